@@ -1,0 +1,16 @@
+// Orvane: supervises a sky-watching detection engine.
+
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("Orvane");
+    const QString bundle = QDir(QCoreApplication::applicationDirPath() + "/../..").canonicalPath();
+    QTextStream(stdout) << "Orvane: pacote do aplicativo em " << bundle << "\n";
+    return 0;
+}

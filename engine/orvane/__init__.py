@@ -1,0 +1,1 @@
+"""Stand-in detection engine for Orvane's tests and demo."""

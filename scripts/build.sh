@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Configures (once) and builds the project into build/ (or $ORVANE_BUILD_DIR).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${ORVANE_BUILD_DIR:-$root/build}
+jobs=${ORVANE_JOBS:-$(nproc)}
+
+if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+fi
+cmake --build "$build" --parallel "$jobs"

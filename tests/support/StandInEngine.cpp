@@ -1,0 +1,130 @@
+#include "StandInEngine.h"
+
+#include "WaitUntil.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+namespace orvane::testing {
+
+StandInEngine::StandInEngine() : StandInEngine(Options{}) {}
+
+StandInEngine::StandInEngine(Options options) : options_(std::move(options)) {}
+
+StandInEngine::~StandInEngine() { stop(); }
+
+QString StandInEngine::python() {
+    const QString configured = qEnvironmentVariable("ORVANE_PYTHON");
+    return configured.isEmpty() ? QStringLiteral("/usr/bin/python3") : configured;
+}
+
+QString StandInEngine::packageRoot() {
+    const QString source = qEnvironmentVariable("ORVANE_SOURCE_DIR");
+    return (source.isEmpty() ? QStringLiteral(".") : source) + QStringLiteral("/engine");
+}
+
+QUrl StandInEngine::apiUrl(const QString& path) const { return QUrl(origin() + QStringLiteral("/api/v1") + path); }
+
+bool StandInEngine::running() const { return process_ && process_->state() != QProcess::NotRunning; }
+
+QByteArray StandInEngine::output() const { return process_ ? process_->readAllStandardOutput() : QByteArray(); }
+
+bool StandInEngine::start() {
+    if (running()) {
+        return true;
+    }
+    if (port_ == 0) {
+        port_ = freeLocalPort();
+    }
+    process_ = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PYTHONPATH", packageRoot());
+    env.insert("PYTHONDONTWRITEBYTECODE", "1");
+    process_->setProcessEnvironment(env);
+    process_->setProcessChannelMode(QProcess::MergedChannels);
+    QStringList arguments{"-m", "orvane", "serve", "--data-dir", dataDir_.path(), "--port", QString::number(port_)};
+    if (options_.testControl) {
+        arguments << "--test-control";
+    }
+    if (!options_.token.isEmpty()) {
+        arguments << "--token" << options_.token;
+    }
+    arguments << options_.extraArguments;
+    process_->start(python(), arguments);
+    if (!process_->waitForStarted(5000)) {
+        failure_ = QStringLiteral("could not start %1: %2").arg(python(), process_->errorString());
+        return false;
+    }
+    return waitForHealth();
+}
+
+bool StandInEngine::waitForHealth() {
+    QDeadlineTimer deadline(options_.startTimeout);
+    while (!deadline.hasExpired()) {
+        if (!running()) {
+            failure_ = QStringLiteral("engine exited: ") + QString::fromUtf8(process_->readAll());
+            return false;
+        }
+        QList<QPair<QByteArray, QByteArray>> headers;
+        if (!options_.token.isEmpty()) {
+            headers.append({"Authorization", "Bearer " + options_.token.toUtf8()});
+        }
+        if (request("GET", "/api/v1/health", {}, headers).status == 200) {
+            return true;
+        }
+        spinFor(std::chrono::milliseconds(50));
+    }
+    failure_ = QStringLiteral("no health answer within the time-out");
+    return false;
+}
+
+void StandInEngine::stop() {
+    if (!process_) {
+        return;
+    }
+    if (process_->state() != QProcess::NotRunning) {
+        process_->terminate();
+        if (!process_->waitForFinished(3000)) {
+            process_->kill();
+            process_->waitForFinished(3000);
+        }
+    }
+    process_.reset();
+}
+
+bool StandInEngine::restart() {
+    stop();
+    return start();
+}
+
+StandInEngine::Reply StandInEngine::request(const QByteArray& method, const QString& pathAndQuery,
+                                            const QByteArray& body,
+                                            const QList<QPair<QByteArray, QByteArray>>& headers) const {
+    QNetworkAccessManager manager;
+    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    QNetworkRequest req(QUrl(origin() + pathAndQuery));
+    req.setTransferTimeout(10000);
+    for (const auto& [name, value] : headers) {
+        req.setRawHeader(name, value);
+    }
+    if (!body.isEmpty()) {
+        req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    }
+    QNetworkReply* reply = manager.sendCustomRequest(req, method, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(12000, &loop, &QEventLoop::quit);
+    loop.exec();
+    Reply out;
+    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    out.body = reply->readAll();
+    reply->deleteLater();
+    return out;
+}
+
+} // namespace orvane::testing

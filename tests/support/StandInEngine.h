@@ -1,0 +1,70 @@
+#pragma once
+// Starts the stand-in engine (`python3 -m orvane serve`) on a free loopback port with a fresh data
+// folder, and waits until it answers GET /api/v1/health.
+
+#include <chrono>
+#include <memory>
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace orvane::testing {
+
+class StandInEngine {
+public:
+    struct Options {
+        bool testControl = true;
+        QString token;           // empty: no token required
+        QStringList extraArguments;
+        std::chrono::milliseconds startTimeout{15000};
+    };
+
+    StandInEngine();
+    explicit StandInEngine(Options options);
+    ~StandInEngine();
+    StandInEngine(const StandInEngine&) = delete;
+    StandInEngine& operator=(const StandInEngine&) = delete;
+
+    // Starts the engine and waits for its health answer; false (with `failure()`) when it did not come up.
+    bool start();
+    // Stops the process (terminate, then kill).
+    void stop();
+    // Stops and starts again on the same port and data folder.
+    bool restart();
+    bool running() const;
+
+    int port() const { return port_; }
+    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+    // origin + "/api/v1" + path
+    QUrl apiUrl(const QString& path = QString()) const;
+    QString dataDir() const { return dataDir_.path(); }
+    QString failure() const { return failure_; }
+    QByteArray output() const;
+
+    // A blocking request for fixtures and test-control calls (not for the code under test).
+    struct Reply {
+        int status = 0;
+        QByteArray body;
+    };
+    Reply request(const QByteArray& method, const QString& pathAndQuery, const QByteArray& body = {},
+                  const QList<QPair<QByteArray, QByteArray>>& headers = {}) const;
+
+    // The interpreter and the package folder the fixture uses.
+    static QString python();
+    static QString packageRoot();
+
+private:
+    bool waitForHealth();
+
+    Options options_;
+    QTemporaryDir dataDir_;
+    int port_ = 0;
+    std::unique_ptr<QProcess> process_;
+    QString failure_;
+};
+
+} // namespace orvane::testing
