@@ -1,11 +1,10 @@
 // Orvane: supervises a sky-watching detection engine.
 
-#include <cstdio>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
+#include <cstdio>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -21,6 +21,15 @@ function(orvane_automoc target)
     set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOMOC_EXECUTABLE ${wrapper})
 endfunction()
 
+# Tests know where the sources, the build and the engine's interpreter are (support/TestPaths.h).
+function(orvane_test_paths target)
+    target_compile_definitions(${target} PRIVATE
+        ORVANE_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        ORVANE_TEST_BUILD_DIR="${PROJECT_BINARY_DIR}"
+        ORVANE_TEST_PYTHON="${ORVANE_PYTHON}")
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endfunction()
+
 function(orvane_target_name folder out)
     string(REPLACE "-" "_" name "${folder}")
     set(${out} "orvane_${name}" PARENT_SCOPE)
@@ -47,8 +56,9 @@ function(orvane_test folder)
         target_link_libraries(${target} PRIVATE orvane_test_support orvane_test_main)
     endif()
     orvane_automoc(${target})
+    orvane_test_paths(${target})
     gtest_discover_tests(${target}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORVANE_BUILD_DIR=${PROJECT_BINARY_DIR};ORVANE_PYTHON=${ORVANE_PYTHON}"
+        PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen
         DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -19,9 +19,8 @@
 
 #include <exception>
 #include <functional>
-#include <utility>
-
 #include <qcoro/qcorotask.h>
+#include <utility>
 
 namespace orvane::platform {
 

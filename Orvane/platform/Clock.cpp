@@ -8,7 +8,8 @@ namespace orvane::platform {
 
 // ---- Timer
 
-Timer::Timer(Timer&& other) noexcept : control_(std::move(other.control_)) {}
+Timer::Timer(Timer&& other) noexcept
+    : control_(std::move(other.control_)) {}
 
 Timer& Timer::operator=(Timer&& other) noexcept {
     if (this != &other) {
@@ -25,7 +26,9 @@ void Timer::cancel() {
     }
 }
 
-bool Timer::active() const { return control_ && control_->active(); }
+bool Timer::active() const {
+    return control_ && control_->active();
+}
 
 // ---- Clock
 
@@ -45,7 +48,9 @@ Timer Clock::repeating(Duration interval, QObject* context, std::function<void()
     return makeTimer(interval, interval, context, std::move(callback));
 }
 
-Clock::SleepAwaiter Clock::sleep(Duration delay) { return SleepAwaiter(*this, delay); }
+Clock::SleepAwaiter Clock::sleep(Duration delay) {
+    return SleepAwaiter(*this, delay);
+}
 
 void Clock::SleepAwaiter::await_suspend(std::coroutine_handle<> handle) {
     timer_ = clock_.singleShot(delay_, nullptr, [handle] { handle.resume(); });
@@ -91,16 +96,17 @@ SystemClock::TimerId SystemClock::schedule(Duration delay, Duration interval, QO
     timer->setTimerType(Qt::PreciseTimer);
     entry->timer = timer;
     const bool single = interval == Duration::zero();
-    QObject::connect(timer, &QTimer::timeout, timer, [this, id, timer, single, callback = std::move(callback)] {
-        if (single) {
-            {
-                std::lock_guard lock(mutex_);
-                entries_.erase(id);
-            }
-            timer->deleteLater();
-        }
-        callback();
-    });
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [this, id, timer, single, callback = std::move(callback)] {
+                         if (single) {
+                             {
+                                 std::lock_guard lock(mutex_);
+                                 entries_.erase(id);
+                             }
+                             timer->deleteLater();
+                         }
+                         callback();
+                     });
     const int first = toMilliseconds(delay);
     const int every = toMilliseconds(interval);
     QMetaObject::invokeMethod(
@@ -133,7 +139,13 @@ void SystemClock::unschedule(TimerId id) {
             timer->stop();
             delete timer;
         } else {
-            QMetaObject::invokeMethod(timer, [timer] { timer->stop(); timer->deleteLater(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                timer,
+                [timer] {
+                    timer->stop();
+                    timer->deleteLater();
+                },
+                Qt::QueuedConnection);
         }
     }
 }
@@ -145,7 +157,8 @@ bool SystemClock::scheduled(TimerId id) const {
 
 // ---- ManualClock
 
-ManualClock::ManualClock(WallTime start) : wallStart_(start) {}
+ManualClock::ManualClock(WallTime start)
+    : wallStart_(start) {}
 
 WallTime ManualClock::now() const {
     std::lock_guard lock(mutex_);
@@ -231,8 +244,12 @@ ManualClock::TimerId ManualClock::schedule(Duration delay, Duration interval, QO
                                            std::function<void()> callback) {
     std::lock_guard lock(mutex_);
     TimerId id = nextId_++;
-    entries_[id] = Entry{elapsed_ + std::max(delay, Duration::zero()), interval, nextOrder_++, context,
-                         context != nullptr, std::move(callback)};
+    entries_[id] = Entry{elapsed_ + std::max(delay, Duration::zero()),
+                         interval,
+                         nextOrder_++,
+                         context,
+                         context != nullptr,
+                         std::move(callback)};
     return id;
 }
 

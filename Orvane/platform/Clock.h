@@ -5,6 +5,8 @@
 // Timers run their callback on the thread of their context object and never after that object is
 // destroyed; a cancelled or destroyed `Timer` never fires.
 
+#include <QObject>
+#include <QPointer>
 #include <chrono>
 #include <coroutine>
 #include <cstdint>
@@ -12,9 +14,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-
-#include <QObject>
-#include <QPointer>
 
 namespace orvane::platform {
 
@@ -43,7 +42,8 @@ private:
         std::function<void()> cancel;
         std::function<bool()> active;
     };
-    explicit Timer(std::shared_ptr<Control> control) : control_(std::move(control)) {}
+    explicit Timer(std::shared_ptr<Control> control)
+        : control_(std::move(control)) {}
     std::shared_ptr<Control> control_;
 };
 
@@ -70,7 +70,8 @@ public:
 
 protected:
     using TimerId = std::uint64_t;
-    virtual TimerId schedule(Duration delay, Duration interval, QObject* context, std::function<void()> callback) = 0;
+    virtual TimerId schedule(Duration delay, Duration interval, QObject* context,
+                             std::function<void()> callback) = 0;
     virtual void unschedule(TimerId id) = 0;
     virtual bool scheduled(TimerId id) const = 0;
 
@@ -80,7 +81,9 @@ private:
 
 class Clock::SleepAwaiter {
 public:
-    SleepAwaiter(Clock& clock, Duration delay) : clock_(clock), delay_(delay) {}
+    SleepAwaiter(Clock& clock, Duration delay)
+        : clock_(clock)
+        , delay_(delay) {}
     bool await_ready() const noexcept { return delay_ <= Duration::zero(); }
     void await_suspend(std::coroutine_handle<> handle);
     void await_resume() const noexcept {}
@@ -98,7 +101,8 @@ public:
     MonotonicTime monotonicNow() const override { return std::chrono::steady_clock::now(); }
 
 protected:
-    TimerId schedule(Duration delay, Duration interval, QObject* context, std::function<void()> callback) override;
+    TimerId schedule(Duration delay, Duration interval, QObject* context,
+                     std::function<void()> callback) override;
     void unschedule(TimerId id) override;
     bool scheduled(TimerId id) const override;
 
@@ -126,7 +130,8 @@ public:
     Duration nextDue() const;
 
 protected:
-    TimerId schedule(Duration delay, Duration interval, QObject* context, std::function<void()> callback) override;
+    TimerId schedule(Duration delay, Duration interval, QObject* context,
+                     std::function<void()> callback) override;
     void unschedule(TimerId id) override;
     bool scheduled(TimerId id) const override;
 

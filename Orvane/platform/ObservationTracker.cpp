@@ -1,8 +1,7 @@
 #include "platform/ObservationTracker.h"
 
-#include <algorithm>
-
 #include <QMetaObject>
+#include <algorithm>
 
 namespace orvane::platform {
 
@@ -15,7 +14,9 @@ ObservationTracker::ObservationTracker(std::function<void()> refresh, QObject* p
     : QObject(parent)
     , refresh_(std::move(refresh)) {}
 
-ObservationTracker::~ObservationTracker() { dropSubscriptions(); }
+ObservationTracker::~ObservationTracker() {
+    dropSubscriptions();
+}
 
 void ObservationTracker::refreshNow() {
     pending_ = false;
@@ -36,7 +37,9 @@ void ObservationTracker::noteRead(const ObservableBase* observable) {
     }
 }
 
-void ObservationTracker::forget(const ObservableBase* observable) { std::erase(observed_, observable); }
+void ObservationTracker::forget(const ObservableBase* observable) {
+    std::erase(observed_, observable);
+}
 
 void ObservationTracker::changed() {
     if (pending_) {

@@ -3,11 +3,10 @@
 
 #include "platform/Observed.h"
 
+#include <QObject>
 #include <cstddef>
 #include <functional>
 #include <vector>
-
-#include <QObject>
 
 namespace orvane::platform {
 

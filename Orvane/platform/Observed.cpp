@@ -1,8 +1,8 @@
 #include "platform/Observed.h"
+
 #include "platform/ObservationTracker.h"
 
 #include <algorithm>
-
 
 namespace orvane::platform {
 

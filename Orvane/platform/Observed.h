@@ -19,7 +19,6 @@
 #include <utility>
 #include <vector>
 
-
 namespace orvane::platform {
 
 class ObservationTracker;
@@ -38,7 +37,8 @@ public:
 
 private:
     friend class ObservableBase;
-    explicit Subscription(std::shared_ptr<void> token) : token_(std::move(token)) {}
+    explicit Subscription(std::shared_ptr<void> token)
+        : token_(std::move(token)) {}
     std::shared_ptr<void> token_;
 };
 
@@ -78,7 +78,8 @@ template <typename T>
 class Observed : public ObservableBase {
 public:
     Observed() = default;
-    explicit Observed(T initial) : value_(std::move(initial)) {}
+    explicit Observed(T initial)
+        : value_(std::move(initial)) {}
 
     // Tracked reads.
     const T& get() const {
@@ -92,9 +93,7 @@ public:
     const T& peek() const { return value_; }
 
     // Stores `value`; notifies only when it differs from the held one. Returns whether it changed.
-    bool set(T value)
-        requires std::equality_comparable<T>
-    {
+    bool set(T value) requires std::equality_comparable<T> {
         if (value_ == value) {
             return false;
         }
@@ -122,9 +121,7 @@ public:
         }
     }
 
-    Observed& operator=(T value)
-        requires std::equality_comparable<T>
-    {
+    Observed& operator=(T value) requires std::equality_comparable<T> {
         set(std::move(value));
         return *this;
     }

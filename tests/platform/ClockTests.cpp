@@ -1,11 +1,9 @@
 #include "platform/Async.h"
 #include "platform/Clock.h"
-
 #include "support/WaitUntil.h"
 
-#include <gtest/gtest.h>
-
 #include <QThread>
+#include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
 using orvane::platform::Clock;

@@ -1,10 +1,8 @@
 #include "platform/ObservationTracker.h"
-
 #include "support/WaitUntil.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
+#include <gtest/gtest.h>
 
 using orvane::platform::ObservationTracker;
 using orvane::platform::Observed;

@@ -1,11 +1,10 @@
 #include "ScriptedHttpServer.h"
 
-#include <algorithm>
-
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
 namespace orvane::testing {
 
@@ -25,22 +24,38 @@ QList<QPair<QString, QString>> RecordedRequest::queryItems() const {
 namespace {
 QByteArray reasonPhrase(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 307: return "Temporary Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 409: return "Conflict";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 307:
+        return "Temporary Redirect";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 409:
+        return "Conflict";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 } // namespace
@@ -104,7 +119,9 @@ struct ScriptedHttpServer::Connection {
     bool stalled = false;
 };
 
-ScriptedHttpServer::ScriptedHttpServer(QObject* parent) : QObject(parent), server_(new QTcpServer(this)) {
+ScriptedHttpServer::ScriptedHttpServer(QObject* parent)
+    : QObject(parent)
+    , server_(new QTcpServer(this)) {
     connect(server_, &QTcpServer::newConnection, this, &ScriptedHttpServer::accept);
 }
 
@@ -124,15 +141,25 @@ int ScriptedHttpServer::start() {
     return server_->serverPort();
 }
 
-int ScriptedHttpServer::port() const { return server_->serverPort(); }
+int ScriptedHttpServer::port() const {
+    return server_->serverPort();
+}
 
-QString ScriptedHttpServer::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+QString ScriptedHttpServer::origin() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
 
-QUrl ScriptedHttpServer::url(const QString& path) const { return QUrl(origin() + path); }
+QUrl ScriptedHttpServer::url(const QString& path) const {
+    return QUrl(origin() + path);
+}
 
-void ScriptedHttpServer::enqueue(ScriptedResponse response) { queue_.push_back(std::move(response)); }
+void ScriptedHttpServer::enqueue(ScriptedResponse response) {
+    queue_.push_back(std::move(response));
+}
 
-void ScriptedHttpServer::setHandler(Handler handler) { handler_ = std::move(handler); }
+void ScriptedHttpServer::setHandler(Handler handler) {
+    handler_ = std::move(handler);
+}
 
 int ScriptedHttpServer::stalledCount() const {
     return static_cast<int>(std::count_if(connections_.begin(), connections_.end(),
@@ -215,7 +242,8 @@ void ScriptedHttpServer::readFrom(Connection* connection) {
         } else if (handler_) {
             response = handler_(request);
         } else {
-            response = ScriptedResponse::json(404, R"({"error":{"code":"not_found","message":"sem resposta"}})");
+            response =
+                ScriptedResponse::json(404, R"({"error":{"code":"not_found","message":"sem resposta"}})");
         }
         answer(connection, std::move(response));
     }

@@ -3,11 +3,6 @@
 // raw bytes: whole, split into chunks, with pauses between chunks, or stalled until the test
 // releases it. Runs on the thread that created it (the test's main thread).
 
-#include <chrono>
-#include <functional>
-#include <optional>
-#include <vector>
-
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -16,6 +11,10 @@
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
 
 class QTcpServer;
 class QTcpSocket;
@@ -24,9 +23,9 @@ namespace orvane::testing {
 
 struct RecordedRequest {
     QByteArray method;
-    QByteArray target; // path and query as sent
-    QByteArray path;   // without the query
-    QByteArray query;  // raw query, without '?'
+    QByteArray target;                            // path and query as sent
+    QByteArray path;                              // without the query
+    QByteArray query;                             // raw query, without '?'
     QList<QPair<QByteArray, QByteArray>> headers; // in order, names as sent
     QByteArray body;
 

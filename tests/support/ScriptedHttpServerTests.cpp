@@ -3,9 +3,8 @@
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"
 
-#include <gtest/gtest.h>
-
 #include <QTcpSocket>
+#include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
 using orvane::testing::ScriptedHttpServer;
@@ -66,8 +65,9 @@ TEST(ScriptedHttpServer, RecordsTheRequestAndAnswersInThreeChunks) {
 TEST(ScriptedHttpServer, StalledAnswerWaitsUntilReleased) {
     ScriptedHttpServer server;
     const int port = server.start();
-    server.enqueue(ScriptedResponse::raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nhi", 2)
-                       .stalled(1));
+    server.enqueue(
+        ScriptedResponse::raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nhi", 2)
+            .stalled(1));
     QByteArray partial;
     bool released = false;
     const QByteArray answer = exchange(port, "GET / HTTP/1.1\r\n\r\n", &partial, [&] {

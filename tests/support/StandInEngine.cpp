@@ -1,5 +1,6 @@
 #include "StandInEngine.h"
 
+#include "TestPaths.h"
 #include "WaitUntil.h"
 
 #include <QDeadlineTimer>
@@ -12,27 +13,35 @@
 
 namespace orvane::testing {
 
-StandInEngine::StandInEngine() : StandInEngine(Options{}) {}
+StandInEngine::StandInEngine()
+    : StandInEngine(Options{}) {}
 
-StandInEngine::StandInEngine(Options options) : options_(std::move(options)) {}
+StandInEngine::StandInEngine(Options options)
+    : options_(std::move(options)) {}
 
-StandInEngine::~StandInEngine() { stop(); }
+StandInEngine::~StandInEngine() {
+    stop();
+}
 
 QString StandInEngine::python() {
-    const QString configured = qEnvironmentVariable("ORVANE_PYTHON");
-    return configured.isEmpty() ? QStringLiteral("/usr/bin/python3") : configured;
+    return QString::fromStdString(pythonPath());
 }
 
 QString StandInEngine::packageRoot() {
-    const QString source = qEnvironmentVariable("ORVANE_SOURCE_DIR");
-    return (source.isEmpty() ? QStringLiteral(".") : source) + QStringLiteral("/engine");
+    return QString::fromStdString(sourceDir()) + QStringLiteral("/engine");
 }
 
-QUrl StandInEngine::apiUrl(const QString& path) const { return QUrl(origin() + QStringLiteral("/api/v1") + path); }
+QUrl StandInEngine::apiUrl(const QString& path) const {
+    return QUrl(origin() + QStringLiteral("/api/v1") + path);
+}
 
-bool StandInEngine::running() const { return process_ && process_->state() != QProcess::NotRunning; }
+bool StandInEngine::running() const {
+    return process_ && process_->state() != QProcess::NotRunning;
+}
 
-QByteArray StandInEngine::output() const { return process_ ? process_->readAllStandardOutput() : QByteArray(); }
+QByteArray StandInEngine::output() const {
+    return process_ ? process_->readAllStandardOutput() : QByteArray();
+}
 
 bool StandInEngine::start() {
     if (running()) {
@@ -47,7 +56,8 @@ bool StandInEngine::start() {
     env.insert("PYTHONDONTWRITEBYTECODE", "1");
     process_->setProcessEnvironment(env);
     process_->setProcessChannelMode(QProcess::MergedChannels);
-    QStringList arguments{"-m", "orvane", "serve", "--data-dir", dataDir_.path(), "--port", QString::number(port_)};
+    QStringList arguments{
+        "-m", "orvane", "serve", "--data-dir", dataDir_.path(), "--port", QString::number(port_)};
     if (options_.testControl) {
         arguments << "--test-control";
     }

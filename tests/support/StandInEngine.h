@@ -2,15 +2,14 @@
 // Starts the stand-in engine (`python3 -m orvane serve`) on a free loopback port with a fresh data
 // folder, and waits until it answers GET /api/v1/health.
 
-#include <chrono>
-#include <memory>
-
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <chrono>
+#include <memory>
 
 namespace orvane::testing {
 
@@ -18,7 +17,7 @@ class StandInEngine {
 public:
     struct Options {
         bool testControl = true;
-        QString token;           // empty: no token required
+        QString token; // empty: no token required
         QStringList extraArguments;
         std::chrono::milliseconds startTimeout{15000};
     };

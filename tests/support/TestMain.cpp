@@ -1,10 +1,9 @@
 // Shared main of the Qt test executables: one QApplication on the offscreen platform, then every
 // GoogleTest case of the executable.
 
+#include <QApplication>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <QApplication>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
