@@ -1,0 +1,71 @@
+#pragma once
+// One reconnecting connection to the engine's server-sent event stream ("text/event-stream").
+//
+// The connection is read and framed on the client's own thread, with its own network manager. Each
+// complete message is handed, as its event name and data bytes, to `onMessage` on the thread the
+// client was created on (the main thread). Deliveries carry the number of the connection that read
+// them and are dropped when, by the time they run, that connection is no longer the wanted one: after
+// `stop()`, after the connection ended, or once a newer connection began.
+//
+// After a connection ends (cleanly, by a failure, 60 s without data or a non-2xx answer) the client
+// reconnects by itself after 1, 2, 4, 8, 16 and then every 30 s; a 2xx answer or `start()` sets the
+// wait back to 1 s. The waits run on the injected clock.
+
+#include "platform/Clock.h"
+
+#include <QByteArray>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace orvane::connection {
+
+class SSEClient : public QObject {
+    Q_OBJECT
+public:
+    // Builds the request of each new connection; called on the client's own thread, so whatever it
+    // reads must be safe to read from there. Nothing: no connection and no retry until `start()`.
+    using RequestMaker = std::function<std::optional<QNetworkRequest>()>;
+    using MessageHandler = std::function<void(const QString& event, const QByteArray& data)>;
+    using ConnectedHandler = std::function<void(bool connected)>;
+
+    explicit SSEClient(platform::Clock& clock = platform::Clock::system(), QObject* parent = nullptr);
+    ~SSEClient() override;
+
+    // Set by the owner once, before the first `start()`.
+    RequestMaker makeRequest;
+    // Each message, on the client's thread of creation.
+    MessageHandler onMessage;
+    // True when a connection is answered with a 2xx status, false when a connection ends.
+    ConnectedHandler onConnected;
+
+    // Callable from any thread; both return at once. `start()` while connected only resets the wait.
+    // `stop()` drops every delivery still on its way and does not report a disconnection.
+    void start();
+    void stop();
+
+private:
+    class Worker;
+    friend class Worker;
+
+    bool isActive(std::int64_t seq) const;
+    void setActiveSeq(std::int64_t seq);
+    void deliverMessage(std::int64_t seq, const QString& event, const QByteArray& data);
+    void deliverConnected(std::int64_t seq);
+    void deliverDisconnected();
+
+    platform::Clock& clock_;
+    QThread thread_;
+    Worker* worker_ = nullptr;
+    // The connection whose deliveries are still wanted; -1 for none. Shared with the worker thread
+    // and with callers of `stop()`.
+    mutable std::mutex seqLock_;
+    std::int64_t activeSeq_ = -1;
+};
+
+} // namespace orvane::connection

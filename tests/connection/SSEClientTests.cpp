@@ -1,0 +1,233 @@
+#include "connection/SSEClient.h"
+#include "connection/SSEFraming.h"
+#include "platform/Clock.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/WaitUntil.h"
+
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using orvane::connection::SSEClient;
+using orvane::connection::SSEMessage;
+using orvane::platform::Duration;
+using orvane::platform::ManualClock;
+using orvane::testing::ScriptedHttpServer;
+using orvane::testing::ScriptedResponse;
+using orvane::testing::spinFor;
+using orvane::testing::waitUntil;
+
+namespace {
+
+// What the owner of the client saw, on the main thread.
+struct Owner {
+    std::vector<SSEMessage> messages;
+    std::vector<bool> connected;
+    std::atomic<int> requestsMade{0};
+    std::atomic<bool> giveRequest{true};
+
+    void wire(SSEClient& client, const QUrl& url, const QByteArray& token = "T0k3n") {
+        client.makeRequest = [this, url, token]() -> std::optional<QNetworkRequest> {
+            if (!giveRequest) {
+                return std::nullopt;
+            }
+            ++requestsMade;
+            QNetworkRequest request(url);
+            request.setTransferTimeout(60'000);
+            request.setRawHeader("Accept", "application/json");
+            request.setRawHeader("Authorization", "Bearer " + token);
+            return request;
+        };
+        client.onMessage = [this](const QString& event, const QByteArray& data) {
+            messages.push_back({event, data});
+        };
+        client.onConnected = [this](bool flag) { connected.push_back(flag); };
+    }
+};
+
+ScriptedResponse streamAnswer(std::vector<QByteArray> body, int stallBefore = -1, bool close = true) {
+    ScriptedResponse response;
+    response.chunks.push_back(
+        "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
+        "Connection: close\r\n\r\n");
+    for (QByteArray& chunk : body) {
+        response.chunks.push_back(std::move(chunk));
+    }
+    response.pause = 5ms;
+    response.stallBefore = stallBefore;
+    response.closeWhenDone = close;
+    return response;
+}
+
+SSEMessage msg(const char* event, const char* data) {
+    return SSEMessage{QString::fromUtf8(event), data};
+}
+
+TEST(SSEClient, DeliversFramesSplitAcrossChunksInOrderAndSendsStreamHeaders) {
+    ManualClock clock;
+    ScriptedHttpServer server;
+    server.start();
+    server.enqueue(streamAnswer({"event: sta", "te\ndata: {\"a\":1}\n", "\n: keep-alive\n\ndata: x\r\n\r",
+                                 "\nevent: alert\ndata: one\ndata: two\n\nevent: tracks\n"}));
+    SSEClient client(clock);
+    Owner owner;
+    owner.wire(client, server.url("/api/v1/events/stream"));
+    client.start();
+
+    ASSERT_TRUE(waitUntil([&] { return owner.connected.size() == 2; }));
+    EXPECT_EQ(owner.messages, (std::vector<SSEMessage>{msg("state", "{\"a\":1}"), msg("message", "x"),
+                                                       msg("alert", "one\ntwo")}));
+    EXPECT_EQ(owner.connected, (std::vector<bool>{true, false}));
+
+    ASSERT_EQ(server.requestCount(), 1);
+    const auto& request = server.requests().front();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.path, "/api/v1/events/stream");
+    EXPECT_EQ(request.header("Accept"), "text/event-stream");
+    EXPECT_EQ(request.header("Cache-Control"), "no-cache");
+    EXPECT_EQ(request.header("Authorization"), "Bearer T0k3n");
+    EXPECT_FALSE(request.hasHeader("Cookie"));
+}
+
+TEST(SSEClient, BacksOffWhileAnswersStay401AndResetsOnStartAnd2xx) {
+    ManualClock clock;
+    ScriptedHttpServer server;
+    server.start();
+    std::atomic<bool> accept{false};
+    server.setHandler([&](const auto&) {
+        if (accept) {
+            return streamAnswer({"data: hello\n\n"});
+        }
+        // A refused answer's body is never read as stream data.
+        return ScriptedResponse::http(401, "data: not for you\n\n", "text/event-stream");
+    });
+    SSEClient client(clock);
+    Owner owner;
+    owner.wire(client, server.url("/api/v1/events/stream"));
+
+    // Waits for the n-th attempt to have ended, with only its reconnect left on the clock.
+    auto ended = [&](int n) {
+        return waitUntil([&] {
+            return server.requestCount() == n &&
+                   std::count(owner.connected.begin(), owner.connected.end(), false) == n &&
+                   clock.pendingTimers() == 1;
+        });
+    };
+
+    client.start();
+    ASSERT_TRUE(ended(1));
+    std::vector<Duration> waits;
+    for (int n = 1; n <= 7; ++n) {
+        const Duration due = clock.nextDue();
+        waits.push_back(due);
+        clock.advance(due - 1ms);
+        spinFor(20ms);
+        EXPECT_EQ(server.requestCount(), n) << "reconnected early after " << n;
+        clock.advance(1ms);
+        ASSERT_TRUE(ended(n + 1));
+    }
+    EXPECT_EQ(waits, (std::vector<Duration>{1s, 2s, 4s, 8s, 16s, 30s, 30s}));
+    EXPECT_EQ(owner.connected, std::vector<bool>(8, false));
+    EXPECT_TRUE(owner.messages.empty());
+
+    // start() sets the wait back to 1 s.
+    client.start();
+    ASSERT_TRUE(ended(9));
+    EXPECT_EQ(clock.nextDue(), 1s);
+    clock.advance(1s);
+    ASSERT_TRUE(ended(10));
+    EXPECT_EQ(clock.nextDue(), 2s);
+
+    // So does a 2xx answer: after the stream ends cleanly the next attempt comes after 1 s.
+    accept = true;
+    clock.advance(2s);
+    ASSERT_TRUE(ended(11));
+    EXPECT_EQ(clock.nextDue(), 1s);
+    EXPECT_EQ(owner.messages, (std::vector<SSEMessage>{msg("message", "hello")}));
+    EXPECT_EQ(std::vector<bool>(owner.connected.end() - 2, owner.connected.end()),
+              (std::vector<bool>{true, false}));
+}
+
+TEST(SSEClient, MessagePostedJustBeforeStopIsNeverDelivered) {
+    for (const bool stopFirst : {true, false}) {
+        SCOPED_TRACE(stopFirst ? "stopped" : "left running");
+        ManualClock clock;
+        ScriptedHttpServer server;
+        server.start();
+        server.enqueue(streamAnswer({"data: late\n\n"}, /*stallBefore=*/1, /*close=*/false));
+        SSEClient client(clock);
+        Owner owner;
+        owner.wire(client, server.url("/api/v1/events/stream"));
+        client.start();
+        ASSERT_TRUE(waitUntil([&] { return owner.connected.size() == 1 && server.stalledCount() == 1; }));
+
+        server.releaseStalled();
+        // The main thread stays busy while the client's thread reads the message and posts it.
+        QThread::msleep(400);
+        if (stopFirst) {
+            client.stop();
+        }
+        spinFor(300ms);
+
+        if (stopFirst) {
+            EXPECT_TRUE(owner.messages.empty());
+            // Stopping reports no disconnection: the owner's last signal stays as it was.
+            EXPECT_EQ(owner.connected, (std::vector<bool>{true}));
+            EXPECT_EQ(clock.pendingTimers(), 0u);
+        } else {
+            EXPECT_EQ(owner.messages, (std::vector<SSEMessage>{msg("message", "late")}));
+        }
+    }
+}
+
+TEST(SSEClient, NoRequestMeansNoConnectionAndNoRetryUntilStart) {
+    ManualClock clock;
+    ScriptedHttpServer server;
+    server.start();
+    server.setHandler([](const auto&) { return streamAnswer({}, -1, false); });
+    SSEClient client(clock);
+    Owner owner;
+    owner.giveRequest = false;
+    owner.wire(client, server.url("/api/v1/events/stream"));
+    client.start();
+    spinFor(100ms);
+    clock.advance(120s);
+    spinFor(100ms);
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+    EXPECT_TRUE(owner.connected.empty());
+
+    owner.giveRequest = true;
+    client.start();
+    ASSERT_TRUE(waitUntil([&] { return owner.connected == std::vector<bool>{true}; }));
+    EXPECT_EQ(server.requestCount(), 1);
+}
+
+TEST(SSEClient, SilentConnectionEndsAfter60sWithoutData) {
+    ManualClock clock;
+    ScriptedHttpServer server;
+    server.start();
+    server.enqueue(streamAnswer({"data: ping\n\n"}, /*stallBefore=*/1, /*close=*/false));
+    SSEClient client(clock);
+    Owner owner;
+    owner.wire(client, server.url("/api/v1/events/stream"));
+    client.start();
+    ASSERT_TRUE(waitUntil([&] { return owner.connected.size() == 1 && server.stalledCount() == 1; }));
+
+    // Data after 30 s moves the limit: the connection survives the 60th second.
+    clock.advance(30s);
+    server.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return owner.messages.size() == 1; }));
+    clock.advance(30s);
+    spinFor(100ms);
+    EXPECT_EQ(owner.connected, (std::vector<bool>{true}));
+
+    clock.advance(30s);
+    ASSERT_TRUE(waitUntil([&] { return owner.connected.size() == 2; }));
+    EXPECT_EQ(owner.connected, (std::vector<bool>{true, false}));
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingTimers() == 1; }));
+    EXPECT_EQ(clock.nextDue(), 1s);
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+#include "connection/SSEFraming.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+using orvane::connection::splitProtocolLines;
+using orvane::connection::SSEFrameBuffer;
+using orvane::connection::SSEMessage;
+
+namespace {
+
+std::vector<QByteArray> lines(std::initializer_list<const char*> items) {
+    std::vector<QByteArray> out;
+    for (const char* item : items) {
+        out.emplace_back(item);
+    }
+    return out;
+}
+
+TEST(SplitProtocolLines, CutsAtLineFeedsOnly) {
+    struct Case {
+        QByteArray input;
+        std::vector<QByteArray> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a\r\nb", lines({"a", "b"})},
+        {"a\n\n", lines({"a", ""})},
+        {"\n", lines({""})},
+        {"\r\n", lines({""})},
+        {"abc\r", lines({"abc\r"})},
+        {"\r", lines({"\r"})},
+        {"a\rb\n", lines({"a\rb"})},
+        {"a\r\r\n", lines({"a\r"})},
+        {"x-frame-seq: 4\r\ncontent-length: 10\r\n", lines({"x-frame-seq: 4", "content-length: 10"})},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(splitProtocolLines(c.input), c.expected) << c.input.toStdString();
+    }
+}
+
+struct FramingCase {
+    const char* name;
+    QByteArray input;
+    std::vector<SSEMessage> expected;
+};
+
+SSEMessage msg(const char* event, const QByteArray& data) {
+    return SSEMessage{QString::fromUtf8(event), data};
+}
+
+const std::vector<FramingCase>& framingCases() {
+    static const std::vector<FramingCase> cases = {
+        {"data lines are joined", "data: a\ndata: b\n\n", {msg("message", "a\nb")}},
+        {"event names the message",
+         "event: state\ndata: {\"uptime_s\":3}\n\n",
+         {msg("state", "{\"uptime_s\":3}")}},
+        {"no space after colon", "data:x\n\n", {msg("message", "x")}},
+        {"only one space is removed", "data:  x\n\n", {msg("message", " x")}},
+        {"empty data still delivers", "data:\n\n", {msg("message", "")}},
+        {"comments only", ": keep-alive\n\n", {}},
+        {"event without data", "event: ping\n\n", {}},
+        {"id and retry are ignored", "id: 7\nretry: 100\ndata: x\n\n", {msg("message", "x")}},
+        {"line without colon and leading space", "data\n data: x\n\n", {}},
+        {"field names are case-sensitive", "Data: x\nEVENT: y\n\n", {}},
+        {"CR LF CR LF ends a frame", "event: clip\r\ndata: a\r\ndata: b\r\n\r\n", {msg("clip", "a\nb")}},
+        {"CR LF LF keeps the last CR", "data: x\r\n\n", {msg("message", "x\r")}},
+        {"CR alone never ends a frame", "data: x\r\r\rdata: y\r\r", {}},
+        {"CR inside a line is data", "data: a\rb\n\n", {msg("message", "a\rb")}},
+        {"two frames in order", "data: 1\n\ndata: 2\n\n", {msg("message", "1"), msg("message", "2")}},
+        {"mixed separators",
+         "data: 1\r\n\r\nevent: alert\ndata: 2\n\n",
+         {msg("message", "1"), msg("alert", "2")}},
+        {"name resets for each frame",
+         "event: state\ndata: 1\n\ndata: 2\n\n",
+         {msg("state", "1"), msg("message", "2")}},
+        {"later event line wins", "event: a\nevent: b\ndata: x\n\n", {msg("b", "x")}},
+        {"empty event name", "event:\ndata: x\n\n", {msg("", "x")}},
+        {"invalid UTF-8 line is skipped", "data: \xff\xfe\ndata: ok\n\n", {msg("message", "ok")}},
+        {"UTF-8 text",
+         "event: narrator\ndata: {\"text\":\"Luz em movimento a leste, ação\"}\n\n",
+         {msg("narrator", "{\"text\":\"Luz em movimento a leste, ação\"}")}},
+        {"unfinished frame waits", "data: 1\n\ndata: 2\n", {msg("message", "1")}},
+        {"empty frames between", "\n\n\n\ndata: z\n\n", {msg("message", "z")}},
+    };
+    return cases;
+}
+
+std::vector<SSEMessage> feed(const QByteArray& input, const std::vector<qsizetype>& cuts) {
+    SSEFrameBuffer buffer;
+    std::vector<SSEMessage> out;
+    qsizetype from = 0;
+    for (qsizetype cut : cuts) {
+        for (SSEMessage& m : buffer.append(QByteArrayView(input).sliced(from, cut - from))) {
+            out.push_back(std::move(m));
+        }
+        from = cut;
+    }
+    for (SSEMessage& m : buffer.append(QByteArrayView(input).sliced(from))) {
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+TEST(SSEFrameBuffer, EveryCaseGivesTheSameMessagesInAnyChunkSplit) {
+    std::mt19937 random(20240611);
+    for (const FramingCase& c : framingCases()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(feed(c.input, {}), c.expected) << "whole";
+        std::vector<qsizetype> everyByte;
+        for (qsizetype i = 1; i < c.input.size(); ++i) {
+            everyByte.push_back(i);
+        }
+        EXPECT_EQ(feed(c.input, everyByte), c.expected) << "byte by byte";
+        for (int round = 0; round < 40; ++round) {
+            std::vector<qsizetype> cuts;
+            std::uniform_int_distribution<qsizetype> at(0, c.input.size());
+            const int count = std::uniform_int_distribution<int>(1, 6)(random);
+            for (int i = 0; i < count; ++i) {
+                cuts.push_back(at(random));
+            }
+            std::sort(cuts.begin(), cuts.end());
+            EXPECT_EQ(feed(c.input, cuts), c.expected) << "round " << round;
+        }
+    }
+}
+
+TEST(SSEFrameBuffer, AllCasesConcatenatedInRandomChunks) {
+    QByteArray all;
+    std::vector<SSEMessage> expected;
+    for (const FramingCase& c : framingCases()) {
+        // Only cases that end in a complete frame stand alone in a longer stream.
+        if (c.input.endsWith("\n\n") || c.input.endsWith("\r\n\r\n")) {
+            all += c.input;
+            expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        }
+    }
+    std::mt19937 random(7);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<qsizetype> cuts;
+        qsizetype at = 0;
+        for (;;) {
+            at += std::uniform_int_distribution<qsizetype>(1, 40)(random);
+            if (at >= all.size()) {
+                break;
+            }
+            cuts.push_back(at);
+        }
+        EXPECT_EQ(feed(all, cuts), expected) << "round " << round;
+    }
+}
+
+TEST(SSEFrameBuffer, BufferOverTheCapIsDroppedWhole) {
+    const QByteArray prefix = "data: ";
+    const QByteArray separator = "\n\n";
+    // A single frame that brings the buffer to exactly the cap is still read.
+    {
+        SSEFrameBuffer buffer;
+        const QByteArray payload(SSEFrameBuffer::maxBytes - prefix.size() - separator.size(), 'x');
+        const auto out = buffer.append(prefix + payload + separator);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].data.size(), payload.size());
+    }
+    // One byte more and everything buffered goes, the complete frame in front included.
+    {
+        SSEFrameBuffer buffer;
+        EXPECT_TRUE(buffer.append("data: kept back\n").empty());
+        const QByteArray rest =
+            "\ndata: " + QByteArray(SSEFrameBuffer::maxBytes - 16 - 7 - 2 + 1, 'x') + "\n\n";
+        ASSERT_EQ(16 + rest.size(), SSEFrameBuffer::maxBytes + 1);
+        EXPECT_TRUE(buffer.append(rest).empty());
+        EXPECT_EQ(buffer.size(), 0);
+        // The stream goes on with the next bytes; the first frame after the drop may be a fragment.
+        const auto after = buffer.append("tail of the dropped frame\n\ndata: next\n\n");
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_EQ(after[0], msg("message", "next"));
+    }
+    // A frame that grows past the cap over many chunks is never delivered.
+    {
+        SSEFrameBuffer buffer;
+        const QByteArray chunk(65'536, 'y');
+        buffer.append("data: ");
+        for (qsizetype total = 6; total <= SSEFrameBuffer::maxBytes; total += chunk.size()) {
+            EXPECT_TRUE(buffer.append(chunk).empty());
+        }
+        EXPECT_LT(buffer.size(), SSEFrameBuffer::maxBytes);
+        const auto out = buffer.append("\n\ndata: after\n\n");
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0], msg("message", "after"));
+    }
+}
+
+} // namespace
