@@ -1,0 +1,21 @@
+#include "connection/MemoryKeyValueStore.h"
+
+namespace orvane::connection {
+
+std::optional<QByteArray> MemoryKeyValueStore::readData(const std::string& key) {
+    const auto found = values.find(key);
+    if (found == values.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+void MemoryKeyValueStore::writeData(const std::string& key, const std::optional<QByteArray>& data) {
+    if (data) {
+        values[key] = *data;
+    } else {
+        values.erase(key);
+    }
+}
+
+} // namespace orvane::connection

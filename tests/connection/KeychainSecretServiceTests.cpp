@@ -1,0 +1,202 @@
+// Runs against a real Secret Service on a private session bus; see run-with-secret-service.sh,
+// through which ctest starts this program.
+
+#include "connection/Keychain.h"
+#include "connection/KeychainTokenStore.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <libsecret/secret.h>
+#include <thread>
+
+using namespace orvane::connection;
+
+namespace {
+
+const std::string service = "app.orvane.tests";
+
+// Direct access to the service for what the application never does: counting items, planting
+// odd values, locking the keyring.
+class Direct {
+public:
+    Direct() {
+        GError* error = nullptr;
+        service_ = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
+        if (error) {
+            g_error_free(error);
+        }
+    }
+    ~Direct() {
+        if (service_) {
+            g_object_unref(service_);
+        }
+    }
+    bool ok() const { return service_ != nullptr; }
+
+    static const SecretSchema* schema() {
+        static const SecretSchema s = [] {
+            SecretSchema built{};
+            built.name = "org.freedesktop.Secret.Generic";
+            built.flags = SECRET_SCHEMA_NONE;
+            built.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+            built.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+            return built;
+        }();
+        return &s;
+    }
+
+    int count(const std::string& account) {
+        GHashTable* attributes = attributesFor(account);
+        GError* error = nullptr;
+        GList* items =
+            secret_service_search_sync(service_, schema(), attributes, SECRET_SEARCH_ALL, nullptr, &error);
+        const int n = int(g_list_length(items));
+        g_list_free_full(items, g_object_unref);
+        g_hash_table_unref(attributes);
+        if (error) {
+            g_error_free(error);
+            return -1;
+        }
+        return n;
+    }
+
+    bool storeBytes(const std::string& account, const std::string& bytes) {
+        GHashTable* attributes = attributesFor(account);
+        SecretValue* value = secret_value_new(bytes.data(), gssize(bytes.size()), "application/octet-stream");
+        GError* error = nullptr;
+        const gboolean stored = secret_service_store_sync(
+            service_, schema(), attributes, SECRET_COLLECTION_DEFAULT, "odd bytes", value, nullptr, &error);
+        secret_value_unref(value);
+        g_hash_table_unref(attributes);
+        if (error) {
+            g_error_free(error);
+        }
+        return stored;
+    }
+
+    bool lockDefaultCollection() {
+        GError* error = nullptr;
+        SecretCollection* collection = secret_collection_for_alias_sync(
+            service_, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+        if (!collection) {
+            if (error) {
+                g_error_free(error);
+            }
+            return false;
+        }
+        GList* objects = g_list_append(nullptr, collection);
+        const gint locked = secret_service_lock_sync(service_, objects, nullptr, nullptr, &error);
+        g_list_free(objects);
+        const bool isLocked = secret_collection_get_locked(collection) || locked > 0;
+        g_object_unref(collection);
+        if (error) {
+            g_error_free(error);
+        }
+        return isLocked;
+    }
+
+private:
+    static GHashTable* attributesFor(const std::string& account) {
+        GHashTable* table = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
+        g_hash_table_insert(table, g_strdup("service"), g_strdup(service.c_str()));
+        g_hash_table_insert(table, g_strdup("account"), g_strdup(account.c_str()));
+        return table;
+    }
+    SecretService* service_ = nullptr;
+};
+
+class SecretServiceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* reason = std::getenv("ORVANE_SECRET_SERVICE_UNAVAILABLE")) {
+            GTEST_SKIP() << "No Secret Service could be started: " << reason;
+        }
+        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+            GTEST_SKIP() << "No session bus; run this program through run-with-secret-service.sh";
+        }
+        ASSERT_TRUE(direct.ok()) << "the session bus has no Secret Service";
+    }
+    Direct direct;
+};
+
+} // namespace
+
+using KeychainSecretService = SecretServiceTest;
+using KeychainLockedCollection = SecretServiceTest;
+
+TEST_F(KeychainSecretService, WritesReadsUpdatesInPlaceAndDeletes) {
+    KeychainTokenStore tokens(service);
+    const std::string account = "processor/prof_a@https://a.example";
+
+    EXPECT_EQ(tokens.token(account), std::nullopt);
+    EXPECT_TRUE(tokens.set("first-token", account));
+    EXPECT_EQ(tokens.token(account), "first-token");
+    EXPECT_EQ(direct.count(account), 1);
+
+    EXPECT_TRUE(tokens.set("second-token", account));
+    EXPECT_EQ(tokens.token(account), "second-token");
+    EXPECT_EQ(direct.count(account), 1);
+
+    // Another service keeps its own items.
+    KeychainTokenStore otherService("app.orvane.elsewhere");
+    EXPECT_EQ(otherService.token(account), std::nullopt);
+
+    EXPECT_TRUE(tokens.set(std::nullopt, account));
+    EXPECT_EQ(tokens.token(account), std::nullopt);
+    EXPECT_EQ(direct.count(account), 0);
+    EXPECT_TRUE(tokens.set(std::nullopt, account)) << "deleting a missing item counts as deleted";
+
+    EXPECT_TRUE(tokens.set("third", account));
+    EXPECT_TRUE(tokens.set("", account)) << "an empty token deletes";
+    EXPECT_EQ(direct.count(account), 0);
+    EXPECT_TRUE(Keychain::writeToken("", account, service));
+}
+
+TEST_F(KeychainSecretService, KeepsTextExactlyAndRefusesBytesThatAreNotUtf8) {
+    const std::string account = "processor/prof_b@http://192.168.1.50:8765";
+    const std::string token = "tök€n with spaces\tand\nlines";
+    ASSERT_TRUE(Keychain::writeToken(token, account, service));
+    EXPECT_EQ(Keychain::readToken(account, service), token);
+
+    const std::string oddAccount = "processor/prof_c@https://c.example";
+    ASSERT_TRUE(direct.storeBytes(oddAccount, std::string("\xff\xfe\x80", 3)));
+    EXPECT_EQ(Keychain::readToken(oddAccount, service), std::nullopt);
+}
+
+TEST_F(KeychainSecretService, ConcurrentWritersAllSucceed) {
+    constexpr int rounds = 15;
+    std::atomic<int> failures = 0;
+    auto writer = [&](const std::string& account) {
+        KeychainTokenStore tokens(service);
+        for (int i = 0; i < rounds; ++i) {
+            if (!tokens.set(account + "-" + std::to_string(i), account) ||
+                tokens.token(account) != account + "-" + std::to_string(i)) {
+                ++failures;
+            }
+        }
+    };
+    std::thread a(writer, "concurrent-a");
+    std::thread b(writer, "concurrent-b");
+    a.join();
+    b.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(direct.count("concurrent-a"), 1);
+    EXPECT_EQ(direct.count("concurrent-b"), 1);
+}
+
+TEST_F(KeychainLockedCollection, FailsEveryOperationWithoutAskingAnything) {
+    KeychainTokenStore tokens(service);
+    const std::string stored = "processor/prof_d@https://d.example";
+    ASSERT_TRUE(tokens.set("before-lock", stored));
+    ASSERT_TRUE(direct.lockDefaultCollection()) << "could not lock the default collection";
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(tokens.token(stored), std::nullopt);
+    EXPECT_FALSE(tokens.set("after-lock", stored)) << "an item in a locked collection is not updated";
+    EXPECT_FALSE(tokens.set(std::nullopt, stored)) << "an item in a locked collection is not deleted";
+    EXPECT_FALSE(tokens.set("new", "processor/prof_e@https://e.example")) << "nothing is added to it";
+    // A prompt would have waited for an answer that never comes.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(direct.count(stored), 1);
+}
