@@ -1,0 +1,121 @@
+#include "platform/JpegDecoder.h"
+
+#include <QtEndian>
+#include <turbojpeg.h>
+
+namespace orvane::platform {
+
+namespace {
+
+// Byte order of QImage::Format_ARGB32_Premultiplied in memory.
+constexpr int argb32PixelFormat = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRA : TJPF_ARGB;
+
+} // namespace
+
+JpegDecoder::JpegDecoder()
+    : handle_(tjInitDecompress()) {}
+
+JpegDecoder::~JpegDecoder() {
+    if (handle_ != nullptr) {
+        tjDestroy(handle_);
+    }
+}
+
+JpegDecoder::JpegDecoder(JpegDecoder&& other) noexcept
+    : handle_(other.handle_) {
+    other.handle_ = nullptr;
+}
+
+JpegDecoder& JpegDecoder::operator=(JpegDecoder&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != nullptr) {
+            tjDestroy(handle_);
+        }
+        handle_ = other.handle_;
+        other.handle_ = nullptr;
+    }
+    return *this;
+}
+
+bool JpegDecoder::looksLikeJpeg(QByteArrayView bytes) {
+    return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+           static_cast<unsigned char>(bytes[1]) == 0xD8 && static_cast<unsigned char>(bytes[2]) == 0xFF;
+}
+
+std::optional<JpegDecoder::Header> JpegDecoder::readHeader(QByteArrayView jpeg) {
+    if (handle_ == nullptr || !looksLikeJpeg(jpeg)) {
+        return std::nullopt;
+    }
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colorspace = 0;
+    if (tjDecompressHeader3(handle_, reinterpret_cast<const unsigned char*>(jpeg.data()),
+                            static_cast<unsigned long>(jpeg.size()), &width, &height, &subsampling,
+                            &colorspace) != 0) {
+        return std::nullopt;
+    }
+    if (width <= 0 || height <= 0) {
+        return std::nullopt;
+    }
+    return Header{width, height};
+}
+
+std::optional<QImage> JpegDecoder::decode(QByteArrayView jpeg, Scale scale) {
+    const std::optional<Header> header = readHeader(jpeg);
+    if (!header) {
+        return std::nullopt;
+    }
+    const std::vector<Scale> supported = scales();
+    if (std::find(supported.begin(), supported.end(), scale) == supported.end()) {
+        return std::nullopt;
+    }
+    const QSize size = scaledSize(QSize(header->width, header->height), scale);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        return std::nullopt; // no memory for a picture that large
+    }
+    // Whatever a damaged scan leaves undecoded shows as black, never as stale memory.
+    image.fill(Qt::black);
+    const int result =
+        tjDecompress2(handle_, reinterpret_cast<const unsigned char*>(jpeg.data()),
+                      static_cast<unsigned long>(jpeg.size()), image.bits(), size.width(),
+                      static_cast<int>(image.bytesPerLine()), size.height(), argb32PixelFormat, 0);
+    if (result != 0 && tjGetErrorCode(handle_) != TJERR_WARNING) {
+        return std::nullopt;
+    }
+    return image;
+}
+
+std::vector<JpegDecoder::Scale> JpegDecoder::scales() {
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    std::vector<Scale> out;
+    for (int i = 0; factors != nullptr && i < count; ++i) {
+        out.push_back(Scale{factors[i].num, factors[i].denom});
+    }
+    std::sort(out.begin(), out.end(),
+              [](const Scale& a, const Scale& b) { return a.num * b.denom > b.num * a.denom; });
+    return out;
+}
+
+QSize JpegDecoder::scaledSize(QSize source, Scale scale) {
+    const tjscalingfactor factor{scale.num, scale.denom};
+    return QSize(TJSCALED(source.width(), factor), TJSCALED(source.height(), factor));
+}
+
+JpegDecoder::Scale JpegDecoder::scaleToCover(QSize source, QSize target) {
+    Scale best;
+    for (const Scale& scale : scales()) {
+        if (scale.num > scale.denom) {
+            continue;
+        }
+        const QSize size = scaledSize(source, scale);
+        if (size.width() >= target.width() && size.height() >= target.height()) {
+            best = scale; // scales run from the largest down, so the last that covers is the smallest
+        }
+    }
+    return best;
+}
+
+} // namespace orvane::platform

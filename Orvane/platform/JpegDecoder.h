@@ -1,0 +1,62 @@
+#pragma once
+// Decoding of JPEG pictures with TurboJPEG, into 32-bit premultiplied ARGB images (4 bytes per
+// pixel), at full size or at one of the library's reduced scales (the reduction happens inside the
+// decoder, so a scaled decode is much cheaper than decoding and shrinking).
+//
+// A decoder holds one library handle and is not thread-safe: use one decoder per thread.
+
+#include <QByteArrayView>
+#include <QImage>
+#include <QSize>
+#include <optional>
+#include <vector>
+
+namespace orvane::platform {
+
+struct JpegHeader {
+    int width = 0;
+    int height = 0;
+};
+
+// A scale of num/denom; only those of `JpegDecoder::scales()` are supported.
+struct JpegScale {
+    int num = 1;
+    int denom = 1;
+    friend bool operator==(const JpegScale&, const JpegScale&) = default;
+};
+
+class JpegDecoder {
+public:
+    using Header = JpegHeader;
+    using Scale = JpegScale;
+
+    JpegDecoder();
+    ~JpegDecoder();
+    JpegDecoder(JpegDecoder&& other) noexcept;
+    JpegDecoder& operator=(JpegDecoder&& other) noexcept;
+    JpegDecoder(const JpegDecoder&) = delete;
+    JpegDecoder& operator=(const JpegDecoder&) = delete;
+
+    // Whether the bytes begin like a JPEG file: a start-of-image marker followed by another marker.
+    static bool looksLikeJpeg(QByteArrayView bytes);
+
+    // The picture's size from its header, or nothing when the bytes are not a readable JPEG.
+    std::optional<Header> readHeader(QByteArrayView jpeg);
+
+    // The whole picture at `scale`, or nothing when the bytes do not decode (or the scale is not
+    // supported). Damage the library can decode past (a truncated scan) still gives a picture.
+    std::optional<QImage> decode(QByteArrayView jpeg, Scale scale = {});
+
+    // The supported scales, from the largest down.
+    static std::vector<Scale> scales();
+    // The size a picture of `source` pixels has when decoded at `scale`.
+    static QSize scaledSize(QSize source, Scale scale);
+    // The smallest supported scale at which `source` still covers `target` in both directions;
+    // 1/1 when no reduction does (upscaling is left to the caller).
+    static Scale scaleToCover(QSize source, QSize target);
+
+private:
+    void* handle_ = nullptr;
+};
+
+} // namespace orvane::platform

@@ -1,0 +1,104 @@
+#include "platform/JpegDecoder.h"
+#include "platform/JpegSamples.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+using orvane::platform::JpegDecoder;
+using orvane::testing::encodeJpeg;
+using orvane::testing::quadrants;
+
+namespace {
+
+// JPEG is lossy: compare colours with some slack.
+void expectNear(QRgb actual, QColor expected, const char* where) {
+    EXPECT_NEAR(qRed(actual), expected.red(), 24) << where;
+    EXPECT_NEAR(qGreen(actual), expected.green(), 24) << where;
+    EXPECT_NEAR(qBlue(actual), expected.blue(), 24) << where;
+    EXPECT_EQ(qAlpha(actual), 255) << where;
+}
+
+TEST(JpegDecoder, DecodesColourAndGrayPicturesAtFullSize) {
+    JpegDecoder decoder;
+    const QByteArray jpeg = encodeJpeg(quadrants(64, 48));
+    ASSERT_TRUE(JpegDecoder::looksLikeJpeg(jpeg));
+    const auto header = decoder.readHeader(jpeg);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->width, 64);
+    EXPECT_EQ(header->height, 48);
+
+    const auto image = decoder.decode(jpeg);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(64, 48));
+    EXPECT_EQ(image->format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(image->sizeInBytes(), 64 * 48 * 4);
+    expectNear(image->pixel(8, 8), Qt::red, "top left");
+    expectNear(image->pixel(56, 8), Qt::green, "top right");
+    expectNear(image->pixel(8, 40), Qt::blue, "bottom left");
+    expectNear(image->pixel(56, 40), Qt::white, "bottom right");
+
+    const auto gray = decoder.decode(encodeJpeg(quadrants(30, 20), 90, /*gray=*/true));
+    ASSERT_TRUE(gray);
+    EXPECT_EQ(gray->size(), QSize(30, 20));
+    const QRgb white = gray->pixel(25, 15);
+    EXPECT_EQ(qRed(white), qGreen(white));
+    EXPECT_GT(qRed(white), 230);
+}
+
+TEST(JpegDecoder, ScaledDecodingGivesTheLibrarysRoundedUpSizes) {
+    JpegDecoder decoder;
+    const QByteArray jpeg = encodeJpeg(quadrants(101, 75));
+    struct Case {
+        JpegDecoder::Scale scale;
+        QSize size;
+    };
+    for (const Case& c : {Case{{1, 2}, {51, 38}}, Case{{1, 4}, {26, 19}}, Case{{1, 8}, {13, 10}}}) {
+        const auto image = decoder.decode(jpeg, c.scale);
+        ASSERT_TRUE(image) << c.scale.denom;
+        EXPECT_EQ(image->size(), c.size) << c.scale.denom;
+        EXPECT_EQ(JpegDecoder::scaledSize({101, 75}, c.scale), c.size);
+        expectNear(image->pixel(2, 2), Qt::red, "scaled top left");
+    }
+    EXPECT_FALSE(decoder.decode(jpeg, {1, 3})) << "not a scale of the library";
+
+    EXPECT_EQ(JpegDecoder::scaleToCover({1920, 1080}, {480, 270}), (JpegDecoder::Scale{1, 4}));
+    EXPECT_EQ(JpegDecoder::scaleToCover({1920, 1080}, {481, 270}), (JpegDecoder::Scale{3, 8}));
+    EXPECT_EQ(JpegDecoder::scaleToCover({1920, 1080}, {100, 100}), (JpegDecoder::Scale{1, 8}));
+    EXPECT_EQ(JpegDecoder::scaleToCover({640, 480}, {1280, 960}), (JpegDecoder::Scale{1, 1}));
+}
+
+TEST(JpegDecoder, RefusesWhatIsNotAJpegAndDecodesPastATruncatedScan) {
+    JpegDecoder decoder;
+    const QByteArray jpeg = encodeJpeg(quadrants(64, 48));
+
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    quadrants(8, 8).save(&buffer, "PNG");
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const std::vector<Case> refused = {
+        {"empty", {}},
+        {"PNG", png},
+        {"start marker only", QByteArray("\xFF\xD8", 2)},
+        {"start marker then noise", QByteArray("\xFF\xD8\xFF\x00garbage bytes", 16)},
+        {"JPEG with its first byte changed", QByteArray("\x00", 1) + jpeg.mid(1)},
+    };
+    for (const Case& c : refused) {
+        EXPECT_FALSE(decoder.readHeader(c.bytes)) << c.name;
+        EXPECT_FALSE(decoder.decode(c.bytes)) << c.name;
+    }
+
+    // A scan cut short decodes as far as it goes; the library fills the rest with gray.
+    const QByteArray large = encodeJpeg(quadrants(640, 480));
+    const auto truncated = decoder.decode(large.left(large.size() * 3 / 4));
+    ASSERT_TRUE(truncated);
+    EXPECT_EQ(truncated->size(), QSize(640, 480));
+    expectNear(truncated->pixel(80, 80), Qt::red, "decoded part");
+    expectNear(truncated->pixel(600, 470), QColor(128, 128, 128), "missing part");
+}
+
+} // namespace
