@@ -5,6 +5,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVANE_BUILD_DIR:-$root/build}
 jobs=${ORVANE_JOBS:-$(nproc)}
 
+# ccache hashes paths relative to the checkout, so every clone of the repository shares the cache.
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 fi
