@@ -58,12 +58,6 @@ private:
 };
 
 // A value or the error that prevented it. `value()` throws the error when there is no value.
-//
-// GCC 12 warns, wrongly, that a moved-in variant (JSONValue) may be uninitialized.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 template <class T, class E>
 class Result {
 public:
@@ -91,9 +85,6 @@ public:
 private:
     std::variant<T, E> state_;
 };
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 template <class T>
 using DecodeResult = Result<T, DecodeError>;

@@ -1,5 +1,7 @@
 #include "records/JSONValue.h"
 
+#include "records/Formatters.h"
+
 namespace orvane::records {
 
 namespace {
@@ -11,6 +13,12 @@ std::size_t mix(std::size_t seed, std::size_t value) noexcept {
     return seed ^ (static_cast<std::size_t>(x) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
 }
 } // namespace
+
+JSONValue::JSONValue(const JSONValue& other) = default;
+JSONValue::JSONValue(JSONValue&& other) noexcept = default;
+JSONValue& JSONValue::operator=(const JSONValue& other) = default;
+JSONValue& JSONValue::operator=(JSONValue&& other) noexcept = default;
+JSONValue::~JSONValue() = default;
 
 std::optional<double> JSONValue::numberValue() const noexcept {
     if (const double* number = std::get_if<1>(&value_)) {
@@ -33,6 +41,47 @@ const JSONValue* JSONValue::find(std::string_view key) const {
     }
     const auto it = members->find(key);
     return it == members->end() ? nullptr : &it->second;
+}
+
+std::string JSONValue::display() const {
+    switch (kind()) {
+    case Kind::string:
+        return std::get<0>(value_);
+    case Kind::number:
+        return Formatters::number(std::get<1>(value_), 1);
+    case Kind::boolean:
+        return std::get<2>(value_) ? "sim" : "não";
+    case Kind::array: {
+        std::string out;
+        bool first = true;
+        for (const JSONValue& element : std::get<3>(value_)) {
+            if (!first) {
+                out += ", ";
+            }
+            first = false;
+            out += element.display();
+        }
+        return out;
+    }
+    case Kind::object: {
+        // std::map keeps its keys in ascending order.
+        std::string out;
+        bool first = true;
+        for (const auto& [key, member] : std::get<4>(value_)) {
+            if (!first) {
+                out += "; ";
+            }
+            first = false;
+            out += key;
+            out += ": ";
+            out += member.display();
+        }
+        return out;
+    }
+    case Kind::null:
+        break;
+    }
+    return "—";
 }
 
 std::size_t JSONValue::hash() const noexcept {

@@ -67,6 +67,13 @@ public:
     JSONValue(Object members)
         : value_(std::in_place_index<4>, std::move(members)) {}
 
+    // Out of line: keeps the tree copies in one place and out of every caller's inlining.
+    JSONValue(const JSONValue& other);
+    JSONValue(JSONValue&& other) noexcept;
+    JSONValue& operator=(const JSONValue& other);
+    JSONValue& operator=(JSONValue&& other) noexcept;
+    ~JSONValue();
+
     Kind kind() const noexcept { return static_cast<Kind>(value_.index()); }
     bool isNull() const noexcept { return kind() == Kind::null; }
 
@@ -81,6 +88,11 @@ public:
 
     // A member of an object, or nothing (also when the value is not an object).
     const JSONValue* find(std::string_view key) const;
+
+    // The one-line text shown to the operator: texts unchanged, numbers as `Formatters::number`
+    // with one digit, "sim" and "não", "—" for null, list elements joined with ", " and object
+    // members as "key: value" in ascending key order joined with "; ", nested values flat.
+    std::string display() const;
 
     friend bool operator==(const JSONValue& a, const JSONValue& b) { return a.value_ == b.value_; }
 
