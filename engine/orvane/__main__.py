@@ -1,0 +1,43 @@
+"""Command line: python3 -m orvane serve --data-dir D --port P [--token T] [--test-control]
+[--benchmark-preview [WIDTHS]]."""
+
+import argparse
+import os
+import sys
+
+from . import server
+
+
+def _widths(text):
+    try:
+        widths = sorted({int(part) for part in text.split(",") if part.strip()})
+    except ValueError:
+        raise argparse.ArgumentTypeError("widths must be integers separated by commas")
+    if not widths or any(w < 16 or w > 7680 for w in widths):
+        raise argparse.ArgumentTypeError("widths must be between 16 and 7680")
+    return widths
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(prog="orvane")
+    commands = parser.add_subparsers(dest="command", required=True)
+    serve = commands.add_parser("serve", help="run the engine's HTTP server")
+    serve.add_argument("--data-dir", default=os.environ.get("ORVANE_DATA_DIR"))
+    serve.add_argument("--port", type=int, default=int(os.environ.get("ORVANE_LOCAL_PORT", "8765")))
+    serve.add_argument("--token", default=None, help="require this bearer token on every API call")
+    serve.add_argument("--test-control", action="store_true", help="serve the test commands under /_test/")
+    serve.add_argument("--benchmark-preview", nargs="?", const=[1920, 1280], type=_widths, default=None,
+                       metavar="WIDTHS", help="serve pre-encoded preview frames (comma-separated widths) "
+                                              "as fast as they are read")
+    args = parser.parse_args(argv)
+    if not args.data_dir:
+        parser.error("--data-dir is required")
+    if not 0 <= args.port <= 65535:
+        parser.error("--port must be between 0 and 65535")
+    data_dir = os.path.abspath(args.data_dir)
+    os.makedirs(data_dir, exist_ok=True)
+    return server.serve(data_dir, args.port, args.token, args.test_control, args.benchmark_preview)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

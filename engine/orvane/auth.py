@@ -1,0 +1,87 @@
+"""Bearer-token checking and the read keys (shares) that make a request read-only."""
+
+import hashlib
+import hmac
+import secrets
+import threading
+
+from .routing import Access, ApiError
+
+READ_METHODS = ("GET", "HEAD")
+
+UNAUTHORIZED_MESSAGE = "Token ausente ou inválido. Informe o token do motor."
+READ_ONLY_MESSAGE = ("Esta chave permite apenas leitura. Alterações devem ser feitas no servidor de origem "
+                     "com acesso de administrador.")
+
+
+def digest(token):
+    return hashlib.sha256(token.encode("utf-8")).hexdigest()
+
+
+def new_token(prefix):
+    return prefix + secrets.token_urlsafe(24)
+
+
+class Authenticator:
+    """Decides the access of each request.
+
+    The administrator token is the one given with --token (it may be changed or removed at run time by
+    test control). Read keys are kept only as SHA-256 digests; their text is returned once, when made.
+    """
+
+    def __init__(self, token=None):
+        self._lock = threading.Lock()
+        self._token = token or None
+        self._shares = {}  # digest -> share id
+
+    @property
+    def token_required(self):
+        with self._lock:
+            return self._token is not None
+
+    def set_token(self, token):
+        with self._lock:
+            self._token = token or None
+
+    def add_share(self, share_id, token):
+        with self._lock:
+            self._shares[digest(token)] = share_id
+
+    def remove_share(self, share_id):
+        with self._lock:
+            for key in [k for k, v in self._shares.items() if v == share_id]:
+                del self._shares[key]
+
+    def _bearer(self, header):
+        if not header:
+            return None
+        scheme, _, value = header.partition(" ")
+        if scheme.lower() != "bearer":
+            return None
+        value = value.strip()
+        return value or None
+
+    def access_for(self, authorization_header):
+        """The access of a request, or raises 401 when a required token is missing or wrong."""
+        presented = self._bearer(authorization_header)
+        with self._lock:
+            token = self._token
+            share_id = self._shares.get(digest(presented)) if presented else None
+        if presented is not None and token is not None and hmac.compare_digest(
+                presented.encode("utf-8"), token.encode("utf-8")):
+            return Access()
+        if share_id is not None:
+            return Access(read_only=True, share_id=share_id, scopes=("read",))
+        if token is None:
+            return Access()
+        raise ApiError(401, "unauthorized", UNAUTHORIZED_MESSAGE, headers={"WWW-Authenticate": "Bearer"})
+
+    @staticmethod
+    def check_method(access, method):
+        if access.read_only and method not in READ_METHODS:
+            raise ApiError(403, "read_only", READ_ONLY_MESSAGE)
+
+    @staticmethod
+    def require_admin(access):
+        if access.read_only:
+            raise ApiError(403, "administrator_required", READ_ONLY_MESSAGE)

@@ -1,0 +1,127 @@
+"""The engine's catalog in catalog.sqlite3: one table per kind of record, each row a JSON document.
+
+Every table has the columns id, parent (the owning source, scene or event), sort (the listing order)
+and body (the record's JSON). The "sources" table is the one that the application's data-folder probe
+counts. The catalog is laid anew from the demo data at every start, so the stand-in always begins in
+the same state.
+"""
+
+import json
+import os
+import sqlite3
+import threading
+
+from .timefmt import dumps
+
+KINDS = ("sources", "scenes", "events", "tracks", "reviews", "patterns", "recordings", "jobs",
+         "validation_runs", "shares", "peers")
+
+FILE_NAME = "catalog.sqlite3"
+
+
+class Catalog:
+    def __init__(self, data_dir):
+        self.path = os.path.join(data_dir, FILE_NAME)
+        for suffix in ("", "-journal", "-wal", "-shm"):
+            try:
+                os.remove(self.path + suffix)
+            except FileNotFoundError:
+                pass
+        self._lock = threading.RLock()
+        self._db = sqlite3.connect(self.path, check_same_thread=False, isolation_level=None)
+        self._db.execute("PRAGMA journal_mode=WAL")
+        self._db.execute("PRAGMA synchronous=OFF")
+        for kind in KINDS:
+            self._db.execute(
+                "CREATE TABLE %s (id TEXT PRIMARY KEY, parent TEXT, sort REAL NOT NULL DEFAULT 0, "
+                "body TEXT NOT NULL)" % kind)
+            self._db.execute("CREATE INDEX %s_parent ON %s (parent, sort)" % (kind, kind))
+
+    @property
+    def lock(self):
+        """Held around read-modify-write sequences of the handlers."""
+        return self._lock
+
+    @staticmethod
+    def _table(kind):
+        if kind not in KINDS:
+            raise ValueError("unknown catalog kind: %s" % kind)
+        return kind
+
+    def put(self, kind, record, parent=None, sort=0.0):
+        with self._lock:
+            self._db.execute(
+                "INSERT INTO %s (id, parent, sort, body) VALUES (?, ?, ?, ?) ON CONFLICT(id) DO UPDATE "
+                "SET parent=excluded.parent, sort=excluded.sort, body=excluded.body" % self._table(kind),
+                (record["id"], parent, sort, dumps(record)))
+
+    def update(self, kind, record):
+        """Replaces the body of an existing row, keeping its parent and order."""
+        with self._lock:
+            self._db.execute("UPDATE %s SET body=? WHERE id=?" % self._table(kind), (dumps(record), record["id"]))
+
+    def put_many(self, kind, rows):
+        """rows: iterable of (record, parent, sort)."""
+        with self._lock:
+            self._db.execute("BEGIN")
+            try:
+                self._db.executemany(
+                    "INSERT OR REPLACE INTO %s (id, parent, sort, body) VALUES (?, ?, ?, ?)" % self._table(kind),
+                    [(r["id"], p, s, dumps(r)) for r, p, s in rows])
+                self._db.execute("COMMIT")
+            except Exception:
+                self._db.execute("ROLLBACK")
+                raise
+
+    def get(self, kind, record_id):
+        with self._lock:
+            row = self._db.execute("SELECT body FROM %s WHERE id=?" % self._table(kind), (record_id,)).fetchone()
+        return json.loads(row[0]) if row else None
+
+    def parent_of(self, kind, record_id):
+        with self._lock:
+            row = self._db.execute("SELECT parent FROM %s WHERE id=?" % self._table(kind), (record_id,)).fetchone()
+        return row[0] if row else None
+
+    def delete(self, kind, record_id):
+        with self._lock:
+            cursor = self._db.execute("DELETE FROM %s WHERE id=?" % self._table(kind), (record_id,))
+        return cursor.rowcount > 0
+
+    def list(self, kind, parent=None, descending=False, limit=None, offset=0):
+        order = "DESC" if descending else "ASC"
+        sql = "SELECT body FROM %s" % self._table(kind)
+        args = []
+        if parent is not None:
+            sql += " WHERE parent=?"
+            args.append(parent)
+        sql += " ORDER BY sort %s, rowid %s" % (order, order)
+        if limit is not None:
+            sql += " LIMIT ? OFFSET ?"
+            args += [int(limit), int(offset)]
+        with self._lock:
+            rows = self._db.execute(sql, args).fetchall()
+        return [json.loads(r[0]) for r in rows]
+
+    def count(self, kind, parent=None):
+        sql = "SELECT count(*) FROM %s" % self._table(kind)
+        args = []
+        if parent is not None:
+            sql += " WHERE parent=?"
+            args.append(parent)
+        with self._lock:
+            return self._db.execute(sql, args).fetchone()[0]
+
+    def max_sort(self, kind, parent=None):
+        sql = "SELECT max(sort) FROM %s" % self._table(kind)
+        args = []
+        if parent is not None:
+            sql += " WHERE parent=?"
+            args.append(parent)
+        with self._lock:
+            value = self._db.execute(sql, args).fetchone()[0]
+        return value or 0.0
+
+    def close(self):
+        with self._lock:
+            self._db.close()
