@@ -134,13 +134,16 @@ class BenchmarkFrames:
         engine = self.engine
         scene = engine.active_scene()
         renderer = engine.media.renderer((scene or {}).get("id"))
+        scale = width / float(renderer.width)
+        picture = engine.media.renderer((scene or {}).get("id"), width, int(round(renderer.height * scale)))
         regions, version = engine.overlay_regions(scene)
         stars = engine.stars(scene)
         out = []
         for index in range(BENCHMARK_FRAMES):
             progress = index / float(BENCHMARK_FRAMES - 1)
             x, y = live.pass_position(progress)
-            image = renderer.render([(x, y, 1.0), (live.LAMP[0], live.LAMP[1], 0.9)], out_width=width)
+            image = picture.render([(x * scale, y * scale, 1.0),
+                                    (live.LAMP[0] * scale, live.LAMP[1] * scale, 0.9)])
             overlay = {"generation": 1, "w": float(renderer.width), "h": float(renderer.height),
                        "tracks": [{"id": "trk_bench", "state": "confirmed", "x": round(x, 1), "y": round(y, 1),
                                    "w": 10.0, "h": 10.0, "observed_this_frame": True,

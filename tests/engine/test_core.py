@@ -1,0 +1,133 @@
+"""The server itself: start-up, health, tokens, errors, the data folder and clean exits."""
+
+import os
+import signal
+import sqlite3
+import time
+import unittest
+
+from support import EngineProcess
+
+
+class StartupAndHealthTests(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.engine = EngineProcess(env={"ORVANE_SUPERVISOR": "app"}).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.engine.stop()
+
+    def test_comes_up_fast_and_reports_its_folder_and_supervisor(self):
+        self.assertLess(self.engine.start_seconds, 2.0)
+        health = self.engine.api("GET", "/health")
+        self.assertEqual(health["data_dir"], os.path.realpath(self.engine.data_dir))
+        self.assertEqual(health["supervisor"], "app")
+        self.assertEqual(health["pid"], self.engine.process.pid)
+        self.assertIsInstance(health["build"], dict)
+
+    def test_catalog_lists_the_sources_in_its_sources_table(self):
+        path = os.path.join(self.engine.data_dir, "catalog.sqlite3")
+        with sqlite3.connect("file:%s?mode=ro" % path, uri=True) as db:
+            count = db.execute("SELECT count(*) FROM sources").fetchone()[0]
+        self.assertEqual(count, len(self.engine.api("GET", "/sources")))
+        self.assertGreaterEqual(count, 2)
+
+    def test_unknown_paths_and_methods_answer_the_error_body(self):
+        cases = [("GET", "/api/v1/nothing", 404), ("GET", "/elsewhere", 404), ("DELETE", "/api/v1/health", 405),
+                 ("GET", "/api/v1/events/evt_missing", 404), ("GET", "/api/v1/../etc/passwd", 404)]
+        for method, path, status in cases:
+            with self.subTest(path=path):
+                reply = self.engine.request(method, path)
+                self.assertEqual(reply.status, status)
+                error = reply.json()["error"]
+                self.assertEqual(set(error), {"code", "message", "details"})
+                self.assertIsInstance(error["message"], str)
+
+    def test_body_that_is_not_json_is_refused(self):
+        reply = self.engine.request("PUT", "/api/v1/settings", b"{not json")
+        self.assertEqual(reply.status, 400)
+        self.assertEqual(reply.json()["error"]["code"], "invalid_json")
+
+    def test_listens_on_loopback_only(self):
+        import socket
+        addresses = {info[4][0] for info in socket.getaddrinfo(socket.gethostname(), None, socket.AF_INET)}
+        addresses.discard("127.0.0.1")
+        addresses = {a for a in addresses if not a.startswith("127.")}
+        for address in addresses:
+            with self.subTest(address=address), self.assertRaises(OSError):
+                socket.create_connection((address, self.engine.port), timeout=1).close()
+
+
+class TokenTests(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.engine = EngineProcess("--token", "s3cret-token").start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.engine.stop()
+
+    def test_every_call_needs_the_bearer_token(self):
+        cases = [({}, 401), ({"Authorization": "Bearer wrong"}, 401), ({"Authorization": "s3cret-token"}, 401),
+                 ({"Authorization": "Bearer s3cret-token"}, 200), ({"Authorization": "bearer s3cret-token"}, 200)]
+        for headers, status in cases:
+            for path in ("/api/v1/health", "/api/v1/events/stream", "/api/v1/preview.mjpeg?fps=1"):
+                if status == 200 and path != "/api/v1/health":
+                    continue
+                with self.subTest(headers=headers, path=path):
+                    reply = self.engine.request("GET", path, headers=headers, auth=False)
+                    self.assertEqual(reply.status, status)
+                    if status == 401:
+                        self.assertEqual(reply.json()["error"]["code"], "unauthorized")
+
+    def test_token_never_reaches_the_log(self):
+        self.engine.api("GET", "/state")
+        with open(os.path.join(self.engine.data_dir, "logs", "engine.out"), encoding="utf-8") as log:
+            text = log.read()
+        self.assertIn("GET /api/v1/state 200", text)
+        self.assertNotIn("s3cret-token", text)
+
+
+class ExitTests(unittest.TestCase):
+    def test_shutdown_answers_then_exits_cleanly(self):
+        engine = EngineProcess().start()
+        try:
+            reply = engine.request("POST", "/api/v1/engine/shutdown")
+            self.assertEqual(reply.status, 200)
+            self.assertEqual(engine.process.wait(5), 0)
+        finally:
+            engine.stop()
+
+    def test_sigterm_exits_cleanly_while_streams_are_open(self):
+        engine = EngineProcess().start()
+        try:
+            stream = engine.connection()
+            stream.request("GET", "/api/v1/events/stream", headers={"Accept": "text/event-stream"})
+            self.assertEqual(stream.getresponse().status, 200)
+            began = time.monotonic()
+            engine.process.send_signal(signal.SIGTERM)
+            self.assertEqual(engine.process.wait(5), 0)
+            self.assertLess(time.monotonic() - began, 3.0)
+            stream.close()
+        finally:
+            engine.stop()
+
+    def test_log_is_appended_across_starts_and_demo_data_is_the_same(self):
+        first = EngineProcess().start()
+        try:
+            events_first = first.api("GET", "/events?limit=1000")
+            first.api("POST", "/events/evt_0002/reviews", {"classification": "outro", "note": "", "use_as_example": False})
+        finally:
+            first.stop()
+        second = EngineProcess(data_dir=first.data_dir).start()
+        try:
+            self.assertEqual(second.api("GET", "/events?limit=1000"), events_first)
+        finally:
+            second.stop()
+        with open(os.path.join(first.data_dir, "logs", "engine.out"), encoding="utf-8") as log:
+            self.assertEqual(log.read().count("engine listening"), 2)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,113 @@
+"""Pure parts of the engine: settings merge, byte ranges, URL masking, paths and stream framing."""
+
+import unittest
+
+from orvane import api_sources, files, settings, streamhub
+from orvane.routing import ApiError, Router, split_path
+
+
+class SettingsMergeTests(unittest.TestCase):
+    def test_patch_changes_only_what_it_carries(self):
+        held = settings.defaults("/clips", 8765)
+        settings.deep_merge(held, {"recording": {"clip_policy": {"enabled": False}}, "alerts": {"narrator": "voice"}})
+        self.assertFalse(held["recording"]["clip_policy"]["enabled"])
+        self.assertEqual(held["recording"]["clip_policy"]["min_net_displacement_px"], 25.0)
+        self.assertTrue(held["recording"]["enabled"])
+        self.assertEqual(held["alerts"]["narrator"], "voice")
+        self.assertEqual(held["alerts"]["narrator_frequency"], "relevant_change")
+
+    def test_integer_for_a_number_setting_is_stored_as_a_number(self):
+        held = settings.defaults("/clips", 8765)
+        settings.deep_merge(held, {"storage": {"budget_mb": 500}})
+        self.assertIsInstance(held["storage"]["budget_mb"], float)
+
+    def test_engine_owned_fields_are_not_patched(self):
+        held = settings.defaults("/clips", 8765)
+        settings.deep_merge(held, {"storage": {"clips_dir": "/elsewhere"}, "server": {"effective": {"port": 1}}})
+        self.assertEqual(held["storage"]["clips_dir"], "/clips")
+        self.assertNotIn("effective", held["server"])
+
+    def test_wrong_types_are_refused(self):
+        cases = [{"storage": {"budget_mb": "1000"}}, {"server": {"port": 80.5}}, {"detection": {"sky_reserve": True}},
+                 {"recording": "on"}, {"alerts": {"sound": 1}}]
+        for patch in cases:
+            with self.subTest(patch=patch), self.assertRaises(ApiError) as raised:
+                settings.validate_patch(patch)
+            self.assertEqual(raised.exception.status, 400)
+
+    def test_matching_types_pass(self):
+        settings.validate_patch({"storage": {"budget_mb": 1000}, "server": {"port": 9000, "bind_host": ""},
+                                 "detection": {"sky_reserve": 0, "floor_ground": 12.5}, "future": {"x": 1}})
+
+
+class RangeTests(unittest.TestCase):
+    def test_ranges(self):
+        cases = [(None, None), ("bytes=0-99", (0, 99)), ("bytes=100-", (100, 999)), ("bytes=-10", (990, 999)),
+                 ("bytes=900-5000", (900, 999)), ("bytes=0-0", (0, 0)), ("bytes=1-2,5-6", None), ("items=0-1", None)]
+        for header, expected in cases:
+            with self.subTest(header=header):
+                self.assertEqual(files.parse_range(header, 1000), expected)
+
+    def test_unsatisfiable_ranges(self):
+        for header in ("bytes=1000-", "bytes=5-2", "bytes=-0"):
+            with self.subTest(header=header), self.assertRaises(ApiError) as raised:
+                files.parse_range(header, 1000)
+            self.assertEqual(raised.exception.status, 416)
+            self.assertEqual(raised.exception.headers["Content-Range"], "bytes */1000")
+
+
+class UrlMaskTests(unittest.TestCase):
+    def test_password_never_survives(self):
+        cases = [("rtsp://admin:segredo@10.0.0.5:554/live", "rtsp://admin:***@10.0.0.5:554/live"),
+                 ("rtsp://10.0.0.5/live", "rtsp://10.0.0.5/live"),
+                 ("https://user:p%40ss@cam.example/s?x=1", "https://user:***@cam.example/s?x=1"),
+                 ("rtsp://:only@[fe80::1]:8554/a", "rtsp://:***@[fe80::1]:8554/a")]
+        for url, expected in cases:
+            with self.subTest(url=url):
+                self.assertEqual(api_sources.mask_url(url), expected)
+
+
+class RoutingTests(unittest.TestCase):
+    def setUp(self):
+        self.router = Router()
+        self.router.add("GET", "/events/stream", "stream")
+        self.router.add("GET", "/events/{id}", "event")
+        self.router.add("POST", "/events/{id}/reviews/{revision}/revert", "revert")
+        self.router.add("GET", "/peers/{id}/proxy/{*rest}", "proxy")
+
+    def test_resolution(self):
+        self.assertEqual(self.router.resolve("GET", ["events", "stream"]), ("stream", {}))
+        self.assertEqual(self.router.resolve("GET", ["events", "e 1"]), ("event", {"id": "e 1"}))
+        self.assertEqual(self.router.resolve("POST", ["events", "e", "reviews", "3", "revert"]),
+                         ("revert", {"id": "e", "revision": "3"}))
+        self.assertEqual(self.router.resolve("GET", ["peers", "p", "proxy", "events", "x"]),
+                         ("proxy", {"id": "p", "rest": ["events", "x"]}))
+
+    def test_wrong_method_and_unknown_path(self):
+        with self.assertRaises(ApiError) as raised:
+            self.router.resolve("DELETE", ["events", "e"])
+        self.assertEqual((raised.exception.status, raised.exception.headers.get("Allow")), (405, "GET"))
+        with self.assertRaises(ApiError) as raised:
+            self.router.resolve("GET", ["nothing"])
+        self.assertEqual(raised.exception.status, 404)
+
+    def test_path_segments_are_decoded_and_dot_segments_refused(self):
+        self.assertEqual(split_path("/api//v1/events/a%2Fb/"), ["api", "v1", "events", "a/b"])
+        for path in ("/api/v1/../x", "/api/v1/%2E%2E/x", "/api/./v1"):
+            with self.subTest(path=path), self.assertRaises(ApiError):
+                split_path(path)
+
+
+class FramingTests(unittest.TestCase):
+    def test_multiline_text_becomes_several_data_lines(self):
+        self.assertEqual(streamhub.frame("alert", "a\nb"), b"event: alert\ndata: a\ndata: b\n\n")
+
+    def test_json_is_compact_and_one_line(self):
+        self.assertEqual(streamhub.frame("state", {"a": [1, "x\ny"]}), b'event: state\ndata: {"a":[1,"x\\ny"]}\n\n')
+
+    def test_keepalive_is_well_within_fifteen_seconds(self):
+        self.assertLessEqual(streamhub.KEEPALIVE_SECONDS, 12)
+
+
+if __name__ == "__main__":
+    unittest.main()
