@@ -6,7 +6,6 @@ import os
 import platform
 import shutil
 import socket
-import subprocess
 import threading
 import time
 import uuid
@@ -26,19 +25,47 @@ TRACKS_INTERVAL_S = 0.25
 STATE_INTERVAL_S = 2.0
 
 
+def _git_commit(root):
+    """The commit of a source checkout, read from its files (no git process at start-up)."""
+    git = os.path.join(root, ".git")
+    try:
+        if os.path.isfile(git):
+            with open(git, encoding="utf-8") as pointer:
+                line = pointer.read().strip()
+            if not line.startswith("gitdir:"):
+                return None
+            git = os.path.join(root, line[7:].strip())
+        with open(os.path.join(git, "HEAD"), encoding="utf-8") as head:
+            value = head.read().strip()
+        if not value.startswith("ref:"):
+            return value or None
+        ref = value[4:].strip()
+        common = git
+        if os.path.isfile(os.path.join(git, "commondir")):
+            with open(os.path.join(git, "commondir"), encoding="utf-8") as pointer:
+                common = os.path.join(git, pointer.read().strip())
+        for folder in (git, common):
+            path = os.path.join(folder, ref)
+            if os.path.isfile(path):
+                with open(path, encoding="utf-8") as target:
+                    return target.read().strip() or None
+        with open(os.path.join(common, "packed-refs"), encoding="utf-8") as packed:
+            for line in packed:
+                parts = line.split()
+                if len(parts) == 2 and parts[1] == ref:
+                    return parts[0]
+    except OSError:
+        return None
+    return None
+
+
 def _build_info():
     commit = os.environ.get("ORVANE_BUILD_COMMIT") or None
     source = "environment" if commit else None
     if commit is None:
         root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-        if os.path.isdir(os.path.join(root, ".git")) or os.path.isfile(os.path.join(root, ".git")):
-            try:
-                out = subprocess.run(["git", "-C", root, "rev-parse", "HEAD"], capture_output=True, timeout=2)
-                if out.returncode == 0:
-                    commit = out.stdout.decode().strip() or None
-                    source = "git"
-            except (OSError, subprocess.SubprocessError):
-                commit = None
+        commit = _git_commit(root)
+        source = "git" if commit else None
     info = {"version": ENGINE_VERSION, "source": source or "package", "dirty": False}
     if commit:
         info["commit"] = commit
@@ -72,19 +99,21 @@ class Engine:
         self.peer_tokens = {}  # peer id -> read key of the linked engine (memory only)
         self.shutdown_requested = threading.Event()
         self.test = None  # TestControl, set by the server when enabled
-        self._seed()
-        active = self.catalog.get("sources", demo.ACTIVE_SOURCE_ID)
-        self.capture = live.Capture(active, demo.WIDTH, demo.HEIGHT)
+        self.ready = threading.Event()
+        self.capture = None
         self.jobs = None  # set by the analysis module
         self.pass_watcher = None  # demo only: events made from the live passes
         self.router = None
         self._ticker = threading.Thread(target=self._tick, name="orvane-ticker", daemon=True)
 
-    def _seed(self):
+    def load(self):
+        """Lays the demo catalog and starts the capture. The listener already answers GET /health meanwhile;
+        every other request waits for `ready`."""
         for kind, rows in demo.build().items():
             self.catalog.put_many(kind, rows)
-
-    def start_background(self):
+        active = self.catalog.get("sources", demo.ACTIVE_SOURCE_ID)
+        self.capture = live.Capture(active, demo.WIDTH, demo.HEIGHT)
+        self.ready.set()
         self._ticker.start()
 
     # --- identity -------------------------------------------------------------------------------

@@ -17,6 +17,7 @@ from .testcontrol import TestControl
 API_PREFIX = ["api", "v1"]
 MAX_BODY = 8 * 1024 * 1024
 BIND_HOST = "127.0.0.1"
+READY_TIMEOUT_S = 30.0
 
 
 def build_router():
@@ -116,6 +117,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if segments[:2] != API_PREFIX:
             raise ApiError(404, "not_found", "Caminho desconhecido: %s" % path)
         request.access = engine.auth.access_for(request.header("Authorization"))
+        if segments[2:] != ["health"] and not engine.ready.wait(READY_TIMEOUT_S):
+            raise ApiError(503, "starting", "O motor ainda está iniciando.")
         engine.auth.check_method(request.access, request.method)
         handler, params = engine.router.resolve(request.method, segments[2:])
         request.params = params
@@ -177,12 +180,17 @@ def serve(data_dir, port, token=None, test_control=False, benchmark_widths=None)
 
     signal.signal(signal.SIGTERM, on_signal)
     signal.signal(signal.SIGINT, on_signal)
-    engine.start_background()
     log.info("engine listening on %s:%d (data folder %s, token %s, test control %s)", BIND_HOST, engine.port,
              engine.data_dir, "required" if token else "not required", "on" if test_control else "off")
+    listener = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.2}, name="orvane-http")
+    listener.start()
     try:
-        server.serve_forever(poll_interval=0.2)
+        engine.load()
+        while listener.is_alive():
+            listener.join(0.5)
     finally:
+        server.request_stop()
+        listener.join()
         engine.hub.close()
         server.server_close()
         engine.catalog.close()

@@ -9,7 +9,12 @@ import math
 import random
 import threading
 
-from PIL import Image, ImageChops, ImageDraw, ImageFilter
+
+def _pil():
+    """Pillow, imported on first drawing so that start-up does not pay for it."""
+    from PIL import Image, ImageChops, ImageDraw, ImageFilter
+    return Image, ImageChops, ImageDraw, ImageFilter
+
 
 # A few bright catalogue stars with their Hipparcos numbers and visual magnitudes, drawn where the
 # overlay's projected stars say they are.
@@ -56,6 +61,7 @@ class SkyRenderer:
         self._lock = threading.Lock()
 
     def _background(self, width, height):
+        Image, _, ImageDraw, _ = _pil()
         key = (width, height)
         with self._lock:
             cached = self._backgrounds.get(key)
@@ -88,6 +94,7 @@ class SkyRenderer:
         return image
 
     def _sprite(self, scale, brightness):
+        Image, _, ImageDraw, ImageFilter = _pil()
         level = max(0, min(10, int(round(brightness * 10))))
         key = ("sprite", round(scale, 3), level)
         with self._lock:
@@ -119,6 +126,7 @@ class SkyRenderer:
 
     def render(self, lights, out_width=None, caption=None):
         """A frame with `lights` [(x, y, brightness 0..1)] in this renderer's pixel space."""
+        _, ImageChops, ImageDraw, _ = _pil()
         width = self.width
         height = self.height
         if out_width and 16 <= out_width < width:
