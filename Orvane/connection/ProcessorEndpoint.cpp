@@ -255,7 +255,7 @@ std::string_view firstPiece(std::string_view text, char separator) {
 }
 
 // The port's value, or nothing when it lies outside 1 to 65535.
-std::optional<int> portValue(const std::string& digits) {
+std::optional<std::int64_t> portValue(const std::string& digits) {
     const auto first = digits.find_first_not_of('0');
     if (first == std::string::npos || digits.size() - first > 5) {
         return std::nullopt;
@@ -397,7 +397,7 @@ ProcessorEndpoint::ParseResult ProcessorEndpoint::parse(std::string_view typed, 
     }
 
     // 13. Port; a bare ":" at the end names none.
-    std::optional<int> port;
+    std::optional<std::int64_t> port;
     if (parts->port) {
         port = portValue(*parts->port);
         if (!port) {
@@ -426,7 +426,7 @@ ProcessorEndpoint::ParseResult ProcessorEndpoint::parse(std::string_view typed, 
 std::string ProcessorEndpoint::origin() const {
     std::string text = scheme + "://";
     text += host.find(':') != std::string::npos ? "[" + host + "]" : host;
-    const int defaultPort = scheme == "https" ? 443 : 80;
+    const std::int64_t defaultPort = scheme == "https" ? 443 : 80;
     if (port && *port != defaultPort) {
         text += ":" + std::to_string(*port);
     }

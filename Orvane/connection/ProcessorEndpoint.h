@@ -1,10 +1,12 @@
 #pragma once
 // A validated engine address: scheme, host and optional port, with its canonical origin text. Made
 // from what the operator typed by `parse`, which either gives an endpoint or exactly one `Problem`
-// whose Portuguese message says what to correct.
+// whose Portuguese message says what to correct. Compares and hashes over its three fields.
 //
 // The host classification here (loopback, private network) is what every transport decision of the
 // application relies on. It is decided from the literal text alone; no name is ever resolved.
+
+#include "records/Record.h"
 
 #include <array>
 #include <cstdint>
@@ -21,7 +23,7 @@ struct ProcessorEndpoint {
     // Lower case: a name, an IPv4 dotted quad, or an IPv6 literal without its brackets.
     std::string host;
     // 1 to 65535 when the address wrote one (a default port is kept as typed); absent otherwise.
-    std::optional<int> port;
+    std::optional<std::int64_t> port;
 
     class Problem;
     class ParseResult;
@@ -48,6 +50,9 @@ private:
     static std::optional<std::array<std::uint8_t, 4>> ipv4Bytes(const std::string& host);
     static std::optional<std::array<std::uint8_t, 16>> ipv6Bytes(const std::string& host);
 };
+
+// JSON form: {"scheme", "host", "port"}, the port left out when absent.
+BOOST_DESCRIBE_STRUCT(ProcessorEndpoint, (), (scheme, host, port))
 
 // Why an address was refused.
 class ProcessorEndpoint::Problem {

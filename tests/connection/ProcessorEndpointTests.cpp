@@ -12,7 +12,7 @@ struct Accepted {
     bool allowHTTP;
     std::string scheme;
     std::string host;
-    std::optional<int> port;
+    std::optional<std::int64_t> port;
     std::string origin;
 };
 

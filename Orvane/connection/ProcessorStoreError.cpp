@@ -1,0 +1,29 @@
+#include "connection/ProcessorStoreError.h"
+
+namespace orvane::connection {
+
+namespace {
+
+std::string describe(ProcessorStoreError::Kind kind) {
+    switch (kind) {
+    case ProcessorStoreError::Kind::tokenWriteFailed:
+        return "O token não pôde ser guardado no Keychain deste app. O perfil foi mantido como estava; "
+               "verifique o "
+               "acesso ao Keychain e tente de novo.";
+    case ProcessorStoreError::Kind::tokenRemoveFailed:
+        return "O token anterior não pôde ser removido do Keychain. A alteração não foi aplicada, para que "
+               "nenhum "
+               "token fique guardado para um endereço que o perfil não usa mais.";
+    case ProcessorStoreError::Kind::linkedProfileReadOnly:
+        return "O acesso deste servidor é administrado pelo servidor que o vinculou.";
+    }
+    return {};
+}
+
+} // namespace
+
+ProcessorStoreError::ProcessorStoreError(Kind kind)
+    : kind_(kind)
+    , description_(describe(kind)) {}
+
+} // namespace orvane::connection
