@@ -45,7 +45,10 @@ def _command(engine, action):
 
 
 def capture_stop(engine, request):
-    return _command(engine, engine.capture.stop)
+    answer = _command(engine, engine.capture.stop)
+    engine.hub.publish("alert", {"level": "warning", "code": "capture_stopped",
+                                 "message": "Captura parada: nenhum evento será detectado até retomar."})
+    return answer
 
 
 def capture_pause(engine, request):
