@@ -58,6 +58,11 @@
 // (null elements only for JSONValue), map keys stay exactly as sent. One failure anywhere fails
 // the whole document: there is never a partial record.
 //
+// A failure names its place by field names (not JSON keys) joined by ".", with a list index in
+// brackets and a map key as one more name: "items[3].id", "nObservationsByBand.g". A missing key
+// names the field in `DecodeError::field` and the object that lacks it in `path` ("items[3]");
+// a wrong type or a null names the failing value itself in `path` ("items[3].id").
+//
 // Writing: required members always, optional members only when present (never as null), map keys
 // as they are, compact JSON. A number that is not finite anywhere in the tree fails the whole
 // writing and nothing is produced.
