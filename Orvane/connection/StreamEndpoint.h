@@ -3,6 +3,8 @@
 // snapshot whenever it replaces its API client; stream threads read the latest one and never touch
 // the model or the client themselves.
 
+#include "connection/EndpointGeneration.h"
+
 #include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
@@ -15,6 +17,8 @@ namespace orvane::connection {
 struct StreamEndpoint {
     QUrl baseURL;  // ends in "/api/v1" (a trailing "/" is allowed)
     QString token; // empty: no token
+    // The generation of the API client the snapshot was taken from.
+    EndpointGeneration generation;
 
     // The URL of `path` (with or without its leading "/") under the base URL, with the query.
     QUrl url(const QString& path, const QUrlQuery& query = {}) const;

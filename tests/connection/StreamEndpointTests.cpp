@@ -29,14 +29,14 @@ TEST(StreamEndpoint, BuildsTheStreamRequestUnderTheBaseURL) {
          "http://127.0.0.1:8765/api/v1/preview.mjpeg?fps=5&max_width=960"},
     };
     for (const Case& c : cases) {
-        const QNetworkRequest request = StreamEndpoint{QUrl(c.base), {}}.request(c.path, c.query);
+        const QNetworkRequest request = StreamEndpoint{QUrl(c.base), {}, {}}.request(c.path, c.query);
         EXPECT_EQ(request.url().toString(), c.expected);
         EXPECT_EQ(request.rawHeader("Accept"), "application/json");
         EXPECT_FALSE(request.hasRawHeader("Authorization"));
         EXPECT_EQ(request.transferTimeout(), 60'000);
     }
     const QNetworkRequest withToken =
-        StreamEndpoint{QUrl("http://127.0.0.1:8765/api/v1"), "abc"}.request("/events/stream");
+        StreamEndpoint{QUrl("http://127.0.0.1:8765/api/v1"), "abc", {}}.request("/events/stream");
     EXPECT_EQ(withToken.rawHeader("Authorization"), "Bearer abc");
 }
 
@@ -56,8 +56,9 @@ TEST(PublishedStreamEndpoint, ReadersSeeWholeSnapshotsWhilePublished) {
         }
     });
     for (int i = 1; i < 20'000; ++i) {
-        published.publish(
-            StreamEndpoint{QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(i)), QString::number(i)});
+        published.publish(StreamEndpoint{QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(i)),
+                                         QString::number(i),
+                                         {"prof_local", "http://127.0.0.1:8765", i}});
     }
     done = true;
     reader.join();
