@@ -160,10 +160,12 @@ private:
         }
         task_ = nullptr;
         idleTimer_.cancel();
-        client_.setActiveSeq(-1);
+        // The connection is retired on the main thread, behind the messages it already posted, so
+        // that a message read just before the end is still delivered.
+        const std::int64_t seq = currentSeq_;
         SSEClient* client = &client_;
         QMetaObject::invokeMethod(
-            client, [client] { client->deliverDisconnected(); }, Qt::QueuedConnection);
+            client, [client, seq] { client->deliverDisconnected(seq); }, Qt::QueuedConnection);
         scheduleReconnect();
     }
 
@@ -281,7 +283,13 @@ void SSEClient::deliverConnected(std::int64_t seq) {
     }
 }
 
-void SSEClient::deliverDisconnected() {
+void SSEClient::deliverDisconnected(std::int64_t seq) {
+    {
+        std::lock_guard lock(seqLock_);
+        if (activeSeq_ == seq) {
+            activeSeq_ = -1;
+        }
+    }
     if (onConnected) {
         onConnected(false);
     }

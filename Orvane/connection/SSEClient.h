@@ -5,7 +5,8 @@
 // complete message is handed, as its event name and data bytes, to `onMessage` on the thread the
 // client was created on (the main thread). Deliveries carry the number of the connection that read
 // them and are dropped when, by the time they run, that connection is no longer the wanted one: after
-// `stop()`, after the connection ended, or once a newer connection began.
+// `stop()` or once a newer connection began. What a connection read before it ended is still
+// delivered, ahead of the report of its end.
 //
 // After a connection ends (cleanly, by a failure, 60 s without data or a non-2xx answer) the client
 // reconnects by itself after 1, 2, 4, 8, 16 and then every 30 s; a 2xx answer or `start()` sets the
@@ -57,7 +58,9 @@ private:
     void setActiveSeq(std::int64_t seq);
     void deliverMessage(std::int64_t seq, const QString& event, const QByteArray& data);
     void deliverConnected(std::int64_t seq);
-    void deliverDisconnected();
+    // Ends the deliveries of connection `seq` unless a newer one or `stop()` already did, then
+    // reports the disconnection.
+    void deliverDisconnected(std::int64_t seq);
 
     platform::Clock& clock_;
     QThread thread_;

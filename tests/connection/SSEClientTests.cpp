@@ -90,6 +90,34 @@ TEST(SSEClient, DeliversFramesSplitAcrossChunksInOrderAndSendsStreamHeaders) {
     EXPECT_FALSE(request.hasHeader("Cookie"));
 }
 
+TEST(SSEClient, MessageReadJustBeforeTheEndIsStillDelivered) {
+    ManualClock clock;
+    ScriptedHttpServer server;
+    server.start();
+    int answered = 0;
+    server.setHandler([&](const auto&) {
+        ++answered;
+        // The message and the end of the stream arrive together.
+        ScriptedResponse response = streamAnswer({});
+        response.chunks[0] += "event: clip\ndata: " + QByteArray::number(answered) + "\n\n";
+        return response;
+    });
+    SSEClient client(clock);
+    Owner owner;
+    owner.wire(client, server.url("/api/v1/events/stream"));
+    client.start();
+    for (int n = 1; n <= 10; ++n) {
+        ASSERT_TRUE(
+            waitUntil([&] { return owner.connected.size() == 2u * n && clock.pendingTimers() == 1; }));
+        EXPECT_EQ(clock.nextDue(), 1s);
+        clock.advance(1s);
+    }
+    ASSERT_EQ(owner.messages.size(), 10u);
+    for (int n = 1; n <= 10; ++n) {
+        EXPECT_EQ(owner.messages[n - 1], msg("clip", QByteArray::number(n).constData()));
+    }
+}
+
 TEST(SSEClient, BacksOffWhileAnswersStay401AndResetsOnStartAnd2xx) {
     ManualClock clock;
     ScriptedHttpServer server;

@@ -1,0 +1,95 @@
+// The event-stream client against the stand-in engine.
+
+#include "connection/SSEClient.h"
+#include "connection/SSEFraming.h"
+#include "connection/StreamEndpoint.h"
+#include "support/StandInEngine.h"
+#include "support/WaitUntil.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using orvane::connection::PublishedStreamEndpoint;
+using orvane::connection::SSEClient;
+using orvane::connection::SSEMessage;
+using orvane::connection::StreamEndpoint;
+using orvane::testing::StandInEngine;
+using orvane::testing::waitUntil;
+
+namespace {
+
+const QStringList messageKinds = {"state", "tracks", "event", "clip", "analysis", "narrator", "alert"};
+
+struct StreamWatcher {
+    PublishedStreamEndpoint endpoint;
+    std::vector<SSEMessage> messages;
+    std::vector<bool> connected;
+
+    void wire(SSEClient& client) {
+        client.makeRequest = [this]() -> std::optional<QNetworkRequest> {
+            const auto snapshot = endpoint.current();
+            if (!snapshot) {
+                return std::nullopt;
+            }
+            return snapshot->request("/events/stream");
+        };
+        client.onMessage = [this](const QString& event, const QByteArray& data) {
+            messages.push_back({event, data});
+        };
+        client.onConnected = [this](bool flag) { connected.push_back(flag); };
+    }
+
+    // Whether a message named `event` arrived whose JSON object has `marker` as its "marker".
+    bool received(const QString& event, const QString& marker) const {
+        return std::any_of(messages.begin(), messages.end(), [&](const SSEMessage& m) {
+            return m.event == event &&
+                   QJsonDocument::fromJson(m.data).object().value("marker").toString() == marker;
+        });
+    }
+};
+
+// Sends one stream message through the engine's test control once a stream is listening.
+bool sendMessage(const StandInEngine& engine, const QString& event, const QString& marker) {
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{"event", event}, {"data", QJsonObject{{"marker", marker}}}})
+            .toJson(QJsonDocument::Compact);
+    return waitUntil([&] {
+        const auto reply = engine.request("POST", "/_test/emit", body);
+        return reply.status == 200 &&
+               QJsonDocument::fromJson(reply.body).object().value("subscribers").toInt() > 0;
+    });
+}
+
+TEST(SSEClientAgainstStandIn, DeliversEveryMessageKindAndReconnectsAfterARestart) {
+    StandInEngine engine;
+    ASSERT_TRUE(engine.start()) << engine.failure().toStdString();
+    SSEClient client;
+    StreamWatcher watcher;
+    watcher.endpoint.publish(
+        StreamEndpoint{engine.apiUrl(), {}, {"prof_local", engine.origin().toStdString(), 1}});
+    watcher.wire(client);
+    client.start();
+
+    ASSERT_TRUE(waitUntil([&] { return watcher.connected == std::vector<bool>{true}; }, 10s));
+    // The engine opens every stream with its state.
+    ASSERT_TRUE(waitUntil([&] { return !watcher.messages.empty(); }));
+    EXPECT_EQ(watcher.messages.front().event, "state");
+    EXPECT_TRUE(QJsonDocument::fromJson(watcher.messages.front().data).isObject());
+
+    for (const QString& kind : messageKinds) {
+        ASSERT_TRUE(sendMessage(engine, kind, "first-" + kind));
+    }
+    for (const QString& kind : messageKinds) {
+        EXPECT_TRUE(waitUntil([&] { return watcher.received(kind, "first-" + kind); })) << kind.toStdString();
+    }
+
+    ASSERT_TRUE(engine.restart()) << engine.failure().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return watcher.connected.size() >= 3 && watcher.connected.back(); }, 30s));
+    EXPECT_FALSE(watcher.connected[1]);
+    ASSERT_TRUE(sendMessage(engine, "alert", "after-restart"));
+    EXPECT_TRUE(waitUntil([&] { return watcher.received("alert", "after-restart"); }));
+}
+
+} // namespace
