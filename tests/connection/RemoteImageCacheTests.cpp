@@ -7,7 +7,9 @@ using orvane::connection::RemoteImageCache;
 namespace {
 
 // The cache looks only at the size, so the pixels are left as they come.
-QImage picture(int width, int height) { return QImage(width, height, QImage::Format_ARGB32_Premultiplied); }
+QImage picture(int width, int height) {
+    return QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+}
 
 TEST(RemoteImageCache, KeepsAtMost48ImagesDroppingTheLeastRecentlyUsed) {
     RemoteImageCache cache;
