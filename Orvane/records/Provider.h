@@ -1,0 +1,85 @@
+#pragma once
+// The language-model provider the engine may ask about an event: how the engine reaches it, what it last
+// found out about it, and the pair the providers endpoint answers.
+
+#include "records/Record.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane::records {
+
+struct ProviderConfig {
+    // "ollama" or "openai_compatible" are offered; any other kind is kept and sent back unchanged.
+    std::optional<std::string> kind;
+    std::optional<std::string> baseUrl;
+    std::optional<std::string> model;
+    // The engine's masked form of the key it holds; for display only, never sent.
+    std::optional<std::string> apiKeyMasked;
+    // A newly typed key; only ever in a body, never shown and never kept.
+    std::optional<std::string> apiKey;
+    std::optional<double> timeoutS;
+    std::optional<bool> externalTransmissionAllowed;
+};
+BOOST_DESCRIBE_STRUCT(ProviderConfig, (),
+                      (kind, baseUrl, model, apiKeyMasked, apiKey, timeoutS, externalTransmissionAllowed))
+
+// Each flag is true, false or absent (not determined).
+struct ProviderCapabilities {
+    std::optional<bool> text;
+    std::optional<bool> vision;
+    std::optional<bool> structured;
+    // Absent counts as remote.
+    std::optional<bool> local;
+};
+BOOST_DESCRIBE_STRUCT(ProviderCapabilities, (), (text, vision, structured, local))
+
+struct ProviderStatus {
+    // "not_configured" (also when absent), "unavailable", "model_missing", "ready", "error".
+    std::optional<std::string> state;
+    std::optional<std::vector<std::string>> models;
+    std::optional<ProviderCapabilities> capabilities;
+    std::optional<std::string> message;
+    std::optional<std::string> checkedAt;
+};
+BOOST_DESCRIBE_STRUCT(ProviderStatus, (), (state, models, capabilities, message, checkedAt))
+
+// The answer of GET and PUT /providers. Never compared or hashed.
+struct ProvidersResponse {
+    std::optional<ProviderConfig> config;
+    std::optional<ProviderStatus> status;
+
+    using Wrapper = void;
+};
+BOOST_DESCRIBE_STRUCT(ProvidersResponse, (), (config, status))
+
+// What the intelligence tab hands over when it saves the provider.
+struct ProviderBodyFields {
+    std::string kind;
+    std::string baseUrl;
+    std::string model;
+    // The secure key field as typed; empty means the operator typed no new key.
+    std::string typedKey;
+    double timeoutS = 0;
+    bool externalTransmissionAllowed = false;
+};
+
+// The body of PUT /providers: kind, base address, model, time limit and consent always present (texts
+// sent as they are, empty ones included); `apiKey` only when a key was typed, exactly as typed;
+// `apiKeyMasked` never.
+ProviderConfig providerBody(const ProviderBodyFields& fields);
+
+// The provider configuration and status the application holds.
+struct HeldProvider {
+    std::optional<ProviderConfig> config;
+    std::optional<ProviderStatus> status;
+};
+
+// What is held after a successful save: the answer's configuration, or else the one that was sent
+// without its typed key and with the previously held masked key; the answer's status, or else the
+// previous one.
+HeldProvider heldProviderAfterSave(const ProvidersResponse& answer, const ProviderConfig& sent,
+                                   const HeldProvider& previous);
+
+} // namespace orvane::records
