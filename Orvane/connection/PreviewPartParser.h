@@ -1,0 +1,81 @@
+#pragma once
+// Cutting the engine's MJPEG preview body ("multipart/x-mixed-replace") into parts.
+//
+// Each part is the boundary "--qorframe", a block of header lines ended by an empty line (CR LF
+// CR LF or LF LF, whichever comes first), and a body: exactly "content-length" bytes when the part
+// announces a length, otherwise every byte up to the next boundary (a line end before that boundary
+// stays in the body). Bytes before a boundary are skipped.
+//
+// Memory is bounded whatever the peer sends: a header block longer than `headerCap`, a length that
+// is negative, unreadable or above `bodyCap`, and a body without length that grows past `bodyCap`
+// before the next boundary arrives each make the part broken. A broken part is never delivered;
+// reading goes on at the next boundary.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace orvane::connection {
+
+// Header names are lower-cased; a later line with the same name replaces an earlier one.
+using PreviewPartHeaders = QHash<QByteArray, QByteArray>;
+
+struct PreviewPart {
+    PreviewPartHeaders headers;
+    QByteArray body;
+};
+
+class PreviewPartParser {
+public:
+    static constexpr QByteArrayView boundary = "--qorframe";
+    // The largest body a part may have (in bytes); one byte more and the part is dropped.
+    static constexpr qsizetype bodyCap = 8'000'000;
+    // The largest header block a part may have, in bytes.
+    static constexpr qsizetype headerCap = 1'000'000;
+
+    // Appends received bytes and returns every part they complete, in order.
+    std::vector<PreviewPart> append(QByteArrayView bytes);
+    // Forgets everything buffered (a new connection).
+    void reset();
+
+    // Bytes held while waiting for the rest of a part.
+    qsizetype bufferedBytes() const { return buffer_.size(); }
+    // Parts dropped as broken since the parser was made.
+    std::uint64_t brokenParts() const { return brokenParts_; }
+
+    // Reads a header block: lines cut at LF (a CR before it dropped); lines that are not UTF-8 or
+    // have no ":" are skipped; name and value are trimmed of spaces and tabs, the name lower-cased.
+    static PreviewPartHeaders parseHeaders(QByteArrayView block);
+
+    // A part's announced body length: none, a usable length, or a value no part may carry.
+    struct Length {
+        enum class Kind { absent, bytes, broken } kind = Kind::absent;
+        qsizetype bytes = 0;
+    };
+    // "content-length" read as a decimal integer with an optional sign (white space around it
+    // trimmed); negative, unreadable, overflowing or above `bodyCap` is broken.
+    static Length readLength(const std::optional<QByteArray>& value);
+
+private:
+    struct Terminator {
+        qsizetype at;
+        qsizetype size;
+    };
+    std::optional<Terminator> findTerminator(qsizetype from);
+    void dropFront(qsizetype count);
+    void dropBroken(qsizetype count);
+
+    QByteArray buffer_;
+    // While the buffer begins with a boundary: the headers of that part once read, where its body
+    // starts, and how far the searches for its terminator and for the next boundary have gone.
+    std::optional<PreviewPartHeaders> headers_;
+    qsizetype bodyStart_ = 0;
+    qsizetype terminatorSearchedTo_ = 0;
+    qsizetype boundarySearchedTo_ = 0;
+    std::uint64_t brokenParts_ = 0;
+};
+
+} // namespace orvane::connection
