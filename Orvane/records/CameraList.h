@@ -47,4 +47,8 @@ BOOST_DESCRIBE_STRUCT(CameraList, (),
                       (supported, platform, code, message, detail, checkedAt, host, devices, otherDevices,
                        activeDevice))
 
+// The list the application keeps when a listing fails (transport, engine error or unreadable answer):
+// not supported, code "enumeration_failed", the failure's message, nothing else.
+CameraList cameraListFailure(std::string message);
+
 } // namespace orvane::records

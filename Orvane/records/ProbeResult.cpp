@@ -2,6 +2,13 @@
 
 namespace orvane::records {
 
+ProbeResult probeFailure(std::string message) {
+    ProbeResult result;
+    result.ok = false;
+    result.message = std::move(message);
+    return result;
+}
+
 boost::json::object cameraProbeBody(const std::string& deviceId,
                                     const std::optional<CameraOptions>& options) {
     boost::json::object body;

@@ -40,6 +40,10 @@ BOOST_DESCRIBE_STRUCT(ProbeResult, (),
                       (ok, width, height, fps, durationS, codec, message, code, kind, live, captureState,
                        cachedGeometry))
 
+// The outcome of a probe request that failed: not ok, the failure's message, nothing else (the code of an
+// engine error is not carried over).
+ProbeResult probeFailure(std::string message);
+
 // Probe bodies are plain JSON objects; none names a source kind.
 
 // A local camera: {"device": {"id": ...}}, plus {"options": {"camera": {...}}} with whichever of

@@ -109,5 +109,14 @@ TEST(ProbeResultDecoding, AnyObjectReads) {
     EXPECT_FALSE(decode<ProbeResult>(R"({"cached_geometry":{"width":"1280"}})"));
 }
 
+TEST(FailureOutcomes, CarryOnlyTheMessage) {
+    const CameraList list =
+        cameraListFailure("Resposta inesperada do motor: chave ausente 'id' em devices[0]");
+    EXPECT_TRUE(testing::sameJSON(encode(list).value(), R"({"supported":false,"code":"enumeration_failed",
+        "message":"Resposta inesperada do motor: chave ausente 'id' em devices[0]"})"));
+    EXPECT_TRUE(testing::sameJSON(encode(probeFailure("O motor recusou a conexão.")).value(),
+                                  R"({"ok":false,"message":"O motor recusou a conexão."})"));
+}
+
 } // namespace
 } // namespace orvane::records
