@@ -71,11 +71,12 @@ public:
 
     T& value() & { return ok() ? std::get<0>(state_) : throw std::get<1>(state_); }
     const T& value() const& { return ok() ? std::get<0>(state_) : throw std::get<1>(state_); }
-    T&& value() && { return ok() ? std::get<0>(std::move(state_)) : throw std::get<1>(state_); }
+    // By value, so that a reference to the value of a temporary result cannot dangle.
+    T value() && { return ok() ? std::get<0>(std::move(state_)) : throw std::get<1>(state_); }
 
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
-    T&& operator*() && { return std::move(*this).value(); }
+    T operator*() && { return std::move(*this).value(); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
