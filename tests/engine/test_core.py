@@ -83,8 +83,14 @@ class TokenTests(unittest.TestCase):
 
     def test_token_never_reaches_the_log(self):
         self.engine.api("GET", "/state")
-        with open(os.path.join(self.engine.data_dir, "logs", "engine.out"), encoding="utf-8") as log:
-            text = log.read()
+        # The access line is written once the answer has gone out, so give it a moment.
+        deadline = time.monotonic() + 5.0
+        while True:
+            with open(os.path.join(self.engine.data_dir, "logs", "engine.out"), encoding="utf-8") as log:
+                text = log.read()
+            if "GET /api/v1/state 200" in text or time.monotonic() > deadline:
+                break
+            time.sleep(0.05)
         self.assertIn("GET /api/v1/state 200", text)
         self.assertNotIn("s3cret-token", text)
 
