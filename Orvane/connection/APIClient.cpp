@@ -1,0 +1,220 @@
+#include "connection/APIClient.h"
+
+#include <QNetworkRequest>
+
+#include "connection/APIErrorBody.h"
+#include "connection/BoundedDownloader.h"
+#include "connection/GatewayRequestPolicy.h"
+#include "connection/TextBytes.h"
+
+namespace orvane::connection {
+
+namespace {
+
+constexpr qsizetype quotedBodyBytes = 200;
+
+QByteArray toBytes(std::string_view text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+
+// Query names and values escaped so that the engine reads them back exactly ("+" included).
+QByteArray encodeQueryPart(const std::string& text) { return QUrl::toPercentEncoding(QString::fromStdString(text)); }
+
+bool isStatusIn(const AnswerHead& head, int low, int high) {
+    return head.isHttp && head.status >= low && head.status <= high;
+}
+
+} // namespace
+
+// Keeps the body of the final answer in memory: a 2xx body up to `maxAnswerBytes` (more fails the
+// call), an error body up to `maxErrorBodyBytes` (the rest is not needed for the error text), the
+// body of a redirect not at all.
+class APIClient::MemoryReader final : public AnswerReader {
+public:
+    bool begin(const AnswerHead& head) override {
+        if (isStatusIn(head, 300, 399)) {
+            return false;
+        }
+        limit_ = isStatusIn(head, 200, 299) ? maxAnswerBytes : maxErrorBodyBytes;
+        oversizeFails_ = isStatusIn(head, 200, 299);
+        return true;
+    }
+
+    bool append(QByteArrayView bytes) override {
+        if (body.size() + bytes.size() > limit_) {
+            if (oversizeFails_) {
+                overLimit = true;
+            } else {
+                body.append(bytes.first(limit_ - body.size()));
+            }
+            return false;
+        }
+        body.append(bytes);
+        return true;
+    }
+
+    QByteArray body;
+    bool overLimit = false;
+
+private:
+    std::int64_t limit_ = maxAnswerBytes;
+    bool oversizeFails_ = true;
+};
+
+APIClient::APIClient(QUrl baseURL, std::optional<std::string> token, EndpointGeneration generation,
+                     bool readOnly, platform::Clock& clock)
+    : baseURL_(std::move(baseURL))
+    , token_(token && !token->empty() ? std::move(token) : std::nullopt)
+    , generation_(std::move(generation))
+    , isReadOnly_(readOnly)
+    , clock_(clock)
+    , session_(std::make_unique<EphemeralSession>(
+          limits,
+          [this](const QNetworkRequest& initial, const QNetworkRequest& proposed) {
+              return redirectBlocker_.willPerformHTTPRedirection(initial, proposed);
+          },
+          clock)) {}
+
+APIClient::~APIClient() = default;
+
+HeaderMap APIClient::authHeaders() const {
+    if (!token_) {
+        return {};
+    }
+    return {{"Authorization", "Bearer " + *token_}};
+}
+
+QUrl APIClient::compose(std::string_view path, const QueryItems& query) const {
+    QUrl composed = baseURL_;
+    QString basePath = composed.path(QUrl::FullyEncoded);
+    if (basePath.endsWith(u'/')) {
+        basePath.chop(1);
+    }
+    QString given = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+    if (!given.startsWith(u'/')) {
+        given.prepend(u'/');
+    }
+    composed.setPath(basePath + given, QUrl::TolerantMode);
+    if (query.empty()) {
+        composed.setQuery(QString());
+    } else {
+        QByteArray text;
+        for (const QueryItem& item : query) {
+            if (!text.isEmpty()) {
+                text += '&';
+            }
+            text += encodeQueryPart(item.name);
+            if (item.value) {
+                text += '=' + encodeQueryPart(*item.value);
+            }
+        }
+        composed.setQuery(QString::fromLatin1(text), QUrl::StrictMode);
+    }
+    return composed;
+}
+
+bool APIClient::permits(std::string_view method, std::string_view path) const {
+    if (!GatewayRequestPolicy::allows(method, path)) {
+        return false;
+    }
+    // The same question on the path as it goes out, relative to the base path.
+    QString basePath = baseURL_.path(QUrl::FullyEncoded);
+    if (basePath.endsWith(u'/')) {
+        basePath.chop(1);
+    }
+    const QString sent = compose(path, {}).path(QUrl::FullyEncoded);
+    if (!sent.startsWith(basePath)) {
+        return false;
+    }
+    return GatewayRequestPolicy::allows(method, sent.mid(basePath.size()).toStdString());
+}
+
+QUrl APIClient::url(std::string_view path, const QueryItems& query) const {
+    if (isReadOnly() && !permits("GET", path)) {
+        return compose(refusedPath, query);
+    }
+    return compose(path, query);
+}
+
+QCoro::Task<QByteArray> APIClient::data(std::string method, std::string path, QueryItems query,
+                                        std::optional<QByteArray> body, HeaderMap headers) {
+    if (isReadOnly() && !permits(method, path)) {
+        throw APIError::readOnly();
+    }
+    QNetworkRequest request(compose(path, query));
+    request.setRawHeader("Accept", "application/json");
+    for (const auto& [name, value] : authHeaders()) {
+        request.setRawHeader(toBytes(name), toBytes(value));
+    }
+    for (const auto& [name, value] : headers) {
+        request.setRawHeader(toBytes(name), toBytes(value));
+    }
+    if (body) {
+        // A body always goes out as JSON, whatever the caller's headers said.
+        for (const QByteArray& name : request.rawHeaderList()) {
+            if (name.compare("Content-Type", Qt::CaseInsensitive) == 0) {
+                request.setRawHeader(name, QByteArray());
+            }
+        }
+        request.setRawHeader("Content-Type", "application/json");
+    }
+
+    MemoryReader reader;
+    const EphemeralSession::Result result =
+        co_await session_->send(OutgoingRequest{std::move(request), toBytes(method), std::move(body)}, reader);
+    const AnswerHead& head = result.head;
+
+    if (isStatusIn(head, 300, 399)) {
+        throw APIError::redirectRefused(head.status);
+    }
+    if (isStatusIn(head, 200, 299)) {
+        if (reader.overLimit) {
+            throw APIError::tooLarge(maxAnswerBytes);
+        }
+        co_return std::move(reader.body);
+    }
+
+    const int status = head.isHttp ? head.status : 0;
+    const records::DecodeResult<APIErrorBody> errorBody = rawDecoder_.decode<APIErrorBody>(reader.body);
+    if (errorBody && errorBody->error) {
+        const APIErrorBody::Inner& inner = *errorBody->error;
+        throw APIError(status, inner.code, inner.message.value_or("Erro " + std::to_string(status)));
+    }
+    std::string message = "HTTP " + std::to_string(status) + " em " + path;
+    const QByteArray quoted = reader.body.first(std::min(reader.body.size(), quotedBodyBytes));
+    const std::string_view quotedText(quoted.constData(), static_cast<std::size_t>(quoted.size()));
+    if (!quotedText.empty() && isValidUtf8(quotedText)) {
+        message += ": ";
+        message += quotedText;
+    }
+    throw APIError(status, std::nullopt, std::move(message));
+}
+
+std::string APIClient::describe(const records::DecodeError& error) {
+    switch (error.kind) {
+    case records::DecodeError::Kind::wrongType:
+        return "tipo inesperado em " + error.path;
+    case records::DecodeError::Kind::nullValue:
+        return "valor ausente em " + error.path;
+    case records::DecodeError::Kind::missingKey:
+        return "chave ausente '" + error.field + "' em " + error.path;
+    case records::DecodeError::Kind::invalidJSON:
+    case records::DecodeError::Kind::corrupted:
+        return error.detail;
+    }
+    return error.what();
+}
+
+QCoro::Task<void> APIClient::download(std::string path, std::filesystem::path destination, std::int64_t maxBytes,
+                                      std::stop_token stop) {
+    if (isReadOnly() && !permits("GET", path)) {
+        throw APIError::readOnly();
+    }
+    QNetworkRequest request(url(path));
+    request.setRawHeader("Accept", "application/json");
+    for (const auto& [name, value] : authHeaders()) {
+        request.setRawHeader(toBytes(name), toBytes(value));
+    }
+    BoundedDownloader downloader(maxBytes, clock_);
+    co_await downloader.run(std::move(request), std::move(destination), std::move(stop));
+}
+
+} // namespace orvane::connection

@@ -1,0 +1,59 @@
+#pragma once
+// Fetches one media file from an engine into a destination file with a byte cap. The body streams
+// straight to disk, into a temporary file "orvane-download-<uuid>" in the destination's own folder,
+// and is renamed over the destination only after a complete, successful transfer; the file being
+// replaced is never deleted first. The transfer stops as soon as the announced length or the bytes
+// received pass the cap. No temporary file outlives `run`, whatever its outcome.
+//
+// One instance serves exactly one download.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string_view>
+
+#include <QNetworkRequest>
+#include <qcoro/qcorotask.h>
+
+#include "connection/APIError.h"
+#include "connection/EphemeralSession.h"
+#include "platform/Clock.h"
+
+namespace orvane::connection {
+
+class BoundedDownloader final {
+public:
+    // 60 s without data, 1800 s in all.
+    static constexpr TransferLimits limits{std::chrono::seconds(60), std::chrono::seconds(1800)};
+    static constexpr std::string_view temporaryPrefix = "orvane-download-";
+
+    explicit BoundedDownloader(std::int64_t maxBytes, platform::Clock& clock = platform::Clock::system());
+    ~BoundedDownloader();
+    BoundedDownloader(const BoundedDownloader&) = delete;
+    BoundedDownloader& operator=(const BoundedDownloader&) = delete;
+
+    // Runs `request` and leaves its body at `destination` (its folder is made when missing). Fails
+    // with `APIError` ("too_large", "redirect_refused", "HTTP <status> ao baixar a mídia do
+    // processador."), with `TransportError` (also for a requested stop: the transfer is cancelled),
+    // or with the file system's own error.
+    QCoro::Task<void> run(QNetworkRequest request, std::filesystem::path destination, std::stop_token stop = {});
+
+    std::int64_t maxBytes() const { return maxBytes_; }
+
+private:
+    class FileReader;
+
+    std::optional<QNetworkRequest> willPerformHTTPRedirection(const QNetworkRequest& initial,
+                                                              const QNetworkRequest& proposed) const;
+    APIError tooLargeError() const;
+
+    const std::int64_t maxBytes_;
+    std::unique_ptr<EphemeralSession> session_;
+    bool finished_ = false;
+    bool overLimit_ = false;
+};
+
+} // namespace orvane::connection

@@ -1,0 +1,318 @@
+#include "connection/EphemeralSession.h"
+
+#include <coroutine>
+
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QPointer>
+
+#include "connection/TransportError.h"
+
+namespace orvane::connection {
+
+namespace {
+
+// A cookie jar that neither hands out nor keeps a cookie.
+class NullCookieJar final : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+};
+
+// Whether the reply ended without a usable answer. Qt also flags answers with an HTTP error status
+// (404 as ContentNotFoundError, 400 as ProtocolInvalidOperationError, ...); those are answers.
+bool isTransportFailure(const QNetworkReply& reply) {
+    const QNetworkReply::NetworkError error = reply.error();
+    if (error == QNetworkReply::NoError) {
+        return false;
+    }
+    if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        return true;
+    }
+    const int kind = static_cast<int>(error);
+    return (kind >= 1 && kind <= 199) || error == QNetworkReply::ProtocolUnknownError ||
+           error == QNetworkReply::ProtocolFailure;
+}
+
+} // namespace
+
+std::optional<QByteArray> AnswerHead::header(QByteArrayView name) const {
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+// One hop of an exchange: a reply, its time-outs and the reader it feeds. It lives in the frame of
+// `send` and is awaited there; it resumes its waiter on a later turn of the event loop, never from
+// inside a signal of the reply.
+class EphemeralSession::Transfer final : public QObject {
+public:
+    enum class Outcome { running, complete, declined, redirect, failed };
+    using Follow = std::function<std::optional<OutgoingRequest>(const AnswerHead&)>;
+
+    Transfer(QNetworkReply* reply, AnswerReader& reader, Follow follow, platform::Clock& clock,
+             platform::Duration idle, platform::MonotonicTime deadline)
+        : reply_(reply)
+        , reader_(reader)
+        , follow_(std::move(follow))
+        , clock_(clock)
+        , idle_(idle)
+        , lastActivity_(clock.monotonicNow()) {
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] { takeHead(); });
+        connect(reply, &QNetworkReply::readyRead, this, [this] { readAvailable(); });
+        connect(reply, &QNetworkReply::downloadProgress, this, [this] { touch(); });
+        connect(reply, &QNetworkReply::uploadProgress, this, [this] { touch(); });
+        connect(reply, &QNetworkReply::finished, this, [this] { replyFinished(); });
+        connect(reply, &QObject::destroyed, this, [this] {
+            reply_ = nullptr;
+            fail(TransportError::cancelled());
+        });
+        armIdle(idle_);
+        const platform::Duration left = deadline - clock.monotonicNow();
+        totalTimer_ = clock_.singleShot(std::max(left, platform::Duration::zero()), this,
+                                        [this] { fail(TransportError::timedOut()); });
+    }
+
+    ~Transfer() override {
+        if (reply_) {
+            disconnect(reply_, nullptr, this, nullptr);
+            if (!reply_->isFinished()) {
+                reply_->abort();
+            }
+            reply_->deleteLater();
+        }
+    }
+
+    void fail(TransportError error) {
+        if (outcome != Outcome::running) {
+            return;
+        }
+        this->error = std::move(error);
+        finish(Outcome::failed);
+    }
+
+    bool await_ready() const noexcept { return outcome != Outcome::running; }
+    void await_suspend(std::coroutine_handle<> waiter) { waiter_ = waiter; }
+    void await_resume() const noexcept {}
+
+    Outcome outcome = Outcome::running;
+    AnswerHead head;
+    std::optional<OutgoingRequest> next;
+    std::optional<TransportError> error;
+
+private:
+    void touch() { lastActivity_ = clock_.monotonicNow(); }
+
+    // The idle timer is armed once and, when it fires early because bytes moved meanwhile, again for
+    // the rest of the interval; re-arming it on every chunk would cost a timer per read.
+    void armIdle(platform::Duration delay) {
+        idleTimer_ = clock_.singleShot(delay, this, [this] {
+            const platform::Duration quiet = clock_.monotonicNow() - lastActivity_;
+            if (quiet >= idle_) {
+                fail(TransportError::timedOut());
+            } else {
+                armIdle(idle_ - quiet);
+            }
+        });
+    }
+
+    void takeHead() {
+        if (headTaken_ || outcome != Outcome::running || !reply_) {
+            return;
+        }
+        headTaken_ = true;
+        touch();
+        const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        head.isHttp = status.isValid();
+        head.status = status.toInt();
+        head.headers = reply_->rawHeaderPairs();
+        bool known = false;
+        const qint64 length = reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        head.announcedLength = known ? length : -1;
+        head.url = reply_->url();
+        if (std::optional<OutgoingRequest> hop = follow_(head)) {
+            next = std::move(hop);
+            finish(Outcome::redirect);
+            return;
+        }
+        reading_ = reader_.begin(head);
+        if (!reading_) {
+            finish(Outcome::declined);
+        }
+    }
+
+    void readAvailable() {
+        if (outcome != Outcome::running || !reply_) {
+            return;
+        }
+        takeHead();
+        if (outcome != Outcome::running || !reading_) {
+            return;
+        }
+        touch();
+        const QByteArray bytes = reply_->readAll();
+        if (!bytes.isEmpty() && !reader_.append(bytes)) {
+            finish(Outcome::declined);
+        }
+    }
+
+    void replyFinished() {
+        if (outcome != Outcome::running || !reply_) {
+            return;
+        }
+        if (isTransportFailure(*reply_)) {
+            fail(TransportError::fromReply(*reply_));
+            return;
+        }
+        readAvailable();
+        if (outcome == Outcome::running) {
+            finish(Outcome::complete);
+        }
+    }
+
+    void finish(Outcome end) {
+        if (outcome != Outcome::running) {
+            return;
+        }
+        outcome = end;
+        idleTimer_.cancel();
+        totalTimer_.cancel();
+        if (reply_) {
+            disconnect(reply_, nullptr, this, nullptr);
+            if (!reply_->isFinished()) {
+                reply_->abort();
+            }
+            reply_->deleteLater();
+            reply_ = nullptr;
+        }
+        if (waiter_) {
+            QMetaObject::invokeMethod(
+                this, [waiter = std::exchange(waiter_, {})] { waiter.resume(); }, Qt::QueuedConnection);
+        }
+    }
+
+    QPointer<QNetworkReply> reply_;
+    AnswerReader& reader_;
+    Follow follow_;
+    platform::Clock& clock_;
+    platform::Duration idle_;
+    platform::MonotonicTime lastActivity_;
+    platform::Timer idleTimer_;
+    platform::Timer totalTimer_;
+    bool headTaken_ = false;
+    bool reading_ = false;
+    std::coroutine_handle<> waiter_;
+};
+
+EphemeralSession::EphemeralSession(TransferLimits limits, RedirectQuestion redirects, platform::Clock& clock)
+    : limits_(limits)
+    , redirects_(std::move(redirects))
+    , clock_(clock)
+    , manager_(std::make_unique<QNetworkAccessManager>()) {
+    manager_->setCookieJar(new NullCookieJar(manager_.get()));
+    manager_->setCache(nullptr);
+    manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    manager_->setStrictTransportSecurityEnabled(false);
+    manager_->setTransferTimeout(0);
+    manager_->setAutoDeleteReplies(false);
+    // Nobody answers a server's or a proxy's request for credentials, so none is ever sent or kept:
+    // such an answer arrives as it is (401, 407).
+}
+
+EphemeralSession::~EphemeralSession() = default;
+
+void EphemeralSession::prepare(QNetworkRequest& request) {
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    request.setTransferTimeout(0);
+}
+
+QCoro::Task<EphemeralSession::Result> EphemeralSession::send(OutgoingRequest request, AnswerReader& reader,
+                                                              std::stop_token stop) {
+    if (stop.stop_requested()) {
+        throw TransportError::cancelled();
+    }
+    prepare(request.request);
+    const QNetworkRequest initial = request.request;
+    const platform::MonotonicTime deadline = clock_.monotonicNow() + limits_.total;
+    OutgoingRequest current = std::move(request);
+
+    // A stop may be requested from any thread; it is carried out on this one. The context object
+    // drops a posted stop that arrives after the exchange has ended.
+    QObject stopContext;
+    QPointer<Transfer> active;
+    std::stop_callback onStop(stop, [&stopContext, &active] {
+        QMetaObject::invokeMethod(
+            &stopContext,
+            [&active] {
+                if (active) {
+                    active->fail(TransportError::cancelled());
+                }
+            },
+            Qt::QueuedConnection);
+    });
+
+    for (int hop = 0;; ++hop) {
+        auto follow = [&, hop](const AnswerHead& head) -> std::optional<OutgoingRequest> {
+            if (hop >= maxRedirects || !head.isHttp || head.status < 300 || head.status > 399) {
+                return std::nullopt;
+            }
+            const std::optional<QByteArray> location = head.header("Location");
+            if (!location || location->isEmpty()) {
+                return std::nullopt;
+            }
+            const QUrl target = head.url.resolved(QUrl::fromEncoded(*location));
+            if (!target.isValid()) {
+                return std::nullopt;
+            }
+            OutgoingRequest proposed = current;
+            proposed.request.setUrl(target);
+            const bool keepsMethod = current.method == "GET" || current.method == "HEAD";
+            if (head.status == 303 || ((head.status == 301 || head.status == 302) && !keepsMethod)) {
+                if (current.method != "HEAD") {
+                    proposed.method = "GET";
+                }
+                proposed.body.reset();
+                proposed.request.setRawHeader("Content-Type", QByteArray());
+            }
+            std::optional<QNetworkRequest> decided = redirects_(initial, proposed.request);
+            if (!decided) {
+                return std::nullopt;
+            }
+            proposed.request = std::move(*decided);
+            return proposed;
+        };
+
+        QNetworkReply* reply = current.body ? manager_->sendCustomRequest(current.request, current.method, *current.body)
+                                            : manager_->sendCustomRequest(current.request, current.method);
+        Transfer transfer(reply, reader, std::move(follow), clock_, limits_.idle, deadline);
+        active = &transfer;
+        co_await transfer;
+        active = nullptr;
+
+        switch (transfer.outcome) {
+        case Transfer::Outcome::failed:
+            throw *transfer.error;
+        case Transfer::Outcome::redirect:
+            current = std::move(*transfer.next);
+            continue;
+        case Transfer::Outcome::complete:
+            co_return Result{transfer.head, End::complete};
+        case Transfer::Outcome::declined:
+        case Transfer::Outcome::running:
+            co_return Result{transfer.head, End::declinedByReader};
+        }
+    }
+}
+
+} // namespace orvane::connection

@@ -1,0 +1,107 @@
+#pragma once
+// The transport under every engine request: one QNetworkAccessManager on the main thread that keeps
+// nothing between requests (a cookie jar that stores nothing, no disk cache, no credential reuse) and
+// never follows a redirect by itself. Redirects are followed here by hand, one hop at a time, and only
+// when the owner's redirect question says so; the 3xx answer is otherwise the final one.
+//
+// Both time-outs run on the injectable clock: `idle` ends a transfer during which no byte moved for
+// that long, `total` ends the whole exchange, redirects included. Either ends with
+// `TransportError::timedOut()`.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <utility>
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <qcoro/qcorotask.h>
+
+#include "platform/Clock.h"
+
+class QNetworkAccessManager;
+
+namespace orvane::connection {
+
+// The status line and headers of an answer.
+struct AnswerHead {
+    bool isHttp = false;
+    int status = 0;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    // The length the server announced, -1 when it announced none.
+    qint64 announcedLength = -1;
+    QUrl url;
+
+    std::optional<QByteArray> header(QByteArrayView name) const;
+};
+
+// Takes the body of the final answer of an exchange as it streams in.
+class AnswerReader {
+public:
+    virtual ~AnswerReader() = default;
+    // The final answer's head; false when its body is not wanted (the transfer ends at once).
+    virtual bool begin(const AnswerHead& head) = 0;
+    // The next bytes of the body; false stops the transfer (the reader keeps its own reason).
+    virtual bool append(QByteArrayView bytes) = 0;
+};
+
+struct OutgoingRequest {
+    QNetworkRequest request;
+    QByteArray method;
+    // A body, also an empty one, is sent as given; none sends no body at all.
+    std::optional<QByteArray> body;
+};
+
+// The redirect question: given the exchange's initial request and the request the redirect proposes,
+// the request to send next, or nothing to stop at the 3xx answer.
+using RedirectQuestion =
+    std::function<std::optional<QNetworkRequest>(const QNetworkRequest& initial, const QNetworkRequest& proposed)>;
+
+struct TransferLimits {
+    platform::Duration idle;
+    platform::Duration total;
+};
+
+class EphemeralSession {
+public:
+    enum class End {
+        complete,        // the whole body went to the reader
+        declinedByReader // the reader wanted no (more) body
+    };
+    struct Result {
+        AnswerHead head;
+        End end;
+    };
+
+    EphemeralSession(TransferLimits limits, RedirectQuestion redirects,
+                     platform::Clock& clock = platform::Clock::system());
+    ~EphemeralSession();
+    EphemeralSession(const EphemeralSession&) = delete;
+    EphemeralSession& operator=(const EphemeralSession&) = delete;
+
+    // Sends `request`, following redirects as the redirect question allows, and streams the final
+    // answer's body into `reader`. Throws `TransportError` when no usable answer arrives, when a
+    // time-out passes and when `stop` is requested (also before the start: then nothing is sent).
+    QCoro::Task<Result> send(OutgoingRequest request, AnswerReader& reader, std::stop_token stop = {});
+
+    // The settings every request of the session carries (no cache, no cookies, no credential reuse,
+    // no automatic redirect).
+    static void prepare(QNetworkRequest& request);
+
+    // How many redirect hops one exchange follows at most; the next 3xx answer is then the final one.
+    static constexpr int maxRedirects = 16;
+
+private:
+    class Transfer;
+
+    TransferLimits limits_;
+    RedirectQuestion redirects_;
+    platform::Clock& clock_;
+    std::unique_ptr<QNetworkAccessManager> manager_;
+};
+
+} // namespace orvane::connection
