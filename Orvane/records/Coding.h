@@ -373,17 +373,17 @@ struct Coder<T> {
             return ctx.mismatch(json);
         }
         const detail::FieldTable& table = detail::fieldTable<T>();
-        const boost::json::value* slots[memberCount<T> == 0 ? 1 : memberCount<T>] = {};
+        const boost::json::value* found[memberCount<T> == 0 ? 1 : memberCount<T>] = {};
         std::size_t hint = 0;
         for (const auto& member : *object) {
             const int index = table.find(member.key(), hint);
             if (index >= 0) {
-                slots[index] = &member.value();
+                found[index] = &member.value();
                 hint = static_cast<std::size_t>(index) + 1;
             }
         }
         std::size_t index = 0;
-        return allMembers<T>([&](auto d) { return readMember(d, slots[index++], out, ctx); });
+        return allMembers<T>([&](auto d) { return readMember(d, found[index++], out, ctx); });
     }
 
     static bool write(const T& value, boost::json::value& out, WriteContext& ctx) {
