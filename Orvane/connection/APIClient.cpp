@@ -1,11 +1,11 @@
 #include "connection/APIClient.h"
 
-#include <QNetworkRequest>
-
 #include "connection/APIErrorBody.h"
 #include "connection/BoundedDownloader.h"
 #include "connection/GatewayRequestPolicy.h"
 #include "connection/TextBytes.h"
+
+#include <QNetworkRequest>
 
 namespace orvane::connection {
 
@@ -13,10 +13,14 @@ namespace {
 
 constexpr qsizetype quotedBodyBytes = 200;
 
-QByteArray toBytes(std::string_view text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+QByteArray toBytes(std::string_view text) {
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // Query names and values escaped so that the engine reads them back exactly ("+" included).
-QByteArray encodeQueryPart(const std::string& text) { return QUrl::toPercentEncoding(QString::fromStdString(text)); }
+QByteArray encodeQueryPart(const std::string& text) {
+    return QUrl::toPercentEncoding(QString::fromStdString(text));
+}
 
 bool isStatusIn(const AnswerHead& head, int low, int high) {
     return head.isHttp && head.status >= low && head.status <= high;
@@ -33,8 +37,12 @@ public:
         if (isStatusIn(head, 300, 399)) {
             return false;
         }
-        limit_ = isStatusIn(head, 200, 299) ? maxAnswerBytes : maxErrorBodyBytes;
         oversizeFails_ = isStatusIn(head, 200, 299);
+        limit_ = oversizeFails_ ? maxAnswerBytes : maxErrorBodyBytes;
+        if (oversizeFails_ && head.announcedLength > limit_) {
+            overLimit = true;
+            return false;
+        }
         return true;
     }
 
@@ -158,8 +166,11 @@ QCoro::Task<QByteArray> APIClient::data(std::string method, std::string path, Qu
     }
 
     MemoryReader reader;
-    const EphemeralSession::Result result =
-        co_await session_->send(OutgoingRequest{std::move(request), toBytes(method), std::move(body)}, reader);
+    OutgoingRequest outgoing;
+    outgoing.request = std::move(request);
+    outgoing.method = toBytes(method);
+    outgoing.body = std::move(body);
+    const EphemeralSession::Result result = co_await session_->send(std::move(outgoing), reader);
     const AnswerHead& head = result.head;
 
     if (isStatusIn(head, 300, 399)) {
@@ -203,8 +214,8 @@ std::string APIClient::describe(const records::DecodeError& error) {
     return error.what();
 }
 
-QCoro::Task<void> APIClient::download(std::string path, std::filesystem::path destination, std::int64_t maxBytes,
-                                      std::stop_token stop) {
+QCoro::Task<void> APIClient::download(std::string path, std::filesystem::path destination,
+                                      std::int64_t maxBytes, std::stop_token stop) {
     if (isReadOnly() && !permits("GET", path)) {
         throw APIError::readOnly();
     }

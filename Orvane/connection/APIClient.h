@@ -11,6 +11,15 @@
 // Lives on the main thread; its calls are coroutines that must be awaited while the owner still holds
 // the client. `url`, `authHeaders` and the read-only flag may be read from any thread.
 
+#include "connection/APIError.h"
+#include "connection/APIRedirectBlocker.h"
+#include "connection/EndpointGeneration.h"
+#include "connection/EphemeralSession.h"
+#include "connection/JSONCoders.h"
+#include "platform/Clock.h"
+
+#include <QByteArray>
+#include <QUrl>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -18,21 +27,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <QByteArray>
-#include <QUrl>
-#include <qcoro/qcorotask.h>
-
-#include "connection/APIError.h"
-#include "connection/APIRedirectBlocker.h"
-#include "connection/EndpointGeneration.h"
-#include "connection/EphemeralSession.h"
-#include "connection/JSONCoders.h"
-#include "platform/Clock.h"
 
 namespace orvane::connection {
 

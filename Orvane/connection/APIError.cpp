@@ -1,8 +1,8 @@
 #include "connection/APIError.h"
 
 #include <array>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 
 namespace orvane::connection {
 
@@ -45,7 +45,9 @@ APIError APIError::administratorRequired() {
                     "Esta chave permite apenas leitura. Use a chave de administrador deste servidor.");
 }
 
-APIError APIError::invalidImage() { return APIError(0, "invalid_image", "Imagem inválida"); }
+APIError APIError::invalidImage() {
+    return APIError(0, "invalid_image", "Imagem inválida");
+}
 
 APIError APIError::invalidPathSegment(const std::string& segment) {
     return APIError(0, "invalid_path_segment",
@@ -71,9 +73,9 @@ std::string fileSizeText(std::int64_t bytes) {
     }
     // to_chars, unlike printf, ignores the process locale.
     char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
-                                   units[index].digits)
-                         .ptr;
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, units[index].digits)
+            .ptr;
     std::string number(buffer, end);
     if (number.find('.') != std::string::npos) {
         while (number.back() == '0') {

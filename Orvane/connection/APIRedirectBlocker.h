@@ -3,9 +3,8 @@
 // initial form carried "Authorization" (any value) is never redirected; any other only within its
 // origin. Downloads answer the same question the same way.
 
-#include <optional>
-
 #include <QNetworkRequest>
+#include <optional>
 
 namespace orvane::connection {
 

@@ -1,14 +1,13 @@
 #include "connection/BoundedDownloader.h"
 
+#include "connection/APIRedirectBlocker.h"
+#include "connection/TransportError.h"
+
+#include <QUuid>
 #include <cerrno>
 #include <fcntl.h>
 #include <system_error>
 #include <unistd.h>
-
-#include <QUuid>
-
-#include "connection/APIRedirectBlocker.h"
-#include "connection/TransportError.h"
 
 namespace orvane::connection {
 
@@ -76,7 +75,9 @@ private:
     int fd_ = -1;
 };
 
-bool isSuccess(const AnswerHead& head) { return head.isHttp && head.status >= 200 && head.status <= 299; }
+bool isSuccess(const AnswerHead& head) {
+    return head.isHttp && head.status >= 200 && head.status <= 299;
+}
 
 } // namespace
 
@@ -144,12 +145,15 @@ BoundedDownloader::BoundedDownloader(std::int64_t maxBytes, platform::Clock& clo
 
 BoundedDownloader::~BoundedDownloader() = default;
 
-std::optional<QNetworkRequest> BoundedDownloader::willPerformHTTPRedirection(const QNetworkRequest& initial,
-                                                                             const QNetworkRequest& proposed) const {
+std::optional<QNetworkRequest>
+BoundedDownloader::willPerformHTTPRedirection(const QNetworkRequest& initial,
+                                              const QNetworkRequest& proposed) const {
     return APIRedirectBlocker().willPerformHTTPRedirection(initial, proposed);
 }
 
-APIError BoundedDownloader::tooLargeError() const { return APIError::tooLarge(maxBytes_); }
+APIError BoundedDownloader::tooLargeError() const {
+    return APIError::tooLarge(maxBytes_);
+}
 
 QCoro::Task<void> BoundedDownloader::run(QNetworkRequest request, std::filesystem::path destination,
                                          std::stop_token stop) {
@@ -162,8 +166,10 @@ QCoro::Task<void> BoundedDownloader::run(QNetworkRequest request, std::filesyste
     }
 
     FileReader reader(maxBytes_, destination.parent_path(), overLimit_);
-    const EphemeralSession::Result result =
-        co_await session_->send(OutgoingRequest{std::move(request), "GET", std::nullopt}, reader, stop);
+    OutgoingRequest outgoing;
+    outgoing.request = std::move(request);
+    outgoing.method = "GET";
+    const EphemeralSession::Result result = co_await session_->send(std::move(outgoing), reader, stop);
 
     if (overLimit_) {
         throw tooLargeError();
@@ -177,7 +183,8 @@ QCoro::Task<void> BoundedDownloader::run(QNetworkRequest request, std::filesyste
     }
     if (!isSuccess(head)) {
         const int status = head.isHttp ? head.status : 0;
-        throw APIError(status, std::nullopt, "HTTP " + std::to_string(status) + " ao baixar a mídia do processador.");
+        throw APIError(status, std::nullopt,
+                       "HTTP " + std::to_string(status) + " ao baixar a mídia do processador.");
     }
     if (!reader.file) {
         throw std::logic_error("a successful download without its file");

@@ -7,20 +7,19 @@
 //
 // One instance serves exactly one download.
 
+#include "connection/APIError.h"
+#include "connection/EphemeralSession.h"
+#include "platform/Clock.h"
+
+#include <QNetworkRequest>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <stop_token>
 #include <string_view>
-
-#include <QNetworkRequest>
-#include <qcoro/qcorotask.h>
-
-#include "connection/APIError.h"
-#include "connection/EphemeralSession.h"
-#include "platform/Clock.h"
 
 namespace orvane::connection {
 
@@ -39,7 +38,8 @@ public:
     // with `APIError` ("too_large", "redirect_refused", "HTTP <status> ao baixar a mídia do
     // processador."), with `TransportError` (also for a requested stop: the transfer is cancelled),
     // or with the file system's own error.
-    QCoro::Task<void> run(QNetworkRequest request, std::filesystem::path destination, std::stop_token stop = {});
+    QCoro::Task<void> run(QNetworkRequest request, std::filesystem::path destination,
+                          std::stop_token stop = {});
 
     std::int64_t maxBytes() const { return maxBytes_; }
 

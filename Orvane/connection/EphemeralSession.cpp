@@ -1,14 +1,13 @@
 #include "connection/EphemeralSession.h"
 
-#include <coroutine>
+#include "connection/TransportError.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QPointer>
-
-#include "connection/TransportError.h"
+#include <coroutine>
 
 namespace orvane::connection {
 
@@ -97,9 +96,14 @@ public:
         finish(Outcome::failed);
     }
 
-    bool await_ready() const noexcept { return outcome != Outcome::running; }
-    void await_suspend(std::coroutine_handle<> waiter) { waiter_ = waiter; }
-    void await_resume() const noexcept {}
+    // Awaiting it suspends until the transfer has an outcome.
+    struct Ended {
+        Transfer& transfer;
+        bool await_ready() const noexcept { return transfer.outcome != Outcome::running; }
+        void await_suspend(std::coroutine_handle<> waiter) { transfer.waiter_ = waiter; }
+        void await_resume() const noexcept {}
+    };
+    Ended ended() { return Ended{*this}; }
 
     Outcome outcome = Outcome::running;
     AnswerHead head;
@@ -237,82 +241,102 @@ void EphemeralSession::prepare(QNetworkRequest& request) {
     request.setTransferTimeout(0);
 }
 
-QCoro::Task<EphemeralSession::Result> EphemeralSession::send(OutgoingRequest request, AnswerReader& reader,
-                                                              std::stop_token stop) {
-    if (stop.stop_requested()) {
-        throw TransportError::cancelled();
-    }
-    prepare(request.request);
-    const QNetworkRequest initial = request.request;
-    const platform::MonotonicTime deadline = clock_.monotonicNow() + limits_.total;
-    OutgoingRequest current = std::move(request);
-
+// What one exchange keeps across its hops. It lives on the heap so that the coroutine frame holds
+// a single owner; members are destroyed in reverse order, the stop callback first.
+struct EphemeralSession::Exchange {
+    QNetworkRequest initial;
+    OutgoingRequest current;
+    platform::MonotonicTime deadline;
+    int hop = 0;
     // A stop may be requested from any thread; it is carried out on this one. The context object
     // drops a posted stop that arrives after the exchange has ended.
     QObject stopContext;
-    QPointer<Transfer> active;
-    std::stop_callback onStop(stop, [&stopContext, &active] {
-        QMetaObject::invokeMethod(
-            &stopContext,
-            [&active] {
-                if (active) {
-                    active->fail(TransportError::cancelled());
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    std::unique_ptr<Transfer> active;
+    std::optional<std::stop_callback<std::function<void()>>> onStop;
+};
 
-    for (int hop = 0;; ++hop) {
-        auto follow = [&, hop](const AnswerHead& head) -> std::optional<OutgoingRequest> {
-            if (hop >= maxRedirects || !head.isHttp || head.status < 300 || head.status > 399) {
-                return std::nullopt;
-            }
-            const std::optional<QByteArray> location = head.header("Location");
-            if (!location || location->isEmpty()) {
-                return std::nullopt;
-            }
-            const QUrl target = head.url.resolved(QUrl::fromEncoded(*location));
-            if (!target.isValid()) {
-                return std::nullopt;
-            }
-            OutgoingRequest proposed = current;
-            proposed.request.setUrl(target);
-            const bool keepsMethod = current.method == "GET" || current.method == "HEAD";
-            if (head.status == 303 || ((head.status == 301 || head.status == 302) && !keepsMethod)) {
-                if (current.method != "HEAD") {
-                    proposed.method = "GET";
-                }
-                proposed.body.reset();
-                proposed.request.setRawHeader("Content-Type", QByteArray());
-            }
-            std::optional<QNetworkRequest> decided = redirects_(initial, proposed.request);
-            if (!decided) {
-                return std::nullopt;
-            }
-            proposed.request = std::move(*decided);
-            return proposed;
-        };
-
-        QNetworkReply* reply = current.body ? manager_->sendCustomRequest(current.request, current.method, *current.body)
-                                            : manager_->sendCustomRequest(current.request, current.method);
-        Transfer transfer(reply, reader, std::move(follow), clock_, limits_.idle, deadline);
-        active = &transfer;
-        co_await transfer;
-        active = nullptr;
-
-        switch (transfer.outcome) {
-        case Transfer::Outcome::failed:
-            throw *transfer.error;
-        case Transfer::Outcome::redirect:
-            current = std::move(*transfer.next);
-            continue;
-        case Transfer::Outcome::complete:
-            co_return Result{transfer.head, End::complete};
-        case Transfer::Outcome::declined:
-        case Transfer::Outcome::running:
-            co_return Result{transfer.head, End::declinedByReader};
-        }
+std::optional<OutgoingRequest> EphemeralSession::redirectFor(const Exchange& exchange,
+                                                             const AnswerHead& head) const {
+    if (exchange.hop >= maxRedirects || !head.isHttp || head.status < 300 || head.status > 399) {
+        return std::nullopt;
     }
+    const std::optional<QByteArray> location = head.header("Location");
+    if (!location || location->isEmpty()) {
+        return std::nullopt;
+    }
+    const QUrl target = head.url.resolved(QUrl::fromEncoded(*location));
+    if (!target.isValid()) {
+        return std::nullopt;
+    }
+    const OutgoingRequest& current = exchange.current;
+    OutgoingRequest proposed = current;
+    proposed.request.setUrl(target);
+    const bool keepsMethod = current.method == "GET" || current.method == "HEAD";
+    if (head.status == 303 || ((head.status == 301 || head.status == 302) && !keepsMethod)) {
+        if (current.method != "HEAD") {
+            proposed.method = "GET";
+        }
+        proposed.body.reset();
+        proposed.request.setRawHeader("Content-Type", QByteArray());
+    }
+    std::optional<QNetworkRequest> decided = redirects_(exchange.initial, proposed.request);
+    if (!decided) {
+        return std::nullopt;
+    }
+    proposed.request = std::move(*decided);
+    return proposed;
+}
+
+void EphemeralSession::startHop(Exchange& exchange, AnswerReader& reader) {
+    const OutgoingRequest& current = exchange.current;
+    QNetworkReply* reply = current.body
+                               ? manager_->sendCustomRequest(current.request, current.method, *current.body)
+                               : manager_->sendCustomRequest(current.request, current.method);
+    exchange.active = std::make_unique<Transfer>(
+        reply, reader, [this, &exchange](const AnswerHead& head) { return redirectFor(exchange, head); },
+        clock_, limits_.idle, exchange.deadline);
+}
+
+QCoro::Task<EphemeralSession::Result> EphemeralSession::send(OutgoingRequest request, AnswerReader& reader,
+                                                             std::stop_token stop) {
+    if (stop.stop_requested()) {
+        throw TransportError::cancelled();
+    }
+    auto exchange = std::make_unique<Exchange>();
+    prepare(request.request);
+    exchange->initial = request.request;
+    exchange->current = std::move(request);
+    exchange->deadline = clock_.monotonicNow() + limits_.total;
+    Exchange* state = exchange.get();
+    exchange->onStop.emplace(stop, std::function<void()>([state] {
+                                 QMetaObject::invokeMethod(
+                                     &state->stopContext,
+                                     [state] {
+                                         if (state->active) {
+                                             state->active->fail(TransportError::cancelled());
+                                         }
+                                     },
+                                     Qt::QueuedConnection);
+                             }));
+
+    for (;;) {
+        startHop(*state, reader);
+        co_await state->active->ended();
+        Transfer& transfer = *state->active;
+        if (transfer.outcome == Transfer::Outcome::failed) {
+            throw TransportError(*transfer.error);
+        }
+        if (transfer.outcome != Transfer::Outcome::redirect) {
+            break;
+        }
+        state->current = std::move(*transfer.next);
+        ++state->hop;
+    }
+    Result result;
+    result.head = state->active->head;
+    result.end =
+        state->active->outcome == Transfer::Outcome::complete ? End::complete : End::declinedByReader;
+    co_return result;
 }
 
 } // namespace orvane::connection

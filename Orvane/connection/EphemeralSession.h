@@ -4,24 +4,26 @@
 // never follows a redirect by itself. Redirects are followed here by hand, one hop at a time, and only
 // when the owner's redirect question says so; the 3xx answer is otherwise the final one.
 //
+// (GCC 12 miscompiles braced temporaries inside a co_await expression: build the request as a named
+// object and move it in.)
+//
 // Both time-outs run on the injectable clock: `idle` ends a transfer during which no byte moved for
 // that long, `total` ends the whole exchange, redirects included. Either ends with
 // `TransportError::timedOut()`.
 
-#include <functional>
-#include <memory>
-#include <optional>
-#include <stop_token>
-#include <utility>
+#include "platform/Clock.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
-
-#include "platform/Clock.h"
+#include <stop_token>
+#include <utility>
 
 class QNetworkAccessManager;
 
@@ -58,8 +60,8 @@ struct OutgoingRequest {
 
 // The redirect question: given the exchange's initial request and the request the redirect proposes,
 // the request to send next, or nothing to stop at the 3xx answer.
-using RedirectQuestion =
-    std::function<std::optional<QNetworkRequest>(const QNetworkRequest& initial, const QNetworkRequest& proposed)>;
+using RedirectQuestion = std::function<std::optional<QNetworkRequest>(const QNetworkRequest& initial,
+                                                                      const QNetworkRequest& proposed)>;
 
 struct TransferLimits {
     platform::Duration idle;
@@ -74,7 +76,7 @@ public:
     };
     struct Result {
         AnswerHead head;
-        End end;
+        End end = End::complete;
     };
 
     EphemeralSession(TransferLimits limits, RedirectQuestion redirects,
@@ -97,6 +99,10 @@ public:
 
 private:
     class Transfer;
+    struct Exchange;
+
+    std::optional<OutgoingRequest> redirectFor(const Exchange& exchange, const AnswerHead& head) const;
+    void startHop(Exchange& exchange, AnswerReader& reader);
 
     TransferLimits limits_;
     RedirectQuestion redirects_;

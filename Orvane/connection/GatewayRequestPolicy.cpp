@@ -1,11 +1,11 @@
 #include "connection/GatewayRequestPolicy.h"
 
+#include "connection/TextBytes.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "connection/TextBytes.h"
 
 namespace orvane::connection {
 

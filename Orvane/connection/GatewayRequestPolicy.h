@@ -11,8 +11,8 @@ namespace orvane::connection {
 struct GatewayRequestPolicy {
     GatewayRequestPolicy() = delete;
 
-    static constexpr std::array<std::string_view, 6> singleSegmentPaths{"health",  "processor", "state",
-                                                                        "sources", "events",    "preview.mjpeg"};
+    static constexpr std::array<std::string_view, 6> singleSegmentPaths{
+        "health", "processor", "state", "sources", "events", "preview.mjpeg"};
     static constexpr std::array<std::string_view, 4> eventSubpaths{"tracks", "reviews", "replay", "clip"};
     static constexpr std::array<std::string_view, 4> sceneSubpaths{"stars", "reviews", "patterns", "zones"};
 

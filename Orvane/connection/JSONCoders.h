@@ -4,12 +4,11 @@
 // names; untyped answers (`RawObject`, lists of it) and the error body keep every key as sent;
 // request bodies are written with snake_case keys.
 
-#include <string>
-#include <string_view>
+#include "records/Coding.h"
 
 #include <QByteArray>
-
-#include "records/Coding.h"
+#include <string>
+#include <string_view>
 
 namespace orvane::connection {
 

@@ -36,7 +36,8 @@ bool RedirectRule::sameOrigin(const QUrl& a, const QUrl& b) {
     return schemeA == schemeB && hostA == hostB && portA >= 0 && portA == portB;
 }
 
-bool RedirectRule::allows(const std::optional<QUrl>& from, const std::optional<QUrl>& target, bool carriesToken) {
+bool RedirectRule::allows(const std::optional<QUrl>& from, const std::optional<QUrl>& target,
+                          bool carriesToken) {
     if (!from || !target || from->isEmpty() || target->isEmpty()) {
         return false;
     }

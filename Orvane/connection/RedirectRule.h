@@ -3,9 +3,8 @@
 // operator registered, so a request that carries one is never redirected, and any other request is
 // redirected only within its own origin (scheme, host and port).
 
-#include <optional>
-
 #include <QUrl>
+#include <optional>
 
 namespace orvane::connection {
 

@@ -15,13 +15,15 @@ TransportError TransportError::fromReply(const QNetworkReply& reply) {
 // The two texts below are Qt's own, looked up in its translation catalogue, so they read exactly as
 // the network layer's other failures do.
 TransportError TransportError::timedOut() {
-    return TransportError(QNetworkReply::TimeoutError,
-                          QCoreApplication::translate("QNativeSocketEngine", "Network operation timed out").toStdString());
+    return TransportError(
+        QNetworkReply::TimeoutError,
+        QCoreApplication::translate("QNativeSocketEngine", "Network operation timed out").toStdString());
 }
 
 TransportError TransportError::cancelled() {
-    return TransportError(QNetworkReply::OperationCanceledError,
-                          QCoreApplication::translate("QNetworkReplyImpl", "Operation canceled").toStdString());
+    return TransportError(
+        QNetworkReply::OperationCanceledError,
+        QCoreApplication::translate("QNetworkReplyImpl", "Operation canceled").toStdString());
 }
 
 } // namespace orvane::connection

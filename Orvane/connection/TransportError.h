@@ -3,10 +3,9 @@
 // TLS failure or a connection that broke off. It carries the network layer's own kind and text (Qt's
 // texts, which the application shows in Portuguese through its installed translation), unchanged.
 
+#include <QNetworkReply>
 #include <exception>
 #include <string>
-
-#include <QNetworkReply>
 
 namespace orvane::connection {
 

@@ -2,18 +2,17 @@
 // Runs a coroutine to its end from a test, spinning the event loop, and keeps what it produced or
 // threw so that the test can look at either.
 
-#include <chrono>
-#include <exception>
-#include <memory>
-#include <optional>
-#include <type_traits>
-#include <variant>
-
-#include <gtest/gtest.h>
-#include <qcoro/qcorotask.h>
-
 #include "connection/APIError.h"
 #include "support/WaitUntil.h"
+
+#include <chrono>
+#include <exception>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <type_traits>
+#include <variant>
 
 namespace orvane::testing {
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "connection/GatewayRequestPolicy.h"
+
+#include <gtest/gtest.h>
 
 using orvane::connection::GatewayRequestPolicy;
 

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "connection/APIError.h"
 #include "connection/PathSegment.h"
 #include "connection/TextBytes.h"
+
+#include <gtest/gtest.h>
 
 using namespace orvane::connection;
 
@@ -42,10 +42,10 @@ TEST(TextBytes, Utf8Validity) {
     EXPECT_TRUE(isValidUtf8(""));
     EXPECT_TRUE(isValidUtf8("plain"));
     EXPECT_TRUE(isValidUtf8("ação"));
-    EXPECT_FALSE(isValidUtf8("a\xC3"));         // cut inside a character
-    EXPECT_FALSE(isValidUtf8("\xFF\xFE"));      // never UTF-8
-    EXPECT_FALSE(isValidUtf8("\xC0\xAF"));      // overlong
-    EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));  // surrogate
+    EXPECT_FALSE(isValidUtf8("a\xC3"));        // cut inside a character
+    EXPECT_FALSE(isValidUtf8("\xFF\xFE"));     // never UTF-8
+    EXPECT_FALSE(isValidUtf8("\xC0\xAF"));     // overlong
+    EXPECT_FALSE(isValidUtf8("\xED\xA0\x80")); // surrogate
 }
 
 TEST(APIError, FileSizeUsesDecimalUnitsAndTheBrazilianComma) {
@@ -71,15 +71,17 @@ TEST(APIError, ClientMadeErrorsCarryTheirStatusCodeAndText) {
     const APIError tooLarge = APIError::tooLarge(50'000'000);
     EXPECT_EQ(tooLarge.status, 0);
     EXPECT_EQ(tooLarge.code, "too_large");
-    EXPECT_EQ(tooLarge.message, "O arquivo excede o limite de 50 MB desta transferência, que foi interrompida.");
+    EXPECT_EQ(tooLarge.message,
+              "O arquivo excede o limite de 50 MB desta transferência, que foi interrompida.");
     EXPECT_STREQ(tooLarge.what(), tooLarge.message.c_str());
 
     const APIError readOnly = APIError::readOnly();
     EXPECT_EQ(readOnly.status, 403);
     EXPECT_EQ(readOnly.code, "read_only");
-    EXPECT_EQ(readOnly.errorDescription(),
-              "Este servidor foi compartilhado somente para leitura. Alterações devem ser feitas no servidor de "
-              "origem com acesso de administrador.");
+    EXPECT_EQ(
+        readOnly.errorDescription(),
+        "Este servidor foi compartilhado somente para leitura. Alterações devem ser feitas no servidor de "
+        "origem com acesso de administrador.");
 
     const APIError redirect = APIError::redirectRefused(307);
     EXPECT_EQ(redirect.status, 307);

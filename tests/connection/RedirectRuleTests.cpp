@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <QNetworkRequest>
-
 #include "connection/APIRedirectBlocker.h"
 #include "connection/RedirectRule.h"
+
+#include <QNetworkRequest>
+#include <gtest/gtest.h>
 
 using orvane::connection::APIRedirectBlocker;
 using orvane::connection::RedirectRule;
