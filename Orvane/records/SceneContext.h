@@ -1,0 +1,28 @@
+#pragma once
+// The memory summary of a scene, used only by the engine's local analysis.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <boost/describe/class.hpp>
+
+#include "records/Record.h"
+
+#include "records/Calibration.h"
+#include "records/Site.h"
+
+namespace orvane::records {
+
+struct SceneContext {
+    std::optional<std::int64_t> patternsActive;
+    std::optional<std::int64_t> patternsReview;
+    std::optional<std::int64_t> reviewedExamples;
+    std::optional<std::string> lastReviewAt;
+    std::optional<Site> site;
+    std::optional<Calibration> calibration;
+};
+BOOST_DESCRIBE_STRUCT(SceneContext, (),
+                      (patternsActive, patternsReview, reviewedExamples, lastReviewAt, site, calibration))
+
+} // namespace orvane::records

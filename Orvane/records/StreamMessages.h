@@ -1,0 +1,86 @@
+#pragma once
+// The data records of the messages of the engine's event stream. The wrappers are only read (and
+// can be written back); they are never compared or hashed. `AlertMessage` compares and hashes.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/describe/class.hpp>
+
+#include "records/Record.h"
+
+#include "records/ClipInfo.h"
+#include "records/Event.h"
+#include "records/OverlayPayload.h"
+#include "records/OverlayStars.h"
+#include "records/TimeRef.h"
+#include "records/Track.h"
+
+namespace orvane::records {
+
+// The messages the application recognises, by event name, compared exactly in this order; a
+// message with any other name is ignored without being decoded.
+enum class StreamMessageKind { state, tracks, event, clip, analysis, narrator, alert };
+std::optional<StreamMessageKind> streamMessageKind(std::string_view eventName);
+
+// "event": the event in its current form. `action` is never consulted.
+struct EventEnvelope {
+    using Wrapper = void;
+
+    std::optional<std::string> action;
+    std::optional<Event> event;
+};
+BOOST_DESCRIBE_STRUCT(EventEnvelope, (), (action, event))
+
+// "clip": the current clip of one event; an absent clip means the event has none.
+struct ClipEnvelope {
+    using Wrapper = void;
+
+    std::optional<std::string> eventId;
+    std::optional<ClipInfo> clip;
+};
+BOOST_DESCRIBE_STRUCT(ClipEnvelope, (), (eventId, clip))
+
+// "tracks": the tracks alive at one processed frame. An absent `tracks` is an empty list; absent
+// `stars` leave the last known star overlay as it was.
+struct TracksMessage {
+    using Wrapper = void;
+
+    std::optional<std::int64_t> frameSeq;
+    std::optional<TimeRef> time;
+    std::optional<std::vector<Track>> tracks;
+    std::optional<std::vector<OverlayRegion>> regions;
+    std::optional<std::int64_t> regionsVersion;
+    std::optional<OverlayStars> stars;
+};
+BOOST_DESCRIBE_STRUCT(TracksMessage, (), (frameSeq, time, tracks, regions, regionsVersion, stars))
+
+// The live track list a "tracks" message gives.
+std::vector<Track> liveTracks(TracksMessage message);
+
+// "narrator": one narrator line, already in Portuguese; a message without `text` changes nothing.
+struct NarratorMessage {
+    using Wrapper = void;
+
+    std::optional<std::string> text;
+    std::optional<std::string> at;
+    std::optional<std::string> eventId;
+};
+BOOST_DESCRIBE_STRUCT(NarratorMessage, (), (text, at, eventId))
+
+// "alert": `level` "error" and "warning" are recognised, anything else is information; an alert
+// without `message` changes nothing.
+struct AlertMessage {
+    std::optional<std::string> level;
+    std::optional<std::string> code;
+    std::optional<std::string> message;
+};
+BOOST_DESCRIBE_STRUCT(AlertMessage, (), (level, code, message))
+
+// The alert's identity: `code`, "|", `message` (each empty when absent); the level takes no part.
+std::string alertID(const AlertMessage& alert);
+
+} // namespace orvane::records
