@@ -2,16 +2,14 @@
 // The engine's examination of one recorded event: a deterministic analysis that needs no
 // language model and, when asked for, the language model's answer beside it.
 
+#include "records/Hypothesis.h"
+#include "records/JSONValue.h"
+#include "records/Record.h"
+
+#include <boost/describe/class.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <boost/describe/class.hpp>
-
-#include "records/Record.h"
-
-#include "records/Hypothesis.h"
-#include "records/JSONValue.h"
 
 namespace orvane::records {
 

@@ -1,12 +1,11 @@
 #pragma once
 // The analysis job of an event, by id and the state the event last recorded for it.
 
-#include <optional>
-#include <string>
+#include "records/Record.h"
 
 #include <boost/describe/class.hpp>
-
-#include "records/Record.h"
+#include <optional>
+#include <string>
 
 namespace orvane::records {
 

@@ -2,6 +2,8 @@
 
 namespace orvane::records {
 
-bool isValidated(const Calibration& calibration) { return calibration.quality == "validated"; }
+bool isValidated(const Calibration& calibration) {
+    return calibration.quality == "validated";
+}
 
 } // namespace orvane::records

@@ -2,13 +2,12 @@
 // One version of a scene's astrometric direction calibration, with the last star review recorded
 // in the scene. Angles in degrees, residuals in arcminutes or picture pixels as named.
 
+#include "records/Record.h"
+
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include <boost/describe/class.hpp>
-
-#include "records/Record.h"
 
 namespace orvane::records {
 
@@ -35,7 +34,7 @@ struct Calibration {
     std::optional<double> fovHDeg;
     std::optional<std::int64_t> imageWidth;
     std::optional<std::int64_t> imageHeight;
-    std::optional<double> residualArcmin; // absent: not measured
+    std::optional<double> residualArcmin;   // absent: not measured
     std::optional<std::string> validatedAt; // absent: never validated
     std::optional<std::string> notes;
     std::optional<StarReview> starReview;

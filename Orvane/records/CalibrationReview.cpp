@@ -2,9 +2,13 @@
 
 namespace orvane::records {
 
-std::int64_t measuredPoints(const CalibrationReviewResult& result) { return result.points.value_or(0); }
+std::int64_t measuredPoints(const CalibrationReviewResult& result) {
+    return result.points.value_or(0);
+}
 
-std::int64_t matchedPoints(const CalibrationReviewResult& result) { return result.matched.value_or(0); }
+std::int64_t matchedPoints(const CalibrationReviewResult& result) {
+    return result.matched.value_or(0);
+}
 
 double matchingRadiusPx(const CalibrationReviewResult& result) {
     return result.maxPx.value_or(defaultMatchingRadiusPx);

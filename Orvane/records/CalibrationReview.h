@@ -3,16 +3,14 @@
 // light measured, the nearest bright catalogue star projected with the calibration and how far
 // apart they are. Pixels are those of the frames the engine measured; angles in arcminutes.
 
+#include "records/OverlayStars.h"
+#include "records/Record.h"
+
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <boost/describe/class.hpp>
-
-#include "records/Record.h"
-
-#include "records/OverlayStars.h"
 
 namespace orvane::records {
 

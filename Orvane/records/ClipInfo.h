@@ -2,20 +2,19 @@
 // The clip of an event: where it stands, how it was made from the capture and how faithful its
 // timing is.
 
+#include "records/Record.h"
+
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include <boost/describe/class.hpp>
-
-#include "records/Record.h"
-
 namespace orvane::records {
 
 struct ClipInfo {
-    std::optional<std::string> state;    // "preparing", "saved", "partial", "failed", "vetoed_by_zone", "none"
+    std::optional<std::string> state; // "preparing", "saved", "partial", "failed", "vetoed_by_zone", "none"
     std::optional<std::string> fidelity; // "original", "original_cut", "reencoded_frames", "resampled_cfr"
-    std::optional<std::string> path;     // as the engine reports it; clips are downloaded, never opened by path
+    std::optional<std::string> path; // as the engine reports it; clips are downloaded, never opened by path
     std::optional<double> preRollS;
     std::optional<double> postRollS;
     std::optional<double> clipStartPtsS;
@@ -28,8 +27,8 @@ struct ClipInfo {
     std::optional<std::string> framesSidecar;
 };
 BOOST_DESCRIBE_STRUCT(ClipInfo, (),
-                      (state, fidelity, path, preRollS, postRollS, clipStartPtsS, clipEndPtsS, bytes, protected_,
-                       message, timeFaithful, fps, framesSidecar))
+                      (state, fidelity, path, preRollS, postRollS, clipStartPtsS, clipEndPtsS, bytes,
+                       protected_, message, timeFaithful, fps, framesSidecar))
 
 // True when a clip file exists: the state is "saved" or "partial". Playback, export, the replay
 // model and the protect switch need it. An absent clip has no file.

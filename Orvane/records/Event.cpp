@@ -2,7 +2,9 @@
 
 namespace orvane::records {
 
-bool isActive(const Event& event) { return event.state == "active"; }
+bool isActive(const Event& event) {
+    return event.state == "active";
+}
 
 std::string eventName(const Event& event) {
     if (event.label && !event.label->empty())

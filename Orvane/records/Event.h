@@ -3,15 +3,6 @@
 // was measured, the explanations offered, the clip and pictures kept, the public context
 // consulted, the operator's verdict and the analysis job that belongs to it.
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include <boost/describe/class.hpp>
-
-#include "records/Record.h"
-
 #include "records/AnalysisRef.h"
 #include "records/ClipInfo.h"
 #include "records/EventContext.h"
@@ -19,9 +10,16 @@
 #include "records/Keyframe.h"
 #include "records/PatternMatch.h"
 #include "records/Qualification.h"
+#include "records/Record.h"
 #include "records/ReviewRevision.h"
 #include "records/TimeRef.h"
 #include "records/TrackFeatures.h"
+
+#include <boost/describe/class.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace orvane::records {
 
@@ -56,8 +54,8 @@ struct Event {
 BOOST_DESCRIBE_STRUCT(Event, (),
                       (id, label, sourceId, sceneId, calibrationVersion, state, manual, start, end, durationS,
                        trackIds, primaryTrackId, features, hypotheses, limitations, patternMatches, clip,
-                       keyframes, context, review, analysis, transient, qualification, regionsVersion, createdAt,
-                       updatedAt))
+                       keyframes, context, review, analysis, transient, qualification, regionsVersion,
+                       createdAt, updatedAt))
 
 // True while the event is still open and being measured (`state` exactly "active").
 bool isActive(const Event& event);

@@ -32,9 +32,13 @@ bool contextIsApproximate(const EventContext& context) {
     return approximate && approximate->boolValue() == true;
 }
 
-std::optional<std::string> matchSummary(const JSONValue& match) { return stringMember(match, "summary"); }
+std::optional<std::string> matchSummary(const JSONValue& match) {
+    return stringMember(match, "summary");
+}
 
-std::optional<std::string> matchConfidence(const JSONValue& match) { return stringMember(match, "confidence"); }
+std::optional<std::string> matchConfidence(const JSONValue& match) {
+    return stringMember(match, "confidence");
+}
 
 bool matchIsApproximate(const JSONValue& match) {
     const JSONValue* approximate = match.find("approximate");

@@ -2,16 +2,14 @@
 // The result of looking an event up in public context sources. `matches` and `details` are
 // free-form: keys inside them stay exactly as the engine sent them.
 
+#include "records/JSONValue.h"
+#include "records/Record.h"
+
+#include <boost/describe/class.hpp>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <boost/describe/class.hpp>
-
-#include "records/Record.h"
-
-#include "records/JSONValue.h"
 
 namespace orvane::records {
 

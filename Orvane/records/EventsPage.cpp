@@ -4,7 +4,9 @@
 
 namespace orvane::records {
 
-std::vector<Event> pageEvents(EventsPage page) { return std::move(page.items).value_or(std::vector<Event>{}); }
+std::vector<Event> pageEvents(EventsPage page) {
+    return std::move(page.items).value_or(std::vector<Event>{});
+}
 
 std::int64_t firstPageTotal(const EventsPage& page) {
     if (page.total)

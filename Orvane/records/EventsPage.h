@@ -1,16 +1,14 @@
 #pragma once
 // One page of the event catalog. Only decoded and taken apart: it has no equality.
 
+#include "records/Event.h"
+#include "records/Record.h"
+
+#include <boost/describe/class.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-#include <boost/describe/class.hpp>
-
-#include "records/Record.h"
-
-#include "records/Event.h"
 
 namespace orvane::records {
 

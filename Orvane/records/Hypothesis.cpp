@@ -2,7 +2,9 @@
 
 namespace orvane::records {
 
-bool isLanguageModelHypothesis(const Hypothesis& hypothesis) { return hypothesis.source == "llm"; }
+bool isLanguageModelHypothesis(const Hypothesis& hypothesis) {
+    return hypothesis.source == "llm";
+}
 
 int strengthSteps(const Hypothesis& hypothesis) {
     if (hypothesis.strength == "fraca")

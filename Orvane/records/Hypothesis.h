@@ -1,13 +1,12 @@
 #pragma once
 // One explanation of an event. Hypotheses carry no numeric confidence: `strength` is a word.
 
+#include "records/Record.h"
+
+#include <boost/describe/class.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <boost/describe/class.hpp>
-
-#include "records/Record.h"
 
 namespace orvane::records {
 

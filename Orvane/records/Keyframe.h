@@ -1,13 +1,12 @@
 #pragma once
 // One still picture kept for an event, by role ("before", "edge", "after") and media time.
 
+#include "records/Record.h"
+
+#include <boost/describe/class.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <boost/describe/class.hpp>
-
-#include "records/Record.h"
 
 namespace orvane::records {
 

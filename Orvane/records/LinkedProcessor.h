@@ -2,13 +2,12 @@
 // Other servers linked into this engine with the read keys they issued, reached through this
 // engine as a gateway. Only read from the engine: never compared, hashed or sent.
 
+#include "records/Record.h"
+
+#include <boost/describe/class.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <boost/describe/class.hpp>
-
-#include "records/Record.h"
 
 namespace orvane::records {
 

@@ -1,10 +1,10 @@
 #include "records/OverlayPayload.h"
 
-#include <algorithm>
-#include <utility>
-#include <cmath>
-
 #include "records/Coding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace orvane::records {
 
@@ -25,11 +25,17 @@ OverlayTrackClass classifyOverlayTrack(const OverlayTrack& track) {
     return OverlayTrackClass::held;
 }
 
-bool hasPosition(const OverlayTrack& track) { return track.x && track.y; }
+bool hasPosition(const OverlayTrack& track) {
+    return track.x && track.y;
+}
 
-bool hasPixelSpace(const OverlayPayload& overlay) { return overlay.w > 0.0 && overlay.h > 0.0; }
+bool hasPixelSpace(const OverlayPayload& overlay) {
+    return overlay.w > 0.0 && overlay.h > 0.0;
+}
 
-bool isSkyOutline(const OverlayRegion& region) { return region.kind == "sky"; }
+bool isSkyOutline(const OverlayRegion& region) {
+    return region.kind == "sky";
+}
 
 std::optional<std::vector<PolygonPoint>> normalizedOutline(const OverlayRegion& region, double width,
                                                            double height) {
@@ -38,8 +44,8 @@ std::optional<std::vector<PolygonPoint>> normalizedOutline(const OverlayRegion& 
     auto points = readPoints(*region.polygon);
     if (points.size() < 3)
         return std::nullopt;
-    const bool normalised =
-        std::all_of(points.begin(), points.end(), [](const PolygonPoint& p) { return p.x <= 1.5 && p.y <= 1.5; });
+    const bool normalised = std::all_of(points.begin(), points.end(),
+                                        [](const PolygonPoint& p) { return p.x <= 1.5 && p.y <= 1.5; });
     if (normalised)
         return points;
     if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height))

@@ -3,18 +3,16 @@
 // Positions and sizes are in the overlay's own pixel space, `w` x `h`, origin at the top-left
 // corner; it need not be the pixel size of the JPEG it travels with.
 
+#include "records/OverlayStars.h"
+#include "records/PolygonPoints.h"
+#include "records/Record.h"
+
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <boost/describe/class.hpp>
-
-#include "records/Record.h"
-
-#include "records/OverlayStars.h"
-#include "records/PolygonPoints.h"
 
 namespace orvane::records {
 
@@ -35,8 +33,8 @@ struct OverlayTrack {
     std::optional<std::string> polarity;   // "escuro" and "misto" mark the drawn label
 };
 BOOST_DESCRIBE_STRUCT(OverlayTrack, (),
-                      (id, label, state, x, y, w, h, frameSeq, mediaPtsS, trail, observedThisFrame, visibility,
-                       polarity))
+                      (id, label, state, x, y, w, h, frameSeq, mediaPtsS, trail, observedThisFrame,
+                       visibility, polarity))
 
 // One region outline. "sky" is sky; every other kind is ground.
 struct OverlayRegion {

@@ -2,7 +2,9 @@
 
 namespace orvane::records {
 
-bool starsDrawable(const OverlayStars& stars) { return stars.status == "ok"; }
+bool starsDrawable(const OverlayStars& stars) {
+    return stars.status == "ok";
+}
 
 std::optional<OverlayStars> updatedStars(std::optional<OverlayStars> last,
                                          const std::optional<OverlayStars>& incoming) {

@@ -2,14 +2,13 @@
 // Catalogue stars projected into a picture, as carried by the live overlay, the "tracks" stream
 // message and the calibration review result.
 
+#include "records/Record.h"
+
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <boost/describe/class.hpp>
-
-#include "records/Record.h"
 
 namespace orvane::records {
 

@@ -34,7 +34,9 @@ ZoneLevel zoneLevel(const Pattern& pattern) {
     return ZoneLevel::context;
 }
 
-bool isZoneDrawn(const Pattern& pattern) { return pattern.state == "active" && pattern.useAsContext != false; }
+bool isZoneDrawn(const Pattern& pattern) {
+    return pattern.state == "active" && pattern.useAsContext != false;
+}
 
 std::vector<PolygonPoint> zoneOutline(const Pattern& pattern) {
     std::vector<PolygonPoint> points;

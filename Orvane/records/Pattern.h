@@ -2,17 +2,15 @@
 // A rule or zone of a scene's memory. `params` and `history` are free-form: their keys stay
 // exactly as the engine sent them ("period_s" stays "period_s").
 
+#include "records/JSONValue.h"
+#include "records/PolygonPoints.h"
+#include "records/Record.h"
+
+#include <boost/describe/class.hpp>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <boost/describe/class.hpp>
-
-#include "records/Record.h"
-
-#include "records/JSONValue.h"
-#include "records/PolygonPoints.h"
 
 namespace orvane::records {
 
@@ -33,8 +31,8 @@ struct Pattern {
     std::optional<std::vector<JSONValue>> history;
 };
 BOOST_DESCRIBE_STRUCT(Pattern, (),
-                      (id, sceneId, kind, label, origin, state, params, evidenceEventIds, useAsContext, createdAt,
-                       updatedAt, history))
+                      (id, sceneId, kind, label, origin, state, params, evidenceEventIds, useAsContext,
+                       createdAt, updatedAt, history))
 
 // The operator's wish to use the rule as context takes effect only when `useAsContext` is true and
 // the state is absent, "active" or "review".

@@ -1,12 +1,11 @@
 #pragma once
 // A scene-memory rule that an event matched.
 
-#include <optional>
-#include <string>
+#include "records/Record.h"
 
 #include <boost/describe/class.hpp>
-
-#include "records/Record.h"
+#include <optional>
+#include <string>
 
 namespace orvane::records {
 

@@ -2,15 +2,14 @@
 // Who an engine is: the answer of its identity call, with what it can capture and what the
 // calling key may do. Only read from the engine.
 
+#include "records/Coding.h"
+#include "records/Record.h"
+
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <boost/describe/class.hpp>
-
-#include "records/Coding.h"
-#include "records/Record.h"
 
 namespace orvane::records {
 

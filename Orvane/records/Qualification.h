@@ -1,14 +1,13 @@
 #pragma once
 // Why an event qualified as an event, and the scene regions its measurement lay in.
 
+#include "records/Record.h"
+
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <boost/describe/class.hpp>
-
-#include "records/Record.h"
 
 namespace orvane::records {
 

@@ -2,6 +2,8 @@
 
 namespace orvane::records {
 
-bool canRevert(const ReviewRevision& revision) { return revision.revision && revision.reverted != true; }
+bool canRevert(const ReviewRevision& revision) {
+    return revision.revision && revision.reverted != true;
+}
 
 } // namespace orvane::records

@@ -1,13 +1,12 @@
 #pragma once
 // One revision of the operator's verdict on an event.
 
+#include "records/Record.h"
+
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include <boost/describe/class.hpp>
-
-#include "records/Record.h"
 
 namespace orvane::records {
 

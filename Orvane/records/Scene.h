@@ -2,18 +2,16 @@
 // The engine's description of one camera view: where the camera stands, where it points and
 // which parts of the picture are sky or ground.
 
+#include "records/Calibration.h"
+#include "records/Record.h"
+#include "records/SceneRegion.h"
+#include "records/Site.h"
+
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <boost/describe/class.hpp>
-
-#include "records/Record.h"
-
-#include "records/Calibration.h"
-#include "records/SceneRegion.h"
-#include "records/Site.h"
 
 namespace orvane::records {
 

@@ -1,16 +1,14 @@
 #pragma once
 // The memory summary of a scene, used only by the engine's local analysis.
 
+#include "records/Calibration.h"
+#include "records/Record.h"
+#include "records/Site.h"
+
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include <boost/describe/class.hpp>
-
-#include "records/Record.h"
-
-#include "records/Calibration.h"
-#include "records/Site.h"
 
 namespace orvane::records {
 

@@ -1,10 +1,9 @@
 #include "records/SceneRegion.h"
 
 #include <array>
+#include <openssl/rand.h>
 #include <stdexcept>
 #include <string_view>
-
-#include <openssl/rand.h>
 
 namespace orvane::records {
 
@@ -32,11 +31,17 @@ std::string newSceneRegionID() {
     return id;
 }
 
-bool isRegionEnabled(const SceneRegion& region) { return region.enabled != false; }
+bool isRegionEnabled(const SceneRegion& region) {
+    return region.enabled != false;
+}
 
-bool isSkyRegion(const SceneRegion& region) { return region.kind == "sky"; }
+bool isSkyRegion(const SceneRegion& region) {
+    return region.kind == "sky";
+}
 
-std::size_t polygonPointCount(const SceneRegion& region) { return region.polygon ? region.polygon->size() : 0; }
+std::size_t polygonPointCount(const SceneRegion& region) {
+    return region.polygon ? region.polygon->size() : 0;
+}
 
 std::optional<std::vector<PolygonPoint>> editablePoints(const SceneRegion& region) {
     if (!region.polygon)

@@ -3,16 +3,14 @@
 // Polygon points are fractions (0 to 1) of the picture's width and height from its top-left
 // corner; the outline closes from the last point back to the first.
 
+#include "records/PolygonPoints.h"
+#include "records/Record.h"
+
+#include <boost/describe/class.hpp>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <boost/describe/class.hpp>
-
-#include "records/Record.h"
-
-#include "records/PolygonPoints.h"
 
 namespace orvane::records {
 

@@ -1,15 +1,13 @@
 #pragma once
 // A reviewed event kept as an example in a scene's memory; identified by `eventId`.
 
-#include <optional>
-#include <string>
-
-#include <boost/describe/class.hpp>
-
 #include "records/Record.h"
-
 #include "records/ReviewRevision.h"
 #include "records/TrackFeatures.h"
+
+#include <boost/describe/class.hpp>
+#include <optional>
+#include <string>
 
 namespace orvane::records {
 

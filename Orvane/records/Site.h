@@ -1,12 +1,11 @@
 #pragma once
 // Where a camera stands: latitude and longitude in degrees, elevation in metres.
 
-#include <optional>
-#include <string>
+#include "records/Record.h"
 
 #include <boost/describe/class.hpp>
-
-#include "records/Record.h"
+#include <optional>
+#include <string>
 
 namespace orvane::records {
 

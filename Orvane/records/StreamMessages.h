@@ -2,22 +2,20 @@
 // The data records of the messages of the engine's event stream. The wrappers are only read (and
 // can be written back); they are never compared or hashed. `AlertMessage` compares and hashes.
 
+#include "records/ClipInfo.h"
+#include "records/Event.h"
+#include "records/OverlayPayload.h"
+#include "records/OverlayStars.h"
+#include "records/Record.h"
+#include "records/TimeRef.h"
+#include "records/Track.h"
+
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <boost/describe/class.hpp>
-
-#include "records/Record.h"
-
-#include "records/ClipInfo.h"
-#include "records/Event.h"
-#include "records/OverlayPayload.h"
-#include "records/OverlayStars.h"
-#include "records/TimeRef.h"
-#include "records/Track.h"
 
 namespace orvane::records {
 

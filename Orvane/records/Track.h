@@ -2,17 +2,15 @@
 // A light that the engine's tracker followed from frame to frame, with its measurements.
 // Pixel values are in the pixel space of the frames the engine measured, origin top-left.
 
+#include "records/Record.h"
+#include "records/TimeRef.h"
+#include "records/TrackFeatures.h"
+
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <boost/describe/class.hpp>
-
-#include "records/Record.h"
-
-#include "records/TimeRef.h"
-#include "records/TrackFeatures.h"
 
 namespace orvane::records {
 
@@ -40,9 +38,9 @@ struct TrackObservation {
     std::optional<std::string> shapeSource;
 };
 BOOST_DESCRIBE_STRUCT(TrackObservation, (),
-                      (frameSeq, time, x, y, w, h, kind, peak, elongation, colorHint, polarity, localBackground,
-                       skyRatio, edgeSharpness, shapeAreaPx, shapeAspectRatio, shapeFillRatio, shapeEdgeWidthPx,
-                       shapeStatus, shapeSource))
+                      (frameSeq, time, x, y, w, h, kind, peak, elongation, colorHint, polarity,
+                       localBackground, skyRatio, edgeSharpness, shapeAreaPx, shapeAspectRatio,
+                       shapeFillRatio, shapeEdgeWidthPx, shapeStatus, shapeSource))
 
 struct Track {
     std::string id;

@@ -2,13 +2,12 @@
 // The measured features of a track, or of an event as a whole. Brightness levels are on the
 // picture's 0 to 255 scale; units follow the name suffixes.
 
+#include "records/Record.h"
+
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include <boost/describe/class.hpp>
-
-#include "records/Record.h"
 
 namespace orvane::records {
 
@@ -53,8 +52,8 @@ BOOST_DESCRIBE_STRUCT(TrackFeatures, (),
                        meanElongation, streakFrames, colorHint, imageSpeedNote, polarity, darkFraction,
                        meanLocalBackground, meanSkyRatio, apparentSizePx, meanEdgeSharpness, morphologyNote,
                        shapeObservations, shapeResolved, shapeBlurred, shapeResolvedFraction,
-                       shapeBlurredFraction, shapeAspectRatio, shapeVariation, shapeFillVariation, shapeMaxGapS,
-                       shapeLabel, appearanceLabel))
+                       shapeBlurredFraction, shapeAspectRatio, shapeVariation, shapeFillVariation,
+                       shapeMaxGapS, shapeLabel, appearanceLabel))
 
 // The appearance text worth showing: `appearanceLabel` trimmed of white space, or nothing when it
 // is absent, empty after trimming, or "forma indisponível" (no appearance was measured).

@@ -1,9 +1,9 @@
 // Reading analysis jobs with their deterministic and language-model results.
 
-#include <gtest/gtest.h>
-
 #include "RecordFixtures.h"
 #include "records/AnalysisJob.h"
+
+#include <gtest/gtest.h>
 
 using namespace orvane::records;
 using orvane::records::testing::expectFailure;

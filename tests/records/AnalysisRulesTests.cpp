@@ -1,15 +1,17 @@
 // What an analysis job's state and results mean to the screens that show them.
 
-#include <gtest/gtest.h>
-
+#include "RecordFixtures.h"
 #include "records/AnalysisJob.h"
 
+#include <gtest/gtest.h>
+
 using namespace orvane::records;
+using orvane::records::testing::withID;
 
 namespace {
 
 AnalysisJob jobWithLlm(std::optional<bool> useLlm, std::optional<std::string> llmState) {
-    AnalysisJob job{.id = "job_1"};
+    auto job = withID<AnalysisJob>("job_1");
     job.useLlm = useLlm;
     if (llmState) {
         LLMResult llm;
@@ -23,11 +25,11 @@ AnalysisJob jobWithLlm(std::optional<bool> useLlm, std::optional<std::string> ll
 
 TEST(AnalysisRules, OnlyDoneFailedAndCancelledAreTerminal) {
     const std::pair<std::optional<std::string>, bool> cases[] = {
-        {"done", true},    {"failed", true},    {"cancelled", true}, {"queued", false},  {"running", false},
-        {"Done", false},   {" done", false},    {"done ", false},    {"canceled", false}, {std::nullopt, false},
+        {"done", true},  {"failed", true}, {"cancelled", true}, {"queued", false},   {"running", false},
+        {"Done", false}, {" done", false}, {"done ", false},    {"canceled", false}, {std::nullopt, false},
     };
     for (const auto& [state, terminal] : cases) {
-        AnalysisJob job{.id = "job_1"};
+        auto job = withID<AnalysisJob>("job_1");
         job.state = state;
         EXPECT_EQ(isTerminal(job), terminal) << state.value_or("(absent)");
     }
@@ -40,9 +42,14 @@ TEST(AnalysisRules, LanguageModelNotUsed) {
         bool notUsed;
     };
     const Case cases[] = {
-        {false, "ok", true},           {false, std::nullopt, true},  {std::nullopt, "skipped", true},
-        {true, "skipped", true},       {true, "ok", false},          {std::nullopt, std::nullopt, false},
-        {true, "timeout", false},      {std::nullopt, "Skipped", false},
+        {false, "ok", true},
+        {false, std::nullopt, true},
+        {std::nullopt, "skipped", true},
+        {true, "skipped", true},
+        {true, "ok", false},
+        {std::nullopt, std::nullopt, false},
+        {true, "timeout", false},
+        {std::nullopt, "Skipped", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(languageModelNotUsed(jobWithLlm(c.useLlm, c.llmState)), c.notUsed);
@@ -59,7 +66,7 @@ TEST(AnalysisRules, LanguageModelHypothesesNeedAnOkPartWithSome) {
     EXPECT_EQ(languageModelHypotheses(job), std::vector<Hypothesis>{h});
     job.result->llm->state = "error";
     EXPECT_EQ(languageModelHypotheses(job), std::nullopt);
-    EXPECT_EQ(languageModelHypotheses(AnalysisJob{.id = "j"}), std::nullopt);
+    EXPECT_EQ(languageModelHypotheses(withID<AnalysisJob>("j")), std::nullopt);
 }
 
 TEST(AnalysisRules, RawExcerptImagesAndError) {
@@ -69,8 +76,8 @@ TEST(AnalysisRules, RawExcerptImagesAndError) {
         std::optional<std::string> shown;
     };
     const Case cases[] = {
-        {"invalid_json", "{oops", "{oops"}, {"ok", "{fine}", std::nullopt}, {std::nullopt, "x", "x"},
-        {"timeout", "", std::nullopt},     {"timeout", std::nullopt, std::nullopt},
+        {"invalid_json", "{oops", "{oops"}, {"ok", "{fine}", std::nullopt},          {std::nullopt, "x", "x"},
+        {"timeout", "", std::nullopt},      {"timeout", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         LLMResult llm;
@@ -86,7 +93,7 @@ TEST(AnalysisRules, RawExcerptImagesAndError) {
     llm.imagesSent = false;
     EXPECT_EQ(imagesSent(llm), ImagesSent::textOnly);
 
-    AnalysisJob job{.id = "job_1"};
+    auto job = withID<AnalysisJob>("job_1");
     EXPECT_EQ(shownError(job), nullptr);
     job.error = JSONValue();
     EXPECT_EQ(shownError(job), nullptr);

@@ -1,16 +1,17 @@
 // Reading sharing keys, linked servers, an engine's identity and a camera search.
 
-#include <gtest/gtest.h>
-
 #include "RecordFixtures.h"
 #include "records/CameraDiscovery.h"
 #include "records/LinkedProcessor.h"
 #include "records/ProcessorIdentity.h"
 #include "records/ServerShare.h"
 
+#include <gtest/gtest.h>
+
 using namespace orvane::records;
 using orvane::records::testing::expectFailure;
 using orvane::records::testing::expectRoundTrip;
+using orvane::records::testing::withID;
 
 TEST(SharingRecords, SharesNeedTheirIdNameAndScopes) {
     using Kind = DecodeError::Kind;
@@ -45,9 +46,10 @@ TEST(SharingRecords, LinkedServers) {
     EXPECT_FALSE(peer.processorName);
     EXPECT_EQ(peer.verifiedAt, "2024-05-02T00:00:00Z");
 
-    expectFailure<LinkedProcessors>(
-        R"({"items": [{"id": "p1", "name": "n", "url": "u", "scopes": []}]})", Kind::missingKey, "items[0]");
-    auto missing = decode<LinkedProcessors>(R"({"items": [{"id": "p1", "name": "n", "url": "u", "scopes": []}]})");
+    expectFailure<LinkedProcessors>(R"({"items": [{"id": "p1", "name": "n", "url": "u", "scopes": []}]})",
+                                    Kind::missingKey, "items[0]");
+    auto missing =
+        decode<LinkedProcessors>(R"({"items": [{"id": "p1", "name": "n", "url": "u", "scopes": []}]})");
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().field, "processorId");
 
@@ -158,11 +160,15 @@ TEST(DiscoveryRecords, ResultsAndCandidates) {
         const char* shown;
     };
     const Case cases[] = {
-        {"Portão", "10.0.0.20", "Portão"}, {"", "10.0.0.20", "10.0.0.20"}, {std::nullopt, std::nullopt, "c1"},
-        {"", "", ""},                      {std::nullopt, "", ""},         {"", std::nullopt, "c1"},
+        {"Portão", "10.0.0.20", "Portão"},
+        {"", "10.0.0.20", "10.0.0.20"},
+        {std::nullopt, std::nullopt, "c1"},
+        {"", "", ""},
+        {std::nullopt, "", ""},
+        {"", std::nullopt, "c1"},
     };
     for (const auto& c : cases) {
-        DiscoveryCandidate candidate{.id = "c1"};
+        auto candidate = withID<DiscoveryCandidate>("c1");
         candidate.name = c.name;
         candidate.host = c.host;
         EXPECT_EQ(candidateDisplayName(candidate), c.shown);

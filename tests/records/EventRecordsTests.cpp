@@ -1,13 +1,14 @@
 // Reading and writing events, their parts and the events page.
 
-#include <gtest/gtest.h>
-
 #include "RecordFixtures.h"
 #include "records/EventsPage.h"
+
+#include <gtest/gtest.h>
 
 using namespace orvane::records;
 using orvane::records::testing::expectFailure;
 using orvane::records::testing::expectRoundTrip;
+using orvane::records::testing::withID;
 
 namespace {
 
@@ -75,11 +76,11 @@ TEST(EventRecords, EveryKeyOfAFullEventNamesItsField) {
 
 TEST(EventRecords, AnEventWithOnlyAnIdIsValid) {
     const auto event = expectRoundTrip<Event>(R"({"id": "evt_1"})");
-    EXPECT_EQ(event, Event{.id = "evt_1"});
+    EXPECT_EQ(event, withID<Event>("evt_1"));
 
     auto withNulls = decode<Event>(R"({"id": "evt_1", "label": null, "clip": null, "keyframes": null})");
     ASSERT_TRUE(withNulls.ok());
-    EXPECT_EQ(*withNulls, Event{.id = "evt_1"});
+    EXPECT_EQ(*withNulls, withID<Event>("evt_1"));
     EXPECT_EQ(*encode(*withNulls), R"({"id":"evt_1"})");
 }
 

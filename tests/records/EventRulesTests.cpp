@@ -1,12 +1,16 @@
 // Rules derived from events and their parts: times, appearance, hypotheses, clips, keyframes,
 // public context and verdict revisions.
 
-#include <gtest/gtest.h>
-
+#include "RecordFixtures.h"
 #include "records/Event.h"
 #include "records/EventsPage.h"
 
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
 using namespace orvane::records;
+using orvane::records::testing::withID;
 
 TEST(EventRules, TimeLineTitleFollowsTheTimeOrigin) {
     struct Case {
@@ -86,7 +90,8 @@ TEST(EventRules, HypothesisStrengthAndSourceAreComparedExactly) {
         std::optional<std::string> strength;
         int steps;
     };
-    const Case cases[] = {{"fraca", 1}, {"moderada", 2}, {"forte", 3}, {"Moderada", 0}, {"", 0}, {std::nullopt, 0}};
+    const Case cases[] = {{"fraca", 1},    {"moderada", 2}, {"forte", 3},
+                          {"Moderada", 0}, {"", 0},         {std::nullopt, 0}};
     for (const auto& c : cases) {
         Hypothesis h;
         h.strength = c.strength;
@@ -118,8 +123,8 @@ TEST(EventRules, RegionContextReadsTheOlderExcludeAsTerrain) {
 
 TEST(EventRules, OnlySavedAndPartialClipsHaveAFile) {
     const std::pair<std::optional<std::string>, bool> cases[] = {
-        {"saved", true},   {"partial", true},         {"preparing", false}, {"failed", false},
-        {"none", false},   {"vetoed_by_zone", false}, {"Saved", false},     {std::nullopt, false},
+        {"saved", true}, {"partial", true},         {"preparing", false}, {"failed", false},
+        {"none", false}, {"vetoed_by_zone", false}, {"Saved", false},     {std::nullopt, false},
     };
     for (const auto& [state, hasFile] : cases) {
         ClipInfo clip;
@@ -172,7 +177,8 @@ TEST(EventRules, ContextDetailsAndMatchesCountOnlyTheirExpectedKinds) {
     EXPECT_EQ(contextReason(context), std::nullopt);
     EXPECT_FALSE(contextIsApproximate(context));
 
-    context.details = std::map<std::string, JSONValue>{{"reason", "receipt_time_only"}, {"approximate", true}};
+    context.details =
+        std::map<std::string, JSONValue>{{"reason", "receipt_time_only"}, {"approximate", true}};
     EXPECT_EQ(contextReason(context), "receipt_time_only");
     EXPECT_TRUE(contextIsApproximate(context));
 
@@ -185,7 +191,8 @@ TEST(EventRules, ContextDetailsAndMatchesCountOnlyTheirExpectedKinds) {
     EXPECT_EQ(matchConfidence(bare), std::nullopt);
     EXPECT_FALSE(matchIsApproximate(bare));
 
-    const JSONValue match(JSONValue::Object{{"summary", "ISS"}, {"confidence", "alta"}, {"approximate", true}});
+    const JSONValue match(
+        JSONValue::Object{{"summary", "ISS"}, {"confidence", "alta"}, {"approximate", true}});
     EXPECT_EQ(matchSummary(match), "ISS");
     EXPECT_EQ(matchConfidence(match), "alta");
     EXPECT_TRUE(matchIsApproximate(match));
@@ -215,7 +222,7 @@ TEST(EventRules, RevertNeedsANumberedRevisionNotYetReverted) {
 }
 
 TEST(EventRules, EventStateNameAndPageTotals) {
-    Event event{.id = "evt_1"};
+    auto event = withID<Event>("evt_1");
     EXPECT_FALSE(isActive(event));
     EXPECT_EQ(eventName(event), "evt_1");
     event.label = "";
@@ -232,7 +239,7 @@ TEST(EventRules, EventStateNameAndPageTotals) {
     EXPECT_EQ(firstPageTotal(empty), 0);
 
     EventsPage page;
-    page.items = std::vector<Event>{Event{.id = "a"}, Event{.id = "b"}};
+    page.items = std::vector<Event>{withID<Event>("a"), withID<Event>("b")};
     EXPECT_EQ(firstPageTotal(page), 2);
     page.total = 120;
     EXPECT_EQ(firstPageTotal(page), 120);

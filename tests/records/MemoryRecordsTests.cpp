@@ -1,11 +1,11 @@
 // Reading rules and zones, reviewed examples and the scene context.
 
-#include <gtest/gtest.h>
-
 #include "RecordFixtures.h"
 #include "records/Pattern.h"
 #include "records/SceneContext.h"
 #include "records/SceneReviewItem.h"
+
+#include <gtest/gtest.h>
 
 using namespace orvane::records;
 using orvane::records::testing::expectFailure;
@@ -50,8 +50,8 @@ TEST(MemoryRecords, ReviewedExamplesNeedTheirEventAndReview) {
         "review": {"revision": 1, "classification": "aeronave", "use_as_example": true}})");
     EXPECT_EQ(item.review.classification, "aeronave");
 
-    expectFailure<std::vector<SceneReviewItem>>(R"([{"event_id": "evt_1", "review": {}}, {"event_id": "evt_2"}])",
-                                                Kind::missingKey, "[1]");
+    expectFailure<std::vector<SceneReviewItem>>(
+        R"([{"event_id": "evt_1", "review": {}}, {"event_id": "evt_2"}])", Kind::missingKey, "[1]");
     expectFailure<SceneReviewItem>(R"({"review": {}})", Kind::missingKey, "");
     expectFailure<SceneReviewItem>(R"({"event_id": "e", "review": null})", Kind::nullValue, "review");
 

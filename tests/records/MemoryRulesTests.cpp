@@ -1,17 +1,18 @@
 // Scene-memory rules: context use, zone levels and zone outlines.
 
-#include <gtest/gtest.h>
-
-#include <limits>
-
+#include "RecordFixtures.h"
 #include "records/Pattern.h"
 
+#include <gtest/gtest.h>
+#include <limits>
+
 using namespace orvane::records;
+using orvane::records::testing::withID;
 
 namespace {
 
 Pattern withParams(std::map<std::string, JSONValue> params) {
-    Pattern pattern{.id = "pat_1"};
+    auto pattern = withID<Pattern>("pat_1");
     pattern.params = std::move(params);
     return pattern;
 }
@@ -25,12 +26,12 @@ TEST(MemoryRules, ContextUseNeedsTheFlagAndALiveState) {
         bool used;
     };
     const Case cases[] = {
-        {true, std::nullopt, true},   {true, "active", true},     {true, "review", true},
-        {true, "outdated", false},    {true, "forgotten", false}, {true, "Active", false},
-        {false, "active", false},     {std::nullopt, "active", false},
+        {true, std::nullopt, true}, {true, "active", true},          {true, "review", true},
+        {true, "outdated", false},  {true, "forgotten", false},      {true, "Active", false},
+        {false, "active", false},   {std::nullopt, "active", false},
     };
     for (const auto& c : cases) {
-        Pattern pattern{.id = "pat_1"};
+        auto pattern = withID<Pattern>("pat_1");
         pattern.useAsContext = c.useAsContext;
         pattern.state = c.state;
         EXPECT_EQ(isUsedAsContext(pattern), c.used) << c.state.value_or("(absent)");
@@ -43,7 +44,7 @@ TEST(MemoryRules, ParamsAreLookedUpByTheirKeysAsSent) {
     EXPECT_EQ(patternParam(pattern, "period_s")->numberValue(), 1.5);
     EXPECT_EQ(patternParam(pattern, "periodS")->numberValue(), 9.0);
     EXPECT_EQ(patternParam(pattern, "PERIOD_S"), nullptr);
-    EXPECT_EQ(patternParam(Pattern{.id = "p"}, "period_s"), nullptr);
+    EXPECT_EQ(patternParam(withID<Pattern>("p"), "period_s"), nullptr);
 }
 
 TEST(MemoryRules, ZoneLevels) {
@@ -67,11 +68,11 @@ TEST(MemoryRules, OnlyActiveZonesNotOptedOutAreDrawn) {
         bool drawn;
     };
     const Case cases[] = {
-        {"active", std::nullopt, true}, {"active", true, true},        {"active", false, false},
-        {"review", true, false},        {std::nullopt, true, false},   {"forgotten", std::nullopt, false},
+        {"active", std::nullopt, true}, {"active", true, true},      {"active", false, false},
+        {"review", true, false},        {std::nullopt, true, false}, {"forgotten", std::nullopt, false},
     };
     for (const auto& c : cases) {
-        Pattern pattern{.id = "z"};
+        auto pattern = withID<Pattern>("z");
         pattern.state = c.state;
         pattern.useAsContext = c.useAsContext;
         EXPECT_EQ(isZoneDrawn(pattern), c.drawn);

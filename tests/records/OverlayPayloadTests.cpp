@@ -1,10 +1,10 @@
 // Reading the overlay of a preview part from its "x-overlay" header.
 
-#include <gtest/gtest.h>
-
 #include "RecordFixtures.h"
 #include "records/CalibrationReview.h"
 #include "records/OverlayPayload.h"
+
+#include <gtest/gtest.h>
 
 using namespace orvane::records;
 using orvane::records::testing::expectRoundTrip;

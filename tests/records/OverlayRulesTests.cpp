@@ -1,11 +1,13 @@
 // How the live overlay's tracks, outlines, raw candidates and stars are read.
 
-#include <gtest/gtest.h>
-
+#include "RecordFixtures.h"
 #include "records/OverlayPayload.h"
 #include "records/StreamMessages.h"
 
+#include <gtest/gtest.h>
+
 using namespace orvane::records;
+using orvane::records::testing::withID;
 
 TEST(OverlayRules, TrackClassificationFollowsItsOrder) {
     struct Case {
@@ -29,7 +31,7 @@ TEST(OverlayRules, TrackClassificationFollowsItsOrder) {
         {"confirmed", "Scene_context", std::nullopt, OverlayTrackClass::measured},
     };
     for (const auto& c : cases) {
-        OverlayTrack track{.id = "t"};
+        auto track = withID<OverlayTrack>("t");
         track.state = c.state;
         track.visibility = c.visibility;
         track.observedThisFrame = c.observed;
@@ -40,7 +42,7 @@ TEST(OverlayRules, TrackClassificationFollowsItsOrder) {
 }
 
 TEST(OverlayRules, PositionAndPixelSpace) {
-    OverlayTrack track{.id = "t"};
+    auto track = withID<OverlayTrack>("t");
     EXPECT_FALSE(hasPosition(track));
     track.x = 10;
     EXPECT_FALSE(hasPosition(track));
@@ -51,8 +53,8 @@ TEST(OverlayRules, PositionAndPixelSpace) {
         std::optional<double> w, h;
         bool usable;
     };
-    const Case cases[] = {{640, 360, true}, {std::nullopt, 360, false}, {640, 0, false}, {-1, 360, false},
-                          {0.5, 0.5, true}};
+    const Case cases[] = {
+        {640, 360, true}, {std::nullopt, 360, false}, {640, 0, false}, {-1, 360, false}, {0.5, 0.5, true}};
     for (const auto& c : cases) {
         OverlayPayload overlay;
         overlay.w = c.w;
@@ -72,7 +74,8 @@ TEST(OverlayRules, EachPolygonIsNormalisedOnItsOwn) {
         {{{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}}, Points{{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}}},
         {{{1.5, 1.5}, {0, 1.5}, {1.5, 0}}, Points{{1.5, 1.5}, {0, 1.5}, {1.5, 0}}},
         // One vertex above 1.5 turns the whole polygon into overlay pixels.
-        {{{0.1, 0.1}, {2, 0.5}, {0.9, 0.9}}, Points{{0.1 / 200, 0.1 / 100}, {0.01, 0.005}, {0.9 / 200, 0.009}}},
+        {{{0.1, 0.1}, {2, 0.5}, {0.9, 0.9}},
+         Points{{0.1 / 200, 0.1 / 100}, {0.01, 0.005}, {0.9 / 200, 0.009}}},
         {{{100, 50}, {200, 50}, {200, 100}}, Points{{0.5, 0.5}, {1, 0.5}, {1, 1}}},
         // Short entries are skipped before the decision; extra numbers are ignored.
         {{{0.2}, {400, 0}, {0.1, 0.2, 900}, {0, 0}}, Points{{2, 0}, {0.1 / 200, 0.002}, {0, 0}}},

@@ -2,16 +2,24 @@
 // Helpers for the tests of engine records: a document written back from a record must be the
 // document the record was read from, which shows that every key of the fixture names a field.
 
-#include <gtest/gtest.h>
+#include "records/Coding.h"
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
-
+#include <gtest/gtest.h>
+#include <string>
 #include <string_view>
-
-#include "records/Coding.h"
+#include <utility>
 
 namespace orvane::records::testing {
+
+// A record with its `id` set and every other field absent.
+template <class T>
+T withID(std::string id) {
+    T record{};
+    record.id = std::move(id);
+    return record;
+}
 
 // Reads `text` as T, writes the record back and expects the same JSON document (key order aside).
 // Returns the record for further checks.

@@ -1,9 +1,9 @@
 // Reading scenes with their site, calibration and regions, and writing a region save.
 
-#include <gtest/gtest.h>
-
 #include "RecordFixtures.h"
 #include "records/Scene.h"
+
+#include <gtest/gtest.h>
 
 using namespace orvane::records;
 using orvane::records::testing::expectFailure;
@@ -63,14 +63,16 @@ TEST(SceneRecords, RegionsBodyWritesTheRegionsAsTheyWereRead) {
                                    "polygon": [[0.25, 0.5, 7], [0.3]]}]})");
     ASSERT_TRUE(scene.ok());
     RegionsBody body{.regions = *scene->regions};
-    EXPECT_EQ(*encodeValue(body),
-              boost::json::parse(R"({"regions": [{"id": "reg_1", "kind": "terrain",
+    EXPECT_EQ(*encodeValue(body), boost::json::parse(R"({"regions": [{"id": "reg_1", "kind": "terrain",
                                                   "polygon": [[0.25, 0.5, 7.0], [0.3]]}]})"));
 
     RegionsBody cleared;
     EXPECT_EQ(*encode(cleared), R"({"regions":[]})");
 
-    SceneRegion drawn{.id = newSceneRegionID(), .kind = "sky", .label = "Céu 1", .enabled = true,
+    SceneRegion drawn{.id = newSceneRegionID(),
+                      .kind = "sky",
+                      .label = "Céu 1",
+                      .enabled = true,
                       .polygon = std::vector<std::vector<double>>{{0.1, 0.1}, {0.9, 0.1}, {0.5, 0.75}}};
     const auto written = encodeValue(RegionsBody{.regions = {drawn}});
     ASSERT_TRUE(written.ok());

@@ -1,14 +1,15 @@
 // Scene regions, their ids, and the defaults of a calibration review.
 
-#include <gtest/gtest.h>
-
-#include <regex>
-#include <set>
-
+#include "RecordFixtures.h"
 #include "records/CalibrationReview.h"
 #include "records/Scene.h"
 
+#include <gtest/gtest.h>
+#include <regex>
+#include <set>
+
 using namespace orvane::records;
+using orvane::records::testing::withID;
 
 TEST(SceneRules, NewRegionIDsAreWellFormedAndDoNotRepeat) {
     const std::regex form("^reg_[a-z0-9]{8}$");
@@ -33,16 +34,17 @@ TEST(SceneRules, NewRegionIDsAreWellFormedAndDoNotRepeat) {
 }
 
 TEST(SceneRules, RegionEnabledKindAndPoints) {
-    const std::pair<std::optional<bool>, bool> enabled[] = {{std::nullopt, true}, {true, true}, {false, false}};
+    const std::pair<std::optional<bool>, bool> enabled[] = {
+        {std::nullopt, true}, {true, true}, {false, false}};
     for (const auto& [flag, expected] : enabled) {
-        SceneRegion region{.id = "reg_a"};
+        auto region = withID<SceneRegion>("reg_a");
         region.enabled = flag;
         EXPECT_EQ(isRegionEnabled(region), expected);
     }
     const std::pair<std::optional<std::string>, bool> kinds[] = {
         {"sky", true}, {"terrain", false}, {"exclude", false}, {std::nullopt, false}, {"SKY", false}};
     for (const auto& [kind, sky] : kinds) {
-        SceneRegion region{.id = "reg_a"};
+        auto region = withID<SceneRegion>("reg_a");
         region.kind = kind;
         EXPECT_EQ(isSkyRegion(region), sky);
     }
@@ -61,7 +63,7 @@ TEST(SceneRules, RegionEnabledKindAndPoints) {
          std::vector<PolygonPoint>{{0.25, 0.5}, {0.5, 0.5}, {0.9, 0.1}}},
     };
     for (const auto& c : cases) {
-        SceneRegion region{.id = "reg_a"};
+        auto region = withID<SceneRegion>("reg_a");
         region.polygon = c.polygon;
         EXPECT_EQ(polygonPointCount(region), c.count);
         EXPECT_EQ(editablePoints(region), c.editable);
@@ -69,7 +71,7 @@ TEST(SceneRules, RegionEnabledKindAndPoints) {
 }
 
 TEST(SceneRules, SceneNameAndFallbackRegions) {
-    Scene scene{.id = "scn_1"};
+    auto scene = withID<Scene>("scn_1");
     EXPECT_EQ(sceneName(scene), "scn_1");
     EXPECT_TRUE(enabledRegions(scene).empty());
     scene.label = "";
@@ -77,10 +79,10 @@ TEST(SceneRules, SceneNameAndFallbackRegions) {
     scene.label = "Quintal";
     EXPECT_EQ(sceneName(scene), "Quintal");
 
-    SceneRegion on{.id = "reg_on"};
-    SceneRegion off{.id = "reg_off"};
+    auto on = withID<SceneRegion>("reg_on");
+    auto off = withID<SceneRegion>("reg_off");
     off.enabled = false;
-    SceneRegion explicitOn{.id = "reg_yes"};
+    auto explicitOn = withID<SceneRegion>("reg_yes");
     explicitOn.enabled = true;
     scene.regions = std::vector<SceneRegion>{on, off, explicitOn};
     const auto regions = enabledRegions(scene);
@@ -90,8 +92,11 @@ TEST(SceneRules, SceneNameAndFallbackRegions) {
 }
 
 TEST(SceneRules, CalibrationQualityAndReviewDefaults) {
-    const std::pair<std::optional<std::string>, bool> qualities[] = {
-        {"validated", true}, {"approximate", false}, {"none", false}, {std::nullopt, false}, {"Validated", false}};
+    const std::pair<std::optional<std::string>, bool> qualities[] = {{"validated", true},
+                                                                     {"approximate", false},
+                                                                     {"none", false},
+                                                                     {std::nullopt, false},
+                                                                     {"Validated", false}};
     for (const auto& [quality, validated] : qualities) {
         Calibration calibration;
         calibration.quality = quality;

@@ -1,9 +1,9 @@
 // The data records of the event stream, and how a message name is recognised.
 
-#include <gtest/gtest.h>
-
 #include "RecordFixtures.h"
 #include "records/StreamMessages.h"
+
+#include <gtest/gtest.h>
 
 using namespace orvane::records;
 using orvane::records::testing::expectFailure;
@@ -11,11 +11,16 @@ using orvane::records::testing::expectRoundTrip;
 
 TEST(StreamMessages, NamesAreRecognisedExactly) {
     const std::pair<const char*, std::optional<StreamMessageKind>> cases[] = {
-        {"state", StreamMessageKind::state},       {"tracks", StreamMessageKind::tracks},
-        {"event", StreamMessageKind::event},       {"clip", StreamMessageKind::clip},
-        {"analysis", StreamMessageKind::analysis}, {"narrator", StreamMessageKind::narrator},
-        {"alert", StreamMessageKind::alert},       {"Event", std::nullopt},
-        {"event ", std::nullopt},                  {"message", std::nullopt},
+        {"state", StreamMessageKind::state},
+        {"tracks", StreamMessageKind::tracks},
+        {"event", StreamMessageKind::event},
+        {"clip", StreamMessageKind::clip},
+        {"analysis", StreamMessageKind::analysis},
+        {"narrator", StreamMessageKind::narrator},
+        {"alert", StreamMessageKind::alert},
+        {"Event", std::nullopt},
+        {"event ", std::nullopt},
+        {"message", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto& [name, kind] : cases)
@@ -46,8 +51,8 @@ TEST(StreamMessages, EveryKeyOfEachMessageNamesItsField) {
         R"({"text": "Nova luz ao norte.", "at": "2024-05-01T22:10:00Z", "event_id": "evt_1"})");
     EXPECT_EQ(narrator.eventId, "evt_1");
 
-    const auto alert =
-        expectRoundTrip<AlertMessage>(R"({"level": "warning", "code": "disk_low", "message": "Disco quase cheio."})");
+    const auto alert = expectRoundTrip<AlertMessage>(
+        R"({"level": "warning", "code": "disk_low", "message": "Disco quase cheio."})");
     EXPECT_EQ(alert.code, "disk_low");
 }
 
@@ -71,7 +76,8 @@ TEST(StreamMessages, ABadPartFailsTheWholeMessage) {
     expectFailure<TracksMessage>(R"({"tracks": [{"id": "a"}, {"state": "confirmed"}]})", Kind::missingKey,
                                  "tracks[1]");
     expectFailure<TracksMessage>(R"({"frame_seq": "12"})", Kind::wrongType, "frameSeq");
-    expectFailure<EventEnvelope>(R"({"action": "created", "event": {"label": "x"}})", Kind::missingKey, "event");
+    expectFailure<EventEnvelope>(R"({"action": "created", "event": {"label": "x"}})", Kind::missingKey,
+                                 "event");
     expectFailure<ClipEnvelope>(R"({"event_id": "e", "clip": {"fps": "30"}})", Kind::wrongType, "clip.fps");
     expectFailure<AlertMessage>(R"({"level": 2})", Kind::wrongType, "level");
     expectFailure<NarratorMessage>(R"(["texto"])", Kind::wrongType, "");

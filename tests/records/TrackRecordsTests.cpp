@@ -1,9 +1,9 @@
 // Reading tracks and their observations.
 
-#include <gtest/gtest.h>
-
 #include "RecordFixtures.h"
 #include "records/Track.h"
+
+#include <gtest/gtest.h>
 
 using namespace orvane::records;
 using orvane::records::testing::expectFailure;
