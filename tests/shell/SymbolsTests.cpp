@@ -22,6 +22,7 @@ namespace {
 std::map<std::string, std::string> symbolNamesInSources() {
     const std::regex literal(R"re("([^"\\]+)"_sym\b)re");
     const std::regex constructed(R"re(SymbolName\s*[({]\s*(?:std::string\s*[({]\s*)?"([^"\\]+)")re");
+    const std::regex lookedUp(R"re(Symbols::(?:codepoint|isMapped)\s*\(\s*"([^"\\]+)")re");
     std::map<std::string, std::string> found;
     const fs::path root = fs::path(orvane::testing::sourceDir()) / "Orvane";
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -33,7 +34,7 @@ std::map<std::string, std::string> symbolNamesInSources() {
         std::stringstream text;
         text << in.rdbuf();
         const std::string source = text.str();
-        for (const std::regex* pattern : {&literal, &constructed}) {
+        for (const std::regex* pattern : {&literal, &constructed, &lookedUp}) {
             for (std::sregex_iterator it(source.begin(), source.end(), *pattern), end; it != end; ++it) {
                 found.emplace((*it)[1].str(), fs::relative(entry.path(), root).string());
             }
