@@ -2,6 +2,8 @@
 
 #include "shell/Labels.h"
 
+#include "records/OverlayPayload.h"
+#include "records/OverlayStars.h"
 #include "shell/Theme.h"
 
 #include <initializer_list>
@@ -168,6 +170,16 @@ StateLabel Labels::starsStatus(const Key& status) {
                   &Theme::gray);
 }
 
+std::string Labels::starsCaption(const records::OverlayStars& stars) {
+    if (stars.status && *stars.status == "ok") {
+        return "Estrelas projetadas: aproximadas (calibração manual)";
+    }
+    if (stars.message && !stars.message->empty()) {
+        return *stars.message;
+    }
+    return starsStatus(stars.status).text + ": estrelas não projetadas";
+}
+
 StateLabel Labels::timeCalibrationState(const Key& state) {
     return lookUp(state, {kNone, "Sem calibração temporal", &Theme::gray},
                   {
@@ -249,6 +261,23 @@ std::optional<std::string> Labels::patternContextNote(const Key& state) {
 std::string Labels::heldOnlyBadge(std::int64_t held) {
     return "SEM MEDIÇÃO NESTE QUADRO \u2022 " + std::to_string(held) + " " +
            (held == 1 ? "posição prevista" : "posições previstas");
+}
+
+int Labels::measuredTargetCount(const std::optional<std::vector<records::OverlayTrack>>& tracks) {
+    if (!tracks) {
+        return 0;
+    }
+    int count = 0;
+    for (const records::OverlayTrack& track : *tracks) {
+        const bool tentative = track.state && *track.state == "tentative";
+        const bool sceneContext = track.visibility && *track.visibility == "scene_context";
+        const bool measured =
+            track.observedThisFrame ? *track.observedThisFrame : track.state && *track.state == "confirmed";
+        if (!tentative && !sceneContext && measured) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 } // namespace orvane::shell

@@ -1,8 +1,15 @@
 // The vocabulary of Labels: words and sentences for hypotheses, verdicts, limitations, tracks,
 // times, scenes, memory rules and sources. None of these carries a colour.
 
+#include "records/ClipInfo.h"
+#include "records/Formatters.h"
+#include "records/Hypothesis.h"
+#include "records/TimeRef.h"
+#include "records/TrackFeatures.h"
 #include "shell/Labels.h"
+#include "shell/UnicodeText.h"
 
+#include <cmath>
 #include <initializer_list>
 #include <string_view>
 
@@ -231,6 +238,119 @@ std::string Labels::timeOrigin(const Key& origin) {
 
 std::string Labels::sourceKind(const Key& kind) {
     return lookUp(kind, "—", {{"file", "Arquivo"}, {"rtsp", "RTSP"}, {"usb", "Câmera local"}});
+}
+
+std::string Labels::timeRefKey(const std::optional<records::TimeRef>& time) {
+    const Key origin = time ? time->timeOrigin : std::nullopt;
+    if (origin && *origin == "wallclock_receipt") {
+        return "Recepção (hora local)";
+    }
+    if (origin && *origin == "calibrated_receipt") {
+        return "Exposição estimada (hora local)";
+    }
+    return "Captura (hora local)";
+}
+
+std::string Labels::timeUncertainty(const std::optional<records::TimeRef>& time) {
+    if (!time || !time->captureUtc) {
+        return "—";
+    }
+    if (time->captureUtcUncertaintyS && std::isfinite(*time->captureUtcUncertaintyS)) {
+        return "± " + records::Formatters::number(*time->captureUtcUncertaintyS, 2) + " s";
+    }
+    return "incerteza desconhecida";
+}
+
+std::optional<std::string> Labels::appearanceBadge(const std::optional<records::TrackFeatures>& features) {
+    if (!features) {
+        return std::nullopt;
+    }
+    const auto label = records::measuredAppearance(*features);
+    if (!label) {
+        return std::nullopt;
+    }
+    if (const auto badge = records::appearanceBadge(*features)) {
+        switch (*badge) {
+        case records::AppearanceBadge::darkSilhouette:
+            return "Silhueta escura";
+        case records::AppearanceBadge::brightPoint:
+            return "Ponto claro";
+        case records::AppearanceBadge::mixedContrast:
+            return "Misto";
+        }
+    }
+    // No known beginning: the label itself, trimmed but in its own case.
+    return label;
+}
+
+std::string Labels::appearanceDetail(const std::optional<records::TrackFeatures>& features) {
+    const auto label = features ? records::measuredAppearance(*features) : std::nullopt;
+    return label.value_or("desconhecida");
+}
+
+std::string Labels::verdictTitle(const std::optional<records::Hypothesis>& hyp) {
+    if (!hyp || (hyp->kind && *hyp->kind == "indeterminado")) {
+        return "Hipótese";
+    }
+    return hyp->strength && *hyp->strength == "moderada" ? "Provavelmente" : "Hipótese";
+}
+
+std::string Labels::hypothesisSentence(const std::optional<records::Hypothesis>& hyp) {
+    if (!hyp || !hyp->kind || *hyp->kind == "indeterminado") {
+        return "Ainda sem hipótese: faltam evidências para classificar.";
+    }
+    const std::string& kind = *hyp->kind;
+    if (kind == "ave_possivel") {
+        return "Pode ser uma ave: forma variável e movimento medidos. Hipótese experimental, confiança "
+               "fraca.";
+    }
+    std::string noun;
+    if (kind == "satelite_possivel" || kind == "satelite_provavel") {
+        noun = "um satélite";
+    } else if (kind == "aeronave_possivel" || kind == "aeronave_provavel") {
+        noun = "uma aeronave";
+    } else if (kind == "meteoro_possivel") {
+        noun = "um meteoro";
+    } else if (kind == "luz_quase_fixa") {
+        noun = "uma luz quase fixa";
+    } else {
+        noun = hypothesisKind(kind);
+    }
+    noun = UnicodeText::lowercased(noun);
+
+    constexpr std::size_t longest = 140;
+    std::string reason;
+    if (hyp->reasons && !hyp->reasons->empty()) {
+        reason = UnicodeText::trimmed(hyp->reasons->front());
+        if (UnicodeText::characterCount(reason) > longest) {
+            reason = UnicodeText::prefix(reason, longest) + "\u2026";
+        }
+    }
+    if (reason.empty()) {
+        return "Pode ser " + noun + ". Evidência limitada.";
+    }
+    return "Pode ser " + noun + ": " + reason + ".";
+}
+
+std::string Labels::replayFidelity(const std::optional<records::ClipInfo>& clip) {
+    static const std::string original = "Corte do arquivo original, na cadência original";
+    static const std::string reencoded = "Regravado a taxa fixa a partir dos instantes reais";
+    if (!clip) {
+        return "Fidelidade do clipe não informada";
+    }
+    if (clip->timeFaithful && *clip->timeFaithful == "original") {
+        return original;
+    }
+    if (clip->fidelity && *clip->fidelity == "original_cut") {
+        return original;
+    }
+    if (clip->fidelity && *clip->fidelity == "reencoded_frames") {
+        return reencoded;
+    }
+    if (clip->timeFaithful && *clip->timeFaithful == "resampled_cfr") {
+        return reencoded;
+    }
+    return "Fidelidade do clipe não informada";
 }
 
 } // namespace orvane::shell

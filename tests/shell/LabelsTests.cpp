@@ -1,9 +1,16 @@
+#include "records/ClipInfo.h"
+#include "records/Hypothesis.h"
+#include "records/OverlayPayload.h"
+#include "records/OverlayStars.h"
+#include "records/TimeRef.h"
+#include "records/TrackFeatures.h"
 #include "shell/Labels.h"
 #include "shell/Theme.h"
 #include "shell/UnicodeText.h"
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 using orvane::shell::Labels;
 using orvane::shell::StateLabel;
@@ -233,4 +240,205 @@ TEST(UnicodeText, WorksOnCharactersNotBytes) {
     EXPECT_EQ(UnicodeText::prefix("açaí", 3), "aça");
     EXPECT_EQ(UnicodeText::prefix("Sa\u0303o", 2), "Sa\u0303");
     EXPECT_EQ(UnicodeText::prefix("ab", 5), "ab");
+}
+
+namespace {
+
+using orvane::records::ClipInfo;
+using orvane::records::Hypothesis;
+using orvane::records::OverlayStars;
+using orvane::records::OverlayTrack;
+using orvane::records::TimeRef;
+using orvane::records::TrackFeatures;
+
+TrackFeatures appearance(std::optional<std::string> label) {
+    TrackFeatures features;
+    features.appearanceLabel = std::move(label);
+    return features;
+}
+
+Hypothesis hypothesis(Key kind, Key strength = std::nullopt,
+                      std::optional<std::vector<std::string>> reasons = {}) {
+    Hypothesis hyp;
+    hyp.kind = std::move(kind);
+    hyp.strength = std::move(strength);
+    hyp.reasons = std::move(reasons);
+    return hyp;
+}
+
+} // namespace
+
+TEST(Labels, StarsCaption) {
+    OverlayStars stars;
+    stars.status = "ok";
+    stars.message = "ignorada";
+    EXPECT_EQ(Labels::starsCaption(stars), "Estrelas projetadas: aproximadas (calibração manual)");
+    stars.status = "no_site";
+    stars.message = "";
+    EXPECT_EQ(Labels::starsCaption(stars), "Sem local da estação: estrelas não projetadas");
+    stars.message = "Cadastre a estação para projetar estrelas.";
+    EXPECT_EQ(Labels::starsCaption(stars), "Cadastre a estação para projetar estrelas.");
+    EXPECT_EQ(Labels::starsCaption(OverlayStars{}), "Sem dados: estrelas não projetadas");
+    stars.status = "warming_up";
+    stars.message.reset();
+    EXPECT_EQ(Labels::starsCaption(stars), "warming_up: estrelas não projetadas");
+}
+
+TEST(Labels, MeasuredTargetCount) {
+    auto track = [](Key state, Key visibility, std::optional<bool> observed) {
+        OverlayTrack t;
+        t.state = std::move(state);
+        t.visibility = std::move(visibility);
+        t.observedThisFrame = observed;
+        return t;
+    };
+    struct Case {
+        OverlayTrack track;
+        int counted;
+    };
+    const Case cases[] = {
+        {track("confirmed", std::nullopt, std::nullopt), 1},
+        {track("confirmed", std::nullopt, false), 0},
+        {track("coasting", std::nullopt, true), 1},
+        {track(std::nullopt, std::nullopt, true), 1},
+        {track(std::nullopt, std::nullopt, std::nullopt), 0},
+        {track("coasting", std::nullopt, std::nullopt), 0},
+        {track("tentative", std::nullopt, true), 0},
+        {track("confirmed", "scene_context", true), 0},
+        {track("confirmed", "sky", true), 1},
+    };
+    std::vector<OverlayTrack> all;
+    int expected = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(Labels::measuredTargetCount(std::vector<OverlayTrack>{c.track}), c.counted)
+            << show(c.track.state) << " " << show(c.track.visibility);
+        all.push_back(c.track);
+        expected += c.counted;
+    }
+    EXPECT_EQ(Labels::measuredTargetCount(all), expected);
+    EXPECT_EQ(Labels::measuredTargetCount(std::nullopt), 0);
+}
+
+TEST(Labels, TimeReferences) {
+    TimeRef time;
+    EXPECT_EQ(Labels::timeRefKey(std::nullopt), "Captura (hora local)");
+    EXPECT_EQ(Labels::timeRefKey(time), "Captura (hora local)");
+    time.timeOrigin = "wallclock_receipt";
+    EXPECT_EQ(Labels::timeRefKey(time), "Recepção (hora local)");
+    time.timeOrigin = "calibrated_receipt";
+    EXPECT_EQ(Labels::timeRefKey(time), "Exposição estimada (hora local)");
+    time.timeOrigin = "source_metadata";
+    EXPECT_EQ(Labels::timeRefKey(time), "Captura (hora local)");
+
+    EXPECT_EQ(Labels::timeUncertainty(std::nullopt), "—");
+    time.captureUtcUncertaintyS = 0.25;
+    EXPECT_EQ(Labels::timeUncertainty(time), "—") << "no capture time";
+    time.captureUtc = "2024-05-01T12:00:00Z";
+    EXPECT_EQ(Labels::timeUncertainty(time), "± 0,25 s");
+    time.captureUtcUncertaintyS = 2.0;
+    EXPECT_EQ(Labels::timeUncertainty(time), "± 2 s");
+    time.captureUtcUncertaintyS = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(Labels::timeUncertainty(time), "incerteza desconhecida");
+    time.captureUtcUncertaintyS.reset();
+    EXPECT_EQ(Labels::timeUncertainty(time), "incerteza desconhecida");
+}
+
+TEST(Labels, AppearanceBadgeAndDetail) {
+    struct Case {
+        std::optional<TrackFeatures> features;
+        std::optional<std::string> badge;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {appearance("  \n sIlHuEtA EsCuRa, bordas nítidas"), "Silhueta escura",
+         "sIlHuEtA EsCuRa, bordas nítidas"},
+        {appearance("Ponto claro"), "Ponto claro", "Ponto claro"},
+        {appearance("contraste misto ao longo da trilha"), "Misto", "contraste misto ao longo da trilha"},
+        {appearance("\u00a0Mancha Alongada\u2003"), "Mancha Alongada", "Mancha Alongada"},
+        {appearance("forma indisponível"), std::nullopt, "desconhecida"},
+        {appearance("   "), std::nullopt, "desconhecida"},
+        {appearance(std::nullopt), std::nullopt, "desconhecida"},
+        {std::nullopt, std::nullopt, "desconhecida"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.detail);
+        EXPECT_EQ(Labels::appearanceBadge(c.features), c.badge);
+        EXPECT_EQ(Labels::appearanceDetail(c.features), c.detail);
+    }
+}
+
+TEST(Labels, VerdictTitle) {
+    EXPECT_EQ(Labels::verdictTitle(std::nullopt), "Hipótese");
+    EXPECT_EQ(Labels::verdictTitle(hypothesis("indeterminado", "moderada")), "Hipótese");
+    EXPECT_EQ(Labels::verdictTitle(hypothesis(std::nullopt, "moderada")), "Provavelmente");
+    EXPECT_EQ(Labels::verdictTitle(hypothesis("satelite_possivel", "moderada")), "Provavelmente");
+    EXPECT_EQ(Labels::verdictTitle(hypothesis("satelite_possivel", "forte")), "Hipótese");
+    EXPECT_EQ(Labels::verdictTitle(hypothesis("satelite_possivel", "fraca")), "Hipótese");
+}
+
+TEST(Labels, HypothesisSentence) {
+    const std::string none = "Ainda sem hipótese: faltam evidências para classificar.";
+    EXPECT_EQ(Labels::hypothesisSentence(std::nullopt), none);
+    EXPECT_EQ(Labels::hypothesisSentence(hypothesis(std::nullopt, "forte", {{"x"}})), none);
+    EXPECT_EQ(Labels::hypothesisSentence(hypothesis("indeterminado")), none);
+    EXPECT_EQ(
+        Labels::hypothesisSentence(hypothesis("ave_possivel", "moderada", {{"asas"}})),
+        "Pode ser uma ave: forma variável e movimento medidos. Hipótese experimental, confiança fraca.");
+
+    struct Case {
+        std::string kind;
+        std::optional<std::vector<std::string>> reasons;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        {"meteoro_possivel", std::nullopt, "Pode ser um meteoro. Evidência limitada."},
+        {"meteoro_possivel", std::vector<std::string>{}, "Pode ser um meteoro. Evidência limitada."},
+        {"meteoro_possivel", std::vector<std::string>{"  \n"}, "Pode ser um meteoro. Evidência limitada."},
+        {"satelite_provavel", std::vector<std::string>{" trajetória retilínea.\n", "outra"},
+         "Pode ser um satélite: trajetória retilínea.."},
+        {"aeronave_provavel", std::vector<std::string>{"luzes piscando"},
+         "Pode ser uma aeronave: luzes piscando."},
+        {"luz_quase_fixa", std::nullopt, "Pode ser uma luz quase fixa. Evidência limitada."},
+        {"satelite_possivel", std::nullopt, "Pode ser um satélite. Evidência limitada."},
+        {"Balão_Provável", std::vector<std::string>{"deriva lenta"},
+         "Pode ser balão_provável: deriva lenta."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Labels::hypothesisSentence(hypothesis(c.kind, std::nullopt, c.reasons)), c.sentence)
+            << c.kind;
+    }
+
+    // A long reason is cut after 140 characters, counted as characters, not bytes.
+    std::string reason;
+    for (int i = 0; i < 100; ++i) {
+        reason += "çã";
+    }
+    const std::string sentence =
+        Labels::hypothesisSentence(hypothesis("meteoro_possivel", std::nullopt, {{reason}}));
+    const std::string kept = UnicodeText::prefix(reason, 140);
+    EXPECT_EQ(UnicodeText::characterCount(kept), 140u);
+    EXPECT_EQ(sentence, "Pode ser um meteoro: " + kept + "\u2026.");
+    const std::string exact = UnicodeText::prefix(reason, 140);
+    EXPECT_EQ(Labels::hypothesisSentence(hypothesis("meteoro_possivel", std::nullopt, {{exact}})),
+              "Pode ser um meteoro: " + exact + ".")
+        << "140 characters are kept whole";
+}
+
+TEST(Labels, ReplayFidelity) {
+    auto clip = [](Key fidelity, Key timeFaithful) {
+        ClipInfo info;
+        info.fidelity = std::move(fidelity);
+        info.timeFaithful = std::move(timeFaithful);
+        return info;
+    };
+    const std::string original = "Corte do arquivo original, na cadência original";
+    const std::string reencoded = "Regravado a taxa fixa a partir dos instantes reais";
+    const std::string unknown = "Fidelidade do clipe não informada";
+    EXPECT_EQ(Labels::replayFidelity(std::nullopt), unknown);
+    EXPECT_EQ(Labels::replayFidelity(clip(std::nullopt, std::nullopt)), unknown);
+    EXPECT_EQ(Labels::replayFidelity(clip("reencoded_frames", "original")), original);
+    EXPECT_EQ(Labels::replayFidelity(clip("original_cut", "resampled_cfr")), original);
+    EXPECT_EQ(Labels::replayFidelity(clip("reencoded_frames", std::nullopt)), reencoded);
+    EXPECT_EQ(Labels::replayFidelity(clip("original", "resampled_cfr")), reencoded);
+    EXPECT_EQ(Labels::replayFidelity(clip("original", "vfr")), unknown);
 }
