@@ -1,4 +1,4 @@
-#include "shell/ClientPrefs.h"
+#include "app-model/ClientPrefs.h"
 
 #include "connection/KeyValueStore.h"
 #include "connection/UserDefaultsStore.h"
@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-namespace orvane::shell {
+namespace orvane::app {
 
 namespace {
 
@@ -136,4 +136,4 @@ void ClientPrefs::save() const {
     save(*standardDefaults());
 }
 
-} // namespace orvane::shell
+} // namespace orvane::app

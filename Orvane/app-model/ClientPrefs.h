@@ -14,7 +14,7 @@ namespace orvane::connection {
 class KeyValueStore;
 }
 
-namespace orvane::shell {
+namespace orvane::app {
 
 struct ClientPrefs {
     std::string repoRoot;           // folder of a project copy of the engine; empty: none chosen
@@ -69,4 +69,4 @@ struct ClientPrefs {
     bool operator==(const ClientPrefs&) const = default;
 };
 
-} // namespace orvane::shell
+} // namespace orvane::app
