@@ -7,6 +7,7 @@
 #include "records/Coding.h"
 #include "records/ContinuousPage.h"
 #include "records/EngineSettings.h"
+#include "records/EngineState.h"
 #include "records/Health.h"
 #include "records/Provider.h"
 #include "records/RawObject.h"
@@ -101,6 +102,12 @@ TEST_F(StandInEngineRecords, Health) {
     const std::string body = get("/health");
     SKIP_UNLESS_SERVED(body, "GET /health");
     expectRoundTrip<Health>(body);
+}
+
+TEST_F(StandInEngineRecords, State) {
+    const std::string body = get("/state");
+    SKIP_UNLESS_SERVED(body, "GET /state");
+    expectRoundTrip<EngineState>(body);
 }
 
 TEST_F(StandInEngineRecords, Settings) {
