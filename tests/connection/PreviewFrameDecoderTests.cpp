@@ -1,0 +1,151 @@
+#include "connection/PreviewFrameDecoder.h"
+#include "platform/JpegSamples.h"
+
+#include <QBuffer>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using orvane::connection::PreviewFrame;
+using orvane::connection::PreviewFrameDecoder;
+using orvane::connection::PreviewPartHeaders;
+using orvane::platform::ManualClock;
+
+namespace {
+
+TEST(PreviewFrameDecoder, ReadsTheFrameNumber) {
+    struct Case {
+        std::optional<QByteArray> value;
+        std::int64_t seq;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, -1},
+        {"", -1},
+        {"42", 42},
+        {"+7", 7},
+        {"-3", -3},
+        {"0", 0},
+        {"4.0", -1},
+        {"12a", -1},
+        {"++1", -1},
+        {"+", -1},
+        {"9223372036854775807", 9223372036854775807},
+        {"9223372036854775808", -1}, // one past the largest: out of range, not wrapped
+        {"-9223372036854775809", -1},
+        {"99999999999999999999999999", -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PreviewFrameDecoder::readSequence(c.value), c.seq)
+            << (c.value ? c.value->toStdString() : "none");
+    }
+}
+
+TEST(PreviewFrameDecoder, ReadsTheMediaTime) {
+    EXPECT_EQ(PreviewFrameDecoder::readMediaTime("12.345"), 12.345);
+    EXPECT_EQ(PreviewFrameDecoder::readMediaTime("+1e2"), 100.0);
+    EXPECT_EQ(PreviewFrameDecoder::readMediaTime("-0.5"), -0.5);
+    EXPECT_EQ(PreviewFrameDecoder::readMediaTime(std::nullopt), std::nullopt);
+    EXPECT_EQ(PreviewFrameDecoder::readMediaTime(""), std::nullopt);
+    EXPECT_EQ(PreviewFrameDecoder::readMediaTime("1.5s"), std::nullopt);
+    EXPECT_EQ(PreviewFrameDecoder::readMediaTime("abc"), std::nullopt);
+}
+
+PreviewPartHeaders headers(std::initializer_list<std::pair<const char*, QByteArray>> items) {
+    PreviewPartHeaders out;
+    for (const auto& [name, value] : items) {
+        out.insert(name, value);
+    }
+    return out;
+}
+
+TEST(PreviewFrameDecoder, BuildsFramesFromHeadersAndBody) {
+    ManualClock clock;
+    PreviewFrameDecoder decoder(clock);
+    const QByteArray jpeg = orvane::testing::encodeJpeg(orvane::testing::quadrants(64, 32));
+
+    const PreviewFrame full = decoder.decode(
+        headers({{"x-frame-seq", "5"},
+                 {"x-media-pts", "1.25"},
+                 {"x-capture-utc", "2025-03-01T22:10:05.120Z"},
+                 {"x-overlay",
+                  R"({"w": 640, "h": 320, "regions": [], "tracks": [{"id": "t1", "label": "Céu"}]})"}}),
+        jpeg);
+    EXPECT_EQ(full.seq, 5);
+    EXPECT_EQ(full.mediaPts, 1.25);
+    EXPECT_EQ(full.captureUtc, "2025-03-01T22:10:05.120Z");
+    ASSERT_TRUE(full.overlay.has_value());
+    EXPECT_EQ(full.overlay->w, 640.0);
+    ASSERT_TRUE(full.overlay->regions.has_value());
+    EXPECT_TRUE(full.overlay->regions->empty());
+    EXPECT_EQ(full.overlay->tracks->front().label, "Céu");
+    ASSERT_TRUE(full.image.has_value());
+    EXPECT_EQ(full.image->size(), QSize(64, 32));
+    EXPECT_EQ(full.receivedAt, clock.now());
+
+    // Capture times: "unknown" and empty mean none; any other spelling is kept as text.
+    EXPECT_EQ(decoder.decode(headers({{"x-frame-seq", "1"}, {"x-capture-utc", "unknown"}}), jpeg).captureUtc,
+              std::nullopt);
+    EXPECT_EQ(decoder.decode(headers({{"x-frame-seq", "1"}, {"x-capture-utc", ""}}), jpeg).captureUtc,
+              std::nullopt);
+    EXPECT_EQ(decoder.decode(headers({{"x-frame-seq", "1"}, {"x-capture-utc", "Unknown"}}), jpeg).captureUtc,
+              "Unknown");
+
+    // An overlay that does not read (bad JSON, a wrongly typed field) gives a frame without one.
+    for (const QByteArray overlay : {QByteArray("{not json"), QByteArray(R"({"w": "wide"})"),
+                                     QByteArray(R"({"tracks": [{"label": "no id"}]})")}) {
+        const PreviewFrame frame =
+            decoder.decode(headers({{"x-frame-seq", "2"}, {"x-overlay", overlay}}), jpeg);
+        EXPECT_FALSE(frame.overlay.has_value()) << overlay.toStdString();
+        EXPECT_TRUE(frame.image.has_value());
+    }
+
+    // Without a usable frame number the picture is not decoded.
+    for (const QByteArray seq : {QByteArray(), QByteArray("x"), QByteArray("18446744073709551616")}) {
+        PreviewPartHeaders h = headers({{"x-media-pts", "3"}});
+        if (!seq.isNull()) {
+            h.insert("x-frame-seq", seq);
+        }
+        const PreviewFrame frame = decoder.decode(h, jpeg);
+        EXPECT_EQ(frame.seq, -1);
+        EXPECT_FALSE(frame.image.has_value());
+        EXPECT_EQ(frame.mediaPts, 3.0);
+    }
+
+    // An empty body and bytes that are no picture give no image.
+    EXPECT_FALSE(decoder.decode(headers({{"x-frame-seq", "1"}}), "").image.has_value());
+    EXPECT_FALSE(decoder.decode(headers({{"x-frame-seq", "1"}}), "\xff\xd8\xff garbage").image.has_value());
+
+    // A picture in another format is read too.
+    QByteArray png;
+    QBuffer buffer(&png);
+    orvane::testing::quadrants(10, 6).save(&buffer, "PNG");
+    const PreviewFrame fromPng = decoder.decode(headers({{"x-frame-seq", "1"}}), png);
+    ASSERT_TRUE(fromPng.image.has_value());
+    EXPECT_EQ(fromPng.image->size(), QSize(10, 6));
+}
+
+TEST(PreviewFrameDecoder, ReducesOnlyPicturesWiderThanAskedWhoseOverlayHasItsOwnSize) {
+    PreviewFrameDecoder decoder;
+    decoder.setMaxWidth(1280);
+    const QByteArray wide = orvane::testing::encodeJpeg(orvane::testing::quadrants(1920, 1080), 70);
+    const QByteArray narrow = orvane::testing::encodeJpeg(orvane::testing::quadrants(1280, 720), 70);
+    const QByteArray sized = R"({"w": 1920, "h": 1080})";
+
+    auto size = [&](const QByteArray& jpeg, std::optional<QByteArray> overlay) {
+        PreviewPartHeaders h = headers({{"x-frame-seq", "1"}});
+        if (overlay) {
+            h.insert("x-overlay", *overlay);
+        }
+        const PreviewFrame frame = decoder.decode(h, jpeg);
+        return frame.image ? frame.image->size() : QSize();
+    };
+    // 3/4 is the smallest scale whose picture still covers 1280 px (5/8 would give 1200).
+    EXPECT_EQ(size(wide, sized), QSize(1440, 810));
+    EXPECT_EQ(size(narrow, sized), QSize(1280, 720));
+    // Marks placed in picture pixels (no overlay size) need the picture at its own size.
+    EXPECT_EQ(size(wide, std::nullopt), QSize(1920, 1080));
+    EXPECT_EQ(size(wide, QByteArray(R"({"w": 1920})")), QSize(1920, 1080));
+    decoder.setMaxWidth(std::nullopt);
+    EXPECT_EQ(size(wide, sized), QSize(1920, 1080));
+}
+
+} // namespace

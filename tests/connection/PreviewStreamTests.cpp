@@ -1,0 +1,416 @@
+#include "connection/PreviewStream.h"
+#include "connection/StreamEndpoint.h"
+#include "platform/Clock.h"
+#include "platform/JpegSamples.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/StandInEngine.h"
+#include "support/WaitUntil.h"
+
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using orvane::connection::PreviewFrame;
+using orvane::connection::PreviewStream;
+using orvane::connection::StreamEndpoint;
+using orvane::platform::Duration;
+using orvane::platform::ManualClock;
+using orvane::testing::ScriptedHttpServer;
+using orvane::testing::ScriptedResponse;
+using orvane::testing::spinFor;
+using orvane::testing::StandInEngine;
+using orvane::testing::waitUntil;
+
+namespace {
+
+const QByteArray& sampleJpeg() {
+    static const QByteArray jpeg = orvane::testing::encodeJpeg(orvane::testing::quadrants(48, 24));
+    return jpeg;
+}
+
+QByteArray part(int seq, const QByteArray& extraHeaders = {}, const QByteArray& body = sampleJpeg()) {
+    return "--qorframe\r\nContent-Type: image/jpeg\r\ncontent-length: " + QByteArray::number(body.size()) +
+           "\r\nx-frame-seq: " + QByteArray::number(seq) + "\r\n" + extraHeaders + "\r\n" + body + "\r\n";
+}
+
+ScriptedResponse mjpegAnswer(std::vector<QByteArray> body, int stallBefore = -1, bool close = true) {
+    ScriptedResponse response;
+    response.chunks.push_back(
+        "HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=qorframe\r\n"
+        "Cache-Control: no-cache\r\nConnection: close\r\n\r\n");
+    for (QByteArray& chunk : body) {
+        response.chunks.push_back(std::move(chunk));
+    }
+    response.pause = 30ms;
+    response.stallBefore = stallBefore;
+    response.closeWhenDone = close;
+    return response;
+}
+
+// What the owner of the stream saw, on the main thread.
+struct Owner {
+    std::vector<PreviewFrame> frames;
+    std::vector<bool> connected;
+    std::atomic<int> requestsMade{0};
+    std::atomic<bool> giveRequest{true};
+
+    void wire(PreviewStream& stream, const QUrl& url, const QByteArray& token = {}) {
+        stream.makeRequest = [this, url, token]() -> std::optional<QNetworkRequest> {
+            if (!giveRequest) {
+                return std::nullopt;
+            }
+            ++requestsMade;
+            QNetworkRequest request(url);
+            request.setTransferTimeout(60'000);
+            request.setRawHeader("Accept", "application/json");
+            if (!token.isEmpty()) {
+                request.setRawHeader("Authorization", "Bearer " + token);
+            }
+            return request;
+        };
+        stream.onFrame = [this](const PreviewFrame& frame) { frames.push_back(frame); };
+        stream.onConnected = [this](bool flag) { connected.push_back(flag); };
+    }
+
+    std::vector<std::int64_t> seqs() const {
+        std::vector<std::int64_t> out;
+        for (const PreviewFrame& frame : frames) {
+            out.push_back(frame.seq);
+        }
+        return out;
+    }
+};
+
+TEST(PreviewStream, DeliversTheFramesOfAMultipartAnswerAndSendsTheRequestAsBuilt) {
+    ManualClock clock;
+    ScriptedHttpServer server;
+    server.start();
+    const QByteArray first =
+        part(1, "x-media-pts: 0.500\r\nx-capture-utc: unknown\r\n"
+                "x-overlay: {\"w\": 96, \"h\": 48, \"tracks\": [{\"id\": \"t\", \"x\": 4}]}\r\n");
+    const QByteArray second = part(2, "X-Capture-UTC: 2025-01-01T00:00:00Z\r\n");
+    // The first part is cut inside its headers and inside its body; the second follows in pieces.
+    server.enqueue(mjpegAnswer({"\r\n" + first.first(30), first.sliced(30, 90), first.sliced(120),
+                                second.first(second.size() - 10), second.last(10)}));
+    PreviewStream stream(clock);
+    Owner owner;
+    owner.wire(stream, server.url("/api/v1/preview.mjpeg?fps=10&max_width=1280"), "T0k3n");
+    stream.start();
+
+    ASSERT_TRUE(waitUntil([&] { return owner.connected.size() == 2; }));
+    EXPECT_EQ(owner.connected, (std::vector<bool>{true, false}));
+    ASSERT_EQ(owner.seqs(), (std::vector<std::int64_t>{1, 2}));
+    const PreviewFrame& a = owner.frames[0];
+    EXPECT_EQ(a.mediaPts, 0.5);
+    EXPECT_EQ(a.captureUtc, std::nullopt);
+    ASSERT_TRUE(a.overlay.has_value());
+    EXPECT_EQ(a.overlay->w, 96.0);
+    ASSERT_TRUE(a.image.has_value());
+    EXPECT_EQ(a.image->size(), QSize(48, 24));
+    EXPECT_EQ(owner.frames[1].captureUtc, "2025-01-01T00:00:00Z");
+    EXPECT_FALSE(owner.frames[1].overlay.has_value());
+
+    ASSERT_EQ(server.requestCount(), 1);
+    const auto& request = server.requests().front();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.target, "/api/v1/preview.mjpeg?fps=10&max_width=1280");
+    EXPECT_EQ(request.header("Accept"), "application/json");
+    EXPECT_EQ(request.header("Authorization"), "Bearer T0k3n");
+    EXPECT_FALSE(request.hasHeader("Cookie"));
+}
+
+TEST(PreviewStream, BacksOffWhileAnswersStay503AndResetsOnStartAnd2xx) {
+    ManualClock clock;
+    ScriptedHttpServer server;
+    server.start();
+    std::atomic<bool> accept{false};
+    server.setHandler([&](const auto&) {
+        if (accept) {
+            return mjpegAnswer({part(1)});
+        }
+        // A refused answer's body is never read as frames.
+        return ScriptedResponse::http(503, part(9), "multipart/x-mixed-replace; boundary=qorframe");
+    });
+    PreviewStream stream(clock);
+    Owner owner;
+    owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
+
+    // Waits for the n-th attempt to have ended, with only its reconnect left on the clock.
+    auto ended = [&](int n) {
+        return waitUntil([&] {
+            return server.requestCount() == n &&
+                   std::count(owner.connected.begin(), owner.connected.end(), false) == n &&
+                   clock.pendingTimers() == 1;
+        });
+    };
+
+    stream.start();
+    ASSERT_TRUE(ended(1));
+    std::vector<Duration> waits;
+    for (int n = 1; n <= 7; ++n) {
+        const Duration due = clock.nextDue();
+        waits.push_back(due);
+        clock.advance(due - 1ms);
+        spinFor(20ms);
+        EXPECT_EQ(server.requestCount(), n) << "reconnected early after " << n;
+        clock.advance(1ms);
+        ASSERT_TRUE(ended(n + 1));
+    }
+    EXPECT_EQ(waits, (std::vector<Duration>{1s, 2s, 4s, 8s, 15s, 15s, 15s}));
+    EXPECT_EQ(owner.connected, std::vector<bool>(8, false));
+    EXPECT_TRUE(owner.frames.empty());
+
+    // start() sets the wait back to 1 s.
+    stream.start();
+    ASSERT_TRUE(ended(9));
+    EXPECT_EQ(clock.nextDue(), 1s);
+    clock.advance(1s);
+    ASSERT_TRUE(ended(10));
+    EXPECT_EQ(clock.nextDue(), 2s);
+
+    // So does one 2xx answer: after that stream ends the next attempt comes after 1 s.
+    accept = true;
+    clock.advance(2s);
+    ASSERT_TRUE(ended(11));
+    EXPECT_EQ(clock.nextDue(), 1s);
+    EXPECT_EQ(owner.seqs(), (std::vector<std::int64_t>{1}));
+    EXPECT_EQ(std::vector<bool>(owner.connected.end() - 2, owner.connected.end()),
+              (std::vector<bool>{true, false}));
+}
+
+TEST(PreviewStream, NothingPostedBeforeStopIsDeliveredAfterIt) {
+    struct Case {
+        const char* name;
+        int stallBefore; // 0: before the answer's head; 1: before the frame
+        bool stop;
+    };
+    for (const Case c : {Case{"frame, stopped", 1, true}, Case{"frame, left running", 1, false},
+                         Case{"connected flag, stopped", 0, true}}) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock;
+        ScriptedHttpServer server;
+        server.start();
+        server.enqueue(mjpegAnswer({part(7)}, c.stallBefore, /*close=*/false));
+        PreviewStream stream(clock);
+        Owner owner;
+        owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
+        stream.start();
+        ASSERT_TRUE(waitUntil([&] {
+            return server.stalledCount() == 1 && owner.connected.size() == std::size_t(c.stallBefore);
+        }));
+
+        server.releaseStalled();
+        // The main thread stays busy while the stream's thread reads the bytes and posts them.
+        QThread::msleep(400);
+        if (c.stop) {
+            stream.stop();
+        }
+        spinFor(300ms);
+
+        if (c.stop) {
+            EXPECT_TRUE(owner.frames.empty());
+            // Stopping reports nothing: the owner's flag stays as it was.
+            EXPECT_EQ(owner.connected, std::vector<bool>(std::size_t(c.stallBefore), true));
+            EXPECT_EQ(clock.pendingTimers(), 0u);
+        } else {
+            EXPECT_EQ(owner.seqs(), (std::vector<std::int64_t>{7}));
+        }
+    }
+}
+
+TEST(PreviewStream, StopThenStartMakesAFreshConnection) {
+    ManualClock clock;
+    ScriptedHttpServer server;
+    server.start();
+    server.enqueue(mjpegAnswer({part(1)}, /*stallBefore=*/1, /*close=*/false));
+    server.enqueue(mjpegAnswer({part(100)}, -1, /*close=*/false));
+    PreviewStream stream(clock);
+    Owner owner;
+    owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
+    stream.start();
+    ASSERT_TRUE(waitUntil([&] { return owner.connected.size() == 1 && server.stalledCount() == 1; }));
+
+    stream.stop();
+    stream.start();
+    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() == 1; }));
+    server.releaseStalled();
+    spinFor(200ms);
+    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(owner.seqs(), (std::vector<std::int64_t>{100}));
+    // The stopped connection ended without a report; the new one announced itself.
+    EXPECT_EQ(owner.connected, (std::vector<bool>{true, true}));
+}
+
+TEST(PreviewStream, AFrameWaitingForTheMainThreadIsReplacedByTheNewest) {
+    ManualClock clock;
+    ScriptedHttpServer server;
+    server.start();
+    // Six parts at once: the stream's thread decodes and posts each while the main thread is busy.
+    QByteArray parts;
+    for (int seq = 1; seq <= 6; ++seq) {
+        parts += part(seq);
+    }
+    server.enqueue(mjpegAnswer({parts}, /*stallBefore=*/1, /*close=*/false));
+    PreviewStream stream(clock);
+    Owner owner;
+    owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
+    stream.start();
+    ASSERT_TRUE(waitUntil([&] { return owner.connected.size() == 1 && server.stalledCount() == 1; }));
+
+    server.releaseStalled();
+    QThread::msleep(500);
+    spinFor(200ms);
+    EXPECT_EQ(owner.seqs(), (std::vector<std::int64_t>{6}));
+    ASSERT_FALSE(owner.frames.empty());
+    EXPECT_TRUE(owner.frames.front().image.has_value());
+}
+
+TEST(PreviewStream, NoRequestMeansNoConnectionAndNoRetryUntilStart) {
+    ManualClock clock;
+    ScriptedHttpServer server;
+    server.start();
+    server.setHandler([](const auto&) { return mjpegAnswer({}, -1, false); });
+    PreviewStream stream(clock);
+    Owner owner;
+    owner.giveRequest = false;
+    owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
+    stream.start();
+    spinFor(100ms);
+    clock.advance(60s);
+    spinFor(100ms);
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+    EXPECT_TRUE(owner.connected.empty());
+
+    owner.giveRequest = true;
+    stream.start();
+    ASSERT_TRUE(waitUntil([&] { return owner.connected == std::vector<bool>{true}; }));
+    EXPECT_EQ(server.requestCount(), 1);
+}
+
+TEST(PreviewStream, SilentConnectionEndsAfterTheRequestTimeOut) {
+    ManualClock clock;
+    ScriptedHttpServer server;
+    server.start();
+    server.enqueue(mjpegAnswer({part(1)}, /*stallBefore=*/1, /*close=*/false));
+    PreviewStream stream(clock);
+    Owner owner;
+    owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
+    stream.start();
+    ASSERT_TRUE(waitUntil([&] { return owner.connected.size() == 1 && server.stalledCount() == 1; }));
+    clock.advance(59s);
+    spinFor(50ms);
+    EXPECT_EQ(owner.connected, (std::vector<bool>{true}));
+    clock.advance(1s);
+    ASSERT_TRUE(waitUntil([&] { return owner.connected.size() == 2; }));
+    EXPECT_EQ(owner.connected, (std::vector<bool>{true, false}));
+}
+
+TEST(PreviewStream, FollowsARedirectOnlyWithinItsOriginAndWithoutAToken) {
+    struct Case {
+        const char* name;
+        bool token;
+        bool otherOrigin;
+        bool followed;
+    };
+    for (const Case c : {Case{"same origin, no token", false, false, true},
+                         Case{"same origin, with a token", true, false, false},
+                         Case{"other origin, no token", false, true, false}}) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock;
+        ScriptedHttpServer server;
+        ScriptedHttpServer other;
+        server.start();
+        other.start();
+        const QUrl target = (c.otherOrigin ? other : server).url("/api/v1/preview-moved.mjpeg");
+        server.enqueue(ScriptedResponse::http(302, "", "text/plain", {"Location: " + target.toEncoded()}));
+        server.enqueue(mjpegAnswer({part(3)}, -1, false));
+        other.enqueue(mjpegAnswer({part(4)}, -1, false));
+        PreviewStream stream(clock);
+        Owner owner;
+        owner.wire(stream, server.url("/api/v1/preview.mjpeg"), c.token ? "secret" : "");
+        stream.start();
+        if (c.followed) {
+            ASSERT_TRUE(waitUntil([&] { return owner.frames.size() == 1; }));
+            EXPECT_EQ(owner.seqs(), (std::vector<std::int64_t>{3}));
+            EXPECT_EQ(owner.connected, (std::vector<bool>{true}));
+            EXPECT_EQ(server.requests().back().path, "/api/v1/preview-moved.mjpeg");
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return owner.connected == std::vector<bool>{false}; }));
+            spinFor(100ms);
+            EXPECT_EQ(server.requestCount(), 1);
+            EXPECT_EQ(other.requestCount(), 0);
+            EXPECT_EQ(clock.nextDue(), 1s);
+        }
+    }
+}
+
+// A non-multipart answer is one part with the answer's headers. The HTTP layer ends the reply as
+// soon as its body is in, and what a connection posted is stale once it has ended, so the frame
+// reaches the owner only when the main thread takes it first; when it does, it reads as sent.
+TEST(PreviewStream, AnAnswerThatIsNotMultipartIsOnePartWithItsOwnHeaders) {
+    ManualClock clock;
+    ScriptedHttpServer server;
+    server.start();
+    const QByteArray overlay =
+        QByteArray(R"({"w": 48, "h": 24, "tracks": [{"id": "a", "label": "Órion – céu"}]})");
+    server.enqueue(ScriptedResponse::http(200, sampleJpeg(), "image/jpeg",
+                                          {"X-Frame-Seq: 12", "x-media-pts: 2.5", "x-overlay: " + overlay})
+                       .split(4));
+    PreviewStream stream(clock);
+    Owner owner;
+    owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
+    stream.start();
+    // The connected flag is subject to the same rule; the end is always reported.
+    ASSERT_TRUE(waitUntil([&] { return !owner.connected.empty() && !owner.connected.back(); }));
+    spinFor(50ms);
+    EXPECT_EQ(owner.connected.back(), false);
+    EXPECT_LE(owner.connected.size(), 2u);
+    ASSERT_LE(owner.frames.size(), 1u);
+    if (!owner.frames.empty()) {
+        const PreviewFrame& frame = owner.frames.front();
+        EXPECT_EQ(frame.seq, 12);
+        EXPECT_EQ(frame.mediaPts, 2.5);
+        ASSERT_TRUE(frame.overlay.has_value());
+        EXPECT_EQ(frame.overlay->tracks->front().label, "Órion – céu");
+        ASSERT_TRUE(frame.image.has_value());
+        EXPECT_EQ(frame.image->size(), QSize(48, 24));
+    }
+    EXPECT_EQ(clock.nextDue(), 1s);
+}
+
+TEST(PreviewStream, ReadsTheStandInEnginePreview) {
+    StandInEngine engine;
+    ASSERT_TRUE(engine.start()) << engine.failure().toStdString();
+    PreviewStream stream;
+    Owner owner;
+    stream.makeRequest = [&]() -> std::optional<QNetworkRequest> {
+        StreamEndpoint endpoint{engine.apiUrl(), {}, {}};
+        QUrlQuery query;
+        query.addQueryItem("fps", "20");
+        query.addQueryItem("max_width", "640");
+        return endpoint.request("/preview.mjpeg", query);
+    };
+    stream.onFrame = [&](const PreviewFrame& frame) { owner.frames.push_back(frame); };
+    stream.onConnected = [&](bool flag) { owner.connected.push_back(flag); };
+    stream.start();
+    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() >= 4; }, 15s));
+    stream.stop();
+    EXPECT_EQ(owner.connected, (std::vector<bool>{true}));
+    for (std::size_t i = 0; i < owner.frames.size(); ++i) {
+        const PreviewFrame& frame = owner.frames[i];
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(frame.image.has_value());
+        EXPECT_LE(frame.image->width(), 640);
+        EXPECT_GE(frame.seq, 0);
+        if (i > 0) {
+            EXPECT_GE(frame.seq, owner.frames[i - 1].seq);
+        }
+        EXPECT_TRUE(frame.mediaPts.has_value());
+        ASSERT_TRUE(frame.overlay.has_value());
+        EXPECT_TRUE(frame.overlay->w.has_value() && frame.overlay->h.has_value());
+    }
+}
+
+} // namespace
