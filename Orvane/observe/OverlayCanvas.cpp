@@ -1,0 +1,311 @@
+#include "observe/OverlayCanvas.h"
+
+#include "shell/Theme.h"
+#include "shell/Typography.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <algorithm>
+#include <cmath>
+
+namespace orvane::observe {
+
+using records::OverlayTrack;
+using records::OverlayTrackClass;
+using shell::Theme;
+
+namespace {
+
+constexpr double fallbackStrength = 0.45;
+
+struct PenStyle {
+    qreal width = 1;
+    Qt::PenCapStyle cap = Qt::FlatCap;
+    Qt::PenJoinStyle join = Qt::MiterJoin;
+    QList<qreal> dash; // lengths in points, on and off; empty: solid
+};
+
+QPen pen(const QColor& color, const PenStyle& style) {
+    QPen out(color, style.width, Qt::SolidLine, style.cap, style.join);
+    out.setMiterLimit(10);
+    if (!style.dash.isEmpty()) {
+        // Qt measures dashes in pen widths.
+        QList<qreal> pattern;
+        for (const qreal length : style.dash) {
+            pattern.append(length / style.width);
+        }
+        out.setDashPattern(pattern);
+        out.setDashOffset(0);
+    }
+    return out;
+}
+
+void strokeCircle(QPainter& painter, QPointF centre, qreal radius, const QPen& stroke) {
+    painter.setPen(stroke);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(centre, radius, radius);
+}
+
+// Draws `text` with the middle of its leading edge at `anchor`.
+void drawLabel(QPainter& painter, QPointF anchor, const QString& text, const QFont& font,
+               const QColor& color) {
+    painter.setFont(font);
+    painter.setPen(color);
+    const QFontMetricsF metrics(font);
+    const QRectF box(anchor.x(), anchor.y() - metrics.height() / 2, metrics.horizontalAdvance(text) + 2,
+                     metrics.height());
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+}
+
+bool finite(const std::optional<double>& value) {
+    return value && std::isfinite(*value);
+}
+
+// The path through the readable points of `entries` (two numbers or more), mapped by `map`.
+template <typename Map>
+QPainterPath pathThrough(const std::vector<std::vector<double>>& entries, Map map, bool close) {
+    QPainterPath path;
+    bool first = true;
+    for (const std::vector<double>& entry : entries) {
+        if (entry.size() < 2) {
+            continue;
+        }
+        const QPointF point = map(entry[0], entry[1]);
+        if (first) {
+            path.moveTo(point);
+            first = false;
+        } else {
+            path.lineTo(point);
+        }
+    }
+    if (close && !first) {
+        path.closeSubpath();
+    }
+    return path;
+}
+
+struct ClassStyle {
+    QColor color;
+    qreal opacity;
+    const char* suffix;
+};
+
+ClassStyle styleOf(OverlayTrackClass kind) {
+    switch (kind) {
+    case OverlayTrackClass::measured:
+        return {Theme::cyan(), 1.0, ""};
+    case OverlayTrackClass::held:
+        return {Theme::orange(), 0.5, " (previsto)"};
+    case OverlayTrackClass::candidate:
+        return {Theme::textSecondary(), 0.45, " (candidato)"};
+    case OverlayTrackClass::sceneContext:
+        return {Theme::textTertiary(), 0.35, " (cena)"};
+    }
+    return {Theme::cyan(), 1.0, ""};
+}
+
+} // namespace
+
+QRectF OverlayMapping::fit(double width, double height, QSizeF area) {
+    if (area.width() <= 0 || area.height() <= 0 || width <= 0 || height <= 0) {
+        return {};
+    }
+    const double s = std::min(area.width() / width, area.height() / height);
+    return {(area.width() - width * s) / 2, (area.height() - height * s) / 2, width * s, height * s};
+}
+
+bool OverlayMapping::inside(const QRectF& rect, QPointF point) {
+    return point.x() >= rect.left() && point.x() < rect.right() && point.y() >= rect.top() &&
+           point.y() < rect.bottom();
+}
+
+std::optional<OverlayMapping> OverlayMapping::of(const connection::PreviewFrame& frame, QSizeF area) {
+    const auto& overlay = frame.overlay;
+    const bool picture = frame.image.has_value() && !frame.image->isNull();
+    double width = 0;
+    if (overlay && overlay->w) {
+        width = *overlay->w;
+    } else if (picture) {
+        width = frame.image->width();
+    }
+    double height = 0;
+    if (overlay && overlay->h) {
+        height = *overlay->h;
+    } else if (picture) {
+        height = frame.image->height();
+    } else {
+        return std::nullopt;
+    }
+    // Comparisons written so that a NaN size also draws nothing.
+    if (!(width > 0) || !(height > 0)) {
+        return std::nullopt;
+    }
+    OverlayMapping map;
+    map.rect = fit(width, height, area);
+    map.kx = map.rect.width() / width;
+    map.ky = map.rect.height() / height;
+    return map;
+}
+
+void OverlayCanvas::draw(QPainter& painter, QSizeF size) const {
+    const std::optional<OverlayMapping> map = OverlayMapping::of(frame, size);
+    if (!map) {
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    drawStars(painter, *map);
+    if (showRegions) {
+        drawRegions(painter, *map);
+    }
+    if (showRawCandidates) {
+        drawObservations(painter, *map);
+    }
+    drawTracks(painter, *map);
+    painter.restore();
+}
+
+void OverlayCanvas::drawStars(QPainter& painter, const OverlayMapping& map) const {
+    if (!stars || stars->status != "ok" || !stars->items || stars->items->empty()) {
+        return;
+    }
+    const QColor color = Theme::withOpacity(Theme::cyan(), 0.6);
+    const QPen stroke = pen(color, PenStyle{});
+    const QRectF area = map.rect.adjusted(-6, -6, 6, 6);
+    const QFont font = shell::Typography::systemFont(10);
+    for (const records::OverlayStar& star : *stars->items) {
+        if (!finite(star.x) || !finite(star.y)) {
+            continue;
+        }
+        const QPointF p = map.pixel(*star.x, *star.y);
+        if (!OverlayMapping::inside(area, p)) {
+            continue;
+        }
+        strokeCircle(painter, p, 6, stroke);
+        if (star.name && !star.name->empty() && star.mag && *star.mag <= 1.5) {
+            drawLabel(painter, QPointF(p.x() + 9, p.y()), QString::fromStdString(*star.name), font, color);
+        }
+    }
+}
+
+void OverlayCanvas::drawRegions(QPainter& painter, const OverlayMapping& map) const {
+    if (map.rect.width() <= 0 || map.rect.height() <= 0) {
+        return;
+    }
+    auto drawOne = [&](const std::optional<std::string>& kind,
+                       const std::optional<std::vector<std::vector<double>>>& polygon, double strength) {
+        if (!polygon || polygon->size() < 3) {
+            return;
+        }
+        // In overlay pixels as soon as one readable vertex lies beyond 1.5; else normalized.
+        const bool pixels = std::any_of(polygon->begin(), polygon->end(), [](const std::vector<double>& v) {
+            return v.size() >= 2 && (v[0] > 1.5 || v[1] > 1.5);
+        });
+        const QPainterPath outline = pathThrough(
+            *polygon, [&](double x, double y) { return pixels ? map.pixel(x, y) : map.normalized(x, y); },
+            true);
+        if (kind == "sky") {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(pen(Theme::withOpacity(Theme::cyan(), 0.85 * strength),
+                               PenStyle{1.2, Qt::FlatCap, Qt::RoundJoin, {}}));
+            painter.drawPath(outline);
+            return;
+        }
+        QPainterPath filled = outline;
+        filled.setFillRule(Qt::WindingFill);
+        painter.fillPath(filled, Theme::withOpacity(Theme::textSecondary(), 0.05 * strength));
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(pen(Theme::withOpacity(Theme::textSecondary(), 0.75 * strength),
+                           PenStyle{1, Qt::FlatCap, Qt::RoundJoin, {5, 4}}));
+        painter.drawPath(outline);
+    };
+    if (frame.overlay && frame.overlay->regions) {
+        for (const records::OverlayRegion& region : *frame.overlay->regions) {
+            drawOne(region.kind, region.polygon, 1.0);
+        }
+        return;
+    }
+    for (const records::SceneRegion& region : fallbackRegions) {
+        drawOne(region.kind, region.polygon, fallbackStrength);
+    }
+}
+
+void OverlayCanvas::drawObservations(QPainter& painter, const OverlayMapping& map) const {
+    if (!frame.overlay || !frame.overlay->observations) {
+        return;
+    }
+    const QColor color = Theme::withOpacity(Theme::textTertiary(), 0.75);
+    const QPen plain = pen(color, PenStyle{1, Qt::FlatCap, Qt::MiterJoin, {2, 2}});
+    const QPen flagged = pen(color, PenStyle{1, Qt::FlatCap, Qt::MiterJoin, {5, 3}});
+    for (const std::vector<double>& observation : *frame.overlay->observations) {
+        if (observation.size() < 2) {
+            continue;
+        }
+        const QPointF p = map.pixel(observation[0], observation[1]);
+        if (!OverlayMapping::inside(map.rect, p)) {
+            continue;
+        }
+        strokeCircle(painter, p, 4, observation.size() >= 5 && observation[4] >= 0.5 ? flagged : plain);
+    }
+}
+
+void OverlayCanvas::drawTracks(QPainter& painter, const OverlayMapping& map) const {
+    if (!frame.overlay || !frame.overlay->tracks || frame.overlay->tracks->empty()) {
+        return;
+    }
+    const QFont measuredFont = shell::Typography::systemFont(12, QFont::Medium);
+    const QFont otherFont = shell::Typography::systemFont(12);
+    const QColor trailColor = Theme::withOpacity(Theme::cyan(), 0.75);
+    for (const OverlayTrack& track : *frame.overlay->tracks) {
+        const OverlayTrackClass kind = records::classifyOverlayTrack(track);
+        const bool measured = kind == OverlayTrackClass::measured;
+        if (!showRawCandidates &&
+            (kind == OverlayTrackClass::candidate || kind == OverlayTrackClass::sceneContext)) {
+            continue;
+        }
+        const bool selected = selectedTrackID && *selectedTrackID == track.id;
+        const ClassStyle style = styleOf(kind);
+        const QColor color = Theme::withOpacity(style.color, style.opacity);
+
+        if (measured && showTrails && track.trail) {
+            const QPainterPath trail = pathThrough(
+                *track.trail, [&](double x, double y) { return map.pixel(x, y); }, false);
+            if (trail.elementCount() >= 2) {
+                painter.setBrush(Qt::NoBrush);
+                painter.setPen(
+                    pen(trailColor, PenStyle{selected ? 1.8 : 1.2, Qt::RoundCap, Qt::RoundJoin, {}}));
+                painter.drawPath(trail);
+            }
+        }
+
+        if (!track.x || !track.y) {
+            continue;
+        }
+        const QPointF centre = map.pixel(*track.x, *track.y);
+        qreal radius = showContours ? 16 : 11;
+        if (selected) {
+            radius = 26;
+        } else if (kind == OverlayTrackClass::candidate) {
+            radius = 11;
+        }
+        const PenStyle marker = measured ? PenStyle{selected ? 1.8 : 1.4, Qt::RoundCap, Qt::MiterJoin, {}}
+                                         : PenStyle{1, Qt::FlatCap, Qt::MiterJoin, {3, 3}};
+        strokeCircle(painter, centre, radius, pen(color, marker));
+
+        if (!measured && !selected) {
+            continue;
+        }
+        std::string text = track.label.value_or(track.id) + style.suffix;
+        if (track.polarity == "escuro") {
+            text += " \u2022 escuro";
+        } else if (track.polarity == "misto") {
+            text += " \u2022 claro/escuro";
+        }
+        drawLabel(painter, QPointF(centre.x() + radius + 8, centre.y()), QString::fromStdString(text),
+                  measured ? measuredFont : otherFont, color);
+    }
+}
+
+} // namespace orvane::observe

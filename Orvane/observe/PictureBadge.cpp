@@ -1,0 +1,63 @@
+#include "observe/PictureBadge.h"
+
+#include "shell/PaintedText.h"
+#include "shell/Typography.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace orvane::observe {
+
+PictureBadge::PictureBadge(QWidget* parent)
+    : QWidget(parent)
+    , glyph_(new shell::PaintedText(this))
+    , text_(new shell::PaintedText(this)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 3, 8, 3);
+    row->setSpacing(5);
+    row->setSizeConstraint(QLayout::SetFixedSize);
+    shell::Symbols::ensureLoaded();
+    glyph_->setFont(shell::Symbols::font(shell::Typography::caption().pointSizeF()));
+    glyph_->hide();
+    text_->setFont(shell::Typography::caption());
+    text_->setTabularDigits(true);
+    row->addWidget(glyph_);
+    row->addWidget(text_);
+}
+
+void PictureBadge::setText(const QString& text) {
+    text_->setText(text);
+}
+
+QString PictureBadge::text() const {
+    return text_->text();
+}
+
+void PictureBadge::setColor(const QColor& color) {
+    text_->setColor(color);
+    glyph_->setColor(color);
+}
+
+QColor PictureBadge::color() const {
+    return text_->color();
+}
+
+void PictureBadge::setSymbol(const std::optional<shell::SymbolName>& symbol) {
+    symbol_ = symbol;
+    glyph_->setText(symbol ? shell::Symbols::glyph(*symbol) : QString());
+    glyph_->setVisible(symbol.has_value());
+}
+
+void PictureBadge::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF capsule = rect();
+    QPainterPath path;
+    path.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    painter.fillPath(path, QColor(0, 0, 0, qRound(0.45 * 255)));
+}
+
+} // namespace orvane::observe

@@ -1,0 +1,41 @@
+#pragma once
+// A small text badge laid over the live picture: the caption font with digits of equal width (a
+// frame number that changes does not jitter), an optional symbol before the text, on a dark capsule
+// that keeps it readable over any picture.
+
+#include "shell/Symbols.h"
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+namespace orvane::shell {
+class PaintedText;
+}
+
+namespace orvane::observe {
+
+class PictureBadge : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PictureBadge(QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const;
+    void setColor(const QColor& color);
+    QColor color() const;
+    void setSymbol(const std::optional<shell::SymbolName>& symbol);
+    const std::optional<shell::SymbolName>& symbol() const { return symbol_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::optional<shell::SymbolName> symbol_;
+    shell::PaintedText* glyph_;
+    shell::PaintedText* text_;
+};
+
+} // namespace orvane::observe

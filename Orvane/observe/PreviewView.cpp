@@ -1,0 +1,481 @@
+#include "observe/PreviewView.h"
+
+#include "observe/OverlayCanvas.h"
+#include "observe/PictureBadge.h"
+#include "records/Formatters.h"
+#include "records/OverlayPayload.h"
+#include "shell/Chip.h"
+#include "shell/Labels.h"
+#include "shell/PaintedText.h"
+#include "shell/Symbols.h"
+#include "shell/Theme.h"
+#include "shell/Typography.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <cmath>
+#include <limits>
+
+namespace orvane::observe {
+
+using connection::PreviewFrame;
+using records::OverlayTrackClass;
+using shell::Theme;
+using namespace shell::symbol_literals;
+
+namespace {
+
+constexpr qreal cornerRadius = 8;
+constexpr double selectRadius = 40;
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+QString plural(int count, const char* one, const char* many) {
+    return QString::number(count) + u' ' + QString::fromUtf8(count == 1 ? one : many);
+}
+
+QWidget* badgeRow(QWidget* parent, std::initializer_list<QWidget*> items) {
+    auto* row = new QWidget(parent);
+    row->setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    for (QWidget* item : items) {
+        item->setParent(row);
+        layout->addWidget(item);
+    }
+    return row;
+}
+
+PictureBadge* badge(const char* name) {
+    auto* out = new PictureBadge;
+    out->setObjectName(QString::fromLatin1(name));
+    out->hide();
+    return out;
+}
+
+shell::Chip* chip(const char* name, const char* label, const QColor& color) {
+    auto* out = new shell::Chip(QString::fromUtf8(label), color);
+    out->setObjectName(QString::fromLatin1(name));
+    out->hide();
+    return out;
+}
+
+} // namespace
+
+void FrameLayerView::paint(QPainter& painter, const QRectF& area) const {
+    painter.fillRect(area, Qt::black);
+    if (!image || image->isNull()) {
+        return;
+    }
+    const QRectF target =
+        OverlayMapping::fit(image->width(), image->height(), area.size()).translated(area.topLeft());
+    if (target.isEmpty()) {
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(target, *image);
+    painter.restore();
+}
+
+PreviewView::PreviewView(QWidget* parent)
+    : QWidget(parent)
+    , placeholder_(new QWidget(this))
+    , placeholderSymbol_(new shell::PaintedText(placeholder_))
+    , placeholderText_(new shell::PaintedText(placeholder_))
+    , placeholderHint_(new shell::PaintedText(placeholder_))
+    , fastReplayChip_(chip("fastReplayChip", "MODO RÁPIDO • AVALIAÇÃO", Theme::orange()))
+    , frameBadge_(badge("frameBadge"))
+    , regionsBadge_(badge("regionsBadge"))
+    , editingChip_(chip("editingChip", "EDITANDO REGIÕES", Theme::cyan()))
+    , heldOnlyChip_(chip("heldOnlyChip", "", Theme::orange()))
+    , heldBadge_(badge("heldBadge"))
+    , candidateBadge_(badge("candidateBadge"))
+    , contextBadge_(badge("contextBadge"))
+    , previewPausedChip_(chip("previewPausedChip", "VISUALIZAÇÃO PAUSADA", Theme::orange()))
+    , replayPausedChip_(chip("replayPausedChip", "REPRODUÇÃO PAUSADA", Theme::orange()))
+    , starsCaption_(badge("starsCaption")) {
+    setObjectName(QStringLiteral("previewView"));
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setMinimumSize(160, 90);
+    shell::Typography::ensureLoaded();
+    shell::Symbols::ensureLoaded();
+
+    placeholder_->setObjectName(QStringLiteral("placeholder"));
+    placeholder_->setAttribute(Qt::WA_TranslucentBackground);
+    placeholder_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* column = new QVBoxLayout(placeholder_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    placeholderSymbol_->setObjectName(QStringLiteral("placeholderSymbol"));
+    placeholderSymbol_->setFont(shell::Symbols::font(34));
+    placeholderSymbol_->setColor(Theme::textTertiary());
+    placeholderText_->setObjectName(QStringLiteral("placeholderText"));
+    placeholderText_->setFont(shell::Typography::headline());
+    placeholderText_->setColor(Theme::textSecondary());
+    placeholderHint_->setObjectName(QStringLiteral("placeholderHint"));
+    placeholderHint_->setFont(shell::Typography::callout());
+    placeholderHint_->setColor(Theme::textTertiary());
+    placeholderHint_->setText(
+        QStringLiteral("Escolha uma fonte na barra superior e aperte Preview, ou adicione uma "
+                       "em Estação › Fontes."));
+    for (shell::PaintedText* item : {placeholderSymbol_, placeholderText_, placeholderHint_}) {
+        item->setTextAlignment(Qt::AlignHCenter);
+        column->addWidget(item, 0, Qt::AlignHCenter);
+    }
+
+    badgeRow1_ = badgeRow(this, {fastReplayChip_, frameBadge_, regionsBadge_, editingChip_});
+    badgeRow2_ = badgeRow(this, {heldOnlyChip_, heldBadge_, candidateBadge_, contextBadge_});
+    frameBadge_->setColor(Theme::textSecondary());
+    regionsBadge_->setColor(Theme::textSecondary());
+    heldOnlyChip_->setToolTip(
+        QStringLiteral("Nenhuma luz foi medida neste quadro. As marcas tracejadas são posições "
+                       "mantidas pelo rastreador, não observações."));
+    heldBadge_->setColor(Theme::orange());
+    heldBadge_->setToolTip(QStringLiteral("Marcas tracejadas: posição prevista, sem medição neste quadro."));
+    candidateBadge_->setColor(Theme::textSecondary());
+    candidateBadge_->setToolTip(
+        QStringLiteral("Candidatos brutos (diagnóstico): ainda não confirmados pelo motor."));
+    contextBadge_->setColor(Theme::textTertiary());
+    contextBadge_->setToolTip(QStringLiteral("Fontes medidas em toda a tela que nunca se deslocaram e não "
+                                             "surgiram durante a observação: a cena (poste, "
+                                             "relógio da câmera, textura, estrela). Continuam medidas; as "
+                                             "marcas ficam na camada de diagnóstico."));
+
+    previewPausedChip_->setParent(this);
+    replayPausedChip_->setParent(this);
+    starsCaption_->setParent(this);
+    starsCaption_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    refresh();
+}
+
+void PreviewView::setInputs(Inputs inputs) {
+    inputs_ = std::move(inputs);
+    refresh();
+}
+
+bool PreviewView::hasPicture() const {
+    const auto& frame = inputs_.latestFrame;
+    return frame && frame->image && !frame->image->isNull() && frame->seq >= 0;
+}
+
+QString PreviewView::placeholderText() const {
+    if (!inputs_.connected) {
+        return QStringLiteral("Motor não conectado");
+    }
+    if (inputs_.previewPaused) {
+        return QStringLiteral("Visualização pausada");
+    }
+    if (!inputs_.hasEngineState || !inputs_.activeSourceId) {
+        return QStringLiteral("Sem fonte ativa");
+    }
+    const auto& state = inputs_.captureState;
+    if (state == "connecting") {
+        return QStringLiteral("Conectando à fonte…");
+    }
+    if (state == "ended") {
+        return QStringLiteral("Reprodução concluída");
+    }
+    if (state == "error") {
+        return inputs_.captureMessage ? text(*inputs_.captureMessage) : QStringLiteral("Erro na captura");
+    }
+    if (inputs_.previewConnected) {
+        return QStringLiteral("Aguardando quadros…");
+    }
+    return QStringLiteral("Conectando à visualização…");
+}
+
+std::optional<std::string> PreviewView::selectedTrackID() const {
+    switch (inputs_.selection.kind) {
+    case Selection::Kind::track:
+        return inputs_.selection.id;
+    case Selection::Kind::event:
+        return inputs_.selection.eventPrimaryTrackId;
+    case Selection::Kind::none:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::vector<records::SceneRegion> PreviewView::fallbackRegions(const PreviewFrame& frame) const {
+    std::vector<records::SceneRegion> out;
+    if ((frame.overlay && frame.overlay->regions) || !inputs_.sceneRegions) {
+        return out;
+    }
+    for (const records::SceneRegion& region : *inputs_.sceneRegions) {
+        if (region.enabled.value_or(true)) {
+            out.push_back(region);
+        }
+    }
+    return out;
+}
+
+std::optional<records::OverlayStars> PreviewView::chosenStars() const {
+    const auto& frame = inputs_.latestFrame;
+    if (frame && frame->overlay && frame->overlay->stars) {
+        return frame->overlay->stars;
+    }
+    return inputs_.lastStars;
+}
+
+void PreviewView::selectTrack(QPointF point, const PreviewFrame& frame, QSizeF bounds) {
+    if (inputs_.regionEditing || !frame.overlay) {
+        return;
+    }
+    const records::OverlayPayload& overlay = *frame.overlay;
+    if (!overlay.tracks || !overlay.w || !overlay.h || !(*overlay.w > 0) || !(*overlay.h > 0)) {
+        return;
+    }
+    const double w = *overlay.w;
+    const double h = *overlay.h;
+    const QRectF r = OverlayMapping::fit(w, h, bounds);
+    if (!(r.width() > 0) || !(r.height() > 0) || !OverlayMapping::inside(r, point)) {
+        return;
+    }
+    const records::OverlayTrack* winner = nullptr;
+    double best = std::numeric_limits<double>::infinity();
+    for (const records::OverlayTrack& track : *overlay.tracks) {
+        const OverlayTrackClass kind = records::classifyOverlayTrack(track);
+        if (!inputs_.prefs.showRawCandidates &&
+            (kind == OverlayTrackClass::candidate || kind == OverlayTrackClass::sceneContext)) {
+            continue;
+        }
+        if (!track.x || !track.y || !std::isfinite(*track.x) || !std::isfinite(*track.y)) {
+            continue;
+        }
+        const double dx = point.x() - (r.x() + *track.x * r.width() / w);
+        const double dy = point.y() - (r.y() + *track.y * r.height() / h);
+        const double distance = std::hypot(dx, dy);
+        if (distance < selectRadius && distance < best) {
+            best = distance;
+            winner = &track;
+        }
+    }
+    if (winner != nullptr && onSelectTrack) {
+        onSelectTrack(winner->id);
+    }
+}
+
+PreviewView::MarkerCounts PreviewView::markerCounts(const std::optional<PreviewFrame>& frame) {
+    MarkerCounts counts;
+    if (!frame || frame->seq < 0 || !frame->overlay || !frame->overlay->tracks) {
+        return counts;
+    }
+    for (const records::OverlayTrack& track : *frame->overlay->tracks) {
+        switch (records::classifyOverlayTrack(track)) {
+        case OverlayTrackClass::candidate:
+            ++counts.candidate;
+            break;
+        case OverlayTrackClass::sceneContext:
+            ++counts.context;
+            break;
+        case OverlayTrackClass::measured:
+            ++counts.measured;
+            break;
+        case OverlayTrackClass::held:
+            ++counts.held;
+            break;
+        }
+    }
+    return counts;
+}
+
+QPointF PreviewView::normalize(QPointF point, const QRectF& rect) {
+    if (!(rect.width() > 0) || !(rect.height() > 0)) {
+        return {0, 0};
+    }
+    return {std::clamp((point.x() - rect.left()) / rect.width(), 0.0, 1.0),
+            std::clamp((point.y() - rect.top()) / rect.height(), 0.0, 1.0)};
+}
+
+QRectF PreviewView::imageRect(const std::optional<PreviewFrame>& frame, QSizeF bounds) {
+    const QRectF whole(QPointF(0, 0), bounds);
+    if (!frame) {
+        return whole;
+    }
+    const bool picture = frame->image && !frame->image->isNull();
+    double width = 0;
+    if (frame->overlay && frame->overlay->w) {
+        width = *frame->overlay->w;
+    } else if (picture) {
+        width = frame->image->width();
+    }
+    double height = 0;
+    if (frame->overlay && frame->overlay->h) {
+        height = *frame->overlay->h;
+    } else if (picture) {
+        height = frame->image->height();
+    } else {
+        return whole;
+    }
+    if (!(width > 0) || !(height > 0)) {
+        return whole;
+    }
+    if (bounds.width() <= 0 || bounds.height() <= 0) {
+        return {};
+    }
+    return OverlayMapping::fit(width, height, bounds);
+}
+
+void PreviewView::refresh() {
+    placeholder_->setVisible(!hasPicture());
+    refreshPlaceholder();
+    refreshBadges();
+    refreshStarsCaption();
+    previewPausedChip_->setVisible(inputs_.previewPaused);
+    replayPausedChip_->setVisible(inputs_.isReplayPaused);
+    replayPausedChip_->raise();
+    layOut();
+    update();
+}
+
+void PreviewView::refreshPlaceholder() {
+    if (hasPicture()) {
+        return;
+    }
+    const shell::SymbolName symbol = inputs_.connected ? "moon.stars"_sym : "bolt.slash"_sym;
+    placeholderSymbol_->setText(shell::Symbols::glyph(symbol));
+    placeholderSymbol_->setProperty("symbolName", text(symbol.name()));
+    placeholderText_->setText(placeholderText());
+    placeholderHint_->setVisible(inputs_.connected && (!inputs_.hasEngineState || !inputs_.activeSourceId));
+    placeholder_->adjustSize();
+}
+
+void PreviewView::refreshBadges() {
+    const auto& frame = inputs_.latestFrame;
+    const bool numbered = frame && frame->seq >= 0;
+
+    fastReplayChip_->setVisible(inputs_.isFastReplay);
+    frameBadge_->setVisible(numbered);
+    if (numbered) {
+        frameBadge_->setText(QStringLiteral("Quadro %1 • %2")
+                                 .arg(frame->seq)
+                                 .arg(text(records::Formatters::mediaTime(frame->mediaPts))));
+    }
+    const auto* regions =
+        numbered && frame->overlay && frame->overlay->regions ? &*frame->overlay->regions : nullptr;
+    const bool showRegionsBadge = inputs_.prefs.showRegions && regions != nullptr && !regions->empty();
+    regionsBadge_->setVisible(showRegionsBadge);
+    if (showRegionsBadge) {
+        const int count = int(regions->size());
+        regionsBadge_->setText(QStringLiteral("Regiões v%1 • %2 da cena")
+                                   .arg(frame->overlay->regionsVersion.value_or(0))
+                                   .arg(plural(count, "anotação", "anotações")));
+    }
+    editingChip_->setVisible(inputs_.regionEditing);
+
+    const MarkerCounts counts = markerCounts(frame);
+    const bool heldOnly = counts.measured == 0 && counts.held >= 1;
+    heldOnlyChip_->setVisible(heldOnly);
+    if (heldOnly) {
+        heldOnlyChip_->setText(text(shell::Labels::heldOnlyBadge(counts.held)));
+    }
+    const bool held = counts.measured >= 1 && counts.held >= 1;
+    heldBadge_->setVisible(held);
+    if (held) {
+        heldBadge_->setText(plural(counts.held, "prevista", "previstas"));
+    }
+    const bool candidates = inputs_.prefs.showRawCandidates && counts.candidate >= 1;
+    candidateBadge_->setVisible(candidates);
+    if (candidates) {
+        candidateBadge_->setText(plural(counts.candidate, "candidato", "candidatos"));
+    }
+    contextBadge_->setVisible(counts.context >= 1);
+    if (counts.context >= 1) {
+        contextBadge_->setText(QStringLiteral("%1 de contexto").arg(counts.context));
+    }
+}
+
+void PreviewView::refreshStarsCaption() {
+    const std::optional<records::OverlayStars> stars = chosenStars();
+    const bool shown = hasPicture() && inputs_.prefs.showStars && stars.has_value();
+    starsCaption_->setVisible(shown);
+    if (!shown) {
+        return;
+    }
+    const bool ok = stars->status == "ok";
+    starsCaption_->setSymbol(ok ? "sparkles"_sym : "sparkles.slash"_sym);
+    starsCaption_->setColor(ok ? Theme::withOpacity(Theme::cyan(), 0.85) : Theme::orange());
+    starsCaption_->setText(text(shell::Labels::starsCaption(*stars)));
+    starsCaption_->setToolTip(stars->message ? text(*stars->message)
+                                             : text(shell::Labels::starsStatus(stars->status).text));
+}
+
+void PreviewView::layOut() {
+    for (QWidget* row : {badgeRow1_, badgeRow2_}) {
+        row->adjustSize();
+    }
+    const bool row1Empty =
+        std::all_of(badgeRow1_->children().begin(), badgeRow1_->children().end(), [](QObject* o) {
+            auto* widget = qobject_cast<QWidget*>(o);
+            return widget == nullptr || widget->isHidden();
+        });
+    badgeRow1_->move(10, 10);
+    badgeRow2_->move(10, 10 + (row1Empty ? 0 : badgeRow1_->height()) + 10);
+
+    for (QWidget* bottomLeft :
+         {static_cast<QWidget*>(previewPausedChip_), static_cast<QWidget*>(replayPausedChip_)}) {
+        bottomLeft->adjustSize();
+        bottomLeft->move(12, height() - 12 - bottomLeft->height());
+    }
+    starsCaption_->adjustSize();
+    starsCaption_->move(width() - 12 - starsCaption_->width(), height() - 12 - starsCaption_->height());
+    placeholder_->adjustSize();
+    placeholder_->move((width() - placeholder_->width()) / 2, (height() - placeholder_->height()) / 2);
+}
+
+void PreviewView::resizeEvent(QResizeEvent*) {
+    layOut();
+}
+
+void PreviewView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF area = rect();
+    QPainterPath frameShape;
+    frameShape.addRoundedRect(area, cornerRadius, cornerRadius);
+    painter.setClipPath(frameShape);
+    painter.fillRect(area, Qt::black);
+    if (hasPicture()) {
+        const PreviewFrame& frame = *inputs_.latestFrame;
+        FrameLayerView{frame.image}.paint(painter, area);
+        const OverlayCanvas canvas{
+            frame,
+            area.size(),
+            inputs_.prefs.showTrails,
+            inputs_.prefs.showContours,
+            inputs_.prefs.showRegions && !inputs_.regionEditing,
+            inputs_.prefs.showRawCandidates,
+            selectedTrackID(),
+            fallbackRegions(frame),
+            inputs_.prefs.showStars ? chosenStars() : std::nullopt,
+        };
+        canvas.draw(painter, area.size());
+    }
+    painter.setClipping(false);
+    QPainterPath outline;
+    const QRectF edge = area.adjusted(0.5, 0.5, -0.5, -0.5);
+    outline.addRoundedRect(edge, cornerRadius, cornerRadius);
+    painter.setPen(QPen(Theme::border(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(outline);
+}
+
+void PreviewView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && hasPicture() && !inputs_.regionEditing) {
+        selectTrack(event->position(), *inputs_.latestFrame, QSizeF(size()));
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+} // namespace orvane::observe

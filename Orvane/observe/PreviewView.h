@@ -1,0 +1,145 @@
+#pragma once
+// The live picture of the observe screen: the newest preview frame fitted into the view on black,
+// the detection overlay over it, status badges at the top left, the pause chips at the bottom left
+// and the catalogue-star caption at the bottom right; without a picture, a placeholder that says
+// why. A click on the picture selects the nearest live track.
+//
+// The view keeps no state of its own: its owner hands it, as `Inputs`, what it reads of the
+// application model (on every change, typically from a refresh in an observation scope) and
+// receives the track selections through `onSelectTrack`.
+
+#include "connection/PreviewFrame.h"
+#include "records/OverlayStars.h"
+#include "records/SceneRegion.h"
+#include "app-model/ClientPrefs.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLabel;
+
+namespace orvane::shell {
+class Chip;
+class PaintedText;
+} // namespace orvane::shell
+
+namespace orvane::observe {
+
+class PictureBadge;
+
+// Shows one picture fitted whole and centred (aspect fit) on black, filtered linearly.
+class FrameLayerView {
+public:
+    std::optional<QImage> image;
+
+    void paint(QPainter& painter, const QRectF& area) const;
+};
+
+class PreviewView : public QWidget {
+    Q_OBJECT
+
+public:
+    // What the inspector shows: a live track, an event, or nothing.
+    struct Selection {
+        enum class Kind { none, track, event };
+        Kind kind = Kind::none;
+        std::string id;
+        // For an event: its `primaryTrackId`, when the event is loaded and has one.
+        std::optional<std::string> eventPrimaryTrackId;
+    };
+
+    // What the live picture reads of the application model.
+    struct Inputs {
+        std::optional<connection::PreviewFrame> latestFrame;
+        bool connected = false; // the engine link is connected
+        bool previewPaused = false;
+        bool previewConnected = false;
+        // The engine state: whether there is one, its active source and its capture record.
+        bool hasEngineState = false;
+        std::optional<std::string> activeSourceId;
+        std::optional<std::string> captureState;
+        std::optional<std::string> captureMessage;
+        // The regions of the scene named by the engine state's memory record (`AppModel.scene`
+        // of `memory.sceneId`); absent without such a scene or without a region list.
+        std::optional<std::vector<records::SceneRegion>> sceneRegions;
+        app::ClientPrefs prefs;
+        bool regionEditing = false;
+        Selection selection;
+        std::optional<records::OverlayStars> lastStars;
+        bool isFastReplay = false;
+        bool isReplayPaused = false;
+    };
+
+    struct MarkerCounts {
+        int measured = 0;
+        int held = 0;
+        int candidate = 0;
+        int context = 0;
+        bool operator==(const MarkerCounts&) const = default;
+    };
+
+    explicit PreviewView(QWidget* parent = nullptr);
+
+    void setInputs(Inputs inputs);
+    const Inputs& inputs() const { return inputs_; }
+
+    // Called with a track id when a click selects a live track.
+    std::function<void(const std::string& trackID)> onSelectTrack;
+
+    // The rules of the view, also used by its tests.
+    bool hasPicture() const;
+    QString placeholderText() const;
+    std::optional<std::string> selectedTrackID() const;
+    std::vector<records::SceneRegion> fallbackRegions(const connection::PreviewFrame& frame) const;
+    // The star overlay drawn and captioned: the frame's own, else the last known one.
+    std::optional<records::OverlayStars> chosenStars() const;
+    void selectTrack(QPointF point, const connection::PreviewFrame& frame, QSizeF bounds);
+    static MarkerCounts markerCounts(const std::optional<connection::PreviewFrame>& frame);
+    static QPointF normalize(QPointF point, const QRectF& rect);
+    static QRectF imageRect(const std::optional<connection::PreviewFrame>& frame, QSizeF bounds);
+
+    QSize sizeHint() const override { return {960, 540}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void refresh();
+    void refreshBadges();
+    void refreshPlaceholder();
+    void refreshStarsCaption();
+    void layOut();
+
+    Inputs inputs_;
+
+    QWidget* placeholder_;
+    shell::PaintedText* placeholderSymbol_;
+    shell::PaintedText* placeholderText_;
+    shell::PaintedText* placeholderHint_;
+
+    QWidget* badgeRow1_;
+    QWidget* badgeRow2_;
+    shell::Chip* fastReplayChip_;
+    PictureBadge* frameBadge_;
+    PictureBadge* regionsBadge_;
+    shell::Chip* editingChip_;
+    shell::Chip* heldOnlyChip_;
+    PictureBadge* heldBadge_;
+    PictureBadge* candidateBadge_;
+    PictureBadge* contextBadge_;
+
+    shell::Chip* previewPausedChip_;
+    shell::Chip* replayPausedChip_;
+    PictureBadge* starsCaption_;
+};
+
+} // namespace orvane::observe

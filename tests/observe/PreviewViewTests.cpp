@@ -1,0 +1,375 @@
+#include "observe/OverlayFixtures.h"
+#include "observe/PictureBadge.h"
+#include "observe/PreviewView.h"
+#include "shell/Chip.h"
+#include "shell/PaintedText.h"
+#include "shell/Symbols.h"
+#include "shell/Theme.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using orvane::connection::PreviewFrame;
+using orvane::observe::PictureBadge;
+using orvane::observe::PreviewView;
+using orvane::records::SceneRegion;
+using orvane::shell::Chip;
+using orvane::shell::PaintedText;
+using orvane::testing::overlayFrame;
+using orvane::testing::saveRender;
+
+namespace {
+
+using Inputs = PreviewView::Inputs;
+
+// Connected, with an active source that is capturing and a live preview.
+Inputs live() {
+    Inputs in;
+    in.connected = true;
+    in.previewConnected = true;
+    in.hasEngineState = true;
+    in.activeSourceId = "src_1";
+    in.captureState = "live";
+    return in;
+}
+
+template <typename T>
+T* child(const QWidget& view, const char* name) {
+    T* found = view.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+bool shown(const QWidget& view, const char* name) {
+    QWidget* widget = view.findChild<QWidget*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget != nullptr && !widget->isHidden();
+}
+
+TEST(PreviewView, PlaceholderSaysWhyThereIsNoPicture) {
+    struct Case {
+        const char* name;
+        std::function<void(Inputs&)> change;
+        const char* text;
+        const char* symbol;
+        bool hint;
+    };
+    const std::vector<Case> cases = {
+        {"disconnected wins over paused",
+         [](Inputs& in) {
+             in.connected = false;
+             in.previewPaused = true;
+         },
+         "Motor não conectado", "bolt.slash", false},
+        {"paused", [](Inputs& in) { in.previewPaused = true; }, "Visualização pausada", "moon.stars", false},
+        {"no engine state", [](Inputs& in) { in.hasEngineState = false; }, "Sem fonte ativa", "moon.stars",
+         true},
+        {"no active source", [](Inputs& in) { in.activeSourceId.reset(); }, "Sem fonte ativa", "moon.stars",
+         true},
+        {"connecting source", [](Inputs& in) { in.captureState = "connecting"; }, "Conectando à fonte…",
+         "moon.stars", false},
+        {"replay ended", [](Inputs& in) { in.captureState = "ended"; }, "Reprodução concluída", "moon.stars",
+         false},
+        {"capture error without message", [](Inputs& in) { in.captureState = "error"; }, "Erro na captura",
+         "moon.stars", false},
+        {"capture error with message",
+         [](Inputs& in) {
+             in.captureState = "error";
+             in.captureMessage = "Câmera desconectada";
+         },
+         "Câmera desconectada", "moon.stars", false},
+        {"waiting for frames", [](Inputs&) {}, "Aguardando quadros…", "moon.stars", false},
+        {"preview not yet connected", [](Inputs& in) { in.previewConnected = false; },
+         "Conectando à visualização…", "moon.stars", false},
+        {"no capture record",
+         [](Inputs& in) {
+             in.previewConnected = false;
+             in.captureState.reset();
+         },
+         "Conectando à visualização…", "moon.stars", false},
+        {"a picture whose frame number is missing",
+         [](Inputs& in) { in.latestFrame = overlayFrame("", QSize(64, 36), -1); }, "Aguardando quadros…",
+         "moon.stars", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreviewView view;
+        Inputs in = live();
+        c.change(in);
+        view.setInputs(in);
+        EXPECT_TRUE(shown(view, "placeholder"));
+        EXPECT_EQ(child<PaintedText>(view, "placeholderText")->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(child<PaintedText>(view, "placeholderSymbol")->property("symbolName").toString(),
+                  QString::fromLatin1(c.symbol));
+        EXPECT_EQ(shown(view, "placeholderHint"), c.hint);
+        EXPECT_FALSE(shown(view, "frameBadge"));
+    }
+
+    PreviewView view;
+    Inputs in = live();
+    in.latestFrame = overlayFrame("", QSize(64, 36), 3);
+    view.setInputs(in);
+    EXPECT_TRUE(view.hasPicture());
+    EXPECT_FALSE(shown(view, "placeholder"));
+}
+
+// The overlay space is 1600 x 900 in a 1000 x 450 view: the picture rectangle is 800 x 450 at
+// (100, 0) and overlay (x, y) lies at (100 + x/2, y/2).
+TEST(PreviewView, AClickSelectsTheNearestTrackWithin40Points) {
+    const std::string one =
+        R"({"w": 1600, "h": 900, "tracks": [{"id": "a", "state": "confirmed", "x": 400, "y": 300}]})";
+    const std::string two = R"({"w": 1600, "h": 900, "tracks": [
+        {"id": "a", "state": "confirmed", "x": 400, "y": 300},
+        {"id": "b", "state": "confirmed", "x": 520, "y": 300}]})";
+    const std::string kinds = R"({"w": 1600, "h": 900, "tracks": [
+        {"id": "cand", "state": "tentative", "observed_this_frame": true, "x": 1200, "y": 300},
+        {"id": "ctx", "visibility": "scene_context", "x": 1200, "y": 700},
+        {"id": "held", "state": "coasting", "x": 1400, "y": 300},
+        {"id": "nox", "state": "confirmed", "y": 700},
+        {"id": "edge", "state": "confirmed", "x": 0, "y": 400}]})";
+    struct Case {
+        const char* name;
+        std::string payload;
+        QPointF click;
+        std::optional<std::string> selected;
+        bool raw = false;
+        bool editing = false;
+    };
+    const std::vector<Case> cases = {
+        {"39.9 points away", one, {339.9, 150}, "a"},
+        {"40 points away", one, {340, 150}, std::nullopt},
+        {"equal distances: the earlier wins", two, {330, 150}, "a"},
+        {"the nearer wins", two, {352, 150}, "b"},
+        {"a candidate is no contender with the raw layer off", kinds, {700, 150}, std::nullopt},
+        {"a candidate is with the raw layer on", kinds, {700, 150}, "cand", true},
+        {"scene context with the raw layer off", kinds, {700, 350}, std::nullopt},
+        {"scene context with the raw layer on", kinds, {700, 350}, "ctx", true},
+        {"a held track is always a contender", kinds, {790, 150}, "held"},
+        {"a track without x", kinds, {600, 350}, std::nullopt, true},
+        {"on the picture's left edge", kinds, {100, 200}, "edge"},
+        {"on the black bar, 5 points from the mark", kinds, {95, 200}, std::nullopt},
+        {"right of the picture", kinds, {900, 150}, std::nullopt, true},
+        {"while regions are edited", one, {300, 150}, std::nullopt, false, true},
+        {"a payload without height",
+         R"({"w": 1600, "tracks": [{"id": "a", "state": "confirmed", "x": 400, "y": 300}]})",
+         {300, 150},
+         std::nullopt},
+        {"a payload of zero width",
+         R"({"w": 0, "h": 900, "tracks": [{"id": "a", "state": "confirmed", "x": 400, "y": 300}]})",
+         {300, 150},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreviewView view;
+        Inputs in = live();
+        in.prefs.showRawCandidates = c.raw;
+        in.regionEditing = c.editing;
+        view.setInputs(in);
+        std::optional<std::string> selected;
+        view.onSelectTrack = [&](const std::string& id) { selected = id; };
+        view.selectTrack(c.click, overlayFrame(c.payload, QSize(1600, 900)), QSizeF(1000, 450));
+        EXPECT_EQ(selected, c.selected);
+    }
+}
+
+TEST(PreviewView, AMouseClickOnThePictureReachesTheSelection) {
+    PreviewView view;
+    view.resize(1000, 450);
+    Inputs in = live();
+    in.latestFrame = overlayFrame(
+        R"({"w": 1600, "h": 900, "tracks": [{"id": "a", "state": "confirmed", "x": 400, "y": 300}]})",
+        QSize(800, 450));
+    view.setInputs(in);
+    std::vector<std::string> selected;
+    view.onSelectTrack = [&](const std::string& id) { selected.push_back(id); };
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(310, 160));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(600, 400));
+    EXPECT_EQ(selected, (std::vector<std::string>{"a"}));
+
+    in.regionEditing = true;
+    view.setInputs(in);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(310, 160));
+    EXPECT_EQ(selected.size(), 1u);
+}
+
+TEST(PreviewView, BadgesCountTheFrameAndItsMarks) {
+    PreviewView view;
+    view.resize(1000, 450);
+    Inputs in = live();
+    in.latestFrame =
+        overlayFrame(R"({"w": 1600, "h": 900, "regions": [{"kind": "sky", "polygon": [[0,0],[1,0],[1,1]]}],
+        "tracks": [{"id": "h", "state": "confirmed", "observed_this_frame": false, "x": 10, "y": 10},
+                   {"id": "k", "visibility": "scene_context", "x": 20, "y": 20},
+                   {"id": "c", "state": "tentative", "x": 30, "y": 30}]})",
+                     QSize(160, 90), 12);
+    view.setInputs(in);
+
+    EXPECT_EQ(child<PictureBadge>(view, "frameBadge")->text(), QStringLiteral("Quadro 12 • —"));
+    EXPECT_EQ(child<PictureBadge>(view, "regionsBadge")->text(),
+              QStringLiteral("Regiões v0 • 1 anotação da cena"));
+    EXPECT_TRUE(shown(view, "heldOnlyChip"));
+    EXPECT_EQ(child<Chip>(view, "heldOnlyChip")->text(),
+              QStringLiteral("SEM MEDIÇÃO NESTE QUADRO • 1 posição prevista"));
+    EXPECT_FALSE(shown(view, "heldBadge"));
+    EXPECT_FALSE(shown(view, "candidateBadge")) << "raw layer off";
+    EXPECT_TRUE(shown(view, "contextBadge")) << "whatever the layer switches";
+    EXPECT_EQ(child<PictureBadge>(view, "contextBadge")->text(), QStringLiteral("1 de contexto"));
+    EXPECT_EQ(PreviewView::markerCounts(in.latestFrame), (PreviewView::MarkerCounts{0, 1, 1, 1}));
+
+    in.latestFrame = overlayFrame(R"({"w": 1600, "h": 900, "regions_version": 4,
+        "regions": [{"kind": "sky", "polygon": [[0,0],[1,0],[1,1]]}, {"polygon": [[0,0],[1,0],[0,1]]}],
+        "tracks": [{"id": "m1", "state": "confirmed", "x": 1, "y": 1},
+                   {"id": "m2", "observed_this_frame": true, "x": 1, "y": 1},
+                   {"id": "m3", "state": "lost", "observed_this_frame": true, "x": 1, "y": 1},
+                   {"id": "h1", "state": "coasting", "x": 1, "y": 1},
+                   {"id": "h2", "x": 1, "y": 1},
+                   {"id": "c", "state": "tentative", "x": 1, "y": 1}]})",
+                                  QSize(160, 90), 13);
+    in.latestFrame->mediaPts = 3725.46;
+    in.prefs.showRawCandidates = true;
+    view.setInputs(in);
+    EXPECT_EQ(child<PictureBadge>(view, "frameBadge")->text(), QStringLiteral("Quadro 13 • 01:02:05,4"));
+    EXPECT_EQ(child<PictureBadge>(view, "regionsBadge")->text(),
+              QStringLiteral("Regiões v4 • 2 anotações da cena"));
+    EXPECT_FALSE(shown(view, "heldOnlyChip"));
+    EXPECT_EQ(child<PictureBadge>(view, "heldBadge")->text(), QStringLiteral("2 previstas"));
+    EXPECT_EQ(child<PictureBadge>(view, "candidateBadge")->text(), QStringLiteral("1 candidato"));
+    EXPECT_FALSE(shown(view, "contextBadge"));
+
+    // An empty region list, or the regions layer off: no regions badge.
+    in.prefs.showRegions = false;
+    view.setInputs(in);
+    EXPECT_FALSE(shown(view, "regionsBadge"));
+    in.prefs.showRegions = true;
+    in.latestFrame = overlayFrame(R"({"w": 1600, "h": 900, "regions": []})", QSize(160, 90), 14);
+    view.setInputs(in);
+    EXPECT_FALSE(shown(view, "regionsBadge"));
+    EXPECT_TRUE(shown(view, "frameBadge"));
+
+    // Chips of the transport and the editor.
+    EXPECT_FALSE(shown(view, "fastReplayChip") || shown(view, "editingChip"));
+    in.isFastReplay = true;
+    in.regionEditing = true;
+    in.previewPaused = true;
+    in.isReplayPaused = true;
+    view.setInputs(in);
+    EXPECT_TRUE(shown(view, "fastReplayChip") && shown(view, "editingChip"));
+    auto* previewChip = child<Chip>(view, "previewPausedChip");
+    auto* replayChip = child<Chip>(view, "replayPausedChip");
+    EXPECT_TRUE(!previewChip->isHidden() && !replayChip->isHidden());
+    EXPECT_EQ(previewChip->pos(), replayChip->pos());
+    const QObjectList& stack = view.children();
+    EXPECT_GT(stack.indexOf(replayChip), stack.indexOf(previewChip)) << "the replay chip lies on top";
+    EXPECT_EQ(previewChip->pos(), QPoint(12, 450 - 12 - previewChip->height()));
+    saveRender(view.grab().toImage(), "preview-badges");
+}
+
+TEST(PreviewView, StarCaptionShowsTheFramesStarsElseTheLastKnown) {
+    PreviewView view;
+    view.resize(640, 360);
+    Inputs in = live();
+    in.prefs.showStars = true;
+    in.latestFrame =
+        overlayFrame(R"({"w": 1600, "h": 900, "stars": {"status": "ok", "items": []}})", QSize(160, 90));
+    in.lastStars = orvane::records::OverlayStars{};
+    in.lastStars->status = "no_site";
+    view.setInputs(in);
+    auto* caption = child<PictureBadge>(view, "starsCaption");
+    EXPECT_TRUE(shown(view, "starsCaption"));
+    EXPECT_EQ(caption->text(), QStringLiteral("Estrelas projetadas: aproximadas (calibração manual)"));
+    EXPECT_EQ(caption->symbol()->name(), "sparkles");
+    EXPECT_EQ(caption->toolTip(), QStringLiteral("Projetadas (aproximadas)"));
+    EXPECT_EQ(caption->geometry().bottomRight() + QPoint(1, 1), QPoint(640 - 12, 360 - 12));
+
+    in.latestFrame = overlayFrame(R"({"w": 1600, "h": 900})", QSize(160, 90));
+    view.setInputs(in);
+    EXPECT_EQ(caption->text(), QStringLiteral("Sem local da estação: estrelas não projetadas"));
+    EXPECT_EQ(caption->symbol()->name(), "sparkles.slash");
+
+    in.prefs.showStars = false;
+    view.setInputs(in);
+    EXPECT_FALSE(shown(view, "starsCaption"));
+    in.prefs.showStars = true;
+    in.latestFrame.reset();
+    view.setInputs(in);
+    EXPECT_FALSE(shown(view, "starsCaption")) << "no picture";
+}
+
+TEST(PreviewView, SelectionAndFallbackRegions) {
+    PreviewView view;
+    Inputs in = live();
+    in.selection = {PreviewView::Selection::Kind::event, "evt_1", "trk_9"};
+    view.setInputs(in);
+    EXPECT_EQ(view.selectedTrackID(), "trk_9");
+    in.selection = {PreviewView::Selection::Kind::event, "evt_2", std::nullopt};
+    view.setInputs(in);
+    EXPECT_EQ(view.selectedTrackID(), std::nullopt);
+    in.selection = {PreviewView::Selection::Kind::track, "trk_3", std::nullopt};
+    view.setInputs(in);
+    EXPECT_EQ(view.selectedTrackID(), "trk_3");
+
+    auto region = [](const char* id, std::optional<bool> enabled) {
+        SceneRegion r;
+        r.id = id;
+        r.enabled = enabled;
+        r.polygon = std::vector<std::vector<double>>{{0, 0}, {1, 0}, {1, 1}};
+        return r;
+    };
+    in.sceneRegions =
+        std::vector<SceneRegion>{region("a", std::nullopt), region("b", false), region("c", true)};
+    view.setInputs(in);
+    std::vector<std::string> ids;
+    for (const SceneRegion& r : view.fallbackRegions(overlayFrame(R"({"w": 10, "h": 10})"))) {
+        ids.push_back(r.id);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"a", "c"}));
+    EXPECT_TRUE(view.fallbackRegions(overlayFrame(R"({"w": 10, "h": 10, "regions": []})")).empty());
+}
+
+TEST(PreviewView, NormalizeAndImageRect) {
+    const QRectF r(100, 0, 800, 450);
+    EXPECT_EQ(PreviewView::normalize({500, 225}, r), QPointF(0.5, 0.5));
+    EXPECT_EQ(PreviewView::normalize({50, -10}, r), QPointF(0, 0));
+    EXPECT_EQ(PreviewView::normalize({950, 500}, r), QPointF(1, 1));
+    EXPECT_EQ(PreviewView::normalize({500, 225}, QRectF()), QPointF(0, 0));
+
+    const QSizeF bounds(1000, 450);
+    const QRectF whole(0, 0, 1000, 450);
+    EXPECT_EQ(PreviewView::imageRect(std::nullopt, bounds), whole);
+    EXPECT_EQ(PreviewView::imageRect(overlayFrame(R"({"w": 1600, "h": 900})"), bounds), r);
+    EXPECT_EQ(PreviewView::imageRect(overlayFrame("", QSize(900, 900)), bounds), QRectF(275, 0, 450, 450));
+    EXPECT_EQ(PreviewView::imageRect(overlayFrame(R"({"w": 1600})"), bounds), whole);
+    EXPECT_EQ(PreviewView::imageRect(overlayFrame(R"({"w": 0, "h": 900})"), bounds), whole);
+    EXPECT_EQ(PreviewView::imageRect(overlayFrame(R"({"w": 1600, "h": 900})"), QSizeF(0, 450)), QRectF());
+}
+
+TEST(PreviewView, RendersThePictureWithItsOverlay) {
+    PreviewView view;
+    view.resize(960, 400);
+    Inputs in = live();
+    in.prefs.showStars = true;
+    in.selection = {PreviewView::Selection::Kind::track, "m1", std::nullopt};
+    PreviewFrame frame = overlayFrame(R"({"w": 1600, "h": 900, "regions_version": 2,
+        "regions": [{"kind": "sky", "polygon": [[0.05, 0.05], [0.95, 0.05], [0.95, 0.6], [0.05, 0.6]]},
+                    {"kind": "terrain", "polygon": [[0, 1000], [1600, 1000], [1600, 900], [0, 900]]}],
+        "stars": {"status": "ok", "items": [{"name": "Canopus", "mag": -0.7, "x": 1300, "y": 150}]},
+        "tracks": [{"id": "m1", "label": "Satélite?", "state": "confirmed", "observed_this_frame": true,
+                    "x": 800, "y": 400, "trail": [[500, 300], [650, 350], [800, 400]]}]})",
+                                      QSize(1600, 900), 77);
+    in.latestFrame = frame;
+    view.setInputs(in);
+    const QImage shot = view.grab().toImage();
+    saveRender(shot, "preview-picture-with-overlay");
+    // The view is 960 x 400: the picture is 711.1 x 400 at (124.4, 0); the mark of m1 (selected,
+    // radius 26) is centred on (480, 177.8), the black bars stay black.
+    const qreal s = 400.0 / 900.0;
+    const QPointF centre(124.44 + 800 * s, 400 * s);
+    EXPECT_TRUE(
+        orvane::testing::inkNear(shot, centre + QPointF(26, 0), orvane::shell::Theme::cyan(), 2, 12, 70));
+    EXPECT_EQ(shot.pixelColor(60, 200), QColor(Qt::black));
+    EXPECT_TRUE(shown(view, "frameBadge"));
+    EXPECT_EQ(child<PictureBadge>(view, "frameBadge")->text(), QStringLiteral("Quadro 77 • —"));
+}
+
+} // namespace
