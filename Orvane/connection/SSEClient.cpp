@@ -1,5 +1,6 @@
 #include "connection/SSEClient.h"
 
+#include "connection/RedirectRule.h"
 #include "connection/SSEFraming.h"
 
 #include <QMetaObject>
@@ -88,13 +89,41 @@ private:
         currentSeq_ = ++connectionSeq_;
         client_.setActiveSeq(currentSeq_);
 
+        initialRequest_ = request;
+        redirectsFollowed_ = 0;
+        send(request);
+        watchIdle();
+    }
+
+    void send(const QNetworkRequest& request) {
         QNetworkReply* reply = session().get(request);
         task_ = reply;
-        answered_ = false;
+        answer_ = Answer::none;
         QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { respond(reply); });
         QObject::connect(reply, &QNetworkReply::readyRead, this, [this, reply] { receive(reply); });
         QObject::connect(reply, &QNetworkReply::finished, this, [this, reply] { complete(reply); });
-        watchIdle();
+    }
+
+    // A redirect is followed only where the redirect rule allows it for the request the connection
+    // began with: never while that request carries "Authorization", otherwise within its origin.
+    bool follow(QNetworkReply* reply) {
+        const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (location.isEmpty()) {
+            return false;
+        }
+        const QUrl target = reply->url().resolved(location);
+        const bool carriesToken = initialRequest_.hasRawHeader("Authorization");
+        if (redirectsFollowed_ >= initialRequest_.maximumRedirectsAllowed() ||
+            !RedirectRule::allows(initialRequest_.url(), target, carriesToken)) {
+            return false;
+        }
+        ++redirectsFollowed_;
+        QNetworkRequest next = initialRequest_;
+        next.setUrl(target);
+        send(next);
+        // The redirect answer is no longer the current task: its end reports nothing.
+        reply->abort();
+        return true;
     }
 
     QNetworkAccessManager& session() {
@@ -112,13 +141,14 @@ private:
             reply->abort();
             return;
         }
-        if (answered_) {
+        if (answer_ != Answer::none) {
             return;
         }
-        answered_ = true;
+        answer_ = Answer::refused;
         lastActivity_ = clock_.monotonicNow();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (status.isValid() && status.toInt() >= 200 && status.toInt() <= 299) {
+            answer_ = Answer::accepted;
             delay_ = firstDelay;
             const std::int64_t seq = currentSeq_;
             SSEClient* client = &client_;
@@ -126,8 +156,20 @@ private:
                 client, [client, seq] { client->deliverConnected(seq); }, Qt::QueuedConnection);
             return;
         }
-        // Any other answer ends the connection; its body is never read as stream data.
-        reply->abort();
+        if (status.isValid() && status.toInt() >= 300 && status.toInt() <= 399 && follow(reply)) {
+            return;
+        }
+        // Any other answer, a refused redirect included, ends the connection; its body is never
+        // read as stream data. The network layer may still be delivering the answer's own error, so
+        // the cut comes on the next turn (a short answer has ended by itself by then).
+        QMetaObject::invokeMethod(
+            reply,
+            [reply] {
+                if (!reply->isFinished()) {
+                    reply->abort();
+                }
+            },
+            Qt::QueuedConnection);
     }
 
     void receive(QNetworkReply* reply) {
@@ -136,7 +178,8 @@ private:
             return;
         }
         respond(reply);
-        if (reply != task_) {
+        if (reply != task_ || answer_ != Answer::accepted) {
+            reply->readAll();
             return;
         }
         lastActivity_ = clock_.monotonicNow();
@@ -217,7 +260,10 @@ private:
     platform::Clock& clock_;
     QNetworkAccessManager* session_ = nullptr;
     QNetworkReply* task_ = nullptr;
-    bool answered_ = false;
+    enum class Answer { none, accepted, refused };
+    Answer answer_ = Answer::none;
+    QNetworkRequest initialRequest_;
+    int redirectsFollowed_ = 0;
     SSEFrameBuffer buffer_;
     bool running_ = false;
     Duration delay_ = firstDelay;

@@ -14,13 +14,21 @@
 
 namespace orvane::connection {
 
+class APIClient;
+
 struct StreamEndpoint {
     QUrl baseURL;  // ends in "/api/v1" (a trailing "/" is allowed)
     QString token; // empty: no token
     // The generation of the API client the snapshot was taken from.
     EndpointGeneration generation;
+    bool readOnly = false;
 
-    // The URL of `path` (with or without its leading "/") under the base URL, with the query.
+    // The snapshot of `client` as it is now.
+    static StreamEndpoint of(const APIClient& client);
+
+    // The URL of `path` (with or without its leading "/") under the base URL, with the query, built
+    // as the API client builds it: on a read-only connection a path that may not be read becomes
+    // "/invalid_path".
     QUrl url(const QString& path, const QUrlQuery& query = {}) const;
     // A GET of that URL as the engine's long-lived streams send it: time-out 60 s, "Accept" set to
     // "application/json" and, with a token, "Authorization" set to "Bearer " and the token.

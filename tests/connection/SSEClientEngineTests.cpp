@@ -1,5 +1,6 @@
 // The event-stream client against the stand-in engine.
 
+#include "connection/APIClient.h"
 #include "connection/SSEClient.h"
 #include "connection/SSEFraming.h"
 #include "connection/StreamEndpoint.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
+using orvane::connection::APIClient;
+using orvane::connection::EndpointGeneration;
 using orvane::connection::PublishedStreamEndpoint;
 using orvane::connection::SSEClient;
 using orvane::connection::SSEMessage;
@@ -67,8 +70,9 @@ TEST(SSEClientAgainstStandIn, DeliversEveryMessageKindAndReconnectsAfterARestart
     ASSERT_TRUE(engine.start()) << engine.failure().toStdString();
     SSEClient client;
     StreamWatcher watcher;
-    watcher.endpoint.publish(
-        StreamEndpoint{engine.apiUrl(), {}, {"prof_local", engine.origin().toStdString(), 1}});
+    const APIClient api(engine.apiUrl(), std::nullopt,
+                        EndpointGeneration{"prof_local", engine.origin().toStdString(), 1}, false);
+    watcher.endpoint.publish(StreamEndpoint::of(api));
     watcher.wire(client);
     client.start();
 

@@ -36,7 +36,9 @@ struct Owner {
             QNetworkRequest request(url);
             request.setTransferTimeout(60'000);
             request.setRawHeader("Accept", "application/json");
-            request.setRawHeader("Authorization", "Bearer " + token);
+            if (!token.isEmpty()) {
+                request.setRawHeader("Authorization", "Bearer " + token);
+            }
             return request;
         };
         client.onMessage = [this](const QString& event, const QByteArray& data) {
@@ -205,6 +207,56 @@ TEST(SSEClient, MessagePostedJustBeforeStopIsNeverDelivered) {
             EXPECT_EQ(clock.pendingTimers(), 0u);
         } else {
             EXPECT_EQ(owner.messages, (std::vector<SSEMessage>{msg("message", "late")}));
+        }
+    }
+}
+
+TEST(SSEClient, FollowsARedirectOnlyWithoutATokenAndWithinTheOrigin) {
+    struct Case {
+        const char* name;
+        bool token;
+        bool sameOrigin;
+        bool followed;
+    };
+    for (const Case& c :
+         {Case{"token, same origin", true, true, false}, Case{"no token, same origin", false, true, true},
+          Case{"no token, other origin", false, false, false}}) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock;
+        ScriptedHttpServer server;
+        ScriptedHttpServer other;
+        server.start();
+        other.start();
+        const QUrl target = (c.sameOrigin ? server : other).url("/api/v1/events/moved");
+        const auto handler = [&](const orvane::testing::RecordedRequest& request) {
+            if (request.path == "/api/v1/events/stream") {
+                return ScriptedResponse::http(302, "", "", {"Location: " + target.toEncoded()});
+            }
+            return streamAnswer({"data: moved\n\n"});
+        };
+        server.setHandler(handler);
+        other.setHandler(handler);
+        SSEClient client(clock);
+        Owner owner;
+        owner.wire(client, server.url("/api/v1/events/stream"), c.token ? "T0k3n" : "");
+        client.start();
+
+        if (c.followed) {
+            ASSERT_TRUE(waitUntil([&] { return owner.connected.size() == 2; }));
+            EXPECT_EQ(owner.connected, (std::vector<bool>{true, false}));
+            EXPECT_EQ(owner.messages, (std::vector<SSEMessage>{msg("message", "moved")}));
+            ASSERT_EQ(server.requestCount(), 2);
+            EXPECT_EQ(server.requests()[1].path, "/api/v1/events/moved");
+            EXPECT_EQ(server.requests()[1].header("Accept"), "text/event-stream");
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return owner.connected.size() == 1; }));
+            spinFor(100ms);
+            EXPECT_EQ(owner.connected, (std::vector<bool>{false}));
+            EXPECT_TRUE(owner.messages.empty());
+            EXPECT_EQ(server.requestCount(), 1);
+            EXPECT_EQ(other.requestCount(), 0);
+            ASSERT_TRUE(waitUntil([&] { return clock.pendingTimers() == 1; }));
+            EXPECT_EQ(clock.nextDue(), 1s) << "a refused redirect is a failed connection";
         }
     }
 }
