@@ -1,0 +1,199 @@
+// The shared image loader against the scripted server: joined requests, the four lanes, failures
+// that are not cached, and what is left on disk.
+
+#include "AwaitTask.h"
+#include "connection/APIClient.h"
+#include "connection/APIError.h"
+#include "connection/RemoteImageStore.h"
+#include "platform/JpegSamples.h"
+#include "platform/PrivateFolder.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/StandInEngine.h"
+#include "support/WaitUntil.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using namespace orvane::connection;
+using orvane::testing::awaitTask;
+using orvane::testing::ScriptedHttpServer;
+using orvane::testing::ScriptedResponse;
+using orvane::testing::spinFor;
+using orvane::testing::waitUntil;
+using orvane::testing::watch;
+namespace fs = std::filesystem;
+
+namespace {
+
+ScriptedResponse jpegAnswer(const QByteArray& jpeg) {
+    return ScriptedResponse::http(200, jpeg, "image/jpeg");
+}
+
+// Files a load leaves in the private folder (there must be none).
+std::vector<fs::path> leftovers() {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(orvane::platform::PrivateFolder::root())) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("orvane-keyframe-") || name.starts_with("orvane-download-")) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
+class RemoteImageStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.start();
+        api = std::make_shared<APIClient>(QUrl(server.origin() + "/api/v1"), std::nullopt,
+                                          EndpointGeneration{"prof_local", server.origin().toStdString(), 1},
+                                          false);
+    }
+
+    QString key(const QString& path) { return remoteImageKey(api->generation(), path, "saved"); }
+
+    ScriptedHttpServer server;
+    std::shared_ptr<APIClient> api;
+    RemoteImageStore store;
+    const QByteArray jpeg = orvane::testing::encodeJpeg(orvane::testing::quadrants(64, 48));
+};
+
+TEST(RemoteImageKey, NamesProfileCounterPathAndReloadKey) {
+    EXPECT_EQ(
+        remoteImageKey({"prof_a1", "http://10.0.0.5:8765", 7}, "/events/ev1/keyframes/edge.jpg", "saved"),
+        "prof_a1|7|/events/ev1/keyframes/edge.jpg|saved");
+    EXPECT_EQ(remoteImageKey({"prof_local", "http://127.0.0.1:8765", -1}, "/x.jpg", ""),
+              "prof_local|-1|/x.jpg|");
+}
+
+TEST_F(RemoteImageStoreTest, IdenticalRequestsShareOneDownloadAndTheCache) {
+    server.enqueue(jpegAnswer(jpeg).stalled(0));
+    server.setHandler([&](const auto&) { return jpegAnswer(jpeg); });
+    const QString path = "/events/ev1/keyframes/edge.jpg";
+    auto first = watch(store.image(key(path), api, path));
+    auto second = watch(store.image(key(path), api, path));
+    ASSERT_TRUE(waitUntil([&] { return server.stalledCount() == 1; }));
+    EXPECT_EQ(store.loadsInProgress(), 1);
+    server.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return first->finished && second->finished; }));
+    ASSERT_TRUE(first->succeeded()) << first->errorText();
+    ASSERT_TRUE(second->succeeded()) << second->errorText();
+    EXPECT_EQ(first->value->size(), QSize(64, 48));
+    EXPECT_EQ(second->value->size(), QSize(64, 48));
+    EXPECT_EQ(server.requestCount(), 1);
+    EXPECT_EQ(server.requests()[0].path, "/api/v1/events/ev1/keyframes/edge.jpg");
+    EXPECT_EQ(store.loadsInProgress(), 0);
+    EXPECT_EQ(store.cache().count(), 1);
+    EXPECT_EQ(store.cache().totalCost(), 64 * 48 * 4);
+
+    // Later requests come from the cache; another reload key is another image.
+    ASSERT_TRUE(awaitTask(store.image(key(path), api, path)).succeeded());
+    EXPECT_EQ(server.requestCount(), 1);
+    ASSERT_TRUE(
+        awaitTask(store.image(remoteImageKey(api->generation(), path, "partial"), api, path)).succeeded());
+    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(RemoteImageStoreTest, FifthLoadWaitsForTheFirstOnLaneZero) {
+    server.setHandler([&](const orvane::testing::RecordedRequest& request) {
+        return request.path.endsWith("/k1.jpg") ? jpegAnswer(jpeg).stalled(0) : jpegAnswer(jpeg);
+    });
+    std::vector<std::shared_ptr<orvane::testing::TaskOutcome<QImage>>> loads;
+    for (int i = 1; i <= 5; ++i) {
+        const QString path = QStringLiteral("/events/ev%1/keyframes/k%1.jpg").arg(i);
+        loads.push_back(watch(store.image(key(path), api, path)));
+    }
+    // Lanes 1 to 3 run at once; lane 0 is busy with the first, so the fifth waits although the
+    // other lanes are idle.
+    ASSERT_TRUE(waitUntil([&] { return loads[1]->finished && loads[2]->finished && loads[3]->finished; }));
+    spinFor(200ms);
+    EXPECT_EQ(server.requestCount(), 4);
+    EXPECT_FALSE(loads[4]->finished);
+    EXPECT_EQ(store.loadsInProgress(), 2);
+
+    server.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return loads[0]->finished && loads[4]->finished; }));
+    for (const auto& load : loads) {
+        EXPECT_TRUE(load->succeeded()) << load->errorText();
+    }
+    ASSERT_EQ(server.requestCount(), 5);
+    EXPECT_TRUE(server.requests()[4].path.endsWith("/k5.jpg"));
+}
+
+TEST_F(RemoteImageStoreTest, FailuresAreReportedAndNeverCached) {
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        orvane::testing::quadrants(8, 8).save(&buffer, "PNG");
+    }
+    struct Case {
+        const char* name;
+        ScriptedResponse answer;
+        int status;
+        std::optional<std::string> code;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"missing", ScriptedResponse::json(404, R"({"error":{"code":"not_found","message":"não existe"}})"),
+         404, std::nullopt, "HTTP 404 ao baixar a mídia do processador."},
+        {"PNG", ScriptedResponse::http(200, png, "image/png"), 0, "invalid_image", "Imagem inválida"},
+        {"16,385 wide", jpegAnswer(orvane::testing::plainJpeg(16'385, 4)), 0, "invalid_image",
+         "Imagem inválida"},
+        {"over 8 MiB", jpegAnswer(jpeg + QByteArray(RemoteImageStore::maxDownloadBytes, '\0')), 0,
+         "too_large", APIError::tooLarge(RemoteImageStore::maxDownloadBytes).message},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        const QString path = QStringLiteral("/events/ev1/keyframes/%1.jpg").arg(c.name);
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            server.enqueue(c.answer);
+            const auto outcome = awaitTask(store.image(key(path), api, path));
+            const auto error = outcome.errorAs<APIError>();
+            ASSERT_TRUE(error) << outcome.errorText();
+            EXPECT_EQ(error->status, c.status);
+            EXPECT_EQ(error->code, c.code);
+            EXPECT_EQ(error->message, c.message);
+            EXPECT_EQ(server.requestCount(), attempt) << "a failure is tried again";
+        }
+        EXPECT_EQ(store.loadsInProgress(), 0);
+        EXPECT_EQ(store.cache().count(), 0);
+        EXPECT_TRUE(leftovers().empty());
+    }
+}
+
+TEST(RemoteImageStoreAgainstStandIn, LoadsAnEventKeyframe) {
+    orvane::testing::StandInEngine engine;
+    ASSERT_TRUE(engine.start()) << engine.failure().toStdString();
+    const auto page = QJsonDocument::fromJson(engine.request("GET", "/api/v1/events?limit=1").body).object();
+    const QJsonObject event = page.value("items").toArray().at(0).toObject();
+    const QString id = event.value("id").toString();
+    const QString name = event.value("keyframes").toArray().at(0).toObject().value("name").toString();
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_FALSE(name.isEmpty());
+
+    auto api = std::make_shared<APIClient>(engine.apiUrl(), std::nullopt,
+                                           EndpointGeneration{"prof_local", engine.origin().toStdString(), 1},
+                                           false);
+    RemoteImageStore store;
+    const QString path = "/events/" + id + "/keyframes/" + name + ".jpg";
+    const auto loaded = awaitTask(store.image(remoteImageKey(api->generation(), path, "saved"), api, path));
+    ASSERT_TRUE(loaded.succeeded()) << loaded.errorText();
+    EXPECT_GT(loaded.value->width(), 0);
+    EXPECT_GT(loaded.value->height(), 0);
+
+    const QString missing = "/events/" + id + "/keyframes/nenhum.jpg";
+    const auto failed = awaitTask(store.image(remoteImageKey(api->generation(), missing, ""), api, missing));
+    ASSERT_TRUE(failed.errorAs<APIError>());
+    EXPECT_EQ(failed.errorAs<APIError>()->status, 404);
+    EXPECT_TRUE(leftovers().empty());
+}
+
+} // namespace
