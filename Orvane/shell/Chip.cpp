@@ -1,6 +1,6 @@
 #include "shell/Chip.h"
 
-#include "shell/Theme.h"
+#include "presentation/Theme.h"
 #include "shell/Typography.h"
 
 #include <QFontMetricsF>
@@ -9,6 +9,8 @@
 #include <cmath>
 
 namespace orvane::shell {
+
+using presentation::Theme;
 
 namespace {
 

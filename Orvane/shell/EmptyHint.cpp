@@ -1,12 +1,14 @@
 #include "shell/EmptyHint.h"
 
+#include "presentation/Theme.h"
 #include "shell/PaintedText.h"
-#include "shell/Theme.h"
 #include "shell/Typography.h"
 
 #include <QVBoxLayout>
 
 namespace orvane::shell {
+
+using presentation::Theme;
 
 namespace {
 

@@ -1,12 +1,14 @@
 #include "shell/GroupLabel.h"
 
+#include "presentation/Theme.h"
 #include "shell/PaintedText.h"
-#include "shell/Theme.h"
 #include "shell/Typography.h"
 
 #include <QHBoxLayout>
 
 namespace orvane::shell {
+
+using presentation::Theme;
 
 GroupLabel::GroupLabel(const QString& text, const std::optional<QString>& trailing, QWidget* parent)
     : QWidget(parent) {

@@ -1,13 +1,15 @@
 #include "shell/HeadlineValue.h"
 
+#include "presentation/Theme.h"
 #include "shell/PaintedText.h"
-#include "shell/Theme.h"
 #include "shell/Typography.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace orvane::shell {
+
+using presentation::Theme;
 
 HeadlineValue::HeadlineValue(const QString& label, const QString& value, const QColor& color, QWidget* parent)
     : QWidget(parent)

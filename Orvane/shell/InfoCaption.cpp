@@ -1,13 +1,15 @@
 #include "shell/InfoCaption.h"
 
+#include "presentation/Theme.h"
 #include "shell/PaintedText.h"
 #include "shell/Symbols.h"
-#include "shell/Theme.h"
 #include "shell/Typography.h"
 
 #include <QHBoxLayout>
 
 namespace orvane::shell {
+
+using presentation::Theme;
 
 InfoCaption::InfoCaption(const QString& text, QWidget* parent)
     : QWidget(parent) {

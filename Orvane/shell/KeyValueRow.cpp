@@ -1,7 +1,7 @@
 #include "shell/KeyValueRow.h"
 
+#include "presentation/Theme.h"
 #include "shell/StatusDot.h"
-#include "shell/Theme.h"
 #include "shell/Typography.h"
 
 #include <QHBoxLayout>
@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 
 namespace orvane::shell {
+
+using presentation::Theme;
 
 namespace {
 

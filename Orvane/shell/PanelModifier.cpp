@@ -1,12 +1,14 @@
 #include "shell/PanelModifier.h"
 
-#include "shell/Theme.h"
+#include "presentation/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace orvane::shell {
+
+using presentation::Theme;
 
 PanelModifier::PanelModifier(QWidget* content, int padding, bool raised, QWidget* parent)
     : QWidget(parent)

@@ -1,9 +1,9 @@
 #include "shell/StatTile.h"
 
+#include "presentation/Theme.h"
 #include "shell/PaintedText.h"
 #include "shell/PanelModifier.h"
 #include "shell/StatusDot.h"
-#include "shell/Theme.h"
 #include "shell/Typography.h"
 
 #include <QHBoxLayout>
@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 namespace orvane::shell {
+
+using presentation::Theme;
 
 StatTile::StatTile(const QString& label, const QString& value, const QColor& color,
                    const std::optional<QColor>& dot, const std::optional<QString>& help, QWidget* parent)

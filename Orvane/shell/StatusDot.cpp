@@ -1,6 +1,6 @@
 #include "shell/StatusDot.h"
 
-#include "shell/Theme.h"
+#include "presentation/Theme.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
@@ -8,6 +8,8 @@
 #include <cmath>
 
 namespace orvane::shell {
+
+using presentation::Theme;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "shell/StrengthMeter.h"
 
+#include "presentation/Theme.h"
 #include "shell/PaintedText.h"
-#include "shell/Theme.h"
 #include "shell/Typography.h"
 
 #include <QHBoxLayout>
@@ -9,6 +9,8 @@
 #include <QPainterPath>
 
 namespace orvane::shell {
+
+using presentation::Theme;
 
 namespace {
 

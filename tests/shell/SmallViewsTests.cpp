@@ -1,6 +1,7 @@
 // Each small view is rendered on the dark background into a PNG under the build folder
 // (tests/shell/small-views/), so a person can look at it, and its sizes and colours are checked.
 
+#include "presentation/Theme.h"
 #include "shell/Chip.h"
 #include "shell/EmptyHint.h"
 #include "shell/GroupLabel.h"
@@ -12,7 +13,6 @@
 #include "shell/StatTile.h"
 #include "shell/StatusDot.h"
 #include "shell/StrengthMeter.h"
-#include "shell/Theme.h"
 #include "shell/Typography.h"
 #include "support/TestPaths.h"
 
@@ -24,6 +24,7 @@
 
 namespace fs = std::filesystem;
 using namespace orvane::shell;
+using orvane::presentation::Theme;
 
 namespace {
 

@@ -25,7 +25,7 @@ struct TimeRef;
 struct TrackFeatures;
 } // namespace orvane::records
 
-namespace orvane::shell {
+namespace orvane::presentation {
 
 // A state's text and its status colour.
 struct StateLabel {
@@ -109,4 +109,4 @@ public:
     static std::string sourceKind(const Key& kind);
 };
 
-} // namespace orvane::shell
+} // namespace orvane::presentation

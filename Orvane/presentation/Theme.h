@@ -8,7 +8,7 @@
 #include <QColor>
 #include <QPalette>
 
-namespace orvane::shell {
+namespace orvane::presentation {
 
 class Theme {
 public:
@@ -40,4 +40,4 @@ public:
     static const QPalette& darkPalette();
 };
 
-} // namespace orvane::shell
+} // namespace orvane::presentation

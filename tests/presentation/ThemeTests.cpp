@@ -1,8 +1,8 @@
-#include "shell/Theme.h"
+#include "presentation/Theme.h"
 
 #include <gtest/gtest.h>
 
-using orvane::shell::Theme;
+using orvane::presentation::Theme;
 
 TEST(Theme, HoldsThePaletteExactly) {
     struct Row {

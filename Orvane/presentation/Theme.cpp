@@ -1,6 +1,6 @@
-#include "shell/Theme.h"
+#include "presentation/Theme.h"
 
-namespace orvane::shell {
+namespace orvane::presentation {
 
 namespace {
 
@@ -72,4 +72,4 @@ const QPalette& Theme::darkPalette() {
     return palette;
 }
 
-} // namespace orvane::shell
+} // namespace orvane::presentation

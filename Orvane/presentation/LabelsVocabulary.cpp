@@ -1,19 +1,19 @@
 // The vocabulary of Labels: words and sentences for hypotheses, verdicts, limitations, tracks,
 // times, scenes, memory rules and sources. None of these carries a colour.
 
+#include "presentation/Labels.h"
+#include "presentation/UnicodeText.h"
 #include "records/ClipInfo.h"
 #include "records/Formatters.h"
 #include "records/Hypothesis.h"
 #include "records/TimeRef.h"
 #include "records/TrackFeatures.h"
-#include "shell/Labels.h"
-#include "shell/UnicodeText.h"
 
 #include <cmath>
 #include <initializer_list>
 #include <string_view>
 
-namespace orvane::shell {
+namespace orvane::presentation {
 
 namespace {
 
@@ -353,4 +353,4 @@ std::string Labels::replayFidelity(const std::optional<records::ClipInfo>& clip)
     return "Fidelidade do clipe não informada";
 }
 
-} // namespace orvane::shell
+} // namespace orvane::presentation

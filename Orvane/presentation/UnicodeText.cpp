@@ -1,9 +1,9 @@
-#include "shell/UnicodeText.h"
+#include "presentation/UnicodeText.h"
 
 #include <QString>
 #include <QTextBoundaryFinder>
 
-namespace orvane::shell::UnicodeText {
+namespace orvane::presentation::UnicodeText {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::string prefix(std::string_view text, std::size_t count) {
     return string.left(end).toStdString();
 }
 
-} // namespace orvane::shell::UnicodeText
+} // namespace orvane::presentation::UnicodeText

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvane::shell::UnicodeText {
+namespace orvane::presentation::UnicodeText {
 
 // Without white space and line breaks at both ends.
 std::string trimmed(std::string_view text);
@@ -17,4 +17,4 @@ std::size_t characterCount(std::string_view text);
 // The first `count` user-perceived characters.
 std::string prefix(std::string_view text, std::size_t count);
 
-} // namespace orvane::shell::UnicodeText
+} // namespace orvane::presentation::UnicodeText

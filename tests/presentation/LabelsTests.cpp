@@ -1,21 +1,21 @@
+#include "presentation/Labels.h"
+#include "presentation/Theme.h"
+#include "presentation/UnicodeText.h"
 #include "records/ClipInfo.h"
 #include "records/Hypothesis.h"
 #include "records/OverlayPayload.h"
 #include "records/OverlayStars.h"
 #include "records/TimeRef.h"
 #include "records/TrackFeatures.h"
-#include "shell/Labels.h"
-#include "shell/Theme.h"
-#include "shell/UnicodeText.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 
-using orvane::shell::Labels;
-using orvane::shell::StateLabel;
-using orvane::shell::Theme;
-namespace UnicodeText = orvane::shell::UnicodeText;
+using orvane::presentation::Labels;
+using orvane::presentation::StateLabel;
+using orvane::presentation::Theme;
+namespace UnicodeText = orvane::presentation::UnicodeText;
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The state functions of Labels: a text and a status colour for each state the engine reports.
 
-#include "shell/Labels.h"
+#include "presentation/Labels.h"
 
+#include "presentation/Theme.h"
 #include "records/OverlayPayload.h"
 #include "records/OverlayStars.h"
-#include "shell/Theme.h"
 
 #include <initializer_list>
 #include <string_view>
 
-namespace orvane::shell {
+namespace orvane::presentation {
 
 namespace {
 
@@ -280,4 +280,4 @@ int Labels::measuredTargetCount(const std::optional<std::vector<records::Overlay
     return count;
 }
 
-} // namespace orvane::shell
+} // namespace orvane::presentation
