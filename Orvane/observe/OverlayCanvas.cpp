@@ -1,6 +1,6 @@
 #include "observe/OverlayCanvas.h"
 
-#include "shell/Theme.h"
+#include "presentation/Theme.h"
 #include "shell/Typography.h"
 
 #include <QPainter>
@@ -13,7 +13,7 @@ namespace orvane::observe {
 
 using records::OverlayTrack;
 using records::OverlayTrackClass;
-using shell::Theme;
+using presentation::Theme;
 
 namespace {
 

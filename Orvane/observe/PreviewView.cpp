@@ -5,10 +5,10 @@
 #include "records/Formatters.h"
 #include "records/OverlayPayload.h"
 #include "shell/Chip.h"
-#include "shell/Labels.h"
+#include "presentation/Labels.h"
 #include "shell/PaintedText.h"
 #include "shell/Symbols.h"
-#include "shell/Theme.h"
+#include "presentation/Theme.h"
 #include "shell/Typography.h"
 
 #include <QHBoxLayout>
@@ -23,7 +23,7 @@ namespace orvane::observe {
 
 using connection::PreviewFrame;
 using records::OverlayTrackClass;
-using shell::Theme;
+using presentation::Theme;
 using namespace shell::symbol_literals;
 
 namespace {
@@ -376,7 +376,7 @@ void PreviewView::refreshBadges() {
     const bool heldOnly = counts.measured == 0 && counts.held >= 1;
     heldOnlyChip_->setVisible(heldOnly);
     if (heldOnly) {
-        heldOnlyChip_->setText(text(shell::Labels::heldOnlyBadge(counts.held)));
+        heldOnlyChip_->setText(text(presentation::Labels::heldOnlyBadge(counts.held)));
     }
     const bool held = counts.measured >= 1 && counts.held >= 1;
     heldBadge_->setVisible(held);
@@ -404,9 +404,9 @@ void PreviewView::refreshStarsCaption() {
     const bool ok = stars->status == "ok";
     starsCaption_->setSymbol(ok ? "sparkles"_sym : "sparkles.slash"_sym);
     starsCaption_->setColor(ok ? Theme::withOpacity(Theme::cyan(), 0.85) : Theme::orange());
-    starsCaption_->setText(text(shell::Labels::starsCaption(*stars)));
+    starsCaption_->setText(text(presentation::Labels::starsCaption(*stars)));
     starsCaption_->setToolTip(stars->message ? text(*stars->message)
-                                             : text(shell::Labels::starsStatus(stars->status).text));
+                                             : text(presentation::Labels::starsStatus(stars->status).text));
 }
 
 void PreviewView::layOut() {

@@ -1,6 +1,6 @@
 #include "observe/OverlayCanvas.h"
 #include "observe/OverlayFixtures.h"
-#include "shell/Theme.h"
+#include "presentation/Theme.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@ using orvane::connection::PreviewFrame;
 using orvane::observe::OverlayCanvas;
 using orvane::observe::OverlayMapping;
 using orvane::records::SceneRegion;
-using orvane::shell::Theme;
+using orvane::presentation::Theme;
 using orvane::testing::blankNear;
 using orvane::testing::fullyBlank;
 using orvane::testing::inkNear;

@@ -4,7 +4,7 @@
 #include "shell/Chip.h"
 #include "shell/PaintedText.h"
 #include "shell/Symbols.h"
-#include "shell/Theme.h"
+#include "presentation/Theme.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -366,7 +366,7 @@ TEST(PreviewView, RendersThePictureWithItsOverlay) {
     const qreal s = 400.0 / 900.0;
     const QPointF centre(124.44 + 800 * s, 400 * s);
     EXPECT_TRUE(
-        orvane::testing::inkNear(shot, centre + QPointF(26, 0), orvane::shell::Theme::cyan(), 2, 12, 70));
+        orvane::testing::inkNear(shot, centre + QPointF(26, 0), orvane::presentation::Theme::cyan(), 2, 12, 70));
     EXPECT_EQ(shot.pixelColor(60, 200), QColor(Qt::black));
     EXPECT_TRUE(shown(view, "frameBadge"));
     EXPECT_EQ(child<PictureBadge>(view, "frameBadge")->text(), QStringLiteral("Quadro 77 • —"));
