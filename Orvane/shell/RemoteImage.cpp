@@ -7,7 +7,7 @@
 #include "platform/ObservationTracker.h"
 #include "shell/PaintedText.h"
 #include "shell/Symbols.h"
-#include "shell/Theme.h"
+#include "presentation/Theme.h"
 #include "shell/Typography.h"
 
 #include <QPainter>
@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 
 namespace orvane::shell {
+
+using presentation::Theme;
 
 namespace {
 
