@@ -9,6 +9,7 @@
 #include "records/CalibrationReview.h"
 #include "records/CameraDiscovery.h"
 #include "records/Coding.h"
+#include "records/EngineState.h"
 #include "records/EventsPage.h"
 #include "records/LinkedProcessor.h"
 #include "records/OverlayPayload.h"
@@ -36,15 +37,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#if __has_include("records/EngineState.h")
-#include "records/EngineState.h"
-#define ORVANE_HAS_ENGINE_STATE 1
-#endif
-#if __has_include("records/ReplayMetadata.h")
-#include "records/ReplayMetadata.h"
-#define ORVANE_HAS_REPLAY_METADATA 1
-#endif
 
 namespace orvane::records {
 namespace {
@@ -211,12 +203,8 @@ TEST_F(EventEngineRecords, Replay) {
     ASSERT_FALSE(id.empty()) << "the demo catalog has an event with a clip";
     const std::string body = ok("GET", "/events/" + id + "/replay");
     SKIP_UNLESS_SERVED(body, "GET /events/{id}/replay");
-#ifdef ORVANE_HAS_REPLAY_METADATA
-    readAll<ReplayMetadata>(body, "GET /events/{id}/replay");
-#else
     ASSERT_TRUE(decode<JSONValue>(body).ok());
     GTEST_SKIP() << "the replay description has no record yet; its answer is JSON";
-#endif
 }
 
 TEST_F(EventEngineRecords, ReviewsContextAndAnalysis) {
@@ -472,7 +460,7 @@ TEST_F(EventEngineRecords, EveryStreamMessageKind) {
             }
             switch (*kind) {
             case StreamMessageKind::state:
-                EXPECT_TRUE(decode<JSONValue>(body).ok()) << body; // read as a record below
+                readAll<EngineState>(body, what);
                 break;
             case StreamMessageKind::tracks: {
                 auto message = readAll<TracksMessage>(body, what);
@@ -519,27 +507,6 @@ TEST_F(EventEngineRecords, EveryStreamMessageKind) {
         if (!byName.contains(kind))
             missing.push_back(kind);
     EXPECT_TRUE(missing.empty()) << "no message of " << ::testing::PrintToString(missing) << " arrived";
-}
-
-TEST_F(EventEngineRecords, StateStreamMessage) {
-    StreamReader stream(engine_->apiUrl("/events/stream"), "text/event-stream");
-    connection::SSEFrameBuffer frames;
-    std::optional<std::string> state;
-    ASSERT_TRUE(orvane::testing::waitUntil(
-        [&] {
-            for (auto& message : frames.append(stream.received))
-                if (message.event == "state" && !state)
-                    state = message.data.toStdString();
-            stream.received.clear();
-            return state.has_value();
-        },
-        10s))
-        << "the stream starts with the engine state";
-#ifdef ORVANE_HAS_ENGINE_STATE
-    readAll<EngineState>(*state, "stream message \"state\"");
-#else
-    GTEST_SKIP() << "the engine state has no record yet: the \"state\" message was only checked to be JSON";
-#endif
 }
 
 } // namespace
