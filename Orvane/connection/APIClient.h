@@ -17,10 +17,33 @@
 #include "connection/EphemeralSession.h"
 #include "connection/JSONCoders.h"
 #include "platform/Clock.h"
+#include "records/AnalysisJob.h"
+#include "records/CalibrationReview.h"
+#include "records/CameraList.h"
+#include "records/EngineSettings.h"
+#include "records/Event.h"
+#include "records/EventsPage.h"
+#include "records/Health.h"
+#include "records/LinkedProcessor.h"
+#include "records/Pattern.h"
+#include "records/ProcessorIdentity.h"
+#include "records/Provider.h"
+#include "records/RawObject.h"
+#include "records/ReviewRevision.h"
+#include "records/Scene.h"
+#include "records/SceneContext.h"
+#include "records/SceneRegion.h"
+#include "records/SceneReviewItem.h"
+#include "records/ServerShare.h"
+#include "records/SettingsPatch.h"
+#include "records/Source.h"
+#include "records/TimeCalibration.h"
+#include "records/Track.h"
 
 #include <QByteArray>
 #include <QUrl>
 #include <atomic>
+#include <boost/json/object.hpp>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -108,10 +131,80 @@ public:
     QCoro::Task<void> download(std::string path, std::filesystem::path destination, std::int64_t maxBytes,
                                std::stop_token stop = {});
 
+    // The endpoints. Identifiers go into the path as one percent-encoded segment each (an empty, "."
+    // or ".." identifier fails with "invalid_path_segment" before anything is sent). Caller maps are
+    // sent as they are, keys unchanged; typed bodies are written with snake_case keys. Every failure
+    // of `data` passes on; an answer that does not decode fails with "decode" unless said otherwise.
+
+    // Health, identity, sharing, state, settings and providers.
+    QCoro::Task<records::Health> health();
+    // Switches the client to read-only for good when the identity says the key only reads.
+    QCoro::Task<records::ProcessorIdentity> processor();
+    // Proves that the engine is the one the profile was paired with (409 "identity_mismatch") and
+    // that the key may administer it (403 "administrator_required"), then that it lists its shares.
+    QCoro::Task<void> verifySharingAdministrator(std::string expectedProcessorID);
+    QCoro::Task<records::ServerShare> createShare(std::string name);
+    QCoro::Task<records::LinkedProcessor> createPeer(std::string name, std::string url, std::string token);
+    QCoro::Task<records::EngineSettings> settings();
+    QCoro::Task<records::EngineSettings> updateSettings(records::SettingsPatch patch);
+    QCoro::Task<records::ProvidersResponse> providers();
+    // Asks for a confirmation first and sends it with the PUT when one comes; an answer without
+    // configuration and status is replaced by a fresh read of the providers.
+    QCoro::Task<records::ProvidersResponse> updateProvider(records::ProviderConfig config);
+
+    // Sources, cameras, scenes and calibration.
+    QCoro::Task<records::Source> patchSource(std::string sourceID, boost::json::object changes);
+    // Sends "start_offset_s" only for an offset above 0; the answer is not read.
+    QCoro::Task<void> activateSource(std::string sourceID, std::string replayMode, double startOffsetS);
+    QCoro::Task<records::TimeCalibrationResponse> putTimeCalibration(std::string sourceID,
+                                                                     boost::json::object body);
+    QCoro::Task<records::TimeCalibrationResponse> deleteTimeCalibration(std::string sourceID);
+    // The answer is read as an untyped object; one that is not JSON fails with the reader's error.
+    QCoro::Task<records::RawObject> revalidateTimeCalibration(std::string sourceID);
+    QCoro::Task<records::CameraList> cameras();
+    QCoro::Task<std::vector<records::Scene>> scenes(std::string sourceID);
+    QCoro::Task<records::Scene> newScene(std::string sourceID, std::string label);
+    QCoro::Task<records::Scene> newCalibration(std::string sourceID, boost::json::object values);
+    QCoro::Task<records::Scene> scene(std::string sceneID);
+    QCoro::Task<records::Scene> putRegions(std::string sceneID, std::vector<records::SceneRegion> regions);
+    QCoro::Task<records::CalibrationReviewResult> calibrationReview(std::string sceneID,
+                                                                    boost::json::object body);
+
+    // Events, reviews and analysis.
+    // Query items "limit", "offset", "order" ("desc") and, when a source is given, "source_id".
+    QCoro::Task<records::EventsPage> events(std::optional<std::string> sourceID, std::int64_t limit,
+                                            std::int64_t offset);
+    QCoro::Task<records::Event> event(std::string eventID);
+    QCoro::Task<void> protectEvent(std::string eventID, bool protect);
+    QCoro::Task<std::vector<records::Track>> eventTracks(std::string eventID);
+    QCoro::Task<std::vector<records::ReviewRevision>> reviews(std::string eventID);
+    QCoro::Task<void> revertReview(std::string eventID, std::int64_t revision);
+    // The whole event: the answer itself when it reads as one, else the event fetched again with the
+    // answer as its context. An answer that is neither fails with the reader's own error.
+    QCoro::Task<records::Event> queryContext(std::string eventID);
+    QCoro::Task<records::AnalysisJob> requestAnalysis(std::string eventID, bool useLLM);
+    QCoro::Task<records::AnalysisJob> analysisJob(std::string jobID);
+    QCoro::Task<void> cancelAnalysis(std::string jobID);
+
+    // Scene memory and validation runs.
+    QCoro::Task<std::vector<records::Pattern>> patterns(std::string sceneID);
+    QCoro::Task<records::Pattern> createPattern(std::string sceneID, boost::json::object rule);
+    QCoro::Task<records::Pattern> patchPattern(std::string patternID, boost::json::object changes);
+    QCoro::Task<void> forgetPattern(std::string patternID);
+    QCoro::Task<std::vector<records::SceneReviewItem>> sceneReviews(std::string sceneID);
+    QCoro::Task<records::SceneContext> sceneContext(std::string sceneID);
+    // An array of objects, or the "items" or "runs" array of an object; other JSON gives an empty
+    // list. An answer that is not JSON fails with the reader's own error: it is no empty list.
+    QCoro::Task<std::vector<records::RawObject>> validationRuns();
+    QCoro::Task<records::RawObject> validationRun(std::string runID);
+    QCoro::Task<records::RawObject> startValidation(std::string path, bool fast, bool annotate);
+
 private:
     class MemoryReader;
 
     static std::string describe(const records::DecodeError& error);
+    // The confirmation for a change of provider, or nothing when none could be had.
+    QCoro::Task<std::optional<std::string>> providerConfirmation();
     // Whether a read-only connection may send `method` to `path`, checked on the path as given and on
     // the path as it is composed into the URL.
     bool permits(std::string_view method, std::string_view path) const;

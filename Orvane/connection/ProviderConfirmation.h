@@ -1,0 +1,17 @@
+#pragma once
+// The answer of POST "/providers/confirmation": the value that the following PUT "/providers"
+// carries in its "X-ORVX-Confirmation" header. Read, never written.
+
+#include "records/Record.h"
+
+#include <string>
+
+namespace orvane::connection {
+
+struct Confirmation {
+    std::string confirmation;
+    using Wrapper = void;
+};
+BOOST_DESCRIBE_STRUCT(Confirmation, (), (confirmation))
+
+} // namespace orvane::connection
