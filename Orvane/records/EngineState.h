@@ -1,6 +1,7 @@
 #pragma once
 // The engine's running status in one record (GET /state and the stream message "state"): versions,
-// uptime, the active source, one section per subsystem of the engine and the wake notice.
+// uptime, the active source, one section each for capture, recording, storage, scene memory, analysis,
+// the language-model provider, public context and detection, and the wake notice.
 
 #include "records/AnalysisStatus.h"
 #include "records/CaptureStatus.h"
