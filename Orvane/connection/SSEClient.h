@@ -10,7 +10,8 @@
 //
 // After a connection ends (cleanly, by a failure, 60 s without data or a non-2xx answer) the client
 // reconnects by itself after 1, 2, 4, 8, 16 and then every 30 s; a 2xx answer or `start()` sets the
-// wait back to 1 s. The waits run on the injected clock.
+// wait back to 1 s. The waits and the silence limit run on the injected clock. A redirect is followed
+// only as the redirect rule allows it (never while the request carries "Authorization").
 
 #include "platform/Clock.h"
 
