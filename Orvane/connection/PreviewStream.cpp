@@ -112,6 +112,8 @@ private:
         refused_ = false;
 
         QNetworkReply* reply = session().get(request);
+        // A reader that falls behind holds the engine back instead of buffering without limit.
+        reply->setReadBufferSize(readBufferCap);
         task_ = reply;
         QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { respond(reply); });
         QObject::connect(reply, &QNetworkReply::readyRead, this, [this, reply] { receive(reply); });
@@ -236,8 +238,12 @@ private:
         lastActivity_ = clock_.monotonicNow();
         const QByteArray bytes = reply->readAll();
         if (!usingNativeParts_) {
-            for (PreviewPart& part : parser_.append(bytes)) {
-                deliver(part.headers, part.body);
+            // Of the parts completed together only the newest becomes a frame: the older ones
+            // would be replaced before the main thread took them, and decoding them would only
+            // let the picture fall behind the engine.
+            std::vector<PreviewPart> parts = parser_.append(bytes);
+            if (!parts.empty()) {
+                deliver(parts.back().headers, parts.back().body);
             }
             return;
         }

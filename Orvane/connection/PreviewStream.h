@@ -10,7 +10,9 @@
 // reach the owner. A frame, or a connected flag, that was posted by a connection that has since
 // ended, been replaced or been stopped is dropped by one locked comparison before the owner sees it.
 // Frames do not queue up: a frame that arrives while the previous one still waits for the main
-// thread takes its place, so a busy main thread always gets the newest picture.
+// thread takes its place, so a busy main thread always gets the newest picture. Likewise, of the
+// parts that arrive together only the newest is decoded, and a reader that falls behind holds the
+// engine back through the connection instead of buffering its bytes.
 //
 // After a connection ends for any reason (a refused status, a transport failure, the end of the
 // body, silence longer than the request's time-out) the stream reconnects by itself after 1, 2, 4,
@@ -47,6 +49,8 @@ public:
     static constexpr platform::Duration longestDelay = std::chrono::seconds(15);
     // The largest body of a part that the engine answers as a response of its own.
     static constexpr qsizetype partCap = 8'000'000;
+    // Bytes of an answer held before the stream's thread has read them.
+    static constexpr qint64 readBufferCap = 2'000'000;
     // Redirect hops followed within one connection attempt.
     static constexpr int maxRedirects = 16;
 

@@ -6,6 +6,7 @@
 #include "support/StandInEngine.h"
 #include "support/WaitUntil.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -264,6 +265,35 @@ TEST(PreviewStream, AFrameWaitingForTheMainThreadIsReplacedByTheNewest) {
     EXPECT_EQ(owner.seqs(), (std::vector<std::int64_t>{6}));
     ASSERT_FALSE(owner.frames.empty());
     EXPECT_TRUE(owner.frames.front().image.has_value());
+}
+
+// Frames read one by one while the main thread is busy do not queue up either: when it comes back
+// it finds only the newest. The stand-in engine, a process of its own, keeps sending meanwhile.
+TEST(PreviewStream, FramesReadWhileTheMainThreadIsBusyDoNotQueueUp) {
+    StandInEngine engine;
+    ASSERT_TRUE(engine.start()) << engine.failure().toStdString();
+    PreviewStream stream;
+    Owner owner;
+    stream.makeRequest = [&]() -> std::optional<QNetworkRequest> {
+        QUrlQuery query;
+        query.addQueryItem("fps", "30");
+        query.addQueryItem("max_width", "320");
+        return StreamEndpoint{engine.apiUrl(), {}, {}}.request("/preview.mjpeg", query);
+    };
+    stream.onFrame = [&](const PreviewFrame& frame) { owner.frames.push_back(frame); };
+    stream.start();
+    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() >= 2; }, 15s));
+
+    const std::size_t before = owner.frames.size();
+    const auto lastBefore = owner.frames.back().receivedAt;
+    QThread::msleep(700); // some twenty frames arrive, each in a read of its own
+    QCoreApplication::processEvents();
+    const std::size_t taken = owner.frames.size() - before;
+    EXPECT_GE(taken, 1u);
+    EXPECT_LE(taken, 2u);
+    // What it took was read at the end of the pause, not at its beginning.
+    EXPECT_GE(owner.frames[before].receivedAt - lastBefore, 500ms);
+    stream.stop();
 }
 
 TEST(PreviewStream, NoRequestMeansNoConnectionAndNoRetryUntilStart) {
