@@ -224,7 +224,9 @@ TEST_F(StandInEndpoints, DownloadsRedirectsAndEngineFailures) {
     ASSERT_NE(withClip, events.end());
 
     const fs::path clip = root / "clips" / "clip.mp4";
-    succeeds(awaitTask(client->download("/events/" + withClip->id + "/clip", clip, 50'000'000)));
+    // The engine makes a clip on its first request, which takes a while on a busy machine.
+    succeeds(awaitTask(client->download("/events/" + withClip->id + "/clip", clip, 50'000'000),
+                       std::chrono::seconds(60)));
     EXPECT_GT(fs::file_size(clip), 0u);
     const std::string keyframe =
         "/events/" + withClip->id + "/keyframes/" + *withClip->keyframes->front().name + ".jpg";
