@@ -1,0 +1,124 @@
+#include "app-model/GuardedOperation.h"
+
+#include "connection/APIError.h"
+#include "platform/Async.h"
+
+#include <QMetaObject>
+#include <utility>
+
+namespace orvane::app {
+
+BusyKeyGuard::BusyKeyGuard(BusyKeys& busy, std::string key)
+    : busy_(busy)
+    , key_(std::move(key)) {
+    insert(busy_, key_);
+}
+
+BusyKeyGuard::~BusyKeyGuard() {
+    remove(busy_, key_);
+}
+
+void BusyKeyGuard::insert(BusyKeys& busy, const std::string& key) {
+    std::set<std::string> keys = busy.peek();
+    keys.insert(key);
+    busy.set(std::move(keys));
+}
+
+void BusyKeyGuard::remove(BusyKeys& busy, const std::string& key) {
+    std::set<std::string> keys = busy.peek();
+    keys.erase(key);
+    busy.set(std::move(keys));
+}
+
+std::string GuardedOperation::failureText(const std::exception& error) {
+    if (const auto* engine = dynamic_cast<const connection::APIError*>(&error)) {
+        return engine->message;
+    }
+    return error.what();
+}
+
+void GuardedOperation::run(Host host, std::string key, std::optional<std::string> context, bool requiresWrite,
+                           Body body) {
+    if (requiresWrite && host.isReadOnly()) {
+        host.notify(std::string(readOnlyWarning), notices::NoticeLevel::warning);
+        return;
+    }
+    Client client = host.client();
+    connection::EndpointGeneration generation = client->generation();
+    BusyKeyGuard::insert(host.busy, key);
+    QObject* const target = host.context;
+    // The task begins on the next turn of the event loop, so a switch made right after the call
+    // still keeps its body from running.
+    QMetaObject::invokeMethod(
+        target,
+        [host = std::move(host), key = std::move(key), context = std::move(context),
+         client = std::move(client), generation = std::move(generation), body = std::move(body)]() mutable {
+            platform::detach(task(std::move(host), std::move(key), std::move(context), std::move(client),
+                                  std::move(generation), std::move(body)));
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<void> GuardedOperation::task(Host host, std::string key, std::optional<std::string> context,
+                                         Client client, connection::EndpointGeneration generation,
+                                         Body body) {
+    // The key was inserted at the call; this guard takes it out on every way out of the task.
+    struct Release {
+        BusyKeys& busy;
+        const std::string& key;
+        ~Release() { BusyKeyGuard::remove(busy, key); }
+    } release{host.busy, key};
+
+    if (generation != host.currentGeneration()) {
+        co_return;
+    }
+    try {
+        co_await body(client);
+    } catch (const std::exception& error) {
+        if (generation == host.currentGeneration()) {
+            host.report(error, context);
+        }
+    }
+}
+
+void GuardedOperation::runWithResult(Host host, std::string key, ResultBody body, ResultHandler onResult) {
+    Client client = host.client();
+    BusyKeyGuard::insert(host.busy, key);
+    QObject* const target = host.context;
+    QMetaObject::invokeMethod(
+        target,
+        [host = std::move(host), key = std::move(key), client = std::move(client), body = std::move(body),
+         onResult = std::move(onResult)]() mutable {
+            platform::detach(resultTask(std::move(host), std::move(key), std::move(client), std::move(body),
+                                        std::move(onResult)));
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<void> GuardedOperation::resultTask(Host host, std::string key, Client client, ResultBody body,
+                                               ResultHandler onResult) {
+    struct Release {
+        BusyKeys& busy;
+        const std::string& key;
+        ~Release() { BusyKeyGuard::remove(busy, key); }
+    } release{host.busy, key};
+
+    const connection::EndpointGeneration generation = client->generation();
+    std::optional<std::string> failure;
+    bool applied = false;
+    try {
+        applied = co_await body(client);
+    } catch (const std::exception& error) {
+        if (generation != host.currentGeneration()) {
+            co_return;
+        }
+        failure = failureText(error);
+    }
+    if (failure) {
+        onResult(std::move(failure));
+    } else if (applied && generation == host.currentGeneration()) {
+        onResult(std::nullopt);
+    }
+}
+
+} // namespace orvane::app

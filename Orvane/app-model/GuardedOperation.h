@@ -1,0 +1,100 @@
+#pragma once
+// The one way the application model changes something on the engine.
+//
+// `run` refuses a write on a read-only processor with one fixed warning, marks the operation busy
+// under its key, and runs the body in a main-thread task that starts on the next turn of the event
+// loop, with the API client taken at the call. The body runs only while the endpoint generation of
+// that client is still the current one; a failure becomes one error notice (the context, ": " and the
+// error's text) only while it is, and the busy key goes away on every exit.
+//
+// `runWithResult` serves a sheet that waits for the answer: it reports through a callback instead
+// of a notice (nothing on success, the failure's text otherwise) and never calls it once the
+// generation has moved on.
+//
+// The body runs with the client it is given. A body that changes the model after an await first
+// checks that the client's generation is still current; the runner itself does not look inside.
+//
+// Main thread only.
+
+#include "connection/APIClient.h"
+#include "connection/EndpointGeneration.h"
+#include "notices/NoticeLevel.h"
+#include "platform/Observed.h"
+
+#include <QObject>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace orvane::app {
+
+using BusyKeys = platform::Observed<std::set<std::string>>;
+
+// Holds one busy key for as long as it lives: inserted on construction (whether or not it was
+// already there), removed on destruction.
+class BusyKeyGuard {
+public:
+    BusyKeyGuard(BusyKeys& busy, std::string key);
+    ~BusyKeyGuard();
+    BusyKeyGuard(const BusyKeyGuard&) = delete;
+    BusyKeyGuard& operator=(const BusyKeyGuard&) = delete;
+
+    static void insert(BusyKeys& busy, const std::string& key);
+    static void remove(BusyKeys& busy, const std::string& key);
+
+private:
+    BusyKeys& busy_;
+    std::string key_;
+};
+
+class GuardedOperation {
+public:
+    using Client = std::shared_ptr<connection::APIClient>;
+    // The operation itself, given the client taken at the call.
+    using Body = std::function<QCoro::Task<void>(Client)>;
+    // The callback variant's operation: answers true once it has applied its result, false when it
+    // found its generation gone and changed nothing.
+    using ResultBody = std::function<QCoro::Task<bool>(Client)>;
+    // Nothing on success, the failure's text otherwise.
+    using ResultHandler = std::function<void(std::optional<std::string> failure)>;
+
+    // What the runner works on: the model's busy keys, client, generation and notices.
+    struct Host {
+        BusyKeys& busy;
+        // Tasks start on this object's thread and never after it is gone.
+        QObject* context;
+        std::function<Client()> client;
+        std::function<connection::EndpointGeneration()> currentGeneration;
+        std::function<bool()> isReadOnly;
+        std::function<void(const std::string& text, notices::NoticeLevel level)> notify;
+        std::function<void(const std::exception& error, const std::optional<std::string>& context)> report;
+    };
+
+    static constexpr std::string_view readOnlyWarning =
+        "Este servidor foi compartilhado somente para leitura. Alterações devem ser feitas no servidor de "
+        "origem com acesso de administrador.";
+
+    // Returns at once; the caller never waits for the body.
+    static void run(Host host, std::string key, std::optional<std::string> context, bool requiresWrite,
+                    Body body);
+
+    // Returns at once. No read-only refusal of its own (the client refuses a write itself) and no
+    // generation test before the body; `onResult` is called only while the generation is current.
+    static void runWithResult(Host host, std::string key, ResultBody body, ResultHandler onResult);
+
+    // The text a failure reads as: an engine error's message, else the error's own description.
+    static std::string failureText(const std::exception& error);
+
+private:
+    static QCoro::Task<void> task(Host host, std::string key, std::optional<std::string> context,
+                                  Client client, connection::EndpointGeneration generation, Body body);
+    static QCoro::Task<void> resultTask(Host host, std::string key, Client client, ResultBody body,
+                                        ResultHandler onResult);
+};
+
+} // namespace orvane::app

@@ -1,0 +1,230 @@
+#include "app-model/GuardedOperation.h"
+#include "connection/APIError.h"
+#include "support/WaitUntil.h"
+
+#include <QObject>
+#include <coroutine>
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace orvane::app {
+namespace {
+
+using connection::APIClient;
+using connection::APIError;
+using connection::EndpointGeneration;
+using orvane::testing::spinFor;
+using orvane::testing::waitUntil;
+using namespace std::chrono_literals;
+
+// Holds a body at one point (`co_await gate.wait()`) until the test lets it go on.
+class Gate {
+public:
+    struct Awaiter {
+        Gate* gate;
+        bool await_ready() const noexcept { return gate->open_; }
+        void await_suspend(std::coroutine_handle<> handle) { gate->waiting_ = handle; }
+        void await_resume() const noexcept {}
+    };
+    Awaiter wait() { return Awaiter{this}; }
+    void open() {
+        open_ = true;
+        if (std::coroutine_handle<> handle = std::exchange(waiting_, {})) {
+            handle.resume();
+        }
+    }
+    bool holding() const { return static_cast<bool>(waiting_); }
+
+private:
+    bool open_ = false;
+    std::coroutine_handle<> waiting_;
+};
+
+struct Posted {
+    std::string text;
+    notices::NoticeLevel level;
+};
+
+// The runner's host: busy keys, a client, a generation that a "switch" advances, and the notices.
+class GuardedOperationTest : public ::testing::Test {
+protected:
+    GuardedOperationTest() { rebuild(); }
+
+    void rebuild() {
+        ++counter;
+        generation = EndpointGeneration{"prof_a", "http://127.0.0.1:9", counter};
+        client =
+            std::make_shared<APIClient>(QUrl("http://127.0.0.1:9/api/v1"), std::nullopt, generation, false);
+    }
+
+    GuardedOperation::Host host() {
+        return GuardedOperation::Host{
+            busy,
+            &context,
+            [this] { return client; },
+            [this] { return generation; },
+            [this] { return readOnly; },
+            [this](const std::string& text, notices::NoticeLevel level) {
+                posted.push_back({text, level});
+            },
+            [this](const std::exception& error, const std::optional<std::string>& ctx) {
+                const std::string text = GuardedOperation::failureText(error);
+                posted.push_back({ctx ? *ctx + ": " + text : text, notices::NoticeLevel::error});
+            }};
+    }
+
+    bool idle() const { return busy.peek().empty(); }
+
+    QObject context;
+    BusyKeys busy;
+    std::int64_t counter = 0;
+    EndpointGeneration generation;
+    std::shared_ptr<APIClient> client;
+    bool readOnly = false;
+    std::vector<Posted> posted;
+};
+
+TEST_F(GuardedOperationTest, ReadOnlyProcessorRefusesWritesButNotReads) {
+    readOnly = true;
+    int ran = 0;
+    auto body = [&ran](GuardedOperation::Client) -> QCoro::Task<void> {
+        ++ran;
+        co_return;
+    };
+    for (int i = 0; i < 2; ++i) {
+        GuardedOperation::run(host(), "stop", "Pausar monitoramento", true, body);
+        EXPECT_TRUE(busy.peek().empty()) << "a refused write leaves no key";
+    }
+    spinFor(20ms);
+    EXPECT_EQ(ran, 0);
+    ASSERT_EQ(posted.size(), 2u);
+    for (const Posted& notice : posted) {
+        EXPECT_EQ(notice.text, GuardedOperation::readOnlyWarning);
+        EXPECT_EQ(notice.level, notices::NoticeLevel::warning);
+    }
+
+    // A read (the event export) runs on a read-only processor.
+    posted.clear();
+    GuardedOperation::run(host(), "export-e1", "Exportar", false, body);
+    EXPECT_EQ(busy.peek(), std::set<std::string>{"export-e1"});
+    ASSERT_TRUE(waitUntil([&] { return ran == 1 && idle(); }));
+    EXPECT_TRUE(posted.empty());
+}
+
+TEST_F(GuardedOperationTest, ASwitchBeforeTheTaskStartsKeepsTheBodyFromRunning) {
+    int ran = 0;
+    GuardedOperation::run(host(), "mark", "Marcar evento", true,
+                          [&ran](GuardedOperation::Client) -> QCoro::Task<void> {
+                              ++ran;
+                              throw APIError(500, std::nullopt, "falhou");
+                              co_return;
+                          });
+    EXPECT_EQ(busy.peek(), std::set<std::string>{"mark"}) << "the key is there from the call on";
+    rebuild(); // the operator switches processor before the task starts
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    spinFor(10ms);
+    EXPECT_EQ(ran, 0);
+    EXPECT_TRUE(posted.empty());
+}
+
+TEST_F(GuardedOperationTest, AFailureIsReportedOnlyWhileItsGenerationIsCurrent) {
+    struct Case {
+        const char* name;
+        bool switchMeanwhile;
+        size_t notices;
+    };
+    for (const Case& c : {Case{"current", false, 1}, Case{"switched", true, 0}}) {
+        SCOPED_TRACE(c.name);
+        posted.clear();
+        Gate gate;
+        std::shared_ptr<APIClient> given;
+        GuardedOperation::run(host(), "delsrc-cam1", "Remover fonte", true,
+                              [&](GuardedOperation::Client taken) -> QCoro::Task<void> {
+                                  given = taken;
+                                  co_await gate.wait();
+                                  throw APIError(409, "in_use", "A fonte está em uso.");
+                              });
+        ASSERT_TRUE(waitUntil([&] { return gate.holding(); }));
+        EXPECT_EQ(given, client) << "the body gets the client of the call";
+        if (c.switchMeanwhile) {
+            rebuild();
+        }
+        gate.open();
+        ASSERT_TRUE(waitUntil([&] { return idle(); }));
+        ASSERT_EQ(posted.size(), c.notices);
+        if (c.notices == 1) {
+            EXPECT_EQ(posted[0].text, "Remover fonte: A fonte está em uso.");
+            EXPECT_EQ(posted[0].level, notices::NoticeLevel::error);
+        }
+    }
+}
+
+TEST_F(GuardedOperationTest, TheFirstOfTwoRunsWithOneKeyToEndRemovesIt) {
+    Gate first;
+    Gate second;
+    int ended = 0;
+    auto body = [&ended](Gate& gate) {
+        return [&ended, &gate](GuardedOperation::Client) -> QCoro::Task<void> {
+            co_await gate.wait();
+            ++ended;
+        };
+    };
+    GuardedOperation::run(host(), "replay", "Pausar reprodução", true, body(first));
+    GuardedOperation::run(host(), "replay", "Retomar reprodução", true, body(second));
+    ASSERT_TRUE(waitUntil([&] { return first.holding() && second.holding(); })) << "both run";
+    first.open();
+    EXPECT_TRUE(idle()) << "the key leaves with the first run to end";
+    second.open();
+    EXPECT_EQ(ended, 2);
+    EXPECT_TRUE(posted.empty());
+}
+
+TEST_F(GuardedOperationTest, TheCallbackVariantAnswersOnlyWhileCurrent) {
+    struct Case {
+        const char* name;
+        bool fail;
+        bool switchMeanwhile;
+        bool answered;
+        std::optional<std::string> failure;
+    };
+    const Case cases[] = {
+        {"success", false, false, true, std::nullopt},
+        {"failure", true, false, true, std::string("Nome já usado.")},
+        {"success after a switch", false, true, false, std::nullopt},
+        {"failure after a switch", true, true, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gate gate;
+        bool answered = false;
+        std::optional<std::string> failure;
+        GuardedOperation::runWithResult(
+            host(), "addsource",
+            [&](GuardedOperation::Client taken) -> QCoro::Task<bool> {
+                co_await gate.wait();
+                if (c.fail) {
+                    throw APIError(409, std::nullopt, "Nome já usado.");
+                }
+                co_return taken->generation() == generation;
+            },
+            [&](std::optional<std::string> text) {
+                answered = true;
+                failure = std::move(text);
+            });
+        EXPECT_EQ(busy.peek(), std::set<std::string>{"addsource"});
+        ASSERT_TRUE(waitUntil([&] { return gate.holding(); }));
+        if (c.switchMeanwhile) {
+            rebuild();
+        }
+        gate.open();
+        ASSERT_TRUE(waitUntil([&] { return idle(); }));
+        EXPECT_EQ(answered, c.answered);
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_TRUE(posted.empty()) << "the variant posts no notice of its own";
+    }
+}
+
+} // namespace
+} // namespace orvane::app
