@@ -1,0 +1,170 @@
+// The parts of the launcher shared by both roads: the programs it runs, where the bundle is, the
+// shipped engine's data folder and the service manager check.
+
+#include "local-engine/EngineLauncher.h"
+
+#include "connection/KeyValueStore.h"
+#include "connection/UserDefaultsStore.h"
+#include "local-engine/BundledDataLocation.h"
+#include "platform/ChildProcess.h"
+#include "presentation/UnicodeText.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <mutex>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace orvane::local_engine {
+
+namespace {
+
+struct Settings {
+    std::mutex mutex;
+    EngineLauncher::Tools tools;
+    std::optional<fs::path> bundlePath;
+};
+
+Settings& settings() {
+    static Settings shared;
+    return shared;
+}
+
+fs::path executableFolder() {
+    if (QCoreApplication::instance() != nullptr) {
+        return fs::path(QCoreApplication::applicationDirPath().toStdString());
+    }
+    std::error_code error;
+    return fs::read_symlink("/proc/self/exe", error).parent_path();
+}
+
+std::optional<std::string> storedText(connection::KeyValueStore& defaults, const char* key) {
+    const std::optional<QByteArray> data = defaults.readData(key);
+    if (!data) {
+        return std::nullopt;
+    }
+    return data->toStdString();
+}
+
+} // namespace
+
+EngineLauncher::Tools EngineLauncher::tools() {
+    Settings& shared = settings();
+    std::lock_guard lock(shared.mutex);
+    return shared.tools;
+}
+
+void EngineLauncher::setTools(Tools tools) {
+    Settings& shared = settings();
+    std::lock_guard lock(shared.mutex);
+    shared.tools = std::move(tools);
+}
+
+fs::path EngineLauncher::bundlePath() {
+    {
+        Settings& shared = settings();
+        std::lock_guard lock(shared.mutex);
+        if (shared.bundlePath) {
+            return *shared.bundlePath;
+        }
+    }
+    return (executableFolder() / ".." / "..").lexically_normal();
+}
+
+void EngineLauncher::setBundlePath(std::optional<fs::path> path) {
+    Settings& shared = settings();
+    std::lock_guard lock(shared.mutex);
+    shared.bundlePath = std::move(path);
+}
+
+// ---- Data folder ---------------------------------------------------------------------------------
+
+std::string EngineLauncher::appSupportBaseDir() {
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!location.isEmpty()) {
+        return location.toStdString();
+    }
+    return (QDir::homePath() + QStringLiteral("/.local/share")).toStdString();
+}
+
+std::optional<bool> EngineLauncher::catalogIsEmpty(const std::string& catalogPath) {
+    platform::ProcessSpec spec;
+    spec.program = tools().sqlite3;
+    spec.arguments = {"-readonly", "-cmd", ".timeout 500", catalogPath, "SELECT count(*) = 0 FROM sources;"};
+    const platform::RunResult result = platform::ChildProcess::runCapturingOutput(spec, 64 * 1024);
+    if (!result.started || result.exitStatus != 0) {
+        return std::nullopt;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(result.output);
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
+    const std::string answer = presentation::UnicodeText::trimmed(text.toStdString());
+    if (answer == "1") {
+        return true;
+    }
+    if (answer == "0") {
+        return false;
+    }
+    return std::nullopt;
+}
+
+std::string EngineLauncher::publicDataDir(connection::KeyValueStore& defaults) {
+    const std::optional<std::string> saved = storedText(defaults, dataDirectoryKey);
+    const std::optional<std::string> preferredRoot = storedText(defaults, repoRootKey);
+    // Only the project folder the operator chose is looked at; a folder next to the application
+    // bundle is never adopted on its position alone.
+    const BundledDataLocation::Resolution resolution = BundledDataLocation::resolve(
+        saved, appSupportBaseDir(), preferredRoot, std::nullopt,
+        [](const std::string& path) {
+            std::error_code error;
+            return fs::exists(path, error);
+        },
+        [](const std::string& path) { return catalogIsEmpty(path); });
+    if (resolution.adoptedLegacyFolder && presentation::UnicodeText::trimmed(saved.value_or("")).empty()) {
+        defaults.writeData(dataDirectoryKey, QByteArray::fromStdString(resolution.resolvedDataDir));
+    }
+    return resolution.resolvedDataDir;
+}
+
+std::string EngineLauncher::publicDataDir() {
+    connection::UserDefaultsStore defaults(connection::UserDefaultsStore::standardDefaults());
+    return publicDataDir(defaults);
+}
+
+// ---- Service manager -----------------------------------------------------------------------------
+
+std::string EngineLauncher::launchdUnitName() {
+    return std::string(launchdLabel) + ".service";
+}
+
+bool EngineLauncher::launchdJobLoaded() {
+    platform::ProcessSpec spec;
+    spec.program = tools().systemctl;
+    spec.arguments = {"--user", "is-active", "--quiet", launchdUnitName()};
+    const platform::SpawnResult spawned = platform::ChildProcess::spawn(spec);
+    if (!spawned.started()) {
+        return false;
+    }
+    return platform::ChildProcess::waitForExit(spawned.pid, std::nullopt) == std::optional<int>(0);
+}
+
+// ---- Paths ---------------------------------------------------------------------------------------
+
+bool EngineLauncher::samePath(const std::string& a, const std::string& b) {
+    const auto absolute = [](const std::string& path) {
+        if (path.empty() || path.front() == '/' || path.front() == '~') {
+            return path;
+        }
+        std::error_code error;
+        const fs::path current = fs::current_path(error);
+        return error ? path : (current / path).string();
+    };
+    return BundledDataLocation::samePath(absolute(a), absolute(b));
+}
+
+} // namespace orvane::local_engine

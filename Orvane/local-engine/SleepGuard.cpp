@@ -1,0 +1,52 @@
+#include "local-engine/SleepGuard.h"
+
+#include <string>
+
+namespace orvane::local_engine {
+
+SleepGuard::SleepGuard(std::shared_ptr<platform::IdleInhibitor> inhibitor, platform::Clock& clock)
+    : inhibitor_(std::move(inhibitor))
+    , clock_(clock) {}
+
+SleepGuard::~SleepGuard() {
+    if (isHeld_ && inhibitor_) {
+        inhibitor_->release(assertionID_);
+    }
+}
+
+void SleepGuard::setHeld(bool held) {
+    if (held && !isHeld_) {
+        acquire();
+    } else if (!held && isHeld_) {
+        release();
+    }
+}
+
+void SleepGuard::acquire() {
+    const platform::IdleInhibitor::Acquired acquired =
+        inhibitor_ ? inhibitor_->acquire(reason) : platform::IdleInhibitor::Acquired{-1, 0};
+    if (acquired.result != 0) {
+        log_.error("IOPMAssertionCreateWithName falhou: " + std::to_string(acquired.result));
+        return;
+    }
+    assertionID_ = acquired.id;
+    isHeld_ = true;
+    heldSince_ = clock_.now();
+    log_.info("assertion de energia criada");
+}
+
+void SleepGuard::release() {
+    if (!isHeld_) {
+        return;
+    }
+    const int result = inhibitor_ ? inhibitor_->release(assertionID_) : 0;
+    if (result != 0) {
+        log_.error("IOPMAssertionRelease falhou: " + std::to_string(result));
+    }
+    assertionID_ = 0;
+    isHeld_ = false;
+    heldSince_.reset();
+    log_.info("assertion de energia liberada");
+}
+
+} // namespace orvane::local_engine
