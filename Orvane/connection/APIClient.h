@@ -21,6 +21,7 @@
 #include "records/CalibrationReview.h"
 #include "records/CameraList.h"
 #include "records/EngineSettings.h"
+#include "records/EngineState.h"
 #include "records/Event.h"
 #include "records/EventsPage.h"
 #include "records/Health.h"
@@ -145,6 +146,7 @@ public:
     QCoro::Task<void> verifySharingAdministrator(std::string expectedProcessorID);
     QCoro::Task<records::ServerShare> createShare(std::string name);
     QCoro::Task<records::LinkedProcessor> createPeer(std::string name, std::string url, std::string token);
+    QCoro::Task<records::EngineState> state();
     QCoro::Task<records::EngineSettings> settings();
     QCoro::Task<records::EngineSettings> updateSettings(records::SettingsPatch patch);
     QCoro::Task<records::ProvidersResponse> providers();

@@ -62,6 +62,11 @@ QCoro::Task<records::LinkedProcessor> APIClient::createPeer(std::string name, st
     co_return decode<records::LinkedProcessor>(bytes);
 }
 
+QCoro::Task<records::EngineState> APIClient::state() {
+    const QByteArray bytes = co_await data("GET", "/state");
+    co_return decode<records::EngineState>(bytes);
+}
+
 QCoro::Task<records::EngineSettings> APIClient::settings() {
     const QByteArray bytes = co_await data("GET", "/settings");
     co_return decode<records::EngineSettings>(bytes);

@@ -76,6 +76,8 @@ TEST_F(StandInEndpoints, HealthIdentitySettingsAndProviders) {
     ASSERT_TRUE(identity.id.has_value());
     EXPECT_FALSE(client->isReadOnly());
 
+    const records::EngineState state = valueOf(awaitTask(client->state()));
+    EXPECT_TRUE(state.capture.has_value());
     const records::EngineSettings settings = valueOf(awaitTask(client->settings()));
     (void)settings;
     records::SettingsPatch patch;
