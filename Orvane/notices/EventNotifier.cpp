@@ -5,10 +5,8 @@
 
 namespace orvane::notices {
 
-EventNotifier::EventNotifier(platform::NotificationCenter& center, platform::SystemLog& log,
-                             platform::Clock& clock)
+EventNotifier::EventNotifier(platform::NotificationCenter& center, platform::Clock& clock)
     : center_(center)
-    , log_(log, std::string(logCategory))
     , clock_(clock) {}
 
 EventNotifier::~EventNotifier() {

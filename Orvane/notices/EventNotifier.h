@@ -40,10 +40,10 @@ public:
     using RevealHandler = std::function<void(const std::string& eventID)>;
 
     static constexpr std::string_view categoryIdentifier = "orvane.event";
-    static constexpr std::string_view logCategory = "notify";
+    static constexpr const char* logSubsystem = "app.orvane";
+    static constexpr const char* logCategory = "notify";
 
     explicit EventNotifier(platform::NotificationCenter& center,
-                           platform::SystemLog& log = platform::SystemLog::shared(),
                            platform::Clock& clock = platform::Clock::system());
     ~EventNotifier() override;
     EventNotifier(const EventNotifier&) = delete;
@@ -95,7 +95,7 @@ private:
     void removePicture(const std::optional<std::filesystem::path>& picture);
 
     platform::NotificationCenter& center_;
-    platform::Logger log_;
+    platform::SystemLog log_{logSubsystem, logCategory};
     platform::Clock& clock_;
     std::optional<bool> authorized_;
     NotificationPolicy policy_;

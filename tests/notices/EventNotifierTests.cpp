@@ -1,7 +1,7 @@
 #include "connection/AwaitTask.h"
 #include "notices/EventNotifier.h"
+#include "notices/LogLines.h"
 #include "platform/RecordingNotificationCenter.h"
-#include "platform/RecordingSystemLog.h"
 
 #include <QTemporaryDir>
 #include <chrono>
@@ -24,7 +24,7 @@ class EventNotifierTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(scratch.isValid());
-        notifier = std::make_unique<EventNotifier>(center, log, clock);
+        notifier = std::make_unique<EventNotifier>(center, clock);
     }
 
     void authorize() {
@@ -53,14 +53,14 @@ protected:
     std::vector<std::string> messages() const {
         std::vector<std::string> out;
         for (const auto& line : log.lines) {
-            out.push_back(line.message);
+            out.push_back(line.text);
         }
         return out;
     }
 
     QTemporaryDir scratch;
     RecordingNotificationCenter center;
-    RecordingSystemLog log;
+    orvane::testing::LogLines log;
     ManualClock clock;
     EndpointGeneration current{"prof_local", "http://127.0.0.1:8765", 1};
     std::unique_ptr<EventNotifier> notifier;
@@ -83,14 +83,14 @@ TEST_F(EventNotifierTest, RefusedUnavailableOrFailedPermissionKeepsNotifications
     {
         RecordingNotificationCenter refusing;
         refusing.grants = false;
-        EventNotifier refused(refusing, log, clock);
+        EventNotifier refused(refusing, clock);
         awaitTask(refused.requestAuthorizationIfNeeded());
         EXPECT_EQ(refused.authorized(), std::optional<bool>(false));
     }
     {
         RecordingNotificationCenter absent;
         absent.isAvailable = false;
-        EventNotifier unavailable(absent, log, clock);
+        EventNotifier unavailable(absent, clock);
         awaitTask(unavailable.requestAuthorizationIfNeeded());
         EXPECT_EQ(unavailable.authorized(), std::optional<bool>(false));
         EXPECT_EQ(absent.authorizationRequests, 0);
@@ -99,7 +99,7 @@ TEST_F(EventNotifierTest, RefusedUnavailableOrFailedPermissionKeepsNotifications
     {
         RecordingNotificationCenter failing;
         failing.authorizationFailure = "serviço indisponível";
-        EventNotifier failed(failing, log, clock);
+        EventNotifier failed(failing, clock);
         awaitTask(failed.requestAuthorizationIfNeeded());
         EXPECT_EQ(failed.authorized(), std::optional<bool>(false));
         const auto answered =
@@ -109,8 +109,8 @@ TEST_F(EventNotifierTest, RefusedUnavailableOrFailedPermissionKeepsNotifications
     }
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0],
-              (RecordingSystemLog::Line{LogLevel::error, "notify",
-                                        "autorização de notificação recusada: serviço indisponível"}));
+              (orvane::testing::LoggedLine{SystemLog::Level::error, "app.orvane", "notify",
+                                           "autorização de notificação recusada: serviço indisponível"}));
 }
 
 TEST_F(EventNotifierTest, PostsTheRequestWithEverythingTheIdentityDerives) {
@@ -158,8 +158,8 @@ TEST_F(EventNotifierTest, SevenClipsInAnHourGiveSixNotifications) {
     }
     EXPECT_EQ(center.added.size(), 6u);
     EXPECT_EQ(log.lines.back(),
-              (RecordingSystemLog::Line{LogLevel::info, "notify",
-                                        "teto de 6 avisos por hora atingido; evento apenas registrado"}));
+              (orvane::testing::LoggedLine{SystemLog::Level::info, "app.orvane", "notify",
+                                           "teto de 6 avisos por hora atingido; evento apenas registrado"}));
 
     // The first was accepted 7 minutes in the past; exactly an hour after it the hour is still full,
     // half a second later its slot is free again.
@@ -176,8 +176,8 @@ TEST_F(EventNotifierTest, AFailedPostGivesItsSlotAndItsIdentityBack) {
     center.failNextAdd = "sem conexão";
     EXPECT_FALSE(announce("ev-1", file));
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(log.lines.back(),
-              (RecordingSystemLog::Line{LogLevel::error, "notify", "falha ao publicar aviso: sem conexão"}));
+    EXPECT_EQ(log.lines.back(), (orvane::testing::LoggedLine{SystemLog::Level::error, "app.orvane", "notify",
+                                                             "falha ao publicar aviso: sem conexão"}));
 
     // The same event can be tried again, and the hour still holds six.
     EXPECT_TRUE(announce("ev-1"));

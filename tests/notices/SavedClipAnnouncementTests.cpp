@@ -2,7 +2,6 @@
 #include "connection/AwaitTask.h"
 #include "notices/SavedClipAnnouncement.h"
 #include "platform/RecordingNotificationCenter.h"
-#include "platform/RecordingSystemLog.h"
 #include "presentation/Labels.h"
 #include "support/ScriptedHttpServer.h"
 
@@ -137,7 +136,7 @@ protected:
             return answer;
         });
         api = std::make_shared<APIClient>(server.url("/api/v1"), std::nullopt, current, false);
-        notifier = std::make_unique<EventNotifier>(center, log, clock);
+        notifier = std::make_unique<EventNotifier>(center, clock);
         awaitTask(notifier->requestAuthorizationIfNeeded());
     }
 
@@ -170,7 +169,6 @@ protected:
     bool soundOn = true;
     std::shared_ptr<APIClient> api;
     RecordingNotificationCenter center;
-    RecordingSystemLog log;
     ManualClock clock;
     std::unique_ptr<EventNotifier> notifier;
     int fillers_ = 0;
