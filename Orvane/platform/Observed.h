@@ -93,8 +93,11 @@ public:
     const T& peek() const { return value_; }
 
     // Stores `value`; notifies only when it differs from the held one. Returns whether it changed.
+    // An equal value is stored too, silently: a type whose equality leaves some fields out still
+    // holds the newest of them.
     bool set(T value) requires std::equality_comparable<T> {
         if (value_ == value) {
+            value_ = std::move(value);
             return false;
         }
         value_ = std::move(value);

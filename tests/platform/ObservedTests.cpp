@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <string>
 
 using orvane::platform::ObservationTracker;
 using orvane::platform::Observed;
@@ -25,6 +26,21 @@ TEST(Observed, EqualAssignmentIsSilentAndDifferentOneNotifiesOnce) {
     EXPECT_TRUE(value.set(2));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(value.peek(), 2);
+}
+
+TEST(Observed, AnEqualValueIsStoredSilently) {
+    // Equal by its key only, so the stored note tells which value is held.
+    struct Keyed {
+        int key;
+        std::string note;
+        bool operator==(const Keyed& other) const { return key == other.key; }
+    };
+    Observed<Keyed> value(Keyed{1, "first"});
+    int calls = 0;
+    auto subscription = value.onChange([&] { ++calls; });
+    EXPECT_FALSE(value.set(Keyed{1, "second"}));
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(value.peek().note, "second");
 }
 
 TEST(Observed, AlwaysNotifyingSettersAndInPlaceChanges) {
