@@ -1,0 +1,145 @@
+#include "app-model/AppModel.h"
+
+#include "connection/KeychainTokenStore.h"
+#include "connection/UserDefaultsStore.h"
+#include "local-engine/AppIdentity.h"
+
+#include <QSettings>
+
+namespace orvane::app {
+
+namespace {
+
+std::unique_ptr<connection::ProcessorStore>
+standardStore(std::shared_ptr<connection::KeyValueStore> defaults) {
+    using connection::ProcessorStore;
+    const std::string service = local_engine::AppIdentity::bundleID();
+    const std::unique_ptr<QSettings> legacyDefaults = connection::UserDefaultsStore::standardDefaults();
+    return std::make_unique<ProcessorStore>(std::move(defaults),
+                                            std::make_shared<connection::KeychainTokenStore>(service),
+                                            local_engine::AppIdentity::defaultLocalOrigin(),
+                                            ProcessorStore::LegacyConnection::fromDefaults(*legacyDefaults),
+                                            ProcessorStore::keychainLegacyToken(service));
+}
+
+std::shared_ptr<connection::KeyValueStore> standardDefaults() {
+    return std::make_shared<connection::UserDefaultsStore>(connection::UserDefaultsStore::standardDefaults());
+}
+
+} // namespace
+
+AppModel& AppModel::shared() {
+    // Never destroyed: the model lives as long as the process.
+    static AppModel* const model = [] {
+        std::shared_ptr<connection::KeyValueStore> defaults = standardDefaults();
+        return new AppModel(standardStore(defaults), Services{nullptr, defaults});
+    }();
+    return *model;
+}
+
+connection::ProcessorProfile AppModel::builtInLocalProfile() {
+    return connection::ProcessorProfile::builtInLocal(local_engine::AppIdentity::defaultLocalOrigin());
+}
+
+AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Services services)
+    : clock_(services.clock != nullptr ? *services.clock : platform::Clock::system())
+    , defaults_(services.defaults ? std::move(services.defaults) : standardDefaults())
+    , prefs(ClientPrefs::load(*defaults_))
+    , store(std::move(givenStore))
+    , sse(clock_)
+    , preview(clock_)
+    , toasts_(notices, toastIDs, dismissTasks, clock_, &lifetime_) {
+    connection.setHook([this] { connectionOrStateAssigned(); });
+    state.setHook([this] { connectionOrStateAssigned(); });
+    // The stream threads read the client's endpoint and the preview preferences from a snapshot,
+    // renewed whenever the client is replaced, the preferences change, or an identity answer may
+    // have made the client read-only.
+    apiWatch_ = api.onChange([this] {
+        publishStreamSnapshot();
+        endStaleSettingFlights();
+    });
+    prefsWatch_ = prefs.onChange([this] { publishStreamSnapshot(); });
+    processorWatch_ = processor.onChange([this] { publishStreamSnapshot(); });
+    stateWatch_ = state.onChange([this] { endStaleSettingFlights(); });
+
+    profiles.set(store->profiles());
+    selectedProfileID.set(store->selectedID());
+
+    const connection::ProcessorProfile selected = store->selected();
+    const connection::EndpointGeneration generation{selected.id, selected.origin, 1};
+    epochs = connection::GenerationGuard{generation, 1};
+
+    // A profile whose origin is no engine address is reached at the default local address, and then
+    // without its token: a token goes only to its own profile's address.
+    std::optional<QUrl> baseURL = selected.apiBaseURL();
+    std::optional<std::string> token;
+    if (baseURL) {
+        token = store->token(selected);
+    } else {
+        baseURL = builtInLocalProfile().apiBaseURL();
+    }
+    api.set(std::make_shared<connection::APIClient>(baseURL.value_or(QUrl()), token, generation,
+                                                    selected.isGateway(), clock_));
+
+    showSidebar.set(prefs.peek().showSidebar);
+
+    QPointer<QObject> alive(&lifetime_);
+    sse.makeRequest = [requests = streamRequests_] { return requests->eventStreamRequest(); };
+    sse.onMessage = [this, alive](const QString& event, const QByteArray& data) {
+        if (alive) {
+            handleSSE(event, data);
+        }
+    };
+    sse.onConnected = [this, alive](bool connected) {
+        if (alive) {
+            sseConnected.set(connected);
+        }
+    };
+    preview.makeRequest = [requests = streamRequests_] { return requests->previewRequest(); };
+    preview.onFrame = [this, alive](const connection::PreviewFrame& frame) {
+        if (alive) {
+            handleFrame(frame);
+        }
+    };
+    preview.onConnected = [this, alive](bool connected) {
+        if (alive) {
+            previewConnected.set(connected);
+        }
+    };
+
+    publishStreamSnapshot();
+}
+
+AppModel::~AppModel() {
+    // From here on the stream threads build no request.
+    streamRequests_->clear();
+    apiWatch_.reset();
+    prefsWatch_.reset();
+    stateWatch_.reset();
+    processorWatch_.reset();
+}
+
+void AppModel::publishStreamSnapshot() {
+    const std::shared_ptr<connection::APIClient>& client = api.peek();
+    if (!client) {
+        streamRequests_->clear();
+        return;
+    }
+    const ClientPrefs& current = prefs.peek();
+    streamRequests_->publish(StreamRequests::Snapshot{connection::StreamEndpoint::of(*client),
+                                                      current.previewFPS, current.previewMaxWidth});
+}
+
+void AppModel::connectionOrStateAssigned() {
+    if (engineIsLocal()) {
+        LocalCaptureWatch watch;
+        watch.connected = connection.peek().isConnected();
+        const std::optional<records::EngineState>& engine = state.peek();
+        if (watch.connected && engine && engine->capture) {
+            watch.captureState = engine->capture->state;
+        }
+        localCaptureWatch = watch;
+    }
+}
+
+} // namespace orvane::app

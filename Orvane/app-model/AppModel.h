@@ -1,0 +1,327 @@
+#pragma once
+// The application model: the one object that holds everything the application knows about the
+// selected engine, the state kept on this computer (preferences, notices) and the state of every
+// screen. Screens read its members inside their refresh and bind controls to them; its operations and
+// the engine link write them.
+//
+// Everything here lives on the main thread; the model holds no locks. The only model code the stream
+// threads run is the pair of request builders, and those read a snapshot the main thread publishes
+// (`StreamRequests`), never the model itself.
+//
+// Observation: an assignment of an observed member tells the readers only when the value changes
+// (records compare over all their fields, the API client by identity); `prefs` and `latestFrame` tell
+// them at every assignment, and an in-place change (`mutate`) always tells them. Every assignment of
+// `connection` or `state`, changed or not, runs the model's change hook.
+//
+// The operations are spread over several files by subject: creation and stream wiring here, notices,
+// live frames, navigation and queries, and applied settings each in their own AppModel*.cpp.
+
+#include "app-model/AppModelTypes.h"
+#include "app-model/AppliedSetting.h"
+#include "app-model/ClientPrefs.h"
+#include "app-model/LiveCrop.h"
+#include "app-model/LocalCaptureWatch.h"
+#include "app-model/ObservedMembers.h"
+#include "app-model/SettingScope.h"
+#include "app-model/StreamRequests.h"
+#include "connection/APIClient.h"
+#include "connection/GenerationGuard.h"
+#include "connection/KeyValueStore.h"
+#include "connection/PreviewFrame.h"
+#include "connection/PreviewStream.h"
+#include "connection/ProcessorProfile.h"
+#include "connection/ProcessorStore.h"
+#include "connection/SSEClient.h"
+#include "notices/NoticeLevel.h"
+#include "notices/NoticeStore.h"
+#include "notices/ToastQueue.h"
+#include "platform/Clock.h"
+#include "platform/Observed.h"
+#include "records/AnalysisJob.h"
+#include "records/CameraDiscovery.h"
+#include "records/CameraList.h"
+#include "records/EngineSettings.h"
+#include "records/EngineState.h"
+#include "records/Event.h"
+#include "records/Health.h"
+#include "records/LinkedProcessor.h"
+#include "records/OverlayStars.h"
+#include "records/Pattern.h"
+#include "records/ProcessorIdentity.h"
+#include "records/Provider.h"
+#include "records/RawObject.h"
+#include "records/ReviewRevision.h"
+#include "records/Scene.h"
+#include "records/SceneContext.h"
+#include "records/SceneReviewItem.h"
+#include "records/Source.h"
+#include "records/Track.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QUuid>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvane::app {
+
+// What the model is built with besides its processor store; tests hand in their own.
+struct AppModelServices {
+    // Timers, "now" and the stream clients' waits; the system clock when none is given.
+    platform::Clock* clock = nullptr;
+    // Where the client preferences are read and saved; the standard user defaults when none.
+    std::shared_ptr<connection::KeyValueStore> defaults;
+};
+
+class AppModel final {
+public:
+    using Connection = app::Connection;
+    using ProcessorStatus = app::ProcessorStatus;
+    using LaunchPhase = app::LaunchPhase;
+    using Selection = app::Selection;
+    using CatalogLoad = app::CatalogLoad;
+    using Section = app::Section;
+    using StationTab = app::StationTab;
+    using MemoryTab = app::MemoryTab;
+    using SettingsTab = app::SettingsTab;
+    using ReviewDraft = app::ReviewDraft;
+    using LiveCrop = app::LiveCrop;
+
+    using Services = AppModelServices;
+
+    // Builds the model on `store`: reads the preferences, takes the selected profile's endpoint
+    // generation with counter 1, builds its API client and wires both stream clients. Nothing is
+    // started. Never fails.
+    explicit AppModel(std::unique_ptr<connection::ProcessorStore> store, Services services = {});
+    ~AppModel();
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
+
+    // The one instance, built on first use (on the main thread, at start-up) over the standard user
+    // defaults and the secret store.
+    static AppModel& shared();
+
+private:
+    // What the members below are built from; declared first so it exists before them.
+    platform::Clock& clock_;
+    std::shared_ptr<connection::KeyValueStore> defaults_;
+    // The context of the model's timers and the liveness check of its callbacks.
+    QObject lifetime_;
+    std::shared_ptr<StreamRequests> streamRequests_ = std::make_shared<StreamRequests>();
+
+public:
+    // ---- Link and processor ------------------------------------------------------------------
+    AlwaysObserved<ClientPrefs> prefs;
+    HookedObserved<Connection> connection;
+    const std::unique_ptr<connection::ProcessorStore> store;
+    platform::Observed<std::vector<connection::ProcessorProfile>> profiles;
+    platform::Observed<std::string> selectedProfileID;
+    platform::Observed<std::optional<records::ProcessorIdentity>> processor;
+    platform::Observed<ProcessorStatus> processorStatus;
+    ComparedObserved<std::vector<records::LinkedProcessor>> linkedProcessors;
+    ComparedObserved<std::optional<records::Health>> health;
+    platform::Observed<bool> sseConnected{false};
+    platform::Observed<bool> previewConnected{false};
+    // Replaced at every switch or reconnect; compared by identity. Operations still running keep
+    // the client they started with.
+    platform::Observed<std::shared_ptr<connection::APIClient>> api;
+    // The current endpoint generation and the last counter handed to a client.
+    connection::GenerationGuard epochs;
+    connection::SSEClient sse;
+    connection::PreviewStream preview;
+    // The repeating health tick, while it runs.
+    std::optional<platform::Timer> healthTimer;
+    bool started = false;
+    // The engine's active source for which the source list was last re-read, when, and whether a
+    // re-read runs.
+    std::optional<std::string> syncedActiveSourceID;
+    std::optional<platform::MonotonicTime> lastSourceSyncAt;
+    bool sourceSyncInFlight = false;
+
+    // ---- Sleep -------------------------------------------------------------------------------
+    // Whether the engine on this computer answers and its capture state; written by the change hook.
+    LocalCaptureWatch localCaptureWatch;
+
+    // ---- Notices -----------------------------------------------------------------------------
+    // The pending hide of each toast on screen.
+    notices::ToastQueue::DismissTasks dismissTasks;
+    platform::Observed<notices::NoticeStore> notices;
+    // The toasts on screen, newest first.
+    platform::Observed<std::vector<QUuid>> toastIDs;
+    platform::Observed<bool> showNoticeCenter{false};
+
+    // ---- Navigation and selection ------------------------------------------------------------
+    platform::Observed<Section> section{Section::observe};
+    platform::Observed<std::optional<std::string>> reviewEventID;
+    platform::Observed<bool> showSidebar{false};
+    platform::Observed<bool> showInspector{true};
+    platform::Observed<bool> inspectorPinnedToRecent{true};
+    platform::Observed<StationTab> stationTab{StationTab::sources};
+    platform::Observed<MemoryTab> memoryTab{MemoryTab::patterns};
+    platform::Observed<SettingsTab> settingsTab{SettingsTab::general};
+    platform::Observed<Selection> selection;
+    platform::Observed<std::optional<std::string>> selectedSourceID;
+    platform::Observed<std::optional<std::string>> eventsSourceFilter;
+    platform::Observed<std::optional<std::string>> selectedPatternID;
+    platform::Observed<std::optional<std::string>> selectedRunID;
+    platform::Observed<std::optional<std::string>> memorySceneID;
+    platform::Observed<std::string> memorySearch;
+    platform::Observed<std::set<std::string>> inspectorExpanded;
+
+    // ---- Engine catalog (per engine) ---------------------------------------------------------
+    platform::Observed<std::optional<records::DiscoveryResult>> discovery;
+    platform::Observed<bool> discovering{false};
+    platform::Observed<std::optional<records::CameraList>> cameras;
+    platform::Observed<bool> camerasLoading{false};
+    HookedObserved<std::optional<records::EngineState>> state;
+    platform::Observed<std::vector<records::Source>> sources;
+    // Newest first.
+    platform::Observed<std::vector<records::Event>> events;
+    platform::Observed<std::int64_t> eventsTotal{0};
+    platform::Observed<std::vector<records::Track>> liveTracks;
+    platform::Observed<std::map<std::string, std::vector<records::Scene>>> scenesBySource;
+    platform::Observed<std::vector<records::Pattern>> patterns;
+    platform::Observed<std::vector<records::SceneReviewItem>> sceneReviews;
+    platform::Observed<std::optional<records::SceneContext>> sceneContext;
+    platform::Observed<std::map<std::string, std::vector<records::ReviewRevision>>> reviewsByEvent;
+    platform::Observed<std::map<std::string, std::vector<records::Track>>> tracksByEvent;
+    platform::Observed<std::map<std::string, records::AnalysisJob>> jobsByEvent;
+    platform::Observed<std::map<std::string, std::string>> narratorByEvent;
+    platform::Observed<std::optional<std::string>> lastNarrator;
+    platform::Observed<std::optional<records::EngineSettings>> engineSettings;
+    platform::Observed<std::optional<records::ProviderConfig>> providerConfig;
+    platform::Observed<std::optional<records::ProviderStatus>> providerStatus;
+    platform::Observed<std::optional<records::RawObject>> storageReport;
+    platform::Observed<std::vector<records::RawObject>> validationRuns;
+    platform::Observed<CatalogLoad> eventsLoad;
+    platform::Observed<std::int64_t> eventsNextOffset{0};
+    platform::Observed<bool> eventsLoadingMore{false};
+    platform::Observed<std::map<std::string, records::Scene>> scenesByID;
+
+    // ---- Applied settings --------------------------------------------------------------------
+    // The engine's switch for recording event clips; standard on.
+    platform::Observed<AppliedSetting<bool>> recordingEnabled{AppliedSetting<bool>(true)};
+
+    // ---- Live picture and live crop ----------------------------------------------------------
+    AlwaysObserved<std::optional<connection::PreviewFrame>> latestFrame;
+    platform::Observed<bool> previewPaused{false};
+    platform::Observed<std::optional<platform::WallTime>> lastFrameReceivedAt;
+    platform::Observed<std::optional<records::OverlayStars>> lastStars;
+    platform::Observed<std::optional<LiveCrop>> liveCrop;
+    // The whole picture of the frame the crop comes from (shared, not copied); compared by identity.
+    ComparedObserved<std::optional<QImage>> liveCropImage;
+    // The track's box in that frame, in the overlay's pixel space.
+    platform::Observed<std::optional<QRectF>> liveCropBox;
+    platform::Observed<std::optional<QSizeF>> liveCropOverlaySize;
+    platform::Observed<bool> liveCropStale{false};
+
+    // ---- Review ------------------------------------------------------------------------------
+    platform::Observed<std::map<std::string, ReviewDraft>> reviewDrafts;
+    platform::Observed<bool> useLLMForAnalysis{false};
+    platform::Observed<std::optional<std::string>> exportResult;
+
+    // ---- Busy keys ---------------------------------------------------------------------------
+    // The keys of the operations under way; a control whose key is present is disabled.
+    platform::Observed<std::set<std::string>> busy;
+
+    // ---- Notices (AppModelNotices.cpp) -------------------------------------------------------
+    // Files a notice and shows, refreshes or leaves its toast.
+    void notify(const std::string& text, notices::NoticeLevel level = notices::NoticeLevel::info,
+                const std::optional<std::string>& code = std::nullopt);
+    // Posts a failure as an error notice without code: the context, ": " and the error's own text,
+    // or that text alone.
+    void report(const std::exception& error, const std::optional<std::string>& context = std::nullopt);
+    void hideToast(const QUuid& id);
+    void dismissNotice(const QUuid& id);
+    void clearNotices();
+    void markNoticesRead();
+    // Stores the notification sound preference.
+    void setSound(bool on);
+    // Stores the preference for notifications of saved clips.
+    void setNotificationsEnabled(bool on);
+
+    // ---- Live frames (AppModelLiveFrames.cpp) ------------------------------------------------
+    // A frame of the live preview, on the main thread.
+    void handleFrame(const connection::PreviewFrame& frame);
+    // Keeps, renews or drops the live crop of the live profile track with this frame.
+    void updateLiveCrop(const connection::PreviewFrame& frame);
+    void clearLiveCrop();
+    // The live track whose profile the inspector shows.
+    std::optional<std::string> liveProfileTrackID() const;
+    // The held crop belongs to the current selection, endpoint generation, source and capture run.
+    bool liveCropMatchesSelection() const;
+    // Targets measured in the newest frame.
+    std::int64_t measuredTargetCount() const;
+    // Frames per second the engine processes, while it captures.
+    std::optional<double> displayFpsProc() const;
+    // Age in seconds of the last captured frame.
+    std::optional<double> lastFrameAge() const;
+
+    // ---- Navigation and queries (AppModelNavigation.cpp) -------------------------------------
+    // Shows a section of the main window and closes the review.
+    void select(Section newSection);
+    // Selects a live track or an event for the inspector, or nothing.
+    void select(const Selection& newSelection);
+    void setInspectorExpanded(const std::string& group, bool expanded);
+
+    std::optional<records::Event> event(const std::optional<std::string>& id) const;
+    // The newest loaded event that owns the track.
+    std::optional<records::Event> eventForTrack(const std::string& trackID) const;
+    std::optional<records::Track> track(const std::optional<std::string>& id) const;
+    std::optional<records::Source> source(const std::optional<std::string>& id) const;
+    std::optional<records::Source> activeSource() const;
+    std::optional<records::Scene> scene(const std::optional<std::string>& id) const;
+    // The scene's label when present and not empty.
+    std::optional<std::string> sceneLabel(const std::optional<std::string>& id) const;
+    // The scene the memory screen shows.
+    std::optional<std::string> currentSceneID() const;
+    // Up to `limit` loaded events of the active source, newest first.
+    std::vector<records::Event> recentEvents(std::size_t limit) const;
+    std::int64_t eventsWithoutSourceCount() const;
+    // The selected processor accepts no changes from this application.
+    bool isReadOnly() const;
+    // The selected processor is the trusted engine on this computer.
+    bool engineIsLocal() const;
+    // The stored profile `selectedProfileID` names, else the local profile.
+    connection::ProcessorProfile selectedProfile() const;
+
+    // ---- Applied settings (AppModelSettings.cpp) ---------------------------------------------
+    // The scope a request sent now goes under: the current endpoint generation and active source.
+    SettingScope currentScope() const;
+    // Feeds the engine's current values into the applied settings.
+    void syncAppliedSettings();
+    void editRecordingEnabled(bool enabled);
+    // Ends every applied-setting request whose scope is no longer the current one: its answer can
+    // never count, so the setting goes back to the engine's values and can be sent again.
+    void endStaleSettingFlights();
+
+    // ---- Event stream (AppModelEventStream.cpp) ----------------------------------------------
+    // One message of the event stream, on the main thread.
+    void handleSSE(const QString& event, const QByteArray& data);
+
+private:
+    // The request builders' snapshot of the current client and preview preferences.
+    void publishStreamSnapshot();
+    // After every assignment of `connection` and `state`.
+    void connectionOrStateAssigned();
+    // The built-in local profile at the default local origin.
+    static connection::ProcessorProfile builtInLocalProfile();
+
+    notices::ToastQueue toasts_;
+    platform::Subscription apiWatch_;
+    platform::Subscription prefsWatch_;
+    platform::Subscription stateWatch_;
+    platform::Subscription processorWatch_;
+};
+
+} // namespace orvane::app

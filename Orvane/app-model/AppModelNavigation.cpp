@@ -1,0 +1,172 @@
+#include "app-model/AppModel.h"
+
+#include <algorithm>
+
+namespace orvane::app {
+
+void AppModel::select(Section newSection) {
+    section.set(newSection);
+    // Choosing any section closes the review of an event, also the section already shown.
+    reviewEventID.set(std::nullopt);
+}
+
+void AppModel::select(const Selection& newSelection) {
+    const std::optional<std::string> before = liveProfileTrackID();
+    inspectorPinnedToRecent.set(false);
+    selection.set(newSelection);
+    showInspector.set(true);
+    if (liveProfileTrackID() != before) {
+        clearLiveCrop();
+    }
+    // The crop of the new selection comes at once from the frame already held.
+    if (const std::optional<connection::PreviewFrame>& frame = latestFrame.peek()) {
+        const connection::PreviewFrame held = *frame;
+        updateLiveCrop(held);
+    }
+}
+
+void AppModel::setInspectorExpanded(const std::string& group, bool expanded) {
+    inspectorExpanded.mutate([&](std::set<std::string>& groups) {
+        if (expanded) {
+            groups.insert(group);
+        } else {
+            groups.erase(group);
+        }
+    });
+}
+
+std::optional<records::Event> AppModel::event(const std::optional<std::string>& id) const {
+    if (!id) {
+        return std::nullopt;
+    }
+    const std::vector<records::Event>& loaded = events.get();
+    const auto found =
+        std::find_if(loaded.begin(), loaded.end(), [&](const records::Event& e) { return e.id == *id; });
+    return found == loaded.end() ? std::nullopt : std::optional<records::Event>(*found);
+}
+
+std::optional<records::Event> AppModel::eventForTrack(const std::string& trackID) const {
+    for (const records::Event& candidate : events.get()) {
+        const bool listed = candidate.trackIds &&
+                            std::find(candidate.trackIds->begin(), candidate.trackIds->end(), trackID) !=
+                                candidate.trackIds->end();
+        if (listed || candidate.primaryTrackId == trackID) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<records::Track> AppModel::track(const std::optional<std::string>& id) const {
+    if (!id) {
+        return std::nullopt;
+    }
+    const std::vector<records::Track>& live = liveTracks.get();
+    const auto found =
+        std::find_if(live.begin(), live.end(), [&](const records::Track& t) { return t.id == *id; });
+    return found == live.end() ? std::nullopt : std::optional<records::Track>(*found);
+}
+
+std::optional<records::Source> AppModel::source(const std::optional<std::string>& id) const {
+    if (!id) {
+        return std::nullopt;
+    }
+    const std::vector<records::Source>& loaded = sources.get();
+    const auto found =
+        std::find_if(loaded.begin(), loaded.end(), [&](const records::Source& s) { return s.id == *id; });
+    return found == loaded.end() ? std::nullopt : std::optional<records::Source>(*found);
+}
+
+std::optional<records::Source> AppModel::activeSource() const {
+    const std::optional<records::EngineState>& engine = state.get();
+    if (!engine || !engine->activeSourceId) {
+        return std::nullopt;
+    }
+    return source(engine->activeSourceId);
+}
+
+std::optional<records::Scene> AppModel::scene(const std::optional<std::string>& id) const {
+    if (!id) {
+        return std::nullopt;
+    }
+    const std::map<std::string, records::Scene>& known = scenesByID.get();
+    if (const auto found = known.find(*id); found != known.end()) {
+        return found->second;
+    }
+    for (const auto& [sourceID, scenes] : scenesBySource.get()) {
+        for (const records::Scene& candidate : scenes) {
+            if (candidate.id == *id) {
+                return candidate;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> AppModel::sceneLabel(const std::optional<std::string>& id) const {
+    const std::optional<records::Scene> found = scene(id);
+    if (found && found->label && !found->label->empty()) {
+        return found->label;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> AppModel::currentSceneID() const {
+    if (const std::optional<std::string>& chosen = memorySceneID.get()) {
+        return chosen;
+    }
+    const std::optional<records::EngineState>& engine = state.get();
+    if (engine && engine->memory && engine->memory->sceneId) {
+        return engine->memory->sceneId;
+    }
+    if (const std::optional<records::Source> selected = source(selectedSourceID.get())) {
+        return selected->sceneId;
+    }
+    return std::nullopt;
+}
+
+std::vector<records::Event> AppModel::recentEvents(std::size_t limit) const {
+    std::vector<records::Event> recent;
+    const std::optional<records::EngineState>& engine = state.get();
+    if (!engine || !engine->activeSourceId) {
+        return recent;
+    }
+    for (const records::Event& candidate : events.get()) {
+        if (recent.size() >= limit) {
+            break;
+        }
+        if (candidate.sourceId == engine->activeSourceId) {
+            recent.push_back(candidate);
+        }
+    }
+    return recent;
+}
+
+std::int64_t AppModel::eventsWithoutSourceCount() const {
+    const std::vector<records::Event>& loaded = events.get();
+    return std::count_if(loaded.begin(), loaded.end(), [](const records::Event& e) { return !e.sourceId; });
+}
+
+connection::ProcessorProfile AppModel::selectedProfile() const {
+    if (std::optional<connection::ProcessorProfile> stored = store->profile(selectedProfileID.get())) {
+        return *stored;
+    }
+    return store->localProfile();
+}
+
+bool AppModel::isReadOnly() const {
+    if (selectedProfile().isGateway()) {
+        return true;
+    }
+    if (const std::shared_ptr<connection::APIClient>& client = api.get(); client && client->isReadOnly()) {
+        return true;
+    }
+    const std::optional<records::ProcessorIdentity>& identity = processor.get();
+    return identity && identity->access && identity->access->readOnly == true;
+}
+
+bool AppModel::engineIsLocal() const {
+    return selectedProfile().isTrustedLocal();
+}
+
+} // namespace orvane::app

@@ -1,0 +1,43 @@
+#include "app-model/AppModel.h"
+
+namespace orvane::app {
+
+void AppModel::notify(const std::string& text, notices::NoticeLevel level,
+                      const std::optional<std::string>& code) {
+    toasts_.post(text, level, code);
+}
+
+void AppModel::report(const std::exception& error, const std::optional<std::string>& context) {
+    // An engine error's text is its Portuguese message; a transport failure's is the network
+    // layer's own.
+    const std::string description = error.what();
+    notify(context ? *context + ": " + description : description, notices::NoticeLevel::error);
+}
+
+void AppModel::hideToast(const QUuid& id) {
+    toasts_.hide(id);
+}
+
+void AppModel::dismissNotice(const QUuid& id) {
+    toasts_.dismiss(id);
+}
+
+void AppModel::clearNotices() {
+    toasts_.clear();
+}
+
+void AppModel::markNoticesRead() {
+    toasts_.markAllRead();
+}
+
+void AppModel::setSound(bool on) {
+    prefs.mutate([on](ClientPrefs& current) { current.soundOn = on; });
+    prefs.peek().save(*defaults_);
+}
+
+void AppModel::setNotificationsEnabled(bool on) {
+    prefs.mutate([on](ClientPrefs& current) { current.notificationsOn = on; });
+    prefs.peek().save(*defaults_);
+}
+
+} // namespace orvane::app

@@ -1,0 +1,336 @@
+#include "ModelFixture.h"
+#include "local-engine/AppIdentity.h"
+
+#include <QUrlQuery>
+
+using namespace orvane::app;
+using namespace orvane::app::testing;
+using orvane::connection::PreviewFrame;
+using orvane::connection::ProcessorStore;
+
+namespace {
+
+std::vector<std::pair<QString, QString>> queryItems(const QNetworkRequest& request) {
+    std::vector<std::pair<QString, QString>> items;
+    for (const auto& [name, value] : QUrlQuery(request.url()).queryItems()) {
+        items.emplace_back(name, value);
+    }
+    return items;
+}
+
+} // namespace
+
+using ModelCreation = ModelFixture;
+
+TEST_F(ModelCreation, AFreshModel) {
+    AppModel& m = build();
+    EXPECT_EQ(m.connection.peek(), Connection::unknown());
+    EXPECT_EQ(m.selection.peek(), Selection::none());
+    EXPECT_EQ(m.section.peek(), Section::observe);
+    EXPECT_TRUE(m.showInspector.peek());
+    EXPECT_TRUE(m.inspectorPinnedToRecent.peek());
+    EXPECT_EQ(m.eventsLoad.peek(), CatalogLoad::idle());
+    EXPECT_EQ(m.processorStatus.peek(), ProcessorStatus::unknown());
+    EXPECT_EQ(m.stationTab.peek(), StationTab::sources);
+    EXPECT_EQ(m.memoryTab.peek(), MemoryTab::patterns);
+    EXPECT_EQ(m.settingsTab.peek(), SettingsTab::general);
+    EXPECT_EQ(m.recordingEnabled.peek(), AppliedSetting<bool>(true));
+    EXPECT_FALSE(m.sseConnected.peek());
+    EXPECT_FALSE(m.previewConnected.peek());
+    EXPECT_FALSE(m.localCaptureWatch.connected);
+    EXPECT_FALSE(m.started);
+    EXPECT_TRUE(m.notices.peek().items.empty());
+
+    EXPECT_EQ(m.selectedProfileID.peek(), "prof_local");
+    ASSERT_EQ(m.profiles.peek().size(), 1u);
+    EXPECT_EQ(m.epochs.counter, 1);
+    EXPECT_EQ(m.epochs.current, (orvane::connection::EndpointGeneration{"prof_local", localOrigin, 1}));
+    ASSERT_TRUE(m.api.peek());
+    EXPECT_EQ(m.api.peek()->generation(), m.epochs.current);
+    EXPECT_EQ(m.api.peek()->baseURL().toString().toStdString(), localOrigin + "/api/v1");
+    EXPECT_FALSE(m.api.peek()->isReadOnly());
+}
+
+TEST_F(ModelCreation, TakesTheSelectedProfileWithItsToken) {
+    AppModel& m = build([&](ProcessorStore& store) {
+        store.upsert(remote("prof_obs", "https://obs.example:8443"));
+        store.setToken("segredo", *store.profile("prof_obs"));
+        store.select("prof_obs");
+    });
+    EXPECT_EQ(m.selectedProfileID.peek(), "prof_obs");
+    EXPECT_EQ(m.profiles.peek().size(), 2u);
+    EXPECT_EQ(m.epochs.current,
+              (orvane::connection::EndpointGeneration{"prof_obs", "https://obs.example:8443", 1}));
+    EXPECT_EQ(m.api.peek()->baseURL().toString(), "https://obs.example:8443/api/v1");
+    EXPECT_EQ(m.api.peek()->token(), "segredo");
+}
+
+TEST_F(ModelCreation, AGatewayProfileIsReadOnlyFromTheStart) {
+    AppModel& m = build([&](ProcessorStore& store) {
+        store.upsert(remote("prof_gw", "https://gw.example"));
+        Profile linked = remote("gateway_prof_gw_peer1", "https://gw.example");
+        linked.gatewayPeerID = "peer1";
+        linked.gatewayProfileID = "prof_gw";
+        store.upsert(linked);
+        store.select(linked.id);
+    });
+    EXPECT_TRUE(m.api.peek()->isReadOnly());
+    EXPECT_TRUE(m.isReadOnly());
+    EXPECT_EQ(m.api.peek()->baseURL().toString(), "https://gw.example/api/v1/peers/peer1/proxy");
+}
+
+TEST_F(ModelCreation, AnUnusableOriginFallsBackToTheLocalAddressWithoutTheToken) {
+    AppModel& m = build([&](ProcessorStore& store) {
+        store.upsert(remote("prof_bad", "not an address"));
+        store.setToken("segredo", *store.profile("prof_bad"));
+        store.select("prof_bad");
+    });
+    const std::string fallback = orvane::local_engine::AppIdentity::defaultLocalOrigin() + "/api/v1";
+    EXPECT_EQ(m.api.peek()->baseURL().toString().toStdString(), fallback);
+    EXPECT_EQ(m.api.peek()->token(), std::nullopt) << "the token goes only to its own address";
+    EXPECT_EQ(m.api.peek()->generation(),
+              (orvane::connection::EndpointGeneration{"prof_bad", "not an address", 1}));
+}
+
+TEST_F(ModelCreation, ReadsThePreferences) {
+    ClientPrefs saved;
+    saved.showSidebar = true;
+    saved.previewFPS = 10;
+    saved.save(*defaults);
+    AppModel& m = build();
+    EXPECT_EQ(m.prefs.peek().previewFPS, 10);
+    EXPECT_TRUE(m.showSidebar.peek());
+}
+
+using StreamWiring = ModelFixture;
+
+TEST_F(StreamWiring, ThePreviewRequestCarriesRateThenWidth) {
+    ClientPrefs saved;
+    saved.previewFPS = 10;
+    saved.previewMaxWidth = 1280;
+    saved.save(*defaults);
+    AppModel& m = build();
+
+    const std::optional<QNetworkRequest> request = m.preview.makeRequest();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->url().path(), "/api/v1/preview.mjpeg");
+    EXPECT_EQ(queryItems(*request),
+              (std::vector<std::pair<QString, QString>>{{"fps", "10"}, {"max_width", "1280"}}));
+    EXPECT_EQ(request->rawHeader("Accept"), "application/json");
+    EXPECT_EQ(request->transferTimeout(), 60'000);
+    EXPECT_FALSE(request->hasRawHeader("Authorization")) << "no token, no Authorization";
+
+    // A changed preference counts from the next connection attempt.
+    m.prefs.mutate([](ClientPrefs& p) { p.previewFPS = 4; });
+    EXPECT_EQ(queryItems(*m.preview.makeRequest()).front(), (std::pair<QString, QString>{"fps", "4"}));
+}
+
+TEST_F(StreamWiring, TheTokenGoesOnlyWhereThereIsOne) {
+    AppModel& m = build([&](ProcessorStore& store) {
+        store.upsert(remote("prof_obs", "https://obs.example"));
+        store.setToken("segredo", *store.profile("prof_obs"));
+        store.select("prof_obs");
+    });
+    for (const std::optional<QNetworkRequest>& request : {m.sse.makeRequest(), m.preview.makeRequest()}) {
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->rawHeader("Authorization"), "Bearer segredo");
+        EXPECT_EQ(request->url().host(), "obs.example");
+    }
+    const QNetworkRequest events = *m.sse.makeRequest();
+    EXPECT_EQ(events.url().path(), "/api/v1/events/stream");
+    EXPECT_FALSE(events.url().hasQuery()) << "the event stream carries no query at all";
+
+    // After the client is replaced, the next attempt goes to the new client's address.
+    m.api.set(std::make_shared<orvane::connection::APIClient>(
+        QUrl("http://127.0.0.1:9000/api/v1"), std::nullopt,
+        orvane::connection::EndpointGeneration{"prof_local", "x", 2}, false, clock));
+    const QNetworkRequest next = *m.sse.makeRequest();
+    EXPECT_EQ(next.url().port(), 9000);
+    EXPECT_FALSE(next.hasRawHeader("Authorization"));
+}
+
+TEST_F(StreamWiring, NoRequestOnceTheModelIsGone) {
+    build();
+    orvane::connection::SSEClient::RequestMaker eventStream = model->sse.makeRequest;
+    orvane::connection::PreviewStream::RequestMaker preview = model->preview.makeRequest;
+    ASSERT_TRUE(eventStream());
+    model.reset();
+    EXPECT_FALSE(eventStream());
+    EXPECT_FALSE(preview());
+}
+
+TEST_F(StreamWiring, ConnectionFlagsComeFromTheStreamCallbacks) {
+    AppModel& m = build();
+    Announcements sse(m.sseConnected);
+    m.sse.onConnected(true);
+    EXPECT_TRUE(m.sseConnected.peek());
+    m.sse.onConnected(false);
+    m.sse.onConnected(false);
+    EXPECT_FALSE(m.sseConnected.peek());
+    EXPECT_EQ(sse.count(), 2) << "the repeated false is silent";
+
+    Announcements preview(m.previewConnected);
+    m.preview.onConnected(true);
+    m.preview.onConnected(true);
+    EXPECT_EQ(preview.count(), 1);
+
+    // Stopping reports nothing: the flag keeps its last value.
+    m.preview.stop();
+    EXPECT_TRUE(m.previewConnected.peek());
+}
+
+TEST_F(StreamWiring, FramesReachTheFrameHandler) {
+    AppModel& m = build();
+    PreviewFrame frame;
+    frame.seq = 7;
+    m.preview.onFrame(frame);
+    ASSERT_TRUE(m.latestFrame.peek());
+    EXPECT_EQ(m.latestFrame.peek()->seq, 7);
+}
+
+using Observation = ModelFixture;
+
+TEST_F(Observation, EqualAssignmentsNotifyNobody) {
+    AppModel& m = build();
+    orvane::records::Health health;
+    health.dataDir = "/dados";
+    orvane::records::LinkedProcessor linked;
+    linked.id = "peer1";
+    orvane::records::Source source;
+    source.id = "cam1";
+    m.connection.set(Connection::disconnected("Recusado"));
+    m.state.set(engineState("cam1", 3, "live"));
+    m.health.set(health);
+    m.linkedProcessors.set({linked});
+    m.sources.set({source});
+    m.selection.set(Selection::event("evt_1"));
+    m.busy.set({"recording-enabled"});
+    m.liveCropBox.set(QRectF(1, 2, 3, 4));
+    const std::shared_ptr<orvane::connection::APIClient> client = m.api.peek();
+
+    Announcements connection(m.connection), state(m.state), healthWatch(m.health), links(m.linkedProcessors),
+        sources(m.sources), selection(m.selection), busy(m.busy), box(m.liveCropBox), api(m.api);
+    m.connection.set(Connection::disconnected("Recusado"));
+    m.state.set(engineState("cam1", 3, "live"));
+    m.health.set(health);
+    m.linkedProcessors.set({linked});
+    m.sources.set({source});
+    m.selection.set(Selection::event("evt_1"));
+    m.busy.set({"recording-enabled"});
+    m.liveCropBox.set(QRectF(1, 2, 3, 4));
+    m.api.set(client);
+    for (const Announcements* a :
+         {&connection, &state, &healthWatch, &links, &sources, &selection, &busy, &box, &api}) {
+        EXPECT_EQ(a->count(), 0);
+    }
+
+    m.connection.set(Connection::disconnected("Tempo esgotado"));
+    EXPECT_EQ(connection.count(), 1) << "another error text is a change";
+    health.dataDir = "/outros";
+    m.health.set(health);
+    EXPECT_EQ(healthWatch.count(), 1);
+}
+
+TEST_F(Observation, SomeMembersAlwaysNotify) {
+    AppModel& m = build();
+    Announcements prefs(m.prefs), frame(m.latestFrame), busy(m.busy), recording(m.recordingEnabled),
+        expanded(m.inspectorExpanded);
+    m.prefs.set(m.prefs.peek());
+    m.latestFrame.set(std::nullopt);
+    m.latestFrame.set(std::nullopt);
+    m.busy.mutate([](std::set<std::string>& keys) { keys.insert("addsource"); });
+    m.busy.mutate([](std::set<std::string>& keys) { keys.insert("addsource"); });
+    m.recordingEnabled.mutate([](AppliedSetting<bool>& setting) { setting.reset(); });
+    m.setInspectorExpanded("medidas", false);
+    EXPECT_EQ(prefs.count(), 1);
+    EXPECT_EQ(frame.count(), 2);
+    EXPECT_EQ(busy.count(), 2) << "an in-place change always notifies";
+    EXPECT_EQ(recording.count(), 1);
+    EXPECT_EQ(expanded.count(), 1);
+}
+
+using ChangeHook = ModelFixture;
+
+TEST_F(ChangeHook, RunsOnEveryAssignmentForTheLocalEngine) {
+    AppModel& m = build();
+    ASSERT_TRUE(m.engineIsLocal());
+    m.state.set(engineState("cam1", 1, "live"));
+    m.connection.set(Connection::connected());
+    EXPECT_EQ(m.localCaptureWatch, (LocalCaptureWatch{true, "live"}));
+
+    // The hook runs although nothing changed and no reader is told.
+    m.localCaptureWatch = LocalCaptureWatch{};
+    Announcements connection(m.connection);
+    m.connection.set(Connection::connected());
+    EXPECT_EQ(connection.count(), 0);
+    EXPECT_EQ(m.localCaptureWatch, (LocalCaptureWatch{true, "live"}));
+
+    // An in-place change of the state runs it too.
+    m.state.mutate([](std::optional<orvane::records::EngineState>& s) { s->capture->state = "paused"; });
+    EXPECT_EQ(m.localCaptureWatch, (LocalCaptureWatch{true, "paused"}));
+
+    // Connected without a capture record, or without a state: connected, no capture state.
+    m.state.set(engineState("cam1"));
+    EXPECT_EQ(m.localCaptureWatch, (LocalCaptureWatch{true, std::nullopt}));
+    m.state.set(std::nullopt);
+    EXPECT_EQ(m.localCaptureWatch, (LocalCaptureWatch{true, std::nullopt}));
+
+    // Not connected: nothing of the state counts.
+    m.state.set(engineState("cam1", 1, "live"));
+    for (const Connection& link :
+         {Connection::connecting(), Connection::disconnected("x"), Connection::unknown()}) {
+        m.connection.set(link);
+        EXPECT_EQ(m.localCaptureWatch, (LocalCaptureWatch{false, std::nullopt}));
+    }
+}
+
+TEST_F(ChangeHook, LeavesTheWatchAloneForARemoteEngine) {
+    AppModel& m = build([&](ProcessorStore& store) {
+        store.upsert(remote("prof_obs", "https://obs.example"));
+        store.select("prof_obs");
+    });
+    ASSERT_FALSE(m.engineIsLocal());
+    m.localCaptureWatch = LocalCaptureWatch{true, "replaying"};
+    m.state.set(engineState("cam1", 1, "live"));
+    m.connection.set(Connection::disconnected("x"));
+    EXPECT_EQ(m.localCaptureWatch, (LocalCaptureWatch{true, "replaying"}));
+}
+
+using ModelNotices = ModelFixture;
+
+TEST_F(ModelNotices, PostsReportsAndRunsTheToasts) {
+    AppModel& m = build();
+    m.notify("Salvo.");
+    m.report(orvane::connection::APIError(500, std::nullopt, "Falha interna do motor"), "Salvar ajustes");
+    m.report(orvane::connection::APIError(404, "not_found", "Não encontrado"));
+    const auto& items = m.notices.peek().items;
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].text, "Não encontrado");
+    EXPECT_EQ(items[0].code, std::nullopt);
+    EXPECT_EQ(items[1].text, "Salvar ajustes: Falha interna do motor");
+    EXPECT_EQ(items[1].level, orvane::notices::NoticeLevel::error);
+    EXPECT_EQ(m.toastIDs.peek().size(), 3u);
+
+    clock.advance(std::chrono::seconds(6));
+    EXPECT_EQ(m.toastIDs.peek().size(), 2u) << "the information hid itself on the model's clock";
+    m.dismissNotice(items[1].id);
+    EXPECT_EQ(m.notices.peek().items.size(), 2u);
+    m.markNoticesRead();
+    EXPECT_EQ(m.notices.peek().unreadWorstLevel(), std::nullopt);
+    m.clearNotices();
+    EXPECT_TRUE(m.toastIDs.peek().empty());
+    EXPECT_TRUE(m.notices.peek().items.empty());
+}
+
+TEST_F(ModelNotices, StoresTheNotificationPreferences) {
+    AppModel& m = build();
+    Announcements prefs(m.prefs);
+    m.setSound(true);
+    m.setNotificationsEnabled(false);
+    EXPECT_EQ(prefs.count(), 2);
+    EXPECT_TRUE(m.prefs.peek().soundOn);
+    EXPECT_FALSE(m.prefs.peek().notificationsOn);
+    const ClientPrefs stored = ClientPrefs::load(*defaults);
+    EXPECT_TRUE(stored.soundOn);
+    EXPECT_FALSE(stored.notificationsOn);
+}

@@ -1,0 +1,295 @@
+#include "ModelFixture.h"
+
+using namespace std::chrono_literals;
+using namespace orvane::app;
+using namespace orvane::app::testing;
+using orvane::connection::PreviewFrame;
+using orvane::records::OverlayPayload;
+using orvane::records::OverlayTrack;
+
+namespace {
+
+OverlayTrack measured(const std::string& id, std::int64_t frameSeq) {
+    OverlayTrack track;
+    track.id = id;
+    track.state = "confirmed";
+    track.observedThisFrame = true;
+    track.frameSeq = frameSeq;
+    track.x = 100;
+    track.y = 50;
+    track.w = 20;
+    track.h = 10;
+    return track;
+}
+
+// Frame `seq` with a 640 x 360 overlay holding `tracks` and a picture.
+PreviewFrame frameWith(std::int64_t seq, std::vector<OverlayTrack> tracks,
+                       std::optional<std::int64_t> generation = std::nullopt) {
+    PreviewFrame frame;
+    frame.seq = seq;
+    frame.mediaPts = seq / 10.0;
+    frame.overlay = OverlayPayload{};
+    frame.overlay->w = 640;
+    frame.overlay->h = 360;
+    frame.overlay->generation = generation;
+    frame.overlay->tracks = std::move(tracks);
+    frame.image = QImage(8, 8, QImage::Format_RGB32);
+    frame.receivedAt = orvane::platform::WallTime(std::chrono::seconds(1'800'000'000 + seq));
+    return frame;
+}
+
+class LiveFrames : public ModelFixture {
+protected:
+    void SetUp() override {
+        build();
+        model->state.set(engineState("cam1", 3, "live"));
+    }
+    AppModel& m() { return *model; }
+    void selectTrack(const std::string& id) { m().select(Selection::track(id)); }
+};
+
+} // namespace
+
+TEST_F(LiveFrames, PausedAndUnnumberedFramesChangeNothing) {
+    PreviewFrame stars = frameWith(-1, {});
+    stars.overlay->stars = orvane::records::OverlayStars{};
+    m().handleFrame(stars);
+    EXPECT_FALSE(m().latestFrame.peek());
+    EXPECT_FALSE(m().lastStars.peek()) << "not even its stars";
+
+    m().previewPaused.set(true);
+    m().handleFrame(frameWith(5, {}));
+    EXPECT_FALSE(m().latestFrame.peek());
+    EXPECT_FALSE(m().lastFrameReceivedAt.peek());
+}
+
+TEST_F(LiveFrames, KeepsTheNewestFrameAndTheLastStars) {
+    Announcements frames(m().latestFrame);
+    PreviewFrame first = frameWith(1, {});
+    first.overlay->stars = orvane::records::OverlayStars{};
+    first.overlay->stars->status = "ok";
+    m().handleFrame(first);
+    m().handleFrame(frameWith(2, {}));
+    EXPECT_EQ(frames.count(), 2);
+    EXPECT_EQ(m().latestFrame.peek()->seq, 2);
+    EXPECT_EQ(m().lastFrameReceivedAt.peek(), frameWith(2, {}).receivedAt);
+    ASSERT_TRUE(m().lastStars.peek()) << "a frame without stars leaves the last ones";
+    EXPECT_EQ(m().lastStars.peek()->status, "ok");
+}
+
+TEST_F(LiveFrames, TakesTheCropOfAMeasuredTrack) {
+    selectTrack("t1");
+    m().handleFrame(frameWith(10, {measured("t1", 10)}));
+    ASSERT_TRUE(m().liveCrop.peek());
+    const LiveCrop& crop = *m().liveCrop.peek();
+    EXPECT_EQ(crop.trackID, "t1");
+    EXPECT_EQ(crop.sourceID, "cam1");
+    EXPECT_EQ(crop.profileID, "prof_local");
+    EXPECT_EQ(crop.generation, 1);
+    EXPECT_EQ(crop.captureGeneration, 3) << "no overlay generation: the engine state's";
+    EXPECT_EQ(crop.frameSeq, 10);
+    EXPECT_EQ(crop.mediaPts, 1.0);
+    EXPECT_EQ(crop.overlayTrack.x, 100);
+    EXPECT_EQ(m().liveCropBox.peek(), QRectF(90, 45, 20, 10)) << "the overlay gives the box's centre";
+    EXPECT_EQ(m().liveCropOverlaySize.peek(), QSizeF(640, 360));
+    ASSERT_TRUE(m().liveCropImage.peek());
+    EXPECT_EQ(m().liveCropImage.peek()->cacheKey(), m().latestFrame.peek()->image->cacheKey())
+        << "the picture is shared, not copied";
+    EXPECT_FALSE(m().liveCropStale.peek());
+    EXPECT_TRUE(m().liveCropMatchesSelection());
+}
+
+TEST_F(LiveFrames, AFrameThatDoesNotMeasureTheTrackLeavesTheCropStale) {
+    struct Case {
+        const char* name;
+        std::function<void(PreviewFrame&)> change;
+    };
+    const std::vector<Case> cases{
+        {"no overlay", [](PreviewFrame& f) { f.overlay.reset(); }},
+        {"no track list", [](PreviewFrame& f) { f.overlay->tracks.reset(); }},
+        {"no width", [](PreviewFrame& f) { f.overlay->w.reset(); }},
+        {"zero height", [](PreviewFrame& f) { f.overlay->h = 0; }},
+        {"infinite width", [](PreviewFrame& f) { f.overlay->w = std::numeric_limits<double>::infinity(); }},
+        {"no picture", [](PreviewFrame& f) { f.image.reset(); }},
+        {"track missing", [](PreviewFrame& f) { f.overlay->tracks->front().id = "t9"; }},
+        {"not observed", [](PreviewFrame& f) { f.overlay->tracks->front().observedThisFrame = false; }},
+        {"observed flag absent",
+         [](PreviewFrame& f) { f.overlay->tracks->front().observedThisFrame.reset(); }},
+        {"another frame's values", [](PreviewFrame& f) { f.overlay->tracks->front().frameSeq = 19; }},
+        {"no frame number", [](PreviewFrame& f) { f.overlay->tracks->front().frameSeq.reset(); }},
+        {"no x", [](PreviewFrame& f) { f.overlay->tracks->front().x.reset(); }},
+        {"no h", [](PreviewFrame& f) { f.overlay->tracks->front().h.reset(); }},
+        {"zero width", [](PreviewFrame& f) { f.overlay->tracks->front().w = 0; }},
+        {"NaN y", [](PreviewFrame& f) { f.overlay->tracks->front().y = std::nan(""); }},
+        {"the first of two with the id fails",
+         [](PreviewFrame& f) {
+             OverlayTrack failing = measured("t1", 20);
+             failing.observedThisFrame = false;
+             f.overlay->tracks->insert(f.overlay->tracks->begin(), failing);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build();
+        model->state.set(engineState("cam1", 3, "live"));
+        selectTrack("t1");
+
+        PreviewFrame unusable = frameWith(20, {measured("t1", 20)});
+        c.change(unusable);
+        m().handleFrame(unusable);
+        EXPECT_FALSE(m().liveCrop.peek());
+        EXPECT_FALSE(m().liveCropStale.peek()) << "without a held crop nothing is stale";
+
+        m().handleFrame(frameWith(21, {measured("t1", 21)}));
+        ASSERT_TRUE(m().liveCrop.peek());
+        PreviewFrame again = frameWith(22, {measured("t1", 22)});
+        c.change(again);
+        if (again.overlay && again.overlay->tracks && !again.overlay->tracks->empty()) {
+            // Keep the frame's own values where the change did not aim at them.
+            for (OverlayTrack& t : *again.overlay->tracks) {
+                if (t.frameSeq == 20) {
+                    t.frameSeq = 22;
+                }
+            }
+        }
+        m().handleFrame(again);
+        ASSERT_TRUE(m().liveCrop.peek()) << "the last observation stays";
+        EXPECT_EQ(m().liveCrop.peek()->frameSeq, 21);
+        EXPECT_TRUE(m().liveCropStale.peek());
+
+        m().handleFrame(frameWith(23, {measured("t1", 23)}));
+        EXPECT_EQ(m().liveCrop.peek()->frameSeq, 23);
+        EXPECT_FALSE(m().liveCropStale.peek()) << "measured again: current";
+    }
+}
+
+TEST_F(LiveFrames, WithoutALiveProfileTrackFramesLeaveTheCropAlone) {
+    m().handleFrame(frameWith(1, {measured("t1", 1)}));
+    EXPECT_FALSE(m().liveCrop.peek());
+
+    orvane::records::Event trackless;
+    trackless.id = "evt_1";
+    m().events.set({trackless});
+    m().select(Selection::event("evt_1"));
+    EXPECT_EQ(m().liveProfileTrackID(), std::nullopt);
+    m().liveCropStale.set(true);
+    m().handleFrame(frameWith(2, {measured("t1", 2)}));
+    EXPECT_FALSE(m().liveCrop.peek());
+    EXPECT_TRUE(m().liveCropStale.peek()) << "the crop fields keep their values";
+}
+
+TEST_F(LiveFrames, ACropOfAnotherCaptureRunOrSourceIsCleared) {
+    selectTrack("t1");
+    m().handleFrame(frameWith(1, {measured("t1", 1)}));
+    ASSERT_TRUE(m().liveCrop.peek());
+
+    // The engine restarted its capture: the crop no longer matches, and the next frame that does not
+    // measure the track clears it.
+    m().state.set(engineState("cam1", 4, "live"));
+    EXPECT_FALSE(m().liveCropMatchesSelection());
+    m().handleFrame(frameWith(2, {}));
+    EXPECT_FALSE(m().liveCrop.peek());
+    EXPECT_FALSE(m().liveCropStale.peek());
+    m().handleFrame(frameWith(3, {measured("t1", 3)}));
+    EXPECT_EQ(m().liveCrop.peek()->captureGeneration, 4);
+
+    // The overlay's own generation wins over the state's for the frame.
+    m().handleFrame(frameWith(4, {measured("t1", 4)}, 9));
+    EXPECT_EQ(m().liveCrop.peek()->captureGeneration, 9);
+    EXPECT_FALSE(m().liveCropMatchesSelection()) << "matching looks at the engine state only";
+
+    // Another active source.
+    m().state.set(engineState("cam2", 9, "live"));
+    m().handleFrame(frameWith(5, {}, 9));
+    EXPECT_FALSE(m().liveCrop.peek());
+
+    // Another endpoint generation.
+    m().handleFrame(frameWith(6, {measured("t1", 6)}, 9));
+    ASSERT_TRUE(m().liveCrop.peek());
+    m().epochs.current.counter = 2;
+    EXPECT_FALSE(m().liveCropMatchesSelection());
+    m().handleFrame(frameWith(7, {}, 9));
+    EXPECT_FALSE(m().liveCrop.peek());
+}
+
+TEST_F(LiveFrames, MatchingTheSelection) {
+    selectTrack("t1");
+    m().handleFrame(frameWith(1, {measured("t1", 1)}));
+    ASSERT_TRUE(m().liveCropMatchesSelection());
+
+    // Without a capture generation in the state, the crop's own is not held against it.
+    m().state.set(engineState("cam1"));
+    EXPECT_TRUE(m().liveCropMatchesSelection());
+    m().state.set(std::nullopt);
+    EXPECT_FALSE(m().liveCropMatchesSelection()) << "the active source is gone";
+
+    m().state.set(engineState("cam1", 3));
+    m().liveCrop.mutate([](std::optional<LiveCrop>& crop) { crop->captureGeneration.reset(); });
+    EXPECT_FALSE(m().liveCropMatchesSelection()) << "the state has a generation the crop lacks";
+}
+
+TEST_F(LiveFrames, AStillTrackDoesNotRedrawTheBox) {
+    selectTrack("t1");
+    m().handleFrame(frameWith(1, {measured("t1", 1)}));
+    Announcements box(m().liveCropBox), crop(m().liveCrop);
+    m().handleFrame(frameWith(2, {measured("t1", 2)}));
+    EXPECT_EQ(box.count(), 0);
+    EXPECT_EQ(crop.count(), 1);
+}
+
+TEST_F(LiveFrames, MeasuredTargets) {
+    EXPECT_EQ(m().measuredTargetCount(), 0);
+    PreviewFrame bare = frameWith(1, {});
+    bare.overlay.reset();
+    m().handleFrame(bare);
+    EXPECT_EQ(m().measuredTargetCount(), 0) << "no overlay";
+
+    auto track = [](std::string id, std::optional<std::string> state, std::optional<bool> observed,
+                    std::optional<std::string> visibility = std::nullopt) {
+        OverlayTrack t;
+        t.id = std::move(id);
+        t.state = std::move(state);
+        t.observedThisFrame = observed;
+        t.visibility = std::move(visibility);
+        return t;
+    };
+    m().handleFrame(frameWith(2, {
+                                     track("a", "confirmed", true),
+                                     track("b", "confirmed", std::nullopt),
+                                     track("c", "coasting", true),
+                                     track("d", "confirmed", false),
+                                     track("e", "tentative", true),
+                                     track("f", "confirmed", true, "scene_context"),
+                                     track("g", "coasting", std::nullopt),
+                                 }));
+    EXPECT_EQ(m().measuredTargetCount(), 3);
+}
+
+TEST_F(LiveFrames, ProcessedRateAndFrameAge) {
+    auto withCapture = [](std::optional<std::string> state, std::optional<double> fps,
+                          std::optional<double> age) {
+        orvane::records::EngineState s = engineState("cam1", 1, std::move(state));
+        s.capture->fpsProc = fps;
+        s.capture->lastFrameAgeS = age;
+        return s;
+    };
+    m().state.set(withCapture("live", 14.5, 0.25));
+    EXPECT_EQ(m().displayFpsProc(), 14.5);
+    EXPECT_EQ(m().lastFrameAge(), 0.25);
+    m().state.set(withCapture("paused", 14.5, std::nullopt));
+    EXPECT_EQ(m().displayFpsProc(), std::nullopt) << "stopped while paused";
+
+    m().handleFrame(frameWith(1, {}));
+    EXPECT_EQ(m().lastFrameAge(), std::nullopt) << "the capture record's absent age, not the frames'";
+
+    m().state.set(engineState("cam1"));
+    EXPECT_EQ(m().displayFpsProc(), std::nullopt);
+    PreviewFrame frame = frameWith(2, {});
+    frame.receivedAt = clock.now();
+    m().handleFrame(frame);
+    clock.advance(1500ms);
+    EXPECT_EQ(m().lastFrameAge(), 1.5) << "without a capture record: since the last frame";
+    m().state.set(std::nullopt);
+    m().lastFrameReceivedAt.set(std::nullopt);
+    EXPECT_EQ(m().lastFrameAge(), std::nullopt);
+}
