@@ -119,6 +119,25 @@ AppModel::~AppModel() {
     processorWatch_.reset();
 }
 
+GuardedOperation::Host AppModel::guardedHost() {
+    return GuardedOperation::Host{
+        busy,
+        &lifetime_,
+        [this] { return api.peek(); },
+        [this] { return epochs.current; },
+        [this] { return isReadOnly(); },
+        [this](const std::string& text, notices::NoticeLevel level) { notify(text, level); },
+        [this](const std::exception& error, const std::optional<std::string>& context) {
+            report(error, context);
+        },
+    };
+}
+
+void AppModel::run(const std::string& key, const std::optional<std::string>& context, bool requiresWrite,
+                   GuardedOperation::Body body) {
+    GuardedOperation::run(guardedHost(), key, context, requiresWrite, std::move(body));
+}
+
 void AppModel::publishStreamSnapshot() {
     const std::shared_ptr<connection::APIClient>& client = api.peek();
     if (!client) {

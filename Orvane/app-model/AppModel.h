@@ -19,6 +19,7 @@
 #include "app-model/AppModelTypes.h"
 #include "app-model/AppliedSetting.h"
 #include "app-model/ClientPrefs.h"
+#include "app-model/GuardedOperation.h"
 #include "app-model/LiveCrop.h"
 #include "app-model/LocalCaptureWatch.h"
 #include "app-model/ObservedMembers.h"
@@ -295,12 +296,24 @@ public:
     // The stored profile `selectedProfileID` names, else the local profile.
     connection::ProcessorProfile selectedProfile() const;
 
+    // ---- Engine writes ------------------------------------------------------------------------
+    // The model's guarded write: on a read-only processor (with `requiresWrite`) only the read-only
+    // warning; otherwise the busy key is held while `body` runs with the current client, and a
+    // failure is reported with `context` while the client's generation is still current.
+    void run(const std::string& key, const std::optional<std::string>& context, bool requiresWrite,
+             GuardedOperation::Body body);
+    // What the guarded runner works on: this model's busy keys, client, generation and notices.
+    GuardedOperation::Host guardedHost();
+
     // ---- Applied settings (AppModelSettings.cpp) ---------------------------------------------
     // The scope a request sent now goes under: the current endpoint generation and active source.
     SettingScope currentScope() const;
     // Feeds the engine's current values into the applied settings.
     void syncAppliedSettings();
     void editRecordingEnabled(bool enabled);
+    // Sends the recording switch's draft to the engine and applies the answer while its scope is
+    // current; refused without a connection or on a read-only processor, with a warning notice.
+    void applyRecordingEnabled();
     // Ends every applied-setting request whose scope is no longer the current one: its answer can
     // never count, so the setting goes back to the engine's values and can be sent again.
     void endStaleSettingFlights();

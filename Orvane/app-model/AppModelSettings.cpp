@@ -1,4 +1,5 @@
 #include "app-model/AppModel.h"
+#include "records/SettingsPatch.h"
 
 namespace orvane::app {
 
@@ -21,6 +22,60 @@ void AppModel::syncAppliedSettings() {
 void AppModel::editRecordingEnabled(bool enabled) {
     endStaleSettingFlights();
     recordingEnabled.mutate([&](AppliedSetting<bool>& setting) { setting.edit(enabled); });
+}
+
+void AppModel::applyRecordingEnabled() {
+    endStaleSettingFlights();
+    if (recordingEnabled.peek().inFlight) {
+        return;
+    }
+    const SettingScope scope = currentScope();
+    const bool connected = connection.peek().isConnected();
+    const bool readOnly = isReadOnly();
+    std::optional<std::string> blockedReason;
+    if (!connected) {
+        blockedReason = "Sem conexão com o motor: nada é enviado.";
+    } else if (readOnly) {
+        blockedReason = "Perfil somente leitura: este processador não aceita alterações deste app.";
+    }
+    std::optional<bool> value;
+    recordingEnabled.mutate([&](AppliedSetting<bool>& setting) {
+        value = setting.begin(scope, connected && !readOnly, blockedReason);
+    });
+    if (!value) {
+        if (const std::optional<std::string>& failure = recordingEnabled.peek().failure) {
+            notify(*failure, notices::NoticeLevel::warning);
+        }
+        return;
+    }
+
+    const bool enabled = *value;
+    run("recording-enabled", "Gravação", true,
+        [this, scope, enabled](GuardedOperation::Client client) -> QCoro::Task<void> {
+            records::SettingsPatch patch;
+            patch.recording = records::RecordingSettings{};
+            patch.recording->enabled = enabled;
+            try {
+                records::EngineSettings answer = co_await client->updateSettings(std::move(patch));
+                const std::optional<bool> stored =
+                    answer.recording ? answer.recording->enabled : std::nullopt;
+                bool counted = false;
+                recordingEnabled.mutate([&](AppliedSetting<bool>& setting) {
+                    counted = setting.accept(stored, scope, currentScope());
+                });
+                if (counted) {
+                    engineSettings.set(std::move(answer));
+                }
+            } catch (const std::exception& error) {
+                bool counted = false;
+                recordingEnabled.mutate([&](AppliedSetting<bool>& setting) {
+                    counted = setting.fail(GuardedOperation::failureText(error), scope, currentScope());
+                });
+                if (counted) {
+                    report(error, "Gravação");
+                }
+            }
+        });
 }
 
 void AppModel::endStaleSettingFlights() {

@@ -1,0 +1,187 @@
+// The recording switch against the stand-in engine: what goes out, what comes back, and what a late
+// answer of an earlier connection does.
+
+#include "ModelFixture.h"
+#include "support/StandInEngine.h"
+#include "support/WaitUntil.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace std::chrono_literals;
+using namespace orvane::app;
+using namespace orvane::app::testing;
+using orvane::testing::StandInEngine;
+using orvane::testing::waitUntil;
+
+namespace {
+
+class RecordingSwitch : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        engine_ = new StandInEngine();
+        if (!engine_->start()) {
+            failure_ = engine_->failure().toStdString();
+        }
+    }
+    static void TearDownTestSuite() {
+        delete engine_;
+        engine_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(failure_.empty()) << "the stand-in engine did not start: " << failure_;
+        engine_->request("POST", "/_test/reset", "{}");
+        engine_->request("PUT", "/api/v1/settings", R"({"recording":{"enabled":true}})");
+        auto store = std::make_unique<orvane::connection::ProcessorStore>(defaults, tokens,
+                                                                          engine_->origin().toStdString());
+        model = std::make_unique<AppModel>(std::move(store), AppModel::Services{&clock, defaults});
+        model->connection.set(Connection::connected());
+        model->state.set(engineState("cam1", 1, "live"));
+        orvane::records::EngineSettings settings;
+        settings.recording = orvane::records::RecordingSettings{};
+        settings.recording->enabled = true;
+        model->engineSettings.set(settings);
+        model->syncAppliedSettings();
+        engine_->request("POST", "/_test/requests/clear", "{}");
+    }
+
+    void TearDown() override {
+        // Nothing of the model may still be on its way when it goes.
+        if (model) {
+            EXPECT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+        }
+    }
+
+    // The PUT /settings bodies the engine received.
+    static std::vector<QJsonObject> settingsWrites() {
+        const auto log = QJsonDocument::fromJson(engine_->request("GET", "/_test/requests").body).object();
+        std::vector<QJsonObject> bodies;
+        for (const QJsonValue& item : log["items"].toArray()) {
+            const QJsonObject request = item.toObject();
+            if (request["method"] == "PUT" && request["path"] == "/api/v1/settings") {
+                bodies.push_back(QJsonDocument::fromJson(request["body"].toString().toUtf8()).object());
+            }
+        }
+        return bodies;
+    }
+
+    bool engineRecords() {
+        const auto answer =
+            QJsonDocument::fromJson(engine_->request("GET", "/api/v1/settings").body).object();
+        return answer["recording"].toObject()["enabled"].toBool();
+    }
+
+    const AppliedSetting<bool>& setting() const { return model->recordingEnabled.peek(); }
+
+    std::vector<std::string> noticeTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& item : model->notices.peek().items) {
+            texts.push_back(item.text);
+        }
+        return texts;
+    }
+
+    static inline StandInEngine* engine_ = nullptr;
+    static inline std::string failure_;
+    orvane::platform::ManualClock clock;
+    std::shared_ptr<orvane::connection::MemoryKeyValueStore> defaults =
+        std::make_shared<orvane::connection::MemoryKeyValueStore>();
+    std::shared_ptr<orvane::connection::MemoryTokenStore> tokens =
+        std::make_shared<orvane::connection::MemoryTokenStore>();
+    std::unique_ptr<AppModel> model;
+};
+
+} // namespace
+
+TEST_F(RecordingSwitch, SendsOnlyTheSwitchAndTakesTheAnswer) {
+    model->editRecordingEnabled(false);
+    model->applyRecordingEnabled();
+    EXPECT_TRUE(setting().inFlight);
+    EXPECT_EQ(model->busy.peek(), (std::set<std::string>{"recording-enabled"}));
+
+    ASSERT_TRUE(waitUntil([&] { return !setting().inFlight; }));
+    EXPECT_EQ(setting().accepted, false);
+    EXPECT_EQ(setting().effective, false);
+    EXPECT_EQ(setting().requested, false);
+    ASSERT_TRUE(model->engineSettings.peek());
+    EXPECT_EQ(model->engineSettings.peek()->recording->enabled, false) << "the answer replaced the settings";
+    EXPECT_FALSE(engineRecords());
+
+    const std::vector<QJsonObject> writes = settingsWrites();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0], (QJsonObject{{"recording", QJsonObject{{"enabled", false}}}}));
+    EXPECT_TRUE(noticeTexts().empty());
+}
+
+TEST_F(RecordingSwitch, AFailureRestoresTheSwitchAndSaysWhy) {
+    engine_->request("POST", "/_test/fail",
+                     R"({"path":"/api/v1/settings","method":"PUT","status":500,
+                         "body":"{\"error\":{\"code\":\"internal\",\"message\":\"Falha ao gravar ajustes\"}}"})");
+    model->editRecordingEnabled(false);
+    model->applyRecordingEnabled();
+    ASSERT_TRUE(waitUntil([&] { return !setting().inFlight; }));
+    EXPECT_EQ(setting().failure, "Falha ao gravar ajustes");
+    EXPECT_TRUE(setting().draft) << "back to the engine's value";
+    EXPECT_EQ(noticeTexts(), (std::vector<std::string>{"Gravação: Falha ao gravar ajustes"}));
+    EXPECT_EQ(model->notices.peek().items[0].level, orvane::notices::NoticeLevel::error);
+}
+
+TEST_F(RecordingSwitch, RefusedWithoutALinkOrOnAReadOnlyProcessor) {
+    model->editRecordingEnabled(false);
+    model->connection.set(Connection::disconnected("Recusado"));
+    model->applyRecordingEnabled();
+    EXPECT_EQ(setting().failure, "Sem conexão com o motor: nada é enviado.");
+    EXPECT_FALSE(setting().draft) << "the operator's choice stays for later";
+
+    model->connection.set(Connection::connected());
+    orvane::records::ProcessorIdentity identity;
+    identity.access = orvane::records::ProcessorAccess{};
+    identity.access->readOnly = true;
+    model->processor.set(identity);
+    model->applyRecordingEnabled();
+    EXPECT_EQ(setting().failure, "Perfil somente leitura: este processador não aceita alterações deste app.");
+    EXPECT_EQ(noticeTexts(), (std::vector<std::string>{
+                                 "Perfil somente leitura: este processador não aceita alterações deste app.",
+                                 "Sem conexão com o motor: nada é enviado.",
+                             }));
+    EXPECT_EQ(model->notices.peek().items[0].level, orvane::notices::NoticeLevel::warning);
+    EXPECT_TRUE(model->busy.peek().empty());
+    orvane::testing::spinFor(50ms);
+    EXPECT_TRUE(settingsWrites().empty()) << "nothing is sent";
+    EXPECT_TRUE(engineRecords());
+}
+
+TEST_F(RecordingSwitch, ALateAnswerOfAnEarlierConnectionNeitherAppliesNorLocksTheSwitch) {
+    engine_->request("POST", "/_test/delay", R"({"path":"/api/v1/settings","method":"PUT","seconds":0.4})");
+    model->editRecordingEnabled(false);
+    model->applyRecordingEnabled();
+    ASSERT_TRUE(waitUntil([&] { return !settingsWrites().empty(); })) << "the request is on its way";
+
+    // The reconnect: the next generation and a new client.
+    model->epochs.counter += 1;
+    model->epochs.current.counter = model->epochs.counter;
+    model->api.set(std::make_shared<orvane::connection::APIClient>(model->api.peek()->baseURL(), std::nullopt,
+                                                                   model->epochs.current, false, clock));
+    EXPECT_EQ(setting().inFlight, std::nullopt) << "the switch works again at once";
+    EXPECT_TRUE(setting().draft) << "showing what the engine last said";
+
+    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    EXPECT_EQ(model->engineSettings.peek()->recording->enabled, true) << "the late answer is not applied";
+    EXPECT_EQ(setting().accepted, std::nullopt);
+    EXPECT_TRUE(noticeTexts().empty());
+
+    // The engine's next readback shows, and the switch can be sent again.
+    orvane::records::EngineSettings reread;
+    reread.recording = orvane::records::RecordingSettings{};
+    reread.recording->enabled = engineRecords();
+    model->engineSettings.set(reread);
+    model->syncAppliedSettings();
+    EXPECT_FALSE(setting().draft);
+    model->editRecordingEnabled(true);
+    model->applyRecordingEnabled();
+    ASSERT_TRUE(waitUntil([&] { return !setting().inFlight; }));
+    EXPECT_EQ(setting().accepted, true);
+    EXPECT_TRUE(engineRecords());
+}
