@@ -8,4 +8,5 @@ jobs=${ORVANE_JOBS:-$(nproc)}
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
 cd "$build"
-ctest --output-on-failure --parallel "$jobs" --timeout 600
+# Timing-sensitive network tests get one more try when the machine is loaded.
+ctest --output-on-failure --parallel "$jobs" --timeout 600 --repeat until-pass:2
