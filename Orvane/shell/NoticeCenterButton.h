@@ -1,0 +1,82 @@
+#pragma once
+// The header's bell: "bell" while every notice is read, else "bell.badge" in the colour of the worst
+// unread level with a count badge ("9+" from ten on). A click opens the notice center below it and
+// marks every notice read, or closes it again, marking nothing.
+
+#include "shell/Symbols.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QPushButton>
+#include <optional>
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+
+namespace orvane::shell {
+
+class NoticeCenterPopover;
+class PaintedText;
+
+class NoticeCenterButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    // The unread count on its capsule, over the bell's top trailing corner.
+    class Badge : public QWidget {
+    public:
+        explicit Badge(QWidget* parent);
+        void setText(const QString& text);
+        QString text() const;
+        void setFill(const QColor& fill);
+        const QColor& fill() const { return fill_; }
+
+    protected:
+        void paintEvent(QPaintEvent* event) override;
+
+    private:
+        PaintedText* label_;
+        QColor fill_;
+    };
+
+    explicit NoticeCenterButton(app::AppModel& model, QWidget* parent = nullptr);
+    ~NoticeCenterButton() override;
+
+    const SymbolName& symbol() const { return symbol_; }
+    QColor symbolColor() const;
+    // The badge's text while it shows.
+    std::optional<QString> badgeText() const;
+    QColor badgeColor() const;
+    // The notice center while it is open.
+    NoticeCenterPopover* popover() const { return popover_; }
+
+    // "9+" from ten on, else the count.
+    static QString badgeText(std::size_t unread);
+    // "Histórico de mensagens", "1 mensagem nova", "N mensagens novas".
+    static QString helpText(std::size_t unread);
+
+    QSize sizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refresh();
+    void openCenter();
+    void closeCenter();
+    void place();
+
+    app::AppModel& model_;
+    SymbolName symbol_;
+    PaintedText* bell_;
+    Badge* badge_;
+    QPointer<NoticeCenterPopover> popover_;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::shell

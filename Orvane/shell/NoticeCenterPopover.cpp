@@ -1,0 +1,205 @@
+#include "shell/NoticeCenterPopover.h"
+
+#include "app-model/AppModel.h"
+#include "notices/NoticeStore.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Theme.h"
+#include "shell/NoticeCenterRow.h"
+#include "shell/PaintedText.h"
+#include "shell/Typography.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace orvane::shell {
+
+using presentation::Theme;
+
+namespace {
+
+constexpr int kRowDividerIndent = 38;
+
+// A 1-point line in the border colour, optionally starting `indent` from the leading edge.
+class Divider : public QWidget {
+public:
+    explicit Divider(int indent, QWidget* parent)
+        : QWidget(parent)
+        , indent_(indent) {
+        setObjectName("divider");
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(QRect(indent_, 0, width() - indent_, 1), Theme::border());
+    }
+
+private:
+    int indent_;
+};
+
+} // namespace
+
+QString NoticeCenterPopover::groupingNote() {
+    return QStringLiteral("Mensagens repetidas são agrupadas. Depois de %1 vezes seguidas com menos de %2 s "
+                          "entre uma e a próxima, param de aparecer sobre o vídeo e continuam sendo "
+                          "contadas aqui.")
+        .arg(notices::NoticeStore::routineCount)
+        .arg(notices::NoticeStore::groupWindow.count());
+}
+
+NoticeCenterPopover::NoticeCenterPopover(app::AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    setObjectName("noticeCenterPopover");
+    setFixedWidth(fixedWidth);
+    setPalette(Theme::darkPalette());
+
+    auto* title =
+        new PaintedText(QStringLiteral("Mensagens"), Typography::headline(), Theme::textPrimary(), this);
+    title->setObjectName("title");
+    clear_ = new QPushButton(QStringLiteral("Limpar"), this);
+    clear_->setObjectName("clear");
+    clear_->setFont(Typography::systemFont(11));
+    connect(clear_, &QPushButton::clicked, this, [this] { model_.clearNotices(); });
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(14, 12, 14, 10);
+    header->addWidget(title, 0, Qt::AlignVCenter);
+    header->addStretch(1);
+    header->addWidget(clear_, 0, Qt::AlignVCenter);
+
+    empty_ = new QWidget(this);
+    empty_->setObjectName("empty");
+    auto* emptyText = new PaintedText(QStringLiteral("Nada registrado nesta sessão."), Typography::callout(),
+                                      Theme::textTertiary(), empty_);
+    emptyText->setObjectName("emptyText");
+    emptyText->setTextAlignment(Qt::AlignHCenter);
+    auto* emptyBox = new QVBoxLayout(empty_);
+    emptyBox->setContentsMargins(0, 28, 0, 28);
+    emptyBox->addWidget(emptyText);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName("list");
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->viewport()->setAutoFillBackground(false);
+    listContent_ = new QWidget;
+    listContent_->setObjectName("listContent");
+    list_ = new QVBoxLayout(listContent_);
+    list_->setContentsMargins(0, 0, 0, 0);
+    list_->setSpacing(0);
+    list_->addStretch(1);
+    scroll_->setWidget(listContent_);
+
+    listEnd_ = new Divider(0, this);
+    listEnd_->setObjectName("listEnd");
+    note_ = new PaintedText(groupingNote(), Typography::caption2(), Theme::textTertiary(), this);
+    note_->setObjectName("groupingNote");
+    note_->setMaxLines(0);
+    note_->setContentsMargins(0, 0, 0, 0);
+    auto* noteBox = new QVBoxLayout;
+    noteBox->setContentsMargins(14, 8, 14, 8);
+    noteBox->addWidget(note_);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addLayout(header);
+    column->addWidget(new Divider(0, this));
+    column->addWidget(empty_);
+    column->addWidget(scroll_);
+    column->addWidget(listEnd_);
+    column->addLayout(noteBox);
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+std::vector<NoticeCenterRow*> NoticeCenterPopover::rows() const {
+    std::vector<NoticeCenterRow*> result;
+    for (const Entry& entry : entries_) {
+        result.push_back(entry.row);
+    }
+    return result;
+}
+
+void NoticeCenterPopover::refresh() {
+    const bool empty = model_.notices.get().items.empty();
+    clear_->setEnabled(!empty);
+    empty_->setVisible(empty);
+    scroll_->setVisible(!empty);
+    listEnd_->setVisible(!empty);
+    note_->setVisible(!empty);
+    rebuildList();
+    fitListHeight();
+    if (isWindow()) {
+        fitWindow();
+    }
+}
+
+// Keeps one row per notice, in the history's order; rows of notices that stay are reused.
+void NoticeCenterPopover::rebuildList() {
+    const std::vector<notices::NoticeItem>& items = model_.notices.get().items;
+    std::vector<Entry> next;
+    for (const notices::NoticeItem& item : items) {
+        auto existing =
+            std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == item.id; });
+        if (existing != entries_.end()) {
+            existing->row->setItem(item);
+            next.push_back(*existing);
+            entries_.erase(existing);
+        } else {
+            next.push_back({item.id, new NoticeCenterRow(model_, item, listContent_),
+                            new Divider(kRowDividerIndent, listContent_)});
+        }
+    }
+    for (const Entry& gone : entries_) {
+        delete gone.row;
+        delete gone.divider;
+    }
+    entries_ = std::move(next);
+    for (const Entry& entry : entries_) {
+        list_->removeWidget(entry.row);
+        list_->removeWidget(entry.divider);
+    }
+    int index = 0;
+    for (const Entry& entry : entries_) {
+        list_->insertWidget(index++, entry.row);
+        list_->insertWidget(index++, entry.divider);
+    }
+}
+
+// The list is as tall as its rows, up to the cap; beyond it, it scrolls.
+void NoticeCenterPopover::fitListHeight() {
+    int content = 0;
+    for (const Entry& entry : entries_) {
+        content += entry.row->heightForWidth(fixedWidth) + entry.divider->minimumHeight();
+    }
+    if (!entries_.empty()) {
+        scroll_->setFixedHeight(std::min(content, maxListHeight));
+    }
+}
+
+// As tall as its parts at its fixed width (not clamped to a share of the screen as a plain
+// adjustment would be).
+void NoticeCenterPopover::fitWindow() {
+    layout()->activate();
+    const int height = heightForWidth(fixedWidth);
+    resize(fixedWidth, height > 0 ? height : sizeHint().height());
+}
+
+void NoticeCenterPopover::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::panel());
+}
+
+} // namespace orvane::shell

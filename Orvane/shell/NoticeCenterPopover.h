@@ -1,0 +1,69 @@
+#pragma once
+// The notice center: the title "Mensagens" with "Limpar", then every notice kept since the
+// application started, newest first, and a note on how repeats are grouped; or, with an empty
+// history, a line saying so.
+
+#include <QUuid>
+#include <QWidget>
+#include <vector>
+
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+
+namespace orvane::shell {
+
+class NoticeCenterRow;
+class PaintedText;
+
+class NoticeCenterPopover : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int fixedWidth = 380;
+    static constexpr int maxListHeight = 420;
+
+    explicit NoticeCenterPopover(app::AppModel& model, QWidget* parent = nullptr);
+
+    // Sizes the center to its content, once it is a window of its own.
+    void fitWindow();
+
+    // The rows of the history list, top first.
+    std::vector<NoticeCenterRow*> rows() const;
+
+    // The grouping note under the list.
+    static QString groupingNote();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+    void rebuildList();
+    void fitListHeight();
+
+    app::AppModel& model_;
+    QPushButton* clear_;
+    QWidget* empty_;
+    QScrollArea* scroll_;
+    QWidget* listContent_;
+    QVBoxLayout* list_;
+    QWidget* listEnd_;
+    PaintedText* note_;
+    struct Entry {
+        QUuid id;
+        NoticeCenterRow* row;
+        QWidget* divider;
+    };
+    std::vector<Entry> entries_;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::shell

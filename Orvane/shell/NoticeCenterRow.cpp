@@ -1,0 +1,104 @@
+#include "shell/NoticeCenterRow.h"
+
+#include "app-model/AppModel.h"
+#include "presentation/Theme.h"
+#include "records/Formatters.h"
+#include "shell/NoticeLevelStyle.h"
+#include "shell/PaintedText.h"
+#include "shell/PlainSymbolButton.h"
+#include "shell/RepeatBadge.h"
+#include "shell/SelectableText.h"
+#include "shell/Typography.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace orvane::shell {
+
+using presentation::Theme;
+
+namespace {
+
+constexpr int kIconFrameWidth = 16;
+
+} // namespace
+
+NoticeCenterRow::NoticeCenterRow(app::AppModel& model, const notices::NoticeItem& item, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , item_(item) {
+    setObjectName("noticeCenterRow");
+
+    icon_ = new PaintedText(QString(), Symbols::font(Typography::body().pixelSize()), QColor(), this);
+    icon_->setObjectName("icon");
+    icon_->setTextAlignment(Qt::AlignHCenter);
+    icon_->setFixedWidth(kIconFrameWidth);
+
+    text_ = new SelectableText(QString(), Typography::callout(), Theme::textPrimary(), this);
+    text_->setObjectName("text");
+
+    const QFont caption2 = Typography::caption2();
+    time_ = new PaintedText(QString(), caption2, Theme::textTertiary(), this);
+    time_->setObjectName("time");
+    time_->setTabularDigits(true);
+    badge_ = new RepeatBadge(2, QColor(), this);
+    badge_->setObjectName("repeatBadge");
+    routine_ = new PaintedText(QStringLiteral("recorrente"), caption2, Theme::textTertiary(), this);
+    routine_->setObjectName("routine");
+    routine_->setToolTip(QStringLiteral("Repetiu o bastante para ser tratada como ruído de fundo: fica "
+                                        "registrada aqui e não interrompe mais a visualização."));
+
+    remove_ = new PlainSymbolButton("xmark"_sym, Typography::systemFont(9, QFont::Bold),
+                                    Theme::textTertiary(), this);
+    remove_->setObjectName("remove");
+    connect(remove_, &PlainSymbolButton::clicked, this, [this] { model_.dismissNotice(item_.id); });
+
+    auto* meta = new QHBoxLayout;
+    meta->setContentsMargins(0, 0, 0, 0);
+    meta->setSpacing(6);
+    meta->addWidget(time_, 0, Qt::AlignVCenter);
+    meta->addWidget(badge_, 0, Qt::AlignVCenter);
+    meta->addWidget(routine_, 0, Qt::AlignVCenter);
+    meta->addStretch(1);
+
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
+    column->addWidget(text_);
+    column->addLayout(meta);
+
+    auto* iconBox = new QVBoxLayout;
+    iconBox->setContentsMargins(0, 2, 0, 0);
+    iconBox->addWidget(icon_);
+    iconBox->addStretch(1);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 9, 14, 9);
+    row->setSpacing(10);
+    row->addLayout(iconBox);
+    row->addLayout(column, 1);
+    row->addWidget(remove_, 0, Qt::AlignTop);
+
+    display(item);
+}
+
+void NoticeCenterRow::setItem(const notices::NoticeItem& item) {
+    if (!(item == item_)) {
+        item_ = item;
+        display(item);
+    }
+}
+
+void NoticeCenterRow::display(const notices::NoticeItem& item) {
+    const NoticeLevelStyle style = NoticeLevelStyle::of(item.level);
+    icon_->setText(Symbols::glyph(style.symbol));
+    icon_->setColor(style.color);
+    text_->setFullText(QString::fromStdString(item.text));
+    time_->setText(QString::fromStdString(records::Formatters::clock(item.lastAt)));
+    badge_->setVisible(item.count >= 2);
+    badge_->setCount(item.count);
+    badge_->setColor(style.color);
+    routine_->setVisible(item.routine);
+}
+
+} // namespace orvane::shell

@@ -1,0 +1,287 @@
+#include "shell/NoticeToastLayer.h"
+
+#include "app-model/AppModel.h"
+#include "platform/ObservationTracker.h"
+#include "shell/NoticeToast.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QRegion>
+#include <QVariantAnimation>
+#include <algorithm>
+
+namespace orvane::shell {
+
+namespace {
+
+// Close to the settle of a lightly damped spring of the same response.
+QEasingCurve motionCurve() {
+    return QEasingCurve(QEasingCurve::OutCubic);
+}
+
+constexpr qreal kGhostScale = 0.96;
+
+} // namespace
+
+const SoftShadow& NoticeToastLayer::shadow() {
+    static const SoftShadow value{QColor(0, 0, 0, qRound(0.35 * 255)), 12, QPointF(0, 4)};
+    return value;
+}
+
+NoticeToastLayer::NoticeToastLayer(app::AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    setObjectName("noticeToastLayer");
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    if (parent != nullptr) {
+        parent->installEventFilter(this);
+        setGeometry(parent->rect());
+        raise();
+    }
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+NoticeToastLayer::~NoticeToastLayer() = default;
+
+std::vector<NoticeToast*> NoticeToastLayer::toasts() const {
+    std::vector<NoticeToast*> result;
+    for (const Shown& shown : shown_) {
+        result.push_back(shown.toast);
+    }
+    return result;
+}
+
+bool NoticeToastLayer::animating() const {
+    const bool moving =
+        std::any_of(shown_.begin(), shown_.end(), [](const Shown& s) { return !s.motion.isNull(); });
+    return moving || !ghosts_.empty();
+}
+
+// Mirrors the model's toast list: drops the toasts that left it, updates the ones that stay and adds
+// the new ones, in the list's order.
+void NoticeToastLayer::refresh() {
+    const std::vector<QUuid>& ids = model_.toastIDs.get();
+    const notices::NoticeStore& store = model_.notices.get();
+    std::vector<std::pair<QUuid, notices::NoticeItem>> wanted;
+    for (const QUuid& id : ids) {
+        if (std::optional<notices::NoticeItem> item = store.item(id)) {
+            wanted.emplace_back(id, *item);
+        }
+    }
+
+    for (std::size_t i = shown_.size(); i-- > 0;) {
+        const QUuid id = shown_[i].id;
+        const bool stays =
+            std::any_of(wanted.begin(), wanted.end(), [&](const auto& w) { return w.first == id; });
+        if (!stays) {
+            remove(i);
+        }
+    }
+
+    std::vector<Shown> ordered;
+    for (const auto& [id, item] : wanted) {
+        auto existing =
+            std::find_if(shown_.begin(), shown_.end(), [&](const Shown& s) { return s.id == id; });
+        if (existing != shown_.end()) {
+            existing->toast->setItem(item);
+            ordered.push_back(std::move(*existing));
+        } else {
+            Shown fresh;
+            fresh.id = id;
+            fresh.toast = new NoticeToast(model_, item, this);
+            fresh.opacity = 0;
+            fresh.fromOpacity = 0;
+            fresh.toast->show();
+            ordered.push_back(std::move(fresh));
+        }
+    }
+    shown_ = std::move(ordered);
+    relayout();
+}
+
+void NoticeToastLayer::relayout() {
+    const int x = width() - inset - NoticeToast::fixedWidth;
+    int y = inset;
+    for (Shown& shown : shown_) {
+        const int height = shown.toast->heightForWidth(NoticeToast::fixedWidth);
+        const QRect target(x, y, NoticeToast::fixedWidth, height);
+        const bool appearing = shown.opacity < 1 && shown.motion.isNull();
+        if (appearing || shown.to != QPointF(target.topLeft()) || shown.toast->size() != target.size()) {
+            moveTo(shown, target, appearing);
+        }
+        y += height + spacing;
+    }
+    updateShape();
+}
+
+void NoticeToastLayer::moveTo(Shown& shown, const QRect& target, bool appearing) {
+    NoticeToast* toast = shown.toast;
+    toast->resize(target.size());
+    if (appearing) {
+        // From just above the layer's top edge.
+        toast->move(target.x(), -target.height());
+        auto* effect = new QGraphicsOpacityEffect(toast);
+        effect->setOpacity(0);
+        toast->setGraphicsEffect(effect);
+    }
+    if (shown.motion) {
+        shown.motion->stop();
+        shown.motion->deleteLater();
+    }
+    shown.from = toast->pos();
+    shown.to = target.topLeft();
+    shown.fromOpacity = shown.opacity;
+    if (shown.from == shown.to && shown.opacity >= 1) {
+        return;
+    }
+    auto* motion = new QVariantAnimation(this);
+    motion->setDuration(animationMs);
+    motion->setEasingCurve(motionCurve());
+    motion->setStartValue(0.0);
+    motion->setEndValue(1.0);
+    const QUuid id = shown.id;
+    auto step = [this, id](qreal progress) {
+        auto it = std::find_if(shown_.begin(), shown_.end(), [&](const Shown& s) { return s.id == id; });
+        if (it == shown_.end()) {
+            return;
+        }
+        const QPointF at = it->from + (it->to - it->from) * progress;
+        it->toast->move(at.toPoint());
+        it->opacity = it->fromOpacity + (1 - it->fromOpacity) * progress;
+        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(it->toast->graphicsEffect())) {
+            effect->setOpacity(it->opacity);
+        }
+        updateShape();
+        update();
+    };
+    connect(motion, &QVariantAnimation::valueChanged, this,
+            [step](const QVariant& value) { step(value.toReal()); });
+    connect(motion, &QVariantAnimation::finished, this, [this, id, motion] {
+        auto it = std::find_if(shown_.begin(), shown_.end(), [&](const Shown& s) { return s.id == id; });
+        if (it != shown_.end() && it->motion == motion) {
+            it->toast->move(it->to.toPoint());
+            it->opacity = 1;
+            it->toast->setGraphicsEffect(nullptr);
+            it->motion = nullptr;
+        }
+        motion->deleteLater();
+        updateShape();
+        update();
+    });
+    shown.motion = motion;
+    motion->start();
+}
+
+void NoticeToastLayer::remove(std::size_t index) {
+    Shown shown = std::move(shown_[index]);
+    shown_.erase(shown_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (shown.motion) {
+        shown.motion->stop();
+        shown.motion->deleteLater();
+    }
+    auto ghost = std::make_shared<Ghost>();
+    ghost->startOpacity = shown.opacity;
+    shown.toast->setGraphicsEffect(nullptr);
+    if (isVisible()) {
+        ghost->picture = shown.toast->grab();
+    }
+    ghost->rect = QRectF(shown.toast->geometry());
+    delete shown.toast;
+    if (ghost->picture.isNull()) {
+        return;
+    }
+    auto* fade = new QVariantAnimation(this);
+    fade->setDuration(animationMs);
+    fade->setEasingCurve(motionCurve());
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    std::weak_ptr<Ghost> weak = ghost;
+    connect(fade, &QVariantAnimation::valueChanged, this, [this, weak](const QVariant& value) {
+        if (auto g = weak.lock()) {
+            g->progress = value.toReal();
+            updateShape();
+            update();
+        }
+    });
+    connect(fade, &QVariantAnimation::finished, this, [this, weak, fade] {
+        if (auto g = weak.lock()) {
+            std::erase(ghosts_, g);
+        }
+        fade->deleteLater();
+        updateShape();
+        update();
+    });
+    ghost->fade = fade;
+    ghosts_.push_back(ghost);
+    fade->start();
+}
+
+// Where the layer draws and takes input: its toasts and their shadows. Without a toast it takes no
+// input at all, and without anything left to draw it steps aside.
+void NoticeToastLayer::updateShape() {
+    setAttribute(Qt::WA_TransparentForMouseEvents, shown_.empty());
+    const QMargins reach = shadow().reach();
+    QRegion region;
+    for (const Shown& shown : shown_) {
+        region += shown.toast->geometry().marginsAdded(reach);
+    }
+    for (const auto& ghost : ghosts_) {
+        region += ghost->rect.toAlignedRect().marginsAdded(reach);
+    }
+    if (region.isEmpty()) {
+        clearMask();
+        setVisible(false);
+        return;
+    }
+    setMask(region);
+    if (isHidden() && parentWidget() != nullptr) {
+        setVisible(true);
+        raise();
+    }
+}
+
+bool NoticeToastLayer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool NoticeToastLayer::event(QEvent* event) {
+    // A toast whose height changed (a longer text, a badge) asks for new places.
+    if (event->type() == QEvent::LayoutRequest) {
+        relayout();
+    }
+    return QWidget::event(event);
+}
+
+void NoticeToastLayer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void NoticeToastLayer::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const Shown& shown : shown_) {
+        shadow().paint(painter, QRectF(shown.toast->geometry()), NoticeToast::cornerRadius, shown.opacity);
+    }
+    for (const auto& ghost : ghosts_) {
+        const qreal opacity = ghost->startOpacity * (1 - ghost->progress);
+        const qreal scale = 1 - (1 - kGhostScale) * ghost->progress;
+        painter.save();
+        // Shrinks about its top centre.
+        painter.translate(ghost->rect.center().x(), ghost->rect.top());
+        painter.scale(scale, scale);
+        painter.translate(-ghost->rect.center().x(), -ghost->rect.top());
+        shadow().paint(painter, ghost->rect, NoticeToast::cornerRadius, opacity);
+        painter.setOpacity(opacity);
+        painter.drawPixmap(ghost->rect, ghost->picture, QRectF(ghost->picture.rect()));
+        painter.restore();
+    }
+}
+
+} // namespace orvane::shell

@@ -1,0 +1,91 @@
+#pragma once
+// The stack of toasts over the main window's content: one toast per id of the model's toast list
+// that still names a notice, in that order (the newest on top), in the top trailing corner.
+//
+// The layer covers its parent (the content area) and follows its size. It has no background and
+// takes pointer input only on its toasts: with no toast every click reaches the content below, and
+// around the toasts clicks reach it too. A toast that arrives moves in from the top edge while it
+// fades in; one that goes fades out while it shrinks a little about its top centre; the others move
+// to their new places.
+
+#include "notices/NoticeItem.h"
+#include "shell/SoftShadow.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QVariantAnimation;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+
+namespace orvane::shell {
+
+class NoticeToast;
+
+class NoticeToastLayer : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int inset = 14;
+    static constexpr int spacing = 8;
+    static constexpr int animationMs = 320;
+
+    explicit NoticeToastLayer(app::AppModel& model, QWidget* parent = nullptr);
+    ~NoticeToastLayer() override;
+
+    // The toasts on screen, top first.
+    std::vector<NoticeToast*> toasts() const;
+    // Whether a toast is still moving, fading in or fading out.
+    bool animating() const;
+
+    static const SoftShadow& shadow();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Shown {
+        QUuid id;
+        NoticeToast* toast;
+        // Moves and fades in; absent once settled.
+        QPointer<QVariantAnimation> motion;
+        QPointF from;
+        QPointF to;
+        qreal fromOpacity = 1;
+        qreal opacity = 1;
+    };
+    // The picture of a toast that has gone, fading out where it was.
+    struct Ghost {
+        QPixmap picture;
+        QRectF rect;
+        qreal startOpacity = 1;
+        qreal progress = 0;
+        QPointer<QVariantAnimation> fade;
+    };
+
+    void refresh();
+    void relayout();
+    void moveTo(Shown& shown, const QRect& target, bool appearing);
+    void remove(std::size_t index);
+    void updateShape();
+
+    app::AppModel& model_;
+    std::vector<Shown> shown_;
+    std::vector<std::shared_ptr<Ghost>> ghosts_;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::shell

@@ -1,0 +1,95 @@
+#pragma once
+// What the tests of the model's views share: a model over in-memory preferences and tokens and a
+// manual clock, a dark window with a content area to lay views over, and screenshots saved under the
+// build folder (tests/shell/screens/) for a person to look at.
+
+#include "app-model/AppModel.h"
+#include "connection/MemoryKeyValueStore.h"
+#include "connection/MemoryTokenStore.h"
+#include "connection/ProcessorStore.h"
+#include "platform/Clock.h"
+#include "presentation/Theme.h"
+#include "support/TestPaths.h"
+#include "support/WaitUntil.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace orvane::shell::fixtures {
+
+inline const std::string localOrigin = "http://127.0.0.1:8765";
+
+class ShellFixture : public ::testing::Test {
+protected:
+    ShellFixture() { build(); }
+
+    // Rebuilds the model; `prepare` may add profiles and a selection to the store first.
+    app::AppModel& build(const std::function<void(connection::ProcessorStore&)>& prepare = {}) {
+        views.reset();
+        model.reset();
+        auto store = std::make_unique<connection::ProcessorStore>(defaults, tokens, localOrigin);
+        if (prepare) {
+            prepare(*store);
+        }
+        model = std::make_unique<app::AppModel>(std::move(store), app::AppModel::Services{&clock, defaults});
+        return *model;
+    }
+
+    // A shown dark window whose whole area is the content area; its "content" button lies under
+    // whatever a test lays over the area and counts the clicks that reach it.
+    QWidget& stage(QSize size = QSize(900, 560)) {
+        views = std::make_unique<QWidget>();
+        views->setObjectName("stage");
+        views->setPalette(presentation::Theme::darkPalette());
+        views->setAutoFillBackground(true);
+        views->resize(size);
+        content = new QPushButton(QStringLiteral("Conteúdo"), views.get());
+        content->setObjectName("content");
+        content->setGeometry(QRect(QPoint(0, 0), size));
+        QObject::connect(content, &QPushButton::clicked, [this] { ++contentClicks; });
+        views->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(views.get()));
+        return *views;
+    }
+
+    // A click at `point` of the stage window, delivered the way the platform delivers it: to
+    // whatever widget lies under the point.
+    void clickStage(QPoint point) {
+        QTest::mouseClick(views->windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
+        QApplication::processEvents();
+    }
+
+    // Lets queued refreshes run.
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+        }
+    }
+
+    static void save(QWidget& widget, const std::string& name) {
+        const std::filesystem::path folder =
+            std::filesystem::path(orvane::testing::buildDir()) / "tests" / "shell" / "screens";
+        std::filesystem::create_directories(folder);
+        widget.grab().save(QString::fromStdString((folder / (name + ".png")).string()));
+    }
+
+    platform::ManualClock clock;
+    std::shared_ptr<connection::MemoryKeyValueStore> defaults =
+        std::make_shared<connection::MemoryKeyValueStore>();
+    std::shared_ptr<connection::MemoryTokenStore> tokens = std::make_shared<connection::MemoryTokenStore>();
+    std::unique_ptr<app::AppModel> model;
+    std::unique_ptr<QWidget> views;
+    QPushButton* content = nullptr;
+    int contentClicks = 0;
+};
+
+} // namespace orvane::shell::fixtures
