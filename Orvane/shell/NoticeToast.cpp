@@ -47,6 +47,8 @@ NoticeToast::NoticeToast(app::AppModel& model, const notices::NoticeItem& item, 
     , item_(item) {
     setObjectName("noticeToast");
     setAttribute(Qt::WA_TranslucentBackground);
+    // A click elsewhere on a toast ends there; it never reaches the content below.
+    setAttribute(Qt::WA_NoMousePropagation);
     setFixedWidth(fixedWidth);
 
     icon_ = new PaintedText(QString(), Symbols::font(13), QColor(), this);

@@ -175,9 +175,11 @@ TEST_F(NoticeViews, ClicksReachTheContentWhereNoToastIsDrawn) {
 
     post("Gravação ligada");
     NoticeToast* toast = settledLayer().toasts().at(0);
-    const QPoint onToast = toast->geometry().center();
+    // On the toast's own padding, where none of its parts lies.
+    const QPoint onToast = toast->geometry().topLeft() + QPoint(6, 4);
     clickStage(onToast);
     EXPECT_EQ(contentClicks, 1) << "a click on a toast stays on it";
+    EXPECT_EQ(pressesOnStage.count, 0) << "and is not handed on to the content area";
     clickStage(QPoint(40, 300));
     EXPECT_EQ(contentClicks, 2) << "away from the toasts clicks reach the content";
     clickStage(QPoint(toast->x() + 20, toast->geometry().bottom() + 60));

@@ -56,6 +56,7 @@ protected:
         content->setObjectName("content");
         content->setGeometry(QRect(QPoint(0, 0), size));
         QObject::connect(content, &QPushButton::clicked, [this] { ++contentClicks; });
+        views->installEventFilter(&pressesOnStage);
         views->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(views.get()));
         return *views;
@@ -87,6 +88,16 @@ protected:
         std::make_shared<connection::MemoryKeyValueStore>();
     std::shared_ptr<connection::MemoryTokenStore> tokens = std::make_shared<connection::MemoryTokenStore>();
     std::unique_ptr<app::AppModel> model;
+    // Counts the presses that reach the stage itself (that a view let through to its parent).
+    struct PressCounter : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::MouseButtonPress) {
+                ++count;
+            }
+            return false;
+        }
+    } pressesOnStage;
     std::unique_ptr<QWidget> views;
     QPushButton* content = nullptr;
     int contentClicks = 0;
