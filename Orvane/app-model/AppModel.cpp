@@ -3,6 +3,7 @@
 #include "connection/KeychainTokenStore.h"
 #include "connection/UserDefaultsStore.h"
 #include "local-engine/AppIdentity.h"
+#include "platform/LogindIdleInhibitor.h"
 
 #include <QSettings>
 
@@ -48,6 +49,10 @@ AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Servi
     , store(std::move(givenStore))
     , sse(clock_)
     , preview(clock_)
+    , dialogs(std::move(services.dialogs))
+    , sleepGuard(services.idleInhibitor ? std::move(services.idleInhibitor)
+                                        : std::make_shared<platform::LogindIdleInhibitor>(),
+                 clock_)
     , toasts_(notices, toastIDs, dismissTasks, clock_, &lifetime_) {
     connection.setHook([this] { connectionOrStateAssigned(); });
     state.setHook([this] { connectionOrStateAssigned(); });
@@ -159,6 +164,7 @@ void AppModel::connectionOrStateAssigned() {
         }
         localCaptureWatch = watch;
     }
+    syncSleepGuard();
 }
 
 } // namespace orvane::app

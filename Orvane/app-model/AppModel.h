@@ -22,6 +22,7 @@
 #include "app-model/GuardedOperation.h"
 #include "app-model/LiveCrop.h"
 #include "app-model/LocalCaptureWatch.h"
+#include "app-model/ModelDialogs.h"
 #include "app-model/ObservedMembers.h"
 #include "app-model/SettingScope.h"
 #include "app-model/StreamRequests.h"
@@ -33,10 +34,12 @@
 #include "connection/ProcessorProfile.h"
 #include "connection/ProcessorStore.h"
 #include "connection/SSEClient.h"
+#include "local-engine/SleepGuard.h"
 #include "notices/NoticeLevel.h"
 #include "notices/NoticeStore.h"
 #include "notices/ToastQueue.h"
 #include "platform/Clock.h"
+#include "platform/IdleInhibitor.h"
 #include "platform/Observed.h"
 #include "records/AnalysisJob.h"
 #include "records/CameraDiscovery.h"
@@ -82,6 +85,10 @@ struct AppModelServices {
     platform::Clock* clock = nullptr;
     // Where the client preferences are read and saved; the standard user defaults when none.
     std::shared_ptr<connection::KeyValueStore> defaults;
+    // What keeps this computer awake while its engine captures; logind's idle inhibitor when none.
+    std::shared_ptr<platform::IdleInhibitor> idleInhibitor{};
+    // The operator's answers to the model's questions; the shell's dialogs, set later when none.
+    std::shared_ptr<ModelDialogs> dialogs{};
 };
 
 class AppModel final {
@@ -149,9 +156,24 @@ public:
     std::optional<platform::MonotonicTime> lastSourceSyncAt;
     bool sourceSyncInFlight = false;
 
-    // ---- Sleep -------------------------------------------------------------------------------
-    // Whether the engine on this computer answers and its capture state; written by the change hook.
+    // The modal questions to the operator (the shutdown confirmation, the project folder panel);
+    // without them nothing that needs an answer goes ahead.
+    std::shared_ptr<ModelDialogs> dialogs;
+
+    // ---- Sleep (AppModelSleep.cpp) -----------------------------------------------------------
+    // Whether the engine on this computer answers and its capture state; written by the change hook
+    // while the local engine is selected, else by the probe.
     LocalCaptureWatch localCaptureWatch;
+    // Holds the idle inhibition while the watch says the local engine captures.
+    local_engine::SleepGuard sleepGuard;
+    // A probe of the local engine is under way.
+    bool localSleepProbeInFlight = false;
+    // The sleep guard holds its inhibition; changed only by `syncSleepGuard`.
+    platform::Observed<bool> keepingMacAwake{false};
+
+    // While another processor is selected: asks the local engine for its state and feeds the watch
+    // with the answer (a failure counts as not answering). At start-up and at every health tick.
+    QCoro::Task<void> refreshLocalSleepStateIfNeeded();
 
     // ---- Notices -----------------------------------------------------------------------------
     // The pending hide of each toast on screen.
@@ -327,6 +349,8 @@ private:
     void publishStreamSnapshot();
     // After every assignment of `connection` and `state`.
     void connectionOrStateAssigned();
+    // Hands the watch's verdict to the sleep guard and mirrors it in `keepingMacAwake`.
+    void syncSleepGuard();
     // The built-in local profile at the default local origin.
     static connection::ProcessorProfile builtInLocalProfile();
 

@@ -1,0 +1,52 @@
+// Keeping this computer awake while the engine on it captures. The selected engine's link and state
+// feed the watch when that engine is the local one; otherwise a probe of the local engine does, at
+// start-up and at every health tick.
+
+#include "app-model/AppModel.h"
+#include "app-model/SleepPolicy.h"
+
+namespace orvane::app {
+
+void AppModel::syncSleepGuard() {
+    sleepGuard.setHeld(SleepPolicy::shouldHold(localCaptureWatch));
+    keepingMacAwake.set(sleepGuard.isHeld());
+}
+
+QCoro::Task<void> AppModel::refreshLocalSleepStateIfNeeded() {
+    if (engineIsLocal() || localSleepProbeInFlight) {
+        co_return;
+    }
+    const connection::ProcessorProfile local = store->localProfile();
+    const std::optional<QUrl> baseURL = local.apiBaseURL();
+    if (!local.isTrustedLocal() || !baseURL) {
+        localCaptureWatch = LocalCaptureWatch{};
+        syncSleepGuard();
+        co_return;
+    }
+
+    localSleepProbeInFlight = true;
+    // A client of its own for this one request; its generation is never compared with the model's.
+    auto client = std::make_shared<connection::APIClient>(
+        *baseURL, store->token(local), connection::EndpointGeneration{"", "", 0}, false, clock_);
+    QPointer<QObject> alive(&lifetime_);
+    std::optional<records::EngineState> answer;
+    try {
+        answer = co_await client->state();
+    } catch (...) {
+    }
+    if (!alive) {
+        co_return;
+    }
+    LocalCaptureWatch watch;
+    if (answer) {
+        watch.connected = true;
+        if (answer->capture) {
+            watch.captureState = answer->capture->state;
+        }
+    }
+    localCaptureWatch = watch;
+    syncSleepGuard();
+    localSleepProbeInFlight = false;
+}
+
+} // namespace orvane::app
