@@ -192,6 +192,9 @@ public:
     platform::Observed<StationTab> stationTab{StationTab::sources};
     platform::Observed<MemoryTab> memoryTab{MemoryTab::patterns};
     platform::Observed<SettingsTab> settingsTab{SettingsTab::general};
+    // Counts the requests to bring the settings window forward, opening it when needed; the window
+    // answers each new count by coming forward on the tab in `settingsTab`.
+    platform::Observed<std::uint64_t> settingsWindowRequests{0};
     platform::Observed<Selection> selection;
     platform::Observed<std::optional<std::string>> selectedSourceID;
     platform::Observed<std::optional<std::string>> eventsSourceFilter;
@@ -296,6 +299,8 @@ public:
     // Selects a live track or an event for the inspector, or nothing.
     void select(const Selection& newSelection);
     void setInspectorExpanded(const std::string& group, bool expanded);
+    // Asks for the settings window to come forward (on the tab in `settingsTab`).
+    void requestSettingsWindow();
 
     std::optional<records::Event> event(const std::optional<std::string>& id) const;
     // The newest loaded event that owns the track.

@@ -25,6 +25,10 @@ void AppModel::select(const Selection& newSelection) {
     }
 }
 
+void AppModel::requestSettingsWindow() {
+    settingsWindowRequests = settingsWindowRequests.peek() + 1;
+}
+
 void AppModel::setInspectorExpanded(const std::string& group, bool expanded) {
     inspectorExpanded.mutate([&](std::set<std::string>& groups) {
         if (expanded) {
