@@ -23,11 +23,11 @@
 // are the answer's own. Redirects are followed only as `RedirectRule` allows.
 
 #include "connection/PreviewFrame.h"
+#include "connection/StreamWorkerHost.h"
 #include "platform/Clock.h"
 
 #include <QNetworkRequest>
 #include <QObject>
-#include <QThread>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -74,19 +74,9 @@ private:
     class Worker;
     friend class Worker;
 
-    bool isActive(std::int64_t seq) const;
-    void setActiveSeq(std::int64_t seq);
     void postFrame(std::int64_t seq, PreviewFrame frame);
     void deliverFrame();
-    void deliverConnected(std::int64_t seq);
-    void deliverDisconnected();
 
-    platform::Clock& clock_;
-    QThread thread_;
-    Worker* worker_ = nullptr;
-    // The one connection whose output may still reach the owner; -1 for none.
-    mutable std::mutex seqLock_;
-    std::int64_t activeSeq_ = -1;
     // The newest frame not yet taken by the main thread, with the connection that read it.
     struct Pending {
         std::int64_t seq;
@@ -94,6 +84,8 @@ private:
     };
     std::mutex mailboxLock_;
     std::optional<Pending> mailbox_;
+    // Last, so that the worker has ended before anything it reads goes away.
+    StreamWorkerHost host_;
 };
 
 } // namespace orvane::connection

@@ -13,16 +13,14 @@
 // wait back to 1 s. The waits and the silence limit run on the injected clock. A redirect is followed
 // only as the redirect rule allows it (never while the request carries "Authorization").
 
+#include "connection/StreamWorkerHost.h"
 #include "platform/Clock.h"
 
 #include <QByteArray>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QString>
-#include <QThread>
-#include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 
 namespace orvane::connection {
@@ -53,23 +51,9 @@ public:
 
 private:
     class Worker;
-    friend class Worker;
 
-    bool isActive(std::int64_t seq) const;
-    void setActiveSeq(std::int64_t seq);
-    void deliverMessage(std::int64_t seq, const QString& event, const QByteArray& data);
-    void deliverConnected(std::int64_t seq);
-    // Ends the deliveries of connection `seq` unless a newer one or `stop()` already did, then
-    // reports the disconnection.
-    void deliverDisconnected(std::int64_t seq);
-
-    platform::Clock& clock_;
-    QThread thread_;
-    Worker* worker_ = nullptr;
-    // The connection whose deliveries are still wanted; -1 for none. Shared with the worker thread
-    // and with callers of `stop()`.
-    mutable std::mutex seqLock_;
-    std::int64_t activeSeq_ = -1;
+    // Last, so that the worker has ended before anything it reads goes away.
+    StreamWorkerHost host_;
 };
 
 } // namespace orvane::connection

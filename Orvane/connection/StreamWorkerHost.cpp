@@ -1,0 +1,76 @@
+#include "connection/StreamWorkerHost.h"
+
+#include "connection/StreamWorker.h"
+
+#include <QMetaObject>
+
+namespace orvane::connection {
+
+StreamWorkerHost::StreamWorkerHost(QObject& owner, const QString& threadName)
+    : owner_(owner) {
+    thread_.setObjectName(threadName);
+}
+
+StreamWorkerHost::~StreamWorkerHost() {
+    setActive(-1);
+    if (StreamWorker* worker = worker_.get()) {
+        QMetaObject::invokeMethod(
+            worker, [worker] { worker->shutdown(); }, Qt::BlockingQueuedConnection);
+    }
+    thread_.quit();
+    thread_.wait();
+    worker_.reset();
+}
+
+void StreamWorkerHost::launch(std::unique_ptr<StreamWorker> worker) {
+    worker_ = std::move(worker);
+    worker_->moveToThread(&thread_);
+    thread_.start();
+}
+
+void StreamWorkerHost::start() {
+    StreamWorker* worker = worker_.get();
+    QMetaObject::invokeMethod(
+        worker, [worker] { worker->start(); }, Qt::QueuedConnection);
+}
+
+void StreamWorkerHost::stop() {
+    setActive(-1);
+    StreamWorker* worker = worker_.get();
+    QMetaObject::invokeMethod(
+        worker, [worker] { worker->stop(); }, Qt::QueuedConnection);
+}
+
+bool StreamWorkerHost::isActive(std::int64_t seq) const {
+    std::lock_guard lock(seqLock_);
+    return activeSeq_ == seq;
+}
+
+void StreamWorkerHost::setActive(std::int64_t seq) {
+    std::lock_guard lock(seqLock_);
+    activeSeq_ = seq;
+}
+
+void StreamWorkerHost::retire(std::int64_t seq) {
+    std::lock_guard lock(seqLock_);
+    if (activeSeq_ == seq) {
+        activeSeq_ = -1;
+    }
+}
+
+void StreamWorkerHost::deliver(std::int64_t seq, std::function<void()> delivery) {
+    QMetaObject::invokeMethod(
+        &owner_,
+        [this, seq, delivery = std::move(delivery)] {
+            if (isActive(seq)) {
+                delivery();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void StreamWorkerHost::post(std::function<void()> delivery) {
+    QMetaObject::invokeMethod(&owner_, std::move(delivery), Qt::QueuedConnection);
+}
+
+} // namespace orvane::connection
