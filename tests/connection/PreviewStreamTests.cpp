@@ -1,3 +1,4 @@
+#include "StreamClientFixture.h"
 #include "connection/PreviewStream.h"
 #include "connection/StreamEndpoint.h"
 #include "platform/Clock.h"
@@ -17,10 +18,14 @@ using orvane::connection::PreviewStream;
 using orvane::connection::StreamEndpoint;
 using orvane::platform::Duration;
 using orvane::platform::ManualClock;
+using orvane::testing::attemptEnded;
+using orvane::testing::followReconnections;
 using orvane::testing::ScriptedHttpServer;
 using orvane::testing::ScriptedResponse;
 using orvane::testing::spinFor;
 using orvane::testing::StandInEngine;
+using orvane::testing::streamedAnswer;
+using orvane::testing::StreamOwner;
 using orvane::testing::waitUntil;
 
 namespace {
@@ -36,42 +41,18 @@ QByteArray part(int seq, const QByteArray& extraHeaders = {}, const QByteArray& 
 }
 
 ScriptedResponse mjpegAnswer(std::vector<QByteArray> body, int stallBefore = -1, bool close = true) {
-    ScriptedResponse response;
-    response.chunks.push_back(
-        "HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=qorframe\r\n"
-        "Cache-Control: no-cache\r\nConnection: close\r\n\r\n");
-    for (QByteArray& chunk : body) {
-        response.chunks.push_back(std::move(chunk));
-    }
-    response.pause = 30ms;
-    response.stallBefore = stallBefore;
-    response.closeWhenDone = close;
-    return response;
+    return streamedAnswer("HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=qorframe\r\n"
+                          "Cache-Control: no-cache\r\nConnection: close\r\n\r\n",
+                          std::move(body), 30ms, stallBefore, close);
 }
 
 // What the owner of the stream saw, on the main thread.
-struct Owner {
+struct Owner : StreamOwner {
     std::vector<PreviewFrame> frames;
-    std::vector<bool> connected;
-    std::atomic<int> requestsMade{0};
-    std::atomic<bool> giveRequest{true};
 
     void wire(PreviewStream& stream, const QUrl& url, const QByteArray& token = {}) {
-        stream.makeRequest = [this, url, token]() -> std::optional<QNetworkRequest> {
-            if (!giveRequest) {
-                return std::nullopt;
-            }
-            ++requestsMade;
-            QNetworkRequest request(url);
-            request.setTransferTimeout(60'000);
-            request.setRawHeader("Accept", "application/json");
-            if (!token.isEmpty()) {
-                request.setRawHeader("Authorization", "Bearer " + token);
-            }
-            return request;
-        };
+        wireRequests(stream, url, token);
         stream.onFrame = [this](const PreviewFrame& frame) { frames.push_back(frame); };
-        stream.onConnected = [this](bool flag) { connected.push_back(flag); };
     }
 
     std::vector<std::int64_t> seqs() const {
@@ -137,27 +118,12 @@ TEST(PreviewStream, BacksOffWhileAnswersStay503AndResetsOnStartAnd2xx) {
     Owner owner;
     owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
 
-    // Waits for the n-th attempt to have ended, with only its reconnect left on the clock.
-    auto ended = [&](int n) {
-        return waitUntil([&] {
-            return server.requestCount() == n &&
-                   std::count(owner.connected.begin(), owner.connected.end(), false) == n &&
-                   clock.pendingTimers() == 1;
-        });
-    };
+    auto ended = [&](int n) { return attemptEnded(server, owner, clock, n); };
 
     stream.start();
     ASSERT_TRUE(ended(1));
     std::vector<Duration> waits;
-    for (int n = 1; n <= 7; ++n) {
-        const Duration due = clock.nextDue();
-        waits.push_back(due);
-        clock.advance(due - 1ms);
-        spinFor(20ms);
-        EXPECT_EQ(server.requestCount(), n) << "reconnected early after " << n;
-        clock.advance(1ms);
-        ASSERT_TRUE(ended(n + 1));
-    }
+    ASSERT_NO_FATAL_FAILURE(followReconnections(server, owner, clock, 7, waits));
     EXPECT_EQ(waits, (std::vector<Duration>{1s, 2s, 4s, 8s, 15s, 15s, 15s}));
     EXPECT_EQ(owner.connected, std::vector<bool>(8, false));
     EXPECT_TRUE(owner.frames.empty());

@@ -1,3 +1,4 @@
+#include "StreamClientFixture.h"
 #include "connection/SSEClient.h"
 #include "connection/SSEFraming.h"
 #include "platform/Clock.h"
@@ -13,53 +14,33 @@ using orvane::connection::SSEClient;
 using orvane::connection::SSEMessage;
 using orvane::platform::Duration;
 using orvane::platform::ManualClock;
+using orvane::testing::attemptEnded;
+using orvane::testing::followReconnections;
 using orvane::testing::ScriptedHttpServer;
 using orvane::testing::ScriptedResponse;
 using orvane::testing::spinFor;
+using orvane::testing::streamedAnswer;
+using orvane::testing::StreamOwner;
 using orvane::testing::waitUntil;
 
 namespace {
 
 // What the owner of the client saw, on the main thread.
-struct Owner {
+struct Owner : StreamOwner {
     std::vector<SSEMessage> messages;
-    std::vector<bool> connected;
-    std::atomic<int> requestsMade{0};
-    std::atomic<bool> giveRequest{true};
 
     void wire(SSEClient& client, const QUrl& url, const QByteArray& token = "T0k3n") {
-        client.makeRequest = [this, url, token]() -> std::optional<QNetworkRequest> {
-            if (!giveRequest) {
-                return std::nullopt;
-            }
-            ++requestsMade;
-            QNetworkRequest request(url);
-            request.setTransferTimeout(60'000);
-            request.setRawHeader("Accept", "application/json");
-            if (!token.isEmpty()) {
-                request.setRawHeader("Authorization", "Bearer " + token);
-            }
-            return request;
-        };
+        wireRequests(client, url, token);
         client.onMessage = [this](const QString& event, const QByteArray& data) {
             messages.push_back({event, data});
         };
-        client.onConnected = [this](bool flag) { connected.push_back(flag); };
     }
 };
 
 ScriptedResponse streamAnswer(std::vector<QByteArray> body, int stallBefore = -1, bool close = true) {
-    ScriptedResponse response;
-    response.chunks.push_back(
-        "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
-        "Connection: close\r\n\r\n");
-    for (QByteArray& chunk : body) {
-        response.chunks.push_back(std::move(chunk));
-    }
-    response.pause = 5ms;
-    response.stallBefore = stallBefore;
-    response.closeWhenDone = close;
-    return response;
+    return streamedAnswer("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
+                          "Connection: close\r\n\r\n",
+                          std::move(body), 5ms, stallBefore, close);
 }
 
 SSEMessage msg(const char* event, const char* data) {
@@ -136,27 +117,12 @@ TEST(SSEClient, BacksOffWhileAnswersStay401AndResetsOnStartAnd2xx) {
     Owner owner;
     owner.wire(client, server.url("/api/v1/events/stream"));
 
-    // Waits for the n-th attempt to have ended, with only its reconnect left on the clock.
-    auto ended = [&](int n) {
-        return waitUntil([&] {
-            return server.requestCount() == n &&
-                   std::count(owner.connected.begin(), owner.connected.end(), false) == n &&
-                   clock.pendingTimers() == 1;
-        });
-    };
+    auto ended = [&](int n) { return attemptEnded(server, owner, clock, n); };
 
     client.start();
     ASSERT_TRUE(ended(1));
     std::vector<Duration> waits;
-    for (int n = 1; n <= 7; ++n) {
-        const Duration due = clock.nextDue();
-        waits.push_back(due);
-        clock.advance(due - 1ms);
-        spinFor(20ms);
-        EXPECT_EQ(server.requestCount(), n) << "reconnected early after " << n;
-        clock.advance(1ms);
-        ASSERT_TRUE(ended(n + 1));
-    }
+    ASSERT_NO_FATAL_FAILURE(followReconnections(server, owner, clock, 7, waits));
     EXPECT_EQ(waits, (std::vector<Duration>{1s, 2s, 4s, 8s, 16s, 30s, 30s}));
     EXPECT_EQ(owner.connected, std::vector<bool>(8, false));
     EXPECT_TRUE(owner.messages.empty());
