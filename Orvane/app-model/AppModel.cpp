@@ -3,6 +3,8 @@
 #include "connection/KeychainTokenStore.h"
 #include "connection/UserDefaultsStore.h"
 #include "local-engine/AppIdentity.h"
+#include "platform/EspeakSynthesizer.h"
+#include "platform/FreedesktopNotificationCenter.h"
 #include "platform/LogindIdleInhibitor.h"
 
 #include <QSettings>
@@ -49,10 +51,16 @@ AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Servi
     , store(std::move(givenStore))
     , sse(clock_)
     , preview(clock_)
+    , narratorSpeaker(services.speech ? std::move(services.speech)
+                                      : std::make_shared<platform::EspeakSynthesizer>())
     , dialogs(std::move(services.dialogs))
     , sleepGuard(services.idleInhibitor ? std::move(services.idleInhibitor)
                                         : std::make_shared<platform::LogindIdleInhibitor>(),
                  clock_)
+    , notificationCenter_(services.notifications
+                              ? std::move(services.notifications)
+                              : std::make_shared<platform::FreedesktopNotificationCenter>())
+    , notifier(*notificationCenter_, clock_)
     , toasts_(notices, toastIDs, dismissTasks, clock_, &lifetime_) {
     connection.setHook([this] { connectionOrStateAssigned(); });
     state.setHook([this] { connectionOrStateAssigned(); });
@@ -111,6 +119,18 @@ AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Servi
             previewConnected.set(connected);
         }
     };
+
+    // A click counts only for a notification of the connection current at that moment.
+    notifier.setClickHandler([this] { return epochs.current; },
+                             [this, alive](const std::string& id) {
+                                 if (!alive) {
+                                     return;
+                                 }
+                                 if (openMainWindow) {
+                                     openMainWindow();
+                                 }
+                                 revealEvent(id);
+                             });
 
     publishStreamSnapshot();
 }

@@ -35,12 +35,16 @@
 #include "connection/ProcessorStore.h"
 #include "connection/SSEClient.h"
 #include "local-engine/SleepGuard.h"
+#include "notices/EventNotifier.h"
+#include "notices/NarratorSpeaker.h"
 #include "notices/NoticeLevel.h"
 #include "notices/NoticeStore.h"
 #include "notices/ToastQueue.h"
 #include "platform/Clock.h"
 #include "platform/IdleInhibitor.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Observed.h"
+#include "platform/SpeechSynthesizer.h"
 #include "records/AnalysisJob.h"
 #include "records/CameraDiscovery.h"
 #include "records/CameraList.h"
@@ -70,9 +74,11 @@
 #include <QUuid>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -89,6 +95,10 @@ struct AppModelServices {
     std::shared_ptr<platform::IdleInhibitor> idleInhibitor{};
     // The operator's answers to the model's questions; the shell's dialogs, set later when none.
     std::shared_ptr<ModelDialogs> dialogs{};
+    // The narrator's speech synthesizer; espeak-ng when none is given.
+    std::shared_ptr<platform::SpeechSynthesizer> speech = nullptr;
+    // The desktop's notification service; the one on the session bus when none is given.
+    std::shared_ptr<platform::NotificationCenter> notifications = nullptr;
 };
 
 class AppModel final {
@@ -147,6 +157,9 @@ public:
     connection::GenerationGuard epochs;
     connection::SSEClient sse;
     connection::PreviewStream preview;
+    // Speaks the engine's narrator lines while the alert settings ask for voice.
+    notices::NarratorSpeaker narratorSpeaker;
+
     // The repeating health tick, while it runs.
     std::optional<platform::Timer> healthTimer;
     bool started = false;
@@ -170,6 +183,16 @@ public:
     bool localSleepProbeInFlight = false;
     // The sleep guard holds its inhibition; changed only by `syncSleepGuard`.
     platform::Observed<bool> keepingMacAwake{false};
+
+    // ---- Clip notifications (AppModelNotifications.cpp) --------------------------------------
+private:
+    std::shared_ptr<platform::NotificationCenter> notificationCenter_;
+
+public:
+    // Desktop notifications for saved clips: permission, quota, posting, withdrawal and clicks.
+    notices::EventNotifier notifier;
+    // Brings the main window forward, opening one when none is open; set by the application shell.
+    std::function<void()> openMainWindow;
 
     // While another processor is selected: asks the local engine for its state and feeds the watch
     // with the answer (a failure counts as not answering). At start-up and at every health tick.
@@ -345,9 +368,30 @@ public:
     // never count, so the setting goes back to the engine's values and can be sent again.
     void endStaleSettingFlights();
 
+    // ---- Narrator and clip notifications (AppModelNotifications.cpp) -------------------------
+    // The engine's alert settings ask for narrator lines to be spoken: an "alerts" section whose
+    // narrator mode is exactly "voice". False while no settings have been read.
+    bool narratorIsVoice() const;
+    // Stops the narrator at once when it is speaking and the settings no longer ask for voice; after
+    // the engine's settings are read or saved.
+    void stopNarratorUnlessVoice();
+    // The clip of event `id` was saved: posts its desktop notification with a keyframe, when
+    // notifications are wanted and allowed. Returns at once.
+    void announceSavedClip(const std::string& id);
+    // Shows event `id` (a click on its notification): the events section with the event selected,
+    // and its review when the event is loaded; otherwise the event is read from the engine.
+    void revealEvent(const std::string& id);
+    // Opens the review of event `id`: the review shows that event, which becomes the selection, with
+    // its verdict draft seeded from the event's current verdict.
+    void openReview(const std::string& id);
+
     // ---- Event stream (AppModelEventStream.cpp) ----------------------------------------------
     // One message of the event stream, on the main thread.
     void handleSSE(const QString& event, const QByteArray& data);
+    // Puts the event into `events`: in place of the loaded one with its id, else first (and counted).
+    void upsert(const records::Event& incoming);
+    // Re-reads one event and puts it in place while the generation is the same. Never fails.
+    QCoro::Task<void> reloadEvent(std::string id);
 
 private:
     // The request builders' snapshot of the current client and preview preferences.

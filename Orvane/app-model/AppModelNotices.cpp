@@ -1,4 +1,5 @@
 #include "app-model/AppModel.h"
+#include "platform/Async.h"
 
 namespace orvane::app {
 
@@ -38,6 +39,10 @@ void AppModel::setSound(bool on) {
 void AppModel::setNotificationsEnabled(bool on) {
     prefs.mutate([on](ClientPrefs& current) { current.notificationsOn = on; });
     prefs.peek().save(*defaults_);
+    // Permission is asked at most once per run; turning notifications off revokes nothing.
+    if (on) {
+        platform::detach(notifier.requestAuthorizationIfNeeded());
+    }
 }
 
 } // namespace orvane::app

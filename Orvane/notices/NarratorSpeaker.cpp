@@ -18,7 +18,7 @@ VoiceLookup& VoiceLookup::shared() {
     return lookup;
 }
 
-NarratorSpeaker::NarratorSpeaker(std::unique_ptr<platform::SpeechSynthesizer> synthesizer,
+NarratorSpeaker::NarratorSpeaker(std::shared_ptr<platform::SpeechSynthesizer> synthesizer,
                                  VoiceLookup& voices)
     : synthesizer_(std::move(synthesizer))
     , voices_(voices) {}

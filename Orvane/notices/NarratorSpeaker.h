@@ -34,7 +34,7 @@ class NarratorSpeaker {
 public:
     static constexpr std::string_view language = "pt-br";
 
-    explicit NarratorSpeaker(std::unique_ptr<platform::SpeechSynthesizer> synthesizer,
+    explicit NarratorSpeaker(std::shared_ptr<platform::SpeechSynthesizer> synthesizer,
                              VoiceLookup& voices = VoiceLookup::shared());
 
     // Speaks `text` without its leading and trailing blanks and line breaks; a blank line says
@@ -46,7 +46,7 @@ public:
     platform::SpeechSynthesizer& synthesizer() { return *synthesizer_; }
 
 private:
-    std::unique_ptr<platform::SpeechSynthesizer> synthesizer_;
+    std::shared_ptr<platform::SpeechSynthesizer> synthesizer_;
     VoiceLookup& voices_;
 };
 

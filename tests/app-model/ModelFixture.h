@@ -8,6 +8,8 @@
 #include "connection/ProcessorStore.h"
 #include "platform/Clock.h"
 #include "platform/Observed.h"
+#include "platform/RecordingNotificationCenter.h"
+#include "platform/RecordingSpeechSynthesizer.h"
 
 #include <QImage>
 #include <functional>
@@ -41,7 +43,10 @@ protected:
         if (prepare) {
             prepare(*store);
         }
-        model = std::make_unique<AppModel>(std::move(store), AppModel::Services{&clock, defaults});
+        AppModel::Services services{.clock = &clock, .defaults = defaults};
+        services.speech = speech;
+        services.notifications = notificationCenter;
+        model = std::make_unique<AppModel>(std::move(store), std::move(services));
         return *model;
     }
 
@@ -58,6 +63,11 @@ protected:
     std::shared_ptr<connection::MemoryKeyValueStore> defaults =
         std::make_shared<connection::MemoryKeyValueStore>();
     std::shared_ptr<connection::MemoryTokenStore> tokens = std::make_shared<connection::MemoryTokenStore>();
+    // The model speaks and notifies through these; nothing reaches a sound device or the desktop.
+    std::shared_ptr<platform::RecordingSpeechSynthesizer> speech =
+        std::make_shared<platform::RecordingSpeechSynthesizer>();
+    std::shared_ptr<platform::RecordingNotificationCenter> notificationCenter =
+        std::make_shared<platform::RecordingNotificationCenter>();
     std::unique_ptr<AppModel> model;
 };
 
