@@ -82,9 +82,9 @@ std::optional<SpeechVoice> EspeakSynthesizer::voice(std::string_view language) {
     const std::string wanted(language);
     std::lock_guard library(libraryMutex());
     ensurePath();
-    espeak_VOICE spec{};
-    spec.languages = wanted.c_str();
-    const espeak_VOICE** voices = espeak_ListVoices(&spec);
+    espeak_VOICE query{};
+    query.languages = wanted.c_str();
+    const espeak_VOICE** voices = espeak_ListVoices(&query);
     for (int i = 0; voices != nullptr && voices[i] != nullptr; ++i) {
         const espeak_VOICE& voice = *voices[i];
         const std::string identifier = voice.identifier != nullptr ? voice.identifier : "";

@@ -80,10 +80,10 @@ public Q_SLOTS:
         emitSignal("NotificationClosed", {id, 3u});
     }
     QStringList GetCapabilities() { return capabilities; }
-    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion) {
+    QString GetServerInformation(QString& vendor, QString& version, QString& protocolVersion) {
         vendor = "tests";
         version = "1";
-        specVersion = "1.2";
+        protocolVersion = "1.2";
         return "fake";
     }
 
