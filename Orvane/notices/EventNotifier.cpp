@@ -92,6 +92,8 @@ QCoro::Task<bool> EventNotifier::post(EventNotificationIdentity identity, std::s
     request.threadIdentifier = identity.threadIdentifier();
     request.userInfo = identity.userInfo();
     request.sound = sound;
+    // Logged as given, whether or not it could be attached.
+    const bool withPicture = picture.has_value();
     if (picture) {
         request.attachment =
             platform::NotificationAttachment::make(identity.attachmentIdentifier(), *picture);
@@ -100,7 +102,6 @@ QCoro::Task<bool> EventNotifier::post(EventNotificationIdentity identity, std::s
             removePicture(std::exchange(picture, std::nullopt));
         }
     }
-    const bool withPicture = picture.has_value();
 
     QPointer<EventNotifier> self(this);
     try {

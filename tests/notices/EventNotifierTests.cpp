@@ -248,6 +248,7 @@ TEST_F(EventNotifierTest, APictureLivesAsLongAsItsNotification) {
 
     EXPECT_FALSE(center.added[2].attachment); // posted without the unusable picture
     EXPECT_FALSE(fs::exists(broken));
+    EXPECT_EQ(messages().back(), "aviso publicado para ev-3 (anexo: true)");
     EXPECT_TRUE(fs::exists(closed));
 
     ASSERT_TRUE(center.close(identity("ev-1").requestIdentifier()));
