@@ -160,6 +160,10 @@ GuardedOperation::Host AppModel::guardedHost() {
 
 void AppModel::run(const std::string& key, const std::optional<std::string>& context, bool requiresWrite,
                    GuardedOperation::Body body) {
+    if (requiresWrite && tokenWithheld()) {
+        notify(std::string(withheldWriteWarning), notices::NoticeLevel::warning);
+        return;
+    }
     GuardedOperation::run(guardedHost(), key, context, requiresWrite, std::move(body));
 }
 

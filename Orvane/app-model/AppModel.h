@@ -385,7 +385,7 @@ public:
     // its verdict draft seeded from the event's current verdict.
     void openReview(const std::string& id);
 
-    // ---- Event stream (AppModelEventStream.cpp) ----------------------------------------------
+    // ---- Event stream (AppModelStreamHandling.cpp) ----------------------------------------------
     // One message of the event stream, on the main thread.
     void handleSSE(const QString& event, const QByteArray& data);
     // Puts the event into `events`: in place of the loaded one with its id, else first (and counted).
@@ -393,7 +393,106 @@ public:
     // Re-reads one event and puts it in place while the generation is the same. Never fails.
     QCoro::Task<void> reloadEvent(std::string id);
 
+    // ---- Engine link (AppModelConnection.cpp, AppModelRefresh.cpp, AppModelSwitching.cpp) -----
+    static constexpr std::string_view processorEndpointMissingText =
+        "Este motor não expõe /api/v1/processor: identidade e capacidades não foram informadas.";
+    static constexpr std::string_view catalogFailureText = "O catálogo de eventos não pôde ser lido.";
+    // The reason shown for a remote profile whose address is refused without a more precise one.
+    static constexpr std::string_view invalidAddressText = "Endereço do processador inválido.";
+    // Why a write is refused while the engine at the profile's address is not the paired one.
+    static constexpr std::string_view withheldWriteWarning =
+        "Outro processador respondeu neste endereço: alterações ficam bloqueadas até o perfil ser "
+        "pareado de novo.";
+
+    // Once, when the first window is shown: connects and starts the 6 s health tick.
+    void start();
+    // The connect sequence: health, identity, full refresh, linked servers, streams. Never fails.
+    QCoro::Task<void> connect();
+    // Checks the answering engine's identity against the profile in use.
+    QCoro::Task<void> loadProcessor(std::shared_ptr<connection::APIClient> client);
+    // State, sources and the first events page, then settings and provider. Never fails.
+    QCoro::Task<void> refreshAll();
+    // The servers linked into the engine, mirrored as profiles; throws a failed read.
+    QCoro::Task<void> refreshLinkedProcessors();
+    void observeLinkedProcessor(const records::LinkedProcessor& link);
+    QCoro::Task<void> loadScenes(std::string sourceID);
+    void selectProfile(const std::string& id);
+    void refreshProfiles();
+    void refreshSession();
+    void reconnect();
+    // The client's generation is the current one.
+    bool isCurrent(const connection::APIClient& client) const;
+    // The stored token of the profile in use is kept out of every request (another engine answered).
+    bool tokenWithheld() const;
+
+    // The region editor's scene, and what runs once a region save of a scene succeeds or fails.
+    platform::Observed<std::optional<std::string>> regionsSceneID;
+    std::map<std::string, std::vector<std::function<void()>>> regionSaveSuccessWaiters;
+    std::map<std::string, std::vector<std::function<void()>>> regionSaveFailureWaiters;
+
+    // A profile whose address answered with another engine's identity, until it is paired again.
+    struct WithheldToken {
+        std::string profileID;
+        std::string origin;
+        std::optional<std::string> confirmedProcessorID;
+    };
+    std::optional<WithheldToken> withheldToken;
+
+    // ---- Transport (AppModelCommands.cpp) --------------------------------------------------
+
+    std::optional<std::string> previewTargetID() const;
+    bool isObserving() const;
+    bool isReplayPaused() const;
+    bool isFastReplay() const;
+    std::optional<double> replayDuration() const;
+    std::optional<double> replayPosition() const;
+    std::optional<std::string> previewActionBlockReason() const;
+    std::optional<std::string> observeBlockReason() const;
+    std::optional<std::string> replayPauseBlockReason() const;
+    std::optional<std::string> replaySeekBlockReason() const;
+    std::optional<std::string> markEventBlockReason() const;
+    std::optional<std::string> previewPauseBlockReason() const;
+
+    void startPreview();
+    void toggleObserving();
+    void stopCapture();
+    void togglePreviewPause();
+    void pauseReplay();
+    void resumeReplay();
+    void seekReplay(double seconds);
+    void markEvent();
+    void ackWake();
+    void activateSource(const std::string& sourceID, const std::string& replayMode, double startOffsetS);
+
+    std::string durationText(const std::optional<records::Event>& event) const;
+    std::optional<double> liveDuration(const records::Event& event) const;
+
 private:
+    QCoro::Task<void> healthTick();
+    void noteHealthy(const records::Health& answer);
+    // The address problem of a remote profile in use whose origin no longer parses.
+    std::optional<std::string> addressProblem() const;
+    // Stops both streams and marks them disconnected, which their `stop()` does not report.
+    void stopStreams();
+    void withholdToken(const connection::ProcessorProfile& profile);
+    void syncActiveSource();
+    QCoro::Task<void> resyncSources(std::shared_ptr<connection::APIClient> client, std::string active);
+    void switchEndpoint(std::function<void()> applyChoice);
+    void clearCatalogState();
+    void rebuildSession();
+    void performReconnect();
+    void connectSoon();
+    void resetPreviewForActiveSourceChange();
+
+    QCoro::Task<void> refreshStateAfterCommand(std::shared_ptr<connection::APIClient> client);
+    void postCommand(std::string key, std::string context, std::string path);
+    bool activeSourceIsFile() const;
+    static std::optional<std::string> pausedCaptureMarkReason(const std::optional<std::string>& captureState,
+                                                              const std::optional<bool>& paused);
+    QCoro::Task<void> activation(std::string sourceID, std::string replayMode, double startOffsetS);
+    QCoro::Task<std::optional<std::string>> resolvedKind(std::string sourceID);
+    void performActivation(const std::string& sourceID, const std::string& replayMode, double startOffsetS);
+
     // The request builders' snapshot of the current client and preview preferences.
     void publishStreamSnapshot();
     // After every assignment of `connection` and `state`.

@@ -1,0 +1,481 @@
+// The operator's transport: capture, the live picture, file replay, marking an event, the wake
+// notice and source activation, with the reasons each of them cannot act; and the guarded write
+// they (and every other engine change) go through.
+
+#include "app-model/AppModel.h"
+#include "platform/Async.h"
+#include "records/Formatters.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvane::app {
+
+namespace {
+
+const std::string notConnectedText = "Motor não conectado";
+const std::string readOnlyText = "Perfil somente leitura: este processador não aceita alterações deste app.";
+const std::string noSourceText = "Sem fonte: adicione uma câmera em Estação";
+const std::string fileOnlyText = "Só existe em reprodução de arquivo";
+const std::string noActiveCaptureText = "Sem captura ativa: ative uma fonte";
+const std::string noFrameText = "Sem quadro válido";
+const std::string waitText = "Aguarde\u2026";
+
+std::optional<std::string> captureWord(const std::optional<records::EngineState>& engine) {
+    return engine && engine->capture ? engine->capture->state : std::nullopt;
+}
+
+bool finitePositive(const std::optional<double>& value) {
+    return value && std::isfinite(*value) && *value > 0;
+}
+
+std::string secondsText(double value) {
+    return records::Formatters::number(value, 1) + " s";
+}
+
+} // namespace
+
+// ---- State after a command ---------------------------------------------------------------------------
+
+QCoro::Task<void> AppModel::refreshStateAfterCommand(std::shared_ptr<connection::APIClient> client) {
+    std::optional<records::EngineState> fresh;
+    try {
+        fresh = co_await client->state();
+    } catch (...) {
+        co_return;
+    }
+    if (isCurrent(*client)) {
+        state.set(std::move(fresh));
+    }
+}
+
+void AppModel::postCommand(std::string key, std::string context, std::string path) {
+    run(std::move(key), std::move(context), true,
+        [this, path = std::move(path)](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
+            co_await client->data("POST", path);
+            co_await refreshStateAfterCommand(client);
+        });
+}
+
+// ---- Derived transport state ---------------------------------------------------------------------
+
+std::optional<std::string> AppModel::previewTargetID() const {
+    const std::optional<records::EngineState>& engine = state.get();
+    if (engine && engine->activeSourceId) {
+        return engine->activeSourceId;
+    }
+    if (const std::optional<std::string>& selected = selectedSourceID.get()) {
+        return selected;
+    }
+    const std::vector<records::Source>& listed = sources.get();
+    return listed.empty() ? std::nullopt : std::optional<std::string>(listed.front().id);
+}
+
+bool AppModel::isObserving() const {
+    const std::optional<std::string> word = captureWord(state.get());
+    return word == "live" || word == "replaying";
+}
+
+bool AppModel::isReplayPaused() const {
+    const std::optional<records::EngineState>& engine = state.get();
+    return engine && engine->capture &&
+           (engine->capture->state == "paused" || engine->capture->paused == true);
+}
+
+bool AppModel::isFastReplay() const {
+    const std::optional<records::EngineState>& engine = state.get();
+    return engine && engine->capture && engine->capture->replayMode == "fast" &&
+           engine->capture->state == "replaying";
+}
+
+std::optional<double> AppModel::replayDuration() const {
+    const std::optional<records::EngineState>& engine = state.get();
+    if (engine && engine->capture && finitePositive(engine->capture->mediaDurationS)) {
+        return engine->capture->mediaDurationS;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> AppModel::replayPosition() const {
+    const auto usable = [](const std::optional<double>& value) {
+        return value && std::isfinite(*value) && *value >= 0;
+    };
+    if (const std::optional<connection::PreviewFrame>& frame = latestFrame.get();
+        frame && usable(frame->mediaPts)) {
+        return frame->mediaPts;
+    }
+    const std::optional<records::EngineState>& engine = state.get();
+    if (engine && engine->capture && usable(engine->capture->mediaPositionS)) {
+        return engine->capture->mediaPositionS;
+    }
+    return std::nullopt;
+}
+
+bool AppModel::activeSourceIsFile() const {
+    const std::optional<records::Source> active = activeSource();
+    return active && active->kind == "file";
+}
+
+std::optional<std::string> AppModel::previewActionBlockReason() const {
+    if (!connection.get().isConnected()) {
+        return notConnectedText;
+    }
+    if (isReadOnly()) {
+        return readOnlyText;
+    }
+    if (!previewTargetID()) {
+        return noSourceText;
+    }
+    if (busy.get().contains("activate")) {
+        return std::string("Ativando fonte\u2026");
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> AppModel::observeBlockReason() const {
+    if (!connection.get().isConnected()) {
+        return notConnectedText;
+    }
+    if (isReadOnly()) {
+        return readOnlyText;
+    }
+    if (isObserving()) {
+        if (busy.get().contains("stop")) {
+            return std::string("Parando\u2026");
+        }
+        return std::nullopt;
+    }
+    if (!previewTargetID()) {
+        return noSourceText;
+    }
+    if (busy.get().contains("activate")) {
+        return std::string("Ativando fonte\u2026");
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> AppModel::replayPauseBlockReason() const {
+    if (!connection.get().isConnected()) {
+        return notConnectedText;
+    }
+    if (isReadOnly()) {
+        return readOnlyText;
+    }
+    if (!activeSourceIsFile()) {
+        return fileOnlyText;
+    }
+    const std::optional<std::string> word = captureWord(state.get());
+    if (word != "replaying" && word != "paused") {
+        return std::string("Sem reprodução em andamento");
+    }
+    if (busy.get().contains("replay")) {
+        return waitText;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> AppModel::replaySeekBlockReason() const {
+    if (!connection.get().isConnected()) {
+        return notConnectedText;
+    }
+    if (isReadOnly()) {
+        return readOnlyText;
+    }
+    if (!activeSourceIsFile() || !previewTargetID()) {
+        return fileOnlyText;
+    }
+    if (busy.get().contains("activate") || busy.get().contains("replay")) {
+        return waitText;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> AppModel::pausedCaptureMarkReason(const std::optional<std::string>& captureState,
+                                                             const std::optional<bool>& paused) {
+    if (captureState == "paused" || paused == true) {
+        return std::string("Retome a reprodução para marcar um evento");
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> AppModel::markEventBlockReason() const {
+    if (isReadOnly()) {
+        return std::string(GuardedOperation::readOnlyWarning);
+    }
+    if (!connection.get().isConnected()) {
+        return notConnectedText;
+    }
+    const std::optional<records::EngineState>& engine = state.get();
+    if (!engine || !engine->activeSourceId) {
+        return noActiveCaptureText;
+    }
+    const std::optional<std::string> word = captureWord(engine);
+    if (std::optional<std::string> paused =
+            pausedCaptureMarkReason(word, engine->capture ? engine->capture->paused : std::nullopt)) {
+        return paused;
+    }
+    if (word != "live" && word != "replaying") {
+        return noActiveCaptureText;
+    }
+    const std::optional<double> age = lastFrameAge();
+    if (!age || !std::isfinite(*age) || *age > 10.0) {
+        return noFrameText;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> AppModel::previewPauseBlockReason() const {
+    if (!connection.get().isConnected()) {
+        return notConnectedText;
+    }
+    if (previewPaused.get()) {
+        return std::nullopt;
+    }
+    if (!latestFrame.get()) {
+        return noFrameText;
+    }
+    return std::nullopt;
+}
+
+// ---- Commands ------------------------------------------------------------------------------------
+
+void AppModel::startPreview() {
+    if (previewActionBlockReason()) {
+        return;
+    }
+    const std::optional<std::string> target = previewTargetID();
+    if (!target) {
+        return;
+    }
+    previewPaused.set(false);
+    const std::optional<records::EngineState>& engine = state.peek();
+    if (engine && engine->activeSourceId == target) {
+        if (connection.peek().isConnected()) {
+            preview.start();
+        }
+        return;
+    }
+    if (connection.peek().isConnected() && !isReadOnly()) {
+        activateSource(*target, "realtime", 0);
+    }
+}
+
+void AppModel::toggleObserving() {
+    if (observeBlockReason()) {
+        return;
+    }
+    if (isObserving()) {
+        stopCapture();
+        return;
+    }
+    const std::optional<std::string> target = previewTargetID();
+    if (!target) {
+        return;
+    }
+    previewPaused.set(false);
+    if (connection.peek().isConnected() && !isReadOnly()) {
+        activateSource(*target, "realtime", 0);
+    }
+}
+
+void AppModel::stopCapture() {
+    postCommand("stop", "Pausar monitoramento", "/capture/stop");
+}
+
+void AppModel::togglePreviewPause() {
+    if (previewPauseBlockReason()) {
+        return;
+    }
+    const bool paused = !previewPaused.peek();
+    previewPaused.set(paused);
+    if (paused) {
+        preview.stop();
+        previewConnected.set(false);
+    } else if (connection.peek().isConnected()) {
+        preview.start();
+    }
+}
+
+void AppModel::pauseReplay() {
+    if (replayPauseBlockReason() || isReplayPaused()) {
+        return;
+    }
+    postCommand("replay", "Pausar reprodução", "/capture/pause");
+}
+
+void AppModel::resumeReplay() {
+    if (replayPauseBlockReason() || !isReplayPaused()) {
+        return;
+    }
+    postCommand("replay", "Retomar reprodução", "/capture/resume");
+}
+
+void AppModel::seekReplay(double seconds) {
+    if (replaySeekBlockReason()) {
+        return;
+    }
+    const std::optional<std::string> target = previewTargetID();
+    if (!target || !std::isfinite(seconds) || seconds < 0) {
+        return;
+    }
+    previewPaused.set(false);
+    const std::optional<records::EngineState>& engine = state.peek();
+    const std::string mode =
+        engine && engine->capture && engine->capture->replayMode == "fast" ? "fast" : "realtime";
+    if (connection.peek().isConnected() && !isReadOnly()) {
+        activateSource(*target, mode, seconds);
+    }
+}
+
+void AppModel::markEvent() {
+    run("mark", "Marcar evento", true,
+        [this](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
+            const QByteArray answer = co_await client->data("POST", "/events/mark", {}, QByteArray("{}"));
+            const records::Event marked = client->decode<records::Event>(answer);
+            if (!isCurrent(*client)) {
+                co_return;
+            }
+            upsert(marked);
+            selection.set(Selection::event(marked.id));
+            const std::string name = marked.label && !marked.label->empty() ? *marked.label : marked.id;
+            notify(name + " marcado.", notices::NoticeLevel::info);
+        });
+}
+
+void AppModel::ackWake() {
+    postCommand("ack", "Reconhecer aviso", "/engine/ack-wake");
+}
+
+void AppModel::activateSource(const std::string& sourceID, const std::string& replayMode,
+                              double startOffsetS) {
+    platform::detach(activation(sourceID, replayMode, startOffsetS));
+}
+
+QCoro::Task<void> AppModel::activation(std::string sourceID, std::string replayMode, double startOffsetS) {
+    const std::optional<std::string> kind = co_await resolvedKind(sourceID);
+    if (!kind) {
+        notify("Fonte desconhecida: atualize a lista de fontes e tente de novo.",
+               notices::NoticeLevel::warning);
+        co_return;
+    }
+    // A camera attached to the engine's machine asks for the camera permission here when the engine
+    // runs on this computer, once that permission is part of the model.
+    performActivation(sourceID, replayMode, startOffsetS);
+}
+
+QCoro::Task<std::optional<std::string>> AppModel::resolvedKind(std::string sourceID) {
+    if (std::optional<records::Source> known = source(sourceID); known && known->kind) {
+        co_return known->kind;
+    }
+    const std::shared_ptr<connection::APIClient> client = api.peek();
+    std::optional<std::vector<records::Source>> listed;
+    try {
+        const QByteArray bytes = co_await client->data("GET", "/sources");
+        listed = client->decode<std::vector<records::Source>>(bytes);
+    } catch (...) {
+    }
+    if (!isCurrent(*client)) {
+        co_return std::nullopt;
+    }
+    if (listed) {
+        sources.set(std::move(*listed));
+    }
+    if (std::optional<records::Source> found = source(sourceID)) {
+        co_return found->kind;
+    }
+    co_return std::nullopt;
+}
+
+void AppModel::performActivation(const std::string& sourceID, const std::string& replayMode,
+                                 double startOffsetS) {
+    // An open region editor is asked to close first here once the region editor is part of the model.
+    run("activate", "Ativar fonte", true,
+        [this, sourceID, replayMode,
+         startOffsetS](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
+            co_await client->activateSource(sourceID, replayMode, startOffsetS);
+            if (!isCurrent(*client)) {
+                co_return;
+            }
+            const std::optional<records::EngineState>& engine = state.peek();
+            if (!engine || !engine->activeSourceId || *engine->activeSourceId != sourceID) {
+                resetPreviewForActiveSourceChange();
+            }
+            recordingEnabled.mutate([](AppliedSetting<bool>& setting) { setting.reset(); });
+            liveTracks.set({});
+            lastStars.set(std::nullopt);
+            liveCrop.set(std::nullopt);
+            liveCropImage.set(std::nullopt);
+            liveCropBox.set(std::nullopt);
+            liveCropOverlaySize.set(std::nullopt);
+            liveCropStale.set(false);
+            selection.set(Selection::none());
+            inspectorPinnedToRecent.set(true);
+            selectedSourceID.set(sourceID);
+
+            std::optional<records::EngineState> fresh;
+            try {
+                fresh = co_await client->state();
+            } catch (...) {
+                co_return;
+            }
+            if (isCurrent(*client)) {
+                state.set(std::move(fresh));
+                syncAppliedSettings();
+            }
+        });
+}
+
+// ---- Event durations -----------------------------------------------------------------------------
+
+std::string AppModel::durationText(const std::optional<records::Event>& event) const {
+    if (!event) {
+        return "\u2014";
+    }
+    if (finitePositive(event->durationS)) {
+        return secondsText(*event->durationS);
+    }
+    if (event->state == "active") {
+        if (std::optional<double> live = liveDuration(*event)) {
+            return secondsText(*live);
+        }
+        return "Em andamento";
+    }
+    if (event->features && finitePositive(event->features->durationS)) {
+        return secondsText(*event->features->durationS);
+    }
+    if (!event->durationS || !std::isfinite(*event->durationS)) {
+        return "\u2014";
+    }
+    return secondsText(*event->durationS);
+}
+
+std::optional<double> AppModel::liveDuration(const records::Event& event) const {
+    if (!event.start || !event.start->mediaPtsS) {
+        return std::nullopt;
+    }
+    std::vector<std::string> ids;
+    if (event.primaryTrackId) {
+        ids.push_back(*event.primaryTrackId);
+    }
+    if (event.trackIds) {
+        ids.insert(ids.end(), event.trackIds->begin(), event.trackIds->end());
+    }
+    std::optional<double> latest;
+    for (const records::Track& track : liveTracks.get()) {
+        if (std::find(ids.begin(), ids.end(), track.id) == ids.end() || !track.lastTime ||
+            !track.lastTime->mediaPtsS) {
+            continue;
+        }
+        latest = std::max(latest.value_or(*track.lastTime->mediaPtsS), *track.lastTime->mediaPtsS);
+    }
+    if (!latest) {
+        return std::nullopt;
+    }
+    const double lasted = *latest - *event.start->mediaPtsS;
+    if (!std::isfinite(lasted) || lasted <= 0) {
+        return std::nullopt;
+    }
+    return lasted;
+}
+
+} // namespace orvane::app

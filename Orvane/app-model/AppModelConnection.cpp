@@ -1,0 +1,281 @@
+// Start-up, the connect sequence, the health tick and the identity check of the selected engine.
+
+#include "app-model/AppModel.h"
+#include "connection/APIError.h"
+#include "connection/ProcessorEndpoint.h"
+#include "platform/Async.h"
+
+#include <chrono>
+
+namespace orvane::app {
+
+namespace {
+
+constexpr auto healthInterval = std::chrono::milliseconds(6000);
+
+// What a failed engine call reads as for the operator.
+std::string errorDescription(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const connection::APIError& error) {
+        return error.message;
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
+} // namespace
+
+void AppModel::start() {
+    if (started) {
+        return;
+    }
+    started = true;
+    if (prefs.peek().notificationsOn) {
+        platform::detach(notifier.requestAuthorizationIfNeeded());
+    }
+    platform::detach(connect());
+    // The automatic launch of the engine on this computer joins here with the local launcher.
+    QPointer<QObject> alive(&lifetime_);
+    healthTimer = clock_.repeating(healthInterval, &lifetime_, [this, alive] {
+        if (alive) {
+            platform::detach(healthTick());
+        }
+    });
+}
+
+bool AppModel::isCurrent(const connection::APIClient& client) const {
+    return client.generation() == epochs.current;
+}
+
+std::optional<std::string> AppModel::addressProblem() const {
+    const connection::ProcessorProfile profile = selectedProfile();
+    // The engine on this computer always has an address: a local profile whose own address is
+    // unusable is reached at the default one.
+    if (profile.kind == connection::ProcessorKind::local || profile.apiBaseURL()) {
+        return std::nullopt;
+    }
+    const connection::ProcessorEndpoint::ParseResult parsed =
+        connection::ProcessorEndpoint::parse(profile.origin, profile.allowsInsecureHTTP);
+    if (!parsed.ok()) {
+        return parsed.problem().message();
+    }
+    return std::string(invalidAddressText);
+}
+
+void AppModel::stopStreams() {
+    sse.stop();
+    preview.stop();
+    // A stopped stream reports no disconnection of its own.
+    sseConnected.set(false);
+    previewConnected.set(false);
+}
+
+QCoro::Task<void> AppModel::connect() {
+    const std::shared_ptr<connection::APIClient> client = api.peek();
+    if (!connection.peek().isConnected()) {
+        connection.set(Connection::connecting());
+    }
+    // A remote profile whose address no longer parses is not reached anywhere else in its place.
+    if (std::optional<std::string> problem = addressProblem()) {
+        connection.set(Connection::disconnected(*problem));
+        stopStreams();
+        lastStars.set(std::nullopt);
+        latestFrame.set(std::nullopt);
+        lastFrameReceivedAt.set(std::nullopt);
+        co_return;
+    }
+
+    std::optional<records::Health> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await client->health();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!isCurrent(*client)) {
+        co_return;
+    }
+    if (failure) {
+        connection.set(Connection::disconnected(errorDescription(failure)));
+        stopStreams();
+        lastStars.set(std::nullopt);
+        latestFrame.set(std::nullopt);
+        lastFrameReceivedAt.set(std::nullopt);
+        co_return;
+    }
+    health.set(answer);
+    noteHealthy(*answer);
+    const bool wasConnected = connection.peek().isConnected();
+    connection.set(Connection::connected());
+
+    co_await loadProcessor(client);
+    if (!isCurrent(*client)) {
+        co_return;
+    }
+    co_await refreshAll();
+    if (!isCurrent(*client)) {
+        co_return;
+    }
+    if (!isReadOnly()) {
+        try {
+            co_await refreshLinkedProcessors();
+        } catch (...) {
+            // The sharing settings read them again and report there.
+        }
+    }
+    if (!isCurrent(*client) || wasConnected) {
+        co_return;
+    }
+    // An engine that answered with another identity gets no stream until the profile is paired again.
+    if (tokenWithheld()) {
+        co_return;
+    }
+    sse.start();
+    if (!previewPaused.peek()) {
+        preview.start();
+    }
+}
+
+QCoro::Task<void> AppModel::healthTick() {
+    const std::shared_ptr<connection::APIClient> client = api.peek();
+    switch (connection.peek().kind()) {
+    case Connection::Kind::connecting:
+        co_return;
+    case Connection::Kind::unknown:
+    case Connection::Kind::disconnected:
+        co_await connect();
+        co_return;
+    case Connection::Kind::connected:
+        break;
+    }
+
+    std::optional<records::Health> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await client->health();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!isCurrent(*client)) {
+        co_return;
+    }
+    if (failure) {
+        connection.set(Connection::disconnected(errorDescription(failure)));
+        stopStreams();
+        liveTracks.set({});
+        co_return;
+    }
+    health.set(answer);
+    noteHealthy(*answer);
+    if (sseConnected.peek()) {
+        co_return;
+    }
+    std::optional<records::EngineState> polled;
+    try {
+        polled = co_await client->state();
+    } catch (...) {
+        co_return;
+    }
+    if (!isCurrent(*client)) {
+        co_return;
+    }
+    state.set(std::move(polled));
+    syncActiveSource();
+}
+
+void AppModel::noteHealthy(const records::Health& answer) {
+    // The display of a launch of the engine on this computer is reconciled with each health answer
+    // once that launch exists in the model.
+    (void)answer;
+}
+
+QCoro::Task<void> AppModel::loadProcessor(std::shared_ptr<connection::APIClient> client) {
+    std::optional<records::ProcessorIdentity> identity;
+    std::exception_ptr failure;
+    try {
+        identity = co_await client->processor();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!isCurrent(*client)) {
+        co_return;
+    }
+    if (failure) {
+        processor.set(std::nullopt);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const connection::APIError& error) {
+            if (error.status == 401 || error.status == 403) {
+                processorStatus.set(ProcessorStatus::unauthorized());
+            } else if (error.status == 404) {
+                processorStatus.set(ProcessorStatus::unavailable(std::string(processorEndpointMissingText)));
+            } else {
+                processorStatus.set(ProcessorStatus::unavailable(error.message));
+            }
+        } catch (const std::exception& error) {
+            processorStatus.set(ProcessorStatus::unavailable(error.what()));
+        }
+        co_return;
+    }
+
+    processor.set(identity);
+    const connection::ProcessorProfile profile = selectedProfile();
+    const std::string id = identity->id.value_or("");
+    if (id.empty()) {
+        processorStatus.set(ProcessorStatus::unpaired());
+        co_return;
+    }
+    if (profile.confirmedProcessorID && !profile.confirmedProcessorID->empty()) {
+        if (*profile.confirmedProcessorID == id) {
+            processorStatus.set(ProcessorStatus::identified());
+        } else {
+            processorStatus.set(ProcessorStatus::mismatch(id));
+            withholdToken(profile);
+        }
+        co_return;
+    }
+    if (profile.kind != connection::ProcessorKind::local) {
+        processorStatus.set(ProcessorStatus::unpaired());
+        co_return;
+    }
+    // A local profile that never confirmed an identity adopts the one answering now.
+    if (std::optional<connection::ProcessorProfile> stored = store->profile(profile.id)) {
+        stored->confirmedProcessorID = id;
+        stored->confirmedName = identity->name;
+        stored->confirmedAt = connection::ProcessorProfile::secondsSinceReferenceDate(clock_.now());
+        try {
+            store->upsert(*stored);
+        } catch (...) {
+            processorStatus.set(ProcessorStatus::unpaired());
+            co_return;
+        }
+    }
+    profiles.set(store->profiles());
+    processorStatus.set(ProcessorStatus::identified());
+}
+
+bool AppModel::tokenWithheld() const {
+    if (!withheldToken) {
+        return false;
+    }
+    const connection::ProcessorProfile profile = selectedProfile();
+    return withheldToken->profileID == profile.id && withheldToken->origin == profile.origin &&
+           withheldToken->confirmedProcessorID == profile.confirmedProcessorID;
+}
+
+void AppModel::withholdToken(const connection::ProcessorProfile& profile) {
+    const bool alreadyWithheld = tokenWithheld();
+    withheldToken = WithheldToken{profile.id, profile.origin, profile.confirmedProcessorID};
+    if (alreadyWithheld && !api.peek()->token()) {
+        return;
+    }
+    // The stored token went out with this connection's first calls; nothing later carries it. The
+    // connection starts again with a client without it, and the streams stay stopped.
+    stopStreams();
+    rebuildSession();
+    connection.set(Connection::unknown());
+    connectSoon();
+}
+
+} // namespace orvane::app

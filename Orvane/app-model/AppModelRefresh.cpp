@@ -1,0 +1,197 @@
+// The full refresh after a connect, the source list kept in step with the engine's active source,
+// and the servers linked into the engine.
+
+#include "app-model/AppModel.h"
+#include "connection/LinkedProcessorProfile.h"
+#include "platform/Async.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace orvane::app {
+
+namespace {
+
+constexpr std::int64_t firstPageSize = 300;
+constexpr auto sourceSyncThrottle = std::chrono::milliseconds(5000);
+
+// The result of a call, or nothing when it failed.
+template <class T>
+QCoro::Task<std::optional<T>> attempt(QCoro::Task<T> call) {
+    try {
+        co_return co_await std::move(call);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::vector<records::Source>> readSources(std::shared_ptr<connection::APIClient> client) {
+    const QByteArray bytes = co_await client->data("GET", "/sources");
+    co_return client->decode<std::vector<records::Source>>(bytes);
+}
+
+bool lists(const std::vector<records::Source>& sources, const std::string& id) {
+    return std::any_of(sources.begin(), sources.end(), [&](const records::Source& s) { return s.id == id; });
+}
+
+} // namespace
+
+QCoro::Task<void> AppModel::refreshAll() {
+    const std::shared_ptr<connection::APIClient> client = api.peek();
+    // The three first reads run at once.
+    QCoro::Task<std::optional<records::EngineState>> stateRead = attempt(client->state());
+    QCoro::Task<std::optional<std::vector<records::Source>>> sourcesRead = attempt(readSources(client));
+    QCoro::Task<std::optional<records::EventsPage>> pageRead =
+        attempt(client->events(std::nullopt, firstPageSize, 0));
+    if (const CatalogLoad::Kind kind = eventsLoad.peek().kind();
+        kind == CatalogLoad::Kind::idle || kind == CatalogLoad::Kind::failed) {
+        eventsLoad.set(CatalogLoad::loading());
+    }
+    std::optional<records::EngineState> engine = co_await std::move(stateRead);
+    std::optional<std::vector<records::Source>> listed = co_await std::move(sourcesRead);
+    std::optional<records::EventsPage> page = co_await std::move(pageRead);
+    if (!isCurrent(*client)) {
+        co_return;
+    }
+
+    if (engine) {
+        state.set(std::move(engine));
+    }
+    if (listed) {
+        sources.set(std::move(*listed));
+    }
+    if (!page) {
+        eventsLoad.set(CatalogLoad::failed(std::string(catalogFailureText)));
+    } else {
+        std::vector<records::Event> items = page->items.value_or(std::vector<records::Event>{});
+        const auto count = static_cast<std::int64_t>(items.size());
+        events.set(std::move(items));
+        eventsTotal.set(page->total.value_or(static_cast<std::int64_t>(events.peek().size())));
+        eventsNextOffset.set(count);
+        eventsLoad.set(CatalogLoad::loaded());
+    }
+    syncAppliedSettings();
+    const std::optional<std::string> active = state.peek() ? state.peek()->activeSourceId : std::nullopt;
+    if (!selectedSourceID.peek()) {
+        if (active) {
+            selectedSourceID.set(active);
+        } else if (!sources.peek().empty()) {
+            selectedSourceID.set(sources.peek().front().id);
+        }
+    }
+    if (active && lists(sources.peek(), *active)) {
+        syncedActiveSourceID = active;
+        lastSourceSyncAt = clock_.monotonicNow();
+    }
+
+    if (isReadOnly()) {
+        co_return;
+    }
+    std::optional<records::EngineSettings> settings = co_await attempt(client->settings());
+    std::optional<records::ProvidersResponse> providers = co_await attempt(client->providers());
+    if (!isCurrent(*client)) {
+        co_return;
+    }
+    if (settings) {
+        engineSettings.set(std::move(settings));
+        syncAppliedSettings();
+        stopNarratorUnlessVoice();
+    }
+    if (providers) {
+        providerConfig.set(providers->config);
+        providerStatus.set(providers->status);
+    }
+}
+
+void AppModel::syncActiveSource() {
+    if (!connection.peek().isConnected()) {
+        return;
+    }
+    const std::optional<records::EngineState>& engine = state.peek();
+    if (!engine || !engine->activeSourceId) {
+        return;
+    }
+    const std::string active = *engine->activeSourceId;
+    if (lists(sources.peek(), active) && syncedActiveSourceID == active) {
+        return;
+    }
+    if (sourceSyncInFlight) {
+        return;
+    }
+    const platform::MonotonicTime now = clock_.monotonicNow();
+    if (lastSourceSyncAt && now - *lastSourceSyncAt < sourceSyncThrottle) {
+        return;
+    }
+    sourceSyncInFlight = true;
+    lastSourceSyncAt = now;
+    platform::detach(resyncSources(api.peek(), active));
+}
+
+QCoro::Task<void> AppModel::resyncSources(std::shared_ptr<connection::APIClient> client, std::string active) {
+    struct Done {
+        bool& inFlight;
+        ~Done() { inFlight = false; }
+    } done{sourceSyncInFlight};
+
+    std::optional<std::vector<records::Source>> listed = co_await attempt(readSources(client));
+    if (!listed || !isCurrent(*client)) {
+        co_return;
+    }
+    sources.set(std::move(*listed));
+    if (!lists(sources.peek(), active)) {
+        co_return;
+    }
+    syncedActiveSourceID = active;
+    const std::optional<std::string>& selected = selectedSourceID.peek();
+    if (!selected || !lists(sources.peek(), *selected)) {
+        selectedSourceID.set(active);
+    }
+    if (!scenesBySource.peek().contains(active)) {
+        co_await loadScenes(active);
+    }
+}
+
+QCoro::Task<void> AppModel::loadScenes(std::string sourceID) {
+    const std::shared_ptr<connection::APIClient> client = api.peek();
+    std::optional<std::vector<records::Scene>> scenes = co_await attempt(client->scenes(sourceID));
+    if (!scenes || !isCurrent(*client)) {
+        co_return;
+    }
+    scenesBySource.mutate([&](auto& held) { held[sourceID] = std::move(*scenes); });
+}
+
+QCoro::Task<void> AppModel::refreshLinkedProcessors() {
+    if (isReadOnly()) {
+        co_return;
+    }
+    const std::shared_ptr<connection::APIClient> client = api.peek();
+    const connection::ProcessorProfile server = selectedProfile();
+    const QByteArray bytes = co_await client->data("GET", "/peers");
+    const records::LinkedProcessors answer = client->decode<records::LinkedProcessors>(bytes);
+    if (!isCurrent(*client) || isReadOnly()) {
+        co_return;
+    }
+    linkedProcessors.set(answer.items);
+    store->syncLinkedProfiles(answer.items, server);
+    refreshProfiles();
+}
+
+void AppModel::observeLinkedProcessor(const records::LinkedProcessor& link) {
+    if (isReadOnly()) {
+        return;
+    }
+    std::optional<connection::ProcessorProfile> profile = connection::profile(link, selectedProfile());
+    if (!profile) {
+        return;
+    }
+    try {
+        store->upsert(*profile);
+    } catch (const std::exception& error) {
+        notify(std::string("Observar servidor vinculado: ") + error.what(), notices::NoticeLevel::error);
+        return;
+    }
+    refreshProfiles();
+    selectProfile(profile->id);
+}
+
+} // namespace orvane::app

@@ -1,0 +1,361 @@
+// The model's link with a stand-in engine: the connect sequence, the health tick, the identity
+// check, the full refresh, the source resync, switching and reconnecting.
+
+#include "EngineLinkFixture.h"
+#include "connection/ProcessorEndpoint.h"
+
+#include <QJsonObject>
+
+namespace orvane::app::testing {
+namespace {
+
+using orvane::testing::spinFor;
+using orvane::testing::waitUntil;
+using namespace std::chrono_literals;
+
+using EngineLinkTest = EngineLinkFixture;
+
+TEST_F(EngineLinkTest, ConnectReadsHealthIdentityTheCatalogSettingsAndLinksBeforeTheStreams) {
+    build();
+    clearRequests();
+    EXPECT_EQ(model->connection.peek(), Connection::unknown());
+    connectFully();
+    ASSERT_TRUE(waitUntil([&] { return indexOf(paths(true), "GET /preview.mjpeg") >= 0; }));
+
+    const std::vector<std::string> log = paths(true);
+    const auto at = [&](const char* item) {
+        const std::ptrdiff_t index = indexOf(log, item);
+        EXPECT_GE(index, 0) << item;
+        return index;
+    };
+    const std::ptrdiff_t health = at("GET /health");
+    const std::ptrdiff_t identity = at("GET /processor");
+    const std::ptrdiff_t firstRead = std::min({at("GET /state"), at("GET /sources"), at("GET /events")});
+    const std::ptrdiff_t lastRead = std::max({at("GET /state"), at("GET /sources"), at("GET /events")});
+    const std::ptrdiff_t settings = at("GET /settings");
+    const std::ptrdiff_t providers = at("GET /providers");
+    const std::ptrdiff_t peers = at("GET /peers");
+    const std::ptrdiff_t stream = at("GET /events/stream");
+    EXPECT_LT(health, identity);
+    EXPECT_LT(identity, firstRead);
+    EXPECT_LT(lastRead, settings);
+    EXPECT_LT(settings, providers);
+    EXPECT_LT(providers, peers);
+    EXPECT_LT(peers, stream);
+    EXPECT_LT(peers, at("GET /preview.mjpeg"));
+
+    EXPECT_EQ(model->connection.peek(), Connection::connected());
+    EXPECT_TRUE(model->health.peek().has_value());
+    EXPECT_EQ(model->eventsLoad.peek(), CatalogLoad::loaded());
+    EXPECT_FALSE(model->sources.peek().empty());
+    EXPECT_TRUE(model->engineSettings.peek().has_value());
+    EXPECT_EQ(model->processorStatus.peek(), ProcessorStatus::identified())
+        << "the local profile adopts the identity";
+    EXPECT_TRUE(model->store->profile("prof_local")->confirmedProcessorID.has_value());
+    // With no source chosen, the engine's active one becomes the selection.
+    ASSERT_TRUE(model->state.peek().has_value());
+    EXPECT_EQ(model->selectedSourceID.peek(), model->state.peek()->activeSourceId);
+
+    // A connect while connected restarts no stream and never shows "connecting".
+    clearRequests();
+    bool sawConnecting = false;
+    platform::Subscription watch = model->connection.onChange(
+        [&] { sawConnecting = sawConnecting || model->connection.peek() == Connection::connecting(); });
+    platform::detach(model->connect());
+    ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "GET /peers") >= 0; }));
+    spinFor(200ms);
+    EXPECT_FALSE(sawConnecting);
+    EXPECT_EQ(indexOf(paths(true), "GET /events/stream"), -1);
+}
+
+TEST_F(EngineLinkTest, AHealthTickPollsTheStateOnlyWhileTheEventStreamIsDown) {
+    build();
+    model->start();
+    ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek(); }, 10s));
+    settle();
+
+    clearRequests();
+    clock.advance(6s);
+    ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "GET /health") >= 0; }));
+    spinFor(200ms);
+    EXPECT_EQ(paths(), std::vector<std::string>{"GET /health"});
+
+    // The stream goes down.
+    model->sse.stop();
+    model->sseConnected.set(false);
+    clearRequests();
+    clock.advance(6s);
+    ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "GET /state") >= 0; }));
+    spinFor(200ms);
+    EXPECT_EQ(paths(), (std::vector<std::string>{"GET /health", "GET /state"}));
+
+    // A failed health read marks the link down; the next tick is a whole connect again.
+    control("fail", QJsonObject{{"path", "/api/v1/health"}, {"status", 503}});
+    clock.advance(6s);
+    ASSERT_TRUE(waitUntil([&] { return model->connection.peek().kind() == Connection::Kind::disconnected; }));
+    EXPECT_TRUE(model->liveTracks.peek().empty());
+    clearRequests();
+    clock.advance(6s);
+    ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek(); }, 10s));
+    EXPECT_GE(indexOf(paths(), "GET /processor"), 0);
+}
+
+TEST_F(EngineLinkTest, TheIdentityCheckTellsItsOutcome) {
+    struct Case {
+        const char* name;
+        int status;
+        ProcessorStatus expected;
+    };
+    const Case cases[] = {
+        {"401", 401, ProcessorStatus::unauthorized()},
+        {"403", 403, ProcessorStatus::unauthorized()},
+        {"404", 404, ProcessorStatus::unavailable(std::string(AppModel::processorEndpointMissingText))},
+        {"500 with the engine's message", 500, ProcessorStatus::unavailable("Falha interna do motor.")},
+    };
+    build();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        control("fail",
+                QJsonObject{{"path", "/api/v1/processor"},
+                            {"status", c.status},
+                            {"body", R"({"error":{"code":"x","message":"Falha interna do motor."}})"}});
+        QCoro::waitFor(model->loadProcessor(model->api.peek()));
+        EXPECT_EQ(model->processorStatus.peek(), c.expected);
+        EXPECT_FALSE(model->processor.peek().has_value());
+    }
+
+    // A remote profile without a confirmed id is unpaired; one confirmed for another engine is a
+    // mismatch that carries the answering id.
+    AppModel& remoteModel = build([&](connection::ProcessorStore& store) {
+        store.upsert(remote("prof_b"));
+        store.select("prof_b");
+    });
+    QCoro::waitFor(remoteModel.loadProcessor(remoteModel.api.peek()));
+    EXPECT_EQ(remoteModel.processorStatus.peek(), ProcessorStatus::unpaired());
+}
+
+TEST_F(EngineLinkTest, AReadOnlyProfileIsNeverAskedForSettingsProvidersOrLinks) {
+    const auto share = engine.request("POST", "/api/v1/shares", R"({"name":"Vizinho"})");
+    ASSERT_EQ(share.status, 201 == share.status ? 201 : 200) << share.body.toStdString();
+    const std::string readKey =
+        QJsonDocument::fromJson(share.body).object().value("token").toString().toStdString();
+    ASSERT_FALSE(readKey.empty());
+    build([&](connection::ProcessorStore& store) {
+        Profile profile = store.upsert(remote("prof_ro"));
+        store.setToken(readKey, profile);
+        store.select("prof_ro");
+    });
+    clearRequests();
+    connectFully();
+    settle();
+    EXPECT_TRUE(model->isReadOnly());
+    const std::vector<std::string> log = paths();
+    EXPECT_GE(indexOf(log, "GET /events"), 0);
+    for (const char* refused : {"GET /settings", "GET /providers", "GET /peers"}) {
+        EXPECT_EQ(indexOf(log, refused), -1) << refused;
+    }
+}
+
+TEST_F(EngineLinkTest, ANewActiveSourceRereadsTheSourceListAtMostOnceEveryFiveSeconds) {
+    build();
+    connectFully();
+    settle();
+    clearRequests();
+    const auto sourceReads = [&] {
+        const std::vector<std::string> log = paths();
+        return std::count(log.begin(), log.end(), "GET /sources");
+    };
+    // The full refresh found the active source listed a moment ago; that counts as a sync too.
+    clock.advance(5s);
+    // A source the engine has not listed yet: every resync finds it missing.
+    emitMessage("state", QJsonObject{{"active_source_id", "src_nova"}});
+    ASSERT_TRUE(waitUntil([&] { return sourceReads() == 1; }));
+    clock.advance(1s);
+    emitMessage("state", QJsonObject{{"active_source_id", "src_nova"}, {"uptime_s", 2}});
+    spinFor(300ms);
+    EXPECT_EQ(sourceReads(), 1);
+    clock.advance(3900ms);
+    emitMessage("state", QJsonObject{{"active_source_id", "src_nova"}, {"uptime_s", 3}});
+    spinFor(300ms);
+    EXPECT_EQ(sourceReads(), 1) << "4.9 s after the last request";
+    clock.advance(100ms);
+    emitMessage("state", QJsonObject{{"active_source_id", "src_nova"}, {"uptime_s", 4}});
+    ASSERT_TRUE(waitUntil([&] { return sourceReads() == 2; }));
+}
+
+TEST_F(EngineLinkTest, AnAnswerThatArrivesAfterAReconnectIsDropped) {
+    build();
+    connectFully();
+    settle();
+    const std::size_t noticesBefore = model->notices.peek().items.size();
+
+    // A mark the engine answers late, and a stop it refuses late.
+    control("delay", QJsonObject{{"path", "/api/v1/events/mark"}, {"seconds", 0.8}});
+    control("delay", QJsonObject{{"path", "/api/v1/capture/stop"}, {"seconds", 0.8}});
+    control("fail", QJsonObject{{"path", "/api/v1/capture/stop"}, {"status", 500}});
+    model->markEvent();
+    model->stopCapture();
+    ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "POST /events/mark") >= 0; }));
+    const std::int64_t counter = model->epochs.counter;
+    model->reconnect();
+    EXPECT_EQ(model->epochs.counter, counter + 1);
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return model->connection.peek().isConnected(); }));
+    EXPECT_EQ(model->selection.peek(), Selection::none()) << "the late mark is not applied";
+    EXPECT_EQ(model->notices.peek().items.size(), noticesBefore)
+        << "neither the mark nor the failure is posted";
+}
+
+TEST_F(EngineLinkTest, ASwitchClearsThePreviousEngineWhileAReconnectKeepsTheCatalog) {
+    build([&](connection::ProcessorStore& store) { store.upsert(remote("prof_b")); });
+    connectFully();
+    settle();
+    ASSERT_FALSE(model->events.peek().empty());
+    EXPECT_EQ(model->epochs.counter, 1);
+
+    // Reconnecting keeps what the engine told.
+    model->reconnect();
+    EXPECT_EQ(model->epochs.counter, 2);
+    EXPECT_EQ(model->connection.peek(), Connection::unknown());
+    EXPECT_FALSE(model->sseConnected.peek()) << "the model marks the stopped stream down itself";
+    EXPECT_FALSE(model->events.peek().empty());
+    EXPECT_FALSE(model->sources.peek().empty());
+    EXPECT_TRUE(model->engineSettings.peek().has_value());
+    EXPECT_TRUE(model->linkedProcessors.peek().empty());
+    ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek(); }, 10s));
+    settle();
+
+    // Switching drops it all.
+    model->selection.set(Selection::event(model->events.peek().front().id));
+    model->lastNarrator.set("linha");
+    model->jobsByEvent.mutate([](auto& jobs) { jobs["e"] = records::AnalysisJob{}; });
+    model->regionsSceneID.set("scn_1");
+    model->inspectorPinnedToRecent.set(false);
+    model->selectProfile("prof_b");
+    EXPECT_EQ(model->epochs.counter, 3);
+    EXPECT_EQ(model->epochs.current.profileID, "prof_b");
+    EXPECT_EQ(model->api.peek()->generation(), model->epochs.current);
+    EXPECT_EQ(model->selectedProfileID.peek(), "prof_b");
+    EXPECT_EQ(model->store->selectedID(), "prof_b");
+    EXPECT_EQ(model->connection.peek(), Connection::unknown());
+    EXPECT_FALSE(model->sseConnected.peek());
+    EXPECT_FALSE(model->health.peek().has_value());
+    EXPECT_FALSE(model->processor.peek().has_value());
+    EXPECT_EQ(model->processorStatus.peek(), ProcessorStatus::unknown());
+    EXPECT_FALSE(model->state.peek().has_value());
+    EXPECT_TRUE(model->sources.peek().empty());
+    EXPECT_TRUE(model->events.peek().empty());
+    EXPECT_EQ(model->eventsTotal.peek(), 0);
+    EXPECT_EQ(model->eventsLoad.peek(), CatalogLoad::idle());
+    EXPECT_EQ(model->eventsNextOffset.peek(), 0);
+    EXPECT_TRUE(model->jobsByEvent.peek().empty());
+    EXPECT_FALSE(model->lastNarrator.peek().has_value());
+    EXPECT_FALSE(model->engineSettings.peek().has_value());
+    EXPECT_TRUE(model->scenesBySource.peek().empty());
+    EXPECT_EQ(model->selection.peek(), Selection::none());
+    EXPECT_FALSE(model->selectedSourceID.peek().has_value());
+    EXPECT_FALSE(model->regionsSceneID.peek().has_value());
+    EXPECT_TRUE(model->inspectorPinnedToRecent.peek());
+    EXPECT_TRUE(model->linkedProcessors.peek().empty());
+    ASSERT_FALSE(model->notices.peek().items.empty());
+    EXPECT_EQ(
+        model->notices.peek().items.front().text,
+        "Processador: Servidor prof_b. O processador anterior continua trabalhando; este aplicativo apenas "
+        "deixou de acompanhá-lo.");
+    ASSERT_TRUE(waitUntil([&] { return model->connection.peek().isConnected(); }, 10s));
+    settle();
+
+    // Choosing the selected processor again while connected does nothing; an unknown id neither.
+    model->selectProfile("prof_b");
+    model->selectProfile("prof_nenhum");
+    EXPECT_EQ(model->epochs.counter, 3);
+
+    // Switching back still gets a new generation.
+    model->selectProfile("prof_local");
+    EXPECT_EQ(model->epochs.counter, 4);
+    EXPECT_EQ(model->epochs.current.profileID, "prof_local");
+    settle();
+}
+
+TEST_F(EngineLinkTest, RemovingTheSelectedProfileFollowsTheStoresSelectionWithoutNotice) {
+    build([&](connection::ProcessorStore& store) {
+        store.upsert(remote("prof_b"));
+        store.select("prof_b");
+    });
+    model->store->remove("prof_b");
+    const std::size_t noticesBefore = model->notices.peek().items.size();
+    model->refreshProfiles();
+    EXPECT_EQ(model->selectedProfileID.peek(), model->store->selectedID());
+    EXPECT_EQ(model->epochs.current.profileID, model->store->selectedID());
+    EXPECT_EQ(model->epochs.counter, 2);
+    EXPECT_EQ(model->notices.peek().items.size(), noticesBefore);
+    settle();
+}
+
+// The engine answering at a paired profile's address is another one: its token goes no further.
+TEST_F(EngineLinkTest, AMismatchedEngineGetsTheStoredTokenNoMore) {
+    build([&](connection::ProcessorStore& store) {
+        Profile profile = remote("prof_b");
+        profile.confirmedProcessorID = "proc_outro";
+        profile = store.upsert(profile);
+        store.setToken("segredo-do-perfil", profile);
+        store.select("prof_b");
+    });
+    clearRequests();
+    platform::detach(model->connect());
+    ASSERT_TRUE(
+        waitUntil([&] { return model->processorStatus.peek().kind() == ProcessorStatus::Kind::mismatch; }));
+    ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "GET /events") >= 0; }));
+    settle();
+    ASSERT_TRUE(model->tokenWithheld());
+    EXPECT_FALSE(model->api.peek()->token().has_value());
+
+    // Only the calls that told the identity carried the token.
+    const std::vector<LoggedRequest> log = requests(true);
+    std::size_t identity = log.size();
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        if (log[i].path == "/processor" && log[i].authorization) {
+            identity = i;
+            break;
+        }
+    }
+    ASSERT_LT(identity, log.size());
+    for (std::size_t i = identity + 1; i < log.size(); ++i) {
+        EXPECT_FALSE(log[i].authorization.has_value()) << log[i].method << " " << log[i].path;
+    }
+    EXPECT_EQ(indexOf(paths(true), "GET /events/stream"), -1) << "no stream for that engine";
+
+    // Writes are refused with the reason.
+    clearRequests();
+    model->ackWake();
+    settle();
+    EXPECT_EQ(indexOf(paths(), "POST /engine/ack-wake"), -1);
+    EXPECT_EQ(model->notices.peek().items.front().text, AppModel::withheldWriteWarning);
+
+    // Pairing again (a saved profile) lets the token go out again.
+    Profile paired = *model->store->profile("prof_b");
+    paired.confirmedProcessorID = model->processor.peek()->id;
+    model->store->upsert(paired);
+    model->refreshSession();
+    EXPECT_FALSE(model->tokenWithheld());
+    EXPECT_EQ(model->api.peek()->token(), std::optional<std::string>("segredo-do-perfil"));
+    settle();
+}
+
+TEST_F(EngineLinkTest, ARemoteProfileWithAnUnusableAddressIsShownDisconnected) {
+    build([&](connection::ProcessorStore& store) {
+        Profile profile = remote("prof_b");
+        profile.origin = "ftp://servidor";
+        store.upsert(profile);
+        store.select("prof_b");
+    });
+    clearRequests();
+    QCoro::waitFor(model->connect());
+    const std::optional<std::string> reason = model->connection.peek().error();
+    ASSERT_TRUE(reason.has_value()) << "disconnected";
+    EXPECT_EQ(*reason, connection::ProcessorEndpoint::parse("ftp://servidor", false).problem().message());
+    EXPECT_TRUE(paths(true).empty()) << "nothing reached the local engine under the remote name";
+}
+
+} // namespace
+} // namespace orvane::app::testing
