@@ -36,10 +36,12 @@ void AppModel::start() {
     }
     platform::detach(connect());
     // The automatic launch of the engine on this computer joins here with the local launcher.
+    platform::detach(refreshLocalSleepStateIfNeeded());
     QPointer<QObject> alive(&lifetime_);
     healthTimer = clock_.repeating(healthInterval, &lifetime_, [this, alive] {
         if (alive) {
             platform::detach(healthTick());
+            platform::detach(refreshLocalSleepStateIfNeeded());
         }
     });
 }
