@@ -26,6 +26,7 @@
 #include "app-model/ObservedMembers.h"
 #include "app-model/SettingScope.h"
 #include "app-model/StreamRequests.h"
+#include "app-model/TaskHandle.h"
 #include "connection/APIClient.h"
 #include "connection/GenerationGuard.h"
 #include "connection/KeyValueStore.h"
@@ -34,6 +35,8 @@
 #include "connection/ProcessorProfile.h"
 #include "connection/ProcessorStore.h"
 #include "connection/SSEClient.h"
+#include "local-engine/EngineLauncher.h"
+#include "local-engine/EngineShutdownAuthorization.h"
 #include "local-engine/SleepGuard.h"
 #include "notices/EventNotifier.h"
 #include "notices/NarratorSpeaker.h"
@@ -172,6 +175,41 @@ public:
     // The modal questions to the operator (the shutdown confirmation, the project folder panel);
     // without them nothing that needs an answer goes ahead.
     std::shared_ptr<ModelDialogs> dialogs;
+
+    // ---- Local engine launch (AppModelLaunch.cpp) -------------------------------------------
+    // Where a launch of the engine on this computer stands, and its texts.
+    platform::Observed<LaunchPhase> launchPhase;
+    // A second line: the launcher's message while waiting, or the other-folder note once running.
+    platform::Observed<std::optional<std::string>> launchNote;
+    // Whole seconds since the launch began.
+    platform::Observed<std::int64_t> launchElapsed{0};
+    // The data folder the launch works with.
+    platform::Observed<std::optional<std::string>> launchDataDir;
+    // The private edition needs the project folder chosen.
+    platform::Observed<bool> launchNeedsRepoRoot{false};
+    // The elapsed-seconds task; not observed.
+    TaskHandle launchTicker;
+
+    // Starts a launch by the road of the edition, unless one is under way.
+    void launchLocalEngine();
+    // Not the test build, and the profile in use is the trusted engine on this computer.
+    bool canLaunchLocalEngine() const;
+    // Why no local launch is possible; nothing when it is.
+    std::optional<std::string> launchBlockReason() const;
+    // The status text of the current phase.
+    std::optional<std::string> launchMessage() const;
+    // Asks for the project folder; a folder with the project's script is saved and, with
+    // `thenLaunch`, launched from at once.
+    void chooseRepoRoot(bool thenLaunch);
+    // Equal folders once standardized with their links resolved.
+    static bool samePath(const std::string& a, const std::string& b);
+
+    // ---- Engine shutdown (AppModelShutdown.cpp) ---------------------------------------------
+    // The link is up with the trusted local engine, and its last health answer says that only the
+    // application keeps it ("app" or "none").
+    bool canShutdownEngine() const;
+    // Asks the operator, then stops the engine through its API if nothing changed meanwhile.
+    void confirmShutdownEngine();
 
     // ---- Sleep (AppModelSleep.cpp) -----------------------------------------------------------
     // Whether the engine on this computer answers and its capture state; written by the change hook
@@ -499,9 +537,36 @@ private:
     void connectionOrStateAssigned();
     // Hands the watch's verdict to the sleep guard and mirrors it in `keepingMacAwake`.
     void syncSleepGuard();
+    // The local launch.
+    void setLaunchPhase(LaunchPhase phase, bool acceptsLateHealth = false);
+    void beginLaunchTask(platform::WallTime began,
+                         std::function<local_engine::EngineLauncher::LaunchOutcome()> launcher);
+    QCoro::Task<void> runLaunch(std::function<local_engine::EngineLauncher::LaunchOutcome()> launcher,
+                                platform::WallTime began, TaskHandle::Token token);
+    void startLaunchTicker(platform::WallTime from);
+    QCoro::Task<void> runLaunchTicker(platform::WallTime from, TaskHandle::Token token);
+    QCoro::Task<void> handleLaunchOutcome(local_engine::EngineLauncher::LaunchOutcome outcome,
+                                          platform::WallTime began, TaskHandle::Token token);
+    QCoro::Task<void> awaitEngineHealth(std::optional<std::string> expected, platform::WallTime began,
+                                        TaskHandle::Token token);
+    void finishLaunch(const records::Health& answer, const std::optional<std::string>& expected);
+    // A health answer of the current connection belongs to the engine the launch started.
+    bool launchAnswerCounts() const;
+    // At start-up in the public edition: launches the shipped engine after a moment.
+    void scheduleAutomaticLaunch();
+
+    // The shutdown, once asked: re-checked against the generation the operator saw.
+    void shutdownEngine(const local_engine::EngineShutdownAuthorization& authorization);
+    bool shutdownStillAllowed(const connection::EndpointGeneration& generation) const;
     // The built-in local profile at the default local origin.
     static connection::ProcessorProfile builtInLocalProfile();
 
+    // The task that runs the launcher and waits for health; the endpoint generation it began under;
+    // whether a failed launch may still end as running (only after its health wait timed out).
+    TaskHandle launchTask_;
+    std::optional<connection::EndpointGeneration> launchGeneration_;
+    bool launchAcceptsLateHealth_ = false;
+    std::optional<platform::Timer> automaticLaunch_;
     notices::ToastQueue toasts_;
     platform::Subscription apiWatch_;
     platform::Subscription prefsWatch_;

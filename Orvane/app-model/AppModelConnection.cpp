@@ -35,7 +35,6 @@ void AppModel::start() {
         platform::detach(notifier.requestAuthorizationIfNeeded());
     }
     platform::detach(connect());
-    // The automatic launch of the engine on this computer joins here with the local launcher.
     platform::detach(refreshLocalSleepStateIfNeeded());
     QPointer<QObject> alive(&lifetime_);
     healthTimer = clock_.repeating(healthInterval, &lifetime_, [this, alive] {
@@ -44,6 +43,7 @@ void AppModel::start() {
             platform::detach(refreshLocalSleepStateIfNeeded());
         }
     });
+    scheduleAutomaticLaunch();
 }
 
 bool AppModel::isCurrent(const connection::APIClient& client) const {
@@ -184,12 +184,6 @@ QCoro::Task<void> AppModel::healthTick() {
     }
     state.set(std::move(polled));
     syncActiveSource();
-}
-
-void AppModel::noteHealthy(const records::Health& answer) {
-    // The display of a launch of the engine on this computer is reconciled with each health answer
-    // once that launch exists in the model.
-    (void)answer;
 }
 
 QCoro::Task<void> AppModel::loadProcessor(std::shared_ptr<connection::APIClient> client) {

@@ -92,7 +92,9 @@ protected:
     using Kind = LaunchPhase::Kind;
 
     QTemporaryDir dir;
-    platform::ManualClock clock;
+    // Never destroyed: a request still in flight when a test ends may finish during a later test,
+    // and its time-outs are on this clock.
+    platform::ManualClock& clock = *new platform::ManualClock;
     std::shared_ptr<connection::MemoryKeyValueStore> defaults =
         std::make_shared<connection::MemoryKeyValueStore>();
     std::shared_ptr<connection::MemoryTokenStore> tokens = std::make_shared<connection::MemoryTokenStore>();
@@ -168,9 +170,9 @@ protected:
     // until `done` holds or `seconds` have passed.
     bool advanceUntil(const std::function<bool()>& done, int seconds) {
         for (int i = 0; i < seconds && !done(); ++i) {
-            orvane::testing::spinFor(std::chrono::milliseconds(30));
+            orvane::testing::spinFor(std::chrono::milliseconds(10));
             clock.advance(std::chrono::seconds(1));
-            orvane::testing::waitUntil(done, std::chrono::milliseconds(30));
+            orvane::testing::waitUntil(done, std::chrono::milliseconds(10));
         }
         return done();
     }

@@ -143,4 +143,13 @@ TEST_F(SleepGuardModelTest, LocalProfileOffLoopbackReleasesWithoutARequest) {
     EXPECT_EQ(requestsTo("/api/v1/state"), 1);
 }
 
+TEST_F(SleepGuardModelTest, StartProbesAndEveryTickProbesAgain) {
+    buildWithRemoteSelected();
+    model->start();
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return held(); }));
+    stateStatus = 500;
+    clock.advance(std::chrono::seconds(6));
+    EXPECT_TRUE(orvane::testing::waitUntil([&] { return !held(); }));
+}
+
 } // namespace orvane::app::testing

@@ -1,0 +1,370 @@
+// Starting the engine on this computer: the road the edition takes, the launch phase and its texts,
+// the wait for the engine's first health answer, and the choice of the project folder.
+//
+// The blocking launchers run on a pool thread and hand back one outcome; everything else runs on the
+// main thread. A launch belongs to the endpoint generation current when it began: its wait polls
+// only that connection, and health answers reconcile its phase only while the model follows that
+// same local engine, so an answer of another processor never ends a local launch.
+
+#include "app-model/AppModel.h"
+#include "local-engine/AppIdentity.h"
+#include "local-engine/EngineLauncher.h"
+#include "platform/Async.h"
+
+#include <QtConcurrent/QtConcurrent>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <qcoro/qcorofuture.h>
+
+namespace orvane::app {
+
+namespace {
+
+using local_engine::AppIdentity;
+using local_engine::EngineLauncher;
+using LaunchOutcome = EngineLauncher::LaunchOutcome;
+
+constexpr auto kHealthLimit = std::chrono::seconds(120);
+constexpr auto kRetryDelay = std::chrono::seconds(1);
+constexpr auto kAutomaticLaunchDelay = std::chrono::milliseconds(1500);
+// The longest wait for the project script, and the wait handed to it.
+constexpr double kScriptWaitSeconds = 60;
+constexpr int kScriptWaitArgument = 45;
+
+bool isUnderWay(const LaunchPhase& phase) {
+    return phase.kind() == LaunchPhase::Kind::starting || phase.kind() == LaunchPhase::Kind::waitingHealth;
+}
+
+// Whole seconds, halves away from zero.
+std::int64_t roundedSeconds(platform::WallTime from, platform::WallTime to) {
+    return static_cast<std::int64_t>(std::llround(std::chrono::duration<double>(to - from).count()));
+}
+
+} // namespace
+
+bool AppModel::canLaunchLocalEngine() const {
+    return !launchBlockReason().has_value();
+}
+
+std::optional<std::string> AppModel::launchBlockReason() const {
+    if (AppIdentity::isTestBuild()) {
+        return "Esta é a build de teste. Ela não inicia motor nenhum, para não tocar na instalação atual.\n"
+               "Para subir um motor isolado, execute no Terminal, na pasta desta cópia experimental:\n\n"
+               "bash scripts/run_engine.sh --background --port " +
+               std::to_string(AppIdentity::defaultLocalPort()) +
+               " --data-dir data/preview\n\n"
+               "Depois use \u201CTestar conex\u00E3o\u201D no perfil Este Mac. A instala\u00E7\u00E3o em "
+               "127.0.0.1:8765 continua intacta.";
+    }
+    const connection::ProcessorProfile profile = selectedProfile();
+    if (!profile.isTrustedLocal()) {
+        return "O processador selecionado (" + profile.name + ") não é este Mac. " +
+               "Um motor remoto é iniciado na máquina dele, não daqui.";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> AppModel::launchMessage() const {
+    const LaunchPhase& phase = launchPhase.get();
+    const std::optional<std::string>& note = launchNote.get();
+    const auto withNote = [&note](std::string text) {
+        if (note) {
+            text += "\n" + *note;
+        }
+        return text;
+    };
+    switch (phase.kind()) {
+    case LaunchPhase::Kind::starting: {
+        std::string text = "Iniciando motor local\u2026 (" + std::to_string(launchElapsed.get()) + " s)";
+        const std::string detail = phase.detail().value_or("");
+        if (!detail.empty()) {
+            text += "\n" + detail;
+        }
+        return text;
+    }
+    case LaunchPhase::Kind::waitingHealth: {
+        std::string text = "Motor iniciado; aguardando a primeira resposta de /health\u2026 (" +
+                           std::to_string(launchElapsed.get()) + " s)";
+        if (phase.dataDir()) {
+            text += "\nPasta de dados: " + *phase.dataDir();
+        }
+        return withNote(std::move(text));
+    }
+    case LaunchPhase::Kind::running: {
+        std::string text = "Motor local respondendo";
+        if (phase.dataDir()) {
+            text += " (" + *phase.dataDir() + ")";
+        }
+        return withNote(text + ".");
+    }
+    case LaunchPhase::Kind::failed:
+        return withNote(phase.message().value_or(""));
+    case LaunchPhase::Kind::idle:
+        return note;
+    }
+    return std::nullopt;
+}
+
+void AppModel::setLaunchPhase(LaunchPhase phase, bool acceptsLateHealth) {
+    launchAcceptsLateHealth_ = acceptsLateHealth;
+    launchPhase.set(std::move(phase));
+}
+
+void AppModel::launchLocalEngine() {
+    if (isUnderWay(launchPhase.peek())) {
+        return;
+    }
+    if (std::optional<std::string> reason = launchBlockReason()) {
+        setLaunchPhase(LaunchPhase::failed(std::move(*reason)));
+        return;
+    }
+    const platform::WallTime began = clock_.now();
+
+    if (AppIdentity::isPublicEdition()) {
+        const std::string dataDir = EngineLauncher::publicDataDir(*defaults_);
+        launchNeedsRepoRoot.set(false);
+        launchNote.set(std::nullopt);
+        launchDataDir.set(dataDir);
+        launchElapsed.set(0);
+        setLaunchPhase(LaunchPhase::starting(began, "Backend embutido."));
+        startLaunchTicker(began);
+        beginLaunchTask(began, [dataDir] { return EngineLauncher::launchBundledBackend(dataDir); });
+        return;
+    }
+
+    const std::string& preferred = prefs.peek().repoRoot;
+    const std::optional<std::string> chosen =
+        preferred.empty() ? std::nullopt : std::optional<std::string>(preferred);
+    const std::optional<std::string> root = EngineLauncher::resolveRepoRoot(chosen);
+    if (!root) {
+        launchNeedsRepoRoot.set(true);
+        setLaunchPhase(LaunchPhase::failed(EngineLauncher::notFoundMessage(chosen)));
+        return;
+    }
+    const std::string dataDir = (std::filesystem::path(*root) / "data" / "runtime").string();
+    launchNeedsRepoRoot.set(false);
+    launchNote.set(std::nullopt);
+    launchDataDir.set(dataDir);
+    launchElapsed.set(0);
+    setLaunchPhase(LaunchPhase::starting(began, ""));
+    startLaunchTicker(began);
+    const std::optional<records::Health>& last = health.peek();
+    const std::optional<std::string> supervisor = last ? last->supervisor : std::nullopt;
+    beginLaunchTask(began, [root = *root, dataDir, supervisor] {
+        return EngineLauncher::launch(root, kScriptWaitSeconds, kScriptWaitArgument, dataDir, supervisor);
+    });
+}
+
+void AppModel::beginLaunchTask(platform::WallTime began, std::function<LaunchOutcome()> launcher) {
+    const TaskHandle::Token token = launchTask_.renew();
+    launchGeneration_ = epochs.current;
+    platform::detach(runLaunch(std::move(launcher), began, token));
+}
+
+QCoro::Task<void> AppModel::runLaunch(std::function<LaunchOutcome()> launcher, platform::WallTime began,
+                                      TaskHandle::Token token) {
+    QPointer<QObject> alive(&lifetime_);
+    const LaunchOutcome outcome = co_await QtConcurrent::run(std::move(launcher));
+    if (!alive || token.cancelled()) {
+        co_return;
+    }
+    co_await handleLaunchOutcome(outcome, began, token);
+}
+
+void AppModel::startLaunchTicker(platform::WallTime from) {
+    platform::detach(runLaunchTicker(from, launchTicker.renew()));
+}
+
+QCoro::Task<void> AppModel::runLaunchTicker(platform::WallTime from, TaskHandle::Token token) {
+    QPointer<QObject> alive(&lifetime_);
+    while (!token.cancelled()) {
+        co_await clock_.sleep(kRetryDelay);
+        if (!alive || token.cancelled() || !isUnderWay(launchPhase.peek())) {
+            co_return;
+        }
+        launchElapsed.set(roundedSeconds(from, clock_.now()));
+    }
+}
+
+QCoro::Task<void> AppModel::handleLaunchOutcome(LaunchOutcome outcome, platform::WallTime began,
+                                                TaskHandle::Token token) {
+    switch (outcome.kind()) {
+    case LaunchOutcome::Kind::running:
+        if (outcome.dataDir()) {
+            launchDataDir.set(outcome.dataDir());
+        }
+        setLaunchPhase(LaunchPhase::waitingHealth(began, outcome.dataDir()));
+        break;
+    case LaunchOutcome::Kind::starting:
+        if (outcome.dataDir()) {
+            launchDataDir.set(outcome.dataDir());
+        }
+        setLaunchPhase(LaunchPhase::waitingHealth(began, outcome.dataDir()));
+        launchNote.set(outcome.message().empty() ? std::nullopt
+                                                 : std::optional<std::string>(outcome.message()));
+        break;
+    case LaunchOutcome::Kind::failed:
+        // The launcher's own failure is the outcome: no engine comes up from this attempt, and an
+        // engine that answers later (another data folder, another program) does not make it a
+        // success.
+        launchTicker.cancel();
+        setLaunchPhase(LaunchPhase::failed(outcome.message()));
+        co_return;
+    }
+    co_await awaitEngineHealth(launchDataDir.peek(), began, token);
+}
+
+QCoro::Task<void> AppModel::awaitEngineHealth(std::optional<std::string> expected, platform::WallTime began,
+                                              TaskHandle::Token token) {
+    QPointer<QObject> alive(&lifetime_);
+    const std::shared_ptr<connection::APIClient> client = api.peek();
+    // The processor changed while the launcher ran: this connection is not the launch's.
+    if (!client || !launchGeneration_ || client->generation() != *launchGeneration_) {
+        co_return;
+    }
+    const platform::MonotonicTime deadline = clock_.monotonicNow() + kHealthLimit;
+    while (true) {
+        if (clock_.monotonicNow() > deadline) {
+            launchTicker.cancel();
+            const std::string folder =
+                expected ? *expected : launchDataDir.peek().value_or("<pasta de dados>");
+            // An engine that comes up late still ends this wait as running.
+            setLaunchPhase(
+                LaunchPhase::failed("Motor não respondeu em 120 s; veja " + folder + "/logs/engine.out"),
+                true);
+            co_return;
+        }
+        if (token.cancelled() || client->generation() != epochs.current) {
+            co_return;
+        }
+        const std::int64_t elapsed = roundedSeconds(began, clock_.now());
+        launchElapsed.set(elapsed);
+
+        std::optional<records::Health> answer;
+        try {
+            answer = co_await client->health();
+        } catch (...) {
+        }
+        if (!alive || token.cancelled()) {
+            co_return;
+        }
+        if (!answer || client->generation() != epochs.current) {
+            co_await clock_.sleep(kRetryDelay);
+            if (!alive) {
+                co_return;
+            }
+            continue;
+        }
+        health.set(answer);
+        finishLaunch(*answer, expected);
+        co_await connect();
+        co_return;
+    }
+}
+
+void AppModel::finishLaunch(const records::Health& answer, const std::optional<std::string>& expected) {
+    launchTicker.cancel();
+    if (expected && answer.dataDir && !samePath(*expected, *answer.dataDir)) {
+        launchNote.set("Conectado a um motor de outra pasta: " + *answer.dataDir);
+    } else {
+        launchNote.set(std::nullopt);
+    }
+    launchNeedsRepoRoot.set(false);
+    setLaunchPhase(LaunchPhase::running(answer.dataDir ? answer.dataDir : expected));
+}
+
+bool AppModel::launchAnswerCounts() const {
+    // The same local engine as the launch's: its profile at its address. A later connection to it
+    // (a reconnect, or a switch away and back) counts too, so a wait ended by the switch is not
+    // left hanging.
+    if (!launchGeneration_ || !engineIsLocal()) {
+        return false;
+    }
+    const connection::EndpointGeneration& current = epochs.current;
+    return current.profileID == launchGeneration_->profileID && current.origin == launchGeneration_->origin;
+}
+
+void AppModel::noteHealthy(const records::Health& answer) {
+    if (!launchAnswerCounts()) {
+        return;
+    }
+    const LaunchPhase phase = launchPhase.peek();
+    switch (phase.kind()) {
+    case LaunchPhase::Kind::waitingHealth:
+        finishLaunch(answer, phase.dataDir() ? phase.dataDir() : launchDataDir.peek());
+        return;
+    case LaunchPhase::Kind::failed:
+        if (launchAcceptsLateHealth_) {
+            finishLaunch(answer, launchDataDir.peek());
+        }
+        return;
+    case LaunchPhase::Kind::running: {
+        const std::optional<std::string>& folder = launchDataDir.peek();
+        if (folder && answer.dataDir && !samePath(*folder, *answer.dataDir)) {
+            launchNote.set("Conectado a um motor de outra pasta: " + *answer.dataDir);
+        } else if (answer.dataDir) {
+            launchNote.set(std::nullopt);
+        }
+        setLaunchPhase(LaunchPhase::running(answer.dataDir ? answer.dataDir : folder));
+        return;
+    }
+    case LaunchPhase::Kind::starting:
+    case LaunchPhase::Kind::idle:
+        return;
+    }
+}
+
+bool AppModel::samePath(const std::string& a, const std::string& b) {
+    const auto resolved = [](const std::string& path) {
+        std::error_code error;
+        std::filesystem::path standard = std::filesystem::path(path).lexically_normal();
+        const std::filesystem::path real = std::filesystem::weakly_canonical(standard, error);
+        std::string text = (error ? standard : real).string();
+        if (text.size() >= 2 && text.back() == '/') {
+            text.pop_back();
+        }
+        return text;
+    };
+    return resolved(a) == resolved(b);
+}
+
+void AppModel::chooseRepoRoot(bool thenLaunch) {
+    if (!dialogs) {
+        return;
+    }
+    const std::optional<std::string> folder = dialogs->chooseFolder(FolderRequest{
+        "Usar esta pasta", "Escolha a pasta do projeto Orvane (a que contém scripts/run_engine.sh)."});
+    if (!folder || folder->empty()) {
+        return;
+    }
+    if (!EngineLauncher::hasScript(*folder)) {
+        launchNeedsRepoRoot.set(true);
+        setLaunchPhase(LaunchPhase::failed("A pasta " + *folder + " não contém " +
+                                           EngineLauncher::scriptRelativePath + "."));
+        return;
+    }
+    prefs.mutate([&folder](ClientPrefs& current) { current.repoRoot = *folder; });
+    prefs.peek().save(*defaults_);
+    launchNeedsRepoRoot.set(false);
+    setLaunchPhase(LaunchPhase::idle());
+    launchNote.set(std::nullopt);
+    if (thenLaunch) {
+        launchLocalEngine();
+    }
+}
+
+void AppModel::scheduleAutomaticLaunch() {
+    if (!AppIdentity::isPublicEdition() || !EngineLauncher::hasBundledBackend() ||
+        !selectedProfile().isTrustedLocal()) {
+        return;
+    }
+    automaticLaunch_ = clock_.singleShot(kAutomaticLaunchDelay, &lifetime_, [this] {
+        if (connection.peek().isConnected() || isUnderWay(launchPhase.peek())) {
+            return;
+        }
+        launchLocalEngine();
+    });
+}
+
+} // namespace orvane::app
