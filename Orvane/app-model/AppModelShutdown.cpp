@@ -69,8 +69,7 @@ void AppModel::shutdownEngine(const EngineShutdownAuthorization& authorization) 
                 co_return;
             }
             notify("Motor encerrado. A captura foi interrompida.", notices::NoticeLevel::warning);
-            sse.stop();
-            preview.stop();
+            stopStreams();
             liveTracks.set({});
             connection.set(Connection::disconnected("Motor encerrado pelo usuário."));
         });

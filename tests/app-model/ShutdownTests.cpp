@@ -34,6 +34,8 @@ protected:
         model->health.set(answer);
         model->connection.set(Connection::connected());
         model->liveTracks.set({records::Track{}});
+        model->sseConnected.set(true);
+        model->previewConnected.set(true);
     }
 
     bool settled() {
@@ -89,6 +91,8 @@ TEST_F(ShutdownTest, ConfirmedShutdownSendsOneRequestAndTakesTheLinkDown) {
 
     EXPECT_EQ(model->connection.peek(), Connection::disconnected("Motor encerrado pelo usuário."));
     EXPECT_TRUE(model->liveTracks.peek().empty());
+    EXPECT_FALSE(model->sseConnected.peek());
+    EXPECT_FALSE(model->previewConnected.peek());
     ASSERT_FALSE(model->notices.peek().items.empty());
     EXPECT_EQ(model->notices.peek().items.front().text, "Motor encerrado. A captura foi interrompida.");
     EXPECT_EQ(model->notices.peek().items.front().level, notices::NoticeLevel::warning);
