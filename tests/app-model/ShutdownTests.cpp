@@ -135,6 +135,29 @@ TEST_F(ShutdownTest, NothingIsSentAfterASwitchDuringTheQuestion) {
     EXPECT_EQ(requestsTo("/api/v1/engine/shutdown"), 0);
 }
 
+TEST_F(ShutdownTest, AnAnswerAfterASwitchTakesNothingDown) {
+    build([&](connection::ProcessorStore& store) { store.upsert(remote("prof_r", "http://127.0.0.1:1")); });
+    connectedLocal();
+    server.setHandler([](const RecordedRequest& request) {
+        if (request.path == "/api/v1/engine/shutdown") {
+            return ScriptedResponse::json(200, R"({"ok": true})").stalled();
+        }
+        return ScriptedResponse::json(404, "{}");
+    });
+    dialogs->alertAnswers = {{0, {}}};
+    model->confirmShutdownEngine();
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return server.stalledCount() == 1; }));
+
+    model->selectProfile("prof_r");
+    server.releaseStalled();
+    ASSERT_TRUE(settled());
+    orvane::testing::spinFor(std::chrono::milliseconds(100));
+    EXPECT_NE(model->connection.peek(), Connection::disconnected("Motor encerrado pelo usuário."));
+    for (const notices::NoticeItem& item : model->notices.peek().items) {
+        EXPECT_NE(item.text, "Motor encerrado. A captura foi interrompida.");
+    }
+}
+
 TEST_F(ShutdownTest, RefusalIsReportedAndTheLinkStays) {
     build();
     connectedLocal();
