@@ -91,12 +91,12 @@ bool EngineLauncher::hasBundledBackend() {
 }
 
 EngineLauncher::HealthProbe EngineLauncher::probeLocalHealth(int port) {
-    platform::ProcessSpec spec;
-    spec.program = tools().curl;
-    spec.arguments = {"-fsS", "--max-time", "2",
-                      "http://127.0.0.1:" + std::to_string(port) + "/api/v1/health"};
+    platform::ChildOptions options;
+    options.program = tools().curl;
+    options.arguments = {"-fsS", "--max-time", "2",
+                         "http://127.0.0.1:" + std::to_string(port) + "/api/v1/health"};
     const platform::RunResult result =
-        platform::ChildProcess::runCapturingOutput(spec, kMaxHealthAnswerBytes);
+        platform::ChildProcess::runCapturingOutput(options, kMaxHealthAnswerBytes);
     HealthProbe probe;
     if (!result.started || result.exitStatus == kCurlCouldNotConnect) {
         return probe;
@@ -195,18 +195,18 @@ EngineLauncher::launchBundledBackend(const std::optional<std::string>& expectedD
     }
     ::lseek(logFd, 0, SEEK_END);
 
-    platform::ProcessSpec spec;
-    spec.program = python->string();
-    spec.arguments = {"-m", "orvane", "serve", "--data-dir", dataDir, "--port", std::to_string(port)};
-    spec.workingDirectory = dataDir;
-    spec.environment = engineEnvironment(*root, dataDir);
-    spec.input = platform::StreamTarget::null();
-    spec.output = platform::StreamTarget::file(logFd);
-    spec.error = platform::StreamTarget::file(logFd);
+    platform::ChildOptions options;
+    options.program = python->string();
+    options.arguments = {"-m", "orvane", "serve", "--data-dir", dataDir, "--port", std::to_string(port)};
+    options.workingDirectory = dataDir;
+    options.environment = engineEnvironment(*root, dataDir);
+    options.input = platform::StreamTarget::null();
+    options.output = platform::StreamTarget::file(logFd);
+    options.error = platform::StreamTarget::file(logFd);
     // The engine outlives the application; signals for the application's terminal never reach it.
-    spec.newSession = true;
+    options.newSession = true;
 
-    const platform::SpawnResult spawned = platform::ChildProcess::spawn(spec);
+    const platform::SpawnResult spawned = platform::ChildProcess::spawn(options);
     ::close(logFd);
     if (!spawned.started()) {
         return LaunchOutcome::failed("Não foi possível iniciar o motor embutido: " + spawned.error);

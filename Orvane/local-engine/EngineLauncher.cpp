@@ -91,10 +91,11 @@ std::string EngineLauncher::appSupportBaseDir() {
 }
 
 std::optional<bool> EngineLauncher::catalogIsEmpty(const std::string& catalogPath) {
-    platform::ProcessSpec spec;
-    spec.program = tools().sqlite3;
-    spec.arguments = {"-readonly", "-cmd", ".timeout 500", catalogPath, "SELECT count(*) = 0 FROM sources;"};
-    const platform::RunResult result = platform::ChildProcess::runCapturingOutput(spec, 64 * 1024);
+    platform::ChildOptions options;
+    options.program = tools().sqlite3;
+    options.arguments = {"-readonly", "-cmd", ".timeout 500", catalogPath,
+                         "SELECT count(*) = 0 FROM sources;"};
+    const platform::RunResult result = platform::ChildProcess::runCapturingOutput(options, 64 * 1024);
     if (!result.started || result.exitStatus != 0) {
         return std::nullopt;
     }
@@ -143,10 +144,10 @@ std::string EngineLauncher::launchdUnitName() {
 }
 
 bool EngineLauncher::launchdJobLoaded() {
-    platform::ProcessSpec spec;
-    spec.program = tools().systemctl;
-    spec.arguments = {"--user", "is-active", "--quiet", launchdUnitName()};
-    const platform::SpawnResult spawned = platform::ChildProcess::spawn(spec);
+    platform::ChildOptions options;
+    options.program = tools().systemctl;
+    options.arguments = {"--user", "is-active", "--quiet", launchdUnitName()};
+    const platform::SpawnResult spawned = platform::ChildProcess::spawn(options);
     if (!spawned.started()) {
         return false;
     }

@@ -273,17 +273,17 @@ EngineLauncher::LaunchOutcome EngineLauncher::launch(const std::string& repoRoot
     }
     environment["PATH"] = path;
 
-    platform::ProcessSpec spec;
-    spec.program = tools().bash;
-    spec.arguments = {script.string(), "--background", "--wait", std::to_string(waitArg)};
-    spec.workingDirectory = repoRoot;
-    spec.environment = std::move(environment);
-    spec.input = platform::StreamTarget::null();
-    spec.output = platform::StreamTarget::file(log.fd);
-    spec.error = platform::StreamTarget::file(log.fd);
-    spec.newSession = true;
+    platform::ChildOptions options;
+    options.program = tools().bash;
+    options.arguments = {script.string(), "--background", "--wait", std::to_string(waitArg)};
+    options.workingDirectory = repoRoot;
+    options.environment = std::move(environment);
+    options.input = platform::StreamTarget::null();
+    options.output = platform::StreamTarget::file(log.fd);
+    options.error = platform::StreamTarget::file(log.fd);
+    options.newSession = true;
 
-    const platform::SpawnResult spawned = platform::ChildProcess::spawn(spec);
+    const platform::SpawnResult spawned = platform::ChildProcess::spawn(options);
     ::close(log.fd);
     if (!spawned.started()) {
         return LaunchOutcome::failed("Não foi possível iniciar o motor: " + spawned.error);

@@ -84,7 +84,7 @@ ProcessEnvironment ChildProcess::currentEnvironment() {
     return environment;
 }
 
-SpawnResult ChildProcess::spawn(const ProcessSpec& spec) {
+SpawnResult ChildProcess::spawn(const ChildOptions& options) {
     SpawnSetup setup;
     int failure = 0;
     const auto step = [&failure](int result) {
@@ -93,13 +93,13 @@ SpawnResult ChildProcess::spawn(const ProcessSpec& spec) {
         }
     };
 
-    step(route(setup.actions(), spec.input, STDIN_FILENO));
-    step(route(setup.actions(), spec.output, STDOUT_FILENO));
-    step(route(setup.actions(), spec.error, STDERR_FILENO));
+    step(route(setup.actions(), options.input, STDIN_FILENO));
+    step(route(setup.actions(), options.output, STDOUT_FILENO));
+    step(route(setup.actions(), options.error, STDERR_FILENO));
     // Nothing else of ours reaches the child.
     step(posix_spawn_file_actions_addclosefrom_np(setup.actions(), STDERR_FILENO + 1));
-    if (spec.workingDirectory) {
-        step(posix_spawn_file_actions_addchdir_np(setup.actions(), spec.workingDirectory->c_str()));
+    if (options.workingDirectory) {
+        step(posix_spawn_file_actions_addchdir_np(setup.actions(), options.workingDirectory->c_str()));
     }
 
     sigset_t all;
@@ -109,7 +109,7 @@ SpawnResult ChildProcess::spawn(const ProcessSpec& spec) {
     step(posix_spawnattr_setsigdefault(setup.attributes(), &all));
     step(posix_spawnattr_setsigmask(setup.attributes(), &none));
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-    if (spec.newSession) {
+    if (options.newSession) {
         flags |= POSIX_SPAWN_SETSID;
     }
     step(posix_spawnattr_setflags(setup.attributes(), flags));
@@ -118,13 +118,13 @@ SpawnResult ChildProcess::spawn(const ProcessSpec& spec) {
     }
 
     std::vector<std::string> argv;
-    argv.reserve(spec.arguments.size() + 1);
-    argv.push_back(spec.program);
-    argv.insert(argv.end(), spec.arguments.begin(), spec.arguments.end());
+    argv.reserve(options.arguments.size() + 1);
+    argv.push_back(options.program);
+    argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> argvPointers = pointersTo(argv);
 
     std::vector<std::string> envp;
-    const ProcessEnvironment environment = spec.environment ? *spec.environment : currentEnvironment();
+    const ProcessEnvironment environment = options.environment ? *options.environment : currentEnvironment();
     envp.reserve(environment.size());
     for (const auto& [name, value] : environment) {
         envp.push_back(name + "=" + value);
@@ -132,7 +132,7 @@ SpawnResult ChildProcess::spawn(const ProcessSpec& spec) {
     std::vector<char*> envPointers = pointersTo(envp);
 
     pid_t pid = -1;
-    const int result = posix_spawn(&pid, spec.program.c_str(), setup.actions(), setup.attributes(),
+    const int result = posix_spawn(&pid, options.program.c_str(), setup.actions(), setup.attributes(),
                                    argvPointers.data(), envPointers.data());
     if (result != 0) {
         return SpawnResult{-1, errnoText(result)};
@@ -179,15 +179,15 @@ void ChildProcess::reapWhenDone(pid_t pid) {
     }).detach();
 }
 
-RunResult ChildProcess::runCapturingOutput(ProcessSpec spec, std::int64_t maxOutputBytes) {
+RunResult ChildProcess::runCapturingOutput(ChildOptions options, std::int64_t maxOutputBytes) {
     RunResult result;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         result.startError = errnoText(errno);
         return result;
     }
-    spec.output = StreamTarget::file(fds[1]);
-    const SpawnResult spawned = spawn(spec);
+    options.output = StreamTarget::file(fds[1]);
+    const SpawnResult spawned = spawn(options);
     ::close(fds[1]);
     if (!spawned.started()) {
         ::close(fds[0]);

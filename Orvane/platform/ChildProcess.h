@@ -2,7 +2,7 @@
 // Starting outside programs: the engine's interpreter, the project's scripts and the small command
 // line tools (curl, sqlite3, systemctl).
 //
-// A child gets exactly the descriptors named in its `ProcessSpec` as its standard input, output and
+// A child gets exactly the descriptors named in its `ChildOptions` as its standard input, output and
 // error; every other descriptor of this process is closed in the child, so no pipe or file of the
 // application leaks into a program that may outlive it. Signal dispositions and the signal mask are
 // reset to their defaults.
@@ -34,7 +34,7 @@ struct StreamTarget {
     static StreamTarget file(int fd) { return {Kind::descriptor, fd}; }
 };
 
-struct ProcessSpec {
+struct ChildOptions {
     std::string program;
     // Without the program's own name.
     std::vector<std::string> arguments;
@@ -80,7 +80,7 @@ public:
     static ProcessEnvironment currentEnvironment();
 
     // Starts the child and returns at once.
-    static SpawnResult spawn(const ProcessSpec& spec);
+    static SpawnResult spawn(const ChildOptions& options);
 
     // Waits until the child ends, at most `limit` (nothing: without limit), looking every
     // `pollInterval`. Nothing when it still runs; then it is still this caller's to reap.
@@ -93,8 +93,8 @@ public:
     static void reapWhenDone(pid_t pid);
 
     // Runs the program to its end with its standard output in a pipe; standard input and error go
-    // where the spec says (its `output` is ignored). Keeps at most `maxOutputBytes` of the output.
-    static RunResult runCapturingOutput(ProcessSpec spec, std::int64_t maxOutputBytes);
+    // where the options say (its `output` is ignored). Keeps at most `maxOutputBytes` of the output.
+    static RunResult runCapturingOutput(ChildOptions options, std::int64_t maxOutputBytes);
 };
 
 } // namespace orvane::platform

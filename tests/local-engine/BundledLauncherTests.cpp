@@ -276,12 +276,12 @@ TEST(BuildBundleTest, BundledEngineStartsAndAnswersOnTheTestPort) {
     EXPECT_EQ(*answered, fs::canonical(data).string());
 
     const auto curl = [port](std::vector<std::string> extra, const std::string& path) {
-        orvane::platform::ProcessSpec spec;
-        spec.program = "/usr/bin/curl";
-        spec.arguments = {"-fsS", "--max-time", "5"};
-        spec.arguments.insert(spec.arguments.end(), extra.begin(), extra.end());
-        spec.arguments.push_back("http://127.0.0.1:" + std::to_string(port) + "/api/v1" + path);
-        return orvane::platform::ChildProcess::runCapturingOutput(spec, 1 << 20);
+        orvane::platform::ChildOptions options;
+        options.program = "/usr/bin/curl";
+        options.arguments = {"-fsS", "--max-time", "5"};
+        options.arguments.insert(options.arguments.end(), extra.begin(), extra.end());
+        options.arguments.push_back("http://127.0.0.1:" + std::to_string(port) + "/api/v1" + path);
+        return orvane::platform::ChildProcess::runCapturingOutput(options, 1 << 20);
     };
     const QJsonObject health = QJsonDocument::fromJson(curl({}, "/health").output).object();
     EXPECT_EQ(health.value("supervisor").toString(), "app");

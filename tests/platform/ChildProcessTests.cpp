@@ -5,16 +5,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+using orvane::platform::ChildOptions;
 using orvane::platform::ChildProcess;
-using orvane::platform::ProcessSpec;
 
 namespace {
 
-ProcessSpec shell(const std::string& script) {
-    ProcessSpec spec;
-    spec.program = "/bin/sh";
-    spec.arguments = {"-c", script};
-    return spec;
+ChildOptions shell(const std::string& script) {
+    ChildOptions options;
+    options.program = "/bin/sh";
+    options.arguments = {"-c", script};
+    return options;
 }
 
 } // namespace
@@ -32,10 +32,10 @@ TEST(ChildProcessTest, ChildGetsOnlyItsStandardStreams) {
 }
 
 TEST(ChildProcessTest, EnvironmentFolderAndExitStatus) {
-    ProcessSpec spec = shell("echo \"$ONLY\" \"$(pwd)\"; exit 5");
-    spec.environment = orvane::platform::ProcessEnvironment{{"ONLY", "this"}};
-    spec.workingDirectory = "/tmp";
-    const auto result = ChildProcess::runCapturingOutput(spec, 4096);
+    ChildOptions options = shell("echo \"$ONLY\" \"$(pwd)\"; exit 5");
+    options.environment = orvane::platform::ProcessEnvironment{{"ONLY", "this"}};
+    options.workingDirectory = "/tmp";
+    const auto result = ChildProcess::runCapturingOutput(options, 4096);
     EXPECT_EQ(result.output, "this /tmp\n");
     EXPECT_EQ(result.exitStatus, 5);
 
@@ -51,12 +51,12 @@ TEST(ChildProcessTest, OutputIsCappedAndTheRestDrained) {
 }
 
 TEST(ChildProcessTest, ProgramThatCannotStart) {
-    ProcessSpec spec;
-    spec.program = "/nonexistent/program";
-    const auto spawned = ChildProcess::spawn(spec);
+    ChildOptions options;
+    options.program = "/nonexistent/program";
+    const auto spawned = ChildProcess::spawn(options);
     EXPECT_FALSE(spawned.started());
     EXPECT_FALSE(spawned.error.empty());
-    EXPECT_FALSE(ChildProcess::runCapturingOutput(spec, 16).started);
+    EXPECT_FALSE(ChildProcess::runCapturingOutput(options, 16).started);
 }
 
 TEST(ChildProcessTest, WaitingWithALimit) {
