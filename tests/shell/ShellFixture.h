@@ -1,13 +1,18 @@
 #pragma once
-// What the tests of the model's views share: a model over in-memory preferences and tokens and a
-// manual clock, a dark window with a content area to lay views over, and screenshots saved under the
+// What the tests of the model's views share: a model over in-memory preferences and tokens, a
+// manual clock and stand-ins for the desktop (speech, notifications, the idle inhibitor, the
+// operator's dialogs), a dark window with a content area to lay views over, and screenshots saved under the
 // build folder (tests/shell/screens/) for a person to look at.
 
 #include "app-model/AppModel.h"
+#include "app-model/ModelDialogs.h"
 #include "connection/MemoryKeyValueStore.h"
 #include "connection/MemoryTokenStore.h"
 #include "connection/ProcessorStore.h"
+#include "local-engine/FakeIdleInhibitor.h"
 #include "platform/Clock.h"
+#include "platform/RecordingNotificationCenter.h"
+#include "platform/RecordingSpeechSynthesizer.h"
 #include "presentation/Theme.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
@@ -28,6 +33,22 @@ namespace orvane::shell::fixtures {
 
 inline const std::string localOrigin = "http://127.0.0.1:8765";
 
+// Records the model's questions; alerts are dismissed and folder panels cancelled.
+class RecordingDialogs final : public app::ModelDialogs {
+public:
+    std::vector<app::AlertRequest> alerts;
+    std::vector<app::FolderRequest> folderRequests;
+
+    int runAlert(const app::AlertRequest& alert) override {
+        alerts.push_back(alert);
+        return -1;
+    }
+    std::optional<std::string> chooseFolder(const app::FolderRequest& request) override {
+        folderRequests.push_back(request);
+        return std::nullopt;
+    }
+};
+
 class ShellFixture : public ::testing::Test {
 protected:
     ShellFixture() { build(); }
@@ -40,7 +61,12 @@ protected:
         if (prepare) {
             prepare(*store);
         }
-        model = std::make_unique<app::AppModel>(std::move(store), app::AppModel::Services{&clock, defaults});
+        app::AppModel::Services services{.clock = &clock, .defaults = defaults};
+        services.idleInhibitor = idleInhibitor;
+        services.dialogs = dialogs;
+        services.speech = speech;
+        services.notifications = notificationCenter;
+        model = std::make_unique<app::AppModel>(std::move(store), std::move(services));
         return *model;
     }
 
@@ -87,6 +113,13 @@ protected:
     std::shared_ptr<connection::MemoryKeyValueStore> defaults =
         std::make_shared<connection::MemoryKeyValueStore>();
     std::shared_ptr<connection::MemoryTokenStore> tokens = std::make_shared<connection::MemoryTokenStore>();
+    std::shared_ptr<orvane::testing::FakeIdleInhibitor> idleInhibitor =
+        std::make_shared<orvane::testing::FakeIdleInhibitor>();
+    std::shared_ptr<RecordingDialogs> dialogs = std::make_shared<RecordingDialogs>();
+    std::shared_ptr<platform::RecordingSpeechSynthesizer> speech =
+        std::make_shared<platform::RecordingSpeechSynthesizer>();
+    std::shared_ptr<platform::RecordingNotificationCenter> notificationCenter =
+        std::make_shared<platform::RecordingNotificationCenter>();
     std::unique_ptr<app::AppModel> model;
     // Counts the presses that reach the stage itself (that a view let through to its parent).
     struct PressCounter : QObject {

@@ -1,0 +1,409 @@
+#include "shell/BlockingBannerOverlay.h"
+
+#include "app-model/AppModel.h"
+#include "connection/ProcessorProfile.h"
+#include "connection/ProcessorStore.h"
+#include "platform/Async.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Theme.h"
+#include "shell/LaunchPhaseLine.h"
+#include "shell/PaintedText.h"
+#include "shell/Symbols.h"
+#include "shell/Typography.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRegion>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace orvane::shell {
+
+using app::Connection;
+using app::LaunchPhase;
+using app::ProcessorStatus;
+using app::SettingsTab;
+using presentation::Theme;
+
+namespace {
+
+constexpr qreal kFillOpacity = 0.94;
+constexpr qreal kBorderOpacity = 0.4;
+
+const QString kLaunchBusyHelp = QStringLiteral("Já em andamento; aguardando a resposta do motor.");
+const QString kLaunchHelp = QStringLiteral("Executa scripts/run_engine.sh --background na pasta do projeto.");
+
+// The card look shared by both banners: a raised translucent panel with an orange outline.
+class Card : public QWidget {
+public:
+    explicit Card(QWidget* parent)
+        : QWidget(parent) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        // A click on a card's background ends there; it never reaches the content below.
+        setAttribute(Qt::WA_NoMousePropagation);
+    }
+
+    int heightForWidth(int width) const override {
+        const int height = layout()->totalHeightForWidth(width);
+        return height > 0 ? height : layout()->totalSizeHint().height();
+    }
+    bool hasHeightForWidth() const override { return true; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal radius = BlockingBannerOverlay::cornerRadius;
+        QPainterPath fill;
+        fill.addRoundedRect(QRectF(rect()), radius, radius);
+        painter.fillPath(fill, Theme::withOpacity(Theme::panelRaised(), kFillOpacity));
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+        painter.setPen(QPen(Theme::withOpacity(Theme::orange(), kBorderOpacity), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(outline);
+    }
+};
+
+// A button in the small control size.
+QPushButton* smallButton(const QString& text, const char* name, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setFont(Typography::systemFont(11));
+    return button;
+}
+
+// The filled look of the one button that leads.
+void makeProminent(QPushButton* button) {
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, Theme::cyan());
+    palette.setColor(QPalette::ButtonText, Theme::background());
+    button->setPalette(palette);
+    QFont font = button->font();
+    font.setWeight(QFont::DemiBold);
+    button->setFont(font);
+}
+
+PaintedText* symbolView(const SymbolName& symbol, QWidget* parent) {
+    const QFont headline = Typography::headline();
+    auto* view =
+        new PaintedText(Symbols::glyph(symbol), Symbols::font(headline.pixelSize()), Theme::orange(), parent);
+    view->setObjectName("symbol");
+    return view;
+}
+
+} // namespace
+
+const SoftShadow& BlockingBannerOverlay::shadow() {
+    static const SoftShadow value{QColor(0, 0, 0, qRound(0.4 * 255)), 16, QPointF(0, 6)};
+    return value;
+}
+
+BlockingBannerOverlay::BlockingBannerOverlay(app::AppModel& model, QWidget* parent)
+    : BlockingBannerOverlay(
+          model, [&model] { model.requestSettingsWindow(); }, parent) {}
+
+BlockingBannerOverlay::BlockingBannerOverlay(app::AppModel& model, OpenSettings openSettings, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , openSettings_(std::move(openSettings)) {
+    setObjectName("blockingBannerOverlay");
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    build();
+    if (parent != nullptr) {
+        parent->installEventFilter(this);
+        setGeometry(parent->rect());
+        raise();
+    }
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+BlockingBannerOverlay::~BlockingBannerOverlay() = default;
+
+void BlockingBannerOverlay::build() {
+    // The disconnected card.
+    disconnected_ = new Card(this);
+    disconnected_->setObjectName("disconnectedCard");
+    disconnectedTitle_ =
+        new PaintedText(QString(), Typography::headline(), Theme::textPrimary(), disconnected_);
+    disconnectedTitle_->setObjectName("title");
+    detail_ = new PaintedText(QString(), Typography::caption(), Theme::textSecondary(), disconnected_);
+    detail_->setObjectName("detail");
+    detail_->setMaxLines(2);
+    launchLine_ = new LaunchPhaseLine(model_, disconnected_);
+    launchLine_->setObjectName("launchPhaseLine");
+    chooseRepoRoot_ =
+        smallButton(QStringLiteral("Escolher pasta do projeto…"), "chooseRepoRoot", disconnected_);
+    makeProminent(chooseRepoRoot_);
+    launch_ = smallButton(QStringLiteral("Iniciar motor local"), "launchLocalEngine", disconnected_);
+    retry_ = smallButton(QStringLiteral("Tentar novamente"), "retry", disconnected_);
+    settings_ = smallButton(QStringLiteral("Ajustes…"), "settings", disconnected_);
+    connect(chooseRepoRoot_, &QPushButton::clicked, this, [this] { model_.chooseRepoRoot(true); });
+    connect(launch_, &QPushButton::clicked, this, [this] { model_.launchLocalEngine(); });
+    connect(retry_, &QPushButton::clicked, this, [this] { model_.reconnect(); });
+    connect(settings_, &QPushButton::clicked, this, [this] { openSettings(SettingsTab::general); });
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(10);
+    titleRow->addWidget(symbolView("bolt.slash"_sym, disconnected_), 0, Qt::AlignVCenter);
+    titleRow->addWidget(disconnectedTitle_, 0, Qt::AlignVCenter);
+    titleRow->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    for (QPushButton* button : {chooseRepoRoot_, launch_, retry_, settings_}) {
+        buttons->addWidget(button, 0, Qt::AlignVCenter);
+    }
+    buttons->addStretch(1);
+    auto* column = new QVBoxLayout(disconnected_);
+    column->setContentsMargins(14, 11, 14, 11);
+    column->setSpacing(8);
+    column->addLayout(titleRow);
+    column->addWidget(detail_);
+    column->addWidget(launchLine_);
+    column->addLayout(buttons);
+
+    // The processor card.
+    processor_ = new Card(this);
+    processor_->setObjectName("processorCard");
+    processorTitle_ = new PaintedText(QString(), Typography::headline(), Theme::textPrimary(), processor_);
+    processorTitle_->setObjectName("title");
+    processorMessage_ = new PaintedText(QString(), Typography::caption(), Theme::textSecondary(), processor_);
+    processorMessage_->setObjectName("message");
+    processorMessage_->setMaxLines(0);
+    processors_ = smallButton(QStringLiteral("Processadores…"), "processors", processor_);
+    connect(processors_, &QPushButton::clicked, this, [this] { openSettings(SettingsTab::processors); });
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(processorTitle_);
+    texts->addWidget(processorMessage_);
+    auto* row = new QHBoxLayout(processor_);
+    row->setContentsMargins(14, 11, 14, 11);
+    row->setSpacing(12);
+    row->addWidget(symbolView("person.badge.key"_sym, processor_), 0, Qt::AlignTop);
+    row->addLayout(texts, 1);
+    row->addWidget(processors_, 0, Qt::AlignTop);
+
+    disconnected_->hide();
+    processor_->hide();
+}
+
+connection::ProcessorProfile BlockingBannerOverlay::bannerProfile() const {
+    // Reading the observed list redraws the cards when a profile is renamed or readdressed.
+    (void)model_.profiles.get();
+    return model_.store->profile(model_.selectedProfileID.get()).value_or(model_.store->localProfile());
+}
+
+std::optional<std::pair<QString, QString>> BlockingBannerOverlay::processorAlert() const {
+    const ProcessorStatus& status = model_.processorStatus.get();
+    switch (status.kind()) {
+    case ProcessorStatus::Kind::mismatch: {
+        const connection::ProcessorProfile profile = bannerProfile();
+        return std::pair{QStringLiteral("Outro processador respondeu neste endereço"),
+                         QStringLiteral("O motor em ") + QString::fromStdString(profile.origin) +
+                             QStringLiteral(" tem identidade diferente da que o perfil \u201c") +
+                             QString::fromStdString(profile.name) +
+                             QStringLiteral("\u201d confirmou. O token guardado não é reutilizado; ") +
+                             QStringLiteral("pareie de novo se a troca foi intencional.")};
+    }
+    case ProcessorStatus::Kind::unauthorized: {
+        const connection::ProcessorProfile profile = bannerProfile();
+        return std::pair{QStringLiteral("Token recusado por este processador"),
+                         QString::fromStdString(profile.origin) +
+                             QStringLiteral(" respondeu 401/403. Atualize o token do perfil \u201c") +
+                             QString::fromStdString(profile.name) + QStringLiteral("\u201d.")};
+    }
+    case ProcessorStatus::Kind::unknown:
+    case ProcessorStatus::Kind::identified:
+    case ProcessorStatus::Kind::unpaired:
+    case ProcessorStatus::Kind::unavailable:
+        break;
+    }
+    return std::nullopt;
+}
+
+QWidget* BlockingBannerOverlay::disconnectedCard(const QString& reason) {
+    const connection::ProcessorProfile profile = bannerProfile();
+    disconnectedTitle_->setText(QStringLiteral("Motor não conectado (") +
+                                QString::fromStdString(profile.name) + QStringLiteral(")"));
+    detail_->setText(QString::fromStdString(profile.origin) + QStringLiteral(" \u2014 ") + reason);
+
+    const bool canLaunch = model_.canLaunchLocalEngine();
+    const LaunchPhase::Kind phase = model_.launchPhase.get().kind();
+    const bool launching = phase == LaunchPhase::Kind::starting || phase == LaunchPhase::Kind::waitingHealth;
+    chooseRepoRoot_->setVisible(canLaunch && model_.launchNeedsRepoRoot.get());
+    launch_->setVisible(canLaunch);
+    launch_->setEnabled(!launching);
+    launch_->setToolTip(launching ? kLaunchBusyHelp : kLaunchHelp);
+    return disconnected_;
+}
+
+QWidget* BlockingBannerOverlay::processorCard(const QString& title, const QString& message) {
+    processorTitle_->setText(title);
+    processorMessage_->setText(message);
+    return processor_;
+}
+
+void BlockingBannerOverlay::openSettings(SettingsTab tab) {
+    // An equal tab changes nothing; the settings come forward either way.
+    model_.settingsTab = tab;
+    if (openSettings_) {
+        openSettings_();
+    }
+}
+
+void BlockingBannerOverlay::refresh() {
+    const Connection& connection = model_.connection.get();
+    const bool disconnected = connection.kind() == Connection::Kind::disconnected;
+    if (disconnected) {
+        disconnectedCard(QString::fromStdString(connection.error().value_or(std::string())));
+    }
+    if (disconnected != showsDisconnected_) {
+        showsDisconnected_ = disconnected;
+        fadeDisconnected(disconnected);
+    }
+
+    const std::optional<std::pair<QString, QString>> alert = processorAlert();
+    if (alert) {
+        processorCard(alert->first, alert->second);
+    }
+    showsProcessor_ = alert.has_value();
+    processor_->setVisible(showsProcessor_);
+    relayout();
+}
+
+// Cards that come or go because the link changed fade over a fifth of a second.
+void BlockingBannerOverlay::fadeDisconnected(bool in) {
+    if (fade_) {
+        fade_->stop();
+        fade_->deleteLater();
+    }
+    // While it fades out the card takes no clicks.
+    disconnected_->setAttribute(Qt::WA_TransparentForMouseEvents, !in);
+    const bool wasShown = !disconnected_->isHidden();
+    const bool onScreen = parentWidget() != nullptr && parentWidget()->isVisible();
+    if (!onScreen || (!in && !wasShown)) {
+        disconnectedOpacity_ = in ? 1 : 0;
+        disconnected_->setGraphicsEffect(nullptr);
+        disconnected_->setVisible(in);
+        return;
+    }
+    if (!wasShown) {
+        disconnectedOpacity_ = 0;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(disconnected_->graphicsEffect());
+    if (effect == nullptr) {
+        effect = new QGraphicsOpacityEffect(disconnected_);
+        disconnected_->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(disconnectedOpacity_);
+    disconnected_->show();
+
+    auto* fade = new QVariantAnimation(this);
+    fade->setDuration(fadeMs);
+    fade->setEasingCurve(QEasingCurve::InOutQuad);
+    fade->setStartValue(disconnectedOpacity_);
+    fade->setEndValue(in ? 1.0 : 0.0);
+    connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        disconnectedOpacity_ = value.toReal();
+        if (auto* current = qobject_cast<QGraphicsOpacityEffect*>(disconnected_->graphicsEffect())) {
+            current->setOpacity(disconnectedOpacity_);
+        }
+        update();
+    });
+    connect(fade, &QVariantAnimation::finished, this, [this, fade, in] {
+        disconnectedOpacity_ = in ? 1 : 0;
+        disconnected_->setGraphicsEffect(nullptr);
+        disconnected_->setVisible(in);
+        if (fade_ == fade) {
+            fade_.clear();
+        }
+        fade->deleteLater();
+        relayout();
+    });
+    fade_ = fade;
+    fade->start();
+}
+
+bool BlockingBannerOverlay::animating() const {
+    return !fade_.isNull();
+}
+
+qreal BlockingBannerOverlay::opacityOf(const QWidget* card) const {
+    return card == disconnected_ ? disconnectedOpacity_ : 1.0;
+}
+
+// The cards from the top, centred, 10 apart; a card takes the full 720 when the area allows.
+void BlockingBannerOverlay::relayout() {
+    const int cardWidth = std::max(0, std::min(maxCardWidth, width() - 2 * inset));
+    const int x = (width() - cardWidth) / 2;
+    int y = inset;
+    for (QWidget* card : {disconnected_, processor_}) {
+        if (card->isHidden()) {
+            continue;
+        }
+        const int height = card->heightForWidth(cardWidth);
+        card->setGeometry(x, y, cardWidth, height);
+        y += height + spacing;
+    }
+    updateShape();
+    update();
+}
+
+// Where the overlay draws and takes input: its cards and their shadows; no input at all while no
+// card's condition holds, and out of the way when nothing is left to draw.
+void BlockingBannerOverlay::updateShape() {
+    setAttribute(Qt::WA_TransparentForMouseEvents, !showsDisconnected_ && !showsProcessor_);
+    QRegion region;
+    for (QWidget* card : {disconnected_, processor_}) {
+        if (!card->isHidden()) {
+            region += card->geometry().marginsAdded(shadow().reach());
+        }
+    }
+    if (region.isEmpty()) {
+        clearMask();
+        setVisible(false);
+        return;
+    }
+    setMask(region);
+    if (isHidden() && parentWidget() != nullptr) {
+        setVisible(true);
+    }
+}
+
+bool BlockingBannerOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool BlockingBannerOverlay::event(QEvent* event) {
+    // A card whose content changed height (a longer message, a launch line) asks for new places.
+    if (event->type() == QEvent::LayoutRequest) {
+        relayout();
+    }
+    return QWidget::event(event);
+}
+
+void BlockingBannerOverlay::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void BlockingBannerOverlay::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    for (QWidget* card : {disconnected_, processor_}) {
+        if (!card->isHidden()) {
+            shadow().paint(painter, QRectF(card->geometry()), cornerRadius, opacityOf(card));
+        }
+    }
+}
+
+} // namespace orvane::shell

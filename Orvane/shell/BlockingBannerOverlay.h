@@ -1,0 +1,114 @@
+#pragma once
+// The banners over the main window's content that say the selected engine cannot be used: the
+// disconnected card while the link is down, and the processor card while the processor answered
+// with another identity or refused the stored token. Each names the profile in use and offers the
+// ways out: start the engine on this computer, choose the project folder, try again, or open the
+// settings on the right tab.
+//
+// The overlay covers its parent (the content area) and follows its size; its cards sit at the top,
+// centred, at most 720 wide. It has no background and takes pointer input only on its cards, and
+// none at all while no card shows. The disconnected card fades in and out as the link changes.
+
+#include "app-model/AppModelTypes.h"
+#include "shell/SoftShadow.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QPushButton;
+class QVariantAnimation;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::connection {
+struct ProcessorProfile;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+
+namespace orvane::shell {
+
+class LaunchPhaseLine;
+class PaintedText;
+
+class BlockingBannerOverlay : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int inset = 14;
+    static constexpr int spacing = 10;
+    static constexpr int maxCardWidth = 720;
+    static constexpr int fadeMs = 200;
+
+    // Brings the settings window forward, opening it when needed.
+    using OpenSettings = std::function<void()>;
+
+    // Opens the settings through the model's request.
+    explicit BlockingBannerOverlay(app::AppModel& model, QWidget* parent = nullptr);
+    BlockingBannerOverlay(app::AppModel& model, OpenSettings openSettings, QWidget* parent = nullptr);
+    ~BlockingBannerOverlay() override;
+
+    // The processor card's title and message for the model's processor status, if it has a card.
+    std::optional<std::pair<QString, QString>> processorAlert() const;
+
+    // The disconnected card, shown for `reason`.
+    QWidget* disconnectedCard(const QString& reason);
+    // The processor card, shown with `title` and `message`.
+    QWidget* processorCard(const QString& title, const QString& message);
+
+    // Whether a card is still fading.
+    bool animating() const;
+
+    static const SoftShadow& shadow();
+    static constexpr qreal cornerRadius = 12;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void build();
+    void refresh();
+    void relayout();
+    void updateShape();
+    void fadeDisconnected(bool in);
+    qreal opacityOf(const QWidget* card) const;
+    // The profile the cards name: the selected one, else the local one.
+    connection::ProcessorProfile bannerProfile() const;
+    void openSettings(app::SettingsTab tab);
+
+    app::AppModel& model_;
+    OpenSettings openSettings_;
+
+    QWidget* disconnected_;
+    PaintedText* disconnectedTitle_;
+    PaintedText* detail_;
+    LaunchPhaseLine* launchLine_;
+    QPushButton* chooseRepoRoot_;
+    QPushButton* launch_;
+    QPushButton* retry_;
+    QPushButton* settings_;
+
+    QWidget* processor_;
+    PaintedText* processorTitle_;
+    PaintedText* processorMessage_;
+    QPushButton* processors_;
+
+    // Whether the link was down at the last refresh, and the fade of the disconnected card.
+    bool showsDisconnected_ = false;
+    bool showsProcessor_ = false;
+    QPointer<QVariantAnimation> fade_;
+    qreal disconnectedOpacity_ = 1;
+
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::shell

@@ -1,0 +1,84 @@
+#include "shell/LaunchPhaseLine.h"
+
+#include "app-model/AppModel.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Theme.h"
+#include "shell/ActivitySpinner.h"
+#include "shell/PaintedText.h"
+#include "shell/SelectableText.h"
+#include "shell/StatusDot.h"
+#include "shell/Symbols.h"
+#include "shell/Typography.h"
+
+#include <QHBoxLayout>
+
+namespace orvane::shell {
+
+using app::LaunchPhase;
+using presentation::Theme;
+
+QColor LaunchPhaseLine::color(const LaunchPhase& phase, bool needsRepoRoot) {
+    switch (phase.kind()) {
+    case LaunchPhase::Kind::starting:
+    case LaunchPhase::Kind::waitingHealth:
+        return Theme::cyan();
+    case LaunchPhase::Kind::running:
+        return Theme::green();
+    case LaunchPhase::Kind::failed:
+        return Theme::orange();
+    case LaunchPhase::Kind::idle:
+        break;
+    }
+    return needsRepoRoot ? Theme::orange() : Theme::textSecondary();
+}
+
+LaunchPhaseLine::LaunchPhaseLine(app::AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    spinner_ = new ActivitySpinner(this);
+    spinner_->setObjectName("spinner");
+    dot_ = new StatusDot(Theme::green(), 8, this);
+    dot_->setObjectName("dot");
+    // The symbols take the surrounding text size; only the message is in the caption font.
+    symbol_ = new PaintedText(QString(), Symbols::font(Typography::body().pixelSize()), QColor(), this);
+    symbol_->setObjectName("symbol");
+    message_ = new SelectableText(QString(), Typography::caption(), QColor(), this);
+    message_->setObjectName("message");
+    message_->setMaxLines(5);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(spinner_, 0, Qt::AlignTop);
+    row->addWidget(dot_, 0, Qt::AlignTop);
+    row->addWidget(symbol_, 0, Qt::AlignTop);
+    row->addWidget(message_, 1, Qt::AlignTop);
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+void LaunchPhaseLine::refresh() {
+    const std::optional<std::string> message = model_.launchMessage();
+    if (!message) {
+        setVisible(false);
+        return;
+    }
+    const LaunchPhase& phase = model_.launchPhase.get();
+    const LaunchPhase::Kind kind = phase.kind();
+    spinner_->setVisible(kind == LaunchPhase::Kind::starting || kind == LaunchPhase::Kind::waitingHealth);
+    dot_->setVisible(kind == LaunchPhase::Kind::running);
+    symbol_->setVisible(kind == LaunchPhase::Kind::failed || kind == LaunchPhase::Kind::idle);
+    if (kind == LaunchPhase::Kind::failed) {
+        symbol_->setText(Symbols::glyph("exclamationmark.triangle"_sym));
+        symbol_->setColor(Theme::orange());
+    } else {
+        symbol_->setText(Symbols::glyph("info.circle"_sym));
+        symbol_->setColor(Theme::textTertiary());
+    }
+    message_->setFullText(QString::fromStdString(*message));
+    message_->setColor(color(phase, model_.launchNeedsRepoRoot.get()));
+    setVisible(true);
+}
+
+} // namespace orvane::shell
