@@ -78,13 +78,17 @@ QCoro::Task<void> AppModel::connect() {
     if (!connection.peek().isConnected()) {
         connection.set(Connection::connecting());
     }
-    // A remote profile whose address no longer parses is not reached anywhere else in its place.
-    if (std::optional<std::string> problem = addressProblem()) {
-        connection.set(Connection::disconnected(*problem));
+    // A failed link stops both streams and leaves no picture of the engine behind.
+    const auto dropLink = [this](std::string reason) {
+        connection.set(Connection::disconnected(std::move(reason)));
         stopStreams();
         lastStars.set(std::nullopt);
         latestFrame.set(std::nullopt);
         lastFrameReceivedAt.set(std::nullopt);
+    };
+    // A remote profile whose address no longer parses is not reached anywhere else in its place.
+    if (std::optional<std::string> problem = addressProblem()) {
+        dropLink(*problem);
         co_return;
     }
 
@@ -99,11 +103,7 @@ QCoro::Task<void> AppModel::connect() {
         co_return;
     }
     if (failure) {
-        connection.set(Connection::disconnected(errorDescription(failure)));
-        stopStreams();
-        lastStars.set(std::nullopt);
-        latestFrame.set(std::nullopt);
-        lastFrameReceivedAt.set(std::nullopt);
+        dropLink(errorDescription(failure));
         co_return;
     }
     health.set(answer);

@@ -34,7 +34,7 @@ TEST(Theme, HoldsThePaletteExactly) {
     constexpr double step = 1.0 / 65535;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(row.color.spec(), QColor::Rgb);
+        EXPECT_EQ(row.color, row.color.toRgb()) << "held as plain RGB";
         EXPECT_NEAR(row.color.redF(), row.red, step);
         EXPECT_NEAR(row.color.greenF(), row.green, step);
         EXPECT_NEAR(row.color.blueF(), row.blue, step);
