@@ -38,21 +38,31 @@ void clearConfirmation(ProcessorProfile& profile) {
     profile.confirmedAt.reset();
 }
 
+// A text field of a saved but unreadable profile, when it can be told from what was saved.
+std::optional<std::string> textOfUnreadable(const boost::json::value& saved, std::string_view key) {
+    const boost::json::object* object = saved.if_object();
+    const boost::json::value* value = object != nullptr ? object->if_contains(key) : nullptr;
+    if (value == nullptr || !value->is_string()) {
+        return std::nullopt;
+    }
+    return std::string(value->get_string());
+}
+
+std::optional<std::string> idOfUnreadable(const boost::json::value& saved) {
+    return textOfUnreadable(saved, "id");
+}
+
 // The token account that a saved but unreadable profile would use, when its id and origin can be
 // told from what was saved.
 std::optional<std::string> accountOfUnreadable(const boost::json::value& saved) {
-    const boost::json::object* object = saved.if_object();
-    if (object == nullptr) {
-        return std::nullopt;
-    }
-    const boost::json::value* id = object->if_contains("id");
-    const boost::json::value* origin = object->if_contains("origin");
-    if (id == nullptr || origin == nullptr || !id->is_string() || !origin->is_string()) {
+    std::optional<std::string> id = idOfUnreadable(saved);
+    std::optional<std::string> origin = textOfUnreadable(saved, "origin");
+    if (!id || !origin) {
         return std::nullopt;
     }
     ProcessorProfile stand_in;
-    stand_in.id = std::string(id->get_string());
-    stand_in.origin = std::string(origin->get_string());
+    stand_in.id = std::move(*id);
+    stand_in.origin = std::move(*origin);
     return ProcessorStore::account(stand_in);
 }
 
@@ -155,7 +165,11 @@ void ProcessorStore::persist() {
     }
     if (encoded) {
         for (const boost::json::value& element : unreadable_) {
-            saved.push_back(element);
+            // An id has one record: a skipped profile whose id a listed one holds (the built-in local
+            // profile standing in for an unreadable "prof_local") is not written back beside it.
+            if (!profile(idOfUnreadable(element))) {
+                saved.push_back(element);
+            }
         }
         store_->writeData(profilesKey, utf8(boost::json::serialize(saved)));
     }

@@ -190,6 +190,13 @@ TEST_F(ProcessorStoreTest, ATokenOfASkippedProfileIsNeverDeleted) {
     EXPECT_EQ(tokens->values.at(localAccount), "token-of-skipped");
     EXPECT_EQ(store->unpair("prof_local")->origin, "http://127.0.0.1:9000");
     EXPECT_EQ(tokens->values.at(localAccount), "token-of-skipped");
+
+    // There is one local profile: the one standing in for the unreadable record is written alone,
+    // and the next start reads it back.
+    EXPECT_EQ(savedIDs(), (std::vector<std::string>{"prof_local"}));
+    const auto reopened = open();
+    EXPECT_EQ(ids(reopened->profiles()), (std::vector<std::string>{"prof_local"}));
+    EXPECT_EQ(reopened->localProfile().origin, "http://127.0.0.1:9000");
 }
 
 TEST_F(ProcessorStoreTest, AListThatIsNotJSONIsIgnored) {
