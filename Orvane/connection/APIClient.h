@@ -72,8 +72,9 @@ public:
     static constexpr TransferLimits limits{std::chrono::seconds(60), std::chrono::seconds(600)};
     // The largest answer body held in memory; media go through `download` instead.
     static constexpr std::int64_t maxAnswerBytes = 100'000'000;
-    // How much of a failed answer's body is read for its error text.
-    static constexpr std::int64_t maxErrorBodyBytes = 64 * 1024;
+    // How much of a failed answer's body is read for its error text: enough for any real error
+    // answer, whose code and message must survive, however long its details are.
+    static constexpr std::int64_t maxErrorBodyBytes = 1024 * 1024;
     // What a path refused on a read-only connection is replaced with in `url`.
     static constexpr std::string_view refusedPath = "/invalid_path";
 

@@ -242,6 +242,12 @@ TEST_F(APIClientCore, FailedAnswersBecomeAPIErrors) {
     const QByteArray plain300(300, 'x');
     // 199 ASCII bytes, then a two-byte character across byte 200.
     const QByteArray cutCharacter = QByteArray(199, 'a') + "ção";
+    // An engine's error answer with long details, under and over the error body's cap.
+    const auto longError = [](qsizetype detailBytes) {
+        return R"({"error":{"code":"invalid","message":"Lista recusada","details":")" +
+               QByteArray(detailBytes, 'd') + R"("}})";
+    };
+    const QByteArray overCap = longError(APIClient::maxErrorBodyBytes);
     struct Case {
         const char* name;
         ScriptedResponse response;
@@ -270,6 +276,10 @@ TEST_F(APIClientCore, FailedAnswersBecomeAPIErrors) {
         {"empty 502", ScriptedResponse::http(502, "", ""), 502, std::nullopt, "HTTP 502 em /state"},
         {"only 200 bytes are quoted", ScriptedResponse::http(500, plain300, "text/plain"), 500, std::nullopt,
          "HTTP 500 em /state: " + std::string(200, 'x')},
+        {"long details keep the code and message", ScriptedResponse::json(422, longError(200'000)), 422,
+         "invalid", "Lista recusada"},
+        {"a body over the cap quotes its first 200 bytes", ScriptedResponse::json(422, overCap), 422,
+         std::nullopt, "HTTP 422 em /state: " + overCap.first(200).toStdString()},
         {"a character cut at byte 200 quotes nothing",
          ScriptedResponse::http(500, cutCharacter, "text/plain"), 500, std::nullopt, "HTTP 500 em /state"},
         {"401 with an error body",
