@@ -20,9 +20,12 @@ PictureBadge::PictureBadge(QWidget* parent)
     row->setSpacing(5);
     row->setSizeConstraint(QLayout::SetFixedSize);
     shell::Symbols::ensureLoaded();
-    glyph_->setFont(shell::Symbols::font(shell::Typography::caption().pointSizeF()));
+    const QFont caption = shell::Typography::caption();
+    // The caption's size is set in pixels, so that is the size the symbol follows.
+    glyph_->setFont(shell::Symbols::font(caption.pixelSize()));
+    glyph_->setObjectName(QStringLiteral("badgeSymbol"));
     glyph_->hide();
-    text_->setFont(shell::Typography::caption());
+    text_->setFont(caption);
     text_->setTabularDigits(true);
     row->addWidget(glyph_);
     row->addWidget(text_);

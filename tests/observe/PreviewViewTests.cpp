@@ -1,10 +1,10 @@
 #include "observe/OverlayFixtures.h"
 #include "observe/PictureBadge.h"
 #include "observe/PreviewView.h"
+#include "presentation/Theme.h"
 #include "shell/Chip.h"
 #include "shell/PaintedText.h"
 #include "shell/Symbols.h"
-#include "presentation/Theme.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -38,6 +38,25 @@ T* child(const QWidget& view, const char* name) {
     T* found = view.findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << name;
     return found;
+}
+
+// Rows of the widget's own render that hold any ink (opaque pixels).
+int inkHeight(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 128) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    return top < 0 ? 0 : bottom - top + 1;
 }
 
 bool shown(const QWidget& view, const char* name) {
@@ -279,6 +298,8 @@ TEST(PreviewView, StarCaptionShowsTheFramesStarsElseTheLastKnown) {
     EXPECT_TRUE(shown(view, "starsCaption"));
     EXPECT_EQ(caption->text(), QStringLiteral("Estrelas projetadas: aproximadas (calibração manual)"));
     EXPECT_EQ(caption->symbol()->name(), "sparkles");
+    EXPECT_GE(inkHeight(*child<PaintedText>(*caption, "badgeSymbol")), 8)
+        << "the symbol is drawn about as tall as the caption's text";
     EXPECT_EQ(caption->toolTip(), QStringLiteral("Projetadas (aproximadas)"));
     EXPECT_EQ(caption->geometry().bottomRight() + QPoint(1, 1), QPoint(640 - 12, 360 - 12));
 
@@ -365,8 +386,8 @@ TEST(PreviewView, RendersThePictureWithItsOverlay) {
     // radius 26) is centred on (480, 177.8), the black bars stay black.
     const qreal s = 400.0 / 900.0;
     const QPointF centre(124.44 + 800 * s, 400 * s);
-    EXPECT_TRUE(
-        orvane::testing::inkNear(shot, centre + QPointF(26, 0), orvane::presentation::Theme::cyan(), 2, 12, 70));
+    EXPECT_TRUE(orvane::testing::inkNear(shot, centre + QPointF(26, 0), orvane::presentation::Theme::cyan(),
+                                         2, 12, 70));
     EXPECT_EQ(shot.pixelColor(60, 200), QColor(Qt::black));
     EXPECT_TRUE(shown(view, "frameBadge"));
     EXPECT_EQ(child<PictureBadge>(view, "frameBadge")->text(), QStringLiteral("Quadro 77 • —"));
