@@ -158,13 +158,13 @@ GuardedOperation::Host AppModel::guardedHost() {
     };
 }
 
-void AppModel::run(const std::string& key, const std::optional<std::string>& context, bool requiresWrite,
+bool AppModel::run(const std::string& key, const std::optional<std::string>& context, bool requiresWrite,
                    GuardedOperation::Body body) {
     if (requiresWrite && tokenWithheld()) {
         notify(std::string(withheldWriteWarning), notices::NoticeLevel::warning);
-        return;
+        return false;
     }
-    GuardedOperation::run(guardedHost(), key, context, requiresWrite, std::move(body));
+    return GuardedOperation::run(guardedHost(), key, context, requiresWrite, std::move(body));
 }
 
 void AppModel::publishStreamSnapshot() {

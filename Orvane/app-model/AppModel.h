@@ -387,8 +387,9 @@ public:
     // ---- Engine writes ------------------------------------------------------------------------
     // The model's guarded write: on a read-only processor (with `requiresWrite`) only the read-only
     // warning; otherwise the busy key is held while `body` runs with the current client, and a
-    // failure is reported with `context` while the client's generation is still current.
-    void run(const std::string& key, const std::optional<std::string>& context, bool requiresWrite,
+    // failure is reported with `context` while the client's generation is still current. Answers
+    // whether `body` was scheduled; a refused write posts its warning and answers false.
+    bool run(const std::string& key, const std::optional<std::string>& context, bool requiresWrite,
              GuardedOperation::Body body);
     // What the guarded runner works on: this model's busy keys, client, generation and notices.
     GuardedOperation::Host guardedHost();
@@ -506,6 +507,14 @@ public:
     std::optional<double> liveDuration(const records::Event& event) const;
 
 private:
+    // One health call through `client`. `current`: the client's generation is still the model's
+    // (otherwise nothing may be applied). While current, a failure gives its text; an answer is
+    // stored in `health` and noted (`noteHealthy`) before this returns.
+    struct HealthCheck {
+        bool current = false;
+        std::optional<std::string> failure;
+    };
+    QCoro::Task<HealthCheck> checkHealth(std::shared_ptr<connection::APIClient> client);
     QCoro::Task<void> healthTick();
     void noteHealthy(const records::Health& answer);
     // The address problem of a remote profile in use whose origin no longer parses.

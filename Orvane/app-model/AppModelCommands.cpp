@@ -3,6 +3,7 @@
 // they (and every other engine change) go through.
 
 #include "app-model/AppModel.h"
+#include "app-model/BlockingChain.h"
 #include "platform/Async.h"
 #include "records/Formatters.h"
 
@@ -13,13 +14,14 @@ namespace orvane::app {
 
 namespace {
 
-const std::string notConnectedText = "Motor não conectado";
-const std::string readOnlyText = "Perfil somente leitura: este processador não aceita alterações deste app.";
-const std::string noSourceText = "Sem fonte: adicione uma câmera em Estação";
-const std::string fileOnlyText = "Só existe em reprodução de arquivo";
-const std::string noActiveCaptureText = "Sem captura ativa: ative uma fonte";
-const std::string noFrameText = "Sem quadro válido";
-const std::string waitText = "Aguarde\u2026";
+constexpr std::string_view noSourceText = "Sem fonte: adicione uma câmera em Estação";
+constexpr std::string_view fileOnlyText = "Só existe em reprodução de arquivo";
+constexpr std::string_view noReplayText = "Sem reprodução em andamento";
+constexpr std::string_view noActiveCaptureText = "Sem captura ativa: ative uma fonte";
+constexpr std::string_view noFrameText = "Sem quadro válido";
+constexpr std::string_view waitText = "Aguarde\u2026";
+constexpr std::string_view activatingText = "Ativando fonte\u2026";
+constexpr std::string_view stoppingText = "Parando\u2026";
 
 std::optional<std::string> captureWord(const std::optional<records::EngineState>& engine) {
     return engine && engine->capture ? engine->capture->state : std::nullopt;
@@ -117,77 +119,47 @@ bool AppModel::activeSourceIsFile() const {
 }
 
 std::optional<std::string> AppModel::previewActionBlockReason() const {
-    if (!connection.get().isConnected()) {
-        return notConnectedText;
-    }
-    if (isReadOnly()) {
-        return readOnlyText;
-    }
-    if (!previewTargetID()) {
-        return noSourceText;
-    }
-    if (busy.get().contains("activate")) {
-        return std::string("Ativando fonte\u2026");
-    }
-    return std::nullopt;
+    return BlockingChain(*this)
+        .connected()
+        .writable()
+        .need([&] { return previewTargetID().has_value(); }, noSourceText)
+        .notBusy({"activate"}, activatingText)
+        .reason();
 }
 
 std::optional<std::string> AppModel::observeBlockReason() const {
-    if (!connection.get().isConnected()) {
-        return notConnectedText;
+    BlockingChain chain(*this);
+    chain.connected().writable();
+    if (!chain.blocked() && isObserving()) {
+        return chain.notBusy({"stop"}, stoppingText).reason();
     }
-    if (isReadOnly()) {
-        return readOnlyText;
-    }
-    if (isObserving()) {
-        if (busy.get().contains("stop")) {
-            return std::string("Parando\u2026");
-        }
-        return std::nullopt;
-    }
-    if (!previewTargetID()) {
-        return noSourceText;
-    }
-    if (busy.get().contains("activate")) {
-        return std::string("Ativando fonte\u2026");
-    }
-    return std::nullopt;
+    return chain.need([&] { return previewTargetID().has_value(); }, noSourceText)
+        .notBusy({"activate"}, activatingText)
+        .reason();
 }
 
 std::optional<std::string> AppModel::replayPauseBlockReason() const {
-    if (!connection.get().isConnected()) {
-        return notConnectedText;
-    }
-    if (isReadOnly()) {
-        return readOnlyText;
-    }
-    if (!activeSourceIsFile()) {
-        return fileOnlyText;
-    }
-    const std::optional<std::string> word = captureWord(state.get());
-    if (word != "replaying" && word != "paused") {
-        return std::string("Sem reprodução em andamento");
-    }
-    if (busy.get().contains("replay")) {
-        return waitText;
-    }
-    return std::nullopt;
+    return BlockingChain(*this)
+        .connected()
+        .writable()
+        .need([&] { return activeSourceIsFile(); }, fileOnlyText)
+        .need(
+            [&] {
+                const std::optional<std::string> word = captureWord(state.get());
+                return word == "replaying" || word == "paused";
+            },
+            noReplayText)
+        .notBusy({"replay"}, waitText)
+        .reason();
 }
 
 std::optional<std::string> AppModel::replaySeekBlockReason() const {
-    if (!connection.get().isConnected()) {
-        return notConnectedText;
-    }
-    if (isReadOnly()) {
-        return readOnlyText;
-    }
-    if (!activeSourceIsFile() || !previewTargetID()) {
-        return fileOnlyText;
-    }
-    if (busy.get().contains("activate") || busy.get().contains("replay")) {
-        return waitText;
-    }
-    return std::nullopt;
+    return BlockingChain(*this)
+        .connected()
+        .writable()
+        .need([&] { return activeSourceIsFile() && previewTargetID().has_value(); }, fileOnlyText)
+        .notBusy({"activate", "replay"}, waitText)
+        .reason();
 }
 
 std::optional<std::string> AppModel::pausedCaptureMarkReason(const std::optional<std::string>& captureState,
@@ -199,42 +171,44 @@ std::optional<std::string> AppModel::pausedCaptureMarkReason(const std::optional
 }
 
 std::optional<std::string> AppModel::markEventBlockReason() const {
-    if (isReadOnly()) {
-        return std::string(GuardedOperation::readOnlyWarning);
-    }
-    if (!connection.get().isConnected()) {
-        return notConnectedText;
-    }
-    const std::optional<records::EngineState>& engine = state.get();
-    if (!engine || !engine->activeSourceId) {
-        return noActiveCaptureText;
-    }
-    const std::optional<std::string> word = captureWord(engine);
-    if (std::optional<std::string> paused =
-            pausedCaptureMarkReason(word, engine->capture ? engine->capture->paused : std::nullopt)) {
-        return paused;
-    }
-    if (word != "live" && word != "replaying") {
-        return noActiveCaptureText;
-    }
-    const std::optional<double> age = lastFrameAge();
-    if (!age || !std::isfinite(*age) || *age > 10.0) {
-        return noFrameText;
-    }
-    return std::nullopt;
+    // Write access comes first here, with the longer text: marking is never possible on a
+    // read-only processor, connected or not.
+    return BlockingChain(*this)
+        .writable(GuardedOperation::readOnlyWarning)
+        .connected()
+        .need(
+            [&] {
+                const std::optional<records::EngineState>& engine = state.get();
+                return engine && engine->activeSourceId;
+            },
+            noActiveCaptureText)
+        .step([&] {
+            const std::optional<records::EngineState>& engine = state.get();
+            return pausedCaptureMarkReason(captureWord(engine),
+                                           engine->capture ? engine->capture->paused : std::nullopt);
+        })
+        .need(
+            [&] {
+                const std::optional<std::string> word = captureWord(state.get());
+                return word == "live" || word == "replaying";
+            },
+            noActiveCaptureText)
+        .need(
+            [&] {
+                const std::optional<double> age = lastFrameAge();
+                return age && std::isfinite(*age) && *age <= 10.0;
+            },
+            noFrameText)
+        .reason();
 }
 
 std::optional<std::string> AppModel::previewPauseBlockReason() const {
-    if (!connection.get().isConnected()) {
-        return notConnectedText;
+    BlockingChain chain(*this);
+    // Resuming the picture is always allowed while connected.
+    if (chain.connected().blocked() || previewPaused.get()) {
+        return chain.reason();
     }
-    if (previewPaused.get()) {
-        return std::nullopt;
-    }
-    if (!latestFrame.get()) {
-        return noFrameText;
-    }
-    return std::nullopt;
+    return chain.need([&] { return latestFrame.get().has_value(); }, noFrameText).reason();
 }
 
 // ---- Commands ------------------------------------------------------------------------------------
@@ -403,11 +377,7 @@ void AppModel::performActivation(const std::string& sourceID, const std::string&
             recordingEnabled.mutate([](AppliedSetting<bool>& setting) { setting.reset(); });
             liveTracks.set({});
             lastStars.set(std::nullopt);
-            liveCrop.set(std::nullopt);
-            liveCropImage.set(std::nullopt);
-            liveCropBox.set(std::nullopt);
-            liveCropOverlaySize.set(std::nullopt);
-            liveCropStale.set(false);
+            clearLiveCrop();
             selection.set(Selection::none());
             inspectorPinnedToRecent.set(true);
             selectedSourceID.set(sourceID);

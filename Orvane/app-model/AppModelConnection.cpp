@@ -73,6 +73,25 @@ void AppModel::stopStreams() {
     previewConnected.set(false);
 }
 
+QCoro::Task<AppModel::HealthCheck> AppModel::checkHealth(std::shared_ptr<connection::APIClient> client) {
+    std::optional<records::Health> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await client->health();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!isCurrent(*client)) {
+        co_return HealthCheck{false, std::nullopt};
+    }
+    if (failure) {
+        co_return HealthCheck{true, errorDescription(failure)};
+    }
+    health.set(answer);
+    noteHealthy(*answer);
+    co_return HealthCheck{true, std::nullopt};
+}
+
 QCoro::Task<void> AppModel::connect() {
     const std::shared_ptr<connection::APIClient> client = api.peek();
     if (!connection.peek().isConnected()) {
@@ -92,22 +111,14 @@ QCoro::Task<void> AppModel::connect() {
         co_return;
     }
 
-    std::optional<records::Health> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await client->health();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!isCurrent(*client)) {
+    const HealthCheck checked = co_await checkHealth(client);
+    if (!checked.current) {
         co_return;
     }
-    if (failure) {
-        dropLink(errorDescription(failure));
+    if (checked.failure) {
+        dropLink(*checked.failure);
         co_return;
     }
-    health.set(answer);
-    noteHealthy(*answer);
     const bool wasConnected = connection.peek().isConnected();
     connection.set(Connection::connected());
 
@@ -152,24 +163,16 @@ QCoro::Task<void> AppModel::healthTick() {
         break;
     }
 
-    std::optional<records::Health> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await client->health();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!isCurrent(*client)) {
+    const HealthCheck checked = co_await checkHealth(client);
+    if (!checked.current) {
         co_return;
     }
-    if (failure) {
-        connection.set(Connection::disconnected(errorDescription(failure)));
+    if (checked.failure) {
+        connection.set(Connection::disconnected(*checked.failure));
         stopStreams();
         liveTracks.set({});
         co_return;
     }
-    health.set(answer);
-    noteHealthy(*answer);
     if (sseConnected.peek()) {
         co_return;
     }

@@ -1,4 +1,5 @@
 #include "app-model/AppModel.h"
+#include "app-model/BlockingChain.h"
 #include "records/SettingsPatch.h"
 
 namespace orvane::app {
@@ -30,18 +31,18 @@ void AppModel::applyRecordingEnabled() {
         return;
     }
     const SettingScope scope = currentScope();
-    const bool connected = connection.peek().isConnected();
-    const bool readOnly = isReadOnly();
-    std::optional<std::string> blockedReason;
-    if (!connected) {
-        blockedReason = "Sem conexão com o motor: nada é enviado.";
-    } else if (readOnly) {
-        blockedReason = "Perfil somente leitura: este processador não aceita alterações deste app.";
-    }
+    // A write the guarded runner would refuse (another engine answered at the paired address) is
+    // refused here, so that the switch says why.
+    const std::optional<std::string> blockedReason =
+        BlockingChain(*this)
+            .connected("Sem conexão com o motor: nada é enviado.")
+            .writable()
+            .need([&] { return !tokenWithheld(); }, withheldWriteWarning)
+            .reason();
+    const AppliedSetting<bool> before = recordingEnabled.peek();
     std::optional<bool> value;
-    recordingEnabled.mutate([&](AppliedSetting<bool>& setting) {
-        value = setting.begin(scope, connected && !readOnly, blockedReason);
-    });
+    recordingEnabled.mutate(
+        [&](AppliedSetting<bool>& setting) { value = setting.begin(scope, !blockedReason, blockedReason); });
     if (!value) {
         if (const std::optional<std::string>& failure = recordingEnabled.peek().failure) {
             notify(*failure, notices::NoticeLevel::warning);
@@ -50,32 +51,38 @@ void AppModel::applyRecordingEnabled() {
     }
 
     const bool enabled = *value;
-    run("recording-enabled", "Gravação", true,
-        [this, scope, enabled](GuardedOperation::Client client) -> QCoro::Task<void> {
-            records::SettingsPatch patch;
-            patch.recording = records::RecordingSettings{};
-            patch.recording->enabled = enabled;
-            try {
-                records::EngineSettings answer = co_await client->updateSettings(std::move(patch));
-                const std::optional<bool> stored =
-                    answer.recording ? answer.recording->enabled : std::nullopt;
-                bool counted = false;
-                recordingEnabled.mutate([&](AppliedSetting<bool>& setting) {
-                    counted = setting.accept(stored, scope, currentScope());
-                });
-                if (counted) {
-                    engineSettings.set(std::move(answer));
+    const bool started =
+        run("recording-enabled", "Gravação", true,
+            [this, scope, enabled](GuardedOperation::Client client) -> QCoro::Task<void> {
+                records::SettingsPatch patch;
+                patch.recording = records::RecordingSettings{};
+                patch.recording->enabled = enabled;
+                try {
+                    records::EngineSettings answer = co_await client->updateSettings(std::move(patch));
+                    const std::optional<bool> stored =
+                        answer.recording ? answer.recording->enabled : std::nullopt;
+                    bool counted = false;
+                    recordingEnabled.mutate([&](AppliedSetting<bool>& setting) {
+                        counted = setting.accept(stored, scope, currentScope());
+                    });
+                    if (counted) {
+                        engineSettings.set(std::move(answer));
+                    }
+                } catch (const std::exception& error) {
+                    bool counted = false;
+                    recordingEnabled.mutate([&](AppliedSetting<bool>& setting) {
+                        counted = setting.fail(GuardedOperation::failureText(error), scope, currentScope());
+                    });
+                    if (counted) {
+                        report(error, "Gravação");
+                    }
                 }
-            } catch (const std::exception& error) {
-                bool counted = false;
-                recordingEnabled.mutate([&](AppliedSetting<bool>& setting) {
-                    counted = setting.fail(GuardedOperation::failureText(error), scope, currentScope());
-                });
-                if (counted) {
-                    report(error, "Gravação");
-                }
-            }
-        });
+            });
+    if (!started) {
+        // The write was refused (with its warning) and nothing is on its way: the switch is as it was
+        // before the request began, so later edits and applies still work.
+        recordingEnabled.set(before);
+    }
 }
 
 void AppModel::endStaleSettingFlights() {

@@ -130,11 +130,7 @@ QCoro::Task<void> AppModel::reloadEvent(std::string id) {
 void AppModel::resetPreviewForActiveSourceChange() {
     latestFrame.set(std::nullopt);
     lastFrameReceivedAt.set(std::nullopt);
-    liveCrop.set(std::nullopt);
-    liveCropImage.set(std::nullopt);
-    liveCropBox.set(std::nullopt);
-    liveCropOverlaySize.set(std::nullopt);
-    liveCropStale.set(false);
+    clearLiveCrop();
     preview.stop();
     previewConnected.set(false);
     if (!previewPaused.peek() && connection.peek().isConnected()) {

@@ -2,6 +2,7 @@
 // own endpoint generation; whatever was started for an earlier one is dropped when it answers.
 
 #include "app-model/AppModel.h"
+#include "app-model/ClipCache.h"
 #include "platform/Async.h"
 
 namespace orvane::app {
@@ -89,11 +90,7 @@ void AppModel::clearCatalogState() {
     latestFrame.set(std::nullopt);
     lastFrameReceivedAt.set(std::nullopt);
     lastStars.set(std::nullopt);
-    liveCrop.set(std::nullopt);
-    liveCropImage.set(std::nullopt);
-    liveCropBox.set(std::nullopt);
-    liveCropOverlaySize.set(std::nullopt);
-    liveCropStale.set(false);
+    clearLiveCrop();
     selection.set(Selection::none());
     selectedSourceID.set(std::nullopt);
     eventsSourceFilter.set(std::nullopt);
@@ -106,6 +103,10 @@ void AppModel::clearCatalogState() {
     exportResult.set(std::nullopt);
     regionsSceneID.set(std::nullopt);
     reviewEventID.set(std::nullopt);
+    // A clip downloaded from the previous engine must never play for an event of the next one
+    // that carries the same id.
+    ClipCache::clearAll();
+    launchNote.set(std::nullopt);
 }
 
 void AppModel::rebuildSession() {

@@ -1,11 +1,11 @@
-#include "shell/ClipCache.h"
+#include "app-model/ClipCache.h"
 
 #include "local-engine/AppIdentity.h"
 #include "platform/PrivateFolder.h"
 
 #include <string>
 
-namespace orvane::shell {
+namespace orvane::app {
 
 namespace {
 
@@ -54,4 +54,4 @@ void ClipCache::clearAll(const std::filesystem::path& root) {
     }
 }
 
-} // namespace orvane::shell
+} // namespace orvane::app

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace orvane::shell {
+namespace orvane::app {
 
 class ClipCache {
 public:
@@ -31,4 +31,4 @@ public:
     static void clearAll(const std::filesystem::path& root);
 };
 
-} // namespace orvane::shell
+} // namespace orvane::app

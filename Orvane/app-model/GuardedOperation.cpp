@@ -37,11 +37,11 @@ std::string GuardedOperation::failureText(const std::exception& error) {
     return error.what();
 }
 
-void GuardedOperation::run(Host host, std::string key, std::optional<std::string> context, bool requiresWrite,
+bool GuardedOperation::run(Host host, std::string key, std::optional<std::string> context, bool requiresWrite,
                            Body body) {
     if (requiresWrite && host.isReadOnly()) {
         host.notify(std::string(readOnlyWarning), notices::NoticeLevel::warning);
-        return;
+        return false;
     }
     Client client = host.client();
     connection::EndpointGeneration generation = client->generation();
@@ -57,6 +57,7 @@ void GuardedOperation::run(Host host, std::string key, std::optional<std::string
                                   std::move(generation), std::move(body)));
         },
         Qt::QueuedConnection);
+    return true;
 }
 
 QCoro::Task<void> GuardedOperation::task(Host host, std::string key, std::optional<std::string> context,

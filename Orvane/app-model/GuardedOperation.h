@@ -79,8 +79,9 @@ public:
         "Este servidor foi compartilhado somente para leitura. Alterações devem ser feitas no servidor de "
         "origem com acesso de administrador.";
 
-    // Returns at once; the caller never waits for the body.
-    static void run(Host host, std::string key, std::optional<std::string> context, bool requiresWrite,
+    // Returns at once; the caller never waits for the body. Answers whether the body was scheduled
+    // (false after the read-only refusal).
+    static bool run(Host host, std::string key, std::optional<std::string> context, bool requiresWrite,
                     Body body);
 
     // Returns at once. No read-only refusal of its own (the client refuses a write itself) and no

@@ -1,6 +1,6 @@
+#include "app-model/ClipCache.h"
 #include "local-engine/AppIdentity.h"
 #include "platform/PrivateFolder.h"
-#include "shell/ClipCache.h"
 
 #include <QTemporaryDir>
 #include <fstream>
@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
-using orvane::shell::ClipCache;
+using orvane::app::ClipCache;
 
 namespace {
 

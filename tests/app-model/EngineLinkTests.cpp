@@ -2,9 +2,11 @@
 // check, the full refresh, the source resync, switching and reconnecting.
 
 #include "EngineLinkFixture.h"
+#include "app-model/ClipCache.h"
 #include "connection/ProcessorEndpoint.h"
 
 #include <QJsonObject>
+#include <fstream>
 
 namespace orvane::app::testing {
 namespace {
@@ -231,6 +233,10 @@ TEST_F(EngineLinkTest, ASwitchClearsThePreviousEngineWhileAReconnectKeepsTheCata
     model->jobsByEvent.mutate([](auto& jobs) { jobs["e"] = records::AnalysisJob{}; });
     model->regionsSceneID.set("scn_1");
     model->inspectorPinnedToRecent.set(false);
+    model->launchNote.set("Conectado a um motor de outra pasta: /outra/pasta");
+    const std::filesystem::path clips = ClipCache::prepareRoot();
+    std::ofstream(clips / "evt_1-1.mp4") << "clip";
+    ASSERT_TRUE(std::filesystem::exists(clips / "evt_1-1.mp4"));
     model->selectProfile("prof_b");
     EXPECT_EQ(model->epochs.counter, 3);
     EXPECT_EQ(model->epochs.current.profileID, "prof_b");
@@ -257,6 +263,8 @@ TEST_F(EngineLinkTest, ASwitchClearsThePreviousEngineWhileAReconnectKeepsTheCata
     EXPECT_FALSE(model->regionsSceneID.peek().has_value());
     EXPECT_TRUE(model->inspectorPinnedToRecent.peek());
     EXPECT_TRUE(model->linkedProcessors.peek().empty());
+    EXPECT_FALSE(model->launchNote.peek().has_value()) << "the note spoke of the previous engine";
+    EXPECT_FALSE(std::filesystem::exists(clips)) << "no clip of the previous engine is left to play";
     ASSERT_FALSE(model->notices.peek().items.empty());
     EXPECT_EQ(
         model->notices.peek().items.front().text,

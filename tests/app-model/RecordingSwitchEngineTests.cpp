@@ -185,3 +185,29 @@ TEST_F(RecordingSwitch, ALateAnswerOfAnEarlierConnectionNeitherAppliesNorLocksTh
     EXPECT_EQ(setting().accepted, true);
     EXPECT_TRUE(engineRecords());
 }
+
+// Another engine answered at the paired address: the write is refused, and the switch must not wait
+// for an answer that never comes.
+TEST_F(RecordingSwitch, AWriteRefusedForAnotherEngineLeavesNothingInFlight) {
+    const orvane::connection::ProcessorProfile profile = model->selectedProfile();
+    model->withheldToken = AppModel::WithheldToken{profile.id, profile.origin, profile.confirmedProcessorID};
+    ASSERT_TRUE(model->tokenWithheld());
+
+    model->editRecordingEnabled(false);
+    model->applyRecordingEnabled();
+    EXPECT_EQ(setting().inFlight, std::nullopt);
+    EXPECT_EQ(setting().failure, std::string(AppModel::withheldWriteWarning));
+    EXPECT_EQ(noticeTexts(), (std::vector<std::string>{std::string(AppModel::withheldWriteWarning)}));
+    EXPECT_TRUE(model->busy.peek().empty());
+
+    // Once paired again the same switch goes out, with the edits made meanwhile.
+    model->withheldToken.reset();
+    model->editRecordingEnabled(true);
+    model->editRecordingEnabled(false);
+    EXPECT_FALSE(setting().draft);
+    model->applyRecordingEnabled();
+    ASSERT_TRUE(waitUntil([&] { return setting().accepted.has_value(); }));
+    EXPECT_EQ(setting().accepted, false);
+    EXPECT_FALSE(engineRecords());
+    EXPECT_EQ(settingsWrites().size(), 1u);
+}
