@@ -108,18 +108,11 @@ BlockingBannerOverlay::BlockingBannerOverlay(app::AppModel& model, QWidget* pare
           model, [&model] { model.requestSettingsWindow(); }, parent) {}
 
 BlockingBannerOverlay::BlockingBannerOverlay(app::AppModel& model, OpenSettings openSettings, QWidget* parent)
-    : QWidget(parent)
+    : ParentCoverLayer(parent)
     , model_(model)
     , openSettings_(std::move(openSettings)) {
     setObjectName("blockingBannerOverlay");
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_NoSystemBackground);
     build();
-    if (parent != nullptr) {
-        parent->installEventFilter(this);
-        setGeometry(parent->rect());
-        raise();
-    }
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
 }
@@ -359,42 +352,13 @@ void BlockingBannerOverlay::relayout() {
 // Where the overlay draws and takes input: its cards and their shadows; no input at all while no
 // card's condition holds, and out of the way when nothing is left to draw.
 void BlockingBannerOverlay::updateShape() {
-    setAttribute(Qt::WA_TransparentForMouseEvents, !showsDisconnected_ && !showsProcessor_);
     QRegion region;
     for (QWidget* card : {disconnected_, processor_}) {
         if (!card->isHidden()) {
             region += card->geometry().marginsAdded(shadow().reach());
         }
     }
-    if (region.isEmpty()) {
-        clearMask();
-        setVisible(false);
-        return;
-    }
-    setMask(region);
-    if (isHidden() && parentWidget() != nullptr) {
-        setVisible(true);
-    }
-}
-
-bool BlockingBannerOverlay::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-bool BlockingBannerOverlay::event(QEvent* event) {
-    // A card whose content changed height (a longer message, a launch line) asks for new places.
-    if (event->type() == QEvent::LayoutRequest) {
-        relayout();
-    }
-    return QWidget::event(event);
-}
-
-void BlockingBannerOverlay::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    relayout();
+    cover(region, showsDisconnected_ || showsProcessor_);
 }
 
 void BlockingBannerOverlay::paintEvent(QPaintEvent*) {

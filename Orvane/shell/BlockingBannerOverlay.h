@@ -10,6 +10,7 @@
 // none at all while no card shows. The disconnected card fades in and out as the link changes.
 
 #include "app-model/AppModelTypes.h"
+#include "shell/ParentCoverLayer.h"
 #include "shell/SoftShadow.h"
 
 #include <QPointer>
@@ -37,7 +38,7 @@ namespace orvane::shell {
 class LaunchPhaseLine;
 class PaintedText;
 
-class BlockingBannerOverlay : public QWidget {
+class BlockingBannerOverlay : public ParentCoverLayer {
     Q_OBJECT
 
 public:
@@ -69,15 +70,12 @@ public:
     static constexpr qreal cornerRadius = 12;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void relayout() override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void build();
     void refresh();
-    void relayout();
     void updateShape();
     void fadeDisconnected(bool in);
     qreal opacityOf(const QWidget* card) const;

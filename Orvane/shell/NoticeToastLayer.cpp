@@ -30,16 +30,9 @@ const SoftShadow& NoticeToastLayer::shadow() {
 }
 
 NoticeToastLayer::NoticeToastLayer(app::AppModel& model, QWidget* parent)
-    : QWidget(parent)
+    : ParentCoverLayer(parent, Stacking::frontWhenShown)
     , model_(model) {
     setObjectName("noticeToastLayer");
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_NoSystemBackground);
-    if (parent != nullptr) {
-        parent->installEventFilter(this);
-        setGeometry(parent->rect());
-        raise();
-    }
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
 }
@@ -222,7 +215,6 @@ void NoticeToastLayer::remove(std::size_t index) {
 // Where the layer draws and takes input: its toasts and their shadows. Without a toast it takes no
 // input at all, and without anything left to draw it steps aside.
 void NoticeToastLayer::updateShape() {
-    setAttribute(Qt::WA_TransparentForMouseEvents, shown_.empty());
     const QMargins reach = shadow().reach();
     QRegion region;
     for (const Shown& shown : shown_) {
@@ -231,36 +223,7 @@ void NoticeToastLayer::updateShape() {
     for (const auto& ghost : ghosts_) {
         region += ghost->rect.toAlignedRect().marginsAdded(reach);
     }
-    if (region.isEmpty()) {
-        clearMask();
-        setVisible(false);
-        return;
-    }
-    setMask(region);
-    if (isHidden() && parentWidget() != nullptr) {
-        setVisible(true);
-        raise();
-    }
-}
-
-bool NoticeToastLayer::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-bool NoticeToastLayer::event(QEvent* event) {
-    // A toast whose height changed (a longer text, a badge) asks for new places.
-    if (event->type() == QEvent::LayoutRequest) {
-        relayout();
-    }
-    return QWidget::event(event);
-}
-
-void NoticeToastLayer::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    relayout();
+    cover(region, !shown_.empty());
 }
 
 void NoticeToastLayer::paintEvent(QPaintEvent*) {

@@ -9,6 +9,7 @@
 // to their new places.
 
 #include "notices/NoticeItem.h"
+#include "shell/ParentCoverLayer.h"
 #include "shell/SoftShadow.h"
 
 #include <QPixmap>
@@ -32,7 +33,7 @@ namespace orvane::shell {
 
 class NoticeToast;
 
-class NoticeToastLayer : public QWidget {
+class NoticeToastLayer : public ParentCoverLayer {
     Q_OBJECT
 
 public:
@@ -51,9 +52,7 @@ public:
     static const SoftShadow& shadow();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void relayout() override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -77,7 +76,6 @@ private:
     };
 
     void refresh();
-    void relayout();
     void moveTo(Shown& shown, const QRect& target, bool appearing);
     void remove(std::size_t index);
     void updateShape();
