@@ -176,12 +176,14 @@ TEST_F(LaunchFlowTest, RemoteAnswerNeverEndsALocalLaunch) {
     const LaunchPhase waiting = model->launchPhase.peek();
 
     // The operator switches to the remote processor during the wait: the wait ends, the remote's
-    // answers leave the phase alone.
+    // answers leave the phase alone. The note went with the switch, as everything said of the
+    // previous engine does.
     model->selectProfile("prof_r");
+    EXPECT_EQ(model->launchNote.peek(), std::nullopt);
     ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->connection.peek().isConnected(); }));
     advanceUntil([] { return false; }, 8);
     EXPECT_EQ(model->launchPhase.peek(), waiting);
-    EXPECT_EQ(model->launchNote.peek(), "Motor iniciado; ainda sem resposta. Continuando a verificar.");
+    EXPECT_EQ(model->launchNote.peek(), std::nullopt);
 
     // Back on this computer, the local engine's first answer ends the launch.
     ready = true;
