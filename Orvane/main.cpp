@@ -1,15 +1,73 @@
 // Orvane: supervises a sky-watching detection engine.
 
-#include <QCoreApplication>
+#include "app-model/AppModel.h"
+#include "app/AppScreens.h"
+#include "local-engine/AppIdentity.h"
+#include "platform/Clock.h"
+#include "platform/PrivateFolder.h"
+#include "presentation/Theme.h"
+#include "shell/OrvaneApp.h"
+#include "shell/SingleInstance.h"
+#include "shell/Typography.h"
+
+#include <QApplication>
 #include <QDir>
-#include <QFile>
-#include <QTextStream>
-#include <cstdio>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QStyleFactory>
+#include <QTranslator>
+
+namespace {
+
+// Qt's own texts (standard buttons, file dialog, network errors) in Brazilian Portuguese.
+void loadQtTranslations(QApplication& app, QTranslator& translator) {
+    if (translator.load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        app.installTranslator(&translator);
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("Orvane");
-    const QString bundle = QDir(QCoreApplication::applicationDirPath() + "/../..").canonicalPath();
-    QTextStream(stdout) << "Orvane: pacote do aplicativo em " << bundle << "\n";
-    return 0;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvane"));
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    QTranslator translator;
+    loadQtTranslations(app, translator);
+
+    // The desktop names and groups the windows by the application's desktop entry.
+    QGuiApplication::setDesktopFileName(
+        QString::fromStdString(orvane::local_engine::AppIdentity::bundleID()));
+    const QString icon = QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/orvane.png");
+    if (QFile::exists(icon)) {
+        QApplication::setWindowIcon(QIcon(icon));
+    }
+
+    // A second start brings the running instance forward and ends.
+    std::unique_ptr<orvane::shell::SingleInstance> instance;
+    try {
+        instance =
+            std::make_unique<orvane::shell::SingleInstance>(orvane::shell::SingleInstance::defaultFolder());
+    } catch (const orvane::platform::PrivateFolderError&) {
+        // No private runtime folder: this start runs alone.
+    }
+    if (instance && instance->claim() == orvane::shell::SingleInstance::Claim::forwarded) {
+        return 0;
+    }
+
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(orvane::presentation::Theme::darkPalette());
+    orvane::shell::Typography::ensureLoaded();
+    QApplication::setFont(orvane::shell::Typography::body());
+
+    orvane::app::AppModel& model = orvane::app::AppModel::shared();
+    orvane::shell::OrvaneApp orvaneApp(model, orvane::platform::Clock::system());
+    orvane::composition::registerScreens(orvaneApp.screens(), orvaneApp.windows());
+    if (instance) {
+        QObject::connect(instance.get(), &orvane::shell::SingleInstance::activationRequested, &orvaneApp,
+                         [&orvaneApp] { orvaneApp.openMainWindow(); });
+    }
+    orvaneApp.show();
+    return QApplication::exec();
 }

@@ -3,6 +3,7 @@
 #   Orvane.app/Contents/Info.plist                                 identity, version, build stamp, edition
 #   Orvane.app/Contents/Resources/QorBackend/python/bin/python3.12 the interpreter (a link)
 #   Orvane.app/Contents/Resources/QorBackend/site-packages/orvane   the bundled engine package
+#   Orvane.app/Contents/Resources/<bundle id>.desktop              the desktop entry, and its icon orvane.png
 
 set(ORVANE_BUNDLE_DIR ${PROJECT_BINARY_DIR}/Orvane.app)
 set(ORVANE_BACKEND_DIR ${ORVANE_BUNDLE_DIR}/Contents/Resources/QorBackend)
@@ -30,6 +31,12 @@ if(NOT ORVANE_BUILD_COMMIT STREQUAL "")
     set(ORVANE_PLIST_COMMIT "\t<key>QorBuildCommit</key>\n\t<string>${ORVANE_BUILD_COMMIT}</string>\n")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/Info.plist.in ${ORVANE_BUNDLE_DIR}/Contents/Info.plist @ONLY)
+
+# The desktop entry that names the application's windows (its file name is the bundle identifier, as
+# the application tells the desktop), with the icon beside it.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/orvane.desktop.in
+               ${ORVANE_BUNDLE_DIR}/Contents/Resources/${ORVANE_BUNDLE_ID}.desktop @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/orvane.png ${ORVANE_BUNDLE_DIR}/Contents/Resources/orvane.png COPYONLY)
 
 file(MAKE_DIRECTORY ${ORVANE_BACKEND_DIR}/python/bin ${ORVANE_BACKEND_DIR}/site-packages)
 file(CREATE_LINK ${ORVANE_PYTHON} ${ORVANE_BACKEND_DIR}/python/bin/python3.12 SYMBOLIC)

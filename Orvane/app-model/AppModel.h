@@ -336,6 +336,9 @@ public:
     void setSound(bool on);
     // Stores the preference for notifications of saved clips.
     void setNotificationsEnabled(bool on);
+    // Shows or hides the menu-bar item and stores the preference; nothing is written when the value
+    // is already the stored one.
+    void setMenuBarEnabled(bool on);
 
     // ---- Live frames (AppModelLiveFrames.cpp) ------------------------------------------------
     // A frame of the live preview, on the main thread.
@@ -468,6 +471,26 @@ public:
     platform::Observed<std::optional<std::string>> regionsSceneID;
     std::map<std::string, std::vector<std::function<void()>>> regionSaveSuccessWaiters;
     std::map<std::string, std::vector<std::function<void()>>> regionSaveFailureWaiters;
+
+    // ---- Region editing (AppModelRegionEditing.cpp) ------------------------------------------
+    // What the menus and the quit flow ask of the region editor. This build has no editor: no edit
+    // is ever open, so nothing is unsaved and every close answers at once.
+    enum class RegionEditEndOutcome { closed, keptEditing, pending };
+    platform::Observed<bool> regionEditing{false};
+    // The editor can be opened now.
+    bool canEditRegions() const;
+    // An open edit differs from what the engine last saved, or a save of its scene is in flight.
+    bool hasUnresolvedRegionEditState() const;
+    void beginRegionEdit();
+    // Closes the editor, asking about unsaved edits; see `RegionEditEndOutcome`.
+    RegionEditEndOutcome endRegionEdit(std::function<void()> onClosed = {},
+                                       std::function<void()> onSaveFailed = {});
+    // Closes the editor at once and drops unsaved edits.
+    void forceEndRegionEdit();
+    // Saves the open edit, then closes it and runs `onClosed`, or keeps it open and runs
+    // `onSaveFailed` when the save fails.
+    RegionEditEndOutcome saveThenCloseRegionEdit(std::function<void()> onClosed,
+                                                 std::function<void()> onSaveFailed);
 
     // A profile whose address answered with another engine's identity, until it is paired again.
     struct WithheldToken {

@@ -36,6 +36,14 @@ void AppModel::setSound(bool on) {
     prefs.peek().save(*defaults_);
 }
 
+void AppModel::setMenuBarEnabled(bool on) {
+    if (prefs.peek().menuBarEnabled == on) {
+        return;
+    }
+    prefs.mutate([on](ClientPrefs& current) { current.menuBarEnabled = on; });
+    prefs.peek().save(*defaults_);
+}
+
 void AppModel::setNotificationsEnabled(bool on) {
     prefs.mutate([on](ClientPrefs& current) { current.notificationsOn = on; });
     prefs.peek().save(*defaults_);

@@ -25,6 +25,7 @@ const std::pair<std::string_view, char16_t> kTable[] = {
     {"bell", 0xe7f5},                                             // notifications_none
     {"bell.badge", 0xe7f7},                                       // notifications_active
     {"bell.slash", 0xe7f6},                                       // notifications_off
+    {"binoculars", 0xe2db},                                       // travel_explore
     {"binoculars.fill", 0xe2db},                                  // travel_explore
     {"bolt.slash", 0xe3e6},                                       // flash_off
     {"bookmark", 0xe867},                                         // bookmark_border

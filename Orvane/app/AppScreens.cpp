@@ -1,0 +1,24 @@
+#include "app/AppScreens.h"
+
+#include "app/LiveSkyScreen.h"
+#include "shell/ScreenRegistry.h"
+#include "shell/WindowPlace.h"
+
+namespace orvane::composition {
+
+using shell::InspectorKind;
+using shell::Route;
+using shell::ScreenContext;
+
+void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows) {
+    // Centre screens. A route without a line here shows a hint that names its section.
+    screens.setCentre(Route::observe,
+                      [](const ScreenContext& c) { return new LiveSkyScreen(c.model, c.parent); });
+
+    // Inspectors. Without a line here the inspector column shows a hint.
+
+    // Auxiliary windows ("settings", "updates"). Without a line here a small window names them.
+    (void)windows;
+}
+
+} // namespace orvane::composition

@@ -1,0 +1,230 @@
+#include "shell/AppHeaderBar.h"
+
+#include "app-model/AppModel.h"
+#include "local-engine/AppIdentity.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Theme.h"
+#include "shell/Chip.h"
+#include "shell/HeaderSectionTab.h"
+#include "shell/NoticeCenterButton.h"
+#include "shell/NoticeCenterPopover.h"
+#include "shell/PaintedText.h"
+#include "shell/PlainSymbolButton.h"
+#include "shell/StatusDot.h"
+#include "shell/Symbols.h"
+#include "shell/Typography.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <cstdint>
+
+namespace orvane::shell {
+
+using app::Section;
+using presentation::Theme;
+
+namespace {
+
+constexpr int kSpacing = 18;
+constexpr int kPadding = 16;
+constexpr int kButtonSide = 28;
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+} // namespace
+
+AppHeaderBar::AppHeaderBar(app::AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    setObjectName("header");
+    setFixedHeight(barHeight);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Theme::header());
+    setPalette(palette);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(kPadding, 0, kPadding, 0);
+    row->setSpacing(kSpacing);
+
+    // Brand.
+    auto* brand = new QWidget(this);
+    brand->setObjectName("brand");
+    brand->setFixedWidth(brandWidth);
+    auto* brandRow = new QHBoxLayout(brand);
+    brandRow->setContentsMargins(0, 0, 0, 0);
+    brandRow->setSpacing(8);
+    QFont brandSymbolFont = Symbols::font(17);
+    auto* brandSymbol =
+        new PaintedText(Symbols::glyph("moon.stars.fill"_sym), brandSymbolFont, Theme::cyan(), brand);
+    brandRow->addWidget(brandSymbol, 0, Qt::AlignVCenter);
+    auto* namesBox = new QWidget(brand);
+    auto* names = new QVBoxLayout(namesBox);
+    names->setContentsMargins(0, 0, 0, 0);
+    names->setSpacing(0);
+    auto* product = new PaintedText(QStringLiteral("Orvane"), Typography::systemFont(14, QFont::DemiBold),
+                                    Theme::textPrimary(), namesBox);
+    product->setObjectName("brandName");
+    auto* tagline =
+        new PaintedText(QStringLiteral("OBSERVAÇÃO DO CÉU"), Typography::systemFont(8, QFont::Bold, 0.8),
+                        Theme::textTertiary(), namesBox);
+    tagline->setObjectName("brandTagline");
+    names->addWidget(product);
+    names->addWidget(tagline);
+    brandRow->addWidget(namesBox, 0, Qt::AlignVCenter);
+    brandRow->addStretch(1);
+    row->addWidget(brand);
+
+    // Section tabs.
+    auto* tabRow = new QHBoxLayout();
+    tabRow->setContentsMargins(0, 0, 0, 0);
+    tabRow->setSpacing(4);
+    for (std::size_t i = 0; i < app::CaseList<Section>::all.size(); ++i) {
+        const Section section = app::CaseList<Section>::all[i];
+        auto* tab = new HeaderSectionTab(section, this);
+        connect(tab, &QAbstractButton::clicked, this, [this, section] { model_.select(section); });
+        tabs_[i] = tab;
+        tabRow->addWidget(tab, 0, Qt::AlignVCenter);
+    }
+    row->addLayout(tabRow);
+    row->addStretch(1);
+
+    // Processor in use.
+    processorState_ = new QWidget(this);
+    processorState_->setObjectName("processorState");
+    auto* stateRow = new QHBoxLayout(processorState_);
+    stateRow->setContentsMargins(0, 0, 0, 0);
+    stateRow->setSpacing(6);
+    processorDot_ = new StatusDot(Theme::orange(), 6, processorState_);
+    processorDot_->setObjectName("processorDot");
+    processorName_ =
+        new PaintedText(QString(), Typography::caption(), Theme::textSecondary(), processorState_);
+    processorName_->setObjectName("processorName");
+    processorName_->setMaxLines(1);
+    stateRow->addWidget(processorDot_, 0, Qt::AlignVCenter);
+    stateRow->addWidget(processorName_, 0, Qt::AlignVCenter);
+    row->addWidget(processorState_);
+
+    readOnly_ = new Chip(QStringLiteral("Somente leitura"), Theme::cyan(), this);
+    readOnly_->setObjectName("readOnlyChip");
+    row->addWidget(readOnly_, 0, Qt::AlignVCenter);
+
+    notices_ = new NoticeCenterButton(model_, this);
+    notices_->setObjectName("noticeCenter");
+    // A plain button in the header: the bell without a bevel.
+    notices_->setFlat(true);
+    row->addWidget(notices_, 0, Qt::AlignVCenter);
+
+    inspectorToggle_ =
+        new PlainSymbolButton("sidebar.right"_sym, Typography::systemFont(15), Theme::cyan(), this);
+    inspectorToggle_->setObjectName("inspectorToggle");
+    inspectorToggle_->setFixedSize(kButtonSide, kButtonSide);
+    connect(inspectorToggle_, &QAbstractButton::clicked, this, [this] {
+        if (onToggleInspector) {
+            onToggleInspector();
+        } else {
+            model_.showInspector = !model_.showInspector.peek();
+        }
+    });
+    row->addWidget(inspectorToggle_, 0, Qt::AlignVCenter);
+
+    settings_ =
+        new PlainSymbolButton("gearshape"_sym, Typography::systemFont(15), Theme::textSecondary(), this);
+    settings_->setObjectName("settingsButton");
+    settings_->setFixedSize(kButtonSide, kButtonSide);
+    settings_->setToolTip(QStringLiteral("Ajustes"));
+    connect(settings_, &QAbstractButton::clicked, this, [this] {
+        if (model_.settingsTab.peek() != app::SettingsTab::general) {
+            model_.settingsTab = app::SettingsTab::general;
+        }
+        model_.requestSettingsWindow();
+    });
+    row->addWidget(settings_, 0, Qt::AlignVCenter);
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+AppHeaderBar::~AppHeaderBar() = default;
+
+HeaderSectionTab* AppHeaderBar::tab(Section section) const {
+    for (HeaderSectionTab* tab : tabs_) {
+        if (tab->section() == section) {
+            return tab;
+        }
+    }
+    return nullptr;
+}
+
+Section AppHeaderBar::selectedSection(const app::AppModel& model) {
+    return model.reviewEventID.get() ? Section::events : model.section.get();
+}
+
+std::optional<QString> AppHeaderBar::badge(const app::AppModel& model, Section section) {
+    switch (section) {
+    case Section::events: {
+        const std::int64_t total = model.eventsTotal.get();
+        if (total > 0) {
+            return QString::number(total);
+        }
+        return std::nullopt;
+    }
+    case Section::memory: {
+        std::int64_t sum = 0;
+        if (const auto& state = model.state.get(); state && state->memory) {
+            sum = state->memory->activePatterns.value_or(0) + state->memory->reviewPatterns.value_or(0);
+        }
+        if (sum > 0) {
+            return QString::number(sum);
+        }
+        return std::nullopt;
+    }
+    case Section::observe:
+    case Section::station:
+        break;
+    }
+    return std::nullopt;
+}
+
+QString AppHeaderBar::buildTooltip(const app::AppModel& model) {
+    const auto stamp = local_engine::AppIdentity::buildStamp();
+    const QString name = local_engine::AppIdentity::isTestBuild() ? QStringLiteral("Orvane Preview")
+                                                                  : QStringLiteral("Orvane");
+    QString first = name + ' ' + text(stamp.version.value_or("?")) + QStringLiteral(" · ") +
+                    text(stamp.commit.value_or("sem carimbo"));
+    QString second;
+    if (model.connection.get().isConnected()) {
+        const auto& health = model.health.get();
+        const std::string engine = health && health->engineVersion ? *health->engineVersion : "?";
+        const std::string api = health && health->apiVersion ? *health->apiVersion : "?";
+        second = QStringLiteral("Motor ") + text(engine) + QStringLiteral(" · API ") + text(api);
+    } else {
+        second = QStringLiteral("Motor não conectado");
+    }
+    return first + '\n' + second;
+}
+
+void AppHeaderBar::refresh() {
+    const Section selected = selectedSection(model_);
+    for (HeaderSectionTab* tab : tabs_) {
+        tab->setState(tab->section() == selected, badge(model_, tab->section()));
+    }
+
+    const bool connected = model_.connection.get().isConnected();
+    processorDot_->setColor(connected ? Theme::green() : Theme::orange());
+    model_.selectedProfileID.get();
+    model_.profiles.get();
+    processorName_->setText(text(model_.selectedProfile().name));
+    processorState_->setToolTip(buildTooltip(model_));
+
+    readOnly_->setVisible(model_.isReadOnly());
+
+    const bool inspectorShown = model_.showInspector.get();
+    inspectorToggle_->setColor(inspectorShown ? Theme::cyan() : Theme::textSecondary());
+    inspectorToggle_->setToolTip(inspectorShown ? QStringLiteral("Ocultar detalhes")
+                                                : QStringLiteral("Mostrar detalhes"));
+}
+
+} // namespace orvane::shell

@@ -1,0 +1,69 @@
+#pragma once
+// The fixed top row of the main window: the brand, one tab per section with live badges, the state
+// of the processor in use (a dot and its name, with the build as tooltip), the read-only chip, the
+// notice-center bell, the inspector toggle and the settings button. It keeps no state of its own.
+
+#include "app-model/AppModelTypes.h"
+
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+
+namespace orvane::shell {
+
+class Chip;
+class HeaderSectionTab;
+class NoticeCenterButton;
+class PaintedText;
+class PlainSymbolButton;
+class StatusDot;
+
+class AppHeaderBar : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int barHeight = 54;
+    static constexpr int brandWidth = 138;
+
+    explicit AppHeaderBar(app::AppModel& model, QWidget* parent = nullptr);
+    ~AppHeaderBar() override;
+
+    // Runs when the inspector toggle is clicked; by default it flips `showInspector`. The main
+    // window sets its animated toggle here.
+    std::function<void()> onToggleInspector;
+
+    // The highlighted tab: events while a review is open, else the chosen section.
+    static app::Section selectedSection(const app::AppModel& model);
+    // The badge of a section's tab: the events total, or the memory patterns (active and to
+    // review), each only above 0.
+    static std::optional<QString> badge(const app::AppModel& model, app::Section section);
+    // The application's build, then the engine's version or "Motor não conectado".
+    static QString buildTooltip(const app::AppModel& model);
+
+    HeaderSectionTab* tab(app::Section section) const;
+
+private:
+    void refresh();
+
+    app::AppModel& model_;
+    std::array<HeaderSectionTab*, 4> tabs_{};
+    QWidget* processorState_;
+    StatusDot* processorDot_;
+    PaintedText* processorName_;
+    Chip* readOnly_;
+    NoticeCenterButton* notices_;
+    PlainSymbolButton* inspectorToggle_;
+    PlainSymbolButton* settings_;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::shell

@@ -1,0 +1,193 @@
+#include "shell/MainWindow.h"
+
+#include "app-model/AppModel.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Theme.h"
+#include "shell/AppHeaderBar.h"
+#include "shell/BlockingBannerOverlay.h"
+#include "shell/ContentRouter.h"
+#include "shell/NoticeToastLayer.h"
+#include "shell/SectionInfo.h"
+
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace orvane::shell {
+
+using presentation::Theme;
+
+namespace {
+
+QWidget* divider(QWidget* parent, Qt::Orientation orientation, const char* name) {
+    auto* line = new QWidget(parent);
+    line->setObjectName(QString::fromLatin1(name));
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    // The border colour is translucent white: paint it over the background it sits on.
+    QColor solid = Theme::background();
+    const QColor border = Theme::border();
+    const qreal alpha = border.alphaF();
+    solid.setRgbF(solid.redF() * (1 - alpha) + border.redF() * alpha,
+                  solid.greenF() * (1 - alpha) + border.greenF() * alpha,
+                  solid.blueF() * (1 - alpha) + border.blueF() * alpha);
+    palette.setColor(QPalette::Window, solid);
+    line->setPalette(palette);
+    if (orientation == Qt::Horizontal) {
+        line->setFixedHeight(1);
+    } else {
+        line->setFixedWidth(1);
+    }
+    return line;
+}
+
+} // namespace
+
+MainWindow::MainWindow(app::AppModel& model, const ScreenRegistry& registry, WindowPlace& windows,
+                       QWidget* parent)
+    : QMainWindow(parent)
+    , model_(model)
+    , registry_(registry)
+    , windows_(windows) {
+    setObjectName("mainWindow");
+    setMinimumSize(minimumWidth, minimumHeight);
+    resize(defaultWidth, defaultHeight);
+    setPalette(Theme::darkPalette());
+
+    auto* central = new QWidget(this);
+    central->setObjectName("mainContent");
+    central->setAutoFillBackground(true);
+    QPalette palette = Theme::darkPalette();
+    palette.setColor(QPalette::Window, Theme::background());
+    palette.setColor(QPalette::WindowText, Theme::textPrimary());
+    palette.setColor(QPalette::Highlight, Theme::cyan());
+    central->setPalette(palette);
+    setCentralWidget(central);
+
+    auto* stack = new QVBoxLayout(central);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    header_ = new AppHeaderBar(model_, central);
+    header_->onToggleInspector = [this] { toggleInspectorAnimated(); };
+    stack->addWidget(header_);
+    stack->addWidget(divider(central, Qt::Horizontal, "headerDivider"));
+
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    stack->addLayout(row, 1);
+
+    contentArea_ = new QWidget(central);
+    contentArea_->setObjectName("contentArea");
+    contentArea_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* contentLayout = new QVBoxLayout(contentArea_);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    content_ = new ContentRouter(model_, registry_, windows_, this, contentArea_);
+    contentLayout->addWidget(content_);
+    // Both layers cover the content area; the toasts are above the banners.
+    banners_ = new BlockingBannerOverlay(model_, contentArea_);
+    banners_->setObjectName("banners");
+    toasts_ = new NoticeToastLayer(model_, contentArea_);
+    toasts_->setObjectName("toasts");
+    banners_->raise();
+    toasts_->raise();
+    row->addWidget(contentArea_, 1);
+
+    inspectorDivider_ = divider(central, Qt::Vertical, "inspectorDivider");
+    row->addWidget(inspectorDivider_);
+    column_ = new QWidget(central);
+    column_->setObjectName("inspectorColumn");
+    column_->setAutoFillBackground(true);
+    QPalette columnPalette = palette;
+    columnPalette.setColor(QPalette::Window, Theme::inspector());
+    column_->setPalette(columnPalette);
+    column_->setFixedWidth(0);
+    auto* columnLayout = new QHBoxLayout(column_);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+    columnLayout->setAlignment(Qt::AlignLeft);
+    row->addWidget(column_);
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+MainWindow::~MainWindow() = default;
+
+QString MainWindow::subtitle(const app::AppModel& model) {
+    model.profiles.get();
+    const QString name = QString::fromStdString(model.selectedProfile().name);
+    if (const std::optional<std::string>& reviewed = model.reviewEventID.get()) {
+        std::string label = *reviewed;
+        if (const std::optional<records::Event> event = model.event(*reviewed)) {
+            label = event->label && !event->label->empty() ? *event->label : event->id;
+        }
+        return name + QStringLiteral(" · Revisar ") + QString::fromStdString(label);
+    }
+    return name + QStringLiteral(" · ") + SectionInfo::title(model.section.get());
+}
+
+bool MainWindow::inspectorAnimating() const {
+    return slide_ && slide_->state() == QAbstractAnimation::Running;
+}
+
+void MainWindow::toggleInspectorAnimated() {
+    animateNext_ = true;
+    model_.showInspector = !model_.showInspector.peek();
+}
+
+void MainWindow::refresh() {
+    setWindowTitle(subtitle(model_));
+    showInspectorColumn(model_.showInspector.get());
+}
+
+void MainWindow::showInspectorColumn(bool shown) {
+    const bool animate = animateNext_ && isVisible();
+    animateNext_ = false;
+    if (shown == columnShown_) {
+        return;
+    }
+    columnShown_ = shown;
+    if (slide_) {
+        slide_->stop();
+        delete slide_.data();
+    }
+    if (shown) {
+        // Showing the column again builds its inspector anew.
+        if (!inspector_) {
+            inspector_ = new InspectorRouter(model_, registry_, windows_, this, column_);
+            column_->layout()->addWidget(inspector_);
+        }
+        inspectorDivider_->show();
+    }
+    const int from = column_->width();
+    const int to = shown ? InspectorRouter::columnWidth : 0;
+    auto finish = [this, shown] {
+        column_->setFixedWidth(shown ? InspectorRouter::columnWidth : 0);
+        if (!shown) {
+            inspectorDivider_->hide();
+            if (inspector_) {
+                inspector_->hide();
+                inspector_->deleteLater();
+                inspector_ = nullptr;
+            }
+        }
+    };
+    if (!animate || from == to) {
+        finish();
+        return;
+    }
+    auto* slide = new QVariantAnimation(this);
+    slide->setDuration(inspectorAnimationMs);
+    slide->setEasingCurve(QEasingCurve::InOutQuad);
+    slide->setStartValue(from);
+    slide->setEndValue(to);
+    connect(slide, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { column_->setFixedWidth(value.toInt()); });
+    connect(slide, &QVariantAnimation::finished, this, finish);
+    slide_ = slide;
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace orvane::shell

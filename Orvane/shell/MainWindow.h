@@ -1,0 +1,82 @@
+#pragma once
+// The main window: the header bar over a divider over one row that holds the routed centre (with
+// the blocking banners and, above them, the toasts laid over it) and, while `showInspector` is on,
+// a divider and the inspector column. Its title names the application, the processor in use and
+// where the operator is.
+//
+// The desktop shows one title line and adds the application's name to it, so the window's title is
+// the subtitle ("Este Mac · Observar", shown as "Este Mac · Observar — Orvane"). The window is
+// recognised by its object name, which begins with "main".
+
+#include "shell/ContentRouter.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+class QVariantAnimation;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+
+namespace orvane::shell {
+
+class AppHeaderBar;
+class BlockingBannerOverlay;
+class NoticeToastLayer;
+class ScreenRegistry;
+class WindowPlace;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int minimumWidth = 1100;
+    static constexpr int minimumHeight = 700;
+    static constexpr int defaultWidth = 1440;
+    static constexpr int defaultHeight = 900;
+    static constexpr int inspectorAnimationMs = 160;
+
+    MainWindow(app::AppModel& model, const ScreenRegistry& registry, WindowPlace& windows,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The processor in use and the section, or the reviewed event.
+    static QString subtitle(const app::AppModel& model);
+
+    AppHeaderBar* header() const { return header_; }
+    ContentRouter* content() const { return content_; }
+    // The inspector while its column exists.
+    InspectorRouter* inspector() const { return inspector_; }
+    QWidget* inspectorColumn() const { return column_; }
+    bool inspectorAnimating() const;
+
+    // Flips `showInspector` and lets the column slide in or out.
+    void toggleInspectorAnimated();
+
+private:
+    void refresh();
+    void showInspectorColumn(bool shown);
+
+    app::AppModel& model_;
+    const ScreenRegistry& registry_;
+    WindowPlace& windows_;
+    AppHeaderBar* header_;
+    QWidget* contentArea_;
+    ContentRouter* content_;
+    BlockingBannerOverlay* banners_;
+    NoticeToastLayer* toasts_;
+    QWidget* inspectorDivider_;
+    QWidget* column_;
+    QPointer<InspectorRouter> inspector_;
+    QPointer<QVariantAnimation> slide_;
+    bool animateNext_ = false;
+    bool columnShown_ = false;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::shell

@@ -1,0 +1,161 @@
+#include "shell/MenuBarItem.h"
+
+#include "app-model/AppModel.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Labels.h"
+#include "presentation/Theme.h"
+#include "records/Formatters.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <cmath>
+
+namespace orvane::shell {
+
+using presentation::Labels;
+using presentation::Theme;
+
+namespace {
+
+constexpr std::size_t kStatusLines = 4;
+constexpr int kIconSize = 64;
+
+} // namespace
+
+MenuBarItem::MenuBarItem(app::AppModel& model, Actions actions, QObject* parent)
+    : QObject(parent)
+    , model_(model)
+    , actions_(std::move(actions)) {
+    menu_ = new QMenu();
+    menu_->setObjectName("menuBarMenu");
+    menu_->setPalette(Theme::darkPalette());
+
+    QAction* title = menu_->addAction(QStringLiteral("Orvane"));
+    title->setObjectName("title");
+    title->setEnabled(false);
+    menu_->addSeparator();
+    for (std::size_t i = 0; i < kStatusLines; ++i) {
+        QAction* line = menu_->addAction(QString());
+        line->setObjectName(QStringLiteral("status%1").arg(i));
+        line->setEnabled(false);
+        status_.push_back(line);
+    }
+    menu_->addSeparator();
+    auto add = [this](const char* name, const QString& text, std::function<void()> run) {
+        QAction* item = menu_->addAction(text);
+        item->setObjectName(QString::fromLatin1(name));
+        connect(item, &QAction::triggered, this, [run = std::move(run)] {
+            if (run) {
+                run();
+            }
+        });
+        return item;
+    };
+    add("openWindow", QStringLiteral("Abrir janela"), [this] {
+        if (actions_.openMainWindow) {
+            actions_.openMainWindow();
+        }
+    });
+    add("reconnect", QStringLiteral("Tentar reconectar"), [this] { model_.reconnect(); });
+    add("pauseMonitoring", QStringLiteral("Pausar monitoramento"), [this] { model_.stopCapture(); });
+    menu_->addSeparator();
+    add("shutdownEngine", QStringLiteral("Encerrar processo do motor…"),
+        [this] { model_.confirmShutdownEngine(); });
+    add("quit", QStringLiteral("Sair do Orvane"), [this] {
+        if (actions_.quit) {
+            actions_.quit();
+        }
+    });
+
+    tray_ = new QSystemTrayIcon(this);
+    tray_->setObjectName("menuBarItem");
+    tray_->setToolTip(QStringLiteral("Orvane"));
+    tray_->setContextMenu(menu_);
+    // A plain click on the item opens the same menu where the desktop does not do it by itself.
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && tray_->geometry().isValid()) {
+            menu_->popup(tray_->geometry().bottomLeft());
+        }
+    });
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+MenuBarItem::~MenuBarItem() {
+    tray_->hide();
+    delete menu_;
+}
+
+QAction* MenuBarItem::action(const std::string& name) const {
+    return menu_->findChild<QAction*>(QString::fromStdString(name));
+}
+
+SymbolName MenuBarItem::symbol(const app::AppModel& model) {
+    if (!model.connection.get().isConnected()) {
+        return "moon.zzz"_sym;
+    }
+    const auto& state = model.state.get();
+    const std::optional<std::string> capture = state && state->capture ? state->capture->state : std::nullopt;
+    if (capture == "live" || capture == "replaying") {
+        return "moon.stars.fill"_sym;
+    }
+    if (capture == "error") {
+        return "exclamationmark.triangle"_sym;
+    }
+    return "moon.stars"_sym;
+}
+
+std::vector<QString> MenuBarItem::statusLines(const app::AppModel& model) {
+    if (!model.connection.get().isConnected()) {
+        return {QStringLiteral("Motor não conectado")};
+    }
+    const auto& state = model.state.get();
+    std::vector<QString> lines;
+    const std::optional<records::CaptureStatus> capture = state ? state->capture : std::nullopt;
+    lines.push_back(QString::fromStdString(Labels::captureState(capture ? capture->state : std::nullopt,
+                                                                capture ? capture->replayMode : std::nullopt)
+                                               .text));
+    if (const std::optional<double> age = model.lastFrameAge()) {
+        lines.push_back(QStringLiteral("Último quadro ") +
+                        QString::fromStdString(records::Formatters::age(age)));
+    } else {
+        lines.push_back(QStringLiteral("Sem quadro"));
+    }
+    const std::optional<std::string> recording =
+        state && state->recording ? state->recording->state : std::nullopt;
+    lines.push_back(QString::fromStdString(Labels::recordingState(recording).text));
+    if (state && state->wakeNotice) {
+        const std::optional<double> gap = state->wakeNotice->gapS;
+        const std::string gapText =
+            gap && std::isfinite(*gap) ? records::Formatters::number(*gap, 0) + " s" : std::string("—");
+        lines.push_back(QStringLiteral("Captura interrompida por suspensão (") +
+                        QString::fromStdString(gapText) + ')');
+    }
+    return lines;
+}
+
+void MenuBarItem::refresh() {
+    const SymbolName shown = symbol(model_);
+    if (!(shown == shownSymbol_)) {
+        shownSymbol_ = shown;
+        tray_->setIcon(Symbols::icon(shown, Theme::textPrimary(), kIconSize));
+    }
+
+    const std::vector<QString> lines = statusLines(model_);
+    for (std::size_t i = 0; i < status_.size(); ++i) {
+        status_[i]->setVisible(i < lines.size());
+        status_[i]->setText(i < lines.size() ? lines[i] : QString());
+    }
+
+    const bool writable = model_.connection.get().isConnected() && !model_.isReadOnly();
+    action("pauseMonitoring")->setEnabled(writable);
+    QAction* shutdown = action("shutdownEngine");
+    shutdown->setVisible(model_.canShutdownEngine());
+    shutdown->setEnabled(writable);
+
+    tray_->setVisible(model_.prefs.get().menuBarEnabled);
+}
+
+} // namespace orvane::shell

@@ -1,0 +1,69 @@
+#pragma once
+// The application's item in the desktop's tray (a StatusNotifierItem on current desktops): its
+// symbol says whether the engine is connected and capturing, and its menu tells the same in a few
+// lines and offers what is needed without the main window: open the window, reconnect, stop the
+// capture, stop the local engine, quit. The item is shown exactly while the preference
+// `menuBarEnabled` is on. Everything follows the observed model; the item keeps no state.
+
+#include "shell/Symbols.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+
+namespace orvane::shell {
+
+class MenuBarItem : public QObject {
+    Q_OBJECT
+
+public:
+    struct Actions {
+        std::function<void()> openMainWindow;
+        // Runs the quit flow.
+        std::function<void()> quit;
+    };
+
+    MenuBarItem(app::AppModel& model, Actions actions, QObject* parent = nullptr);
+    ~MenuBarItem() override;
+
+    // "moon.zzz" without a connection; connected: "moon.stars.fill" while live or replaying,
+    // "exclamationmark.triangle" after a capture error, else "moon.stars".
+    static SymbolName symbol(const app::AppModel& model);
+    // The status lines of the menu: "Motor não conectado" without a connection, else the capture,
+    // frame age and recording labels and, after a wake from sleep, the capture gap.
+    static std::vector<QString> statusLines(const app::AppModel& model);
+
+    QSystemTrayIcon* trayIcon() const { return tray_; }
+    QMenu* menu() const { return menu_; }
+    // The symbol shown now.
+    const SymbolName& shownSymbol() const { return shownSymbol_; }
+    // A menu line by object name: "title", "status0" … "status3", "openWindow", "reconnect",
+    // "pauseMonitoring", "shutdownEngine", "quit".
+    QAction* action(const std::string& name) const;
+
+private:
+    void refresh();
+
+    app::AppModel& model_;
+    Actions actions_;
+    QSystemTrayIcon* tray_;
+    QMenu* menu_;
+    std::vector<QAction*> status_;
+    SymbolName shownSymbol_{""};
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::shell

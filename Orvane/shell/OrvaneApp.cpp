@@ -1,0 +1,195 @@
+#include "shell/OrvaneApp.h"
+
+#include "app-model/AppModel.h"
+#include "platform/ObservationTracker.h"
+#include "shell/AppCommands.h"
+#include "shell/ContentRouter.h"
+#include "shell/MainWindow.h"
+#include "shell/MenuBarItem.h"
+#include "shell/QuitFlow.h"
+#include "shell/WidgetModelDialogs.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMenuBar>
+#include <QSessionManager>
+#include <QWidget>
+
+namespace orvane::shell {
+
+namespace {
+
+// A window the operator works in: not a dialog, menu, tooltip or tool palette.
+bool isOrdinaryWindow(const QWidget* widget) {
+    switch (widget->windowType()) {
+    case Qt::Window:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+OrvaneApp::OrvaneApp(app::AppModel& model, platform::Clock& clock, std::shared_ptr<app::ModelDialogs> dialogs,
+                     QObject* parent)
+    : QObject(parent)
+    , model_(model)
+    , dialogs_(std::move(dialogs))
+    , windows_(std::make_unique<WindowPlace>(model)) {
+    if (!dialogs_) {
+        dialogs_ = std::make_shared<WidgetModelDialogs>([this]() -> QWidget* {
+            if (mainWindow_ && mainWindow_->isVisible()) {
+                return mainWindow_.data();
+            }
+            return QApplication::activeWindow();
+        });
+    }
+    if (!model_.dialogs) {
+        model_.dialogs = dialogs_;
+    }
+    model_.openMainWindow = [this] { openMainWindow(); };
+
+    terminate = [] { QCoreApplication::exit(0); };
+    quitFlow_ =
+        new QuitFlow(QuitFlow::RegionEdits::of(model_), dialogs_, clock,
+                     QuitFlow::Hooks{
+                         .terminate =
+                             [this] {
+                                 if (terminate) {
+                                     terminate();
+                                 }
+                             },
+                         .activate = [this] { openMainWindow(); },
+                         // A quit that did not happen leaves a window to work in.
+                         .cancelled =
+                             [this] {
+                                 if (windowToBringForward(QApplication::topLevelWidgets()) == nullptr) {
+                                     openMainWindow();
+                                 }
+                             },
+                     },
+                     this);
+
+    // Closing the last window quits unless the tray item keeps the application running.
+    QApplication::setQuitOnLastWindowClosed(false);
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, &OrvaneApp::lastWindowClosed);
+    // The end of the desktop session asks like any other quit; a quit that must wait holds the
+    // session's end back.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!model_.hasUnresolvedRegionEditState() || quitFlow_->terminating()) {
+            return;
+        }
+        if (!manager.allowsInteraction()) {
+            return;
+        }
+        const QuitFlow::Reply reply = quitFlow_->requestQuit();
+        manager.release();
+        if (reply != QuitFlow::Reply::now) {
+            manager.cancel();
+        }
+    });
+
+    settingsRequestsSeen_ = model_.settingsWindowRequests.peek();
+    settingsWatch_ = new platform::ObservationTracker([this] { refreshSettingsRequests(); }, this);
+    settingsWatch_->refreshNow();
+}
+
+OrvaneApp::~OrvaneApp() {
+    model_.openMainWindow = nullptr;
+    delete menuBarItem_;
+    delete mainWindow_.data();
+}
+
+MainWindow* OrvaneApp::mainWindow() const {
+    return mainWindow_.data();
+}
+
+AppCommands* OrvaneApp::commands() const {
+    return commands_.data();
+}
+
+void OrvaneApp::show() {
+    if (menuBarItem_ == nullptr) {
+        menuBarItem_ = new MenuBarItem(model_,
+                                       MenuBarItem::Actions{
+                                           .openMainWindow = [this] { openMainWindow(); },
+                                           .quit = [this] { quit(); },
+                                       },
+                                       this);
+    }
+    openMainWindow();
+}
+
+MainWindow* OrvaneApp::buildMainWindow() {
+    auto* window = new MainWindow(model_, screens_, *windows_);
+    commands_ = new AppCommands(model_, *window->menuBar(),
+                                AppCommands::Actions{
+                                    .checkForUpdates = [this] { windows_->open(WindowPlace::updates); },
+                                    .quit = [this] { quit(); },
+                                },
+                                window);
+    return window;
+}
+
+QWidget* OrvaneApp::windowToBringForward(const QList<QWidget*>& windows) {
+    for (QWidget* window : windows) {
+        if (!window->isVisible() || !isOrdinaryWindow(window)) {
+            continue;
+        }
+        if (window->objectName().startsWith(QStringLiteral("main")) ||
+            window->windowTitle() == QStringLiteral("Orvane")) {
+            return window;
+        }
+    }
+    for (QWidget* window : windows) {
+        if (window->isVisible() && isOrdinaryWindow(window)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+void OrvaneApp::openMainWindow() {
+    QWidget* window = windowToBringForward(QApplication::topLevelWidgets());
+    if (window == nullptr) {
+        if (!mainWindow_) {
+            mainWindow_ = buildMainWindow();
+        }
+        window = mainWindow_;
+    }
+    if (window->isMinimized()) {
+        window->showNormal();
+    } else {
+        window->show();
+    }
+    window->raise();
+    window->activateWindow();
+    // The first showing of the main window starts the model; `start` runs only once.
+    if (window == mainWindow_) {
+        model_.start();
+    }
+}
+
+void OrvaneApp::quit() {
+    quitFlow_->requestQuit();
+}
+
+void OrvaneApp::lastWindowClosed() {
+    if (model_.prefs.peek().menuBarEnabled || quitFlow_->terminating()) {
+        return;
+    }
+    quitFlow_->requestQuit();
+}
+
+void OrvaneApp::refreshSettingsRequests() {
+    const std::uint64_t requests = model_.settingsWindowRequests.get();
+    if (requests == settingsRequestsSeen_) {
+        return;
+    }
+    settingsRequestsSeen_ = requests;
+    windows_->open(WindowPlace::settings);
+    model_.start();
+}
+
+} // namespace orvane::shell

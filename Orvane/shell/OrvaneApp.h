@@ -1,0 +1,82 @@
+#pragma once
+// The application: the main window with its menu commands, the tray item, the auxiliary windows,
+// the model's dialogs and the quit flow, all over the one application model. The executable builds
+// it, registers the screens and windows (`screens()`, `windows()`), and shows it.
+
+#include "shell/ScreenRegistry.h"
+#include "shell/WindowPlace.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <cstdint>
+#include <memory>
+
+namespace orvane::app {
+class AppModel;
+class ModelDialogs;
+} // namespace orvane::app
+namespace orvane::platform {
+class Clock;
+class ObservationTracker;
+} // namespace orvane::platform
+
+class QWidget;
+
+namespace orvane::shell {
+
+class AppCommands;
+class MainWindow;
+class MenuBarItem;
+class QuitFlow;
+
+class OrvaneApp : public QObject {
+    Q_OBJECT
+
+public:
+    // `dialogs` answers the model's and the quit flow's questions; the real windows when none.
+    OrvaneApp(app::AppModel& model, platform::Clock& clock, std::shared_ptr<app::ModelDialogs> dialogs = {},
+              QObject* parent = nullptr);
+    ~OrvaneApp() override;
+
+    ScreenRegistry& screens() { return screens_; }
+    WindowPlace& windows() { return *windows_; }
+
+    // Opens the main window (which starts the model once) and puts the tray item in place.
+    void show();
+
+    // Brings the main window forward: the first window named "main…" (or titled "Orvane"), else the
+    // first ordinary window, else the main window shown again (built anew if it is gone).
+    void openMainWindow();
+    // The window `openMainWindow` brings forward among `windows`, or none.
+    static QWidget* windowToBringForward(const QList<QWidget*>& windows);
+
+    // Asks to quit through the quit flow.
+    void quit();
+
+    MainWindow* mainWindow() const;
+    AppCommands* commands() const;
+    MenuBarItem* menuBarItem() const { return menuBarItem_; }
+    QuitFlow& quitFlow() const { return *quitFlow_; }
+
+    // How the application ends once the quit flow says yes; by default the event loop stops.
+    std::function<void()> terminate;
+
+private:
+    MainWindow* buildMainWindow();
+    void lastWindowClosed();
+    void refreshSettingsRequests();
+
+    app::AppModel& model_;
+    std::shared_ptr<app::ModelDialogs> dialogs_;
+    ScreenRegistry screens_;
+    std::unique_ptr<WindowPlace> windows_;
+    QPointer<MainWindow> mainWindow_;
+    QPointer<AppCommands> commands_;
+    MenuBarItem* menuBarItem_ = nullptr;
+    QuitFlow* quitFlow_ = nullptr;
+    std::uint64_t settingsRequestsSeen_ = 0;
+    platform::ObservationTracker* settingsWatch_ = nullptr;
+};
+
+} // namespace orvane::shell

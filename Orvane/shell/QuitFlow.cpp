@@ -1,0 +1,149 @@
+#include "shell/QuitFlow.h"
+
+#include "app-model/AppModel.h"
+#include "app-model/ModelDialogs.h"
+
+#include <QPointer>
+
+namespace orvane::shell {
+
+namespace {
+
+app::AlertRequest unsavedEditsAlert() {
+    app::AlertRequest alert;
+    alert.style = app::AlertRequest::Style::warning;
+    alert.message = "Sair com anotações não salvas?";
+    alert.informativeText =
+        "A cena ativa tem edições de anotação (vértice, posição ou nome) que ainda não foram enviadas ao "
+        "motor. \"Salvar e sair\" espera o envio terminar antes de fechar; \"Descartar e sair\" perde essas "
+        "edições; \"Cancelar\" mantém o aplicativo aberto.";
+    alert.buttons = {"Salvar e sair", "Descartar e sair", "Cancelar"};
+    return alert;
+}
+
+app::AlertRequest unansweredAlert() {
+    app::AlertRequest alert;
+    alert.style = app::AlertRequest::Style::warning;
+    alert.message = "O motor não respondeu.";
+    alert.informativeText = "Sair mesmo assim?";
+    alert.buttons = {"Sair", "Continuar"};
+    return alert;
+}
+
+} // namespace
+
+QuitFlow::RegionEdits QuitFlow::RegionEdits::of(app::AppModel& model) {
+    return RegionEdits{
+        .unresolved = [&model] { return model.hasUnresolvedRegionEditState(); },
+        .editing = [&model] { return model.regionEditing.peek(); },
+        .forceEnd = [&model] { model.forceEndRegionEdit(); },
+        .saveThenClose =
+            [&model](std::function<void()> onClosed, std::function<void()> onSaveFailed) {
+                model.saveThenCloseRegionEdit(std::move(onClosed), std::move(onSaveFailed));
+            },
+    };
+}
+
+QuitFlow::QuitFlow(RegionEdits edits, std::shared_ptr<app::ModelDialogs> dialogs, platform::Clock& clock,
+                   Hooks hooks, QObject* parent)
+    : QObject(parent)
+    , edits_(std::move(edits))
+    , dialogs_(std::move(dialogs))
+    , clock_(clock)
+    , hooks_(std::move(hooks)) {}
+
+QuitFlow::~QuitFlow() = default;
+
+QuitFlow::Reply QuitFlow::requestQuit() {
+    if (terminating_) {
+        return Reply::now;
+    }
+    if (pending_) {
+        return Reply::later;
+    }
+    if (!edits_.unresolved()) {
+        quitNow();
+        return Reply::now;
+    }
+    if (hooks_.activate) {
+        hooks_.activate();
+    }
+    const int choice = dialogs_ ? dialogs_->runAlert(unsavedEditsAlert()) : -1;
+    if (choice == 1) {
+        if (edits_.editing()) {
+            edits_.forceEnd();
+        }
+        quitNow();
+        return Reply::now;
+    }
+    if (choice != 0) {
+        if (hooks_.cancelled) {
+            hooks_.cancelled();
+        }
+        return Reply::cancel;
+    }
+
+    auto pending = std::make_shared<Pending>();
+    pending_ = pending;
+    QPointer<QuitFlow> self(this);
+    std::weak_ptr<Pending> weak = pending;
+    auto reply = [self, weak](bool quit) {
+        const std::shared_ptr<Pending> held = weak.lock();
+        if (self && held) {
+            self->answer(held, quit);
+        }
+    };
+    if (edits_.editing()) {
+        edits_.saveThenClose([reply] { reply(true); }, [reply] { reply(false); });
+    }
+    // The edit ended while the question was up (or the save answered at once): nothing left to wait for.
+    if (!edits_.editing() && !pending->answered) {
+        answer(pending, true);
+    }
+    if (pending->answered) {
+        return terminating_ ? Reply::now : Reply::cancel;
+    }
+    pending->watchdog = clock_.singleShot(watchdogDelay, this, [this, weak] {
+        if (const std::shared_ptr<Pending> held = weak.lock()) {
+            runWatchdog(held);
+        }
+    });
+    return Reply::later;
+}
+
+void QuitFlow::runWatchdog(const std::shared_ptr<Pending>& pending) {
+    if (pending->answered) {
+        return;
+    }
+    if (hooks_.activate) {
+        hooks_.activate();
+    }
+    const int choice = dialogs_ ? dialogs_->runAlert(unansweredAlert()) : -1;
+    // The save may have answered while the question was up; then its answer stands.
+    answer(pending, choice == 0);
+}
+
+void QuitFlow::answer(const std::shared_ptr<Pending>& pending, bool quit) {
+    if (pending->answered) {
+        return;
+    }
+    pending->answered = true;
+    pending->watchdog.cancel();
+    if (pending_ == pending) {
+        pending_.reset();
+    }
+    if (quit) {
+        quitNow();
+    } else if (hooks_.cancelled) {
+        hooks_.cancelled();
+    }
+}
+
+void QuitFlow::quitNow() {
+    terminating_ = true;
+    if (hooks_.terminate) {
+        hooks_.terminate();
+    }
+}
+
+} // namespace orvane::shell

@@ -1,0 +1,49 @@
+#include "shell/SectionInfo.h"
+
+namespace orvane::shell {
+
+using app::Section;
+
+QString SectionInfo::title(Section section) {
+    switch (section) {
+    case Section::observe:
+        return QStringLiteral("Observar");
+    case Section::events:
+        return QStringLiteral("Eventos");
+    case Section::memory:
+        return QStringLiteral("Aprendizado");
+    case Section::station:
+        return QStringLiteral("Estação");
+    }
+    return {};
+}
+
+SymbolName SectionInfo::symbol(Section section, bool selected) {
+    switch (section) {
+    case Section::observe:
+        return selected ? "binoculars.fill"_sym : "binoculars"_sym;
+    case Section::events:
+        return selected ? "list.bullet.rectangle.fill"_sym : "list.bullet.rectangle"_sym;
+    case Section::memory:
+        return selected ? "graduationcap.fill"_sym : "graduationcap"_sym;
+    case Section::station:
+        break;
+    }
+    return "antenna.radiowaves.left.and.right"_sym;
+}
+
+QString SectionInfo::help(Section section) {
+    switch (section) {
+    case Section::observe:
+        return QStringLiteral("o céu agora");
+    case Section::events:
+        return QStringLiteral("o que aconteceu");
+    case Section::memory:
+        return QStringLiteral("o que a estação aprendeu");
+    case Section::station:
+        return QStringLiteral("câmeras, cena e calibração");
+    }
+    return {};
+}
+
+} // namespace orvane::shell

@@ -1,0 +1,65 @@
+#pragma once
+// The one place that opens the application's auxiliary windows, by identifier: "settings" (the
+// gear, Ctrl+, and the banners' settings buttons, all through `AppModel::requestSettingsWindow`)
+// and "updates" ("Verificar atualização…"). A window exists once: the first `open` builds it with
+// its registered factory, later ones bring the same window forward. Closing a window only hides
+// it; it is built again only after it was destroyed.
+//
+// The executable's composition registers the factories (app/AppScreens.cpp), one line per window:
+//
+//     windows.registerWindow(shell::WindowPlace::settings, [](const shell::WindowContext& context) {
+//         return new settings::SettingsView(context.model);
+//     });
+//
+// The factory returns a new top-level widget without a parent; the place owns it. An identifier
+// without a factory opens a small window with an EmptyHint that names it.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace orvane::app {
+class AppModel;
+}
+
+namespace orvane::shell {
+
+class WindowPlace;
+
+struct WindowContext {
+    app::AppModel& model;
+    WindowPlace& windows;
+};
+
+using WindowFactory = std::function<QWidget*(const WindowContext&)>;
+
+class WindowPlace {
+public:
+    static constexpr const char* settings = "settings";
+    static constexpr const char* updates = "updates";
+
+    explicit WindowPlace(app::AppModel& model);
+    ~WindowPlace();
+    WindowPlace(const WindowPlace&) = delete;
+    WindowPlace& operator=(const WindowPlace&) = delete;
+
+    void registerWindow(const std::string& identifier, WindowFactory factory);
+    bool hasFactory(const std::string& identifier) const;
+
+    // Builds the window on first use, then shows it, raises it and makes it active.
+    QWidget* open(const std::string& identifier);
+    // The window while it exists (shown or not).
+    QWidget* window(const std::string& identifier) const;
+
+private:
+    QWidget* build(const std::string& identifier);
+
+    app::AppModel& model_;
+    std::map<std::string, WindowFactory> factories_;
+    std::map<std::string, QPointer<QWidget>> windows_;
+};
+
+} // namespace orvane::shell

@@ -1,0 +1,173 @@
+// The header bar: tabs and their badges, the processor state with its build tooltip, the read-only
+// chip, the inspector toggle and the settings button.
+
+#include "ShellFixture.h"
+#include "local-engine/AppIdentity.h"
+#include "records/Health.h"
+#include "records/ProcessorIdentity.h"
+#include "shell/AppHeaderBar.h"
+#include "shell/Chip.h"
+#include "shell/HeaderSectionTab.h"
+#include "shell/PaintedText.h"
+#include "shell/PlainSymbolButton.h"
+#include "shell/StatusDot.h"
+
+using namespace orvane;
+using app::Section;
+using orvane::shell::AppHeaderBar;
+using orvane::shell::fixtures::ShellFixture;
+
+namespace {
+
+class HeaderBarTest : public ShellFixture {
+protected:
+    AppHeaderBar& header() {
+        QWidget& area = stage(QSize(1300, 80));
+        bar = new AppHeaderBar(*model, &area);
+        bar->setGeometry(0, 0, 1300, AppHeaderBar::barHeight);
+        bar->show();
+        settle();
+        return *bar;
+    }
+    template <typename T>
+    T* find(const char* name) const {
+        T* found = bar->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    AppHeaderBar* bar = nullptr;
+};
+
+records::EngineState memory(std::optional<std::int64_t> active, std::optional<std::int64_t> review) {
+    records::EngineState state;
+    records::MemoryStatus status;
+    status.activePatterns = active;
+    status.reviewPatterns = review;
+    state.memory = status;
+    return state;
+}
+
+} // namespace
+
+TEST_F(HeaderBarTest, BadgesOfTheEventsAndMemoryTabs) {
+    struct EventsCase {
+        std::int64_t total;
+        std::optional<QString> badge;
+    };
+    for (const EventsCase& c : {EventsCase{0, std::nullopt}, EventsCase{1, "1"}, EventsCase{12345, "12345"},
+                                EventsCase{-2, std::nullopt}}) {
+        model->eventsTotal = c.total;
+        EXPECT_EQ(AppHeaderBar::badge(*model, Section::events), c.badge) << c.total;
+    }
+
+    struct MemoryCase {
+        std::optional<records::EngineState> state;
+        std::optional<QString> badge;
+    };
+    records::EngineState noMemory;
+    for (const MemoryCase& c : {MemoryCase{std::nullopt, std::nullopt}, MemoryCase{noMemory, std::nullopt},
+                                MemoryCase{memory(std::nullopt, 3), "3"}, MemoryCase{memory(4, 3), "7"},
+                                MemoryCase{memory(0, 0), std::nullopt},
+                                MemoryCase{memory(std::nullopt, std::nullopt), std::nullopt}}) {
+        model->state.set(c.state);
+        EXPECT_EQ(AppHeaderBar::badge(*model, Section::memory), c.badge);
+    }
+    model->eventsTotal = 9;
+    EXPECT_EQ(AppHeaderBar::badge(*model, Section::observe), std::nullopt);
+    EXPECT_EQ(AppHeaderBar::badge(*model, Section::station), std::nullopt);
+
+    // The tabs draw what the table says, and follow new values.
+    header();
+    EXPECT_EQ(bar->tab(Section::events)->badge(), std::optional<QString>("9"));
+    EXPECT_EQ(bar->tab(Section::memory)->badge(), std::nullopt);
+    model->state.set(memory(2, 1));
+    model->eventsTotal = 10;
+    settle();
+    EXPECT_EQ(bar->tab(Section::memory)->badge(), std::optional<QString>("3"));
+    EXPECT_EQ(bar->tab(Section::events)->badge(), std::optional<QString>("10"));
+    save(*bar, "header-bar");
+}
+
+TEST_F(HeaderBarTest, TheBuildTooltipNamesTheBuildAndTheEngine) {
+    const auto stamp = local_engine::AppIdentity::buildStamp();
+    const QString first = QStringLiteral("Orvane ") + QString::fromStdString(stamp.version.value_or("?")) +
+                          QStringLiteral(" · ") +
+                          QString::fromStdString(stamp.commit.value_or("sem carimbo"));
+
+    EXPECT_EQ(AppHeaderBar::buildTooltip(*model), first + "\nMotor não conectado");
+    model->connection = app::Connection::connected();
+    EXPECT_EQ(AppHeaderBar::buildTooltip(*model), first + "\nMotor ? · API ?");
+    records::Health health;
+    health.engineVersion = "2.4.1";
+    model->health = health;
+    EXPECT_EQ(AppHeaderBar::buildTooltip(*model), first + "\nMotor 2.4.1 · API ?");
+    health.apiVersion = "1";
+    model->health = health;
+    EXPECT_EQ(AppHeaderBar::buildTooltip(*model), first + "\nMotor 2.4.1 · API 1");
+    model->connection = app::Connection::disconnected("sem resposta");
+    EXPECT_EQ(AppHeaderBar::buildTooltip(*model), first + "\nMotor não conectado");
+}
+
+TEST_F(HeaderBarTest, TheProcessorStateAndTheReadOnlyChip) {
+    header();
+    auto* dot = find<shell::StatusDot>("processorDot");
+    auto* name = find<shell::PaintedText>("processorName");
+    auto* chip = find<shell::Chip>("readOnlyChip");
+    EXPECT_EQ(dot->color(), presentation::Theme::orange());
+    EXPECT_EQ(name->text(), QString::fromStdString(model->selectedProfile().name));
+    EXPECT_EQ(find<QWidget>("processorState")->toolTip(), AppHeaderBar::buildTooltip(*model));
+    EXPECT_FALSE(chip->isVisible());
+
+    model->connection = app::Connection::connected();
+    records::ProcessorIdentity identity;
+    identity.id = "proc-1";
+    identity.access = records::ProcessorAccess{.readOnly = true, .scopes = std::nullopt};
+    model->processor = identity;
+    settle();
+    EXPECT_EQ(dot->color(), presentation::Theme::green());
+    EXPECT_TRUE(chip->isVisible());
+    EXPECT_EQ(chip->text(), "Somente leitura");
+    EXPECT_TRUE(find<QWidget>("processorState")->toolTip().endsWith("\nMotor ? · API ?"));
+}
+
+TEST_F(HeaderBarTest, TabsHighlightEventsDuringAReviewAndAClickChoosesASection) {
+    header();
+    model->section = Section::station;
+    model->reviewEventID = std::optional<std::string>("evt-7");
+    settle();
+    EXPECT_EQ(AppHeaderBar::selectedSection(*model), Section::events);
+    for (Section section : app::CaseList<Section>::all) {
+        EXPECT_EQ(bar->tab(section)->selected(), section == Section::events);
+    }
+    EXPECT_EQ(bar->tab(Section::observe)->toolTip(), "o céu agora");
+    EXPECT_EQ(bar->tab(Section::station)->accessibleName(), "Estação");
+
+    QTest::mouseClick(bar->tab(Section::station), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(model->reviewEventID.peek().has_value());
+    EXPECT_EQ(model->section.peek(), Section::station);
+    EXPECT_TRUE(bar->tab(Section::station)->selected());
+    EXPECT_FALSE(bar->tab(Section::events)->selected());
+}
+
+TEST_F(HeaderBarTest, TheInspectorToggleAndTheSettingsButton) {
+    header();
+    auto* toggle = find<shell::PlainSymbolButton>("inspectorToggle");
+    EXPECT_EQ(toggle->toolTip(), "Ocultar detalhes");
+    EXPECT_EQ(toggle->color(), presentation::Theme::cyan());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(model->showInspector.peek());
+    EXPECT_EQ(toggle->toolTip(), "Mostrar detalhes");
+    EXPECT_EQ(toggle->color(), presentation::Theme::textSecondary());
+
+    // The gear opens the settings on the general tab.
+    model->settingsTab = app::SettingsTab::storage;
+    const std::uint64_t requests = model->settingsWindowRequests.peek();
+    auto* gear = find<shell::PlainSymbolButton>("settingsButton");
+    EXPECT_EQ(gear->toolTip(), "Ajustes");
+    QTest::mouseClick(gear, Qt::LeftButton);
+    EXPECT_EQ(model->settingsTab.peek(), app::SettingsTab::general);
+    EXPECT_EQ(model->settingsWindowRequests.peek(), requests + 1);
+}

@@ -1,0 +1,226 @@
+// The main window's routing: which screen and inspector fill the window for the model's section and
+// review, when they are built anew, and the window's subtitle.
+
+#include "ShellFixture.h"
+#include "records/ProcessorIdentity.h"
+#include "shell/AppHeaderBar.h"
+#include "shell/BlockingBannerOverlay.h"
+#include "shell/ContentRouter.h"
+#include "shell/EmptyHint.h"
+#include "shell/MainWindow.h"
+#include "shell/NoticeToastLayer.h"
+#include "shell/ScreenRegistry.h"
+#include "shell/WindowPlace.h"
+
+#include <QLabel>
+#include <map>
+
+using namespace orvane;
+using app::Section;
+using orvane::shell::fixtures::ShellFixture;
+using shell::InspectorKind;
+using shell::MainWindow;
+using shell::Route;
+using shell::ScreenContext;
+
+namespace {
+
+// A screen that says what it is and for which event.
+QWidget* labelled(const QString& name, const ScreenContext& context) {
+    auto* label = new QLabel(
+        name + (context.eventID.empty() ? QString() : ":" + QString::fromStdString(context.eventID)),
+        context.parent);
+    label->setObjectName(name);
+    return label;
+}
+
+class RoutingTest : public ShellFixture {
+protected:
+    RoutingTest() {
+        const std::pair<Route, const char*> centres[] = {{Route::review, "ReviewView"},
+                                                         {Route::observe, "ObserveView"},
+                                                         {Route::events, "EventsView"},
+                                                         {Route::station, "StationView"}};
+        for (const auto& [route, name] : centres) {
+            registry.setCentre(route, [this, name = QString(name)](const ScreenContext& c) {
+                ++built[name.toStdString()];
+                return labelled(name, c);
+            });
+        }
+        const std::pair<InspectorKind, const char*> inspectors[] = {
+            {InspectorKind::review, "ReviewInspector"},
+            {InspectorKind::event, "EventInspector"},
+            {InspectorKind::station, "StationInspector"}};
+        for (const auto& [kind, name] : inspectors) {
+            registry.setInspector(kind, [this, name = QString(name)](const ScreenContext& c) {
+                ++built[name.toStdString()];
+                return labelled(name, c);
+            });
+        }
+    }
+
+    MainWindow& window() {
+        if (!main) {
+            main = std::make_unique<MainWindow>(*model, registry, windows);
+            main->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+            settle();
+        }
+        return *main;
+    }
+    QString centre() { return window().content()->screen()->objectName(); }
+    QString inspector() {
+        return window().inspector() ? window().inspector()->screen()->objectName() : QString();
+    }
+    records::Event loadedEvent(const std::string& id, std::optional<std::string> label) {
+        records::Event event;
+        event.id = id;
+        event.label = std::move(label);
+        return event;
+    }
+
+    shell::ScreenRegistry registry;
+    shell::WindowPlace windows{*model};
+    std::map<std::string, int> built;
+    std::unique_ptr<MainWindow> main;
+};
+
+} // namespace
+
+TEST_F(RoutingTest, TheWindowStacksHeaderContentAndInspector) {
+    MainWindow& w = window();
+    EXPECT_TRUE(w.objectName().startsWith("main"));
+    EXPECT_EQ(w.minimumSize(), QSize(1100, 700));
+    EXPECT_EQ(w.size(), QSize(1440, 900));
+    EXPECT_EQ(w.header()->height(), shell::AppHeaderBar::barHeight);
+    EXPECT_EQ(w.inspectorColumn()->width(), shell::InspectorRouter::columnWidth);
+
+    // The banners and the toasts cover exactly the content, the toasts above.
+    auto* banners = w.findChild<shell::BlockingBannerOverlay*>();
+    auto* toasts = w.findChild<shell::NoticeToastLayer*>();
+    ASSERT_TRUE(banners && toasts);
+    QWidget* area = w.content()->parentWidget();
+    EXPECT_EQ(banners->parentWidget(), area);
+    EXPECT_EQ(toasts->parentWidget(), area);
+    const QObjectList children = area->children();
+    EXPECT_LT(children.indexOf(banners), children.indexOf(toasts));
+    EXPECT_EQ(banners->geometry(), area->rect());
+    EXPECT_EQ(toasts->geometry(), area->rect());
+    EXPECT_EQ(w.content()->geometry().width(), area->width());
+}
+
+TEST_F(RoutingTest, AReviewTakesCentreAndInspectorWhateverTheSection) {
+    model->section = Section::station;
+    model->events =
+        std::vector<records::Event>{loadedEvent("evt-1", "Bólido a leste"), loadedEvent("evt-2", "")};
+    window();
+    EXPECT_EQ(centre(), "StationView");
+    EXPECT_EQ(inspector(), "StationInspector");
+
+    model->reviewEventID = std::optional<std::string>("evt-1");
+    settle();
+    EXPECT_EQ(centre(), "ReviewView");
+    EXPECT_EQ(qobject_cast<QLabel*>(window().content()->screen())->text(), "ReviewView:evt-1");
+    EXPECT_EQ(inspector(), "ReviewInspector");
+    const std::string local = model->selectedProfile().name;
+    EXPECT_EQ(MainWindow::subtitle(*model).toStdString(), local + " · Revisar Bólido a leste");
+    EXPECT_EQ(window().windowTitle(), MainWindow::subtitle(*model));
+
+    // Another event is another review: both places are built anew.
+    model->reviewEventID = std::optional<std::string>("evt-2");
+    settle();
+    EXPECT_EQ(built["ReviewView"], 2);
+    EXPECT_EQ(built["ReviewInspector"], 2);
+    EXPECT_EQ(MainWindow::subtitle(*model).toStdString(), local + " · Revisar evt-2") << "an empty label";
+    model->reviewEventID = std::optional<std::string>("evt-unloaded");
+    EXPECT_EQ(MainWindow::subtitle(*model).toStdString(), local + " · Revisar evt-unloaded");
+
+    // Choosing a section ends the review.
+    model->select(Section::events);
+    settle();
+    EXPECT_EQ(centre(), "EventsView");
+    EXPECT_EQ(inspector(), "EventInspector");
+    EXPECT_EQ(MainWindow::subtitle(*model).toStdString(), local + " · Eventos");
+}
+
+TEST_F(RoutingTest, EachRouteIsBuiltAnewWhenItBecomesCurrent) {
+    window();
+    EXPECT_EQ(centre(), "ObserveView");
+    EXPECT_EQ(inspector(), "EventInspector");
+    QWidget* firstInspector = window().inspector()->screen();
+
+    // Observe and events share their inspector.
+    model->select(Section::events);
+    settle();
+    EXPECT_EQ(centre(), "EventsView");
+    EXPECT_EQ(window().inspector()->screen(), firstInspector);
+    EXPECT_EQ(built["EventInspector"], 1);
+
+    // A route without a screen shows a hint that names its section.
+    model->select(Section::memory);
+    settle();
+    auto* hint = qobject_cast<shell::EmptyHint*>(window().content()->screen());
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->title(), "Aprendizado");
+    EXPECT_EQ(inspector(), "inspectorHint");
+
+    model->select(Section::observe);
+    settle();
+    EXPECT_EQ(built["ObserveView"], 2);
+    EXPECT_EQ(built["EventInspector"], 2);
+    // The screens left behind are gone once control returned to the event loop.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window().findChildren<QLabel*>("ObserveView").size(), 1);
+    EXPECT_EQ(window().findChildren<QLabel*>("EventsView").size(), 0);
+}
+
+TEST_F(RoutingTest, TheStationInspectorIsDisabledOnAReadOnlyProcessor) {
+    model->section = Section::station;
+    window();
+    EXPECT_TRUE(window().inspector()->screen()->isEnabled());
+    records::ProcessorIdentity identity;
+    identity.id = "proc-1";
+    identity.access = records::ProcessorAccess{.readOnly = true, .scopes = std::nullopt};
+    model->processor = identity;
+    settle();
+    EXPECT_TRUE(window().inspector()->screen()->isVisible());
+    EXPECT_FALSE(window().inspector()->screen()->isEnabled());
+
+    // Other inspectors stay usable.
+    model->select(Section::events);
+    settle();
+    EXPECT_TRUE(window().inspector()->screen()->isEnabled());
+}
+
+TEST_F(RoutingTest, HidingTheInspectorRemovesTheColumnAndShowingItBuildsItAnew) {
+    window();
+    model->showInspector = false;
+    settle();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window().inspector(), nullptr);
+    EXPECT_EQ(window().inspectorColumn()->width(), 0);
+    EXPECT_FALSE(window().findChild<QWidget*>("inspectorDivider")->isVisible());
+    EXPECT_EQ(window().content()->width(), window().width());
+
+    model->showInspector = true;
+    settle();
+    EXPECT_EQ(built["EventInspector"], 2);
+    EXPECT_EQ(window().inspectorColumn()->width(), shell::InspectorRouter::columnWidth);
+    EXPECT_TRUE(window().findChild<QWidget*>("inspectorDivider")->isVisible());
+
+    // The header's toggle slides the column out.
+    window().toggleInspectorAnimated();
+    settle();
+    EXPECT_TRUE(orvane::testing::waitUntil([&] { return !window().inspectorAnimating(); }));
+    EXPECT_EQ(window().inspectorColumn()->width(), 0);
+    EXPECT_FALSE(model->showInspector.peek());
+}
+
+TEST_F(RoutingTest, TheSubtitleNamesTheProfileInUse) {
+    model->selectedProfileID = std::string("no-such-profile");
+    EXPECT_EQ(MainWindow::subtitle(*model).toStdString(), model->store->localProfile().name + " · Observar");
+    model->section = Section::memory;
+    EXPECT_EQ(MainWindow::subtitle(*model).toStdString(),
+              model->store->localProfile().name + " · Aprendizado");
+    EXPECT_EQ(model->store->localProfile().name, "Este Mac");
+}
