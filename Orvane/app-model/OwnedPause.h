@@ -11,32 +11,36 @@
 #include <QObject>
 #include <QPointer>
 #include <coroutine>
+#include <memory>
 
 namespace orvane::app {
 
 class OwnedPause {
 public:
     OwnedPause(platform::Clock& clock, platform::Duration delay, QObject* owner)
-        : clock_(clock)
+        : clock_(&clock)
         , delay_(delay)
         , owner_(owner) {}
-    ~OwnedPause() { QObject::disconnect(ownerGone_); }
-    OwnedPause(const OwnedPause&) = delete;
-    OwnedPause& operator=(const OwnedPause&) = delete;
 
     bool await_ready() const noexcept { return delay_ <= platform::Duration::zero() || !owner_; }
 
     void await_suspend(std::coroutine_handle<> waiter) {
-        timer_ = clock_.singleShot(delay_, owner_, [this, waiter] {
-            QObject::disconnect(ownerGone_);
+        // The awaiter may be copied on its way into the coroutine; its copies share the wait. Once the
+        // wait is over its timer and its connection go with it, so neither can resume twice.
+        const std::weak_ptr<Wait> wait = wait_;
+        wait_->timer = clock_->singleShot(delay_, owner_, [wait, waiter] {
+            if (const std::shared_ptr<Wait> held = wait.lock()) {
+                QObject::disconnect(held->ownerGone);
+            }
             waiter.resume();
         });
-        ownerGone_ = QObject::connect(owner_, &QObject::destroyed, [this, waiter] {
+        wait_->ownerGone = QObject::connect(owner_, &QObject::destroyed, [wait, waiter] {
             // The clock still exists here: its timer goes now, the waiter resumes later.
-            timer_.cancel();
+            if (const std::shared_ptr<Wait> held = wait.lock()) {
+                held->timer.cancel();
+            }
             if (QCoreApplication* app = QCoreApplication::instance()) {
-                QMetaObject::invokeMethod(
-                    app, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(app, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
             }
         });
     }
@@ -44,11 +48,16 @@ public:
     void await_resume() const noexcept {}
 
 private:
-    platform::Clock& clock_;
+    struct Wait {
+        platform::Timer timer;
+        QMetaObject::Connection ownerGone;
+        ~Wait() { QObject::disconnect(ownerGone); }
+    };
+
+    platform::Clock* clock_;
     platform::Duration delay_;
     QPointer<QObject> owner_;
-    platform::Timer timer_;
-    QMetaObject::Connection ownerGone_;
+    std::shared_ptr<Wait> wait_ = std::make_shared<Wait>();
 };
 
 } // namespace orvane::app

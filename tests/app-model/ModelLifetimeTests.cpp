@@ -133,7 +133,7 @@ TEST_F(ModelLifetimeTest, NothingResumesIntoADestroyedModel) {
          "/api/v1/events/E1",
          {},
          true,
-         [this] { model->handleSSE("analysis", R"({"event_id": "E1", "state": "done"})"); }},
+         [this] { model->handleSSE("analysis", R"({"id": "J1", "event_id": "E1", "state": "done"})"); }},
         {"guarded write: a command and its state re-read",
          "/api/v1/engine/ack-wake",
          {},
