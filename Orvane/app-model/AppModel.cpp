@@ -91,8 +91,7 @@ AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Servi
     } else {
         baseURL = builtInLocalProfile().apiBaseURL();
     }
-    api.set(std::make_shared<connection::APIClient>(baseURL.value_or(QUrl()), token, generation,
-                                                    selected.isGateway(), clock_));
+    api.set(issueClient(baseURL.value_or(QUrl()), token, generation, selected.isGateway()));
 
     showSidebar.set(prefs.peek().showSidebar);
 
@@ -138,10 +137,28 @@ AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Servi
 AppModel::~AppModel() {
     // From here on the stream threads build no request.
     streamRequests_->clear();
+    // A task still waiting for an answer holds its client, and with it transfers that read the
+    // model's clock: they end now, and the tasks, once resumed, find the model gone.
+    for (const std::weak_ptr<connection::APIClient>& issued : issuedClients_) {
+        if (const std::shared_ptr<connection::APIClient> client = issued.lock()) {
+            client->cancelAll();
+        }
+    }
     apiWatch_.reset();
     prefsWatch_.reset();
     stateWatch_.reset();
     processorWatch_.reset();
+}
+
+std::shared_ptr<connection::APIClient> AppModel::issueClient(QUrl baseURL, std::optional<std::string> token,
+                                                             connection::EndpointGeneration generation,
+                                                             bool readOnly) {
+    std::erase_if(issuedClients_,
+                  [](const std::weak_ptr<connection::APIClient>& issued) { return issued.expired(); });
+    auto client = std::make_shared<connection::APIClient>(std::move(baseURL), std::move(token),
+                                                          std::move(generation), readOnly, clock_);
+    issuedClients_.push_back(client);
+    return client;
 }
 
 GuardedOperation::Host AppModel::guardedHost() {

@@ -593,6 +593,13 @@ private:
     // The built-in local profile at the default local origin.
     static connection::ProcessorProfile builtInLocalProfile();
 
+    // A new API client on the model's clock, remembered so that its calls end with the model.
+    std::shared_ptr<connection::APIClient> issueClient(QUrl baseURL, std::optional<std::string> token,
+                                                       connection::EndpointGeneration generation,
+                                                       bool readOnly);
+    // The clients the model made that may still be held by a waiting task.
+    std::vector<std::weak_ptr<connection::APIClient>> issuedClients_;
+
     // The task that runs the launcher and waits for health; the endpoint generation it began under;
     // whether a failed launch may still end as running (only after its health wait timed out).
     TaskHandle launchTask_;

@@ -40,22 +40,26 @@ std::string secondsText(double value) {
 // ---- State after a command ---------------------------------------------------------------------------
 
 QCoro::Task<void> AppModel::refreshStateAfterCommand(std::shared_ptr<connection::APIClient> client) {
+    QPointer<QObject> alive(&lifetime_);
     std::optional<records::EngineState> fresh;
     try {
         fresh = co_await client->state();
     } catch (...) {
         co_return;
     }
-    if (isCurrent(*client)) {
+    if (alive && isCurrent(*client)) {
         state.set(std::move(fresh));
     }
 }
 
 void AppModel::postCommand(std::string key, std::string context, std::string path) {
     run(std::move(key), std::move(context), true,
-        [this, path = std::move(path)](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
+        [this, path = std::move(path), alive = QPointer<QObject>(&lifetime_)](
+            std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
             co_await client->data("POST", path);
-            co_await refreshStateAfterCommand(client);
+            if (alive) {
+                co_await refreshStateAfterCommand(client);
+            }
         });
 }
 
@@ -303,10 +307,11 @@ void AppModel::seekReplay(double seconds) {
 
 void AppModel::markEvent() {
     run("mark", "Marcar evento", true,
-        [this](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
+        [this, alive = QPointer<QObject>(&lifetime_)](
+            std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
             const QByteArray answer = co_await client->data("POST", "/events/mark", {}, QByteArray("{}"));
             const records::Event marked = client->decode<records::Event>(answer);
-            if (!isCurrent(*client)) {
+            if (!alive || !isCurrent(*client)) {
                 co_return;
             }
             upsert(marked);
@@ -326,7 +331,11 @@ void AppModel::activateSource(const std::string& sourceID, const std::string& re
 }
 
 QCoro::Task<void> AppModel::activation(std::string sourceID, std::string replayMode, double startOffsetS) {
+    QPointer<QObject> alive(&lifetime_);
     const std::optional<std::string> kind = co_await resolvedKind(sourceID);
+    if (!alive) {
+        co_return;
+    }
     if (!kind) {
         notify("Fonte desconhecida: atualize a lista de fontes e tente de novo.",
                notices::NoticeLevel::warning);
@@ -342,13 +351,14 @@ QCoro::Task<std::optional<std::string>> AppModel::resolvedKind(std::string sourc
         co_return known->kind;
     }
     const std::shared_ptr<connection::APIClient> client = api.peek();
+    QPointer<QObject> alive(&lifetime_);
     std::optional<std::vector<records::Source>> listed;
     try {
         const QByteArray bytes = co_await client->data("GET", "/sources");
         listed = client->decode<std::vector<records::Source>>(bytes);
     } catch (...) {
     }
-    if (!isCurrent(*client)) {
+    if (!alive || !isCurrent(*client)) {
         co_return std::nullopt;
     }
     if (listed) {
@@ -364,10 +374,10 @@ void AppModel::performActivation(const std::string& sourceID, const std::string&
                                  double startOffsetS) {
     // An open region editor is asked to close first here once the region editor is part of the model.
     run("activate", "Ativar fonte", true,
-        [this, sourceID, replayMode,
-         startOffsetS](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
+        [this, sourceID, replayMode, startOffsetS, alive = QPointer<QObject>(&lifetime_)](
+            std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
             co_await client->activateSource(sourceID, replayMode, startOffsetS);
-            if (!isCurrent(*client)) {
+            if (!alive || !isCurrent(*client)) {
                 co_return;
             }
             const std::optional<records::EngineState>& engine = state.peek();
@@ -388,7 +398,7 @@ void AppModel::performActivation(const std::string& sourceID, const std::string&
             } catch (...) {
                 co_return;
             }
-            if (isCurrent(*client)) {
+            if (alive && isCurrent(*client)) {
                 state.set(std::move(fresh));
                 syncAppliedSettings();
             }

@@ -74,6 +74,7 @@ void AppModel::stopStreams() {
 }
 
 QCoro::Task<AppModel::HealthCheck> AppModel::checkHealth(std::shared_ptr<connection::APIClient> client) {
+    QPointer<QObject> alive(&lifetime_);
     std::optional<records::Health> answer;
     std::exception_ptr failure;
     try {
@@ -81,7 +82,7 @@ QCoro::Task<AppModel::HealthCheck> AppModel::checkHealth(std::shared_ptr<connect
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!isCurrent(*client)) {
+    if (!alive || !isCurrent(*client)) {
         co_return HealthCheck{false, std::nullopt};
     }
     if (failure) {
@@ -94,6 +95,7 @@ QCoro::Task<AppModel::HealthCheck> AppModel::checkHealth(std::shared_ptr<connect
 
 QCoro::Task<void> AppModel::connect() {
     const std::shared_ptr<connection::APIClient> client = api.peek();
+    QPointer<QObject> alive(&lifetime_);
     if (!connection.peek().isConnected()) {
         connection.set(Connection::connecting());
     }
@@ -112,7 +114,7 @@ QCoro::Task<void> AppModel::connect() {
     }
 
     const HealthCheck checked = co_await checkHealth(client);
-    if (!checked.current) {
+    if (!alive || !checked.current) {
         co_return;
     }
     if (checked.failure) {
@@ -123,11 +125,11 @@ QCoro::Task<void> AppModel::connect() {
     connection.set(Connection::connected());
 
     co_await loadProcessor(client);
-    if (!isCurrent(*client)) {
+    if (!alive || !isCurrent(*client)) {
         co_return;
     }
     co_await refreshAll();
-    if (!isCurrent(*client)) {
+    if (!alive || !isCurrent(*client)) {
         co_return;
     }
     if (!isReadOnly()) {
@@ -137,7 +139,7 @@ QCoro::Task<void> AppModel::connect() {
             // The sharing settings read them again and report there.
         }
     }
-    if (!isCurrent(*client) || wasConnected) {
+    if (!alive || !isCurrent(*client) || wasConnected) {
         co_return;
     }
     // An engine that answered with another identity gets no stream until the profile is paired again.
@@ -152,6 +154,7 @@ QCoro::Task<void> AppModel::connect() {
 
 QCoro::Task<void> AppModel::healthTick() {
     const std::shared_ptr<connection::APIClient> client = api.peek();
+    QPointer<QObject> alive(&lifetime_);
     switch (connection.peek().kind()) {
     case Connection::Kind::connecting:
         co_return;
@@ -164,7 +167,7 @@ QCoro::Task<void> AppModel::healthTick() {
     }
 
     const HealthCheck checked = co_await checkHealth(client);
-    if (!checked.current) {
+    if (!alive || !checked.current) {
         co_return;
     }
     if (checked.failure) {
@@ -182,7 +185,7 @@ QCoro::Task<void> AppModel::healthTick() {
     } catch (...) {
         co_return;
     }
-    if (!isCurrent(*client)) {
+    if (!alive || !isCurrent(*client)) {
         co_return;
     }
     state.set(std::move(polled));
@@ -190,6 +193,7 @@ QCoro::Task<void> AppModel::healthTick() {
 }
 
 QCoro::Task<void> AppModel::loadProcessor(std::shared_ptr<connection::APIClient> client) {
+    QPointer<QObject> alive(&lifetime_);
     std::optional<records::ProcessorIdentity> identity;
     std::exception_ptr failure;
     try {
@@ -197,7 +201,7 @@ QCoro::Task<void> AppModel::loadProcessor(std::shared_ptr<connection::APIClient>
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!isCurrent(*client)) {
+    if (!alive || !isCurrent(*client)) {
         co_return;
     }
     if (failure) {

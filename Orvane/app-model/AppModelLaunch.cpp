@@ -7,6 +7,7 @@
 // same local engine, so an answer of another processor never ends a local launch.
 
 #include "app-model/AppModel.h"
+#include "app-model/OwnedPause.h"
 #include "local-engine/AppIdentity.h"
 #include "local-engine/EngineLauncher.h"
 #include "platform/Async.h"
@@ -179,7 +180,7 @@ void AppModel::startLaunchTicker(platform::WallTime from) {
 QCoro::Task<void> AppModel::runLaunchTicker(platform::WallTime from, TaskHandle::Token token) {
     QPointer<QObject> alive(&lifetime_);
     while (!token.cancelled()) {
-        co_await clock_.sleep(kRetryDelay);
+        co_await OwnedPause(clock_, kRetryDelay, &lifetime_);
         if (!alive || token.cancelled() || !isUnderWay(launchPhase.peek())) {
             co_return;
         }
@@ -250,7 +251,7 @@ QCoro::Task<void> AppModel::awaitEngineHealth(std::optional<std::string> expecte
             co_return;
         }
         if (!answer || client->generation() != epochs.current) {
-            co_await clock_.sleep(kRetryDelay);
+            co_await OwnedPause(clock_, kRetryDelay, &lifetime_);
             if (!alive) {
                 co_return;
             }

@@ -38,6 +38,7 @@ bool lists(const std::vector<records::Source>& sources, const std::string& id) {
 
 QCoro::Task<void> AppModel::refreshAll() {
     const std::shared_ptr<connection::APIClient> client = api.peek();
+    QPointer<QObject> alive(&lifetime_);
     // The three first reads run at once.
     QCoro::Task<std::optional<records::EngineState>> stateRead = attempt(client->state());
     QCoro::Task<std::optional<std::vector<records::Source>>> sourcesRead = attempt(readSources(client));
@@ -50,7 +51,7 @@ QCoro::Task<void> AppModel::refreshAll() {
     std::optional<records::EngineState> engine = co_await std::move(stateRead);
     std::optional<std::vector<records::Source>> listed = co_await std::move(sourcesRead);
     std::optional<records::EventsPage> page = co_await std::move(pageRead);
-    if (!isCurrent(*client)) {
+    if (!alive || !isCurrent(*client)) {
         co_return;
     }
 
@@ -89,7 +90,7 @@ QCoro::Task<void> AppModel::refreshAll() {
     }
     std::optional<records::EngineSettings> settings = co_await attempt(client->settings());
     std::optional<records::ProvidersResponse> providers = co_await attempt(client->providers());
-    if (!isCurrent(*client)) {
+    if (!alive || !isCurrent(*client)) {
         co_return;
     }
     if (settings) {
@@ -128,13 +129,20 @@ void AppModel::syncActiveSource() {
 }
 
 QCoro::Task<void> AppModel::resyncSources(std::shared_ptr<connection::APIClient> client, std::string active) {
+    QPointer<QObject> alive(&lifetime_);
+    // Declared after `alive`, so it is destroyed before it and looks at it first.
     struct Done {
+        const QPointer<QObject>& alive;
         bool& inFlight;
-        ~Done() { inFlight = false; }
-    } done{sourceSyncInFlight};
+        ~Done() {
+            if (alive) {
+                inFlight = false;
+            }
+        }
+    } done{alive, sourceSyncInFlight};
 
     std::optional<std::vector<records::Source>> listed = co_await attempt(readSources(client));
-    if (!listed || !isCurrent(*client)) {
+    if (!alive || !listed || !isCurrent(*client)) {
         co_return;
     }
     sources.set(std::move(*listed));
@@ -153,8 +161,9 @@ QCoro::Task<void> AppModel::resyncSources(std::shared_ptr<connection::APIClient>
 
 QCoro::Task<void> AppModel::loadScenes(std::string sourceID) {
     const std::shared_ptr<connection::APIClient> client = api.peek();
+    QPointer<QObject> alive(&lifetime_);
     std::optional<std::vector<records::Scene>> scenes = co_await attempt(client->scenes(sourceID));
-    if (!scenes || !isCurrent(*client)) {
+    if (!alive || !scenes || !isCurrent(*client)) {
         co_return;
     }
     scenesBySource.mutate([&](auto& held) { held[sourceID] = std::move(*scenes); });
@@ -166,9 +175,10 @@ QCoro::Task<void> AppModel::refreshLinkedProcessors() {
     }
     const std::shared_ptr<connection::APIClient> client = api.peek();
     const connection::ProcessorProfile server = selectedProfile();
+    QPointer<QObject> alive(&lifetime_);
     const QByteArray bytes = co_await client->data("GET", "/peers");
     const records::LinkedProcessors answer = client->decode<records::LinkedProcessors>(bytes);
-    if (!isCurrent(*client) || isReadOnly()) {
+    if (!alive || !isCurrent(*client) || isReadOnly()) {
         co_return;
     }
     linkedProcessors.set(answer.items);

@@ -53,12 +53,16 @@ void AppModel::applyRecordingEnabled() {
     const bool enabled = *value;
     const bool started =
         run("recording-enabled", "Gravação", true,
-            [this, scope, enabled](GuardedOperation::Client client) -> QCoro::Task<void> {
+            [this, scope, enabled,
+             alive = QPointer<QObject>(&lifetime_)](GuardedOperation::Client client) -> QCoro::Task<void> {
                 records::SettingsPatch patch;
                 patch.recording = records::RecordingSettings{};
                 patch.recording->enabled = enabled;
                 try {
                     records::EngineSettings answer = co_await client->updateSettings(std::move(patch));
+                    if (!alive) {
+                        co_return;
+                    }
                     const std::optional<bool> stored =
                         answer.recording ? answer.recording->enabled : std::nullopt;
                     bool counted = false;
@@ -69,6 +73,9 @@ void AppModel::applyRecordingEnabled() {
                         engineSettings.set(std::move(answer));
                     }
                 } catch (const std::exception& error) {
+                    if (!alive) {
+                        co_return;
+                    }
                     bool counted = false;
                     recordingEnabled.mutate([&](AppliedSetting<bool>& setting) {
                         counted = setting.fail(GuardedOperation::failureText(error), scope, currentScope());

@@ -26,8 +26,8 @@ QCoro::Task<void> AppModel::refreshLocalSleepStateIfNeeded() {
 
     localSleepProbeInFlight = true;
     // A client of its own for this one request; its generation is never compared with the model's.
-    auto client = std::make_shared<connection::APIClient>(
-        *baseURL, store->token(local), connection::EndpointGeneration{"", "", 0}, false, clock_);
+    const std::shared_ptr<connection::APIClient> client =
+        issueClient(*baseURL, store->token(local), connection::EndpointGeneration{"", "", 0}, false);
     QPointer<QObject> alive(&lifetime_);
     std::optional<records::EngineState> answer;
     try {

@@ -113,13 +113,14 @@ void AppModel::upsert(const records::Event& incoming) {
 
 QCoro::Task<void> AppModel::reloadEvent(std::string id) {
     const std::shared_ptr<connection::APIClient> client = api.peek();
+    QPointer<QObject> alive(&lifetime_);
     std::optional<records::Event> fresh;
     try {
         fresh = co_await client->event(id);
     } catch (...) {
         co_return;
     }
-    if (!isCurrent(*client)) {
+    if (!alive || !isCurrent(*client)) {
         co_return;
     }
     upsert(*fresh);

@@ -125,8 +125,7 @@ void AppModel::rebuildSession() {
     } else {
         baseURL = builtInLocalProfile().apiBaseURL();
     }
-    api.set(std::make_shared<connection::APIClient>(baseURL.value_or(QUrl()), token, epochs.current,
-                                                    profile.isGateway(), clock_));
+    api.set(issueClient(baseURL.value_or(QUrl()), token, epochs.current, profile.isGateway()));
     linkedProcessors.set({});
 }
 

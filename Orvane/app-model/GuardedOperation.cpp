@@ -4,6 +4,7 @@
 #include "platform/Async.h"
 
 #include <QMetaObject>
+#include <QPointer>
 #include <utility>
 
 namespace orvane::app {
@@ -63,12 +64,19 @@ bool GuardedOperation::run(Host host, std::string key, std::optional<std::string
 QCoro::Task<void> GuardedOperation::task(Host host, std::string key, std::optional<std::string> context,
                                          Client client, connection::EndpointGeneration generation,
                                          Body body) {
+    // The host goes with its context object: once that is gone, nothing of it is touched.
+    const QPointer<QObject> alive(host.context);
     // The key was inserted at the call; this guard takes it out on every way out of the task.
     struct Release {
+        const QPointer<QObject>& alive;
         BusyKeys& busy;
         const std::string& key;
-        ~Release() { BusyKeyGuard::remove(busy, key); }
-    } release{host.busy, key};
+        ~Release() {
+            if (alive) {
+                BusyKeyGuard::remove(busy, key);
+            }
+        }
+    } release{alive, host.busy, key};
 
     if (generation != host.currentGeneration()) {
         co_return;
@@ -76,7 +84,7 @@ QCoro::Task<void> GuardedOperation::task(Host host, std::string key, std::option
     try {
         co_await body(client);
     } catch (const std::exception& error) {
-        if (generation == host.currentGeneration()) {
+        if (alive && generation == host.currentGeneration()) {
             host.report(error, context);
         }
     }
@@ -98,11 +106,17 @@ void GuardedOperation::runWithResult(Host host, std::string key, ResultBody body
 
 QCoro::Task<void> GuardedOperation::resultTask(Host host, std::string key, Client client, ResultBody body,
                                                ResultHandler onResult) {
+    const QPointer<QObject> alive(host.context);
     struct Release {
+        const QPointer<QObject>& alive;
         BusyKeys& busy;
         const std::string& key;
-        ~Release() { BusyKeyGuard::remove(busy, key); }
-    } release{host.busy, key};
+        ~Release() {
+            if (alive) {
+                BusyKeyGuard::remove(busy, key);
+            }
+        }
+    } release{alive, host.busy, key};
 
     const connection::EndpointGeneration generation = client->generation();
     std::optional<std::string> failure;
@@ -110,10 +124,13 @@ QCoro::Task<void> GuardedOperation::resultTask(Host host, std::string key, Clien
     try {
         applied = co_await body(client);
     } catch (const std::exception& error) {
-        if (generation != host.currentGeneration()) {
+        if (!alive || generation != host.currentGeneration()) {
             co_return;
         }
         failure = failureText(error);
+    }
+    if (!alive) {
+        co_return;
     }
     if (failure) {
         onResult(std::move(failure));

@@ -66,7 +66,8 @@ public:
     // What the runner works on: the model's busy keys, client, generation and notices.
     struct Host {
         BusyKeys& busy;
-        // Tasks start on this object's thread and never after it is gone.
+        // Tasks start on this object's thread and never after it is gone; a task still waiting when it
+        // goes touches nothing of the host afterwards (no busy key, no notice, no result callback).
         QObject* context;
         std::function<Client()> client;
         std::function<connection::EndpointGeneration()> currentGeneration;

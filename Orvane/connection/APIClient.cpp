@@ -83,6 +83,13 @@ APIClient::APIClient(QUrl baseURL, std::optional<std::string> token, EndpointGen
 
 APIClient::~APIClient() = default;
 
+void APIClient::cancelAll() {
+    session_->cancelAll();
+    for (BoundedDownloader* downloader : downloads_) {
+        downloader->cancel();
+    }
+}
+
 HeaderMap APIClient::authHeaders() const {
     if (!token_) {
         return {};
@@ -225,6 +232,12 @@ QCoro::Task<void> APIClient::download(std::string path, std::filesystem::path de
         request.setRawHeader(toBytes(name), toBytes(value));
     }
     BoundedDownloader downloader(maxBytes, clock_);
+    downloads_.insert(&downloader);
+    struct Unlisted {
+        std::set<BoundedDownloader*>& downloads;
+        BoundedDownloader* downloader;
+        ~Unlisted() { downloads.erase(downloader); }
+    } unlisted{downloads_, &downloader};
     co_await downloader.run(std::move(request), std::move(destination), std::move(stop));
 }
 

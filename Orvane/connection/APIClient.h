@@ -52,12 +52,15 @@
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace orvane::connection {
+
+class BoundedDownloader;
 
 struct QueryItem {
     std::string name;
@@ -109,6 +112,10 @@ public:
     // outside 2xx, a body over `maxAnswerBytes`) or `TransportError` (no answer).
     QCoro::Task<QByteArray> data(std::string method, std::string path, QueryItems query = {},
                                  std::optional<QByteArray> body = std::nullopt, HeaderMap headers = {});
+
+    // Ends every call and download of this client under way with `TransportError::cancelled()`, at
+    // once (see `EphemeralSession::cancelAll`). For an owner that goes while its calls wait.
+    void cancelAll();
 
     // `bytes` read as T with the snake_case decoder; fails with `APIError` "decode".
     template <class T>
@@ -221,6 +228,8 @@ private:
     platform::Clock& clock_;
     APIRedirectBlocker redirectBlocker_;
     std::unique_ptr<EphemeralSession> session_;
+    // The downloads under way.
+    std::set<BoundedDownloader*> downloads_;
     SnakeCaseDecoder decoder_;
     RawDecoder rawDecoder_;
     SnakeCaseEncoder encoder_;

@@ -43,6 +43,9 @@ public:
 
     std::int64_t maxBytes() const { return maxBytes_; }
 
+    // Ends the transfer under way at once with `TransportError::cancelled()`.
+    void cancel() { session_->cancelAll(); }
+
 private:
     class FileReader;
 

@@ -248,12 +248,22 @@ struct EphemeralSession::Exchange {
     OutgoingRequest current;
     platform::MonotonicTime deadline;
     int hop = 0;
+    bool cancelled = false;
     // A stop may be requested from any thread; it is carried out on this one. The context object
     // drops a posted stop that arrives after the exchange has ended.
     QObject stopContext;
     std::unique_ptr<Transfer> active;
     std::optional<std::stop_callback<std::function<void()>>> onStop;
 };
+
+void EphemeralSession::cancelAll() {
+    for (Exchange* exchange : *exchanges_) {
+        exchange->cancelled = true;
+        if (exchange->active) {
+            exchange->active->fail(TransportError::cancelled());
+        }
+    }
+}
 
 std::optional<OutgoingRequest> EphemeralSession::redirectFor(const Exchange& exchange,
                                                              const AnswerHead& head) const {
@@ -308,6 +318,12 @@ QCoro::Task<EphemeralSession::Result> EphemeralSession::send(OutgoingRequest req
     exchange->current = std::move(request);
     exchange->deadline = clock_.monotonicNow() + limits_.total;
     Exchange* state = exchange.get();
+    exchanges_->insert(state);
+    struct Unlisted {
+        std::shared_ptr<std::set<Exchange*>> exchanges;
+        Exchange* exchange;
+        ~Unlisted() { exchanges->erase(exchange); }
+    } unlisted{exchanges_, state};
     exchange->onStop.emplace(stop, std::function<void()>([state] {
                                  QMetaObject::invokeMethod(
                                      &state->stopContext,
@@ -322,6 +338,9 @@ QCoro::Task<EphemeralSession::Result> EphemeralSession::send(OutgoingRequest req
     for (;;) {
         startHop(*state, reader);
         co_await state->active->ended();
+        if (state->cancelled) {
+            throw TransportError::cancelled();
+        }
         Transfer& transfer = *state->active;
         if (transfer.outcome == Transfer::Outcome::failed) {
             throw TransportError(*transfer.error);

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <set>
 #include <stop_token>
 #include <utility>
 
@@ -90,6 +91,12 @@ public:
     // time-out passes and when `stop` is requested (also before the start: then nothing is sent).
     QCoro::Task<Result> send(OutgoingRequest request, AnswerReader& reader, std::stop_token stop = {});
 
+    // Ends every exchange under way at once with `TransportError::cancelled()`: its timers are
+    // cancelled and its reply aborted before this returns, so nothing of it touches the clock or the
+    // reader afterwards; each waiter resumes on a later turn of the event loop. For an owner that
+    // goes away while its calls still wait. Main thread only.
+    void cancelAll();
+
     // The settings every request of the session carries (no cache, no cookies, no credential reuse,
     // no automatic redirect).
     static void prepare(QNetworkRequest& request);
@@ -108,6 +115,8 @@ private:
     RedirectQuestion redirects_;
     platform::Clock& clock_;
     std::unique_ptr<QNetworkAccessManager> manager_;
+    // The exchanges under way; shared with their frames, which may end after the session.
+    std::shared_ptr<std::set<Exchange*>> exchanges_ = std::make_shared<std::set<Exchange*>>();
 };
 
 } // namespace orvane::connection

@@ -86,7 +86,8 @@ TEST_F(LaunchFlowTest, StartingThenWaitingForHealthThenRunning) {
               "Motor iniciado; aguardando a primeira resposta de /health\u2026 (3 s)\n"
               "Pasta de dados: " +
                   data + "\nMotor iniciado; ainda sem resposta. Continuando a verificar.");
-    EXPECT_GE(requestsTo("/api/v1/health"), 3);
+    // It keeps asking; the latest request may still be on its way when the seconds show 3.
+    EXPECT_TRUE(advanceUntil([&] { return requestsTo("/api/v1/health") >= 3; }, 5));
 
     ready = true;
     ASSERT_TRUE(advanceUntil([&] { return phaseIs(Kind::running); }, 5));
@@ -195,7 +196,7 @@ TEST_F(LaunchFlowTest, RemoteAnswerNeverEndsALocalLaunch) {
 
 TEST_F(LaunchFlowTest, LaunchIsRefusedWhereNoEngineMayStart) {
     build([&](connection::ProcessorStore& store) {
-        store.upsert(remote("prof_r", "http://192.168.1.20:8765"));
+        store.upsert(remote("prof_r", orvane::testing::closedRemoteOrigin()));
         store.select("prof_r");
     });
     model->launchLocalEngine();
@@ -352,7 +353,7 @@ TEST_F(BundledLaunchFlowTest, StartDoesNotLaunchForARemoteProcessorOrAPrivateBui
     writeExecutable(bundle / "Contents/Resources/QorBackend/python/bin/python3.12", "exit 0\n");
     local_engine::EngineLauncher::setBundlePath(bundle);
     build([&](connection::ProcessorStore& store) {
-        store.upsert(remote("prof_r", "http://192.168.1.20:8765"));
+        store.upsert(remote("prof_r", orvane::testing::closedRemoteOrigin()));
         store.select("prof_r");
     });
     model->start();

@@ -14,6 +14,7 @@
 #include "local-engine/FakeIdleInhibitor.h"
 #include "platform/Async.h"
 #include "platform/Clock.h"
+#include "support/ClosedPort.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"
 
@@ -92,9 +93,8 @@ protected:
     using Kind = LaunchPhase::Kind;
 
     QTemporaryDir dir;
-    // Never destroyed: a request still in flight when a test ends may finish during a later test,
-    // and its time-outs are on this clock.
-    platform::ManualClock& clock = *new platform::ManualClock;
+    // Outlives the model: a request still in flight when the model goes ends with it.
+    platform::ManualClock clock;
     std::shared_ptr<connection::MemoryKeyValueStore> defaults =
         std::make_shared<connection::MemoryKeyValueStore>();
     std::shared_ptr<connection::MemoryTokenStore> tokens = std::make_shared<connection::MemoryTokenStore>();

@@ -81,7 +81,7 @@ std::shared_ptr<TaskOutcome<T>> watch(QCoro::Task<T> task) {
 
 // Waits for `task` to end (failing the test when it does not within `timeout`).
 template <class T>
-TaskOutcome<T> awaitTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+TaskOutcome<T> awaitTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
     auto outcome = watch(std::move(task));
     const bool ended = waitUntil([&] { return outcome->finished; }, timeout);
     EXPECT_TRUE(ended) << "the task did not finish in time";

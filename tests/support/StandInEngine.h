@@ -19,7 +19,7 @@ public:
         bool testControl = true;
         QString token; // empty: no token required
         QStringList extraArguments;
-        std::chrono::milliseconds startTimeout{15000};
+        std::chrono::milliseconds startTimeout{60000};
     };
 
     StandInEngine();

@@ -1,0 +1,178 @@
+// The model destroyed while its loops wait for the engine: the connect sequence, the full refresh,
+// the health tick, the launch's health wait, the source resync, a re-read asked for by the event
+// stream and the guarded writes. Once it is gone, no answer that comes later resumes into it and
+// nothing more is asked of the engine. (Built with the sanitizers, a task that did resume into the
+// freed model is reported at once.)
+
+#include "app-model/LocalEngineFixture.h"
+
+#include <algorithm>
+
+using orvane::testing::RecordedRequest;
+using orvane::testing::ScriptedResponse;
+using namespace std::chrono_literals;
+
+namespace orvane::app::testing {
+
+namespace {
+
+QByteArray answerFor(const QByteArray& path) {
+    if (path == "/api/v1/health") {
+        return R"({"ok": true, "supervisor": "app"})";
+    }
+    if (path == "/api/v1/processor") {
+        return R"({"id": "proc_local", "name": "Motor local"})";
+    }
+    if (path == "/api/v1/state") {
+        return R"({"active_source_id": "cam_new", "capture": {"state": "live"}})";
+    }
+    if (path == "/api/v1/sources") {
+        return R"([{"id": "cam_old", "kind": "file"}])";
+    }
+    if (path == "/api/v1/events") {
+        return R"({"items": [], "total": 0})";
+    }
+    if (path == "/api/v1/events/mark" || path == "/api/v1/events/E1") {
+        return R"({"id": "E1"})";
+    }
+    if (path == "/api/v1/peers") {
+        return R"({"items": []})";
+    }
+    return "{}";
+}
+
+class ModelLifetimeTest : public LocalEngineFixture {
+protected:
+    // Requests to this path are held until the test lets them go.
+    QByteArray stalledPath;
+
+    void SetUp() override {
+        LocalEngineFixture::SetUp();
+        server.setHandler([this](const RecordedRequest& request) {
+            ScriptedResponse answer = ScriptedResponse::json(200, answerFor(request.path));
+            return request.path == stalledPath ? answer.stalled(0) : answer;
+        });
+    }
+
+    // A started model whose connect sequence ran to its end, with both streams stopped again.
+    void buildStarted() {
+        build();
+        model->start();
+        ASSERT_TRUE(orvane::testing::waitUntil([&] { return requestsTo("/api/v1/events/stream") > 0; }));
+        model->sse.stop();
+        model->preview.stop();
+        model->previewPaused.set(true);
+        ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->busy.peek().empty(); }));
+    }
+
+    // The requests other than the two streams' (whose stop may still be on its way).
+    int engineCalls() const {
+        return static_cast<int>(std::count_if(
+            server.requests().begin(), server.requests().end(), [](const RecordedRequest& request) {
+                return request.path != "/api/v1/events/stream" && request.path != "/api/v1/preview.mjpeg";
+            }));
+    }
+
+    // Once `path` is held (and the requests sent alongside it arrived), destroys the model, lets
+    // every answer go and time pass; the engine is asked nothing more.
+    void destroyWhileWaitingFor(const QByteArray& path, const std::vector<QByteArray>& alongside = {}) {
+        ASSERT_TRUE(orvane::testing::waitUntil(
+            [&] {
+                return server.stalledCount() > 0 && requestsTo(path) > 0 &&
+                       std::all_of(alongside.begin(), alongside.end(),
+                                   [&](const QByteArray& other) { return requestsTo(other) > 0; });
+            },
+            15s));
+        const int asked = engineCalls();
+
+        model.reset();
+        server.releaseStalled();
+        for (int step = 0; step < 10; ++step) {
+            orvane::testing::spinFor(20ms);
+            clock.advance(7s);
+        }
+        orvane::testing::spinFor(100ms);
+        EXPECT_EQ(engineCalls(), asked) << "the destroyed model asked the engine again";
+        server.dropConnections();
+    }
+};
+
+struct Case {
+    const char* name;
+    // The request the model comes to wait for, and those sent alongside it.
+    QByteArray stalled;
+    std::vector<QByteArray> alongside;
+    // Whether the model is started (its connect sequence run) before the request is held.
+    bool started;
+    // Starts the loop that comes to wait (building the model first when it is not started).
+    std::function<void()> act;
+};
+
+} // namespace
+
+TEST_F(ModelLifetimeTest, NothingResumesIntoADestroyedModel) {
+    const std::vector<Case> cases = {
+        {"connect: the health answer",
+         "/api/v1/health",
+         {},
+         false,
+         [this] { platform::detach(build().connect()); }},
+        {"connect: the identity", "/api/v1/processor", {}, false, [this] { build().start(); }},
+        {"full refresh",
+         "/api/v1/state",
+         {"/api/v1/sources", "/api/v1/events"},
+         false,
+         [this] { platform::detach(build().connect()); }},
+        {"health tick", "/api/v1/health", {}, true, [this] { clock.advance(6s); }},
+        {"source resync",
+         "/api/v1/sources",
+         {},
+         true,
+         [this] { model->handleSSE("state", R"({"active_source_id": "cam_other"})"); }},
+        {"re-read asked for by the event stream",
+         "/api/v1/events/E1",
+         {},
+         true,
+         [this] { model->handleSSE("analysis", R"({"id": "J1", "event_id": "E1", "state": "done"})"); }},
+        {"guarded write: a command and its state re-read",
+         "/api/v1/engine/ack-wake",
+         {},
+         true,
+         [this] { model->ackWake(); }},
+        {"guarded write: marking an event", "/api/v1/events/mark", {}, true, [this] { model->markEvent(); }},
+        {"guarded write: an applied setting",
+         "/api/v1/settings",
+         {},
+         true,
+         [this] {
+             model->editRecordingEnabled(false);
+             model->applyRecordingEnabled();
+         }},
+        {"source activation",
+         "/api/v1/sources/cam_old/activate",
+         {},
+         true,
+         [this] { model->activateSource("cam_old", "realtime", 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        stalledPath.clear();
+        if (c.started) {
+            buildStarted();
+        }
+        stalledPath = c.stalled;
+        c.act();
+        destroyWhileWaitingFor(c.stalled, c.alongside);
+    }
+}
+
+TEST_F(ModelLifetimeTest, ALaunchWaitingForHealthEndsWithTheModel) {
+    stalledPath = "/api/v1/health";
+    build();
+    choosePreferredProject(project("echo 'status=starting data_dir=/d/runtime'\nexit 3\n"));
+    model->launchLocalEngine();
+    destroyWhileWaitingFor("/api/v1/health");
+}
+
+} // namespace orvane::app::testing
