@@ -302,6 +302,9 @@ void EphemeralSession::startHop(Exchange& exchange, AnswerReader& reader) {
     QNetworkReply* reply = current.body
                                ? manager_->sendCustomRequest(current.request, current.method, *current.body)
                                : manager_->sendCustomRequest(current.request, current.method);
+    // Without a limit the transport reads the socket as fast as the peer sends, ahead of the
+    // reader's own caps; with it, a peer faster than the reader is held back by TCP.
+    reply->setReadBufferSize(readBufferBytes);
     exchange.active = std::make_unique<Transfer>(
         reply, reader, [this, &exchange](const AnswerHead& head) { return redirectFor(exchange, head); },
         clock_, limits_.idle, exchange.deadline);

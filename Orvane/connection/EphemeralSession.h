@@ -103,6 +103,8 @@ public:
 
     // How many redirect hops one exchange follows at most; the next 3xx answer is then the final one.
     static constexpr int maxRedirects = 16;
+    // Bytes of an answer the transport takes from the network before the reader has them.
+    static constexpr qint64 readBufferBytes = 1 << 20;
 
 private:
     class Transfer;

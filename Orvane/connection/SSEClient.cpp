@@ -14,7 +14,8 @@ public:
         : StreamWorker(client.host_, clock,
                        Settings{.delays = {1s, 2s, 4s, 8s, 16s, 30s},
                                 .defaultIdleLimit = 60s,
-                                .maxRedirects = std::nullopt},
+                                .maxRedirects = std::nullopt,
+                                .readBufferCap = readBufferCap},
                        client.makeRequest, client.onConnected)
         , client_(client) {}
 

@@ -34,6 +34,10 @@ public:
     using MessageHandler = std::function<void(const QString& event, const QByteArray& data)>;
     using ConnectedHandler = std::function<void(bool connected)>;
 
+    // Bytes of the answer taken from the network ahead of the framing: a peer that sends faster
+    // than the stream is framed is held back by the transport instead of filling memory.
+    static constexpr qint64 readBufferCap = 1 << 20;
+
     explicit SSEClient(platform::Clock& clock = platform::Clock::system(), QObject* parent = nullptr);
     ~SSEClient() override;
 

@@ -39,8 +39,12 @@ public:
     static std::optional<SSEMessage> readFrame(QByteArrayView frame);
 
 private:
+    // The first frame separator that begins at or after `from`, and its length; -1 when none is
+    // complete yet, with `searchFrom_` set to where the next search takes up the scan.
+    qsizetype nextSeparator(qsizetype from, qsizetype& length);
+
     QByteArray buffer_;
-    // No separator starts before this offset of `buffer_` (searched already).
+    // The bytes before this offset of `buffer_` hold no line feed that could still end a frame.
     qsizetype searchFrom_ = 0;
 };
 

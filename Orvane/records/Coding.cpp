@@ -1,15 +1,10 @@
 #include "records/Coding.h"
 
-#include <array>
-#include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
 namespace orvane::records {
 
 namespace {
-
-// Deep enough for any engine answer; the reader recurses once per level.
-constexpr std::size_t maxDocumentDepth = 512;
 
 const char* kindName(DecodeError::Kind kind) {
     switch (kind) {
@@ -97,6 +92,10 @@ bool ReadContext::mismatch(const boost::json::value& json) {
     return fail(json.is_null() ? DecodeError::Kind::nullValue : DecodeError::Kind::wrongType);
 }
 
+bool ReadContext::tooMuch() {
+    return fail(DecodeError::Kind::corrupted, {}, "a resposta traz mais elementos do que pode ser lido");
+}
+
 DecodeError ReadContext::takeError() const {
     return DecodeError(kind_, field_, path_.text(), detail_);
 }
@@ -126,18 +125,6 @@ int FieldTable::find(std::string_view jsonKey, std::size_t hint) const {
     return -1;
 }
 
-std::optional<DecodeError> parse(std::string_view text, boost::json::storage_ptr storage,
-                                 boost::json::value& out) {
-    boost::json::parse_options options;
-    options.max_depth = maxDocumentDepth;
-    boost::system::error_code ec;
-    out = boost::json::parse(text, ec, std::move(storage), options);
-    if (ec) {
-        return DecodeError(DecodeError::Kind::invalidJSON, {}, {}, ec.message());
-    }
-    return std::nullopt;
-}
-
 std::string serialize(const boost::json::value& json) {
     return boost::json::serialize(json);
 }
@@ -158,6 +145,9 @@ bool readJSONValue(const boost::json::value& json, JSONValue& out, ReadContext& 
         out = static_cast<double>(json.get_uint64());
         return true;
     case boost::json::kind::double_:
+        if (!std::isfinite(json.get_double())) {
+            return ctx.fail(DecodeError::Kind::wrongType);
+        }
         out = json.get_double();
         return true;
     case boost::json::kind::string:
@@ -165,9 +155,12 @@ bool readJSONValue(const boost::json::value& json, JSONValue& out, ReadContext& 
         return true;
     case boost::json::kind::array: {
         const boost::json::array& array = json.get_array();
-        JSONValue::Array elements(array.size());
+        JSONValue::Array elements;
+        if (array.size() <= ctx.remaining() / elementCost<JSONValue>) {
+            elements.reserve(array.size());
+        }
         for (std::size_t i = 0; i < array.size(); ++i) {
-            if (!readJSONValue(array[i], elements[i], ctx)) {
+            if (!ctx.hold(elementCost<JSONValue>) || !readJSONValue(array[i], elements.emplace_back(), ctx)) {
                 ctx.path().atIndex(i);
                 return false;
             }
@@ -178,6 +171,10 @@ bool readJSONValue(const boost::json::value& json, JSONValue& out, ReadContext& 
     case boost::json::kind::object: {
         JSONValue::Object members;
         for (const auto& member : json.get_object()) {
+            if (!ctx.hold(entryCost<JSONValue>)) {
+                ctx.path().atKey(member.key());
+                return false;
+            }
             JSONValue& slot = members[std::string(member.key())];
             if (!readJSONValue(member.value(), slot, ctx)) {
                 ctx.path().atKey(member.key());

@@ -53,9 +53,10 @@
 // keys that match no field are ignored, and when two keys name the same field the later one in the
 // object wins. A required member must be present and not null; an optional member that is absent
 // or null stays absent. Texts read only from strings, booleans only from true and false, numbers
-// (double) from any JSON number, integers from numbers that hold a whole value within the signed
-// 64-bit range (5 and 5.0, not 5.5 nor 2^63); lists and maps read every element by the same rules
-// (null elements only for JSONValue), map keys stay exactly as sent. One failure anywhere fails
+// (double) from any finite JSON number (not 1e400), integers from numbers whose text is a whole
+// value within the signed 64-bit range (5 and 5.0, not 5.5, 2^63 nor -2^63 - 1); lists and maps
+// read every element by the same rules (null elements only for JSONValue), map keys stay exactly
+// as sent. One failure anywhere fails
 // the whole document: there is never a partial record.
 //
 // A failure names its place by field names (not JSON keys) joined by ".", with a list index in
@@ -85,6 +86,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace orvane::records {
@@ -106,9 +108,42 @@ private:
     std::vector<Step> steps_; // innermost first
 };
 
-// State of one reading: the failure, once there is one.
+// State of one reading: the failure, once there is one, and what the reading has taken so far of
+// what one answer may hold.
+//
+// Every list element, map entry and free-form member costs its size before it is read, and a
+// reading that would hold more than its limit fails as a corrupted value. A list therefore grows
+// as its elements arrive, never to the length the document announces, and a short text cannot
+// make the reader build far more than it carries (a page of empty objects read into records of a
+// kilobyte each).
 class ReadContext {
 public:
+    // What a reading from a text of `textBytes` bytes may hold: a fixed allowance and a few times
+    // the text itself.
+    static constexpr std::size_t baseHeldBytes = std::size_t{16} << 20;
+    static constexpr std::size_t heldBytesPerTextByte = 8;
+    static constexpr std::size_t limitForText(std::size_t textBytes) {
+        return baseHeldBytes + heldBytesPerTextByte * textBytes;
+    }
+
+    explicit ReadContext(std::size_t heldLimit = baseHeldBytes)
+        : heldLimit_(heldLimit) {}
+
+    // Takes `bytes` from what the reading may still hold; false (recording the failure) when
+    // that would pass the limit.
+    bool hold(std::size_t bytes) {
+        if (bytes > heldLimit_ - held_) {
+            return tooMuch();
+        }
+        held_ += bytes;
+        return true;
+    }
+    std::size_t remaining() const { return heldLimit_ - held_; }
+    // A context that shares what is left of this one's limit but none of its failure, and taking
+    // back what such a context held.
+    ReadContext detached() const { return ReadContext(heldLimit_ - held_); }
+    void absorb(const ReadContext& detached) { held_ += detached.held_; }
+
     // Records a failure and returns false, so readers can `return ctx.fail(...)`.
     bool fail(DecodeError::Kind kind, std::string_view field = {}, std::string_view detail = {});
     // The failure for a value of the wrong JSON type: null gives nullValue, anything else wrongType.
@@ -117,10 +152,14 @@ public:
     DecodeError takeError() const;
 
 private:
+    bool tooMuch();
+
     DecodeError::Kind kind_ = DecodeError::Kind::corrupted;
     std::string field_;
     std::string detail_;
     FailurePath path_;
+    std::size_t heldLimit_;
+    std::size_t held_ = 0;
 };
 
 // State of one writing: the failure, once there is one.
@@ -184,8 +223,11 @@ const FieldTable& fieldTable() {
     return table;
 }
 
-std::optional<DecodeError> parse(std::string_view text, boost::json::storage_ptr storage,
-                                 boost::json::value& out);
+// The size a list element, or a map entry holding a `U`, takes from a reading.
+template <class U>
+constexpr std::size_t elementCost = sizeof(U);
+template <class U>
+constexpr std::size_t entryCost = sizeof(std::pair<const std::string, U>) + 4 * sizeof(void*);
 std::string serialize(const boost::json::value& json);
 
 bool readJSONValue(const boost::json::value& json, JSONValue& out, ReadContext& ctx);
@@ -232,15 +274,10 @@ struct Coder<std::int64_t> {
             out = *whole;
             return true;
         }
-        if (const double* number = json.if_double()) {
-            // 5.0 is a whole value; 5.5 and anything outside [-2^63, 2^63) are not.
-            const double d = *number;
-            if (d >= -0x1p63 && d < 0x1p63 && std::trunc(d) == d) {
-                out = static_cast<std::int64_t>(d);
-                return true;
-            }
-        }
-        return ctx.mismatch(json); // a uint64 is always above the signed range
+        // The parser holds every number whose text is a whole value in the signed range (5, 5.0,
+        // 5e0) as an integer, exactly; a double is a fraction or out of range (5.5, 2^63, -2^63 - 1),
+        // and a uint64 is always above the range.
+        return ctx.mismatch(json);
     }
     static bool write(std::int64_t value, boost::json::value& out, WriteContext&) {
         out = value;
@@ -253,6 +290,10 @@ struct Coder<double> {
     static bool read(const boost::json::value& json, double& out, ReadContext& ctx) {
         switch (json.kind()) {
         case boost::json::kind::double_:
+            // A number too large for a double (1e400) parses as an infinity, which is no value here.
+            if (!std::isfinite(json.get_double())) {
+                return ctx.fail(DecodeError::Kind::wrongType);
+            }
             out = json.get_double();
             return true;
         case boost::json::kind::int64:
@@ -311,9 +352,13 @@ struct Coder<std::vector<U, A>> {
             return ctx.mismatch(json);
         }
         out.clear();
-        out.resize(array->size());
+        // Room for the whole list at once only when all of it fits in what the reading may still
+        // hold; otherwise the list grows as its elements arrive and the limit ends it.
+        if (array->size() <= ctx.remaining() / detail::elementCost<U>) {
+            out.reserve(array->size());
+        }
         for (std::size_t i = 0; i < array->size(); ++i) {
-            if (!Coder<U>::read((*array)[i], out[i], ctx)) {
+            if (!ctx.hold(detail::elementCost<U>) || !Coder<U>::read((*array)[i], out.emplace_back(), ctx)) {
                 ctx.path().atIndex(i);
                 return false;
             }
@@ -343,6 +388,10 @@ struct Coder<std::map<std::string, U, C, A>> {
         out.clear();
         for (const auto& member : *object) {
             const std::string_view key = member.key();
+            if (!ctx.hold(detail::entryCost<U>)) {
+                ctx.path().atKey(key);
+                return false;
+            }
             U& slot = out.try_emplace(std::string(key)).first->second;
             if (!Coder<U>::read(member.value(), slot, ctx)) {
                 ctx.path().atKey(key);
@@ -436,27 +485,38 @@ private:
     }
 };
 
-// Reads a value of type T (a record, a list of records, a JSONValue, ...) from a parsed document.
+// Parses the text of one JSON document into `storage` (the document lives as long as its memory
+// resource). It keeps the standard grammar, at most 512 levels deep, with one rule of its own for
+// numbers: a number whose text is a whole value within the signed 64-bit range (5, 5.0, 5e0,
+// 9007199254740993) is held as that integer exactly, every other number as a double (5.5, 2^63,
+// 1e400 as an infinity). The integer rule of the coder relies on it, so read only documents parsed
+// here: one parsed elsewhere holds 5.0 as a double, which no integer field takes.
+DecodeResult<boost::json::value> parseDocument(std::string_view text, boost::json::storage_ptr storage = {});
+
+// Reads a value of type T (a record, a list of records, a JSONValue, ...) from a parsed document,
+// holding at most `heldLimit` bytes (see `ReadContext`).
 template <class T>
-DecodeResult<T> decodeValue(const boost::json::value& json) {
+DecodeResult<T> decodeValue(const boost::json::value& json,
+                            std::size_t heldLimit = ReadContext::baseHeldBytes) {
     T value{};
-    ReadContext ctx;
+    ReadContext ctx(heldLimit);
     if (!Coder<T>::read(json, value, ctx)) {
         return ctx.takeError();
     }
     return value;
 }
 
-// Reads a value of type T from the text of one JSON document.
+// Reads a value of type T from the text of one JSON document. The document is parsed into memory
+// of this reading alone, released at once when the reading ends.
 template <class T>
 DecodeResult<T> decode(std::string_view text) {
     unsigned char buffer[4096];
     boost::json::monotonic_resource resource(buffer, sizeof buffer);
-    boost::json::value json;
-    if (auto error = detail::parse(text, &resource, json)) {
-        return std::move(*error);
+    DecodeResult<boost::json::value> json = parseDocument(text, &resource);
+    if (!json) {
+        return json.error();
     }
-    return decodeValue<T>(json);
+    return decodeValue<T>(*json, ReadContext::limitForText(text.size()));
 }
 
 // Writes a value as a JSON value.

@@ -34,6 +34,7 @@ public:
     explicit RawObject(JSONValue::Object members, const UuidSource& uuid = randomUuidText);
     // Any JSON value: an object gives its members, every other value an empty object.
     static RawObject fromValue(const JSONValue& value, const UuidSource& uuid = randomUuidText);
+    static RawObject fromValue(JSONValue&& value, const UuidSource& uuid = randomUuidText);
 
     // The first of "id", "run_id", "job_id" and "path" whose value is a JSON string (an empty string
     // counts), else the UUID text made with the object.

@@ -126,13 +126,8 @@ TEST(Reading, ValuesFollowTheTypeRules) {
     // The ends of the integer range.
     EXPECT_EQ(read(R"({"frames": 9223372036854775807})").frames, std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(read(R"({"frames": -9223372036854775808})").frames, std::numeric_limits<std::int64_t>::min());
-    EXPECT_EQ(read(R"({"frames": -9.2233720368547758e18})").frames, std::numeric_limits<std::int64_t>::min());
-}
-
-TEST(Reading, NullAndAbsentOptionalsReadAsAbsent) {
-    const auto status = read(R"({"device": null, "uptime_s": null, "details": null, "devices": null})");
-    EXPECT_EQ(status, CodingTestStatus{});
-    EXPECT_EQ(read("{}"), CodingTestStatus{});
+    EXPECT_EQ(read(R"({"frames": -9.223372036854775808e18})").frames,
+              std::numeric_limits<std::int64_t>::min());
 }
 
 struct FailureCase {
@@ -141,6 +136,64 @@ struct FailureCase {
     const char* field;
     const char* path;
 };
+
+TEST(Reading, IntegersAreTakenExactlyFromTheNumbersText) {
+    // Whole values in any notation, also beyond what a double holds exactly.
+    const std::pair<const char*, std::int64_t> wholes[] = {
+        {"5.0", 5},
+        {"5e0", 5},
+        {"5E+2", 500},
+        {"0.5e1", 5},
+        {"100e-2", 1},
+        {"-0.0", 0},
+        {"0e-99999", 0},
+        {"1e+00000000000000000000", 1},
+        {"9007199254740993", 9007199254740993},
+        {"9007199254740993.0", 9007199254740993},
+        {"9.007199254740993e15", 9007199254740993},
+        {"-9.2233720368547758e18", -9223372036854775800},
+        {"9.223372036854775807e18", std::numeric_limits<std::int64_t>::max()},
+    };
+    for (const auto& [text, value] : wholes) {
+        const std::string json = std::string(R"({"frames": )") + text + "}";
+        EXPECT_EQ(read(json).frames, value) << text;
+    }
+    // Not whole, or out of range, however close the nearest double is to a whole value.
+    for (const char* text :
+         {"5.5", "1e-5", "1.0000000000000000001", "9007199254740992.5", "-9223372036854775809",
+          "-9.223372036854775809e18", "9223372036854775808", "1e19", "1e400", "-1e400"}) {
+        const std::string json = std::string(R"({"items": [], "total": )") + text + "}";
+        auto result = decode<CodingTestPage>(json);
+        ASSERT_FALSE(result.ok()) << text;
+        EXPECT_EQ(result.error().kind, Kind::wrongType) << text;
+        EXPECT_EQ(result.error().path, "total") << text;
+    }
+    // Numbers keep their value in number and free-form fields, where an integer text reads as well.
+    const auto status = read(R"({"uptime_s": 9007199254740993.0, "details": {"n": 2.50, "m": 1e2}})");
+    EXPECT_EQ(status.uptimeS, 9007199254740992.0);
+    EXPECT_EQ(status.details, (JSONValue::Object{{"n", 2.5}, {"m", 100.0}}));
+}
+
+TEST(Reading, NumbersTooLargeForADoubleFailWithTheirPath) {
+    const FailureCase cases[] = {
+        {R"({"items": [{"uptime_s": 1e400}], "total": 1})", Kind::wrongType, "", "items[0].uptimeS"},
+        {R"({"items": [{"values": [1, -1e400]}], "total": 1})", Kind::wrongType, "", "items[0].values[1]"},
+        {R"({"items": [{"details": {"a": [0, 1e400]}}], "total": 1})", Kind::wrongType, "",
+         "items[0].details.a[1]"},
+    };
+    for (const auto& c : cases) {
+        auto result = decode<CodingTestPage>(c.json);
+        ASSERT_FALSE(result.ok()) << c.json;
+        EXPECT_EQ(result.error().kind, c.kind) << c.json;
+        EXPECT_EQ(result.error().path, c.path) << c.json;
+    }
+}
+
+TEST(Reading, NullAndAbsentOptionalsReadAsAbsent) {
+    const auto status = read(R"({"device": null, "uptime_s": null, "details": null, "devices": null})");
+    EXPECT_EQ(status, CodingTestStatus{});
+    EXPECT_EQ(read("{}"), CodingTestStatus{});
+}
 
 TEST(Reading, FailuresNameTheirCauseAndPlace) {
     const FailureCase cases[] = {
@@ -190,8 +243,8 @@ TEST(Reading, TextThatIsNotOneJSONDocumentFails) {
 }
 
 TEST(Reading, FromAParsedValueAndIntoListsAndValues) {
-    const boost::json::value json = boost::json::parse(R"([{"id": "a"}, {"id": "b", "name": "B"}])");
-    auto devices = decodeValue<std::vector<CodingTestDevice>>(json);
+    const auto json = parseDocument(R"([{"id": "a"}, {"id": "b", "name": "B"}])");
+    auto devices = decodeValue<std::vector<CodingTestDevice>>(*json);
     ASSERT_TRUE(devices.ok());
     EXPECT_EQ(*devices, (std::vector<CodingTestDevice>{{"a", std::nullopt}, {"b", "B"}}));
 

@@ -17,7 +17,7 @@ TEST(JSONValue, ReadsEachJSONFormAsItsCase) {
     };
     const Case cases[] = {
         {"true", Kind::boolean}, {"false", Kind::boolean}, {"0", Kind::number},     {"0.5", Kind::number},
-        {"-7", Kind::number},    {"1e400", Kind::number},  {"\"x\"", Kind::string}, {"null", Kind::null},
+        {"-7", Kind::number},    {"1e300", Kind::number},  {"\"x\"", Kind::string}, {"null", Kind::null},
         {"[]", Kind::array},     {"{}", Kind::object},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,127 @@
+// Answers built to make the reader allocate far more than they carry: a list is never sized to
+// the length the document announces, and what one answer may hold is capped.
+
+#include "records/Coding.h"
+#include "records/EventsPage.h"
+#include "records/JSONValue.h"
+#include "records/RawObject.h"
+#include "records/StreamMessages.h"
+#include "support/PeakMemory.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace orvane::records;
+using orvane::testing::mebibytes;
+using Kind = DecodeError::Kind;
+
+namespace {
+
+// `{"<key>":[<element>,<element>,...]}` of about `bytes` bytes.
+std::string repeated(std::string_view key, std::string_view element, std::size_t bytes) {
+    std::string text = "{\"" + std::string(key) + "\":[";
+    text.reserve(bytes + element.size() + 8);
+    while (text.size() < bytes) {
+        text += element;
+        text += ',';
+    }
+    text.back() = ']';
+    text += '}';
+    return text;
+}
+
+struct BombCase {
+    const char* name;
+    std::string text;
+    Kind kind;
+    const char* pathPrefix;
+};
+
+template <class T>
+void expectBoundedFailure(const BombCase& c) {
+    ASSERT_TRUE(orvane::testing::resetPeakResident());
+    const std::int64_t before = orvane::testing::peakResidentBytes();
+    DecodeResult<T> result = [&] {
+        try {
+            return decode<T>(c.text);
+        } catch (const std::bad_alloc&) {
+            ADD_FAILURE() << c.name << ": the reading ran out of memory";
+            throw;
+        }
+    }();
+    const std::int64_t grown = orvane::testing::peakResidentBytes() - before;
+    ASSERT_FALSE(result.ok()) << c.name;
+    EXPECT_EQ(result.error().kind, c.kind) << c.name << ": " << result.error().what();
+    EXPECT_EQ(result.error().path.rfind(c.pathPrefix, 0), 0u) << c.name << ": " << result.error().path;
+    // The parsed document takes up to about twelve times its text (a 16-byte value per element,
+    // twice while the parser moves them into their array); the records add at most their cap.
+    const auto bound =
+        static_cast<std::int64_t>(12 * c.text.size() + 2 * ReadContext::limitForText(c.text.size())) +
+        mebibytes(16);
+    EXPECT_LT(grown, bound) << c.name << ": " << (grown >> 20) << " MiB";
+}
+
+} // namespace
+
+TEST(HostileAnswers, ListBombsFailAsDecodeErrorsWithinABoundedAllocation) {
+    // Today's engine event is kilobytes in memory: sizing the list to the array's length first
+    // would take gigabytes before the first element fails.
+    expectBoundedFailure<EventsPage>(
+        {"1 MB of zeros", repeated("items", "0", 1'000'000), Kind::wrongType, "items[0]"});
+    expectBoundedFailure<EventsPage>(
+        {"16 MB of zeros", repeated("items", "0", 16'000'000), Kind::wrongType, "items[0]"});
+    // Valid elements: the cap on what one answer holds ends the reading.
+    expectBoundedFailure<EventsPage>(
+        {"4 MB of minimal events", repeated("items", R"({"id":""})", 4'000'000), Kind::corrupted, "items["});
+    expectBoundedFailure<TracksMessage>({"4 MB of minimal tracks",
+                                         repeated("tracks", R"({"id":"t"})", 4'000'000), Kind::corrupted,
+                                         "tracks["});
+    expectBoundedFailure<JSONValue>(
+        {"4 MB of empty free-form objects", repeated("x", "{}", 4'000'000), Kind::corrupted, "x["});
+}
+
+TEST(HostileAnswers, TheCapCountsEveryListMapAndFreeFormElement) {
+    // A limit passed while reading names the element at which it was passed.
+    const DecodeResult<boost::json::value> json =
+        parseDocument(R"({"items":[{"id":"a"},{"id":"b"},{"id":"c"}],"total":3})");
+    ASSERT_TRUE(json.ok());
+    const std::size_t three = 3 * sizeof(Event);
+    ASSERT_TRUE(decodeValue<EventsPage>(*json, three).ok());
+    const DecodeResult<EventsPage> over = decodeValue<EventsPage>(*json, three - 1);
+    ASSERT_FALSE(over.ok());
+    EXPECT_EQ(over.error().kind, Kind::corrupted);
+    EXPECT_EQ(over.error().path, "items[2]");
+    EXPECT_FALSE(over.error().detail.empty());
+
+    const DecodeResult<boost::json::value> members = parseDocument(R"({"a":{"b":[1,2,3]}})");
+    ASSERT_TRUE(members.ok());
+    EXPECT_TRUE(decodeValue<JSONValue>(*members, 10'000).ok());
+    EXPECT_FALSE(decodeValue<JSONValue>(*members, 100).ok());
+
+    // An untyped object never fails on its content, but what it holds counts towards the answer.
+    const std::string raw = repeated("items", "{}", 2'000'000);
+    const DecodeResult<RawObject> object = decode<RawObject>(raw);
+    ASSERT_TRUE(object.ok());
+    EXPECT_TRUE(object->raw.empty());
+}
+
+TEST(HostileAnswers, ARealSizedPageReadsWithinTheCap) {
+    // 2,000 events of about a kilobyte each, as the engine sends them.
+    std::string event =
+        R"({"id":"evt_000001","label":"Evento","source_id":"src_cam_norte","state":"closed",)"
+        R"("start":{"media_pts_s":1200.5,"capture_utc":"2024-05-01T21:12:07.412Z"},)"
+        R"("duration_s":6.25,"track_ids":["trk_1","trk_2"],"hypotheses":[{"kind":"aeronave",)"
+        R"("strength":"moderada","reasons":["piscar regular","trajetoria retilinea"]}],)"
+        R"("keyframes":[{"name":"first","media_pts_s":1200.5},{"name":"peak","media_pts_s":1203.1}],)"
+        R"("context":{"status":"ok","matches":[{"kind":"flight","distance_km":12.4}]}})";
+    std::string page = R"({"items":[)";
+    for (int i = 0; i < 2000; ++i) {
+        page += event;
+        page += ',';
+    }
+    page.back() = ']';
+    page += R"(,"total":2000})";
+    const DecodeResult<EventsPage> result = decode<EventsPage>(page);
+    ASSERT_TRUE(result.ok()) << result.error().what();
+    EXPECT_EQ(result->items->size(), 2000u);
+}
