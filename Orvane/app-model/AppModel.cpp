@@ -108,9 +108,10 @@ AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Servi
         }
     };
     preview.makeRequest = [requests = streamRequests_] { return requests->previewRequest(); };
-    preview.onFrame = [this, alive](const connection::PreviewFrame& frame) {
+    preview.onFrame = [this, alive](const connection::PreviewFrame& frame,
+                                    const connection::PreviewCarry& carried) {
         if (alive) {
-            handleFrame(frame);
+            handleFrame(frame, carried);
         }
     };
     preview.onConnected = [this, alive](bool connected) {

@@ -341,8 +341,8 @@ public:
     void setMenuBarEnabled(bool on);
 
     // ---- Live frames (AppModelLiveFrames.cpp) ------------------------------------------------
-    // A frame of the live preview, on the main thread.
-    void handleFrame(const connection::PreviewFrame& frame);
+    // A frame of the live preview, on the main thread, with what the frames it replaced carried.
+    void handleFrame(const connection::PreviewFrame& frame, const connection::PreviewCarry& carried = {});
     // Keeps, renews or drops the live crop of the live profile track with this frame.
     void updateLiveCrop(const connection::PreviewFrame& frame);
     void clearLiveCrop();

@@ -9,10 +9,6 @@ namespace orvane::app {
 
 namespace {
 
-bool finite(const std::optional<double>& value) {
-    return value && std::isfinite(*value);
-}
-
 std::optional<std::string> activeSourceOf(const std::optional<records::EngineState>& state) {
     return state ? state->activeSourceId : std::nullopt;
 }
@@ -24,15 +20,47 @@ std::optional<std::int64_t> captureGenerationOf(const std::optional<records::Eng
     return std::nullopt;
 }
 
+// A held crop stays only while it belongs to the followed track, the engine's active source, the
+// current endpoint generation and the capture run of the frame at hand; otherwise it is cleared.
+void keepLiveCropOnlyIfCurrent(AppModel& model, const std::string& trackID,
+                               const std::optional<std::int64_t>& captureGeneration) {
+    const std::optional<LiveCrop>& held = model.liveCrop.peek();
+    if (!held) {
+        return;
+    }
+    const connection::EndpointGeneration& endpoint = model.epochs.current;
+    const bool stillValid = held->trackID == trackID &&
+                            held->sourceID == activeSourceOf(model.state.peek()) &&
+                            held->profileID == endpoint.profileID && held->generation == endpoint.counter &&
+                            held->captureGeneration == captureGeneration;
+    if (!stillValid) {
+        model.clearLiveCrop();
+    }
+}
+
 } // namespace
 
-void AppModel::handleFrame(const connection::PreviewFrame& frame) {
+void AppModel::handleFrame(const connection::PreviewFrame& frame, const connection::PreviewCarry& carried) {
     if (previewPaused.peek()) {
         return;
     }
     if (frame.seq < 0) {
         return;
     }
+    // First what the frames replaced on the way would have left behind, had each come.
+    if (carried.stars) {
+        lastStars.set(*carried.stars);
+    }
+    if (carried.measurement) {
+        updateLiveCrop(*carried.measurement);
+    }
+    if (const std::optional<std::string> trackID = liveProfileTrackID()) {
+        for (const std::optional<std::int64_t>& generation : carried.generations) {
+            keepLiveCropOnlyIfCurrent(*this, *trackID,
+                                      generation ? generation : captureGenerationOf(state.peek()));
+        }
+    }
+
     latestFrame.set(frame);
     lastFrameReceivedAt.set(frame.receivedAt);
     if (frame.overlay && frame.overlay->stars) {
@@ -43,6 +71,8 @@ void AppModel::handleFrame(const connection::PreviewFrame& frame) {
 
 void AppModel::updateLiveCrop(const connection::PreviewFrame& frame) {
     const std::optional<std::string> trackID = liveProfileTrackID();
+    // The preview carries a replaced frame's measurement of this track along.
+    preview.follow(trackID);
     if (!trackID) {
         return;
     }
@@ -53,43 +83,18 @@ void AppModel::updateLiveCrop(const connection::PreviewFrame& frame) {
         frame.overlay && frame.overlay->generation ? frame.overlay->generation : captureGenerationOf(engine);
     const connection::EndpointGeneration& endpoint = epochs.current;
 
-    if (const std::optional<LiveCrop>& held = liveCrop.peek()) {
-        const bool stillValid = held->trackID == *trackID && held->sourceID == sourceID &&
-                                held->profileID == endpoint.profileID &&
-                                held->generation == endpoint.counter &&
-                                held->captureGeneration == captureGeneration;
-        if (!stillValid) {
-            clearLiveCrop();
-        }
-    }
+    keepLiveCropOnlyIfCurrent(*this, *trackID, captureGeneration);
 
     const auto takeNewCrop = [&]() -> bool {
-        const std::optional<records::OverlayPayload>& overlay = frame.overlay;
-        if (!overlay || !overlay->tracks || !records::hasPixelSpace(*overlay)) {
-            return false;
-        }
         if (!frame.image) {
             return false;
         }
-        const auto found = std::find_if(overlay->tracks->begin(), overlay->tracks->end(),
-                                        [&](const records::OverlayTrack& t) { return t.id == *trackID; });
-        if (found == overlay->tracks->end()) {
+        const records::OverlayTrack* found = connection::measuredTrack(frame.overlay, frame.seq, *trackID);
+        if (found == nullptr) {
             return false;
         }
         const records::OverlayTrack& measured = *found;
-        if (measured.observedThisFrame != true) {
-            return false;
-        }
-        if (measured.frameSeq != frame.seq) {
-            return false;
-        }
-        if (!finite(measured.x) || !finite(measured.y) || !finite(measured.w) || !finite(measured.h) ||
-            !(*measured.w > 0.0) || !(*measured.h > 0.0)) {
-            return false;
-        }
-        if (!finite(overlay->w) || !finite(overlay->h)) {
-            return false;
-        }
+        const records::OverlayPayload& overlay = *frame.overlay;
 
         LiveCrop crop;
         crop.trackID = *trackID;
@@ -108,7 +113,7 @@ void AppModel::updateLiveCrop(const connection::PreviewFrame& frame) {
         const double w = *measured.w;
         const double h = *measured.h;
         liveCropBox.set(QRectF(*measured.x - w * 0.5, *measured.y - h * 0.5, w, h));
-        liveCropOverlaySize.set(QSizeF(*overlay->w, *overlay->h));
+        liveCropOverlaySize.set(QSizeF(*overlay.w, *overlay.h));
         liveCropStale.set(false);
         return true;
     };

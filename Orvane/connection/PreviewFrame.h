@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace orvane::connection {
 
@@ -27,5 +28,12 @@ struct PreviewFrame {
     // When the frame was built, after its picture was decoded.
     platform::WallTime receivedAt{};
 };
+
+// The track `trackID` as the overlay of frame `seq` measured it: the first overlay track with that
+// id, when the overlay has a finite pixel space, the track was observed in this very frame (its
+// `frameSeq` is `seq`) and its box is finite with a width and height above 0. Nothing otherwise.
+// The picture is not looked at.
+const records::OverlayTrack* measuredTrack(const std::optional<records::OverlayPayload>& overlay,
+                                           std::int64_t seq, std::string_view trackID);
 
 } // namespace orvane::connection

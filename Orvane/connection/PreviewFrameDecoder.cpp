@@ -27,7 +27,10 @@ std::string_view unsigned_(std::string_view text) {
 } // namespace
 
 PreviewFrameDecoder::PreviewFrameDecoder(platform::Clock& clock)
-    : clock_(clock) {}
+    : clock_(clock)
+    , pool_(platform::PictureBufferPool::create()) {
+    jpeg_.setBufferPool(pool_);
+}
 
 std::int64_t PreviewFrameDecoder::readSequence(const std::optional<QByteArray>& value) {
     if (!value || value->isEmpty()) {
@@ -56,6 +59,12 @@ std::optional<double> PreviewFrameDecoder::readMediaTime(const std::optional<QBy
 }
 
 PreviewFrame PreviewFrameDecoder::decode(const PreviewPartHeaders& headers, QByteArrayView body) {
+    PreviewFrame frame = readHeaders(headers);
+    decodePicture(frame, body);
+    return frame;
+}
+
+PreviewFrame PreviewFrameDecoder::readHeaders(const PreviewPartHeaders& headers) {
     PreviewFrame frame;
     frame.seq = readSequence(header(headers, "x-frame-seq"));
     frame.mediaPts = readMediaTime(header(headers, "x-media-pts"));
@@ -67,16 +76,18 @@ PreviewFrame PreviewFrameDecoder::decode(const PreviewPartHeaders& headers, QByt
         frame.overlay =
             records::readOverlayHeader(std::string_view(overlay->constData(), std::size_t(overlay->size())));
     }
-    if (frame.seq >= 0 && !body.isEmpty()) {
-        frame.image = decodePicture(body, frame.overlay);
-    }
-    frame.receivedAt = clock_.now();
     return frame;
 }
 
-std::optional<QImage>
-PreviewFrameDecoder::decodePicture(QByteArrayView body,
-                                   const std::optional<records::OverlayPayload>& overlay) {
+void PreviewFrameDecoder::decodePicture(PreviewFrame& frame, QByteArrayView body) {
+    if (frame.seq >= 0 && !body.isEmpty()) {
+        frame.image = picture(body, frame.overlay);
+    }
+    frame.receivedAt = clock_.now();
+}
+
+std::optional<QImage> PreviewFrameDecoder::picture(QByteArrayView body,
+                                                   const std::optional<records::OverlayPayload>& overlay) {
     if (!platform::JpegDecoder::looksLikeJpeg(body)) {
         // Not a JPEG: whatever other picture format Qt reads.
         QImage image = QImage::fromData(body);

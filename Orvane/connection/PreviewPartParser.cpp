@@ -3,13 +3,15 @@
 #include "connection/SSEFraming.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace orvane::connection {
 
 namespace {
 
-constexpr QByteArrayView crLfCrLf = "\r\n\r\n";
-constexpr QByteArrayView lfLf = "\n\n";
+// Bytes added at a time behind bytes already held, so that a body that begins in them is gathered
+// into its own array rather than copied into the buffer first.
+constexpr qsizetype sliceBytes = 16 * 1024;
 
 QByteArrayView trimHorizontal(QByteArrayView text) {
     auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -20,6 +22,46 @@ QByteArrayView trimHorizontal(QByteArrayView text) {
         text.chop(1);
     }
     return text;
+}
+
+struct Terminator {
+    qsizetype at;
+    qsizetype size;
+};
+
+// The first empty line of a header block `data`: the first LF LF or CR LF CR LF in it, looked for
+// from `from` on (nothing before can hold one). Stops at line feeds only, each once; `resume` is
+// where a later search must start again (a line feed whose next bytes have not arrived yet).
+std::optional<Terminator> findEmptyLine(QByteArrayView data, qsizetype from, qsizetype& resume) {
+    const char* const begin = data.data();
+    const qsizetype size = data.size();
+    qsizetype i = from;
+    while (i < size) {
+        const void* found = std::memchr(begin + i, '\n', std::size_t(size - i));
+        if (found == nullptr) {
+            break;
+        }
+        i = static_cast<const char*>(found) - begin;
+        if (i + 1 >= size) {
+            resume = i;
+            return std::nullopt;
+        }
+        if (begin[i + 1] == '\n') {
+            return Terminator{i, 2};
+        }
+        if (i > 0 && begin[i - 1] == '\r' && begin[i + 1] == '\r') {
+            if (i + 2 >= size) {
+                resume = i;
+                return std::nullopt;
+            }
+            if (begin[i + 2] == '\n') {
+                return Terminator{i - 1, 4};
+            }
+        }
+        ++i;
+    }
+    resume = size;
+    return std::nullopt;
 }
 
 } // namespace
@@ -72,107 +114,180 @@ PreviewPartParser::Length PreviewPartParser::readLength(const std::optional<QByt
 
 std::vector<PreviewPart> PreviewPartParser::append(QByteArrayView bytes) {
     std::vector<PreviewPart> parts;
-    buffer_.append(bytes);
+    QByteArrayView input = bytes;
+    bool borrowed = false;
     for (;;) {
-        if (!buffer_.startsWith(boundary)) {
-            const qsizetype at = buffer_.indexOf(boundary);
-            if (at < 0) {
-                // Only the last bytes can still be the beginning of a boundary.
-                dropFront(buffer_.size() - std::min(buffer_.size(), boundary.size() - 1));
+        if (phase_ == Phase::sized) {
+            if (!fillBody(input)) {
                 break;
             }
-            dropFront(at);
-        }
-
-        if (!headers_) {
-            const std::optional<Terminator> terminator = findTerminator(boundary.size());
-            if (!terminator) {
-                if (buffer_.size() - boundary.size() > headerCap) {
-                    dropBroken(boundary.size());
-                    continue;
-                }
-                break;
-            }
-            if (terminator->at - boundary.size() > headerCap) {
-                dropBroken(terminator->at + terminator->size);
-                continue;
-            }
-            headers_ = parseHeaders(
-                QByteArrayView(buffer_).sliced(boundary.size(), terminator->at - boundary.size()));
-            bodyStart_ = terminator->at + terminator->size;
-            boundarySearchedTo_ = bodyStart_;
-        }
-
-        const auto lengthHeader = headers_->constFind(QByteArrayLiteral("content-length"));
-        const Length length =
-            readLength(lengthHeader == headers_->cend() ? std::nullopt
-                                                        : std::optional<QByteArray>(lengthHeader.value()));
-        qsizetype end = 0;
-        if (length.kind == Length::Kind::broken) {
-            dropBroken(bodyStart_);
+            finishSizedBody(parts);
             continue;
         }
-        if (length.kind == Length::Kind::bytes) {
-            if (buffer_.size() - bodyStart_ < length.bytes) {
-                break;
-            }
-            end = bodyStart_ + length.bytes;
-        } else {
-            const qsizetype next = buffer_.indexOf(boundary, boundarySearchedTo_);
-            if (next < 0) {
-                if (buffer_.size() - bodyStart_ > bodyCap) {
-                    dropBroken(bodyStart_);
-                    continue;
+        if (!input.isEmpty()) {
+            if (consumed_ == buffer_.size()) {
+                // Nothing held: cut straight from the caller's bytes; what is left is copied below.
+                buffer_ = QByteArray::fromRawData(input.data(), input.size());
+                consumed_ = 0;
+                scanned_ = 0;
+                borrowed = true;
+                input = {};
+            } else {
+                if (consumed_ > 0) {
+                    buffer_.remove(0, consumed_);
+                    consumed_ = 0;
                 }
-                boundarySearchedTo_ = std::max(bodyStart_, buffer_.size() - (boundary.size() - 1));
-                break;
+                const qsizetype slice = std::min(input.size(), sliceBytes);
+                buffer_.append(input.first(slice));
+                input = input.sliced(slice);
             }
-            end = next;
         }
-        parts.push_back(PreviewPart{std::move(*headers_), buffer_.mid(bodyStart_, end - bodyStart_)});
-        dropFront(end);
+        while (step(parts)) {
+        }
+        if (phase_ != Phase::sized && input.isEmpty()) {
+            break;
+        }
+    }
+    if (borrowed) {
+        // Never keep a view of the caller's bytes.
+        buffer_ = QByteArrayView(buffer_).sliced(consumed_).toByteArray();
+        consumed_ = 0;
+    } else if (consumed_ == buffer_.size()) {
+        buffer_.clear();
+        consumed_ = 0;
     }
     return parts;
 }
 
 void PreviewPartParser::reset() {
+    phase_ = Phase::boundary;
     buffer_.clear();
-    headers_.reset();
-    bodyStart_ = 0;
-    terminatorSearchedTo_ = 0;
-    boundarySearchedTo_ = 0;
+    consumed_ = 0;
+    scanned_ = 0;
+    headers_.clear();
+    length_ = 0;
+    body_.clear();
 }
 
-std::optional<PreviewPartParser::Terminator> PreviewPartParser::findTerminator(qsizetype from) {
-    const qsizetype start = std::max(from, terminatorSearchedTo_);
-    const qsizetype crLf = buffer_.indexOf(crLfCrLf, start);
-    // An LF LF counts when it begins before the first CR LF CR LF (or when there is none).
-    const qsizetype window = crLf < 0 ? buffer_.size() : crLf;
-    const qsizetype lf = QByteArrayView(buffer_).first(window).indexOf(lfLf, start);
-    if (lf >= 0) {
-        return Terminator{lf, lfLf.size()};
+bool PreviewPartParser::step(std::vector<PreviewPart>& parts) {
+    switch (phase_) {
+    case Phase::boundary:
+        return findBoundary();
+    case Phase::headers:
+        return readHeaderBlock(parts);
+    case Phase::unsized:
+        return findBodyEnd(parts);
+    case Phase::sized:
+        break;
     }
-    if (crLf >= 0) {
-        return Terminator{crLf, crLfCrLf.size()};
-    }
-    // A terminator can still begin in the last three bytes searched.
-    terminatorSearchedTo_ = std::max(from, buffer_.size() - (crLfCrLf.size() - 1));
-    return std::nullopt;
+    return false;
 }
 
-void PreviewPartParser::dropFront(qsizetype count) {
-    if (count > 0) {
-        buffer_.remove(0, count);
-        headers_.reset();
-        bodyStart_ = 0;
-        terminatorSearchedTo_ = 0;
-        boundarySearchedTo_ = 0;
+bool PreviewPartParser::findBoundary() {
+    const QByteArrayView data = QByteArrayView(buffer_).sliced(consumed_);
+    const qsizetype at = data.indexOf(boundary, scanned_);
+    if (at < 0) {
+        // Only the last bytes can still be the beginning of a boundary.
+        consume(data.size() - std::min(data.size(), boundary.size() - 1));
+        return false;
     }
+    consume(at + boundary.size());
+    phase_ = Phase::headers;
+    return true;
 }
 
-void PreviewPartParser::dropBroken(qsizetype count) {
+bool PreviewPartParser::readHeaderBlock(std::vector<PreviewPart>& parts) {
+    const QByteArrayView data = QByteArrayView(buffer_).sliced(consumed_);
+    qsizetype resume = 0;
+    const std::optional<Terminator> terminator = findEmptyLine(data, scanned_, resume);
+    if (!terminator) {
+        if (data.size() > headerCap) {
+            broken(); // the next boundary is looked for from the end of this one
+            return true;
+        }
+        scanned_ = resume;
+        return false;
+    }
+    if (terminator->at > headerCap) {
+        consume(terminator->at + terminator->size);
+        broken();
+        return true;
+    }
+    headers_ = parseHeaders(data.first(terminator->at));
+    consume(terminator->at + terminator->size);
+
+    const auto lengthHeader = headers_.constFind(QByteArrayLiteral("content-length"));
+    const Length length = readLength(
+        lengthHeader == headers_.cend() ? std::nullopt : std::optional<QByteArray>(lengthHeader.value()));
+    switch (length.kind) {
+    case Length::Kind::broken:
+        broken();
+        return true;
+    case Length::Kind::absent:
+        phase_ = Phase::unsized;
+        return true;
+    case Length::Kind::bytes:
+        break;
+    }
+    length_ = length.bytes;
+    body_ = QByteArray();
+    body_.reserve(length_);
+    QByteArrayView held = QByteArrayView(buffer_).sliced(consumed_);
+    consume(std::min(held.size(), length_));
+    phase_ = Phase::sized;
+    if (!fillBody(held)) {
+        return false; // every held byte is in the body now; the rest comes with the next bytes
+    }
+    finishSizedBody(parts);
+    return true;
+}
+
+bool PreviewPartParser::findBodyEnd(std::vector<PreviewPart>& parts) {
+    const QByteArrayView data = QByteArrayView(buffer_).sliced(consumed_);
+    const qsizetype at = data.indexOf(boundary, scanned_);
+    if (at < 0) {
+        if (data.size() > bodyCap) {
+            broken();
+            return true;
+        }
+        scanned_ = std::max<qsizetype>(0, data.size() - (boundary.size() - 1));
+        return false;
+    }
+    parts.push_back(PreviewPart{std::move(headers_), data.first(at).toByteArray()});
+    headers_ = {};
+    consume(at);
+    phase_ = Phase::boundary;
+    return true;
+}
+
+bool PreviewPartParser::fillBody(QByteArrayView& bytes) {
+    const qsizetype take = std::min(bytes.size(), length_ - body_.size());
+    body_.append(bytes.first(take));
+    bytes = bytes.sliced(take);
+    return body_.size() == length_;
+}
+
+void PreviewPartParser::finishSizedBody(std::vector<PreviewPart>& parts) {
+    parts.push_back(PreviewPart{std::move(headers_), std::move(body_)});
+    headers_ = {};
+    body_ = QByteArray();
+    length_ = 0;
+    phase_ = Phase::boundary;
+    scanned_ = 0;
+}
+
+void PreviewPartParser::consume(qsizetype count) {
+    consumed_ += count;
+    scanned_ = 0;
+}
+
+void PreviewPartParser::broken() {
     ++brokenParts_;
-    dropFront(count);
+    headers_.clear();
+    body_ = QByteArray();
+    length_ = 0;
+    phase_ = Phase::boundary;
+    scanned_ = 0;
 }
 
 } // namespace orvane::connection

@@ -1,10 +1,14 @@
 #pragma once
 // Cutting the engine's MJPEG preview body ("multipart/x-mixed-replace") into parts.
 //
-// Each part is the boundary "--qorframe", a block of header lines ended by an empty line (CR LF
-// CR LF or LF LF, whichever comes first), and a body: exactly "content-length" bytes when the part
-// announces a length, otherwise every byte up to the next boundary (a line end before that boundary
-// stays in the body). Bytes before a boundary are skipped.
+// Each part is the boundary "--qorframe", a block of header lines ended by the first empty line
+// (CR LF CR LF or LF LF, whichever comes first), and a body: exactly "content-length" bytes when the
+// part announces a length, otherwise every byte up to the next boundary (a line end before that
+// boundary stays in the body). Bytes before a boundary are skipped.
+//
+// Every byte is looked at once: each search resumes where the previous one stopped, so the cost is
+// linear in what the peer sends however it chunks or frames it. A body with a length is gathered
+// straight into an array of its own as its bytes arrive, so a part is never copied again once cut.
 //
 // Memory is bounded whatever the peer sends: a header block longer than `headerCap`, a length that
 // is negative, unreadable or above `bodyCap`, and a body without length that grows past `bodyCap`
@@ -42,7 +46,7 @@ public:
     void reset();
 
     // Bytes held while waiting for the rest of a part.
-    qsizetype bufferedBytes() const { return buffer_.size(); }
+    qsizetype bufferedBytes() const { return buffer_.size() - consumed_ + body_.size(); }
     // Parts dropped as broken since the parser was made.
     std::uint64_t brokenParts() const { return brokenParts_; }
 
@@ -60,21 +64,34 @@ public:
     static Length readLength(const std::optional<QByteArray>& value);
 
 private:
-    struct Terminator {
-        qsizetype at;
-        qsizetype size;
+    enum class Phase {
+        boundary, // looking for the next boundary
+        headers,  // after a boundary, looking for the empty line that ends its headers
+        sized,    // gathering a body of known length into `body_`
+        unsized,  // looking for the boundary that ends a body without length
     };
-    std::optional<Terminator> findTerminator(qsizetype from);
-    void dropFront(qsizetype count);
-    void dropBroken(qsizetype count);
 
+    // One step over the buffered bytes; false when it needs more bytes.
+    bool step(std::vector<PreviewPart>& parts);
+    bool findBoundary();
+    bool readHeaderBlock(std::vector<PreviewPart>& parts);
+    bool findBodyEnd(std::vector<PreviewPart>& parts);
+    // Takes bytes for the sized body from the buffer; true once it is complete.
+    bool fillBody(QByteArrayView& bytes);
+    void finishSizedBody(std::vector<PreviewPart>& parts);
+    void consume(qsizetype count);
+    void broken();
+
+    Phase phase_ = Phase::boundary;
+    // Received bytes from `consumed_` on are not yet cut; `scanned_` (relative to `consumed_`) is how
+    // far the search of the current phase has gone.
     QByteArray buffer_;
-    // While the buffer begins with a boundary: the headers of that part once read, where its body
-    // starts, and how far the searches for its terminator and for the next boundary have gone.
-    std::optional<PreviewPartHeaders> headers_;
-    qsizetype bodyStart_ = 0;
-    qsizetype terminatorSearchedTo_ = 0;
-    qsizetype boundarySearchedTo_ = 0;
+    qsizetype consumed_ = 0;
+    qsizetype scanned_ = 0;
+    // The part being read.
+    PreviewPartHeaders headers_;
+    qsizetype length_ = 0;
+    QByteArray body_;
     std::uint64_t brokenParts_ = 0;
 };
 

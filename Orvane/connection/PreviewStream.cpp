@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QNetworkReply>
 #include <QUrlQuery>
+#include <utility>
 
 namespace orvane::connection {
 
@@ -89,12 +90,8 @@ protected:
 
     void received(const QByteArray& bytes) override {
         if (!usingNativeParts_) {
-            // Of the parts completed together only the newest becomes a frame: the older ones
-            // would be replaced before the main thread took them, and decoding them would only
-            // let the picture fall behind the engine.
-            std::vector<PreviewPart> parts = parser_.append(bytes);
-            if (!parts.empty()) {
-                deliver(parts.back().headers, parts.back().body);
+            for (PreviewPart& part : parser_.append(bytes)) {
+                offer(part.headers, std::move(part.body));
             }
             return;
         }
@@ -109,7 +106,8 @@ protected:
         }
         if (nativePartExpectedLength_ && nativePartBuffer_.size() >= *nativePartExpectedLength_) {
             const PreviewPartHeaders headers = nativePartHeaders_.value_or(PreviewPartHeaders{});
-            deliver(headers, QByteArrayView(nativePartBuffer_).first(*nativePartExpectedLength_));
+            nativePartBuffer_.truncate(*nativePartExpectedLength_);
+            offer(headers, std::move(nativePartBuffer_));
             clearNativePart();
         }
     }
@@ -125,11 +123,35 @@ protected:
 
     void stopped() override { resetParseState(); }
 
+public:
+    // Decodes the waiting part and posts it, unless the main thread has yet to take the frame before.
+    void deliverWaiting() {
+        if (!waiting_ || !stream_.claimMailbox()) {
+            return;
+        }
+        Waiting shown = std::move(*waiting_);
+        waiting_.reset();
+        decoder_.decodePicture(shown.frame, shown.body);
+        shown.body = QByteArray();
+
+        PreviewCarry carried =
+            carry_.take(shown.frame, stream_.followed(), [this](PreviewFrame& frame, QByteArrayView body) {
+                decoder_.decodePicture(frame, body);
+            });
+        stream_.postFrame(connection(), std::move(shown.frame), std::move(carried));
+    }
+
 private:
+    // A part whose headers are read and whose picture is not decoded yet.
+    struct Waiting {
+        PreviewFrame frame;
+        QByteArray body;
+    };
+
     // At every answer: a part without length that is still held ends here.
     void flushNativePart() {
         if (usingNativeParts_ && nativePartHeaders_ && !nativePartBuffer_.isEmpty()) {
-            deliver(*nativePartHeaders_, nativePartBuffer_);
+            offer(*nativePartHeaders_, std::move(nativePartBuffer_));
         }
         clearNativePart();
     }
@@ -141,14 +163,29 @@ private:
         nativePartBroken_ = false;
     }
 
-    void deliver(const PreviewPartHeaders& headers, QByteArrayView body) {
-        stream_.postFrame(connection(), decoder_.decode(headers, body));
+    void offer(const PreviewPartHeaders& headers, QByteArray body) {
+        PreviewFrame frame = PreviewFrameDecoder::readHeaders(headers);
+        if (frame.seq < 0) {
+            // Not a frame: it goes out only when no frame is on its way, and is never decoded.
+            if (!waiting_ && !stream_.mailboxHoldsFrame()) {
+                decoder_.decodePicture(frame, {});
+                stream_.postFrame(connection(), std::move(frame), PreviewCarry{});
+            }
+            return;
+        }
+        if (waiting_) {
+            carry_.replaced(std::move(waiting_->frame), std::move(waiting_->body), stream_.followed());
+        }
+        waiting_ = Waiting{std::move(frame), std::move(body)};
+        deliverWaiting();
     }
 
     void resetParseState() {
         parser_.reset();
         usingNativeParts_ = false;
         clearNativePart();
+        waiting_.reset();
+        carry_.clear();
     }
 
     PreviewStream& stream_;
@@ -160,12 +197,17 @@ private:
     QByteArray nativePartBuffer_;
     std::optional<qsizetype> nativePartExpectedLength_;
     bool nativePartBroken_ = false;
+    // The newest frame part not yet decoded, and what the parts it replaced carried.
+    std::optional<Waiting> waiting_;
+    PreviewCarryBuilder carry_;
 };
 
 PreviewStream::PreviewStream(platform::Clock& clock, QObject* parent)
     : QObject(parent)
     , host_(*this, QStringLiteral("local.orvane.preview")) {
-    host_.launch(std::make_unique<Worker>(*this, clock));
+    auto worker = std::make_unique<Worker>(*this, clock);
+    worker_ = worker.get();
+    host_.launch(std::move(worker));
 }
 
 PreviewStream::~PreviewStream() = default;
@@ -178,12 +220,39 @@ void PreviewStream::stop() {
     host_.stop();
 }
 
-void PreviewStream::postFrame(std::int64_t seq, PreviewFrame frame) {
+void PreviewStream::follow(std::optional<std::string> trackID) {
+    std::lock_guard lock(mailboxLock_);
+    followed_ = std::move(trackID);
+}
+
+std::optional<std::string> PreviewStream::followed() {
+    std::lock_guard lock(mailboxLock_);
+    return followed_;
+}
+
+bool PreviewStream::claimMailbox() {
+    std::lock_guard lock(mailboxLock_);
+    if (mailbox_ && mailbox_->frame.seq >= 0) {
+        wakeWorker_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool PreviewStream::mailboxHoldsFrame() {
+    std::lock_guard lock(mailboxLock_);
+    return mailbox_ && mailbox_->frame.seq >= 0;
+}
+
+void PreviewStream::postFrame(std::int64_t seq, PreviewFrame frame, PreviewCarry carried) {
     bool wasEmpty = false;
     {
         std::lock_guard lock(mailboxLock_);
+        if (frame.seq < 0 && mailbox_ && mailbox_->frame.seq >= 0) {
+            return; // a part that is not a frame never takes the place of one
+        }
         wasEmpty = !mailbox_.has_value();
-        mailbox_ = Pending{seq, std::move(frame)};
+        mailbox_ = Pending{seq, std::move(frame), std::move(carried)};
     }
     if (wasEmpty) {
         QMetaObject::invokeMethod(
@@ -193,12 +262,20 @@ void PreviewStream::postFrame(std::int64_t seq, PreviewFrame frame) {
 
 void PreviewStream::deliverFrame() {
     std::optional<Pending> pending;
+    bool wake = false;
     {
         std::lock_guard lock(mailboxLock_);
         pending.swap(mailbox_);
+        wake = std::exchange(wakeWorker_, false);
+    }
+    if (wake) {
+        // The next picture is decoded while this frame is handled.
+        Worker* worker = worker_;
+        QMetaObject::invokeMethod(
+            worker, [worker] { worker->deliverWaiting(); }, Qt::QueuedConnection);
     }
     if (pending && host_.isActive(pending->seq) && onFrame) {
-        onFrame(pending->frame);
+        onFrame(pending->frame, pending->carried);
     }
 }
 

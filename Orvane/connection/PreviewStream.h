@@ -9,10 +9,15 @@
 // Every connection attempt takes the next number; only the one connection that is current may
 // reach the owner. A frame, or a connected flag, that was posted by a connection that has since
 // ended, been replaced or been stopped is dropped by one locked comparison before the owner sees it.
-// Frames do not queue up: a frame that arrives while the previous one still waits for the main
-// thread takes its place, so a busy main thread always gets the newest picture. Likewise, of the
-// parts that arrive together only the newest is decoded, and a reader that falls behind holds the
-// engine back through the connection instead of buffering its bytes.
+//
+// Frames do not queue up, and only pictures that will be shown are decoded. Every part's headers
+// are read as it arrives; its picture is decoded only once the main thread has taken the frame
+// before it. Until then the part waits, undecoded, and a newer part takes its place, so a busy main
+// thread always gets the newest picture. What a replaced frame carried that the owner keeps beyond
+// one frame (its stars, and its measurement of the track the owner follows, with its picture) goes
+// along with the frame delivered in the end (`PreviewCarry`). A part that is not a frame (no usable
+// number) never takes the place of one. A reader that falls behind holds the engine back through
+// the connection instead of buffering its bytes.
 //
 // After a connection ends for any reason (a refused status, a transport failure, the end of the
 // body, silence longer than the request's time-out) the stream reconnects by itself after 1, 2, 4,
@@ -22,6 +27,7 @@
 // A multipart answer is cut by `PreviewPartParser`; any other 2xx answer is one part whose headers
 // are the answer's own. Redirects are followed only as `RedirectRule` allows.
 
+#include "connection/PreviewCarry.h"
 #include "connection/PreviewFrame.h"
 #include "connection/StreamWorkerHost.h"
 #include "platform/Clock.h"
@@ -32,6 +38,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace orvane::connection {
 
@@ -41,7 +48,7 @@ public:
     // Builds the request of each connection attempt; called on the stream's own thread, so whatever
     // it reads must be safe to read from there. Nothing: no connection and no retry until `start()`.
     using RequestMaker = std::function<std::optional<QNetworkRequest>()>;
-    using FrameHandler = std::function<void(const PreviewFrame& frame)>;
+    using FrameHandler = std::function<void(const PreviewFrame& frame, const PreviewCarry& carried)>;
     using ConnectedHandler = std::function<void(bool connected)>;
 
     // Silence after which a connection is given up when its request sets no time-out of its own.
@@ -59,7 +66,7 @@ public:
 
     // Set by the owner once, before the first `start()`.
     RequestMaker makeRequest;
-    // Every current frame, on the thread of creation.
+    // Every current frame, with what the frames it replaced carried, on the thread of creation.
     FrameHandler onFrame;
     // True once per connection at its first 2xx answer; false whenever a connection ends.
     ConnectedHandler onConnected;
@@ -70,20 +77,33 @@ public:
     void start();
     void stop();
 
+    // The live track whose measurements the owner keeps (its live crop); a replaced frame that
+    // measured it is carried to the owner. Callable from any thread.
+    void follow(std::optional<std::string> trackID);
+
 private:
     class Worker;
     friend class Worker;
 
-    void postFrame(std::int64_t seq, PreviewFrame frame);
+    // Whether a frame may be decoded for the main thread now: false while one still waits for it
+    // (the main thread then wakes the worker when it takes that one).
+    bool claimMailbox();
+    bool mailboxHoldsFrame();
+    void postFrame(std::int64_t seq, PreviewFrame frame, PreviewCarry carried);
     void deliverFrame();
+    std::optional<std::string> followed();
 
-    // The newest frame not yet taken by the main thread, with the connection that read it.
+    // The frame not yet taken by the main thread, with the connection that read it.
     struct Pending {
         std::int64_t seq;
         PreviewFrame frame;
+        PreviewCarry carried;
     };
     std::mutex mailboxLock_;
     std::optional<Pending> mailbox_;
+    bool wakeWorker_ = false;
+    std::optional<std::string> followed_;
+    Worker* worker_ = nullptr;
     // Last, so that the worker has ended before anything it reads goes away.
     StreamWorkerHost host_;
 };

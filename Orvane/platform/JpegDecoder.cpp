@@ -1,5 +1,7 @@
 #include "platform/JpegDecoder.h"
 
+#include "platform/PictureBufferPool.h"
+
 #include <QtEndian>
 #include <turbojpeg.h>
 
@@ -22,7 +24,8 @@ JpegDecoder::~JpegDecoder() {
 }
 
 JpegDecoder::JpegDecoder(JpegDecoder&& other) noexcept
-    : handle_(other.handle_) {
+    : handle_(other.handle_)
+    , pool_(std::move(other.pool_)) {
     other.handle_ = nullptr;
 }
 
@@ -33,6 +36,7 @@ JpegDecoder& JpegDecoder::operator=(JpegDecoder&& other) noexcept {
         }
         handle_ = other.handle_;
         other.handle_ = nullptr;
+        pool_ = std::move(other.pool_);
     }
     return *this;
 }
@@ -71,12 +75,13 @@ std::optional<QImage> JpegDecoder::decode(QByteArrayView jpeg, Scale scale) {
         return std::nullopt;
     }
     const QSize size = scaledSize(QSize(header->width, header->height), scale);
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    // The library writes every pixel (a scan cut short is filled in by it, and a failure gives no
+    // picture), so the memory is not cleared first.
+    QImage image = pool_ ? pool_->image(size, QImage::Format_ARGB32_Premultiplied)
+                         : QImage(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
         return std::nullopt; // no memory for a picture that large
     }
-    // Whatever a damaged scan leaves undecoded shows as black, never as stale memory.
-    image.fill(Qt::black);
     const int result =
         tjDecompress2(handle_, reinterpret_cast<const unsigned char*>(jpeg.data()),
                       static_cast<unsigned long>(jpeg.size()), image.bits(), size.width(),

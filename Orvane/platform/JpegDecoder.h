@@ -3,15 +3,19 @@
 // pixel), at full size or at one of the library's reduced scales (the reduction happens inside the
 // decoder, so a scaled decode is much cheaper than decoding and shrinking).
 //
-// A decoder holds one library handle and is not thread-safe: use one decoder per thread.
+// A decoder holds one library handle and is not thread-safe: use one decoder per thread. Its
+// pictures take their memory from a `PictureBufferPool` when it is given one.
 
 #include <QByteArrayView>
 #include <QImage>
 #include <QSize>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace orvane::platform {
+
+class PictureBufferPool;
 
 struct JpegHeader {
     int width = 0;
@@ -44,8 +48,12 @@ public:
     std::optional<Header> readHeader(QByteArrayView jpeg);
 
     // The whole picture at `scale`, or nothing when the bytes do not decode (or the scale is not
-    // supported). Damage the library can decode past (a truncated scan) still gives a picture.
+    // supported). Damage the library can decode past (a truncated scan) still gives a picture, every
+    // pixel of it written by the library (it fills what the data lacks).
     std::optional<QImage> decode(QByteArrayView jpeg, Scale scale = {});
+
+    // Where the pictures' pixels come from; none: a fresh image each time.
+    void setBufferPool(std::shared_ptr<PictureBufferPool> pool) { pool_ = std::move(pool); }
 
     // The supported scales, from the largest down.
     static std::vector<Scale> scales();
@@ -57,6 +65,7 @@ public:
 
 private:
     void* handle_ = nullptr;
+    std::shared_ptr<PictureBufferPool> pool_;
 };
 
 } // namespace orvane::platform

@@ -88,7 +88,7 @@ def preview(engine, request):
     fps = _query_int(request, "fps", DEFAULT_FPS, 1, MAX_FPS)
     max_width = _query_int(request, "max_width", DEFAULT_WIDTH, MIN_WIDTH, MAX_WIDTH)
     if engine.benchmark_widths:
-        return _benchmark(engine, max_width)
+        return _benchmark(engine, max_width, _query_int(request, "pace", 0, 0, 240))
 
     def write(handler):
         try:
@@ -153,7 +153,9 @@ class BenchmarkFrames:
         return out
 
 
-def _benchmark(engine, max_width):
+def _benchmark(engine, max_width, pace):
+    """Pre-encoded frames, `pace` per second, or as fast as the client reads them when `pace` is 0;
+    the client's "fps" is not read."""
     if getattr(engine, "benchmark_frames", None) is None:
         engine.benchmark_frames = BenchmarkFrames(engine, engine.benchmark_widths)
     frames = engine.benchmark_frames.frames_for(max_width)
@@ -168,6 +170,11 @@ def _benchmark(engine, max_width):
                 overlay = dict(overlay, tracks=[dict(t, frame_seq=seq) for t in overlay["tracks"]])
                 handler.wfile.write(_part(data, seq, time.monotonic() - started, iso(utc_now()), overlay))
                 seq += 1
+                if pace:
+                    handler.wfile.flush()
+                    delay = started + seq / float(pace) - time.monotonic()
+                    if delay > 0:
+                        engine.hub.closed.wait(delay)
         except OSError:
             pass
 

@@ -183,7 +183,7 @@ TEST_F(StreamWiring, FramesReachTheFrameHandler) {
     AppModel& m = build();
     PreviewFrame frame;
     frame.seq = 7;
-    m.preview.onFrame(frame);
+    m.preview.onFrame(frame, {});
     ASSERT_TRUE(m.latestFrame.peek());
     EXPECT_EQ(m.latestFrame.peek()->seq, 7);
 }

@@ -1,5 +1,7 @@
 #include "ModelFixture.h"
 
+#include <random>
+
 using namespace std::chrono_literals;
 using namespace orvane::app;
 using namespace orvane::app::testing;
@@ -292,4 +294,92 @@ TEST_F(LiveFrames, ProcessedRateAndFrameAge) {
     m().state.set(std::nullopt);
     m().lastFrameReceivedAt.set(std::nullopt);
     EXPECT_EQ(m().lastFrameAge(), std::nullopt);
+}
+
+namespace {
+
+// Where a run of frames left the live state.
+struct LiveOutcome {
+    std::optional<std::int64_t> cropFrame;
+    std::optional<std::int64_t> cropGeneration;
+    bool stale = false;
+    std::optional<QRectF> box;
+    std::optional<QSize> cropPicture;
+    std::optional<std::string> stars;
+    friend bool operator==(const LiveOutcome&, const LiveOutcome&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const LiveOutcome& o) {
+        return out << "{crop " << (o.cropFrame ? std::to_string(*o.cropFrame) : "none") << " gen "
+                   << (o.cropGeneration ? std::to_string(*o.cropGeneration) : "none") << ", stale " << o.stale
+                   << ", stars " << o.stars.value_or("none") << "}";
+    }
+};
+
+LiveOutcome outcome(const AppModel& m) {
+    LiveOutcome out;
+    if (const std::optional<LiveCrop>& crop = m.liveCrop.peek()) {
+        out.cropFrame = crop->frameSeq;
+        out.cropGeneration = crop->captureGeneration;
+    }
+    out.stale = m.liveCropStale.peek();
+    out.box = m.liveCropBox.peek();
+    if (m.liveCropImage.peek()) {
+        out.cropPicture = m.liveCropImage.peek()->size();
+    }
+    if (m.lastStars.peek()) {
+        out.stars = m.lastStars.peek()->status;
+    }
+    return out;
+}
+
+} // namespace
+
+// When the main thread is behind, the preview delivers only the newest of a run of frames with what
+// the others carried. Over many runs (the track measured or not, stars or not, capture runs that
+// change) the model then ends exactly where it ends when every frame of the run is delivered.
+TEST_F(LiveFrames, ACoalescedRunLeavesWhatEveryFrameOfItWould) {
+    std::mt19937 random(21);
+    const std::vector<std::optional<std::int64_t>> generations = {std::nullopt, 3, 9, 11};
+    for (int round = 0; round < 400; ++round) {
+        std::vector<PreviewFrame> run;
+        const int length = 2 + int(random() % 6);
+        for (int i = 0; i < length; ++i) {
+            const std::int64_t seq = 100 + i;
+            OverlayTrack track = measured("t1", seq);
+            track.x = 100 + i; // each measurement gives its own box
+            if (random() % 2 == 0) {
+                track.observedThisFrame = false;
+            }
+            PreviewFrame frame = frameWith(seq, {track}, generations[random() % generations.size()]);
+            frame.image = QImage(8 + i, 8, QImage::Format_RGB32); // tells the pictures apart
+            if (random() % 3 == 0) {
+                frame.overlay->stars = orvane::records::OverlayStars{};
+                frame.overlay->stars->status = "stars of " + std::to_string(seq);
+            }
+            run.push_back(std::move(frame));
+        }
+        const bool heldBefore = random() % 2 == 0;
+        auto prepare = [&] {
+            build();
+            model->state.set(engineState("cam1", 3, "live"));
+            selectTrack("t1");
+            if (heldBefore) {
+                m().handleFrame(frameWith(1, {measured("t1", 1)}, 3));
+            }
+        };
+
+        prepare();
+        for (const PreviewFrame& frame : run) {
+            m().handleFrame(frame);
+        }
+        const LiveOutcome everyFrame = outcome(m());
+
+        prepare();
+        orvane::connection::PreviewCarryBuilder builder;
+        for (std::size_t i = 0; i + 1 < run.size(); ++i) {
+            builder.replaced(run[i], {}, std::string("t1"));
+        }
+        m().handleFrame(run.back(),
+                        builder.take(run.back(), std::string("t1"), [](PreviewFrame&, QByteArrayView) {}));
+        EXPECT_EQ(outcome(m()), everyFrame) << "round " << round;
+    }
 }

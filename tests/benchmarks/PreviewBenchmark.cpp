@@ -1,22 +1,24 @@
-// What the live preview costs the client, next to what decoding its pictures alone costs.
-// Run: build/tests/benchmarks/bench_preview [seconds per width, default 6]
+// What the live preview costs the client, beside what decoding its pictures alone costs.
+// Run: build/tests/benchmarks/bench_preview [seconds per row, default 12] [framing | live]
 //
-// The stand-in engine serves pre-encoded 1920 and 1280 px frames as fast as the client reads them,
-// so the client runs flat out. For each width the preview stream runs for a while and the
-// benchmark reports:
-//   - frames/s: the decoded frames per second that reached the main thread, sustained;
-//   - parts/s: the parts per second the stream read from the engine (of the parts that arrive
-//     together only the newest is decoded, so most of these are cut out and dropped);
-//   - CPU ms/frame: the client's CPU time (all of its threads: network, parsing, decoding,
-//     delivery) per frame delivered, and how many cores that kept busy;
-//   - decode ms/pic: TurboJPEG's time for the very same JPEGs decoded alone in a loop, the floor
-//     of the cost per frame; "ratio" is the pipeline's cost per frame over that floor.
+// Framing: the multipart cutter's throughput over inputs of small parts at 256 KB and 4 MB, with
+// CR LF and LF-only part headers, with and without lengths (linear cutting gives about the same
+// MB/s at both sizes).
+//
+// Live picture: the stand-in engine serves pre-encoded 1920 and 1280 px frames, paced at 60 a second
+// or as fast as the client reads them (flood). For each width and pace the benchmark alternates, in
+// the same loop so that both see the same machine, slices of the running preview stream with slices
+// of a plain TurboJPEG decode of the same JPEGs into one reused buffer, and prints:
+//   - shown/s: frames with a picture that reached the main thread, per second;
+//   - parts/s: parts the engine sent, per second (in flood most are never shown);
+//   - CPU ms/shown: the client's CPU time (every thread: network, cutting, decoding, delivery) per
+//     shown frame;
+//   - floor ms: the plain decode's CPU time per picture; "ratio" is CPU ms/shown over it.
 
 #include "connection/PreviewFrame.h"
 #include "connection/PreviewPartParser.h"
 #include "connection/PreviewStream.h"
 #include "connection/StreamEndpoint.h"
-#include "platform/JpegDecoder.h"
 #include "support/StandInEngine.h"
 #include "support/WaitUntil.h"
 
@@ -29,15 +31,17 @@
 #include <QUrlQuery>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <turbojpeg.h>
 #include <vector>
 
 using namespace std::chrono_literals;
+using orvane::connection::PreviewCarry;
 using orvane::connection::PreviewFrame;
 using orvane::connection::PreviewPartParser;
 using orvane::connection::PreviewStream;
 using orvane::connection::StreamEndpoint;
-using orvane::platform::JpegDecoder;
 using orvane::testing::StandInEngine;
 
 namespace {
@@ -48,18 +52,75 @@ double processCpuSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-QNetworkRequest previewRequest(const StandInEngine& engine, int width) {
+// ---- Framing ------------------------------------------------------------------------------------
+
+QByteArray smallParts(qsizetype size, const QByteArray& eol, bool withLength) {
+    QByteArray stream;
+    for (int seq = 0; stream.size() < size; ++seq) {
+        const QByteArray body = "body of part " + QByteArray::number(seq);
+        stream += "--qorframe" + eol + "Content-Type: image/jpeg" + eol;
+        if (withLength) {
+            stream += "content-length: " + QByteArray::number(body.size()) + eol;
+        }
+        stream += "x-frame-seq: " + QByteArray::number(seq) + eol + eol + body + "\r\n";
+    }
+    return stream + "--qorframe";
+}
+
+// MB/s of cutting `input` in reads of 16 KB, repeated for about half a second.
+double framingMBps(const QByteArray& input) {
+    constexpr qsizetype read = 16 * 1024;
+    std::size_t parts = 0;
+    std::int64_t bytes = 0;
+    QElapsedTimer wall;
+    wall.start();
+    while (wall.elapsed() < 500) {
+        PreviewPartParser parser;
+        for (qsizetype at = 0; at < input.size(); at += read) {
+            parts +=
+                parser.append(QByteArrayView(input).sliced(at, std::min(read, input.size() - at))).size();
+        }
+        bytes += input.size();
+    }
+    if (parts == 0) {
+        std::fprintf(stderr, "no parts cut\n");
+    }
+    return double(bytes) / 1e6 / (double(wall.nsecsElapsed()) / 1e9);
+}
+
+void runFraming() {
+    struct Shape {
+        const char* name;
+        QByteArray eol;
+        bool withLength;
+    };
+    std::printf("%-28s %12s %12s\n", "framing (small parts)", "MB/s 256 KB", "MB/s 4 MB");
+    for (const Shape& shape :
+         {Shape{"CR LF headers, length", "\r\n", true}, Shape{"LF headers, length", "\n", true},
+          Shape{"CR LF headers, no length", "\r\n", false}, Shape{"LF headers, no length", "\n", false}}) {
+        const double small = framingMBps(smallParts(256 * 1024, shape.eol, shape.withLength));
+        const double large = framingMBps(smallParts(4 * 1024 * 1024, shape.eol, shape.withLength));
+        std::printf("%-28s %12.1f %12.1f\n", shape.name, small, large);
+        std::fflush(stdout);
+    }
+    std::printf("\n");
+}
+
+// ---- Live picture -------------------------------------------------------------------------------
+
+QNetworkRequest previewRequest(const StandInEngine& engine, int width, int pace) {
     const StreamEndpoint endpoint{engine.apiUrl(), {}, {}};
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("fps"), QStringLiteral("30"));
     query.addQueryItem(QStringLiteral("max_width"), QString::number(width));
+    query.addQueryItem(QStringLiteral("pace"), QString::number(pace));
     return endpoint.request(QStringLiteral("/preview.mjpeg"), query);
 }
 
 // The JPEG bodies of the first `count` parts of the preview at `width`.
 std::vector<QByteArray> captureJpegs(const StandInEngine& engine, int width, std::size_t count) {
     QNetworkAccessManager manager;
-    QNetworkReply* reply = manager.get(previewRequest(engine, width));
+    QNetworkReply* reply = manager.get(previewRequest(engine, width, 0));
     PreviewPartParser parser;
     std::vector<QByteArray> jpegs;
     QObject::connect(reply, &QNetworkReply::readyRead, [&] {
@@ -75,93 +136,121 @@ std::vector<QByteArray> captureJpegs(const StandInEngine& engine, int width, std
     return jpegs;
 }
 
-struct PipelineResult {
-    double deliveredPerSecond = 0;
-    double partsPerSecond = 0;
-    double cpuMsPerFrame = 0;
-    double cpuShareOfOneCore = 0;
-    QSize pictureSize;
+struct Tally {
+    double cpu = 0;
+    double seconds = 0;
+    std::int64_t count = 0;
+    std::int64_t parts = 0;
 };
 
-PipelineResult runPipeline(const StandInEngine& engine, int width, std::chrono::milliseconds span) {
-    PreviewStream stream;
-    stream.makeRequest = [&engine, width]() -> std::optional<QNetworkRequest> {
-        return previewRequest(engine, width);
-    };
-    bool measuring = false;
-    std::int64_t delivered = 0;
-    std::int64_t firstSeq = -1;
-    std::int64_t lastSeq = -1;
-    QSize size;
-    stream.onFrame = [&](const PreviewFrame& frame) {
-        if (!measuring || frame.seq < 0) {
-            return;
-        }
-        if (firstSeq < 0) {
-            firstSeq = frame.seq;
-        }
-        lastSeq = frame.seq;
-        ++delivered;
-        if (frame.image) {
-            size = frame.image->size();
-        }
-    };
-    stream.start();
-    orvane::testing::spinFor(1500ms); // connect, warm the engine's frame cache and the decoder
-    measuring = true;
-    // The window opens at the first frame and closes at the last, so both counts span it exactly.
-    orvane::testing::waitUntil([&] { return firstSeq >= 0; }, 10s);
-    const double cpuStart = processCpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    const std::int64_t startDelivered = delivered;
-    const std::int64_t startSeq = lastSeq;
-    // The main thread idles in its event loop, as the application's does.
-    QEventLoop loop;
-    QTimer::singleShot(span, &loop, &QEventLoop::quit);
-    loop.exec();
-    const double cpu = processCpuSeconds() - cpuStart;
-    const double seconds = double(wall.nsecsElapsed()) / 1e9;
-    const std::int64_t frames = delivered - startDelivered;
-    const std::int64_t parts = lastSeq - startSeq;
-    stream.stop();
-
-    PipelineResult result;
-    result.deliveredPerSecond = double(frames) / seconds;
-    result.partsPerSecond = double(parts) / seconds;
-    result.cpuMsPerFrame = frames > 0 ? 1000.0 * cpu / double(frames) : 0;
-    result.cpuShareOfOneCore = cpu / seconds;
-    result.pictureSize = size;
-    return result;
-}
-
-// Milliseconds per picture to decode `jpegs` at full size, round after round for about `span`.
-double decodeFloorMs(const std::vector<QByteArray>& jpegs, std::chrono::milliseconds span) {
-    JpegDecoder decoder;
-    for (const QByteArray& jpeg : jpegs) {
-        decoder.decode(jpeg); // warm-up
-    }
-    std::int64_t decoded = 0;
-    QElapsedTimer wall;
-    wall.start();
-    while (wall.elapsed() < span.count()) {
-        for (const QByteArray& jpeg : jpegs) {
-            if (!decoder.decode(jpeg)) {
-                std::fprintf(stderr, "a captured picture did not decode\n");
-                return 0;
+// The preview stream as the application runs it: the main thread keeps the newest frame (letting the
+// one before go) and otherwise idles in its event loop.
+class Pipeline {
+public:
+    Pipeline(const StandInEngine& engine, int width, int pace) {
+        stream_.makeRequest = [&engine, width, pace]() -> std::optional<QNetworkRequest> {
+            return previewRequest(engine, width, pace);
+        };
+        stream_.onFrame = [this](const PreviewFrame& frame, const PreviewCarry&) {
+            if (frame.seq < 0 || !frame.image) {
+                return;
             }
-            ++decoded;
+            ++shown_;
+            lastSeq_ = frame.seq;
+            size_ = frame.image->size();
+            latest_ = frame;
+        };
+    }
+
+    void slice(std::chrono::milliseconds span, Tally& tally) {
+        stream_.start();
+        const std::int64_t before = shown_;
+        orvane::testing::waitUntil([&] { return shown_ > before; }, 10s);
+        orvane::testing::spinFor(300ms); // the connection and the engine settle
+        const std::int64_t startShown = shown_;
+        const std::int64_t startSeq = lastSeq_;
+        const double cpuStart = processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        // The main thread idles in its event loop, as the application's does.
+        QEventLoop loop;
+        QTimer::singleShot(span, &loop, &QEventLoop::quit);
+        loop.exec();
+        tally.cpu += processCpuSeconds() - cpuStart;
+        tally.seconds += double(wall.nsecsElapsed()) / 1e9;
+        tally.count += shown_ - startShown;
+        tally.parts += lastSeq_ - startSeq;
+        stream_.stop();
+        latest_.reset();
+        orvane::testing::spinFor(100ms);
+    }
+
+    QSize pictureSize() const { return size_; }
+
+private:
+    PreviewStream stream_;
+    std::int64_t shown_ = 0;
+    std::int64_t lastSeq_ = 0;
+    QSize size_;
+    std::optional<PreviewFrame> latest_;
+};
+
+// A plain TurboJPEG decode of each JPEG in turn into one buffer that is reused for every picture.
+class Floor {
+public:
+    explicit Floor(std::vector<QByteArray> jpegs)
+        : jpegs_(std::move(jpegs))
+        , handle_(tjInitDecompress()) {}
+    ~Floor() { tjDestroy(handle_); }
+    Floor(const Floor&) = delete;
+    Floor& operator=(const Floor&) = delete;
+
+    void slice(std::chrono::milliseconds span, Tally& tally) {
+        const double cpuStart = processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        while (wall.elapsed() < span.count()) {
+            decode(jpegs_[next_++ % jpegs_.size()]);
+            ++tally.count;
+        }
+        tally.cpu += processCpuSeconds() - cpuStart;
+        tally.seconds += double(wall.nsecsElapsed()) / 1e9;
+    }
+
+private:
+    void decode(const QByteArray& jpeg) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.constData());
+        int width = 0;
+        int height = 0;
+        int subsampling = 0;
+        int colorspace = 0;
+        tjDecompressHeader3(handle_, bytes, static_cast<unsigned long>(jpeg.size()), &width, &height,
+                            &subsampling, &colorspace);
+        pixels_.resize(std::size_t(width) * std::size_t(height) * 4);
+        if (tjDecompress2(handle_, bytes, static_cast<unsigned long>(jpeg.size()), pixels_.data(), width,
+                          width * 4, height, TJPF_BGRA, 0) != 0) {
+            std::fprintf(stderr, "a captured picture did not decode: %s\n", tjGetErrorStr2(handle_));
         }
     }
-    return double(wall.nsecsElapsed()) / 1e6 / double(decoded);
-}
+
+    std::vector<QByteArray> jpegs_;
+    tjhandle handle_;
+    std::vector<unsigned char> pixels_;
+    std::size_t next_ = 0;
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 6;
-    const std::chrono::milliseconds span(seconds * 1000);
+    const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 12;
+    const char* only = argc > 2 ? argv[2] : "";
+    if (std::strcmp(only, "live") != 0) {
+        runFraming();
+    }
+    if (std::strcmp(only, "framing") == 0) {
+        return 0;
+    }
 
     StandInEngine::Options options;
     options.testControl = false;
@@ -172,21 +261,35 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("%-6s %-10s %13s %13s %14s %12s %14s %8s\n", "width", "picture", "frames/s", "parts/s",
-                "CPU ms/frame", "CPU cores", "decode ms/pic", "ratio");
+    std::printf("%-6s %-8s %-10s %9s %9s %13s %9s %7s\n", "width", "pace", "picture", "shown/s", "parts/s",
+                "CPU ms/shown", "floor ms", "ratio");
+    constexpr auto pipelineSlice = 1000ms;
+    constexpr auto floorSlice = 500ms;
+    const int rounds = std::max(1, seconds * 1000 / int((pipelineSlice + floorSlice + 500ms).count()));
     for (const int width : {1920, 1280}) {
         const std::vector<QByteArray> jpegs = captureJpegs(engine, width, 48);
         if (jpegs.empty()) {
             std::fprintf(stderr, "no pictures at %d px\n", width);
             return 1;
         }
-        const PipelineResult pipeline = runPipeline(engine, width, span);
-        const double floor = decodeFloorMs(jpegs, span / 2);
-        std::printf("%-6d %4dx%-5d %13.1f %13.1f %14.2f %12.2f %14.2f %8.2f\n", width,
-                    pipeline.pictureSize.width(), pipeline.pictureSize.height(), pipeline.deliveredPerSecond,
-                    pipeline.partsPerSecond, pipeline.cpuMsPerFrame, pipeline.cpuShareOfOneCore, floor,
-                    floor > 0 ? pipeline.cpuMsPerFrame / floor : 0.0);
-        std::fflush(stdout);
+        for (const int pace : {60, 0}) {
+            Pipeline pipeline(engine, width, pace);
+            Floor floor(jpegs);
+            Tally shown;
+            Tally decoded;
+            for (int round = 0; round < rounds; ++round) {
+                pipeline.slice(pipelineSlice, shown);
+                floor.slice(floorSlice, decoded);
+            }
+            const double cpuPerShown = shown.count > 0 ? 1000.0 * shown.cpu / double(shown.count) : 0;
+            const double floorMs = decoded.count > 0 ? 1000.0 * decoded.cpu / double(decoded.count) : 0;
+            const QSize size = pipeline.pictureSize();
+            std::printf("%-6d %-8s %4dx%-5d %9.1f %9.1f %13.2f %9.2f %7.2f\n", width,
+                        pace > 0 ? "60 fps" : "flood", size.width(), size.height(),
+                        double(shown.count) / shown.seconds, double(shown.parts) / shown.seconds, cpuPerShown,
+                        floorMs, floorMs > 0 ? cpuPerShown / floorMs : 0.0);
+            std::fflush(stdout);
+        }
     }
     engine.stop();
     return 0;

@@ -1,5 +1,6 @@
 #include "connection/PreviewPartParser.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -237,3 +238,36 @@ TEST(PreviewPartParser, ResetForgetsAHalfReadPart) {
 }
 
 } // namespace
+
+// Cutting is linear in what the peer sends: 4 MB of small parts frames in a few seconds at most,
+// whether their header lines end in LF or CR LF, with or without lengths, read whole or in small
+// reads (a search that rescanned the buffered bytes for each part would take many minutes).
+TEST(PreviewPartParser, FramesFourMegabytesOfSmallPartsInLinearTime) {
+    struct Input {
+        const char* name;
+        QByteArray eol;
+        bool withLength;
+    };
+    for (const Input& input :
+         {Input{"CR LF headers", "\r\n", true}, Input{"LF headers", "\n", true},
+          Input{"LF headers, no length", "\n", false}, Input{"CR LF headers, no length", "\r\n", false}}) {
+        QByteArray stream;
+        int count = 0;
+        while (stream.size() < 4 * 1024 * 1024) {
+            stream += part("body " + QByteArray::number(count), count, input.withLength, input.eol);
+            ++count;
+        }
+        stream += "--qorframe"; // ends the last part without length
+        for (const qsizetype chunk : {stream.size(), qsizetype(1500)}) {
+            SCOPED_TRACE(std::string(input.name) + ", reads of " + std::to_string(chunk));
+            PreviewPartParser parser;
+            const auto started = std::chrono::steady_clock::now();
+            const std::vector<PreviewPart> parts = feed(parser, stream, chunk);
+            const auto took = std::chrono::steady_clock::now() - started;
+            EXPECT_LT(took, std::chrono::seconds(10));
+            ASSERT_EQ(parts.size(), std::size_t(count));
+            EXPECT_EQ(parts.back().headers.value("x-frame-seq"), QByteArray::number(count - 1));
+            EXPECT_EQ(parser.brokenParts(), 0u);
+        }
+    }
+}

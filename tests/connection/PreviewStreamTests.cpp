@@ -3,6 +3,7 @@
 #include "connection/StreamEndpoint.h"
 #include "platform/Clock.h"
 #include "platform/JpegSamples.h"
+#include "support/FloodServer.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/StandInEngine.h"
 #include "support/WaitUntil.h"
@@ -13,12 +14,14 @@
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
+using orvane::connection::PreviewCarry;
 using orvane::connection::PreviewFrame;
 using orvane::connection::PreviewStream;
 using orvane::connection::StreamEndpoint;
 using orvane::platform::Duration;
 using orvane::platform::ManualClock;
 using orvane::testing::attemptEnded;
+using orvane::testing::FloodServer;
 using orvane::testing::followReconnections;
 using orvane::testing::ScriptedHttpServer;
 using orvane::testing::ScriptedResponse;
@@ -49,10 +52,14 @@ ScriptedResponse mjpegAnswer(std::vector<QByteArray> body, int stallBefore = -1,
 // What the owner of the stream saw, on the main thread.
 struct Owner : StreamOwner {
     std::vector<PreviewFrame> frames;
+    std::vector<PreviewCarry> carried;
 
     void wire(PreviewStream& stream, const QUrl& url, const QByteArray& token = {}) {
         wireRequests(stream, url, token);
-        stream.onFrame = [this](const PreviewFrame& frame) { frames.push_back(frame); };
+        stream.onFrame = [this](const PreviewFrame& frame, const PreviewCarry& carry) {
+            frames.push_back(frame);
+            carried.push_back(carry);
+        };
     }
 
     std::vector<std::int64_t> seqs() const {
@@ -209,11 +216,12 @@ TEST(PreviewStream, StopThenStartMakesAFreshConnection) {
     EXPECT_EQ(owner.connected, (std::vector<bool>{true, true}));
 }
 
-TEST(PreviewStream, AFrameWaitingForTheMainThreadIsReplacedByTheNewest) {
+TEST(PreviewStream, PartsArrivingWhileAFrameWaitsForTheMainThreadGiveWayToTheNewest) {
     ManualClock clock;
     ScriptedHttpServer server;
     server.start();
-    // Six parts at once: the stream's thread decodes and posts each while the main thread is busy.
+    // Six parts at once: the first becomes a frame at once; the others arrive while it still waits
+    // for the busy main thread, and only the newest of them is shown.
     QByteArray parts;
     for (int seq = 1; seq <= 6; ++seq) {
         parts += part(seq);
@@ -227,14 +235,117 @@ TEST(PreviewStream, AFrameWaitingForTheMainThreadIsReplacedByTheNewest) {
 
     server.releaseStalled();
     QThread::msleep(500);
+    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() >= 2; }));
     spinFor(200ms);
-    EXPECT_EQ(owner.seqs(), (std::vector<std::int64_t>{6}));
-    ASSERT_FALSE(owner.frames.empty());
-    EXPECT_TRUE(owner.frames.front().image.has_value());
+    EXPECT_EQ(owner.seqs(), (std::vector<std::int64_t>{1, 6}));
+    for (const PreviewFrame& frame : owner.frames) {
+        EXPECT_TRUE(frame.image.has_value());
+    }
 }
 
-// Frames read one by one while the main thread is busy do not queue up either: when it comes back
-// it finds only the newest. The stand-in engine, a process of its own, keeps sending meanwhile.
+// While the main thread is busy the parts that arrive wait undecoded, each giving way to the next;
+// the one delivered in the end carries what the others would have left with the owner: the newest
+// stars, the newest measurement of the followed track (decoded), and the overlay generations seen
+// after it. A part that is not a frame carries nothing and never takes a frame's place.
+TEST(PreviewStream, AReplacedFrameHandsOnItsStarsAndTheFollowedTracksMeasurement) {
+    ScriptedHttpServer server;
+    server.start();
+    auto overlay = [](int seq, const QByteArray& extra) {
+        return "x-overlay: {\"w\": 96, \"h\": 48, \"generation\": 4, \"tracks\": [{\"id\": \"t\", "
+               "\"x\": 10, \"y\": 10, \"w\": 4, \"h\": 4, \"frame_seq\": " +
+               QByteArray::number(seq) + ", \"observed_this_frame\": " + extra + "}\r\n";
+    };
+    auto starsOf = [](const char* status) {
+        return QByteArray(", \"stars\": {\"status\": \"") + status + "\"}";
+    };
+    auto withStars = [&](int seq, bool observed, const char* stars) {
+        QByteArray line = overlay(seq, observed ? "true}]" : "false}]");
+        line.insert(line.size() - 3, starsOf(stars));
+        return line;
+    };
+    const QByteArray notAFrame = "--qorframe\r\ncontent-length: " + QByteArray::number(sampleJpeg().size()) +
+                                 "\r\n" + withStars(0, true, "from a part without number") + "\r\n" +
+                                 sampleJpeg() + "\r\n";
+    QByteArray burst = part(1, withStars(1, true, "measured")) + part(2, overlay(2, "false}]")) +
+                       part(3, withStars(3, false, "newest")) + notAFrame +
+                       part(4, "x-overlay: {\"w\": 96, \"h\": 48, \"generation\": 5}\r\n") + notAFrame +
+                       part(5, overlay(5, "false}]")) + notAFrame;
+    // All in one write while the main thread sleeps: the first part becomes a frame and waits for
+    // it; the others arrive behind.
+    server.enqueue(mjpegAnswer({part(0) + burst}, /*stallBefore=*/1, /*close=*/false));
+    PreviewStream stream;
+    Owner owner;
+    owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
+    stream.follow("t");
+    stream.start();
+    ASSERT_TRUE(waitUntil([&] { return server.stalledCount() == 1 && owner.connected.size() == 1; }));
+
+    server.releaseStalled();
+    QThread::msleep(600);
+    const auto woke = std::chrono::system_clock::now();
+    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() >= 2; }));
+    spinFor(200ms);
+
+    ASSERT_EQ(owner.seqs(), (std::vector<std::int64_t>{0, 5}));
+    EXPECT_TRUE(owner.carried[0].empty());
+    const PreviewFrame& shown = owner.frames[1];
+    ASSERT_TRUE(shown.image.has_value());
+    // Its picture was decoded once the main thread had taken the frame before, not on arrival.
+    EXPECT_GE(shown.receivedAt, woke);
+
+    const PreviewCarry& carried = owner.carried[1];
+    ASSERT_TRUE(carried.stars.has_value());
+    EXPECT_EQ(carried.stars->status, "newest");
+    ASSERT_TRUE(carried.measurement);
+    EXPECT_EQ(carried.measurement->seq, 1);
+    ASSERT_TRUE(carried.measurement->image.has_value());
+    EXPECT_EQ(carried.measurement->image->size(), QSize(48, 24));
+    EXPECT_EQ(carried.generations, (std::vector<std::optional<std::int64_t>>{4, 5}));
+}
+
+// A frame that measures the followed track itself needs no older measurement, which then is not
+// decoded; nor is anything carried for a track nobody follows.
+TEST(PreviewStream, OnlyAMeasurementTheDeliveredFrameLacksIsCarried) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> follow;
+        bool lastMeasures;
+        bool carried;
+    };
+    for (const Case& c : {Case{"the last frame measures it", "t", true, false},
+                          Case{"the last frame does not", "t", false, true},
+                          Case{"no track followed", std::nullopt, false, false},
+                          Case{"another track followed", "u", false, false}}) {
+        SCOPED_TRACE(c.name);
+        ScriptedHttpServer server;
+        server.start();
+        auto measuring = [](int seq, bool observed) {
+            return "x-overlay: {\"w\": 96, \"h\": 48, \"tracks\": [{\"id\": \"t\", \"x\": 10, \"y\": 10, "
+                   "\"w\": 4, \"h\": 4, \"frame_seq\": " +
+                   QByteArray::number(seq) + ", \"observed_this_frame\": " + (observed ? "true" : "false") +
+                   "}]}\r\n";
+        };
+        // One write while the main thread sleeps: the first part becomes a frame and waits for it.
+        server.enqueue(mjpegAnswer(
+            {part(0) + part(1, measuring(1, true)) + part(2, measuring(2, c.lastMeasures))}, 1, false));
+        PreviewStream stream;
+        Owner owner;
+        owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
+        stream.follow(c.follow);
+        stream.start();
+        ASSERT_TRUE(waitUntil([&] { return server.stalledCount() == 1 && owner.connected.size() == 1; }));
+        server.releaseStalled();
+        QThread::msleep(400);
+        ASSERT_TRUE(waitUntil([&] { return owner.frames.size() >= 2; }));
+        spinFor(100ms);
+        ASSERT_EQ(owner.seqs(), (std::vector<std::int64_t>{0, 2}));
+        EXPECT_EQ(bool(owner.carried[1].measurement), c.carried);
+    }
+}
+
+// Parts read one by one while the main thread is busy do not queue up either: when it comes back it
+// takes the frame that waited and then the newest part. The stand-in engine, a process of its own,
+// keeps sending meanwhile.
 TEST(PreviewStream, FramesReadWhileTheMainThreadIsBusyDoNotQueueUp) {
     StandInEngine engine;
     ASSERT_TRUE(engine.start()) << engine.failure().toStdString();
@@ -246,20 +357,48 @@ TEST(PreviewStream, FramesReadWhileTheMainThreadIsBusyDoNotQueueUp) {
         query.addQueryItem("max_width", "320");
         return StreamEndpoint{engine.apiUrl(), {}, {}}.request("/preview.mjpeg", query);
     };
-    stream.onFrame = [&](const PreviewFrame& frame) { owner.frames.push_back(frame); };
+    stream.onFrame = [&](const PreviewFrame& frame, const PreviewCarry&) { owner.frames.push_back(frame); };
     stream.start();
     ASSERT_TRUE(waitUntil([&] { return owner.frames.size() >= 2; }, 15s));
 
     const std::size_t before = owner.frames.size();
-    const auto lastBefore = owner.frames.back().receivedAt;
-    QThread::msleep(700); // some twenty frames arrive, each in a read of its own
-    QCoreApplication::processEvents();
-    const std::size_t taken = owner.frames.size() - before;
-    EXPECT_GE(taken, 1u);
-    EXPECT_LE(taken, 2u);
-    // What it took was read at the end of the pause, not at its beginning.
-    EXPECT_GE(owner.frames[before].receivedAt - lastBefore, 500ms);
+    QThread::msleep(700); // some twenty parts arrive, each in a read of its own
+    const auto woke = std::chrono::system_clock::now();
+    // The frame that waited through the pause comes first, then the newest part, decoded only now.
+    ASSERT_TRUE(waitUntil(
+        [&] { return owner.frames.size() > before && owner.frames.back().receivedAt >= woke; }, 5s));
+    ASSERT_EQ(owner.frames.size() - before, 2u);
+    EXPECT_LT(owner.frames[before].receivedAt, woke)
+        << "the frame that waited was decoded before the pause ended";
     stream.stop();
+}
+
+// A part without length whose next boundary never comes is dropped once it outgrows the part cap;
+// the stream keeps reading (holding no more than the cap meanwhile) and shows the next whole part.
+TEST(PreviewStream, ABodyThatNeverReachesItsBoundaryIsDroppedWithinBoundedMemory) {
+    FloodServer server(
+        {.head = "HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=qorframe\r\n"
+                 "Connection: close\r\n\r\n--qorframe\r\nx-frame-seq: 1\r\n\r\n",
+         .filler = QByteArray(1 << 20, 'f'),
+         .fillerBytes = qint64(256) << 20,
+         .tail = "\r\n" + part(2)});
+    server.start();
+    PreviewStream stream;
+    Owner owner;
+    owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
+    const bool peakReset = orvane::testing::resetPeakResident();
+    const qint64 before = peakReset ? orvane::testing::residentBytes() : orvane::testing::peakResidentBytes();
+    stream.start();
+    ASSERT_TRUE(waitUntil([&] { return !owner.frames.empty(); }, 120s))
+        << server.fillerSent() / (1 << 20) << " MB sent";
+    stream.stop();
+
+    EXPECT_TRUE(server.tailSent());
+    EXPECT_EQ(owner.seqs(), (std::vector<std::int64_t>{2}));
+    EXPECT_TRUE(owner.frames.front().image.has_value());
+    EXPECT_EQ(owner.connected, (std::vector<bool>{true}));
+    const qint64 grown = orvane::testing::peakResidentBytes() - before;
+    EXPECT_LT(grown, PreviewStream::partCap + (qint64(64) << 20)) << grown / (1 << 20) << " MB";
 }
 
 TEST(PreviewStream, NoRequestMeansNoConnectionAndNoRetryUntilStart) {
@@ -388,7 +527,7 @@ TEST(PreviewStream, ReadsTheStandInEnginePreview) {
         query.addQueryItem("max_width", "640");
         return endpoint.request("/preview.mjpeg", query);
     };
-    stream.onFrame = [&](const PreviewFrame& frame) { owner.frames.push_back(frame); };
+    stream.onFrame = [&](const PreviewFrame& frame, const PreviewCarry&) { owner.frames.push_back(frame); };
     stream.onConnected = [&](bool flag) { owner.connected.push_back(flag); };
     stream.start();
     ASSERT_TRUE(waitUntil([&] { return owner.frames.size() >= 4; }, 15s));

@@ -171,6 +171,14 @@ class BenchmarkPreviewTests(unittest.TestCase):
             connection.request("GET", "/api/v1/preview.mjpeg?fps=1&max_width=1400")
             self.assertEqual(Image.open(io.BytesIO(read_part(connection.getresponse())[1])).size[0], 1280)
             connection.close()
+            connection = engine.connection()
+            connection.request("GET", "/api/v1/preview.mjpeg?pace=20&max_width=1280")
+            response = connection.getresponse()
+            began = time.monotonic()
+            for _ in range(11):
+                read_part(response)
+            self.assertGreater(time.monotonic() - began, 0.45, "pace=20 sends 20 parts a second")
+            connection.close()
         finally:
             engine.stop()
 

@@ -1,10 +1,12 @@
 #include "platform/JpegDecoder.h"
 #include "platform/JpegSamples.h"
+#include "platform/PictureBufferPool.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
 
 using orvane::platform::JpegDecoder;
+using orvane::platform::PictureBufferPool;
 using orvane::testing::encodeJpeg;
 using orvane::testing::quadrants;
 
@@ -99,6 +101,51 @@ TEST(JpegDecoder, RefusesWhatIsNotAJpegAndDecodesPastATruncatedScan) {
     EXPECT_EQ(truncated->size(), QSize(640, 480));
     expectNear(truncated->pixel(80, 80), Qt::red, "decoded part");
     expectNear(truncated->pixel(600, 470), QColor(128, 128, 128), "missing part");
+}
+
+// Pictures from a pool reuse the memory of pictures let go, never that of one still in use, and
+// stay whole after the pool is gone.
+TEST(JpegDecoder, PooledPicturesReuseOnlyMemoryNoImageHolds) {
+    auto pool = PictureBufferPool::create(2);
+    JpegDecoder decoder;
+    decoder.setBufferPool(pool);
+    const QByteArray red = encodeJpeg(quadrants(64, 48));
+    const QByteArray gray = encodeJpeg(quadrants(64, 48), 90, /*gray=*/true);
+
+    std::optional<QImage> first = decoder.decode(red);
+    ASSERT_TRUE(first);
+    const uchar* firstPixels = first->constBits();
+    std::optional<QImage> second = decoder.decode(gray);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->constBits(), firstPixels) << "the first picture still holds its memory";
+    expectNear(first->pixel(8, 8), Qt::red, "first picture, untouched by the second decode");
+
+    const QImage copy = *first; // copies share the memory: it returns only when both are gone
+    first.reset();
+    EXPECT_EQ(pool->freeBuffers(), 0u);
+    std::optional<QImage> third = decoder.decode(gray);
+    ASSERT_TRUE(third);
+    EXPECT_NE(third->constBits(), firstPixels);
+    expectNear(copy.pixel(8, 8), Qt::red, "a copy of the first picture");
+
+    third.reset();
+    EXPECT_EQ(pool->freeBuffers(), 1u);
+    const auto fourth = decoder.decode(red);
+    ASSERT_TRUE(fourth);
+    EXPECT_EQ(pool->freeBuffers(), 0u) << "a returned buffer serves the next picture";
+    expectNear(fourth->pixel(8, 8), Qt::red, "a picture in reused memory");
+
+    // Another size: the buffers kept for the old one are let go.
+    second.reset();
+    ASSERT_TRUE(decoder.decode(encodeJpeg(quadrants(32, 16))));
+    EXPECT_EQ(pool->freeBuffers(), 1u);
+
+    // A picture outlives the pool it came from.
+    const auto last = decoder.decode(red);
+    decoder.setBufferPool(nullptr);
+    pool.reset();
+    ASSERT_TRUE(last);
+    expectNear(last->pixel(56, 40), Qt::white, "after the pool is gone");
 }
 
 } // namespace
