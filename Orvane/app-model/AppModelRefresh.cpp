@@ -151,15 +151,6 @@ QCoro::Task<void> AppModel::resyncSources(std::shared_ptr<connection::APIClient>
     }
 }
 
-QCoro::Task<void> AppModel::loadScenes(std::string sourceID) {
-    const std::shared_ptr<connection::APIClient> client = api.peek();
-    std::optional<std::vector<records::Scene>> scenes = co_await attempt(client->scenes(sourceID));
-    if (!scenes || !isCurrent(*client)) {
-        co_return;
-    }
-    scenesBySource.mutate([&](auto& held) { held[sourceID] = std::move(*scenes); });
-}
-
 QCoro::Task<void> AppModel::refreshLinkedProcessors() {
     if (isReadOnly()) {
         co_return;

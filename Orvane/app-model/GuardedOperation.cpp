@@ -4,6 +4,7 @@
 #include "platform/Async.h"
 
 #include <QMetaObject>
+#include <QPointer>
 #include <utility>
 
 namespace orvane::app {
@@ -38,7 +39,7 @@ std::string GuardedOperation::failureText(const std::exception& error) {
 }
 
 bool GuardedOperation::run(Host host, std::string key, std::optional<std::string> context, bool requiresWrite,
-                           Body body) {
+                           Body body, Skipped whenSkipped) {
     if (requiresWrite && host.isReadOnly()) {
         host.notify(std::string(readOnlyWarning), notices::NoticeLevel::warning);
         return false;
@@ -52,31 +53,42 @@ bool GuardedOperation::run(Host host, std::string key, std::optional<std::string
     QMetaObject::invokeMethod(
         target,
         [host = std::move(host), key = std::move(key), context = std::move(context),
-         client = std::move(client), generation = std::move(generation), body = std::move(body)]() mutable {
+         client = std::move(client), generation = std::move(generation), body = std::move(body),
+         whenSkipped = std::move(whenSkipped)]() mutable {
             platform::detach(task(std::move(host), std::move(key), std::move(context), std::move(client),
-                                  std::move(generation), std::move(body)));
+                                  std::move(generation), std::move(body), std::move(whenSkipped)));
         },
         Qt::QueuedConnection);
     return true;
 }
 
 QCoro::Task<void> GuardedOperation::task(Host host, std::string key, std::optional<std::string> context,
-                                         Client client, connection::EndpointGeneration generation,
-                                         Body body) {
-    // The key was inserted at the call; this guard takes it out on every way out of the task.
+                                         Client client, connection::EndpointGeneration generation, Body body,
+                                         Skipped whenSkipped) {
+    // The key was inserted at the call; this guard takes it out on every way out of the task, unless
+    // the host went away while the body waited.
+    const QPointer<QObject> alive(host.context);
     struct Release {
+        const QPointer<QObject>& alive;
         BusyKeys& busy;
         const std::string& key;
-        ~Release() { BusyKeyGuard::remove(busy, key); }
-    } release{host.busy, key};
+        ~Release() {
+            if (alive) {
+                BusyKeyGuard::remove(busy, key);
+            }
+        }
+    } release{alive, host.busy, key};
 
     if (generation != host.currentGeneration()) {
+        if (whenSkipped) {
+            whenSkipped();
+        }
         co_return;
     }
     try {
         co_await body(client);
     } catch (const std::exception& error) {
-        if (generation == host.currentGeneration()) {
+        if (alive && generation == host.currentGeneration()) {
             host.report(error, context);
         }
     }
@@ -98,11 +110,17 @@ void GuardedOperation::runWithResult(Host host, std::string key, ResultBody body
 
 QCoro::Task<void> GuardedOperation::resultTask(Host host, std::string key, Client client, ResultBody body,
                                                ResultHandler onResult) {
+    const QPointer<QObject> alive(host.context);
     struct Release {
+        const QPointer<QObject>& alive;
         BusyKeys& busy;
         const std::string& key;
-        ~Release() { BusyKeyGuard::remove(busy, key); }
-    } release{host.busy, key};
+        ~Release() {
+            if (alive) {
+                BusyKeyGuard::remove(busy, key);
+            }
+        }
+    } release{alive, host.busy, key};
 
     const connection::EndpointGeneration generation = client->generation();
     std::optional<std::string> failure;
@@ -110,10 +128,13 @@ QCoro::Task<void> GuardedOperation::resultTask(Host host, std::string key, Clien
     try {
         applied = co_await body(client);
     } catch (const std::exception& error) {
-        if (generation != host.currentGeneration()) {
+        if (!alive || generation != host.currentGeneration()) {
             co_return;
         }
         failure = failureText(error);
+    }
+    if (!alive) {
+        co_return;
     }
     if (failure) {
         onResult(std::move(failure));
