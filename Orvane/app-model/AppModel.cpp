@@ -177,12 +177,13 @@ GuardedOperation::Host AppModel::guardedHost() {
 }
 
 bool AppModel::run(const std::string& key, const std::optional<std::string>& context, bool requiresWrite,
-                   GuardedOperation::Body body) {
+                   GuardedOperation::Body body, GuardedOperation::Skipped whenSkipped) {
     if (requiresWrite && tokenWithheld()) {
         notify(std::string(withheldWriteWarning), notices::NoticeLevel::warning);
         return false;
     }
-    return GuardedOperation::run(guardedHost(), key, context, requiresWrite, std::move(body));
+    return GuardedOperation::run(guardedHost(), key, context, requiresWrite, std::move(body),
+                                 std::move(whenSkipped));
 }
 
 void AppModel::publishStreamSnapshot() {

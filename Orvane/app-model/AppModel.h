@@ -18,6 +18,8 @@
 
 #include "app-model/AppModelTypes.h"
 #include "app-model/AppliedSetting.h"
+#include "app-model/CameraPermission.h"
+#include "app-model/CameraWizardDraft.h"
 #include "app-model/ClientPrefs.h"
 #include "app-model/GuardedOperation.h"
 #include "app-model/LiveCrop.h"
@@ -58,6 +60,7 @@
 #include "records/LinkedProcessor.h"
 #include "records/OverlayStars.h"
 #include "records/Pattern.h"
+#include "records/ProbeResult.h"
 #include "records/ProcessorIdentity.h"
 #include "records/Provider.h"
 #include "records/RawObject.h"
@@ -393,7 +396,7 @@ public:
     // failure is reported with `context` while the client's generation is still current. Answers
     // whether `body` was scheduled; a refused write posts its warning and answers false.
     bool run(const std::string& key, const std::optional<std::string>& context, bool requiresWrite,
-             GuardedOperation::Body body);
+             GuardedOperation::Body body, GuardedOperation::Skipped whenSkipped = {});
     // What the guarded runner works on: this model's busy keys, client, generation and notices.
     GuardedOperation::Host guardedHost();
 
@@ -500,6 +503,86 @@ public:
     };
     std::optional<WithheldToken> withheldToken;
 
+    // ---- Sources, cameras, scenes, memory, paging and validation -------------------------------
+    // (AppModelSources.cpp, AppModelCameras.cpp, AppModelScenes.cpp, AppModelMemory.cpp,
+    // AppModelPaging.cpp, AppModelCalibration.cpp.) Writers run through `run` or its callback
+    // variant; every answer counts only while the generation it was asked under is current.
+    using ResultHandler = GuardedOperation::ResultHandler;
+
+    // This application's camera permission as last settled; read only when the operator acts.
+    platform::Observed<CameraPermission> cameraPermission{CameraPermission::notDetermined};
+    // Reads and settles the camera permission; the device nodes of this computer unless replaced.
+    std::shared_ptr<CameraAccess> cameraAccess = std::make_shared<SystemCameraAccess>();
+    // A scene is being read for the region views (one flag for all scenes).
+    platform::Observed<bool> regionsLoading{false};
+
+    // Re-reads the source list; a failure changes nothing and says nothing.
+    QCoro::Task<void> reloadSources();
+    // The wizard's new source: posts it, re-reads the list, selects it and says so. `onResult` gets
+    // nothing on success or the failure's text; it is not called once the processor changed.
+    void addSource(const CameraWizardDraft& draft, ResultHandler onResult);
+    // The wizard's edit of source `id`; refuses an incomplete change through `onResult` at once.
+    void updateSource(const std::string& id, const CameraWizardDraft& draft, bool connectionChanged,
+                      ResultHandler onResult);
+    // Sends fields of source `id` unchanged and puts the answer in place.
+    void patchSource(const std::string& id, boost::json::object fields);
+    void deleteSource(const std::string& id);
+    // Asks the engine to search its network for cameras; the answer or the failure lands in `discovery`.
+    void discoverCameras();
+
+    // The cameras the engine can open; a failure becomes a list that says so.
+    QCoro::Task<void> loadCameras();
+    // Has the engine open camera `deviceID` once, after the camera permission is settled; nothing
+    // when the permission was refused or the processor changed.
+    QCoro::Task<std::optional<records::ProbeResult>>
+    probeCamera(std::string deviceID, std::optional<records::CameraOptions> options);
+    // Has the engine open an address or file once ({"url": ...} or {"path": ...}); nothing when the
+    // processor changed, a failed result when the request failed.
+    QCoro::Task<std::optional<records::ProbeResult>> probeSource(boost::json::object body);
+
+    // Reads scene `id` into both scene indexes; a failure is one error notice.
+    QCoro::Task<void> loadScene(std::string sceneID);
+    // The one writer of a scene's regions. `then` runs after a success that counts; `onFailure` after
+    // any other end of a save that started, and when the processor changed before it could start.
+    // The scene's waiters run once with the same outcome.
+    void saveRegions(const std::string& sceneID, std::vector<records::SceneRegion> regions,
+                     std::function<void()> then = {}, std::function<void()> onFailure = {});
+    void setRegionEnabled(const std::string& sceneID, const std::string& regionID, bool enabled);
+    // Saves the scene's regions without `regionID`; a scene not read yet is read first, so that no
+    // other region of it is lost.
+    void deleteRegion(const std::string& sceneID, const std::string& regionID);
+
+    // Chooses the memory scene when none is chosen and reads its rules, reviews and context.
+    QCoro::Task<void> loadMemory();
+    void patchPattern(const std::string& patternID, boost::json::object fields);
+    void forgetPattern(const std::string& patternID);
+    void createPattern(const std::string& sceneID, const std::string& kind, const std::string& label,
+                       boost::json::object params, ResultHandler onResult = {});
+
+    // The first page of the event catalog, `limit` clamped to 1...500.
+    QCoro::Task<void> reloadEvents(std::int64_t limit);
+    // Appends the next page of 300, skipping events already loaded.
+    QCoro::Task<void> loadMoreEvents();
+
+    void newScene(const std::string& sourceID, const std::string& label);
+    void saveCalibration(const std::string& sourceID, boost::json::object values);
+    QCoro::Task<void> loadValidationRuns();
+    void startValidation(const std::string& path, bool fast, bool annotate);
+    // Re-reads run `runID` of `validationRuns` and puts it in place. Only a run the engine named
+    // ("id", "run_id" or "job_id") is asked for; a failure is ignored.
+    QCoro::Task<void> refreshValidationRun(std::string runID);
+
+private:
+    QCoro::Task<bool> settleCameraPermission(std::string action);
+    QCoro::Task<std::optional<records::ProbeResult>> probe(boost::json::object body);
+    void storeScene(const records::Scene& scene);
+    void flushRegionSaveWaiters(const std::string& sceneID, bool succeeded);
+    QCoro::Task<void> deleteRegionOfUnreadScene(std::string sceneID, std::string regionID);
+    // Re-reads the sources after a scene change of `sourceID`; replaces the list only when it differs.
+    QCoro::Task<bool> reloadScenesAndSources(std::shared_ptr<connection::APIClient> client,
+                                             std::string sourceID);
+
+public:
     // ---- Transport (AppModelCommands.cpp) --------------------------------------------------
 
     std::optional<std::string> previewTargetID() const;

@@ -7,6 +7,7 @@
 #include "platform/Async.h"
 #include "records/Formatters.h"
 
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
@@ -341,8 +342,14 @@ QCoro::Task<void> AppModel::activation(std::string sourceID, std::string replayM
                notices::NoticeLevel::warning);
         co_return;
     }
-    // A camera attached to the engine's machine asks for the camera permission here when the engine
-    // runs on this computer, once that permission is part of the model.
+    // A camera attached to the engine's machine: on this computer its permission is settled first.
+    if (*kind == "usb") {
+        QPointer<QObject> alive(&lifetime_);
+        const bool allowed = co_await settleCameraPermission("A captura não foi iniciada.");
+        if (!alive || !allowed) {
+            co_return;
+        }
+    }
     performActivation(sourceID, replayMode, startOffsetS);
 }
 

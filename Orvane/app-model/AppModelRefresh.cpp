@@ -159,6 +159,7 @@ QCoro::Task<void> AppModel::resyncSources(std::shared_ptr<connection::APIClient>
     }
 }
 
+<<<<<<< HEAD
 QCoro::Task<void> AppModel::loadScenes(std::string sourceID) {
     const std::shared_ptr<connection::APIClient> client = api.peek();
     QPointer<QObject> alive(&lifetime_);
@@ -169,6 +170,8 @@ QCoro::Task<void> AppModel::loadScenes(std::string sourceID) {
     scenesBySource.mutate([&](auto& held) { held[sourceID] = std::move(*scenes); });
 }
 
+=======
+>>>>>>> i25
 QCoro::Task<void> AppModel::refreshLinkedProcessors() {
     if (isReadOnly()) {
         co_return;

@@ -39,7 +39,7 @@ std::string GuardedOperation::failureText(const std::exception& error) {
 }
 
 bool GuardedOperation::run(Host host, std::string key, std::optional<std::string> context, bool requiresWrite,
-                           Body body) {
+                           Body body, Skipped whenSkipped) {
     if (requiresWrite && host.isReadOnly()) {
         host.notify(std::string(readOnlyWarning), notices::NoticeLevel::warning);
         return false;
@@ -53,20 +53,29 @@ bool GuardedOperation::run(Host host, std::string key, std::optional<std::string
     QMetaObject::invokeMethod(
         target,
         [host = std::move(host), key = std::move(key), context = std::move(context),
-         client = std::move(client), generation = std::move(generation), body = std::move(body)]() mutable {
+         client = std::move(client), generation = std::move(generation), body = std::move(body),
+         whenSkipped = std::move(whenSkipped)]() mutable {
             platform::detach(task(std::move(host), std::move(key), std::move(context), std::move(client),
-                                  std::move(generation), std::move(body)));
+                                  std::move(generation), std::move(body), std::move(whenSkipped)));
         },
         Qt::QueuedConnection);
     return true;
 }
 
 QCoro::Task<void> GuardedOperation::task(Host host, std::string key, std::optional<std::string> context,
+<<<<<<< HEAD
                                          Client client, connection::EndpointGeneration generation,
                                          Body body) {
     // The host goes with its context object: once that is gone, nothing of it is touched.
     const QPointer<QObject> alive(host.context);
     // The key was inserted at the call; this guard takes it out on every way out of the task.
+=======
+                                         Client client, connection::EndpointGeneration generation, Body body,
+                                         Skipped whenSkipped) {
+    // The key was inserted at the call; this guard takes it out on every way out of the task, unless
+    // the host went away while the body waited.
+    const QPointer<QObject> alive(host.context);
+>>>>>>> i25
     struct Release {
         const QPointer<QObject>& alive;
         BusyKeys& busy;
@@ -79,6 +88,9 @@ QCoro::Task<void> GuardedOperation::task(Host host, std::string key, std::option
     } release{alive, host.busy, key};
 
     if (generation != host.currentGeneration()) {
+        if (whenSkipped) {
+            whenSkipped();
+        }
         co_return;
     }
     try {

@@ -80,10 +80,13 @@ public:
         "Este servidor foi compartilhado somente para leitura. Alterações devem ser feitas no servidor de "
         "origem com acesso de administrador.";
 
+    // Runs when the body never started because the generation moved on before the task began.
+    using Skipped = std::function<void()>;
+
     // Returns at once; the caller never waits for the body. Answers whether the body was scheduled
     // (false after the read-only refusal).
     static bool run(Host host, std::string key, std::optional<std::string> context, bool requiresWrite,
-                    Body body);
+                    Body body, Skipped whenSkipped = {});
 
     // Returns at once. No read-only refusal of its own (the client refuses a write itself) and no
     // generation test before the body; `onResult` is called only while the generation is current.
@@ -94,7 +97,8 @@ public:
 
 private:
     static QCoro::Task<void> task(Host host, std::string key, std::optional<std::string> context,
-                                  Client client, connection::EndpointGeneration generation, Body body);
+                                  Client client, connection::EndpointGeneration generation, Body body,
+                                  Skipped whenSkipped);
     static QCoro::Task<void> resultTask(Host host, std::string key, Client client, ResultBody body,
                                         ResultHandler onResult);
 };

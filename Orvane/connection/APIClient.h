@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "records/AnalysisJob.h"
 #include "records/CalibrationReview.h"
+#include "records/CameraDiscovery.h"
 #include "records/CameraList.h"
 #include "records/EngineSettings.h"
 #include "records/EngineState.h"
@@ -27,6 +28,7 @@
 #include "records/Health.h"
 #include "records/LinkedProcessor.h"
 #include "records/Pattern.h"
+#include "records/ProbeResult.h"
 #include "records/ProcessorIdentity.h"
 #include "records/Provider.h"
 #include "records/RawObject.h"
@@ -172,6 +174,12 @@ public:
     // The answer is read as an untyped object; one that is not JSON fails with the reader's error.
     QCoro::Task<records::RawObject> revalidateTimeCalibration(std::string sourceID);
     QCoro::Task<records::CameraList> cameras();
+    // The answer is not read.
+    QCoro::Task<void> deleteSource(std::string sourceID);
+    // POST "/sources/probe" with the body as it is.
+    QCoro::Task<records::ProbeResult> probe(boost::json::object body);
+    // POST "/sources/discover" with an empty object.
+    QCoro::Task<records::DiscoveryResult> discoverCameras();
     QCoro::Task<std::vector<records::Scene>> scenes(std::string sourceID);
     QCoro::Task<records::Scene> newScene(std::string sourceID, std::string label);
     QCoro::Task<records::Scene> newCalibration(std::string sourceID, boost::json::object values);

@@ -68,6 +68,24 @@ QCoro::Task<records::CameraList> APIClient::cameras() {
     co_return decode<records::CameraList>(bytes);
 }
 
+QCoro::Task<void> APIClient::deleteSource(std::string sourceID) {
+    co_await data("DELETE", sourcePath(sourceID));
+}
+
+QCoro::Task<records::ProbeResult> APIClient::probe(boost::json::object body) {
+    std::optional<QByteArray> payload = jsonBody(body);
+    QueryItems query;
+    const QByteArray bytes = co_await data("POST", "/sources/probe", std::move(query), std::move(payload));
+    co_return decode<records::ProbeResult>(bytes);
+}
+
+QCoro::Task<records::DiscoveryResult> APIClient::discoverCameras() {
+    std::optional<QByteArray> payload = QByteArray("{}");
+    QueryItems query;
+    const QByteArray bytes = co_await data("POST", "/sources/discover", std::move(query), std::move(payload));
+    co_return decode<records::DiscoveryResult>(bytes);
+}
+
 QCoro::Task<std::vector<records::Scene>> APIClient::scenes(std::string sourceID) {
     const std::string path = sourcePath(sourceID) + "/scenes";
     const QByteArray bytes = co_await data("GET", path);

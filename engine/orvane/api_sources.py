@@ -164,9 +164,12 @@ def patch_source(engine, request):
             source["path"] = check.field(body, "path", str, required=True).strip()
         if "device" in body and source.get("kind") == "usb":
             device = check.field(body, "device", dict, required=True)
-            source["device"] = {"id": check.field(device, "id", str, required=True),
-                                "name": device.get("name") if isinstance(device.get("name"), str) else None}
-            source["device"] = {k: v for k, v in source["device"].items() if v is not None}
+            device_id = check.field(device, "id", str, required=True)
+            if not device_id:
+                raise ApiError(400, "invalid_source", "Escolha a câmera.", {"field": "device.id"})
+            known = next((c for c in CAMERAS if c["id"] == device_id), None)
+            name = (known or {}).get("name") or (device.get("name") if isinstance(device.get("name"), str) else None)
+            source["device"] = {"id": device_id, "name": name or device_id}
         if "site" in body:
             site = check.field(body, "site", dict, required=True)
             clean = {"origin": check.field(site, "origin", str, default="manual")}

@@ -127,6 +127,32 @@ TEST_F(GuardedOperationTest, ASwitchBeforeTheTaskStartsKeepsTheBodyFromRunning) 
     spinFor(10ms);
     EXPECT_EQ(ran, 0);
     EXPECT_TRUE(posted.empty());
+
+    // Who must learn that the body never ran is told once, still under the busy key; a body that
+    // runs tells nobody that way.
+    int skipped = 0;
+    bool keyHeld = false;
+    const auto body = [&ran](GuardedOperation::Client) -> QCoro::Task<void> {
+        ++ran;
+        co_return;
+    };
+    const auto whenSkipped = [&] {
+        ++skipped;
+        keyHeld = busy.peek().contains("regions-c");
+    };
+    GuardedOperation::run(host(), "regions-c", "Salvar regiões", true, body, whenSkipped);
+    rebuild();
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    EXPECT_EQ(skipped, 1);
+    EXPECT_TRUE(keyHeld);
+    GuardedOperation::run(host(), "regions-c", "Salvar regiões", true, body, whenSkipped);
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(skipped, 1);
+    readOnly = true;
+    GuardedOperation::run(host(), "regions-c", "Salvar regiões", true, body, whenSkipped);
+    spinFor(10ms);
+    EXPECT_EQ(skipped, 1) << "a refused write is no skipped one";
 }
 
 TEST_F(GuardedOperationTest, AFailureIsReportedOnlyWhileItsGenerationIsCurrent) {

@@ -1,0 +1,108 @@
+// The cameras the engine can open, the test openings of a camera, an address or a file, and the
+// camera permission of this computer, settled only when the operator acts.
+
+#include "app-model/AppModel.h"
+#include "connection/APIError.h"
+
+#include <QPointer>
+
+namespace orvane::app {
+
+QCoro::Task<void> AppModel::loadCameras() {
+    QPointer<QObject> alive(&lifetime_);
+    const std::shared_ptr<connection::APIClient> client = api.peek();
+    camerasLoading.set(true);
+    std::optional<records::CameraList> listed;
+    std::optional<std::string> failure;
+    try {
+        listed = co_await client->cameras();
+    } catch (const std::exception& error) {
+        failure = GuardedOperation::failureText(error);
+    }
+    if (!alive) {
+        co_return;
+    }
+    if (isCurrent(*client)) {
+        if (failure) {
+            records::CameraList failed;
+            failed.supported = false;
+            failed.code = "enumeration_failed";
+            failed.message = std::move(failure);
+            cameras.set(std::move(failed));
+        } else {
+            cameras.set(std::move(listed));
+        }
+    }
+    camerasLoading.set(false);
+}
+
+QCoro::Task<bool> AppModel::settleCameraPermission(std::string action) {
+    QPointer<QObject> alive(&lifetime_);
+    const std::shared_ptr<CameraAccess> access = cameraAccess;
+    cameraPermission.set(access->status());
+    const CameraAccessDecision decision =
+        CameraAccessPolicy::decide(cameraPermission.peek(), engineIsLocal());
+    if (decision.canActivate) {
+        co_return true;
+    }
+    if (decision.needsExplicitRequest) {
+        const CameraPermission answered = co_await access->request();
+        if (!alive) {
+            co_return false;
+        }
+        cameraPermission.set(answered);
+        if (answered == CameraPermission::authorized) {
+            co_return true;
+        }
+        notify("Acesso à câmera não autorizado. " + action, notices::NoticeLevel::warning);
+        co_return false;
+    }
+    if (const std::shared_ptr<ModelDialogs> ask = dialogs) {
+        AlertRequest alert;
+        alert.style = AlertRequest::Style::warning;
+        alert.message = "Acesso à câmera negado para este aplicativo";
+        alert.informativeText = decision.explanation;
+        alert.buttons = {"Abrir Ajustes do Sistema", "Cancelar"};
+        const int chosen = ask->runAlert(alert);
+        // The alert ran the event loop: the model may be gone.
+        if (!alive) {
+            co_return false;
+        }
+        if (chosen == 0) {
+            access->openSystemSettings();
+        }
+    }
+    notify("Acesso à câmera negado para este aplicativo. " + action, notices::NoticeLevel::warning);
+    co_return false;
+}
+
+QCoro::Task<std::optional<records::ProbeResult>>
+AppModel::probeCamera(std::string deviceID, std::optional<records::CameraOptions> options) {
+    QPointer<QObject> alive(&lifetime_);
+    const bool allowed = co_await settleCameraPermission("A câmera não foi aberta.");
+    if (!alive || !allowed) {
+        co_return std::nullopt;
+    }
+    co_return co_await probe(records::cameraProbeBody(deviceID, options));
+}
+
+QCoro::Task<std::optional<records::ProbeResult>> AppModel::probeSource(boost::json::object body) {
+    co_return co_await probe(std::move(body));
+}
+
+QCoro::Task<std::optional<records::ProbeResult>> AppModel::probe(boost::json::object body) {
+    QPointer<QObject> alive(&lifetime_);
+    const std::shared_ptr<connection::APIClient> client = api.peek();
+    std::optional<records::ProbeResult> result;
+    try {
+        result = co_await client->probe(std::move(body));
+    } catch (const std::exception& error) {
+        result = records::probeFailure(GuardedOperation::failureText(error));
+    }
+    if (!alive || !isCurrent(*client)) {
+        co_return std::nullopt;
+    }
+    co_return result;
+}
+
+} // namespace orvane::app

@@ -1,0 +1,182 @@
+// The scenes of the engine's sources held in the model, and the one writer of a scene's regions
+// with the waiters that learn when a save of a scene ends.
+
+#include "app-model/AppModel.h"
+#include "platform/Async.h"
+
+#include <QPointer>
+#include <algorithm>
+
+namespace orvane::app {
+
+QCoro::Task<void> AppModel::loadScenes(std::string sourceID) {
+    QPointer<QObject> alive(&lifetime_);
+    const std::shared_ptr<connection::APIClient> client = api.peek();
+    std::vector<records::Scene> listed;
+    try {
+        listed = co_await client->scenes(sourceID);
+    } catch (...) {
+        co_return;
+    }
+    if (!alive || !isCurrent(*client)) {
+        co_return;
+    }
+    scenesBySource.mutate([&](auto& held) { held[sourceID] = listed; });
+    scenesByID.mutate([&](std::map<std::string, records::Scene>& known) {
+        for (const records::Scene& scene : listed) {
+            known[scene.id] = scene;
+        }
+    });
+}
+
+QCoro::Task<void> AppModel::loadScene(std::string sceneID) {
+    QPointer<QObject> alive(&lifetime_);
+    const std::shared_ptr<connection::APIClient> client = api.peek();
+    regionsLoading.set(true);
+    std::optional<records::Scene> answer;
+    try {
+        answer = co_await client->scene(sceneID);
+    } catch (const std::exception& error) {
+        if (alive && isCurrent(*client)) {
+            report(error, std::string("Cena"));
+        }
+    }
+    if (!alive) {
+        co_return;
+    }
+    if (answer && isCurrent(*client)) {
+        storeScene(*answer);
+    }
+    regionsLoading.set(false);
+}
+
+void AppModel::storeScene(const records::Scene& scene) {
+    scenesByID.mutate([&](std::map<std::string, records::Scene>& known) { known[scene.id] = scene; });
+    const bool listed =
+        std::any_of(scenesBySource.peek().begin(), scenesBySource.peek().end(), [&](const auto& entry) {
+            return std::any_of(entry.second.begin(), entry.second.end(),
+                               [&](const records::Scene& s) { return s.id == scene.id; });
+        });
+    if (!listed) {
+        return;
+    }
+    scenesBySource.mutate([&](std::map<std::string, std::vector<records::Scene>>& held) {
+        for (auto& [sourceID, scenes] : held) {
+            const auto found = std::find_if(scenes.begin(), scenes.end(),
+                                            [&](const records::Scene& s) { return s.id == scene.id; });
+            if (found != scenes.end()) {
+                *found = scene;
+            }
+        }
+    });
+}
+
+void AppModel::saveRegions(const std::string& sceneID, std::vector<records::SceneRegion> regions,
+                           std::function<void()> then, std::function<void()> onFailure) {
+    QPointer<QObject> alive(&lifetime_);
+    // Every save that was asked for ends once for its caller and the scene's waiters: a success that
+    // counts runs `then`, anything else (a failure, an answer for a processor no longer in use, a
+    // save that could not start) runs `onFailure`.
+    auto failed = std::make_shared<std::function<void()>>([this, alive, sceneID, onFailure] {
+        if (!alive) {
+            return;
+        }
+        if (onFailure) {
+            onFailure();
+        }
+        if (alive) {
+            flushRegionSaveWaiters(sceneID, false);
+        }
+    });
+    run(
+        "regions-" + sceneID, "Salvar regiões", true,
+        [this, alive, sceneID, regions = std::move(regions), then,
+         failed](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
+            records::Scene saved;
+            try {
+                saved = co_await client->putRegions(sceneID, regions);
+            } catch (...) {
+                (*failed)();
+                throw;
+            }
+            if (!alive) {
+                co_return;
+            }
+            if (!isCurrent(*client)) {
+                (*failed)();
+                co_return;
+            }
+            storeScene(saved);
+            const std::string version =
+                saved.regionsVersion ? std::to_string(*saved.regionsVersion) : std::string("?");
+            notify(
+                "Anotações da cena salvas (versão " + version +
+                    "); o motor passa a registrá-las nos eventos desta cena. Elas não recortam a detecção.",
+                notices::NoticeLevel::info);
+            if (then) {
+                then();
+            }
+            if (alive) {
+                flushRegionSaveWaiters(sceneID, true);
+            }
+        },
+        [failed] { (*failed)(); });
+}
+
+void AppModel::flushRegionSaveWaiters(const std::string& sceneID, bool succeeded) {
+    std::vector<std::function<void()>> success;
+    std::vector<std::function<void()>> failure;
+    if (const auto found = regionSaveSuccessWaiters.find(sceneID); found != regionSaveSuccessWaiters.end()) {
+        success = std::move(found->second);
+        regionSaveSuccessWaiters.erase(found);
+    }
+    if (const auto found = regionSaveFailureWaiters.find(sceneID); found != regionSaveFailureWaiters.end()) {
+        failure = std::move(found->second);
+        regionSaveFailureWaiters.erase(found);
+    }
+    for (const std::function<void()>& waiter : succeeded ? success : failure) {
+        if (waiter) {
+            waiter();
+        }
+    }
+}
+
+void AppModel::setRegionEnabled(const std::string& sceneID, const std::string& regionID, bool enabled) {
+    const std::optional<records::Scene> known = scene(sceneID);
+    std::vector<records::SceneRegion> regions =
+        known && known->regions ? *known->regions : std::vector<records::SceneRegion>{};
+    const auto found = std::find_if(regions.begin(), regions.end(),
+                                    [&](const records::SceneRegion& r) { return r.id == regionID; });
+    if (found == regions.end()) {
+        return;
+    }
+    found->enabled = enabled;
+    saveRegions(sceneID, std::move(regions));
+}
+
+void AppModel::deleteRegion(const std::string& sceneID, const std::string& regionID) {
+    const std::optional<records::Scene> known = scene(sceneID);
+    if (!known) {
+        // Without the scene's regions at hand the list sent would erase all of them.
+        platform::detach(deleteRegionOfUnreadScene(sceneID, regionID));
+        return;
+    }
+    std::vector<records::SceneRegion> kept;
+    for (const records::SceneRegion& region : known->regions.value_or(std::vector<records::SceneRegion>{})) {
+        if (region.id != regionID) {
+            kept.push_back(region);
+        }
+    }
+    saveRegions(sceneID, std::move(kept));
+}
+
+QCoro::Task<void> AppModel::deleteRegionOfUnreadScene(std::string sceneID, std::string regionID) {
+    QPointer<QObject> alive(&lifetime_);
+    co_await loadScene(sceneID);
+    // A scene that could not be read was announced by its read; nothing is saved for it.
+    if (alive && scene(sceneID)) {
+        deleteRegion(sceneID, regionID);
+    }
+}
+
+} // namespace orvane::app

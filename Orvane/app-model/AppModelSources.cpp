@@ -1,0 +1,191 @@
+// The source list kept in step with the engine, and the operator's source edits: the wizard's add
+// and update, the station's patch and removal, and the engine's search for network cameras.
+
+#include "app-model/AppModel.h"
+#include "app-model/SourceRequests.h"
+#include "connection/APIError.h"
+#include "connection/JSONBody.h"
+#include "platform/Async.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <variant>
+
+namespace orvane::app {
+
+namespace {
+
+QCoro::Task<std::vector<records::Source>> readSources(std::shared_ptr<connection::APIClient> client) {
+    const QByteArray bytes = co_await client->data("GET", "/sources");
+    co_return client->decode<std::vector<records::Source>>(bytes);
+}
+
+std::string nameOf(const records::Source& source) {
+    return source.label && !source.label->empty() ? *source.label : source.id;
+}
+
+void replaceFirst(platform::Observed<std::vector<records::Source>>& sources, const records::Source& updated) {
+    const std::vector<records::Source>& held = sources.peek();
+    const auto found =
+        std::find_if(held.begin(), held.end(), [&](const records::Source& s) { return s.id == updated.id; });
+    if (found == held.end()) {
+        return;
+    }
+    const auto index = found - held.begin();
+    sources.mutate(
+        [&](std::vector<records::Source>& list) { list[static_cast<std::size_t>(index)] = updated; });
+}
+
+} // namespace
+
+QCoro::Task<void> AppModel::reloadSources() {
+    QPointer<QObject> alive(&lifetime_);
+    const std::shared_ptr<connection::APIClient> client = api.peek();
+    std::optional<std::vector<records::Source>> listed;
+    try {
+        listed = co_await readSources(client);
+    } catch (...) {
+        co_return;
+    }
+    if (alive && isCurrent(*client)) {
+        sources.set(std::move(*listed));
+    }
+}
+
+void AppModel::addSource(const CameraWizardDraft& draft, ResultHandler onResult) {
+    if (!draft.kind) {
+        onResult(std::string(SourceRequests::noKindText));
+        return;
+    }
+    const boost::json::object body = SourceRequests::newSource(draft);
+    const std::string processorName = selectedProfile().name;
+    QPointer<QObject> alive(&lifetime_);
+    GuardedOperation::runWithResult(
+        guardedHost(), "addsource",
+        [this, alive, body,
+         processorName](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<bool> {
+            const QByteArray answer =
+                co_await client->data("POST", "/sources", {}, connection::jsonBody(body));
+            const records::Source created = client->decode<records::Source>(answer);
+            if (!alive || !isCurrent(*client)) {
+                co_return false;
+            }
+            std::optional<std::vector<records::Source>> listed;
+            try {
+                listed = co_await readSources(client);
+            } catch (...) {
+            }
+            if (!alive || !isCurrent(*client)) {
+                co_return false;
+            }
+            if (listed) {
+                sources.set(std::move(*listed));
+            } else {
+                sources.mutate([&](std::vector<records::Source>& list) { list.push_back(created); });
+            }
+            selectedSourceID.set(created.id);
+            notify("\u201C" + nameOf(created) + "\u201D cadastrada em " + processorName + ". " +
+                       "Use \u201CAtivar\u201D quando quiser começar a capturar.",
+                   notices::NoticeLevel::info);
+            co_return true;
+        },
+        std::move(onResult));
+}
+
+void AppModel::updateSource(const std::string& id, const CameraWizardDraft& draft, bool connectionChanged,
+                            ResultHandler onResult) {
+    std::variant<boost::json::object, std::string> change = SourceRequests::update(draft, connectionChanged);
+    if (std::string* refusal = std::get_if<std::string>(&change)) {
+        onResult(std::move(*refusal));
+        return;
+    }
+    boost::json::object body = std::get<boost::json::object>(std::move(change));
+    QPointer<QObject> alive(&lifetime_);
+    GuardedOperation::runWithResult(
+        guardedHost(), "patchsrc-" + id,
+        [this, alive, id, body = std::move(body),
+         connectionChanged](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<bool> {
+            const records::Source updated = co_await client->patchSource(id, body);
+            if (!alive || !isCurrent(*client)) {
+                co_return false;
+            }
+            replaceFirst(sources, updated);
+            std::string text = "\u201C" + nameOf(updated) + "\u201D atualizada.";
+            if (connectionChanged) {
+                text += " Ative de novo para valer a nova conexão.";
+            }
+            notify(text, notices::NoticeLevel::info);
+            co_return true;
+        },
+        std::move(onResult));
+}
+
+void AppModel::patchSource(const std::string& id, boost::json::object fields) {
+    QPointer<QObject> alive(&lifetime_);
+    run("patchsrc-" + id, "Editar fonte", true,
+        [this, alive, id,
+         fields = std::move(fields)](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
+            const records::Source updated = co_await client->patchSource(id, fields);
+            if (alive && isCurrent(*client)) {
+                replaceFirst(sources, updated);
+            }
+        });
+}
+
+void AppModel::deleteSource(const std::string& id) {
+    QPointer<QObject> alive(&lifetime_);
+    run("delsrc-" + id, "Remover fonte", true,
+        [this, alive, id](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
+            co_await client->deleteSource(id);
+            if (!alive || !isCurrent(*client)) {
+                co_return;
+            }
+            sources.mutate([&](std::vector<records::Source>& list) {
+                std::erase_if(list, [&](const records::Source& s) { return s.id == id; });
+            });
+            if (selectedSourceID.peek() == id) {
+                const std::vector<records::Source>& rest = sources.peek();
+                selectedSourceID.set(rest.empty() ? std::nullopt
+                                                  : std::optional<std::string>(rest.front().id));
+            }
+        });
+}
+
+void AppModel::discoverCameras() {
+    const std::shared_ptr<connection::APIClient> client = api.peek();
+    discovering.set(true);
+    discovery.set(std::nullopt);
+    QPointer<QObject> alive(&lifetime_);
+    platform::detach([](AppModel* model, QPointer<QObject> alive,
+                        std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
+        std::optional<records::DiscoveryResult> answer;
+        std::optional<std::string> failure;
+        try {
+            answer = co_await client->discoverCameras();
+        } catch (const connection::APIError& error) {
+            failure = error.status == 404 ? std::string("Este motor não oferece busca de câmeras "
+                                                        "(/api/v1/sources/discover). Informe o endereço da "
+                                                        "câmera à mão.")
+                                          : error.message;
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        if (!alive) {
+            co_return;
+        }
+        if (model->isCurrent(*client)) {
+            if (failure) {
+                records::DiscoveryResult result;
+                result.status = "error";
+                result.message = std::move(failure);
+                result.candidates = std::vector<records::DiscoveryCandidate>{};
+                model->discovery.set(std::move(result));
+            } else {
+                model->discovery.set(std::move(answer));
+            }
+        }
+        model->discovering.set(false);
+    }(this, alive, client));
+}
+
+} // namespace orvane::app
