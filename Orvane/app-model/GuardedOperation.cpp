@@ -4,6 +4,7 @@
 #include "platform/Async.h"
 
 #include <QMetaObject>
+#include <QPointer>
 #include <utility>
 
 namespace orvane::app {
@@ -63,12 +64,18 @@ bool GuardedOperation::run(Host host, std::string key, std::optional<std::string
 QCoro::Task<void> GuardedOperation::task(Host host, std::string key, std::optional<std::string> context,
                                          Client client, connection::EndpointGeneration generation,
                                          Body body) {
-    // The key was inserted at the call; this guard takes it out on every way out of the task.
+    // The key was inserted at the call; this guard takes it out on every way out of the task, unless
+    // its owner went away while the body waited.
     struct Release {
         BusyKeys& busy;
         const std::string& key;
-        ~Release() { BusyKeyGuard::remove(busy, key); }
-    } release{host.busy, key};
+        QPointer<QObject> owner;
+        ~Release() {
+            if (owner) {
+                BusyKeyGuard::remove(busy, key);
+            }
+        }
+    } release{host.busy, key, host.context};
 
     if (generation != host.currentGeneration()) {
         co_return;
@@ -76,7 +83,7 @@ QCoro::Task<void> GuardedOperation::task(Host host, std::string key, std::option
     try {
         co_await body(client);
     } catch (const std::exception& error) {
-        if (generation == host.currentGeneration()) {
+        if (release.owner && generation == host.currentGeneration()) {
             host.report(error, context);
         }
     }
@@ -101,8 +108,13 @@ QCoro::Task<void> GuardedOperation::resultTask(Host host, std::string key, Clien
     struct Release {
         BusyKeys& busy;
         const std::string& key;
-        ~Release() { BusyKeyGuard::remove(busy, key); }
-    } release{host.busy, key};
+        QPointer<QObject> owner;
+        ~Release() {
+            if (owner) {
+                BusyKeyGuard::remove(busy, key);
+            }
+        }
+    } release{host.busy, key, host.context};
 
     const connection::EndpointGeneration generation = client->generation();
     std::optional<std::string> failure;
@@ -110,10 +122,13 @@ QCoro::Task<void> GuardedOperation::resultTask(Host host, std::string key, Clien
     try {
         applied = co_await body(client);
     } catch (const std::exception& error) {
-        if (generation != host.currentGeneration()) {
+        if (!release.owner || generation != host.currentGeneration()) {
             co_return;
         }
         failure = failureText(error);
+    }
+    if (!release.owner) {
+        co_return;
     }
     if (failure) {
         onResult(std::move(failure));

@@ -66,7 +66,8 @@ public:
     // What the runner works on: the model's busy keys, client, generation and notices.
     struct Host {
         BusyKeys& busy;
-        // Tasks start on this object's thread and never after it is gone.
+        // Tasks start on this object's thread and never after it is gone; a task whose object went
+        // away while its body waited touches nothing of the host again.
         QObject* context;
         std::function<Client()> client;
         std::function<connection::EndpointGeneration()> currentGeneration;
