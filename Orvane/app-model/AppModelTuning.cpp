@@ -2,6 +2,7 @@
 // the engine must confirm, under the setting scope of the moment.
 
 #include "app-model/AppModel.h"
+#include "app-model/BlockingChain.h"
 
 #include <QPointer>
 
@@ -16,17 +17,13 @@ bool isGroundTuningMode(const std::string& mode) {
 } // namespace
 
 std::optional<std::string> AppModel::settingBlockedReason() const {
-    if (!connection.peek().isConnected()) {
-        return "Sem conexão com o motor: nada é enviado.";
-    }
-    if (isReadOnly()) {
-        return "Perfil somente leitura: este processador não aceita alterações deste app.";
-    }
-    if (tokenWithheld()) {
-        // The guarded write would refuse it; refusing here lets the values say why.
-        return std::string(withheldWriteWarning);
-    }
-    return std::nullopt;
+    // The guarded write would refuse a change while the token is withheld; refusing it here lets
+    // the values say why.
+    return BlockingChain(*this)
+        .connected("Sem conexão com o motor: nada é enviado.")
+        .writable()
+        .need([&] { return !tokenWithheld(); }, withheldWriteWarning)
+        .reason();
 }
 
 bool AppModel::groundTuningAvailable() const {
