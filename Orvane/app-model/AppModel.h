@@ -21,6 +21,7 @@
 #include "app-model/CameraPermission.h"
 #include "app-model/CameraWizardDraft.h"
 #include "app-model/ClientPrefs.h"
+#include "app-model/DetectionTuningDraft.h"
 #include "app-model/GuardedOperation.h"
 #include "app-model/LiveCrop.h"
 #include "app-model/LocalCaptureWatch.h"
@@ -68,6 +69,7 @@
 #include "records/Scene.h"
 #include "records/SceneContext.h"
 #include "records/SceneReviewItem.h"
+#include "records/SettingsPatch.h"
 #include "records/Source.h"
 #include "records/Track.h"
 
@@ -611,6 +613,72 @@ public:
 
     std::string durationText(const std::optional<records::Event>& event) const;
     std::optional<double> liveDuration(const records::Event& event) const;
+
+    // ---- Event actions, analysis, export, engine settings and detection tuning ---------------
+    // (AppModelEventActions.cpp, AppModelAnalysis.cpp, AppModelExport.cpp,
+    // AppModelEngineSettings.cpp, AppModelTuning.cpp)
+
+    // Reads the event's revision history into `reviewsByEvent`. Never fails.
+    QCoro::Task<void> loadReviews(std::string eventID);
+    // Leaves the review for the events section; what was cached for the event stays.
+    void closeReview();
+
+    // Asks the engine to consult the public context of the event and puts the answer in the catalog.
+    void queryContext(const std::string& eventID);
+    // Records the verdict draft of the event (or the empty verdict when there is none).
+    void submitReview(const std::string& eventID);
+    void revertReview(const std::string& eventID, std::int64_t revision);
+    // Protects or releases the event's clip.
+    void setProtected(const std::string& eventID, bool protect);
+    // Deletes the event; the paging offset moves back by the events removed, so no page skips one.
+    void deleteEvent(const std::string& eventID);
+
+    // Starts an analysis of the event and follows its job until it ends (a poll every second, at
+    // most 600).
+    void requestAnalysis(const std::string& eventID);
+    // Asks the engine to cancel the event's stored job; nothing when no job is stored.
+    void cancelAnalysis(const std::string& eventID);
+    static constexpr int analysisPollLimit = 600;
+
+    // Asks for a folder, then copies the event's clip and (unless read-only) its sidecar into it,
+    // never over an existing file, and sums the outcome up in `exportResult`.
+    void exportEvent(const std::string& eventID);
+    static constexpr std::int64_t readOnlyExportCap = 268'435'456;
+    static constexpr std::int64_t exportCap = 8'589'934'592;
+    static constexpr std::string_view exportingText = "Exportando…";
+
+    // Sends a settings tab's partial patch; the answer replaces `engineSettings`.
+    void saveSettings(records::SettingsPatch patch);
+    // Changes the language-model provider; a typed key is sent, never kept.
+    void saveProvider(records::ProviderConfig config);
+    void testProvider();
+    // Reads the engine's storage report into `storageReport`. Never fails.
+    QCoro::Task<void> loadStorage();
+
+    // The detection-tuning draft; replaced by a fresh one whenever the recording switch is reset.
+    platform::Observed<DetectionTuningDraft> detectionTuning;
+    // Raised by each detection-tuning request sent; a re-read begun before one is not applied.
+    std::int64_t detectionTuningRevision = 0;
+    // The engine's floor mode lets the ground detection floor be tuned.
+    bool groundTuningAvailable() const;
+    // The draft holds a change that an apply would send.
+    bool hasApplicableDetectionChanges() const;
+    // Drafts back to the standard values, while connected, writable and not pending.
+    void restoreDetectionDefaults();
+    // Re-reads the engine settings into the drafts. Never fails.
+    QCoro::Task<void> refreshDetectionTuning();
+    // Sends the changed detection values.
+    void applyDetectionTuning();
+
+private:
+    // Why a setting change may not be sent now, if it may not.
+    std::optional<std::string> settingBlockedReason() const;
+    // Identifies the latest export that showed "Exportando…".
+    std::uint64_t exportTicket_ = 0;
+    QCoro::Task<void> exportBody(std::shared_ptr<connection::APIClient> client, records::Event event,
+                                 std::string folder, std::int64_t cap, std::uint64_t ticket);
+
+public:
 
 private:
     // One health call through `client`. `current`: the client's generation is still the model's

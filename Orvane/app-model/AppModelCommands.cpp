@@ -392,6 +392,7 @@ void AppModel::performActivation(const std::string& sourceID, const std::string&
                 resetPreviewForActiveSourceChange();
             }
             recordingEnabled.mutate([](AppliedSetting<bool>& setting) { setting.reset(); });
+            detectionTuning.set(DetectionTuningDraft{});
             liveTracks.set({});
             lastStars.set(std::nullopt);
             clearLiveCrop();

@@ -13,6 +13,8 @@ SettingScope AppModel::currentScope() const {
 void AppModel::syncAppliedSettings() {
     endStaleSettingFlights();
     const std::optional<records::EngineSettings>& settings = engineSettings.peek();
+    const std::optional<records::DetectionSettings> detection = settings ? settings->detection : std::nullopt;
+    detectionTuning.mutate([&](DetectionTuningDraft& draft) { draft.observe(detection); });
     std::optional<bool> enabled;
     if (settings && settings->recording) {
         enabled = settings->recording->enabled;
@@ -94,6 +96,12 @@ void AppModel::applyRecordingEnabled() {
 
 void AppModel::endStaleSettingFlights() {
     const SettingScope current = currentScope();
+    if (detectionTuning.peek().isPending()) {
+        DetectionTuningDraft draft = detectionTuning.peek();
+        if (draft.endStaleRequest(current)) {
+            detectionTuning.set(std::move(draft));
+        }
+    }
     const std::optional<SettingScope>& flight = recordingEnabled.peek().inFlight;
     if (flight && *flight != current) {
         recordingEnabled.mutate([&](AppliedSetting<bool>& setting) { setting.endStaleFlight(current); });

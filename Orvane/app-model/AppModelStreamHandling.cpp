@@ -4,6 +4,8 @@
 #include "platform/Async.h"
 #include "records/StreamMessages.h"
 
+#include <QPointer>
+
 namespace orvane::app {
 
 namespace {
@@ -30,6 +32,7 @@ void AppModel::handleSSE(const QString& event, const QByteArray& data) {
             resetPreviewForActiveSourceChange();
             lastStars.set(std::nullopt);
             recordingEnabled.mutate([](AppliedSetting<bool>& setting) { setting.reset(); });
+            detectionTuning.set(DetectionTuningDraft{});
         }
         state.set(std::move(incoming));
         syncAppliedSettings();
@@ -112,6 +115,7 @@ void AppModel::upsert(const records::Event& incoming) {
 }
 
 QCoro::Task<void> AppModel::reloadEvent(std::string id) {
+    QPointer<QObject> alive(&lifetime_);
     const std::shared_ptr<connection::APIClient> client = api.peek();
     QPointer<QObject> alive(&lifetime_);
     std::optional<records::Event> fresh;

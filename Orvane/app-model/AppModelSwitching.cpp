@@ -67,6 +67,7 @@ void AppModel::clearCatalogState() {
     eventsNextOffset.set(0);
     eventsLoadingMore.set(false);
     recordingEnabled.mutate([](AppliedSetting<bool>& setting) { setting.reset(); });
+    detectionTuning.set(DetectionTuningDraft{});
     inspectorPinnedToRecent.set(true);
     liveTracks.set({});
     scenesBySource.set({});

@@ -15,6 +15,8 @@ def register(router):
     router.add("GET", "/events", list_events)
     router.add("POST", "/events/mark", mark)
     router.add("GET", "/events/{id}", get_event)
+    router.add("DELETE", "/events/{id}", delete_event)
+    router.add("GET", "/events/{id}/sidecar.json", sidecar)
     router.add("GET", "/events/{id}/tracks", tracks)
     router.add("GET", "/events/{id}/replay", replay)
     router.add("GET", "/events/{id}/clip", clip)
@@ -63,6 +65,26 @@ def list_events(engine, request):
 
 def get_event(engine, request):
     return _event(engine, request.params["id"])
+
+
+def delete_event(engine, request):
+    """Removes the event with its tracks, revisions and analysis jobs; the clip goes with it."""
+    with engine.catalog.lock:
+        event = _event(engine, request.params["id"])
+        for kind in ("tracks", "reviews", "jobs"):
+            for child in engine.catalog.list(kind, event["id"]):
+                engine.catalog.delete(kind, child["id"])
+        engine.catalog.delete("events", event["id"])
+    return {"ok": True, "id": event["id"]}
+
+
+def sidecar(engine, request):
+    """The event's document as the engine keeps it beside the clip: the event, its tracks and its
+    verdict history."""
+    event = _event(engine, request.params["id"])
+    reviews = [{k: v for k, v in r.items() if k != "id"} for r in engine.catalog.list("reviews", event["id"])]
+    return {"schema": "orvane.event-sidecar/1", "event": event, "tracks": engine.catalog.list("tracks", event["id"]),
+            "reviews": reviews, "written_at": now_iso()}
 
 
 def tracks(engine, request):

@@ -256,6 +256,24 @@ class ReviewAndAnalysisTests(unittest.TestCase):
         self.assertEqual(api("GET", "/events?limit=1")["items"][0]["id"], marked["id"])
 
 
+class EventSidecarAndDeletionTests(unittest.TestCase):
+    def test_sidecar_holds_the_event_with_its_tracks(self):
+        sidecar = api("GET", "/events/evt_0029/sidecar.json")
+        self.assertEqual(sidecar["event"]["id"], "evt_0029")
+        self.assertEqual([t["id"] for t in sidecar["tracks"]],
+                         [t["id"] for t in api("GET", "/events/evt_0029/tracks")])
+        self.assertEqual(ENGINE.request("GET", "/api/v1/events/evt_9999/sidecar.json").status, 404)
+
+    def test_delete_removes_the_event_and_what_belongs_to_it(self):
+        total = api("GET", "/events?limit=1")["total"]
+        api("POST", "/events/evt_0030/reviews", {"classification": "meteoro"})
+        self.assertEqual(api("DELETE", "/events/evt_0030"), {"ok": True, "id": "evt_0030"})
+        self.assertEqual(api("GET", "/events?limit=1")["total"], total - 1)
+        for path in ("/events/evt_0030", "/events/evt_0030/tracks", "/events/evt_0030/reviews"):
+            self.assertEqual(ENGINE.request("GET", "/api/v1" + path).status, 404, path)
+        self.assertEqual(ENGINE.request("DELETE", "/api/v1/events/evt_0030").status, 404)
+
+
 class RecordingAndValidationTests(unittest.TestCase):
     def test_recordings_page(self):
         page = api("GET", "/recordings")

@@ -1,0 +1,113 @@
+// What the operator does to one event: consult its public context, record or revert a verdict,
+// protect its clip, delete it. Each is a guarded write whose busy key names the event.
+
+#include "app-model/AppModel.h"
+#include "connection/JSONBody.h"
+#include "connection/PathSegment.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <boost/json/object.hpp>
+
+namespace orvane::app {
+
+void AppModel::queryContext(const std::string& eventID) {
+    QPointer<QObject> alive(&lifetime_);
+    run("context-" + eventID, "Consultar contexto", true,
+        [this, alive, eventID](GuardedOperation::Client client) -> QCoro::Task<void> {
+            records::Event answer = co_await client->queryContext(eventID);
+            if (!alive || !isCurrent(*client)) {
+                co_return;
+            }
+            upsert(answer);
+        });
+}
+
+void AppModel::submitReview(const std::string& eventID) {
+    ReviewDraft draft{"indeterminado", "", false};
+    if (const auto found = reviewDrafts.peek().find(eventID); found != reviewDrafts.peek().end()) {
+        draft = found->second;
+    }
+    QPointer<QObject> alive(&lifetime_);
+    run("review-" + eventID, "Registrar revisão", true,
+        [this, alive, eventID, draft](GuardedOperation::Client client) -> QCoro::Task<void> {
+            boost::json::object body;
+            body["classification"] = draft.classification;
+            body["note"] = draft.note;
+            body["use_as_example"] = draft.useAsExample;
+            const QByteArray answer =
+                co_await client->data("POST", "/events/" + connection::pathSegment(eventID) + "/reviews", {},
+                                      connection::jsonBody(body));
+            // The revision itself is not used, but an answer that is not one is a failure.
+            client->decode<records::ReviewRevision>(answer);
+            if (!alive || !isCurrent(*client)) {
+                co_return;
+            }
+            co_await reloadEvent(eventID);
+            if (!alive) {
+                co_return;
+            }
+            co_await loadReviews(eventID);
+            if (!alive || !isCurrent(*client)) {
+                co_return;
+            }
+            const std::optional<records::Event> loaded = event(eventID);
+            const std::string name = loaded ? records::eventName(*loaded) : eventID;
+            notify("Revisão registrada para " + name + ".", notices::NoticeLevel::info);
+        });
+}
+
+void AppModel::revertReview(const std::string& eventID, std::int64_t revision) {
+    QPointer<QObject> alive(&lifetime_);
+    run("revert-" + eventID + "-" + std::to_string(revision), "Reverter revisão", true,
+        [this, alive, eventID, revision](GuardedOperation::Client client) -> QCoro::Task<void> {
+            co_await client->revertReview(eventID, revision);
+            if (!alive || !isCurrent(*client)) {
+                co_return;
+            }
+            co_await reloadEvent(eventID);
+            if (!alive) {
+                co_return;
+            }
+            co_await loadReviews(eventID);
+        });
+}
+
+void AppModel::setProtected(const std::string& eventID, bool protect) {
+    QPointer<QObject> alive(&lifetime_);
+    run("protect-" + eventID, "Proteger clipe", true,
+        [this, alive, eventID, protect](GuardedOperation::Client client) -> QCoro::Task<void> {
+            co_await client->protectEvent(eventID, protect);
+            if (!alive || !isCurrent(*client)) {
+                co_return;
+            }
+            co_await reloadEvent(eventID);
+        });
+}
+
+void AppModel::deleteEvent(const std::string& eventID) {
+    QPointer<QObject> alive(&lifetime_);
+    run("delete-" + eventID, "Excluir evento", true,
+        [this, alive, eventID](GuardedOperation::Client client) -> QCoro::Task<void> {
+            co_await client->data("DELETE", "/events/" + connection::pathSegment(eventID));
+            if (!alive || !isCurrent(*client)) {
+                co_return;
+            }
+            const auto matches = [&](const records::Event& item) { return item.id == eventID; };
+            const auto removed = static_cast<std::int64_t>(std::ranges::count_if(events.peek(), matches));
+            if (removed > 0) {
+                events.mutate([&](std::vector<records::Event>& list) { std::erase_if(list, matches); });
+            }
+            // The engine's list shrank by what was removed here: a next page asked for at the old
+            // offset would skip as many events.
+            eventsNextOffset.set(std::max<std::int64_t>(0, eventsNextOffset.peek() - removed));
+            if (reviewEventID.peek() == eventID) {
+                closeReview();
+            }
+            if (selection.peek() == Selection::event(eventID)) {
+                selection.set(Selection::none());
+            }
+        });
+}
+
+} // namespace orvane::app

@@ -1,0 +1,116 @@
+// Detection tuning: the values of the sensitivity editor, sent as one detection-only patch that
+// the engine must confirm, under the setting scope of the moment.
+
+#include "app-model/AppModel.h"
+#include "app-model/BlockingChain.h"
+
+#include <QPointer>
+
+namespace orvane::app {
+
+namespace {
+
+bool isGroundTuningMode(const std::string& mode) {
+    return mode == "degrau_ext" || mode == "degrau" || mode == "horizonte_estimado";
+}
+
+} // namespace
+
+std::optional<std::string> AppModel::settingBlockedReason() const {
+    // The guarded write would refuse a change while the token is withheld; refusing it here lets
+    // the values say why.
+    return BlockingChain(*this)
+        .connected("Sem conexão com o motor: nada é enviado.")
+        .writable()
+        .need([&] { return !tokenWithheld(); }, withheldWriteWarning)
+        .reason();
+}
+
+bool AppModel::groundTuningAvailable() const {
+    const std::optional<records::EngineState>& engine = state.peek();
+    return engine && engine->detection && engine->detection->floorMode &&
+           isGroundTuningMode(*engine->detection->floorMode);
+}
+
+bool AppModel::hasApplicableDetectionChanges() const {
+    return detectionTuning.peek().hasChanges(groundTuningAvailable());
+}
+
+void AppModel::restoreDetectionDefaults() {
+    if (!connection.peek().isConnected() || isReadOnly() || detectionTuning.peek().isPending()) {
+        return;
+    }
+    const bool groundEditable = groundTuningAvailable();
+    detectionTuning.mutate([&](DetectionTuningDraft& draft) { draft.restoreDefaults(groundEditable); });
+}
+
+QCoro::Task<void> AppModel::refreshDetectionTuning() {
+    endStaleSettingFlights();
+    if (!connection.peek().isConnected() || detectionTuning.peek().isPending()) {
+        co_return;
+    }
+    QPointer<QObject> alive(&lifetime_);
+    const std::shared_ptr<connection::APIClient> client = api.peek();
+    const SettingScope scope = currentScope();
+    const std::int64_t revision = detectionTuningRevision;
+    try {
+        records::EngineSettings answer = co_await client->settings();
+        if (!alive || !isCurrent(*client) || currentScope() != scope || detectionTuning.peek().isPending() ||
+            detectionTuningRevision != revision) {
+            co_return;
+        }
+        engineSettings.set(std::move(answer));
+        syncAppliedSettings();
+    } catch (const std::exception& error) {
+        if (alive && isCurrent(*client) && currentScope() == scope) {
+            report(error, "Ler ajustes de detecção");
+        }
+    }
+}
+
+void AppModel::applyDetectionTuning() {
+    endStaleSettingFlights();
+    const SettingScope scope = currentScope();
+    const std::optional<std::string> blockedReason = settingBlockedReason();
+    const bool groundEditable = groundTuningAvailable();
+    std::optional<DetectionTuningRequest> request;
+    detectionTuning.mutate([&](DetectionTuningDraft& draft) {
+        request = draft.begin(scope, !blockedReason, blockedReason, groundEditable);
+    });
+    if (!request) {
+        return;
+    }
+    detectionTuningRevision += 1;
+
+    QPointer<QObject> alive(&lifetime_);
+    run("detection-tuning", "Ajustes de detecção", true,
+        [this, alive, request = std::move(*request)](GuardedOperation::Client client) -> QCoro::Task<void> {
+            try {
+                records::EngineSettings answer = co_await client->updateSettings(request.patch);
+                if (!alive) {
+                    co_return;
+                }
+                const std::optional<records::DetectionSettings> detection = answer.detection;
+                bool counted = false;
+                detectionTuning.mutate([&](DetectionTuningDraft& draft) {
+                    counted = draft.accept(detection, request, currentScope());
+                });
+                if (counted) {
+                    engineSettings.set(std::move(answer));
+                }
+            } catch (const std::exception& error) {
+                if (!alive) {
+                    co_return;
+                }
+                bool counted = false;
+                detectionTuning.mutate([&](DetectionTuningDraft& draft) {
+                    counted = draft.fail(GuardedOperation::failureText(error), request, currentScope());
+                });
+                if (counted) {
+                    report(error, "Ajustes de detecção");
+                }
+            }
+        });
+}
+
+} // namespace orvane::app

@@ -1,0 +1,233 @@
+// Detection tuning and the recording switch against the stand-in engine: the request an apply
+// sends, how its answer or failure settles the draft, and which answers a change of scope voids.
+
+#include "OperationsFixture.h"
+
+namespace orvane::app::testing {
+namespace {
+
+using orvane::testing::spinFor;
+using orvane::testing::waitUntil;
+using namespace std::chrono_literals;
+
+class DetectionTuning : public OperationsFixture {
+protected:
+    void SetUp() override {
+        OperationsFixture::SetUp();
+        link();
+        setFloorMode("degrau");
+    }
+
+    void setFloorMode(const std::string& mode) {
+        model->state.mutate([&](std::optional<records::EngineState>& engine) {
+            ASSERT_TRUE(engine);
+            if (!engine->detection) {
+                engine->detection = records::DetectionStatus{};
+            }
+            engine->detection->floorMode = mode;
+        });
+    }
+
+    const DetectionTuningDraft& draft() const { return model->detectionTuning.peek(); }
+    void edit(DetectionNumeric value, double number) {
+        model->detectionTuning.mutate([&](DetectionTuningDraft& d) { d.edit(value, number); });
+    }
+    void edit(DetectionSwitch value, bool on) {
+        model->detectionTuning.mutate([&](DetectionTuningDraft& d) { d.edit(value, on); });
+    }
+
+    std::vector<QJsonObject> settingsWrites() const {
+        std::vector<QJsonObject> out;
+        for (const LoggedRequest& request : requests()) {
+            if (request.method == "PUT" && request.path == "/settings") {
+                out.push_back(json(request.body));
+            }
+        }
+        return out;
+    }
+
+    // The engine's active source changes, as its state message tells.
+    void activeSourceBecomes(const std::string& id) {
+        QJsonObject state = engineObject("/state");
+        state["active_source_id"] = QString::fromStdString(id);
+        model->handleSSE("state", QJsonDocument(state).toJson());
+    }
+};
+
+TEST_F(DetectionTuning, AnApplySendsOnlyTheChangedValuesAndTheAnswerConfirmsThem) {
+    ASSERT_TRUE(draft().numeric.at(DetectionNumeric::maxGapS).effective) << "the refresh fed the draft";
+    EXPECT_FALSE(model->hasApplicableDetectionChanges());
+    model->applyDetectionTuning();
+    EXPECT_TRUE(model->busy.peek().empty()) << "nothing changed, nothing sent";
+    EXPECT_EQ(model->detectionTuningRevision, 0);
+
+    edit(DetectionNumeric::maxGapS, 2.04);
+    edit(DetectionNumeric::skyReserve, 12);
+    edit(DetectionSwitch::detectDarkObjects, false);
+    EXPECT_TRUE(model->hasApplicableDetectionChanges());
+    model->applyDetectionTuning();
+    EXPECT_TRUE(model->busy.peek().contains("detection-tuning"));
+    EXPECT_TRUE(draft().isPending());
+    EXPECT_EQ(model->detectionTuningRevision, 1);
+    settle();
+
+    ASSERT_EQ(settingsWrites().size(), 1u);
+    EXPECT_EQ(settingsWrites()[0], json(R"({"detection":{"max_gap_s":2.0,"sky_reserve":12,
+                                                           "detect_dark_objects":false}})"));
+    EXPECT_FALSE(draft().isPending());
+    const AppliedSetting<double>& gap = draft().numeric.at(DetectionNumeric::maxGapS);
+    EXPECT_EQ(gap.accepted, 2.0);
+    EXPECT_EQ(gap.effective, 2.0);
+    EXPECT_FALSE(gap.inFlight);
+    EXPECT_EQ(draft().switches.at(DetectionSwitch::detectDarkObjects).accepted, false);
+    EXPECT_EQ(model->engineSettings.peek()->detection->skyReserve, 12) << "the answer is stored";
+    EXPECT_EQ(engineObject("/settings")["detection"].toObject()["max_gap_s"].toDouble(), 2.0);
+    EXPECT_TRUE(noticeTexts().empty());
+}
+
+TEST_F(DetectionTuning, TheGroundFloorIsTunedOnlyInTheGroundModes) {
+    setFloorMode("faixa_unica");
+    EXPECT_FALSE(model->groundTuningAvailable());
+    edit(DetectionNumeric::floorGround, 40);
+    EXPECT_FALSE(model->hasApplicableDetectionChanges());
+    model->applyDetectionTuning();
+    EXPECT_EQ(model->detectionTuningRevision, 0);
+
+    for (const char* mode : {"degrau_ext", "degrau", "horizonte_estimado"}) {
+        setFloorMode(mode);
+        EXPECT_TRUE(model->groundTuningAvailable()) << mode;
+    }
+    model->applyDetectionTuning();
+    settle();
+    ASSERT_EQ(settingsWrites().size(), 1u);
+    const QJsonObject detection = settingsWrites()[0]["detection"].toObject();
+    EXPECT_EQ(settingsWrites()[0].keys(), QStringList{"detection"});
+    EXPECT_EQ(detection.keys(), QStringList{"floor_ground"});
+    EXPECT_EQ(detection["floor_ground"].toDouble(), 40.0);
+
+    // Restoring the standards leaves the floor alone while it cannot be tuned.
+    setFloorMode("faixa_unica");
+    edit(DetectionNumeric::floorGround, 45);
+    model->restoreDetectionDefaults();
+    EXPECT_EQ(draft().numeric.at(DetectionNumeric::floorGround).draft, 45);
+    EXPECT_EQ(draft().numeric.at(DetectionNumeric::maxGapS).draft, 1.5) << "the others go to their standard";
+}
+
+TEST_F(DetectionTuning, AFailureRestoresTheValuesAndNamesTheOperation) {
+    refuse("PUT", "/settings", "Valor recusado pelo detector.", 400);
+    edit(DetectionNumeric::maxGapS, 2.3);
+    model->applyDetectionTuning();
+    settle();
+    const AppliedSetting<double>& gap = draft().numeric.at(DetectionNumeric::maxGapS);
+    EXPECT_EQ(gap.failure, "Valor recusado pelo detector.");
+    EXPECT_EQ(gap.draft, *gap.effective);
+    EXPECT_EQ(gap.requested, 2.3);
+    EXPECT_FALSE(draft().isPending());
+    EXPECT_EQ(noticeTexts(),
+              (std::vector<std::string>{"Ajustes de detecção: Valor recusado pelo detector."}));
+}
+
+TEST_F(DetectionTuning, ABlockedApplySendsNothingAndMarksTheChangedValues) {
+    edit(DetectionNumeric::maxGapS, 2.3);
+    model->connection.set(Connection::disconnected("Recusado"));
+    model->applyDetectionTuning();
+    EXPECT_EQ(draft().numeric.at(DetectionNumeric::maxGapS).failure,
+              "Sem conexão com o motor: nada é enviado.");
+    model->restoreDetectionDefaults();
+    EXPECT_EQ(draft().numeric.at(DetectionNumeric::maxGapS).draft, 2.3) << "no restore while disconnected";
+
+    model->connection.set(Connection::connected());
+    makeReadOnly();
+    model->applyDetectionTuning();
+    EXPECT_EQ(draft().numeric.at(DetectionNumeric::maxGapS).failure,
+              "Perfil somente leitura: este processador não aceita alterações deste app.");
+    EXPECT_FALSE(draft().isPending());
+    EXPECT_TRUE(model->busy.peek().empty());
+    EXPECT_TRUE(noticeTexts().empty());
+    spinFor(50ms);
+    EXPECT_TRUE(settingsWrites().empty());
+}
+
+TEST_F(DetectionTuning, AnAnswerAfterTheActiveSourceChangedIsDropped) {
+    const records::EngineSettings held = *model->engineSettings.peek();
+    delay("PUT", "/settings", 0.3);
+    edit(DetectionNumeric::maxGapS, 2.3);
+    model->applyDetectionTuning();
+    ASSERT_TRUE(waitUntil([&] { return !settingsWrites().empty(); }));
+    activeSourceBecomes("src_quintal");
+    EXPECT_FALSE(draft().isPending()) << "a fresh draft for the new source";
+    settle();
+    EXPECT_EQ(model->engineSettings.peek()->detection->maxGapS, held.detection->maxGapS)
+        << "the answer is not stored";
+    EXPECT_FALSE(draft().numeric.at(DetectionNumeric::maxGapS).accepted);
+    EXPECT_TRUE(noticeTexts().empty());
+
+    // The same for a failure after a reconnect to the same engine; the values can be sent again.
+    refuse("PUT", "/settings", "Tarde demais.");
+    delay("PUT", "/settings", 0.3);
+    model->syncAppliedSettings();
+    edit(DetectionNumeric::maxGapS, 2.5);
+    model->applyDetectionTuning();
+    ASSERT_TRUE(waitUntil([&] { return settingsWrites().size() == 2; }));
+    renewGeneration();
+    model->syncAppliedSettings();
+    EXPECT_FALSE(draft().isPending()) << "a request that can no longer be answered ends";
+    settle();
+    EXPECT_TRUE(noticeTexts().empty());
+    EXPECT_FALSE(draft().numeric.at(DetectionNumeric::maxGapS).failure);
+}
+
+TEST_F(DetectionTuning, ARereadBegunBeforeAnApplyDoesNotOverwriteIt) {
+    // The re-read answers what the engine held when it was asked, but only after the apply.
+    script("GET", "/settings", 200, engineObject("/settings"));
+    delay("GET", "/settings", 0.4);
+    bool reread = false;
+    platform::detach([](AppModel& m, bool& flag) -> QCoro::Task<void> {
+        co_await m.refreshDetectionTuning();
+        flag = true;
+    }(*model, reread));
+    ASSERT_TRUE(waitUntil([&] { return !paths().empty(); }));
+    edit(DetectionNumeric::maxGapS, 2.3);
+    model->applyDetectionTuning();
+    ASSERT_TRUE(waitUntil([&] { return reread && model->busy.peek().empty(); }));
+    EXPECT_EQ(model->engineSettings.peek()->detection->maxGapS, 2.3);
+    EXPECT_EQ(draft().numeric.at(DetectionNumeric::maxGapS).draft, 2.3);
+
+    // A re-read on its own stores what the engine holds now; its failure is told.
+    engine.request("PUT", "/api/v1/settings", R"({"detection":{"moment_silence_s":6.0}})");
+    reread = false;
+    platform::detach([](AppModel& m, bool& flag) -> QCoro::Task<void> {
+        co_await m.refreshDetectionTuning();
+        flag = true;
+    }(*model, reread));
+    ASSERT_TRUE(waitUntil([&] { return reread; }));
+    EXPECT_EQ(draft().numeric.at(DetectionNumeric::momentSilenceS).draft, 6.0);
+
+    refuse("GET", "/settings", "Motor ocupado.", 503);
+    reread = false;
+    platform::detach([](AppModel& m, bool& flag) -> QCoro::Task<void> {
+        co_await m.refreshDetectionTuning();
+        flag = true;
+    }(*model, reread));
+    ASSERT_TRUE(waitUntil([&] { return reread; }));
+    EXPECT_EQ(noticeTexts(), (std::vector<std::string>{"Ler ajustes de detecção: Motor ocupado."}));
+}
+
+TEST_F(DetectionTuning, TheRecordingSwitchIsSentEvenUnchangedAndAnUnconfirmedAnswerShows) {
+    model->applyRecordingEnabled();
+    settle();
+    ASSERT_EQ(settingsWrites().size(), 1u);
+    EXPECT_EQ(settingsWrites()[0], json(R"({"recording":{"enabled":true}})"));
+
+    script("PUT", "/settings", 200, QJsonObject{{"recording", QJsonObject{}}});
+    model->editRecordingEnabled(false);
+    model->applyRecordingEnabled();
+    model->editRecordingEnabled(true); // in flight: no effect
+    EXPECT_FALSE(model->recordingEnabled.peek().draft);
+    settle();
+    EXPECT_TRUE(model->recordingEnabled.peek().readbackMissing);
+    EXPECT_TRUE(model->recordingEnabled.peek().draft) << "back to the engine's value";
+}
+
+} // namespace
+} // namespace orvane::app::testing

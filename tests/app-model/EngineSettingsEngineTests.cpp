@@ -1,0 +1,174 @@
+// Saving settings and the language-model provider, testing the provider and reading the storage
+// report against the stand-in engine.
+
+#include "OperationsFixture.h"
+
+namespace orvane::app::testing {
+namespace {
+
+using orvane::testing::waitUntil;
+using namespace std::chrono_literals;
+
+class EngineSettingsOperations : public OperationsFixture {
+protected:
+    void SetUp() override {
+        OperationsFixture::SetUp();
+        link();
+    }
+
+    std::optional<LoggedRequest> find(const std::string& method, const std::string& path) const {
+        for (const LoggedRequest& request : requests()) {
+            if (request.method == method && request.path == path) {
+                return request;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The headers the engine logged for the first request of `method` and `path`.
+    QJsonObject headersOf(const std::string& method, const std::string& path) const {
+        const auto reply = engine.request("GET", "/_test/requests");
+        for (const QJsonValue& item : QJsonDocument::fromJson(reply.body).object()["items"].toArray()) {
+            const QJsonObject entry = item.toObject();
+            if (entry["method"].toString().toStdString() == method &&
+                entry["path"].toString().toStdString() == "/api/v1" + path) {
+                return entry["headers"].toObject();
+            }
+        }
+        return {};
+    }
+};
+
+TEST_F(EngineSettingsOperations, ASavedPatchReplacesTheSettingsAndReachesTheDraftsUnlessEdited) {
+    // The operator is editing the gap; the monitoring tab saves another detection value.
+    model->detectionTuning.mutate(
+        [](DetectionTuningDraft& draft) { draft.edit(DetectionNumeric::maxGapS, 2.5); });
+    records::SettingsPatch patch;
+    patch.detection = records::DetectionSettings{};
+    patch.detection->minTrackDurationS = 2.2;
+    patch.detection->maxGapS = 0.9;
+    patch.alerts = records::AlertSettings{};
+    patch.alerts->narrator = "text";
+    speech->pending.push_back(platform::SpeechUtterance{});
+
+    model->saveSettings(patch);
+    EXPECT_TRUE(model->busy.peek().contains("settings"));
+    settle();
+    const std::optional<LoggedRequest> put = find("PUT", "/settings");
+    ASSERT_TRUE(put);
+    EXPECT_EQ(json(put->body), json(R"({"detection":{"min_track_duration_s":2.2,"max_gap_s":0.9},
+                                        "alerts":{"narrator":"text"}})"));
+    EXPECT_EQ(model->engineSettings.peek()->detection->minTrackDurationS, 2.2);
+    const DetectionTuningDraft& draft = model->detectionTuning.peek();
+    EXPECT_EQ(draft.numeric.at(DetectionNumeric::minTrackDurationS).draft, 2.2) << "unedited: follows";
+    EXPECT_EQ(draft.numeric.at(DetectionNumeric::maxGapS).effective, 0.9);
+    EXPECT_EQ(draft.numeric.at(DetectionNumeric::maxGapS).draft, 2.5) << "edited: kept";
+    EXPECT_EQ(speech->stops, 1u) << "text mode silences the narrator at once";
+    EXPECT_FALSE(speech->isSpeaking());
+    EXPECT_EQ(noticeTexts(), (std::vector<std::string>{"Ajustes salvos no motor."}));
+
+    refuse("PUT", "/settings", "Porta em uso.");
+    model->saveSettings(patch);
+    settle();
+    EXPECT_EQ(noticeTexts().front(), "Salvar ajustes: Porta em uso.");
+}
+
+TEST_F(EngineSettingsOperations, AProviderSaveCarriesItsConfirmationAndKeepsNoTypedKey) {
+    records::ProviderConfig config;
+    config.kind = "openai_compatible";
+    config.baseUrl = "http://127.0.0.1:11434/v1";
+    config.model = "llava";
+    config.apiKey = "sk-segredo-digitado-1234";
+    model->saveProvider(config);
+    EXPECT_TRUE(model->busy.peek().contains("provider"));
+    settle();
+    EXPECT_EQ(paths(), (std::vector<std::string>{"POST /providers/confirmation", "PUT /providers"}));
+    EXPECT_FALSE(headersOf("PUT", "/providers")["x-orvx-confirmation"].toString().isEmpty());
+    EXPECT_EQ(json(find("PUT", "/providers")->body)["api_key"], "sk-segredo-digitado-1234");
+    ASSERT_TRUE(model->providerConfig.peek());
+    EXPECT_EQ(model->providerConfig.peek()->model, "llava");
+    EXPECT_EQ(model->providerConfig.peek()->apiKey, std::nullopt);
+    EXPECT_EQ(model->providerConfig.peek()->apiKeyMasked, "••••1234") << "the engine's masked form";
+    EXPECT_EQ(model->providerStatus.peek()->state, "ready");
+    EXPECT_TRUE(noticeTexts().empty()) << "no success notice";
+
+    // An answer with a status but no configuration: the configuration sent stands, without its key.
+    const records::ProviderStatus before = *model->providerStatus.peek();
+    script("PUT", "/providers", 200, QJsonObject{{"status", QJsonObject{{"state", "unavailable"}}}});
+    config.model = "outro";
+    config.apiKey = "sk-outro-segredo-5678";
+    model->saveProvider(config);
+    settle();
+    EXPECT_EQ(model->providerConfig.peek()->model, "outro");
+    EXPECT_EQ(model->providerConfig.peek()->apiKey, std::nullopt);
+    EXPECT_EQ(model->providerConfig.peek()->apiKeyMasked, "••••1234");
+    EXPECT_EQ(model->providerStatus.peek()->state, "unavailable");
+
+    // An answer with a configuration but no status keeps the status held.
+    model->providerStatus.set(before);
+    script("PUT", "/providers", 200, QJsonObject{{"config", QJsonObject{{"kind", "ollama"}}}});
+    model->saveProvider(config);
+    settle();
+    EXPECT_EQ(model->providerConfig.peek()->kind, "ollama");
+    EXPECT_EQ(model->providerStatus.peek(), before);
+}
+
+TEST_F(EngineSettingsOperations, TheProviderTestAndTheStorageReport) {
+    model->testProvider();
+    EXPECT_TRUE(model->busy.peek().contains("providertest"));
+    settle();
+    const std::optional<LoggedRequest> test = find("POST", "/providers/test");
+    ASSERT_TRUE(test);
+    EXPECT_EQ(test->body, "{}");
+    EXPECT_TRUE(model->providerStatus.peek()->checkedAt);
+
+    bool done = false;
+    platform::detach([](AppModel& m, bool& flag) -> QCoro::Task<void> {
+        co_await m.loadStorage();
+        flag = true;
+    }(*model, done));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(model->storageReport.peek());
+    EXPECT_TRUE(model->storageReport.peek()->raw.contains("largest_clips"));
+
+    // A failure on the current connection clears it; one after a new connection leaves it.
+    control("fail", QJsonObject{{"path", "/api/v1/storage"}, {"status", 500}});
+    done = false;
+    platform::detach([](AppModel& m, bool& flag) -> QCoro::Task<void> {
+        co_await m.loadStorage();
+        flag = true;
+    }(*model, done));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_FALSE(model->storageReport.peek());
+    EXPECT_TRUE(noticeTexts().empty());
+}
+
+TEST_F(EngineSettingsOperations, ReadOnlyWritesAreRefusedAndLateAnswersDropped) {
+    makeReadOnly();
+    model->saveSettings(records::SettingsPatch{});
+    model->saveProvider(records::ProviderConfig{});
+    model->testProvider();
+    EXPECT_TRUE(model->busy.peek().empty());
+    ASSERT_EQ(model->notices.peek().items.size(), 1u);
+    EXPECT_EQ(model->notices.peek().items[0].count, 3);
+    EXPECT_TRUE(paths().empty());
+
+    renewGeneration();
+    model->processor.set(std::nullopt);
+    model->clearNotices();
+    const records::EngineSettings held = *model->engineSettings.peek();
+    delay("PUT", "/settings", 0.3);
+    records::SettingsPatch patch;
+    patch.alerts = records::AlertSettings{};
+    patch.alerts->sound = false;
+    model->saveSettings(patch);
+    ASSERT_TRUE(waitUntil([&] { return !paths().empty(); }));
+    renewGeneration();
+    settle();
+    EXPECT_EQ(model->engineSettings.peek()->alerts->sound, held.alerts->sound)
+        << "the late answer changes nothing";
+    EXPECT_TRUE(noticeTexts().empty());
+}
+
+} // namespace
+} // namespace orvane::app::testing
