@@ -159,19 +159,6 @@ QCoro::Task<void> AppModel::resyncSources(std::shared_ptr<connection::APIClient>
     }
 }
 
-<<<<<<< HEAD
-QCoro::Task<void> AppModel::loadScenes(std::string sourceID) {
-    const std::shared_ptr<connection::APIClient> client = api.peek();
-    QPointer<QObject> alive(&lifetime_);
-    std::optional<std::vector<records::Scene>> scenes = co_await attempt(client->scenes(sourceID));
-    if (!alive || !scenes || !isCurrent(*client)) {
-        co_return;
-    }
-    scenesBySource.mutate([&](auto& held) { held[sourceID] = std::move(*scenes); });
-}
-
-=======
->>>>>>> i25
 QCoro::Task<void> AppModel::refreshLinkedProcessors() {
     if (isReadOnly()) {
         co_return;

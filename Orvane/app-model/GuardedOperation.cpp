@@ -63,44 +63,21 @@ bool GuardedOperation::run(Host host, std::string key, std::optional<std::string
 }
 
 QCoro::Task<void> GuardedOperation::task(Host host, std::string key, std::optional<std::string> context,
-<<<<<<< HEAD
-                                         Client client, connection::EndpointGeneration generation,
-                                         Body body) {
-<<<<<<< HEAD
-    // The host goes with its context object: once that is gone, nothing of it is touched.
-    const QPointer<QObject> alive(host.context);
-    // The key was inserted at the call; this guard takes it out on every way out of the task.
-=======
                                          Client client, connection::EndpointGeneration generation, Body body,
                                          Skipped whenSkipped) {
-    // The key was inserted at the call; this guard takes it out on every way out of the task, unless
-    // the host went away while the body waited.
+    // The host goes with its context object: once that is gone, nothing of it is touched. The key was
+    // inserted at the call; this guard takes it out on every way out of the task.
     const QPointer<QObject> alive(host.context);
->>>>>>> i25
-=======
-    // The key was inserted at the call; this guard takes it out on every way out of the task, unless
-    // its owner went away while the body waited.
->>>>>>> i26
     struct Release {
         const QPointer<QObject>& alive;
         BusyKeys& busy;
         const std::string& key;
-<<<<<<< HEAD
         ~Release() {
             if (alive) {
                 BusyKeyGuard::remove(busy, key);
             }
         }
     } release{alive, host.busy, key};
-=======
-        QPointer<QObject> owner;
-        ~Release() {
-            if (owner) {
-                BusyKeyGuard::remove(busy, key);
-            }
-        }
-    } release{host.busy, key, host.context};
->>>>>>> i26
 
     if (generation != host.currentGeneration()) {
         if (whenSkipped) {
@@ -111,11 +88,7 @@ QCoro::Task<void> GuardedOperation::task(Host host, std::string key, std::option
     try {
         co_await body(client);
     } catch (const std::exception& error) {
-<<<<<<< HEAD
         if (alive && generation == host.currentGeneration()) {
-=======
-        if (release.owner && generation == host.currentGeneration()) {
->>>>>>> i26
             host.report(error, context);
         }
     }
@@ -142,22 +115,12 @@ QCoro::Task<void> GuardedOperation::resultTask(Host host, std::string key, Clien
         const QPointer<QObject>& alive;
         BusyKeys& busy;
         const std::string& key;
-<<<<<<< HEAD
         ~Release() {
             if (alive) {
                 BusyKeyGuard::remove(busy, key);
             }
         }
     } release{alive, host.busy, key};
-=======
-        QPointer<QObject> owner;
-        ~Release() {
-            if (owner) {
-                BusyKeyGuard::remove(busy, key);
-            }
-        }
-    } release{host.busy, key, host.context};
->>>>>>> i26
 
     const connection::EndpointGeneration generation = client->generation();
     std::optional<std::string> failure;
@@ -165,20 +128,12 @@ QCoro::Task<void> GuardedOperation::resultTask(Host host, std::string key, Clien
     try {
         applied = co_await body(client);
     } catch (const std::exception& error) {
-<<<<<<< HEAD
         if (!alive || generation != host.currentGeneration()) {
-=======
-        if (!release.owner || generation != host.currentGeneration()) {
->>>>>>> i26
             co_return;
         }
         failure = failureText(error);
     }
-<<<<<<< HEAD
     if (!alive) {
-=======
-    if (!release.owner) {
->>>>>>> i26
         co_return;
     }
     if (failure) {

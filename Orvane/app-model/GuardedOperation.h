@@ -66,13 +66,8 @@ public:
     // What the runner works on: the model's busy keys, client, generation and notices.
     struct Host {
         BusyKeys& busy;
-<<<<<<< HEAD
         // Tasks start on this object's thread and never after it is gone; a task still waiting when it
         // goes touches nothing of the host afterwards (no busy key, no notice, no result callback).
-=======
-        // Tasks start on this object's thread and never after it is gone; a task whose object went
-        // away while its body waited touches nothing of the host again.
->>>>>>> i26
         QObject* context;
         std::function<Client()> client;
         std::function<connection::EndpointGeneration()> currentGeneration;
