@@ -55,6 +55,12 @@ public:
             }
             return false;
         }
+        if (body.capacity() < body.size() + bytes.size() && body.size() + bytes.size() > growInPlaceFrom) {
+            // A large body grows in place up to the limit: the limit's address space taken at once
+            // costs no memory (pages are taken as bytes arrive) and spares the copies, and the
+            // freed blocks, that growing by doubling leaves behind.
+            body.reserve(limit_);
+        }
         body.append(bytes);
         return true;
     }
@@ -63,6 +69,8 @@ public:
     bool overLimit = false;
 
 private:
+    static constexpr qsizetype growInPlaceFrom = 1 << 20;
+
     std::int64_t limit_ = maxAnswerBytes;
     bool oversizeFails_ = true;
 };

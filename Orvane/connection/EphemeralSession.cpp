@@ -21,6 +21,9 @@ public:
     bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
 };
 
+// Bytes of an answer the transport takes from the network before the reader has them.
+constexpr qint64 readBufferBytes = 1 << 20;
+
 // Whether the reply ended without a usable answer. Qt also flags answers with an HTTP error status
 // (404 as ContentNotFoundError, 400 as ProtocolInvalidOperationError, ...); those are answers.
 bool isTransportFailure(const QNetworkReply& reply) {
@@ -292,6 +295,9 @@ void EphemeralSession::startHop(Exchange& exchange, AnswerReader& reader) {
     QNetworkReply* reply = current.body
                                ? manager_->sendCustomRequest(current.request, current.method, *current.body)
                                : manager_->sendCustomRequest(current.request, current.method);
+    // Without a limit the transport reads the socket as fast as the peer sends, ahead of the
+    // reader's own caps; with it, a peer faster than the reader is held back by TCP.
+    reply->setReadBufferSize(readBufferBytes);
     exchange.active = std::make_unique<Transfer>(
         reply, reader, [this, &exchange](const AnswerHead& head) { return redirectFor(exchange, head); },
         clock_, limits_.idle, exchange.deadline);

@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
+#include <cstring>
 
 namespace orvane::connection {
 
@@ -29,7 +30,9 @@ std::vector<QByteArray> splitProtocolLines(QByteArrayView bytes) {
 namespace {
 
 std::optional<QString> decodeStrictUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    // Stateless: a line that ends inside a character is an error, not the start of one to come.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
         return std::nullopt;
@@ -68,6 +71,50 @@ std::optional<SSEMessage> SSEFrameBuffer::readFrame(QByteArrayView frame) {
     return SSEMessage{event, values.join(u'\n').toUtf8()};
 }
 
+namespace {
+
+// The first frame separator that begins at or after `from` in `buffer`, and its length; -1 when
+// none is complete yet, with `resume` set to where the next search takes up the scan (a line
+// feed that may still begin or end one, looked at again with the byte before it).
+//
+// One forward scan from line feed to line feed: a frame ends at the first LF LF or CR LF CR LF,
+// whichever begins first. A CR LF CR LF begins one byte before its first line feed, which the scan
+// meets before any later LF LF, so the first match is the earliest one.
+qsizetype nextSeparator(const QByteArray& buffer, qsizetype from, qsizetype& length, qsizetype& resume) {
+    const char* data = buffer.constData();
+    const qsizetype size = buffer.size();
+    qsizetype at = from;
+    for (;;) {
+        const void* found = std::memchr(data + at, '\n', static_cast<std::size_t>(size - at));
+        if (found == nullptr) {
+            resume = size;
+            return -1;
+        }
+        const qsizetype lf = static_cast<const char*>(found) - data;
+        if (lf + 1 >= size) {
+            resume = lf;
+            return -1;
+        }
+        if (data[lf + 1] == '\n') {
+            length = 2;
+            return lf;
+        }
+        if (lf > from && data[lf - 1] == '\r' && data[lf + 1] == '\r') {
+            if (lf + 2 >= size) {
+                resume = lf;
+                return -1;
+            }
+            if (data[lf + 2] == '\n') {
+                length = 4;
+                return lf - 1;
+            }
+        }
+        at = lf + 1;
+    }
+}
+
+} // namespace
+
 std::vector<SSEMessage> SSEFrameBuffer::append(QByteArrayView bytes) {
     std::vector<SSEMessage> messages;
     buffer_.append(bytes);
@@ -77,27 +124,11 @@ std::vector<SSEMessage> SSEFrameBuffer::append(QByteArrayView bytes) {
     }
     qsizetype consumed = 0;
     for (;;) {
-        const qsizetype from = std::max(consumed, searchFrom_);
-        const qsizetype lfLf = buffer_.indexOf("\n\n", from);
-        // A CR LF CR LF counts only when it begins before the first LF LF.
-        qsizetype crLf = -1;
-        if (lfLf < 0) {
-            crLf = buffer_.indexOf("\r\n\r\n", from);
-        } else if (lfLf > from) {
-            const QByteArrayView window =
-                QByteArrayView(buffer_).sliced(from, std::min(buffer_.size(), lfLf + 3) - from);
-            const qsizetype at = window.indexOf(QByteArrayView("\r\n\r\n"));
-            crLf = at < 0 ? -1 : from + at;
-        }
-        qsizetype separator = lfLf;
-        qsizetype length = 2;
-        if (crLf >= 0 && (lfLf < 0 || crLf < lfLf)) {
-            separator = crLf;
-            length = 4;
-        }
+        // A line feed the last search stopped at is looked at again, with its CR before it.
+        const qsizetype from = std::max(consumed, searchFrom_ > consumed ? searchFrom_ - 1 : consumed);
+        qsizetype length = 0;
+        const qsizetype separator = nextSeparator(buffer_, from, length, searchFrom_);
         if (separator < 0) {
-            // Neither separator can begin in the bytes searched so far, except in their last three.
-            searchFrom_ = std::max(consumed, buffer_.size() - 3);
             break;
         }
         if (auto message = readFrame(QByteArrayView(buffer_).sliced(consumed, separator - consumed))) {
@@ -108,7 +139,7 @@ std::vector<SSEMessage> SSEFrameBuffer::append(QByteArrayView bytes) {
     }
     if (consumed > 0) {
         buffer_.remove(0, consumed);
-        searchFrom_ -= consumed;
+        searchFrom_ = std::max<qsizetype>(0, searchFrom_ - consumed);
     }
     return messages;
 }

@@ -40,7 +40,8 @@ public:
 
 private:
     QByteArray buffer_;
-    // No separator starts before this offset of `buffer_` (searched already).
+    // The next search starts one byte before this offset of `buffer_`: no separator can begin
+    // earlier (searched already).
     qsizetype searchFrom_ = 0;
 };
 

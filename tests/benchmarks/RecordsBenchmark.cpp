@@ -1,14 +1,74 @@
-// What reading a page of 300 events costs through the record coder, next to what parsing the same
-// bytes with plain Boost.JSON costs. Run: build/tests/benchmarks/bench_records
+// What reading a page of events costs through the record coder, next to what parsing the same
+// bytes with plain Boost.JSON costs, for a first page (300 events) and a very long one (10,000):
+// the median time of each, alternating in one loop so that both see the same machine, their
+// throughput and ratio, and the most heap each holds at once (counted by this program's own
+// operator new). Run: build/tests/benchmarks/bench_records [seconds per page, default 5]
 //
 // The records below have the shape and size of the engine's events (times, 33 measured features,
-// hypotheses, keyframes, clip, context, review), so the page is the size a real first page is.
+// hypotheses, keyframes, clip, context, review), so the pages are the size real pages are.
 
 #include "records/Coding.h"
 
-#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <atomic>
 #include <boost/json/parse.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
+#include <map>
+#include <new>
 #include <string>
+#include <vector>
+
+// Every heap allocation of the program counted, so that a step's peak can be read.
+namespace {
+std::atomic<std::size_t> heldBytes{0};
+std::atomic<std::size_t> peakBytes{0};
+
+void* counted(std::size_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    const std::size_t now = heldBytes += malloc_usable_size(p);
+    std::size_t peak = peakBytes.load(std::memory_order_relaxed);
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
+    }
+    return p;
+}
+
+void uncounted(void* p) noexcept {
+    if (p != nullptr) {
+        heldBytes -= malloc_usable_size(p);
+        std::free(p);
+    }
+}
+
+// Keeps the optimiser from dropping a result.
+void escape(void* p) {
+    asm volatile("" : : "g"(p) : "memory");
+}
+} // namespace
+
+void* operator new(std::size_t size) {
+    return counted(size);
+}
+void* operator new[](std::size_t size) {
+    return counted(size);
+}
+void operator delete(void* p) noexcept {
+    uncounted(p);
+}
+void operator delete[](void* p) noexcept {
+    uncounted(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    uncounted(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    uncounted(p);
+}
 
 namespace orvane::records {
 
@@ -183,63 +243,102 @@ BenchEvent event(int i) {
     return e;
 }
 
-const std::string& page() {
-    static const std::string text = [] {
+const std::string& page(int events) {
+    static std::map<int, std::string> pages;
+    std::string& text = pages[events];
+    if (text.empty()) {
         BenchEventsPage p;
         p.items.emplace();
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < events; ++i) {
             p.items->push_back(event(i));
         }
         p.total = 1843;
-        return encode(p).value();
-    }();
+        text = encode(p).value();
+    }
     return text;
 }
 
-void plainParse(benchmark::State& state) {
-    const std::string& text = page();
-    for (auto _ : state) {
-        boost::json::value json = boost::json::parse(text);
-        benchmark::DoNotOptimize(json);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-    state.counters["page_bytes"] = static_cast<double>(text.size());
-}
-BENCHMARK(plainParse)->Unit(benchmark::kMillisecond);
+using Clock = std::chrono::steady_clock;
 
-void decodeEventsPage(benchmark::State& state) {
-    const std::string& text = page();
-    for (auto _ : state) {
-        auto result = decode<BenchEventsPage>(text);
-        if (!result) {
-            state.SkipWithError(result.error().what());
-            break;
-        }
-        benchmark::DoNotOptimize(result);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+template <class F>
+double secondsOf(F&& step) {
+    const auto start = Clock::now();
+    step();
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
-BENCHMARK(decodeEventsPage)->Unit(benchmark::kMillisecond);
 
-// The coder's own share: mapping an already parsed document onto the records.
-void mapParsedPage(benchmark::State& state) {
-    const boost::json::value json = boost::json::parse(page());
-    for (auto _ : state) {
-        auto result = decodeValue<BenchEventsPage>(json);
-        benchmark::DoNotOptimize(result);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page().size()));
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
-BENCHMARK(mapParsedPage)->Unit(benchmark::kMillisecond);
 
-void compareEventLists(benchmark::State& state) {
-    const auto a = decode<BenchEventsPage>(page()).value().items.value();
-    const auto b = a;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(a == b);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page().size()));
+void plainParse(const std::string& text) {
+    boost::json::value json = boost::json::parse(text);
+    escape(&json);
 }
-BENCHMARK(compareEventLists)->Unit(benchmark::kMillisecond);
+
+void decodePage(const std::string& text) {
+    auto result = decode<BenchEventsPage>(text);
+    if (!result) {
+        std::fprintf(stderr, "decode failed: %s\n", result.error().what());
+        std::exit(1);
+    }
+    escape(&result);
+}
+
+// The most heap one step holds at once, beyond what was held before it.
+template <class F>
+std::size_t peakOf(F&& step) {
+    const std::size_t before = heldBytes.load();
+    peakBytes.store(before);
+    step();
+    return peakBytes.load() - before;
+}
+
+void measure(int events, double budgetSeconds) {
+    const std::string& text = page(events);
+    const double megabytes = static_cast<double>(text.size()) / 1e6;
+    const std::size_t decodePeak = peakOf([&] { decodePage(text); });
+    const std::size_t parsePeak = peakOf([&] { plainParse(text); });
+    // What the decoded records themselves hold, once the document is gone.
+    std::size_t recordsBytes = 0;
+    {
+        const std::size_t before = heldBytes.load();
+        auto kept = decode<BenchEventsPage>(text);
+        recordsBytes = heldBytes.load() - before;
+        escape(&kept);
+    }
+
+    // Alternating, so that both see the same machine.
+    std::vector<double> parseTimes;
+    std::vector<double> decodeTimes;
+    const auto until = Clock::now() + std::chrono::duration<double>(budgetSeconds);
+    while (parseTimes.size() < 5 || (Clock::now() < until && parseTimes.size() < 1000)) {
+        parseTimes.push_back(secondsOf([&] { plainParse(text); }));
+        decodeTimes.push_back(secondsOf([&] { decodePage(text); }));
+    }
+    const double parse = median(parseTimes);
+    const double decoded = median(decodeTimes);
+    std::printf("%6d events  %6.2f MB  rounds %4zu  parse %8.2f ms %7.1f MB/s  decode %8.2f ms %7.1f MB/s  "
+                "ratio %.2f  peak: decode %6.1f MB (%.2fx page), parse %6.1f MB (%.2fx page); "
+                "the records hold %.1f MB (%.2fx page)\n",
+                events, megabytes, parseTimes.size(), parse * 1e3, megabytes / parse, decoded * 1e3,
+                megabytes / decoded, parse / decoded, static_cast<double>(decodePeak) / 1e6,
+                static_cast<double>(decodePeak) / static_cast<double>(text.size()),
+                static_cast<double>(parsePeak) / 1e6,
+                static_cast<double>(parsePeak) / static_cast<double>(text.size()),
+                static_cast<double>(recordsBytes) / 1e6,
+                static_cast<double>(recordsBytes) / static_cast<double>(text.size()));
+}
 
 } // namespace
+
+int main(int argc, char** argv) {
+    const double budget = argc > 1 ? std::atof(argv[1]) : 5.0;
+    std::printf("records decode against a plain boost::json::parse of the same bytes (medians; ratio = "
+                "parse time / decode time, above 1 is faster than the parse)\n");
+    for (int events : {300, 10'000}) {
+        measure(events, budget);
+    }
+    return 0;
+}

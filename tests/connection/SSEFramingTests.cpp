@@ -1,5 +1,6 @@
 #include "connection/SSEFraming.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -77,6 +78,14 @@ const std::vector<FramingCase>& framingCases() {
         {"later event line wins", "event: a\nevent: b\ndata: x\n\n", {msg("b", "x")}},
         {"empty event name", "event:\ndata: x\n\n", {msg("", "x")}},
         {"invalid UTF-8 line is skipped", "data: \xff\xfe\ndata: ok\n\n", {msg("message", "ok")}},
+        {"line cut inside a character is skipped", "data: ab\xe8\x82\ndata: ok\n\n", {msg("message", "ok")}},
+        {"frame of only a cut line gives nothing", "event: x\ndata: ab\xe8\x82\r\n\r\n", {}},
+        {"whole three-byte character", "data: \xe8\x82\xb1\n\n", {msg("message", "\xe8\x82\xb1")}},
+        {"CR LF CR CR LF CR LF", "data: a\r\n\r\r\n\r\n", {msg("message", "a")}},
+        {"LF CR LF CR LF", "data: a\n\r\n\r\n", {msg("message", "a")}},
+        {"LF LF inside CR LF framing",
+         "data: a\r\n\ndata: b\r\n\r\n",
+         {msg("message", "a\r"), msg("message", "b")}},
         {"UTF-8 text",
          "event: narrator\ndata: {\"text\":\"Luz em movimento a leste, ação\"}\n\n",
          {msg("narrator", "{\"text\":\"Luz em movimento a leste, ação\"}")}},
@@ -191,3 +200,61 @@ TEST(SSEFrameBuffer, BufferOverTheCapIsDroppedWhole) {
 }
 
 } // namespace
+
+namespace {
+
+// About `bytes` of small messages with the given line end, and how many there are.
+std::pair<QByteArray, std::size_t> smallMessages(qsizetype bytes, const QByteArray& lineEnd) {
+    QByteArray stream;
+    std::size_t count = 0;
+    while (stream.size() < bytes) {
+        stream += "event: tracks" + lineEnd + "data: {\"n\":" + QByteArray::number(qulonglong(count)) + "}" +
+                  lineEnd + lineEnd;
+        ++count;
+    }
+    return {stream, count};
+}
+
+} // namespace
+
+TEST(SSEFrameBuffer, FramingIsLinearForEverySeparator) {
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* name;
+        QByteArray stream;
+        std::size_t messages;
+        qsizetype chunk;
+    };
+    const auto [crLf, crLfCount] = smallMessages(4'000'000, "\r\n");
+    const auto [lf, lfCount] = smallMessages(4'000'000, "\n");
+    // One frame just under the cap made of many CR LF lines, its end long in coming.
+    QByteArray longFrame;
+    while (longFrame.size() < SSEFrameBuffer::maxBytes - 64) {
+        longFrame += "data: x\r\n";
+    }
+    longFrame += "\r\n";
+    const Case cases[] = {
+        {"CR LF CR LF blocks, no LF LF anywhere", crLf, crLfCount, 65'536},
+        {"LF LF blocks", lf, lfCount, 65'536},
+        {"CR LF CR LF blocks in a single read of the cap", crLf.first(SSEFrameBuffer::maxBytes), 0, 0},
+        {"one long CR LF frame in small reads", longFrame, 1, 1000},
+    };
+    for (const Case& c : cases) {
+        SSEFrameBuffer buffer;
+        std::size_t received = 0;
+        const auto start = Clock::now();
+        const qsizetype chunk = c.chunk > 0 ? c.chunk : c.stream.size();
+        for (qsizetype at = 0; at < c.stream.size(); at += chunk) {
+            received +=
+                buffer.append(QByteArrayView(c.stream).sliced(at, std::min(chunk, c.stream.size() - at)))
+                    .size();
+        }
+        const auto took = Clock::now() - start;
+        if (c.messages > 0) {
+            EXPECT_EQ(received, c.messages) << c.name;
+        } else {
+            EXPECT_GT(received, 100'000u) << c.name;
+        }
+        EXPECT_LT(took, std::chrono::seconds(10)) << c.name;
+    }
+}

@@ -1,0 +1,99 @@
+// A peer that sends faster than the client reads, and more than any cap allows: every reader must
+// fail cleanly with its own error while the process's peak resident memory stays within the
+// reader's cap and a small margin (the transport may not read ahead of the reader).
+
+#include "AwaitTask.h"
+#include "connection/APIClient.h"
+#include "connection/APIError.h"
+#include "connection/SSEClient.h"
+#include "connection/SSEFraming.h"
+#include "support/FloodHttpServer.h"
+#include "support/PeakMemory.h"
+#include "support/WaitUntil.h"
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using namespace orvane::connection;
+using orvane::testing::awaitTask;
+using orvane::testing::FloodHttpServer;
+using orvane::testing::mebibytes;
+using orvane::testing::peakResidentBytes;
+using orvane::testing::waitUntil;
+
+namespace {
+
+constexpr std::int64_t margin = mebibytes(64);
+
+// Each case counts the peak it adds to what the process held when it began, also when the cases
+// share one process.
+class HostilePeer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(orvane::testing::resetPeakResident());
+        start_ = peakResidentBytes();
+    }
+    std::int64_t peakGrowth() const { return peakResidentBytes() - start_; }
+
+private:
+    std::int64_t start_ = 0;
+};
+
+} // namespace
+
+TEST_F(HostilePeer, AnEndlessBodyOnAnInMemoryCallFailsWithinItsCap) {
+    FloodHttpServer server({.head = FloodHttpServer::chunkedHead("application/json"), .chunked = true});
+    APIClient client(server.url(QStringLiteral("/api/v1")), std::nullopt,
+                     EndpointGeneration{"prof_test", "http://127.0.0.1", 1}, false);
+    const auto outcome = awaitTask(client.data("GET", "/events"), 300s);
+    const auto error = outcome.errorAs<APIError>();
+    ASSERT_TRUE(error.has_value()) << outcome.errorText();
+    EXPECT_EQ(error->code, "too_large");
+    EXPECT_EQ(error->message, APIError::tooLarge(APIClient::maxAnswerBytes).message);
+    EXPECT_GT(server.bytesSent(), APIClient::maxAnswerBytes);
+    EXPECT_LT(peakGrowth(), APIClient::maxAnswerBytes + margin) << (peakGrowth() >> 20) << " MiB";
+}
+
+TEST_F(HostilePeer, AnEndlessDownloadWithoutLengthFailsWithinItsCap) {
+    // The body goes to disk, so memory stays far below even this cap.
+    constexpr std::int64_t cap = 300'000'000;
+    FloodHttpServer server({.head = FloodHttpServer::headWithoutLength("video/mp4")});
+    APIClient client(server.url(QStringLiteral("/api/v1")), std::nullopt,
+                     EndpointGeneration{"prof_test", "http://127.0.0.1", 1}, false);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::filesystem::path destination = std::filesystem::path(folder.path().toStdString()) / "clip.mp4";
+    const auto outcome = awaitTask(client.download("/events/E1/clip", destination, cap), 300s);
+    const auto error = outcome.errorAs<APIError>();
+    ASSERT_TRUE(error.has_value()) << outcome.errorText();
+    EXPECT_EQ(error->code, "too_large");
+    EXPECT_EQ(error->message, APIError::tooLarge(cap).message);
+    EXPECT_FALSE(std::filesystem::exists(destination));
+    EXPECT_TRUE(std::filesystem::is_empty(destination.parent_path()));
+    EXPECT_LT(peakGrowth(), margin) << (peakGrowth() >> 20) << " MiB";
+}
+
+TEST_F(HostilePeer, AGigabyteEventStreamLineIsDroppedWithinTheBufferCap) {
+    constexpr std::int64_t lineBytes = std::int64_t{1} << 30;
+    FloodHttpServer server({.head = FloodHttpServer::headWithoutLength("text/event-stream") + "data: ",
+                            .fillerBytes = lineBytes,
+                            .tail = "\n\ndata: after\n\n",
+                            .closeWhenDone = false});
+    SSEClient client;
+    const QUrl url = server.url(QStringLiteral("/api/v1/events/stream"));
+    client.makeRequest = [url] { return std::optional<QNetworkRequest>(QNetworkRequest(url)); };
+    std::vector<SSEMessage> messages;
+    client.onMessage = [&](const QString& event, const QByteArray& data) {
+        messages.push_back({event, data});
+    };
+    client.start();
+    ASSERT_TRUE(waitUntil([&] { return !messages.empty(); }, 300s)) << server.bytesSent() << " bytes sent";
+    client.stop();
+    // The line is dropped whole; the stream goes on with the next frame (a reconnection, should the
+    // connection end meanwhile, sends the same again).
+    EXPECT_EQ(messages.front(), (SSEMessage{QStringLiteral("message"), "after"}));
+    EXPECT_GE(server.bytesSent(), lineBytes);
+    EXPECT_LT(peakGrowth(), SSEFrameBuffer::maxBytes + margin) << (peakGrowth() >> 20) << " MiB";
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The test process's peak resident memory, as the kernel counts it (VmHWM in /proc/self/status),
+// and a way to start counting afresh, so that a test can bound what one step made resident.
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+namespace orvane::testing {
+
+// The highest resident set size of this process so far, in bytes; 0 when it cannot be read.
+inline std::int64_t peakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stoll(line.substr(6)) * 1024; // "VmHWM:   123456 kB"
+        }
+    }
+    return 0;
+}
+
+// Sets the peak back to the present resident size; false when the kernel refuses.
+inline bool resetPeakResident() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+inline constexpr std::int64_t mebibytes(std::int64_t n) {
+    return n << 20;
+}
+
+} // namespace orvane::testing
