@@ -21,6 +21,9 @@ public:
     bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
 };
 
+// Bytes of an answer the transport takes from the network before the reader has them.
+constexpr qint64 readBufferBytes = 1 << 20;
+
 // Whether the reply ended without a usable answer. Qt also flags answers with an HTTP error status
 // (404 as ContentNotFoundError, 400 as ProtocolInvalidOperationError, ...); those are answers.
 bool isTransportFailure(const QNetworkReply& reply) {

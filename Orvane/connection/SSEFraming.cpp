@@ -71,22 +71,28 @@ std::optional<SSEMessage> SSEFrameBuffer::readFrame(QByteArrayView frame) {
     return SSEMessage{event, values.join(u'\n').toUtf8()};
 }
 
-qsizetype SSEFrameBuffer::nextSeparator(qsizetype from, qsizetype& length) {
-    // One forward scan from line feed to line feed: a frame ends at the first LF LF or CR LF CR LF,
-    // whichever begins first. A CR LF CR LF begins one byte before its first line feed, which the
-    // scan meets before any later LF LF, so the first match is the earliest one.
-    const char* data = buffer_.constData();
-    const qsizetype size = buffer_.size();
+namespace {
+
+// The first frame separator that begins at or after `from` in `buffer`, and its length; -1 when
+// none is complete yet, with `resume` set to where the next search takes up the scan (a line
+// feed that may still begin or end one, looked at again with the byte before it).
+//
+// One forward scan from line feed to line feed: a frame ends at the first LF LF or CR LF CR LF,
+// whichever begins first. A CR LF CR LF begins one byte before its first line feed, which the scan
+// meets before any later LF LF, so the first match is the earliest one.
+qsizetype nextSeparator(const QByteArray& buffer, qsizetype from, qsizetype& length, qsizetype& resume) {
+    const char* data = buffer.constData();
+    const qsizetype size = buffer.size();
     qsizetype at = from;
     for (;;) {
         const void* found = std::memchr(data + at, '\n', static_cast<std::size_t>(size - at));
         if (found == nullptr) {
-            searchFrom_ = size;
+            resume = size;
             return -1;
         }
         const qsizetype lf = static_cast<const char*>(found) - data;
         if (lf + 1 >= size) {
-            searchFrom_ = lf; // the line feed may begin an LF LF once more bytes arrive
+            resume = lf;
             return -1;
         }
         if (data[lf + 1] == '\n') {
@@ -95,7 +101,7 @@ qsizetype SSEFrameBuffer::nextSeparator(qsizetype from, qsizetype& length) {
         }
         if (lf > from && data[lf - 1] == '\r' && data[lf + 1] == '\r') {
             if (lf + 2 >= size) {
-                searchFrom_ = lf;
+                resume = lf;
                 return -1;
             }
             if (data[lf + 2] == '\n') {
@@ -106,6 +112,8 @@ qsizetype SSEFrameBuffer::nextSeparator(qsizetype from, qsizetype& length) {
         at = lf + 1;
     }
 }
+
+} // namespace
 
 std::vector<SSEMessage> SSEFrameBuffer::append(QByteArrayView bytes) {
     std::vector<SSEMessage> messages;
@@ -119,7 +127,7 @@ std::vector<SSEMessage> SSEFrameBuffer::append(QByteArrayView bytes) {
         // A line feed the last search stopped at is looked at again, with its CR before it.
         const qsizetype from = std::max(consumed, searchFrom_ > consumed ? searchFrom_ - 1 : consumed);
         qsizetype length = 0;
-        const qsizetype separator = nextSeparator(from, length);
+        const qsizetype separator = nextSeparator(buffer_, from, length, searchFrom_);
         if (separator < 0) {
             break;
         }

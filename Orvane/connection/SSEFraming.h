@@ -39,12 +39,9 @@ public:
     static std::optional<SSEMessage> readFrame(QByteArrayView frame);
 
 private:
-    // The first frame separator that begins at or after `from`, and its length; -1 when none is
-    // complete yet, with `searchFrom_` set to where the next search takes up the scan.
-    qsizetype nextSeparator(qsizetype from, qsizetype& length);
-
     QByteArray buffer_;
-    // The bytes before this offset of `buffer_` hold no line feed that could still end a frame.
+    // The next search starts one byte before this offset of `buffer_`: no separator can begin
+    // earlier (searched already).
     qsizetype searchFrom_ = 0;
 };
 

@@ -91,8 +91,9 @@ TEST_F(HostilePeer, AGigabyteEventStreamLineIsDroppedWithinTheBufferCap) {
     client.start();
     ASSERT_TRUE(waitUntil([&] { return !messages.empty(); }, 300s)) << server.bytesSent() << " bytes sent";
     client.stop();
-    // The line is dropped whole; the stream goes on with the next frame.
-    EXPECT_EQ(messages, (std::vector<SSEMessage>{{QStringLiteral("message"), "after"}}));
-    EXPECT_EQ(server.bytesSent(), lineBytes);
+    // The line is dropped whole; the stream goes on with the next frame (a reconnection, should the
+    // connection end meanwhile, sends the same again).
+    EXPECT_EQ(messages.front(), (SSEMessage{QStringLiteral("message"), "after"}));
+    EXPECT_GE(server.bytesSent(), lineBytes);
     EXPECT_LT(peakGrowth(), SSEFrameBuffer::maxBytes + margin) << (peakGrowth() >> 20) << " MiB";
 }

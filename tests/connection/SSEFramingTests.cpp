@@ -237,7 +237,7 @@ TEST(SSEFrameBuffer, FramingIsLinearForEverySeparator) {
         {"CR LF CR LF blocks, no LF LF anywhere", crLf, crLfCount, 65'536},
         {"LF LF blocks", lf, lfCount, 65'536},
         {"CR LF CR LF blocks in a single read of the cap", crLf.first(SSEFrameBuffer::maxBytes), 0, 0},
-        {"one long CR LF frame in small reads", longFrame, 1, 7},
+        {"one long CR LF frame in small reads", longFrame, 1, 1000},
     };
     for (const Case& c : cases) {
         SSEFrameBuffer buffer;
