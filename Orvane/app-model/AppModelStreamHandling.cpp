@@ -117,7 +117,6 @@ void AppModel::upsert(const records::Event& incoming) {
 QCoro::Task<void> AppModel::reloadEvent(std::string id) {
     QPointer<QObject> alive(&lifetime_);
     const std::shared_ptr<connection::APIClient> client = api.peek();
-    QPointer<QObject> alive(&lifetime_);
     std::optional<records::Event> fresh;
     try {
         fresh = co_await client->event(id);
