@@ -311,9 +311,6 @@ public:
     platform::Observed<std::optional<QRectF>> liveCropBox;
     platform::Observed<std::optional<QSizeF>> liveCropOverlaySize;
     platform::Observed<bool> liveCropStale{false};
-    // Switches one overlay layer of the live picture (`showTrails`, `showContours`, `showRegions`,
-    // `showStars`) and stores the preferences at once; nothing changes when it already has the value.
-    void setOverlayFlag(bool ClientPrefs::*flag, bool on);
 
     // ---- Review ------------------------------------------------------------------------------
     platform::Observed<std::map<std::string, ReviewDraft>> reviewDrafts;

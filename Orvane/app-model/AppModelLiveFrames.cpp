@@ -202,15 +202,3 @@ std::optional<double> AppModel::lastFrameAge() const {
 }
 
 } // namespace orvane::app
-
-namespace orvane::app {
-
-void AppModel::setOverlayFlag(bool ClientPrefs::*flag, bool on) {
-    if (prefs.peek().*flag == on) {
-        return;
-    }
-    prefs.mutate([flag, on](ClientPrefs& current) { current.*flag = on; });
-    prefs.peek().save(*defaults_);
-}
-
-} // namespace orvane::app

@@ -86,8 +86,13 @@ void showReadout(PaintedText* view, const std::optional<std::string>& text) {
 } // namespace
 
 ObserveView::ObserveView(app::AppModel& model, QWidget* parent)
+    : ObserveView(
+          model, [](const ClientPrefs& prefs) { prefs.save(); }, parent) {}
+
+ObserveView::ObserveView(app::AppModel& model, SavePrefs savePrefs, QWidget* parent)
     : QWidget(parent)
-    , model_(model) {
+    , model_(model)
+    , savePrefs_(std::move(savePrefs)) {
     setObjectName("observeView");
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(8, 8, 8, 8);
@@ -216,9 +221,9 @@ void ObserveView::buildTopBar(QWidget* bar) {
                                 QStringLiteral("Desenha o contorno detectado de cada candidato."), loadout);
     contoursChip_->setObjectName("contoursChip");
     connect(trailsChip_, &QAbstractButton::clicked, this,
-            [this](bool on) { model_.setOverlayFlag(&ClientPrefs::showTrails, on); });
+            [this](bool on) { setOverlayFlag(&ClientPrefs::showTrails, on); });
     connect(contoursChip_, &QAbstractButton::clicked, this,
-            [this](bool on) { model_.setOverlayFlag(&ClientPrefs::showContours, on); });
+            [this](bool on) { setOverlayFlag(&ClientPrefs::showContours, on); });
     loadoutRow->addWidget(trailsChip_);
     loadoutRow->addWidget(contoursChip_);
 
@@ -237,9 +242,9 @@ void ObserveView::buildTopBar(QWidget* bar) {
     starsLayer_ = menu->addAction(QStringLiteral("Estrelas aproximadas"));
     starsLayer_->setCheckable(true);
     connect(regionsLayer_, &QAction::triggered, this,
-            [this](bool on) { model_.setOverlayFlag(&ClientPrefs::showRegions, on); });
+            [this](bool on) { setOverlayFlag(&ClientPrefs::showRegions, on); });
     connect(starsLayer_, &QAction::triggered, this,
-            [this](bool on) { model_.setOverlayFlag(&ClientPrefs::showStars, on); });
+            [this](bool on) { setOverlayFlag(&ClientPrefs::showStars, on); });
     layers_->setMenu(menu);
     loadoutRow->addWidget(layers_);
     row->addWidget(loadout);
@@ -329,6 +334,15 @@ void ObserveView::buildBottomBar(QWidget* bar) {
     hint_->setObjectName("transportHint");
     hint_->setMaxLines(1);
     row->addWidget(hint_, 0, Qt::AlignVCenter);
+}
+
+void ObserveView::setOverlayFlag(bool ClientPrefs::*flag, bool on) {
+    // Only a change is stored; the flag's first value is never written back.
+    if (model_.prefs.peek().*flag == on) {
+        return;
+    }
+    model_.prefs.mutate([flag, on](ClientPrefs& current) { current.*flag = on; });
+    savePrefs_(model_.prefs.peek());
 }
 
 void ObserveView::seekTo(double seconds) {

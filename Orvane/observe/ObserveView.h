@@ -8,6 +8,7 @@
 // picture and the readouts alike) and the rows act only through the model's operations and
 // preferences. The drag of the replay timeline is the screen's only state.
 
+#include "app-model/ClientPrefs.h"
 #include "observe/TransportRules.h"
 
 #include <QWidget>
@@ -39,7 +40,12 @@ class StatusStrip;
 class ObserveView : public QWidget {
     Q_OBJECT
 public:
+    // Stores the whole preferences record after the loadout changed one of its overlay flags.
+    using SavePrefs = std::function<void(const app::ClientPrefs&)>;
+
+    // Saves the preferences in the standard user defaults, where the shared model reads them.
     explicit ObserveView(app::AppModel& model, QWidget* parent = nullptr);
+    ObserveView(app::AppModel& model, SavePrefs savePrefs, QWidget* parent = nullptr);
 
     PreviewView* picture() const { return picture_; }
     StatusStrip* strip() const { return strip_; }
@@ -59,8 +65,10 @@ private:
     TransportRules::Inputs transportInputs() const;
     void act(TransportRules::Action action);
     void seekTo(double seconds);
+    void setOverlayFlag(bool app::ClientPrefs::*flag, bool on);
 
     app::AppModel& model_;
+    SavePrefs savePrefs_;
     TransportRules::Scrub scrub_;
     bool updatingPicker_ = false;
 

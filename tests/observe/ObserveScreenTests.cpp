@@ -25,10 +25,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyleFactory>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -287,7 +289,12 @@ TEST_F(ObserveScreen, OverviewListsTheFiveNewestEventsOfTheActiveSource) {
 
 TEST_F(ObserveScreen, ChipsAndLayersSaveThePreferencesAtOnce) {
     setState("src_norte", "live");
-    observe::ObserveView view(*model);
+    int saves = 0;
+    observe::ObserveView view(*model, [&](const app::ClientPrefs& prefs) {
+        ++saves;
+        prefs.save(*defaults);
+    });
+    EXPECT_EQ(saves, 0) << "the first values were written back";
     auto* trails = view.findChild<QAbstractButton*>("trailsChip");
     ASSERT_TRUE(trails);
     EXPECT_TRUE(trails->isChecked());
@@ -298,6 +305,12 @@ TEST_F(ObserveScreen, ChipsAndLayersSaveThePreferencesAtOnce) {
     QCoreApplication::processEvents();
     EXPECT_EQ(trails->accessibleDescription(), "desativado");
     EXPECT_FALSE(view.picture()->inputs().prefs.showTrails);
+
+    auto* layers = view.findChild<QToolButton*>("layersMenu");
+    ASSERT_TRUE(layers && layers->menu());
+    layers->menu()->actions()[1]->trigger(); // "Estrelas aproximadas"
+    EXPECT_TRUE(app::ClientPrefs::load(*defaults).showStars);
+    EXPECT_EQ(saves, 2);
 }
 
 TEST_F(ObserveScreen, LiveTransportAndStripShowTheEngineState) {
