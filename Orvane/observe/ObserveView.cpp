@@ -433,7 +433,7 @@ void ObserveView::refresh() {
         }
     }
     in.prefs = prefs;
-    in.regionEditing = false; // REGION-EDITING-PENDING
+    in.regionEditing = model_.regionEditing.get();
     const app::Selection& selection = model_.selection.get();
     if (const std::optional<std::string> track = selection.trackID()) {
         in.selection.kind = PreviewView::Selection::Kind::track;
