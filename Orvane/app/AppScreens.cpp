@@ -1,6 +1,7 @@
 #include "app/AppScreens.h"
 
-#include "app/LiveSkyScreen.h"
+#include "app/EventInspectorSlot.h"
+#include "observe/ObserveView.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/WindowPlace.h"
 
@@ -13,9 +14,11 @@ using shell::ScreenContext;
 void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows) {
     // Centre screens. A route without a line here shows a hint that names its section.
     screens.setCentre(Route::observe,
-                      [](const ScreenContext& c) { return new LiveSkyScreen(c.model, c.parent); });
+                      [](const ScreenContext& c) { return new observe::ObserveView(c.model, c.parent); });
 
     // Inspectors. Without a line here the inspector column shows a hint.
+    screens.setInspector(InspectorKind::event,
+                         [](const ScreenContext& c) { return new EventInspectorSlot(c); });
 
     // Auxiliary windows ("settings", "updates"). Without a line here a small window names them.
     (void)windows;

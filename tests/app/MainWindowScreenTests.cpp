@@ -4,12 +4,15 @@
 
 #include "app-model/AppModel.h"
 #include "app/AppScreens.h"
-#include "app/LiveSkyScreen.h"
+#include "app/EventInspectorSlot.h"
 #include "connection/MemoryKeyValueStore.h"
 #include "connection/MemoryTokenStore.h"
 #include "connection/ProcessorStore.h"
 #include "local-engine/FakeIdleInhibitor.h"
+#include "observe/ObserveOverviewInspector.h"
+#include "observe/ObserveView.h"
 #include "observe/PreviewView.h"
+#include "observe/StatusStrip.h"
 #include "platform/RecordingNotificationCenter.h"
 #include "platform/RecordingSpeechSynthesizer.h"
 #include "presentation/Theme.h"
@@ -24,6 +27,7 @@
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
 #include <filesystem>
@@ -68,8 +72,8 @@ TEST(MainWindowScreen, TheWindowShowsTheLiveSkyOfTheBundledEngine) {
         ASSERT_TRUE(orvane::testing::waitUntil(
             [&] { return model->connection.peek().isConnected() && model->latestFrame.peek().has_value(); },
             30s));
-        auto* sky = qobject_cast<composition::LiveSkyScreen*>(window->content()->screen());
-        ASSERT_NE(sky, nullptr) << "the observe route shows the live sky";
+        auto* sky = qobject_cast<observe::ObserveView*>(window->content()->screen());
+        ASSERT_NE(sky, nullptr) << "the observe route shows the observe screen";
         ASSERT_TRUE(orvane::testing::waitUntil([&] { return sky->picture()->hasPicture(); }, 10s));
         EXPECT_TRUE(orvane::testing::waitUntil(
             [&] {
@@ -80,6 +84,13 @@ TEST(MainWindowScreen, TheWindowShowsTheLiveSkyOfTheBundledEngine) {
         EXPECT_EQ(window->header()->findChild<shell::PaintedText*>("processorName")->text(), "Este Mac");
         EXPECT_TRUE(window->header()->tab(app::Section::observe)->selected());
         EXPECT_NE(window->inspector(), nullptr);
+        // With nothing selected the inspector column holds the overview with the newest events.
+        EXPECT_TRUE(orvane::testing::waitUntil(
+            [&] { return window->findChild<observe::ObserveOverviewInspector*>() != nullptr; }, 10s));
+        EXPECT_TRUE(orvane::testing::waitUntil(
+            [&] { return !window->findChildren<QAbstractButton*>("eventRow").isEmpty(); }, 10s));
+        EXPECT_TRUE(sky->findChild<QWidget*>("observeTopBar")->isVisible());
+        EXPECT_TRUE(sky->strip()->isVisible());
         EXPECT_EQ(window->windowTitle(), "Este Mac · Observar");
         // Let the events badge and a few more frames arrive before the picture is taken.
         orvane::testing::waitUntil([&] { return model->eventsTotal.peek() > 0; }, 10s);

@@ -1,0 +1,46 @@
+#include "app/EventInspectorSlot.h"
+
+#include "app-model/AppModel.h"
+#include "observe/ObserveOverviewInspector.h"
+#include "platform/ObservationTracker.h"
+#include "shell/ScreenRegistry.h"
+
+#include <QVBoxLayout>
+
+namespace orvane::composition {
+
+EventInspectorSlot::EventInspectorSlot(const shell::ScreenContext& context)
+    : QWidget(context.parent)
+    , model_(context.model)
+    , windows_(&context.windows)
+    , window_(context.window) {
+    setObjectName("eventInspectorSlot");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+void EventInspectorSlot::refresh() {
+    const bool overview = model_.section.get() == app::Section::observe &&
+                          model_.selection.get().kind() == app::Selection::Kind::none &&
+                          !model_.liveProfileTrackID();
+    if (current_ && overview == showingOverview_) {
+        return;
+    }
+    showingOverview_ = overview;
+    if (current_) {
+        current_->deleteLater();
+    }
+    if (overview) {
+        current_ = new observe::ObserveOverviewInspector(
+            model_, observe::ObserveOverviewInspector::Page::events, this);
+    } else {
+        // What the shell shows for an inspector nobody registered.
+        const shell::ScreenContext context{model_, *windows_, window_, this, {}};
+        current_ = shell::ScreenRegistry().makeInspector(shell::InspectorKind::event, context);
+    }
+    layout()->addWidget(current_);
+}
+
+} // namespace orvane::composition

@@ -1,0 +1,110 @@
+#include "observe/ObserveBars.h"
+
+#include "presentation/Theme.h"
+#include "shell/Symbols.h"
+#include "shell/Typography.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace orvane::observe {
+
+using presentation::Theme;
+using shell::Symbols;
+using shell::Typography;
+
+RoundedBar::RoundedBar(const QColor& fill, qreal opacity, QWidget* parent)
+    : QWidget(parent)
+    , fill_(Theme::withOpacity(fill, opacity)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void RoundedBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(shape, 8, 8);
+    painter.fillPath(path, fill_);
+    painter.setPen(QPen(Theme::border(), 1));
+    painter.drawPath(path);
+}
+
+HudChip::HudChip(const QString& title, const QString& help, QWidget* parent)
+    : QAbstractButton(parent)
+    , title_(title) {
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(help);
+    setAccessibleName(title);
+    QFont font = Typography::caption2();
+    font.setWeight(QFont::DemiBold);
+    setFont(font);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::toggled, this, [this] { accessibilityChanged(); });
+    accessibilityChanged();
+}
+
+void HudChip::accessibilityChanged() {
+    setAccessibleDescription(isChecked() ? QStringLiteral("ativado") : QStringLiteral("desativado"));
+    update();
+}
+
+QSize HudChip::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(title_.toUpper()) + 16, metrics.height() + 10};
+}
+
+void HudChip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool on = isChecked();
+    const QRectF capsule = QRectF(rect());
+    QPainterPath path;
+    path.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    painter.fillPath(path, on ? Theme::withOpacity(Theme::cyan(), 0.13)
+                              : Theme::withOpacity(Theme::textTertiary(), 0.1));
+    painter.setPen(on ? Theme::cyan() : Theme::textTertiary());
+    painter.setFont(font());
+    painter.drawText(capsule, Qt::AlignCenter, title_.toUpper());
+}
+
+void setProminent(QPushButton& button, bool prominent) {
+    if (button.property("prominent").toBool() == prominent && button.property("prominent").isValid()) {
+        return;
+    }
+    button.setProperty("prominent", prominent);
+    QPalette palette = button.palette();
+    palette.setColor(QPalette::Button,
+                     prominent ? Theme::cyan() : Theme::darkPalette().color(QPalette::Button));
+    palette.setColor(QPalette::ButtonText,
+                     prominent ? Theme::background() : Theme::darkPalette().color(QPalette::ButtonText));
+    button.setPalette(palette);
+    QFont font = button.font();
+    font.setWeight(prominent ? QFont::DemiBold : QFont::Normal);
+    button.setFont(font);
+}
+
+void applyButton(QPushButton& button, const TransportRules::Button& spec) {
+    const QString label = QString::fromStdString(spec.label);
+    if (button.text() != label) {
+        button.setText(label);
+    }
+    const QString symbol = QString::fromStdString(spec.symbol);
+    if (button.property("symbol").toString() != symbol ||
+        button.property("prominentIcon").toBool() != spec.prominent) {
+        button.setProperty("symbol", symbol);
+        button.setProperty("prominentIcon", spec.prominent);
+        button.setIcon(Symbols::icon(shell::SymbolName(spec.symbol),
+                                     spec.prominent ? Theme::background() : Theme::textPrimary(), 14));
+    }
+    setProminent(button, spec.prominent);
+    button.setEnabled(spec.enabled);
+    const QString help = QString::fromStdString(spec.help);
+    if (button.toolTip() != help) {
+        button.setToolTip(help);
+    }
+    button.setAccessibleName(QString::fromStdString(spec.accessibility));
+}
+
+} // namespace orvane::observe

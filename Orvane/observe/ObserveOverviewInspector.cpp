@@ -1,0 +1,333 @@
+#include "observe/ObserveOverviewInspector.h"
+
+#include "app-model/AppModel.h"
+#include "observe/OverviewTexts.h"
+#include "observe/QuickControls.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Labels.h"
+#include "presentation/Theme.h"
+#include "shell/ActivitySpinner.h"
+#include "shell/PaintedText.h"
+#include "shell/PanelModifier.h"
+#include "shell/StatusDot.h"
+#include "shell/Symbols.h"
+#include "shell/Typography.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace orvane::observe {
+
+using presentation::Labels;
+using presentation::Theme;
+using shell::PaintedText;
+using shell::Typography;
+using namespace shell::symbol_literals;
+
+namespace {
+
+PaintedText* line(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* view = new PaintedText(text, font, color, parent);
+    view->setMaxLines(1);
+    return view;
+}
+
+QFont medium(QFont font) {
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+// One event of the list: a button whose whole rectangle takes clicks.
+class EventRow : public QAbstractButton {
+public:
+    EventRow(const records::Event& event, QWidget* parent)
+        : QAbstractButton(parent) {
+        setObjectName("eventRow");
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(QString::fromStdString(OverviewTexts::eventSummary(event)));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(8, 7, 8, 7);
+        row->setSpacing(9);
+        row->addWidget(new shell::StatusDot(OverviewTexts::eventDotColor(event), 7, this));
+        auto* texts = new QVBoxLayout();
+        texts->setSpacing(2);
+        auto* summary = line(QString::fromStdString(OverviewTexts::eventSummary(event)),
+                             medium(Typography::callout()), Theme::textPrimary(), this);
+        summary->setObjectName("eventSummary");
+        texts->addWidget(summary);
+        if (const std::optional<std::string> badge = Labels::appearanceBadge(event.features)) {
+            texts->addWidget(
+                line(QString::fromStdString(*badge), Typography::caption2(), Theme::textSecondary(), this));
+        }
+        auto* meta = line(QString::fromStdString(OverviewTexts::eventMetaLine(event)), Typography::caption2(),
+                          Theme::textTertiary(), this);
+        meta->setTabularDigits(true);
+        meta->setObjectName("eventMeta");
+        texts->addWidget(meta);
+        row->addLayout(texts, 1);
+        auto* verdict = line(QString::fromStdString(OverviewTexts::verdict(event)), Typography::caption2(),
+                             Theme::textSecondary(), this);
+        verdict->setObjectName("eventVerdict");
+        verdict->setMinimumWidth(verdict->sizeHint().width());
+        row->addWidget(verdict);
+        row->addWidget(line(shell::Symbols::glyph("chevron.right"_sym), shell::Symbols::font(10),
+                            Theme::textTertiary(), this));
+    }
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (underMouse() || isDown()) {
+            QPainter painter(this);
+            painter.fillRect(rect(), Theme::withOpacity(Theme::selection(), isDown() ? 0.5 : 0.25));
+        }
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+};
+
+QFrame* rowDivider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, Theme::border());
+    line->setPalette(palette);
+    return line;
+}
+
+} // namespace
+
+ObserveOverviewInspector::ObserveOverviewInspector(app::AppModel& model, Page page, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , page_(page) {
+    setObjectName("observeOverviewInspector");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(10);
+
+    auto* header = new QWidget(this);
+    header->setObjectName("liveHeader");
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 3);
+    headerRow->setSpacing(7);
+    captureDot_ = new shell::StatusDot(QColor(), 7, header);
+    headerRow->addWidget(captureDot_);
+    auto* headerTexts = new QVBoxLayout();
+    headerTexts->setSpacing(1);
+    captureText_ = line(QString(), medium(Typography::callout()), Theme::textPrimary(), header);
+    captureText_->setObjectName("captureText");
+    sourceText_ = line(QString(), Typography::caption(), Theme::textTertiary(), header);
+    sourceText_->setObjectName("sourceText");
+    headerTexts->addWidget(captureText_);
+    headerTexts->addWidget(sourceText_);
+    headerRow->addLayout(headerTexts, 1);
+    tracksText_ = line(QString(), Typography::caption(), Theme::cyan(), header);
+    tracksText_->setObjectName("tracksText");
+    tracksText_->setTabularDigits(true);
+    headerRow->addWidget(tracksText_);
+    column->addWidget(header);
+
+    // The segmented page picker.
+    auto* picker = new QWidget(this);
+    picker->setObjectName("pagePicker");
+    auto* pickerRow = new QHBoxLayout(picker);
+    pickerRow->setContentsMargins(0, 0, 0, 0);
+    pickerRow->setSpacing(0);
+    pages_ = new QButtonGroup(this);
+    pages_->setExclusive(true);
+    int id = 0;
+    for (const QString& title : {QStringLiteral("Acontecimentos"), QStringLiteral("Ajustes")}) {
+        auto* segment = new QPushButton(title, picker);
+        segment->setObjectName(id == 0 ? "eventsPage" : "settingsPage");
+        segment->setCheckable(true);
+        segment->setFont(Typography::systemFont(11));
+        pages_->addButton(segment, id++);
+        pickerRow->addWidget(segment, 1);
+    }
+    connect(pages_, &QButtonGroup::idClicked, this,
+            [this](int chosen) { setPage(chosen == 0 ? Page::events : Page::settings); });
+    column->addWidget(picker);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("overviewScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    stack_ = new QStackedWidget(scroll);
+    stack_->addWidget(buildEventsPage());
+    stack_->addWidget(buildSettingsPage());
+    scroll->setWidget(stack_);
+    column->addWidget(scroll, 1);
+
+    setPage(page_);
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+QWidget* ObserveOverviewInspector::buildEventsPage() {
+    auto* page = new QWidget();
+    page->setObjectName("recentEvents");
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(7);
+
+    auto* title = new QHBoxLayout();
+    title->addWidget(new PaintedText(QStringLiteral("Eventos recentes"), Typography::headline(),
+                                     Theme::textPrimary(), page));
+    title->addStretch(1);
+    auto* all = new QPushButton(QStringLiteral("Ver todos"), page);
+    all->setObjectName("showAllEvents");
+    all->setFlat(true);
+    all->setCursor(Qt::PointingHandCursor);
+    QPalette palette = all->palette();
+    palette.setColor(QPalette::ButtonText, Theme::cyan());
+    all->setPalette(palette);
+    connect(all, &QPushButton::clicked, this, [this] { model_.select(app::Section::events); });
+    title->addWidget(all);
+    column->addLayout(title);
+
+    loading_ = new QWidget(page);
+    loading_->setObjectName("catalogLoading");
+    auto* loadingRow = new QHBoxLayout(loading_);
+    loadingRow->setContentsMargins(0, 0, 0, 0);
+    loadingRow->setSpacing(7);
+    loadingRow->addWidget(new shell::ActivitySpinner(loading_, 12));
+    loadingRow->addWidget(new PaintedText(QStringLiteral("Carregando o catálogo…"), Typography::caption(),
+                                          Theme::textSecondary(), loading_),
+                          1);
+    column->addWidget(loading_);
+
+    failed_ = new QWidget(page);
+    failed_->setObjectName("catalogFailed");
+    auto* failedColumn = new QVBoxLayout(failed_);
+    failedColumn->setContentsMargins(0, 0, 0, 0);
+    failedColumn->setSpacing(6);
+    failureText_ = new PaintedText(QString(), Typography::caption(), Theme::orange(), failed_);
+    failureText_->setMaxLines(0);
+    failedColumn->addWidget(failureText_);
+    column->addWidget(failed_);
+
+    emptyText_ = new PaintedText(QString(), Typography::caption(), Theme::textSecondary(), page);
+    emptyText_->setObjectName("eventsEmpty");
+    emptyText_->setMaxLines(0);
+    column->addWidget(emptyText_);
+
+    auto* rows = new QWidget();
+    listRows_ = new QVBoxLayout(rows);
+    listRows_->setContentsMargins(0, 0, 0, 0);
+    listRows_->setSpacing(0);
+    list_ = shell::panel(rows, 0);
+    list_->setObjectName("eventsList");
+    column->addWidget(list_);
+
+    footnote_ = new PaintedText(QString(), Typography::caption2(), Theme::textTertiary(), page);
+    footnote_->setObjectName("withoutSourceFootnote");
+    footnote_->setMaxLines(0);
+    column->addWidget(footnote_);
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* ObserveOverviewInspector::buildSettingsPage() {
+    auto* page = new QWidget();
+    page->setObjectName("quickSettings");
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    for (QWidget* control : std::initializer_list<QWidget*>{new RecordingQuickControl(model_),
+                                                            new SceneAreasQuickControl(model_)}) {
+        column->addWidget(shell::panel(control, 9, true));
+    }
+    column->addStretch(1);
+    return page;
+}
+
+void ObserveOverviewInspector::setPage(Page page) {
+    page_ = page;
+    const int index = page == Page::events ? 0 : 1;
+    pages_->button(index)->setChecked(true);
+    stack_->setCurrentIndex(index);
+}
+
+void ObserveOverviewInspector::refresh() {
+    const std::optional<records::EngineState>& state = model_.state.get();
+    const records::CaptureStatus* capture = state && state->capture ? &*state->capture : nullptr;
+    const presentation::StateLabel label = Labels::captureState(capture ? capture->state : std::nullopt,
+                                                                capture ? capture->replayMode : std::nullopt);
+    captureDot_->setColor(label.color);
+    captureText_->setText(QString::fromStdString(label.text));
+    sourceText_->setText(QString::fromStdString(
+        OverviewTexts::activeSourceText(model_.source(state ? state->activeSourceId : std::nullopt))));
+    const std::optional<std::string> tracks = OverviewTexts::measuredTracksText(model_.measuredTargetCount());
+    tracksText_->setVisible(tracks.has_value());
+    tracksText_->setText(QString::fromStdString(tracks.value_or(std::string())));
+    tracksText_->setMinimumWidth(tracksText_->sizeHint().width());
+
+    const app::CatalogLoad& load = model_.eventsLoad.get();
+    const bool loaded = load.kind() == app::CatalogLoad::Kind::loaded;
+    loading_->setVisible(load.kind() == app::CatalogLoad::Kind::idle ||
+                         load.kind() == app::CatalogLoad::Kind::loading);
+    failed_->setVisible(load.kind() == app::CatalogLoad::Kind::failed);
+    failureText_->setText(QString::fromStdString(load.error().value_or(std::string())));
+
+    std::vector<records::Event> events;
+    std::optional<std::string> empty;
+    if (loaded) {
+        if (!state || !state->activeSourceId) {
+            empty = "Ative uma fonte para ver os eventos dela aqui.";
+        } else {
+            events = model_.recentEvents(5);
+            if (events.empty()) {
+                empty = "Esta fonte ainda não tem eventos no catálogo carregado.";
+            }
+        }
+    }
+    emptyText_->setVisible(empty.has_value());
+    emptyText_->setText(QString::fromStdString(empty.value_or(std::string())));
+    list_->setVisible(!events.empty());
+    refreshRows(events);
+    const std::optional<std::string> footnote =
+        loaded ? OverviewTexts::withoutSourceFootnote(model_.eventsWithoutSourceCount()) : std::nullopt;
+    footnote_->setVisible(footnote.has_value());
+    footnote_->setText(QString::fromStdString(footnote.value_or(std::string())));
+}
+
+void ObserveOverviewInspector::refreshRows(const std::vector<records::Event>& events) {
+    // Rows are rebuilt only when an event they show changed.
+    std::vector<std::string> keys;
+    for (const records::Event& event : events) {
+        keys.push_back(event.id + '\n' + OverviewTexts::eventSummary(event) + '\n' +
+                       OverviewTexts::verdict(event) + '\n' + OverviewTexts::eventMetaLine(event) + '\n' +
+                       OverviewTexts::eventDotColor(event).name().toStdString() + '\n' +
+                       Labels::appearanceBadge(event.features).value_or(std::string()));
+    }
+    if (keys == shownRows_) {
+        return;
+    }
+    shownRows_ = std::move(keys);
+    while (QLayoutItem* item = listRows_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        auto* row = new EventRow(events[i], list_);
+        const std::string id = events[i].id;
+        connect(row, &QAbstractButton::clicked, this,
+                [this, id] { model_.select(app::Selection::event(id)); });
+        listRows_->addWidget(row);
+        if (i + 1 < events.size()) {
+            listRows_->addWidget(rowDivider(list_));
+        }
+    }
+}
+
+} // namespace orvane::observe

@@ -1,0 +1,67 @@
+#pragma once
+// The inspector column of the observe section while nothing is selected: a live header (capture
+// state, active source, measured tracks of the newest frame) and two pages, the newest events of
+// the active source as clickable rows ("Acontecimentos") and the quick controls ("Ajustes").
+
+#include <QWidget>
+#include <vector>
+
+class QButtonGroup;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+namespace orvane::records {
+struct Event;
+}
+namespace orvane::shell {
+class PaintedText;
+class StatusDot;
+} // namespace orvane::shell
+
+namespace orvane::observe {
+
+class ObserveOverviewInspector : public QWidget {
+    Q_OBJECT
+public:
+    enum class Page { events, settings };
+    explicit ObserveOverviewInspector(app::AppModel& model, Page page = Page::events,
+                                      QWidget* parent = nullptr);
+
+    Page page() const { return page_; }
+    void setPage(Page page);
+
+private:
+    QWidget* buildEventsPage();
+    QWidget* buildSettingsPage();
+    void refresh();
+    void refreshRows(const std::vector<records::Event>& events);
+
+    app::AppModel& model_;
+    Page page_;
+
+    shell::StatusDot* captureDot_;
+    shell::PaintedText* captureText_;
+    shell::PaintedText* sourceText_;
+    shell::PaintedText* tracksText_;
+    QButtonGroup* pages_;
+    QStackedWidget* stack_;
+
+    QWidget* loading_;
+    QWidget* failed_;
+    shell::PaintedText* failureText_;
+    shell::PaintedText* emptyText_;
+    QWidget* list_;
+    QVBoxLayout* listRows_;
+    std::vector<std::string> shownRows_;
+    shell::PaintedText* footnote_;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::observe

@@ -1,0 +1,573 @@
+#include "observe/ObserveView.h"
+
+#include "app-model/AppModel.h"
+#include "observe/ObserveBars.h"
+#include "observe/ObserveRules.h"
+#include "observe/PreviewView.h"
+#include "observe/StatusStrip.h"
+#include "observe/StatusStripTexts.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Labels.h"
+#include "presentation/Theme.h"
+#include "shell/PaintedText.h"
+#include "shell/StatusDot.h"
+#include "shell/Symbols.h"
+#include "shell/Typography.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace orvane::observe {
+
+using app::ClientPrefs;
+using presentation::Labels;
+using presentation::Theme;
+using shell::PaintedText;
+using shell::Symbols;
+using shell::Typography;
+using namespace shell::symbol_literals;
+
+namespace {
+
+// The timeline counts milliseconds.
+constexpr double timelineScale = 1000.0;
+
+QFrame* divider(int height, QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFixedSize(1, height);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, Theme::border());
+    line->setPalette(palette);
+    return line;
+}
+
+PaintedText* readout(const QString& help, const char* name, QWidget* parent) {
+    auto* text = new PaintedText(QString(), Typography::caption(), Theme::textSecondary(), parent);
+    text->setObjectName(QString::fromLatin1(name));
+    text->setTabularDigits(true);
+    text->setMaxLines(1);
+    text->setToolTip(help);
+    return text;
+}
+
+QPushButton* transportButton(const char* name, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setIconSize(QSize(14, 14));
+    return button;
+}
+
+void setText(PaintedText* view, const std::string& text) {
+    const QString value = QString::fromStdString(text);
+    if (view->text() != value) {
+        view->setText(value);
+        view->setMinimumWidth(view->sizeHint().width());
+    }
+}
+
+// A readout shown only while it has a value.
+void showReadout(PaintedText* view, const std::optional<std::string>& text) {
+    view->setVisible(text.has_value());
+    if (text) {
+        setText(view, *text);
+    }
+}
+
+} // namespace
+
+ObserveView::ObserveView(app::AppModel& model, QWidget* parent)
+    : ObserveView(
+          model, [](const ClientPrefs& prefs) { prefs.save(); }, parent) {}
+
+ObserveView::ObserveView(app::AppModel& model, SavePrefs savePrefs, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , savePrefs_(std::move(savePrefs)) {
+    setObjectName("observeView");
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(8, 8, 8, 8);
+    stack->setSpacing(6);
+
+    auto* topBar = new RoundedBar(Theme::header(), 0.82, this);
+    topBar->setObjectName("observeTopBar");
+    topBar->setFixedHeight(40);
+    buildTopBar(topBar);
+    stack->addWidget(topBar);
+
+    picture_ = new PreviewView(this);
+    picture_->setObjectName("livePicture");
+    picture_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    picture_->onSelectTrack = [this](const std::string& trackID) {
+        model_.select(app::Selection::track(trackID));
+    };
+    stack->addWidget(picture_, 1);
+
+    auto* bottomBar = new RoundedBar(Theme::header(), 0.7, this);
+    bottomBar->setObjectName("observeBottomBar");
+    bottomBar->setFixedHeight(36);
+    buildBottomBar(bottomBar);
+    stack->addWidget(bottomBar);
+
+    strip_ = new StatusStrip(this);
+    strip_->setFixedHeight(30);
+    strip_->onAcknowledgeWake = [this] { model_.ackWake(); };
+    strip_->onManageSpace = [this] {
+        model_.settingsTab = app::SettingsTab::storage;
+        model_.requestSettingsWindow();
+    };
+    stack->addWidget(strip_);
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+void ObserveView::buildTopBar(QWidget* bar) {
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(10);
+
+    // Station cluster: capture dot, source picker over the capture label.
+    auto* cluster = new QWidget(bar);
+    cluster->setObjectName("stationCluster");
+    auto* clusterRow = new QHBoxLayout(cluster);
+    clusterRow->setContentsMargins(0, 0, 0, 0);
+    clusterRow->setSpacing(7);
+    captureDot_ = new shell::StatusDot(QColor(), 8, cluster);
+    clusterRow->addWidget(captureDot_, 0, Qt::AlignVCenter);
+    auto* column = new QVBoxLayout();
+    column->setSpacing(0);
+    sourcePicker_ = new QComboBox(cluster);
+    sourcePicker_->setObjectName("sourcePicker");
+    sourcePicker_->setAccessibleName(QStringLiteral("Fonte"));
+    sourcePicker_->setMinimumWidth(110);
+    sourcePicker_->setMaximumWidth(160);
+    sourcePicker_->setFont(Typography::systemFont(11));
+    sourcePicker_->setToolTip(
+        QStringLiteral("Troca a câmera ativa. Preview mostra o vídeo; Observar liga a vigilância."));
+    connect(sourcePicker_, &QComboBox::activated, this, [this](int index) {
+        if (!updatingPicker_) {
+            chooseSource(sourcePicker_->itemData(index).toString().toStdString());
+        }
+    });
+    column->addWidget(sourcePicker_);
+    captureLabel_ = new PaintedText(QString(), Typography::caption2(), Theme::textTertiary(), cluster);
+    captureLabel_->setObjectName("captureLabel");
+    captureLabel_->setTabularDigits(true);
+    captureLabel_->setMaxLines(1);
+    column->addWidget(captureLabel_);
+    clusterRow->addLayout(column);
+    row->addWidget(cluster);
+
+    row->addWidget(divider(18, bar));
+
+    // Scoreboard.
+    auto* board = new QWidget(bar);
+    board->setObjectName("scoreboard");
+    auto* boardRow = new QHBoxLayout(board);
+    boardRow->setContentsMargins(0, 0, 0, 0);
+    boardRow->setSpacing(12);
+    trackBadge_ = new QWidget(board);
+    trackBadge_->setObjectName("trackBadge");
+    trackBadge_->setToolTip(QStringLiteral(
+        "Trilhas de alvos medidas neste quadro. Não inclui contexto, candidatos ou posições previstas."));
+    auto* badgeRow = new QHBoxLayout(trackBadge_);
+    badgeRow->setContentsMargins(0, 0, 0, 0);
+    badgeRow->setSpacing(5);
+    auto* sparkles =
+        new PaintedText(Symbols::glyph("sparkles"_sym), Symbols::font(Typography::caption2().pixelSize()),
+                        Theme::cyan(), trackBadge_);
+    sparkles->setMinimumWidth(sparkles->sizeHint().width());
+    badgeRow->addWidget(sparkles, 0, Qt::AlignVCenter);
+    QFont badgeFont = Typography::caption();
+    badgeFont.setWeight(QFont::DemiBold);
+    trackBadgeText_ = new PaintedText(QString(), badgeFont, Theme::cyan(), trackBadge_);
+    trackBadgeText_->setObjectName("trackBadgeText");
+    trackBadgeText_->setTabularDigits(true);
+    badgeRow->addWidget(trackBadgeText_, 0, Qt::AlignVCenter);
+    boardRow->addWidget(trackBadge_, 0, Qt::AlignVCenter);
+    fpsReadout_ = readout(QStringLiteral("Quadros processados por segundo, medidos."), "fpsReadout", board);
+    frameReadout_ = readout(QStringLiteral("Número do quadro em visualização."), "frameReadout", board);
+    clockReadout_ =
+        readout(QStringLiteral("Tempo de mídia do quadro em visualização."), "clockReadout", board);
+    boardRow->addWidget(fpsReadout_, 0, Qt::AlignVCenter);
+    boardRow->addWidget(frameReadout_, 0, Qt::AlignVCenter);
+    boardRow->addWidget(clockReadout_, 0, Qt::AlignVCenter);
+    row->addWidget(board);
+
+    row->addStretch(1);
+    row->addSpacing(4);
+    row->addWidget(divider(18, bar));
+
+    // Loadout: the overlay switches.
+    auto* loadout = new QWidget(bar);
+    loadout->setObjectName("loadout");
+    auto* loadoutRow = new QHBoxLayout(loadout);
+    loadoutRow->setContentsMargins(0, 0, 0, 0);
+    loadoutRow->setSpacing(4);
+    trailsChip_ = new HudChip(QStringLiteral("Trilhas"),
+                              QStringLiteral("Desenha a trajetória medida sobre cada luz."), loadout);
+    trailsChip_->setObjectName("trailsChip");
+    contoursChip_ = new HudChip(QStringLiteral("Contornos"),
+                                QStringLiteral("Desenha o contorno detectado de cada candidato."), loadout);
+    contoursChip_->setObjectName("contoursChip");
+    connect(trailsChip_, &QAbstractButton::clicked, this,
+            [this](bool on) { setOverlayFlag(&ClientPrefs::showTrails, on); });
+    connect(contoursChip_, &QAbstractButton::clicked, this,
+            [this](bool on) { setOverlayFlag(&ClientPrefs::showContours, on); });
+    loadoutRow->addWidget(trailsChip_);
+    loadoutRow->addWidget(contoursChip_);
+
+    layers_ = new QToolButton(loadout);
+    layers_->setObjectName("layersMenu");
+    layers_->setAutoRaise(true);
+    layers_->setPopupMode(QToolButton::InstantPopup);
+    layers_->setFixedSize(30, 26);
+    layers_->setIcon(Symbols::icon("square.3.layers.3d"_sym, Theme::textSecondary(), 16));
+    layers_->setToolTip(QStringLiteral("Camadas secundárias da visualização."));
+    layers_->setAccessibleName(QStringLiteral("Camadas"));
+    layers_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    auto* menu = new QMenu(layers_);
+    regionsLayer_ = menu->addAction(QStringLiteral("Áreas anotadas"));
+    regionsLayer_->setCheckable(true);
+    starsLayer_ = menu->addAction(QStringLiteral("Estrelas aproximadas"));
+    starsLayer_->setCheckable(true);
+    connect(regionsLayer_, &QAction::triggered, this,
+            [this](bool on) { setOverlayFlag(&ClientPrefs::showRegions, on); });
+    connect(starsLayer_, &QAction::triggered, this,
+            [this](bool on) { setOverlayFlag(&ClientPrefs::showStars, on); });
+    layers_->setMenu(menu);
+    loadoutRow->addWidget(layers_);
+    row->addWidget(loadout);
+}
+
+void ObserveView::buildBottomBar(QWidget* bar) {
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->setSpacing(12);
+
+    liveTransport_ = new QWidget(bar);
+    liveTransport_->setObjectName("liveTransport");
+    auto* liveRow = new QHBoxLayout(liveTransport_);
+    liveRow->setContentsMargins(0, 0, 0, 0);
+    liveRow->setSpacing(12);
+    previewButton_ = transportButton("previewButton", liveTransport_);
+    observeButton_ = transportButton("observeButton", liveTransport_);
+    pauseButton_ = transportButton("previewPauseButton", liveTransport_);
+    liveMarkButton_ = transportButton("liveMarkButton", liveTransport_);
+    for (QPushButton* button : {previewButton_, observeButton_, pauseButton_, liveMarkButton_}) {
+        liveRow->addWidget(button);
+    }
+    row->addWidget(liveTransport_);
+
+    replayTransport_ = new QWidget(bar);
+    replayTransport_->setObjectName("replayTransport");
+    auto* replayRow = new QHBoxLayout(replayTransport_);
+    replayRow->setContentsMargins(0, 0, 0, 0);
+    replayRow->setSpacing(10);
+    replayPauseButton_ = transportButton("replayPauseButton", replayTransport_);
+    replayRow->addWidget(replayPauseButton_);
+    currentTime_ =
+        new PaintedText(QString(), Typography::caption(), Theme::textSecondary(), replayTransport_);
+    currentTime_->setObjectName("currentTime");
+    currentTime_->setTabularDigits(true);
+    currentTime_->setTextAlignment(Qt::AlignRight);
+    currentTime_->setMinimumWidth(44);
+    replayRow->addWidget(currentTime_, 0, Qt::AlignVCenter);
+    timeline_ = new QSlider(Qt::Horizontal, replayTransport_);
+    timeline_->setObjectName("timeline");
+    timeline_->setAccessibleName(QStringLiteral("Linha do tempo do arquivo"));
+    timeline_->setMinimumWidth(220);
+    timeline_->setTracking(true);
+    replayRow->addWidget(timeline_, 1);
+    durationText_ =
+        new PaintedText(QString(), Typography::caption(), Theme::textTertiary(), replayTransport_);
+    durationText_->setObjectName("durationText");
+    durationText_->setTabularDigits(true);
+    replayRow->addWidget(durationText_, 0, Qt::AlignVCenter);
+    positionOnly_ =
+        new PaintedText(QString(), Typography::caption(), Theme::textSecondary(), replayTransport_);
+    positionOnly_->setObjectName("positionOnly");
+    positionOnly_->setTabularDigits(true);
+    replayRow->addWidget(positionOnly_, 0, Qt::AlignVCenter);
+    replayMarkButton_ = transportButton("replayMarkButton", replayTransport_);
+    replayRow->addWidget(replayMarkButton_);
+    row->addWidget(replayTransport_, 1);
+
+    // The drag reaches the engine once, on release; a click or key on the track seeks at once.
+    connect(timeline_, &QSlider::sliderPressed, this, [this] {
+        TransportRules::beginScrub(scrub_, transportInputs());
+        tracker_->refreshNow();
+    });
+    connect(timeline_, &QSlider::sliderMoved, this, [this](int value) {
+        TransportRules::moveScrub(scrub_, transportInputs(), value / timelineScale);
+        tracker_->refreshNow();
+    });
+    connect(timeline_, &QSlider::sliderReleased, this, [this] { seekTo(TransportRules::endScrub(scrub_)); });
+    connect(timeline_, &QSlider::actionTriggered, this, [this](int action) {
+        if (action == QAbstractSlider::SliderMove || timeline_->isSliderDown()) {
+            return;
+        }
+        TransportRules::Scrub step;
+        TransportRules::moveScrub(step, transportInputs(), timeline_->sliderPosition() / timelineScale);
+        seekTo(step.value);
+    });
+
+    for (QPushButton* button : {previewButton_, observeButton_, pauseButton_, liveMarkButton_,
+                                replayPauseButton_, replayMarkButton_}) {
+        connect(button, &QPushButton::clicked, this, [this, button] {
+            act(static_cast<TransportRules::Action>(button->property("action").toInt()));
+        });
+    }
+
+    row->addStretch(0);
+    hint_ = new PaintedText(QString(), Typography::caption(), Theme::textTertiary(), bar);
+    hint_->setObjectName("transportHint");
+    hint_->setMaxLines(1);
+    row->addWidget(hint_, 0, Qt::AlignVCenter);
+}
+
+void ObserveView::setOverlayFlag(bool ClientPrefs::*flag, bool on) {
+    // Only a change is stored; the flag's first value is never written back.
+    if (model_.prefs.peek().*flag == on) {
+        return;
+    }
+    model_.prefs.mutate([flag, on](ClientPrefs& current) { current.*flag = on; });
+    savePrefs_(model_.prefs.peek());
+}
+
+void ObserveView::seekTo(double seconds) {
+    model_.seekReplay(seconds);
+    tracker_->refreshNow();
+}
+
+void ObserveView::act(TransportRules::Action action) {
+    switch (action) {
+    case TransportRules::Action::startPreview:
+        model_.startPreview();
+        break;
+    case TransportRules::Action::toggleObserving:
+        model_.toggleObserving();
+        break;
+    case TransportRules::Action::togglePreviewPause:
+        model_.togglePreviewPause();
+        break;
+    case TransportRules::Action::markEvent:
+        model_.markEvent();
+        break;
+    case TransportRules::Action::pauseReplay:
+        model_.pauseReplay();
+        break;
+    case TransportRules::Action::resumeReplay:
+        model_.resumeReplay();
+        break;
+    }
+}
+
+void ObserveView::chooseSource(const std::string& value) {
+    const std::optional<records::EngineState>& state = model_.state.get();
+    const ObserveRules::PickerChoice choice =
+        ObserveRules::pickerChoice(value, state, model_.connection.get().isConnected(), model_.isReadOnly());
+    if (choice.setSelection) {
+        model_.selectedSourceID = value;
+    }
+    if (choice.activate) {
+        model_.activateSource(value, "realtime", 0);
+    }
+    // The picker shows the read value again (the engine's active source wins).
+    tracker_->refreshNow();
+}
+
+TransportRules::Inputs ObserveView::transportInputs() const {
+    TransportRules::Inputs in;
+    const std::optional<records::Source> active = model_.activeSource();
+    in.hasActiveSource = active.has_value();
+    in.activeSourceKind = active ? active->kind : std::nullopt;
+    in.isObserving = model_.isObserving();
+    in.previewPaused = model_.previewPaused.get();
+    in.isReplayPaused = model_.isReplayPaused();
+    in.markBusy = model_.busy.get().contains("mark");
+    in.replayDuration = model_.replayDuration();
+    in.replayPosition = model_.replayPosition();
+    in.previewActionBlockReason = model_.previewActionBlockReason();
+    in.observeBlockReason = model_.observeBlockReason();
+    in.previewPauseBlockReason = model_.previewPauseBlockReason();
+    in.markEventBlockReason = model_.markEventBlockReason();
+    in.replayPauseBlockReason = model_.replayPauseBlockReason();
+    in.replaySeekBlockReason = model_.replaySeekBlockReason();
+    return in;
+}
+
+void ObserveView::refresh() {
+    // The newest frame is read once here; the picture and the readouts share it.
+    const std::optional<connection::PreviewFrame>& frame = model_.latestFrame.get();
+    const std::optional<records::EngineState>& state = model_.state.get();
+    const ClientPrefs& prefs = model_.prefs.get();
+    const bool connected = model_.connection.get().isConnected();
+
+    PreviewView::Inputs in;
+    in.latestFrame = frame;
+    in.connected = connected;
+    in.previewPaused = model_.previewPaused.get();
+    in.previewConnected = model_.previewConnected.get();
+    in.hasEngineState = state.has_value();
+    if (state) {
+        in.activeSourceId = state->activeSourceId;
+        if (state->capture) {
+            in.captureState = state->capture->state;
+            in.captureMessage = state->capture->message;
+        }
+        if (state->memory && state->memory->sceneId) {
+            if (const std::optional<records::Scene> scene = model_.scene(state->memory->sceneId)) {
+                in.sceneRegions = scene->regions;
+            }
+        }
+    }
+    in.prefs = prefs;
+    in.regionEditing = model_.regionEditing.get();
+    const app::Selection& selection = model_.selection.get();
+    if (const std::optional<std::string> track = selection.trackID()) {
+        in.selection.kind = PreviewView::Selection::Kind::track;
+        in.selection.id = *track;
+    } else if (const std::optional<std::string> eventID = selection.eventID()) {
+        in.selection.kind = PreviewView::Selection::Kind::event;
+        in.selection.id = *eventID;
+        if (const std::optional<records::Event> event = model_.event(*eventID)) {
+            in.selection.eventPrimaryTrackId = event->primaryTrackId;
+        }
+    }
+    in.lastStars = model_.lastStars.get();
+    in.isFastReplay = model_.isFastReplay();
+    in.isReplayPaused = model_.isReplayPaused();
+    picture_->setInputs(std::move(in));
+
+    refreshTopBar();
+    refreshTransport(transportInputs());
+
+    StatusStripTexts::Inputs stripIn;
+    stripIn.connection = model_.connection.get().kind();
+    stripIn.activeSource = model_.activeSource();
+    stripIn.state = state;
+    stripIn.lastFrameAge = model_.lastFrameAge();
+    stripIn.keepingMacAwake = model_.keepingMacAwake.get();
+    stripIn.readOnly = model_.isReadOnly();
+    strip_->setStrip(StatusStripTexts::strip(stripIn));
+}
+
+void ObserveView::refreshTopBar() {
+    const std::optional<records::EngineState>& state = model_.state.get();
+    const records::CaptureStatus* capture = state && state->capture ? &*state->capture : nullptr;
+    const presentation::StateLabel label = Labels::captureState(capture ? capture->state : std::nullopt,
+                                                                capture ? capture->replayMode : std::nullopt);
+    if (captureDot_->color() != label.color) {
+        captureDot_->setColor(label.color);
+    }
+    setText(captureLabel_, label.text);
+    captureLabel_->setColor(capture && capture->state == "live" ? Theme::textPrimary()
+                                                                : Theme::textTertiary());
+    const QString accessible = QStringLiteral("Estação: ") + QString::fromStdString(label.text);
+    if (captureDot_->parentWidget()->accessibleName() != accessible) {
+        captureDot_->parentWidget()->setAccessibleName(accessible);
+    }
+    refreshSourcePicker();
+
+    const ObserveRules::Scoreboard board = ObserveRules::scoreboard(
+        model_.measuredTargetCount(), model_.displayFpsProc(), model_.latestFrame.get());
+    trackBadge_->setVisible(board.measuredTracks.has_value());
+    if (board.measuredTracks) {
+        setText(trackBadgeText_, ObserveRules::trackBadgeText(*board.measuredTracks));
+        trackBadge_->setAccessibleName(
+            QString::fromStdString(ObserveRules::trackBadgeAccessibility(*board.measuredTracks)));
+    }
+    showReadout(fpsReadout_, board.fps);
+    showReadout(frameReadout_, board.frame);
+    showReadout(clockReadout_, board.mediaClock);
+
+    const ClientPrefs& prefs = model_.prefs.get();
+    trailsChip_->setChecked(prefs.showTrails);
+    contoursChip_->setChecked(prefs.showContours);
+    regionsLayer_->setChecked(prefs.showRegions);
+    starsLayer_->setChecked(prefs.showStars);
+}
+
+void ObserveView::refreshSourcePicker() {
+    const std::vector<records::Source>& sources = model_.sources.get();
+    const std::string selected =
+        ObserveRules::pickerSelection(model_.state.get(), model_.selectedSourceID.get());
+    const QSignalBlocker blocker(sourcePicker_);
+    updatingPicker_ = true;
+    // Rebuild the options only when the list changed.
+    bool same = sourcePicker_->count() == int(sources.size()) + 1;
+    for (std::size_t i = 0; same && i < sources.size(); ++i) {
+        same = sourcePicker_->itemData(int(i) + 1).toString() == QString::fromStdString(sources[i].id) &&
+               sourcePicker_->itemText(int(i) + 1) ==
+                   QString::fromStdString(ObserveRules::sourceOptionText(sources[i]));
+    }
+    if (!same) {
+        sourcePicker_->clear();
+        sourcePicker_->addItem(QStringLiteral("Nenhuma fonte"), QString());
+        for (const records::Source& source : sources) {
+            sourcePicker_->addItem(QString::fromStdString(ObserveRules::sourceOptionText(source)),
+                                   QString::fromStdString(source.id));
+        }
+    }
+    // A selection that names a source missing from the list shows as "Nenhuma fonte".
+    const int index = sourcePicker_->findData(QString::fromStdString(selected));
+    sourcePicker_->setCurrentIndex(index >= 0 ? index : 0);
+    sourcePicker_->setEnabled(model_.connection.get().isConnected());
+    updatingPicker_ = false;
+}
+
+void ObserveView::refreshTransport(const TransportRules::Inputs& in) {
+    const TransportRules::Kind kind = TransportRules::kind(in);
+    liveTransport_->setVisible(kind == TransportRules::Kind::live);
+    replayTransport_->setVisible(kind == TransportRules::Kind::replay);
+    setText(hint_, TransportRules::hint(kind));
+
+    const auto apply = [](QPushButton* button, const TransportRules::Button& spec) {
+        applyButton(*button, spec);
+        button->setProperty("action", static_cast<int>(spec.action));
+    };
+    if (kind == TransportRules::Kind::live) {
+        apply(previewButton_, TransportRules::previewButton(in));
+        apply(observeButton_, TransportRules::observeButton(in));
+        apply(pauseButton_, TransportRules::previewPauseButton(in));
+        apply(liveMarkButton_, TransportRules::liveMarkButton(in));
+        return;
+    }
+    apply(replayPauseButton_, TransportRules::replayPauseButton(in));
+    apply(replayMarkButton_, TransportRules::replayMarkButton(in));
+    const TransportRules::TimeGroup group = TransportRules::timeGroup(in, scrub_);
+    const bool timeline = group.form == TransportRules::TimeGroup::Form::timeline;
+    currentTime_->setVisible(timeline);
+    timeline_->setVisible(timeline);
+    durationText_->setVisible(timeline);
+    positionOnly_->setVisible(group.form == TransportRules::TimeGroup::Form::positionOnly);
+    if (timeline) {
+        setText(currentTime_, group.current);
+        setText(durationText_, group.duration);
+        if (!timeline_->isSliderDown()) {
+            const QSignalBlocker blocker(timeline_);
+            timeline_->setRange(0, int(std::lround(group.sliderMax * timelineScale)));
+            timeline_->setPageStep(std::max(1, timeline_->maximum() / 20));
+            timeline_->setSingleStep(std::max(1, timeline_->maximum() / 100));
+            timeline_->setValue(int(std::lround(group.sliderValue * timelineScale)));
+        }
+        timeline_->setEnabled(group.sliderEnabled);
+        timeline_->setToolTip(QString::fromStdString(group.help));
+    } else if (group.form == TransportRules::TimeGroup::Form::positionOnly) {
+        setText(positionOnly_, group.current);
+        positionOnly_->setToolTip(QString::fromStdString(group.help));
+    }
+}
+
+} // namespace orvane::observe

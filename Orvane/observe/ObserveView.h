@@ -1,0 +1,109 @@
+#pragma once
+// The observe section's screen: the top bar (station cluster with the source picker, the scoreboard
+// of live readouts, the loadout of overlay switches), the live picture, the live or replay transport
+// and the status strip, stacked top to bottom.
+//
+// The screen keeps no engine data: its refresh, under an observation scope, reads the model once,
+// hands plain values to its rows (the newest frame is read once per refresh and given to the live
+// picture and the readouts alike) and the rows act only through the model's operations and
+// preferences. The drag of the replay timeline is the screen's only state.
+
+#include "app-model/ClientPrefs.h"
+#include "observe/TransportRules.h"
+
+#include <QWidget>
+#include <functional>
+
+class QComboBox;
+class QPushButton;
+class QSlider;
+class QToolButton;
+class QAction;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+namespace orvane::shell {
+class PaintedText;
+class StatusDot;
+} // namespace orvane::shell
+
+namespace orvane::observe {
+
+class HudChip;
+class PreviewView;
+class StatusStrip;
+
+class ObserveView : public QWidget {
+    Q_OBJECT
+public:
+    // Stores the whole preferences record after the loadout changed one of its overlay flags.
+    using SavePrefs = std::function<void(const app::ClientPrefs&)>;
+
+    // Saves the preferences in the standard user defaults, where the shared model reads them.
+    explicit ObserveView(app::AppModel& model, QWidget* parent = nullptr);
+    ObserveView(app::AppModel& model, SavePrefs savePrefs, QWidget* parent = nullptr);
+
+    PreviewView* picture() const { return picture_; }
+    StatusStrip* strip() const { return strip_; }
+    QSlider* timeline() const { return timeline_; }
+    QComboBox* sourcePicker() const { return sourcePicker_; }
+
+    // The picker's choice of `value` (the empty value is "Nenhuma fonte").
+    void chooseSource(const std::string& value);
+
+private:
+    void buildTopBar(QWidget* bar);
+    void buildBottomBar(QWidget* bar);
+    void refresh();
+    void refreshTopBar();
+    void refreshSourcePicker();
+    void refreshTransport(const TransportRules::Inputs& in);
+    TransportRules::Inputs transportInputs() const;
+    void act(TransportRules::Action action);
+    void seekTo(double seconds);
+    void setOverlayFlag(bool app::ClientPrefs::*flag, bool on);
+
+    app::AppModel& model_;
+    SavePrefs savePrefs_;
+    TransportRules::Scrub scrub_;
+    bool updatingPicker_ = false;
+
+    shell::StatusDot* captureDot_;
+    QComboBox* sourcePicker_;
+    shell::PaintedText* captureLabel_;
+    QWidget* trackBadge_;
+    shell::PaintedText* trackBadgeText_;
+    shell::PaintedText* fpsReadout_;
+    shell::PaintedText* frameReadout_;
+    shell::PaintedText* clockReadout_;
+    HudChip* trailsChip_;
+    HudChip* contoursChip_;
+    QToolButton* layers_;
+    QAction* regionsLayer_;
+    QAction* starsLayer_;
+
+    PreviewView* picture_;
+
+    QWidget* liveTransport_;
+    QPushButton* previewButton_;
+    QPushButton* observeButton_;
+    QPushButton* pauseButton_;
+    QPushButton* liveMarkButton_;
+    QWidget* replayTransport_;
+    QPushButton* replayPauseButton_;
+    shell::PaintedText* currentTime_;
+    QSlider* timeline_;
+    shell::PaintedText* durationText_;
+    shell::PaintedText* positionOnly_;
+    QPushButton* replayMarkButton_;
+    shell::PaintedText* hint_;
+
+    StatusStrip* strip_;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::observe

@@ -1,0 +1,55 @@
+#pragma once
+// The quick controls of the overview inspector's "Ajustes" page: the recording switch with the
+// engine's confirmation cycle, and the summary of the scene's sky and ground areas. Each reads the
+// model in its own observation scope and acts only through the model's operations.
+
+#include <QWidget>
+
+class QCheckBox;
+class QPushButton;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+namespace orvane::shell {
+class PaintedText;
+class StatusDot;
+} // namespace orvane::shell
+
+namespace orvane::observe {
+
+class RecordingQuickControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit RecordingQuickControl(app::AppModel& model, QWidget* parent = nullptr);
+
+private:
+    void refresh();
+
+    app::AppModel& model_;
+    shell::StatusDot* stateDot_;
+    shell::PaintedText* stateText_;
+    QCheckBox* toggle_;
+    shell::PaintedText* status_;
+    QPushButton* apply_;
+    platform::ObservationTracker* tracker_;
+};
+
+class SceneAreasQuickControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit SceneAreasQuickControl(app::AppModel& model, QWidget* parent = nullptr);
+
+private:
+    void refresh();
+
+    app::AppModel& model_;
+    shell::PaintedText* skyCount_;
+    shell::PaintedText* groundCount_;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::observe

@@ -1,0 +1,251 @@
+#include "observe/StatusStrip.h"
+
+#include "observe/ObserveBars.h"
+#include "presentation/Theme.h"
+#include "shell/Chip.h"
+#include "shell/PaintedText.h"
+#include "shell/StatusDot.h"
+#include "shell/Symbols.h"
+#include "shell/Typography.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace orvane::observe {
+
+using presentation::Theme;
+using shell::PaintedText;
+using shell::Typography;
+using namespace shell::symbol_literals;
+
+namespace {
+
+// Scrolls sideways with the ordinary (vertical) wheel too: the strip has no vertical extent.
+class SidewaysScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        const QPoint delta = event->angleDelta();
+        const int step = delta.x() != 0 ? delta.x() : delta.y();
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - step / 2);
+        event->accept();
+    }
+};
+
+QFrame* separator(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFixedSize(1, 14);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, Theme::border());
+    line->setPalette(palette);
+    return line;
+}
+
+// One line that keeps its whole width: the row grows and scrolls instead of cutting it.
+PaintedText* oneLine(const QFont& font, const QColor& color, QWidget* parent) {
+    auto* text = new PaintedText(QString(), font, color, parent);
+    text->setMaxLines(1);
+    return text;
+}
+
+void setText(PaintedText* view, const std::string& text) {
+    const QString value = QString::fromStdString(text);
+    if (view->text() != value) {
+        view->setText(value);
+        view->setMinimumWidth(view->sizeHint().width());
+    }
+}
+
+void setHelp(QWidget* widget, const std::string& help) {
+    const QString value = QString::fromStdString(help);
+    if (widget->toolTip() != value) {
+        widget->setToolTip(value);
+    }
+}
+
+} // namespace
+
+StatusStrip::StatusStrip(QWidget* parent)
+    : QWidget(parent)
+    , background_(new RoundedBar(Theme::header(), 0.62, this)) {
+    setObjectName("statusStrip");
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(background_);
+    auto* inner = new QHBoxLayout(background_);
+    inner->setContentsMargins(1, 1, 1, 1);
+
+    scroll_ = new SidewaysScrollArea(background_);
+    scroll_->setObjectName("statusStripScroll");
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(true);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    inner->addWidget(scroll_);
+
+    auto* content = new QWidget(scroll_);
+    content->setObjectName("statusStripRow");
+    content->setAutoFillBackground(false);
+    content->setFont(Typography::callout());
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(18);
+    // The row is never narrower than its items: it scrolls instead of squeezing them.
+    row->setSizeConstraint(QLayout::SetMinimumSize);
+
+    link_ = addItem(row, "link", false);
+
+    auto* recordingGroup = new QWidget(content);
+    recordingGroup->setObjectName("recordingGroup");
+    auto* recordingRow = new QHBoxLayout(recordingGroup);
+    recordingRow->setContentsMargins(0, 0, 0, 0);
+    recordingRow->setSpacing(6);
+    row->addWidget(separator(content));
+    row->addWidget(recordingGroup);
+    recording_ = addItem(recordingRow, "recording", false);
+    continuous_ = addItem(recordingRow, "continuous", false);
+    manageSpace_ = new QPushButton(QStringLiteral("Gerenciar espaço"), recordingGroup);
+    manageSpace_->setObjectName("manageSpace");
+    manageSpace_->setFont(Typography::systemFont(11));
+    recordingRow->addWidget(manageSpace_);
+    connect(manageSpace_, &QPushButton::clicked, this, [this] {
+        if (onManageSpace) {
+            onManageSpace();
+        }
+    });
+    recordingMessage_ = oneLine(Typography::caption(), Theme::textTertiary(), recordingGroup);
+    recordingMessage_->setObjectName("recordingMessage");
+    recordingRow->addWidget(recordingMessage_, 0, Qt::AlignVCenter);
+
+    memory_ = addItem(row, "memory", true);
+    frameAge_ = addItem(row, "frameAge", true);
+    storage_ = addItem(row, "storage", true);
+    timeCalibration_ = addItem(row, "timeCalibration", true);
+    autoQueue_ = addItem(row, "autoQueue", true);
+    awake_ = addItem(row, "awake", true);
+    reconnects_ = addItem(row, "reconnects", true);
+
+    wake_ = new QWidget(content);
+    wake_->setObjectName("wake");
+    auto* wakeRow = new QHBoxLayout(wake_);
+    wakeRow->setContentsMargins(0, 0, 0, 0);
+    wakeRow->setSpacing(6);
+    wakeRow->addWidget(separator(wake_));
+    auto* moon = oneLine(shell::Symbols::font(Typography::callout().pixelSize()), Theme::orange(), wake_);
+    moon->setText(shell::Symbols::glyph("moon.zzz"_sym));
+    moon->setMinimumWidth(moon->sizeHint().width());
+    wakeRow->addWidget(moon, 0, Qt::AlignVCenter);
+    wakeText_ = oneLine(Typography::callout(), Theme::orange(), wake_);
+    wakeText_->setObjectName("wakeText");
+    wakeRow->addWidget(wakeText_, 0, Qt::AlignVCenter);
+    acknowledge_ = new QPushButton(QStringLiteral("Reconhecer"), wake_);
+    acknowledge_->setObjectName("acknowledgeWake");
+    acknowledge_->setFont(Typography::systemFont(11));
+    wakeRow->addWidget(acknowledge_);
+    connect(acknowledge_, &QPushButton::clicked, this, [this] {
+        if (onAcknowledgeWake) {
+            onAcknowledgeWake();
+        }
+    });
+    row->addWidget(wake_);
+
+    limitations_ = new QWidget(content);
+    limitations_->setObjectName("limitations");
+    auto* limitationsOuter = new QHBoxLayout(limitations_);
+    limitationsOuter->setContentsMargins(0, 0, 0, 0);
+    limitationsOuter->setSpacing(18);
+    limitationsOuter->addWidget(separator(limitations_));
+    auto* chips = new QWidget(limitations_);
+    limitationRow_ = new QHBoxLayout(chips);
+    limitationRow_->setContentsMargins(0, 0, 0, 0);
+    limitationRow_->setSpacing(4);
+    limitationsOuter->addWidget(chips);
+    row->addWidget(limitations_);
+    row->addStretch(1);
+    scroll_->setWidget(content);
+    content->setAttribute(Qt::WA_TranslucentBackground);
+}
+
+StatusStrip::ItemView StatusStrip::addItem(QHBoxLayout* row, const char* name, bool separated) {
+    ItemView view;
+    view.box = new QWidget(row->parentWidget());
+    view.box->setObjectName(QString::fromLatin1(name));
+    auto* layout = new QHBoxLayout(view.box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(separated ? 18 : 6);
+    if (separated) {
+        layout->addWidget(separator(view.box));
+    }
+    auto* pair = new QHBoxLayout();
+    pair->setSpacing(6);
+    view.dot = new shell::StatusDot(QColor(), 8, view.box);
+    view.text = oneLine(Typography::callout(), Theme::textSecondary(), view.box);
+    view.text->setObjectName(QString::fromLatin1(name) + QStringLiteral("Text"));
+    pair->addWidget(view.dot, 0, Qt::AlignVCenter);
+    pair->addWidget(view.text, 0, Qt::AlignVCenter);
+    layout->addLayout(pair);
+    row->addWidget(view.box);
+    return view;
+}
+
+void StatusStrip::show(ItemView& view, const std::optional<StatusStripTexts::Item>& item) {
+    view.box->setVisible(item.has_value());
+    if (!item) {
+        return;
+    }
+    if (view.dot->color() != item->color) {
+        view.dot->setColor(item->color);
+    }
+    setText(view.text, item->text);
+    setHelp(view.box, item->help);
+}
+
+void StatusStrip::setStrip(const StatusStripTexts::Strip& strip) {
+    show(link_, strip.link);
+    show(recording_, strip.recording);
+    show(continuous_, strip.continuous);
+    manageSpace_->setVisible(strip.manageSpace);
+    recordingMessage_->setVisible(strip.recordingMessage.has_value());
+    if (strip.recordingMessage) {
+        setText(recordingMessage_, strip.recordingMessage->text);
+        recordingMessage_->setColor(strip.recordingMessage->color);
+        setHelp(recordingMessage_, strip.recordingMessage->help);
+    }
+    show(memory_, strip.memory);
+    show(frameAge_, strip.frameAge);
+    show(storage_, strip.storage);
+    show(timeCalibration_, strip.timeCalibration);
+    show(autoQueue_, strip.autoQueue);
+    show(awake_, strip.awake);
+    show(reconnects_, strip.reconnects);
+    wake_->setVisible(strip.wake.has_value());
+    if (strip.wake) {
+        setText(wakeText_, strip.wake->text);
+        setHelp(wake_, strip.wake->help);
+        acknowledge_->setEnabled(strip.wake->ackEnabled);
+    }
+    limitations_->setVisible(!strip.limitations.empty());
+    if (strip.limitations != shownLimitations_) {
+        shownLimitations_ = strip.limitations;
+        while (QLayoutItem* item = limitationRow_->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (const std::string& label : shownLimitations_) {
+            auto* chip = new shell::Chip(QString::fromStdString(label), Theme::orange(),
+                                         limitationRow_->parentWidget());
+            chip->setObjectName("limitationChip");
+            limitationRow_->addWidget(chip);
+        }
+    }
+}
+
+} // namespace orvane::observe

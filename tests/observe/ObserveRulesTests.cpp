@@ -1,0 +1,174 @@
+#include "observe/ObserveRules.h"
+#include "observe/QuickControlRules.h"
+#include "presentation/Theme.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace ObserveRules = orvane::observe::ObserveRules;
+namespace QuickControlRules = orvane::observe::QuickControlRules;
+using orvane::app::AppliedSetting;
+using orvane::app::SettingScope;
+using orvane::presentation::Theme;
+using orvane::records::EngineState;
+using orvane::records::Scene;
+using orvane::records::SceneRegion;
+
+namespace {
+
+TEST(MediaClock, WritesMinutesAndSecondsWithoutHours) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {
+        {-0.5, "--:--"},    {-0.0, "00:00"},         {0, "00:00"},      {59.9, "00:59"},  {61, "01:01"},
+        {3599.99, "59:59"}, {3600, "60:00"},         {3725.5, "62:05"}, {6000, "100:00"}, {inf, "--:--"},
+        {-inf, "--:--"},    {std::nan(""), "--:--"}, {1e19, "--:--"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ObserveRules::mediaClock(c.seconds), c.text) << c.seconds;
+    }
+}
+
+EngineState stateWithActive(std::optional<std::string> active) {
+    EngineState state;
+    state.activeSourceId = std::move(active);
+    return state;
+}
+
+TEST(SourcePicker, PrefersTheEngineActiveSourceOverTheLocalChoice) {
+    EXPECT_EQ(ObserveRules::pickerSelection(std::nullopt, std::nullopt), "");
+    EXPECT_EQ(ObserveRules::pickerSelection(std::nullopt, std::string("b")), "b");
+    EXPECT_EQ(ObserveRules::pickerSelection(stateWithActive(std::nullopt), std::string("b")), "b");
+    EXPECT_EQ(ObserveRules::pickerSelection(stateWithActive("a"), std::string("b")), "a");
+}
+
+TEST(SourcePicker, ActivatesOnlyANewSourceWhenConnectedAndWritable) {
+    const std::optional<EngineState> activeA = stateWithActive("a");
+    const struct {
+        std::string value;
+        bool connected;
+        bool readOnly;
+        bool setsSelection;
+        bool activates;
+    } cases[] = {
+        {"", true, false, false, false},  // "Nenhuma fonte" changes nothing
+        {"a", true, false, true, false},  // already active: only the local choice
+        {"b", true, false, true, true},   // a new source
+        {"b", false, false, true, false}, // not connected: the choice stays local
+        {"b", true, true, true, false},   // read-only: the choice stays local
+    };
+    for (const auto& c : cases) {
+        const ObserveRules::PickerChoice choice =
+            ObserveRules::pickerChoice(c.value, activeA, c.connected, c.readOnly);
+        EXPECT_EQ(choice.setSelection, c.setsSelection) << c.value << c.connected << c.readOnly;
+        EXPECT_EQ(choice.activate, c.activates) << c.value << c.connected << c.readOnly;
+    }
+    EXPECT_TRUE(ObserveRules::pickerChoice("a", std::nullopt, true, false).activate);
+}
+
+SceneRegion region(std::optional<std::string> kind, std::optional<bool> enabled) {
+    SceneRegion r;
+    r.id = "r";
+    r.kind = std::move(kind);
+    r.enabled = enabled;
+    return r;
+}
+
+TEST(AreaCounts, BadgeCountsEveryRegionOfTheCurrentLoadedScene) {
+    std::map<std::string, Scene> scenes;
+    const auto scene = [](std::string id, std::optional<std::vector<SceneRegion>> regions) {
+        Scene s;
+        s.id = std::move(id);
+        s.regions = std::move(regions);
+        return s;
+    };
+    scenes["empty"] = scene("empty", std::vector<SceneRegion>{});
+    scenes["none"] = scene("none", std::nullopt);
+    scenes["three"] = scene("three", std::vector<SceneRegion>{region("sky", true), region("terrain", false),
+                                                              region(std::nullopt, std::nullopt)});
+    EXPECT_EQ(ObserveRules::areasCount(std::nullopt, scenes), std::nullopt);
+    EXPECT_EQ(ObserveRules::areasCount(std::string("missing"), scenes), std::nullopt);
+    EXPECT_EQ(ObserveRules::areasCount(std::string("empty"), scenes), std::nullopt);
+    EXPECT_EQ(ObserveRules::areasCount(std::string("none"), scenes), std::nullopt);
+    EXPECT_EQ(ObserveRules::areasCount(std::string("three"), scenes), 3);
+}
+
+TEST(AreaCounts, SkyAndGroundCountEnabledRegionsWithAMissingKindAsGround) {
+    const std::vector<SceneRegion> regions{
+        region("sky", std::nullopt), region("sky", false),    region(std::nullopt, std::nullopt),
+        region("terrain", true),     region("exclude", true), region("terrain", false),
+    };
+    EXPECT_EQ(QuickControlRules::skyCount(regions), 1);
+    EXPECT_EQ(QuickControlRules::groundCount(regions), 3);
+    EXPECT_EQ(QuickControlRules::skyCount({}), 0);
+    EXPECT_EQ(QuickControlRules::areaCountText(0), "nada marcado");
+    EXPECT_EQ(QuickControlRules::areaCountText(1), "1 área");
+    EXPECT_EQ(QuickControlRules::areaCountText(3), "3 áreas");
+}
+
+TEST(Scoreboard, ShowsEachReadoutOnlyWhileItsValueExists) {
+    EXPECT_EQ(ObserveRules::trackBadgeText(1), "1 TRILHA");
+    EXPECT_EQ(ObserveRules::trackBadgeText(2), "2 TRILHAS");
+    EXPECT_EQ(ObserveRules::trackBadgeAccessibility(1), "1 trilha ativa");
+    EXPECT_EQ(ObserveRules::trackBadgeAccessibility(2), "2 trilhas ativas");
+
+    const ObserveRules::Scoreboard empty = ObserveRules::scoreboard(0, std::nullopt, std::nullopt);
+    EXPECT_FALSE(empty.measuredTracks || empty.fps || empty.frame || empty.mediaClock);
+
+    orvane::connection::PreviewFrame noSeq;
+    noSeq.seq = -1;
+    noSeq.mediaPts = 61.4;
+    const ObserveRules::Scoreboard board = ObserveRules::scoreboard(2, 29.84, noSeq);
+    EXPECT_EQ(board.measuredTracks, 2);
+    EXPECT_EQ(board.fps, "29,8 q/s");
+    EXPECT_EQ(board.frame, std::nullopt);
+    EXPECT_EQ(board.mediaClock, "01:01");
+
+    orvane::connection::PreviewFrame first;
+    first.seq = 0;
+    EXPECT_EQ(ObserveRules::scoreboard(0, std::nullopt, first).frame, "Q0");
+    EXPECT_EQ(ObserveRules::scoreboard(0, std::nullopt, first).mediaClock, std::nullopt);
+}
+
+TEST(RecordingQuickControl, FollowsTheAppliedSettingCycle) {
+    AppliedSetting<bool> setting(true);
+    // Before the engine's value is known: no status, nothing to apply.
+    auto r = QuickControlRules::recording(setting, true, false);
+    EXPECT_TRUE(r.switchEnabled);
+    EXPECT_FALSE(r.applyEnabled);
+    EXPECT_EQ(r.status, std::nullopt);
+
+    setting.observe(true); // settled
+    r = QuickControlRules::recording(setting, true, false);
+    EXPECT_FALSE(r.applyEnabled);
+    EXPECT_EQ(r.status, "Clipes habilitados no motor");
+    EXPECT_EQ(r.statusColor, Theme::textSecondary());
+
+    setting.edit(false); // edited: the status still shows the confirmed value
+    r = QuickControlRules::recording(setting, true, false);
+    EXPECT_TRUE(r.applyEnabled);
+    EXPECT_EQ(r.status, "Clipes habilitados no motor");
+    EXPECT_FALSE(QuickControlRules::recording(setting, false, false).applyEnabled);
+    EXPECT_FALSE(QuickControlRules::recording(setting, false, false).switchEnabled);
+    EXPECT_FALSE(QuickControlRules::recording(setting, true, true).applyEnabled);
+    EXPECT_FALSE(QuickControlRules::recording(setting, true, true).switchEnabled);
+
+    const SettingScope scope{"local", 1, "src"};
+    ASSERT_TRUE(setting.begin(scope, true, std::nullopt)); // waiting
+    r = QuickControlRules::recording(setting, true, false);
+    EXPECT_FALSE(r.switchEnabled);
+    EXPECT_FALSE(r.applyEnabled);
+    EXPECT_EQ(r.status, "Aguardando confirmação do motor…");
+    EXPECT_EQ(r.statusColor, Theme::cyan());
+
+    setting.fail("recusado", scope, scope); // refused: draft back, failure shown in orange
+    r = QuickControlRules::recording(setting, true, false);
+    EXPECT_FALSE(r.applyEnabled);
+    EXPECT_EQ(r.status, "recusado");
+    EXPECT_EQ(r.statusColor, Theme::orange());
+}
+
+} // namespace

@@ -1,0 +1,349 @@
+// The observe screen and its inspector over a model linked to the stand-in engine: what a drag of
+// the replay timeline, a choice in the source picker and the recording switch send, and what the
+// screen shows meanwhile.
+
+#include "app-model/AppModel.h"
+#include "connection/MemoryKeyValueStore.h"
+#include "connection/MemoryTokenStore.h"
+#include "connection/ProcessorStore.h"
+#include "observe/ObserveOverviewInspector.h"
+#include "observe/ObserveView.h"
+#include "observe/PreviewView.h"
+#include "platform/Clock.h"
+#include "presentation/Theme.h"
+#include "records/Formatters.h"
+#include "shell/PaintedText.h"
+#include "support/StandInEngine.h"
+#include "support/TestPaths.h"
+#include "support/WaitUntil.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyleFactory>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using namespace orvane;
+using orvane::testing::spinFor;
+using orvane::testing::StandInEngine;
+using orvane::testing::waitUntil;
+
+namespace {
+
+// A source with only the fields a test reads.
+inline orvane::records::Source source(std::string id, std::optional<std::string> label,
+                                      std::optional<std::string> kind = std::nullopt) {
+    orvane::records::Source s;
+    s.id = std::move(id);
+    s.label = std::move(label);
+    s.kind = std::move(kind);
+    return s;
+}
+
+class ObserveScreen : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The application's look, so that the screenshots show what a user sees.
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(presentation::Theme::darkPalette());
+        engine_ = new StandInEngine();
+        if (!engine_->start()) {
+            failure_ = engine_->failure().toStdString();
+        }
+    }
+    static void TearDownTestSuite() {
+        delete engine_;
+        engine_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(failure_.empty()) << "the stand-in engine did not start: " << failure_;
+        engine_->request("POST", "/_test/reset", "{}");
+        engine_->request("PUT", "/api/v1/settings", R"({"recording":{"enabled":true}})");
+        auto store =
+            std::make_unique<connection::ProcessorStore>(defaults, tokens, engine_->origin().toStdString());
+        model = std::make_unique<app::AppModel>(std::move(store), app::AppModel::Services{&clock, defaults});
+        model->connection.set(app::Connection::connected());
+        model->sources.set(
+            {source("src_norte", "Norte", "rtsp"), source("src_arquivo", "Gravação de teste", "file")});
+        engine_->request("POST", "/_test/requests/clear", "{}");
+    }
+
+    void TearDown() override {
+        if (model) {
+            EXPECT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+        }
+    }
+
+    void setState(const std::string& active, const std::string& capture, std::optional<double> duration = {},
+                  std::optional<double> position = {}) {
+        records::EngineState state;
+        state.activeSourceId = active;
+        state.capture = records::CaptureStatus{};
+        state.capture->state = capture;
+        state.capture->lastFrameAgeS = 0.5;
+        state.capture->mediaDurationS = duration;
+        state.capture->mediaPositionS = position;
+        model->state.set(state);
+    }
+
+    // The requests of `method` on `path` the engine received, as JSON bodies.
+    static std::vector<QJsonObject> received(const QString& method, const QString& path) {
+        const auto log = QJsonDocument::fromJson(engine_->request("GET", "/_test/requests").body).object();
+        std::vector<QJsonObject> bodies;
+        for (const QJsonValue& item : log["items"].toArray()) {
+            const QJsonObject request = item.toObject();
+            if (request["method"] == method && request["path"] == path) {
+                bodies.push_back(QJsonDocument::fromJson(request["body"].toString().toUtf8()).object());
+            }
+        }
+        return bodies;
+    }
+
+    static QString text(const QWidget& root, const char* name) {
+        auto* view = root.findChild<shell::PaintedText*>(QString::fromLatin1(name));
+        EXPECT_NE(view, nullptr) << name;
+        return view ? view->text() : QString();
+    }
+
+    static void saveShot(QWidget& widget, const QString& name) {
+        const QString folder = QStringLiteral(ORVANE_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        widget.grab().save(folder + "/" + name + ".png");
+    }
+
+    static inline StandInEngine* engine_ = nullptr;
+    static inline std::string failure_;
+    platform::ManualClock clock;
+    std::shared_ptr<connection::MemoryKeyValueStore> defaults =
+        std::make_shared<connection::MemoryKeyValueStore>();
+    std::shared_ptr<connection::MemoryTokenStore> tokens = std::make_shared<connection::MemoryTokenStore>();
+    std::unique_ptr<app::AppModel> model;
+};
+
+TEST_F(ObserveScreen, ADragOfTheTimelineSeeksOnceOnReleaseWithItsPosition) {
+    setState("src_arquivo", "replaying", 125, 10);
+    observe::ObserveView view(*model);
+    view.resize(1200, 700);
+    EXPECT_TRUE(view.findChild<QWidget*>("replayTransport")->isVisibleTo(&view));
+    EXPECT_FALSE(view.findChild<QWidget*>("liveTransport")->isVisibleTo(&view));
+    EXPECT_EQ(text(view, "currentTime"), "00:10");
+    EXPECT_EQ(text(view, "durationText"), "02:05");
+
+    QSlider* timeline = view.timeline();
+    ASSERT_TRUE(timeline->isEnabled());
+    timeline->setSliderDown(true);
+    for (const int ms : {20000, 70000, 100000}) {
+        timeline->setSliderPosition(ms);
+    }
+    EXPECT_EQ(text(view, "currentTime"), "01:40"); // the text follows the drag
+    spinFor(300ms);
+    EXPECT_TRUE(received("POST", "/api/v1/sources/src_arquivo/activate").empty())
+        << "the drag reached the engine";
+
+    timeline->setSliderDown(false);
+    ASSERT_TRUE(waitUntil([&] { return !received("POST", "/api/v1/sources/src_arquivo/activate").empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    const auto activations = received("POST", "/api/v1/sources/src_arquivo/activate");
+    ASSERT_EQ(activations.size(), 1u);
+    EXPECT_DOUBLE_EQ(activations[0]["start_offset_s"].toDouble(), 100.0);
+    EXPECT_EQ(activations[0]["replay_mode"].toString(), "realtime");
+}
+
+TEST_F(ObserveScreen, SourcePickerActivatesOnlyWhenConnectedAndWritable) {
+    setState("src_norte", "live");
+    observe::ObserveView view(*model);
+    QComboBox* picker = view.sourcePicker();
+    ASSERT_EQ(picker->count(), 3);
+    EXPECT_EQ(picker->itemText(0), "Nenhuma fonte");
+    EXPECT_EQ(picker->currentText(), "Norte");
+
+    const QString activatePath = QStringLiteral("/api/v1/sources/src_arquivo/activate");
+    // "Nenhuma fonte" and the active source send nothing.
+    emit picker->activated(0);
+    emit picker->activated(1);
+    EXPECT_EQ(model->selectedSourceID.peek(), "src_norte");
+
+    // Not connected: only the local choice, and the picker is disabled.
+    model->connection.set(app::Connection::disconnected("fora"));
+    view.chooseSource("src_arquivo");
+    EXPECT_EQ(model->selectedSourceID.peek(), "src_arquivo");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(picker->isEnabled());
+    EXPECT_EQ(picker->currentText(), "Norte") << "the engine's active source wins";
+
+    // Read-only: the picker stays enabled but sends nothing.
+    model->connection.set(app::Connection::connected());
+    records::ProcessorIdentity identity;
+    identity.access = records::ProcessorAccess{};
+    identity.access->readOnly = true;
+    model->processor.set(identity);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(picker->isEnabled());
+    emit picker->activated(2);
+    spinFor(300ms);
+    EXPECT_TRUE(received("POST", activatePath).empty());
+
+    model->processor.set(std::nullopt);
+    emit picker->activated(2);
+    ASSERT_TRUE(waitUntil([&] { return received("POST", activatePath).size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    EXPECT_EQ(received("POST", activatePath).size(), 1u);
+    EXPECT_FALSE(received("POST", activatePath)[0].contains("start_offset_s"));
+}
+
+TEST_F(ObserveScreen, RecordingSwitchAppliesThroughTheEngineAndShowsItsReadback) {
+    setState("src_norte", "live");
+    records::EngineSettings settings;
+    settings.recording = records::RecordingSettings{};
+    settings.recording->enabled = true;
+    model->engineSettings.set(settings);
+    model->syncAppliedSettings();
+
+    observe::ObserveOverviewInspector inspector(*model, observe::ObserveOverviewInspector::Page::settings);
+    inspector.resize(316, 700);
+    auto* toggle = inspector.findChild<QCheckBox*>("recordingToggle");
+    auto* apply = inspector.findChild<QPushButton*>("recordingApply");
+    ASSERT_TRUE(toggle && apply);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_FALSE(apply->isEnabled());
+    EXPECT_EQ(text(inspector, "recordingStatus"), "Clipes habilitados no motor");
+
+    toggle->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(apply->isEnabled());
+    EXPECT_EQ(text(inspector, "recordingStatus"), "Clipes habilitados no motor");
+
+    apply->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(toggle->isEnabled());
+    EXPECT_FALSE(apply->isEnabled());
+    EXPECT_EQ(text(inspector, "recordingStatus"), "Aguardando confirmação do motor…");
+
+    ASSERT_TRUE(waitUntil([&] { return !model->recordingEnabled.peek().inFlight; }));
+    QCoreApplication::processEvents();
+    const auto writes = received("PUT", "/api/v1/settings");
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0], QJsonDocument::fromJson(R"({"recording":{"enabled":false}})").object());
+    EXPECT_EQ(text(inspector, "recordingStatus"), "Clipes desabilitados no motor");
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(apply->isEnabled());
+    const auto readback = QJsonDocument::fromJson(engine_->request("GET", "/api/v1/settings").body).object();
+    EXPECT_FALSE(readback["recording"].toObject()["enabled"].toBool(true));
+    saveShot(inspector, "observe-inspector-settings");
+}
+
+TEST_F(ObserveScreen, OverviewListsTheFiveNewestEventsOfTheActiveSource) {
+    setState("src_norte", "live");
+    std::vector<records::Event> events;
+    for (int i = 0; i < 12; ++i) {
+        records::Event event;
+        event.id = "evt_" + std::to_string(i);
+        event.label = "Evento " + std::to_string(i);
+        event.sourceId = "src_norte";
+        events.push_back(event);
+    }
+    for (int i = 0; i < 3; ++i) {
+        records::Event orphan;
+        orphan.id = "orphan_" + std::to_string(i);
+        events.push_back(orphan);
+    }
+    model->events.set(events);
+    model->eventsLoad.set(app::CatalogLoad::loaded());
+
+    observe::ObserveOverviewInspector inspector(*model);
+    inspector.resize(316, 700);
+    const auto rows = inspector.findChildren<QAbstractButton*>("eventRow");
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(text(*rows[0], "eventMeta").left(10), "Evento 0 ·");
+    EXPECT_EQ(text(inspector, "withoutSourceFootnote"),
+              "3 evento(s) sem fonte informada ficaram fora desta lista.");
+    EXPECT_EQ(text(inspector, "sourceText"), "Norte");
+
+    rows[1]->click();
+    EXPECT_EQ(model->selection.peek(), app::Selection::event("evt_1"));
+
+    model->eventsLoad.set(app::CatalogLoad::failed("O catálogo de eventos não pôde ser lido."));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(inspector.findChild<QWidget*>("catalogFailed")->isVisibleTo(&inspector));
+    EXPECT_FALSE(inspector.findChild<QWidget*>("withoutSourceFootnote")->isVisibleTo(&inspector));
+
+    model->state.set(std::nullopt);
+    model->eventsLoad.set(app::CatalogLoad::loaded());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text(inspector, "eventsEmpty"), "Ative uma fonte para ver os eventos dela aqui.");
+    EXPECT_EQ(text(inspector, "sourceText"), "Sem fonte ativa");
+}
+
+TEST_F(ObserveScreen, ChipsAndLayersSaveThePreferencesAtOnce) {
+    setState("src_norte", "live");
+    int saves = 0;
+    observe::ObserveView view(*model, [&](const app::ClientPrefs& prefs) {
+        ++saves;
+        prefs.save(*defaults);
+    });
+    EXPECT_EQ(saves, 0) << "the first values were written back";
+    auto* trails = view.findChild<QAbstractButton*>("trailsChip");
+    ASSERT_TRUE(trails);
+    EXPECT_TRUE(trails->isChecked());
+    EXPECT_EQ(trails->accessibleDescription(), "ativado");
+    trails->click();
+    EXPECT_FALSE(model->prefs.peek().showTrails);
+    EXPECT_FALSE(app::ClientPrefs::load(*defaults).showTrails) << "the switch was not stored";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(trails->accessibleDescription(), "desativado");
+    EXPECT_FALSE(view.picture()->inputs().prefs.showTrails);
+
+    auto* layers = view.findChild<QToolButton*>("layersMenu");
+    ASSERT_TRUE(layers && layers->menu());
+    layers->menu()->actions()[1]->trigger(); // "Estrelas aproximadas"
+    EXPECT_TRUE(app::ClientPrefs::load(*defaults).showStars);
+    EXPECT_EQ(saves, 2);
+}
+
+TEST_F(ObserveScreen, LiveTransportAndStripShowTheEngineState) {
+    setState("src_norte", "live");
+    observe::ObserveView view(*model);
+    view.resize(1280, 720);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.findChild<QWidget*>("liveTransport")->isVisibleTo(&view));
+    auto* observeButton = view.findChild<QPushButton*>("observeButton");
+    EXPECT_EQ(observeButton->text(), "Parar");
+    EXPECT_EQ(text(view, "transportHint"), "Captura e gravação continuam durante a pausa da visualização.");
+    EXPECT_EQ(text(view, "linkText").left(8), "Norte • ");
+    EXPECT_EQ(text(view, "frameAgeText"),
+              QString::fromStdString("Último quadro " + records::Formatters::age(0.5)));
+
+    // Every optional item at once: the row grows wider than the strip instead of wrapping.
+    records::EngineState state = *model->state.peek();
+    state.capture->reconnects = 4;
+    state.capture->limitations = std::vector<std::string>{"sem_calibracao", "baixa_luz", "fps_baixo"};
+    state.storage = records::StorageStatus{};
+    state.storage->state = "low";
+    state.wakeNotice = records::WakeNotice{"2025-06-12T23:10:00Z", 125.4};
+    state.publicContext = records::PublicContextStatus{};
+    state.publicContext->autoQueue = records::AutoContextQueueStatus{};
+    state.publicContext->autoQueue->pending = 2;
+    model->state.set(state);
+    model->keepingMacAwake.set(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text(view, "wakeText"), "Suspensão: 125 s");
+    auto* stripRow = view.findChild<QWidget*>("statusStripRow");
+    auto* scroll = view.findChild<QWidget*>("statusStripScroll");
+    EXPECT_GT(stripRow->width(), scroll->width());
+    saveShot(view, "observe-screen-live");
+}
+
+} // namespace
