@@ -18,6 +18,8 @@ packages=(
     # fonts and desktop services used by the application and its tests
     fonts-inter fonts-material-design-icons-iconfont
     xvfb xauth dbus dbus-x11 gnome-keyring dunst libnotify-bin
+    # the tests' own tools: a loopback-only network namespace (unshare, ip)
+    util-linux iproute2
 )
 
 missing=()
