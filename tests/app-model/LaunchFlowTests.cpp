@@ -195,7 +195,7 @@ TEST_F(LaunchFlowTest, RemoteAnswerNeverEndsALocalLaunch) {
 
 TEST_F(LaunchFlowTest, LaunchIsRefusedWhereNoEngineMayStart) {
     build([&](connection::ProcessorStore& store) {
-        store.upsert(remote("prof_r", "http://192.168.1.20:8765"));
+        store.upsert(remote("prof_r", orvane::testing::closedRemoteOrigin()));
         store.select("prof_r");
     });
     model->launchLocalEngine();
@@ -352,7 +352,7 @@ TEST_F(BundledLaunchFlowTest, StartDoesNotLaunchForARemoteProcessorOrAPrivateBui
     writeExecutable(bundle / "Contents/Resources/QorBackend/python/bin/python3.12", "exit 0\n");
     local_engine::EngineLauncher::setBundlePath(bundle);
     build([&](connection::ProcessorStore& store) {
-        store.upsert(remote("prof_r", "http://192.168.1.20:8765"));
+        store.upsert(remote("prof_r", orvane::testing::closedRemoteOrigin()));
         store.select("prof_r");
     });
     model->start();

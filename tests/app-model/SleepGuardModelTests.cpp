@@ -38,7 +38,7 @@ protected:
 
     void buildWithRemoteSelected() {
         build([&](connection::ProcessorStore& store) {
-            store.upsert(remote("prof_r", "http://192.168.1.20:8765"));
+            store.upsert(remote("prof_r", orvane::testing::closedRemoteOrigin()));
             store.select("prof_r");
         });
     }

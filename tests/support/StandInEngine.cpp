@@ -10,6 +10,9 @@
 #include <QNetworkRequest>
 #include <QProcessEnvironment>
 #include <QTimer>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace orvane::testing {
 
@@ -56,6 +59,15 @@ bool StandInEngine::start() {
     env.insert("PYTHONDONTWRITEBYTECODE", "1");
     process_->setProcessEnvironment(env);
     process_->setProcessChannelMode(QProcess::MergedChannels);
+    // The engine ends with the test process, however that ends (a crash, a kill, a time-out of
+    // ctest): the kernel kills it when the thread that started it goes.
+    const pid_t starter = getpid();
+    process_->setChildProcessModifier([starter] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != starter) {
+            _exit(127);
+        }
+    });
     QStringList arguments{
         "-m", "orvane", "serve", "--data-dir", dataDir_.path(), "--port", QString::number(port_)};
     if (options_.testControl) {
