@@ -86,7 +86,8 @@ TEST_F(LaunchFlowTest, StartingThenWaitingForHealthThenRunning) {
               "Motor iniciado; aguardando a primeira resposta de /health\u2026 (3 s)\n"
               "Pasta de dados: " +
                   data + "\nMotor iniciado; ainda sem resposta. Continuando a verificar.");
-    EXPECT_GE(requestsTo("/api/v1/health"), 3);
+    // It keeps asking; the latest request may still be on its way when the seconds show 3.
+    EXPECT_TRUE(advanceUntil([&] { return requestsTo("/api/v1/health") >= 3; }, 5));
 
     ready = true;
     ASSERT_TRUE(advanceUntil([&] { return phaseIs(Kind::running); }, 5));
