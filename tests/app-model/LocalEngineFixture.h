@@ -14,6 +14,7 @@
 #include "local-engine/FakeIdleInhibitor.h"
 #include "platform/Async.h"
 #include "platform/Clock.h"
+#include "support/ClosedPort.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"
 
