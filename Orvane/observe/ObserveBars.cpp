@@ -85,26 +85,26 @@ void setProminent(QPushButton& button, bool prominent) {
     button.setFont(font);
 }
 
-void applyButton(QPushButton& button, const TransportRules::Button& spec) {
-    const QString label = QString::fromStdString(spec.label);
+void applyButton(QPushButton& button, const TransportRules::Button& rule) {
+    const QString label = QString::fromStdString(rule.label);
     if (button.text() != label) {
         button.setText(label);
     }
-    const QString symbol = QString::fromStdString(spec.symbol);
+    const QString symbol = QString::fromStdString(rule.symbol);
     if (button.property("symbol").toString() != symbol ||
-        button.property("prominentIcon").toBool() != spec.prominent) {
+        button.property("prominentIcon").toBool() != rule.prominent) {
         button.setProperty("symbol", symbol);
-        button.setProperty("prominentIcon", spec.prominent);
-        button.setIcon(Symbols::icon(shell::SymbolName(spec.symbol),
-                                     spec.prominent ? Theme::background() : Theme::textPrimary(), 14));
+        button.setProperty("prominentIcon", rule.prominent);
+        button.setIcon(Symbols::icon(shell::SymbolName(rule.symbol),
+                                     rule.prominent ? Theme::background() : Theme::textPrimary(), 14));
     }
-    setProminent(button, spec.prominent);
-    button.setEnabled(spec.enabled);
-    const QString help = QString::fromStdString(spec.help);
+    setProminent(button, rule.prominent);
+    button.setEnabled(rule.enabled);
+    const QString help = QString::fromStdString(rule.help);
     if (button.toolTip() != help) {
         button.setToolTip(help);
     }
-    button.setAccessibleName(QString::fromStdString(spec.accessibility));
+    button.setAccessibleName(QString::fromStdString(rule.accessibility));
 }
 
 } // namespace orvane::observe
