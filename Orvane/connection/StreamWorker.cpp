@@ -212,6 +212,14 @@ void StreamWorker::complete(QNetworkReply* reply) {
     if (reply != task_) {
         return;
     }
+    // The end can come while the last bytes still wait in the reply (a capped read buffer is
+    // refilled only as it is read): they belong to this connection, before its end.
+    if (reply->bytesAvailable() > 0) {
+        receive(reply);
+    }
+    if (reply != task_) {
+        return;
+    }
     task_ = nullptr;
     idleTimer_.cancel();
     ended();

@@ -1,4 +1,5 @@
 #include "connection/PreviewPartParser.h"
+#include "support/ThreadCpuTime.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -261,9 +262,9 @@ TEST(PreviewPartParser, FramesFourMegabytesOfSmallPartsInLinearTime) {
         for (const qsizetype chunk : {stream.size(), qsizetype(1500)}) {
             SCOPED_TRACE(std::string(input.name) + ", reads of " + std::to_string(chunk));
             PreviewPartParser parser;
-            const auto started = std::chrono::steady_clock::now();
+            const auto started = orvane::testing::threadCpuTime();
             const std::vector<PreviewPart> parts = feed(parser, stream, chunk);
-            const auto took = std::chrono::steady_clock::now() - started;
+            const auto took = orvane::testing::threadCpuTime() - started;
             EXPECT_LT(took, std::chrono::seconds(10));
             ASSERT_EQ(parts.size(), std::size_t(count));
             EXPECT_EQ(parts.back().headers.value("x-frame-seq"), QByteArray::number(count - 1));

@@ -1,4 +1,5 @@
 #include "connection/SSEFraming.h"
+#include "support/ThreadCpuTime.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -218,7 +219,6 @@ std::pair<QByteArray, std::size_t> smallMessages(qsizetype bytes, const QByteArr
 } // namespace
 
 TEST(SSEFrameBuffer, FramingIsLinearForEverySeparator) {
-    using Clock = std::chrono::steady_clock;
     struct Case {
         const char* name;
         QByteArray stream;
@@ -242,14 +242,14 @@ TEST(SSEFrameBuffer, FramingIsLinearForEverySeparator) {
     for (const Case& c : cases) {
         SSEFrameBuffer buffer;
         std::size_t received = 0;
-        const auto start = Clock::now();
+        const auto start = orvane::testing::threadCpuTime();
         const qsizetype chunk = c.chunk > 0 ? c.chunk : c.stream.size();
         for (qsizetype at = 0; at < c.stream.size(); at += chunk) {
             received +=
                 buffer.append(QByteArrayView(c.stream).sliced(at, std::min(chunk, c.stream.size() - at)))
                     .size();
         }
-        const auto took = Clock::now() - start;
+        const auto took = orvane::testing::threadCpuTime() - start;
         if (c.messages > 0) {
             EXPECT_EQ(received, c.messages) << c.name;
         } else {
