@@ -3,7 +3,8 @@
 #include "connection/StreamEndpoint.h"
 #include "platform/Clock.h"
 #include "platform/JpegSamples.h"
-#include "support/FloodServer.h"
+#include "support/FloodHttpServer.h"
+#include "support/PeakMemory.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/StandInEngine.h"
 #include "support/WaitUntil.h"
@@ -21,7 +22,7 @@ using orvane::connection::StreamEndpoint;
 using orvane::platform::Duration;
 using orvane::platform::ManualClock;
 using orvane::testing::attemptEnded;
-using orvane::testing::FloodServer;
+using orvane::testing::FloodHttpServer;
 using orvane::testing::followReconnections;
 using orvane::testing::ScriptedHttpServer;
 using orvane::testing::ScriptedResponse;
@@ -376,28 +377,30 @@ TEST(PreviewStream, FramesReadWhileTheMainThreadIsBusyDoNotQueueUp) {
 // A part without length whose next boundary never comes is dropped once it outgrows the part cap;
 // the stream keeps reading (holding no more than the cap meanwhile) and shows the next whole part.
 TEST(PreviewStream, ABodyThatNeverReachesItsBoundaryIsDroppedWithinBoundedMemory) {
-    FloodServer server(
+    constexpr std::int64_t flooded = std::int64_t(256) << 20;
+    FloodHttpServer server(
         {.head = "HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=qorframe\r\n"
                  "Connection: close\r\n\r\n--qorframe\r\nx-frame-seq: 1\r\n\r\n",
          .filler = QByteArray(1 << 20, 'f'),
-         .fillerBytes = qint64(256) << 20,
-         .tail = "\r\n" + part(2)});
-    server.start();
+         .fillerBytes = flooded,
+         .tail = "\r\n" + part(2),
+         .closeWhenDone = false});
     PreviewStream stream;
     Owner owner;
     owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
     const bool peakReset = orvane::testing::resetPeakResident();
-    const qint64 before = peakReset ? orvane::testing::residentBytes() : orvane::testing::peakResidentBytes();
+    const std::int64_t before =
+        peakReset ? orvane::testing::residentBytes() : orvane::testing::peakResidentBytes();
     stream.start();
     ASSERT_TRUE(waitUntil([&] { return !owner.frames.empty(); }, 120s))
-        << server.fillerSent() / (1 << 20) << " MB sent";
+        << server.bytesSent() / (1 << 20) << " MB sent";
     stream.stop();
 
-    EXPECT_TRUE(server.tailSent());
+    EXPECT_EQ(server.bytesSent(), flooded);
     EXPECT_EQ(owner.seqs(), (std::vector<std::int64_t>{2}));
     EXPECT_TRUE(owner.frames.front().image.has_value());
     EXPECT_EQ(owner.connected, (std::vector<bool>{true}));
-    const qint64 grown = orvane::testing::peakResidentBytes() - before;
+    const std::int64_t grown = orvane::testing::peakResidentBytes() - before;
     EXPECT_LT(grown, PreviewStream::partCap + (qint64(64) << 20)) << grown / (1 << 20) << " MB";
 }
 

@@ -8,16 +8,26 @@
 
 namespace orvane::testing {
 
-// The highest resident set size of this process so far, in bytes; 0 when it cannot be read.
-inline std::int64_t peakResidentBytes() {
+// One "Vm…:   123456 kB" line of /proc/self/status in bytes; 0 when it cannot be read.
+inline std::int64_t statusBytes(const std::string& key) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::stoll(line.substr(6)) * 1024; // "VmHWM:   123456 kB"
+        if (line.rfind(key, 0) == 0) {
+            return std::stoll(line.substr(key.size())) * 1024;
         }
     }
     return 0;
+}
+
+// The highest resident set size of this process so far, in bytes; 0 when it cannot be read.
+inline std::int64_t peakResidentBytes() {
+    return statusBytes("VmHWM:");
+}
+
+// The present resident set size, in bytes; 0 when it cannot be read.
+inline std::int64_t residentBytes() {
+    return statusBytes("VmRSS:");
 }
 
 // Sets the peak back to the present resident size; false when the kernel refuses.
