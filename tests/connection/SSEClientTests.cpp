@@ -92,12 +92,20 @@ TEST(SSEClient, MessageReadJustBeforeTheEndIsStillDelivered) {
     for (int n = 1; n <= 10; ++n) {
         ASSERT_TRUE(
             waitUntil([&] { return owner.connected.size() == 2u * n && clock.pendingTimers() == 1; }));
+        // The connection's one message came before its end was reported.
+        ASSERT_EQ(owner.messages.size(), std::size_t(n));
         EXPECT_EQ(clock.nextDue(), 1s);
         clock.advance(1s);
     }
-    ASSERT_EQ(owner.messages.size(), 10u);
-    for (int n = 1; n <= 10; ++n) {
-        EXPECT_EQ(owner.messages[n - 1], msg("clip", QByteArray::number(n).constData()));
+    // One message per connection, in the order the answers were numbered. The numbers are the
+    // server's count of requests, which may skip one where the network layer sent a request again
+    // on a fresh socket.
+    int last = 0;
+    for (const SSEMessage& message : owner.messages) {
+        EXPECT_EQ(message.event, "clip");
+        const int number = message.data.toInt();
+        EXPECT_GT(number, last) << message.data.constData();
+        last = number;
     }
 }
 
