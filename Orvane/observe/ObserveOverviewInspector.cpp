@@ -50,6 +50,7 @@ public:
     EventRow(const records::Event& event, QWidget* parent)
         : QAbstractButton(parent) {
         setObjectName("eventRow");
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(QString::fromStdString(OverviewTexts::eventSummary(event)));
         auto* row = new QHBoxLayout(this);
@@ -81,6 +82,8 @@ public:
                             Theme::textTertiary(), this));
     }
     QSize sizeHint() const override { return layout()->sizeHint(); }
+    // A row as narrow as the column: its texts are cut rather than widening the list.
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {

@@ -87,8 +87,9 @@ StatusStrip::StatusStrip(QWidget* parent)
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
+    // Nothing of the scroll area paints: the rounded bar behind it shows through.
+    scroll_->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     inner->addWidget(scroll_);
 
     auto* content = new QWidget(scroll_);
@@ -171,7 +172,7 @@ StatusStrip::StatusStrip(QWidget* parent)
     row->addWidget(limitations_);
     row->addStretch(1);
     scroll_->setWidget(content);
-    content->setAttribute(Qt::WA_TranslucentBackground);
+    content->setAutoFillBackground(false);
 }
 
 StatusStrip::ItemView StatusStrip::addItem(QHBoxLayout* row, const char* name, bool separated) {

@@ -252,6 +252,10 @@ TEST_F(ObserveScreen, OverviewListsTheFiveNewestEventsOfTheActiveSource) {
         records::Event event;
         event.id = "evt_" + std::to_string(i);
         event.label = "Evento " + std::to_string(i);
+        if (i == 0) {
+            // Longer than the column: cut, not widening the list.
+            event.label = *event.label + " visto sobre o horizonte norte durante a madrugada inteira";
+        }
         event.sourceId = "src_norte";
         events.push_back(event);
     }
@@ -265,9 +269,19 @@ TEST_F(ObserveScreen, OverviewListsTheFiveNewestEventsOfTheActiveSource) {
 
     observe::ObserveOverviewInspector inspector(*model);
     inspector.resize(316, 700);
+    inspector.show();
+    QCoreApplication::processEvents();
     const auto rows = inspector.findChildren<QAbstractButton*>("eventRow");
     ASSERT_EQ(rows.size(), 5);
-    EXPECT_EQ(text(*rows[0], "eventMeta").left(10), "Evento 0 ·");
+    // Everything fits the inspector column: nothing runs past its right edge.
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{rows[0], inspector.findChild<QWidget*>("showAllEvents"),
+                                         inspector.findChild<QWidget*>("settingsPage")}) {
+        ASSERT_NE(widget, nullptr);
+        EXPECT_LE(widget->mapTo(&inspector, QPoint(widget->width(), 0)).x(), inspector.width())
+            << widget->objectName().toStdString();
+    }
+    EXPECT_EQ(text(*rows[1], "eventMeta").left(10), "Evento 1 ·");
     EXPECT_EQ(text(inspector, "withoutSourceFootnote"),
               "3 evento(s) sem fonte informada ficaram fora desta lista.");
     EXPECT_EQ(text(inspector, "sourceText"), "Norte");
