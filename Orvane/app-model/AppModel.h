@@ -269,6 +269,10 @@ public:
     platform::Observed<std::optional<std::string>> memorySceneID;
     platform::Observed<std::string> memorySearch;
     platform::Observed<std::set<std::string>> inspectorExpanded;
+    // The camera wizard sheet, asked for by the source lists' add and edit buttons: shown while
+    // `showCameraWizard` is true, editing `cameraWizardSource` when that holds a source.
+    platform::Observed<bool> showCameraWizard{false};
+    platform::Observed<std::optional<records::Source>> cameraWizardSource;
 
     // ---- Engine catalog (per engine) ---------------------------------------------------------
     platform::Observed<std::optional<records::DiscoveryResult>> discovery;

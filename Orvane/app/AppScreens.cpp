@@ -4,6 +4,8 @@
 #include "observe/ObserveView.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/WindowPlace.h"
+#include "station/StationInspector.h"
+#include "station/StationView.h"
 
 namespace orvane::composition {
 
@@ -15,10 +17,18 @@ void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows
     // Centre screens. A route without a line here shows a hint that names its section.
     screens.setCentre(Route::observe,
                       [](const ScreenContext& c) { return new observe::ObserveView(c.model, c.parent); });
+    screens.setCentre(Route::station, [](const ScreenContext& c) {
+        shell::WindowPlace* windows = &c.windows;
+        return new station::StationView(
+            c.model, [windows] { windows->open(shell::WindowPlace::updates); }, nullptr, c.parent);
+    });
 
     // Inspectors. Without a line here the inspector column shows a hint.
     screens.setInspector(InspectorKind::event,
                          [](const ScreenContext& c) { return new EventInspectorSlot(c); });
+    screens.setInspector(InspectorKind::station, [](const ScreenContext& c) {
+        return new station::StationInspector(c.model, nullptr, c.parent);
+    });
 
     // Auxiliary windows ("settings", "updates"). Without a line here a small window names them.
     (void)windows;

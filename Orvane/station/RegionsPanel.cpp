@@ -1,0 +1,120 @@
+#include "station/RegionsPanel.h"
+
+#include "app-model/AppModel.h"
+#include "platform/Async.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Theme.h"
+#include "shell/Chip.h"
+#include "shell/PaintedText.h"
+#include "shell/Typography.h"
+#include "station/RegionRow.h"
+#include "station/SceneTab.h"
+#include "station/StationWidgets.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvane::station {
+
+using presentation::Theme;
+using shell::Typography;
+
+RegionsPanel::RegionsPanel(app::AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    setObjectName("regionsPanel");
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(14);
+
+    auto* headerBox = new QWidget();
+    auto* header = new QHBoxLayout(headerBox);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->addWidget(textView(QStringLiteral("Regiões da cena (máscara 2D)"), Typography::headline(),
+                               Theme::textPrimary(), headerBox));
+    version_ = new shell::Chip(QString(), Theme::textSecondary(), headerBox);
+    version_->setObjectName("regionsVersion");
+    header->addWidget(version_);
+    header->addStretch(1);
+    refresh_ = refreshButton(headerBox, "refreshScene");
+    connect(refresh_, &QPushButton::clicked, this, [this] {
+        if (const std::optional<records::Scene> scene = currentScene(model_)) {
+            platform::detach(model_.loadScene(scene->id));
+        }
+    });
+    header->addWidget(refresh_);
+    edit_ = new QPushButton(QStringLiteral("Editar regiões na visualização"), headerBox);
+    edit_->setObjectName("editRegions");
+    connect(edit_, &QPushButton::clicked, this, [this] { model_.beginRegionEdit(); });
+    header->addWidget(edit_);
+    stack->addWidget(panelBox(headerBox));
+
+    bodyText_ =
+        textView(QString(), Typography::callout(), Theme::textSecondary(), nullptr, "regionsBodyText", 0);
+    bodyTextBox_ = panelBox(bodyText_);
+    stack->addWidget(bodyTextBox_);
+    auto* rowsHost = new QWidget();
+    rows_ = new QVBoxLayout(rowsHost);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(4);
+    rowsBox_ = panelBox(rowsHost);
+    rowsBox_->setObjectName("regionRows");
+    stack->addWidget(rowsBox_);
+    stack->addWidget(panelBox(textView(
+        QStringLiteral(
+            "Coordenadas normalizadas (0–1) da imagem. Alterações valem imediatamente para a fonte ativa "
+            "desta cena; eventos guardam a versão da máscara vigente na detecção."),
+        Typography::caption(), Theme::textTertiary(), nullptr, nullptr, 0)));
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+void RegionsPanel::refresh() {
+    std::optional<records::Scene> scene = currentScene(model_);
+    if (scene) {
+        if (std::optional<records::Scene> held = model_.scene(scene->id)) {
+            scene = std::move(held);
+        }
+    }
+    bool active = false;
+    if (const std::optional<records::EngineState>& state = model_.state.get();
+        scene && state && state->memory && state->memory->sceneId) {
+        active = *state->memory->sceneId == scene->id;
+    }
+    version_->setVisible(scene && scene->regionsVersion);
+    if (scene && scene->regionsVersion) {
+        version_->setText(QStringLiteral("v%1").arg(*scene->regionsVersion));
+    }
+    refresh_->setVisible(scene.has_value());
+    edit_->setEnabled(active && model_.connection.get().isConnected());
+    edit_->setToolTip(
+        active ? QStringLiteral("Abre a tela Observar em modo de edição")
+               : QStringLiteral("Ative esta fonte para desenhar regiões sobre a visualização ao vivo"));
+
+    const std::vector<records::SceneRegion> regions =
+        scene && scene->regions ? *scene->regions : std::vector<records::SceneRegion>{};
+    bodyTextBox_->setVisible(regions.empty());
+    rowsBox_->setVisible(!regions.empty());
+    if (!scene) {
+        setText(bodyText_, "Sem cena selecionada.");
+    } else if (regions.empty()) {
+        setText(bodyText_,
+                "Nenhuma região nesta cena. Regiões de exclusão descartam candidatos dentro do polígono; "
+                "regiões de céu, quando existem, restringem a detecção ao seu interior.");
+    }
+
+    const bool busy = scene && model_.busy.get().contains("regions-" + scene->id);
+    Shown now{scene, busy};
+    if (shown_ == now) {
+        return;
+    }
+    shown_ = now;
+    clearLayout(rows_);
+    for (const records::SceneRegion& region : regions) {
+        rows_->addWidget(new RegionRow(model_, region, scene->id, busy));
+    }
+}
+
+} // namespace orvane::station

@@ -1,0 +1,56 @@
+#pragma once
+// The scene tab's scene mask panel: the regions stored in the current scene of the selected source,
+// each switched on or off or deleted at once, the re-read of the scene, and the button that opens the
+// region editor over the live picture when the scene is the one the engine captures with.
+
+#include "records/Scene.h"
+
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+class QPushButton;
+class QVBoxLayout;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+namespace orvane::shell {
+class Chip;
+class PaintedText;
+} // namespace orvane::shell
+
+namespace orvane::station {
+
+class RegionsPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit RegionsPanel(app::AppModel& model, QWidget* parent = nullptr);
+
+    QPushButton* editButton() const { return edit_; }
+
+private:
+    void refresh();
+
+    struct Shown {
+        std::optional<records::Scene> scene;
+        bool busy = false;
+        bool operator==(const Shown&) const = default;
+    };
+
+    app::AppModel& model_;
+    shell::Chip* version_;
+    QPushButton* refresh_;
+    QPushButton* edit_;
+    shell::PaintedText* bodyText_;
+    QWidget* bodyTextBox_;
+    QWidget* rowsBox_;
+    QVBoxLayout* rows_;
+    std::optional<Shown> shown_;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::station

@@ -1,0 +1,130 @@
+#include "station/RunDetail.h"
+
+#include "app-model/AppModel.h"
+#include "platform/Async.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Labels.h"
+#include "presentation/Theme.h"
+#include "shell/EmptyHint.h"
+#include "shell/InfoCaption.h"
+#include "shell/KeyValueRow.h"
+#include "shell/PaintedText.h"
+#include "shell/SelectableText.h"
+#include "shell/StatusDot.h"
+#include "shell/Symbols.h"
+#include "shell/Typography.h"
+#include "station/StationTexts.h"
+#include "station/StationWidgets.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvane::station {
+
+using presentation::Labels;
+using presentation::Theme;
+using shell::Typography;
+using namespace shell::symbol_literals;
+
+RunDetail::RunDetail(app::AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    setObjectName("runDetail");
+    stack_ = new QVBoxLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    stack_->setSpacing(10);
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+void RunDetail::refresh() {
+    const std::optional<std::string> selected = model_.selectedRunID.get();
+    std::optional<records::RawObject> run;
+    if (selected) {
+        for (const records::RawObject& candidate : model_.validationRuns.get()) {
+            if (candidate.id() == *selected) {
+                run = candidate;
+                break;
+            }
+        }
+    }
+    if (shown_ && *shown_ == run && (!run || (*shown_)->id() == run->id())) {
+        return;
+    }
+    shown_ = run;
+    clearLayout(stack_);
+    if (!run) {
+        auto* empty = new shell::EmptyHint(QStringLiteral("Nenhuma execução selecionada"), std::nullopt,
+                                           "checkmark.seal"_sym);
+        empty->setObjectName("noRunSelected");
+        empty->setMinimumHeight(200);
+        stack_->addWidget(empty);
+        return;
+    }
+    const std::string id = run->id();
+    stack_->addWidget(textView(qs("Execução " + id), Typography::systemFont(15, QFont::DemiBold),
+                               Theme::cyan(), nullptr, "runTitle", 0));
+    const presentation::StateLabel state = Labels::analysisState(texts::runState(*run));
+    auto* stateRow = new QHBoxLayout();
+    stateRow->setSpacing(6);
+    stateRow->addWidget(new shell::StatusDot(state.color, 8));
+    stateRow->addWidget(
+        textView(qs(state.text), Typography::callout(), Theme::textPrimary(), nullptr, "runState"));
+    stateRow->addStretch(1);
+    stack_->addLayout(stateRow);
+    if (const std::optional<std::string> path = texts::runPath(*run)) {
+        auto* file = new shell::SelectableText(qs(*path), Typography::caption(), Theme::textTertiary());
+        file->setObjectName("runPath");
+        stack_->addWidget(file);
+    }
+    stack_->addWidget(horizontalDivider(nullptr));
+    stack_->addWidget(
+        textView(QStringLiteral("Métricas"), Typography::headline(), Theme::textPrimary(), nullptr));
+    const records::JSONValue::Object* metrics = nullptr;
+    if (const auto found = run->raw.find("metrics"); found != run->raw.end()) {
+        metrics = found->second.objectValue();
+    }
+    if (metrics && !metrics->empty()) {
+        for (const auto& [key, value] : *metrics) {
+            auto* row =
+                new shell::KeyValueRow(qs(texts::spacedKey(key)), qs(value.display()), Theme::textPrimary());
+            row->setObjectName(QStringLiteral("metric_") + qs(key));
+            stack_->addWidget(row);
+        }
+    } else {
+        for (const char* key : {"Eventos encontrados", "Trilhas", "Quadros"}) {
+            auto* row = new shell::KeyValueRow(QString::fromUtf8(key), QStringLiteral("Sem medição"),
+                                               Theme::textSecondary());
+            row->setObjectName("metricUnmeasured");
+            stack_->addWidget(row);
+        }
+    }
+    for (const char* key : {"annotated_path", "output_dir", "annotated_video", "metrics_path"}) {
+        if (const std::optional<std::string> value = texts::runString(*run, key)) {
+            auto* row = new shell::KeyValueRow(qs(texts::spacedKey(key)), qs(*value), Theme::textSecondary());
+            row->setObjectName(QStringLiteral("output_") + QString::fromLatin1(key));
+            stack_->addWidget(row);
+        }
+    }
+    if (const auto found = run->raw.find("error"); found != run->raw.end() && !found->second.isNull()) {
+        stack_->addWidget(textView(qs(found->second.display()), Typography::callout(), Theme::red(), nullptr,
+                                   "runError", 0));
+    }
+    if (const std::optional<std::string> message = texts::runString(*run, "message")) {
+        stack_->addWidget(
+            textView(qs(*message), Typography::caption(), Theme::textSecondary(), nullptr, "runMessage", 0));
+    }
+    stack_->addWidget(new shell::InfoCaption(
+        QStringLiteral("Métricas são contagens; sem verdade de referência não há acurácia.")));
+    auto* buttons = new QHBoxLayout();
+    auto* again = new QPushButton(QStringLiteral("Atualizar"));
+    again->setObjectName("refreshRun");
+    connect(again, &QPushButton::clicked, this,
+            [this, id] { platform::detach(model_.refreshValidationRun(id)); });
+    buttons->addWidget(again);
+    buttons->addStretch(1);
+    stack_->addLayout(buttons);
+}
+
+} // namespace orvane::station

@@ -1,0 +1,353 @@
+#include "station/SceneTab.h"
+
+#include "app-model/AppModel.h"
+#include "platform/Async.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Theme.h"
+#include "shell/Chip.h"
+#include "shell/KeyValueRow.h"
+#include "shell/PaintedText.h"
+#include "shell/Typography.h"
+#include "station/RegionsPanel.h"
+#include "station/StarReviewPanel.h"
+#include "station/StationDialogs.h"
+#include "station/StationTexts.h"
+#include "station/StationWidgets.h"
+#include "station/TimeCalibrationPanel.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace orvane::station {
+
+using presentation::Theme;
+using shell::Typography;
+
+std::optional<records::Source> selectedSource(const app::AppModel& model) {
+    return model.source(model.selectedSourceID.get());
+}
+
+std::optional<records::Scene> currentScene(const app::AppModel& model) {
+    const std::optional<records::Source> source = selectedSource(model);
+    if (!source) {
+        return std::nullopt;
+    }
+    const auto& bySource = model.scenesBySource.get();
+    const auto found = bySource.find(source->id);
+    return texts::currentScene(source,
+                               found == bySource.end() ? std::vector<records::Scene>{} : found->second);
+}
+
+namespace {
+
+QWidget* member(QLayout* layout, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    box->setLayout(layout);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return panelBox(box);
+}
+
+QWidget* textMember(const QString& text, const QFont& font, const QColor& color) {
+    auto* view = textView(text, font, color, nullptr, nullptr, 0);
+    return panelBox(view);
+}
+
+} // namespace
+
+SceneTab::SceneTab(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , dialogs_(std::move(dialogs)) {
+    setObjectName("sceneTab");
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("sceneScroll");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* column = new QWidget();
+    column->setObjectName("sceneColumn");
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 6, 12);
+    stack->setSpacing(14);
+    scroll->setWidget(column);
+
+    // Header.
+    auto* header = new QHBoxLayout();
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(1);
+    titles->addWidget(
+        textView(QStringLiteral("Cena e direção"), Typography::headline(), Theme::textPrimary(), column));
+    sourceName_ =
+        textView(QString(), Typography::caption(), Theme::textTertiary(), column, "sceneSourceName");
+    titles->addWidget(sourceName_);
+    header->addLayout(titles);
+    header->addStretch(1);
+    newScene_ = new QPushButton(QStringLiteral("Nova cena (câmera movida)"), column);
+    newScene_->setObjectName("newScene");
+    connect(newScene_, &QPushButton::clicked, this, &SceneTab::newScene);
+    header->addWidget(newScene_, 0, Qt::AlignVCenter);
+    stack->addLayout(header);
+
+    // Scene summary.
+    {
+        auto* row = new QHBoxLayout();
+        row->setSpacing(10);
+        sceneName_ =
+            textView(QString(), Typography::callout(), Theme::textPrimary(), nullptr, "currentSceneName");
+        row->addWidget(sceneName_, 0, Qt::AlignVCenter);
+        sceneID_ = textView(QString(), Typography::monospacedFont(10), Theme::textTertiary(), nullptr,
+                            "currentSceneID");
+        sceneID_->setToolTip(QStringLiteral("Identificador interno da cena"));
+        row->addWidget(sceneID_, 0, Qt::AlignVCenter);
+        calibrationChip_ = new shell::Chip();
+        calibrationChip_->setObjectName("calibrationChip");
+        row->addWidget(calibrationChip_, 0, Qt::AlignVCenter);
+        row->addStretch(1);
+        sceneCount_ =
+            textView(QString(), Typography::caption(), Theme::textTertiary(), nullptr, "sceneCount");
+        row->addWidget(sceneCount_, 0, Qt::AlignVCenter);
+        auto* box = new QWidget();
+        box->setLayout(row);
+        row->setContentsMargins(0, 0, 0, 0);
+        summary_ = panelBox(box, 10);
+        summary_->setObjectName("sceneSummary");
+        stack->addWidget(summary_);
+    }
+
+    // Station site.
+    stack->addWidget(
+        textMember(QStringLiteral("Local da estação"), Typography::headline(), Theme::textPrimary()));
+    {
+        auto* row = new QHBoxLayout();
+        row->setSpacing(10);
+        row->addWidget(labelledField(QStringLiteral("Latitude"), &lat_, nullptr, "siteLat"));
+        row->addWidget(labelledField(QStringLiteral("Longitude"), &lon_, nullptr, "siteLon"));
+        row->addWidget(labelledField(QStringLiteral("Elevação (m)"), &elev_, nullptr, "siteElev"));
+        saveSite_ = new QPushButton(QStringLiteral("Salvar local"));
+        saveSite_->setObjectName("saveSite");
+        connect(saveSite_, &QPushButton::clicked, this, &SceneTab::saveSite);
+        row->addWidget(saveSite_, 0, Qt::AlignBottom);
+        row->addStretch(1);
+        stack->addWidget(member(row, column));
+    }
+    stack->addWidget(
+        textMember(QStringLiteral("Coordenadas ficam apenas no motor local; só são enviadas a serviços "
+                                  "públicos se você ativar o contexto público e o compartilhamento em "
+                                  "Ajustes."),
+                   Typography::caption(), Theme::textTertiary()));
+
+    // Direction calibration.
+    {
+        auto* row = new QHBoxLayout();
+        row->addWidget(textView(QStringLiteral("Calibração da direção"), Typography::headline(),
+                                Theme::textPrimary(), nullptr));
+        row->addWidget(new shell::Chip(QStringLiteral("Aproximada"), Theme::orange()));
+        row->addStretch(1);
+        stack->addWidget(member(row, column));
+    }
+    {
+        auto* row = new QHBoxLayout();
+        row->setSpacing(10);
+        row->addWidget(labelledField(QStringLiteral("Azimute (°)"), &az_, nullptr, "calibAz"));
+        row->addWidget(labelledField(QStringLiteral("Altura (°)"), &alt_, nullptr, "calibAlt"));
+        row->addWidget(labelledField(QStringLiteral("Rotação (°)"), &roll_, nullptr, "calibRoll"));
+        row->addWidget(labelledField(QStringLiteral("FOV horizontal (°)"), &fov_, nullptr, "calibFov"));
+        row->addStretch(1);
+        stack->addWidget(member(row, column));
+    }
+    roll_->setText(QStringLiteral("0"));
+    notes_ = new QLineEdit();
+    notes_->setObjectName("calibNotes");
+    notes_->setPlaceholderText(QStringLiteral("Notas (ex.: direção estimada à mão)"));
+    stack->addWidget(panelBox(notes_));
+    {
+        auto* row = new QHBoxLayout();
+        saveCalibration_ = new QPushButton(QStringLiteral("Registrar nova versão"));
+        saveCalibration_->setObjectName("saveCalibration");
+        makeProminent(saveCalibration_);
+        connect(saveCalibration_, &QPushButton::clicked, this, &SceneTab::saveCalibration);
+        row->addWidget(saveCalibration_);
+        row->addStretch(1);
+        stack->addWidget(member(row, column));
+    }
+    stack->addWidget(textMember(
+        QStringLiteral(
+            "Uma direção informada à mão é sempre marcada como aproximada. A calibração validada exige "
+            "correspondência com estrelas e resíduo medido. Eventos antigos mantêm a versão de calibração "
+            "com que foram registrados."),
+        Typography::caption(), Theme::textTertiary()));
+    residual_ = new shell::KeyValueRow(QStringLiteral("Resíduo"), QString(), Theme::textSecondary());
+    residual_->setObjectName("calibResidual");
+    residualBox_ = panelBox(residual_);
+    stack->addWidget(residualBox_);
+    image_ = new shell::KeyValueRow(QStringLiteral("Imagem"), QString(), Theme::textSecondary());
+    image_->setObjectName("calibImage");
+    imageBox_ = panelBox(image_);
+    stack->addWidget(imageBox_);
+    validated_ = new shell::KeyValueRow(QStringLiteral("Validada em"), QString(), Theme::textSecondary());
+    validated_->setObjectName("calibValidated");
+    validatedBox_ = panelBox(validated_);
+    stack->addWidget(validatedBox_);
+    stars_ =
+        new shell::KeyValueRow(QStringLiteral("Catálogo de estrelas"), QString(), Theme::textSecondary());
+    stars_->setObjectName("starsRow");
+    stack->addWidget(panelBox(stars_));
+    stack->addWidget(textMember(
+        QStringLiteral(
+            "Projeção aproximada a partir da calibração manual; sem distâncias ou identificação automática."),
+        Typography::caption(), Theme::textTertiary()));
+
+    starReview_ = new StarReviewPanel(model_, column);
+    stack->addWidget(starReview_);
+    timeCalibration_ = new TimeCalibrationPanel(model_, column);
+    stack->addWidget(timeCalibration_);
+    regions_ = new RegionsPanel(model_, column);
+    stack->addWidget(regions_);
+    stack->addStretch(1);
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+void SceneTab::refresh() {
+    const std::optional<std::string> selectedID = model_.selectedSourceID.get();
+    const std::optional<records::Source> source = selectedSource(model_);
+    const std::optional<records::Scene> scene = currentScene(model_);
+
+    setText(sourceName_, source ? texts::displayName(*source) : "Selecione uma fonte em Fontes");
+    newScene_->setEnabled(source.has_value());
+    saveSite_->setEnabled(source.has_value());
+    saveCalibration_->setEnabled(source.has_value());
+
+    summary_->setVisible(scene.has_value());
+    if (scene) {
+        setText(sceneName_, "Cena atual: " + texts::displayName(*scene));
+        const bool labelled = scene->label && !scene->label->empty();
+        sceneID_->setVisible(labelled);
+        setText(sceneID_, scene->id);
+        const ColouredText chip = texts::calibrationChip(scene->calibration);
+        calibrationChip_->setText(qs(chip.text));
+        calibrationChip_->setColor(chip.color);
+        std::size_t count = 0;
+        if (source) {
+            const auto& bySource = model_.scenesBySource.get();
+            if (const auto found = bySource.find(source->id); found != bySource.end()) {
+                count = found->second.size();
+            }
+        }
+        sceneCount_->setVisible(count >= 2);
+        setText(sceneCount_, std::to_string(count) + " cenas nesta fonte");
+    }
+
+    const bool calibrated = scene && scene->calibration;
+    residualBox_->setVisible(calibrated);
+    imageBox_->setVisible(calibrated);
+    validatedBox_->setVisible(calibrated);
+    if (calibrated) {
+        setRow(residual_, texts::residualText(*scene->calibration), Theme::textSecondary());
+        setRow(image_, texts::imageText(*scene->calibration), Theme::textSecondary());
+        setRow(validated_, texts::validatedAtText(*scene->calibration), Theme::textSecondary());
+    }
+
+    bool active = false;
+    if (const std::optional<records::EngineState>& state = model_.state.get(); state && source) {
+        active = state->activeSourceId == source->id;
+    }
+    const texts::StarsRow stars = texts::starsRow(active, active ? model_.lastStars.get() : std::nullopt);
+    setRow(stars_, stars.value, stars.color, stars.caption);
+
+    // A newly selected source (or the first showing): read its scenes, then fill the forms.
+    if (!loadingFor_ || *loadingFor_ != selectedID) {
+        loadingFor_ = selectedID;
+        startLoading(selectedID);
+    }
+    // Another scene became the current one: its values replace the typed ones.
+    if (seenScene_ && *seenScene_ != scene) {
+        const std::optional<std::string> id = scene ? std::optional<std::string>(scene->id) : std::nullopt;
+        if (loadedFor_ != id) {
+            loadFields();
+        }
+    }
+    seenScene_ = scene;
+}
+
+void SceneTab::startLoading(std::optional<std::string> sourceID) {
+    const std::uint64_t run = ++loadRun_;
+    QPointer<SceneTab> self(this);
+    platform::detach([](QPointer<SceneTab> self, std::optional<std::string> sourceID,
+                        std::uint64_t run) -> QCoro::Task<void> {
+        if (sourceID) {
+            co_await self->model_.loadScenes(*sourceID);
+        }
+        // A newer run (another selection) fills the forms itself.
+        if (!self || self->loadRun_ != run) {
+            co_return;
+        }
+        self->loadFields();
+        self->timeCalibration_->loadFields();
+    }(self, std::move(sourceID), run));
+}
+
+void SceneTab::loadFields() {
+    const std::optional<records::Scene> scene = currentScene(model_);
+    loadedFor_ = scene ? std::optional<std::string>(scene->id) : std::nullopt;
+    const std::optional<records::Site> site = scene ? scene->site : std::nullopt;
+    const std::optional<records::Calibration> calibration = scene ? scene->calibration : std::nullopt;
+    lat_->setText(qs(texts::numberText(site ? site->lat : std::nullopt)));
+    lon_->setText(qs(texts::numberText(site ? site->lon : std::nullopt)));
+    elev_->setText(qs(texts::numberText(site ? site->elevM : std::nullopt)));
+    az_->setText(qs(texts::numberText(calibration ? calibration->centerAzDeg : std::nullopt)));
+    alt_->setText(qs(texts::numberText(calibration ? calibration->centerAltDeg : std::nullopt)));
+    fov_->setText(qs(texts::numberText(calibration ? calibration->fovHDeg : std::nullopt)));
+    roll_->setText(calibration && calibration->rollDeg ? qs(texts::numberText(*calibration->rollDeg))
+                                                       : QStringLiteral("0"));
+    notes_->setText(qs(calibration ? calibration->notes.value_or(std::string()) : std::string()));
+}
+
+void SceneTab::saveSite() {
+    const std::optional<records::Source> source = selectedSource(model_);
+    if (!source) {
+        return;
+    }
+    model_.patchSource(source->id, texts::siteBody(lat_->text().toStdString(), lon_->text().toStdString(),
+                                                   elev_->text().toStdString()));
+    platform::detach(model_.loadScenes(source->id));
+}
+
+void SceneTab::saveCalibration() {
+    const std::optional<records::Source> source = selectedSource(model_);
+    if (!source) {
+        return;
+    }
+    model_.saveCalibration(source->id,
+                           texts::calibrationBody(notes_->text().toStdString(), az_->text().toStdString(),
+                                                  alt_->text().toStdString(), roll_->text().toStdString(),
+                                                  fov_->text().toStdString()));
+}
+
+void SceneTab::newScene() {
+    const std::optional<records::Source> source = selectedSource(model_);
+    if (!source) {
+        return;
+    }
+    QPointer<SceneTab> self(this);
+    std::shared_ptr<StationDialogs> dialogs = dialogs_;
+    const std::optional<std::string> name =
+        dialogs->askName({"Nova cena para " + texts::displayName(*source),
+                          "Use quando a câmera foi movida. O aprendizado (regras) é por cena; eventos "
+                          "antigos permanecem na cena "
+                          "anterior.",
+                          "Rótulo da cena", "Criar cena", "Cancelar"});
+    if (!self || !name) {
+        return;
+    }
+    model_.newScene(source->id, name->empty() ? std::string("Nova cena") : *name);
+}
+
+} // namespace orvane::station

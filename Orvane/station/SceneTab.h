@@ -1,0 +1,107 @@
+#pragma once
+// The station's scene tab: the current scene of the selected source (summary, the action that
+// starts a new scene), the station site and the direction calibration forms ending with the
+// catalogue-stars row, then the star review, the stream time calibration (live sources only) and
+// the scene mask panels.
+//
+// The forms are the tab's own state and start over each time the tab is built. They are filled
+// after the scenes of a newly selected source were read, and again whenever another scene becomes
+// the current one; a new version of the same scene leaves what was typed alone.
+
+#include "records/Scene.h"
+#include "records/Source.h"
+
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QLineEdit;
+class QPushButton;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+namespace orvane::shell {
+class Chip;
+class KeyValueRow;
+class PaintedText;
+} // namespace orvane::shell
+
+namespace orvane::station {
+
+class RegionsPanel;
+class StarReviewPanel;
+class StationDialogs;
+class TimeCalibrationPanel;
+
+// The selected source and its current scene, as the scene tab and its panels see them.
+std::optional<records::Source> selectedSource(const app::AppModel& model);
+std::optional<records::Scene> currentScene(const app::AppModel& model);
+
+class SceneTab : public QWidget {
+    Q_OBJECT
+public:
+    SceneTab(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent = nullptr);
+
+    // The actions of the tab's buttons.
+    void newScene();
+    void saveSite();
+    void saveCalibration();
+    // Copies the current scene's site and calibration into the form fields.
+    void loadFields();
+
+    const std::optional<std::string>& loadedFor() const { return loadedFor_; }
+    StarReviewPanel* starReview() const { return starReview_; }
+    TimeCalibrationPanel* timeCalibration() const { return timeCalibration_; }
+    RegionsPanel* regions() const { return regions_; }
+
+private:
+    void refresh();
+    void startLoading(std::optional<std::string> sourceID);
+
+    app::AppModel& model_;
+    std::shared_ptr<StationDialogs> dialogs_;
+
+    shell::PaintedText* sourceName_;
+    QPushButton* newScene_;
+    QWidget* summary_;
+    shell::PaintedText* sceneName_;
+    shell::PaintedText* sceneID_;
+    shell::Chip* calibrationChip_;
+    shell::PaintedText* sceneCount_;
+    QLineEdit* lat_;
+    QLineEdit* lon_;
+    QLineEdit* elev_;
+    QPushButton* saveSite_;
+    QLineEdit* az_;
+    QLineEdit* alt_;
+    QLineEdit* roll_;
+    QLineEdit* fov_;
+    QLineEdit* notes_;
+    QPushButton* saveCalibration_;
+    QWidget* residualBox_;
+    QWidget* imageBox_;
+    QWidget* validatedBox_;
+    shell::KeyValueRow* residual_;
+    shell::KeyValueRow* image_;
+    shell::KeyValueRow* validated_;
+    shell::KeyValueRow* stars_;
+    StarReviewPanel* starReview_;
+    TimeCalibrationPanel* timeCalibration_;
+    RegionsPanel* regions_;
+
+    std::optional<std::string> loadedFor_;
+    // The selection the last loading run was started for, and the run's number.
+    std::optional<std::optional<std::string>> loadingFor_;
+    std::uint64_t loadRun_ = 0;
+    // The current scene at the last refresh (the first refresh does not count as a change).
+    std::optional<std::optional<records::Scene>> seenScene_;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::station

@@ -1,0 +1,98 @@
+#include "station/SourceRow.h"
+
+#include "presentation/Labels.h"
+#include "presentation/Theme.h"
+#include "shell/Chip.h"
+#include "shell/PaintedText.h"
+#include "shell/Symbols.h"
+#include "shell/Typography.h"
+#include "station/StationTexts.h"
+#include "station/StationWidgets.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvane::station {
+
+using presentation::Labels;
+using presentation::Theme;
+using shell::Typography;
+
+SourceRow::SourceRow(const records::Source& source, bool selected, bool active, bool canEdit, QWidget* parent)
+    : QWidget(parent)
+    , selected_(selected) {
+    setObjectName(QStringLiteral("sourceRow_") + qs(source.id));
+    setAttribute(Qt::WA_Hover);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(8);
+
+    auto* icon = textView(shell::Symbols::glyph(shell::SymbolName(texts::sourceIcon(source.kind))),
+                          shell::Symbols::font(14), Theme::cyan(), this, "sourceIcon");
+    icon->setProperty("symbol", qs(texts::sourceIcon(source.kind)));
+    icon->setFixedWidth(20);
+    icon->setTextAlignment(Qt::AlignHCenter);
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+
+    auto* column = new QVBoxLayout();
+    column->setSpacing(2);
+    auto* titleRow = new QHBoxLayout();
+    titleRow->setSpacing(6);
+    QFont titleFont = Typography::callout();
+    titleFont.setWeight(QFont::Medium);
+    titleRow->addWidget(
+        textView(qs(texts::displayName(source)), titleFont, Theme::textPrimary(), this, "sourceTitle"));
+    if (active) {
+        auto* chip = new shell::Chip(QStringLiteral("Ativa"), Theme::green(), this);
+        chip->setObjectName("activeChip");
+        titleRow->addWidget(chip);
+    }
+    titleRow->addStretch(1);
+    column->addLayout(titleRow);
+    column->addWidget(textView(qs(source.locationText()), Typography::caption(), Theme::textTertiary(), this,
+                               "sourceLocation"));
+    row->addLayout(column, 1);
+
+    row->addWidget(textView(qs(Labels::sourceKind(source.kind)), Typography::caption(),
+                            Theme::textSecondary(), this, "sourceKind"),
+                   0, Qt::AlignVCenter);
+    row->addWidget(textView(qs("Hora: " + Labels::timeOrigin(source.timeOrigin)), Typography::caption(),
+                            Theme::textTertiary(), this, "sourceTime"),
+                   0, Qt::AlignVCenter);
+    if (canEdit) {
+        edit_ = plainButton(QStringLiteral("Editar"), this, "editSource");
+        edit_->setToolTip(
+            QStringLiteral("Edita o nome e a conexão desta câmera. Trocar o endereço exige um novo teste."));
+        edit_->setAccessibleName(qs("Editar " + texts::displayName(source)));
+        connect(edit_, &QPushButton::clicked, this, [this] {
+            if (onEdit) {
+                onEdit();
+            }
+        });
+        row->addWidget(edit_, 0, Qt::AlignVCenter);
+    }
+}
+
+void SourceRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(box, 8, 8);
+    painter.fillPath(path, selected_ ? Theme::withOpacity(Theme::selection(), 0.45) : Theme::panel());
+    painter.setPen(QPen(selected_ ? Theme::withOpacity(Theme::cyan(), 0.4) : Theme::border(), 1));
+    painter.drawPath(path);
+}
+
+void SourceRow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && onSelect) {
+        onSelect();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+} // namespace orvane::station

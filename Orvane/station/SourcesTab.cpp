@@ -1,0 +1,154 @@
+#include "station/SourcesTab.h"
+
+#include "app-model/AppModel.h"
+#include "platform/Async.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Theme.h"
+#include "shell/EmptyHint.h"
+#include "shell/InfoCaption.h"
+#include "shell/PaintedText.h"
+#include "shell/PanelModifier.h"
+#include "shell/Symbols.h"
+#include "shell/Typography.h"
+#include "station/SourceRow.h"
+#include "station/StationTexts.h"
+#include "station/StationWidgets.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace orvane::station {
+
+using presentation::Theme;
+using shell::Typography;
+using namespace shell::symbol_literals;
+
+namespace {
+
+constexpr const char* emptySubtitleReadOnly = "O servidor não informou fontes disponíveis para este acesso.";
+constexpr const char* emptySubtitle =
+    "Use “Adicionar câmera…” para cadastrar uma câmera USB, uma câmera de rede, um link de vídeo ou um "
+    "arquivo do processador escolhido.";
+constexpr const char* captionReadOnly = "Acesso de leitura: a fonte ativa é escolhida no servidor de origem.";
+constexpr const char* captionWritable =
+    "Somente uma fonte fica ativa por vez neste motor. Ativar outra fonte reinicia trilhas e o buffer de "
+    "gravação. Uma câmera só liga quando você aciona “Ativar”.";
+
+} // namespace
+
+SourcesTab::SourcesTab(app::AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    setObjectName("sourcesTab");
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(10);
+
+    auto* top = new QHBoxLayout();
+    count_ = textView(QString(), Typography::callout(), Theme::textSecondary(), this, "sourceCount");
+    top->addWidget(count_, 0, Qt::AlignVCenter);
+    top->addStretch(1);
+    add_ = new QPushButton(QStringLiteral("Adicionar câmera…"), this);
+    add_->setObjectName("addCamera");
+    makeProminent(add_);
+    connect(add_, &QPushButton::clicked, this, [this] {
+        model_.cameraWizardSource.set(std::nullopt);
+        model_.showCameraWizard.set(true);
+    });
+    top->addWidget(add_);
+    refresh_ = refreshButton(this, "refreshSources");
+    connect(refresh_, &QPushButton::clicked, this, [this] { platform::detach(model_.reloadSources()); });
+    top->addWidget(refresh_);
+    stack->addLayout(top);
+
+    empty_ = new shell::EmptyHint(QStringLiteral("Nenhuma fonte neste processador"), QString(), "camera"_sym);
+    empty_->setObjectName("sourcesEmpty");
+    emptyBox_ = shell::panel(empty_, 12, false);
+    emptyBox_->setParent(this);
+    stack->addWidget(emptyBox_, 1);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName("sourcesScroll");
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    rowsHost_ = new QWidget();
+    rowsLayout_ = new QVBoxLayout(rowsHost_);
+    rowsLayout_->setContentsMargins(0, 0, 0, 0);
+    rowsLayout_->setSpacing(6);
+    rowsLayout_->addStretch(1);
+    scroll_->setWidget(rowsHost_);
+    stack->addWidget(scroll_, 1);
+
+    caption_ = new shell::InfoCaption(QString(), this);
+    caption_->setObjectName("sourcesCaption");
+    stack->addWidget(caption_);
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+std::vector<SourceRow*> SourcesTab::rows() const {
+    std::vector<SourceRow*> found;
+    for (int i = 0; i < rowsLayout_->count(); ++i) {
+        if (auto* row = qobject_cast<SourceRow*>(rowsLayout_->itemAt(i)->widget())) {
+            found.push_back(row);
+        }
+    }
+    return found;
+}
+
+void SourcesTab::refresh() {
+    const std::vector<records::Source>& sources = model_.sources.get();
+    const bool readOnly = model_.isReadOnly();
+    const bool canEdit = model_.connection.get().isConnected() && !readOnly;
+    const std::optional<connection::ProcessorProfile> profile =
+        model_.store->profile(model_.selectedProfileID.get());
+    const std::string name = profile ? profile->name : model_.store->localProfile().name;
+
+    setText(count_, texts::countLine(sources.size(), name));
+    add_->setEnabled(canEdit);
+    empty_->setSubtitle(QString::fromUtf8(readOnly ? emptySubtitleReadOnly : emptySubtitle));
+    caption_->setText(QString::fromUtf8(readOnly ? captionReadOnly : captionWritable));
+    emptyBox_->setVisible(sources.empty());
+    scroll_->setVisible(!sources.empty());
+
+    std::optional<std::string> active;
+    if (const std::optional<records::EngineState>& state = model_.state.get()) {
+        active = state->activeSourceId;
+    }
+    rebuildRows(sources, model_.selectedSourceID.get(), active, canEdit);
+}
+
+void SourcesTab::rebuildRows(const std::vector<records::Source>& sources,
+                             const std::optional<std::string>& selected,
+                             const std::optional<std::string>& active, bool canEdit) {
+    RowsKey key{sources, selected, active, canEdit};
+    if (shown_ == key) {
+        return;
+    }
+    shown_ = std::move(key);
+    for (SourceRow* row : rows()) {
+        rowsLayout_->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    int at = 0;
+    for (const records::Source& source : sources) {
+        const bool isSelected = selected && *selected == source.id;
+        const bool isActive = active && *active == source.id;
+        auto* row = new SourceRow(source, isSelected, isActive, canEdit, rowsHost_);
+        const std::string id = source.id;
+        row->onSelect = [this, id] { model_.selectedSourceID.set(id); };
+        row->onEdit = [this, source] {
+            model_.cameraWizardSource.set(source);
+            model_.showCameraWizard.set(true);
+        };
+        rowsLayout_->insertWidget(at++, row);
+    }
+}
+
+} // namespace orvane::station

@@ -1,0 +1,69 @@
+#pragma once
+// The station's source list: the count line with the add and refresh buttons, one row per engine
+// source in the engine's order (or the empty hint), and the caption on the single active source.
+// A click on a row selects that source for the scene tab and the inspector; "Adicionar câmera…"
+// and a row's "Editar" ask the model for the camera wizard.
+
+#include "records/EngineState.h"
+#include "records/Source.h"
+
+#include <QWidget>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+namespace orvane::shell {
+class EmptyHint;
+class InfoCaption;
+class PaintedText;
+} // namespace orvane::shell
+
+namespace orvane::station {
+
+class SourceRow;
+
+class SourcesTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit SourcesTab(app::AppModel& model, QWidget* parent = nullptr);
+
+    std::vector<SourceRow*> rows() const;
+
+private:
+    void refresh();
+    void rebuildRows(const std::vector<records::Source>& sources, const std::optional<std::string>& selected,
+                     const std::optional<std::string>& active, bool canEdit);
+
+    struct RowsKey {
+        std::vector<records::Source> sources;
+        std::optional<std::string> selected;
+        std::optional<std::string> active;
+        bool canEdit = false;
+        bool operator==(const RowsKey&) const = default;
+    };
+
+    app::AppModel& model_;
+    shell::PaintedText* count_;
+    QPushButton* add_;
+    QPushButton* refresh_;
+    QWidget* emptyBox_;
+    shell::EmptyHint* empty_;
+    QScrollArea* scroll_;
+    QWidget* rowsHost_;
+    QVBoxLayout* rowsLayout_;
+    shell::InfoCaption* caption_;
+    std::optional<RowsKey> shown_;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::station

@@ -1,0 +1,65 @@
+#include "station/StationInspector.h"
+
+#include "app-model/AppModel.h"
+#include "platform/ObservationTracker.h"
+#include "station/RunDetail.h"
+#include "station/SceneDetail.h"
+#include "station/SourceDetail.h"
+#include "station/StationDialogs.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace orvane::station {
+
+using app::StationTab;
+
+StationInspector::StationInspector(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs,
+                                   QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , dialogs_(dialogs ? std::move(dialogs) : std::make_shared<WidgetStationDialogs>(this)) {
+    setObjectName("stationInspector");
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* column = new QWidget();
+    stack_ = new QVBoxLayout(column);
+    stack_->setContentsMargins(12, 12, 12, 12);
+    stack_->setSpacing(10);
+    stack_->addStretch(1);
+    scroll->setWidget(column);
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+void StationInspector::refresh() {
+    const StationTab tab = model_.stationTab.get();
+    if (shownTab_ == tab) {
+        return;
+    }
+    shownTab_ = tab;
+    if (detail_ != nullptr) {
+        stack_->removeWidget(detail_);
+        detail_->hide();
+        detail_->deleteLater();
+    }
+    switch (tab) {
+    case StationTab::sources:
+        detail_ = new SourceDetail(model_, dialogs_);
+        break;
+    case StationTab::scene:
+        detail_ = new SceneDetail(model_);
+        break;
+    case StationTab::validation:
+        detail_ = new RunDetail(model_);
+        break;
+    }
+    stack_->insertWidget(0, detail_);
+}
+
+} // namespace orvane::station

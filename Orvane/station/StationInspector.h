@@ -1,0 +1,45 @@
+#pragma once
+// The station section's inspector column. It follows the station tab: the detail of the selected
+// source (its rows, the label and option form, activation, stop and removal), the scenes of the
+// selected source, or the selected validation run. Shown disabled by the router on a read-only
+// processor.
+
+#include "app-model/AppModelTypes.h"
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+
+namespace orvane::station {
+
+class StationDialogs;
+
+class StationInspector : public QWidget {
+    Q_OBJECT
+public:
+    StationInspector(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs = nullptr,
+                     QWidget* parent = nullptr);
+
+    QWidget* detail() const { return detail_; }
+
+private:
+    void refresh();
+
+    app::AppModel& model_;
+    std::shared_ptr<StationDialogs> dialogs_;
+    QVBoxLayout* stack_;
+    QWidget* detail_ = nullptr;
+    std::optional<app::StationTab> shownTab_;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::station

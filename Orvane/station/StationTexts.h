@@ -1,0 +1,180 @@
+#pragma once
+// The station screens' own texts and the numbers of their forms: what a row, a card or a panel line
+// reads for the records it is given, and how a typed number is read and written back. Pure
+// functions, so that each rule can be checked without widgets.
+
+#include "local-engine/AppIdentity.h"
+#include "records/Calibration.h"
+#include "records/CalibrationReview.h"
+#include "records/OverlayStars.h"
+#include "records/RawObject.h"
+#include "records/Scene.h"
+#include "records/Source.h"
+#include "records/TimeCalibration.h"
+
+#include <QColor>
+#include <boost/json/object.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane::station {
+
+// A text with the colour it is drawn in.
+struct ColouredText {
+    std::string text;
+    QColor color;
+    bool operator==(const ColouredText&) const = default;
+};
+
+namespace texts {
+
+// ---- Shared -------------------------------------------------------------------------------------
+
+// The label when present and not empty, else the id.
+std::string displayName(const std::optional<std::string>& label, const std::string& id);
+std::string displayName(const records::Source& source);
+std::string displayName(const records::Scene& scene);
+
+// Kinds "rtsp" and "usb" are live streams.
+bool isLiveKind(const std::optional<std::string>& kind);
+
+// A number typed into a station form: commas become points, spaces and tabs are trimmed at both
+// ends, and the rest must be one whole number in the C notation (sign, digits, point, exponent, or
+// the hexadecimal form). Nothing for anything else, and for infinities and not-a-number, which no
+// JSON body can carry.
+std::optional<double> readNumber(std::string_view text);
+
+// The shortest text that reads back as the same double, with a point and at least one fraction
+// digit (760.0, -23.5, 0.25; exponent notation for very small or large values).
+std::string numberText(double value);
+std::string numberText(const std::optional<double>& value); // empty when absent
+
+// ---- Station screen and source list -------------------------------------------------------------
+
+// "v" + version ("?" when absent) + " · " + commit ("sem compilação" when absent).
+std::string versionLine(const local_engine::AppIdentity::ClientBuildStamp& stamp);
+
+// "3 fontes em Este Mac", "1 fonte em ...".
+std::string countLine(std::size_t count, const std::string& processorName);
+
+// The symbol drawn for a source kind.
+std::string sourceIcon(const std::optional<std::string>& kind);
+
+// ---- Scene tab ----------------------------------------------------------------------------------
+
+// The scene the tab works on: the one the source names, else the last one listed.
+std::optional<records::Scene> currentScene(const std::optional<records::Source>& source,
+                                           const std::vector<records::Scene>& scenes);
+
+// "Calibração " + quality label + " v" + version; green only for "validated".
+ColouredText calibrationChip(const std::optional<records::Calibration>& calibration);
+
+// {"site": {"origin": "manual", "lat", "lon", "elev_m"}}; each number only when its text is one.
+boost::json::object siteBody(const std::string& lat, const std::string& lon, const std::string& elev);
+// {"notes", "center_az_deg", "center_alt_deg", "roll_deg", "fov_h_deg"}.
+boost::json::object calibrationBody(const std::string& notes, const std::string& az, const std::string& alt,
+                                    const std::string& roll, const std::string& fov);
+
+// The three rows under the direction form, for a scene with a calibration.
+std::string residualText(const records::Calibration& calibration);
+std::string imageText(const records::Calibration& calibration);
+std::string validatedAtText(const records::Calibration& calibration);
+
+// ---- Calibration star review ----------------------------------------------------------------------
+
+struct StarsRow {
+    std::string value;
+    QColor color;
+    std::optional<std::string> caption;
+    bool operator==(const StarsRow&) const = default;
+};
+// The "Catálogo de estrelas" row: `active` tells whether the selected source is the active one.
+StarsRow starsRow(bool active, const std::optional<records::OverlayStars>& stars);
+
+// "Pontos medidos": count, " • " and the points-source label.
+std::string pointsText(const records::CalibrationReviewResult& result);
+// "Resíduo mediano": the median, or the no-measurement text in orange.
+ColouredText medianText(const records::CalibrationReviewResult& result);
+
+struct ResidualRow {
+    std::string name;
+    // With a star: its name and magnitude, and the residual; without one: the radius text.
+    std::optional<std::string> starText;
+    std::optional<std::string> residualText;
+    std::optional<std::string> noStarText;
+    bool operator==(const ResidualRow&) const = default;
+};
+ResidualRow residualRow(const records::StarResidual& residual,
+                        const records::CalibrationReviewResult& result);
+
+// "Última medição registrada: ..." of the scene's stored check.
+std::string lastRecordedLine(const records::StarReview& review);
+
+// ---- Stream time calibration ----------------------------------------------------------------------
+
+// The first problem of the form, or nothing when it can be sent.
+std::optional<std::string> timeCalibrationProblem(const std::string& latency, const std::string& uncertainty);
+// The PUT body; nothing when either number is unreadable.
+std::optional<boost::json::object> timeCalibrationBody(const std::string& latency,
+                                                       const std::string& uncertainty,
+                                                       const std::string& method, double validForS,
+                                                       const std::string& note);
+// A remaining validity in seconds, as a sentence; nothing for an absent or non-finite value.
+std::optional<std::string> remainingText(const std::optional<double>& seconds);
+// "Habilita: ... Fora da tolerância: ..."; `color` orange when something is blocked. Nothing when
+// both lists are empty.
+std::optional<ColouredText> correlationLine(const std::optional<std::vector<std::string>>& enabled,
+                                            const std::optional<std::vector<std::string>>& blocked);
+std::string correlationName(const std::string& key);
+// Seconds with up to two digits and " s", or "—".
+std::string secondsText(const std::optional<double>& seconds);
+std::string versionText(const std::optional<std::int64_t>& version); // "v3" or "—"
+
+// ---- Station inspector ----------------------------------------------------------------------------
+
+// "1920×1080 · 30 q/s"; nothing without a width or a rate.
+std::optional<std::string> requestedFormat(const std::optional<records::SourceOptions>& options);
+// "atraso 0,35 s ± 0,05 s (v2)".
+std::string timeCalibrationSummary(const records::TimeCalibration& calibration);
+
+// Which option a source's "Salvar" can change: "loop_file" for media files, else "resume_on_start".
+std::string optionKey(const std::optional<std::string>& kind);
+// The option's value as the source holds it (false when absent).
+bool optionValue(const records::Source& source);
+
+// What the editing form was filled from: the source's label and option as they were then.
+struct SourceFormBaseline {
+    std::string label;
+    bool option = false;
+    bool operator==(const SourceFormBaseline&) const = default;
+};
+SourceFormBaseline baseline(const records::Source& source);
+// The PATCH body of "Salvar": only the fields the operator changed from `base`; nothing when none.
+std::optional<boost::json::object> sourcePatchBody(const records::Source& source,
+                                                   const SourceFormBaseline& base, const std::string& label,
+                                                   bool option);
+
+// Scene cards: "Calibração Validada v3 • <date>" and "3 regiões (2 ativas) • máscara v5".
+std::string sceneCardCalibration(const records::Scene& scene);
+std::optional<std::string> sceneCardMask(const records::Scene& card,
+                                         const std::optional<records::Scene>& fresh);
+
+// ---- Validation runs ------------------------------------------------------------------------------
+
+// The first of "path" and "source_path" that is a string.
+std::optional<std::string> runPath(const records::RawObject& run);
+// Its last path piece, or "—".
+std::string runFileName(const records::RawObject& run);
+// The first of "state" and "status" that is a string.
+std::optional<std::string> runState(const records::RawObject& run);
+std::optional<std::string> runString(const records::RawObject& run, std::string_view key);
+// "1 execuções" or "Nunca executado".
+std::string runCountText(std::size_t count);
+// A key with its underscores turned into blanks.
+std::string spacedKey(std::string_view key);
+
+} // namespace texts
+} // namespace orvane::station

@@ -1,0 +1,144 @@
+#include "station/StationView.h"
+
+#include "app-model/AppModel.h"
+#include "local-engine/AppIdentity.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Theme.h"
+#include "shell/PaintedText.h"
+#include "shell/Typography.h"
+#include "station/SceneTab.h"
+#include "station/SourcesTab.h"
+#include "station/StationDialogs.h"
+#include "station/StationTexts.h"
+#include "station/StationWidgets.h"
+#include "station/ValidationTab.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvane::station {
+
+using app::StationTab;
+using presentation::Theme;
+using shell::Typography;
+
+StationView::StationView(app::AppModel& model, std::function<void()> openUpdates,
+                         std::shared_ptr<StationDialogs> dialogs, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , openUpdates_(std::move(openUpdates))
+    , dialogs_(dialogs ? std::move(dialogs) : std::make_shared<WidgetStationDialogs>(this)) {
+    setObjectName("stationView");
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(14, 14, 14, 14);
+    stack->setSpacing(10);
+
+    auto* header = new QWidget(this);
+    header->setObjectName("stationHeader");
+    header->setFixedHeight(42);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(1);
+    QFont title = Typography::systemFont(15, QFont::DemiBold);
+    titles->addWidget(
+        textView(QStringLiteral("Estação"), title, Theme::textPrimary(), header, "stationTitle"));
+    subtitle_ = textView(QString(), Typography::caption(), Theme::textTertiary(), header, "stationSubtitle");
+    titles->addWidget(subtitle_);
+    row->addLayout(titles);
+    row->addStretch(1);
+
+    version_ = textView(QString(), Typography::caption(), Theme::textTertiary(), header, "versionLine");
+    version_->setTabularDigits(true);
+    row->addWidget(version_, 0, Qt::AlignVCenter);
+    QPushButton* updates = plainButton(QStringLiteral("Verificar atualização…"), header, "checkUpdates");
+    updates->setToolTip(
+        QStringLiteral("Abre a janela de atualização: consulta a versão publicada e instala com backup."));
+    updates->setAccessibleName(QStringLiteral("Verificar atualização"));
+    connect(updates, &QPushButton::clicked, this, [this] {
+        if (openUpdates_) {
+            openUpdates_();
+        }
+    });
+    row->addWidget(updates, 0, Qt::AlignVCenter);
+
+    auto* picker = new QWidget(header);
+    picker->setObjectName("stationTabPicker");
+    picker->setFixedWidth(330);
+    auto* segments = new QHBoxLayout(picker);
+    segments->setContentsMargins(0, 0, 0, 0);
+    segments->setSpacing(0);
+    tabs_ = new QButtonGroup(this);
+    tabs_->setExclusive(true);
+    const std::pair<StationTab, const char*> entries[] = {
+        {StationTab::sources, "Fontes"}, {StationTab::scene, "Cena"}, {StationTab::validation, "Validação"}};
+    for (const auto& [tab, label] : entries) {
+        auto* button = new QPushButton(QString::fromUtf8(label), picker);
+        button->setCheckable(true);
+        button->setObjectName(QStringLiteral("stationTab_") + QString::fromUtf8(label));
+        segments->addWidget(button, 1);
+        tabs_->addButton(button, static_cast<int>(tab));
+    }
+    connect(tabs_, &QButtonGroup::idClicked, this,
+            [this](int id) { model_.stationTab.set(static_cast<StationTab>(id)); });
+    row->addWidget(picker, 0, Qt::AlignVCenter);
+    stack->addWidget(header);
+    stack->addWidget(horizontalDivider(this));
+
+    content_ = new QVBoxLayout();
+    content_->setContentsMargins(0, 0, 0, 0);
+    stack->addLayout(content_, 1);
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+QPushButton* StationView::tabButton(StationTab tab) const {
+    return qobject_cast<QPushButton*>(tabs_->button(static_cast<int>(tab)));
+}
+
+void StationView::refresh() {
+    const std::optional<records::Source> selected = model_.source(model_.selectedSourceID.get());
+    setText(subtitle_,
+            selected ? texts::displayName(*selected) : "Escolha uma fonte na lista para configurar");
+    setText(version_, texts::versionLine(local_engine::AppIdentity::buildStamp()));
+
+    const StationTab tab = model_.stationTab.get();
+    if (QPushButton* button = tabButton(tab); button && !button->isChecked()) {
+        button->setChecked(true);
+    }
+    showTab(tab);
+    // The source list stays usable on a read-only processor; the other two tabs do not.
+    if (tab_ != nullptr && tab != StationTab::sources) {
+        tab_->setEnabled(!model_.isReadOnly());
+    }
+}
+
+void StationView::showTab(StationTab tab) {
+    if (shownTab_ == tab) {
+        return;
+    }
+    shownTab_ = tab;
+    if (tab_ != nullptr) {
+        content_->removeWidget(tab_);
+        tab_->hide();
+        tab_->deleteLater();
+    }
+    switch (tab) {
+    case StationTab::sources:
+        tab_ = new SourcesTab(model_, this);
+        break;
+    case StationTab::scene:
+        tab_ = new SceneTab(model_, dialogs_, this);
+        break;
+    case StationTab::validation:
+        tab_ = new ValidationTab(model_, dialogs_, this);
+        break;
+    }
+    content_->addWidget(tab_, 1);
+}
+
+} // namespace orvane::station

@@ -1,0 +1,59 @@
+#pragma once
+// The station section's centre screen: the header (title, the selected source, the build line with
+// the update window's button, and the tab switch) over the chosen tab: the source list, the scene
+// of the selected source or the validation runs. The chosen tab is the model's, so the inspector
+// follows it; a tab is built anew each time it is shown, so its typed texts start over.
+
+#include "app-model/AppModelTypes.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QButtonGroup;
+class QPushButton;
+class QVBoxLayout;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+namespace orvane::shell {
+class PaintedText;
+}
+
+namespace orvane::station {
+
+class StationDialogs;
+
+class StationView : public QWidget {
+    Q_OBJECT
+public:
+    // `openUpdates` opens the "updates" window; `dialogs` asks the tabs' questions (the widget
+    // dialogs over this screen's window when none is given).
+    StationView(app::AppModel& model, std::function<void()> openUpdates,
+                std::shared_ptr<StationDialogs> dialogs = nullptr, QWidget* parent = nullptr);
+
+    QWidget* currentTab() const { return tab_; }
+    QPushButton* tabButton(app::StationTab tab) const;
+
+private:
+    void refresh();
+    void showTab(app::StationTab tab);
+
+    app::AppModel& model_;
+    std::function<void()> openUpdates_;
+    std::shared_ptr<StationDialogs> dialogs_;
+    shell::PaintedText* subtitle_;
+    shell::PaintedText* version_;
+    QButtonGroup* tabs_;
+    QVBoxLayout* content_;
+    QWidget* tab_ = nullptr;
+    std::optional<app::StationTab> shownTab_;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::station

@@ -1,0 +1,142 @@
+#include "station/StationWidgets.h"
+
+#include "presentation/Theme.h"
+#include "shell/KeyValueRow.h"
+#include "shell/PaintedText.h"
+#include "shell/PanelModifier.h"
+#include "shell/SelectableText.h"
+#include "shell/Symbols.h"
+#include "shell/Typography.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvane::station {
+
+using presentation::Theme;
+using shell::Typography;
+using namespace shell::symbol_literals;
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+shell::PaintedText* textView(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
+                             const char* name, int maxLines) {
+    auto* view = new shell::PaintedText(text, font, color, parent);
+    view->setMaxLines(maxLines);
+    if (name != nullptr) {
+        view->setObjectName(QString::fromLatin1(name));
+    }
+    return view;
+}
+
+QWidget* selectableText(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
+                        const char* name) {
+    auto* view = new shell::SelectableText(text, font, color, parent);
+    if (name != nullptr) {
+        view->setObjectName(QString::fromLatin1(name));
+    }
+    return view;
+}
+
+void makeProminent(QPushButton* button) {
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, Theme::cyan());
+    palette.setColor(QPalette::ButtonText, Theme::background());
+    button->setPalette(palette);
+    QFont font = button->font();
+    font.setWeight(QFont::DemiBold);
+    button->setFont(font);
+}
+
+QPushButton* plainButton(const QString& text, QWidget* parent, const char* name) {
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setFont(Typography::caption());
+    button->setCursor(Qt::PointingHandCursor);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, Theme::cyan());
+    button->setPalette(palette);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0 2px; color: %1; }"
+                                         "QPushButton:disabled { color: %2; }")
+                              .arg(Theme::cyan().name(), Theme::textTertiary().name()));
+    if (name != nullptr) {
+        button->setObjectName(QString::fromLatin1(name));
+    }
+    return button;
+}
+
+QPushButton* refreshButton(QWidget* parent, const char* name) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setIcon(shell::Symbols::icon("arrow.clockwise"_sym, Theme::textPrimary(), 14));
+    button->setAccessibleName(QStringLiteral("Atualizar"));
+    return button;
+}
+
+QWidget* horizontalDivider(QWidget* parent) {
+    auto* line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, Theme::border());
+    line->setPalette(palette);
+    return line;
+}
+
+QWidget* labelledField(const QString& label, QLineEdit** field, QWidget* parent, const char* name) {
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(textView(label, Typography::caption(), Theme::textSecondary(), box));
+    auto* edit = new QLineEdit(box);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setFixedWidth(120);
+    edit->setAccessibleName(label);
+    column->addWidget(edit);
+    *field = edit;
+    return box;
+}
+
+QWidget* panelBox(QWidget* content, int padding) {
+    return shell::panel(content, padding, false);
+}
+
+void setRow(shell::KeyValueRow* row, const std::string& value, const QColor& color,
+            const std::optional<std::string>& caption) {
+    const QString text = qs(value);
+    if (row->value() != text) {
+        row->setValue(text);
+    }
+    if (row->valueColor() != color) {
+        row->setValueColor(color);
+    }
+    const std::optional<QString> shown = caption ? std::optional<QString>(qs(*caption)) : std::nullopt;
+    if (row->caption() != shown) {
+        row->setCaption(shown);
+    }
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        } else if (QLayout* nested = item->layout()) {
+            clearLayout(nested);
+        }
+        delete item;
+    }
+}
+
+void setText(shell::PaintedText* view, const std::string& text) {
+    const QString value = qs(text);
+    if (view->text() != value) {
+        view->setText(value);
+    }
+}
+
+} // namespace orvane::station

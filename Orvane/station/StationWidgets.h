@@ -1,0 +1,62 @@
+#pragma once
+// Small building blocks shared by the station screens: texts in the type styles, buttons in the
+// prominent and plain looks, dividers, the labelled number field and the panel box of one member of
+// a panel group.
+
+#include "station/StationTexts.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <optional>
+#include <string>
+
+class QBoxLayout;
+class QLayout;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace orvane::shell {
+class KeyValueRow;
+class PaintedText;
+} // namespace orvane::shell
+
+namespace orvane::station {
+
+QString qs(const std::string& text);
+
+// A one-line text; `maxLines` 0 wraps without limit.
+shell::PaintedText* textView(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
+                             const char* name = nullptr, int maxLines = 1);
+// A wrapping caption that can be selected and copied.
+QWidget* selectableText(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
+                        const char* name = nullptr);
+
+// The filled accent look of a primary action.
+void makeProminent(QPushButton* button);
+// A borderless text button in the caption font and cyan.
+QPushButton* plainButton(const QString& text, QWidget* parent, const char* name = nullptr);
+// A refresh button showing only "arrow.clockwise".
+QPushButton* refreshButton(QWidget* parent, const char* name);
+
+// A horizontal line in the border colour.
+QWidget* horizontalDivider(QWidget* parent);
+
+// The caption label over a 120-point text field; the field is returned through `field`.
+QWidget* labelledField(const QString& label, QLineEdit** field, QWidget* parent, const char* name);
+
+// One member of a panel group: `content` in its own padded panel box.
+QWidget* panelBox(QWidget* content, int padding = 12);
+
+// Sets a key-value row's value and colour, and its caption (none when absent).
+void setRow(shell::KeyValueRow* row, const std::string& value, const QColor& color,
+            const std::optional<std::string>& caption = std::nullopt);
+
+// Removes every item of `layout`, deleting its widgets and nested layouts.
+void clearLayout(QLayout* layout);
+
+// Sets a text only when it changed.
+void setText(shell::PaintedText* view, const std::string& text);
+
+} // namespace orvane::station

@@ -1,0 +1,104 @@
+#pragma once
+// The scene tab's stream time calibration (live sources only): how to measure the stream's delay,
+// the form that declares the latency and its uncertainty for the selected source, the outcome of
+// the last save, removal or revalidation, and what the engine applies to the active capture (or,
+// for another source, the declaration the source stores).
+//
+// The panel asks the engine itself. Each answer belongs to the source it was sent for: it is applied
+// only while the endpoint generation it was sent under is current and that source is still the
+// selected one, so one source's answer never fills another source's form.
+
+#include "records/TimeCalibration.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <string>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::connection {
+class APIClient;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+namespace orvane::shell {
+class ActivitySpinner;
+class KeyValueRow;
+class PaintedText;
+class SelectableText;
+} // namespace orvane::shell
+
+namespace orvane::station {
+
+class TimeCalibrationPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TimeCalibrationPanel(app::AppModel& model, QWidget* parent = nullptr);
+
+    // Fills the form from the selected source's stored declaration and clears outcome and error.
+    void loadFields();
+    void save();
+    void remove();
+    void revalidate();
+
+    void setExpanded(bool expanded);
+    bool saving() const { return saving_; }
+    const std::optional<std::string>& error() const { return error_; }
+    const std::optional<records::TimeCalibrationResponse>& result() const { return result_; }
+
+private:
+    using Operation =
+        std::function<QCoro::Task<records::TimeCalibrationResponse>(std::shared_ptr<connection::APIClient>)>;
+
+    void refresh();
+    void run(const std::string& sourceID, Operation operation);
+    void fillFrom(const std::optional<records::TimeCalibration>& stored);
+    void showOutcome();
+    void setMethod(const std::string& method);
+    std::string method() const;
+
+    app::AppModel& model_;
+    bool saving_ = false;
+    std::optional<std::string> error_;
+    std::optional<records::TimeCalibrationResponse> result_;
+    // The source the shown outcome belongs to.
+    std::optional<std::string> resultFor_;
+
+    QToolButton* disclosure_;
+    QWidget* body_;
+    QLineEdit* latency_;
+    QLineEdit* uncertainty_;
+    QComboBox* method_;
+    QComboBox* validity_;
+    QLineEdit* note_;
+    QWidget* problemBox_;
+    shell::PaintedText* problem_;
+    shell::ActivitySpinner* spinner_;
+    QPushButton* save_;
+    QPushButton* remove_;
+    QPushButton* revalidate_;
+    QWidget* errorBox_;
+    shell::SelectableText* errorText_;
+    shell::SelectableText* outcomeMessage_;
+    shell::PaintedText* correlation_;
+    shell::KeyValueRow* state_;
+    shell::SelectableText* stateMessage_;
+    shell::KeyValueRow* latencyRow_;
+    shell::KeyValueRow* uncertaintyRow_;
+    shell::KeyValueRow* validityRow_;
+    shell::KeyValueRow* versionRow_;
+    shell::PaintedText* storedNote_;
+    platform::ObservationTracker* tracker_ = nullptr;
+};
+
+} // namespace orvane::station

@@ -1,0 +1,205 @@
+#include "station/ValidationTab.h"
+
+#include "app-model/AppModel.h"
+#include "platform/Async.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Labels.h"
+#include "presentation/Theme.h"
+#include "records/Formatters.h"
+#include "shell/EmptyHint.h"
+#include "shell/InfoCaption.h"
+#include "shell/PaintedText.h"
+#include "shell/PanelModifier.h"
+#include "shell/StatusDot.h"
+#include "shell/Symbols.h"
+#include "shell/Typography.h"
+#include "station/StationDialogs.h"
+#include "station/StationTexts.h"
+#include "station/StationWidgets.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace orvane::station {
+
+using presentation::Labels;
+using presentation::Theme;
+using shell::Typography;
+using namespace shell::symbol_literals;
+
+namespace {
+
+constexpr int idRole = Qt::UserRole + 1;
+
+QWidget* stateCell(const presentation::StateLabel& state) {
+    auto* cell = new QWidget();
+    auto* row = new QHBoxLayout(cell);
+    row->setContentsMargins(6, 0, 6, 0);
+    row->setSpacing(6);
+    row->addWidget(new shell::StatusDot(state.color, 8, cell), 0, Qt::AlignVCenter);
+    row->addWidget(
+        textView(qs(state.text), Typography::callout(), Theme::textPrimary(), cell, "runStateCell"), 0,
+        Qt::AlignVCenter);
+    row->addStretch(1);
+    return cell;
+}
+
+} // namespace
+
+ValidationTab::ValidationTab(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , dialogs_(std::move(dialogs)) {
+    setObjectName("validationTab");
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(10);
+
+    auto* header = new QHBoxLayout();
+    header->setSpacing(6);
+    dot_ = new shell::StatusDot(Theme::orange(), 6, this);
+    header->addWidget(dot_, 0, Qt::AlignVCenter);
+    count_ = textView(QString(), Typography::callout(), Theme::textSecondary(), this, "runCount");
+    header->addWidget(count_, 0, Qt::AlignVCenter);
+    header->addStretch(1);
+    fast_ = new QCheckBox(QStringLiteral("Modo rápido"), this);
+    fast_->setObjectName("runFast");
+    fast_->setChecked(true);
+    header->addWidget(fast_);
+    annotate_ = new QCheckBox(QStringLiteral("Gerar vídeo anotado"), this);
+    annotate_->setObjectName("runAnnotate");
+    annotate_->setChecked(true);
+    header->addWidget(annotate_);
+    add_ = new QPushButton(QStringLiteral("Adicionar vídeo…"), this);
+    add_->setObjectName("addVideo");
+    makeProminent(add_);
+    connect(add_, &QPushButton::clicked, this, &ValidationTab::addVideo);
+    header->addWidget(add_);
+    QPushButton* reload = refreshButton(this, "reloadRuns");
+    connect(reload, &QPushButton::clicked, this, [this] { platform::detach(model_.loadValidationRuns()); });
+    header->addWidget(reload);
+    stack->addLayout(header);
+
+    auto* hint =
+        new shell::EmptyHint(QStringLiteral("Nenhuma execução de validação"),
+                             QStringLiteral("Adicione um vídeo de referência para rodar o detector e gerar "
+                                            "métricas de contagem."),
+                             "checkmark.seal"_sym);
+    empty_ = shell::panel(hint, 12, false);
+    empty_->setObjectName("runsEmpty");
+    empty_->setParent(this);
+    stack->addWidget(empty_, 1);
+
+    table_ = new QTableWidget(0, 4, this);
+    table_->setObjectName("runsTable");
+    table_->setHorizontalHeaderLabels({QStringLiteral("Execução"), QStringLiteral("Arquivo"),
+                                       QStringLiteral("Estado"), QStringLiteral("Criada")});
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSortingEnabled(false);
+    table_->verticalHeader()->setVisible(false);
+    table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
+    table_->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Fixed);
+    table_->setColumnWidth(2, 120);
+    table_->setColumnWidth(3, 150);
+    table_->setStyleSheet(QStringLiteral("QTableWidget { border: 1px solid %1; border-radius: 8px; }")
+                              .arg(Theme::border().name()));
+    connect(table_, &QTableWidget::itemSelectionChanged, this, [this] {
+        if (filling_) {
+            return;
+        }
+        const QList<QTableWidgetItem*> chosen = table_->selectedItems();
+        if (chosen.isEmpty()) {
+            return;
+        }
+        const QTableWidgetItem* first = table_->item(chosen.front()->row(), 0);
+        model_.selectedRunID.set(first->data(idRole).toString().toStdString());
+    });
+    stack->addWidget(table_, 1);
+
+    stack->addWidget(
+        new shell::InfoCaption(QStringLiteral("Métricas são contagens; sem verdade de referência não há "
+                                              "acurácia. Vídeos sintéticos não representam desempenho "
+                                              "em vídeo real."),
+                               this));
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+    platform::detach(model_.loadValidationRuns());
+}
+
+void ValidationTab::refresh() {
+    const std::vector<records::RawObject>& runs = model_.validationRuns.get();
+    dot_->setColor(runs.empty() ? Theme::orange() : Theme::green());
+    setText(count_, texts::runCountText(runs.size()));
+    add_->setEnabled(model_.connection.get().isConnected() && !model_.isReadOnly());
+    empty_->setVisible(runs.empty());
+    table_->setVisible(!runs.empty());
+    if (shown_ != runs) {
+        fillTable(runs);
+        shown_ = runs;
+    }
+    // The selection follows the model's.
+    const std::optional<std::string> selected = model_.selectedRunID.get();
+    filling_ = true;
+    int row = -1;
+    for (int i = 0; i < table_->rowCount(); ++i) {
+        if (selected && table_->item(i, 0)->data(idRole).toString().toStdString() == *selected) {
+            row = i;
+            break;
+        }
+    }
+    if (row < 0) {
+        table_->clearSelection();
+    } else if (table_->currentRow() != row || table_->selectedItems().isEmpty()) {
+        table_->selectRow(row);
+    }
+    filling_ = false;
+}
+
+void ValidationTab::fillTable(const std::vector<records::RawObject>& runs) {
+    filling_ = true;
+    table_->clearContents();
+    table_->setRowCount(static_cast<int>(runs.size()));
+    for (int i = 0; i < static_cast<int>(runs.size()); ++i) {
+        const records::RawObject& run = runs[static_cast<std::size_t>(i)];
+        auto* id = new QTableWidgetItem(qs(run.id()));
+        id->setData(idRole, qs(run.id()));
+        id->setFont(Typography::monospacedFont(12));
+        table_->setItem(i, 0, id);
+        auto* file = new QTableWidgetItem(qs(texts::runFileName(run)));
+        file->setForeground(Theme::textSecondary());
+        table_->setItem(i, 1, file);
+        const presentation::StateLabel state = Labels::analysisState(texts::runState(run));
+        auto* stateItem = new QTableWidgetItem();
+        stateItem->setData(Qt::AccessibleTextRole, qs(state.text));
+        table_->setItem(i, 2, stateItem);
+        table_->setCellWidget(i, 2, stateCell(state));
+        auto* created =
+            new QTableWidgetItem(qs(records::Formatters::utc(texts::runString(run, "created_at"))));
+        created->setForeground(Theme::textTertiary());
+        table_->setItem(i, 3, created);
+    }
+    filling_ = false;
+}
+
+void ValidationTab::addVideo() {
+    std::shared_ptr<StationDialogs> dialogs = dialogs_;
+    QPointer<ValidationTab> self(this);
+    const std::optional<std::string> path =
+        dialogs->chooseVideo({"Escolha o vídeo de referência para a validação."});
+    if (!self || !path) {
+        return;
+    }
+    model_.startValidation(*path, fast_->isChecked(), annotate_->isChecked());
+}
+
+} // namespace orvane::station

@@ -1,0 +1,60 @@
+#pragma once
+// The station's validation tab: the number of runs with the two run options, the button that picks a
+// reference video and starts a run, the reload button, and the table of runs (or an empty hint).
+// Selecting a row selects the run the inspector shows. The list is read each time the tab is shown.
+
+#include "records/RawObject.h"
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QPushButton;
+class QTableWidget;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+namespace orvane::shell {
+class PaintedText;
+class StatusDot;
+} // namespace orvane::shell
+
+namespace orvane::station {
+
+class StationDialogs;
+
+class ValidationTab : public QWidget {
+    Q_OBJECT
+public:
+    ValidationTab(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent = nullptr);
+
+    // Asks for a reference video and starts a run with it.
+    void addVideo();
+
+    QTableWidget* table() const { return table_; }
+
+private:
+    void refresh();
+    void fillTable(const std::vector<records::RawObject>& runs);
+
+    app::AppModel& model_;
+    std::shared_ptr<StationDialogs> dialogs_;
+    shell::StatusDot* dot_;
+    shell::PaintedText* count_;
+    QCheckBox* fast_;
+    QCheckBox* annotate_;
+    QPushButton* add_;
+    QWidget* empty_;
+    QTableWidget* table_;
+    std::optional<std::vector<records::RawObject>> shown_;
+    bool filling_ = false;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::station

@@ -1,0 +1,662 @@
+// The station screens over a model linked to the stand-in engine: the source list, the inspector's
+// save, activation and removal, the scene tab's forms and panels, and the validation runs; what each
+// sends, what each shows, and which answers each keeps.
+
+#include "app-model/AppModel.h"
+#include "connection/MemoryKeyValueStore.h"
+#include "connection/MemoryTokenStore.h"
+#include "connection/ProcessorStore.h"
+#include "platform/Async.h"
+#include "platform/Clock.h"
+#include "presentation/Theme.h"
+#include "shell/Chip.h"
+#include "shell/EmptyHint.h"
+#include "shell/InfoCaption.h"
+#include "shell/KeyValueRow.h"
+#include "shell/PaintedText.h"
+#include "shell/SelectableText.h"
+#include "station/RegionRow.h"
+#include "station/RegionsPanel.h"
+#include "station/SceneTab.h"
+#include "station/SourceDetail.h"
+#include "station/SourceRow.h"
+#include "station/SourcesTab.h"
+#include "station/StarReviewPanel.h"
+#include "station/StationDialogs.h"
+#include "station/StationInspector.h"
+#include "station/StationView.h"
+#include "station/TimeCalibrationPanel.h"
+#include "station/ValidationTab.h"
+#include "support/StandInEngine.h"
+#include "support/TestPaths.h"
+#include "support/WaitUntil.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <deque>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using namespace orvane;
+using orvane::testing::StandInEngine;
+using orvane::testing::waitUntil;
+
+namespace {
+
+// Answers the station's questions from a script and remembers what was asked.
+class ScriptedDialogs final : public station::StationDialogs {
+public:
+    std::deque<std::optional<std::string>> names;
+    std::deque<int> alerts;
+    std::deque<std::optional<std::string>> videos;
+    std::vector<station::NamePrompt> askedNames;
+    std::vector<app::AlertRequest> askedAlerts;
+    int videoQuestions = 0;
+
+    std::optional<std::string> askName(const station::NamePrompt& prompt) override {
+        askedNames.push_back(prompt);
+        return take(names, std::optional<std::string>());
+    }
+    int runAlert(const app::AlertRequest& alert) override {
+        askedAlerts.push_back(alert);
+        return take(alerts, -1);
+    }
+    std::optional<std::string> chooseVideo(const station::FilePrompt&) override {
+        ++videoQuestions;
+        return take(videos, std::optional<std::string>());
+    }
+
+private:
+    template <class T>
+    static T take(std::deque<T>& queue, T fallback) {
+        if (queue.empty()) {
+            return fallback;
+        }
+        T value = queue.front();
+        queue.pop_front();
+        return value;
+    }
+};
+
+class StationScreen : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(presentation::Theme::darkPalette());
+    }
+
+    // Each test gets a fresh engine: the tests rename, remove and recalibrate its sources.
+    void SetUp() override {
+        engine = std::make_unique<StandInEngine>();
+        ASSERT_TRUE(engine->start()) << "the stand-in engine did not start: "
+                                     << engine->failure().toStdString();
+        engine_ = engine.get();
+        auto store =
+            std::make_unique<connection::ProcessorStore>(defaults, tokens, engine_->origin().toStdString());
+        model = std::make_unique<app::AppModel>(std::move(store), app::AppModel::Services{&clock, defaults});
+        model->connection.set(app::Connection::connected());
+        loadSources();
+    }
+
+    void TearDown() override {
+        if (model) {
+            EXPECT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+        }
+        model.reset();
+        engine_ = nullptr;
+        engine.reset();
+    }
+
+    // The engine's own source list, as a fresh connection would have read it.
+    void loadSources() {
+        bool done = false;
+        platform::detach([](app::AppModel& model, bool& done) -> QCoro::Task<void> {
+            co_await model.reloadSources();
+            done = true;
+        }(*model, done));
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        ASSERT_FALSE(model->sources.peek().empty());
+    }
+
+    void setActive(const std::string& active, std::optional<std::string> scene = std::nullopt,
+                   std::optional<records::TimeCalibrationState> tc = std::nullopt) {
+        records::EngineState state;
+        state.activeSourceId = active;
+        state.capture = records::CaptureStatus{};
+        state.capture->state = "live";
+        state.capture->timeCalibration = std::move(tc);
+        if (scene) {
+            state.memory = records::MemoryStatus{};
+            state.memory->sceneId = scene;
+        }
+        model->state.set(state);
+    }
+
+    static std::vector<QJsonObject> received(const QString& method, const QString& path) {
+        const auto log = QJsonDocument::fromJson(engine_->request("GET", "/_test/requests").body).object();
+        std::vector<QJsonObject> bodies;
+        for (const QJsonValue& item : log["items"].toArray()) {
+            const QJsonObject request = item.toObject();
+            if (request["method"] == method && request["path"] == path) {
+                bodies.push_back(QJsonDocument::fromJson(request["body"].toString().toUtf8()).object());
+            }
+        }
+        return bodies;
+    }
+    static void clearLog() { engine_->request("POST", "/_test/requests/clear", "{}"); }
+    static QJsonObject object(const char* text) { return QJsonDocument::fromJson(text).object(); }
+
+    template <class W>
+    static W* find(const QWidget& root, const char* name) {
+        auto* widget = root.findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    static QString text(const QWidget& root, const char* name) {
+        auto* view = find<shell::PaintedText>(root, name);
+        return view ? view->text() : QString();
+    }
+    static QString rowValue(const QWidget& root, const char* name) {
+        auto* row = find<shell::KeyValueRow>(root, name);
+        return row ? row->value() : QString();
+    }
+
+    static void saveShot(QWidget& widget, const QString& name) {
+        const QString folder = QStringLiteral(ORVANE_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        widget.grab().save(folder + "/" + name + ".png");
+    }
+
+    std::unique_ptr<StandInEngine> engine;
+    static inline StandInEngine* engine_ = nullptr;
+    platform::ManualClock clock;
+    std::shared_ptr<connection::MemoryKeyValueStore> defaults =
+        std::make_shared<connection::MemoryKeyValueStore>();
+    std::shared_ptr<connection::MemoryTokenStore> tokens = std::make_shared<connection::MemoryTokenStore>();
+    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    std::unique_ptr<app::AppModel> model;
+};
+
+// ---- Source list -----------------------------------------------------------------------------------
+
+TEST_F(StationScreen, TheListCountsRowsMarksTheActiveOneAndSelectsOnClick) {
+    station::SourcesTab tab(*model);
+    tab.resize(900, 500);
+    const QString processor = QString::fromStdString(model->store->localProfile().name);
+    EXPECT_EQ(text(tab, "sourceCount"), "3 fontes em " + processor);
+    ASSERT_EQ(tab.rows().size(), 3u);
+    EXPECT_EQ(tab.findChildren<shell::Chip*>("activeChip").size(), 0u) << "no chip before the first state";
+
+    setActive("src_quintal");
+    ASSERT_TRUE(waitUntil([&] { return tab.findChildren<shell::Chip*>("activeChip").size() == 1; }));
+    station::SourceRow* quintal = tab.findChild<station::SourceRow*>("sourceRow_src_quintal");
+    ASSERT_NE(quintal, nullptr);
+    EXPECT_NE(quintal->findChild<shell::Chip*>("activeChip"), nullptr);
+    EXPECT_EQ(text(*quintal, "sourceKind"), "Câmera local");
+    EXPECT_EQ(find<shell::PaintedText>(*quintal, "sourceIcon")->property("symbol").toString(), "camera");
+
+    QTest::mouseClick(quintal, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(model->selectedSourceID.peek(), "src_quintal");
+    ASSERT_TRUE(waitUntil([&] {
+        auto* row = tab.findChild<station::SourceRow*>("sourceRow_src_quintal");
+        return row && row->selected();
+    }));
+
+    // One source: the singular; none: the empty hint instead of the list.
+    model->sources.set({model->sources.peek().front()});
+    ASSERT_TRUE(waitUntil([&] { return text(tab, "sourceCount") == "1 fonte em " + processor; }));
+    model->sources.set({});
+    ASSERT_TRUE(waitUntil([&] { return text(tab, "sourceCount") == "0 fontes em " + processor; }));
+    EXPECT_TRUE(find<shell::EmptyHint>(tab, "sourcesEmpty")->isVisibleTo(&tab));
+    EXPECT_FALSE(find<QWidget>(tab, "sourcesScroll")->isVisibleTo(&tab));
+}
+
+TEST_F(StationScreen, AddingAndEditingAskForTheCameraWizardOnlyWhileWritable) {
+    station::SourcesTab tab(*model);
+    auto* add = find<QPushButton>(tab, "addCamera");
+    ASSERT_TRUE(add->isEnabled());
+    add->click();
+    EXPECT_TRUE(model->showCameraWizard.peek());
+    EXPECT_FALSE(model->cameraWizardSource.peek());
+
+    model->showCameraWizard.set(false);
+    auto* row = tab.findChild<station::SourceRow*>("sourceRow_src_arquivo");
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->editButton(), nullptr);
+    EXPECT_EQ(row->editButton()->accessibleName(), "Editar Gravação de teste");
+    row->editButton()->click();
+    EXPECT_TRUE(model->showCameraWizard.peek());
+    ASSERT_TRUE(model->cameraWizardSource.peek());
+    EXPECT_EQ(model->cameraWizardSource.peek()->id, "src_arquivo");
+
+    model->connection.set(app::Connection::connecting());
+    ASSERT_TRUE(waitUntil([&] { return !add->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return tab.findChildren<QPushButton*>("editSource").empty(); }));
+    EXPECT_EQ(tab.rows().size(), 3u) << "the last known sources stay listed";
+}
+
+// ---- Source detail -----------------------------------------------------------------------------------
+
+TEST_F(StationScreen, SalvarSendsTheOptionOfTheSourceKindAndOnlyWhatWasEdited) {
+    struct Case {
+        const char* id;
+        const char* expected;
+    };
+    // Each case unticks the option and renames the source.
+    const Case cases[] = {
+        {"src_arquivo", R"({"label": "Renomeada", "options": {"loop_file": false}})"},
+        {"src_norte", R"({"label": "Renomeada", "options": {"resume_on_start": false}})"},
+    };
+    station::SourceDetail detail(*model, dialogs);
+    for (const Case& c : cases) {
+        model->selectedSourceID.set(std::string(c.id));
+        ASSERT_TRUE(waitUntil([&] { return detail.optionControl()->isChecked(); })) << c.id;
+        clearLog();
+        detail.labelField()->setText(QStringLiteral("Renomeada"));
+        detail.optionControl()->setChecked(false);
+        detail.save();
+        const QString path = QStringLiteral("/api/v1/sources/") + c.id;
+        ASSERT_TRUE(waitUntil([&] { return received("PATCH", path).size() == 1; })) << c.id;
+        EXPECT_EQ(received("PATCH", path).front(), object(c.expected)) << c.id;
+        ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    }
+
+    // Nothing edited: nothing is sent.
+    clearLog();
+    detail.save();
+    QTest::qWait(50);
+    EXPECT_TRUE(received("PATCH", "/api/v1/sources/src_norte").empty());
+}
+
+TEST_F(StationScreen, ARenameOnTheEngineIsNotRevertedByASaveOfTheOption) {
+    model->selectedSourceID.set(std::string("src_norte"));
+    station::SourceDetail detail(*model, dialogs);
+    ASSERT_EQ(detail.labelField()->text(), "Câmera Norte");
+
+    // Someone else renames the source; the list is read again.
+    engine_->request("PATCH", "/api/v1/sources/src_norte", R"j({"label": "Norte (renomeada)"})j");
+    loadSources();
+    ASSERT_TRUE(waitUntil([&] { return detail.labelField()->text() == "Norte (renomeada)"; }));
+
+    clearLog();
+    detail.optionControl()->setChecked(false);
+    detail.save();
+    ASSERT_TRUE(waitUntil([&] { return received("PATCH", "/api/v1/sources/src_norte").size() == 1; }));
+    EXPECT_EQ(received("PATCH", "/api/v1/sources/src_norte").front(),
+              object(R"({"options": {"resume_on_start": false}})"));
+    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    EXPECT_EQ(model->source(std::string("src_norte"))->label, "Norte (renomeada)");
+
+    // A typed label is not overwritten by another change of the same source.
+    detail.labelField()->setText(QStringLiteral("Minha"));
+    engine_->request("PATCH", "/api/v1/sources/src_norte", R"({"label": "Outra"})");
+    loadSources();
+    QTest::qWait(20);
+    EXPECT_EQ(detail.labelField()->text(), "Minha");
+}
+
+TEST_F(StationScreen, AtivarActivatesInRealTimeAndTheActiveSourceCannotBeActivatedAgain) {
+    model->selectedSourceID.set(std::string("src_arquivo"));
+    station::SourceDetail detail(*model, dialogs);
+    clearLog();
+    ASSERT_TRUE(detail.activateButton()->isEnabled());
+    detail.activateButton()->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return received("POST", "/api/v1/sources/src_arquivo/activate").size() == 1; }));
+    EXPECT_EQ(received("POST", "/api/v1/sources/src_arquivo/activate").front(),
+              object(R"({"replay_mode": "realtime"})"));
+    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+
+    setActive("src_arquivo");
+    ASSERT_TRUE(waitUntil([&] { return !detail.activateButton()->isEnabled(); }));
+    EXPECT_TRUE(find<QWidget>(detail, "activeSourceNote")->isVisibleTo(&detail));
+}
+
+TEST_F(StationScreen, RemovalAsksFirstAndSendsOnlyAfterRemover) {
+    model->selectedSourceID.set(std::string("src_quintal"));
+    station::SourceDetail detail(*model, dialogs);
+    clearLog();
+    dialogs->alerts = {1, 0};
+
+    detail.confirmDelete(); // "Cancelar"
+    ASSERT_EQ(dialogs->askedAlerts.size(), 1u);
+    EXPECT_EQ(dialogs->askedAlerts.front().message, "Remover a fonte Quintal (USB)?");
+    EXPECT_EQ(dialogs->askedAlerts.front().buttons, (std::vector<std::string>{"Remover", "Cancelar"}));
+    QTest::qWait(50);
+    EXPECT_TRUE(received("DELETE", "/api/v1/sources/src_quintal").empty());
+
+    detail.confirmDelete(); // "Remover"
+    ASSERT_TRUE(waitUntil([&] { return received("DELETE", "/api/v1/sources/src_quintal").size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !model->source(std::string("src_quintal")); }));
+    EXPECT_NE(model->selectedSourceID.peek(), std::optional<std::string>("src_quintal"));
+}
+
+TEST_F(StationScreen, TheSourceDetailShowsTheRowsOfEachKind) {
+    model->selectedSourceID.set(std::string("src_quintal"));
+    station::SourceDetail detail(*model, dialogs);
+    EXPECT_EQ(rowValue(detail, "rowKind"), "Câmera local");
+    EXPECT_EQ(rowValue(detail, "rowCamera"), "USB Camera");
+    EXPECT_EQ(rowValue(detail, "rowFormat"), "1280×720 · 30 q/s");
+    EXPECT_EQ(find<shell::KeyValueRow>(detail, "rowStart")->key(), "Início manual");
+    EXPECT_EQ(rowValue(detail, "rowTimeCalibration"), "Não declarada (opcional)");
+
+    model->selectedSourceID.set(std::string("src_norte"));
+    ASSERT_TRUE(waitUntil([&] { return rowValue(detail, "rowKind") == "RTSP"; }));
+    EXPECT_EQ(rowValue(detail, "rowTimeCalibration"), "atraso 0,85 s ± 0,25 s (v3)");
+    EXPECT_EQ(find<shell::KeyValueRow>(detail, "rowScene")->caption(), std::optional<QString>("scn_norte_2"));
+
+    model->selectedSourceID.set(std::string("src_arquivo"));
+    ASSERT_TRUE(waitUntil([&] { return rowValue(detail, "rowKind") == "Arquivo"; }));
+    EXPECT_EQ(find<shell::KeyValueRow>(detail, "rowStart")->key(), "Início (UTC)");
+    EXPECT_EQ(detail.findChild<shell::KeyValueRow*>("rowTimeCalibration"), nullptr);
+    EXPECT_EQ(detail.optionControl()->text(), "Repetir arquivo em loop");
+
+    model->selectedSourceID.set(std::string("gone"));
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>(detail, "noSourceSelected")->isVisibleTo(&detail); }));
+}
+
+// ---- Scene tab ----------------------------------------------------------------------------------------
+
+TEST_F(StationScreen, SiteCalibrationAndNewSceneSendTheFormsAsTyped) {
+    model->selectedSourceID.set(std::string("src_norte"));
+    station::SceneTab tab(*model, dialogs);
+    ASSERT_TRUE(waitUntil([&] { return tab.loadedFor() == std::optional<std::string>("scn_norte_2"); }));
+    EXPECT_EQ(find<QLineEdit>(tab, "siteLat")->text(), "-23.5505");
+    EXPECT_EQ(find<QLineEdit>(tab, "siteElev")->text(), "760.0");
+
+    clearLog();
+    find<QLineEdit>(tab, "siteLat")->setText(QStringLiteral("-23,55"));
+    find<QLineEdit>(tab, "siteLon")->setText(QStringLiteral(" 1.234,5 "));
+    find<QLineEdit>(tab, "siteElev")->setText(QString());
+    tab.saveSite();
+    ASSERT_TRUE(waitUntil([&] { return received("PATCH", "/api/v1/sources/src_norte").size() == 1; }));
+    EXPECT_EQ(received("PATCH", "/api/v1/sources/src_norte").front(),
+              object(R"({"site": {"origin": "manual", "lat": -23.55}})"));
+
+    find<QLineEdit>(tab, "calibAz")->setText(QStringLiteral("45"));
+    find<QLineEdit>(tab, "calibAlt")->setText(QString());
+    find<QLineEdit>(tab, "calibRoll")->setText(QStringLiteral("0"));
+    find<QLineEdit>(tab, "calibFov")->setText(QStringLiteral("1e2"));
+    find<QLineEdit>(tab, "calibNotes")->setText(QStringLiteral(" à mão "));
+    tab.saveCalibration();
+    ASSERT_TRUE(
+        waitUntil([&] { return received("POST", "/api/v1/sources/src_norte/calibration").size() == 1; }));
+    EXPECT_EQ(received("POST", "/api/v1/sources/src_norte/calibration").front(),
+              object(R"({"notes": " à mão ", "center_az_deg": 45, "roll_deg": 0, "fov_h_deg": 100})"));
+    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    EXPECT_EQ(find<QLineEdit>(tab, "siteLat")->text(), "-23,55") << "typed texts stay after a new version";
+
+    // "Cancelar" sends nothing; an empty name is "Nova cena", and the new scene fills the forms.
+    dialogs->names = {std::nullopt, std::string()};
+    tab.newScene();
+    EXPECT_EQ(dialogs->askedNames.back().message, "Nova cena para Câmera Norte");
+    tab.newScene();
+    ASSERT_TRUE(waitUntil([&] { return received("POST", "/api/v1/sources/src_norte/scenes").size() == 1; }));
+    EXPECT_EQ(received("POST", "/api/v1/sources/src_norte/scenes").front(),
+              object(R"({"label": "Nova cena"})"));
+    ASSERT_TRUE(waitUntil([&] { return tab.loadedFor() && *tab.loadedFor() != "scn_norte_2"; }));
+    EXPECT_EQ(find<QLineEdit>(tab, "calibRoll")->text(), "0");
+}
+
+TEST_F(StationScreen, TheStarReviewBelongsToItsScene) {
+    model->selectedSourceID.set(std::string("src_norte"));
+    setActive("src_norte", "scn_norte_2");
+    station::SceneTab tab(*model, dialogs);
+    station::StarReviewPanel* review = tab.starReview();
+    ASSERT_TRUE(waitUntil([&] { return review->reviewButton()->isEnabled(); }));
+
+    clearLog();
+    review->recordButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return review->review().has_value() && !review->reviewing(); }));
+    EXPECT_EQ(received("POST", "/api/v1/scenes/scn_norte_2/calibration-review").front(),
+              object(R"({"record": true})"));
+    EXPECT_TRUE(find<QWidget>(tab, "reviewAnswer")->isVisibleTo(&tab));
+
+    // Another source: the answer of the old scene is gone.
+    model->selectedSourceID.set(std::string("src_quintal"));
+    ASSERT_TRUE(waitUntil([&] { return !review->review().has_value(); }));
+    EXPECT_FALSE(find<QWidget>(tab, "reviewAnswer")->isVisibleTo(&tab));
+
+    // An answer that arrives once its scene is no longer the current one is dropped.
+    model->selectedSourceID.set(std::string("src_norte"));
+    ASSERT_TRUE(waitUntil([&] { return tab.loadedFor() == std::optional<std::string>("scn_norte_2"); }));
+    engine_->request("POST", "/_test/delay",
+                     R"({"path": "/api/v1/scenes/scn_norte_2/calibration-review", "seconds": 0.5})");
+    review->runReview(false);
+    ASSERT_TRUE(review->reviewing());
+    model->selectedSourceID.set(std::string("src_quintal"));
+    ASSERT_TRUE(waitUntil([&] { return !review->reviewing(); }, 5s));
+    EXPECT_FALSE(review->review().has_value());
+    EXPECT_FALSE(review->reviewError().has_value());
+}
+
+TEST_F(StationScreen, TimeCalibrationSavesRemovesAndRevalidatesOnTheEngine) {
+    model->selectedSourceID.set(std::string("src_norte"));
+    station::SceneTab tab(*model, dialogs);
+    station::TimeCalibrationPanel* panel = tab.timeCalibration();
+    panel->setExpanded(true);
+    ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>(tab, "tcLatency")->text() == "0.85"; }));
+    EXPECT_EQ(find<QLineEdit>(tab, "tcUncertainty")->text(), "0.25");
+
+    clearLog();
+    find<QLineEdit>(tab, "tcLatency")->setText(QStringLiteral("2,5"));
+    find<QLineEdit>(tab, "tcUncertainty")->setText(QStringLiteral("0.5"));
+    find<QLineEdit>(tab, "tcNote")->setText(QStringLiteral("  relógio  "));
+    ASSERT_TRUE(find<QPushButton>(tab, "tcSave")->isEnabled());
+    panel->save();
+    ASSERT_TRUE(panel->saving());
+    ASSERT_TRUE(waitUntil([&] { return !panel->saving(); }));
+    EXPECT_EQ(
+        received("PUT", "/api/v1/sources/src_norte/time-calibration").front(),
+        object(R"({"latency_s": 2.5, "uncertainty_s": 0.5, "method": "clock_in_frame", "valid_for_s": 21600,
+                         "note": "relógio"})"));
+    ASSERT_TRUE(panel->result());
+    EXPECT_EQ(panel->result()->message, "Calibração de tempo v4 registrada.");
+    EXPECT_EQ(text(tab, "tcCorrelation"), "Habilita: estrelas, aeronaves, satélites.");
+    EXPECT_EQ(find<QLineEdit>(tab, "tcLatency")->text(), "2.5");
+    EXPECT_EQ(model->source(std::string("src_norte"))->timeCalibration->version, 4);
+    EXPECT_EQ(rowValue(tab, "tcVersionRow"), "v4");
+
+    // Revalidation outside a suspension: the engine's message.
+    panel->revalidate();
+    ASSERT_TRUE(waitUntil([&] { return !panel->saving(); }));
+    EXPECT_EQ(panel->result()->message, "A calibração não estava suspensa.");
+
+    panel->remove();
+    ASSERT_TRUE(waitUntil([&] { return !panel->saving(); }));
+    EXPECT_EQ(received("DELETE", "/api/v1/sources/src_norte/time-calibration").size(), 1u);
+    EXPECT_FALSE(model->source(std::string("src_norte"))->timeCalibration);
+    EXPECT_EQ(find<QLineEdit>(tab, "tcLatency")->text(), "");
+    EXPECT_FALSE(find<QPushButton>(tab, "tcRemove")->isVisibleTo(&tab));
+
+    // Revalidating without a declaration fails with the engine's text.
+    panel->revalidate();
+    ASSERT_TRUE(waitUntil([&] { return !panel->saving(); }));
+    EXPECT_EQ(panel->error(), "A fonte não tem calibração de tempo declarada.");
+}
+
+TEST_F(StationScreen, ATimeCalibrationAnswerFillsOnlyTheFormOfItsSource) {
+    model->selectedSourceID.set(std::string("src_norte"));
+    station::SceneTab tab(*model, dialogs);
+    station::TimeCalibrationPanel* panel = tab.timeCalibration();
+    ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>(tab, "tcLatency")->text() == "0.85"; }));
+    engine_->request("POST", "/_test/delay",
+                     R"({"path": "/api/v1/sources/src_norte/time-calibration", "seconds": 0.5})");
+    find<QLineEdit>(tab, "tcLatency")->setText(QStringLiteral("7"));
+    panel->save();
+    // Meanwhile the operator moves to the USB camera, which declares nothing.
+    model->selectedSourceID.set(std::string("src_quintal"));
+    ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>(tab, "tcLatency")->text().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !panel->saving(); }, 5s));
+    QTest::qWait(50);
+    EXPECT_EQ(find<QLineEdit>(tab, "tcLatency")->text(), "") << "the other source's latency stays out";
+    EXPECT_FALSE(panel->result());
+    // The save itself happened, for its own source, and the list shows it.
+    ASSERT_TRUE(
+        waitUntil([&] { return model->source(std::string("src_norte"))->timeCalibration->latencyS == 7.0; }));
+}
+
+TEST_F(StationScreen, APanelDestroyedWhileItsRequestWaitsIsLeftAlone) {
+    model->selectedSourceID.set(std::string("src_norte"));
+    setActive("src_norte", "scn_norte_2");
+    auto tab = std::make_unique<station::SceneTab>(*model, dialogs);
+    ASSERT_TRUE(waitUntil([&] { return tab->loadedFor().has_value(); }));
+    engine_->request("POST", "/_test/delay",
+                     R"({"path": "/api/v1/sources/src_norte/time-calibration", "seconds": 0.3})");
+    engine_->request("POST", "/_test/delay",
+                     R"({"path": "/api/v1/scenes/scn_norte_2/calibration-review", "seconds": 0.3})");
+    tab->timeCalibration()->remove();
+    tab->starReview()->runReview(false);
+    tab.reset();
+    // Both requests reach the engine and their answers come back to panels that are gone.
+    ASSERT_TRUE(waitUntil([&] {
+        const QJsonArray sources =
+            QJsonDocument::fromJson(engine_->request("GET", "/api/v1/sources").body).array();
+        for (const QJsonValue& source : sources) {
+            if (source["id"] == "src_norte") {
+                return !source.toObject().contains("time_calibration");
+            }
+        }
+        return false;
+    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !received("POST", "/api/v1/scenes/scn_norte_2/calibration-review").empty(); }));
+    QTest::qWait(300);
+    EXPECT_TRUE(model->busy.peek().empty());
+}
+
+TEST_F(StationScreen, TheMaskPanelListsTheModelsCopyAndOpensTheEditorOnlyForTheActiveScene) {
+    model->selectedSourceID.set(std::string("src_norte"));
+    station::SceneTab tab(*model, dialogs);
+    ASSERT_TRUE(waitUntil([&] { return tab.findChildren<station::RegionRow*>().size() == 3; }));
+    auto* edit = tab.regions()->editButton();
+    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_EQ(edit->toolTip(), "Ative esta fonte para desenhar regiões sobre a visualização ao vivo");
+    setActive("src_norte", "scn_norte_2");
+    ASSERT_TRUE(waitUntil([&] { return edit->isEnabled(); }));
+    EXPECT_EQ(edit->toolTip(), "Abre a tela Observar em modo de edição");
+
+    clearLog();
+    auto* row = tab.findChild<station::RegionRow*>("regionRow_reg_arvore01");
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->enabledSwitch()->isChecked());
+    row->enabledSwitch()->setChecked(true);
+    ASSERT_TRUE(waitUntil([&] { return received("PUT", "/api/v1/scenes/scn_norte_2/regions").size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        auto* fresh = tab.findChild<station::RegionRow*>("regionRow_reg_arvore01");
+        return fresh && fresh->enabledSwitch()->isChecked();
+    }));
+}
+
+// ---- Validation ------------------------------------------------------------------------------------------
+
+TEST_F(StationScreen, TheRunsListAcceptsAnArrayItemsOrRuns) {
+    const char* bodies[] = {
+        R"([{"id": "run_a", "status": "done"}, {"id": "run_b"}])",
+        R"({"items": [{"id": "run_a", "status": "done"}, {"id": "run_b"}]})",
+        R"({"runs": [{"id": "run_a", "status": "done"}, {"id": "run_b"}]})",
+    };
+    for (const char* body : bodies) {
+        model->validationRuns.set({});
+        QJsonObject rule{{"path", "/api/v1/validation/runs"},
+                         {"method", "GET"},
+                         {"status", 200},
+                         {"body", QString::fromUtf8(body)}};
+        engine_->request("POST", "/_test/fail", QJsonDocument(rule).toJson());
+        station::ValidationTab tab(*model, dialogs);
+        ASSERT_TRUE(waitUntil([&] { return tab.table()->rowCount() == 2; })) << body;
+        EXPECT_EQ(tab.table()->item(0, 0)->text(), "run_a");
+        EXPECT_EQ(text(tab, "runCount"), "2 execuções");
+    }
+}
+
+TEST_F(StationScreen, ARunStartsFromAChosenVideoAndTheInspectorFollowsTheSelection) {
+    model->stationTab.set(app::StationTab::validation);
+    station::ValidationTab tab(*model, dialogs);
+    station::StationInspector inspector(*model, dialogs);
+    ASSERT_TRUE(waitUntil([&] { return !model->validationRuns.peek().empty(); }));
+    EXPECT_TRUE(find<QWidget>(inspector, "noRunSelected")->isVisibleTo(&inspector));
+
+    clearLog();
+    dialogs->videos = {std::nullopt, std::string("/srv/orvane/videos/ref.mp4")};
+    find<QCheckBox>(tab, "runAnnotate")->setChecked(false);
+    tab.addVideo(); // cancelled
+    QTest::qWait(50);
+    EXPECT_TRUE(received("POST", "/api/v1/validation/runs").empty());
+    tab.addVideo();
+    ASSERT_TRUE(waitUntil([&] { return received("POST", "/api/v1/validation/runs").size() == 1; }));
+    EXPECT_EQ(received("POST", "/api/v1/validation/runs").front(),
+              object(R"({"path": "/srv/orvane/videos/ref.mp4", "fast": true, "annotate": false})"));
+    ASSERT_TRUE(waitUntil([&] { return model->selectedRunID.peek().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return inspector.findChild<shell::PaintedText*>("runTitle") != nullptr; }));
+    EXPECT_EQ(text(inspector, "runTitle"),
+              QString::fromStdString("Execução " + *model->selectedRunID.peek()));
+}
+
+// ---- The screen with its inspector ---------------------------------------------------------------------
+
+TEST_F(StationScreen, EachTabWithItsInspectorForTheScreenshots) {
+    model->selectedSourceID.set(std::string("src_norte"));
+    setActive("src_norte", "scn_norte_2");
+    QWidget window;
+    window.resize(1500, 900);
+    auto* row = new QHBoxLayout(&window);
+    row->setContentsMargins(0, 0, 0, 0);
+    std::optional<int> updates;
+    auto* view = new station::StationView(
+        *model, [&] { updates = 1; }, dialogs, &window);
+    auto* inspector = new station::StationInspector(*model, dialogs, &window);
+    inspector->setFixedWidth(360);
+    row->addWidget(view, 1);
+    row->addWidget(inspector);
+    window.show();
+
+    EXPECT_EQ(text(*view, "stationSubtitle"), "Câmera Norte");
+    find<QPushButton>(*view, "checkUpdates")->click();
+    EXPECT_TRUE(updates);
+    ASSERT_TRUE(waitUntil([&] {
+        return [&] {
+            auto* row = inspector->findChild<shell::KeyValueRow*>("rowScene");
+            return row && row->value() == "Norte";
+        }();
+    }));
+    QTest::qWait(100);
+    saveShot(window, "station-sources");
+
+    view->tabButton(app::StationTab::scene)->click();
+    EXPECT_EQ(model->stationTab.peek(), app::StationTab::scene);
+    ASSERT_TRUE(waitUntil([&] { return view->findChild<station::SceneTab*>() != nullptr; }));
+    auto* scene = view->findChild<station::SceneTab*>();
+    ASSERT_TRUE(waitUntil([&] { return scene->loadedFor().has_value(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return inspector->findChild<QWidget*>("sceneCard_scn_norte_2") != nullptr; }));
+    EXPECT_NE(
+        inspector->findChild<QWidget*>("sceneCard_scn_norte_2")->findChild<shell::Chip*>("currentSceneChip"),
+        nullptr);
+    scene->timeCalibration()->setExpanded(true);
+    QTest::qWait(100);
+    saveShot(window, "station-scene");
+
+    view->tabButton(app::StationTab::validation)->click();
+    ASSERT_TRUE(waitUntil([&] { return !model->validationRuns.peek().empty(); }));
+    model->selectedRunID.set(model->validationRuns.peek().front().id());
+    ASSERT_TRUE(waitUntil([&] { return inspector->findChild<QWidget*>("runTitle") != nullptr; }));
+    QTest::qWait(100);
+    saveShot(window, "station-validation");
+}
+
+} // namespace
