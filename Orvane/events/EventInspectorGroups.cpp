@@ -127,8 +127,8 @@ InspectorGroup* EventInspector::contextGroup(QWidget* parent) {
     auto* statusText = new PaintedText(event ? qs(status.text) : QStringLiteral("Sem evento associado"),
                                        Typography::callout(), Theme::textPrimary(), content);
     statusText->setObjectName("contextStatus");
-    head->addWidget(statusText, 0, Qt::AlignVCenter);
-    head->addStretch(1);
+    statusText->setMaxLines(0);
+    head->addWidget(statusText, 1, Qt::AlignVCenter);
     if (event) {
         auto* consult = new QPushButton(QStringLiteral("Consultar"), content);
         consult->setObjectName("queryContext");

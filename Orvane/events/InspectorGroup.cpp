@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace orvane::events {
 
@@ -21,30 +22,39 @@ using namespace shell::symbol_literals;
 
 namespace {
 
-// The chevron, turned down while the group is open.
+// The chevron, turned down while the group is open; the turn takes 0.16 s, easing in and out.
 class Chevron : public QWidget {
 public:
     explicit Chevron(QWidget* parent)
         : QWidget(parent) {
         setFixedSize(12, 12);
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        turn_.setDuration(160);
+        turn_.setEasingCurve(QEasingCurve::InOutQuad);
+        QObject::connect(&turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            angle_ = value.toReal();
+            update();
+        });
     }
-    void setTurned(bool turned) {
-        if (turned != turned_) {
-            turned_ = turned;
+    void setTurned(bool turned, bool animated) {
+        const qreal target = turned ? 90 : 0;
+        turn_.stop();
+        if (animated && isVisible()) {
+            turn_.setStartValue(angle_);
+            turn_.setEndValue(target);
+            turn_.start();
+        } else {
+            angle_ = target;
             update();
         }
     }
-    bool turned() const { return turned_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.translate(width() / 2.0, height() / 2.0);
-        if (turned_) {
-            painter.rotate(90);
-        }
+        painter.rotate(angle_);
         QFont font = shell::Symbols::font(9);
         font.setBold(true);
         painter.setFont(font);
@@ -54,7 +64,8 @@ protected:
     }
 
 private:
-    bool turned_ = false;
+    qreal angle_ = 0;
+    QVariantAnimation turn_;
 };
 
 // The header: a flat button whose whole rectangle takes clicks.
@@ -113,6 +124,8 @@ InspectorGroup::InspectorGroup(app::AppModel& model, std::string key, const QStr
     summary_->setMaxLines(1);
     summary_->setTextAlignment(Qt::AlignRight);
     summary_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The summary takes what the title leaves and is cut at its end.
+    summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     summary_->setVisible(summary && !summary->isEmpty());
     row->addWidget(summary_, 1, Qt::AlignVCenter);
     column->addWidget(header_);
@@ -135,8 +148,10 @@ InspectorGroup::InspectorGroup(app::AppModel& model, std::string key, const QStr
 }
 
 void InspectorGroup::refresh() {
+    const bool wasOpen = open_;
     open_ = model_.inspectorExpanded.get().count(key_) > 0;
-    static_cast<Chevron*>(chevron_)->setTurned(open_);
+    static_cast<Chevron*>(chevron_)->setTurned(open_, refreshed_ && open_ != wasOpen);
+    refreshed_ = true;
     body_->setVisible(open_);
     header_->setAccessibleDescription(open_ ? QStringLiteral("aberto") : QStringLiteral("fechado"));
 }

@@ -49,6 +49,7 @@ private:
     app::AppModel& model_;
     std::string key_;
     bool open_ = false;
+    bool refreshed_ = false;
     QAbstractButton* header_;
     QWidget* chevron_;
     shell::PaintedText* title_;

@@ -51,8 +51,12 @@ RelabelSheet::RelabelSheet(app::AppModel& model, std::string eventID, QWidget* p
     pickerLabel->setBuddy(picker_);
     pickerRow->addWidget(picker_, 1);
     column->addLayout(pickerRow);
-    connect(picker_, &QComboBox::activated, this,
-            [this](int index) { classification_ = picker_->itemData(index).toString().toStdString(); });
+    // Showing a key that is not listed sets no entry (index -1) and keeps the key.
+    connect(picker_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0) {
+            classification_ = picker_->itemData(index).toString().toStdString();
+        }
+    });
 
     column->addWidget(new PaintedText(QStringLiteral("Nota (opcional)"), Typography::callout(),
                                       Theme::textSecondary(), this));
