@@ -43,10 +43,13 @@ protected:
             return !image->isVisible() || image->image() || image->failure();
         });
     }
-    void openEverything(events::EventInspector& inspector) {
+    // Every group open before the inspector is shown, so no chevron is caught turning.
+    void openGroups() {
         for (const char* key : {"context", "time", "measurement", "clip"}) {
             model->setInspectorExpanded(key, true);
         }
+    }
+    void openEvidence(events::EventInspector& inspector) {
         auto* toggle = inspector.findChild<QToolButton*>("evidenceToggle");
         ASSERT_NE(toggle, nullptr);
         toggle->click();
@@ -61,10 +64,11 @@ TEST_F(InspectorShots, AnEventWithKeyframesHypothesesAndContext) {
     ASSERT_TRUE(shown && shown->keyframes && shown->hypotheses && shown->context);
     model->section.set(app::Section::events);
     model->selection.set(app::Selection::event("evt_0006"));
+    openGroups();
     events::EventInspector inspector(*model);
     inspector.resize(316, 2400);
     inspector.show();
-    openEverything(inspector);
+    openEvidence(inspector);
     ASSERT_TRUE(waitUntil([&] { return stillsSettled(inspector); }));
     const auto images = inspector.findChildren<shell::RemoteImage*>();
     ASSERT_FALSE(images.empty());
@@ -79,10 +83,11 @@ TEST_F(InspectorShots, AnEventRecordedWithoutVideo) {
     ASSERT_TRUE(shown && shown->clip && shown->clip->state == "none");
     model->section.set(app::Section::events);
     model->selection.set(app::Selection::event("evt_0007"));
+    openGroups();
     events::EventInspector inspector(*model);
     inspector.resize(316, 2400);
     inspector.show();
-    openEverything(inspector);
+    openEvidence(inspector);
     ASSERT_TRUE(waitUntil([&] { return stillsSettled(inspector); }));
     QWidget* body = inspector.findChild<QWidget*>("inspectorBody");
     save(*body, "event-inspector-no-video", body->findChild<QWidget*>("technicalSection"));
