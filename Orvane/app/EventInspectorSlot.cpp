@@ -1,6 +1,7 @@
 #include "app/EventInspectorSlot.h"
 
 #include "app-model/AppModel.h"
+#include "events/EventInspector.h"
 #include "observe/ObserveOverviewInspector.h"
 #include "platform/ObservationTracker.h"
 #include "shell/ScreenRegistry.h"
@@ -36,9 +37,7 @@ void EventInspectorSlot::refresh() {
         current_ = new observe::ObserveOverviewInspector(
             model_, observe::ObserveOverviewInspector::Page::events, this);
     } else {
-        // What the shell shows for an inspector nobody registered.
-        const shell::ScreenContext context{model_, *windows_, window_, this, {}};
-        current_ = shell::ScreenRegistry().makeInspector(shell::InspectorKind::event, context);
+        current_ = new events::EventInspector(model_, {}, this);
     }
     layout()->addWidget(current_);
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The inspector column of the observe and events sections until the event inspector exists: in the
-// observe section, with nothing selected and no live object followed, the overview inspector (built
-// afresh each time it is shown, so it starts on its events page); otherwise the shell's hint that the
-// inspector has nothing to show here.
+// The inspector column of the observe and events sections, one instance for both: in the observe
+// section, with nothing selected and no live object followed, the overview inspector (built afresh
+// each time it is shown, so it starts on its events page); otherwise the event inspector, kept while
+// the selection changes.
 
 #include <QWidget>
 

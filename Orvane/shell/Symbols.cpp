@@ -72,6 +72,7 @@ const std::pair<std::string_view, char16_t> kTable[] = {
     {"plus.circle.fill", 0xe147},                                 // add_circle
     {"point.topleft.down.curvedto.point.bottomright.up", 0xe922}, // timeline
     {"rectangle.badge.xmark", 0xe0e9},                            // cancel_presentation
+    {"scissors", 0xe14e},                                         // content_cut
     {"server.rack", 0xe875},                                      // dns
     {"sidebar.right", 0xf114},                                    // view_sidebar
     {"slider.horizontal.3", 0xe429},                              // tune
@@ -79,6 +80,7 @@ const std::pair<std::string_view, char16_t> kTable[] = {
     {"sparkles.slash", 0xf023},                                   // hide_source
     {"square.3.layers.3d", 0xe53b},                               // layers
     {"stop.fill", 0xe047},                                        // stop
+    {"tag", 0xe54e},                                              // local_offer
     {"text.alignleft", 0xe236},                                   // format_align_left
     {"trash", 0xe92e},                                            // delete_outline
     {"video.fill", 0xe04b},                                       // videocam

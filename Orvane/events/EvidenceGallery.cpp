@@ -1,0 +1,162 @@
+#include "events/EvidenceGallery.h"
+
+#include "events/EvidenceGalleryStill.h"
+#include "presentation/Theme.h"
+#include "records/EventQueries.h"
+#include "records/Formatters.h"
+#include "shell/PaintedText.h"
+#include "shell/PanelModifier.h"
+#include "shell/Symbols.h"
+#include "shell/Typography.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace orvane::events {
+
+using presentation::Theme;
+using shell::PaintedText;
+using shell::Typography;
+using namespace shell::symbol_literals;
+
+namespace {
+
+QFont weighted(QFont font, QFont::Weight weight) {
+    font.setWeight(weight);
+    return font;
+}
+
+// A rounded box on the raised panel colour.
+class PlaceholderBox : public QWidget {
+public:
+    explicit PlaceholderBox(QWidget* parent)
+        : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 8, 8);
+        painter.fillPath(shape, Theme::panelRaised());
+    }
+};
+
+QWidget* symbolRow(const shell::SymbolName& symbol, const QString& text, const QFont& font,
+                   const QColor& color, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    const qreal size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
+    layout->addWidget(new PaintedText(shell::Symbols::glyph(symbol), shell::Symbols::font(size), color, row),
+                      0, Qt::AlignVCenter);
+    auto* label = new PaintedText(text, font, color, row);
+    label->setObjectName("rowText");
+    label->setMaxLines(0);
+    layout->addWidget(label, 1, Qt::AlignVCenter);
+    return row;
+}
+
+} // namespace
+
+EventEvidenceGallery::EventEvidenceGallery(app::AppModel& model, records::Event event, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , event_(std::move(event)) {
+    setObjectName("evidenceGallery");
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+}
+
+void EventEvidenceGallery::setEvent(records::Event event) {
+    if (event == event_) {
+        return;
+    }
+    event_ = std::move(event);
+    rebuild();
+}
+
+std::string EventEvidenceGallery::relativeTime(const records::Event& event,
+                                               const records::Keyframe& keyframe) {
+    return EvidenceStill::relativeTime(event, keyframe, "No início \u2022 ");
+}
+
+void EventEvidenceGallery::rebuild() {
+    if (body_) {
+        body_->hide();
+        body_->deleteLater();
+    }
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* title =
+        new PaintedText(QStringLiteral("Evidências do vídeo original"),
+                        weighted(Typography::callout(), QFont::DemiBold), Theme::textPrimary(), content);
+    title->setObjectName("galleryTitle");
+    column->addWidget(title);
+
+    if (!event_.keyframes || event_.keyframes->empty()) {
+        QWidget* row = symbolRow("photo.badge.exclamationmark"_sym,
+                                 QStringLiteral("Nenhum quadro-chave foi armazenado para este evento."),
+                                 Typography::callout(), Theme::textSecondary(), content);
+        row->setObjectName("noKeyframes");
+        row->layout()->setContentsMargins(12, 12, 12, 12);
+        column->addWidget(row);
+    } else {
+        auto* row = new QHBoxLayout();
+        row->setSpacing(10);
+        for (const Column& entry : columns) {
+            row->addWidget(this->column(entry, content), 1, Qt::AlignTop);
+        }
+        column->addLayout(row);
+    }
+    body_ = shell::panel(content, 12, false);
+    body_->setParent(this);
+    layout()->addWidget(body_);
+    body_->show();
+}
+
+QWidget* EventEvidenceGallery::column(const Column& entry, QWidget* parent) {
+    auto* view = new QWidget(parent);
+    view->setObjectName(QStringLiteral("column_") + QString::fromLatin1(entry.name));
+    view->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* stack = new QVBoxLayout(view);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(5);
+    auto* caption =
+        new PaintedText(QString::fromUtf8(entry.caption), weighted(Typography::callout(), QFont::Medium),
+                        Theme::textPrimary(), view);
+    caption->setObjectName("columnCaption");
+    stack->addWidget(caption);
+
+    if (const std::optional<records::Keyframe> keyframe = records::keyframe(event_, entry.name)) {
+        const QString badge =
+            QString::fromStdString(records::Formatters::mediaTimeShort(keyframe->mediaPtsS));
+        auto* block =
+            new KeyframeImageBlock(model_, event_, entry.name, badge, 8, QMargins(7, 3, 7, 3), view);
+        stack->addWidget(block);
+        auto* time = new PaintedText(QString::fromStdString(relativeTime(event_, *keyframe)),
+                                     Typography::caption(), Theme::textSecondary(), view);
+        time->setObjectName("relativeTime");
+        time->setTabularDigits(true);
+        stack->addWidget(time);
+    } else {
+        auto* box = new PlaceholderBox(view);
+        box->setObjectName("notRecorded");
+        box->setMinimumHeight(70);
+        auto* centre = new QHBoxLayout(box);
+        centre->addStretch(1);
+        centre->addWidget(symbolRow("photo"_sym, QStringLiteral("Não registrado"), Typography::caption(),
+                                    Theme::textTertiary(), box));
+        centre->addStretch(1);
+        stack->addWidget(box);
+    }
+    return view;
+}
+
+} // namespace orvane::events

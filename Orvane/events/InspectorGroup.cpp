@@ -1,0 +1,169 @@
+#include "events/InspectorGroup.h"
+
+#include "app-model/AppModel.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Theme.h"
+#include "shell/PaintedText.h"
+#include "shell/Symbols.h"
+#include "shell/Typography.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace orvane::events {
+
+using presentation::Theme;
+using shell::PaintedText;
+using shell::Typography;
+using namespace shell::symbol_literals;
+
+namespace {
+
+// The chevron, turned down while the group is open; the turn takes 0.16 s, easing in and out.
+class Chevron : public QWidget {
+public:
+    explicit Chevron(QWidget* parent)
+        : QWidget(parent) {
+        setFixedSize(12, 12);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        turn_.setDuration(160);
+        turn_.setEasingCurve(QEasingCurve::InOutQuad);
+        QObject::connect(&turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            angle_ = value.toReal();
+            update();
+        });
+    }
+    void setTurned(bool turned, bool animated) {
+        const qreal target = turned ? 90 : 0;
+        turn_.stop();
+        if (animated && isVisible()) {
+            turn_.setStartValue(angle_);
+            turn_.setEndValue(target);
+            turn_.start();
+        } else {
+            angle_ = target;
+            update();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.translate(width() / 2.0, height() / 2.0);
+        painter.rotate(angle_);
+        QFont font = shell::Symbols::font(9);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Theme::textTertiary());
+        painter.drawText(QRectF(-width() / 2.0, -height() / 2.0, width(), height()), Qt::AlignCenter,
+                         shell::Symbols::glyph("chevron.right"_sym));
+    }
+
+private:
+    qreal angle_ = 0;
+    QVariantAnimation turn_;
+};
+
+// The header: a flat button whose whole rectangle takes clicks.
+class Header : public QAbstractButton {
+public:
+    explicit Header(QWidget* parent)
+        : QAbstractButton(parent) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    }
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (hasFocus()) {
+            QPainter painter(this);
+            painter.setPen(Theme::withOpacity(Theme::cyan(), 0.6));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
+        }
+    }
+};
+
+} // namespace
+
+InspectorGroup::InspectorGroup(app::AppModel& model, std::string key, const QString& title,
+                               const std::optional<QString>& summary, const QColor& accent, QWidget* content,
+                               QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , key_(std::move(key))
+    , content_(content) {
+    setObjectName(QStringLiteral("group_") + QString::fromStdString(key_));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    header_ = new Header(this);
+    header_->setObjectName("groupHeader");
+    header_->setAccessibleName(title);
+    auto* row = new QHBoxLayout(header_);
+    row->setContentsMargins(10, 9, 10, 9);
+    row->setSpacing(8);
+    chevron_ = new Chevron(header_);
+    row->addWidget(chevron_, 0, Qt::AlignVCenter);
+    QFont titleFont = Typography::callout();
+    titleFont.setWeight(QFont::DemiBold);
+    title_ = new PaintedText(title, titleFont, Theme::textPrimary(), header_);
+    title_->setObjectName("groupTitle");
+    title_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(title_, 0, Qt::AlignVCenter);
+    row->addSpacing(6);
+    row->addStretch(1);
+    summary_ = new PaintedText(summary.value_or(QString()), Typography::caption(), accent, header_);
+    summary_->setObjectName("groupSummary");
+    summary_->setMaxLines(1);
+    summary_->setTextAlignment(Qt::AlignRight);
+    summary_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The summary takes what the title leaves and is cut at its end.
+    summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    summary_->setVisible(summary && !summary->isEmpty());
+    row->addWidget(summary_, 1, Qt::AlignVCenter);
+    column->addWidget(header_);
+
+    body_ = new QWidget(this);
+    body_->setObjectName("groupBody");
+    auto* bodyColumn = new QVBoxLayout(body_);
+    bodyColumn->setContentsMargins(10, 0, 10, 10);
+    bodyColumn->setSpacing(8);
+    if (content_) {
+        content_->setParent(body_);
+        bodyColumn->addWidget(content_);
+    }
+    column->addWidget(body_);
+
+    connect(header_, &QAbstractButton::clicked, this, [this] { model_.setInspectorExpanded(key_, !open_); });
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+void InspectorGroup::refresh() {
+    const bool wasOpen = open_;
+    open_ = model_.inspectorExpanded.get().count(key_) > 0;
+    static_cast<Chevron*>(chevron_)->setTurned(open_, refreshed_ && open_ != wasOpen);
+    refreshed_ = true;
+    body_->setVisible(open_);
+    header_->setAccessibleDescription(open_ ? QStringLiteral("aberto") : QStringLiteral("fechado"));
+}
+
+void InspectorGroup::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    painter.fillPath(shape, Theme::panel());
+    painter.setPen(QPen(Theme::border(), 1));
+    painter.drawPath(shape);
+}
+
+} // namespace orvane::events

@@ -1,0 +1,62 @@
+#pragma once
+// A collapsible, titled section of the event inspector's technical area.
+//
+// Whether it is open is not kept here but in the model's set of expanded inspector groups, under the
+// group's key: a group opened for one event stays open for the next, and every group with the same
+// key opens and closes together. The header (chevron, title and an optional one-line summary in the
+// accent colour) is always shown; the content only while the group is open.
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <string>
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+namespace orvane::shell {
+class PaintedText;
+}
+
+namespace orvane::events {
+
+class InspectorGroup : public QWidget {
+    Q_OBJECT
+public:
+    // Takes `content` (it becomes the group's child).
+    InspectorGroup(app::AppModel& model, std::string key, const QString& title,
+                   const std::optional<QString>& summary, const QColor& accent, QWidget* content,
+                   QWidget* parent = nullptr);
+
+    const std::string& key() const { return key_; }
+    bool isOpen() const { return open_; }
+    QAbstractButton* header() const { return header_; }
+    QWidget* content() const { return content_; }
+    shell::PaintedText* summaryView() const { return summary_; }
+    shell::PaintedText* titleView() const { return title_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+
+    app::AppModel& model_;
+    std::string key_;
+    bool open_ = false;
+    bool refreshed_ = false;
+    QAbstractButton* header_;
+    QWidget* chevron_;
+    shell::PaintedText* title_;
+    shell::PaintedText* summary_;
+    QWidget* body_;
+    QWidget* content_;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::events

@@ -1,0 +1,152 @@
+#include "events/RelabelSheet.h"
+
+#include "app-model/AppModel.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Labels.h"
+#include "presentation/Theme.h"
+#include "shell/InfoCaption.h"
+#include "shell/PaintedText.h"
+#include "shell/Typography.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvane::events {
+
+using presentation::Labels;
+using presentation::Theme;
+using shell::PaintedText;
+using shell::Typography;
+
+RelabelSheet::RelabelSheet(app::AppModel& model, std::string eventID, QWidget* parent)
+    : QDialog(parent)
+    , model_(model)
+    , eventID_(std::move(eventID)) {
+    setObjectName("relabelSheet");
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(420);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+
+    title_ = new PaintedText(QString(), Typography::headline(), Theme::textPrimary(), this);
+    title_->setObjectName("relabelTitle");
+    title_->setMaxLines(0);
+    column->addWidget(title_);
+
+    auto* pickerRow = new QHBoxLayout();
+    auto* pickerLabel = new QLabel(QStringLiteral("Classificação"), this);
+    pickerLabel->setTextFormat(Qt::PlainText);
+    pickerRow->addWidget(pickerLabel);
+    picker_ = new QComboBox(this);
+    picker_->setObjectName("classificationPicker");
+    for (const auto& [key, label] : Labels::classifications()) {
+        picker_->addItem(QString::fromStdString(label), QString::fromStdString(key));
+    }
+    pickerLabel->setBuddy(picker_);
+    pickerRow->addWidget(picker_, 1);
+    column->addLayout(pickerRow);
+    // Showing a key that is not listed sets no entry (index -1) and keeps the key.
+    connect(picker_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0) {
+            classification_ = picker_->itemData(index).toString().toStdString();
+        }
+    });
+
+    column->addWidget(new PaintedText(QStringLiteral("Nota (opcional)"), Typography::callout(),
+                                      Theme::textSecondary(), this));
+    noteEditor_ = new QPlainTextEdit(this);
+    noteEditor_->setObjectName("noteEditor");
+    noteEditor_->setFixedHeight(70);
+    noteEditor_->setFont(Typography::body());
+    noteEditor_->setTabChangesFocus(true);
+    noteEditor_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; "
+                                              "border-radius: 6px; }")
+                                   .arg(Theme::panel().name(), Theme::border().name()));
+    column->addWidget(noteEditor_);
+
+    exampleToggle_ = new QCheckBox(QStringLiteral("Usar como exemplo nesta cena"), this);
+    exampleToggle_->setObjectName("useAsExample");
+    column->addWidget(exampleToggle_);
+    column->addWidget(
+        new shell::InfoCaption(QStringLiteral("Marcar como exemplo alimenta o Aprendizado desta cena. "
+                                              "Não altera o vídeo."),
+                               this));
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    cancel_ = new QPushButton(QStringLiteral("Cancelar"), this);
+    cancel_->setObjectName("cancelRelabel");
+    cancel_->setAutoDefault(false);
+    buttons->addWidget(cancel_);
+    submit_ = new QPushButton(QStringLiteral("Registrar revisão"), this);
+    submit_->setObjectName("submitRelabel");
+    submit_->setDefault(true);
+    buttons->addWidget(submit_);
+    column->addLayout(buttons);
+
+    // Escape rejects the dialog by itself; Return presses the default button while it is enabled.
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(submit_, &QPushButton::clicked, this, &RelabelSheet::submitReview);
+
+    showClassification();
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+QString RelabelSheet::note() const {
+    return noteEditor_->toPlainText();
+}
+
+bool RelabelSheet::useAsExample() const {
+    return exampleToggle_->isChecked();
+}
+
+void RelabelSheet::showEvent(QShowEvent* event) {
+    loadCurrentVerdict();
+    QDialog::showEvent(event);
+}
+
+void RelabelSheet::loadCurrentVerdict() {
+    const std::vector<records::Event>& events = model_.events.peek();
+    const auto found =
+        std::find_if(events.begin(), events.end(), [&](const records::Event& e) { return e.id == eventID_; });
+    if (found == events.end() || !found->review) {
+        return;
+    }
+    const records::ReviewRevision& review = *found->review;
+    classification_ = review.classification.value_or("indeterminado");
+    noteEditor_->setPlainText(QString::fromStdString(review.note.value_or("")));
+    exampleToggle_->setChecked(review.useAsExample == true);
+    showClassification();
+}
+
+// A key that is not in the list leaves the picker without a chosen entry.
+void RelabelSheet::showClassification() {
+    picker_->setCurrentIndex(picker_->findData(QString::fromStdString(classification_)));
+}
+
+void RelabelSheet::refresh() {
+    const std::optional<records::Event> event = model_.event(eventID_);
+    const std::string name = event ? records::eventName(*event) : eventID_;
+    title_->setText(QStringLiteral("Classificar ") + QString::fromStdString(name));
+    submit_->setEnabled(!model_.isReadOnly());
+}
+
+void RelabelSheet::submitReview() {
+    if (model_.isReadOnly()) {
+        return;
+    }
+    app::ReviewDraft draft{classification_, note().toStdString(), useAsExample()};
+    model_.reviewDrafts.mutate(
+        [&](std::map<std::string, app::ReviewDraft>& drafts) { drafts[eventID_] = std::move(draft); });
+    model_.submitReview(eventID_);
+    accept();
+}
+
+} // namespace orvane::events

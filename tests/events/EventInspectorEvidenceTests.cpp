@@ -1,0 +1,224 @@
+// The keyframe evidence views of an event: the three-column gallery and the still shown in place of
+// a clip that cannot play, with their relative times, fallbacks and reload keys.
+
+#include "events/EventInspectorFixture.h"
+#include "events/EvidenceGallery.h"
+#include "events/EvidenceGalleryStill.h"
+#include "events/StillFocusView.h"
+#include "presentation/Labels.h"
+#include "records/Formatters.h"
+#include "shell/PaintedText.h"
+#include "shell/RemoteImage.h"
+
+#include <QApplication>
+
+using namespace orvane;
+using events::EventEvidenceGallery;
+using events::EventStillFocusView;
+using events::EvidenceStill;
+namespace Formatters = records::Formatters;
+
+namespace {
+
+class Evidence : public orvane::testing::InspectorModel {
+protected:
+    static records::Event withKeyframes(std::vector<records::Keyframe> keyframes,
+                                        std::optional<double> start = 12.0) {
+        records::Event e = event("evt 1/a");
+        if (start) {
+            e.start = at(*start);
+        }
+        e.keyframes = std::move(keyframes);
+        return e;
+    }
+    static QString columnText(const QWidget& gallery, const char* name, const char* child) {
+        auto* column = gallery.findChild<QWidget*>(QStringLiteral("column_") + QString::fromLatin1(name));
+        EXPECT_NE(column, nullptr) << name;
+        auto* view = column ? column->findChild<shell::PaintedText*>(QString::fromLatin1(child)) : nullptr;
+        return view ? view->text() : QString();
+    }
+    static void settle() {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+std::string shortTime(double seconds) {
+    return Formatters::mediaTimeShort(seconds);
+}
+
+} // namespace
+
+TEST_F(Evidence, RelativeTimesOfAKeyframe) {
+    const struct {
+        std::optional<double> keyframe;
+        std::optional<double> start;
+        std::string gallery;
+        std::string still;
+    } rows[] = {
+        {12.02, 12.0, "No início \u2022 " + shortTime(12.02), "início \u2022 " + shortTime(12.02)},
+        {12.049, 12.0, "No início \u2022 " + shortTime(12.049), "início \u2022 " + shortTime(12.049)},
+        {10.5, 12.0, "1,5 s antes \u2022 " + shortTime(10.5), "1,5 s antes \u2022 " + shortTime(10.5)},
+        {14.0, 12.0, "2 s depois \u2022 " + shortTime(14.0), "2 s depois \u2022 " + shortTime(14.0)},
+        // A difference of 0.05 s already counts as one.
+        {12.05, 12.0, "0,1 s depois \u2022 " + shortTime(12.05), "0,1 s depois \u2022 " + shortTime(12.05)},
+        {14.0, std::nullopt, shortTime(14.0), shortTime(14.0)},
+        {std::nullopt, 12.0, "\u2014", "\u2014"},
+    };
+    for (const auto& row : rows) {
+        records::Event e = event("e");
+        if (row.start) {
+            e.start = at(*row.start);
+        }
+        const records::Keyframe frame{"edge", row.keyframe};
+        EXPECT_EQ(EventEvidenceGallery::relativeTime(e, frame), row.gallery);
+        EXPECT_EQ(EventStillFocusView::relativeTime(e, frame), row.still);
+    }
+    // A start without a media time gives the short time alone.
+    records::Event noTime = event("e");
+    noTime.start = records::TimeRef{};
+    EXPECT_EQ(EventEvidenceGallery::relativeTime(noTime, {"edge", 14.0}), shortTime(14.0));
+}
+
+TEST_F(Evidence, StillPathsAreOneSegmentEach) {
+    EXPECT_EQ(EvidenceStill::keyframePath("evt 1/a", "edge"), "/events/evt%201%2Fa/keyframes/edge.jpg");
+    EXPECT_EQ(EvidenceStill::keyframePath("..", "edge"), std::nullopt);
+    EXPECT_EQ(EvidenceStill::keyframePath("", "edge"), std::nullopt);
+}
+
+TEST_F(Evidence, TheGalleryShowsThreeColumnsWithPlaceholders) {
+    // Only "edge", twice: the first one is shown; a name outside the three is never shown.
+    EventEvidenceGallery gallery(*model,
+                                 withKeyframes({keyframe("edge", 12.02), keyframe("edge", 30.0),
+                                                keyframe("thumb", 1.0), keyframe(std::nullopt, 2.0)}));
+    EXPECT_EQ(columnText(gallery, "before", "columnCaption"), "Antes");
+    EXPECT_EQ(columnText(gallery, "edge", "columnCaption"), "Na borda");
+    EXPECT_EQ(columnText(gallery, "after", "columnCaption"), "Após");
+    auto* before = gallery.findChild<QWidget*>("column_before");
+    EXPECT_NE(before->findChild<QWidget*>("notRecorded"), nullptr);
+    EXPECT_NE(gallery.findChild<QWidget*>("column_after")->findChild<QWidget*>("notRecorded"), nullptr);
+    auto* edge = gallery.findChild<QWidget*>("column_edge");
+    EXPECT_EQ(edge->findChild<QWidget*>("notRecorded"), nullptr);
+    EXPECT_EQ(columnText(gallery, "edge", "relativeTime"),
+              QString::fromStdString("No início \u2022 " + shortTime(12.02)));
+    EXPECT_EQ(edge->findChild<shell::PaintedText*>("badgeText")->text(),
+              QString::fromStdString(shortTime(12.02)));
+    auto* image = edge->findChild<shell::RemoteImage*>();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->path(), "/events/evt%201%2Fa/keyframes/edge.jpg");
+    EXPECT_EQ(image->reloadKey(), "");
+
+    // Only unknown names: three placeholders.
+    gallery.setEvent(withKeyframes({keyframe("thumb", 1.0)}));
+    settle();
+    EXPECT_EQ(gallery.findChildren<QWidget*>("notRecorded").size(), 3);
+    EXPECT_EQ(gallery.findChild<shell::RemoteImage*>(), nullptr);
+}
+
+TEST_F(Evidence, AKeyframeWithoutTimeReadsDash) {
+    EventEvidenceGallery gallery(*model, withKeyframes({keyframe("after", std::nullopt)}));
+    auto* after = gallery.findChild<QWidget*>("column_after");
+    EXPECT_EQ(after->findChild<shell::PaintedText*>("badgeText")->text(), "\u2014");
+    EXPECT_EQ(columnText(gallery, "after", "relativeTime"), "\u2014");
+}
+
+TEST_F(Evidence, WithoutKeyframesTheGallerySaysSoInOneRow) {
+    for (const bool emptyList : {false, true}) {
+        records::Event e = event("e");
+        if (emptyList) {
+            e.keyframes = std::vector<records::Keyframe>{};
+        }
+        EventEvidenceGallery gallery(*model, e);
+        auto* row = gallery.findChild<QWidget*>("noKeyframes");
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->findChild<shell::PaintedText*>("rowText")->text(),
+                  "Nenhum quadro-chave foi armazenado para este evento.");
+        EXPECT_EQ(gallery.findChild<QWidget*>("column_edge"), nullptr);
+    }
+}
+
+TEST_F(Evidence, AChangedClipStateFetchesTheStillsAgain) {
+    records::Event e = withKeyframes({keyframe("edge", 12.0)});
+    e.clip = records::ClipInfo{};
+    e.clip->state = "preparing";
+    EventEvidenceGallery gallery(*model, e);
+    const QString before = gallery.findChild<shell::RemoteImage*>()->imageKey();
+    EXPECT_EQ(gallery.findChild<shell::RemoteImage*>()->reloadKey(), "preparing");
+    e.clip->state = "saved";
+    gallery.setEvent(e);
+    settle();
+    auto* image = gallery.findChild<shell::RemoteImage*>();
+    EXPECT_EQ(image->reloadKey(), "saved");
+    EXPECT_NE(image->imageKey(), before);
+}
+
+TEST_F(Evidence, TheStillChoiceAndTheReasonForNoVideo) {
+    using Choice = EventStillFocusView::Choice;
+    EXPECT_EQ(EventStillFocusView::selected(withKeyframes({keyframe("after", 1), keyframe("before", 2)})),
+              (Choice{"before", "Antes"}));
+    EXPECT_EQ(EventStillFocusView::selected(
+                  withKeyframes({keyframe("after", 1), keyframe("before", 2), keyframe("edge", 3)})),
+              (Choice{"edge", "Na borda"}));
+    EXPECT_EQ(EventStillFocusView::selected(withKeyframes({keyframe("after", 1)})),
+              (Choice{"after", "Após"}));
+    EXPECT_EQ(EventStillFocusView::selected(withKeyframes({keyframe("thumb", 1), keyframe(std::nullopt, 2)})),
+              std::nullopt);
+    EXPECT_EQ(EventStillFocusView::selected(event("e")), std::nullopt);
+
+    auto clip = [](std::optional<std::string> state, std::optional<std::string> message) {
+        records::Event e = event("e");
+        e.clip = records::ClipInfo{};
+        e.clip->state = std::move(state);
+        e.clip->message = std::move(message);
+        return e;
+    };
+    const std::string opened =
+        "O vídeo não pôde ser aberto. Os quadros-chave disponíveis continuam preservados.";
+    const std::string preserved = "O motor preservou este evento por meio dos quadros-chave disponíveis.";
+    const struct {
+        records::Event event;
+        std::optional<std::string> failure;
+        std::string reason;
+    } rows[] = {
+        {clip("saved", "mensagem"), "decoder failed", opened},
+        {clip("failed", "Disco cheio."), std::string(), "Disco cheio."},
+        {clip("failed", std::nullopt), std::nullopt, "O motor informou uma falha ao gravar o vídeo."},
+        {clip("failed", std::string()), std::nullopt, "O motor informou uma falha ao gravar o vídeo."},
+        {clip("preparing", std::nullopt), std::nullopt, "O vídeo ainda está sendo preparado."},
+        {clip("vetoed_by_zone", std::nullopt), std::nullopt,
+         "A zona de ação preservou o evento sem gravar um clipe."},
+        {clip("none", std::nullopt), std::nullopt, preserved},
+        {event("e"), std::nullopt, preserved},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(EventStillFocusView::reason(row.event, row.failure), row.reason);
+    }
+}
+
+TEST_F(Evidence, TheStillFocusViewShowsTheChosenStillOrThePlaceholder) {
+    records::Event e = withKeyframes({keyframe("before", 10.5), keyframe("after", 15.0)});
+    EventStillFocusView view(*model, e, std::nullopt, true);
+    EXPECT_EQ(view.stateView()->text(),
+              QString::fromStdString(presentation::Labels::clipState(std::nullopt).text));
+    EXPECT_EQ(view.reasonView()->text(),
+              "O motor preservou este evento por meio dos quadros-chave disponíveis.");
+    auto* still = view.findChild<QWidget*>("chosenStill");
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(still->findChild<shell::PaintedText*>("badgeText")->text(),
+              QString::fromStdString("Antes \u2022 1,5 s antes \u2022 " + shortTime(10.5)));
+    EXPECT_EQ(still->findChild<shell::RemoteImage*>()->path(), "/events/evt%201%2Fa/keyframes/before.jpg");
+    EXPECT_NE(view.findChild<QWidget*>("replayNote"), nullptr);
+
+    view.setInputs(e, std::nullopt, false);
+    settle();
+    EXPECT_EQ(view.findChild<QWidget*>("replayNote"), nullptr);
+
+    // Without a usable keyframe: the placeholder, and never the replay note.
+    view.setInputs(withKeyframes({keyframe("thumb", 1.0)}), std::string("falhou"), true);
+    settle();
+    EXPECT_NE(view.findChild<QWidget*>("noStill"), nullptr);
+    EXPECT_EQ(view.findChild<QWidget*>("chosenStill"), nullptr);
+    EXPECT_EQ(view.findChild<QWidget*>("replayNote"), nullptr);
+    EXPECT_EQ(view.reasonView()->text(),
+              "O vídeo não pôde ser aberto. Os quadros-chave disponíveis continuam preservados.");
+}

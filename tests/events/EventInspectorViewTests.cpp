@@ -1,0 +1,482 @@
+// The event inspector rendered offscreen from fixture events: which panel it shows, its groups and
+// their open state by key, the summary sentence with its "Mais" cut, the limitation chips, the
+// verdict card and tiles, and the technical groups.
+
+#include "events/EventInspector.h"
+#include "events/EventInspectorFixture.h"
+#include "events/FlowChips.h"
+#include "events/InspectorGroup.h"
+#include "presentation/Labels.h"
+#include "presentation/Theme.h"
+#include "records/Formatters.h"
+#include "shell/Chip.h"
+#include "shell/EmptyHint.h"
+#include "shell/HeadlineValue.h"
+#include "shell/KeyValueRow.h"
+#include "shell/PaintedText.h"
+#include "shell/SelectableText.h"
+#include "shell/StatTile.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace orvane;
+using events::EventInspector;
+using events::InspectorGroup;
+using presentation::Theme;
+
+namespace {
+
+class InspectorView : public orvane::testing::InspectorModel {
+protected:
+    // Lets the coalesced refreshes run and the replaced widgets go.
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    template <typename T>
+    static T* find(const QWidget& root, const char* name) {
+        return root.findChild<T*>(QString::fromLatin1(name));
+    }
+    static QString tile(const QWidget& root, int number) {
+        auto* view = root.findChild<shell::StatTile*>(QStringLiteral("tile%1").arg(number));
+        EXPECT_NE(view, nullptr) << number;
+        return view ? view->label() + ": " + view->value() : QString();
+    }
+    static shell::KeyValueRow* row(const QWidget& root, const char* key) {
+        return root.findChild<shell::KeyValueRow*>(QStringLiteral("row_") + QString::fromUtf8(key));
+    }
+    static records::Event sample(std::string id) {
+        records::Event e = event(std::move(id));
+        e.label = "Luz sobre o telhado";
+        e.state = "closed";
+        e.primaryTrackId = "t1";
+        e.trackIds = std::vector<std::string>{"t1"};
+        e.start = at(12.0);
+        e.end = at(14.5);
+        e.durationS = 2.5;
+        e.clip = records::ClipInfo{};
+        e.clip->state = "saved";
+        return e;
+    }
+};
+
+} // namespace
+
+TEST_F(InspectorView, WithoutSelectionTheEventsSectionShowsTheHint) {
+    model->section.set(app::Section::events);
+    EventInspector inspector(*model);
+    auto* hint = find<shell::EmptyHint>(inspector, "noSelectionHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->title(), "Nenhum evento selecionado");
+    EXPECT_EQ(hint->subtitle(), "Selecione um evento para ver suas medições e revisão.");
+    EXPECT_EQ(find<QWidget>(inspector, "inspectorBody"), nullptr);
+
+    // A selection whose id is no longer loaded is no selection.
+    model->selection.set(app::Selection::event("gone"));
+    settle();
+    EXPECT_NE(find<shell::EmptyHint>(inspector, "noSelectionHint"), nullptr);
+
+    show(sample("e1"));
+    settle();
+    EXPECT_EQ(find<shell::EmptyHint>(inspector, "noSelectionHint"), nullptr);
+    ASSERT_NE(find<QWidget>(inspector, "inspectorBody"), nullptr);
+    EXPECT_EQ(find<QLabel>(inspector, "inspectorTitle")->text(), "Luz sobre o telhado");
+}
+
+TEST_F(InspectorView, GroupsKeepTheirOpenStateByKeyAcrossEventsAndInspectors) {
+    records::Event second = sample("e2");
+    model->events.set({sample("e1"), second});
+    model->section.set(app::Section::events);
+    model->selection.set(app::Selection::event("e1"));
+    EventInspector inspector(*model);
+    EventInspector other(*model);
+    auto group = [](const EventInspector& view, const char* key) {
+        return view.findChild<InspectorGroup*>(QStringLiteral("group_") + QString::fromLatin1(key));
+    };
+    for (const char* key : {"context", "time", "measurement", "clip"}) {
+        ASSERT_NE(group(inspector, key), nullptr) << key;
+        EXPECT_FALSE(group(inspector, key)->isOpen()) << key; // every group starts closed
+        EXPECT_FALSE(group(inspector, key)->content()->isVisibleTo(group(inspector, key)));
+    }
+
+    QTest::mouseClick(group(inspector, "time")->header(), Qt::LeftButton);
+    EXPECT_EQ(model->inspectorExpanded.peek(), std::set<std::string>{"time"});
+    settle();
+    EXPECT_TRUE(group(inspector, "time")->isOpen());
+    EXPECT_TRUE(group(inspector, "time")->content()->isVisibleTo(group(inspector, "time")));
+    EXPECT_TRUE(group(other, "time")->isOpen()); // the same key in another inspector
+    EXPECT_FALSE(group(inspector, "clip")->isOpen());
+
+    // The next event finds the group open.
+    model->selection.set(app::Selection::event("e2"));
+    settle();
+    EXPECT_TRUE(group(inspector, "time")->isOpen());
+
+    QTest::mouseClick(group(other, "time")->header(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(group(inspector, "time")->isOpen());
+    EXPECT_TRUE(model->inspectorExpanded.peek().empty());
+}
+
+TEST_F(InspectorView, AnEmptySummaryShowsNothingLikeAnAbsentOne) {
+    for (const std::optional<QString>& summary :
+         {std::optional<QString>(), std::optional<QString>(QString())}) {
+        InspectorGroup group(*model, "k", "Título", summary, Theme::cyan(), new QWidget());
+        EXPECT_FALSE(group.summaryView()->isVisibleTo(&group));
+    }
+    InspectorGroup shown(*model, "k", "Título", QStringLiteral("resumo"), Theme::orange(), new QWidget());
+    EXPECT_TRUE(shown.summaryView()->isVisibleTo(&shown));
+    EXPECT_EQ(shown.summaryView()->color(), Theme::orange());
+}
+
+TEST_F(InspectorView, TheSummarySentenceOffersMoreFrom151Characters) {
+    show(sample("e1"));
+    EventInspector inspector(*model);
+    for (const int length : {150, 151}) {
+        // "ç" written as c and a combining cedilla: two code points, one character.
+        std::string text;
+        for (int i = 0; i < length; ++i) {
+            text += "c\u0327";
+        }
+        model->narratorByEvent.set({{"e1", text}});
+        settle();
+        auto* sentence = find<shell::SelectableText>(inspector, "resumeText");
+        ASSERT_NE(sentence, nullptr);
+        EXPECT_EQ(sentence->fullText(), QString::fromStdString(text));
+        EXPECT_EQ(sentence->maxLines(), 3);
+        auto* more = find<QPushButton>(inspector, "moreButton");
+        if (length == 150) {
+            EXPECT_EQ(more, nullptr);
+            continue;
+        }
+        ASSERT_NE(more, nullptr);
+        EXPECT_EQ(more->text(), "Mais");
+        more->click();
+        EXPECT_EQ(more->text(), "Menos");
+        EXPECT_EQ(sentence->maxLines(), 0);
+        EXPECT_TRUE(inspector.reasonExpanded());
+    }
+    // "—" and the empty text show no sentence at all.
+    model->narratorByEvent.set({{"e1", "\u2014"}});
+    settle();
+    EXPECT_EQ(find<QWidget>(inspector, "reasonLine"), nullptr);
+}
+
+TEST_F(InspectorView, LimitationChipsAreSortedByKeyBeforeTheyBecomeLabels) {
+    records::Event e = sample("e1");
+    // By key "blur" comes first; by label "Compressão" would.
+    e.limitations = std::vector<std::string>{"compression", "blur", "compression"};
+    show(e);
+    EventInspector inspector(*model);
+    auto* chips = find<events::FlowChips>(inspector, "flowChips");
+    ASSERT_NE(chips, nullptr);
+    EXPECT_EQ(chips->items(),
+              (QStringList{QString::fromStdString(presentation::Labels::limitation("blur")),
+                           QString::fromStdString(presentation::Labels::limitation("compression"))}));
+    ASSERT_EQ(chips->chips().size(), 2u);
+    EXPECT_EQ(chips->chips()[0]->color(), Theme::orange());
+
+    // Without limitations there is no heading either.
+    e.limitations.reset();
+    show(e);
+    settle();
+    EXPECT_EQ(find<QWidget>(inspector, "limitations"), nullptr);
+}
+
+TEST_F(InspectorView, FlowChipsUseAsManyColumnsAsFitAndAlwaysOne) {
+    EXPECT_EQ(events::FlowChips::columnsFor(40), 1);
+    EXPECT_EQ(events::FlowChips::columnsFor(110), 1);
+    EXPECT_EQ(events::FlowChips::columnsFor(225), 1);
+    EXPECT_EQ(events::FlowChips::columnsFor(226), 2);
+    events::FlowChips none({}, Theme::orange());
+    EXPECT_TRUE(none.chips().empty());
+    EXPECT_EQ(none.heightForWidth(300), 0);
+    events::FlowChips three({"a", "b", "c"}, Theme::orange());
+    three.show();
+    three.resize(60, three.heightForWidth(60));
+    // One column: every chip starts at the leading edge, one row each.
+    EXPECT_EQ(three.chips()[2]->x(), 0);
+    EXPECT_GT(three.chips()[2]->y(), three.chips()[1]->y());
+    three.resize(240, three.heightForWidth(240));
+    EXPECT_EQ(three.chips()[1]->y(), three.chips()[0]->y());
+    EXPECT_GT(three.chips()[1]->x(), 0);
+    EXPECT_GT(three.chips()[2]->y(), three.chips()[0]->y());
+}
+
+TEST_F(InspectorView, HeaderActionsAndVerdictOfReviewedAndOpenEvents) {
+    records::Event e = sample("e1");
+    e.state = "active";
+    e.manual = true;
+    e.transient = true;
+    records::Hypothesis hyp;
+    hyp.kind = "aeronave";
+    hyp.strength = "moderada";
+    e.hypotheses = std::vector<records::Hypothesis>{hyp};
+    show(e);
+    EventInspector inspector(*model);
+    EXPECT_NE(find<shell::Chip>(inspector, "manualChip"), nullptr);
+    EXPECT_NE(find<shell::Chip>(inspector, "transientChip"), nullptr);
+    ASSERT_NE(find<shell::Chip>(inspector, "activeChip"), nullptr);
+    EXPECT_EQ(find<shell::Chip>(inspector, "activeChip")->color(), Theme::red());
+    EXPECT_EQ(find<QPushButton>(inspector, "relabelEvent")->text(), "Classificar…");
+    auto* headline = find<shell::HeadlineValue>(inspector, "verdictHeadline");
+    EXPECT_EQ(headline->value(), QString::fromStdString(presentation::Labels::hypothesisKind("aeronave")));
+    EXPECT_EQ(headline->color(), Theme::cyan());
+
+    records::ReviewRevision review;
+    review.classification = "satelite";
+    review.revision = 3;
+    e.review = review;
+    show(e);
+    settle();
+    EXPECT_EQ(find<QPushButton>(inspector, "relabelEvent")->text(), "Corrigir rótulo…");
+    headline = find<shell::HeadlineValue>(inspector, "verdictHeadline");
+    EXPECT_EQ(headline->label(), "Revisado como");
+    EXPECT_EQ(headline->value(), QString::fromStdString(presentation::Labels::classification("satelite")));
+    EXPECT_EQ(headline->color(), Theme::green());
+    EXPECT_EQ(find<shell::PaintedText>(inspector, "reviewRevision")->text(), "revisão humana, rev. 3");
+    EXPECT_EQ(find<shell::PaintedText>(inspector, "engineVerdict")->text(),
+              QString::fromStdString(presentation::Labels::hypothesisKind("aeronave")));
+
+    // "Ver evento" opens the review of the event.
+    find<QPushButton>(inspector, "openEvent")->click();
+    EXPECT_EQ(model->reviewEventID.peek(), "e1");
+}
+
+TEST_F(InspectorView, AGoneLiveTrackWithoutEventStillShowsTheBody) {
+    model->section.set(app::Section::observe);
+    model->selection.set(app::Selection::track("t_gone"));
+    EventInspector inspector(*model);
+    ASSERT_NE(find<QWidget>(inspector, "inspectorBody"), nullptr);
+    EXPECT_EQ(find<QLabel>(inspector, "inspectorTitle")->text(), "\u2014");
+    EXPECT_FALSE(find<QPushButton>(inspector, "openEvent")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>(inspector, "relabelEvent")->isEnabled());
+    EXPECT_EQ(find<shell::HeadlineValue>(inspector, "verdictHeadline")->value(), "\u2014");
+    inspector.presentRelabel(); // no event: no sheet
+    EXPECT_EQ(inspector.relabelSheet(), nullptr);
+}
+
+TEST_F(InspectorView, AProfileTrackThatIsNotThePrimaryObjectGetsNoVerdictAndTilesWithoutTheEvent) {
+    records::Event e = sample("e1");
+    e.trackIds = std::vector<std::string>{"t1", "t2"};
+    e.features = records::TrackFeatures{};
+    e.features->meanSpeedPxS = 99;
+    records::Track second = track("t2", "confirmed");
+    second.label = "Luz b";
+    second.firstTime = at(20.0);
+    second.nObservations = 12;
+    second.features = records::TrackFeatures{};
+    second.features->meanSpeedPxS = 12.34;
+    second.features->pathLengthPx = std::numeric_limits<double>::quiet_NaN();
+    model->events.set({e});
+    model->liveTracks.set({second});
+    records::EngineState state;
+    state.recording = records::RecordingStatus{};
+    state.recording->state = "armed";
+    model->state.set(state);
+    model->section.set(app::Section::observe);
+    model->selection.set(app::Selection::track("t2"));
+
+    EventInspector inspector(*model);
+    EXPECT_EQ(find<QLabel>(inspector, "inspectorTitle")->text(), "Luz b"); // the track's label
+    EXPECT_EQ(find<QWidget>(inspector, "verdictCard"), nullptr);
+    EXPECT_NE(find<QWidget>(inspector, "notPrimaryNote"), nullptr);
+    EXPECT_EQ(tile(inspector, 2), "Velocidade média: 12,3 px/s");
+    EXPECT_EQ(tile(inspector, 3), "Trajetória: Não medido");
+    EXPECT_EQ(tile(inspector, 4), "Brilho de pico: Não medido");
+    EXPECT_EQ(tile(inspector, 5),
+              "Início na imagem: " + QString::fromStdString(records::Formatters::mediaTime(20.0)));
+    EXPECT_EQ(tile(inspector, 6),
+              "Gravação: " + QString::fromStdString(presentation::Labels::recordingState("armed").text));
+    // "Ver evento" opens the event that holds the track.
+    EXPECT_TRUE(find<QPushButton>(inspector, "openEvent")->isEnabled());
+}
+
+TEST_F(InspectorView, ThePrimaryObjectsTilesReadTheEvent) {
+    records::Event e = sample("e1");
+    e.features = records::TrackFeatures{};
+    e.features->meanSpeedPxS = std::numeric_limits<double>::infinity();
+    e.features->pathLengthPx = 240.4;
+    e.features->peakBrightness = 201.6;
+    show(e);
+    EventInspector inspector(*model);
+    EXPECT_EQ(tile(inspector, 1), "Duração: " + QString::fromStdString(model->durationText(e)));
+    EXPECT_EQ(tile(inspector, 2), "Velocidade média: Não medido");
+    EXPECT_EQ(tile(inspector, 3), "Trajetória: 240 px");
+    EXPECT_EQ(tile(inspector, 4), "Brilho de pico: 202");
+    EXPECT_EQ(tile(inspector, 5),
+              "Início na imagem: " + QString::fromStdString(records::Formatters::mediaTime(12.0)));
+    EXPECT_EQ(tile(inspector, 6),
+              "Clipe: " + QString::fromStdString(presentation::Labels::clipState("saved").text));
+    EXPECT_EQ(find<shell::StatTile>(inspector, "tile6")->dot(),
+              presentation::Labels::clipState("saved").color);
+}
+
+TEST_F(InspectorView, TheContextGroupAndItsQueryButton) {
+    model->section.set(app::Section::observe);
+    model->selection.set(app::Selection::track("t_live"));
+    EventInspector inspector(*model);
+    auto* group = find<InspectorGroup>(inspector, "group_context");
+    EXPECT_EQ(group->summaryView()->text(), "sem evento");
+    EXPECT_EQ(find<shell::PaintedText>(inspector, "contextStatus")->text(), "Sem evento associado");
+    EXPECT_EQ(find<QPushButton>(inspector, "queryContext"), nullptr);
+    EXPECT_EQ(row(inspector, "Início")->value(), "\u2014");
+    EXPECT_EQ(row(inspector, "Fim")->value(), "\u2014");
+
+    records::Event e = sample("e1");
+    e.context = records::EventContext{};
+    e.context->status = "no_capture_time";
+    e.context->details = std::map<std::string, records::JSONValue>{
+        {"reason", records::JSONValue("receipt_time_only")}, {"approximate", records::JSONValue(true)}};
+    records::JSONValue::Object low{{"summary", records::JSONValue("Voo baixo")},
+                                   {"confidence", records::JSONValue("baixa")}};
+    e.context->matches =
+        std::vector<records::JSONValue>{records::JSONValue("texto simples"), records::JSONValue(low)};
+    records::Event other = sample("e2");
+    model->events.set({e, other});
+    model->section.set(app::Section::events);
+    model->selection.set(app::Selection::event("e1"));
+    settle();
+    EXPECT_EQ(find<shell::PaintedText>(inspector, "contextReason")->text(),
+              QString::fromStdString(presentation::Labels::contextReason("receipt_time_only")));
+    EXPECT_EQ(find<shell::PaintedText>(inspector, "contextReason")->color(), Theme::orange());
+    EXPECT_NE(find<shell::Chip>(inspector, "approximateChip"), nullptr);
+    auto* plain = find<QWidget>(inspector, "match0");
+    EXPECT_EQ(plain->findChild<shell::Chip*>(), nullptr);
+    EXPECT_EQ(plain->findChild<shell::SelectableText*>("matchText")->fullText(), "texto simples");
+    auto* chip = find<QWidget>(inspector, "match1")->findChild<shell::Chip*>("confidenceChip");
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->text(), "confiança baixa");
+    EXPECT_EQ(chip->color(), Theme::orange());
+
+    // A reason that is not a string, and "approximate" as the text true, show neither.
+    e.context->details = std::map<std::string, records::JSONValue>{
+        {"reason", records::JSONValue(3.0)}, {"approximate", records::JSONValue("true")}};
+    model->events.set({e, other});
+    settle();
+    EXPECT_EQ(find<shell::PaintedText>(inspector, "contextReason")->text(),
+              QString::fromStdString(presentation::Labels::contextReason(std::nullopt)));
+    EXPECT_EQ(find<shell::Chip>(inspector, "approximateChip"), nullptr);
+
+    // "Consultar" waits for the query of this event, not for another event's.
+    EXPECT_TRUE(find<QPushButton>(inspector, "queryContext")->isEnabled());
+    model->busy.set({"context-e1"});
+    settle();
+    EXPECT_FALSE(find<QPushButton>(inspector, "queryContext")->isEnabled());
+    model->selection.set(app::Selection::event("e2"));
+    settle();
+    EXPECT_TRUE(find<QPushButton>(inspector, "queryContext")->isEnabled());
+    // A read-only processor cannot be asked.
+    records::ProcessorIdentity identity;
+    identity.access = records::ProcessorAccess{};
+    identity.access->readOnly = true;
+    model->processor.set(identity);
+    settle();
+    EXPECT_FALSE(find<QPushButton>(inspector, "queryContext")->isEnabled());
+}
+
+TEST_F(InspectorView, TimeGroupOfAWallClockStart) {
+    records::Event e = sample("e1");
+    e.start->timeOrigin = "wallclock_receipt";
+    e.start->captureUtc = "2026-05-01T03:00:00Z";
+    e.end.reset();
+    show(e);
+    EventInspector inspector(*model);
+    auto* group = find<InspectorGroup>(inspector, "group_time");
+    EXPECT_EQ(group->summaryView()->color(), Theme::orange());
+    EXPECT_EQ(group->summaryView()->text(),
+              QString::fromStdString(presentation::Labels::timeOrigin("wallclock_receipt")));
+    EXPECT_EQ(find<shell::KeyValueRow>(inspector, "captureRow")->valueColor(), Theme::orange());
+    EXPECT_EQ(row(inspector, "Incerteza")->valueColor(), Theme::orange()); // no uncertainty given
+    EXPECT_EQ(row(inspector, "Origem da hora")->valueColor(), Theme::orange());
+    EXPECT_NE(find<QWidget>(inspector, "receiptNote"), nullptr);
+    // A finished event without an end and without a track.
+    EXPECT_EQ(row(inspector, "Fim")->value(), "\u2014");
+
+    e.start->timeOrigin = "source_metadata";
+    e.start->captureUtcUncertaintyS = 0.2;
+    show(e);
+    settle();
+    EXPECT_EQ(find<InspectorGroup>(inspector, "group_time")->summaryView()->color(), Theme::textSecondary());
+    EXPECT_EQ(find<shell::KeyValueRow>(inspector, "captureRow")->valueColor(), Theme::textPrimary());
+    EXPECT_EQ(row(inspector, "Incerteza")->valueColor(), Theme::textSecondary());
+    EXPECT_EQ(find<QWidget>(inspector, "receiptNote"), nullptr);
+}
+
+TEST_F(InspectorView, MeasurementAndClipGroups) {
+    records::Event e = sample("e1");
+    e.trackIds = std::vector<std::string>{"a", "b"};
+    e.primaryTrackId.reset();
+    e.qualification = records::Qualification{};
+    e.qualification->kind = "transient";
+    e.qualification->regionsContext =
+        std::vector<records::RegionContext>{{"r1", "sky", std::nullopt}, {"r2", "terrain", std::nullopt}};
+    e.regionsVersion = 4;
+    e.clip->timeFaithful = "original";
+    e.clip->protected_ = true;
+    records::EngineState state;
+    state.recording = records::RecordingStatus{};
+    state.recording->state = "degraded";
+    model->state.set(state);
+    show(e);
+    EventInspector inspector(*model);
+    auto* measurement = find<InspectorGroup>(inspector, "group_measurement");
+    EXPECT_EQ(measurement->summaryView()->color(), Theme::orange());
+    EXPECT_EQ(row(inspector, "Qualificação")->valueColor(), Theme::orange());
+    EXPECT_EQ(row(inspector, "Região da cena")->value(),
+              QString::fromStdString(presentation::Labels::regionKind("sky") + ", " +
+                                     presentation::Labels::regionKind("terrain") + " (v4)"));
+    auto* ids = find<QWidget>(inspector, "trackIDs");
+    EXPECT_NE(ids->findChild<shell::PaintedText*>(), nullptr);
+    EXPECT_EQ(ids->findChild<shell::PaintedText*>()->text(), "Identificadores das trilhas");
+    EXPECT_EQ(find<shell::SelectableText>(inspector, "trackIDList")->fullText(), "a, b");
+
+    EXPECT_EQ(row(inspector, "Cadência")->valueColor(), Theme::textSecondary());
+    EXPECT_NE(find<shell::Chip>(inspector, "protectedChip"), nullptr);
+    EXPECT_EQ(find<InspectorGroup>(inspector, "group_clip")->summaryView()->color(), Theme::orange());
+    EXPECT_EQ(find<QWidget>(inspector, "degradedNote")->findChild<shell::PaintedText*>("noteText")->text(),
+              "Gravação degradada: novos clipes recusados; a captura continua.");
+
+    // A recorded track's quality rows, and one id.
+    records::Track measured = track("a", "lost");
+    measured.observedRatio = 0.873;
+    measured.nEvaluated = 120;
+    measured.windowTruncated = true;
+    model->tracksByEvent.set({{"e1", {measured}}});
+    e.clip->timeFaithful = "resampled_cfr";
+    show(e);
+    settle();
+    EXPECT_EQ(row(inspector, "Observada")->value(), "87% dos quadros avaliados (120)");
+    EXPECT_NE(find<QWidget>(inspector, "truncatedNote"), nullptr);
+    EXPECT_EQ(find<QWidget>(inspector, "trackIDs")->findChild<shell::PaintedText*>()->text(),
+              "Identificador da trilha");
+    EXPECT_EQ(row(inspector, "Cadência")->valueColor(), Theme::orange());
+
+    // A degraded recording without an event says the same.
+    model->selection.set(app::Selection::none());
+    model->section.set(app::Section::observe);
+    model->liveTracks.set({track("live", "confirmed")});
+    model->selection.set(app::Selection::track("live"));
+    settle();
+    EXPECT_NE(find<QWidget>(inspector, "degradedNote"), nullptr);
+    EXPECT_EQ(row(inspector, "Status")->value(),
+              QString::fromStdString(presentation::Labels::recordingState("degraded").text));
+}
+
+TEST_F(InspectorView, AChangeThatTheInspectorDoesNotShowRebuildsNothing) {
+    show(sample("e1"));
+    EventInspector inspector(*model);
+    const std::size_t built = inspector.rebuildCount();
+    model->busy.set({"settings"});
+    model->inspectorExpanded.set({"clip"});
+    settle();
+    EXPECT_EQ(inspector.rebuildCount(), built);
+    model->narratorByEvent.set({{"e1", "Nova linha."}});
+    settle();
+    EXPECT_EQ(inspector.rebuildCount(), built + 1);
+}
