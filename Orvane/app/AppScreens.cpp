@@ -1,6 +1,8 @@
 #include "app/AppScreens.h"
 
 #include "app/EventInspectorSlot.h"
+#include "memory/MemoryInspector.h"
+#include "memory/MemoryView.h"
 #include "observe/ObserveView.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/WindowPlace.h"
@@ -15,10 +17,15 @@ void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows
     // Centre screens. A route without a line here shows a hint that names its section.
     screens.setCentre(Route::observe,
                       [](const ScreenContext& c) { return new observe::ObserveView(c.model, c.parent); });
+    screens.setCentre(Route::memory,
+                      [](const ScreenContext& c) { return new memory::MemoryView(c.model, c.parent); });
 
     // Inspectors. Without a line here the inspector column shows a hint.
     screens.setInspector(InspectorKind::event,
                          [](const ScreenContext& c) { return new EventInspectorSlot(c); });
+    screens.setInspector(InspectorKind::memory, [](const ScreenContext& c) {
+        return new memory::MemoryInspector(c.model, c.parent);
+    });
 
     // Auxiliary windows ("settings", "updates"). Without a line here a small window names them.
     (void)windows;
