@@ -1,6 +1,8 @@
 #include "app/AppScreens.h"
 
 #include "app/EventInspectorSlot.h"
+#include "memory/MemoryInspector.h"
+#include "memory/MemoryView.h"
 #include "observe/ObserveView.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/WindowPlace.h"
@@ -22,12 +24,17 @@ void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows
         return new station::StationView(
             c.model, [windows] { windows->open(shell::WindowPlace::updates); }, nullptr, c.parent);
     });
+    screens.setCentre(Route::memory,
+                      [](const ScreenContext& c) { return new memory::MemoryView(c.model, c.parent); });
 
     // Inspectors. Without a line here the inspector column shows a hint.
     screens.setInspector(InspectorKind::event,
                          [](const ScreenContext& c) { return new EventInspectorSlot(c); });
     screens.setInspector(InspectorKind::station, [](const ScreenContext& c) {
         return new station::StationInspector(c.model, nullptr, c.parent);
+    });
+    screens.setInspector(InspectorKind::memory, [](const ScreenContext& c) {
+        return new memory::MemoryInspector(c.model, c.parent);
     });
 
     // Auxiliary windows ("settings", "updates"). Without a line here a small window names them.

@@ -1,6 +1,7 @@
 #include "observe/QuickControls.h"
 
 #include "app-model/AppModel.h"
+#include "memory/ZoneEditorView.h"
 #include "observe/QuickControlRules.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
@@ -145,14 +146,36 @@ SceneAreasQuickControl::SceneAreasQuickControl(app::AppModel& model, QWidget* pa
         addRow(Theme::textSecondary(), QStringLiteral("Chão: prédio, árvore, morro"), "groundCount");
     addRow(Theme::orange(), QStringLiteral("Não olhar: balanço, poste, luz parada"), nullptr);
 
+    auto* actions = new QHBoxLayout();
+    actions->addStretch(1);
+    zonesButton_ = new QPushButton(QStringLiteral("Não olhar…"), this);
+    zonesButton_->setObjectName("zonesButton");
+    zonesButton_->setToolTip(
+        QStringLiteral("Marcar árvore que balança, poste ou luz parada para o motor ignorar"));
+    connect(zonesButton_, &QPushButton::clicked, this, [this] { openZones(); });
+    actions->addWidget(zonesButton_);
+    column->addLayout(actions);
+
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
+}
+
+void SceneAreasQuickControl::openZones() {
+    const std::optional<records::EngineState>& state = model_.state.peek();
+    if (zones_ || !state || !state->memory || !state->memory->sceneId) {
+        return;
+    }
+    zones_ = new memory::ZoneEditorView(model_, *state->memory->sceneId, window());
+    zones_->setAttribute(Qt::WA_DeleteOnClose);
+    zones_->setWindowModality(Qt::WindowModal);
+    zones_->open();
 }
 
 void SceneAreasQuickControl::refresh() {
     // The regions of the scene that the engine's memory record names.
     std::vector<records::SceneRegion> regions;
     const std::optional<records::EngineState>& state = model_.state.get();
+    zonesButton_->setEnabled(state && state->memory && state->memory->sceneId);
     if (state && state->memory && state->memory->sceneId) {
         if (const std::optional<records::Scene> scene = model_.scene(state->memory->sceneId)) {
             regions = scene->regions.value_or(std::vector<records::SceneRegion>{});

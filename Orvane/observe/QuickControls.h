@@ -1,8 +1,12 @@
 #pragma once
 // The quick controls of the overview inspector's "Ajustes" page: the recording switch with the
-// engine's confirmation cycle, and the summary of the scene's sky and ground areas. Each reads the
-// model in its own observation scope and acts only through the model's operations.
+// engine's confirmation cycle, and the summary of the scene's sky and ground areas with the entry
+// to the zone editor. Each reads the model in its own observation scope and acts only through the
+// model's operations.
 
+#include "memory/ZoneEditorView.h"
+
+#include <QPointer>
 #include <QWidget>
 
 class QCheckBox;
@@ -43,10 +47,17 @@ class SceneAreasQuickControl : public QWidget {
 public:
     explicit SceneAreasQuickControl(app::AppModel& model, QWidget* parent = nullptr);
 
+    // The zone editor's sheet while it is open.
+    memory::ZoneEditorView* zoneEditor() const { return zones_; }
+    // Opens the zone editor for the scene the engine's memory record names.
+    void openZones();
+
 private:
     void refresh();
 
     app::AppModel& model_;
+    QPushButton* zonesButton_;
+    QPointer<memory::ZoneEditorView> zones_;
     shell::PaintedText* skyCount_;
     shell::PaintedText* groundCount_;
     platform::ObservationTracker* tracker_;

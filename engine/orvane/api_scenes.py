@@ -138,8 +138,9 @@ def list_patterns(engine, request):
 
 
 def list_zones(engine, request):
+    # Forgotten zones stay listed, so that the zone editor can bring them back.
     _scene(engine, request.params["id"])
-    return [p for p in _patterns(engine, request.params["id"]) if "polygon" in (p.get("params") or {})]
+    return [p for p in engine.catalog.list("patterns", request.params["id"]) if "polygon" in (p.get("params") or {})]
 
 
 def _store_new(engine, scene_id, pattern):

@@ -201,6 +201,10 @@ class SceneAndMemoryTests(unittest.TestCase):
         zone = api("POST", "/scenes/scn_norte_2/zones", {"label": "Antena", "level": "silenciar", "acts_on": "all",
                                                          "polygon": [[0.1, 0.1], [0.2, 0.1], [0.2, 0.2]]})
         self.assertIn(zone["id"], [z["id"] for z in api("GET", "/scenes/scn_norte_2/zones")])
+        api("POST", "/patterns/%s/forget" % zone["id"])
+        listed = {z["id"]: z for z in api("GET", "/scenes/scn_norte_2/zones")}
+        self.assertEqual(listed[zone["id"]]["state"], "forgotten")
+        self.assertNotIn(zone["id"], [p["id"] for p in api("GET", "/scenes/scn_norte_2/patterns")])
         self.assertEqual(ENGINE.request("POST", "/api/v1/scenes/scn_norte_2/zones",
                                         {"label": "x", "level": "ignorar", "polygon": [[0.1, 0.1], [1.5, 0.1], [0.2, 0.2]]}).status, 400)
         reviews = api("GET", "/scenes/scn_norte_2/reviews")

@@ -6,9 +6,11 @@
 #include "connection/MemoryKeyValueStore.h"
 #include "connection/MemoryTokenStore.h"
 #include "connection/ProcessorStore.h"
+#include "memory/ZoneEditorView.h"
 #include "observe/ObserveOverviewInspector.h"
 #include "observe/ObserveView.h"
 #include "observe/PreviewView.h"
+#include "observe/QuickControls.h"
 #include "platform/Clock.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
@@ -361,3 +363,27 @@ TEST_F(ObserveScreen, LiveTransportAndStripShowTheEngineState) {
 }
 
 } // namespace
+
+TEST_F(ObserveScreen, NaoOlharOpensTheZoneEditorForTheEngineMemoryScene) {
+    setState("src_norte", "live");
+    observe::SceneAreasQuickControl control(*model);
+    auto* button = control.findChild<QPushButton*>("zonesButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "Não olhar…");
+    EXPECT_FALSE(button->isEnabled()) << "the engine names no memory scene";
+    control.openZones();
+    EXPECT_EQ(control.zoneEditor(), nullptr);
+
+    records::EngineState state = *model->state.peek();
+    state.memory = records::MemoryStatus{};
+    state.memory->sceneId = "scn_norte_2";
+    model->state.set(state);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    ASSERT_NE(control.zoneEditor(), nullptr);
+    EXPECT_EQ(control.zoneEditor()->sceneID(), "scn_norte_2");
+    ASSERT_TRUE(waitUntil([&] { return control.zoneEditor()->zones().size() == 2; }));
+    control.zoneEditor()->reject();
+    ASSERT_TRUE(waitUntil([&] { return control.zoneEditor() == nullptr; }));
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The inspector column of the memory section: the rule selected in the memory screen's table, with
+// its name (renamed in place), state, parameters, origin and times, the events that taught it, its
+// use as context, its state picker and the confirmed forget. It keeps no copy of the rule: every
+// refresh reads it from the model and every change goes through the model's rule operations.
+
+#include <QWidget>
+#include <optional>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+namespace orvane::records {
+struct Pattern;
+}
+namespace orvane::shell {
+class Chip;
+class EmptyHint;
+class KeyValueRow;
+class PaintedText;
+class StatusDot;
+} // namespace orvane::shell
+
+namespace orvane::memory {
+
+class PatternRenameRow;
+
+class MemoryInspector : public QWidget {
+    Q_OBJECT
+public:
+    explicit MemoryInspector(app::AppModel& model, QWidget* parent = nullptr);
+
+    PatternRenameRow* renameRow() const { return renameRow_; }
+
+private:
+    void build(QWidget* detail);
+    void refresh();
+    void showRule(const records::Pattern& rule);
+    void confirmForget(const records::Pattern& rule);
+
+    app::AppModel& model_;
+    std::optional<std::string> shownID_;
+    bool historyOpen_ = false;
+
+    QStackedWidget* pages_;
+    shell::EmptyHint* hint_;
+    shell::PaintedText* title_;
+    QVBoxLayout* renameSlot_;
+    PatternRenameRow* renameRow_ = nullptr;
+    shell::StatusDot* stateDot_;
+    shell::PaintedText* stateText_;
+    shell::Chip* kindChip_;
+    QWidget* paramsBlock_;
+    QVBoxLayout* paramsColumn_;
+    shell::PaintedText* coordinatesNote_;
+    shell::PaintedText* periodNote_;
+    shell::KeyValueRow* origin_;
+    shell::KeyValueRow* created_;
+    shell::KeyValueRow* updated_;
+    shell::PaintedText* noEvidence_;
+    QVBoxLayout* evidenceColumn_;
+    shell::PaintedText* contextUsage_;
+    QCheckBox* contextToggle_;
+    QWidget* contextNoteRow_;
+    shell::PaintedText* contextNote_;
+    QComboBox* statePicker_;
+    QPushButton* showEvidence_;
+    QPushButton* forget_;
+    QWidget* historyBlock_;
+    QToolButton* historyToggle_;
+    QWidget* historyList_;
+    QVBoxLayout* historyColumn_;
+    platform::ObservationTracker* tracker_ = nullptr;
+};
+
+} // namespace orvane::memory

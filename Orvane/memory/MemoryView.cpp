@@ -1,0 +1,456 @@
+#include "memory/MemoryView.h"
+
+#include "app-model/AppModel.h"
+#include "memory/MemoryTexts.h"
+#include "memory/MemoryWidgets.h"
+#include "memory/NewRuleSheet.h"
+#include "memory/PatternTableModel.h"
+#include "platform/Async.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Labels.h"
+#include "presentation/Theme.h"
+#include "shell/Chip.h"
+#include "shell/EmptyHint.h"
+#include "shell/InfoCaption.h"
+#include "shell/KeyValueRow.h"
+#include "shell/PaintedText.h"
+#include "shell/PanelModifier.h"
+#include "shell/Symbols.h"
+#include "shell/Typography.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace orvane::memory {
+
+using app::MemoryTab;
+using presentation::Labels;
+using presentation::Theme;
+using shell::PaintedText;
+using shell::Typography;
+using namespace shell::symbol_literals;
+
+namespace {
+
+constexpr std::array<std::pair<MemoryTab, const char*>, 3> tabLabels{{
+    {MemoryTab::patterns, "Regras"},
+    {MemoryTab::reviews, "Revisões"},
+    {MemoryTab::context, "Contexto da cena"},
+}};
+
+QScrollArea* scrollArea(QWidget* content, QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setWidget(content);
+    area->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return area;
+}
+
+// The rounded panel behind a reviewed example.
+class ReviewRow : public QFrame {
+public:
+    explicit ReviewRow(QWidget* parent)
+        : QFrame(parent) {
+        setObjectName("reviewRow");
+        setStyleSheet(
+            QStringLiteral("#reviewRow { background: %1; border-radius: 8px; }").arg(Theme::panel().name()));
+    }
+};
+
+} // namespace
+
+MemoryView::MemoryView(app::AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    setObjectName("memoryView");
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(10, 10, 10, 10);
+    stack->setSpacing(10);
+
+    // Header.
+    auto* header = new QWidget(this);
+    header->setFixedHeight(42);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(10);
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(1);
+    titles->addWidget(text(QStringLiteral("Memória da cena"), Typography::systemFont(15, QFont::DemiBold),
+                           Theme::textPrimary(), header));
+    titles->addWidget(text(QStringLiteral("Regras persistentes, separadas dos eventos observados."),
+                           Typography::caption(), Theme::textTertiary(), header));
+    headerRow->addLayout(titles);
+    headerRow->addStretch(1);
+    search_ = new QLineEdit(header);
+    search_->setObjectName("memorySearch");
+    search_->setPlaceholderText(QStringLiteral("Buscar regra"));
+    search_->setFixedWidth(220);
+    connect(search_, &QLineEdit::textEdited, this,
+            [this](const QString& value) { model_.memorySearch.set(value.toStdString()); });
+    headerRow->addWidget(search_);
+    newRule_ = new QPushButton(QStringLiteral("Nova regra…"), header);
+    newRule_->setObjectName("newRuleButton");
+    connect(newRule_, &QPushButton::clicked, this, [this] { openNewRule(); });
+    headerRow->addWidget(newRule_);
+    reload_ = new QToolButton(header);
+    reload_->setObjectName("memoryReload");
+    reload_->setIcon(shell::Symbols::icon("arrow.clockwise"_sym, Theme::textSecondary(), 16));
+    reload_->setAccessibleName(QStringLiteral("Recarregar"));
+    reload_->setAutoRaise(true);
+    connect(reload_, &QToolButton::clicked, this, [this] { reload(); });
+    headerRow->addWidget(reload_);
+    stack->addWidget(header);
+
+    // Scene and tab pickers.
+    auto* selectors = new QHBoxLayout();
+    selectors->setSpacing(10);
+    scenePicker_ = new QComboBox(this);
+    scenePicker_->setObjectName("scenePicker");
+    scenePicker_->setAccessibleName(QStringLiteral("Cena"));
+    scenePicker_->setFixedWidth(260);
+    connect(scenePicker_, &QComboBox::activated, this, [this](int index) {
+        if (!updating_) {
+            chooseScene(scenePicker_->itemData(index).toString().toStdString());
+        }
+    });
+    selectors->addWidget(scenePicker_);
+    auto* tabBar = new QWidget(this);
+    tabBar->setObjectName("memoryTabs");
+    auto* tabRow = new QHBoxLayout(tabBar);
+    tabRow->setContentsMargins(0, 0, 0, 0);
+    tabRow->setSpacing(0);
+    tabBar->setStyleSheet(
+        QStringLiteral("QToolButton { padding: 3px 10px; border: 1px solid %1; background: %2; }"
+                       "QToolButton:checked { background: %3; color: %4; }")
+            .arg(Theme::border().name(), Theme::panel().name(), Theme::selection().name(),
+                 Theme::textPrimary().name()));
+    tabs_ = new QButtonGroup(this);
+    tabs_->setExclusive(true);
+    for (const auto& [tab, label] : tabLabels) {
+        auto* button = new QToolButton(tabBar);
+        button->setText(QString::fromUtf8(label));
+        button->setCheckable(true);
+        button->setObjectName(QStringLiteral("memoryTab%1").arg(static_cast<int>(tab)));
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        tabs_->addButton(button, static_cast<int>(tab));
+        tabRow->addWidget(button);
+    }
+    connect(tabs_, &QButtonGroup::idClicked, this,
+            [this](int id) { model_.memoryTab.set(static_cast<MemoryTab>(id)); });
+    selectors->addWidget(tabBar);
+    selectors->addStretch(1);
+    stack->addLayout(selectors);
+
+    // Tab contents.
+    pages_ = new QStackedWidget(this);
+    pages_->setObjectName("memoryPages");
+    auto* rulesPage = new QFrame(pages_);
+    buildRulesPage(rulesPage);
+    pages_->addWidget(rulesPage);
+
+    auto* reviews = new QWidget();
+    reviews->setObjectName("reviewsList");
+    reviewsColumn_ = new QVBoxLayout(reviews);
+    reviewsColumn_->setContentsMargins(0, 0, 0, 0);
+    reviewsColumn_->setSpacing(6);
+    pages_->addWidget(scrollArea(reviews, pages_));
+
+    auto* context = new QWidget();
+    context->setObjectName("contextView");
+    contextColumn_ = new QVBoxLayout(context);
+    contextColumn_->setContentsMargins(12, 12, 12, 12);
+    contextColumn_->setSpacing(10);
+    auto* contextArea = scrollArea(context, nullptr);
+    pages_->addWidget(shell::panel(contextArea, 0, false));
+    stack->addWidget(pages_, 1);
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+void MemoryView::buildRulesPage(QWidget* page) {
+    page->setObjectName("rulesPage");
+    page->setStyleSheet(QStringLiteral("#rulesPage { border: 1px solid %1; border-radius: 8px; }")
+                            .arg(Theme::border().name()));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+    rulesStack_ = new QStackedWidget(page);
+    rulesHint_ = new shell::EmptyHint(QString(), std::nullopt, "graduationcap"_sym, rulesStack_);
+    rulesHint_->setObjectName("rulesHint");
+    rulesStack_->addWidget(rulesHint_);
+
+    table_ = new QTableView(rulesStack_);
+    table_->setObjectName("rulesTable");
+    tableModel_ = new PatternTableModel(table_);
+    table_->setModel(tableModel_);
+    table_->setItemDelegate(new PatternRowDelegate(table_));
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setSortingEnabled(false);
+    table_->setShowGrid(false);
+    table_->setFrameShape(QFrame::NoFrame);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setContextMenuPolicy(Qt::NoContextMenu);
+    table_->setAlternatingRowColors(true);
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(PatternRowDelegate::rowHeight);
+    QHeaderView* columns = table_->horizontalHeader();
+    columns->setSectionResizeMode(PatternTableModel::rule, QHeaderView::Stretch);
+    columns->setSectionResizeMode(PatternTableModel::origin, QHeaderView::Interactive);
+    columns->setSectionResizeMode(PatternTableModel::state, QHeaderView::Interactive);
+    columns->setSectionResizeMode(PatternTableModel::context, QHeaderView::Fixed);
+    columns->setMinimumSectionSize(60);
+    columns->resizeSection(PatternTableModel::origin, 150);
+    columns->resizeSection(PatternTableModel::state, 130);
+    columns->resizeSection(PatternTableModel::context, 90);
+    columns->setHighlightSections(false);
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (updating_) {
+            return;
+        }
+        const QModelIndexList rows = table_->selectionModel()->selectedRows();
+        if (!rows.isEmpty()) {
+            model_.selectedPatternID.set(
+                rows.front().data(PatternTableModel::IdRole).toString().toStdString());
+        }
+    });
+    rulesStack_->addWidget(table_);
+    column->addWidget(rulesStack_, 1);
+
+    auto* countRow = new QHBoxLayout();
+    countRow->setContentsMargins(8, 8, 8, 8);
+    count_ = text(QString(), Typography::caption(), Theme::textTertiary(), page);
+    count_->setObjectName("rulesCount");
+    count_->setTabularDigits(true);
+    countRow->addWidget(count_);
+    countRow->addStretch(1);
+    column->addLayout(countRow);
+}
+
+void MemoryView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        reload();
+    }
+}
+
+void MemoryView::reload() {
+    platform::detach(model_.loadMemory());
+}
+
+void MemoryView::chooseScene(const std::string& value) {
+    model_.memorySceneID.set(value.empty() ? std::nullopt : std::optional<std::string>(value));
+    reload();
+}
+
+void MemoryView::openNewRule() {
+    if (sheet_ || model_.isReadOnly()) {
+        return;
+    }
+    const std::optional<std::string> sceneID = model_.memorySceneID.peek();
+    if (!sceneID) {
+        return;
+    }
+    sheet_ = new NewRuleSheet(model_, *sceneID, window());
+    sheet_->setAttribute(Qt::WA_DeleteOnClose);
+    sheet_->setWindowModality(Qt::WindowModal);
+    sheet_->open();
+}
+
+void MemoryView::refresh() {
+    updating_ = true;
+    const std::string search = model_.memorySearch.get();
+    if (search_->text().toStdString() != search) {
+        search_->setText(QString::fromStdString(search));
+    }
+    newRule_->setEnabled(!model_.isReadOnly() && model_.memorySceneID.get().has_value());
+    refreshScenePicker();
+    const MemoryTab tab = model_.memoryTab.get();
+    tabs_->button(static_cast<int>(tab))->setChecked(true);
+    pages_->setCurrentIndex(static_cast<int>(tab));
+    refreshRules();
+    refreshReviews();
+    refreshContext();
+    updating_ = false;
+}
+
+void MemoryView::refreshScenePicker() {
+    const std::vector<MemoryTexts::SceneOption> options =
+        MemoryTexts::sceneOptions(model_.sources.get(), model_.scenesBySource.get());
+    std::vector<std::pair<QString, QString>> entries;
+    if (options.empty()) {
+        entries.emplace_back(QStringLiteral("Nenhuma cena"), QString());
+    }
+    for (const MemoryTexts::SceneOption& option : options) {
+        entries.emplace_back(QString::fromStdString(option.title), QString::fromStdString(option.id));
+    }
+    bool same = static_cast<int>(entries.size()) == scenePicker_->count();
+    for (int i = 0; same && i < scenePicker_->count(); ++i) {
+        same = scenePicker_->itemText(i) == entries[static_cast<std::size_t>(i)].first &&
+               scenePicker_->itemData(i).toString() == entries[static_cast<std::size_t>(i)].second;
+    }
+    if (!same) {
+        scenePicker_->clear();
+        for (const auto& [title, value] : entries) {
+            scenePicker_->addItem(title, value);
+        }
+    }
+    const QString chosen = QString::fromStdString(model_.memorySceneID.get().value_or(std::string()));
+    // A value without an entry shows no chosen entry.
+    scenePicker_->setCurrentIndex(scenePicker_->findData(chosen));
+}
+
+void MemoryView::refreshRules() {
+    const std::vector<records::Pattern> shown =
+        MemoryTexts::filteredPatterns(model_.patterns.get(), model_.memorySearch.get());
+    count_->setText(QString::fromStdString(MemoryTexts::countText(shown.size())));
+    if (shown.empty()) {
+        if (model_.memorySceneID.get()) {
+            rulesHint_->setTitle(QStringLiteral("Nada aprendido ainda"));
+            rulesHint_->setSubtitle(
+                QStringLiteral("As regras aparecem aqui quando você revisa um evento marcando-o como "
+                               "exemplo, ou quando o motor "
+                               "sugere uma zona para você aprovar. O sistema nunca cria uma regra sozinho."));
+        } else {
+            rulesHint_->setTitle(QStringLiteral("Nenhuma cena"));
+            rulesHint_->setSubtitle(QStringLiteral("Adicione uma fonte para criar a primeira cena."));
+        }
+        rulesStack_->setCurrentWidget(rulesHint_);
+    } else {
+        rulesStack_->setCurrentWidget(table_);
+    }
+    tableModel_->setPatterns(shown);
+    const std::optional<std::string>& selected = model_.selectedPatternID.get();
+    const int row = selected ? tableModel_->rowOf(*selected) : -1;
+    if (row < 0) {
+        table_->clearSelection();
+    } else if (table_->selectionModel()->selectedRows().value(0).row() != row) {
+        table_->selectRow(row);
+    }
+}
+
+void MemoryView::refreshReviews() {
+    const std::vector<records::SceneReviewItem>& reviews = model_.sceneReviews.get();
+    std::vector<std::string> titles;
+    for (const records::SceneReviewItem& item : reviews) {
+        titles.push_back(MemoryTexts::reviewTitle(item, model_.event(item.eventId)));
+    }
+    // The rows are rebuilt only when what they show changed.
+    if (shownReviews_ && shownReviews_->first == reviews && shownReviews_->second == titles) {
+        return;
+    }
+    shownReviews_.emplace(reviews, titles);
+    clearLayout(reviewsColumn_);
+    QWidget* holder = reviewsColumn_->parentWidget();
+    if (reviews.empty()) {
+        auto* empty =
+            text(QStringLiteral("Nenhuma revisão nesta cena. Revisar um evento é o que ensina a estação."),
+                 Typography::callout(), Theme::textSecondary(), holder, 0);
+        empty->setObjectName("reviewsEmpty");
+        empty->setContentsMargins(8, 8, 8, 8);
+        reviewsColumn_->addWidget(empty);
+    }
+    for (std::size_t index = 0; index < reviews.size(); ++index) {
+        const records::SceneReviewItem& item = reviews[index];
+        auto* row = new ReviewRow(holder);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(10, 10, 10, 10);
+        rowLayout->setSpacing(10);
+        auto* column = new QVBoxLayout();
+        column->setSpacing(2);
+        auto* titleRow = new QHBoxLayout();
+        titleRow->setSpacing(6);
+        QPushButton* link = linkButton(
+            QString::fromStdString(MemoryTexts::reviewTitle(item, model_.event(item.eventId))), row);
+        link->setObjectName("reviewLink");
+        link->setProperty("eventID", QString::fromStdString(item.eventId));
+        const std::string eventID = item.eventId;
+        connect(link, &QPushButton::clicked, this, [this, eventID] { model_.openReview(eventID); });
+        titleRow->addWidget(link);
+        QFont classFont = Typography::callout();
+        classFont.setWeight(QFont::Medium);
+        auto* classification =
+            text(QString::fromStdString(Labels::classification(item.review.classification)), classFont,
+                 Theme::textPrimary(), row);
+        classification->setObjectName("reviewClassification");
+        titleRow->addWidget(classification);
+        if (item.review.reverted == true) {
+            auto* chip = new shell::Chip(QStringLiteral("Revertida"), Theme::gray(), row);
+            chip->setObjectName("revertedChip");
+            titleRow->addWidget(chip);
+        }
+        if (item.review.useAsExample == true) {
+            auto* chip = new shell::Chip(QStringLiteral("Exemplo"), Theme::cyan(), row);
+            chip->setObjectName("exampleChip");
+            titleRow->addWidget(chip);
+        }
+        titleRow->addStretch(1);
+        column->addLayout(titleRow);
+        if (item.review.note && !item.review.note->empty()) {
+            auto* note = text(QString::fromStdString(*item.review.note), Typography::caption(),
+                              Theme::textSecondary(), row, 0);
+            note->setObjectName("reviewNote");
+            column->addWidget(note);
+        }
+        auto* revision = text(QString::fromStdString(MemoryTexts::revisionLine(item.review)),
+                              Typography::caption2(), Theme::textTertiary(), row);
+        revision->setObjectName("reviewRevision");
+        column->addWidget(revision);
+        if (const std::optional<std::string> track = MemoryTexts::trackLine(item.features)) {
+            auto* line =
+                text(QString::fromStdString(*track), Typography::caption2(), Theme::textTertiary(), row);
+            line->setObjectName("reviewTrack");
+            column->addWidget(line);
+        }
+        rowLayout->addLayout(column, 1);
+        reviewsColumn_->addWidget(row);
+    }
+    reviewsColumn_->addStretch(1);
+}
+
+void MemoryView::refreshContext() {
+    const std::optional<records::SceneContext>& context = model_.sceneContext.get();
+    if (shownContext_ && *shownContext_ == context) {
+        return;
+    }
+    shownContext_.emplace(context);
+    clearLayout(contextColumn_);
+    QWidget* holder = contextColumn_->parentWidget();
+    if (!context) {
+        auto* none = text(QStringLiteral("Contexto da cena indisponível."), Typography::callout(),
+                          Theme::textSecondary(), holder);
+        none->setObjectName("contextUnavailable");
+        contextColumn_->addWidget(none);
+    } else {
+        for (const MemoryTexts::ContextLine& line : MemoryTexts::contextLines(*context)) {
+            auto* row =
+                new shell::KeyValueRow(QString::fromStdString(line.key), QString::fromStdString(line.value),
+                                       line.color, std::nullopt, std::nullopt, holder);
+            row->setObjectName("contextRow");
+            contextColumn_->addWidget(row);
+        }
+        contextColumn_->addWidget(new shell::InfoCaption(
+            QStringLiteral(
+                "O contexto da cena é usado apenas pela análise local. Nada é enviado para fora sem o "
+                "contexto público ativado."),
+            holder));
+    }
+    contextColumn_->addStretch(1);
+}
+
+} // namespace orvane::memory

@@ -1,0 +1,97 @@
+#pragma once
+// The memory section's screen, "Memória da cena": what one scene has learned. A header with the
+// search and the "Nova regra…" and reload buttons, the scene picker and the tab picker, then the
+// rules table with its count line, the reviewed examples or the scene context.
+//
+// Everything it shows or selects is model state (scene, tab, search, selected rule), so it survives
+// leaving and coming back; the only state of its own is whether the new-rule sheet is open. It loads
+// the memory when shown, on the reload button and on each choice of a scene.
+
+#include "memory/NewRuleSheet.h"
+#include "records/SceneContext.h"
+#include "records/SceneReviewItem.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QButtonGroup;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+class QToolButton;
+class QVBoxLayout;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+namespace orvane::shell {
+class EmptyHint;
+class PaintedText;
+} // namespace orvane::shell
+
+namespace orvane::memory {
+
+class PatternTableModel;
+
+class MemoryView : public QWidget {
+    Q_OBJECT
+public:
+    explicit MemoryView(app::AppModel& model, QWidget* parent = nullptr);
+
+    QComboBox* scenePicker() const { return scenePicker_; }
+    QTableView* rulesTable() const { return table_; }
+    // The open new-rule sheet, if any.
+    NewRuleSheet* newRuleSheet() const { return sheet_; }
+    bool showsNewRule() const { return !sheet_.isNull(); }
+
+    // The picker's choice of `value` (the empty value is "Nenhuma cena"): stores it and loads.
+    void chooseScene(const std::string& value);
+    // Opens the new-rule sheet for the memory scene.
+    void openNewRule();
+    // Starts a load of the memory.
+    void reload();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildRulesPage(QWidget* page);
+    void refresh();
+    void refreshScenePicker();
+    void refreshRules();
+    void refreshReviews();
+    void refreshContext();
+
+    app::AppModel& model_;
+    bool updating_ = false;
+
+    QLineEdit* search_;
+    QPushButton* newRule_;
+    QToolButton* reload_;
+    QComboBox* scenePicker_;
+    QButtonGroup* tabs_;
+    QStackedWidget* pages_;
+    QStackedWidget* rulesStack_;
+    shell::EmptyHint* rulesHint_;
+    QTableView* table_;
+    PatternTableModel* tableModel_;
+    shell::PaintedText* count_;
+    QVBoxLayout* reviewsColumn_;
+    QVBoxLayout* contextColumn_;
+    // What the reviews and the context tab were last built from.
+    std::optional<std::pair<std::vector<records::SceneReviewItem>, std::vector<std::string>>> shownReviews_;
+    std::optional<std::optional<records::SceneContext>> shownContext_;
+    QPointer<NewRuleSheet> sheet_;
+    platform::ObservationTracker* tracker_ = nullptr;
+};
+
+} // namespace orvane::memory

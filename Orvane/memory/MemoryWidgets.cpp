@@ -1,0 +1,69 @@
+#include "memory/MemoryWidgets.h"
+
+#include "presentation/Theme.h"
+#include "shell/PaintedText.h"
+#include "shell/Symbols.h"
+#include "shell/Typography.h"
+
+#include <QCheckBox>
+#include <QLayout>
+#include <QPushButton>
+
+namespace orvane::memory {
+
+using presentation::Theme;
+
+shell::PaintedText* text(const QString& value, const QFont& font, const QColor& color, QWidget* parent,
+                         int lines) {
+    auto* view = new shell::PaintedText(value, font, color, parent);
+    view->setMaxLines(lines);
+    return view;
+}
+
+QPushButton* linkButton(const QString& title, QWidget* parent, const char* symbol) {
+    auto* button = new QPushButton(title, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    if (symbol) {
+        button->setIcon(shell::Symbols::icon(shell::SymbolName(symbol), Theme::cyan(), 14));
+    }
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 0px; text-align: left; }"
+                       "QPushButton:pressed { color: %2; }")
+            .arg(Theme::cyan().name(), Theme::cyanDim().name()));
+    return button;
+}
+
+void makeProminent(QPushButton* button) {
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, Theme::cyan());
+    palette.setColor(QPalette::ButtonText, Theme::background());
+    button->setPalette(palette);
+    QFont font = button->font();
+    font.setWeight(QFont::DemiBold);
+    button->setFont(font);
+    button->setDefault(false);
+}
+
+void makeSmall(QAbstractButton* button) {
+    button->setFont(shell::Typography::systemFont(11));
+}
+
+QCheckBox* switchToggle(const QString& title, QWidget* parent) {
+    auto* toggle = new QCheckBox(title, parent);
+    toggle->setLayoutDirection(Qt::RightToLeft);
+    return toggle;
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            delete widget;
+        } else if (QLayout* inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
+} // namespace orvane::memory

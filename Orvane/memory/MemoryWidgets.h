@@ -1,0 +1,35 @@
+#pragma once
+// Small building blocks the memory views share: text runs, link and prominent buttons, the
+// switch-style check box, and a container whose children are replaced as a whole.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QAbstractButton;
+class QCheckBox;
+class QLayout;
+class QPushButton;
+class QWidget;
+
+namespace orvane::shell {
+class PaintedText;
+}
+
+namespace orvane::memory {
+
+// Plain text in `font` and `color`; `lines` as PaintedText::setMaxLines (0 wraps without limit).
+shell::PaintedText* text(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
+                         int lines = 1);
+// A borderless button whose title reads as a link (cyan), optionally after a symbol.
+QPushButton* linkButton(const QString& title, QWidget* parent, const char* symbol = nullptr);
+// The bordered, prominent look of a default action.
+void makeProminent(QPushButton* button);
+// The small control size.
+void makeSmall(QAbstractButton* button);
+// A check box drawn as a switch.
+QCheckBox* switchToggle(const QString& title, QWidget* parent);
+// Deletes every item of `layout` and the widgets it holds.
+void clearLayout(QLayout* layout);
+
+} // namespace orvane::memory

@@ -1,0 +1,113 @@
+#include "memory/PatternRenameRow.h"
+
+#include "app-model/AppModel.h"
+#include "memory/MemoryTexts.h"
+#include "memory/MemoryWidgets.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/UnicodeText.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <boost/json/object.hpp>
+
+namespace orvane::memory {
+
+namespace {
+
+// Spaces and tabs off both ends; line breaks stay.
+std::string trimSpaces(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+constexpr std::size_t maxRuleName = 120;
+
+} // namespace
+
+PatternRenameRow::PatternRenameRow(app::AppModel& model, records::Pattern pattern, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , pattern_(std::move(pattern)) {
+    setObjectName("patternRenameRow");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    rename_ = new QPushButton(QStringLiteral("Renomear"), this);
+    rename_->setObjectName("renameButton");
+    makeSmall(rename_);
+    connect(rename_, &QPushButton::clicked, this, [this] { beginRename(); });
+    row->addWidget(rename_);
+    field_ = new QLineEdit(this);
+    field_->setObjectName("renameField");
+    field_->setPlaceholderText(QStringLiteral("Nome da regra"));
+    field_->setFixedWidth(200);
+    connect(field_, &QLineEdit::textChanged, this, [this] { tracker_->refreshNow(); });
+    row->addWidget(field_);
+    save_ = new QPushButton(QStringLiteral("Salvar"), this);
+    save_->setObjectName("renameSave");
+    makeSmall(save_);
+    makeProminent(save_);
+    save_->setAutoDefault(false);
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    row->addWidget(save_);
+    cancel_ = new QPushButton(QStringLiteral("Cancelar"), this);
+    cancel_->setObjectName("renameCancel");
+    makeSmall(cancel_);
+    connect(cancel_, &QPushButton::clicked, this, [this] { cancel(); });
+    row->addWidget(cancel_);
+    row->addStretch(1);
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+void PatternRenameRow::setPattern(records::Pattern pattern) {
+    pattern_ = std::move(pattern);
+}
+
+QString PatternRenameRow::label() const {
+    return field_->text();
+}
+
+void PatternRenameRow::beginRename() {
+    if (model_.isReadOnly()) {
+        return;
+    }
+    field_->setText(QString::fromStdString(MemoryTexts::displayName(pattern_)));
+    editing_ = true;
+    tracker_->refreshNow();
+    field_->setFocus();
+}
+
+void PatternRenameRow::save() {
+    const std::string name = trimSpaces(field_->text().toStdString());
+    if (!editing_ || model_.isReadOnly() || name.empty()) {
+        return;
+    }
+    boost::json::object fields;
+    fields["label"] = presentation::UnicodeText::prefix(name, maxRuleName);
+    editing_ = false;
+    tracker_->refreshNow();
+    model_.patchPattern(pattern_.id, std::move(fields));
+}
+
+void PatternRenameRow::cancel() {
+    editing_ = false;
+    tracker_->refreshNow();
+}
+
+void PatternRenameRow::refresh() {
+    const bool readOnly = model_.isReadOnly();
+    rename_->setVisible(!editing_);
+    rename_->setEnabled(!readOnly);
+    field_->setVisible(editing_);
+    save_->setVisible(editing_);
+    cancel_->setVisible(editing_);
+    save_->setEnabled(!readOnly && !trimSpaces(field_->text().toStdString()).empty());
+}
+
+} // namespace orvane::memory

@@ -1,0 +1,50 @@
+#pragma once
+// Renames one rule in place: "Renomear" opens a name field seeded with the rule's name, "Salvar"
+// sends the trimmed name (at most 120 characters) and closes at once, "Cancelar" closes without
+// sending. Return in the field does not save.
+
+#include "records/Pattern.h"
+
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+
+namespace orvane::memory {
+
+class PatternRenameRow : public QWidget {
+    Q_OBJECT
+public:
+    PatternRenameRow(app::AppModel& model, records::Pattern pattern, QWidget* parent = nullptr);
+
+    // The rule the row renames (the detail shown may move on to a newer copy of the same rule).
+    void setPattern(records::Pattern pattern);
+    bool editing() const { return editing_; }
+    QString label() const;
+
+    void beginRename();
+    void save();
+    void cancel();
+
+private:
+    void refresh();
+
+    app::AppModel& model_;
+    records::Pattern pattern_;
+    bool editing_ = false;
+
+    QPushButton* rename_;
+    QLineEdit* field_;
+    QPushButton* save_;
+    QPushButton* cancel_;
+    platform::ObservationTracker* tracker_ = nullptr;
+};
+
+} // namespace orvane::memory

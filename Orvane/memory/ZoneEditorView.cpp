@@ -1,0 +1,649 @@
+#include "memory/ZoneEditorView.h"
+
+#include "app-model/AppModel.h"
+#include "connection/APIClient.h"
+#include "connection/JSONBody.h"
+#include "connection/PathSegment.h"
+#include "memory/MemoryWidgets.h"
+#include "memory/ZoneCanvas.h"
+#include "memory/ZoneEditorRules.h"
+#include "platform/Async.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Theme.h"
+#include "presentation/UnicodeText.h"
+#include "shell/PaintedText.h"
+#include "shell/Typography.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace orvane::memory {
+
+using presentation::Theme;
+using shell::PaintedText;
+using shell::Typography;
+namespace Rules = ZoneEditorRules;
+
+namespace {
+
+// Spaces and tabs off both ends; line breaks stay.
+std::string trimSpaces(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+std::string zonesPath(const std::string& sceneID) {
+    return "/scenes/" + connection::pathSegment(sceneID) + "/zones";
+}
+
+constexpr int maxListHeight = 170;
+
+QPushButton* smallButton(const QString& title, const char* name, QWidget* parent) {
+    auto* button = new QPushButton(title, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    makeSmall(button);
+    return button;
+}
+
+class ZoneRowFrame : public QFrame {
+public:
+    explicit ZoneRowFrame(QWidget* parent)
+        : QFrame(parent) {
+        setObjectName("zoneRow");
+        setStyleSheet(QStringLiteral("#zoneRow { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                          .arg(Theme::panel().name(), Theme::border().name()));
+    }
+};
+
+} // namespace
+
+ZoneEditorView::ZoneEditorView(app::AppModel& model, std::string sceneID, QWidget* parent)
+    : QDialog(parent)
+    , model_(model)
+    , sceneID_(std::move(sceneID)) {
+    setObjectName("zoneEditor");
+    setWindowTitle(QStringLiteral("O que não olhar"));
+    setFixedWidth(940);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(14);
+    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
+
+    auto* header = new QHBoxLayout();
+    header->addWidget(text(QStringLiteral("O que não olhar"), Typography::systemFont(17, QFont::Bold),
+                           Theme::textPrimary(), this));
+    header->addStretch(1);
+    close_ = new QPushButton(QStringLiteral("Fechar"), this);
+    close_->setObjectName("zoneClose");
+    close_->setAutoDefault(false);
+    connect(close_, &QPushButton::clicked, this, [this] { reject(); });
+    header->addWidget(close_);
+    column->addLayout(header);
+    column->addWidget(
+        text(QStringLiteral("Clique na imagem para marcar a área. O quadro fica parado para marcar; a "
+                            "vigilância continua."),
+             Typography::callout(), Theme::textSecondary(), this, 0));
+
+    auto* work = new QHBoxLayout();
+    work->setSpacing(18);
+    canvas_ = new ZoneCanvas(this);
+    canvas_->onClick = [this](QPointF position) { click(position); };
+    work->addWidget(canvas_, 0, Qt::AlignTop);
+
+    side_ = new QWidget(this);
+    side_->setObjectName("zoneSide");
+    side_->setFixedWidth(250);
+    auto* side = new QVBoxLayout(side_);
+    side->setContentsMargins(0, 0, 0, 0);
+    side->setSpacing(12);
+    side->addWidget(text(QStringLiteral("É o quê?"), Typography::caption(), Theme::textSecondary(), side_));
+    auto* names = new QHBoxLayout();
+    names->setSpacing(6);
+    const std::array<std::pair<const char*, const char*>, 3> presets{{
+        {"Árvore", "Árvore"},
+        {"Prédio", "Prédio"},
+        {"Poste / luz", "Poste"},
+    }};
+    int presetIndex = 0;
+    for (const auto& [title, name] : presets) {
+        QPushButton* button = smallButton(QString::fromUtf8(title),
+                                          presetIndex == 0   ? "presetTree"
+                                          : presetIndex == 1 ? "presetBuilding"
+                                                             : "presetPole",
+                                          side_);
+        const std::string value = name;
+        connect(button, &QPushButton::clicked, this, [this, value] {
+            label_ = value;
+            setLevel("ignorar");
+        });
+        names->addWidget(button);
+        ++presetIndex;
+    }
+    names->addStretch(1);
+    side->addLayout(names);
+    label_field_ = new QLineEdit(side_);
+    label_field_->setObjectName("zoneName");
+    label_field_->setPlaceholderText(QStringLiteral("Nome (ex: árvore da esquerda)"));
+    connect(label_field_, &QLineEdit::textEdited, this,
+            [this](const QString& value) { label_ = value.toStdString(); });
+    side->addWidget(label_field_);
+    levelPicker_ = new QComboBox(side_);
+    levelPicker_->setObjectName("zoneLevel");
+    levelPicker_->setAccessibleName(QStringLiteral("O que fazer aqui"));
+    for (const Rules::Level& level : Rules::levels()) {
+        levelPicker_->addItem(QString::fromStdString(level.pickerLabel), QString::fromStdString(level.key));
+    }
+    connect(levelPicker_, &QComboBox::activated, this,
+            [this](int index) { setLevel(levelPicker_->itemData(index).toString().toStdString()); });
+    side->addWidget(levelPicker_);
+    explanation_ = text(QString(), Typography::callout(), Theme::textPrimary(), side_, 0);
+    explanation_->setObjectName("zoneExplanation");
+    side->addWidget(explanation_);
+    acknowledge_ = new QCheckBox(QStringLiteral("Sei que nada aqui vai gerar evento"), side_);
+    acknowledge_->setObjectName("zoneAcknowledge");
+    acknowledge_->setFont(Typography::caption());
+    acknowledge_->setStyleSheet(
+        QStringLiteral("QCheckBox { color: %1; }").arg(ZoneCanvas::systemOrange().name()));
+    connect(acknowledge_, &QCheckBox::clicked, this, [this](bool on) {
+        acknowledgeExclusion_ = on;
+        tracker_->refreshNow();
+    });
+    side->addWidget(acknowledge_);
+    auto* pointButtons = new QHBoxLayout();
+    undo_ = smallButton(QStringLiteral("Desfazer ponto"), "zoneUndo", side_);
+    connect(undo_, &QPushButton::clicked, this, [this] {
+        if (!points_.empty()) {
+            points_.pop_back();
+        }
+        tracker_->refreshNow();
+    });
+    clear_ = smallButton(QStringLiteral("Limpar"), "zoneClear", side_);
+    connect(clear_, &QPushButton::clicked, this, [this] {
+        points_.clear();
+        tracker_->refreshNow();
+    });
+    pointButtons->addWidget(undo_);
+    pointButtons->addWidget(clear_);
+    pointButtons->addStretch(1);
+    side->addLayout(pointButtons);
+    pointCount_ = text(QString(), Typography::caption(), Theme::textSecondary(), side_);
+    pointCount_->setObjectName("zonePointCount");
+    side->addWidget(pointCount_);
+    save_ = new QPushButton(QStringLiteral("Salvar área"), side_);
+    save_->setObjectName("zoneSave");
+    save_->setAutoDefault(false);
+    makeProminent(save_);
+    connect(save_, &QPushButton::clicked, this, [this] { platform::detach(save()); });
+    side->addWidget(save_, 0, Qt::AlignLeft);
+    progress_ = new QProgressBar(side_);
+    progress_->setObjectName("zoneProgress");
+    progress_->setRange(0, 0);
+    progress_->setTextVisible(false);
+    progress_->setFixedSize(80, 6);
+    side->addWidget(progress_);
+    messageText_ = text(QString(), Typography::caption(), ZoneCanvas::systemOrange(), side_, 0);
+    messageText_->setObjectName("zoneMessage");
+    side->addWidget(messageText_);
+    side->addStretch(1);
+    work->addWidget(side_, 0, Qt::AlignTop);
+    column->addLayout(work);
+
+    auto* line = new QFrame(this);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(Theme::border().name()));
+    column->addWidget(line);
+    column->addWidget(
+        text(QStringLiteral("Áreas que não olho"), Typography::headline(), Theme::textPrimary(), this));
+    column->addWidget(
+        text(QStringLiteral("Desligue, mude o nome ou esqueça. Esquecer guarda os vídeos e dá para "
+                            "reativar depois."),
+             Typography::caption(), Theme::textTertiary(), this, 0));
+    emptyList_ = text(QStringLiteral("Nenhuma área marcada. Marque árvore, poste ou luz parada."),
+                      Typography::body(), Theme::textSecondary(), this, 0);
+    emptyList_->setObjectName("zonesEmpty");
+    column->addWidget(emptyList_);
+    auto* list = new QWidget();
+    list->setObjectName("zoneList");
+    listColumn_ = new QVBoxLayout(list);
+    listColumn_->setContentsMargins(0, 0, 0, 0);
+    listColumn_->setSpacing(8);
+    listArea_ = new QScrollArea(this);
+    listArea_->setWidgetResizable(true);
+    listArea_->setFrameShape(QFrame::NoFrame);
+    listArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    listArea_->setWidget(list);
+    column->addWidget(listArea_);
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+std::string ZoneEditorView::currentGeneration() const {
+    const std::shared_ptr<connection::APIClient>& client = model_.api.get();
+    return Rules::guardString(client ? client->generation() : connection::EndpointGeneration{},
+                              model_.state.get());
+}
+
+bool ZoneEditorView::canEdit() const {
+    const std::optional<records::EngineState>& state = model_.state.get();
+    const bool sameScene = state && state->memory && state->memory->sceneId == sceneID_;
+    const bool connected = model_.connection.get().isConnected();
+    const bool readOnly = model_.isReadOnly();
+    return connected && !readOnly && sameScene && !generation_.empty() &&
+           generation_ == currentGeneration() && !busy_;
+}
+
+void ZoneEditorView::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        platform::detach(appear());
+    }
+}
+
+QCoro::Task<void> ZoneEditorView::appear() {
+    generation_ = currentGeneration();
+    lastGuard_ = generation_;
+    const std::optional<records::EngineState>& state = model_.state.peek();
+    if (state && state->memory && state->memory->sceneId == sceneID_) {
+        const std::optional<connection::PreviewFrame>& latest = model_.latestFrame.peek();
+        if (latest && latest->seq >= 0 && latest->image) {
+            frame_ = *latest->image;
+        } else {
+            frame_.reset();
+        }
+        tracker_->refreshNow();
+        co_await reload();
+    } else {
+        message_ = "Esta cena não está ativa. Feche o editor e abra a cena atual.";
+        tracker_->refreshNow();
+    }
+}
+
+void ZoneEditorView::click(QPointF position) {
+    if (!canEdit() || !frame_) {
+        return;
+    }
+    const std::optional<QPointF> point =
+        Rules::clickedPoint(position, QSizeF(canvas_->size()), frame_->size(), points_.size());
+    if (!point) {
+        return;
+    }
+    points_.push_back(*point);
+    tracker_->refreshNow();
+}
+
+void ZoneEditorView::setLevel(const std::string& level) {
+    if (level != level_) {
+        level_ = level;
+        acknowledgeExclusion_ = false;
+    }
+    tracker_->refreshNow();
+}
+
+QCoro::Task<void> ZoneEditorView::save() {
+    if (!canEdit() || points_.size() < 3 || (level_ == "ignorar" && !acknowledgeExclusion_)) {
+        co_return;
+    }
+    QPointer<ZoneEditorView> self(this);
+    app::AppModel& model = model_;
+    const std::shared_ptr<connection::APIClient> client = model.api.peek();
+    busy_ = true;
+    message_.reset();
+    tracker_->refreshNow();
+    bool saved = false;
+    try {
+        const boost::json::object body = Rules::newZoneBody(points_, label_, level_, zones_.size());
+        const QByteArray bytes =
+            co_await client->data("POST", zonesPath(sceneID_), {}, connection::jsonBody(body));
+        (void)client->decode<records::Pattern>(bytes);
+        saved = true;
+    } catch (...) {
+    }
+    if (!self) {
+        co_return;
+    }
+    if (saved) {
+        if (model.isCurrent(*client) && generation_ == currentGeneration()) {
+            points_.clear();
+            label_.clear();
+            acknowledgeExclusion_ = false;
+            tracker_->refreshNow();
+            co_await reload();
+            if (!self) {
+                co_return;
+            }
+            message_ = "Área salva e valendo no motor.";
+        }
+    } else if (model.isCurrent(*client)) {
+        message_ = "Não foi possível salvar. O desenho foi guardado.";
+    }
+    busy_ = false;
+    tracker_->refreshNow();
+}
+
+QCoro::Task<void> ZoneEditorView::reload() {
+    QPointer<ZoneEditorView> self(this);
+    app::AppModel& model = model_;
+    const std::shared_ptr<connection::APIClient> client = model.api.peek();
+    std::optional<std::vector<records::Pattern>> listed;
+    try {
+        std::string method = "GET";
+        std::string path = zonesPath(sceneID_);
+        const QByteArray bytes = co_await client->data(std::move(method), std::move(path));
+        listed = client->decode<std::vector<records::Pattern>>(bytes);
+    } catch (...) {
+    }
+    if (!self) {
+        co_return;
+    }
+    if (listed) {
+        if (model.isCurrent(*client) && generation_ == currentGeneration()) {
+            zones_ = std::move(*listed);
+        }
+    } else if (model.isCurrent(*client)) {
+        message_ = "Não foi possível carregar as áreas.";
+    }
+    tracker_->refreshNow();
+}
+
+QCoro::Task<void> ZoneEditorView::runAction(ZoneAction action) {
+    QPointer<ZoneEditorView> self(this);
+    app::AppModel& model = model_;
+    const std::shared_ptr<connection::APIClient> client = model.api.peek();
+    busy_ = true;
+    message_.reset();
+    tracker_->refreshNow();
+    bool done = false;
+    try {
+        std::string id = action.zoneID;
+        if (action.patch) {
+            boost::json::object fields = *action.patch;
+            (void)co_await client->patchPattern(std::move(id), std::move(fields));
+        } else {
+            co_await client->forgetPattern(std::move(id));
+        }
+        done = true;
+    } catch (...) {
+    }
+    if (!self) {
+        co_return;
+    }
+    if (done) {
+        if (model.isCurrent(*client) && generation_ == currentGeneration()) {
+            if (action.closesRename) {
+                editingID_.reset();
+                editingLabel_.clear();
+            }
+            co_await reload();
+            if (!self) {
+                co_return;
+            }
+            if (action.successText) {
+                message_ = action.successText;
+            }
+        }
+    } else if (model.isCurrent(*client)) {
+        message_ = action.failureText;
+    }
+    busy_ = false;
+    tracker_->refreshNow();
+}
+
+QCoro::Task<void> ZoneEditorView::setActive(records::Pattern zone, bool on) {
+    if (!canEdit()) {
+        co_return;
+    }
+    ZoneAction action{
+        .zoneID = zone.id, .patch = boost::json::object{}, .failureText = "Não foi possível alterar a zona."};
+    (*action.patch)["state"] = "active";
+    (*action.patch)["use_as_context"] = on;
+    co_await runAction(std::move(action));
+}
+
+QCoro::Task<void> ZoneEditorView::renameZone(records::Pattern zone) {
+    const std::string name = trimSpaces(editingLabel_);
+    if (!canEdit() || name.empty()) {
+        co_return;
+    }
+    ZoneAction action{.zoneID = zone.id,
+                      .patch = boost::json::object{},
+                      .successText = "Nome da área atualizado.",
+                      .failureText = "Não foi possível renomear a área.",
+                      .closesRename = true};
+    (*action.patch)["label"] = presentation::UnicodeText::prefix(name, Rules::maxNameLength);
+    co_await runAction(std::move(action));
+}
+
+QCoro::Task<void> ZoneEditorView::reactivateZone(records::Pattern zone) {
+    if (!canEdit()) {
+        co_return;
+    }
+    ZoneAction action{.zoneID = zone.id,
+                      .patch = boost::json::object{},
+                      .successText = "Área valendo de novo.",
+                      .failureText = "Não foi possível reativar."};
+    (*action.patch)["state"] = "active";
+    co_await runAction(std::move(action));
+}
+
+QCoro::Task<void> ZoneEditorView::forgetZone(records::Pattern zone) {
+    if (!canEdit()) {
+        co_return;
+    }
+    QPointer<ZoneEditorView> self(this);
+    ZoneAction action{.zoneID = zone.id,
+                      .successText = "Área esquecida. Os vídeos ficam guardados.",
+                      .failureText = "Não foi possível esquecer."};
+    co_await runAction(std::move(action));
+    if (self) {
+        confirmingForgetZone_.reset();
+    }
+}
+
+void ZoneEditorView::askForget(const records::Pattern& zone) {
+    confirmingForgetZone_ = zone;
+    QPointer<ZoneEditorView> self(this);
+    const std::shared_ptr<app::ModelDialogs> dialogs = model_.dialogs;
+    int answer = -1;
+    if (dialogs) {
+        app::AlertRequest alert;
+        alert.style = app::AlertRequest::Style::warning;
+        alert.message = "Esquecer esta área?";
+        alert.informativeText = "A área para de valer e pode voltar depois. Os vídeos ficam guardados.";
+        alert.buttons = {"Esquecer", "Cancelar"};
+        answer = dialogs->runAlert(alert);
+    }
+    if (!self) {
+        return;
+    }
+    // However the question closed, nothing waits for it any more.
+    std::optional<records::Pattern> waiting = std::move(confirmingForgetZone_);
+    confirmingForgetZone_.reset();
+    if (answer == 0 && waiting) {
+        platform::detach(forgetZone(*waiting));
+    }
+}
+
+void ZoneEditorView::reject() {
+    if (busy_) {
+        return;
+    }
+    QDialog::reject();
+}
+
+void ZoneEditorView::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void ZoneEditorView::refresh() {
+    const std::string guard = currentGeneration();
+    if (shown_ && !lastGuard_.empty() && guard != lastGuard_) {
+        lastGuard_ = guard;
+        points_.clear();
+        zones_.clear();
+        frame_.reset();
+        message_ = "A câmera ou o processador mudou. Feche este editor e abra novamente.";
+    }
+    render();
+}
+
+void ZoneEditorView::render() {
+    const bool editable = canEdit();
+    close_->setEnabled(!busy_);
+    canvas_->setInputs(frame_, zones_, points_);
+    side_->setEnabled(editable);
+    if (label_field_->text().toStdString() != label_) {
+        label_field_->setText(QString::fromStdString(label_));
+    }
+    levelPicker_->setCurrentIndex(levelPicker_->findData(QString::fromStdString(level_)));
+    explanation_->setText(QString::fromStdString(Rules::explanation(level_)));
+    acknowledge_->setVisible(level_ == "ignorar");
+    acknowledge_->setChecked(acknowledgeExclusion_);
+    undo_->setEnabled(!points_.empty());
+    clear_->setEnabled(!points_.empty());
+    pointCount_->setText(QString::number(points_.size()) + QStringLiteral(" pontos (mín. 3)"));
+    save_->setEnabled(editable && points_.size() >= 3 && (level_ != "ignorar" || acknowledgeExclusion_));
+    progress_->setVisible(busy_);
+    messageText_->setVisible(message_.has_value());
+    messageText_->setText(QString::fromStdString(message_.value_or(std::string())));
+    emptyList_->setVisible(zones_.empty());
+    renderList();
+}
+
+void ZoneEditorView::renderList() {
+    ListInputs inputs{zones_, editingID_, canEdit(), busy_};
+    if (listed_ == inputs) {
+        return;
+    }
+    listed_ = inputs;
+    clearLayout(listColumn_);
+    for (const records::Pattern& zone : zones_) {
+        QWidget* row = zoneRow(zone, listColumn_->parentWidget());
+        listColumn_->addWidget(row);
+        row->show();
+    }
+    listColumn_->addStretch(1);
+    // The list takes the height of its rows, at most 170 points, and scrolls beyond that.
+    listArea_->setFixedHeight(std::min(maxListHeight, listColumn_->sizeHint().height()));
+}
+
+QWidget* ZoneEditorView::zoneRow(const records::Pattern& zone, QWidget* parent) {
+    // Row controls act on the next turn of the event loop: an action rebuilds the list, and with it
+    // the control whose signal is still being delivered.
+    const auto later = [this](std::function<void()> action) {
+        QTimer::singleShot(0, this, std::move(action));
+    };
+    const bool editable = canEdit();
+    auto* row = new ZoneRowFrame(parent);
+    row->setProperty("zoneID", QString::fromStdString(zone.id));
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(6);
+
+    auto* first = new QHBoxLayout();
+    if (editingID_ == zone.id) {
+        auto* field = new QLineEdit(QString::fromStdString(editingLabel_), row);
+        field->setObjectName("zoneRenameField");
+        field->setPlaceholderText(QStringLiteral("Nome da área"));
+        field->setFixedWidth(180);
+        first->addWidget(field);
+        QPushButton* save = smallButton(QStringLiteral("Salvar"), "zoneRenameSave", row);
+        makeProminent(save);
+        save->setEnabled(editable && !trimSpaces(editingLabel_).empty());
+        connect(field, &QLineEdit::textEdited, this, [this, save](const QString& value) {
+            editingLabel_ = value.toStdString();
+            save->setEnabled(canEdit() && !trimSpaces(editingLabel_).empty());
+        });
+        connect(save, &QPushButton::clicked, this,
+                [this, later, zone] { later([this, zone] { platform::detach(renameZone(zone)); }); });
+        first->addWidget(save);
+        QPushButton* cancel = smallButton(QStringLiteral("Cancelar"), "zoneRenameCancel", row);
+        cancel->setEnabled(!busy_);
+        connect(cancel, &QPushButton::clicked, this, [this, later] {
+            later([this] {
+                editingID_.reset();
+                editingLabel_.clear();
+                tracker_->refreshNow();
+            });
+        });
+        first->addWidget(cancel);
+        first->addStretch(1);
+    } else {
+        auto* name = text(QString::fromStdString(Rules::shownName(zone)), Typography::body(),
+                          Theme::textPrimary(), row);
+        name->setObjectName("zoneRowName");
+        first->addWidget(name);
+        auto* level = text(QString::fromStdString(Rules::levelName(Rules::levelOf(zone))),
+                           Typography::caption(), Theme::textSecondary(), row);
+        level->setObjectName("zoneRowLevel");
+        first->addWidget(level);
+        if (Rules::isForgotten(zone)) {
+            auto* forgotten =
+                text(QStringLiteral("Esquecida"), Typography::caption(), Theme::textTertiary(), row);
+            forgotten->setObjectName("zoneRowForgotten");
+            first->addWidget(forgotten);
+        }
+        first->addStretch(1);
+        QPushButton* rename = smallButton(QStringLiteral("Nome"), "zoneRowRename", row);
+        rename->setEnabled(editable && !busy_);
+        connect(rename, &QPushButton::clicked, this, [this, later, zone] {
+            later([this, zone] {
+                editingID_ = zone.id;
+                editingLabel_ = Rules::shownName(zone);
+                tracker_->refreshNow();
+            });
+        });
+        first->addWidget(rename);
+    }
+    column->addLayout(first);
+
+    auto* second = new QHBoxLayout();
+    QCheckBox* on = switchToggle(QStringLiteral("Vale"), row);
+    on->setObjectName("zoneRowOn");
+    makeSmall(on);
+    on->setChecked(Rules::isOn(zone));
+    on->setEnabled(editable && !busy_);
+    connect(on, &QCheckBox::clicked, this, [this, later, zone](bool value) {
+        later([this, zone, value] { platform::detach(setActive(zone, value)); });
+    });
+    second->addWidget(on);
+    second->addStretch(1);
+    if (Rules::isForgotten(zone)) {
+        QPushButton* back = smallButton(QStringLiteral("Voltar"), "zoneRowReactivate", row);
+        back->setEnabled(editable && !busy_);
+        connect(back, &QPushButton::clicked, this,
+                [this, later, zone] { later([this, zone] { platform::detach(reactivateZone(zone)); }); });
+        second->addWidget(back);
+    } else {
+        QPushButton* forget = smallButton(QStringLiteral("Esquecer"), "zoneRowForget", row);
+        forget->setEnabled(editable && !busy_);
+        connect(forget, &QPushButton::clicked, this,
+                [this, later, zone] { later([this, zone] { askForget(zone); }); });
+        second->addWidget(forget);
+    }
+    column->addLayout(second);
+    return row;
+}
+
+} // namespace orvane::memory

@@ -1,0 +1,150 @@
+#pragma once
+// The sheet "O que não olhar": on a frozen frame of the live picture the operator draws an area for
+// the engine to ignore, silence or only annotate, and manages the scene's stored zones below it.
+//
+// It talks to the engine through the model's current API client itself: no busy key of the model,
+// no notices; every outcome goes to its own status line. An answer counts only while the client's
+// endpoint generation is still current and, for what changes the list or clears the drawing, while
+// the guard string (profile, connection number, the engine's memory scene) is the one recorded when
+// the sheet was shown. One write runs at a time (`busy`).
+
+#include "records/Pattern.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QPointF>
+#include <boost/json/object.hpp>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::connection {
+class APIClient;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+namespace orvane::shell {
+class PaintedText;
+}
+
+namespace orvane::memory {
+
+class ZoneCanvas;
+
+class ZoneEditorView : public QDialog {
+    Q_OBJECT
+public:
+    ZoneEditorView(app::AppModel& model, std::string sceneID, QWidget* parent = nullptr);
+
+    const std::string& sceneID() const { return sceneID_; }
+    const std::vector<QPointF>& points() const { return points_; }
+    const std::vector<records::Pattern>& zones() const { return zones_; }
+    const std::optional<std::string>& message() const { return message_; }
+    const std::string& level() const { return level_; }
+    bool busy() const { return busy_; }
+    ZoneCanvas* canvas() const { return canvas_; }
+
+    // The guard string now, and whether the editor may edit.
+    std::string currentGeneration() const;
+    bool canEdit() const;
+
+    // A click on the picture area at `position` (area coordinates).
+    void click(QPointF position);
+    void setLevel(const std::string& level);
+    QCoro::Task<void> save();
+    QCoro::Task<void> reload();
+
+    // Row actions.
+    QCoro::Task<void> setActive(records::Pattern zone, bool on);
+    QCoro::Task<void> renameZone(records::Pattern zone);
+    QCoro::Task<void> reactivateZone(records::Pattern zone);
+    QCoro::Task<void> forgetZone(records::Pattern zone);
+
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // One row action: a change of the zone (PATCH with `patch`) or, without one, its forgetting.
+    struct ZoneAction {
+        std::string zoneID;
+        std::optional<boost::json::object> patch;
+        std::optional<std::string> successText;
+        std::string failureText;
+        // A success closes the renaming line.
+        bool closesRename = false;
+    };
+
+    QCoro::Task<void> appear();
+    // The frame shared by the row actions.
+    QCoro::Task<void> runAction(ZoneAction action);
+    void askForget(const records::Pattern& zone);
+    void refresh();
+    void render();
+    void renderList();
+    QWidget* zoneRow(const records::Pattern& zone, QWidget* parent);
+
+    app::AppModel& model_;
+    const std::string sceneID_;
+    std::optional<QImage> frame_;
+    std::string generation_;
+    std::vector<QPointF> points_;
+    std::string level_ = "ignorar";
+    std::string label_;
+    std::vector<records::Pattern> zones_;
+    bool busy_ = false;
+    std::optional<std::string> message_;
+    bool acknowledgeExclusion_ = false;
+    std::optional<std::string> editingID_;
+    std::string editingLabel_;
+    std::optional<records::Pattern> confirmingForgetZone_;
+
+    bool shown_ = false;
+    std::string lastGuard_;
+    // What the list was last built from.
+    struct ListInputs {
+        std::vector<records::Pattern> zones;
+        std::optional<std::string> editingID;
+        bool controlsEnabled = false;
+        bool busy = false;
+        bool operator==(const ListInputs&) const = default;
+    };
+    std::optional<ListInputs> listed_;
+
+    QPushButton* close_;
+    ZoneCanvas* canvas_;
+    QWidget* side_;
+    QLineEdit* label_field_;
+    QComboBox* levelPicker_;
+    shell::PaintedText* explanation_;
+    QCheckBox* acknowledge_;
+    QPushButton* undo_;
+    QPushButton* clear_;
+    shell::PaintedText* pointCount_;
+    QPushButton* save_;
+    QProgressBar* progress_;
+    shell::PaintedText* messageText_;
+    shell::PaintedText* emptyList_;
+    QVBoxLayout* listColumn_;
+    QScrollArea* listArea_;
+    platform::ObservationTracker* tracker_ = nullptr;
+};
+
+} // namespace orvane::memory

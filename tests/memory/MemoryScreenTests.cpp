@@ -1,0 +1,356 @@
+// The memory screen, its inspector and the new-rule sheet over a model linked to the stand-in
+// engine: what they show of a seeded scene, what their controls send, and what a read-only
+// processor leaves enabled.
+
+#include "MemoryFixture.h"
+#include "memory/MemoryInspector.h"
+#include "memory/MemoryView.h"
+#include "memory/NewRuleSheet.h"
+#include "memory/PatternRenameRow.h"
+#include "platform/Async.h"
+#include "shell/EmptyHint.h"
+#include "shell/KeyValueRow.h"
+#include "shell/PaintedText.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using namespace std::chrono_literals;
+using namespace orvane;
+using orvane::testing::spinFor;
+using orvane::testing::waitUntil;
+
+namespace {
+
+class MemoryScreen : public orvane::testing::MemoryFixture {
+protected:
+    template <class T>
+    static T* child(const QWidget& root, const char* name) {
+        auto* found = root.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    static QString painted(const QWidget& root, const char* name) {
+        auto* view = child<shell::PaintedText>(root, name);
+        return view ? view->text() : QString();
+    }
+    void loadMemory() {
+        platform::detach(model->loadMemory());
+        ASSERT_TRUE(waitUntil([&] { return !model->patterns.peek().empty() && model->sceneContext.peek(); }));
+    }
+    const records::Pattern* pattern(const std::string& id) const {
+        for (const records::Pattern& p : model->patterns.peek()) {
+            if (p.id == id) {
+                return &p;
+            }
+        }
+        return nullptr;
+    }
+    static std::vector<std::string> rowIDs(QTableView* table) {
+        std::vector<std::string> ids;
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            ids.push_back(table->model()->index(row, 0).data(Qt::UserRole + 1).toString().toStdString());
+        }
+        return ids;
+    }
+};
+
+TEST_F(MemoryScreen, ShowsTheEngineSceneWithRowsSearchCountReviewsAndContext) {
+    memory::MemoryView view(*model);
+    view.resize(1000, 640);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return !model->patterns.peek().empty() && model->sceneContext.peek(); }));
+    EXPECT_EQ(model->memorySceneID.peek(), "scn_norte_2") << "the engine's memory scene is chosen";
+    QCoreApplication::processEvents();
+
+    QComboBox* picker = view.scenePicker();
+    ASSERT_GE(picker->count(), 2);
+    EXPECT_TRUE(picker->currentText().startsWith("Norte • ")) << picker->currentText().toStdString();
+    EXPECT_EQ(picker->currentData().toString(), "scn_norte_2");
+
+    // Forgotten rules are not listed by the engine; the scene has five others.
+    QTableView* table = view.rulesTable();
+    EXPECT_EQ(rowIDs(table),
+              (std::vector<std::string>{"pat_norte_poste", "pat_norte_antena", "pat_norte_rota",
+                                        "pat_norte_zona_arvore", "pat_norte_zona_rua"}));
+    EXPECT_EQ(painted(view, "rulesCount"), "5 itens");
+    EXPECT_EQ(table->model()->index(1, 2).data().toString(), "A revisar");
+    EXPECT_EQ(table->model()->index(1, 3).data().toString(), "—");
+    EXPECT_EQ(table->model()->index(1, 3).data(Qt::ToolTipRole).toString(),
+              "Preferência \"Usar como contexto\" desta regra.");
+    EXPECT_EQ(table->model()->index(2, 1).data().toString(), "Revisão humana");
+    EXPECT_EQ(table->model()->index(2, 3).data().toString(), "Em uso");
+
+    auto* search = child<QLineEdit>(view, "memorySearch");
+    search->setFocus();
+    QTest::keyClicks(search, "  ZONA ");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->memorySearch.peek(), "  ZONA ");
+    EXPECT_EQ(rowIDs(table),
+              (std::vector<std::string>{"pat_norte_poste", "pat_norte_zona_arvore", "pat_norte_zona_rua"}));
+    EXPECT_EQ(painted(view, "rulesCount"), "3 itens");
+
+    search->setText("quasar");
+    emit search->textEdited(search->text());
+    QCoreApplication::processEvents();
+    auto* hint = child<shell::EmptyHint>(view, "rulesHint");
+    EXPECT_TRUE(hint->isVisibleTo(&view));
+    EXPECT_EQ(hint->title(), "Nada aprendido ainda");
+    EXPECT_EQ(painted(view, "rulesCount"), "0 itens");
+    search->clear();
+    emit search->textEdited(QString());
+    QCoreApplication::processEvents();
+
+    // Selecting a row selects the rule in the model.
+    table->selectRow(3);
+    EXPECT_EQ(model->selectedPatternID.peek(), "pat_norte_zona_arvore");
+
+    // Reviews tab: one row per reviewed example, whose title opens its review.
+    child<QToolButton>(view, "memoryTab1")->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->memoryTab.peek(), app::MemoryTab::reviews);
+    const std::vector<records::SceneReviewItem>& reviews = model->sceneReviews.peek();
+    ASSERT_FALSE(reviews.empty());
+    const QList<QPushButton*> links = view.findChildren<QPushButton*>("reviewLink");
+    ASSERT_EQ(links.size(), static_cast<qsizetype>(reviews.size()));
+    EXPECT_EQ(links[0]->text().toStdString(), reviews[0].eventLabel.value_or(reviews[0].eventId));
+    EXPECT_TRUE(waitUntil([&] { return links[0]->isVisibleTo(&view); }));
+    saveShot(view, "memory-reviews");
+
+    // Context tab.
+    child<QToolButton>(view, "memoryTab2")->click();
+    QCoreApplication::processEvents();
+    std::map<std::string, std::string> lines;
+    for (auto* row : view.findChildren<shell::KeyValueRow*>("contextRow")) {
+        lines[row->key().toStdString()] = row->value().toStdString();
+    }
+    EXPECT_EQ(lines["Regras ativas"], "4");
+    EXPECT_EQ(lines["Exemplos revisados"], std::to_string(reviews.size()));
+    EXPECT_TRUE(lines.contains("Local"));
+
+    const QList<QPushButton*> shown = view.findChildren<QPushButton*>("reviewLink");
+    ASSERT_FALSE(shown.isEmpty());
+    shown[0]->click();
+    EXPECT_EQ(model->reviewEventID.peek(), reviews[0].eventId);
+}
+
+TEST_F(MemoryScreen, EngineWithoutScenesOffersOnlyNenhumaCena) {
+    model->sources.set({});
+    setMemoryScene(std::nullopt);
+    memory::MemoryView view(*model);
+    view.show();
+    spinFor(200ms);
+    ASSERT_TRUE(waitUntil(
+        [&] { return !view.scenePicker()->currentText().isEmpty() || view.scenePicker()->count(); }));
+    EXPECT_EQ(model->memorySceneID.peek(), std::nullopt);
+    ASSERT_EQ(view.scenePicker()->count(), 1);
+    EXPECT_EQ(view.scenePicker()->itemText(0), "Nenhuma cena");
+    auto* hint = child<shell::EmptyHint>(view, "rulesHint");
+    EXPECT_EQ(hint->title(), "Nenhuma cena");
+    EXPECT_EQ(hint->subtitle(), QString("Adicione uma fonte para criar a primeira cena."));
+    EXPECT_EQ(painted(view, "rulesCount"), "0 itens");
+    EXPECT_FALSE(child<QPushButton>(view, "newRuleButton")->isEnabled());
+    EXPECT_EQ(painted(view, "contextUnavailable"), "Contexto da cena indisponível.");
+}
+
+TEST_F(MemoryScreen, InspectorChangesReachTheEngineAsExactBodies) {
+    loadMemory();
+    model->selectedPatternID.set("pat_norte_antena");
+    memory::MemoryInspector inspector(*model);
+    inspector.resize(340, 900);
+    EXPECT_EQ(painted(inspector, "ruleTitle"), "Antena piscante");
+    EXPECT_EQ(painted(inspector, "ruleState"), "A revisar");
+    EXPECT_TRUE(child<QWidget>(inspector, "periodNote")->isVisibleTo(&inspector));
+    EXPECT_TRUE(child<QWidget>(inspector, "coordinatesNote")->isVisibleTo(&inspector));
+    const QList<QPushButton*> evidence = inspector.findChildren<QPushButton*>("evidenceLink");
+    ASSERT_EQ(evidence.size(), 1);
+    EXPECT_EQ(evidence[0]->text(), "evt_0012") << "an event that is not loaded is listed by its id";
+    saveShot(inspector, "memory-inspector");
+
+    const QString path = "/patterns/pat_norte_antena";
+    // Rename: the name is trimmed and sent at once; the row closes without waiting.
+    child<QPushButton>(inspector, "renameButton")->click();
+    auto* field = child<QLineEdit>(inspector, "renameField");
+    EXPECT_EQ(field->text(), "Antena piscante");
+    field->setText("   ");
+    EXPECT_FALSE(child<QPushButton>(inspector, "renameSave")->isEnabled());
+    field->setText("  Antena da torre  ");
+    child<QPushButton>(inspector, "renameSave")->click();
+    EXPECT_FALSE(inspector.renameRow()->editing());
+    ASSERT_TRUE(waitUntil([&] { return painted(inspector, "ruleTitle") == "Antena da torre"; }));
+    EXPECT_EQ(received("PATCH", path), (std::vector<QJsonObject>{object(R"({"label":"Antena da torre"})")}));
+
+    // A long name is cut to 120 characters.
+    child<QPushButton>(inspector, "renameButton")->click();
+    field->setText(QString(130, QChar(u'é')));
+    child<QPushButton>(inspector, "renameSave")->click();
+    ASSERT_TRUE(waitUntil([&] { return received("PATCH", path).size() == 2 && model->busy.peek().empty(); }));
+    EXPECT_EQ(received("PATCH", path)[1]["label"].toString(), QString(120, QChar(u'é')));
+
+    // The context switch and the state picker.
+    auto* toggle = child<QCheckBox>(inspector, "ruleContextToggle");
+    EXPECT_FALSE(toggle->isChecked());
+    toggle->click();
+    ASSERT_TRUE(waitUntil([&] { return received("PATCH", path).size() == 3; }));
+    EXPECT_EQ(received("PATCH", path)[2], object(R"({"use_as_context":true})"));
+    ASSERT_TRUE(waitUntil([&] { return pattern("pat_norte_antena")->useAsContext == true; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(toggle->isChecked());
+
+    auto* picker = child<QComboBox>(inspector, "ruleStatePicker");
+    EXPECT_EQ(picker->currentText(), "A revisar");
+    emit picker->activated(2);
+    ASSERT_TRUE(waitUntil([&] { return received("PATCH", path).size() == 4; }));
+    EXPECT_EQ(received("PATCH", path)[3], object(R"({"state":"outdated"})"));
+    ASSERT_TRUE(waitUntil([&] { return painted(inspector, "ruleState") == "Desatualizado"; }));
+    EXPECT_TRUE(child<QWidget>(inspector, "ruleContextNote")->isVisibleTo(&inspector));
+    EXPECT_EQ(painted(inspector, "ruleContextUsage"), "Fora de uso");
+
+    // Forget asks first; "Cancelar" sends nothing.
+    dialogs->answers = {1};
+    child<QPushButton>(inspector, "forgetRule")->click();
+    ASSERT_EQ(dialogs->asked.size(), 1u);
+    EXPECT_EQ(dialogs->asked[0].message,
+              "Esquecer a regra \"" + QString(120, QChar(u'é')).toStdString() + "\"?");
+    EXPECT_EQ(dialogs->asked[0].buttons, (std::vector<std::string>{"Esquecer", "Cancelar"}));
+    spinFor(200ms);
+    EXPECT_TRUE(received("POST", path + "/forget").empty());
+
+    dialogs->answers = {0};
+    child<QPushButton>(inspector, "forgetRule")->click();
+    ASSERT_TRUE(waitUntil([&] { return received("POST", path + "/forget").size() == 1; }));
+    // The reloaded memory no longer lists the rule: the hint comes back, the selection stays.
+    ASSERT_TRUE(waitUntil([&] { return pattern("pat_norte_antena") == nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(child<QWidget>(inspector, "memoryInspectorHint")->isVisibleTo(&inspector));
+    EXPECT_EQ(model->selectedPatternID.peek(), "pat_norte_antena");
+}
+
+TEST_F(MemoryScreen, ReadOnlyProcessorDisablesTheWritesButNotTheStatePicker) {
+    loadMemory();
+    model->selectedPatternID.set("pat_norte_poste");
+    makeReadOnly();
+    memory::MemoryView view(*model);
+    memory::MemoryInspector inspector(*model);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    spinFor(200ms);
+    EXPECT_FALSE(child<QPushButton>(view, "newRuleButton")->isEnabled());
+    EXPECT_TRUE(view.scenePicker()->isEnabled());
+    EXPECT_TRUE(child<QToolButton>(view, "memoryReload")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(inspector, "renameButton")->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>(inspector, "ruleContextToggle")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(inspector, "forgetRule")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(inspector, "showEvidence")->isEnabled());
+
+    auto* picker = child<QComboBox>(inspector, "ruleStatePicker");
+    ASSERT_TRUE(picker->isEnabled());
+    const std::size_t noticesBefore = model->notices.peek().items.size();
+    picker->setCurrentIndex(2);
+    emit picker->activated(2);
+    spinFor(300ms);
+    EXPECT_EQ(writes(), 0);
+    EXPECT_EQ(picker->currentText(), "Ativo") << "the picker shows the stored state";
+    ASSERT_GT(model->notices.peek().items.size(), noticesBefore);
+    EXPECT_EQ(
+        model->notices.peek().items.back().text,
+        "Este servidor foi compartilhado somente para leitura. Alterações devem ser feitas no servidor de "
+        "origem com acesso de administrador.");
+}
+
+TEST_F(MemoryScreen, NewRuleSheetShowsARefusalThenCreatesClosesAndTheRuleAppears) {
+    memory::MemoryView view(*model);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return !model->patterns.peek().empty() && model->sceneContext.peek(); }));
+    QCoreApplication::processEvents();
+    child<QPushButton>(view, "newRuleButton")->click();
+    QPointer<memory::NewRuleSheet> sheet = view.newRuleSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->sceneID(), "scn_norte_2");
+
+    auto* kind = child<QComboBox>(*sheet, "ruleKind");
+    kind->setCurrentIndex(1); // "Piscar recorrente"
+    auto* period = child<QLineEdit>(*sheet, "rulePeriod");
+    auto* create = child<QPushButton>(*sheet, "ruleCreate");
+    period->setText(QLocale().toString(5.01));
+    EXPECT_FALSE(create->isEnabled());
+    EXPECT_EQ(create->toolTip(),
+              "O período deve ficar entre 0,2 s e 5,0 s (faixa em que a intermitência é medível).");
+    period->setText("abc");
+    EXPECT_EQ(create->toolTip(), "Informe um período numérico.");
+    period->setText(QLocale().toString(1.5));
+    EXPECT_TRUE(create->isEnabled());
+    EXPECT_EQ(create->toolTip(), "Cria a regra apenas nesta cena.");
+    child<QLineEdit>(*sheet, "ruleLabel")->setText("Torre");
+
+    const QString path = "/scenes/scn_norte_2/patterns";
+    engine_->request(
+        "POST", "/_test/fail",
+        R"({"path":"/api/v1/scenes/scn_norte_2/patterns","method":"POST","status":400,)"
+        R"("body":"{\"error\":{\"code\":\"invalid_request\",\"message\":\"Regra recusada.\"}}"})");
+    create->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet->engineError().has_value(); }));
+    EXPECT_EQ(sheet->engineError(), "Regra recusada.");
+    EXPECT_TRUE(sheet->isVisible());
+
+    create->click();
+    ASSERT_TRUE(waitUntil([&] { return !sheet; })) << "an accepted rule closes the sheet";
+    const auto bodies = received("POST", path);
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(bodies[1], object(R"({"kind":"recurring_blink","label":"Torre","params":{"period_s":1.5},)"
+                                R"("origin":"human_review"})"));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const records::Pattern& p : model->patterns.peek()) {
+            if (p.label == "Torre") {
+                return true;
+            }
+        }
+        return false;
+    })) << "the rule appears after the reload";
+    EXPECT_FALSE(view.showsNewRule());
+    EXPECT_EQ(model->notices.peek().items.back().text, "Regra criada nesta cena.");
+}
+
+TEST_F(MemoryScreen, NewRuleSheetClosedWhileTheCreationWaitsIsLeftAlone) {
+    loadMemory();
+    engine_->request("POST", "/_test/delay",
+                     R"({"path":"/api/v1/scenes/scn_norte_2/patterns","method":"POST","seconds":0.5})");
+    auto* sheet = new memory::NewRuleSheet(*model, "scn_norte_2");
+    child<QComboBox>(*sheet, "ruleKind")->setCurrentIndex(4);
+    child<QPlainTextEdit>(*sheet, "ruleNote")->setPlainText("  Aviões baixos");
+    sheet->create();
+    EXPECT_TRUE(model->busy.peek().contains("newpattern"));
+    delete sheet;
+    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    const auto bodies = received("POST", "/scenes/scn_norte_2/patterns");
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0], object(R"({"kind":"custom_note","label":"Nota personalizada",)"
+                                R"("params":{"note":"  Aviões baixos"},"origin":"human_review"})"));
+}
+
+TEST_F(MemoryScreen, ScreenshotOfTheScreenWithItsInspector) {
+    QWidget window;
+    window.resize(1400, 760);
+    auto* row = new QHBoxLayout(&window);
+    auto* view = new memory::MemoryView(*model, &window);
+    row->addWidget(view, 1);
+    model->selectedPatternID.set("pat_norte_poste");
+    auto* inspector = new memory::MemoryInspector(*model, &window);
+    inspector->setFixedWidth(340);
+    row->addWidget(inspector);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return !model->patterns.peek().empty() && model->sceneContext.peek(); }));
+    spinFor(100ms);
+    EXPECT_EQ(view->rulesTable()->selectionModel()->selectedRows().value(0).row(), 0);
+    saveShot(window, "memory-screen");
+}
+
+} // namespace

@@ -1,0 +1,323 @@
+// The zone editor over a model linked to the stand-in engine: drawing on the frozen frame, what a
+// save sends, the stored zones' row actions, and how a change of the engine's memory scene, a
+// failure or the editor's own end are handled.
+
+#include "MemoryFixture.h"
+#include "memory/ZoneCanvas.h"
+#include "memory/ZoneEditorView.h"
+#include "platform/Async.h"
+#include "shell/PaintedText.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using namespace orvane;
+using orvane::testing::spinFor;
+using orvane::testing::waitUntil;
+
+namespace {
+
+// A 2:1 picture: in the 620 × 380 area it fills 620 × 310 from y = 35, with black bands above and
+// below.
+QImage skyPicture() {
+    QImage image(1240, 620, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, 620);
+    sky.setColorAt(0, QColor(8, 14, 40));
+    sky.setColorAt(0.7, QColor(30, 44, 80));
+    sky.setColorAt(1, QColor(20, 20, 20));
+    painter.fillRect(image.rect(), sky);
+    painter.fillRect(QRect(0, 480, 1240, 140), QColor(12, 12, 12));
+    painter.fillRect(QRect(1060, 330, 130, 150), QColor(18, 40, 22));
+    return image;
+}
+
+class ZoneEditor : public orvane::testing::MemoryFixture {
+protected:
+    void SetUp() override {
+        MemoryFixture::SetUp();
+        connection::PreviewFrame frame;
+        frame.seq = 7;
+        frame.image = skyPicture();
+        model->latestFrame.set(frame);
+    }
+
+    // An editor shown for the engine's memory scene, with its zones read.
+    std::unique_ptr<memory::ZoneEditorView> openEditor(const std::string& sceneID = "scn_norte_2") {
+        auto editor = std::make_unique<memory::ZoneEditorView>(*model, sceneID);
+        editor->show();
+        EXPECT_TRUE(waitUntil([&] { return !editor->zones().empty(); }));
+        return editor;
+    }
+    static void clickAt(memory::ZoneEditorView& editor, QPoint position) {
+        QTest::mouseClick(editor.canvas(), Qt::LeftButton, {}, position);
+    }
+    template <class T>
+    static T* child(const QWidget& root, const char* name) {
+        auto* found = root.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    // A control of the row of zone `id`.
+    template <class T>
+    static T* rowControl(const QWidget& editor, const std::string& id, const char* name) {
+        for (QFrame* row : editor.findChildren<QFrame*>("zoneRow")) {
+            if (row->property("zoneID").toString().toStdString() == id) {
+                return row->findChild<T*>(QString::fromLatin1(name));
+            }
+        }
+        return nullptr;
+    }
+    static const records::Pattern* zone(const memory::ZoneEditorView& editor, const std::string& id) {
+        for (const records::Pattern& z : editor.zones()) {
+            if (z.id == id) {
+                return &z;
+            }
+        }
+        return nullptr;
+    }
+    // The methods and paths (under /api/v1) of the engine's request log, in order.
+    static std::vector<std::string> requestLog() {
+        const auto log = QJsonDocument::fromJson(engine_->request("GET", "/_test/requests").body).object();
+        std::vector<std::string> lines;
+        for (const QJsonValue& item : log["items"].toArray()) {
+            const QJsonObject request = item.toObject();
+            lines.push_back(
+                (request["method"].toString() + " " + request["path"].toString().mid(7)).toStdString());
+        }
+        return lines;
+    }
+};
+
+TEST_F(ZoneEditor, ThreeClicksThenSaveSendPolygonLevelAndActsOnAndTheListIsReadAgain) {
+    auto editor = openEditor();
+    ASSERT_TRUE(editor->canEdit());
+    EXPECT_EQ(editor->zones().size(), 2u);
+    auto* save = child<QPushButton>(*editor, "zoneSave");
+    clickAt(*editor, {62, 66});
+    clickAt(*editor, {310, 190});
+    EXPECT_FALSE(save->isEnabled()) << "two points";
+    clickAt(*editor, {558, 283});
+    ASSERT_EQ(editor->points().size(), 3u);
+    EXPECT_EQ(child<shell::PaintedText>(*editor, "zonePointCount")->text(), "3 pontos (mín. 3)");
+    EXPECT_FALSE(save->isEnabled()) << "\"ignorar\" needs the acknowledgement";
+    child<QCheckBox>(*editor, "zoneAcknowledge")->click();
+    ASSERT_TRUE(save->isEnabled());
+    engine_->request("POST", "/_test/requests/clear", "{}");
+    save->click();
+    ASSERT_TRUE(waitUntil([&] { return editor->message() == "Área salva e valendo no motor."; }));
+    EXPECT_FALSE(editor->busy());
+
+    const auto bodies = received("POST", "/scenes/scn_norte_2/zones");
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0], object(R"({"label":"Área 3","polygon":[[0.1,0.1],[0.5,0.5],[0.9,0.8]],)"
+                                R"("level":"ignorar","acts_on":"all"})"));
+    EXPECT_EQ(requestLog(),
+              (std::vector<std::string>{"POST /scenes/scn_norte_2/zones", "GET /scenes/scn_norte_2/zones"}));
+    EXPECT_EQ(editor->zones().size(), 3u) << "the list was read again";
+    EXPECT_TRUE(editor->points().empty());
+    EXPECT_EQ(editor->level(), "ignorar") << "the level stays";
+    EXPECT_FALSE(child<QCheckBox>(*editor, "zoneAcknowledge")->isChecked());
+
+    // "silenciar": no acknowledgement, "moving", the name sent as typed.
+    auto* level = child<QComboBox>(*editor, "zoneLevel");
+    level->setCurrentIndex(1);
+    emit level->activated(1);
+    EXPECT_FALSE(child<QCheckBox>(*editor, "zoneAcknowledge")->isVisibleTo(editor.get()));
+    auto* name = child<QLineEdit>(*editor, "zoneName");
+    name->setText(" Poste da esquina ");
+    emit name->textEdited(name->text());
+    for (const QPoint p : {QPoint(100, 100), QPoint(200, 100), QPoint(150, 200)}) {
+        clickAt(*editor, p);
+    }
+    ASSERT_TRUE(save->isEnabled());
+    save->click();
+    ASSERT_TRUE(waitUntil([&] { return received("POST", "/scenes/scn_norte_2/zones").size() == 2; }));
+    const QJsonObject second = received("POST", "/scenes/scn_norte_2/zones")[1];
+    EXPECT_EQ(second["label"], " Poste da esquina ");
+    EXPECT_EQ(second["level"], "silenciar");
+    EXPECT_EQ(second["acts_on"], "moving");
+    ASSERT_TRUE(waitUntil([&] { return !editor->busy(); }));
+}
+
+TEST_F(ZoneEditor, ClicksInTheBlackBandsAndThe65thClickAddNothing) {
+    auto editor = openEditor();
+    clickAt(*editor, {300, 10});
+    clickAt(*editor, {300, 360});
+    clickAt(*editor, {300, 345}); // the picture's bottom edge
+    EXPECT_TRUE(editor->points().empty());
+    clickAt(*editor, {0, 35}); // its top-left corner
+    ASSERT_EQ(editor->points().size(), 1u);
+    EXPECT_EQ(editor->points()[0], QPointF(0, 0));
+    for (int i = 1; i < 64; ++i) {
+        clickAt(*editor, {100 + i * 5, 100 + i % 7 * 20});
+    }
+    ASSERT_EQ(editor->points().size(), 64u);
+    clickAt(*editor, {300, 200});
+    EXPECT_EQ(editor->points().size(), 64u) << "the 65th click";
+
+    // "Desfazer ponto" and "Limpar".
+    child<QPushButton>(*editor, "zoneUndo")->click();
+    EXPECT_EQ(editor->points().size(), 63u);
+    child<QPushButton>(*editor, "zoneClear")->click();
+    EXPECT_TRUE(editor->points().empty());
+    EXPECT_FALSE(child<QPushButton>(*editor, "zoneUndo")->isEnabled());
+}
+
+TEST_F(ZoneEditor, AStateMessageThatChangesTheActiveSceneClearsTheEditor) {
+    auto editor = openEditor();
+    clickAt(*editor, {100, 100});
+    clickAt(*editor, {200, 100});
+    ASSERT_EQ(editor->points().size(), 2u);
+    model->handleSSE("state", R"({"active_source_id":"src_norte","memory":{"scene_id":"scn_quintal_1"}})");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(editor->points().empty());
+    EXPECT_TRUE(editor->zones().empty());
+    EXPECT_FALSE(editor->canvas()->frame().has_value());
+    EXPECT_EQ(editor->message(), "A câmera ou o processador mudou. Feche este editor e abra novamente.");
+    EXPECT_FALSE(editor->canEdit());
+    EXPECT_FALSE(child<QWidget>(*editor, "zoneSide")->isEnabled());
+
+    // Back on the first scene the picture is gone: nothing can be drawn until the sheet is reopened.
+    model->handleSSE("state", R"({"active_source_id":"src_norte","memory":{"scene_id":"scn_norte_2"}})");
+    QCoreApplication::processEvents();
+    clickAt(*editor, {100, 100});
+    EXPECT_TRUE(editor->points().empty());
+}
+
+TEST_F(ZoneEditor, ASheetForAnotherSceneReadsAndSendsNothing) {
+    setMemoryScene("scn_quintal_1");
+    memory::ZoneEditorView editor(*model, "scn_norte_2");
+    editor.show();
+    ASSERT_TRUE(waitUntil([&] { return editor.message().has_value(); }));
+    EXPECT_EQ(editor.message(), "Esta cena não está ativa. Feche o editor e abra a cena atual.");
+    spinFor(200ms);
+    EXPECT_TRUE(requestLog().empty());
+    EXPECT_FALSE(editor.canvas()->frame().has_value());
+    EXPECT_FALSE(child<QWidget>(editor, "zoneSide")->isEnabled());
+}
+
+TEST_F(ZoneEditor, ReadOnlyProcessorListsTheZonesButDrawsNothing) {
+    makeReadOnly();
+    auto editor = openEditor();
+    EXPECT_FALSE(editor->canEdit());
+    clickAt(*editor, {100, 100});
+    EXPECT_TRUE(editor->points().empty());
+    EXPECT_FALSE(child<QWidget>(*editor, "zoneSide")->isEnabled());
+    EXPECT_FALSE(rowControl<QCheckBox>(*editor, "pat_norte_zona_rua", "zoneRowOn")->isEnabled());
+    EXPECT_EQ(writes(), 0);
+}
+
+TEST_F(ZoneEditor, RowActionsSendTheirBodiesAndReadTheListAgain) {
+    auto editor = openEditor();
+    const std::string id = "pat_norte_zona_rua";
+    const QString path = QString::fromStdString("/patterns/" + id);
+    EXPECT_EQ(rowControl<shell::PaintedText>(*editor, id, "zoneRowLevel")->text(), "sem vídeo e sem aviso");
+
+    // "Vale" off keeps the state active.
+    auto* on = rowControl<QCheckBox>(*editor, id, "zoneRowOn");
+    ASSERT_TRUE(on && on->isChecked());
+    on->click();
+    ASSERT_TRUE(waitUntil([&] { return !editor->busy() && received("PATCH", path).size() == 1; }));
+    EXPECT_EQ(received("PATCH", path)[0], object(R"({"state":"active","use_as_context":false})"));
+    ASSERT_TRUE(waitUntil([&] { return zone(*editor, id) && zone(*editor, id)->useAsContext == false; }));
+    EXPECT_FALSE(rowControl<QCheckBox>(*editor, id, "zoneRowOn")->isChecked());
+
+    // Renaming: the field is seeded with the name; the name is sent trimmed.
+    rowControl<QPushButton>(*editor, id, "zoneRowRename")->click();
+    ASSERT_TRUE(waitUntil([&] { return rowControl<QLineEdit>(*editor, id, "zoneRenameField") != nullptr; }));
+    auto* field = rowControl<QLineEdit>(*editor, id, "zoneRenameField");
+    EXPECT_EQ(field->text(), "Farol da rua");
+    field->setText("  \t ");
+    emit field->textEdited(field->text());
+    EXPECT_FALSE(rowControl<QPushButton>(*editor, id, "zoneRenameSave")->isEnabled());
+    field->setText("  Farol  ");
+    emit field->textEdited(field->text());
+    rowControl<QPushButton>(*editor, id, "zoneRenameSave")->click();
+    ASSERT_TRUE(waitUntil([&] { return editor->message() == "Nome da área atualizado."; }));
+    EXPECT_EQ(received("PATCH", path)[1], object(R"({"label":"Farol"})"));
+    EXPECT_EQ(rowControl<QLineEdit>(*editor, id, "zoneRenameField"), nullptr) << "the renaming line closed";
+    EXPECT_EQ(rowControl<shell::PaintedText>(*editor, id, "zoneRowName")->text(), "Farol");
+
+    // Forgetting asks first; "Cancelar" sends nothing.
+    dialogs->answers = {1};
+    rowControl<QPushButton>(*editor, id, "zoneRowForget")->click();
+    ASSERT_TRUE(waitUntil([&] { return dialogs->asked.size() == 1; }));
+    EXPECT_EQ(dialogs->asked[0].message, "Esquecer esta área?");
+    spinFor(200ms);
+    EXPECT_TRUE(received("POST", path + "/forget").empty());
+    dialogs->answers = {0};
+    rowControl<QPushButton>(*editor, id, "zoneRowForget")->click();
+    ASSERT_TRUE(waitUntil([&] { return editor->message() == "Área esquecida. Os vídeos ficam guardados."; }));
+    EXPECT_EQ(received("POST", path + "/forget").size(), 1u);
+    ASSERT_NE(rowControl<QWidget>(*editor, id, "zoneRowForgotten"), nullptr) << "listed as forgotten";
+
+    // "Voltar".
+    rowControl<QPushButton>(*editor, id, "zoneRowReactivate")->click();
+    ASSERT_TRUE(waitUntil([&] { return editor->message() == "Área valendo de novo."; }));
+    EXPECT_EQ(received("PATCH", path)[2], object(R"({"state":"active"})"));
+    EXPECT_EQ(zone(*editor, id)->state, "active");
+}
+
+TEST_F(ZoneEditor, AFailedSaveKeepsTheDrawingAndAFailedReadKeepsTheList) {
+    auto editor = openEditor();
+    const std::size_t listed = editor->zones().size();
+    editor->setLevel("contexto");
+    for (const QPoint p : {QPoint(100, 100), QPoint(200, 100), QPoint(150, 200)}) {
+        clickAt(*editor, p);
+    }
+    engine_->request("POST", "/_test/fail",
+                     R"({"path":"/api/v1/scenes/scn_norte_2/zones","method":"POST","status":500})");
+    child<QPushButton>(*editor, "zoneSave")->click();
+    ASSERT_TRUE(waitUntil([&] { return editor->message().has_value() && !editor->busy(); }));
+    EXPECT_EQ(editor->message(), "Não foi possível salvar. O desenho foi guardado.");
+    EXPECT_EQ(editor->points().size(), 3u);
+
+    engine_->request("POST", "/_test/fail",
+                     R"({"path":"/api/v1/scenes/scn_norte_2/zones","method":"GET","status":500})");
+    platform::detach(editor->reload());
+    ASSERT_TRUE(waitUntil([&] { return editor->message() == "Não foi possível carregar as áreas."; }));
+    EXPECT_EQ(editor->zones().size(), listed);
+}
+
+TEST_F(ZoneEditor, AnEditorClosedWhileItsSaveWaitsIsLeftAlone) {
+    auto editor = openEditor();
+    editor->setLevel("silenciar");
+    for (const QPoint p : {QPoint(100, 100), QPoint(200, 100), QPoint(150, 200)}) {
+        clickAt(*editor, p);
+    }
+    engine_->request("POST", "/_test/delay",
+                     R"({"path":"/api/v1/scenes/scn_norte_2/zones","method":"POST","seconds":0.4})");
+    child<QPushButton>(*editor, "zoneSave")->click();
+    ASSERT_TRUE(editor->busy());
+    EXPECT_FALSE(child<QPushButton>(*editor, "zoneClose")->isEnabled());
+    editor->reject();
+    EXPECT_TRUE(editor->isVisible()) << "no dismissal while saving";
+    editor.reset();
+    ASSERT_TRUE(waitUntil([&] { return received("POST", "/scenes/scn_norte_2/zones").size() == 1; }));
+    spinFor(600ms);
+}
+
+TEST_F(ZoneEditor, Screenshot) {
+    auto editor = openEditor();
+    for (const QPoint p : {QPoint(120, 120), QPoint(230, 100), QPoint(260, 190), QPoint(140, 210)}) {
+        clickAt(*editor, p);
+    }
+    child<QPushButton>(*editor, "presetTree")->click();
+    EXPECT_EQ(child<QLineEdit>(*editor, "zoneName")->text(), "Árvore");
+    spinFor(100ms);
+    // Painted: the stored zone "Copa da árvore" in orange at about (0.9, 0.6) of the picture.
+    const QImage shot = editor->canvas()->grab().toImage();
+    const QColor inside = shot.pixelColor(int(0.9 * 620), int(35 + 0.6 * 310));
+    const QColor outside = shot.pixelColor(int(0.7 * 620), int(35 + 0.6 * 310));
+    EXPECT_GT(inside.red() - inside.blue(), outside.red() - outside.blue()) << "an orange tint over the zone";
+    EXPECT_EQ(shot.pixelColor(300, 10), QColor(Qt::black)) << "the band above the picture";
+    saveShot(*editor, "zone-editor");
+}
+
+} // namespace
