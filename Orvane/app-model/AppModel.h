@@ -72,6 +72,9 @@
 #include "records/SettingsPatch.h"
 #include "records/Source.h"
 #include "records/Track.h"
+#include "playback/ClipTimeline.h"
+#include "playback/ReviewPlayback.h"
+#include "playback/TrackReplay.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -87,7 +90,9 @@
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <filesystem>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -624,8 +629,36 @@ public:
 
     // Reads the event's revision history into `reviewsByEvent`. Never fails.
     QCoro::Task<void> loadReviews(std::string eventID);
-    // Leaves the review for the events section; what was cached for the event stays.
+    // Leaves the review for the events section and ends its clip playback; what was cached for the
+    // event stays.
     void closeReview();
+
+    // ---- Review playback and replay (AppModelReplay.cpp) -------------------------------------
+    // The clip player of the event under review, at most one; shut down before every replacement.
+    platform::Observed<std::shared_ptr<playback::ReviewPlayback>> playback;
+    platform::Observed<bool> playbackLoading{false};
+    platform::Observed<std::optional<std::string>> playbackError;
+    std::int64_t playbackFetchID = 0;
+    std::shared_ptr<std::stop_source> playbackFetchTask;
+    platform::Observed<std::map<std::string, records::ReplayMetadata>> replayByEvent;
+    platform::Observed<std::set<std::string>> replayUnavailable;
+    platform::Observed<std::set<std::string>> replayLoading;
+    platform::Observed<std::map<std::string, std::string>> replayTrackChoice;
+    std::map<std::string, std::string> replayFocusKey;
+    std::map<std::string, std::optional<double>> replayFocusValue;
+    // How players decode their clips; tests put a scripted decoder here.
+    playback::ReviewPlayback::DecoderFactory playbackDecoders = playback::ReviewPlayback::ffmpegDecoders();
+    // Gives the event under review its clip player: downloaded first when the connection carries a
+    // token, else streamed from the engine. Returns at once.
+    void preparePlayback(const std::string& eventID);
+    // Fetches the event's replay metadata once per event and connection. Returns at once.
+    void loadReplayMetadata(const std::string& eventID);
+    // The clip-time map, the replay tracks in display order, the followed track and the clip time at
+    // which that track is shown first.
+    playback::ClipTimeline timeline(const std::string& eventID) const;
+    std::vector<playback::TrackReplay> replayTracks(const std::string& eventID) const;
+    std::optional<playback::TrackReplay> replayTrack(const std::string& eventID) const;
+    std::optional<double> replayFocus(const std::string& eventID);
 
     // Asks the engine to consult the public context of the event and puts the answer in the catalog.
     void queryContext(const std::string& eventID);
@@ -704,6 +737,14 @@ private:
     QCoro::Task<void> resyncSources(std::shared_ptr<connection::APIClient> client, std::string active);
     void switchEndpoint(std::function<void()> applyChoice);
     void clearCatalogState();
+    // Ends the clip download under way; its late result is recognised by the advanced fetch id.
+    void cancelPlaybackFetch();
+    void replacePlayback(std::shared_ptr<playback::ReviewPlayback> next);
+    QCoro::Task<void> fetchClip(std::int64_t fetchID, std::shared_ptr<connection::APIClient> client,
+                                std::string eventID, std::filesystem::path destination,
+                                std::shared_ptr<std::stop_source> stop);
+    QCoro::Task<void> fetchReplay(std::shared_ptr<connection::APIClient> client, std::string eventID);
+    QCoro::Task<void> loadReviewContext(std::shared_ptr<connection::APIClient> client, std::string eventID);
     void rebuildSession();
     void performReconnect();
     void connectSoon();

@@ -52,16 +52,4 @@ void AppModel::revealEvent(const std::string& id) {
     platform::detach(reloadEvent(id));
 }
 
-void AppModel::openReview(const std::string& id) {
-    reviewEventID.set(id);
-    selection.set(Selection::event(id));
-    if (!reviewDrafts.peek().contains(id)) {
-        const std::optional<records::Event> loaded = event(id);
-        ReviewDraft draft = ReviewDraft::seeded(loaded ? loaded->review : std::nullopt);
-        reviewDrafts.mutate(
-            [&](std::map<std::string, ReviewDraft>& drafts) { drafts.emplace(id, std::move(draft)); });
-    }
-    exportResult.set(std::nullopt);
-}
-
 } // namespace orvane::app

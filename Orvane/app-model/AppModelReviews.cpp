@@ -1,6 +1,8 @@
-// The review of one event: its revision history and leaving it.
+// The review of one event: opening it with what its screen shows, its revision history and leaving
+// it.
 
 #include "app-model/AppModel.h"
+#include "platform/Async.h"
 
 #include <QPointer>
 
@@ -21,8 +23,92 @@ QCoro::Task<void> AppModel::loadReviews(std::string eventID) {
     reviewsByEvent.mutate([&](auto& reviews) { reviews.insert_or_assign(eventID, std::move(*list)); });
 }
 
+void AppModel::openReview(const std::string& id) {
+    if (regionEditing.peek()) {
+        QPointer<QObject> alive(&lifetime_);
+        const RegionEditEndOutcome outcome = endRegionEdit({}, [this, alive] {
+            // The save that was to close the editor failed: back to the editor, without the review.
+            if (!alive) {
+                return;
+            }
+            if (section.peek() != Section::observe) {
+                section.set(Section::observe);
+            }
+            if (reviewEventID.peek()) {
+                reviewEventID.set(std::nullopt);
+            }
+        });
+        if (outcome == RegionEditEndOutcome::keptEditing) {
+            return;
+        }
+    }
+    reviewEventID.set(id);
+    selection.set(Selection::event(id));
+    if (!reviewDrafts.peek().contains(id)) {
+        const std::optional<records::Event> loaded = event(id);
+        ReviewDraft draft = ReviewDraft::seeded(loaded ? loaded->review : std::nullopt);
+        reviewDrafts.mutate(
+            [&](std::map<std::string, ReviewDraft>& drafts) { drafts.emplace(id, std::move(draft)); });
+    }
+    exportResult.set(std::nullopt);
+    preparePlayback(id);
+    loadReplayMetadata(id);
+    platform::detach(loadReviewContext(api.peek(), id));
+}
+
+QCoro::Task<void> AppModel::loadReviewContext(std::shared_ptr<connection::APIClient> client,
+                                              std::string eventID) {
+    QPointer<QObject> alive(&lifetime_);
+    co_await reloadEvent(eventID);
+    if (!alive) {
+        co_return;
+    }
+    co_await loadReviews(eventID);
+    if (!alive) {
+        co_return;
+    }
+    std::optional<std::vector<records::Track>> tracks;
+    try {
+        tracks = co_await client->eventTracks(eventID);
+    } catch (...) {
+        tracks.reset();
+    }
+    if (!alive || !isCurrent(*client)) {
+        co_return;
+    }
+    if (tracks) {
+        tracksByEvent.mutate([&](auto& byEvent) { byEvent.insert_or_assign(eventID, std::move(*tracks)); });
+    }
+    const std::optional<records::Event> loaded = event(eventID);
+    if (loaded && loaded->sceneId && !scene(*loaded->sceneId)) {
+        try {
+            records::Scene fetched = co_await client->scene(*loaded->sceneId);
+            if (alive && isCurrent(*client)) {
+                scenesByID.mutate([&](auto& byID) { byID.insert_or_assign(fetched.id, fetched); });
+            }
+        } catch (...) {
+        }
+    }
+    if (!alive || !isCurrent(*client)) {
+        co_return;
+    }
+    const std::optional<records::Event> current = event(eventID);
+    if (current && current->analysis && current->analysis->jobId && !jobsByEvent.peek().contains(eventID)) {
+        try {
+            records::AnalysisJob job = co_await client->analysisJob(*current->analysis->jobId);
+            if (alive && isCurrent(*client)) {
+                jobsByEvent.mutate([&](auto& byEvent) { byEvent.insert_or_assign(eventID, std::move(job)); });
+            }
+        } catch (...) {
+        }
+    }
+}
+
 void AppModel::closeReview() {
     reviewEventID.set(std::nullopt);
+    cancelPlaybackFetch();
+    replacePlayback(nullptr);
+    playbackError.set(std::nullopt);
     if (section.peek() != Section::events) {
         section.set(Section::events);
     }

@@ -127,8 +127,11 @@ QCoro::Task<void> AppModel::reloadEvent(std::string id) {
         co_return;
     }
     upsert(*fresh);
-    // An event open in the review gets its clip player and replay data rebuilt here once the review
-    // playback is part of the model.
+    // The event under review may have gained its clip: its player and replay data follow.
+    if (reviewEventID.peek() == id) {
+        preparePlayback(id);
+        loadReplayMetadata(id);
+    }
 }
 
 void AppModel::resetPreviewForActiveSourceChange() {

@@ -104,6 +104,15 @@ void AppModel::clearCatalogState() {
     exportResult.set(std::nullopt);
     regionsSceneID.set(std::nullopt);
     reviewEventID.set(std::nullopt);
+    cancelPlaybackFetch();
+    playbackError.set(std::nullopt);
+    replacePlayback(nullptr);
+    replayByEvent.set({});
+    replayUnavailable.set({});
+    replayLoading.set({});
+    replayTrackChoice.set({});
+    replayFocusKey.clear();
+    replayFocusValue.clear();
     // A clip downloaded from the previous engine must never play for an event of the next one
     // that carries the same id.
     ClipCache::clearAll();

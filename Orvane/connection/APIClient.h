@@ -32,6 +32,7 @@
 #include "records/ProcessorIdentity.h"
 #include "records/Provider.h"
 #include "records/RawObject.h"
+#include "records/ReplayMetadata.h"
 #include "records/ReviewRevision.h"
 #include "records/Scene.h"
 #include "records/SceneContext.h"
@@ -195,6 +196,8 @@ public:
     QCoro::Task<records::Event> event(std::string eventID);
     QCoro::Task<void> protectEvent(std::string eventID, bool protect);
     QCoro::Task<std::vector<records::Track>> eventTracks(std::string eventID);
+    // How the event's clip relates to its measurements.
+    QCoro::Task<records::ReplayMetadata> eventReplay(std::string eventID);
     QCoro::Task<std::vector<records::ReviewRevision>> reviews(std::string eventID);
     QCoro::Task<void> revertReview(std::string eventID, std::int64_t revision);
     // The whole event: the answer itself when it reads as one, else the event fetched again with the

@@ -51,6 +51,12 @@ QCoro::Task<std::vector<records::Track>> APIClient::eventTracks(std::string even
     co_return decode<std::vector<records::Track>>(bytes);
 }
 
+QCoro::Task<records::ReplayMetadata> APIClient::eventReplay(std::string eventID) {
+    const std::string path = eventPath(eventID) + "/replay";
+    const QByteArray bytes = co_await data("GET", path);
+    co_return decode<records::ReplayMetadata>(bytes);
+}
+
 QCoro::Task<std::vector<records::ReviewRevision>> APIClient::reviews(std::string eventID) {
     const std::string path = eventPath(eventID) + "/reviews";
     const QByteArray bytes = co_await data("GET", path);

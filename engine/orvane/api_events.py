@@ -2,7 +2,7 @@
 
 from . import files, liveevents, live
 from . import validation as check
-from .demo import CLIP_FPS, HEIGHT, WIDTH
+from .demo import CLIP_FPS, HEIGHT, OBSERVATION_FPS, WIDTH
 from .routing import ApiError, not_found
 from .timefmt import now_iso
 
@@ -111,8 +111,8 @@ def replay(engine, request):
     if clip.get("fidelity") in ("original", "original_cut"):
         answer["time_map"] = {"kind": "original_cut", "fps": fps}
     else:
-        seq0 = int(start * live.CAPTURE_FPS)
-        rows = [[i, round(start + i / fps, 4), 0, seq0 + int(i * live.CAPTURE_FPS / fps)] for i in range(frames)]
+        measured = [o for t in engine.catalog.list("tracks", event["id"]) for o in t.get("observations") or []]
+        rows = [[i, round(start + i / fps, 4), 0, _source_seq(measured, start + i / fps)] for i in range(frames)]
         time_map = {"kind": "frame_index", "fps": fps, "frames": rows, "gaps": [], "truncated": False}
         if clip["state"] == "partial" and frames > 20:
             cut = frames - 10
@@ -122,6 +122,25 @@ def replay(engine, request):
     answer["note"] = "Posições medidas no próprio vídeo do clipe."
     answer["clip"] = {k: v for k, v in answer["clip"].items() if v is not None}
     return answer
+
+
+def _source_seq(measured, pts):
+    """The sequence number of the source frame shown at media time `pts`: the clip's frames are the
+    source's own frames (the demo records at the rate it measures), so a frame at a measurement's time
+    carries that measurement's number; the others count on from the primary light's first frame."""
+    base = None
+    for o in measured:
+        t = (o.get("time") or {}).get("media_pts_s")
+        if t is None or o.get("frame_seq") is None:
+            continue
+        if abs(t - pts) < 0.5 / OBSERVATION_FPS:
+            return o["frame_seq"]
+        if base is None:
+            base = (o["frame_seq"], t)
+    if base is None:
+        return -1
+    seq = base[0] + int(round((pts - base[1]) * OBSERVATION_FPS))
+    return seq if seq >= 0 else -1
 
 
 def clip(engine, request):

@@ -264,7 +264,9 @@ def build():
         qual_kind, hyp_kind, strength, duration = template[0], template[1], template[2], template[3]
         if manual:
             qual_kind = "manual"
-        observations = _observations(rng, template, 0.0, night_start, source, moment, seq)
+        # Sequence numbers count the source's frames: lights seen in the same moment share them.
+        first_seq = seq
+        observations = _observations(rng, template, 0.0, night_start, source, moment, first_seq)
         seq += len(observations) + 50
         end_moment = moment + dt.timedelta(seconds=duration)
         start_ref = _time_ref(source, night_start, moment)
@@ -286,7 +288,7 @@ def build():
         if number % 9 == 4:
             # A second, fainter light in the same moment.
             extra = _observations(rng, ("moving", None, None, min(duration, 4.0), (900, 150), (980, 180), 0, False),
-                                  0.0, night_start, source, moment, seq)
+                                  0.0, night_start, source, moment, first_seq)
             seq += len(extra) + 50
             tracks.append({"id": "trk_%04d_2" % number, "label": "Luz %d b" % number, "state": "lost",
                            "first_time": extra[0]["time"], "last_time": extra[-1]["time"],

@@ -115,8 +115,16 @@ TEST_F(EventActions, ADeletionClosesItsReviewClearsItsSelectionAndMovesTheOffset
                                           .toObject()["id"]
                                           .toString()
                                           .toStdString();
-    clearRequests();
     model->openReview(doomed);
+    // The review first reads its event, history, tracks, replay data and clip.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto& player = model->playback.peek();
+            return model->tracksByEvent.peek().contains(doomed) && !model->replayLoading.peek().contains(doomed) &&
+                   (!player || player->isReady.peek() || player->failed.peek());
+        },
+        30s));
+    clearRequests();
     model->select(Section::observe);
     model->reviewEventID.set(doomed);
     ASSERT_EQ(model->selection.peek(), Selection::event(doomed));

@@ -83,6 +83,20 @@ class ClipAndImageTests(unittest.TestCase):
         self.assertTrue(all(a[1] < b[1] for a, b in zip(rows, rows[1:])))
         self.assertEqual(ENGINE.api("GET", "/events/evt_0007/replay")["time_map"]["reason"], "clip_unavailable")
 
+    def test_replay_rows_carry_the_sequence_numbers_of_the_measurements(self):
+        # evt_0013 is re-encoded and has a second light in the same moment (13 % 9 == 4).
+        for event_id in ("evt_0001", "evt_0013"):
+            with self.subTest(event=event_id):
+                rows = ENGINE.api("GET", "/events/%s/replay" % event_id)["time_map"]["frames"]
+                by_seq = {row[3]: row[1] for row in rows}
+                tracks = ENGINE.api("GET", "/events/%s/tracks" % event_id)
+                self.assertGreaterEqual(len(tracks), 1)
+                for track in tracks:
+                    for o in track["observations"]:
+                        self.assertIn(o["frame_seq"], by_seq)
+                        self.assertAlmostEqual(by_seq[o["frame_seq"]], o["time"]["media_pts_s"], delta=0.002)
+                self.assertEqual(len(set(by_seq)), len(rows), "one source frame per clip frame")
+
     def test_recording_segment_video(self):
         segment = ENGINE.api("GET", "/recordings?source_id=src_quintal")["items"][0]
         reply = ENGINE.request("GET", "/api/v1/recordings/%s/video" % segment["id"], timeout=120)

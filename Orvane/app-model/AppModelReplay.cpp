@@ -1,0 +1,224 @@
+// The clip player of the event under review, its replay metadata, and the queries the replay views
+// draw from: the clip-time map, the replay tracks, the followed track and its first measured time.
+
+#include "app-model/AppModel.h"
+#include "app-model/ClipCache.h"
+#include "connection/APIError.h"
+#include "connection/PathSegment.h"
+#include "platform/Async.h"
+#include "platform/PrivateFolder.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+namespace orvane::app {
+
+namespace {
+
+std::string withoutSlashes(std::string text) {
+    std::replace(text.begin(), text.end(), '/', '_');
+    return text;
+}
+
+std::string clipPath(const std::string& eventID) {
+    return "/events/" + connection::pathSegment(eventID) + "/clip";
+}
+
+} // namespace
+
+void AppModel::replacePlayback(std::shared_ptr<playback::ReviewPlayback> next) {
+    if (const std::shared_ptr<playback::ReviewPlayback>& current = playback.peek()) {
+        current->shutdown();
+    }
+    playback.set(std::move(next));
+}
+
+void AppModel::cancelPlaybackFetch() {
+    if (playbackFetchTask) {
+        playbackFetchTask->request_stop();
+        playbackFetchTask.reset();
+    }
+    playbackFetchID += 1;
+    playbackLoading.set(false);
+}
+
+void AppModel::preparePlayback(const std::string& eventID) {
+    const std::optional<records::Event> loaded = event(eventID);
+    const bool playable = loaded && records::hasClipFile(loaded->clip);
+    const std::shared_ptr<playback::ReviewPlayback>& current = playback.peek();
+    if (current && current->eventID == eventID) {
+        return; // the existing player stays, even a failed one
+    }
+    if (!playable) {
+        replacePlayback(nullptr);
+        return;
+    }
+    cancelPlaybackFetch();
+    replacePlayback(nullptr);
+    playbackError.set(std::nullopt);
+
+    const std::shared_ptr<connection::APIClient> client = api.peek();
+    std::string path;
+    try {
+        path = clipPath(eventID);
+    } catch (const std::exception& error) {
+        playbackError.set(std::string(error.what()));
+        return;
+    }
+    if (!client->token()) {
+        // Streamed from the engine: no request header of any kind is added.
+        replacePlayback(std::make_shared<playback::ReviewPlayback>(eventID, client->url(path),
+                                                                   playback::ReviewPlayback::HeaderMap{},
+                                                                   std::nullopt, playbackDecoders));
+        return;
+    }
+    playbackLoading.set(true);
+    const std::int64_t fetchID = playbackFetchID;
+    const connection::EndpointGeneration& generation = client->generation();
+    std::filesystem::path destination;
+    try {
+        const std::filesystem::path folder = platform::PrivateFolder::ensureFolder(
+            ClipCache::prepareRoot(),
+            withoutSlashes(generation.profileID) + "-" + std::to_string(generation.counter));
+        destination = folder / (withoutSlashes(eventID + "-" + std::to_string(fetchID)) + ".mp4");
+    } catch (const std::exception& error) {
+        playbackLoading.set(false);
+        playbackError.set(std::string(error.what()));
+        return;
+    }
+    auto stop = std::make_shared<std::stop_source>();
+    playbackFetchTask = stop;
+    platform::detach(fetchClip(fetchID, client, eventID, std::move(destination), stop));
+}
+
+QCoro::Task<void> AppModel::fetchClip(std::int64_t fetchID, std::shared_ptr<connection::APIClient> client,
+                                      std::string eventID, std::filesystem::path destination,
+                                      std::shared_ptr<std::stop_source> stop) {
+    QPointer<QObject> alive(&lifetime_);
+    const std::int64_t cap = client->isReadOnly() ? 268'435'456 : 524'288'000;
+    std::optional<std::string> failure;
+    try {
+        co_await client->download(clipPath(eventID), destination, cap, stop->get_token());
+    } catch (const std::exception& error) {
+        failure = error.what(); // an APIError's what() is its message
+        if (failure->empty()) {
+            failure = "Falha ao baixar o clipe.";
+        }
+    }
+    const bool counts =
+        alive && playbackFetchID == fetchID && isCurrent(*client) && reviewEventID.peek() == eventID;
+    if (!counts) {
+        if (!failure) {
+            std::error_code ignored;
+            std::filesystem::remove(destination, ignored);
+        }
+        co_return;
+    }
+    playbackLoading.set(false);
+    if (failure) {
+        playbackError.set(std::move(failure));
+        co_return;
+    }
+    if (playbackFetchTask == stop) {
+        playbackFetchTask.reset();
+    }
+    replacePlayback(std::make_shared<playback::ReviewPlayback>(
+        eventID, QUrl::fromLocalFile(QString::fromStdString(destination.string())),
+        playback::ReviewPlayback::HeaderMap{}, destination, playbackDecoders));
+}
+
+void AppModel::loadReplayMetadata(const std::string& eventID) {
+    if (replayByEvent.peek().contains(eventID) || replayLoading.peek().contains(eventID)) {
+        return;
+    }
+    const std::optional<records::Event> loaded = event(eventID);
+    if (!loaded || !records::hasClipFile(loaded->clip)) {
+        return;
+    }
+    replayLoading.mutate([&](std::set<std::string>& ids) { ids.insert(eventID); });
+    replayUnavailable.mutate([&](std::set<std::string>& ids) { ids.erase(eventID); });
+    platform::detach(fetchReplay(api.peek(), eventID));
+}
+
+QCoro::Task<void> AppModel::fetchReplay(std::shared_ptr<connection::APIClient> client, std::string eventID) {
+    QPointer<QObject> alive(&lifetime_);
+    std::optional<records::ReplayMetadata> metadata;
+    try {
+        metadata = co_await client->eventReplay(eventID);
+    } catch (...) {
+        metadata.reset();
+    }
+    if (!alive || !isCurrent(*client)) {
+        co_return;
+    }
+    replayLoading.mutate([&](std::set<std::string>& ids) { ids.erase(eventID); });
+    if (metadata) {
+        replayByEvent.mutate([&](auto& byEvent) { byEvent.insert_or_assign(eventID, std::move(*metadata)); });
+    } else {
+        replayUnavailable.mutate([&](std::set<std::string>& ids) { ids.insert(eventID); });
+    }
+}
+
+playback::ClipTimeline AppModel::timeline(const std::string& eventID) const {
+    const std::map<std::string, records::ReplayMetadata>& byEvent = replayByEvent.get();
+    std::optional<records::ReplayMetadata> metadata;
+    if (auto found = byEvent.find(eventID); found != byEvent.end()) {
+        metadata = found->second;
+    }
+    const std::optional<records::Event> loaded = event(eventID);
+    return playback::ClipTimeline::make(metadata, loaded ? loaded->clip : std::nullopt);
+}
+
+std::vector<playback::TrackReplay> AppModel::replayTracks(const std::string& eventID) const {
+    std::vector<playback::TrackReplay> replays;
+    const std::map<std::string, std::vector<records::Track>>& byEvent = tracksByEvent.get();
+    if (auto found = byEvent.find(eventID); found != byEvent.end()) {
+        for (const records::Track& track : found->second) {
+            if (std::optional<playback::TrackReplay> replay = playback::TrackReplay::make(track)) {
+                replays.push_back(std::move(*replay));
+            }
+        }
+    }
+    const std::optional<records::Event> loaded = event(eventID);
+    playback::orderForDisplay(replays, loaded ? loaded->primaryTrackId : std::nullopt);
+    return replays;
+}
+
+std::optional<playback::TrackReplay> AppModel::replayTrack(const std::string& eventID) const {
+    std::vector<playback::TrackReplay> replays = replayTracks(eventID);
+    const std::map<std::string, std::string>& choices = replayTrackChoice.get();
+    if (auto chosen = choices.find(eventID); chosen != choices.end()) {
+        for (playback::TrackReplay& replay : replays) {
+            if (replay.trackID() == chosen->second) {
+                return std::move(replay);
+            }
+        }
+    }
+    if (replays.empty()) {
+        return std::nullopt;
+    }
+    return std::move(replays.front());
+}
+
+std::optional<double> AppModel::replayFocus(const std::string& eventID) {
+    const std::optional<playback::TrackReplay> track = replayTrack(eventID);
+    if (!track) {
+        return std::nullopt;
+    }
+    const playback::ClipTimeline line = timeline(eventID);
+    std::string key = eventID + "|" + track->trackID() + "|" + std::to_string(track->observations().size()) +
+                      "|" + std::to_string(line.frames().size()) + "|";
+    key += line.kind().isUsable() ? std::string("ok") : std::string(records::rawValue(line.kind().reason));
+    if (auto cached = replayFocusKey.find(eventID); cached != replayFocusKey.end() && cached->second == key) {
+        auto value = replayFocusValue.find(eventID);
+        return value != replayFocusValue.end() ? value->second : std::nullopt;
+    }
+    const std::optional<double> value = track->firstMeasuredClipTime(line);
+    replayFocusKey.insert_or_assign(eventID, std::move(key));
+    replayFocusValue.insert_or_assign(eventID, value);
+    return value;
+}
+
+} // namespace orvane::app

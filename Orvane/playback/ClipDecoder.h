@@ -1,0 +1,49 @@
+#pragma once
+// What the clip player needs of a video decoder: open a clip, show the frame on screen at an exact
+// clip time, and go on to the next frame. Called on the player's decoding thread only, except
+// `interrupt`, which any thread may call to end a blocking call early (the player's shutdown).
+//
+// Clip time is the media time of the clip's video in seconds; a frame is on screen from its own
+// display time until the next frame's.
+
+#include <QImage>
+#include <QSize>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace orvane::playback {
+
+class ClipDecoderError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ClipStreamInfo {
+    double duration = 0;             // seconds; 0 when unknown
+    std::optional<QSize> videoSize;  // as displayed, after the stream's rotation
+    double firstPresentableTime = 0; // display time of the first frame, at least 0
+    double fps = 0;                  // nominal frame rate; 0 when unknown
+};
+
+struct DecodedFrame {
+    QImage image;    // oriented like the picture
+    double time = 0; // exact display time in clip seconds
+};
+
+class ClipDecoder {
+public:
+    virtual ~ClipDecoder() = default;
+
+    // Throws ClipDecoderError with a text for the operator.
+    virtual ClipStreamInfo open() = 0;
+    // The frame on screen at `seconds`: the last frame whose display time is not after it, or the
+    // first frame when `seconds` lies before it; none when the clip has no frame at all.
+    virtual std::optional<DecodedFrame> frameAt(double seconds) = 0;
+    // The frame after the last one answered; none at the end of the clip.
+    virtual std::optional<DecodedFrame> next() = 0;
+    // Ends a blocking call under way and makes every later call answer at once. Any thread.
+    virtual void interrupt() = 0;
+};
+
+} // namespace orvane::playback

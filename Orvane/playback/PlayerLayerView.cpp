@@ -1,0 +1,78 @@
+#include "playback/PlayerLayerView.h"
+
+#include "playback/ReplayGeometry.h"
+#include "playback/ReviewPlayback.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimer>
+
+namespace orvane::playback {
+
+PlayerLayerView::PlayerLayerView(QWidget* parent)
+    : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(false);
+}
+
+QRectF PlayerLayerView::fittedRect(QSizeF picture, QSizeF bounds) {
+    return videoRect(picture, bounds);
+}
+
+void PlayerLayerView::setPlayer(ReviewPlayback* player, const std::string& eventID,
+                                DisplayReady onDisplayReady) {
+    if (player_.data() != player) {
+        player_ = player;
+        frameChanges_.reset();
+        pictureShown_ = false;
+        if (player) {
+            frameChanges_ = player->frameImage.onChange([this] { update(); });
+        }
+        update();
+    }
+    if (ownerEventID_ == eventID) {
+        return;
+    }
+    watch(eventID, std::move(onDisplayReady));
+}
+
+void PlayerLayerView::watch(const std::string& eventID, DisplayReady onDisplayReady) {
+    ownerEventID_ = eventID;
+    onDisplayReady_ = std::move(onDisplayReady);
+    reported_ = false;
+    reportIfReady();
+}
+
+void PlayerLayerView::reportIfReady() {
+    if (!pictureShown_ || reported_ || !ownerEventID_) {
+        return;
+    }
+    reported_ = true;
+    DisplayReady action = onDisplayReady_;
+    const std::string id = *ownerEventID_;
+    QTimer::singleShot(0, this, [action, id] {
+        if (action) {
+            action(id);
+        }
+    });
+}
+
+void PlayerLayerView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    ReviewPlayback* player = player_.data();
+    if (!player || !player->frameImage.peek()) {
+        return;
+    }
+    const QImage& image = player->frameImage.peek()->image;
+    const QRectF target = fittedRect(QSizeF(image.size()), QSizeF(size()));
+    if (target.isEmpty()) {
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, image);
+    pictureShown_ = true;
+    reportIfReady();
+}
+
+} // namespace orvane::playback

@@ -1,0 +1,48 @@
+#pragma once
+// The picture of a `ReviewPlayback`: the newest decoded frame fitted whole into the view with its
+// aspect ratio kept, on black. It reports, with the event id it was given, that its picture reached
+// the screen, once per watch; the playback view forwards that to `ReviewPlayback::noteDisplayReady`.
+
+#include "platform/Observed.h"
+#include "playback/ReviewPlayback.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace orvane::playback {
+
+class PlayerLayerView final : public QWidget {
+    Q_OBJECT
+public:
+    using DisplayReady = std::function<void(const std::string& eventID)>;
+
+    explicit PlayerLayerView(QWidget* parent = nullptr);
+
+    // Shows `player`. The same player and event id change nothing; another player only swaps the
+    // picture; another event id starts a new watch that reports the new id.
+    void setPlayer(ReviewPlayback* player, const std::string& eventID, DisplayReady onDisplayReady);
+    ReviewPlayback* player() const { return player_.data(); }
+    const std::optional<std::string>& ownerEventID() const { return ownerEventID_; }
+
+    // Where a picture of `size` is drawn in `bounds`.
+    static QRectF fittedRect(QSizeF picture, QSizeF bounds);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void watch(const std::string& eventID, DisplayReady onDisplayReady);
+    void reportIfReady();
+
+    QPointer<ReviewPlayback> player_;
+    platform::Subscription frameChanges_;
+    std::optional<std::string> ownerEventID_;
+    DisplayReady onDisplayReady_;
+    bool reported_ = false;
+    bool pictureShown_ = false;
+};
+
+} // namespace orvane::playback

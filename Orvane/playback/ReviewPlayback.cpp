@@ -1,0 +1,582 @@
+#include "playback/ReviewPlayback.h"
+
+#include "connection/BoundedDownloader.h"
+#include "platform/Async.h"
+#include "platform/PrivateFolder.h"
+#include "playback/FfmpegClipDecoder.h"
+
+#include <QElapsedTimer>
+#include <QNetworkRequest>
+#include <QThread>
+#include <QTimer>
+#include <QUuid>
+#include <cmath>
+#include <mutex>
+#include <system_error>
+
+namespace orvane::playback {
+
+// The newest frame the decoding thread made for playback or a step; the main thread takes it.
+struct FrameMailbox {
+    std::mutex lock;
+    std::optional<DecodedFrame> frame;
+    std::int64_t version = 0; // the seek the frame follows
+    bool notified = false;
+};
+
+// Lives on the decoding thread; every call arrives there in the order it was made.
+class ClipDecodeWorker final : public QObject {
+public:
+    ClipDecodeWorker(std::shared_ptr<ClipDecoder> decoder, std::shared_ptr<FrameMailbox> mailbox,
+                     QPointer<ReviewPlayback> owner)
+        : decoder_(std::move(decoder))
+        , mailbox_(std::move(mailbox))
+        , owner_(std::move(owner)) {
+        // A child, so that it moves to the decoding thread with the worker.
+        timer_ = new QTimer(this);
+        timer_->setSingleShot(true);
+        timer_->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer_, &QTimer::timeout, this, [this] { presentDue(); });
+        clock_.start();
+    }
+
+    template <class F>
+    void toOwner(F&& call) {
+        if (ReviewPlayback* owner = owner_.data()) {
+            QMetaObject::invokeMethod(owner, std::forward<F>(call), Qt::QueuedConnection);
+        }
+    }
+
+    void open(std::function<void(ClipStreamInfo)> opened, std::function<void(std::string)> failedCall) {
+        try {
+            ClipStreamInfo info = decoder_->open();
+            toOwner([opened, info] { opened(info); });
+        } catch (const std::exception& error) {
+            std::string message = error.what();
+            toOwner([failedCall, message] { failedCall(message); });
+        }
+    }
+
+    void seek(std::int64_t version, double seconds,
+              std::function<void(std::int64_t, std::optional<DecodedFrame>)> done) {
+        version_ = version;
+        lookahead_.reset();
+        std::optional<DecodedFrame> frame = decoder_->frameAt(seconds);
+        if (frame) {
+            shown_ = frame;
+        }
+        toOwner([done, version, frame] { done(version, frame); });
+        if (playing_) {
+            anchor();
+            scheduleNext();
+        }
+    }
+
+    void step(std::int64_t frames, std::optional<double> base) {
+        stopPlaying();
+        if (base && (!shown_ || shown_->time != *base)) {
+            lookahead_.reset();
+            if (std::optional<DecodedFrame> there = decoder_->frameAt(*base)) {
+                shown_ = there;
+            }
+        }
+        for (std::int64_t i = 0; i < frames; ++i) {
+            std::optional<DecodedFrame> next = nextFrame();
+            if (!next) {
+                break;
+            }
+            shown_ = next;
+        }
+        for (std::int64_t i = 0; i > frames && shown_; --i) {
+            lookahead_.reset();
+            std::optional<DecodedFrame> before = decoder_->frameAt(shown_->time - 1e-6);
+            if (!before || before->time >= shown_->time) {
+                break;
+            }
+            shown_ = before;
+        }
+        if (shown_) {
+            publish(*shown_);
+        }
+    }
+
+    void play(double rate, std::uint64_t session, std::function<void(std::uint64_t)> ended) {
+        rate_ = rate > 0 && std::isfinite(rate) ? rate : 1.0;
+        session_ = session;
+        ended_ = std::move(ended);
+        playing_ = true;
+        anchor();
+        scheduleNext();
+    }
+
+    void setRate(double rate) {
+        if (!(rate > 0) || !std::isfinite(rate)) {
+            return;
+        }
+        rate_ = rate;
+        if (playing_) {
+            anchor();
+            scheduleNext();
+        }
+    }
+
+    void pause() { stopPlaying(); }
+
+private:
+    void stopPlaying() {
+        playing_ = false;
+        timer_->stop();
+    }
+
+    // Playback time runs from the frame on screen now.
+    void anchor() {
+        anchorWall_ = clock_.nsecsElapsed();
+        anchorTime_ = shown_ ? shown_->time : 0;
+    }
+
+    std::optional<DecodedFrame> nextFrame() {
+        if (lookahead_) {
+            std::optional<DecodedFrame> frame = std::move(lookahead_);
+            lookahead_.reset();
+            return frame;
+        }
+        return decoder_->next();
+    }
+
+    void scheduleNext() {
+        if (!lookahead_) {
+            lookahead_ = decoder_->next();
+        }
+        if (!lookahead_) {
+            playing_ = false;
+            timer_->stop();
+            if (ended_) {
+                std::function<void(std::uint64_t)> ended = ended_;
+                const std::uint64_t session = session_;
+                toOwner([ended, session] { ended(session); });
+            }
+            return;
+        }
+        const double dueNs =
+            static_cast<double>(anchorWall_) + (lookahead_->time - anchorTime_) / rate_ * 1e9;
+        const double waitMs = (dueNs - static_cast<double>(clock_.nsecsElapsed())) / 1e6;
+        timer_->start(waitMs > 0 ? static_cast<int>(std::ceil(waitMs)) : 0);
+    }
+
+    void presentDue() {
+        if (!playing_ || !lookahead_) {
+            return;
+        }
+        shown_ = std::move(lookahead_);
+        lookahead_.reset();
+        publish(*shown_);
+        scheduleNext();
+    }
+
+    void publish(const DecodedFrame& frame) {
+        bool notify = false;
+        {
+            std::lock_guard<std::mutex> held(mailbox_->lock);
+            mailbox_->frame = frame;
+            mailbox_->version = version_;
+            notify = !mailbox_->notified;
+            mailbox_->notified = true;
+        }
+        if (notify) {
+            QPointer<ReviewPlayback> owner = owner_;
+            toOwner([owner] {
+                if (owner) {
+                    owner->takeNewestFrame();
+                }
+            });
+        }
+    }
+
+    std::shared_ptr<ClipDecoder> decoder_;
+    std::shared_ptr<FrameMailbox> mailbox_;
+    QPointer<ReviewPlayback> owner_;
+    QTimer* timer_ = nullptr;
+    QElapsedTimer clock_;
+    std::optional<DecodedFrame> shown_;
+    std::optional<DecodedFrame> lookahead_;
+    std::int64_t version_ = 0;
+    bool playing_ = false;
+    double rate_ = 1.0;
+    qint64 anchorWall_ = 0;
+    double anchorTime_ = 0;
+    std::uint64_t session_ = 0;
+    std::function<void(std::uint64_t)> ended_;
+};
+
+ReviewPlayback::DecoderFactory ReviewPlayback::ffmpegDecoders() {
+    return [](const std::filesystem::path& file) { return std::make_unique<FfmpegClipDecoder>(file); };
+}
+
+ReviewPlayback::ReviewPlayback(std::string eventID_, QUrl url, HeaderMap headers,
+                               std::optional<std::filesystem::path> temporaryFile_, DecoderFactory decoders)
+    : eventID(std::move(eventID_))
+    , temporaryFile(std::move(temporaryFile_))
+    , decoders_(std::move(decoders))
+    , mailbox_(std::make_shared<FrameMailbox>()) {
+    const QString scheme = url.scheme().toLower();
+    if (scheme == "http" || scheme == "https") {
+        download(std::move(url), std::move(headers));
+    } else {
+        startDecoding(url.isLocalFile() ? std::filesystem::path(url.toLocalFile().toStdString())
+                                        : std::filesystem::path(url.toString().toStdString()));
+    }
+}
+
+ReviewPlayback::~ReviewPlayback() {
+    // An owner that forgot `shutdown()` must not leave the decoding thread or the clip copies behind.
+    if (!isShutdown_) {
+        shutdown();
+    }
+    stopWorker();
+}
+
+void ReviewPlayback::download(QUrl url, HeaderMap headers) {
+    std::filesystem::path destination;
+    try {
+        destination = platform::PrivateFolder::root() /
+                      ("clip-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ".mp4");
+    } catch (const std::exception&) {
+        handleFailure("Falha ao carregar o clipe.");
+        return;
+    }
+    downloadedFile_ = destination;
+    auto stop = std::make_shared<std::stop_source>();
+    downloadStop_ = stop;
+    QPointer<ReviewPlayback> self(this);
+    auto run = [](QPointer<ReviewPlayback> self, QUrl url, HeaderMap headers,
+                  std::filesystem::path destination,
+                  std::shared_ptr<std::stop_source> stop) -> QCoro::Task<void> {
+        QNetworkRequest request(url);
+        request.setRawHeader("Accept", "application/json");
+        for (const auto& [name, value] : headers) {
+            request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+        }
+        connection::BoundedDownloader downloader(streamedClipCap);
+        std::optional<std::string> failure;
+        try {
+            co_await downloader.run(std::move(request), destination, stop->get_token());
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        if (!self || stop->stop_requested()) {
+            std::error_code ignored;
+            std::filesystem::remove(destination, ignored);
+            co_return;
+        }
+        if (failure) {
+            self->handleFailure(*failure);
+            co_return;
+        }
+        self->startDecoding(destination);
+    };
+    platform::detach(run(self, std::move(url), std::move(headers), std::move(destination), stop));
+}
+
+void ReviewPlayback::startDecoding(const std::filesystem::path& file) {
+    if (isShutdown_) {
+        return;
+    }
+    decoder_ = std::shared_ptr<ClipDecoder>(decoders_(file));
+    thread_ = new QThread();
+    worker_ = new ClipDecodeWorker(decoder_, mailbox_, QPointer<ReviewPlayback>(this));
+    worker_->moveToThread(thread_);
+    QObject::connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
+    thread_->start();
+    QPointer<ReviewPlayback> self(this);
+    toWorker([self](ClipDecodeWorker& worker) {
+        worker.open(
+            [self](ClipStreamInfo info) {
+                if (self)
+                    self->handleOpened(info);
+            },
+            [self](std::string message) {
+                if (self)
+                    self->handleFailure(message);
+            });
+    });
+}
+
+template <class F>
+void ReviewPlayback::toWorker(F&& call) {
+    if (!worker_) {
+        return;
+    }
+    ClipDecodeWorker* worker = worker_;
+    QMetaObject::invokeMethod(
+        worker, [worker, call = std::forward<F>(call)] { call(*worker); }, Qt::QueuedConnection);
+}
+
+void ReviewPlayback::handleOpened(const ClipStreamInfo& info) {
+    if (isShutdown_) {
+        return;
+    }
+    opened_ = true;
+    if (info.duration > 0 && std::isfinite(info.duration)) {
+        duration.set(info.duration);
+    }
+    isReady.set(true);
+    if (info.videoSize && info.videoSize->width() != 0 && info.videoSize->height() != 0) {
+        videoSize.set(QSize(std::abs(info.videoSize->width()), std::abs(info.videoSize->height())));
+        hasVideoTransform_ = true;
+    }
+    fps_ = info.fps > 0 && std::isfinite(info.fps) ? info.fps : 0;
+    if (hasVideoTransform_) {
+        if (info.firstPresentableTime > 0 && std::isfinite(info.firstPresentableTime)) {
+            firstPresentableTime.set(info.firstPresentableTime);
+        }
+        trackRangeReady_ = true;
+    }
+    primeFirstFrame();
+}
+
+void ReviewPlayback::handleFailure(const std::string& message) {
+    if (isShutdown_) {
+        return;
+    }
+    failed.set(message.empty() ? std::string("Falha ao carregar o clipe.") : message);
+    clearStill();
+}
+
+void ReviewPlayback::primeFirstFrame() {
+    if (!isReady.peek() || !trackRangeReady_ || failed.peek() || isShutdown_ || primed_ ||
+        autoStartApplied_ || opening.peek().userTookOver) {
+        return;
+    }
+    primed_ = true;
+    pausePlayer();
+    seekPrecisely(std::max(currentTime.peek(), firstPresentableTime.peek()));
+}
+
+std::int64_t ReviewPlayback::seekTicks(double to, double lower) {
+    const double wanted = std::round(to * static_cast<double>(timescale));
+    const double floorTicks = std::ceil(lower * static_cast<double>(timescale));
+    return static_cast<std::int64_t>(std::max(wanted, floorTicks));
+}
+
+void ReviewPlayback::seekPrecisely(double to, std::optional<double> exactTime) {
+    if (!std::isfinite(to) || !(std::abs(to) < 153722867280912.94)) {
+        return;
+    }
+    double lower = trackRangeReady_ ? std::max(firstPresentableTime.peek(), 0.0) : 0.0;
+    double target = to <= lower ? lower : to;
+    if (duration.peek() > 0 && duration.peek() < target) {
+        target = duration.peek();
+    }
+    const double seconds =
+        exactTime ? *exactTime
+                  : static_cast<double>(seekTicks(target, lower)) / static_cast<double>(timescale);
+    clearStill();
+    seekVersion_ += 1;
+    const std::int64_t version = seekVersion_;
+    seeking_ = true;
+    pendingNativeSteps_ = 0;
+    pendingSeekPosition_ = target;
+    QPointer<ReviewPlayback> self(this);
+    toWorker([self, version, seconds](ClipDecodeWorker& worker) {
+        worker.seek(version, seconds, [self](std::int64_t v, std::optional<DecodedFrame> frame) {
+            if (self) {
+                self->handleSeekDone(v, std::move(frame));
+            }
+        });
+    });
+}
+
+void ReviewPlayback::handleSeekDone(std::int64_t version, std::optional<DecodedFrame> frame) {
+    if (isShutdown_ || version != seekVersion_) {
+        return; // superseded by a newer seek, or shut down
+    }
+    seeking_ = false;
+    const std::optional<double> target = pendingSeekPosition_;
+    pendingSeekPosition_.reset();
+    if (!frame) {
+        pendingNativeSteps_ = 0;
+        return;
+    }
+    if (target) {
+        currentTime.set(*target);
+    }
+    if (failed.peek() || !hasVideoTransform_) {
+        return;
+    }
+    showFrame(std::move(*frame), target);
+}
+
+void ReviewPlayback::takeNewestFrame() {
+    std::optional<DecodedFrame> frame;
+    std::int64_t version = 0;
+    {
+        std::lock_guard<std::mutex> held(mailbox_->lock);
+        frame = std::move(mailbox_->frame);
+        mailbox_->frame.reset();
+        version = mailbox_->version;
+        mailbox_->notified = false;
+    }
+    if (!frame || failed.peek() || isShutdown_ || seeking_ || !hasVideoTransform_ ||
+        version != seekVersion_) {
+        return;
+    }
+    showFrame(std::move(*frame));
+}
+
+void ReviewPlayback::showFrame(DecodedFrame frame, std::optional<double> itemTime) {
+    if (frame.image.isNull() || !std::isfinite(frame.time)) {
+        return;
+    }
+    stillSerial_ += 1;
+    decodedFrameTime_ = frame.time;
+    frameImage.set(FrameStill{std::move(frame.image), stillSerial_});
+    frameClipTime.set(frame.time);
+    currentTime.set(itemTime.value_or(frame.time));
+    if (pendingNativeSteps_ != 0) {
+        const std::int64_t n = pendingNativeSteps_;
+        pendingNativeSteps_ = 0;
+        step(n, 0);
+    }
+}
+
+void ReviewPlayback::handleEnded(std::uint64_t session) {
+    if (isShutdown_ || session != playSession_) {
+        return;
+    }
+    isPlaying.set(false);
+}
+
+void ReviewPlayback::clearStill() {
+    frameImage.set(std::nullopt);
+    frameClipTime.set(std::nullopt);
+}
+
+void ReviewPlayback::takeOver() {
+    opening.set(OpeningPosition{true, true});
+}
+
+void ReviewPlayback::pausePlayer() {
+    playSession_ += 1;
+    isPlaying.set(false);
+    toWorker([](ClipDecodeWorker& worker) { worker.pause(); });
+}
+
+void ReviewPlayback::step(std::int64_t frames, double fps) {
+    takeOver();
+    pausePlayer();
+    if (frames == 0) {
+        return;
+    }
+    const bool canStep =
+        opened_ && hasVideoTransform_ && !failed.peek() && !isShutdown_ &&
+        (frames > 0 || !decodedFrameTime_ || *decodedFrameTime_ > firstPresentableTime.peek());
+    if (canStep) {
+        if (seeking_) {
+            pendingNativeSteps_ += frames;
+            return;
+        }
+        // The step is made from the frame whose still is shown.
+        const std::optional<double> base = decodedFrameTime_;
+        toWorker([frames, base](ClipDecodeWorker& worker) { worker.step(frames, base); });
+        return;
+    }
+    if (std::isfinite(fps) && fps > 0) {
+        const double base = pendingSeekPosition_   ? *pendingSeekPosition_
+                            : frameClipTime.peek() ? *frameClipTime.peek()
+                                                   : currentTime.peek();
+        // Aimed at the middle of the target frame, never at the boundary it shares with its neighbour.
+        const double k = std::floor(base * fps + 1e-3) + static_cast<double>(frames);
+        seekPrecisely((k + 0.5) / fps);
+    }
+}
+
+void ReviewPlayback::togglePlay() {
+    takeOver();
+    if (isPlaying.peek()) {
+        pausePlayer();
+        return;
+    }
+    if (duration.peek() > 0 && currentTime.peek() >= duration.peek() - 0.05) {
+        seekPrecisely(firstPresentableTime.peek());
+    }
+    playSession_ += 1;
+    const std::uint64_t session = playSession_;
+    isPlaying.set(true);
+    const double chosen = rate.peek();
+    QPointer<ReviewPlayback> self(this);
+    toWorker([chosen, session, self](ClipDecodeWorker& worker) {
+        worker.play(chosen, session, [self](std::uint64_t s) {
+            if (self) {
+                self->handleEnded(s);
+            }
+        });
+    });
+}
+
+void ReviewPlayback::setRate(double value) {
+    rate.set(value);
+    if (isPlaying.peek()) {
+        toWorker([value](ClipDecodeWorker& worker) { worker.setRate(value); });
+    }
+}
+
+void ReviewPlayback::seek(double to) {
+    takeOver();
+    clearStill();
+    seekPrecisely(to);
+}
+
+bool ReviewPlayback::autoStart(double at) {
+    if (opening.peek().spent || opening.peek().userTookOver || !isReady.peek()) {
+        return false;
+    }
+    opening.set(OpeningPosition{true, false});
+    autoStartApplied_ = true;
+    primed_ = true;
+    pausePlayer();
+    seekPrecisely(at);
+    return true;
+}
+
+void ReviewPlayback::noteDisplayReady() {
+    if (!isShutdown_ && !failed.peek() && !isDisplayReady.peek()) {
+        isDisplayReady.set(true);
+    }
+}
+
+void ReviewPlayback::stopWorker() {
+    if (downloadStop_) {
+        downloadStop_->request_stop();
+    }
+    if (decoder_) {
+        decoder_->interrupt();
+    }
+    if (thread_) {
+        thread_->quit();
+        thread_->wait();
+        delete thread_;
+        thread_ = nullptr;
+        worker_ = nullptr;
+    }
+}
+
+void ReviewPlayback::shutdown() {
+    isShutdown_ = true;
+    pendingNativeSteps_ = 0;
+    decodedFrameTime_.reset();
+    seekVersion_ += 1;
+    seeking_ = true;
+    playSession_ += 1;
+    isPlaying.set(false);
+    stopWorker();
+    clearStill();
+    std::error_code ignored;
+    if (temporaryFile) {
+        std::filesystem::remove(*temporaryFile, ignored);
+    }
+    if (downloadedFile_) {
+        std::filesystem::remove(*downloadedFile_, ignored);
+    }
+}
+
+} // namespace orvane::playback

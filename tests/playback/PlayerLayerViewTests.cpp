@@ -1,0 +1,90 @@
+// The player's picture view: which updates start a new watch, the one report of its first picture,
+// and the fitted picture on black.
+
+#include "ScriptedClipDecoder.h"
+#include "playback/PlayerLayerView.h"
+#include "support/TestPaths.h"
+#include "support/WaitUntil.h"
+
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace orvane::playback::testing {
+namespace {
+
+using orvane::testing::spinFor;
+using orvane::testing::waitUntil;
+using namespace std::chrono_literals;
+
+class PlayerLayerViewTest : public ::testing::Test {
+protected:
+    std::unique_ptr<ReviewPlayback> player(const std::string& eventID) {
+        auto shared = control;
+        auto factory = [shared](const std::filesystem::path&) -> std::unique_ptr<ClipDecoder> {
+            return std::make_unique<ScriptedClipDecoder>(ScriptedClip::regular(10, 25), shared);
+        };
+        auto made = std::make_unique<ReviewPlayback>(eventID, QUrl::fromLocalFile("/nowhere.mp4"),
+                                                     ReviewPlayback::HeaderMap{}, std::nullopt, factory);
+        EXPECT_TRUE(waitUntil([&] { return made->frameImage.peek().has_value(); }));
+        return made;
+    }
+    std::shared_ptr<ScriptedClipControl> control = std::make_shared<ScriptedClipControl>();
+};
+
+TEST_F(PlayerLayerViewTest, ReportsTheFirstPictureOncePerWatch) {
+    auto first = player("evt_a");
+    auto second = player("evt_b");
+    PlayerLayerView view;
+    view.resize(160, 90);
+    std::vector<std::string> reports;
+    auto report = [&](const std::string& id) { reports.push_back(id); };
+    view.setPlayer(first.get(), "evt_a", report);
+    view.show();
+    EXPECT_TRUE(reports.empty()) << "the report comes later, from the event loop";
+    ASSERT_TRUE(waitUntil([&] { return reports.size() == 1; }));
+    EXPECT_EQ(reports[0], "evt_a");
+
+    view.setPlayer(first.get(), "evt_a", report);
+    view.repaint();
+    spinFor(30ms);
+    EXPECT_EQ(reports.size(), 1u) << "the same player and id change nothing";
+
+    view.setPlayer(second.get(), "evt_a", report);
+    EXPECT_EQ(view.player(), second.get());
+    view.repaint();
+    spinFor(30ms);
+    EXPECT_EQ(reports.size(), 1u) << "another player only swaps the picture";
+
+    view.setPlayer(second.get(), "evt_b", report);
+    view.repaint();
+    ASSERT_TRUE(waitUntil([&] { return reports.size() == 2; }));
+    EXPECT_EQ(reports[1], "evt_b");
+    first->shutdown();
+    second->shutdown();
+}
+
+TEST_F(PlayerLayerViewTest, FitsThePictureOnBlack) {
+    auto shown = player("evt_a");
+    shown->seek(0.2); // frame 5: red 5
+    ASSERT_TRUE(waitUntil([&] { return shown->frameImage.peek() && !shown->seeking(); }));
+    PlayerLayerView view;
+    view.resize(200, 100);
+    view.setPlayer(shown.get(), "evt_a", {});
+    const QImage picture = view.grab().toImage();
+    const QRectF fitted = PlayerLayerView::fittedRect(QSizeF(8, 6), QSizeF(200, 100));
+    EXPECT_NEAR(fitted.left(), 100 - 200.0 / 3, 1e-9);
+    EXPECT_NEAR(fitted.width(), 400.0 / 3, 1e-9);
+    EXPECT_EQ(fitted.height(), 100);
+    EXPECT_EQ(picture.pixelColor(10, 50), QColor(Qt::black)) << "letter-boxed";
+    EXPECT_EQ(picture.pixelColor(190, 50), QColor(Qt::black));
+    EXPECT_EQ(picture.pixelColor(100, 50).red(), 5);
+    picture.save(QString(ORVANE_TEST_BUILD_DIR) + "/player-layer-view.png");
+
+    view.setPlayer(nullptr, "evt_a", {});
+    EXPECT_EQ(view.grab().toImage().pixelColor(100, 50), QColor(Qt::black))
+        << "nothing but black without a player";
+    shown->shutdown();
+}
+
+} // namespace
+} // namespace orvane::playback::testing

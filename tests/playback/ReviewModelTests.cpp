@@ -1,0 +1,419 @@
+// The model's review opening and clip playback, its replay metadata and the replay queries, against
+// scripted loopback servers: the download and its fetch id, the cap, the streamed clip, closing,
+// the metadata's retry, the track order and the focus cache.
+
+#include "ScriptedClipDecoder.h"
+#include "app-model/ClipCache.h"
+#include "app-model/ModelFixture.h"
+#include "connection/APIError.h"
+#include "support/FloodHttpServer.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/WaitUntil.h"
+
+#include <cmath>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace orvane::app::testing {
+namespace {
+
+using orvane::playback::testing::ScriptedClip;
+using orvane::playback::testing::ScriptedClipControl;
+using orvane::playback::testing::ScriptedClipDecoder;
+using orvane::testing::FloodHttpServer;
+using orvane::testing::ScriptedHttpServer;
+using orvane::testing::ScriptedResponse;
+using orvane::testing::spinFor;
+using orvane::testing::waitUntil;
+using namespace std::chrono_literals;
+
+constexpr const char* eventID = "e/1";
+
+records::Event eventWithClip(const std::string& id, const std::string& state = "saved") {
+    records::Event event;
+    event.id = id;
+    event.clip = records::ClipInfo{};
+    event.clip->state = state;
+    event.clip->timeFaithful = "original";
+    event.clip->clipStartPtsS = 100;
+    event.clip->fps = 25;
+    return event;
+}
+
+records::Track track(const std::string& id, std::vector<double> times) {
+    records::Track t;
+    t.id = id;
+    t.observations = std::vector<records::TrackObservation>{};
+    for (double time : times) {
+        records::TrackObservation o;
+        o.time = records::TimeRef{};
+        o.time->mediaPtsS = time;
+        o.x = 1;
+        o.y = 1;
+        t.observations->push_back(o);
+    }
+    return t;
+}
+
+class ReviewModel : public ModelFixture {
+protected:
+    void SetUp() override {
+        build();
+        model->playbackDecoders =
+            [this](const std::filesystem::path& file) -> std::unique_ptr<playback::ClipDecoder> {
+            decodedFiles.push_back(file);
+            return std::make_unique<ScriptedClipDecoder>(ScriptedClip::regular(10, 25), control);
+        };
+        model->events.set({eventWithClip(eventID), eventWithClip("e2", "preparing")});
+    }
+
+    // The model talks to `base` from now on, with the generation of profile "prof/a", counter 3.
+    void useEngine(const QUrl& base, std::optional<std::string> token, bool readOnly = false) {
+        model->epochs.counter = 3;
+        model->epochs.current = connection::EndpointGeneration{"prof/a", base.toString().toStdString(), 3};
+        // The system clock: a request of the review's context may outlive the test's model.
+        model->api.set(std::make_shared<connection::APIClient>(base, std::move(token), model->epochs.current,
+                                                               readOnly, platform::Clock::system()));
+    }
+
+    static std::filesystem::path clipFolder() { return ClipCache::root() / "prof_a-3"; }
+
+    // An engine whose clip answers come from `clips` in turn (the last one repeats); every other
+    // request is refused.
+    void serveClips(ScriptedHttpServer& engine, std::vector<ScriptedResponse> clips) {
+        auto queue = std::make_shared<std::vector<ScriptedResponse>>(std::move(clips));
+        auto served = std::make_shared<std::size_t>(0);
+        engine.setHandler([queue, served](const orvane::testing::RecordedRequest& request) {
+            if (request.path.endsWith("/clip")) {
+                const std::size_t at = std::min(*served, queue->size() - 1);
+                ++*served;
+                return (*queue)[at];
+            }
+            return ScriptedResponse::json(404, R"({"error": {"code": "x", "message": "nada"}})");
+        });
+    }
+
+    static int clipRequests(const ScriptedHttpServer& engine) {
+        return static_cast<int>(std::count_if(engine.requests().begin(), engine.requests().end(),
+                                              [](const auto& r) { return r.path.endsWith("/clip"); }));
+    }
+
+    std::shared_ptr<ScriptedClipControl> control = std::make_shared<ScriptedClipControl>();
+    std::vector<std::filesystem::path> decodedFiles;
+};
+
+TEST_F(ReviewModel, WithATokenTheClipIsDownloadedAndTheReviewsEndDeletesIt) {
+    ScriptedHttpServer engine;
+    engine.start();
+    serveClips(engine, {ScriptedResponse::http(200, "clip bytes", "video/mp4")});
+    useEngine(engine.url("/api/v1"), "secret");
+    model->openReview(eventID);
+    EXPECT_EQ(model->reviewEventID.peek(), eventID);
+    EXPECT_TRUE(model->playbackLoading.peek());
+    const std::int64_t fetch = model->playbackFetchID;
+    ASSERT_TRUE(waitUntil([&] { return model->playback.peek() != nullptr; }));
+    EXPECT_FALSE(model->playbackLoading.peek());
+    const std::filesystem::path file = clipFolder() / ("e_1-" + std::to_string(fetch) + ".mp4");
+    EXPECT_EQ(model->playback.peek()->temporaryFile, file);
+    EXPECT_EQ(decodedFiles, std::vector{file});
+    EXPECT_TRUE(std::filesystem::exists(file));
+    const auto clipRequest = std::find_if(engine.requests().begin(), engine.requests().end(),
+                                          [](const auto& r) { return r.path.endsWith("/clip"); });
+    ASSERT_NE(clipRequest, engine.requests().end());
+    EXPECT_EQ(clipRequest->path, "/api/v1/events/e%2F1/clip");
+    EXPECT_EQ(clipRequest->header("Authorization"), QByteArray("Bearer secret"));
+
+    // Opening the same event again keeps the player and fetches nothing.
+    const std::shared_ptr<playback::ReviewPlayback> player = model->playback.peek();
+    model->openReview(eventID);
+    EXPECT_EQ(model->playback.peek(), player);
+    EXPECT_FALSE(model->playbackLoading.peek());
+    spinFor(50ms);
+    EXPECT_EQ(clipRequests(engine), 1);
+
+    model->section.set(Section::observe);
+    model->closeReview();
+    EXPECT_FALSE(model->reviewEventID.peek());
+    EXPECT_EQ(model->playback.peek(), nullptr);
+    EXPECT_TRUE(player->isShutdown());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(model->section.peek(), Section::events);
+    EXPECT_TRUE(model->reviewDrafts.peek().contains(eventID)) << "the draft stays";
+}
+
+TEST_F(ReviewModel, ADownloadThatNoLongerCountsLeavesNoFileAndNoPlayer) {
+    ScriptedHttpServer engine;
+    engine.start();
+    useEngine(engine.url("/api/v1"), "secret");
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+    };
+    const std::vector<Case> cases{
+        {"fetch id advanced", [&] { model->playbackFetchID += 1; }},
+        {"another connection", [&] { model->epochs.current.counter += 1; }},
+        {"review left", [&] { model->reviewEventID.set(std::string("e2")); }},
+    };
+    for (const Case& c : cases) {
+        useEngine(engine.url("/api/v1"), "secret");
+        model->reviewEventID.set(std::nullopt);
+        engine.clearRequests();
+        serveClips(engine, {ScriptedResponse::http(200, "late clip", "video/mp4").stalled(0)});
+        model->openReview(eventID);
+        const std::int64_t fetch = model->playbackFetchID;
+        ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 1; })) << c.name;
+        c.meanwhile();
+        engine.releaseStalled();
+        const std::filesystem::path file = clipFolder() / ("e_1-" + std::to_string(fetch) + ".mp4");
+        ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 0; }));
+        spinFor(100ms);
+        EXPECT_EQ(clipRequests(engine), 1) << c.name;
+        EXPECT_EQ(model->playback.peek(), nullptr) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(file)) << c.name;
+        model->closeReview();
+    }
+}
+
+TEST_F(ReviewModel, ASecondPrepareCancelsTheRunningDownloadAndStartsTheNextFetch) {
+    ScriptedHttpServer engine;
+    engine.start();
+    useEngine(engine.url("/api/v1"), "secret");
+    serveClips(engine, {ScriptedResponse::http(200, "first", "video/mp4").stalled(0),
+                        ScriptedResponse::http(200, "second", "video/mp4")});
+    model->openReview(eventID);
+    const std::int64_t first = model->playbackFetchID;
+    ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 1; }));
+    model->preparePlayback(eventID); // the event was re-read while the first download ran
+    EXPECT_EQ(model->playbackFetchID, first + 1);
+    EXPECT_TRUE(model->playbackLoading.peek());
+    ASSERT_TRUE(waitUntil([&] { return model->playback.peek() != nullptr; }));
+    EXPECT_EQ(model->playback.peek()->temporaryFile,
+              clipFolder() / ("e_1-" + std::to_string(first + 1) + ".mp4"));
+    engine.releaseStalled();
+    spinFor(100ms);
+    EXPECT_FALSE(std::filesystem::exists(clipFolder() / ("e_1-" + std::to_string(first) + ".mp4")));
+    EXPECT_FALSE(model->playbackError.peek()) << "the cancelled download reports nothing";
+    model->closeReview();
+}
+
+TEST_F(ReviewModel, TheReadOnlyCapHoldsToTheByte) {
+    constexpr std::int64_t cap = 268'435'456;
+    struct Case {
+        const char* name;
+        QByteArray head;
+        std::int64_t bytes;
+        bool succeeds;
+    };
+    const QByteArray length = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: ";
+    const std::vector<Case> cases{
+        {"exactly the cap", length + QByteArray::number(cap) + "\r\n\r\n", cap, true},
+        {"one byte more, unannounced", FloodHttpServer::headWithoutLength("video/mp4"), cap + 1, false},
+        {"announced above the cap", length + QByteArray::number(cap + 1) + "\r\n\r\n", cap + 1, false},
+    };
+    for (const Case& c : cases) {
+        FloodHttpServer::Answer answer;
+        answer.head = c.head;
+        answer.fillerBytes = c.bytes;
+        FloodHttpServer engine(answer);
+        engine.start();
+        useEngine(engine.url("/api/v1"), "key", true);
+        // A read-only connection lets out only plain ids (an encoded "/" is refused before sending).
+        model->events.set({eventWithClip("e1")});
+        model->openReview("e1");
+        ASSERT_TRUE(waitUntil([&] { return !model->playbackLoading.peek(); }, 120s)) << c.name;
+        if (c.succeeds) {
+            ASSERT_NE(model->playback.peek(), nullptr)
+                << c.name << ": " << model->playbackError.peek().value_or("");
+            EXPECT_EQ(std::filesystem::file_size(*model->playback.peek()->temporaryFile),
+                      static_cast<std::uintmax_t>(cap));
+            EXPECT_FALSE(model->playbackError.peek());
+        } else {
+            EXPECT_EQ(model->playback.peek(), nullptr) << c.name;
+            EXPECT_EQ(model->playbackError.peek(), connection::APIError::tooLarge(cap).message) << c.name;
+        }
+        model->closeReview();
+    }
+}
+
+TEST_F(ReviewModel, WithoutATokenThePlayerStreamsTheEnginesClipWithoutHeaders) {
+    ScriptedHttpServer engine;
+    engine.start();
+    engine.setHandler([](const orvane::testing::RecordedRequest&) {
+        return ScriptedResponse::http(200, "streamed", "video/mp4");
+    });
+    useEngine(engine.url("/api/v1"), std::nullopt);
+    model->openReview(eventID);
+    ASSERT_NE(model->playback.peek(), nullptr);
+    EXPECT_FALSE(model->playbackLoading.peek());
+    EXPECT_FALSE(model->playback.peek()->temporaryFile);
+    ASSERT_TRUE(waitUntil([&] { return decodedFiles.size() == 1; }));
+    bool clipAsked = false;
+    for (const auto& request : engine.requests()) {
+        if (request.path == "/api/v1/events/e%2F1/clip") {
+            clipAsked = true;
+            EXPECT_FALSE(request.hasHeader("Authorization"));
+        }
+    }
+    EXPECT_TRUE(clipAsked);
+    const std::filesystem::path copy = decodedFiles[0];
+    EXPECT_TRUE(std::filesystem::exists(copy));
+    model->closeReview();
+    EXPECT_FALSE(std::filesystem::exists(copy)) << "the player's own copy goes with it";
+
+    // A clip that is not ready gets no player, and the player of another event is shut down.
+    model->openReview(eventID);
+    const std::shared_ptr<playback::ReviewPlayback> previous = model->playback.peek();
+    model->openReview("e2");
+    EXPECT_EQ(model->playback.peek(), nullptr);
+    EXPECT_TRUE(previous->isShutdown());
+    EXPECT_FALSE(model->replayLoading.peek().contains("e2"));
+}
+
+TEST_F(ReviewModel, AFailedDownloadReportsTheEnginesText) {
+    ScriptedHttpServer engine;
+    engine.start();
+    engine.setHandler([](const orvane::testing::RecordedRequest& request) {
+        if (request.path.endsWith("/clip")) {
+            return ScriptedResponse::json(
+                404, R"({"error": {"code": "clip_unavailable", "message": "Sem clipe."}})");
+        }
+        return ScriptedResponse::json(500, "{}");
+    });
+    useEngine(engine.url("/api/v1"), "secret");
+    model->openReview(eventID);
+    ASSERT_TRUE(waitUntil([&] { return !model->playbackLoading.peek(); }));
+    EXPECT_EQ(model->playback.peek(), nullptr);
+    ASSERT_TRUE(model->playbackError.peek());
+    EXPECT_FALSE(model->playbackError.peek()->empty());
+    model->closeReview();
+    EXPECT_FALSE(model->playbackError.peek());
+}
+
+TEST_F(ReviewModel, DestroyingTheModelWhileTheClipDownloadsIsSafe) {
+    ScriptedHttpServer engine;
+    engine.start();
+    serveClips(engine, {ScriptedResponse::http(200, "late", "video/mp4").stalled(0)});
+    useEngine(engine.url("/api/v1"), "secret");
+    model->openReview(eventID);
+    const std::filesystem::path file =
+        clipFolder() / ("e_1-" + std::to_string(model->playbackFetchID) + ".mp4");
+    ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 1; }));
+    model.reset();
+    engine.releaseStalled();
+    spinFor(200ms);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(ReviewModel, ReplayMetadataIsFetchedOnceAndAgainAfterAFailure) {
+    ScriptedHttpServer engine;
+    engine.start();
+    useEngine(engine.url("/api/v1"), std::nullopt);
+    engine.enqueue(ScriptedResponse::json(500, R"({"error": {"code": "x", "message": "falhou"}})"));
+    model->loadReplayMetadata(eventID);
+    EXPECT_TRUE(model->replayLoading.peek().contains(eventID));
+    ASSERT_TRUE(waitUntil([&] { return model->replayUnavailable.peek().contains(eventID); }));
+    EXPECT_FALSE(model->replayLoading.peek().contains(eventID));
+
+    engine.enqueue(ScriptedResponse::json(200, R"({"event_id": "e/1", "time_map": {"kind": "original_cut"}})")
+                       .stalled(0));
+    model->loadReplayMetadata(eventID);
+    EXPECT_FALSE(model->replayUnavailable.peek().contains(eventID)) << "not final: removed while it runs";
+    model->loadReplayMetadata(eventID);
+    ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 1; }));
+    spinFor(50ms);
+    EXPECT_EQ(engine.requestCount(), 2) << "no second request while one runs";
+    engine.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return model->replayByEvent.peek().contains(eventID); }));
+    EXPECT_EQ(engine.requests().last().path, "/api/v1/events/e%2F1/replay");
+    model->loadReplayMetadata(eventID);
+    spinFor(50ms);
+    EXPECT_EQ(engine.requestCount(), 2) << "fetched once per event";
+    EXPECT_EQ(model->timeline(eventID).kind(), playback::ClipTimeline::Kind::originalCut());
+
+    // A body that is no replay description counts as none; a newer connection drops the answer.
+    model->replayByEvent.set({});
+    engine.enqueue(ScriptedResponse::json(200, R"({"time_map": {"frames": [[0, null]]}})"));
+    model->loadReplayMetadata(eventID);
+    ASSERT_TRUE(waitUntil([&] { return model->replayUnavailable.peek().contains(eventID); }));
+    engine.enqueue(ScriptedResponse::json(200, "{}").stalled(0));
+    model->loadReplayMetadata(eventID);
+    ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 1; }));
+    model->epochs.current.counter += 1;
+    engine.releaseStalled();
+    spinFor(100ms);
+    EXPECT_TRUE(model->replayLoading.peek().contains(eventID)) << "a superseded answer touches nothing";
+    EXPECT_FALSE(model->replayByEvent.peek().contains(eventID));
+}
+
+TEST_F(ReviewModel, ReplayTracksRunPrimaryFirstThenByTimeWithNaNLast) {
+    records::Event event = eventWithClip(eventID);
+    event.primaryTrackId = "p";
+    model->events.set({event});
+    auto order = [&] {
+        std::vector<std::string> ids;
+        for (const playback::TrackReplay& r : model->replayTracks(eventID)) {
+            ids.push_back(r.trackID());
+        }
+        return ids;
+    };
+    EXPECT_TRUE(order().empty());
+    EXPECT_EQ(model->replayTrack(eventID), std::nullopt);
+    EXPECT_EQ(model->replayFocus(eventID), std::nullopt);
+    EXPECT_TRUE(model->replayFocusKey.empty()) << "nothing stored without a track";
+
+    // Two tracks carry the primary id and one has no usable observation.
+    std::vector<records::Track> tracks{track("late", {9.0}), track("p", {8.0}), track("early", {1.0}),
+                                       track("p", {7.0}),    track("none", {}), track("same", {1.0})};
+    model->tracksByEvent.set({{eventID, tracks}});
+    EXPECT_EQ(order(), (std::vector<std::string>{"p", "p", "early", "same", "late"}));
+    // Without a primary id: by first time.
+    event.primaryTrackId.reset();
+    model->events.set({event});
+    EXPECT_EQ(order(), (std::vector<std::string>{"early", "same", "p", "p", "late"}));
+    model->tracksByEvent.set({{eventID, {track("b", {5.0}), track("a", {2.0})}}});
+    EXPECT_EQ(order(), (std::vector<std::string>{"a", "b"}));
+
+    // The choice falls back to the first replay when the chosen track has none.
+    model->replayTrackChoice.set({{eventID, "none"}});
+    EXPECT_EQ(model->replayTrack(eventID)->trackID(), "a");
+    model->replayTrackChoice.set({{eventID, "b"}});
+    EXPECT_EQ(model->replayTrack(eventID)->trackID(), "b");
+}
+
+TEST_F(ReviewModel, TheFocusIsCachedByItsKey) {
+    model->tracksByEvent.set({{eventID, {track("t", {100.5, 100.6})}}});
+    const std::optional<double> focus = model->replayFocus(eventID);
+    ASSERT_TRUE(focus);
+    EXPECT_DOUBLE_EQ(*focus, 0.5 + 0.5 / 25);
+    EXPECT_EQ(model->replayFocusKey.at(eventID), "e/1|t|2|0|ok");
+
+    // The same key answers from the cache, without computing again.
+    model->replayFocusValue[eventID] = 42.0;
+    EXPECT_EQ(model->replayFocus(eventID), 42.0);
+
+    // More observations change the key: computed again.
+    model->tracksByEvent.set({{eventID, {track("t", {100.2, 100.5, 100.6})}}});
+    EXPECT_NEAR(*model->replayFocus(eventID), 0.2 + 0.5 / 25, 1e-9);
+
+    // The metadata arriving turns the timeline into a frame map: the key changes again.
+    records::ReplayMetadata metadata;
+    metadata.timeMap = records::ReplayTimeMap{};
+    metadata.timeMap->kind = "frame_index";
+    metadata.timeMap->fps = 25;
+    metadata.timeMap->frames = std::vector<std::vector<double>>{{0, 100.0, 0, 1}, {1, 100.04, 0, 2}};
+    model->replayByEvent.set({{eventID, metadata}});
+    EXPECT_EQ(model->replayFocus(eventID), std::nullopt) << "no frame shows one of its sequence numbers";
+    EXPECT_EQ(model->replayFocusKey.at(eventID), "e/1|t|3|2|ok");
+    model->replayFocusValue[eventID] = 7.0;
+    model->replayFocusValue.erase(eventID);
+    EXPECT_EQ(model->replayFocus(eventID), std::nullopt) << "a cached none answers as none";
+
+    metadata.timeMap->kind = "none";
+    metadata.timeMap->reason = "frame_map_too_large";
+    model->replayByEvent.set({{eventID, metadata}});
+    model->replayFocus(eventID);
+    EXPECT_EQ(model->replayFocusKey.at(eventID), "e/1|t|3|0|frame_map_too_large");
+}
+
+} // namespace
+} // namespace orvane::app::testing

@@ -1,0 +1,249 @@
+// The clip player on a scripted decoder: readiness and the first-frame prime, the one-time opening
+// position, exact seeks and their versions, steps made during a seek, the fallback seek of a step,
+// playing to the end, and shutdown.
+
+#include "ScriptedClipDecoder.h"
+#include "platform/PrivateFolder.h"
+#include "playback/ReviewPlayback.h"
+#include "support/WaitUntil.h"
+
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace orvane::playback::testing {
+namespace {
+
+using orvane::testing::spinFor;
+using orvane::testing::waitUntil;
+using namespace std::chrono_literals;
+
+class ReviewPlaybackTest : public ::testing::Test {
+protected:
+    std::unique_ptr<ReviewPlayback> make(ScriptedClip clip, std::optional<std::filesystem::path> file = {}) {
+        std::shared_ptr<ScriptedClipControl> shared = control;
+        auto factory = [clip, shared](const std::filesystem::path&) -> std::unique_ptr<ClipDecoder> {
+            return std::make_unique<ScriptedClipDecoder>(clip, shared);
+        };
+        return std::make_unique<ReviewPlayback>("evt_1", QUrl::fromLocalFile("/nowhere/clip.mp4"),
+                                                ReviewPlayback::HeaderMap{}, std::move(file), factory);
+    }
+
+    static int shownFrame(const ReviewPlayback& player) {
+        return player.frameImage.peek() ? ScriptedClipDecoder::frameNumber(player.frameImage.peek()->image)
+                                        : -1;
+    }
+
+    static bool settled(const ReviewPlayback& player) {
+        return !player.seeking() && player.frameImage.peek().has_value();
+    }
+
+    std::shared_ptr<ScriptedClipControl> control = std::make_shared<ScriptedClipControl>();
+};
+
+TEST_F(ReviewPlaybackTest, PrimesTheFirstFrameOnlyOnceReady) {
+    control->holdOpen(true);
+    auto player = make(ScriptedClip::regular(30, 25, 0.02));
+    ASSERT_TRUE(waitUntil([&] { return control->waiting() == 1; }));
+    EXPECT_FALSE(player->isReady.peek());
+    EXPECT_FALSE(player->autoStart(0.5)) << "not ready yet";
+    EXPECT_EQ(player->opening.peek(), OpeningPosition{});
+    EXPECT_FALSE(player->frameImage.peek());
+
+    control->pass();
+    ASSERT_TRUE(waitUntil([&] { return settled(*player); }));
+    EXPECT_TRUE(player->isReady.peek());
+    EXPECT_TRUE(player->primed());
+    EXPECT_EQ(player->videoSize.peek(), QSize(8, 6));
+    EXPECT_DOUBLE_EQ(player->duration.peek(), 0.02 + 30 / 25.0);
+    EXPECT_DOUBLE_EQ(player->firstPresentableTime.peek(), 0.02);
+    EXPECT_EQ(shownFrame(*player), 0);
+    EXPECT_DOUBLE_EQ(*player->frameClipTime.peek(), 0.02);
+    EXPECT_EQ(player->opening.peek(), OpeningPosition{}) << "the prime is no operator action";
+    player->shutdown();
+}
+
+TEST_F(ReviewPlaybackTest, TheOpeningPositionIsAppliedOnceAndNeverAgainstTheOperator) {
+    auto player = make(ScriptedClip::regular(30, 25));
+    ASSERT_TRUE(waitUntil([&] { return settled(*player); }));
+    EXPECT_TRUE(player->autoStart(0.5));
+    EXPECT_EQ(player->opening.peek(), (OpeningPosition{true, false}));
+    ASSERT_TRUE(waitUntil([&] { return settled(*player) && shownFrame(*player) == 12; }));
+    EXPECT_DOUBLE_EQ(player->currentTime.peek(), 0.5);
+    EXPECT_FALSE(player->autoStart(0.1)) << "a second start";
+
+    auto fresh = make(ScriptedClip::regular(30, 25));
+    ASSERT_TRUE(waitUntil([&] { return settled(*fresh); }));
+    fresh->step(0, 25);
+    EXPECT_EQ(fresh->opening.peek(), (OpeningPosition{true, true}))
+        << "a step of 0 only pauses and takes over";
+    EXPECT_FALSE(fresh->autoStart(0.5));
+    player->shutdown();
+    fresh->shutdown();
+}
+
+TEST_F(ReviewPlaybackTest, OnlyTheLatestSeekEndsTheSeekingState) {
+    auto player = make(ScriptedClip::regular(30, 25));
+    ASSERT_TRUE(waitUntil([&] { return settled(*player); }));
+    control->holdSeeks(true);
+    player->seek(0.2);
+    player->seek(0.6);
+    EXPECT_EQ(player->seekVersion(), 3);
+    EXPECT_FALSE(player->frameImage.peek()) << "a seek clears the still";
+    control->pass(); // the older seek finishes first
+    ASSERT_TRUE(waitUntil([&] { return control->calls().size() >= 3; }));
+    spinFor(50ms);
+    EXPECT_TRUE(player->seeking()) << "the superseded completion changes nothing";
+    EXPECT_FALSE(player->frameImage.peek());
+    EXPECT_EQ(player->pendingSeekPosition(), 0.6);
+    control->pass();
+    ASSERT_TRUE(waitUntil([&] { return settled(*player); }));
+    EXPECT_EQ(shownFrame(*player), 15);
+    EXPECT_DOUBLE_EQ(player->currentTime.peek(), 0.6);
+    player->shutdown();
+}
+
+TEST_F(ReviewPlaybackTest, StepsDuringASeekAreMadeTogetherFromTheSeeksFrame) {
+    auto player = make(ScriptedClip::regular(30, 25));
+    ASSERT_TRUE(waitUntil([&] { return settled(*player); }));
+    control->holdSeeks(true);
+    player->seek(0.4);
+    player->step(1, 25);
+    player->step(1, 25);
+    player->step(1, 25);
+    EXPECT_EQ(player->pendingNativeSteps(), 3);
+    control->holdSeeks(false);
+    ASSERT_TRUE(waitUntil([&] { return settled(*player) && shownFrame(*player) == 13; }));
+    EXPECT_EQ(player->pendingNativeSteps(), 0);
+    EXPECT_DOUBLE_EQ(*player->frameClipTime.peek(), 13 / 25.0);
+
+    // A new seek before the frame is decoded drops the steps.
+    control->holdSeeks(true);
+    player->seek(0.2);
+    player->step(2, 25);
+    player->seek(0.8);
+    EXPECT_EQ(player->pendingNativeSteps(), 0);
+    control->holdSeeks(false);
+    ASSERT_TRUE(waitUntil([&] { return settled(*player) && shownFrame(*player) == 20; }));
+    spinFor(50ms);
+    EXPECT_EQ(shownFrame(*player), 20);
+
+    // Back and forth from the shown frame.
+    player->step(-2, 25);
+    ASSERT_TRUE(waitUntil([&] { return shownFrame(*player) == 18; }));
+    player->step(1, 25);
+    ASSERT_TRUE(waitUntil([&] { return shownFrame(*player) == 19; }));
+    player->shutdown();
+}
+
+TEST_F(ReviewPlaybackTest, AStepThatCannotBeMadeSeeksIntoTheMiddleOfTheTargetFrame) {
+    control->holdOpen(true); // nothing can step before the clip is open
+    auto player = make(ScriptedClip::regular(100, 25));
+    player->seek(2.0);
+    ASSERT_EQ(player->pendingSeekPosition(), 2.0);
+    player->step(-1, 25);
+    ASSERT_TRUE(player->pendingSeekPosition());
+    const double first = *player->pendingSeekPosition();
+    EXPECT_GE(first, 1.96);
+    EXPECT_LT(first, 2.00) << "inside frame 49";
+    EXPECT_DOUBLE_EQ(first, 1.98);
+    player->step(-1, 25);
+    const double second = *player->pendingSeekPosition();
+    EXPECT_GE(second, 1.92);
+    EXPECT_LT(second, 1.96) << "inside frame 48";
+    const std::int64_t version = player->seekVersion();
+    player->step(-1, 0);
+    EXPECT_EQ(player->seekVersion(), version) << "without a rate there is no fallback";
+    player->shutdown();
+}
+
+TEST_F(ReviewPlaybackTest, SeekTargetsLieOnTheGridAndInsideTheClip) {
+    EXPECT_EQ(ReviewPlayback::seekTicks(1.234567, 0), 74074);
+    EXPECT_EQ(ReviewPlayback::seekTicks(0, 0.00017), 11);
+    EXPECT_EQ(ReviewPlayback::seekTicks(0.5, 0.5), 30000);
+
+    control->holdOpen(true);
+    auto player = make(ScriptedClip::regular(30, 25, 0.5));
+    player->seek(-1);
+    EXPECT_EQ(player->pendingSeekPosition(), 0.0) << "before the track range: 0";
+    control->holdOpen(false);
+    ASSERT_TRUE(waitUntil([&] { return settled(*player); }));
+    player->seek(-1);
+    EXPECT_EQ(player->pendingSeekPosition(), 0.5);
+    player->seek(99);
+    EXPECT_EQ(player->pendingSeekPosition(), player->duration.peek());
+    const std::int64_t version = player->seekVersion();
+    player->seek(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(player->seekVersion(), version);
+    ASSERT_TRUE(waitUntil([&] { return settled(*player); }));
+    EXPECT_EQ(shownFrame(*player), 29) << "the last frame is reachable";
+    player->shutdown();
+}
+
+TEST_F(ReviewPlaybackTest, PlaysToTheEndAndRestartsFromTheStart) {
+    auto player = make(ScriptedClip::regular(20, 25));
+    ASSERT_TRUE(waitUntil([&] { return settled(*player); }));
+    player->setRate(8);
+    player->togglePlay();
+    EXPECT_TRUE(player->isPlaying.peek());
+    ASSERT_TRUE(waitUntil([&] { return !player->isPlaying.peek(); }, 5s));
+    EXPECT_EQ(shownFrame(*player), 19);
+    EXPECT_GE(player->currentTime.peek(), player->duration.peek() - 0.05);
+    // At the end a play goes back to the first presentable time first.
+    player->togglePlay();
+    EXPECT_EQ(player->pendingSeekPosition(), 0.0);
+    player->togglePlay();
+    EXPECT_FALSE(player->isPlaying.peek());
+    player->shutdown();
+}
+
+TEST_F(ReviewPlaybackTest, AFailedOpenReportsItsTextAndMakesNoStill) {
+    ScriptedClip broken = ScriptedClip::regular(10, 25);
+    broken.openFailure = "Falha ao carregar o clipe.";
+    auto player = make(broken);
+    ASSERT_TRUE(waitUntil([&] { return player->failed.peek().has_value(); }));
+    EXPECT_EQ(*player->failed.peek(), "Falha ao carregar o clipe.");
+    EXPECT_FALSE(player->isReady.peek());
+    player->noteDisplayReady();
+    EXPECT_FALSE(player->isDisplayReady.peek());
+    player->shutdown();
+}
+
+TEST_F(ReviewPlaybackTest, ShutdownDeletesTheOwnedFileAndIgnoresLateResults) {
+    const std::filesystem::path file =
+        platform::PrivateFolder::root() / ("playback-test-" + std::to_string(::getpid()) + ".mp4");
+    std::ofstream(file) << "clip";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    auto player = make(ScriptedClip::regular(30, 25), file);
+    ASSERT_TRUE(waitUntil([&] { return settled(*player); }));
+    player->noteDisplayReady();
+    EXPECT_TRUE(player->isDisplayReady.peek());
+    control->holdSeeks(true);
+    player->seek(0.4);
+    ASSERT_TRUE(waitUntil([&] { return control->waiting() == 1; }));
+    player->shutdown(); // interrupts the held seek
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(player->isShutdown());
+    EXPECT_FALSE(player->frameImage.peek());
+    spinFor(50ms);
+    EXPECT_FALSE(player->frameImage.peek());
+    EXPECT_FALSE(player->autoStart(1));
+
+    // A streamed clip (no owned file) removes nothing.
+    auto streamed = make(ScriptedClip::regular(5, 25));
+    streamed->shutdown();
+    EXPECT_FALSE(streamed->temporaryFile);
+}
+
+TEST_F(ReviewPlaybackTest, DestroyingThePlayerWhileItDecodesIsSafe) {
+    control->holdSeeks(true);
+    auto player = make(ScriptedClip::regular(30, 25));
+    ASSERT_TRUE(waitUntil([&] { return control->waiting() == 1; })); // the prime's seek is held
+    player.reset();
+    spinFor(50ms);
+    SUCCEED();
+}
+
+} // namespace
+} // namespace orvane::playback::testing

@@ -1,0 +1,125 @@
+#include "ScriptedClipDecoder.h"
+
+#include <QColor>
+
+namespace orvane::playback::testing {
+
+ScriptedClip ScriptedClip::regular(int count, double fps, double first) {
+    ScriptedClip clip;
+    for (int i = 0; i < count; ++i) {
+        clip.frameTimes.push_back(first + i / fps);
+    }
+    clip.info.duration = first + count / fps;
+    clip.info.videoSize = QSize(8, 6);
+    clip.info.firstPresentableTime = first;
+    clip.info.fps = fps;
+    return clip;
+}
+
+void ScriptedClipControl::holdOpen(bool hold) {
+    std::lock_guard<std::mutex> held(lock_);
+    holdOpen_ = hold;
+    changed_.notify_all();
+}
+
+void ScriptedClipControl::holdSeeks(bool hold) {
+    std::lock_guard<std::mutex> held(lock_);
+    holdSeeks_ = hold;
+    changed_.notify_all();
+}
+
+void ScriptedClipControl::pass(int calls) {
+    std::lock_guard<std::mutex> held(lock_);
+    permits_ += calls;
+    changed_.notify_all();
+}
+
+int ScriptedClipControl::waiting() const {
+    std::lock_guard<std::mutex> held(lock_);
+    return waiting_;
+}
+
+std::vector<std::string> ScriptedClipControl::calls() const {
+    std::lock_guard<std::mutex> held(lock_);
+    return calls_;
+}
+
+void ScriptedClipControl::enter(bool isSeek, const std::atomic<bool>& interrupted) {
+    std::unique_lock<std::mutex> held(lock_);
+    const bool& hold = isSeek ? holdSeeks_ : holdOpen_;
+    if (!hold) {
+        return;
+    }
+    ++waiting_;
+    changed_.wait(held, [&] { return permits_ > 0 || !hold || interrupted.load(); });
+    --waiting_;
+    if (permits_ > 0) {
+        --permits_;
+    }
+}
+
+void ScriptedClipControl::record(std::string call) {
+    std::lock_guard<std::mutex> held(lock_);
+    calls_.push_back(std::move(call));
+}
+
+void ScriptedClipControl::wake() {
+    std::lock_guard<std::mutex> held(lock_);
+    changed_.notify_all();
+}
+
+ScriptedClipDecoder::ScriptedClipDecoder(ScriptedClip clip, std::shared_ptr<ScriptedClipControl> control)
+    : clip_(std::move(clip))
+    , control_(std::move(control)) {}
+
+ClipStreamInfo ScriptedClipDecoder::open() {
+    control_->enter(false, interrupted_);
+    control_->record("open");
+    if (clip_.openFailure) {
+        throw ClipDecoderError(*clip_.openFailure);
+    }
+    return clip_.info;
+}
+
+DecodedFrame ScriptedClipDecoder::frame(int index) const {
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(QColor(index % 256, index / 256, 0));
+    return DecodedFrame{image, clip_.frameTimes[static_cast<std::size_t>(index)]};
+}
+
+std::optional<DecodedFrame> ScriptedClipDecoder::frameAt(double seconds) {
+    control_->enter(true, interrupted_);
+    control_->record("frameAt " + std::to_string(seconds));
+    if (interrupted_ || clip_.frameTimes.empty()) {
+        return std::nullopt;
+    }
+    int index = 0;
+    for (std::size_t i = 0; i < clip_.frameTimes.size(); ++i) {
+        if (clip_.frameTimes[i] <= seconds + 1e-9) {
+            index = static_cast<int>(i);
+        }
+    }
+    current_ = index;
+    return frame(index);
+}
+
+std::optional<DecodedFrame> ScriptedClipDecoder::next() {
+    control_->record("next");
+    if (interrupted_ || current_ + 1 >= static_cast<int>(clip_.frameTimes.size())) {
+        return std::nullopt;
+    }
+    ++current_;
+    return frame(current_);
+}
+
+void ScriptedClipDecoder::interrupt() {
+    interrupted_ = true;
+    control_->wake();
+}
+
+int ScriptedClipDecoder::frameNumber(const QImage& image) {
+    const QColor colour = image.pixelColor(0, 0);
+    return colour.red() + 256 * colour.green();
+}
+
+} // namespace orvane::playback::testing

@@ -1,0 +1,71 @@
+#pragma once
+// A `ClipDecoder` that plays a scripted clip: frame times and stream facts given by the test, each
+// frame a small picture whose red value is its frame number. The test may hold the open and every
+// seek until it lets them pass one by one, and reads what was asked of the decoder.
+
+#include "playback/ClipDecoder.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace orvane::playback::testing {
+
+struct ScriptedClip {
+    ClipStreamInfo info;
+    std::vector<double> frameTimes;
+    std::optional<std::string> openFailure;
+
+    // `count` frames at `fps` from `first`, with a duration to match.
+    static ScriptedClip regular(int count, double fps, double first = 0);
+};
+
+class ScriptedClipControl {
+public:
+    // While held, opens and seeks wait until `pass` lets one through (or the decoder is interrupted).
+    void holdOpen(bool hold);
+    void holdSeeks(bool hold);
+    void pass(int calls = 1);
+    int waiting() const;
+    std::vector<std::string> calls() const;
+
+    // Used by the decoder.
+    void enter(bool isSeek, const std::atomic<bool>& interrupted);
+    void record(std::string call);
+    void wake();
+
+private:
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    bool holdOpen_ = false;
+    bool holdSeeks_ = false;
+    int permits_ = 0;
+    int waiting_ = 0;
+    std::vector<std::string> calls_;
+};
+
+class ScriptedClipDecoder final : public ClipDecoder {
+public:
+    ScriptedClipDecoder(ScriptedClip clip, std::shared_ptr<ScriptedClipControl> control);
+
+    ClipStreamInfo open() override;
+    std::optional<DecodedFrame> frameAt(double seconds) override;
+    std::optional<DecodedFrame> next() override;
+    void interrupt() override;
+
+    // The frame number a picture of this decoder stands for.
+    static int frameNumber(const QImage& image);
+
+private:
+    DecodedFrame frame(int index) const;
+
+    ScriptedClip clip_;
+    std::shared_ptr<ScriptedClipControl> control_;
+    std::atomic<bool> interrupted_{false};
+    int current_ = -1;
+};
+
+} // namespace orvane::playback::testing
