@@ -1,6 +1,7 @@
 #include "app/AppScreens.h"
 
 #include "app/EventInspectorSlot.h"
+#include "events/EventCatalogView.h"
 #include "observe/ObserveView.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/WindowPlace.h"
@@ -15,6 +16,8 @@ void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows
     // Centre screens. A route without a line here shows a hint that names its section.
     screens.setCentre(Route::observe,
                       [](const ScreenContext& c) { return new observe::ObserveView(c.model, c.parent); });
+    screens.setCentre(Route::events,
+                      [](const ScreenContext& c) { return new events::EventCatalogView(c.model, c.parent); });
 
     // Inspectors. Without a line here the inspector column shows a hint.
     screens.setInspector(InspectorKind::event,

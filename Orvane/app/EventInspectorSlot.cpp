@@ -1,6 +1,7 @@
 #include "app/EventInspectorSlot.h"
 
 #include "app-model/AppModel.h"
+#include "events/LiveObjectProfile.h"
 #include "observe/ObserveOverviewInspector.h"
 #include "platform/ObservationTracker.h"
 #include "shell/ScreenRegistry.h"
@@ -22,19 +23,22 @@ EventInspectorSlot::EventInspectorSlot(const shell::ScreenContext& context)
 }
 
 void EventInspectorSlot::refresh() {
-    const bool overview = model_.section.get() == app::Section::observe &&
-                          model_.selection.get().kind() == app::Selection::Kind::none &&
+    const bool observing = model_.section.get() == app::Section::observe;
+    const bool overview = observing && model_.selection.get().kind() == app::Selection::Kind::none &&
                           !model_.liveProfileTrackID();
-    if (current_ && overview == showingOverview_) {
+    const Shown shown = overview ? Shown::overview : observing ? Shown::liveProfile : Shown::hint;
+    if (current_ && shown == shown_) {
         return;
     }
-    showingOverview_ = overview;
+    shown_ = shown;
     if (current_) {
         current_->deleteLater();
     }
-    if (overview) {
+    if (shown == Shown::overview) {
         current_ = new observe::ObserveOverviewInspector(
             model_, observe::ObserveOverviewInspector::Page::events, this);
+    } else if (shown == Shown::liveProfile) {
+        current_ = new events::LiveObjectProfileView(model_, this);
     } else {
         // What the shell shows for an inspector nobody registered.
         const shell::ScreenContext context{model_, *windows_, window_, this, {}};

@@ -1,8 +1,8 @@
 #pragma once
 // The inspector column of the observe and events sections until the event inspector exists: in the
 // observe section, with nothing selected and no live object followed, the overview inspector (built
-// afresh each time it is shown, so it starts on its events page); otherwise the shell's hint that the
-// inspector has nothing to show here.
+// afresh each time it is shown, so it starts on its events page), else the live object's profile;
+// otherwise the shell's hint that the inspector has nothing to show here.
 
 #include <QWidget>
 
@@ -32,7 +32,8 @@ private:
     app::AppModel& model_;
     shell::WindowPlace* windows_;
     QWidget* window_;
-    bool showingOverview_ = false;
+    enum class Shown { overview, liveProfile, hint };
+    Shown shown_ = Shown::hint;
     QWidget* current_ = nullptr;
     platform::ObservationTracker* tracker_;
 };
