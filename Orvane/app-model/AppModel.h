@@ -22,6 +22,7 @@
 #include "app-model/CameraWizardDraft.h"
 #include "app-model/ClientPrefs.h"
 #include "app-model/DetectionTuningDraft.h"
+#include "app-model/EventListChanges.h"
 #include "app-model/GuardedOperation.h"
 #include "app-model/LiveCrop.h"
 #include "app-model/LocalCaptureWatch.h"
@@ -288,6 +289,8 @@ public:
     platform::Observed<std::vector<records::Source>> sources;
     // Newest first.
     platform::Observed<std::vector<records::Event>> events;
+    // Which events each change of `events` touched, told right after the change.
+    EventListChanges eventChanges;
     platform::Observed<std::int64_t> eventsTotal{0};
     platform::Observed<std::vector<records::Track>> liveTracks;
     platform::Observed<std::map<std::string, std::vector<records::Scene>>> scenesBySource;

@@ -97,6 +97,7 @@ void AppModel::deleteEvent(const std::string& eventID) {
             const auto removed = static_cast<std::int64_t>(std::ranges::count_if(events.peek(), matches));
             if (removed > 0) {
                 events.mutate([&](std::vector<records::Event>& list) { std::erase_if(list, matches); });
+                eventChanges.tell({EventListChange::Kind::removed, {eventID}});
             }
             // The engine's list shrank by what was removed here: a next page asked for at the old
             // offset would skip as many events.

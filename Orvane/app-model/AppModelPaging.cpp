@@ -41,6 +41,7 @@ QCoro::Task<void> AppModel::reloadEvents(std::int64_t limit) {
     std::vector<records::Event> items = page->items.value_or(std::vector<records::Event>{});
     const auto count = static_cast<std::int64_t>(items.size());
     events.set(std::move(items));
+    eventChanges.tell({EventListChange::Kind::replacedAll, {}});
     eventsTotal.set(page->total.value_or(count));
     eventsNextOffset.set(count);
     eventsLoad.set(CatalogLoad::loaded());
@@ -87,10 +88,16 @@ QCoro::Task<void> AppModel::loadMoreEvents() {
         }
     }
     if (!fresh.empty()) {
+        std::vector<std::string> added;
+        added.reserve(fresh.size());
+        for (const records::Event& event : fresh) {
+            added.push_back(event.id);
+        }
         events.mutate([&](std::vector<records::Event>& list) {
             list.insert(list.end(), std::make_move_iterator(fresh.begin()),
                         std::make_move_iterator(fresh.end()));
         });
+        eventChanges.tell({EventListChange::Kind::appended, std::move(added)});
     }
     if (page->total) {
         eventsTotal.set(*page->total);

@@ -67,6 +67,7 @@ QCoro::Task<void> AppModel::refreshAll() {
         std::vector<records::Event> items = page->items.value_or(std::vector<records::Event>{});
         const auto count = static_cast<std::int64_t>(items.size());
         events.set(std::move(items));
+        eventChanges.tell({EventListChange::Kind::replacedAll, {}});
         eventsTotal.set(page->total.value_or(static_cast<std::int64_t>(events.peek().size())));
         eventsNextOffset.set(count);
         eventsLoad.set(CatalogLoad::loaded());

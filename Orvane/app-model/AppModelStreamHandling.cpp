@@ -61,6 +61,7 @@ void AppModel::handleSSE(const QString& event, const QByteArray& data) {
         for (std::size_t i = 0; i < held.size(); ++i) {
             if (held[i].id == id) {
                 events.mutate([&](std::vector<records::Event>& list) { list[i].clip = envelope->clip; });
+                eventChanges.tell({EventListChange::Kind::replaced, {id}});
                 break;
             }
         }
@@ -106,11 +107,13 @@ void AppModel::upsert(const records::Event& incoming) {
         if (held[i].id == incoming.id) {
             if (!(held[i] == incoming)) {
                 events.mutate([&](std::vector<records::Event>& list) { list[i] = incoming; });
+                eventChanges.tell({EventListChange::Kind::replaced, {incoming.id}});
             }
             return;
         }
     }
     events.mutate([&](std::vector<records::Event>& list) { list.insert(list.begin(), incoming); });
+    eventChanges.tell({EventListChange::Kind::insertedFirst, {incoming.id}});
     eventsTotal.set(eventsTotal.peek() + 1);
 }
 

@@ -62,6 +62,7 @@ void AppModel::clearCatalogState() {
     state.set(std::nullopt);
     sources.set({});
     events.set({});
+    eventChanges.tell({EventListChange::Kind::replacedAll, {}});
     eventsTotal.set(0);
     eventsLoad.set(CatalogLoad::idle());
     eventsNextOffset.set(0);

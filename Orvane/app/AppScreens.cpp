@@ -1,6 +1,7 @@
 #include "app/AppScreens.h"
 
 #include "app/EventInspectorSlot.h"
+#include "events/EventCatalogView.h"
 #include "memory/MemoryInspector.h"
 #include "memory/MemoryView.h"
 #include "observe/ObserveView.h"
@@ -26,6 +27,8 @@ void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows
     });
     screens.setCentre(Route::memory,
                       [](const ScreenContext& c) { return new memory::MemoryView(c.model, c.parent); });
+    screens.setCentre(Route::events,
+                      [](const ScreenContext& c) { return new events::EventCatalogView(c.model, c.parent); });
 
     // Inspectors. Without a line here the inspector column shows a hint.
     screens.setInspector(InspectorKind::event,

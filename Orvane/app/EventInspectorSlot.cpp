@@ -2,6 +2,7 @@
 
 #include "app-model/AppModel.h"
 #include "events/EventInspector.h"
+#include "events/LiveObjectProfile.h"
 #include "observe/ObserveOverviewInspector.h"
 #include "platform/ObservationTracker.h"
 #include "shell/ScreenRegistry.h"
@@ -23,19 +24,23 @@ EventInspectorSlot::EventInspectorSlot(const shell::ScreenContext& context)
 }
 
 void EventInspectorSlot::refresh() {
-    const bool overview = model_.section.get() == app::Section::observe &&
-                          model_.selection.get().kind() == app::Selection::Kind::none &&
-                          !model_.liveProfileTrackID();
-    if (current_ && overview == showingOverview_) {
+    const bool observing = model_.section.get() == app::Section::observe;
+    Shown shown = Shown::eventInspector;
+    if (observing && model_.selection.get().kind() == app::Selection::Kind::none) {
+        shown = model_.liveProfileTrackID() ? Shown::liveProfile : Shown::overview;
+    }
+    if (current_ && shown == shown_) {
         return;
     }
-    showingOverview_ = overview;
+    shown_ = shown;
     if (current_) {
         current_->deleteLater();
     }
-    if (overview) {
+    if (shown == Shown::overview) {
         current_ = new observe::ObserveOverviewInspector(
             model_, observe::ObserveOverviewInspector::Page::events, this);
+    } else if (shown == Shown::liveProfile) {
+        current_ = new events::LiveObjectProfileView(model_, this);
     } else {
         current_ = new events::EventInspector(model_, {}, this);
     }

@@ -23,13 +23,13 @@ void RemoteImageCache::insert(const QString& key, QImage image) {
         remove(found.value());
     }
     const std::int64_t size = cost(image);
-    if (size > totalCostLimit) {
+    if (size > costLimit_) {
         return;
     }
     entries_.push_front(Entry{key, std::move(image), size});
     index_.insert(key, entries_.begin());
     totalCost_ += size;
-    while (count() > countLimit || totalCost_ > totalCostLimit) {
+    while (count() > countLimit_ || totalCost_ > costLimit_) {
         remove(std::prev(entries_.end()));
     }
 }

@@ -11,7 +11,10 @@ std::optional<QImage> RemoteImageFile::decode(const std::filesystem::path& file)
     if (!source.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
-    const QByteArray bytes = source.readAll();
+    return decode(source.readAll());
+}
+
+std::optional<QImage> RemoteImageFile::decode(const QByteArray& bytes, QSize fitInto) {
     if (!platform::JpegDecoder::looksLikeJpeg(bytes)) {
         return std::nullopt;
     }
@@ -25,9 +28,18 @@ std::optional<QImage> RemoteImageFile::decode(const std::filesystem::path& file)
     if (width < 1 || height < 1 || width > maxSide || height > maxSide || width > maxPixels / height) {
         return std::nullopt;
     }
-    std::optional<QImage> image = decoder.decode(bytes);
-    if (!image || image->width() != width || image->height() != height) {
+    const QSize source(width, height);
+    QSize target = source;
+    if (fitInto.isValid() && !fitInto.isEmpty()) {
+        target = source.scaled(fitInto, Qt::KeepAspectRatio).boundedTo(source).expandedTo(QSize(1, 1));
+    }
+    const platform::JpegScale scale = platform::JpegDecoder::scaleToCover(source, target);
+    std::optional<QImage> image = decoder.decode(bytes, scale);
+    if (!image || image->size() != platform::JpegDecoder::scaledSize(source, scale)) {
         return std::nullopt;
+    }
+    if (image->size() != target) {
+        *image = image->scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     return image;
 }

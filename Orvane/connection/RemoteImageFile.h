@@ -1,7 +1,9 @@
 #pragma once
 // The checks and the decoding of an engine image downloaded into a local file.
 
+#include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -18,6 +20,11 @@ struct RemoteImageFile {
     // JPEG, its width or height is outside 1 to 16,384, it holds more than 40,000,000 pixels, or it
     // does not decode to the size its header announces.
     static std::optional<QImage> decode(const std::filesystem::path& file);
+    // The same checks on bytes held in memory. With a `fitInto` size, the picture comes out at the
+    // size that fits it into that box keeping its proportions (never larger than the picture): the
+    // decoder reduces it as far as it can while still covering that size, and the rest is a smooth
+    // reduction. Any thread.
+    static std::optional<QImage> decode(const QByteArray& bytes, QSize fitInto = QSize());
 };
 
 } // namespace orvane::connection

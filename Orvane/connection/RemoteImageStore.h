@@ -9,6 +9,12 @@
 // Each download goes through the given API client (its token, redirect rule and size cap apply) into
 // a temporary file "orvane-keyframe-<uuid>.jpg" in the private folder, which is removed once the
 // file is decoded or the load failed. Main thread only.
+//
+// Thumbnails for long lists are a second road through the same store: a list says which pictures it
+// wants now, most wanted first (its visible rows, top to bottom), and that replaces whatever it had
+// asked for before, so a row scrolled away drops its queued load. At most four thumbnail loads run at
+// once; each is downloaded like an image above and decoded on a worker thread at the size shown (the
+// JPEG decoder's own reduction). Thumbnails are cached by key and size, apart from the full images.
 
 #include "connection/EndpointGeneration.h"
 #include "connection/RemoteImageCache.h"
@@ -16,11 +22,15 @@
 #include <QFuture>
 #include <QHash>
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
+#include <vector>
 
 namespace orvane::connection {
 
@@ -51,7 +61,57 @@ public:
     const RemoteImageCache& cache() const { return cache_; }
     int loadsInProgress() const { return static_cast<int>(loads_.size()); }
 
+    // ---- Thumbnails ----------------------------------------------------------------------------
+    static constexpr int thumbnailSlots = 4;
+    static constexpr int thumbnailCountLimit = 800;
+    static constexpr std::int64_t thumbnailCostLimit = 67'108'864;
+
+    struct ThumbnailWant {
+        // The image's key (`remoteImageKey`), the size in pixels it is shown at, its path.
+        QString key;
+        QSize size;
+        QString path;
+    };
+    // Told when a wanted thumbnail is in the cache (`ok`) or could not be had; with its sized key.
+    using ThumbnailDone = std::function<void(const QString& sizedKey, bool ok)>;
+
+    // The cache entry of a thumbnail: the key, "@", width, "x", height.
+    static QString thumbnailKey(const QString& key, QSize size);
+    // The cached thumbnail, which becomes the most recently used.
+    std::optional<QImage> thumbnail(const QString& key, QSize size);
+    // What `owner` wants now, most wanted first, through `api`: its earlier queued wants are dropped,
+    // these are queued in order ahead of other owners' older ones (cached or running ones are not
+    // queued again; a running one still tells this owner).
+    void wantThumbnails(const void* owner, std::shared_ptr<APIClient> api, std::vector<ThumbnailWant> wanted,
+                        ThumbnailDone done);
+    // Drops everything `owner` asked for; it is told nothing more.
+    void forgetThumbnails(const void* owner);
+    int thumbnailsQueued() const { return static_cast<int>(thumbnailQueue_.size()); }
+    int thumbnailsRunning() const { return static_cast<int>(thumbnailRuns_.size()); }
+    const RemoteImageCache& thumbnailCache() const { return thumbnails_; }
+
 private:
+    struct QueuedThumbnail {
+        const void* owner;
+        std::shared_ptr<APIClient> api;
+        ThumbnailWant want;
+        QString sizedKey;
+    };
+    struct ThumbnailListener {
+        const void* owner;
+        ThumbnailDone done;
+    };
+    void pumpThumbnails();
+    QCoro::Task<void> runThumbnail(QueuedThumbnail job);
+
+    RemoteImageCache thumbnails_{thumbnailCountLimit, thumbnailCostLimit};
+    std::vector<QueuedThumbnail> thumbnailQueue_;
+    // Per running sized key, who waits for it.
+    QHash<QString, std::vector<ThumbnailListener>> thumbnailRuns_;
+    // Per owner, what it is told with.
+    QHash<const void*, ThumbnailDone> thumbnailOwners_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+
     QCoro::Task<void> runLoad(QString key, std::shared_ptr<APIClient> api, QString path,
                               QFuture<void> previous, std::shared_ptr<LoadPromises> promises);
 

@@ -1,0 +1,148 @@
+#include "connection/APIClient.h"
+#include "connection/RemoteImageFile.h"
+#include "connection/RemoteImageStore.h"
+#include "platform/Async.h"
+#include "platform/PrivateFolder.h"
+
+#include <QFile>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <filesystem>
+#include <qcoro/qcorofuture.h>
+#include <system_error>
+
+namespace orvane::connection {
+
+namespace {
+
+struct RemoveThumbnailFile {
+    std::filesystem::path path;
+    ~RemoveThumbnailFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+};
+
+// The bytes of the picture at `path`, through a temporary file that is removed at once.
+QCoro::Task<QByteArray> downloadThumbnail(std::shared_ptr<APIClient> api, std::string path) {
+    const std::string name =
+        "orvane-keyframe-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ".jpg";
+    RemoveThumbnailFile file{platform::PrivateFolder::root() / name};
+    co_await api->download(std::move(path), file.path, RemoteImageStore::maxDownloadBytes);
+    QFile downloaded(QString::fromStdString(file.path.string()));
+    if (!downloaded.open(QIODevice::ReadOnly)) {
+        co_return QByteArray();
+    }
+    co_return downloaded.read(RemoteImageStore::maxDownloadBytes + 1);
+}
+
+// On a worker thread.
+std::optional<QImage> decodeThumbnail(QByteArray bytes, QSize size) {
+    return RemoteImageFile::decode(bytes, size);
+}
+
+} // namespace
+
+QString RemoteImageStore::thumbnailKey(const QString& key, QSize size) {
+    return key + u'@' + QString::number(size.width()) + u'x' + QString::number(size.height());
+}
+
+std::optional<QImage> RemoteImageStore::thumbnail(const QString& key, QSize size) {
+    return thumbnails_.find(thumbnailKey(key, size));
+}
+
+void RemoteImageStore::wantThumbnails(const void* owner, std::shared_ptr<APIClient> api,
+                                      std::vector<ThumbnailWant> wanted, ThumbnailDone done) {
+    std::erase_if(thumbnailQueue_, [owner](const QueuedThumbnail& job) { return job.owner == owner; });
+    thumbnailOwners_.insert(owner, std::move(done));
+    std::vector<QueuedThumbnail> fresh;
+    fresh.reserve(wanted.size());
+    for (ThumbnailWant& want : wanted) {
+        const QString sized = thumbnailKey(want.key, want.size);
+        if (thumbnails_.find(sized)) {
+            continue;
+        }
+        if (auto running = thumbnailRuns_.find(sized); running != thumbnailRuns_.end()) {
+            std::vector<ThumbnailListener>& listeners = running.value();
+            const bool listed = std::ranges::any_of(
+                listeners, [owner](const ThumbnailListener& listener) { return listener.owner == owner; });
+            if (!listed) {
+                listeners.push_back({owner, thumbnailOwners_.value(owner)});
+            }
+            continue;
+        }
+        const bool queued =
+            std::ranges::any_of(fresh, [&](const QueuedThumbnail& job) { return job.sizedKey == sized; });
+        if (!queued) {
+            fresh.push_back({owner, api, std::move(want), sized});
+        }
+    }
+    // The newest wants go first: they are what is on screen now.
+    thumbnailQueue_.insert(thumbnailQueue_.begin(), std::make_move_iterator(fresh.begin()),
+                           std::make_move_iterator(fresh.end()));
+    pumpThumbnails();
+}
+
+void RemoteImageStore::forgetThumbnails(const void* owner) {
+    std::erase_if(thumbnailQueue_, [owner](const QueuedThumbnail& job) { return job.owner == owner; });
+    thumbnailOwners_.remove(owner);
+    for (auto& listeners : thumbnailRuns_) {
+        std::erase_if(listeners,
+                      [owner](const ThumbnailListener& listener) { return listener.owner == owner; });
+    }
+}
+
+void RemoteImageStore::pumpThumbnails() {
+    while (thumbnailRuns_.size() < thumbnailSlots && !thumbnailQueue_.empty()) {
+        QueuedThumbnail job = std::move(thumbnailQueue_.front());
+        thumbnailQueue_.erase(thumbnailQueue_.begin());
+        // Several owners may queue the same picture; the first start serves them all.
+        std::vector<ThumbnailListener> listeners;
+        listeners.push_back({job.owner, thumbnailOwners_.value(job.owner)});
+        for (auto other = thumbnailQueue_.begin(); other != thumbnailQueue_.end();) {
+            if (other->sizedKey == job.sizedKey) {
+                listeners.push_back({other->owner, thumbnailOwners_.value(other->owner)});
+                other = thumbnailQueue_.erase(other);
+            } else {
+                ++other;
+            }
+        }
+        thumbnailRuns_.insert(job.sizedKey, std::move(listeners));
+        platform::detach(runThumbnail(std::move(job)));
+    }
+}
+
+QCoro::Task<void> RemoteImageStore::runThumbnail(QueuedThumbnail job) {
+    const std::weak_ptr<int> alive = alive_;
+    QByteArray bytes;
+    bool downloaded = false;
+    try {
+        bytes = co_await downloadThumbnail(job.api, job.want.path.toStdString());
+        downloaded = true;
+    } catch (...) {
+        downloaded = false;
+    }
+    std::optional<QImage> image;
+    if (downloaded) {
+        QFuture<std::optional<QImage>> decoding = QtConcurrent::run(decodeThumbnail, bytes, job.want.size);
+        image = co_await decoding;
+    }
+    if (alive.expired()) {
+        co_return;
+    }
+    if (image) {
+        thumbnails_.insert(job.sizedKey, std::move(*image));
+    }
+    const std::vector<ThumbnailListener> listeners = thumbnailRuns_.take(job.sizedKey);
+    for (const ThumbnailListener& listener : listeners) {
+        if (listener.done) {
+            listener.done(job.sizedKey, image.has_value());
+        }
+    }
+    if (!alive.expired()) {
+        pumpThumbnails();
+    }
+}
+
+} // namespace orvane::connection

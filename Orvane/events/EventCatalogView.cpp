@@ -1,0 +1,582 @@
+#include "events/EventCatalogView.h"
+
+#include "app-model/AppModel.h"
+#include "connection/RemoteImageStore.h"
+#include "events/CatalogFilterProxy.h"
+#include "events/CatalogRowTexts.h"
+#include "events/EventCatalogColumns.h"
+#include "events/EventCatalogDelegate.h"
+#include "events/EventListModel.h"
+#include "events/EventThumbnailLoader.h"
+#include "platform/Async.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Theme.h"
+#include "shell/ActivitySpinner.h"
+#include "shell/EmptyHint.h"
+#include "shell/PaintedText.h"
+#include "shell/PanelModifier.h"
+#include "shell/PlainSymbolButton.h"
+#include "shell/Typography.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace orvane::events {
+
+using presentation::Theme;
+
+namespace {
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The titles over the table's columns, laid out like the rows under them.
+class ColumnHeader : public QWidget {
+public:
+    ColumnHeader(QListView* list, QWidget* parent)
+        : QWidget(parent)
+        , list_(list) {
+        setFixedHeight(26);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Theme::panel());
+        painter.setPen(Theme::border());
+        painter.drawLine(rect().bottomLeft(), rect().bottomRight());
+        const int width = list_ ? list_->viewport()->width() : this->width();
+        const auto widths = EventCatalogColumns::widths(width);
+        QFont font = shell::Typography::caption();
+        font.setWeight(QFont::DemiBold);
+        painter.setFont(font);
+        painter.setPen(Theme::textSecondary());
+        int x = 1;
+        for (int i = 0; i < EventCatalogColumns::count; ++i) {
+            painter.drawText(
+                QRect(x + EventCatalogColumns::padding, 0,
+                      widths[static_cast<std::size_t>(i)] - 2 * EventCatalogColumns::padding, height()),
+                Qt::AlignLeft | Qt::AlignVCenter, EventCatalogColumns::titles()[static_cast<std::size_t>(i)]);
+            x += widths[static_cast<std::size_t>(i)];
+        }
+    }
+
+private:
+    QListView* list_;
+};
+
+// The table's rounded outline, drawn over its content.
+class TableFrame : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath outside;
+        outside.addRect(QRectF(rect()));
+        QPainterPath inside;
+        inside.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        // The corners outside the rounded shape take the screen's background.
+        painter.fillPath(outside.subtracted(inside), Theme::background());
+        painter.setPen(QPen(Theme::border(), 1));
+        painter.drawPath(inside);
+    }
+};
+
+class FramedTable : public QWidget {
+public:
+    FramedTable(QWidget* parent)
+        : QWidget(parent) {
+        frame = new TableFrame(this);
+        frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    TableFrame* frame;
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        frame->setGeometry(rect());
+        frame->raise();
+    }
+};
+
+bool defaultConfirm(const QString& message, const QString& informative) {
+    QMessageBox box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setText(message);
+    box.setInformativeText(informative);
+    QPushButton* remove = box.addButton(QStringLiteral("Excluir"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    box.setDefaultButton(remove);
+    box.exec();
+    return box.clickedButton() == remove;
+}
+
+QWidget* centredPanel(QWidget* content, int minimumHeight) {
+    auto* area = new QWidget;
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    layout->addWidget(content, 0, Qt::AlignCenter);
+    layout->addStretch(1);
+    area->setMinimumHeight(minimumHeight);
+    return shell::panel(area, 12, false);
+}
+
+} // namespace
+
+EventCatalogView::EventCatalogView(app::AppModel& model, QWidget* parent)
+    : EventCatalogView(model, connection::RemoteImageStore::shared(), parent) {}
+
+EventCatalogView::EventCatalogView(app::AppModel& model, connection::RemoteImageStore& store, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , store_(store)
+    , confirmDelete_(defaultConfirm) {
+    setObjectName("eventCatalog");
+    build();
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+EventCatalogView::~EventCatalogView() {
+    // The view goes before the loader that paints into it.
+    list_->setItemDelegate(nullptr);
+}
+
+void EventCatalogView::build() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(12);
+
+    // Header row.
+    auto* header = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto* title =
+        new shell::PaintedText(QStringLiteral("Eventos"), shell::Typography::systemFont(17, QFont::DemiBold),
+                               Theme::textPrimary(), this);
+    title->setObjectName("title");
+    count_ = new shell::PaintedText(QString(), shell::Typography::callout(), Theme::textSecondary(), this);
+    count_->setObjectName("countText");
+    titles->addWidget(title);
+    titles->addWidget(count_);
+    header->addLayout(titles);
+    header->addStretch(1);
+    history_ = new QPushButton(QStringLiteral("Histórico contínuo"), this);
+    history_->setObjectName("historyButton");
+    connect(history_, &QPushButton::clicked, this, &EventCatalogView::openHistory);
+    more_ = new QPushButton(QStringLiteral("Carregar mais"), this);
+    more_->setObjectName("moreButton");
+    reload_ = new shell::PlainSymbolButton(shell::SymbolName("arrow.clockwise"), shell::Typography::body(),
+                                           Theme::textSecondary(), this);
+    reload_->setObjectName("reloadButton");
+    reload_->setToolTip(QStringLiteral("Recarregar"));
+    connect(reload_, &QAbstractButton::clicked, this, [this] { platform::detach(model_.reloadEvents(300)); });
+    header->addWidget(history_);
+    header->addWidget(more_);
+    header->addWidget(reload_);
+    column->addLayout(header);
+
+    // Filter bar.
+    auto* bar = new QWidget;
+    auto* filters = new QHBoxLayout(bar);
+    filters->setContentsMargins(0, 0, 0, 0);
+    filters->setSpacing(10);
+    search_ = new QLineEdit(bar);
+    search_->setObjectName("search");
+    search_->setPlaceholderText(QStringLiteral("Buscar evento, câmera ou classificação"));
+    search_->setClearButtonEnabled(true);
+    search_->setMinimumWidth(220);
+    search_->setMaximumWidth(420);
+    search_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        searchText_ = text;
+        requestFilter(true);
+        refreshSoon();
+    });
+    auto* reviewLabel = new QLabel(QStringLiteral("Revisão"), bar);
+    reviewPicker_ = new QComboBox(bar);
+    reviewPicker_->setObjectName("reviewPicker");
+    reviewPicker_->setFixedWidth(150);
+    reviewPicker_->addItem(QStringLiteral("Todos"), QStringLiteral("all"));
+    reviewPicker_->addItem(QStringLiteral("Não revisados"), QStringLiteral("pending"));
+    reviewPicker_->addItem(QStringLiteral("Revisados"), QStringLiteral("reviewed"));
+    connect(reviewPicker_, &QComboBox::currentIndexChanged, this, [this] {
+        reviewFilter_ = reviewPicker_->currentData().toString().toStdString();
+        requestFilter(false);
+    });
+    auto* cameraLabel = new QLabel(QStringLiteral("Câmera"), bar);
+    cameraPicker_ = new QComboBox(bar);
+    cameraPicker_->setObjectName("cameraPicker");
+    cameraPicker_->setFixedWidth(220);
+    connect(cameraPicker_, &QComboBox::currentIndexChanged, this, [this] {
+        if (!updating_) {
+            chooseCamera(cameraPicker_->currentData().toString().toStdString());
+        }
+    });
+    filters->addWidget(search_, 3);
+    filters->addWidget(reviewLabel);
+    filters->addWidget(reviewPicker_);
+    filters->addWidget(cameraLabel);
+    filters->addWidget(cameraPicker_);
+    filters->addStretch(1);
+    column->addWidget(shell::panel(bar, 10, false));
+
+    // The table, or the empty state.
+    content_ = new QStackedWidget(this);
+    content_->setObjectName("content");
+    auto* framed = new FramedTable(content_);
+    table_ = framed;
+    table_->setObjectName("table");
+    auto* tableColumn = new QVBoxLayout(table_);
+    tableColumn->setContentsMargins(1, 1, 1, 1);
+    tableColumn->setSpacing(0);
+    list_ = new QListView(table_);
+    list_->setObjectName("eventList");
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setUniformItemSizes(true);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setMouseTracking(true);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    list_->setAutoFillBackground(false);
+    list_->viewport()->installEventFilter(this);
+    auto* columnHeader = new ColumnHeader(list_, table_);
+    tableColumn->addWidget(columnHeader);
+    tableColumn->addWidget(list_);
+    framed->frame->raise();
+
+    listModel_ = new EventListModel(model_, this);
+    proxy_ = new CatalogFilterProxy(*listModel_, model_.sources.peek(), this);
+    list_->setModel(proxy_);
+    thumbnails_ = new EventThumbnailLoader(model_, *list_, store_, this);
+    delegate_ = new EventCatalogDelegate(model_, *thumbnails_, this);
+    list_->setItemDelegate(delegate_);
+
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &EventCatalogView::selectionChangedByOperator);
+    connect(list_, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (const records::Event* event = EventListModel::event(index)) {
+            model_.openReview(event->id);
+        }
+    });
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const records::Event* event = EventListModel::event(list_->indexAt(at));
+        if (!event) {
+            return;
+        }
+        QMenu* menu = rowMenu(event->id, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(list_->viewport()->mapToGlobal(at));
+    });
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+        connect(proxy_, signal, this, &EventCatalogView::refreshSoon);
+    }
+    connect(proxy_, &QAbstractItemModel::modelReset, this, &EventCatalogView::refreshSoon);
+    connect(proxy_, &QAbstractItemModel::layoutChanged, this, &EventCatalogView::refreshSoon);
+    connect(proxy_, &CatalogFilterProxy::filterApplied, this, &EventCatalogView::refreshSoon);
+
+    empty_ = new QStackedWidget(content_);
+    empty_->setObjectName("emptyState");
+    {
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new shell::ActivitySpinner(row));
+        layout->addWidget(new shell::PaintedText(QStringLiteral("Carregando eventos…"),
+                                                 shell::Typography::body(), Theme::textSecondary(), row));
+        loadingState_ = centredPanel(row, 180);
+        loadingState_->setObjectName("loadingState");
+    }
+    {
+        auto* hint = new shell::EmptyHint(QStringLiteral("Nenhum evento"),
+                                          QStringLiteral("Ajuste os filtros ou aguarde um novo registro."),
+                                          shell::SymbolName("photo.on.rectangle.angled"));
+        emptyState_ = shell::panel(hint, 12, false);
+        emptyState_->setObjectName("noEventsState");
+    }
+    {
+        auto* stack = new QWidget;
+        auto* layout = new QVBoxLayout(stack);
+        layout->setContentsMargins(0, 0, 0, 0);
+        failedText_ =
+            new shell::PaintedText(QString(), shell::Typography::body(), Theme::textPrimary(), stack);
+        failedText_->setObjectName("failedText");
+        failedText_->setMaxLines(0);
+        failedText_->setTextAlignment(Qt::AlignHCenter);
+        auto* retry = new QPushButton(QStringLiteral("Tentar novamente"), stack);
+        retry->setObjectName("retryButton");
+        connect(retry, &QPushButton::clicked, this, [this] { platform::detach(model_.reloadEvents(300)); });
+        layout->addWidget(failedText_);
+        layout->addWidget(retry, 0, Qt::AlignHCenter);
+        failedState_ = centredPanel(stack, 180);
+        failedState_->setObjectName("failedState");
+    }
+    empty_->addWidget(loadingState_);
+    empty_->addWidget(emptyState_);
+    empty_->addWidget(failedState_);
+    auto* emptyArea = new QWidget(content_);
+    auto* emptyColumn = new QVBoxLayout(emptyArea);
+    emptyColumn->setContentsMargins(0, 0, 0, 0);
+    emptyColumn->addWidget(empty_);
+    emptyColumn->addStretch(1);
+    content_->addWidget(table_);
+    content_->addWidget(emptyArea);
+    column->addWidget(content_, 1);
+
+    connect(more_, &QPushButton::clicked, this, [this] { listModel_->fetchMore(QModelIndex()); });
+}
+
+CatalogFilterState EventCatalogView::filterState() const {
+    CatalogFilterState state;
+    state.searchText = searchText_.toStdString();
+    state.reviewFilter = reviewFilter_;
+    state.sourceFilter = model_.eventsSourceFilter.peek();
+    return state;
+}
+
+void EventCatalogView::requestFilter(bool typing) {
+    const CatalogFilterState state = filterState();
+    requested_ = state;
+    proxy_->setFilter(state, typing);
+}
+
+std::vector<std::string> EventCatalogView::shownIDs() const {
+    std::vector<std::string> ids;
+    for (int row = 0; row < proxy_->rowCount(); ++row) {
+        if (const records::Event* event = EventListModel::event(proxy_->index(row, 0))) {
+            ids.push_back(event->id);
+        }
+    }
+    return ids;
+}
+
+QString EventCatalogView::countText() const {
+    return count_->text();
+}
+
+void EventCatalogView::refreshSoon() {
+    if (refreshPending_) {
+        return;
+    }
+    refreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshPending_ = false;
+        tracker_->refreshNow();
+    });
+}
+
+void EventCatalogView::refresh() {
+    const auto loaded = static_cast<std::int64_t>(model_.events.get().size());
+    const std::int64_t total = model_.eventsTotal.get();
+    const std::int64_t next = model_.eventsNextOffset.get();
+    const bool loadingMore = model_.eventsLoadingMore.get();
+    const bool connected = model_.connection.get().isConnected();
+    (void)model_.eventsSourceFilter.get();
+    (void)model_.isReadOnly();
+
+    // A camera filter changed by the model (or a source list that renames cameras) re-filters.
+    const CatalogFilterState state = filterState();
+    const std::vector<records::Source>& sources = model_.sources.get();
+    if (!requested_ || !(state == *requested_) || sources != pickerSources_) {
+        requested_ = state;
+        proxy_->setFilter(state, false);
+    }
+    refreshPickers();
+
+    count_->setText(q(CatalogFilter::countText(proxy_->rowCount(), loaded, total)));
+    history_->setEnabled(connected);
+    more_->setVisible(next < total);
+    more_->setText(loadingMore ? QStringLiteral("Carregando…") : QStringLiteral("Carregar mais"));
+    more_->setEnabled(!loadingMore);
+    refreshEmptyState();
+    refreshSelection();
+}
+
+void EventCatalogView::refreshPickers() {
+    const std::vector<records::Source>& sources = model_.sources.get();
+    const std::optional<std::string> chosen = model_.eventsSourceFilter.get();
+    updating_ = true;
+    if (sources != pickerSources_ || cameraPicker_->count() == 0) {
+        pickerSources_ = sources;
+        cameraPicker_->clear();
+        cameraPicker_->addItem(QStringLiteral("Todas as câmeras"), QString());
+        for (const records::Source& source : sources) {
+            const std::string name = source.label && !source.label->empty() ? *source.label : source.id;
+            cameraPicker_->addItem(q(name), q(source.id));
+        }
+    }
+    const int index = cameraPicker_->findData(q(chosen.value_or(std::string())));
+    cameraPicker_->setCurrentIndex(index >= 0 ? index : 0);
+    updating_ = false;
+}
+
+void EventCatalogView::refreshEmptyState() {
+    const bool any = proxy_->rowCount() > 0;
+    content_->setCurrentIndex(any ? 0 : 1);
+    if (any) {
+        return;
+    }
+    const app::CatalogLoad load = model_.eventsLoad.get();
+    switch (load.kind()) {
+    case app::CatalogLoad::Kind::idle:
+    case app::CatalogLoad::Kind::loading:
+        empty_->setCurrentWidget(loadingState_);
+        break;
+    case app::CatalogLoad::Kind::loaded:
+        empty_->setCurrentWidget(emptyState_);
+        break;
+    case app::CatalogLoad::Kind::failed:
+        failedText_->setText(q(load.error().value_or(std::string())));
+        empty_->setCurrentWidget(failedState_);
+        break;
+    }
+    empty_->setFixedHeight(empty_->currentWidget()->sizeHint().height());
+}
+
+void EventCatalogView::refreshSelection() {
+    const app::Selection selection = model_.selection.get();
+    const std::optional<std::string> id = selection.eventID();
+    int row = -1;
+    if (id) {
+        const int listRow = listModel_->rowOf(*id);
+        if (listRow >= 0) {
+            row = proxy_->mapFromSource(listModel_->index(listRow)).row();
+        }
+    }
+    QItemSelectionModel* chosen = list_->selectionModel();
+    const QModelIndexList current = chosen->selectedIndexes();
+    const int currentRow = current.isEmpty() ? -1 : current.front().row();
+    if (currentRow == row) {
+        return;
+    }
+    updating_ = true;
+    if (row >= 0) {
+        chosen->select(proxy_->index(row, 0), QItemSelectionModel::ClearAndSelect);
+    } else {
+        chosen->clearSelection();
+    }
+    updating_ = false;
+}
+
+void EventCatalogView::selectionChangedByOperator() {
+    if (updating_) {
+        return;
+    }
+    const QModelIndexList chosen = list_->selectionModel()->selectedIndexes();
+    const records::Event* event = chosen.isEmpty() ? nullptr : EventListModel::event(chosen.front());
+    if (event) {
+        if (model_.selection.peek() != app::Selection::event(event->id)) {
+            model_.select(app::Selection::event(event->id));
+        }
+        return;
+    }
+    // Rows that leave the table (a filter, a removal) change nothing; a click on empty space clears
+    // the model's selection itself (`eventFilter`).
+}
+
+bool EventCatalogView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() == Qt::LeftButton && !list_->indexAt(press->position().toPoint()).isValid()) {
+            // A click on empty space clears the selection: the inspector follows the newest event.
+            list_->selectionModel()->clearSelection();
+            model_.selection.set(app::Selection::none());
+            model_.inspectorPinnedToRecent.set(true);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QMenu* EventCatalogView::rowMenu(const std::string& id, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName("rowMenu");
+    const bool readOnly = model_.isReadOnly();
+    QAction* view = menu->addAction(QStringLiteral("Ver evento"));
+    connect(view, &QAction::triggered, this, [this, id] { model_.openReview(id); });
+    QAction* context = menu->addAction(QStringLiteral("Consultar contexto"));
+    context->setEnabled(!readOnly);
+    connect(context, &QAction::triggered, this, [this, id] { model_.queryContext(id); });
+    menu->addSeparator();
+    QAction* remove = menu->addAction(QStringLiteral("Excluir evento…"));
+    remove->setEnabled(!readOnly);
+    remove->setProperty("destructive", true);
+    QPointer<EventCatalogView> self(this);
+    connect(remove, &QAction::triggered, this, [self, id] {
+        // After the menu has closed, so the confirmation does not run inside the menu's loop.
+        QTimer::singleShot(0, self, [self, id] {
+            if (self) {
+                self->confirmDelete(id);
+            }
+        });
+    });
+    return menu;
+}
+
+void EventCatalogView::confirmDelete(const std::string& id) {
+    const std::optional<records::Event> event = model_.event(id);
+    const std::string name = event ? CatalogRowTexts::title(*event) : id;
+    app::AppModel& model = model_;
+    const ConfirmDelete confirm = confirmDelete_;
+    const bool yes =
+        confirm(QStringLiteral("Excluir ") + q(name) + u'?',
+                QStringLiteral("O registro, o vídeo e os quadros-chave serão removidos do catálogo."));
+    // The screen may be gone once the operator answers; the model is not.
+    if (yes) {
+        model.deleteEvent(id);
+    }
+}
+
+void EventCatalogView::chooseCamera(const std::string& value) {
+    model_.eventsSourceFilter.set(value.empty() ? std::nullopt : std::optional<std::string>(value));
+}
+
+void EventCatalogView::openHistory() {
+    if (showHistory_) {
+        return;
+    }
+    showHistory_ = true;
+    QPointer<EventCatalogView> self(this);
+    auto* sheet = new QDialog(window());
+    sheet->setObjectName("historySheet");
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(QStringLiteral("Histórico contínuo"));
+    auto* layout = new QVBoxLayout(sheet);
+    if (historySheet_) {
+        layout->addWidget(historySheet_(sheet));
+    } else {
+        layout->addWidget(new shell::EmptyHint(QStringLiteral("Histórico contínuo"), std::nullopt,
+                                               shell::SymbolName("photo.on.rectangle.angled"), sheet));
+        auto* close = new QPushButton(QStringLiteral("Fechar"), sheet);
+        connect(close, &QPushButton::clicked, sheet, &QDialog::reject);
+        layout->addWidget(close, 0, Qt::AlignRight);
+    }
+    connect(sheet, &QDialog::finished, this, [self] {
+        if (self) {
+            self->showHistory_ = false;
+        }
+    });
+    sheet->open();
+}
+
+} // namespace orvane::events

@@ -1,0 +1,129 @@
+#pragma once
+// The "Eventos" screen: the loaded events in a table with a thumbnail per row, narrowed by camera,
+// review state and a search; selecting a row shows the event in the inspector, a double click opens
+// its review, and the row menu asks for its context or deletes it after a confirmation. Paging,
+// reloads and every action go through the model; the screen keeps only its search text, review
+// filter and whether the history sheet is open.
+
+#include "events/CatalogFilter.h"
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QLabel;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::connection {
+class RemoteImageStore;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+namespace orvane::shell {
+class EmptyHint;
+class PaintedText;
+class PlainSymbolButton;
+} // namespace orvane::shell
+
+namespace orvane::events {
+
+class CatalogFilterProxy;
+class EventCatalogDelegate;
+class EventListModel;
+class EventThumbnailLoader;
+
+class EventCatalogView : public QWidget {
+    Q_OBJECT
+public:
+    // Asks the operator to confirm a deletion: the message and the informative text; true for "Excluir".
+    using ConfirmDelete = std::function<bool(const QString& message, const QString& informative)>;
+    // Makes the content of the continuous-history sheet.
+    using HistorySheet = std::function<QWidget*(QWidget* parent)>;
+
+    explicit EventCatalogView(app::AppModel& model, QWidget* parent = nullptr);
+    EventCatalogView(app::AppModel& model, connection::RemoteImageStore& store, QWidget* parent = nullptr);
+    ~EventCatalogView() override;
+
+    void setConfirmDelete(ConfirmDelete confirm) { confirmDelete_ = std::move(confirm); }
+    void setHistorySheet(HistorySheet sheet) { historySheet_ = std::move(sheet); }
+
+    // The filter the screen asks for (applied after its pause).
+    CatalogFilterState filterState() const;
+    // The events the table shows now, in order.
+    std::vector<std::string> shownIDs() const;
+    // The header's count line.
+    QString countText() const;
+
+    // The row menu of event `id`, as the table's secondary click shows it.
+    QMenu* rowMenu(const std::string& id, QWidget* parent);
+    // "Excluir evento…" of the row menu: the confirmation, then the deletion.
+    void confirmDelete(const std::string& id);
+    // Writes the camera filter, as a choice in the camera picker does ("" for all cameras).
+    void chooseCamera(const std::string& value);
+
+    QListView* list() const { return list_; }
+    CatalogFilterProxy* proxy() const { return proxy_; }
+    EventListModel* listModel() const { return listModel_; }
+    EventThumbnailLoader* thumbnails() const { return thumbnails_; }
+    bool showHistory() const { return showHistory_; }
+
+private:
+    void build();
+    void refresh();
+    void refreshSoon();
+    void refreshPickers();
+    void refreshSelection();
+    void refreshEmptyState();
+    void requestFilter(bool typing);
+    void selectionChangedByOperator();
+    void openHistory();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    app::AppModel& model_;
+    connection::RemoteImageStore& store_;
+    ConfirmDelete confirmDelete_;
+    HistorySheet historySheet_;
+
+    QString searchText_;
+    std::string reviewFilter_ = "all";
+    bool showHistory_ = false;
+    std::optional<CatalogFilterState> requested_;
+    std::vector<records::Source> pickerSources_;
+    bool updating_ = false;
+    bool refreshPending_ = false;
+
+    EventListModel* listModel_ = nullptr;
+    CatalogFilterProxy* proxy_ = nullptr;
+    EventThumbnailLoader* thumbnails_ = nullptr;
+    EventCatalogDelegate* delegate_ = nullptr;
+
+    shell::PaintedText* count_ = nullptr;
+    QPushButton* history_ = nullptr;
+    QPushButton* more_ = nullptr;
+    shell::PlainSymbolButton* reload_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QComboBox* reviewPicker_ = nullptr;
+    QComboBox* cameraPicker_ = nullptr;
+    QStackedWidget* content_ = nullptr;
+    QWidget* table_ = nullptr;
+    QListView* list_ = nullptr;
+    QStackedWidget* empty_ = nullptr;
+    QWidget* loadingState_ = nullptr;
+    QWidget* emptyState_ = nullptr;
+    QWidget* failedState_ = nullptr;
+    shell::PaintedText* failedText_ = nullptr;
+    platform::ObservationTracker* tracker_ = nullptr;
+};
+
+} // namespace orvane::events

@@ -1,0 +1,226 @@
+#include "events/EventListModel.h"
+
+#include "app-model/AppModel.h"
+#include "events/CatalogRowTexts.h"
+#include "platform/Async.h"
+
+#include <QTimer>
+#include <algorithm>
+#include <unordered_set>
+
+namespace orvane::events {
+
+EventListModel::EventListModel(app::AppModel& model, QObject* parent)
+    : QAbstractListModel(parent)
+    , model_(model) {
+    for (const records::Event& event : model_.events.peek()) {
+        ids_.push_back(event.id);
+    }
+    changesToken_ = model_.eventChanges.listen([this](const app::EventListChange& change) { apply(change); });
+    auto subscription =
+        std::make_shared<platform::Subscription>(model_.events.onChange([this] { checkSoon(); }));
+    watch_ = subscription;
+}
+
+EventListModel::~EventListModel() = default;
+
+int EventListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(ids_.size());
+}
+
+const records::Event* EventListModel::eventAt(int row) const {
+    if (row < 0 || row >= static_cast<int>(ids_.size())) {
+        return nullptr;
+    }
+    const std::vector<records::Event>& events = model_.events.peek();
+    const auto index = static_cast<std::size_t>(row);
+    if (index < events.size() && events[index].id == ids_[index]) {
+        return &events[index];
+    }
+    // Between a change and its telling the rows may be out of step; find the event by its id.
+    const auto found =
+        std::ranges::find_if(events, [&](const records::Event& e) { return e.id == ids_[index]; });
+    return found == events.end() ? nullptr : &*found;
+}
+
+int EventListModel::rowOf(const std::string& id) const {
+    const auto found = std::ranges::find(ids_, id);
+    return found == ids_.end() ? -1 : static_cast<int>(found - ids_.begin());
+}
+
+QVariant EventListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.model() != this) {
+        return {};
+    }
+    const records::Event* event = eventAt(index.row());
+    if (!event) {
+        return {};
+    }
+    switch (role) {
+    case EventRole:
+        return QVariant::fromValue(event);
+    case IdRole:
+        return QString::fromStdString(event->id);
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return QString::fromStdString(CatalogRowTexts::title(*event));
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> EventListModel::roleNames() const {
+    return {{EventRole, "event"}, {IdRole, "eventId"}, {Qt::DisplayRole, "display"}};
+}
+
+bool EventListModel::canFetchMore(const QModelIndex& parent) const {
+    if (parent.isValid()) {
+        return false;
+    }
+    return !model_.eventsLoadingMore.peek() && model_.eventsNextOffset.peek() < model_.eventsTotal.peek();
+}
+
+void EventListModel::fetchMore(const QModelIndex& parent) {
+    if (canFetchMore(parent)) {
+        platform::detach(model_.loadMoreEvents());
+    }
+}
+
+const records::Event* EventListModel::event(const QModelIndex& index) {
+    const QVariant value = index.data(EventRole);
+    return value.isValid() ? value.value<const records::Event*>() : nullptr;
+}
+
+void EventListModel::apply(const app::EventListChange& change) {
+    using Kind = app::EventListChange::Kind;
+    told_ = true;
+    switch (change.kind) {
+    case Kind::replacedAll:
+        resetToModel();
+        return;
+    case Kind::insertedFirst:
+        for (const std::string& id : change.ids) {
+            insertFirst(id);
+        }
+        break;
+    case Kind::replaced:
+        replace(change.ids);
+        break;
+    case Kind::removed:
+        remove(change.ids);
+        break;
+    case Kind::appended:
+        append(change.ids);
+        break;
+    }
+    if (ids_.size() != model_.events.peek().size()) {
+        resetToModel();
+    }
+}
+
+void EventListModel::insertFirst(const std::string& id) {
+    if (rowOf(id) >= 0) {
+        replace({id});
+        return;
+    }
+    beginInsertRows(QModelIndex(), 0, 0);
+    ids_.insert(ids_.begin(), id);
+    endInsertRows();
+}
+
+void EventListModel::replace(const std::vector<std::string>& ids) {
+    std::vector<int> rows;
+    for (const std::string& id : ids) {
+        if (const int row = rowOf(id); row >= 0) {
+            rows.push_back(row);
+        }
+    }
+    std::ranges::sort(rows);
+    // One signal per run of neighbouring rows.
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] <= rows[j] + 1) {
+            ++j;
+        }
+        emit dataChanged(index(rows[i]), index(rows[j]));
+        i = j + 1;
+    }
+}
+
+void EventListModel::remove(const std::vector<std::string>& ids) {
+    const std::unordered_set<std::string> gone(ids.begin(), ids.end());
+    // From the end, so earlier rows keep their numbers; one signal per run of neighbouring rows.
+    int row = static_cast<int>(ids_.size()) - 1;
+    while (row >= 0) {
+        if (!gone.contains(ids_[static_cast<std::size_t>(row)])) {
+            --row;
+            continue;
+        }
+        int first = row;
+        while (first > 0 && gone.contains(ids_[static_cast<std::size_t>(first - 1)])) {
+            --first;
+        }
+        beginRemoveRows(QModelIndex(), first, row);
+        ids_.erase(ids_.begin() + first, ids_.begin() + row + 1);
+        endRemoveRows();
+        row = first - 1;
+    }
+}
+
+void EventListModel::append(const std::vector<std::string>& ids) {
+    std::vector<std::string> fresh;
+    for (const std::string& id : ids) {
+        if (rowOf(id) < 0) {
+            fresh.push_back(id);
+        }
+    }
+    if (fresh.empty()) {
+        return;
+    }
+    const int first = static_cast<int>(ids_.size());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(fresh.size()) - 1);
+    ids_.insert(ids_.end(), fresh.begin(), fresh.end());
+    endInsertRows();
+}
+
+void EventListModel::resetToModel() {
+    beginResetModel();
+    ids_.clear();
+    for (const records::Event& event : model_.events.peek()) {
+        ids_.push_back(event.id);
+    }
+    endResetModel();
+}
+
+bool EventListModel::matchesModel() const {
+    const std::vector<records::Event>& events = model_.events.peek();
+    if (events.size() != ids_.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (events[i].id != ids_[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void EventListModel::checkSoon() {
+    if (checkPending_) {
+        return;
+    }
+    checkPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        checkPending_ = false;
+        const bool told = told_;
+        told_ = false;
+        if (!matchesModel()) {
+            resetToModel();
+        } else if (!told && !ids_.empty()) {
+            // A change nobody told: the same events, some of them changed somewhere.
+            emit dataChanged(index(0), index(static_cast<int>(ids_.size()) - 1));
+        }
+    });
+}
+
+} // namespace orvane::events

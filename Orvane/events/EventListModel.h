@@ -1,0 +1,66 @@
+#pragma once
+// The catalog's list over the model's loaded events, newest first: one row per event, one role that
+// carries the whole record. The list follows the model's told changes: an event put first, changed
+// in place, removed or appended becomes the matching row span; only a replaced list resets it. More
+// events come through the model's paging (`canFetchMore`, `fetchMore`). Main thread only.
+
+#include "records/Event.h"
+
+#include <QAbstractListModel>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvane::app {
+class AppModel;
+struct EventListChange;
+} // namespace orvane::app
+
+namespace orvane::events {
+
+class EventListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    // The whole record, as a `const records::Event*` valid until the model's list next changes.
+    static constexpr int EventRole = Qt::UserRole + 1;
+    // The event's id as text.
+    static constexpr int IdRole = Qt::UserRole + 2;
+
+    explicit EventListModel(app::AppModel& model, QObject* parent = nullptr);
+    ~EventListModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    // The record of a row of this list (or of a proxy over it), or none.
+    static const records::Event* event(const QModelIndex& index);
+    const records::Event* eventAt(int row) const;
+    // The row of an event id, or -1.
+    int rowOf(const std::string& id) const;
+
+private:
+    void apply(const app::EventListChange& change);
+    void insertFirst(const std::string& id);
+    void replace(const std::vector<std::string>& ids);
+    void remove(const std::vector<std::string>& ids);
+    void append(const std::vector<std::string>& ids);
+    void resetToModel();
+    // After any change of the model's list: the rows still match it, else they are rebuilt.
+    void checkSoon();
+    bool matchesModel() const;
+
+    app::AppModel& model_;
+    std::vector<std::string> ids_;
+    std::shared_ptr<void> changesToken_;
+    std::shared_ptr<void> watch_;
+    bool checkPending_ = false;
+    // A change was told since the last check.
+    bool told_ = false;
+};
+
+} // namespace orvane::events
+
+Q_DECLARE_METATYPE(const orvane::records::Event*)

@@ -1,0 +1,223 @@
+#include "events/EventThumbnail.h"
+
+#include "app-model/AppModel.h"
+#include "connection/PathSegment.h"
+#include "presentation/Theme.h"
+#include "shell/RemoteImage.h"
+#include "shell/Symbols.h"
+#include "shell/Typography.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <array>
+
+namespace orvane::events {
+
+using presentation::Theme;
+
+namespace {
+
+constexpr qreal cornerRadius = 7;
+
+QPainterPath rounded(const QRectF& rect) {
+    QPainterPath path;
+    path.addRoundedRect(rect, cornerRadius, cornerRadius);
+    return path;
+}
+
+QFont tagFont() {
+    QFont font = shell::Typography::caption2();
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+} // namespace
+
+std::optional<std::string> EventThumbnail::keyframeName(const records::Event& event) {
+    static constexpr std::array<std::string_view, 3> preference{"edge", "before", "after"};
+    if (!event.keyframes) {
+        return std::nullopt;
+    }
+    for (std::string_view wanted : preference) {
+        for (const records::Keyframe& keyframe : *event.keyframes) {
+            if (keyframe.name && *keyframe.name == wanted) {
+                return std::string(wanted);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> EventThumbnail::imagePath(const records::Event& event, const std::string& name) {
+    try {
+        return "/events/" + connection::pathSegment(event.id) + "/keyframes/" +
+               connection::pathSegment(name) + ".jpg";
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::string EventThumbnail::reloadKey(const records::Event& event) {
+    return event.clip && event.clip->state ? *event.clip->state : std::string();
+}
+
+std::string EventThumbnail::tagText(const std::string& name) {
+    if (name == "edge") {
+        return "Durante";
+    }
+    if (name == "before") {
+        return "Antes";
+    }
+    return "Depois";
+}
+
+std::string EventThumbnail::accessibilityLabel(bool hasKeyframe) {
+    return hasKeyframe ? "Quadro-chave do evento" : "Evento sem quadro-chave";
+}
+
+void EventThumbnail::paintTag(QPainter& painter, const QRectF& rect, const QString& tag) {
+    const QFont font = tagFont();
+    const QFontMetricsF metrics(font);
+    const QSizeF size(metrics.horizontalAdvance(tag) + 12, metrics.height() + 6);
+    const QRectF capsule(rect.left() + 6, rect.bottom() - 6 - size.height(), size.width(), size.height());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, qRound(255 * 0.62)));
+    painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    painter.setPen(Qt::white);
+    painter.setFont(font);
+    painter.drawText(capsule, Qt::AlignCenter, tag);
+}
+
+void EventThumbnail::paintPlaceholder(QPainter& painter, const QRectF& rect) {
+    const QFont body = shell::Typography::body();
+    const QFont caption = shell::Typography::caption2();
+    const qreal iconSize = body.pixelSize() > 0 ? body.pixelSize() : body.pointSizeF() * 1.34;
+    const QFont iconFont = shell::Symbols::font(iconSize);
+    const QFontMetricsF iconMetrics(iconFont);
+    const QFontMetricsF captionMetrics(caption);
+    const qreal height = iconMetrics.height() + 4 + captionMetrics.height();
+    const qreal top = rect.center().y() - height / 2;
+    painter.setPen(Theme::textTertiary());
+    painter.setFont(iconFont);
+    painter.drawText(QRectF(rect.left(), top, rect.width(), iconMetrics.height()), Qt::AlignCenter,
+                     shell::Symbols::glyph(shell::SymbolName("photo.badge.exclamationmark")));
+    painter.setFont(caption);
+    painter.drawText(
+        QRectF(rect.left(), top + iconMetrics.height() + 4, rect.width(), captionMetrics.height()),
+        Qt::AlignCenter, QStringLiteral("Sem quadro"));
+}
+
+void EventThumbnail::paint(QPainter& painter, const QRectF& rect, const QString& tag, Look look,
+                           const QImage* image) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QPainterPath clip = rounded(rect);
+    painter.fillPath(clip, QColor(0, 0, 0, qRound(255 * 0.72)));
+    painter.setClipPath(clip);
+    if (tag.isEmpty()) {
+        paintPlaceholder(painter, rect);
+    } else {
+        // The engine image's own backdrop.
+        painter.fillRect(rect, QColor(0, 0, 0, 128));
+        if (look == Look::image && image && !image->isNull()) {
+            QSizeF fitted = QSizeF(image->size()) / image->devicePixelRatio();
+            fitted.scale(rect.size(), Qt::KeepAspectRatio);
+            const QRectF target(rect.center().x() - fitted.width() / 2,
+                                rect.center().y() - fitted.height() / 2, fitted.width(), fitted.height());
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            painter.drawImage(target, *image);
+        } else if (look == Look::failed) {
+            const QFont caption = shell::Typography::caption2();
+            const qreal size = caption.pixelSize() > 0 ? caption.pixelSize() : caption.pointSizeF() * 1.34;
+            painter.setPen(Theme::textTertiary());
+            painter.setFont(shell::Symbols::font(size));
+            painter.drawText(rect.adjusted(0, 0, 0, -rect.height() / 4), Qt::AlignCenter,
+                             shell::Symbols::glyph(shell::SymbolName("photo")));
+            painter.setFont(caption);
+            painter.drawText(rect.adjusted(0, rect.height() / 4, 0, 0), Qt::AlignCenter,
+                             QStringLiteral("Indisponível"));
+        } else {
+            // Loading: a thin bar in the middle, like the engine-image view's.
+            const QRectF bar(rect.center().x() - 20, rect.center().y() - 2, 40, 4);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Theme::withOpacity(Theme::textTertiary(), 0.5));
+            painter.drawRoundedRect(bar, 2, 2);
+        }
+        paintTag(painter, rect, tag);
+    }
+    painter.setClipping(false);
+    painter.setPen(QPen(Theme::border(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(rounded(rect.adjusted(0.5, 0.5, -0.5, -0.5)));
+    painter.restore();
+}
+
+// The position tag over the engine-image view.
+class EventThumbnailView::Tag : public QWidget {
+public:
+    explicit Tag(QWidget* parent)
+        : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QString text;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (text.isEmpty()) {
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        EventThumbnail::paintTag(painter, rect(), text);
+    }
+};
+
+EventThumbnailView::EventThumbnailView(app::AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    setObjectName("eventThumbnail");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    shell::RemoteImageModel images{[this] { return model_.api.get(); },
+                                   [this] { return model_.epochs.current; }};
+    image_ = new shell::RemoteImage(std::move(images), QString(), QString(), this);
+    image_->setObjectName("thumbnailImage");
+    layout->addWidget(image_);
+    tag_ = new Tag(this);
+    image_->hide();
+}
+
+void EventThumbnailView::setEvent(const records::Event& event) {
+    keyframe_ = EventThumbnail::keyframeName(event);
+    const std::optional<std::string> path =
+        keyframe_ ? EventThumbnail::imagePath(event, *keyframe_) : std::nullopt;
+    if (keyframe_) {
+        image_->setPath(QString::fromStdString(path.value_or(std::string())));
+        image_->setReloadKey(QString::fromStdString(EventThumbnail::reloadKey(event)));
+        image_->show();
+        tag_->text = QString::fromStdString(EventThumbnail::tagText(*keyframe_));
+    } else {
+        image_->hide();
+        tag_->text.clear();
+    }
+    setAccessibleName(QString::fromStdString(EventThumbnail::accessibilityLabel(keyframe_.has_value())));
+    tag_->setGeometry(rect());
+    tag_->raise();
+    tag_->update();
+    update();
+}
+
+void EventThumbnailView::paintEvent(QPaintEvent*) {
+    tag_->setGeometry(rect());
+    QPainter painter(this);
+    const QString tag = keyframe_ ? QString::fromStdString(EventThumbnail::tagText(*keyframe_)) : QString();
+    if (!keyframe_) {
+        EventThumbnail::paint(painter, QRectF(rect()), QString(), EventThumbnail::Look::loading, nullptr);
+    } else {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.fillPath(rounded(QRectF(rect())), QColor(0, 0, 0, qRound(255 * 0.72)));
+    }
+}
+
+} // namespace orvane::events

@@ -1,0 +1,192 @@
+#include "events/LiveObjectProfile.h"
+
+#include "app-model/AppModel.h"
+#include "events/ObjectProfileContent.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Labels.h"
+#include "presentation/Theme.h"
+#include "records/Formatters.h"
+
+#include <QVBoxLayout>
+#include <chrono>
+#include <cmath>
+
+namespace orvane::events {
+
+using presentation::Theme;
+
+namespace {
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::optional<QString> q(const std::optional<std::string>& text) {
+    return text ? std::optional<QString>(q(*text)) : std::nullopt;
+}
+
+bool finite(double value) {
+    return std::isfinite(value);
+}
+
+} // namespace
+
+ObjectProfileCardInputs LiveObjectProfile::card(const app::AppModel& model, platform::WallTime now) {
+    // 1-3: the crop only when it belongs to the current selection, generation, source and capture run.
+    const std::optional<std::string> trackID = model.liveProfileTrackID();
+    const bool matches = model.liveCropMatchesSelection();
+    const std::optional<app::LiveCrop>& held = model.liveCrop.get();
+    const std::optional<app::LiveCrop> crop = matches ? held : std::nullopt;
+    const std::optional<records::OverlayTrack> overlay =
+        crop ? std::optional<records::OverlayTrack>(crop->overlayTrack) : std::nullopt;
+
+    // 4: the live track list first, else the track at crop time.
+    std::optional<records::Track> track = trackID ? model.track(trackID) : std::nullopt;
+    if (!track && crop) {
+        track = crop->track;
+    }
+
+    // 5: the event of the selection.
+    const app::Selection selection = model.selection.get();
+    std::optional<records::Event> event;
+    if (std::optional<std::string> id = selection.trackID()) {
+        event = model.eventForTrack(*id);
+    } else if (std::optional<std::string> id = selection.eventID()) {
+        event = model.event(id);
+    }
+    const std::optional<records::TrackFeatures> features =
+        ObjectProfileContent::features(event, track, trackID);
+
+    // 6-7: the image and the object's centre in it.
+    std::optional<QImage> image;
+    if (crop) {
+        image = model.liveCropImage.get();
+    }
+    std::optional<QSizeF> imageSize;
+    if (image) {
+        imageSize = QSizeF(image->width(), image->height());
+    }
+    std::optional<QPointF> centre;
+    const std::optional<QRectF>& box = model.liveCropBox.get();
+    const std::optional<QSizeF>& overlaySize = model.liveCropOverlaySize.get();
+    if (box && overlaySize && image && finite(box->center().x()) && finite(box->center().y()) &&
+        finite(box->width()) && image->width() > 0 && image->height() > 0 && overlaySize->width() > 0 &&
+        overlaySize->height() > 0 && box->width() > 0 && finite(box->height()) && box->height() > 0) {
+        const double sx = image->width() / overlaySize->width();
+        const double sy = image->height() / overlaySize->height();
+        const double width = sx * box->width();
+        const double height = sy * box->height();
+        const double cx = sx * box->center().x();
+        const double cy = sy * box->center().y();
+        if (!std::isinf(width) && !std::isnan(width) && !std::isinf(height) && !std::isnan(height) &&
+            finite(cx) && finite(cy)) {
+            centre = QPointF(cx, cy);
+        }
+    }
+
+    // 8: the age of the newest frame.
+    std::optional<double> age;
+    if (const std::optional<connection::PreviewFrame>& frame = model.latestFrame.get()) {
+        age = std::max(0.0, std::chrono::duration<double>(now - frame->receivedAt).count());
+    }
+
+    // 9: conditions.
+    const std::optional<records::EngineState>& state = model.state.get();
+    const std::optional<std::string> captureState =
+        state && state->capture ? state->capture->state : std::optional<std::string>();
+    const bool stopped = presentation::Labels::captureIsStopped(captureState);
+    const bool capturePaused = captureState == std::optional<std::string>("paused");
+    const bool noImage = !image || !centre;
+    const bool problem = noImage || !model.connection.get().isConnected() || (stopped && !capturePaused) ||
+                         model.liveCropStale.get();
+    const bool paused = model.previewPaused.get() || model.isReplayPaused();
+
+    // 10: status.
+    const std::string suffix =
+        crop && crop->mediaPts ? " • " + records::Formatters::mediaTime(crop->mediaPts) : "";
+    ObjectProfileCardInputs card;
+    if (problem && noImage) {
+        card.statusText = QStringLiteral("Sem imagem do objeto");
+        card.statusColor = Theme::textTertiary();
+    } else if (problem) {
+        card.statusText = q("Última observação" + suffix);
+        card.statusColor = Theme::orange();
+        card.isStale = true;
+    } else if (paused) {
+        card.statusText = q("Quadro pausado" + suffix);
+        card.statusColor = Theme::textSecondary();
+    } else if (!age) {
+        card.statusText = q("Última observação" + suffix);
+        card.statusColor = Theme::orange();
+        card.isStale = true;
+    } else if (finite(*age) && *age < freshSeconds) {
+        card.statusText = q("Observado" + suffix);
+        card.statusColor = Theme::cyan();
+    } else {
+        card.statusText = q("Última observação" + suffix);
+        card.statusColor = Theme::orange();
+        card.isStale = true;
+    }
+
+    // 11: the name.
+    if (overlay && overlay->label) {
+        card.identifier = q(*overlay->label);
+    } else if (track) {
+        card.identifier = q(track->label ? *track->label : trackID.value_or("Nenhum objeto"));
+    } else {
+        card.identifier = q(trackID.value_or("Nenhum objeto"));
+    }
+
+    // 12: the hypothesis sentence.
+    if (ObjectProfileContent::isPrimary(event, trackID)) {
+        card.hypothesisSentence =
+            q(presentation::Labels::hypothesisSentence(ObjectProfileContent::hypothesis(event, trackID)));
+    } else {
+        card.hypothesisSentence = QStringLiteral(
+            "Sem hipótese individual para esta trilha: a hipótese do evento pertence ao objeto principal.");
+    }
+
+    card.fullImage = image;
+    card.centerInImage = centre;
+    card.imageSize = imageSize;
+    card.originNote = q(std::string(originNote));
+    card.appearance =
+        q(ObjectProfileContent::appearance(features, overlay ? overlay->polarity : std::nullopt));
+    card.shape = q(ObjectProfileContent::shape(features));
+    card.sizeText = q(ObjectProfileContent::sizeText(features, overlay ? overlay->w : std::nullopt,
+                                                     overlay ? overlay->h : std::nullopt));
+    card.trajectoryText = q(ObjectProfileContent::trajectoryText(features));
+    for (const auto& [label, value] : ObjectProfileContent::secondary(features, std::nullopt, std::nullopt)) {
+        card.secondary.emplace_back(q(label), q(value));
+    }
+    if (event && event->limitations) {
+        card.limitations = *event->limitations;
+    }
+    card.emptyMessage = trackID ? QStringLiteral("Ainda não há uma imagem medida deste objeto.")
+                                : QStringLiteral("Selecione um objeto no vídeo.");
+    return card;
+}
+
+LiveObjectProfileView::LiveObjectProfileView(app::AppModel& model, QWidget* parent)
+    : LiveObjectProfileView(model, platform::Clock::system(), parent) {}
+
+LiveObjectProfileView::LiveObjectProfileView(app::AppModel& model, platform::Clock& clock, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , clock_(clock) {
+    setObjectName("liveObjectProfile");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    card_ = new ObjectProfileCard(this);
+    layout->addWidget(card_);
+    layout->addStretch(1);
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+    tick_ = clock_.repeating(std::chrono::seconds(1), this, [this] { tracker_->refreshNow(); });
+}
+
+void LiveObjectProfileView::refresh() {
+    card_->setInputs(LiveObjectProfile::card(model_, clock_.now()));
+}
+
+} // namespace orvane::events

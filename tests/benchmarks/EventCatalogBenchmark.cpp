@@ -1,0 +1,205 @@
+// The event catalog with 10,000 events: what painting costs while scrolling through the whole list
+// at 1440 × 900, what a thumbnail decode costs on and off the main thread, and the process's memory
+// with the live preview running. The model is linked to the stand-in engine (its preview runs the
+// whole time); its demo events come first, the rest are copies of them under new ids, whose
+// keyframes the engine does not have (their thumbnails end in the failure look).
+// Run: build/tests/benchmarks/bench_event_catalog
+
+#include "app-model/AppModel.h"
+#include "connection/APIClient.h"
+#include "connection/MemoryKeyValueStore.h"
+#include "connection/MemoryTokenStore.h"
+#include "connection/ProcessorStore.h"
+#include "connection/RemoteImageFile.h"
+#include "connection/RemoteImageStore.h"
+#include "events/EventCatalogView.h"
+#include "events/EventThumbnail.h"
+#include "platform/Async.h"
+#include "presentation/Theme.h"
+#include "support/PeakMemory.h"
+#include "support/StandInEngine.h"
+#include "support/WaitUntil.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListView>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <numeric>
+#include <qcoro/qcorofuture.h>
+
+using namespace std::chrono_literals;
+using namespace orvane;
+using orvane::testing::StandInEngine;
+
+namespace {
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+std::int64_t residentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stoll(line.substr(6)) * 1024;
+        }
+    }
+    return 0;
+}
+
+QCoro::Task<void> fetchTo(std::shared_ptr<connection::APIClient> api, std::string path,
+                          std::filesystem::path file, bool* fetched) {
+    try {
+        co_await api->download(std::move(path), file, connection::RemoteImageStore::maxDownloadBytes);
+        *fetched = true;
+    } catch (...) {
+    }
+}
+
+double percentile(std::vector<double> values, double share) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(share * double(values.size())))];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(presentation::Theme::darkPalette());
+
+    StandInEngine::Options options;
+    options.testControl = false;
+    StandInEngine engine(options);
+    if (!engine.start()) {
+        std::fprintf(stderr, "the stand-in engine did not start: %s\n", qPrintable(engine.failure()));
+        return 1;
+    }
+    auto defaults = std::make_shared<connection::MemoryKeyValueStore>();
+    auto tokens = std::make_shared<connection::MemoryTokenStore>();
+    auto store =
+        std::make_unique<connection::ProcessorStore>(defaults, tokens, engine.origin().toStdString());
+    app::AppModel model(std::move(store), app::AppModel::Services{.defaults = defaults});
+    platform::detach(model.connect());
+    if (!orvane::testing::waitUntil(
+            [&] { return model.latestFrame.peek().has_value() && !model.events.peek().empty(); }, 30s)) {
+        std::fprintf(stderr, "no preview frame or no events arrived\n");
+        return 1;
+    }
+
+    // 10,000 events: the demo's, then copies under new ids.
+    const std::vector<records::Event> demo = model.events.peek();
+    std::vector<records::Event> all = demo;
+    all.reserve(10'000);
+    for (std::size_t i = 0; all.size() < 10'000; ++i) {
+        records::Event copy = demo[i % demo.size()];
+        copy.id = "bench_" + std::to_string(i);
+        copy.label = "Evento de teste " + std::to_string(i);
+        all.push_back(std::move(copy));
+    }
+    model.events.set(std::move(all));
+    model.eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
+    model.eventsTotal.set(10'000);
+    model.eventsNextOffset.set(10'000);
+
+    connection::RemoteImageStore images;
+    events::EventCatalogView view(model, images);
+    view.resize(1440, 900);
+    view.show();
+    orvane::testing::spinFor(1500ms); // first paints, first thumbnails, preview frames
+    QListView* list = view.list();
+    QScrollBar* bar = list->verticalScrollBar();
+
+    // Scroll through the whole list, three rows a frame, painting each frame at once.
+    std::vector<double> frameMs;
+    const int step = 3 * 84;
+    for (int value = 0; value <= bar->maximum(); value += step) {
+        bar->setValue(value);
+        QElapsedTimer timer;
+        timer.start();
+        list->viewport()->repaint();
+        frameMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        QCoreApplication::processEvents(); // preview frames, thumbnail loads, queued refreshes
+    }
+    const double mean = std::accumulate(frameMs.begin(), frameMs.end(), 0.0) / double(frameMs.size());
+    std::printf("rows: %d, frames painted: %zu at %dx%d\n", list->model()->rowCount(), frameMs.size(),
+                view.width(), view.height());
+    std::printf("paint per frame: mean %.2f ms, p95 %.2f ms, max %.2f ms (target under 4 ms)\n", mean,
+                percentile(frameMs, 0.95), percentile(frameMs, 1.0));
+    std::printf("thumbnails cached: %d\n", images.thumbnailCache().count());
+
+    // One real keyframe, decoded at full size and at the row's size, on the main thread and off it.
+    const records::Event* withKeyframe = nullptr;
+    for (const records::Event& event : demo) {
+        if (events::EventThumbnail::keyframeName(event)) {
+            withKeyframe = &event;
+            break;
+        }
+    }
+    if (withKeyframe) {
+        const std::string path = *events::EventThumbnail::imagePath(
+            *withKeyframe, *events::EventThumbnail::keyframeName(*withKeyframe));
+        const std::filesystem::path file =
+            std::filesystem::temp_directory_path() / "orvane-bench-keyframe.jpg";
+        bool fetched = false;
+        platform::detach(fetchTo(model.api.peek(), path, file, &fetched));
+        orvane::testing::waitUntil([&] { return fetched; }, 10s);
+        QFile source(QString::fromStdString(file.string()));
+        source.open(QIODevice::ReadOnly);
+        const QByteArray bytes = source.readAll();
+        std::filesystem::remove(file);
+        const QSize row(264, 148);
+        const int rounds = 40;
+        const auto timed = [&](QSize size) {
+            const double start = threadCpuMs();
+            for (int i = 0; i < rounds; ++i) {
+                (void)connection::RemoteImageFile::decode(bytes, size);
+            }
+            return (threadCpuMs() - start) / rounds;
+        };
+        const std::optional<QImage> full = connection::RemoteImageFile::decode(bytes);
+        std::printf("keyframe %dx%d, %lld bytes\n", full ? full->width() : 0, full ? full->height() : 0,
+                    static_cast<long long>(bytes.size()));
+        std::printf(
+            "decode on the main thread: full size %.2f ms, at the row's size (scaled decode) %.2f ms\n",
+            timed(QSize()), timed(row));
+        const double mainStart = threadCpuMs();
+        QElapsedTimer wall;
+        wall.start();
+        std::vector<QFuture<std::optional<QImage>>> work;
+        for (int i = 0; i < rounds; ++i) {
+            work.push_back(
+                QtConcurrent::run([&bytes, row] { return connection::RemoteImageFile::decode(bytes, row); }));
+        }
+        const double queued = threadCpuMs() - mainStart;
+        for (auto& future : work) {
+            future.waitForFinished();
+        }
+        std::printf("decode off the main thread (at the row's size): main thread busy %.3f ms per picture, "
+                    "%.2f ms wall per picture with the pool\n",
+                    queued / rounds, double(wall.nsecsElapsed()) / 1e6 / rounds);
+    }
+
+    orvane::testing::spinFor(1000ms);
+    std::printf("preview frames arriving: %s\n", model.latestFrame.peek() ? "yes" : "no");
+    std::printf("resident memory: %.1f MB now, peak %.1f MB (target under 150 MB)\n",
+                double(residentBytes()) / 1048576.0,
+                double(orvane::testing::peakResidentBytes()) / 1048576.0);
+    model.sse.stop();
+    model.preview.stop();
+    engine.stop();
+    return 0;
+}

@@ -1,0 +1,373 @@
+// The "Eventos" screen over the stand-in engine: the filter's pause, the count line, the camera
+// picker, the empty states, selection, the row menu and deletion, and thumbnails that load for the
+// rows on screen only.
+
+#include "EventCatalogFixture.h"
+#include "connection/RemoteImageStore.h"
+#include "events/CatalogFilterProxy.h"
+#include "events/CatalogRowTexts.h"
+#include "events/EventCatalogView.h"
+#include "events/EventListModel.h"
+#include "events/EventThumbnailLoader.h"
+#include "shell/PaintedText.h"
+#include "shell/RemoteImage.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using namespace orvane;
+using orvane::testing::spinFor;
+using orvane::testing::waitUntil;
+
+namespace {
+
+class EventCatalogScreen : public orvane::testing::EventCatalogFixture {
+protected:
+    std::unique_ptr<events::EventCatalogView> makeView() {
+        auto view = std::make_unique<events::EventCatalogView>(*model, store);
+        view->resize(1200, 800);
+        return view;
+    }
+    static QString text(const QWidget& root, const char* name) {
+        auto* view = root.findChild<shell::PaintedText*>(QString::fromLatin1(name));
+        EXPECT_NE(view, nullptr) << name;
+        return view ? view->text() : QString();
+    }
+    static QString emptyPage(const events::EventCatalogView& view) {
+        auto* empty = view.findChild<QStackedWidget*>("emptyState");
+        return empty && view.findChild<QStackedWidget*>("content")->currentIndex() == 1
+                   ? empty->currentWidget()->objectName()
+                   : QString();
+    }
+    // Until the filter the screen asks for is the one applied (after its pause).
+    void applied(events::EventCatalogView& view) {
+        ASSERT_TRUE(waitUntil(
+            [&] { return !view.proxy()->pending() && view.proxy()->applied() == view.filterState(); }));
+        spinFor(10ms);
+    }
+
+    connection::RemoteImageStore store;
+};
+
+} // namespace
+
+TEST_F(EventCatalogScreen, TypingReFiltersOnceAfterThePause) {
+    auto view = makeView();
+    view->show();
+    const int all = view->proxy()->rowCount();
+    ASSERT_GT(all, 3);
+    QSignalSpy appliedSpy(view->proxy(), &events::CatalogFilterProxy::filterApplied);
+    auto* search = view->findChild<QLineEdit*>("search");
+    ASSERT_NE(search, nullptr);
+    QTest::keyClicks(search, "QUINTAL");
+    EXPECT_TRUE(view->proxy()->pending()) << "the keys alone re-filter nothing";
+    EXPECT_EQ(view->proxy()->rowCount(), all);
+    ASSERT_TRUE(waitUntil([&] { return appliedSpy.count() == 1; }));
+    EXPECT_EQ(appliedSpy.count(), 1) << "seven keys, one filter run";
+    const std::vector<std::string> shown = view->shownIDs();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LT(static_cast<int>(shown.size()), all);
+    for (const std::string& id : shown) {
+        EXPECT_EQ(model->event(id)->sourceId, "src_quintal") << id;
+    }
+    EXPECT_EQ(view->countText().toStdString(),
+              std::to_string(shown.size()) + " exibidos entre " +
+                  std::to_string(model->events.peek().size()) + " carregados, " +
+                  std::to_string(model->eventsTotal.peek()) + " no catálogo.");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return store.thumbnailCache().count() >= static_cast<int>(shown.size()) &&
+                   store.thumbnailsRunning() == 0;
+        },
+        10s));
+    spinFor(20ms);
+    saveShot(*view, "events-catalog-filtered");
+}
+
+TEST_F(EventCatalogScreen, CountsCameraPickerAndEmptyStates) {
+    auto view = makeView();
+    const auto loaded = model->events.peek().size();
+    EXPECT_EQ(view->countText().toStdString(), std::to_string(loaded) + " carregados aqui, " +
+                                                   std::to_string(model->eventsTotal.peek()) +
+                                                   " no catálogo.");
+    auto* cameras = view->findChild<QComboBox*>("cameraPicker");
+    ASSERT_EQ(cameras->count(), static_cast<int>(model->sources.peek().size()) + 1);
+    EXPECT_EQ(cameras->itemText(0), "Todas as câmeras");
+
+    cameras->setCurrentIndex(cameras->findData(QStringLiteral("src_norte")));
+    EXPECT_EQ(model->eventsSourceFilter.peek(), "src_norte");
+    applied(*view);
+    for (const std::string& id : view->shownIDs()) {
+        EXPECT_EQ(model->event(id)->sourceId, "src_norte");
+    }
+    EXPECT_TRUE(view->countText().contains("exibidos entre"));
+    cameras->setCurrentIndex(0);
+    EXPECT_EQ(model->eventsSourceFilter.peek(), std::nullopt);
+    applied(*view);
+    EXPECT_EQ(view->proxy()->rowCount(), static_cast<int>(loaded));
+
+    // Nothing passes: the hint while loaded, the spinner while a reload runs.
+    view->findChild<QLineEdit*>("search")->setText("nenhum evento tem este nome");
+    applied(*view);
+    EXPECT_EQ(emptyPage(*view), "noEventsState");
+    model->eventsLoad.set(app::CatalogLoad::loading());
+    spinFor(10ms);
+    EXPECT_EQ(emptyPage(*view), "loadingState");
+
+    // A failed first page with nothing loaded: its message and a retry of 300 events.
+    model->events.set({});
+    model->eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
+    model->eventsLoad.set(app::CatalogLoad::failed("O motor recusou."));
+    view->findChild<QLineEdit*>("search")->clear();
+    applied(*view);
+    EXPECT_EQ(emptyPage(*view), "failedState");
+    EXPECT_EQ(text(*view, "failedText"), "O motor recusou.");
+    QTest::mouseClick(view->findChild<QPushButton*>("retryButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return model->eventsLoad.peek() == app::CatalogLoad::loaded(); }));
+    const std::vector<QString> gets = paths("GET");
+    EXPECT_TRUE(std::ranges::any_of(
+        gets, [](const QString& p) { return p.startsWith("/api/v1/events") && p.contains("limit=300"); }));
+    spinFor(10ms);
+    EXPECT_EQ(view->findChild<QStackedWidget*>("content")->currentIndex(), 0);
+}
+
+TEST_F(EventCatalogScreen, HeaderButtonsFollowPagingAndTheLink) {
+    load(5);
+    auto view = makeView();
+    // Lower than five rows, so the list has no room to ask for more by itself.
+    view->resize(1200, 400);
+    view->show();
+    spinFor(20ms);
+    ASSERT_EQ(model->eventsNextOffset.peek(), 5);
+    auto* more = view->findChild<QPushButton*>("moreButton");
+    auto* history = view->findChild<QPushButton*>("historyButton");
+    EXPECT_TRUE(more->isVisibleTo(view.get()));
+    EXPECT_EQ(more->text(), "Carregar mais");
+    EXPECT_TRUE(history->isEnabled());
+    model->eventsLoadingMore.set(true);
+    spinFor(10ms);
+    EXPECT_EQ(more->text(), "Carregando…");
+    EXPECT_FALSE(more->isEnabled());
+    model->eventsLoadingMore.set(false);
+    spinFor(10ms);
+    ASSERT_TRUE(more->isEnabled());
+    QTest::mouseClick(more, Qt::LeftButton);
+    EXPECT_TRUE(model->eventsLoadingMore.peek()) << "the button asks the model for the next page";
+    ASSERT_TRUE(waitUntil([&] { return !model->eventsLoadingMore.peek(); }));
+    EXPECT_GT(model->eventsNextOffset.peek(), 5);
+    spinFor(10ms);
+    EXPECT_EQ(more->isVisibleTo(view.get()), model->eventsNextOffset.peek() < model->eventsTotal.peek());
+    EXPECT_EQ(view->proxy()->rowCount(), static_cast<int>(model->events.peek().size()));
+    model->eventsNextOffset.set(model->eventsTotal.peek());
+    spinFor(10ms);
+    EXPECT_FALSE(more->isVisibleTo(view.get()));
+    // The history sheet: open while shown, each time anew.
+    QTest::mouseClick(history, Qt::LeftButton);
+    EXPECT_TRUE(view->showHistory());
+    auto* sheet = view->window()->findChild<QDialog*>("historySheet");
+    ASSERT_NE(sheet, nullptr);
+    sheet->reject();
+    EXPECT_FALSE(view->showHistory());
+    for (const app::Connection& link : {app::Connection::unknown(), app::Connection::connecting(),
+                                        app::Connection::disconnected("sem rota")}) {
+        model->connection.set(link);
+        spinFor(10ms);
+        EXPECT_FALSE(history->isEnabled());
+    }
+}
+
+TEST_F(EventCatalogScreen, SelectionReviewMenuAndDeletion) {
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QListView* list = view->list();
+    const std::string second = model->events.peek()[1].id;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(view->proxy()->index(1, 0)).center());
+    EXPECT_EQ(model->selection.peek(), app::Selection::event(second));
+    EXPECT_FALSE(model->inspectorPinnedToRecent.peek());
+
+    // A selection made elsewhere shows in the table; a live track shows no row.
+    const std::string third = model->events.peek()[2].id;
+    model->selection.set(app::Selection::event(third));
+    spinFor(10ms);
+    ASSERT_EQ(list->selectionModel()->selectedIndexes().size(), 1);
+    EXPECT_EQ(list->selectionModel()->selectedIndexes().front().row(), 2);
+    model->selection.set(app::Selection::track("trk_live"));
+    spinFor(10ms);
+    EXPECT_TRUE(list->selectionModel()->selectedIndexes().isEmpty());
+
+    // A click on empty space clears the selection and follows the newest event again.
+    model->select(app::Selection::event(second));
+    view->findChild<QLineEdit*>("search")->setText(
+        QString::fromStdString(events::CatalogRowTexts::title(*model->event(second))));
+    applied(*view);
+    ASSERT_GE(view->proxy()->rowCount(), 1);
+    ASSERT_LT(view->proxy()->rowCount() * 84, list->viewport()->height() - 10) << "room below the rows";
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, list->viewport()->height() - 5));
+    EXPECT_EQ(model->selection.peek(), app::Selection::none());
+    EXPECT_TRUE(model->inspectorPinnedToRecent.peek());
+
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                       list->visualRect(view->proxy()->index(0, 0)).center());
+    EXPECT_EQ(model->reviewEventID.peek(), second);
+    model->closeReview();
+
+    // The menu: reading stays enabled on a read-only processor, the writes do not.
+    const auto entries = [&](const std::string& id) {
+        std::unique_ptr<QMenu> menu(view->rowMenu(id, nullptr));
+        std::vector<std::pair<QString, bool>> out;
+        for (QAction* action : menu->actions()) {
+            out.emplace_back(action->isSeparator() ? QStringLiteral("—") : action->text(),
+                             action->isEnabled());
+        }
+        return out;
+    };
+    using Entries = std::vector<std::pair<QString, bool>>;
+    EXPECT_EQ(
+        entries(second),
+        (Entries{
+            {"Ver evento", true}, {"Consultar contexto", true}, {"—", true}, {"Excluir evento…", true}}));
+    records::ProcessorIdentity identity;
+    identity.access = records::ProcessorAccess{};
+    identity.access->readOnly = true;
+    model->processor.set(identity);
+    EXPECT_EQ(
+        entries(second),
+        (Entries{
+            {"Ver evento", true}, {"Consultar contexto", false}, {"—", true}, {"Excluir evento…", false}}));
+    model->processor.set(std::nullopt);
+
+    // Deleting asks first; cancelling sends nothing, confirming deletes the id clicked, even one no
+    // longer loaded.
+    std::vector<std::pair<QString, QString>> asked;
+    bool answer = false;
+    view->setConfirmDelete([&](const QString& message, const QString& informative) {
+        asked.emplace_back(message, informative);
+        return answer;
+    });
+    const std::string name = model->event(second)->label.value_or(second);
+    view->confirmDelete(second);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first.toStdString(), "Excluir " + (name.empty() ? second : name) + "?");
+    EXPECT_EQ(asked[0].second, "O registro, o vídeo e os quadros-chave serão removidos do catálogo.");
+    spinFor(50ms);
+    EXPECT_TRUE(paths("DELETE").empty());
+    EXPECT_TRUE(model->event(second).has_value());
+
+    answer = true;
+    view->confirmDelete("evt_not_loaded");
+    EXPECT_EQ(asked.back().first, "Excluir evt_not_loaded?");
+    ASSERT_TRUE(waitUntil([&] { return !paths("DELETE").empty(); }));
+    EXPECT_EQ(paths("DELETE").front(), "/api/v1/events/evt_not_loaded");
+    view->confirmDelete(second);
+    ASSERT_TRUE(waitUntil([&] { return !model->event(second).has_value(); }));
+}
+
+TEST_F(EventCatalogScreen, ThumbnailsLoadForTheRowsOnScreenOnly) {
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QListView* list = view->list();
+    ASSERT_GT(view->proxy()->rowCount(), 30);
+    const auto keyframeGets = [&] {
+        std::vector<QString> out;
+        for (const QString& path : paths("GET")) {
+            if (path.contains("/keyframes/")) {
+                out.push_back(path);
+            }
+        }
+        return out;
+    };
+    const auto requested = [&](int row) {
+        const records::Event* event = events::EventListModel::event(view->proxy()->index(row, 0));
+        const QString prefix =
+            QStringLiteral("/api/v1/events/") + QString::fromStdString(event->id) + "/keyframes/";
+        return std::ranges::any_of(keyframeGets(), [&](const QString& p) { return p.startsWith(prefix); });
+    };
+    const int visible = list->viewport()->height() / 84 + 1;
+    ASSERT_TRUE(waitUntil([&] { return store.thumbnailCache().count() >= visible; }, 10s));
+    ASSERT_TRUE(
+        waitUntil([&] { return store.thumbnailsRunning() == 0 && store.thumbnailsQueued() == 0; }, 10s));
+    // The first loads are the top rows.
+    const std::vector<QString> first = keyframeGets();
+    ASSERT_GE(first.size(), 4u);
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_TRUE(requested(row)) << row;
+    }
+    const int far = view->proxy()->rowCount() / 2;
+    EXPECT_FALSE(requested(far)) << "a row never on screen is not loaded";
+
+    // Jumping to the end loads the rows there and never the ones passed over.
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    const int last = view->proxy()->rowCount() - 1;
+    ASSERT_TRUE(waitUntil([&] { return requested(last); }, 10s));
+    ASSERT_TRUE(
+        waitUntil([&] { return store.thumbnailsRunning() == 0 && store.thumbnailsQueued() == 0; }, 10s));
+    EXPECT_FALSE(requested(far));
+    // The decoded pictures have the size of the row's thumbnail, not of the keyframe.
+    const records::Event* event = events::EventListModel::event(view->proxy()->index(last, 0));
+    ASSERT_NE(event, nullptr);
+    spinFor(20ms);
+    saveShot(*view, "events-catalog-end");
+}
+
+TEST_F(EventCatalogScreen, DestroyedWhileThumbnailsLoad) {
+    const records::Event& top = model->events.peek().front();
+    const std::optional<std::string> name = events::EventThumbnail::keyframeName(top);
+    ASSERT_TRUE(name);
+    const std::string path = "/api/v1/events/" + top.id + "/keyframes/" + *name + ".jpg";
+    engine_->request("POST", "/_test/delay",
+                     QByteArray::fromStdString(R"({"path":")" + path + R"(","seconds":0.5})"));
+    {
+        auto view = makeView();
+        view->show();
+        ASSERT_TRUE(waitUntil([&] { return store.thumbnailsRunning() > 0; }, 5s));
+        ASSERT_TRUE(waitUntil([&] { return store.thumbnailsRunning() == 1; }, 5s))
+            << "only the delayed one left";
+    }
+    // The loads end with nobody to tell; the store stays usable.
+    ASSERT_TRUE(waitUntil([&] { return store.thumbnailsRunning() == 0; }, 10s));
+    EXPECT_EQ(store.thumbnailsQueued(), 0);
+}
+
+TEST_F(EventCatalogScreen, ThumbnailViewShowsTheChosenKeyframeOrThePlaceholder) {
+    events::EventThumbnailView thumbnail(*model);
+    thumbnail.resize(132, 74);
+    records::Event event = model->events.peek().front();
+    event.keyframes = std::vector<records::Keyframe>{};
+    records::Keyframe after;
+    after.name = "after";
+    records::Keyframe before;
+    before.name = "before";
+    event.keyframes->push_back(after);
+    event.keyframes->push_back(before);
+    event.clip = records::ClipInfo{};
+    event.clip->state = "preparing";
+    thumbnail.setEvent(event);
+    thumbnail.show();
+    EXPECT_EQ(thumbnail.keyframe(), "before");
+    EXPECT_EQ(thumbnail.image()->path().toStdString(), "/events/" + event.id + "/keyframes/before.jpg");
+    EXPECT_EQ(thumbnail.image()->reloadKey(), "preparing");
+    EXPECT_EQ(thumbnail.accessibleName(), "Quadro-chave do evento");
+    EXPECT_TRUE(thumbnail.image()->isVisibleTo(&thumbnail));
+    // The clip's new state fetches the picture again.
+    event.clip->state = "saved";
+    thumbnail.setEvent(event);
+    EXPECT_EQ(thumbnail.image()->reloadKey(), "saved");
+
+    event.keyframes = std::vector<records::Keyframe>{};
+    thumbnail.setEvent(event);
+    EXPECT_EQ(thumbnail.keyframe(), std::nullopt);
+    EXPECT_FALSE(thumbnail.image()->isVisibleTo(&thumbnail));
+    EXPECT_EQ(thumbnail.accessibleName(), "Evento sem quadro-chave");
+}

@@ -1,0 +1,154 @@
+// The catalog's list follows the model's changes row by row: a stream "event" message for a loaded
+// event signals that one row, a new event inserts one row, a deletion removes one, a further page
+// appends, and only a replaced list resets it.
+
+#include "EventCatalogFixture.h"
+#include "events/CatalogFilterProxy.h"
+#include "events/EventListModel.h"
+
+#include <QSignalSpy>
+
+using namespace std::chrono_literals;
+using namespace orvane;
+using orvane::testing::spinFor;
+using orvane::testing::waitUntil;
+
+namespace {
+
+class EventListRows : public orvane::testing::EventCatalogFixture {
+protected:
+    struct Spies {
+        explicit Spies(QAbstractItemModel* rows)
+            : reset(rows, &QAbstractItemModel::modelReset)
+            , changed(rows, &QAbstractItemModel::dataChanged)
+            , inserted(rows, &QAbstractItemModel::rowsInserted)
+            , removed(rows, &QAbstractItemModel::rowsRemoved) {}
+        QSignalSpy reset;
+        QSignalSpy changed;
+        QSignalSpy inserted;
+        QSignalSpy removed;
+        void clear() {
+            reset.clear();
+            changed.clear();
+            inserted.clear();
+            removed.clear();
+        }
+    };
+
+    static std::pair<int, int> span(const QList<QVariant>& signal) {
+        return {signal.at(0).value<QModelIndex>().row(), signal.at(1).value<QModelIndex>().row()};
+    }
+    static std::pair<int, int> rows(const QList<QVariant>& signal) {
+        return {signal.at(1).toInt(), signal.at(2).toInt()};
+    }
+
+    std::vector<std::string> listed(const events::EventListModel& list) const {
+        std::vector<std::string> ids;
+        for (int row = 0; row < list.rowCount(); ++row) {
+            ids.push_back(list.eventAt(row)->id);
+        }
+        return ids;
+    }
+    std::vector<std::string> loaded() const {
+        std::vector<std::string> ids;
+        for (const auto& e : model->events.peek()) {
+            ids.push_back(e.id);
+        }
+        return ids;
+    }
+};
+
+} // namespace
+
+TEST_F(EventListRows, StreamMessagesChangeOneRowAndNeverResetTheList) {
+    events::EventListModel list(*model);
+    events::CatalogFilterProxy proxy(list, model->sources.peek());
+    ASSERT_GE(list.rowCount(), 5);
+    ASSERT_EQ(proxy.rowCount(), list.rowCount());
+    Spies spies(&list);
+    Spies proxied(&proxy);
+
+    const std::string third = model->events.peek()[2].id;
+    model->handleSSE("event",
+                     QByteArray(R"({"event":{"id":")") + third.c_str() + R"(","label":"Novo nome"}})");
+    ASSERT_EQ(spies.changed.count(), 1);
+    EXPECT_EQ(span(spies.changed.at(0)), std::make_pair(2, 2));
+    EXPECT_EQ(list.eventAt(2)->label, "Novo nome");
+    EXPECT_EQ(proxied.changed.count(), 1);
+    EXPECT_EQ(spies.reset.count() + spies.inserted.count() + spies.removed.count(), 0);
+
+    // The same record again changes nothing.
+    spies.clear();
+    model->handleSSE("event",
+                     QByteArray(R"({"event":{"id":")") + third.c_str() + R"(","label":"Novo nome"}})");
+    EXPECT_EQ(spies.changed.count(), 0);
+
+    const std::int64_t total = model->eventsTotal.peek();
+    model->handleSSE("event", R"({"event":{"id":"evt_stream_new","label":"Chegou agora"}})");
+    ASSERT_EQ(spies.inserted.count(), 1);
+    EXPECT_EQ(rows(spies.inserted.at(0)), std::make_pair(0, 0));
+    EXPECT_EQ(list.eventAt(0)->id, "evt_stream_new");
+    EXPECT_EQ(model->eventsTotal.peek(), total + 1);
+    EXPECT_EQ(proxied.inserted.count(), 1);
+
+    spies.clear();
+    const std::string fifth = model->events.peek()[4].id;
+    model->handleSSE("clip",
+                     QByteArray(R"({"event_id":")") + fifth.c_str() + R"(","clip":{"state":"saved"}})");
+    ASSERT_EQ(spies.changed.count(), 1);
+    EXPECT_EQ(span(spies.changed.at(0)), std::make_pair(4, 4));
+
+    spies.clear();
+    model->deleteEvent(fifth);
+    ASSERT_TRUE(waitUntil([&] { return spies.removed.count() == 1; }));
+    EXPECT_EQ(rows(spies.removed.at(0)), std::make_pair(4, 4));
+    EXPECT_EQ(listed(list), loaded());
+
+    spinFor(20ms);
+    EXPECT_EQ(spies.reset.count(), 0) << "no change so far replaced the list";
+    EXPECT_EQ(proxied.reset.count(), 0);
+
+    // A reload replaces the whole list: one reset.
+    load(300);
+    EXPECT_EQ(spies.reset.count(), 1);
+    EXPECT_EQ(listed(list), loaded());
+}
+
+TEST_F(EventListRows, PagesAppendAndUntoldChangesAreCaught) {
+    load(5);
+    events::EventListModel list(*model);
+    ASSERT_EQ(list.rowCount(), 5);
+    ASSERT_GT(model->eventsTotal.peek(), 5);
+    EXPECT_TRUE(list.canFetchMore({}));
+    Spies spies(&list);
+
+    list.fetchMore({});
+    EXPECT_FALSE(list.canFetchMore({})) << "no second page while one loads";
+    ASSERT_TRUE(waitUntil([&] { return !model->eventsLoadingMore.peek(); }));
+    ASSERT_EQ(spies.inserted.count(), 1);
+    EXPECT_EQ(rows(spies.inserted.at(0)).first, 5);
+    EXPECT_EQ(listed(list), loaded());
+    EXPECT_EQ(spies.reset.count(), 0);
+    EXPECT_EQ(list.canFetchMore({}), model->eventsNextOffset.peek() < model->eventsTotal.peek());
+
+    // A writer that changes a record in place without telling: every row is signalled once.
+    spies.clear();
+    model->events.mutate([](std::vector<records::Event>& all) { all[1].label = "Mudado"; });
+    ASSERT_TRUE(waitUntil([&] { return spies.changed.count() == 1; }));
+    EXPECT_EQ(span(spies.changed.at(0)), std::make_pair(0, list.rowCount() - 1));
+    // One that reorders without telling: the list is rebuilt.
+    model->events.mutate([](std::vector<records::Event>& all) { std::reverse(all.begin(), all.end()); });
+    ASSERT_TRUE(waitUntil([&] { return spies.reset.count() == 1; }));
+    EXPECT_EQ(listed(list), loaded());
+}
+
+TEST_F(EventListRows, OneRoleCarriesTheWholeRecord) {
+    events::EventListModel list(*model);
+    const QModelIndex first = list.index(0);
+    const auto* event = first.data(events::EventListModel::EventRole).value<const records::Event*>();
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(*event, model->events.peek().front());
+    EXPECT_EQ(first.data(events::EventListModel::IdRole).toString().toStdString(), event->id);
+    EXPECT_FALSE(list.index(list.rowCount()).isValid());
+    EXPECT_EQ(list.rowOf("no_such_event"), -1);
+}

@@ -1,0 +1,188 @@
+// The object profile card: picture or empty box, the crop caption and the zoom buttons, hard pixel
+// edges at the larger zooms, the optional rows and the secondary measurements; screenshots at x2
+// and x8.
+
+#include "events/ObjectProfileCard.h"
+#include "presentation/Theme.h"
+#include "shell/Chip.h"
+#include "shell/KeyValueRow.h"
+#include "shell/PaintedText.h"
+#include "shell/SelectableText.h"
+#include "support/TestPaths.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QStyleFactory>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace orvane;
+using events::ObjectProfileCard;
+using events::ObjectProfileCardInputs;
+using events::ObjectZoom;
+
+namespace {
+
+// A picture of one-pixel black and white columns: any smoothing shows as grey.
+QImage stripes(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int x = 0; x < width; ++x) {
+        const QRgb colour = x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+        for (int y = 0; y < height; ++y) {
+            image.setPixel(x, y, colour);
+        }
+    }
+    return image;
+}
+
+ObjectProfileCardInputs inputs() {
+    ObjectProfileCardInputs in;
+    in.identifier = "Luz 7";
+    in.statusText = "Observado • 00:00:12,3";
+    in.statusColor = presentation::Theme::cyan();
+    in.fullImage = stripes(640, 360);
+    in.centerInImage = QPointF(320.5, 180.25);
+    in.imageSize = QSizeF(640, 360);
+    in.originNote = "Ampliação do preview. A resolução disponível limita os detalhes.";
+    in.appearance = "ponto claro";
+    in.shape = "não resolvida";
+    in.sizeText = "6 px (caixa medida)";
+    in.trajectoryText = "retilínea • 12 px/s";
+    in.hypothesisSentence =
+        "Sem hipótese individual para esta trilha: a hipótese do evento pertence ao objeto principal.";
+    in.secondary = {{"Duração", "2,2 s"}, {"Vel. média", "12,3 px/s"}};
+    in.limitations = {"low_resolution"};
+    return in;
+}
+
+class ProfileCard : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(presentation::Theme::darkPalette());
+    }
+    static QString text(const QWidget& root, const char* name) {
+        if (auto* painted = root.findChild<shell::PaintedText*>(QString::fromLatin1(name))) {
+            return painted->text();
+        }
+        auto* selectable = root.findChild<shell::SelectableText*>(QString::fromLatin1(name));
+        EXPECT_NE(selectable, nullptr) << name;
+        return selectable ? selectable->fullText() : QString();
+    }
+    static void saveShot(QWidget& widget, const QString& name) {
+        const QString folder = QStringLiteral(ORVANE_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        widget.grab().save(folder + "/" + name + ".png");
+    }
+    // The number of distinct grey levels inside the middle of the portrait.
+    static std::size_t levels(QWidget& portrait) {
+        const QImage shot = portrait.grab().toImage();
+        std::set<int> seen;
+        const int y = shot.height() / 2;
+        for (int x = shot.width() / 4; x < 3 * shot.width() / 4; ++x) {
+            seen.insert(qGray(shot.pixel(x, y)));
+        }
+        return seen.size();
+    }
+};
+
+} // namespace
+
+TEST_F(ProfileCard, CropCaptionZoomAndPixelEdges) {
+    ObjectProfileCard card;
+    card.resize(340, 640);
+    card.setInputs(inputs());
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    EXPECT_EQ(card.zoom(), ObjectZoom::x4);
+    EXPECT_TRUE(card.findChild<QWidget*>("picture")->isVisible());
+    EXPECT_FALSE(card.findChild<QWidget*>("emptyBox")->isVisible());
+    EXPECT_EQ(text(card, "cropCaption"), "Recorte de 65 × 65 pixels");
+
+    auto* zoomMax = card.findChild<QAbstractButton*>("zoom_x8");
+    ASSERT_NE(zoomMax, nullptr);
+    EXPECT_EQ(zoomMax->text(), "Máximo");
+    EXPECT_EQ(zoomMax->toolTip(), "Janela de até 32 pixels da imagem disponível.");
+    QTest::mouseClick(zoomMax, Qt::LeftButton);
+    EXPECT_EQ(card.zoom(), ObjectZoom::x8);
+    EXPECT_EQ(text(card, "cropCaption"), "Recorte de 33 × 33 pixels");
+    QWidget* portrait = card.findChild<QWidget*>("portrait");
+    EXPECT_LE(levels(*portrait), 3u) << "hard pixel edges: black, white and nothing between";
+    saveShot(card, "object-profile-x8");
+
+    QTest::mouseClick(card.findChild<QAbstractButton*>("zoom_x2"), Qt::LeftButton);
+    EXPECT_EQ(text(card, "cropCaption"), "Recorte de 129 × 129 pixels");
+    EXPECT_GT(levels(*portrait), 3u) << "smoothed at x2";
+    saveShot(card, "object-profile-x2");
+
+    // New inputs keep the zoom.
+    card.setInputs(inputs());
+    EXPECT_EQ(card.zoom(), ObjectZoom::x2);
+
+    ObjectProfileCardInputs small = inputs();
+    small.fullImage = stripes(100, 50);
+    small.centerInImage = QPointF(50, 25);
+    small.imageSize = QSizeF(100, 50);
+    card.setInputs(small);
+    EXPECT_EQ(text(card, "cropCaption"), "Recorte de 100 × 50 pixels");
+}
+
+TEST_F(ProfileCard, EmptyBoxUnavailablePictureAndOptionalRows) {
+    ObjectProfileCard card;
+    card.resize(340, 640);
+    ObjectProfileCardInputs in = inputs();
+    in.centerInImage.reset();
+    in.emptyMessage = "Ainda não há uma imagem medida deste objeto.";
+    card.setInputs(in);
+    card.show();
+    EXPECT_FALSE(card.findChild<QWidget*>("picture")->isVisible());
+    EXPECT_TRUE(card.findChild<QWidget*>("emptyBox")->isVisible());
+    EXPECT_EQ(text(card, "emptyMessage"), "Ainda não há uma imagem medida deste objeto.");
+    in.emptyMessage.reset();
+    card.setInputs(in);
+    EXPECT_EQ(text(card, "emptyMessage"), "Sem recorte sincronizado para este objeto.");
+    in = inputs();
+    in.imageSize = QSizeF(0, 360);
+    card.setInputs(in);
+    EXPECT_TRUE(card.findChild<QWidget*>("emptyBox")->isVisible());
+
+    // A centre outside the picture: the box says so, no caption, the zoom buttons still work.
+    in = inputs();
+    in.centerInImage = QPointF(700, 10);
+    card.setInputs(in);
+    EXPECT_TRUE(card.findChild<QWidget*>("picture")->isVisible());
+    EXPECT_EQ(card.crop(), std::nullopt);
+    EXPECT_FALSE(card.findChild<QWidget*>("cropCaption")->isVisible());
+    QTest::mouseClick(card.findChild<QAbstractButton*>("zoom_x8"), Qt::LeftButton);
+    EXPECT_EQ(card.zoom(), ObjectZoom::x8);
+
+    // Empty size text and no limitations: no rows for them; stale: the chip.
+    in = inputs();
+    in.sizeText = QString();
+    in.trajectoryText.reset();
+    in.limitations.clear();
+    in.isStale = true;
+    in.secondary.clear();
+    card.setInputs(in);
+    EXPECT_FALSE(card.findChild<QWidget*>("fact:Tamanho")->isVisibleTo(&card));
+    EXPECT_FALSE(card.findChild<QWidget*>("fact:Trajetória")->isVisibleTo(&card));
+    EXPECT_FALSE(card.findChild<QWidget*>("limitations")->isVisibleTo(&card));
+    EXPECT_TRUE(card.findChild<shell::Chip*>("staleChip")->isVisibleTo(&card));
+    EXPECT_EQ(card.findChild<shell::Chip*>("staleChip")->text(), "Última observação");
+
+    // The secondary measurements start closed and say when there are none.
+    auto* toggle = card.findChild<QToolButton*>("secondaryToggle");
+    EXPECT_FALSE(card.findChild<QWidget*>("secondaryContent")->isVisibleTo(&card));
+    toggle->click();
+    EXPECT_TRUE(card.findChild<QWidget*>("secondaryContent")->isVisibleTo(&card));
+    EXPECT_EQ(text(card, "noSecondary"), "Sem medições secundárias.");
+    card.setInputs(inputs());
+    const auto rows = card.findChildren<shell::KeyValueRow*>("secondaryRow");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->key(), "Duração");
+    EXPECT_EQ(rows[1]->value(), "12,3 px/s");
+    EXPECT_TRUE(card.findChild<QWidget*>("secondaryContent")->isVisibleTo(&card)) << "stays open";
+}
