@@ -2,6 +2,7 @@
 
 #include "app-model/AppModel.h"
 #include "events/EventInspector.h"
+#include "events/EventThumbnail.h"
 #include "events/LiveObjectProfile.h"
 #include "observe/ObserveOverviewInspector.h"
 #include "platform/ObservationTracker.h"
@@ -25,10 +26,9 @@ EventInspectorSlot::EventInspectorSlot(const shell::ScreenContext& context)
 
 void EventInspectorSlot::refresh() {
     const bool observing = model_.section.get() == app::Section::observe;
-    Shown shown = Shown::eventInspector;
-    if (observing && model_.selection.get().kind() == app::Selection::Kind::none) {
-        shown = model_.liveProfileTrackID() ? Shown::liveProfile : Shown::overview;
-    }
+    const bool overview = observing && model_.selection.get().kind() == app::Selection::Kind::none &&
+                          !model_.liveProfileTrackID();
+    const Shown shown = overview ? Shown::overview : Shown::eventInspector;
     if (current_ && shown == shown_) {
         return;
     }
@@ -39,10 +39,17 @@ void EventInspectorSlot::refresh() {
     if (shown == Shown::overview) {
         current_ = new observe::ObserveOverviewInspector(
             model_, observe::ObserveOverviewInspector::Page::events, this);
-    } else if (shown == Shown::liveProfile) {
-        current_ = new events::LiveObjectProfileView(model_, this);
     } else {
-        current_ = new events::EventInspector(model_, {}, this);
+        events::EventInspectorParts parts;
+        parts.liveProfile = [](app::AppModel& model, QWidget* parent) {
+            return new events::LiveObjectProfileView(model, parent);
+        };
+        parts.thumbnail = [](app::AppModel& model, const records::Event& event, QWidget* parent) {
+            auto* view = new events::EventThumbnailView(model, parent);
+            view->setEvent(event);
+            return view;
+        };
+        current_ = new events::EventInspector(model_, std::move(parts), this);
     }
     layout()->addWidget(current_);
 }

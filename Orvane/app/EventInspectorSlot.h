@@ -1,8 +1,8 @@
 #pragma once
 // The inspector column of the observe and events sections, one instance for both: in the observe
-// section, with nothing selected, the overview inspector (built afresh each time it is shown, so it
-// starts on its events page), or the live object's profile while one is followed; otherwise the
-// event inspector, kept while the selection changes.
+// section, with nothing selected and no live object followed, the overview inspector (built afresh
+// each time it is shown, so it starts on its events page); otherwise the event inspector, with the
+// live object's profile and the events' thumbnails, kept while the selection changes.
 
 #include <QWidget>
 
@@ -32,7 +32,7 @@ private:
     app::AppModel& model_;
     shell::WindowPlace* windows_;
     QWidget* window_;
-    enum class Shown { overview, liveProfile, eventInspector };
+    enum class Shown { overview, eventInspector };
     Shown shown_ = Shown::eventInspector;
     QWidget* current_ = nullptr;
     platform::ObservationTracker* tracker_;
