@@ -143,7 +143,10 @@ void EventInspector::refresh() {
     next.track = Texts::selectedTrack(model_, next.event, next.profileTrackID);
     const bool liveProfile = next.observe && model_.liveProfileTrackID().has_value();
     next.panel = next.event || next.track || liveProfile ? Inputs::Panel::body : Inputs::Panel::hint;
-    next.state = model_.state.get();
+    if (const std::optional<records::EngineState>& state = model_.state.get()) {
+        next.recording = state->recording;
+        next.captureLimitations = state->capture ? state->capture->limitations : std::nullopt;
+    }
     next.readOnly = model_.isReadOnly();
     next.contextBusy = next.event && model_.busy.get().count("context-" + next.event->id) > 0;
     next.resume = Texts::resumeText(model_, next.track, next.event);
@@ -496,10 +499,9 @@ QWidget* EventInspector::evidence(bool withEvent, QWidget* parent) {
     } else if (track && track->firstTime) {
         start = track->firstTime->mediaPtsS;
     }
-    presentation::StateLabel clip = event ? Labels::clipState(event->clip ? event->clip->state : std::nullopt)
-                                          : Labels::recordingState(inputs_.state && inputs_.state->recording
-                                                                       ? inputs_.state->recording->state
-                                                                       : std::nullopt);
+    presentation::StateLabel clip =
+        event ? Labels::clipState(event->clip ? event->clip->state : std::nullopt)
+              : Labels::recordingState(inputs_.recording ? inputs_.recording->state : std::nullopt);
     struct Tile {
         QString label;
         std::string value;

@@ -73,7 +73,9 @@ private:
         std::optional<records::Event> event;
         std::optional<records::Track> track;
         std::optional<std::string> profileTrackID;
-        std::optional<records::EngineState> state;
+        // Of the engine state, only what is shown: the recording section and the capture limitations.
+        std::optional<records::RecordingStatus> recording;
+        std::optional<std::vector<std::string>> captureLimitations;
         bool readOnly = false;
         bool contextBusy = false;
         std::string resume;

@@ -108,10 +108,6 @@ std::optional<records::TimeRef> endTime(const std::optional<records::Event>& eve
     return track ? track->lastTime : std::nullopt;
 }
 
-std::optional<std::string> recordingStateOf(const std::optional<records::EngineState>& state) {
-    return state && state->recording ? state->recording->state : std::nullopt;
-}
-
 } // namespace
 
 InspectorGroup* EventInspector::contextGroup(QWidget* parent) {
@@ -340,7 +336,8 @@ void EventInspector::trackQualityRows(const records::Track& track, QVBoxLayout* 
 
 InspectorGroup* EventInspector::statusGroup(QWidget* parent) {
     const auto& event = inputs_.event;
-    const std::optional<std::string> recordingState = recordingStateOf(inputs_.state);
+    const std::optional<std::string> recordingState =
+        inputs_.recording ? inputs_.recording->state : std::nullopt;
     const presentation::StateLabel recording = Labels::recordingState(recordingState);
     const bool degraded = recordingState == "degraded";
     QVBoxLayout* column = nullptr;
@@ -373,7 +370,7 @@ InspectorGroup* EventInspector::statusGroup(QWidget* parent) {
     }
     if (degraded) {
         const std::optional<std::string> message =
-            inputs_.state && inputs_.state->recording ? inputs_.state->recording->message : std::nullopt;
+            inputs_.recording ? inputs_.recording->message : std::nullopt;
         column->addWidget(symbolNote("exclamationmark.triangle"_sym, Theme::orange(),
                                      QStringLiteral("Gravação degradada: ") +
                                          qs(message.value_or("novos clipes recusados; a captura continua.")),

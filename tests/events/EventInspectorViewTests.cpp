@@ -474,6 +474,9 @@ TEST_F(InspectorView, AChangeThatTheInspectorDoesNotShowRebuildsNothing) {
     const std::size_t built = inspector.rebuildCount();
     model->busy.set({"settings"});
     model->inspectorExpanded.set({"clip"});
+    records::EngineState state; // an engine state that changes nothing shown
+    state.uptimeS = 12;
+    model->state.set(state);
     settle();
     EXPECT_EQ(inspector.rebuildCount(), built);
     model->narratorByEvent.set({{"e1", "Nova linha."}});
