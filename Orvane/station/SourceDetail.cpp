@@ -276,10 +276,10 @@ void SourceDetail::confirmDelete() {
          "Remover a fonte " + texts::displayName(*source) + "?",
          "Os eventos já registrados são mantidos. O motor recusa a remoção enquanto a fonte estiver ativa.",
          {"Remover", "Cancelar"}});
-    if (answer == 0) {
+    // The panel may have gone while the question was up; the answer still names this source.
+    if (self && answer == 0) {
         model_.deleteSource(source->id);
     }
-    (void)self;
 }
 
 } // namespace orvane::station

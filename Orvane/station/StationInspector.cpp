@@ -25,6 +25,7 @@ StationInspector::StationInspector(app::AppModel& model, std::shared_ptr<Station
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto* column = new QWidget();
     stack_ = new QVBoxLayout(column);
