@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <boost/json/object.hpp>
@@ -252,8 +253,9 @@ void MemoryInspector::build(QWidget* detail) {
     connect(forget_, &QPushButton::clicked, this, [this] {
         for (const records::Pattern& rule : model_.patterns.peek()) {
             if (shownID_ && rule.id == *shownID_) {
-                const records::Pattern copy = rule;
-                confirmForget(copy);
+                // The question runs its own event loop, in which this inspector may go: it is asked
+                // once the button's click has been delivered.
+                QTimer::singleShot(0, this, [this, copy = rule] { confirmForget(copy); });
                 return;
             }
         }

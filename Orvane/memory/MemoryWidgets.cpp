@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLayout>
 #include <QPushButton>
+#include <QTextDocument>
 
 namespace orvane::memory {
 
@@ -53,6 +54,13 @@ QCheckBox* switchToggle(const QString& title, QWidget* parent) {
     auto* toggle = new QCheckBox(title, parent);
     toggle->setLayoutDirection(Qt::RightToLeft);
     return toggle;
+}
+
+QString plainToolTip(const QString& text) {
+    if (!Qt::mightBeRichText(text)) {
+        return text;
+    }
+    return QStringLiteral("<p style=\"white-space: pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 void clearLayout(QLayout* layout) {

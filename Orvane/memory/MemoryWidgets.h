@@ -29,6 +29,9 @@ void makeProminent(QPushButton* button);
 void makeSmall(QAbstractButton* button);
 // A check box drawn as a switch.
 QCheckBox* switchToggle(const QString& title, QWidget* parent);
+// A tooltip that shows `text` as it is: Qt reads a tooltip that looks like markup as rich text, so
+// such a text is escaped first.
+QString plainToolTip(const QString& text);
 // Deletes every item of `layout` and the widgets it holds.
 void clearLayout(QLayout* layout);
 

@@ -1,6 +1,7 @@
 #include "memory/PatternTableModel.h"
 
 #include "memory/MemoryTexts.h"
+#include "memory/MemoryWidgets.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "shell/StatusDot.h"
@@ -100,7 +101,7 @@ QVariant PatternTableModel::data(const QModelIndex& index, int role) const {
             return label.color;
         }
         if (role == Qt::ToolTipRole) {
-            return QString::fromStdString(MemoryTexts::contextHelp(pattern));
+            return plainToolTip(QString::fromStdString(MemoryTexts::contextHelp(pattern)));
         }
         break;
     }

@@ -264,7 +264,8 @@ QCoro::Task<void> ZoneEditorView::appear() {
     if (state && state->memory && state->memory->sceneId == sceneID_) {
         const std::optional<connection::PreviewFrame>& latest = model_.latestFrame.peek();
         if (latest && latest->seq >= 0 && latest->image) {
-            frame_ = *latest->image;
+            // A copy of its own: the live preview may reuse the buffers of its pictures.
+            frame_ = latest->image->copy();
         } else {
             frame_.reset();
         }

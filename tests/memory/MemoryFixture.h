@@ -22,7 +22,9 @@
 #include <QStyleFactory>
 #include <QWidget>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace orvane::testing {
 
@@ -31,9 +33,14 @@ class ScriptedDialogs final : public app::ModelDialogs {
 public:
     std::deque<int> answers;
     std::vector<app::AlertRequest> asked;
+    // Runs while the next question is open, once.
+    std::function<void()> meanwhile;
 
     int runAlert(const app::AlertRequest& alert) override {
         asked.push_back(alert);
+        if (meanwhile) {
+            std::exchange(meanwhile, {})();
+        }
         if (answers.empty()) {
             ADD_FAILURE() << "unexpected alert: " << alert.message;
             return -1;

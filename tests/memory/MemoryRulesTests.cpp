@@ -3,6 +3,7 @@
 // editor's picture rectangle, clicks, new zone body and guard string.
 
 #include "memory/MemoryTexts.h"
+#include "memory/MemoryWidgets.h"
 #include "memory/NewRuleDraft.h"
 #include "memory/PatternParams.h"
 #include "memory/ZoneEditorRules.h"
@@ -168,6 +169,16 @@ TEST(MemoryTexts, ContextHelpQuotesTheOptionOrTheStateNote) {
     EXPECT_EQ(MemoryTexts::contextHelp(p), "Preferência \"Usar como contexto\" desta regra.");
     p.state = "forgotten";
     EXPECT_NE(MemoryTexts::contextHelp(p).find("\"Esquecida\""), std::string::npos);
+}
+
+TEST(MemoryTexts, EngineTextInATooltipStaysPlain) {
+    records::Pattern p = rule("p", "x", std::nullopt);
+    p.state = "<b>quente</b>";
+    const QString help = QString::fromStdString(MemoryTexts::contextHelp(p));
+    const QString tip = plainToolTip(help);
+    EXPECT_FALSE(tip.contains("<b>"));
+    EXPECT_TRUE(tip.contains("&lt;b&gt;quente&lt;/b&gt;"));
+    EXPECT_EQ(plainToolTip("Preferência"), "Preferência");
 }
 
 TEST(PatternParams, DisplayTextsAndNames) {

@@ -217,7 +217,7 @@ TEST_F(MemoryScreen, InspectorChangesReachTheEngineAsExactBodies) {
     // Forget asks first; "Cancelar" sends nothing.
     dialogs->answers = {1};
     child<QPushButton>(inspector, "forgetRule")->click();
-    ASSERT_EQ(dialogs->asked.size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return dialogs->asked.size() == 1; }));
     EXPECT_EQ(dialogs->asked[0].message,
               "Esquecer a regra \"" + QString(120, QChar(u'é')).toStdString() + "\"?");
     EXPECT_EQ(dialogs->asked[0].buttons, (std::vector<std::string>{"Esquecer", "Cancelar"}));
@@ -232,6 +232,17 @@ TEST_F(MemoryScreen, InspectorChangesReachTheEngineAsExactBodies) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(child<QWidget>(inspector, "memoryInspectorHint")->isVisibleTo(&inspector));
     EXPECT_EQ(model->selectedPatternID.peek(), "pat_norte_antena");
+}
+
+TEST_F(MemoryScreen, AnInspectorClosedWhileItsForgetQuestionIsOpenStillForgetsTheRule) {
+    loadMemory();
+    model->selectedPatternID.set("pat_norte_rota");
+    QPointer<memory::MemoryInspector> inspector = new memory::MemoryInspector(*model);
+    dialogs->answers = {0};
+    dialogs->meanwhile = [&] { delete inspector.data(); };
+    child<QPushButton>(*inspector, "forgetRule")->click();
+    ASSERT_TRUE(waitUntil([&] { return received("POST", "/patterns/pat_norte_rota/forget").size() == 1; }));
+    EXPECT_TRUE(inspector.isNull());
 }
 
 TEST_F(MemoryScreen, ReadOnlyProcessorDisablesTheWritesButNotTheStatePicker) {
