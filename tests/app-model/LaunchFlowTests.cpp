@@ -307,6 +307,11 @@ TEST_F(BundledLaunchFlowTest, BundledEngineStartsAndConnects) {
     ASSERT_TRUE(reachesWaitingHealth()) << model->launchMessage().value_or("");
     EXPECT_EQ(model->launchNote.peek(),
               "Motor local iniciando (backend embutido). Pasta de dados: " + data + ".");
+    // The engine is a real process that takes real time to come up: the launch's clock is moved on
+    // only once it answers, or a busy machine would see the launch time out on the manual clock.
+    ASSERT_TRUE(orvane::testing::waitUntil(
+        [&] { return local_engine::EngineLauncher::probeLocalHealth(port).answered; },
+        std::chrono::seconds(60)));
     ASSERT_TRUE(advanceUntil([&] { return phaseIs(Kind::running); }, 40))
         << model->launchMessage().value_or("");
     EXPECT_EQ(model->launchPhase.peek(), LaunchPhase::running(fs::canonical(data).string()));
