@@ -2,6 +2,7 @@
 
 #include "app/EventInspectorSlot.h"
 #include "observe/ObserveView.h"
+#include "settings/SettingsView.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/WindowPlace.h"
 
@@ -21,7 +22,8 @@ void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows
                          [](const ScreenContext& c) { return new EventInspectorSlot(c); });
 
     // Auxiliary windows ("settings", "updates"). Without a line here a small window names them.
-    (void)windows;
+    windows.registerWindow(shell::WindowPlace::settings,
+                           [](const shell::WindowContext& c) { return new settings::SettingsView(c.model); });
 }
 
 } // namespace orvane::composition
