@@ -211,7 +211,9 @@ QWidget* symbolRow(const shell::SymbolName& symbol, const QString& text, const Q
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto* icon = new QLabel(row);
-    icon->setPixmap(shell::Symbols::pixmap(symbol, color, static_cast<int>(font.pointSizeF() + 4)));
+    const int size =
+        font.pointSizeF() > 0 ? static_cast<int>(font.pointSizeF()) + 4 : std::max(font.pixelSize(), 10) + 4;
+    icon->setPixmap(shell::Symbols::pixmap(symbol, color, size));
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* label = new QLabel(text, row);
     label->setObjectName("text");
