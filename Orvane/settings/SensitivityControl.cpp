@@ -331,8 +331,10 @@ QWidget* SensitivityControl::buildNumericRow(DetectionNumeric value) {
     auto* heading = new QLabel(title(value), row);
     heading->setTextFormat(Qt::PlainText);
     heading->setFont(Typography::systemFont(12, QFont::Medium));
-    top->addWidget(heading);
-    top->addStretch(1);
+    // The title wraps in a narrow column; the stepper keeps its size.
+    heading->setWordWrap(true);
+    heading->setMinimumWidth(0);
+    top->addWidget(heading, 1, Qt::AlignTop);
     parts.minus = new QToolButton(row);
     parts.minus->setObjectName("stepDown");
     parts.minus->setText(QStringLiteral("−"));
