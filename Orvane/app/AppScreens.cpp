@@ -5,6 +5,7 @@
 #include "memory/MemoryInspector.h"
 #include "memory/MemoryView.h"
 #include "observe/ObserveView.h"
+#include "settings/SettingsView.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/WindowPlace.h"
 #include "station/StationInspector.h"
@@ -41,7 +42,8 @@ void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows
     });
 
     // Auxiliary windows ("settings", "updates"). Without a line here a small window names them.
-    (void)windows;
+    windows.registerWindow(shell::WindowPlace::settings,
+                           [](const shell::WindowContext& c) { return new settings::SettingsView(c.model); });
 }
 
 } // namespace orvane::composition

@@ -6,6 +6,7 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
+#include "settings/SensitivityControl.h"
 #include "shell/ActivitySpinner.h"
 #include "shell/PaintedText.h"
 #include "shell/PanelModifier.h"
@@ -246,7 +247,8 @@ QWidget* ObserveOverviewInspector::buildSettingsPage() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    for (QWidget* control : std::initializer_list<QWidget*>{new RecordingQuickControl(model_),
+    for (QWidget* control : std::initializer_list<QWidget*>{new settings::SensitivityControl(model_, false),
+                                                            new RecordingQuickControl(model_),
                                                             new SceneAreasQuickControl(model_)}) {
         column->addWidget(shell::panel(control, 9, true));
     }

@@ -9,6 +9,7 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
+#include "settings/SensitivityIconButton.h"
 #include "shell/PaintedText.h"
 #include "shell/StatusDot.h"
 #include "shell/Symbols.h"
@@ -214,6 +215,7 @@ void ObserveView::buildTopBar(QWidget* bar) {
     auto* loadoutRow = new QHBoxLayout(loadout);
     loadoutRow->setContentsMargins(0, 0, 0, 0);
     loadoutRow->setSpacing(4);
+    loadoutRow->addWidget(new settings::SensitivityIconButton(model_, loadout));
     trailsChip_ = new HudChip(QStringLiteral("Trilhas"),
                               QStringLiteral("Desenha a trajetória medida sobre cada luz."), loadout);
     trailsChip_->setObjectName("trailsChip");

@@ -29,6 +29,7 @@ const std::pair<std::string_view, char16_t> kTable[] = {
     {"binoculars.fill", 0xe2db},                                  // travel_explore
     {"bolt.slash", 0xe3e6},                                       // flash_off
     {"bookmark", 0xe867},                                         // bookmark_border
+    {"brain", 0xea4a},                                            // psychology
     {"cable.connector", 0xefe6},                                  // cable
     {"camera", 0xe412},                                           // photo_camera
     {"checkmark", 0xe5ca},                                        // check
@@ -52,6 +53,7 @@ const std::pair<std::string_view, char16_t> kTable[] = {
     {"graduationcap", 0xe80c},                                    // school
     {"graduationcap.fill", 0xe80c},                               // school
     {"info.circle", 0xe88f},                                      // info_outline
+    {"internaldrive", 0xe1db},                                    // storage
     {"link", 0xe157},                                             // link
     {"list.bullet.rectangle", 0xe0ee},                            // list_alt
     {"list.bullet.rectangle.fill", 0xe8ef},                       // view_list

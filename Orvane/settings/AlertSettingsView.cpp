@@ -1,0 +1,204 @@
+#include "settings/AlertSettingsView.h"
+
+#include "app-model/AppModel.h"
+#include "notices/NarratorSpeaker.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Theme.h"
+#include "records/SettingsPatch.h"
+#include "settings/SettingsForm.h"
+#include "shell/Typography.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvane::settings {
+
+using presentation::Theme;
+using shell::Typography;
+using namespace shell::symbol_literals;
+
+AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* page = new FormPage(this);
+    outer->addWidget(page);
+
+    QVBoxLayout* mac = page->section(QStringLiteral("Neste Mac"), "macSection");
+    notifications_ =
+        new QCheckBox(QStringLiteral("Avisar na Central de Notificações quando um evento gerar clipe"));
+    notifications_->setObjectName("notificationsToggle");
+    mac->addWidget(notifications_);
+    connect(notifications_, &QCheckBox::clicked, this,
+            [this](bool on) { model_.setNotificationsEnabled(on); });
+    quota_ = caption(QString(), mac, "quotaCaption");
+    refused_ = symbolRow(
+        "bell.slash"_sym,
+        QStringLiteral("O macOS não autorizou notificações para este aplicativo. Autorize em Ajustes "
+                       "do Sistema › Notificações › Orvane, senão nenhum aviso aparece."),
+        Theme::orange(), Typography::caption(), mac, "notificationsRefused");
+    sound_ = new QCheckBox(QStringLiteral("Tocar som junto com o aviso"));
+    sound_->setObjectName("soundToggle");
+    mac->addWidget(sound_);
+    connect(sound_, &QCheckBox::clicked, this, [this](bool on) { model_.setSound(on); });
+    caption(QStringLiteral("Desligado por padrão: nos seis perfis de produção do Orvane o aviso sonoro está "
+                           "desligado, ou seja, todos os operadores reais o desligaram."),
+            mac);
+
+    QVBoxLayout* capture =
+        page->section(QStringLiteral("Enquanto a captura estiver ativa"), "captureSection");
+    awake_ = labeledValue(QStringLiteral("Suspensão do Mac"), capture, "sleepState");
+    caption(QStringLiteral(
+                "Com uma captura ao vivo neste Mac, o app impede a suspensão do sistema para a vigilância "
+                "não morrer no meio da noite, e libera assim que a captura para. A tela continua "
+                "desligando normalmente. Isso consome mais bateria. Fechar a tampa ainda suspende o Mac: "
+                "nenhum aplicativo pode evitar isso."),
+            capture);
+
+    QVBoxLayout* narration = page->section(QStringLiteral("Narrador"), "narratorSection");
+    auto* narratorPicker = new QComboBox();
+    narratorPicker->setObjectName("narrator");
+    controlRow(QStringLiteral("Narrador"), narratorPicker, narration);
+    narrator_ = std::make_unique<ComboBinding<std::string>>(
+        narratorPicker,
+        std::vector<ComboBinding<std::string>::Choice>{
+            {QStringLiteral("Desligado"), "off"},
+            {QStringLiteral("Texto"), "text"},
+            {QStringLiteral("Voz (falada por este Mac)"), "voice"}},
+        "text");
+    narrator_->changed = [this] { tracker_->refreshNow(); };
+    caption(QStringLiteral(
+                "O motor emite o texto; a voz é sintetizada neste Mac pelo macOS. Não há voz gerada pelo "
+                "motor."),
+            narration);
+    noVoice_ =
+        caption(QStringLiteral("Nenhuma voz pt-BR instalada neste Mac: será usada a voz padrão do sistema. "
+                               "Instale uma em Ajustes do Sistema › Acessibilidade › Conteúdo falado."),
+                Theme::orange(), narration, "noVoiceNote");
+    auto* frequencyPicker = new QComboBox();
+    frequencyPicker->setObjectName("frequency");
+    frequencyPicker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    frequencyPicker->setMinimumContentsLength(30);
+    controlRow(QStringLiteral("Frequência"), frequencyPicker, narration);
+    frequency_ = std::make_unique<ComboBinding<std::string>>(
+        frequencyPicker,
+        std::vector<ComboBinding<std::string>::Choice>{
+            {QStringLiteral(
+                 "Somente mudanças relevantes (detecção e encerramento; sem confirmações de clipe)"),
+             "relevant_change"},
+            {QStringLiteral("Cada mensagem (inclui clipe salvo)"), "every_event"}},
+        "relevant_change");
+    auto* soundBox =
+        new QCheckBox(QStringLiteral("Aviso do motor a cada novo evento (aparece como aviso no app)"));
+    soundBox->setObjectName("engineSound");
+    narration->addWidget(soundBox);
+    engineSound_ = std::make_unique<CheckBinding>(soundBox, false);
+    caption(QStringLiteral("O narrador descreve eventos reais detectados; nunca inventa atividade."),
+            narration);
+    lastNarration_ = labeledValue(QStringLiteral("Última narração"), narration, "lastNarration");
+
+    QVBoxLayout* actions = page->section(QString(), "actionsSection");
+    auto* row = new QHBoxLayout();
+    saveButton_ = new QPushButton(QStringLiteral("Salvar no motor"));
+    saveButton_->setObjectName("saveButton");
+    makeProminent(saveButton_);
+    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+    auto* reload = new QPushButton(QStringLiteral("Recarregar"));
+    reload->setObjectName("reloadButton");
+    connect(reload, &QPushButton::clicked, this, [this] { load(); });
+    auto* voiceTest = new QPushButton(QStringLiteral("Testar voz"));
+    voiceTest->setObjectName("voiceTest");
+    voiceTest->setToolTip(QStringLiteral("Fala uma frase fixa neste Mac; não envolve o motor."));
+    connect(voiceTest, &QPushButton::clicked, this,
+            [this] { model_.narratorSpeaker.speak(voiceTestSentence); });
+    row->addWidget(saveButton_);
+    row->addWidget(reload);
+    row->addStretch(1);
+    row->addWidget(voiceTest);
+    actions->addLayout(row);
+    page->finish();
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+AlertSettingsView::~AlertSettingsView() = default;
+
+void AlertSettingsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    load();
+}
+
+void AlertSettingsView::load() {
+    loadFields();
+    tracker_->refreshNow();
+}
+
+void AlertSettingsView::loadFields() {
+    const std::optional<records::EngineSettings>& settings = model_.engineSettings.peek();
+    if (!settings || !settings->alerts) {
+        return;
+    }
+    engineSound_->load(settings->alerts->sound);
+    narrator_->load(settings->alerts->narrator);
+    frequency_->load(settings->alerts->narratorFrequency);
+    gate_.markLoaded(model_.epochs.current);
+}
+
+records::SettingsPatch AlertSettingsView::patch() const {
+    return records::alertsPatch(engineSound_->value(), narrator_->value(), frequency_->value());
+}
+
+void AlertSettingsView::save() {
+    if (!gate_.loadedFor(model_.epochs.current)) {
+        return;
+    }
+    model_.saveSettings(patch());
+}
+
+bool AlertSettingsView::hasPortugueseVoice() const {
+    return notices::VoiceLookup::shared()
+        .voice(model_.narratorSpeaker.synthesizer(), notices::NarratorSpeaker::language)
+        .has_value();
+}
+
+void AlertSettingsView::refresh() {
+    (void)model_.api.get();
+    if (gate_.renew(model_.epochs.current)) {
+        engineSound_->reset();
+        narrator_->reset();
+        frequency_->reset();
+        seen_.reset();
+    }
+    const std::optional<records::EngineSettings>& settings = model_.engineSettings.get();
+    if (!seen_ || *seen_ != settings) {
+        seen_ = settings;
+        loadFields();
+    }
+
+    const app::ClientPrefs& prefs = model_.prefs.get();
+    notifications_->setChecked(prefs.notificationsOn);
+    sound_->setChecked(prefs.soundOn);
+    sound_->setEnabled(prefs.notificationsOn);
+    quota_->setText(
+        QStringLiteral("Só avisa o que o motor considerou digno de vídeo, no máximo ") +
+        QString::number(model_.notifier.maxPerHour()) +
+        QStringLiteral(" vezes por hora. Um aviso por evento viraria dezenas de avisos por noite, e o "
+                       "app ainda produz falso positivo. Nada é perdido: todos os eventos continuam no "
+                       "catálogo."));
+    refused_->setVisible(prefs.notificationsOn && model_.notifier.authorized() == false);
+    awake_->setValue(model_.keepingMacAwake.get() ? QStringLiteral("Impedida agora")
+                                                  : QStringLiteral("Impedida durante a captura"));
+    noVoice_->setVisible(narrator_->value() == "voice" && !hasPortugueseVoice());
+    const std::optional<std::string>& last = model_.lastNarrator.get();
+    lastNarration_->setVisible(last.has_value());
+    lastNarration_->setValue(last ? QString::fromStdString(*last) : QString());
+    saveButton_->setEnabled(model_.connection.get().isConnected() && gate_.loadedFor(model_.epochs.current));
+}
+
+} // namespace orvane::settings

@@ -1,0 +1,74 @@
+#pragma once
+// The "Alertas" tab: this computer's notifications for recorded clips and their sound (kept in the
+// client preferences, in effect at once), whether the computer is kept awake during a capture, and
+// the engine's alert sound, narrator mode and narrator frequency, saved as a patch of the alerts
+// section only. The voice test speaks a fixed sentence here, without the engine.
+//
+// As every engine tab, its form belongs to one endpoint generation and is saved only once the
+// alerts section was read from the engine in use.
+
+#include "records/EngineSettings.h"
+#include "records/Provider.h"
+#include "records/RawObject.h"
+#include "records/SettingsPatch.h"
+#include "settings/FormBindings.h"
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+
+namespace orvane::settings {
+
+class LabeledValue;
+
+class AlertSettingsView : public QWidget {
+    Q_OBJECT
+public:
+    explicit AlertSettingsView(app::AppModel& model, QWidget* parent = nullptr);
+    ~AlertSettingsView() override;
+
+    static constexpr const char* voiceTestSentence =
+        "Teste de voz do Orvane: a narração é sintetizada neste Mac.";
+
+    records::SettingsPatch patch() const;
+    void load();
+    void save();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+    void loadFields();
+    bool hasPortugueseVoice() const;
+
+    app::AppModel& model_;
+    FormGate gate_;
+    std::optional<std::optional<records::EngineSettings>> seen_;
+    std::unique_ptr<CheckBinding> engineSound_;
+    std::unique_ptr<ComboBinding<std::string>> narrator_;
+    std::unique_ptr<ComboBinding<std::string>> frequency_;
+
+    QCheckBox* notifications_;
+    QLabel* quota_;
+    QWidget* refused_;
+    QCheckBox* sound_;
+    LabeledValue* awake_;
+    QLabel* noVoice_;
+    LabeledValue* lastNarration_;
+    QPushButton* saveButton_;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::settings

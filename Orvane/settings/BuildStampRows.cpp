@@ -1,0 +1,90 @@
+#include "settings/BuildStampRows.h"
+
+#include "app-model/AppModel.h"
+#include "local-engine/AppIdentity.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Theme.h"
+#include "settings/SettingsForm.h"
+#include "settings/SettingsTexts.h"
+#include "shell/Typography.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace orvane::settings {
+
+using local_engine::AppIdentity;
+using local_engine::BuildStampComparison;
+using presentation::Theme;
+using shell::Typography;
+using namespace shell::symbol_literals;
+
+EngineBuildStampRow::EngineBuildStampRow(app::AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    setObjectName("engineBuildStampRow");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    engine_ = labeledValue(QStringLiteral("Motor"), column, "engineStamp");
+    app_ = labeledValue(QStringLiteral("App"), column, "appStamp");
+    warning_ = symbolRow("exclamationmark.triangle.fill"_sym, QString(), Theme::orange(),
+                         Typography::caption(), column, "stampWarning");
+    warningText_ = warning_->findChild<QLabel*>("text");
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+void EngineBuildStampRow::refresh() {
+    const std::optional<records::Health>& health = model_.health.get();
+    const std::optional<records::EngineBuildInfo> build = health ? health->build : std::nullopt;
+    const auto field = [&](auto member) -> std::optional<std::string> {
+        return build ? (*build).*member : std::nullopt;
+    };
+    engine_->setValue(buildStampLine(field(&records::EngineBuildInfo::version),
+                                     field(&records::EngineBuildInfo::commit),
+                                     field(&records::EngineBuildInfo::buildDate)));
+    const AppIdentity::ClientBuildStamp stamp = AppIdentity::buildStamp();
+    app_->setValue(buildStampLine(stamp.version, stamp.commit, stamp.buildDate));
+    const std::optional<QString> warning = buildStampWarning(BuildStampComparison::compare(
+        field(&records::EngineBuildInfo::commit), field(&records::EngineBuildInfo::source), stamp.commit));
+    warning_->setVisible(warning.has_value());
+    warningText_->setText(warning.value_or(QString()));
+}
+
+ServerEffectiveRows::ServerEffectiveRows(app::AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    setObjectName("serverEffectiveRows");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    inUse_ = labeledValue(QStringLiteral("Servidor em uso"), column, "serverInUse");
+    auth_ = labeledValue(QStringLiteral("Autenticação exigida"), column, "authRequired");
+    restart_ = symbolRow("exclamationmark.triangle"_sym,
+                         QStringLiteral("Reinicie o motor para aplicar as alterações do servidor (modo LAN, "
+                                        "endereço ou porta)."),
+                         Theme::orange(), Typography::callout(), column, "restartRequired");
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+void ServerEffectiveRows::refresh() {
+    const std::optional<records::EngineSettings>& settings = model_.engineSettings.get();
+    const bool connected = model_.connection.get().isConnected();
+    std::optional<records::ServerEffective> effective;
+    if (settings && settings->server) {
+        effective = settings->server->effective;
+    }
+    if (effective) {
+        inUse_->setValue(serverInUseText(*effective));
+        auth_->setValue(authRequiredText(effective->authRequired));
+    } else {
+        inUse_->setValue(QStringLiteral("não informado pelo motor"));
+    }
+    inUse_->setVisible(effective || connected);
+    auth_->setVisible(effective.has_value());
+    restart_->setVisible(effective && effective->restartRequired == true);
+}
+
+} // namespace orvane::settings

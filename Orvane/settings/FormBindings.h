@@ -1,0 +1,216 @@
+#pragma once
+// The bindings between a settings tab's controls and the values of its form.
+//
+// A binding holds the form's value itself; the control only shows it. Loading takes the engine's
+// value exactly as sent (a slider or spin box whose range does not reach it shows its nearest end,
+// while the form keeps and sends the engine's number), the operator's change of the control becomes
+// the value and marks it edited, and `value()` is what the tab's patch carries. Nothing a control
+// does on its own (clamping, rounding to its decimals or ticks) reaches the value unless the
+// operator touched that control.
+//
+// One helper per kind of control: check box (any checkable button), spin box, line edit, combo box
+// and slider. A `FormGate` remembers for which endpoint generation the form was loaded, so that a
+// tab resets its form when the connection is renewed and saves only what it read from the engine in
+// use.
+
+#include "connection/EndpointGeneration.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvane::settings {
+
+template <typename T>
+class FieldBinding {
+public:
+    explicit FieldBinding(T initial)
+        : initial_(initial)
+        , value_(std::move(initial)) {}
+    virtual ~FieldBinding() = default;
+    FieldBinding(const FieldBinding&) = delete;
+    FieldBinding& operator=(const FieldBinding&) = delete;
+
+    // What the patch carries.
+    const T& value() const { return value_; }
+    const T& initial() const { return initial_; }
+    // The operator changed the control since the last load or reset.
+    bool edited() const { return edited_; }
+
+    // The engine's value, when it sent one; an absent value leaves the form's value in place.
+    void load(const std::optional<T>& engineValue) {
+        if (engineValue) {
+            set(*engineValue);
+        }
+    }
+    // A value the program gives (not the operator's).
+    void set(T value) {
+        value_ = std::move(value);
+        edited_ = false;
+        show();
+    }
+    // Back to the value the form was built with.
+    void reset() { set(initial_); }
+
+    // Runs after every change of the value by the operator.
+    std::function<void()> changed;
+
+protected:
+    // Shows `value()` in the control without the control reporting it back.
+    virtual void show() = 0;
+    void operatorSet(T value) {
+        value_ = std::move(value);
+        edited_ = true;
+        if (changed) {
+            changed();
+        }
+    }
+
+private:
+    T initial_;
+    T value_;
+    bool edited_ = false;
+};
+
+// A check box, switch or any checkable button.
+class CheckBinding final : public FieldBinding<bool> {
+public:
+    CheckBinding(QAbstractButton* control, bool initial);
+    QAbstractButton* control() const { return control_; }
+
+private:
+    void show() override;
+    QAbstractButton* control_;
+};
+
+// A spin box over a double; the control's range and decimals only limit what it shows and what the
+// operator can type.
+class DoubleSpinBinding final : public FieldBinding<double> {
+public:
+    DoubleSpinBinding(QDoubleSpinBox* control, double initial);
+    QDoubleSpinBox* control() const { return control_; }
+
+private:
+    void show() override;
+    QDoubleSpinBox* control_;
+};
+
+// A spin box over an integer the engine holds in 64 bits.
+class IntegerSpinBinding final : public FieldBinding<std::int64_t> {
+public:
+    IntegerSpinBinding(QSpinBox* control, std::int64_t initial);
+    QSpinBox* control() const { return control_; }
+
+private:
+    void show() override;
+    QSpinBox* control_;
+};
+
+// A free text, exactly as typed (never trimmed).
+class LineEditBinding final : public FieldBinding<std::string> {
+public:
+    LineEditBinding(QLineEdit* control, std::string initial);
+    QLineEdit* control() const { return control_; }
+
+private:
+    void show() override;
+    QLineEdit* control_;
+};
+
+// A slider over [lower, upper] in steps of `step`. The operator's position becomes lower + ticks ×
+// step, rounded to the step; a loaded value is kept as sent, the handle at its nearest tick.
+class SliderBinding final : public FieldBinding<double> {
+public:
+    SliderBinding(QSlider* control, double lower, double upper, double step, double initial);
+    QSlider* control() const { return control_; }
+    // The value of tick `tick`.
+    double valueAt(int tick) const;
+    // The tick that shows `value` (its nearest, within the range).
+    int tickFor(double value) const;
+
+private:
+    void show() override;
+    QSlider* control_;
+    double lower_;
+    double upper_;
+    double step_;
+};
+
+// A combo box over fixed choices. A value outside them either selects nothing (and is kept) or,
+// when `extraLabel` is given, is shown as one more choice after them while it is the value.
+template <typename T>
+class ComboBinding final : public FieldBinding<T> {
+public:
+    using Choice = std::pair<QString, T>;
+    ComboBinding(QComboBox* control, std::vector<Choice> choices, T initial,
+                 std::function<QString(const T&)> extraLabel = {})
+        : FieldBinding<T>(std::move(initial))
+        , control_(control)
+        , choices_(std::move(choices))
+        , extraLabel_(std::move(extraLabel)) {
+        for (const Choice& choice : choices_) {
+            control_->addItem(choice.first);
+        }
+        QObject::connect(control_, &QComboBox::activated, control_, [this](int index) {
+            if (index >= 0 && index < static_cast<int>(choices_.size())) {
+                this->operatorSet(choices_[static_cast<std::size_t>(index)].second);
+            }
+            // Choosing the extra entry keeps the value it stands for.
+            show();
+        });
+        show();
+    }
+    QComboBox* control() const { return control_; }
+    // Whether the extra choice is shown.
+    bool showsExtra() const { return control_->count() > static_cast<int>(choices_.size()); }
+
+private:
+    void show() override {
+        QSignalBlocker block(control_);
+        const int base = static_cast<int>(choices_.size());
+        int index = -1;
+        for (int i = 0; i < base; ++i) {
+            if (choices_[static_cast<std::size_t>(i)].second == this->value()) {
+                index = i;
+            }
+        }
+        while (control_->count() > base) {
+            control_->removeItem(base);
+        }
+        if (index < 0 && extraLabel_) {
+            control_->addItem(extraLabel_(this->value()));
+            index = base;
+        }
+        control_->setCurrentIndex(index);
+    }
+
+    QComboBox* control_;
+    std::vector<Choice> choices_;
+    std::function<QString(const T&)> extraLabel_;
+};
+
+// For which endpoint generation a tab's form holds the engine's values.
+class FormGate {
+public:
+    // Answers true when `current` is another generation than the one last seen: the form must go
+    // back to its initial values and is no longer loaded.
+    bool renew(const connection::EndpointGeneration& current);
+    void markLoaded(const connection::EndpointGeneration& current) { loaded_ = current; }
+    bool loadedFor(const connection::EndpointGeneration& current) const { return loaded_ == current; }
+
+private:
+    std::optional<connection::EndpointGeneration> seen_;
+    std::optional<connection::EndpointGeneration> loaded_;
+};
+
+} // namespace orvane::settings

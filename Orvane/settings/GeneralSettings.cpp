@@ -1,0 +1,393 @@
+#include "settings/GeneralSettings.h"
+
+#include "app-model/AppModel.h"
+#include "app-model/ModelDialogs.h"
+#include "local-engine/AppIdentity.h"
+#include "local-engine/EngineLauncher.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Theme.h"
+#include "settings/BuildStampRows.h"
+#include "settings/SettingsForm.h"
+#include "settings/SettingsTexts.h"
+#include "shell/LaunchPhaseLine.h"
+#include "shell/Typography.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace orvane::settings {
+
+using app::ClientPrefs;
+using local_engine::AppIdentity;
+using local_engine::EngineLauncher;
+using presentation::Theme;
+using shell::Typography;
+
+namespace {
+
+QLabel* blockReasonLine(QVBoxLayout* into, const char* name) {
+    QLabel* line = caption(QString(), Theme::orange(), into, name);
+    line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return line;
+}
+
+// "Detalhes técnicos": closed when built; its texts rendered with inline Markdown.
+void technicalDetails(const QStringList& texts, QVBoxLayout* into, const char* name) {
+    auto* toggle = new QToolButton();
+    toggle->setObjectName(QString::fromLatin1(name));
+    toggle->setText(QStringLiteral("Detalhes técnicos"));
+    toggle->setFont(Typography::caption());
+    toggle->setCheckable(true);
+    toggle->setAutoRaise(true);
+    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toggle->setArrowType(Qt::RightArrow);
+    into->addWidget(toggle);
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(14, 4, 0, 0);
+    column->setSpacing(6);
+    for (const QString& text : texts) {
+        QLabel* line = caption(text, column);
+        line->setTextFormat(Qt::MarkdownText);
+    }
+    into->addWidget(content);
+    content->setVisible(false);
+    QObject::connect(toggle, &QToolButton::toggled, content, [toggle, content](bool open) {
+        content->setVisible(open);
+        toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    });
+}
+
+QCheckBox* prefToggle(const QString& title, QVBoxLayout* into, const char* name) {
+    auto* box = new QCheckBox(title);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setFont(Typography::body());
+    into->addWidget(box);
+    return box;
+}
+
+bool launchUnderWay(const app::LaunchPhase& phase) {
+    return phase.kind() == app::LaunchPhase::Kind::starting ||
+           phase.kind() == app::LaunchPhase::Kind::waitingHealth;
+}
+
+std::string besideBundle() {
+    return EngineLauncher::bundlePath().parent_path().parent_path().string();
+}
+
+} // namespace
+
+GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , savePrefs_(std::move(savePrefs)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* page = new FormPage(this);
+    outer->addWidget(page);
+
+    // 1. The processor in use.
+    QVBoxLayout* link = page->section(QStringLiteral("Conexão com o motor"), "connectionSection");
+    processorName_ = labeledValue(QStringLiteral("Processador em uso"), link, "processorInUse");
+    processorAddress_ = labeledValue(QStringLiteral("Endereço"), link, "processorAddress");
+    caption(
+        QStringLiteral("O endereço e o token pertencem ao perfil do processador. Cadastre, teste e troque de "
+                       "processador na aba “Processadores”."),
+        link);
+    auto* reconnect = new QPushButton(QStringLiteral("Tentar reconectar"));
+    reconnect->setObjectName("reconnectButton");
+    connect(reconnect, &QPushButton::clicked, this, [this] { model_.reconnect(); });
+    link->addWidget(reconnect, 0, Qt::AlignLeft);
+
+    // 2. Where the engine runs.
+    QVBoxLayout* engine = page->section(QStringLiteral("Motor local"), "engineSection");
+    engineSection_ = page->findChild<QWidget*>("engineSection")->findChild<QLabel*>("sectionTitle");
+    engine->addWidget(new EngineBuildStampRow(model_));
+    dataFolder_ = labeledValue(QString(), engine, "dataFolder");
+
+    inAppRoad_ = new QWidget();
+    inAppRoad_->setObjectName("inAppRoad");
+    engine->addWidget(inAppRoad_);
+    auto* inApp = new QVBoxLayout(inAppRoad_);
+    inApp->setContentsMargins(0, 0, 0, 0);
+    inApp->setSpacing(8);
+    inAppBlockReason_ = blockReasonLine(inApp, "inAppBlockReason");
+    bundledEngine_ = labeledValue(QStringLiteral("Motor embutido"), inApp, "bundledEngine");
+    bundledDataDir_ = labeledValue(QStringLiteral("Pasta de dados"), inApp, "bundledDataDir");
+    inAppLaunch_ = new QPushButton(QStringLiteral("Iniciar motor local"));
+    inAppLaunch_->setObjectName("inAppLaunch");
+    connect(inAppLaunch_, &QPushButton::clicked, this, [this] { model_.launchLocalEngine(); });
+    inApp->addWidget(inAppLaunch_, 0, Qt::AlignLeft);
+    inApp->addWidget(new shell::LaunchPhaseLine(model_));
+    caption(
+        QStringLiteral("O motor já vem dentro do app e inicia sozinho ao abrir. Os dados ficam em Library/"
+                       "Application Support/Orvane. Fechar esta janela não encerra o motor; para pausar a "
+                       "captura use \"Pausar vigilância\" no menu Orvane."),
+        inApp);
+    technicalDetails(
+        {QStringLiteral("Backend em Contents/Resources/QorBackend (Python completo, dependências e "
+                        "ffmpeg embutidos). Nenhuma ferramenta extra é necessária."),
+         QStringLiteral("A confirmação real vem do /health; o app continua verificando por até 120 s.")},
+        inApp, "inAppDetails");
+
+    projectRoad_ = new QWidget();
+    projectRoad_->setObjectName("projectRoad");
+    engine->addWidget(projectRoad_);
+    auto* project = new QVBoxLayout(projectRoad_);
+    project->setContentsMargins(0, 0, 0, 0);
+    project->setSpacing(8);
+    projectBlockReason_ = blockReasonLine(project, "projectBlockReason");
+    auto* fieldLabel = new QLabel(QStringLiteral("Pasta do projeto (contém scripts/run_engine.sh)"));
+    fieldLabel->setTextFormat(Qt::PlainText);
+    project->addWidget(fieldLabel);
+    repoField_ = new QLineEdit();
+    repoField_->setObjectName("repoRootField");
+    repoField_->setPlaceholderText(QStringLiteral("Vazio = pasta do app (dist/ dentro do projeto)"));
+    fieldLabel->setBuddy(repoField_);
+    project->addWidget(repoField_);
+    connect(repoField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        repoRoot_ = text;
+        tracker_->refreshNow();
+    });
+    auto* buttons = new QHBoxLayout();
+    auto* choose = new QPushButton(QStringLiteral("Escolher pasta do projeto…"));
+    choose->setObjectName("chooseRepo");
+    connect(choose, &QPushButton::clicked, this, [this] { chooseRepo(); });
+    auto* useApp = new QPushButton(QStringLiteral("Usar pasta do app"));
+    useApp->setObjectName("useAppFolder");
+    connect(useApp, &QPushButton::clicked, this, [this] {
+        repoRoot_.clear();
+        repoField_->clear();
+        tracker_->refreshNow();
+    });
+    projectLaunch_ = new QPushButton(QStringLiteral("Iniciar motor local"));
+    projectLaunch_->setObjectName("projectLaunch");
+    connect(projectLaunch_, &QPushButton::clicked, this, [this] { launchFromProject(); });
+    buttons->addWidget(choose);
+    buttons->addWidget(useApp);
+    buttons->addWidget(projectLaunch_);
+    buttons->addStretch(1);
+    project->addLayout(buttons);
+    repoInUse_ = labeledValue(QStringLiteral("Pasta em uso"), project, "repoInUse");
+    repoNotFound_ = caption(QString(), Theme::orange(), project, "repoNotFound");
+    project->addWidget(new shell::LaunchPhaseLine(model_));
+    caption(QStringLiteral(
+                "O motor é um programa separado, que roda neste Mac e faz o monitoramento em segundo "
+                "plano. Escolha a pasta do projeto (onde ficam o motor e os dados) e use \"Iniciar "
+                "motor local\": o app mostra a fase de preparação e conexão acima. Fechar esta janela "
+                "não encerra o motor; para pausar a captura use \"Pausar vigilância\" no menu Orvane."),
+            project);
+    technicalDetails(
+        {QStringLiteral(
+             "Este app não inclui o motor. Ele executa `bash scripts/run_engine.sh --background --wait "
+             "45` na pasta do projeto; a primeira execução prepara o ambiente Python com "
+             "`scripts/setup_engine.sh`."),
+         QStringLiteral(
+             "Códigos de saída do script: 0 = /health respondeu para esta pasta de dados; 3 = motor "
+             "iniciado, ainda sem resposta (o app continua verificando por até 120 s); 1 = erro ou "
+             "conflito de porta."),
+         QStringLiteral("O motor é um processo independente do app. Detalhes de empacotamento e execução em "
+                        "client/README.md.")},
+        project, "projectDetails");
+
+    remoteNotes_ = new QWidget();
+    remoteNotes_->setObjectName("remoteNotes");
+    engine->addWidget(remoteNotes_);
+    auto* remote = new QVBoxLayout(remoteNotes_);
+    remote->setContentsMargins(0, 0, 0, 0);
+    remote->setSpacing(8);
+    caption(
+        QStringLiteral("A captura, a detecção e a gravação acontecem no servidor selecionado. Este notebook "
+                       "acompanha o motor e consulta os eventos; não precisa iniciar um motor local."),
+        remote);
+    caption(QStringLiteral(
+                "Mantenha o servidor ligado e conectado à câmera. Fechar o app ou suspender este "
+                "notebook interrompe apenas o acompanhamento. Para acessar de outro lugar, use uma rede "
+                "acessível aos aparelhos autorizados. VPN, como Tailscale, é opcional."),
+            remote);
+
+    // 3. The live picture's preferences.
+    QVBoxLayout* ui = page->section(QStringLiteral("Interface"), "interfaceSection");
+    menuBar_ = prefToggle(QStringLiteral("Mostrar estado na barra de menus"), ui, "menuBarToggle");
+    connect(menuBar_, &QCheckBox::clicked, this,
+            [this](bool on) { setPref(&ClientPrefs::menuBarEnabled, on); });
+    trails_ = prefToggle(QStringLiteral("Trilhas na visualização"), ui, "trailsToggle");
+    connect(trails_, &QCheckBox::clicked, this, [this](bool on) { setPref(&ClientPrefs::showTrails, on); });
+    contours_ = prefToggle(QStringLiteral("Contornos na visualização"), ui, "contoursToggle");
+    connect(contours_, &QCheckBox::clicked, this,
+            [this](bool on) { setPref(&ClientPrefs::showContours, on); });
+    rawCandidates_ = prefToggle(QStringLiteral("Candidatos brutos (diagnóstico)"), ui, "rawCandidatesToggle");
+    connect(rawCandidates_, &QCheckBox::clicked, this,
+            [this](bool on) { setPref(&ClientPrefs::showRawCandidates, on); });
+    caption(
+        QStringLiteral("Camada avançada, desligada por padrão: mostra candidatos ainda não confirmados pelo "
+                       "motor. Um candidato não é uma medição. Marcas tracejadas com \"(previsto)\" são "
+                       "posições mantidas pelo rastreador, sem medição no quadro atual."),
+        ui);
+    fps_ = new QComboBox();
+    fps_->setObjectName("previewFPS");
+    for (int rate : {5, 10, 15, 25}) {
+        fps_->addItem(QString::number(rate), rate);
+    }
+    controlRow(QStringLiteral("Quadros/s da visualização"), fps_, ui);
+    connect(fps_, &QComboBox::activated, this, [this](int index) {
+        const std::int64_t rate = fps_->itemData(index).toInt();
+        model_.prefs.mutate([rate](ClientPrefs& prefs) { prefs.previewFPS = rate; });
+        this->savePrefs();
+        if (!model_.previewPaused.peek()) {
+            model_.preview.stop();
+            model_.preview.start();
+        }
+    });
+    caption(
+        QStringLiteral("A visualização é apenas uma cópia reduzida: a detecção usa os quadros originais no "
+                       "motor."),
+        ui);
+
+    // 4. The state of the link.
+    QVBoxLayout* state = page->section(QStringLiteral("Estado"), "stateSection");
+    link_ = labeledValue(QStringLiteral("Motor"), state, "linkState");
+    baseURL_ = labeledValue(QStringLiteral("Base URL"), state, "baseURL");
+    uptime_ = labeledValue(QStringLiteral("Tempo ativo"), state, "uptime");
+    state->addWidget(new ServerEffectiveRows(model_));
+    page->finish();
+
+    repoRoot_ = QString::fromStdString(model_.prefs.peek().repoRoot);
+    repoField_->setText(repoRoot_);
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+void GeneralSettings::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Each time the tab is shown it starts from the saved project folder.
+    repoRoot_ = QString::fromStdString(model_.prefs.peek().repoRoot);
+    repoField_->setText(repoRoot_);
+    tracker_->refreshNow();
+}
+
+void GeneralSettings::savePrefs() {
+    if (savePrefs_) {
+        savePrefs_(model_.prefs.peek());
+    }
+}
+
+void GeneralSettings::setPref(bool ClientPrefs::*field, bool on) {
+    if (field == &ClientPrefs::menuBarEnabled) {
+        // The model shows or hides the menu-bar item with the preference and stores it.
+        model_.setMenuBarEnabled(on);
+        return;
+    }
+    model_.prefs.mutate([field, on](ClientPrefs& prefs) { prefs.*field = on; });
+    savePrefs();
+}
+
+void GeneralSettings::chooseRepo() {
+    if (!model_.dialogs) {
+        return;
+    }
+    app::FolderRequest request;
+    request.prompt = "Escolher";
+    request.message = "Escolha a pasta do projeto Orvane (a que contém scripts/run_engine.sh).";
+    const std::optional<std::string> chosen = model_.dialogs->chooseFolder(request);
+    if (!chosen) {
+        return;
+    }
+    repoRoot_ = QString::fromStdString(*chosen);
+    repoField_->setText(repoRoot_);
+    model_.prefs.mutate([&](ClientPrefs& prefs) { prefs.repoRoot = *chosen; });
+    savePrefs();
+    tracker_->refreshNow();
+}
+
+void GeneralSettings::launchFromProject() {
+    const std::string typed = repoRoot_.toStdString();
+    model_.prefs.mutate([&](ClientPrefs& prefs) { prefs.repoRoot = typed; });
+    savePrefs();
+    model_.launchLocalEngine();
+}
+
+void GeneralSettings::refresh() {
+    const connection::ProcessorProfile profile = model_.selectedProfile();
+    processorName_->setValue(QString::fromStdString(profile.name));
+    processorAddress_->setValue(QString::fromStdString(profile.origin));
+    refreshEngineSection();
+
+    const ClientPrefs& prefs = model_.prefs.get();
+    menuBar_->setChecked(prefs.menuBarEnabled);
+    trails_->setChecked(prefs.showTrails);
+    contours_->setChecked(prefs.showContours);
+    rawCandidates_->setChecked(prefs.showRawCandidates);
+    {
+        QSignalBlocker block(fps_);
+        fps_->setCurrentIndex(fps_->findData(static_cast<int>(prefs.previewFPS)));
+    }
+
+    link_->setValue(linkText(model_.connection.get(), model_.health.get()));
+    const std::shared_ptr<connection::APIClient>& client = model_.api.get();
+    baseURL_->setValue(client ? client->baseURL().toString() : QString());
+    const std::optional<records::EngineState>& engineState = model_.state.get();
+    uptime_->setVisible(engineState.has_value());
+    uptime_->setValue(uptimeText(engineState ? engineState->uptimeS : std::nullopt));
+}
+
+void GeneralSettings::refreshEngineSection() {
+    const connection::ProcessorProfile profile = model_.selectedProfile();
+    const bool local = profile.isTrustedLocal();
+    engineSection_->setText(local ? QStringLiteral("Motor local") : QStringLiteral("Motor do servidor"));
+
+    const std::optional<records::Health>& health = model_.health.get();
+    const std::optional<std::string> dataDir = health ? health->dataDir : std::nullopt;
+    dataFolder_->setLabel(local ? QStringLiteral("Pasta de dados do motor")
+                                : QStringLiteral("Pasta de dados no servidor"));
+    dataFolder_->setValue(dataDir ? QString::fromStdString(*dataDir) : QStringLiteral("Não informada"));
+    dataFolder_->setVisible(dataDir.has_value() || !local);
+
+    const bool inApp = local && AppIdentity::isPublicEdition();
+    inAppRoad_->setVisible(inApp);
+    projectRoad_->setVisible(local && !inApp);
+    remoteNotes_->setVisible(!local);
+    if (!local) {
+        return;
+    }
+
+    const std::optional<std::string> blockReason = model_.launchBlockReason();
+    const app::LaunchPhase& phase = model_.launchPhase.get();
+    const bool underWay = launchUnderWay(phase);
+    const bool enabled = !underWay && model_.canLaunchLocalEngine();
+    QString help;
+    if (blockReason) {
+        help = QString::fromStdString(*blockReason);
+    } else if (underWay) {
+        help = QStringLiteral("Já em andamento; aguardando a resposta do motor.");
+    } else {
+        help = inApp ? QStringLiteral("Inicia o backend embutido, sem Terminal.")
+                     : QStringLiteral("Executa scripts/run_engine.sh --background na pasta do projeto.");
+    }
+    QLabel* reasonLine = inApp ? inAppBlockReason_ : projectBlockReason_;
+    reasonLine->setVisible(blockReason.has_value());
+    reasonLine->setText(blockReason ? QString::fromStdString(*blockReason) : QString());
+    QPushButton* launch = inApp ? inAppLaunch_ : projectLaunch_;
+    launch->setEnabled(enabled);
+    launch->setToolTip(help);
+
+    if (inApp) {
+        bundledEngine_->setValue(EngineLauncher::hasBundledBackend() ? QStringLiteral("Incluído no app")
+                                                                     : QStringLiteral("Não encontrado"));
+        bundledDataDir_->setValue(QString::fromStdString(EngineLauncher::publicDataDir()));
+        return;
+    }
+    const std::optional<std::string> resolved = EngineLauncher::resolveRepoRoot(repoRoot_.toStdString());
+    repoInUse_->setValue(resolved ? QString::fromStdString(*resolved) : QStringLiteral("não encontrada"));
+    repoNotFound_->setVisible(!resolved);
+    repoNotFound_->setText(resolved ? QString() : repoNotFoundText(repoRoot_.toStdString(), besideBundle()));
+}
+
+} // namespace orvane::settings

@@ -1,0 +1,82 @@
+#pragma once
+// The "Geral" tab: the processor in use and the reconnect button; where the engine runs and, for the
+// engine on this computer, how it is started (the engine shipped in the application, or a project
+// copy started by its script); the display preferences of the live picture; and the state of the
+// link. It changes nothing on the engine: it writes the client preferences and starts the local
+// engine through the model.
+
+#include "app-model/ClientPrefs.h"
+
+#include <QWidget>
+#include <functional>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+
+namespace orvane::settings {
+
+class LabeledValue;
+
+class GeneralSettings : public QWidget {
+    Q_OBJECT
+public:
+    using SavePrefs = std::function<void(const app::ClientPrefs&)>;
+    GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWidget* parent = nullptr);
+
+    // The project folder being edited (not saved until it is used to launch or chosen in the panel).
+    const QString& repoRoot() const { return repoRoot_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+    void refreshEngineSection();
+    void savePrefs();
+    void setPref(bool app::ClientPrefs::*field, bool on);
+    void chooseRepo();
+    void launchFromProject();
+
+    app::AppModel& model_;
+    SavePrefs savePrefs_;
+    QString repoRoot_;
+
+    LabeledValue* processorName_;
+    LabeledValue* processorAddress_;
+    QLabel* engineSection_;
+    LabeledValue* dataFolder_;
+    QWidget* inAppRoad_;
+    QWidget* projectRoad_;
+    QWidget* remoteNotes_;
+    QLabel* inAppBlockReason_;
+    QLabel* projectBlockReason_;
+    LabeledValue* bundledEngine_;
+    LabeledValue* bundledDataDir_;
+    QPushButton* inAppLaunch_;
+    QLineEdit* repoField_;
+    QPushButton* projectLaunch_;
+    LabeledValue* repoInUse_;
+    QLabel* repoNotFound_;
+    QCheckBox* menuBar_;
+    QCheckBox* trails_;
+    QCheckBox* contours_;
+    QCheckBox* rawCandidates_;
+    QComboBox* fps_;
+    LabeledValue* link_;
+    LabeledValue* baseURL_;
+    LabeledValue* uptime_;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::settings

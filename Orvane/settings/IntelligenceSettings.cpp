@@ -1,0 +1,335 @@
+#include "settings/IntelligenceSettings.h"
+
+#include "app-model/AppModel.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Labels.h"
+#include "presentation/Theme.h"
+#include "records/Formatters.h"
+#include "records/SettingsPatch.h"
+#include "settings/SettingsForm.h"
+#include "settings/SettingsTexts.h"
+#include "shell/ActivitySpinner.h"
+#include "shell/StatusDot.h"
+#include "shell/Typography.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvane::settings {
+
+using presentation::Labels;
+using presentation::Theme;
+using shell::Typography;
+using namespace shell::symbol_literals;
+
+namespace {
+
+QLineEdit* textField(const QString& title, QVBoxLayout* into, const char* name) {
+    auto* field = new QLineEdit();
+    field->setObjectName(QString::fromLatin1(name));
+    field->setMinimumWidth(260);
+    controlRow(title, field, into);
+    return field;
+}
+
+QCheckBox* toggle(const QString& title, QVBoxLayout* into, const char* name) {
+    auto* box = new QCheckBox(title);
+    box->setObjectName(QString::fromLatin1(name));
+    into->addWidget(box);
+    return box;
+}
+
+} // namespace
+
+IntelligenceSettings::IntelligenceSettings(app::AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* page = new FormPage(this);
+    outer->addWidget(page);
+
+    QVBoxLayout* provider = page->section(QStringLiteral("Provedor de IA (opcional)"), "providerSection");
+    auto* kind = new QComboBox();
+    kind->setObjectName("kind");
+    controlRow(QStringLiteral("Tipo"), kind, provider);
+    kind_ = std::make_unique<ComboBinding<std::string>>(
+        kind,
+        std::vector<ComboBinding<std::string>::Choice>{
+            {QStringLiteral("Ollama (local/LAN)"), "ollama"},
+            {QStringLiteral("Endpoint compatível (OpenAI)"), "openai_compatible"}},
+        "ollama");
+    baseURL_ = std::make_unique<LineEditBinding>(textField(QStringLiteral("URL base"), provider, "baseURL"),
+                                                 "http://127.0.0.1:11434");
+    modelName_ = std::make_unique<LineEditBinding>(textField(QStringLiteral("Modelo"), provider, "modelName"),
+                                                   "qwen3.5:4b");
+    auto* key = new QLineEdit();
+    key->setObjectName("apiKey");
+    key->setEchoMode(QLineEdit::Password);
+    key->setMinimumWidth(260);
+    QHBoxLayout* keyRow = controlRow(QString(), key, provider);
+    apiKeyLabel_ = qobject_cast<QLabel*>(keyRow->itemAt(0)->widget());
+    apiKeyLabel_->setObjectName("apiKeyLabel");
+    apiKey_ = std::make_unique<LineEditBinding>(key, "");
+    auto* timeout = new NumberField(3);
+    timeout->setObjectName("timeout");
+    controlRow(QStringLiteral("Tempo limite (s)"), timeout, provider);
+    timeout_ = std::make_unique<DoubleSpinBinding>(timeout, 120);
+    external_ = std::make_unique<CheckBinding>(
+        toggle(QStringLiteral("Permitir transmissão externa de evidências"), provider, "external"), false);
+    external_->changed = [this] { tracker_->refreshNow(); };
+    caption(QStringLiteral("Desligado por padrão: nada sai deste Mac. Sem provedor, a análise determinística "
+                           "continua funcionando. A IA nunca altera medições."),
+            provider);
+    auto* buttons = new QHBoxLayout();
+    saveProvider_ = new QPushButton(QStringLiteral("Salvar provedor"));
+    saveProvider_->setObjectName("saveProvider");
+    makeProminent(saveProvider_);
+    connect(saveProvider_, &QPushButton::clicked, this, [this] { saveProvider(); });
+    testProvider_ = new QPushButton(QStringLiteral("Testar provedor"));
+    testProvider_->setObjectName("testProvider");
+    connect(testProvider_, &QPushButton::clicked, this, [this] { model_.testProvider(); });
+    auto* spinner = new shell::ActivitySpinner();
+    spinner->setObjectName("testingIndicator");
+    testing_ = spinner;
+    buttons->addWidget(saveProvider_);
+    buttons->addWidget(testProvider_);
+    buttons->addWidget(spinner);
+    buttons->addStretch(1);
+    provider->addLayout(buttons);
+
+    QVBoxLayout* status = page->section(QStringLiteral("Estado do provedor"), "statusSection");
+    statusRows_ = status;
+    auto* stateRow = new QHBoxLayout();
+    auto* dot = new shell::StatusDot(QColor(), 8);
+    statusDot_ = dot;
+    statusText_ = new QLabel();
+    statusText_->setObjectName("providerState");
+    statusText_->setTextFormat(Qt::PlainText);
+    stateRow->addWidget(dot);
+    stateRow->addWidget(statusText_, 1);
+    status->addLayout(stateRow);
+    statusMessage_ = caption(QString(), Theme::textSecondary(), status, "providerMessage");
+    statusMessage_->setFont(Typography::callout());
+    models_ = labeledValue(QStringLiteral("Modelos disponíveis"), status, "providerModels");
+    capabilities_ = labeledValue(QStringLiteral("Capacidades"), status, "capabilities");
+    execution_ = labeledValue(QStringLiteral("Execução"), status, "execution");
+    lockRow_ =
+        symbolRow("lock.shield"_sym, QString(), Theme::orange(), Typography::caption(), status, "remoteLock");
+    lockText_ = lockRow_->findChild<QLabel*>("text");
+    noImageRow_ = symbolRow(
+        "eye.slash"_sym, QStringLiteral("Análise de imagem indisponível: apenas evidências medidas em texto"),
+        Theme::textSecondary(), Typography::caption(), status, "noImage");
+    checkedAt_ = labeledValue(QStringLiteral("Verificado em"), status, "checkedAt");
+    unavailable_ =
+        caption(QStringLiteral("Ollama parece não estar em execução. Isso não afeta a captura nem a "
+                               "detecção."),
+                Theme::orange(), status, "providerUnavailable");
+    modelMissing_ =
+        caption(QStringLiteral("O modelo configurado não está instalado no provedor. Nenhum download é "
+                               "feito automaticamente."),
+                Theme::orange(), status, "modelMissing");
+
+    QVBoxLayout* context =
+        page->section(QStringLiteral("Contexto público (satélites, ADS-B)"), "contextSection");
+    ctxEnabled_ = std::make_unique<CheckBinding>(
+        toggle(QStringLiteral("Ativar consultas de contexto público"), context, "ctxEnabled"), false);
+    adsb_ = std::make_unique<CheckBinding>(
+        toggle(QStringLiteral("ADS-B (aeronaves, ") + QString::fromLatin1(adsbHost) + QStringLiteral(")"),
+               context, "adsb"),
+        false);
+    sats_ = std::make_unique<CheckBinding>(
+        toggle(QStringLiteral("Satélites (CelesTrak, cache local)"), context, "sats"), false);
+    autoContext_ = std::make_unique<CheckBinding>(
+        toggle(QStringLiteral("Correlacionar automaticamente cada evento encerrado"), context, "autoContext"),
+        true);
+    shareSite_ = std::make_unique<CheckBinding>(
+        toggle(QStringLiteral("Compartilhar coordenadas exatas da estação nas consultas"), context,
+               "shareSite"),
+        false);
+    coarseArea_ = std::make_unique<CheckBinding>(
+        toggle(QStringLiteral("Consultar ADS-B por área aproximada (célula de 0,5°, ~55 km)"), context,
+               "coarseArea"),
+        false);
+    ctxEnabled_->changed = [this] { updateDependents(); };
+    shareSite_->changed = [this] { updateDependents(); };
+    caption(QStringLiteral(
+                "O ADS-B é uma consulta sobre um lugar: sem um destes dois consentimentos nenhuma "
+                "coordenada sai desta máquina e a consulta nem chega a ser montada. A área aproximada envia "
+                "só o centro da célula, nunca a estação. Satélites e estrelas não usam a sua posição em "
+                "nenhuma consulta."),
+            context);
+    caption(QStringLiteral("Correlação exige hora de captura confiável; arquivos sem hora não recebem "
+                           "correspondências. Ausência de correspondência não identifica o objeto."),
+            context);
+    saveContext_ = new QPushButton(QStringLiteral("Salvar contexto público"));
+    saveContext_->setObjectName("saveContext");
+    connect(saveContext_, &QPushButton::clicked, this, [this] { savePublicContext(); });
+    context->addWidget(saveContext_, 0, Qt::AlignLeft);
+    page->finish();
+
+    updateDependents();
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+IntelligenceSettings::~IntelligenceSettings() = default;
+
+void IntelligenceSettings::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    load();
+}
+
+void IntelligenceSettings::load() {
+    loadFields();
+    tracker_->refreshNow();
+}
+
+void IntelligenceSettings::loadFields() {
+    if (const std::optional<records::ProviderConfig>& config = model_.providerConfig.peek()) {
+        kind_->load(config->kind);
+        baseURL_->load(config->baseUrl);
+        modelName_->load(config->model);
+        timeout_->load(config->timeoutS);
+        external_->load(config->externalTransmissionAllowed);
+        providerGate_.markLoaded(model_.epochs.current);
+    }
+    const std::optional<records::EngineSettings>& settings = model_.engineSettings.peek();
+    if (settings && settings->publicContext) {
+        const records::PublicContextSettings& consents = *settings->publicContext;
+        ctxEnabled_->load(consents.enabled);
+        adsb_->load(consents.adsbEnabled);
+        sats_->load(consents.satellitesEnabled);
+        shareSite_->load(consents.shareSiteCoordinates);
+        coarseArea_->load(consents.shareCoarseArea);
+        autoContext_->load(consents.autoContext);
+        contextGate_.markLoaded(model_.epochs.current);
+    }
+    updateDependents();
+}
+
+records::ProviderConfig IntelligenceSettings::providerConfig() const {
+    records::ProviderConfig config;
+    config.kind = kind_->value();
+    config.baseUrl = baseURL_->value();
+    config.model = modelName_->value();
+    if (!apiKey_->value().empty()) {
+        config.apiKey = apiKey_->value();
+    }
+    config.timeoutS = timeout_->value();
+    config.externalTransmissionAllowed = external_->value();
+    return config;
+}
+
+records::SettingsPatch IntelligenceSettings::publicContextPatch() const {
+    records::PublicContextPatchValues values;
+    values.enabled = ctxEnabled_->value();
+    values.adsbEnabled = adsb_->value();
+    values.satellitesEnabled = sats_->value();
+    values.shareSiteCoordinates = shareSite_->value();
+    values.shareCoarseArea = coarseArea_->value();
+    values.autoContext = autoContext_->value();
+    return records::publicContextPatch(values);
+}
+
+void IntelligenceSettings::saveProvider() {
+    if (providerGate_.loadedFor(model_.epochs.current)) {
+        model_.saveProvider(providerConfig());
+    }
+    // The key never stays in the form after a save, whatever became of it.
+    apiKey_->set("");
+}
+
+void IntelligenceSettings::savePublicContext() {
+    if (contextGate_.loadedFor(model_.epochs.current)) {
+        model_.saveSettings(publicContextPatch());
+    }
+}
+
+void IntelligenceSettings::updateDependents() {
+    const bool on = ctxEnabled_->value();
+    for (CheckBinding* binding : {adsb_.get(), sats_.get(), autoContext_.get(), shareSite_.get()}) {
+        binding->control()->setEnabled(on);
+    }
+    coarseArea_->control()->setEnabled(on && !shareSite_->value());
+}
+
+void IntelligenceSettings::refresh() {
+    (void)model_.api.get();
+    const connection::EndpointGeneration current = model_.epochs.current;
+    const bool renewed = providerGate_.renew(current);
+    contextGate_.renew(current);
+    if (renewed) {
+        for (CheckBinding* binding : {external_.get(), ctxEnabled_.get(), adsb_.get(), sats_.get(),
+                                      autoContext_.get(), shareSite_.get(), coarseArea_.get()}) {
+            binding->reset();
+        }
+        kind_->reset();
+        baseURL_->reset();
+        modelName_->reset();
+        apiKey_->reset();
+        timeout_->reset();
+        seenSettings_.reset();
+        seenProvider_.reset();
+    }
+    const std::optional<records::ProviderConfig>& config = model_.providerConfig.get();
+    const std::optional<records::EngineSettings>& settings = model_.engineSettings.get();
+    if (!seenSettings_ || !seenProvider_ || *seenSettings_ != settings || *seenProvider_ != config) {
+        seenSettings_ = settings;
+        seenProvider_ = config;
+        loadFields();
+    }
+    apiKeyLabel_->setText(config && config->apiKeyMasked
+                              ? QStringLiteral("Chave de API (atual: ") +
+                                    QString::fromStdString(*config->apiKeyMasked) + QStringLiteral(")")
+                              : QStringLiteral("Chave de API (se necessária)"));
+    const bool connected = model_.connection.get().isConnected();
+    const bool testing = model_.busy.get().contains("providertest");
+    saveProvider_->setEnabled(connected && providerGate_.loadedFor(current));
+    testProvider_->setEnabled(connected && !testing);
+    testing_->setVisible(testing);
+    saveContext_->setEnabled(connected && contextGate_.loadedFor(current));
+    refreshStatus();
+}
+
+void IntelligenceSettings::refreshStatus() {
+    const std::optional<records::ProviderStatus>& status = model_.providerStatus.get();
+    const std::optional<std::string> state = status ? status->state : std::nullopt;
+    const presentation::StateLabel label = Labels::providerState(state);
+    static_cast<shell::StatusDot*>(statusDot_)->setColor(label.color);
+    statusText_->setText(QString::fromStdString(label.text));
+    const bool hasMessage = status && status->message && !status->message->empty();
+    statusMessage_->setVisible(hasMessage);
+    statusMessage_->setText(hasMessage ? QString::fromStdString(*status->message) : QString());
+    const bool hasModels = status && status->models && !status->models->empty();
+    models_->setVisible(hasModels);
+    if (hasModels) {
+        QStringList names;
+        for (const std::string& name : *status->models) {
+            names << QString::fromStdString(name);
+        }
+        models_->setValue(names.join(QStringLiteral(", ")));
+    }
+    const std::optional<records::ProviderCapabilities> caps = status ? status->capabilities : std::nullopt;
+    capabilities_->setVisible(caps.has_value());
+    execution_->setVisible(caps.has_value());
+    lockRow_->setVisible(caps && caps->local != true);
+    noImageRow_->setVisible(caps && caps->vision == false);
+    if (caps) {
+        capabilities_->setValue(capabilitiesText(*caps));
+        execution_->setValue(executionText(*caps));
+        lockText_->setText(remoteLockText(external_->value()));
+    }
+    const std::optional<std::string> checked = status ? status->checkedAt : std::nullopt;
+    checkedAt_->setValue(checked ? QString::fromStdString(records::Formatters::utc(*checked))
+                                 : QStringLiteral("Nunca"));
+    unavailable_->setVisible(state == "unavailable");
+    modelMissing_->setVisible(state == "model_missing");
+}
+
+} // namespace orvane::settings

@@ -1,0 +1,100 @@
+#pragma once
+// The "Inteligência" tab: the optional language-model provider of the engine (saved through the
+// provider endpoints, tested by the engine) with its last known status, and the consents for
+// public-context look-ups (saved as a patch of the public-context section only).
+//
+// As every engine tab, its form belongs to one endpoint generation: the provider is saved only once
+// the engine in use reported its configuration, the consents only once it reported that section.
+
+#include "records/EngineSettings.h"
+#include "records/Provider.h"
+#include "records/RawObject.h"
+#include "records/SettingsPatch.h"
+#include "settings/FormBindings.h"
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+
+namespace orvane::settings {
+
+class LabeledValue;
+
+class IntelligenceSettings : public QWidget {
+    Q_OBJECT
+public:
+    explicit IntelligenceSettings(app::AppModel& model, QWidget* parent = nullptr);
+    ~IntelligenceSettings() override;
+
+    // The host of the aircraft-data service the engine asks for ADS-B positions.
+    static constexpr const char* adsbHost = "opensky-network.org";
+
+    records::ProviderConfig providerConfig() const;
+    records::SettingsPatch publicContextPatch() const;
+    void load();
+    // "Salvar provedor": sends the provider and forgets the typed key.
+    void saveProvider();
+    void savePublicContext();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+    void loadFields();
+    void refreshStatus();
+    void updateDependents();
+
+    app::AppModel& model_;
+    FormGate providerGate_;
+    FormGate contextGate_;
+    std::optional<std::optional<records::EngineSettings>> seenSettings_;
+    std::optional<std::optional<records::ProviderConfig>> seenProvider_;
+
+    std::unique_ptr<ComboBinding<std::string>> kind_;
+    std::unique_ptr<LineEditBinding> baseURL_;
+    std::unique_ptr<LineEditBinding> modelName_;
+    std::unique_ptr<LineEditBinding> apiKey_;
+    std::unique_ptr<DoubleSpinBinding> timeout_;
+    std::unique_ptr<CheckBinding> external_;
+    std::unique_ptr<CheckBinding> ctxEnabled_;
+    std::unique_ptr<CheckBinding> adsb_;
+    std::unique_ptr<CheckBinding> sats_;
+    std::unique_ptr<CheckBinding> autoContext_;
+    std::unique_ptr<CheckBinding> shareSite_;
+    std::unique_ptr<CheckBinding> coarseArea_;
+
+    QLabel* apiKeyLabel_;
+    QPushButton* saveProvider_;
+    QPushButton* testProvider_;
+    QWidget* testing_;
+    QPushButton* saveContext_;
+    QVBoxLayout* statusRows_;
+    QWidget* statusDot_;
+    QLabel* statusText_;
+    QLabel* statusMessage_;
+    LabeledValue* models_;
+    LabeledValue* capabilities_;
+    LabeledValue* execution_;
+    QWidget* lockRow_;
+    QLabel* lockText_;
+    QWidget* noImageRow_;
+    LabeledValue* checkedAt_;
+    QLabel* unavailable_;
+    QLabel* modelMissing_;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::settings

@@ -1,0 +1,337 @@
+#include "settings/MonitoringSettings.h"
+
+#include "app-model/AppModel.h"
+#include "platform/ObservationTracker.h"
+#include "records/SettingsPatch.h"
+#include "settings/BuildStampRows.h"
+#include "settings/SettingsForm.h"
+#include "settings/SettingsTexts.h"
+#include "shell/Typography.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <limits>
+
+namespace orvane::settings {
+
+using shell::Typography;
+
+namespace {
+
+QCheckBox* toggle(const QString& title, QVBoxLayout* into, const char* name) {
+    auto* box = new QCheckBox(title);
+    box->setObjectName(QString::fromLatin1(name));
+    into->addWidget(box);
+    return box;
+}
+
+// A slider with its label on the left and its value label, monospaced, on the right.
+QSlider* sliderRow(const QString& title, int valueWidth, QVBoxLayout* into, const char* name,
+                   QLabel** valueLabel, QWidget** rowOut = nullptr) {
+    auto* row = new QWidget();
+    row->setObjectName(QString::fromLatin1(name) + "Row");
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    auto* label = new QLabel(title, row);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
+    auto* slider = new QSlider(Qt::Horizontal, row);
+    slider->setObjectName(QString::fromLatin1(name));
+    slider->setAccessibleName(title);
+    label->setBuddy(slider);
+    layout->addWidget(slider, 1);
+    auto* value = new QLabel(row);
+    value->setObjectName(QString::fromLatin1(name) + "Value");
+    value->setTextFormat(Qt::PlainText);
+    value->setFixedWidth(valueWidth);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont font = Typography::body();
+    value->setFont(font);
+    layout->addWidget(value);
+    into->addWidget(row);
+    *valueLabel = value;
+    if (rowOut != nullptr) {
+        *rowOut = row;
+    }
+    return slider;
+}
+
+} // namespace
+
+MonitoringSettings::MonitoringSettings(app::AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* page = new FormPage(this);
+    outer->addWidget(page);
+
+    QVBoxLayout* detection = page->section(QStringLiteral("Detecção"), "detectionSection");
+    minDur_ = std::make_unique<SliderBinding>(
+        sliderRow(QStringLiteral("Duração mínima da trilha"), 50, detection, "minDur", &minDurLabel_), 0.2, 5,
+        0.1, 0.7);
+    caption(QStringLiteral(
+                "A sensibilidade de terreno é ajustada em Observar e só fica disponível quando o motor "
+                "publica onde ela atua."),
+            detection);
+    protectSlow_ = std::make_unique<CheckBinding>(
+        toggle(QStringLiteral("Proteger luzes lentas de serem absorvidas pelo fundo"), detection,
+               "protectSlow"),
+        true);
+
+    QVBoxLayout* recording = page->section(QStringLiteral("Gravação"), "recordingSection");
+    recEnabled_ = std::make_unique<CheckBinding>(
+        toggle(QStringLiteral("Gravar vídeos (histórico e eventos)"), recording, "recEnabled"), true);
+    continuousEnabled_ = std::make_unique<CheckBinding>(
+        toggle(QStringLiteral("Gravação contínua da câmera"), recording, "continuousEnabled"), true);
+    auto* retention = new QComboBox();
+    retention->setObjectName("retentionHours");
+    controlRow(QStringLiteral("Manter histórico"), retention, recording);
+    retentionHours_ = std::make_unique<ComboBinding<double>>(
+        retention,
+        std::vector<ComboBinding<double>::Choice>{{QStringLiteral("2 horas"), 2.0},
+                                                  {QStringLiteral("6 horas"), 6.0},
+                                                  {QStringLiteral("24 horas"), 24.0}},
+        2.0, [](const double& hours) { return retentionLabel(hours); });
+    auto* budget = new NumberField(3);
+    budget->setObjectName("continuousBudget");
+    controlRow(QStringLiteral("Limite do histórico (MB)"), budget, recording);
+    continuousBudget_ = std::make_unique<DoubleSpinBinding>(budget, 10000);
+    caption(QStringLiteral(
+                "O histórico sobrescreve somente seus trechos mais antigos. Eventos de luzes ficam em "
+                "vídeos separados. Se o limite de espaço chegar antes, o histórico disponível será menor "
+                "que o período escolhido. Grava enquanto a câmera e o motor estiverem ativos."),
+            recording);
+    preRoll_ = std::make_unique<SliderBinding>(
+        sliderRow(QStringLiteral("Pré-evento"), 50, recording, "preRoll", &preRollLabel_), 0, 60, 1, 10);
+    postRoll_ = std::make_unique<SliderBinding>(
+        sliderRow(QStringLiteral("Pós-evento"), 50, recording, "postRoll", &postRollLabel_), 0, 120, 1, 20);
+
+    QVBoxLayout* clips = page->section(QStringLiteral("Gravar só o que tem rastro"), "clipPolicySection");
+    smartClips_ = std::make_unique<CheckBinding>(
+        toggle(QStringLiteral("Exigir trajetória medida para gravar vídeo"), clips, "smartClips"), true);
+    caption(QStringLiteral(
+                "O evento sempre entra no catálogo. Isto decide só quem ganha arquivo de vídeo: sem "
+                "trajetória, fica o registro leve (evento, quadros-chave e trilha), sem ocupar disco."),
+            clips);
+    minNet_ = std::make_unique<SliderBinding>(sliderRow(QStringLiteral("Deslocamento mínimo para gravar"), 60,
+                                                        clips, "minNet", &minNetLabel_, &minNetRow_),
+                                              5, 300, 5, 40);
+    minPathNet_ = std::make_unique<SliderBinding>(
+        sliderRow(QStringLiteral("Piso de deslocamento no percurso longo"), 60, clips, "minPathNet",
+                  &minPathNetLabel_, &minPathNetRow_),
+        0, 100, 5, 20);
+    caption(QStringLiteral(
+                "Um percurso longo só conta como trajetória se a luz também tiver saído do lugar. Sem "
+                "esse piso, o centroide de um poste tremendo percorre centenas de pixels sem sair de onde "
+                "está e passa por trajetória."),
+            clips);
+    recordNewStatic_ = std::make_unique<CheckBinding>(
+        toggle(QStringLiteral("Gravar a primeira vez que uma luz parada aparece num ponto novo"), clips,
+               "recordNewStatic"),
+        true);
+    caption(QStringLiteral(
+                "Uma luz que surge do nada e fica parada é gravada nessa primeira vez. Se voltar a "
+                "aparecer no mesmo ponto da imagem (poste, estrela, refletor), vira contexto conhecido e "
+                "só rende registro leve."),
+            clips);
+    recordTransients_ = std::make_unique<CheckBinding>(
+        toggle(QStringLiteral("Gravar transitórios breves mesmo sem trajetória longa"), clips,
+               "recordTransients"),
+        true);
+    lateStart_ = std::make_unique<CheckBinding>(
+        toggle(QStringLiteral("Começar a gravar se uma luz parada passar a se mover"), clips, "lateStart"),
+        true);
+    caption(QStringLiteral(
+                "Nesse caso a gravação começa no instante em que o movimento é medido e cobre o evento "
+                "até onde o buffer alcança; o app informa o trecho realmente gravado."),
+            clips);
+
+    QVBoxLayout* server = page->section(QStringLiteral("Servidor"), "serverSection");
+    lanMode_ = std::make_unique<CheckBinding>(
+        toggle(QStringLiteral("Modo LAN (exige token)"), server, "lanMode"), false);
+    auto* host = new QLineEdit();
+    host->setObjectName("bindHost");
+    host->setMinimumWidth(200);
+    controlRow(QStringLiteral("Endereço de escuta"), host, server);
+    bindHost_ = std::make_unique<LineEditBinding>(host, "127.0.0.1");
+    auto* port = new QSpinBox();
+    port->setObjectName("port");
+    port->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    port->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    port->setMinimumWidth(100);
+    port->setAlignment(Qt::AlignRight);
+    controlRow(QStringLiteral("Porta"), port, server);
+    port_ = std::make_unique<IntegerSpinBinding>(port, 8765);
+    caption(QStringLiteral(
+                "O motor escuta apenas em loopback por padrão. O Ollama nunca é exposto publicamente. A "
+                "autenticação é decidida pelo listener ligado na inicialização: alterações no servidor "
+                "valem após reiniciar o motor."),
+            server);
+    server->addWidget(new ServerEffectiveRows(model_));
+
+    QVBoxLayout* actions = page->section(QString(), "actionsSection");
+    auto* row = new QHBoxLayout();
+    saveButton_ = new QPushButton(QStringLiteral("Salvar no motor"));
+    saveButton_->setObjectName("saveButton");
+    makeProminent(saveButton_);
+    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+    auto* reload = new QPushButton(QStringLiteral("Recarregar"));
+    reload->setObjectName("reloadButton");
+    connect(reload, &QPushButton::clicked, this, [this] { load(); });
+    row->addWidget(saveButton_);
+    row->addWidget(reload);
+    row->addStretch(1);
+    row->addWidget(caption(QStringLiteral("A captura e a gravação têm prioridade sobre análises."), nullptr));
+    actions->addLayout(row);
+    page->finish();
+
+    const auto dependents = [this] { updateDependents(); };
+    for (FieldBinding<double>* binding : std::initializer_list<FieldBinding<double>*>{
+             minDur_.get(), preRoll_.get(), postRoll_.get(), minNet_.get(), minPathNet_.get()}) {
+        binding->changed = dependents;
+    }
+    recEnabled_->changed = dependents;
+    continuousEnabled_->changed = dependents;
+    smartClips_->changed = dependents;
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+MonitoringSettings::~MonitoringSettings() = default;
+
+void MonitoringSettings::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    load();
+}
+
+void MonitoringSettings::load() {
+    loadFields();
+    tracker_->refreshNow();
+}
+
+void MonitoringSettings::loadFields() {
+    const std::optional<records::EngineSettings>& settings = model_.engineSettings.peek();
+    if (!settings) {
+        return;
+    }
+    if (const std::optional<records::DetectionSettings>& detection = settings->detection) {
+        minDur_->load(detection->minTrackDurationS);
+        protectSlow_->load(detection->protectSlowLights);
+    }
+    if (const std::optional<records::RecordingSettings>& recording = settings->recording) {
+        recEnabled_->load(recording->enabled);
+        if (recording->continuous) {
+            continuousEnabled_->load(recording->continuous->enabled);
+            retentionHours_->load(recording->continuous->retentionHours);
+            continuousBudget_->load(recording->continuous->maxMb);
+        }
+        preRoll_->load(recording->preRollS);
+        postRoll_->load(recording->postRollS);
+        if (const std::optional<records::ClipPolicySettings>& policy = recording->clipPolicy) {
+            smartClips_->load(policy->enabled);
+            minNet_->load(policy->minNetDisplacementPx);
+            minPathNet_->load(policy->minPathNetDisplacementPx);
+            recordNewStatic_->load(policy->recordNewStaticLights);
+            recordTransients_->load(policy->recordTransients);
+            lateStart_->load(policy->lateStartEnabled);
+        }
+    }
+    if (const std::optional<records::ServerSettings>& server = settings->server) {
+        lanMode_->load(server->lanMode);
+        bindHost_->load(server->bindHost);
+        port_->load(server->port);
+    }
+    if (settings->detection && settings->recording && settings->server) {
+        gate_.markLoaded(model_.epochs.current);
+    }
+    updateDependents();
+}
+
+records::SettingsPatch MonitoringSettings::patch() const {
+    records::MonitoringPatchValues values;
+    values.recordingEnabled = recEnabled_->value();
+    values.preRollS = preRoll_->value();
+    values.postRollS = postRoll_->value();
+    values.clipPolicyEnabled = smartClips_->value();
+    values.minNetDisplacementPx = minNet_->value();
+    values.minPathNetDisplacementPx = minPathNet_->value();
+    values.recordTransients = recordTransients_->value();
+    values.recordNewStaticLights = recordNewStatic_->value();
+    values.lateStartEnabled = lateStart_->value();
+    values.continuousEnabled = continuousEnabled_->value();
+    values.retentionHours = retentionHours_->value();
+    values.continuousMaxMb = continuousBudget_->value();
+    values.minTrackDurationS = minDur_->value();
+    values.protectSlowLights = protectSlow_->value();
+    values.lanMode = lanMode_->value();
+    values.bindHost = bindHost_->value();
+    values.port = port_->value();
+    return records::monitoringPatch(values);
+}
+
+void MonitoringSettings::save() {
+    // Only values read from the engine in use go back to it.
+    if (!gate_.loadedFor(model_.epochs.current)) {
+        return;
+    }
+    model_.saveSettings(patch());
+}
+
+void MonitoringSettings::updateDependents() {
+    minDurLabel_->setText(secondsLabel(minDur_->value(), 1));
+    preRollLabel_->setText(secondsLabel(preRoll_->value(), 0));
+    postRollLabel_->setText(secondsLabel(postRoll_->value(), 0));
+    minNetLabel_->setText(pixelsLabel(minNet_->value()));
+    minPathNetLabel_->setText(pixelsLabel(minPathNet_->value()));
+    continuousEnabled_->control()->setEnabled(recEnabled_->value());
+    const bool history = recEnabled_->value() && continuousEnabled_->value();
+    retentionHours_->control()->setEnabled(history);
+    continuousBudget_->control()->setEnabled(history);
+    const bool smart = smartClips_->value();
+    minNetRow_->setEnabled(smart);
+    minPathNetRow_->setEnabled(smart);
+    recordNewStatic_->control()->setEnabled(smart);
+    recordTransients_->control()->setEnabled(smart);
+    lateStart_->control()->setEnabled(smart);
+}
+
+void MonitoringSettings::refresh() {
+    // A renewed connection or another processor: the form starts over and waits for that engine's
+    // values.
+    (void)model_.api.get();
+    if (gate_.renew(model_.epochs.current)) {
+        for (FieldBinding<double>* binding : std::initializer_list<FieldBinding<double>*>{
+                 minDur_.get(), retentionHours_.get(), continuousBudget_.get(), preRoll_.get(),
+                 postRoll_.get(), minNet_.get(), minPathNet_.get()}) {
+            binding->reset();
+        }
+        for (CheckBinding* binding :
+             {protectSlow_.get(), recEnabled_.get(), continuousEnabled_.get(), smartClips_.get(),
+              recordNewStatic_.get(), recordTransients_.get(), lateStart_.get(), lanMode_.get()}) {
+            binding->reset();
+        }
+        bindHost_->reset();
+        port_->reset();
+        seen_.reset();
+        updateDependents();
+    }
+    const std::optional<records::EngineSettings>& settings = model_.engineSettings.get();
+    if (!seen_ || *seen_ != settings) {
+        seen_ = settings;
+        loadFields();
+    }
+    saveButton_->setEnabled(model_.connection.get().isConnected() && !model_.isReadOnly() &&
+                            gate_.loadedFor(model_.epochs.current));
+}
+
+} // namespace orvane::settings

@@ -1,0 +1,39 @@
+#pragma once
+// The loadout's "Sensibilidade" button: the "dial.medium" symbol, shown only while the engine state
+// carries a detection record, opening the sensitivity editor (with its heading) in a popover under
+// the button.
+
+#include <QPointer>
+#include <QToolButton>
+
+class QFrame;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+
+namespace orvane::settings {
+
+class SensitivityIconButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit SensitivityIconButton(app::AppModel& model, QWidget* parent = nullptr);
+    ~SensitivityIconButton() override;
+
+    // The popover while it is open.
+    QFrame* popover() const { return popover_.data(); }
+    bool isPresented() const;
+    void present();
+
+private:
+    void refresh();
+
+    app::AppModel& model_;
+    QPointer<QFrame> popover_;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::settings

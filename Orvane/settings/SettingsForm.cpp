@@ -1,0 +1,247 @@
+#include "settings/SettingsForm.h"
+
+#include "presentation/Theme.h"
+#include "shell/PanelModifier.h"
+#include "shell/Typography.h"
+
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QPalette>
+#include <QPushButton>
+#include <cmath>
+
+namespace orvane::settings {
+
+using presentation::Theme;
+using shell::Typography;
+
+FormPage::FormPage(QWidget* parent)
+    : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    body_ = new QWidget();
+    body_->setObjectName("formBody");
+    column_ = new QVBoxLayout(body_);
+    column_->setContentsMargins(16, 12, 16, 12);
+    column_->setSpacing(12);
+    setWidget(body_);
+    viewport()->setAutoFillBackground(false);
+    body_->setAutoFillBackground(false);
+}
+
+QVBoxLayout* FormPage::section(const QString& title, const char* name) {
+    auto* section = new QWidget(body_);
+    if (name != nullptr) {
+        section->setObjectName(QString::fromLatin1(name));
+    }
+    auto* stack = new QVBoxLayout(section);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(6);
+    if (!title.isEmpty()) {
+        auto* heading = new QLabel(title, section);
+        heading->setObjectName("sectionTitle");
+        heading->setTextFormat(Qt::PlainText);
+        heading->setFont(Typography::systemFont(13, QFont::DemiBold));
+        stack->addWidget(heading);
+    }
+    auto* content = new QWidget();
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    stack->addWidget(shell::panel(content, 12));
+    column_->addWidget(section);
+    return layout;
+}
+
+void FormPage::finish() {
+    column_->addStretch(1);
+}
+
+namespace {
+
+void setBodyFont(QWidget* widget) {
+    widget->setFont(Typography::body());
+}
+
+} // namespace
+
+QLabel* caption(const QString& text, QVBoxLayout* into, const char* name) {
+    return caption(text, Theme::textTertiary(), into, name);
+}
+
+QLabel* caption(const QString& text, const QColor& color, QVBoxLayout* into, const char* name) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(Typography::caption());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    if (name != nullptr) {
+        label->setObjectName(QString::fromLatin1(name));
+    }
+    if (into != nullptr) {
+        into->addWidget(label);
+    }
+    return label;
+}
+
+LabeledValue::LabeledValue(const QString& label, const QString& value, QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    label_ = new QLabel(label, this);
+    label_->setTextFormat(Qt::PlainText);
+    setBodyFont(label_);
+    value_ = new QLabel(value, this);
+    value_->setObjectName("value");
+    value_->setTextFormat(Qt::PlainText);
+    value_->setWordWrap(true);
+    value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setBodyFont(value_);
+    QPalette palette = value_->palette();
+    palette.setColor(QPalette::WindowText, Theme::textSecondary());
+    value_->setPalette(palette);
+    row->addWidget(label_, 0, Qt::AlignTop);
+    row->addWidget(value_, 1);
+}
+
+void LabeledValue::setLabel(const QString& label) {
+    label_->setText(label);
+}
+
+void LabeledValue::setValue(const QString& value) {
+    if (value_->text() != value) {
+        value_->setText(value);
+    }
+}
+
+QString LabeledValue::label() const {
+    return label_->text();
+}
+
+QString LabeledValue::value() const {
+    return value_->text();
+}
+
+LabeledValue* labeledValue(const QString& label, QVBoxLayout* into, const char* name) {
+    auto* row = new LabeledValue(label);
+    row->setObjectName(QString::fromLatin1(name));
+    into->addWidget(row);
+    return row;
+}
+
+QHBoxLayout* controlRow(const QString& label, QWidget* control, QVBoxLayout* into) {
+    auto* row = new QHBoxLayout();
+    row->setSpacing(12);
+    auto* title = new QLabel(label);
+    title->setTextFormat(Qt::PlainText);
+    title->setBuddy(control);
+    row->addWidget(title);
+    row->addStretch(1);
+    row->addWidget(control);
+    into->addLayout(row);
+    return row;
+}
+
+namespace {
+
+QLocale brazilian() {
+    QLocale locale(QLocale::Portuguese, QLocale::Brazil);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+} // namespace
+
+NumberField::NumberField(int decimals, QWidget* parent)
+    : QDoubleSpinBox(parent) {
+    setDecimals(decimals);
+    setRange(-1e15, 1e15);
+    setButtonSymbols(QAbstractSpinBox::NoButtons);
+    setLocale(brazilian());
+    setKeyboardTracking(true);
+    setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+    setMinimumWidth(120);
+    setAlignment(Qt::AlignRight);
+}
+
+QString NumberField::textFromValue(double value) const {
+    if (!std::isfinite(value)) {
+        return QString();
+    }
+    QString text = brazilian().toString(value, 'f', decimals());
+    if (text.contains(QLatin1Char(','))) {
+        while (text.endsWith(QLatin1Char('0'))) {
+            text.chop(1);
+        }
+        if (text.endsWith(QLatin1Char(','))) {
+            text.chop(1);
+        }
+    }
+    return text;
+}
+
+double NumberField::valueFromText(const QString& text) const {
+    bool ok = false;
+    const double value = brazilian().toDouble(text.trimmed(), &ok);
+    return ok ? value : this->value();
+}
+
+QValidator::State NumberField::validate(QString& text, int&) const {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed == QStringLiteral("-")) {
+        return QValidator::Intermediate;
+    }
+    bool ok = false;
+    brazilian().toDouble(trimmed, &ok);
+    return ok ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+QWidget* symbolRow(const shell::SymbolName& symbol, const QString& text, const QColor& color,
+                   const QFont& font, QVBoxLayout* into, const char* name) {
+    auto* row = new QWidget();
+    if (name != nullptr) {
+        row->setObjectName(QString::fromLatin1(name));
+    }
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* icon = new QLabel(row);
+    const int size =
+        font.pointSizeF() > 0 ? static_cast<int>(font.pointSizeF()) + 4 : std::max(font.pixelSize(), 10) + 4;
+    icon->setPixmap(shell::Symbols::pixmap(symbol, color, size));
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    auto* label = new QLabel(text, row);
+    label->setObjectName("text");
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    layout->addWidget(label, 1);
+    if (into != nullptr) {
+        into->addWidget(row);
+    }
+    return row;
+}
+
+void makeProminent(QWidget* button) {
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, Theme::cyan());
+    palette.setColor(QPalette::ButtonText, Theme::background());
+    button->setPalette(palette);
+    QFont font = button->font();
+    font.setWeight(QFont::DemiBold);
+    button->setFont(font);
+    if (auto* push = qobject_cast<QPushButton*>(button)) {
+        push->setDefault(false);
+        push->setAutoDefault(false);
+    }
+}
+
+} // namespace orvane::settings

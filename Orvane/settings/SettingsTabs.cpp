@@ -1,0 +1,35 @@
+#include "settings/SettingsTabs.h"
+
+#include "settings/AlertSettingsView.h"
+#include "settings/GeneralSettings.h"
+#include "settings/IntelligenceSettings.h"
+#include "settings/MonitoringSettings.h"
+#include "settings/StorageSettingsView.h"
+#include "shell/EmptyHint.h"
+
+namespace orvane::settings {
+
+using app::SettingsTab;
+using namespace shell::symbol_literals;
+
+std::vector<SettingsTabEntry> settingsTabs() {
+    return {
+        {SettingsTab::general, QStringLiteral("Geral"), "gearshape"_sym, false,
+         [](const SettingsContext& c) -> QWidget* { return new GeneralSettings(c.model, c.savePrefs); }},
+        // The processors page is built by its own screen; until then the tab names it.
+        {SettingsTab::processors, QStringLiteral("Processadores"), "server.rack"_sym, false,
+         [](const SettingsContext&) -> QWidget* {
+             return new shell::EmptyHint(QStringLiteral("Processadores"), std::nullopt, "server.rack"_sym);
+         }},
+        {SettingsTab::monitoring, QStringLiteral("Monitoramento"), "waveform.path.ecg"_sym, true,
+         [](const SettingsContext& c) -> QWidget* { return new MonitoringSettings(c.model); }},
+        {SettingsTab::alerts, QStringLiteral("Alertas"), "bell"_sym, true,
+         [](const SettingsContext& c) -> QWidget* { return new AlertSettingsView(c.model); }},
+        {SettingsTab::storage, QStringLiteral("Armazenamento"), "internaldrive"_sym, true,
+         [](const SettingsContext& c) -> QWidget* { return new StorageSettingsView(c.model); }},
+        {SettingsTab::intelligence, QStringLiteral("Inteligência"), "brain"_sym, true,
+         [](const SettingsContext& c) -> QWidget* { return new IntelligenceSettings(c.model); }},
+    };
+}
+
+} // namespace orvane::settings

@@ -1,0 +1,263 @@
+#include "settings/SettingsTexts.h"
+
+#include "presentation/Theme.h"
+#include "records/Formatters.h"
+
+#include <cmath>
+#include <limits>
+
+namespace orvane::settings {
+
+using presentation::Theme;
+using records::JSONValue;
+namespace Formatters = records::Formatters;
+
+namespace detail {
+const QColor& statusCyan() {
+    return Theme::cyan();
+}
+const QColor& statusOrange() {
+    return Theme::orange();
+}
+const QColor& statusQuiet() {
+    return Theme::textTertiary();
+}
+} // namespace detail
+
+namespace {
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+QString orQuestion(const std::optional<std::string>& value) {
+    return value ? text(*value) : QStringLiteral("?");
+}
+
+} // namespace
+
+QString sensitivityFooterNote(bool connected, bool readOnly, bool pending, int dirtyCount) {
+    if (!connected) {
+        return QStringLiteral("Sem conexão com o motor: nada é enviado.");
+    }
+    if (readOnly) {
+        return QStringLiteral("Perfil somente leitura: este processador não aceita alterações deste app.");
+    }
+    if (pending) {
+        return QStringLiteral("Aplicando ajustes…");
+    }
+    if (dirtyCount < 1) {
+        return QStringLiteral("Nenhuma alteração preparada. A gravação não é alterada aqui.");
+    }
+    return QString::number(dirtyCount) +
+           QStringLiteral(" alteração(ões) preparada(s). A captura e a gravação continuam.");
+}
+
+QString linkText(const app::Connection& connection, const std::optional<records::Health>& health) {
+    if (!connection.isConnected()) {
+        return QStringLiteral("Não conectado");
+    }
+    const std::optional<std::string> engine = health ? health->engineVersion : std::nullopt;
+    const std::optional<std::string> api = health ? health->apiVersion : std::nullopt;
+    return QStringLiteral("Conectado (v") + orQuestion(engine) + QStringLiteral(", API ") + orQuestion(api) +
+           QStringLiteral(")");
+}
+
+QString uptimeText(const std::optional<double>& seconds) {
+    if (!seconds || !std::isfinite(*seconds)) {
+        return QStringLiteral("—");
+    }
+    return text(Formatters::number(*seconds, 0)) + QStringLiteral(" s");
+}
+
+QString buildStampLine(const std::optional<std::string>& version, const std::optional<std::string>& commit,
+                       const std::optional<std::string>& date) {
+    const QString separator = QStringLiteral(" · ");
+    return orQuestion(version) + separator + (commit ? text(*commit) : QStringLiteral("sem carimbo")) +
+           separator +
+           text(Formatters::utcShort(date ? std::optional<std::string_view>(*date) : std::nullopt));
+}
+
+std::optional<QString> buildStampWarning(local_engine::BuildStampComparison comparison) {
+    switch (comparison) {
+    case local_engine::BuildStampComparison::differentCommit:
+        return QStringLiteral("Motor e app estão em commits diferentes: reinicie ou reinstale antes de "
+                              "confiar no que aparece na tela.");
+    case local_engine::BuildStampComparison::engineVersionUnknown:
+        return QStringLiteral("O motor não conseguiu identificar sua própria versão (fora de um checkout git "
+                              "e sem carimbo de build).");
+    default:
+        return std::nullopt;
+    }
+}
+
+QString serverInUseText(const records::ServerEffective& effective) {
+    return orQuestion(effective.bindHost) + QStringLiteral(":") +
+           (effective.port ? QString::number(*effective.port) : QStringLiteral("?"));
+}
+
+QString authRequiredText(const std::optional<bool>& required) {
+    if (!required) {
+        return QStringLiteral("—");
+    }
+    return *required ? QStringLiteral("Sim (Bearer token)") : QStringLiteral("Não (loopback)");
+}
+
+QString repoNotFoundText(const std::string& typed, const std::string& besideBundle) {
+    return QStringLiteral("Nenhuma pasta com scripts/run_engine.sh foi encontrada (tentado: ") +
+           (typed.empty() ? QStringLiteral("—") : text(typed)) + QStringLiteral("; ") + text(besideBundle) +
+           QStringLiteral("). Escolha a pasta do projeto.");
+}
+
+QString secondsLabel(double value, int digits) {
+    if (!std::isfinite(value)) {
+        return QStringLiteral("—");
+    }
+    return text(Formatters::number(value, digits)) + QStringLiteral(" s");
+}
+
+QString pixelsLabel(double value) {
+    if (!std::isfinite(value) || std::abs(value) >= 9.2e18) {
+        return QStringLiteral("—");
+    }
+    return QString::number(static_cast<std::int64_t>(std::trunc(value))) + QStringLiteral(" px");
+}
+
+QString retentionLabel(double hours) {
+    return text(Formatters::number(hours, 3)) + QStringLiteral(" horas");
+}
+
+QString megabytesText(const std::optional<double>& mb) {
+    if (!mb) {
+        return QStringLiteral("—");
+    }
+    if (*mb < 1024) {
+        return text(Formatters::number(*mb, 0)) + QStringLiteral(" MB");
+    }
+    return text(Formatters::number(*mb / 1024, 1)) + QStringLiteral(" GB");
+}
+
+QString byteCountText(std::int64_t bytes) {
+    if (bytes == 0) {
+        return QStringLiteral("Zero KB");
+    }
+    const double magnitude = std::abs(static_cast<double>(bytes));
+    if (magnitude < 1000) {
+        return QString::number(bytes) + (magnitude == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+    }
+    struct Unit {
+        const char* name;
+        double size;
+        int digits;
+    };
+    static constexpr Unit units[] = {
+        {"KB", 1e3, 0}, {"MB", 1e6, 1}, {"GB", 1e9, 2}, {"TB", 1e12, 2}, {"PB", 1e15, 2}};
+    const Unit* chosen = &units[0];
+    for (const Unit& unit : units) {
+        if (magnitude >= unit.size) {
+            chosen = &unit;
+        }
+    }
+    return text(Formatters::number(static_cast<double>(bytes) / chosen->size, chosen->digits)) +
+           QStringLiteral(" ") + QString::fromLatin1(chosen->name);
+}
+
+std::vector<JSONValue::Object> largestClips(const std::optional<records::RawObject>& report) {
+    std::vector<JSONValue::Object> clips;
+    if (!report) {
+        return clips;
+    }
+    for (const char* key : {"largest_clips", "largest", "clips", "items"}) {
+        const auto found = report->raw.find(key);
+        if (found == report->raw.end() || !found->second.arrayValue()) {
+            continue;
+        }
+        for (const JSONValue& element : *found->second.arrayValue()) {
+            if (const JSONValue::Object* object = element.objectValue()) {
+                clips.push_back(*object);
+            }
+        }
+        break;
+    }
+    return clips;
+}
+
+namespace {
+
+const std::string* stringMember(const JSONValue::Object& clip, const char* key) {
+    const auto found = clip.find(key);
+    return found == clip.end() ? nullptr : found->second.stringValue();
+}
+
+std::optional<double> numberMember(const JSONValue::Object& clip, const char* key) {
+    const auto found = clip.find(key);
+    return found == clip.end() ? std::nullopt : found->second.numberValue();
+}
+
+} // namespace
+
+QString clipTitle(const JSONValue::Object& clip) {
+    for (const char* key : {"event_id", "label", "path"}) {
+        if (const std::string* value = stringMember(clip, key)) {
+            return text(*value);
+        }
+    }
+    return QStringLiteral("—");
+}
+
+QString clipSizeText(const JSONValue::Object& clip) {
+    if (const std::optional<double> bytes = numberMember(clip, "bytes")) {
+        // Only a count that fits in 64 bits can be told as a size.
+        if (std::isfinite(*bytes) && std::abs(*bytes) < 9.2e18) {
+            return byteCountText(static_cast<std::int64_t>(std::trunc(*bytes)));
+        }
+        return QStringLiteral("—");
+    }
+    if (const std::optional<double> mb = numberMember(clip, "size_mb")) {
+        return megabytesText(mb);
+    }
+    return QStringLiteral("—");
+}
+
+std::optional<std::string> clipEventID(const JSONValue::Object& clip) {
+    if (const std::string* value = stringMember(clip, "event_id")) {
+        return *value;
+    }
+    return std::nullopt;
+}
+
+bool clipProtected(const JSONValue::Object& clip) {
+    const auto found = clip.find("protected");
+    return found != clip.end() && found->second.boolValue() == true;
+}
+
+QString capabilitiesText(const records::ProviderCapabilities& capabilities) {
+    QStringList words;
+    if (capabilities.text == true) {
+        words << QStringLiteral("texto");
+    }
+    if (capabilities.vision == true) {
+        words << QStringLiteral("imagem");
+    }
+    if (capabilities.structured == true) {
+        words << QStringLiteral("JSON estruturado");
+    }
+    return words.isEmpty() ? QStringLiteral("nenhuma verificada") : words.join(QStringLiteral(", "));
+}
+
+QString executionText(const records::ProviderCapabilities& capabilities) {
+    if (!capabilities.local) {
+        return QStringLiteral("Não foi possível determinar (tratada como remota)");
+    }
+    return *capabilities.local ? QStringLiteral("Local (neste Mac / daemon local)")
+                               : QStringLiteral("Remota / na nuvem");
+}
+
+QString remoteLockText(bool externalAllowed) {
+    return QStringLiteral("Modelo remoto/na nuvem: bloqueado sem permissão explícita") +
+           (externalAllowed
+                ? QStringLiteral(" — permissão de transmissão externa ativada.")
+                : QStringLiteral(". Ative \"Permitir transmissão externa de evidências\" para usá-lo."));
+}
+
+} // namespace orvane::settings

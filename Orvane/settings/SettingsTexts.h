@@ -1,0 +1,122 @@
+#pragma once
+// The texts of the settings window and of the sensitivity editor that depend on what the model
+// holds, kept apart from the widgets so that each rule reads (and is tested) on its own.
+
+#include "app-model/AppModelTypes.h"
+#include "app-model/AppliedSetting.h"
+#include "local-engine/AppIdentity.h"
+#include "records/EngineSettings.h"
+#include "records/Health.h"
+#include "records/Provider.h"
+#include "records/RawObject.h"
+
+#include <QColor>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane::settings {
+
+struct ColoredText {
+    QString text;
+    QColor color;
+    bool operator==(const ColoredText&) const = default;
+};
+
+// ---- Sensitivity editor --------------------------------------------------------------------
+
+// The status line under one tuned value; the first rule that holds decides. Numbers compare exactly.
+template <typename T>
+ColoredText appliedStatus(const app::AppliedSetting<T>& setting,
+                          const std::function<QString(const T&)>& format);
+
+namespace detail {
+const QColor& statusCyan();
+const QColor& statusOrange();
+const QColor& statusQuiet();
+} // namespace detail
+
+template <typename T>
+ColoredText appliedStatus(const app::AppliedSetting<T>& setting,
+                          const std::function<QString(const T&)>& format) {
+    if (setting.inFlight) {
+        return {QStringLiteral("Aguardando confirmação do motor…"), detail::statusCyan()};
+    }
+    if (setting.failure) {
+        return {QString::fromStdString(*setting.failure), detail::statusOrange()};
+    }
+    if (setting.readbackMissing) {
+        return {QStringLiteral("Valor não confirmado pelo motor."), detail::statusOrange()};
+    }
+    if (setting.requested && setting.accepted && !(*setting.requested == *setting.accepted)) {
+        return {QStringLiteral("Pedido: ") + format(*setting.requested) + QStringLiteral(". Confirmado: ") +
+                    format(*setting.accepted) + QStringLiteral("."),
+                detail::statusOrange()};
+    }
+    if (!setting.effective) {
+        return {QStringLiteral("Não disponível neste motor."), detail::statusQuiet()};
+    }
+    const bool prepared = !(setting.draft == *setting.effective);
+    return {QStringLiteral("Salvo no motor: ") + format(*setting.effective) +
+                (prepared ? QStringLiteral(" · alteração preparada") : QString()),
+            prepared ? detail::statusCyan() : detail::statusQuiet()};
+}
+
+// The first line of the editor's footer.
+QString sensitivityFooterNote(bool connected, bool readOnly, bool pending, int dirtyCount);
+
+// ---- General tab and its rows ----------------------------------------------------------------
+
+// "Conectado (v…, API …)" while connected, else "Não conectado".
+QString linkText(const app::Connection& connection, const std::optional<records::Health>& health);
+// "Tempo ativo": whole seconds and " s", "—" when absent or not finite.
+QString uptimeText(const std::optional<double>& seconds);
+// A build stamp as "version · commit · date".
+QString buildStampLine(const std::optional<std::string>& version, const std::optional<std::string>& commit,
+                       const std::optional<std::string>& date);
+// The warning of a comparison, for the two outcomes that warn.
+std::optional<QString> buildStampWarning(local_engine::BuildStampComparison comparison);
+// "Servidor em uso": host ":" port, "?" for each absent part.
+QString serverInUseText(const records::ServerEffective& effective);
+QString authRequiredText(const std::optional<bool>& required);
+// The project road's line when no project folder was found.
+QString repoNotFoundText(const std::string& typed, const std::string& besideBundle);
+
+// ---- Monitoring tab --------------------------------------------------------------------------
+
+// A duration slider's value: one decimal at most and " s"; "—" when not finite.
+QString secondsLabel(double value, int digits);
+// A pixel slider's value: the whole number and " px".
+QString pixelsLabel(double value);
+// The extra retention choice for a value outside 2, 6 and 24 hours.
+QString retentionLabel(double hours);
+
+// ---- Storage tab -----------------------------------------------------------------------------
+
+// Megabytes as "… MB" below 1024, else "… GB" with one decimal; "—" when absent.
+QString megabytesText(const std::optional<double>& mb);
+// A byte count in the decimal file units ("12 KB", "3,4 MB").
+QString byteCountText(std::int64_t bytes);
+// The largest clips of a storage report: the first of "largest_clips", "largest", "clips" and
+// "items" that holds an array, its object elements in order.
+std::vector<records::JSONValue::Object> largestClips(const std::optional<records::RawObject>& report);
+// The title of one clip row.
+QString clipTitle(const records::JSONValue::Object& clip);
+// The size of one clip row.
+QString clipSizeText(const records::JSONValue::Object& clip);
+// The event a clip row opens, when it names one.
+std::optional<std::string> clipEventID(const records::JSONValue::Object& clip);
+bool clipProtected(const records::JSONValue::Object& clip);
+
+// ---- Intelligence tab ------------------------------------------------------------------------
+
+// "Capacidades": "texto", "imagem", "JSON estruturado" joined, or "nenhuma verificada".
+QString capabilitiesText(const records::ProviderCapabilities& capabilities);
+// "Execução".
+QString executionText(const records::ProviderCapabilities& capabilities);
+// The remote-model lock note, following the external-transmission switch.
+QString remoteLockText(bool externalAllowed);
+
+} // namespace orvane::settings

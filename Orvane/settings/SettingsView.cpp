@@ -1,0 +1,130 @@
+#include "settings/SettingsView.h"
+
+#include "app-model/AppModel.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Theme.h"
+#include "shell/Typography.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace orvane::settings {
+
+using presentation::Theme;
+using shell::Typography;
+
+SettingsView::SettingsView(app::AppModel& model, QWidget* parent)
+    : SettingsView(
+          model, [](const app::ClientPrefs& prefs) { prefs.save(); }, parent) {}
+
+SettingsView::SettingsView(app::AppModel& model, SavePrefs savePrefs, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , entries_(settingsTabs()) {
+    setObjectName("settingsView");
+    setWindowTitle(QStringLiteral("Ajustes"));
+    setFixedSize(windowWidth, windowHeight);
+    setPalette(Theme::darkPalette());
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Theme::background());
+    palette.setColor(QPalette::Highlight, Theme::cyan());
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName("settingsTabs");
+    tabs_->setDocumentMode(true);
+    tabs_->tabBar()->setExpanding(false);
+    tabs_->tabBar()->setFont(Typography::systemFont(11));
+    tabs_->setIconSize(QSize(12, 12));
+    // Six tabs fit the window's width side by side.
+    tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 5px 4px; }"));
+    const SettingsContext context{model_, std::move(savePrefs)};
+    for (const SettingsTabEntry& entry : entries_) {
+        QWidget* page = entry.build(context);
+        page->setObjectName(QString::fromStdString(std::string(app::rawValue(entry.tab))) + "Tab");
+        tabs_->addTab(page, shell::Symbols::icon(entry.icon, Theme::textSecondary(), 16), entry.label);
+    }
+    stack->addWidget(tabs_, 1);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    stack->addWidget(divider);
+
+    auto* footerRow = new QHBoxLayout();
+    footerRow->setContentsMargins(12, 12, 12, 12);
+    footer_ = new QLabel(this);
+    footer_->setObjectName("settingsFooter");
+    footer_->setTextFormat(Qt::PlainText);
+    footer_->setWordWrap(true);
+    footer_->setFont(Typography::caption());
+    QPalette footerPalette = footer_->palette();
+    footerPalette.setColor(QPalette::WindowText, Theme::textSecondary());
+    footer_->setPalette(footerPalette);
+    footerRow->addWidget(footer_, 1);
+    stack->addLayout(footerRow);
+
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index < 0 || index >= static_cast<int>(entries_.size())) {
+            return;
+        }
+        const app::SettingsTab chosen = entries_[static_cast<std::size_t>(index)].tab;
+        if (model_.settingsTab.peek() != chosen) {
+            model_.settingsTab.set(chosen);
+        }
+    });
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+QWidget* SettingsView::page(app::SettingsTab tab) const {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].tab == tab) {
+            return tabs_->widget(static_cast<int>(i));
+        }
+    }
+    return nullptr;
+}
+
+QString SettingsView::footerText(bool trustedLocal) {
+    return trustedLocal
+               ? QStringLiteral(
+                     "Fechar a janela mantém o motor ativo. Suspender este Mac interrompe a captura local.")
+               : QStringLiteral(
+                     "Fechar ou suspender este notebook não para o motor do servidor. Reconecte para "
+                     "voltar a acompanhar.");
+}
+
+void SettingsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    model_.start();
+}
+
+void SettingsView::refresh() {
+    const app::SettingsTab selected = model_.settingsTab.get();
+    const bool readOnly = model_.isReadOnly();
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const int index = static_cast<int>(i);
+        if (entries_[i].tab == selected && tabs_->currentIndex() != index) {
+            tabs_->setCurrentIndex(index);
+        }
+        QWidget* content = tabs_->widget(index);
+        const bool enabled = !(entries_[i].disabledWhileReadOnly && readOnly);
+        if (content->isEnabled() != enabled) {
+            content->setEnabled(enabled);
+        }
+    }
+    footer_->setText(footerText(model_.selectedProfile().isTrustedLocal()));
+}
+
+} // namespace orvane::settings

@@ -1,0 +1,51 @@
+#pragma once
+// The settings window: the tabs of `settingsTabs()` over the one model, the tab shown being the
+// model's `settingsTab` (other screens choose it and then ask for the window), and a footer line
+// on what closing the window or suspending the computer does to the engine. On a read-only
+// processor the pages of the engine tabs accept no input; "Geral" and "Processadores" stay usable.
+
+#include "settings/SettingsTabs.h"
+
+#include <QWidget>
+#include <vector>
+
+class QLabel;
+class QTabWidget;
+
+namespace orvane::platform {
+class ObservationTracker;
+}
+
+namespace orvane::settings {
+
+class SettingsView : public QWidget {
+    Q_OBJECT
+public:
+    using SavePrefs = std::function<void(const app::ClientPrefs&)>;
+    // Preferences go to the standard user defaults.
+    explicit SettingsView(app::AppModel& model, QWidget* parent = nullptr);
+    SettingsView(app::AppModel& model, SavePrefs savePrefs, QWidget* parent = nullptr);
+
+    static constexpr int windowWidth = 640;
+    static constexpr int windowHeight = 520;
+
+    QTabWidget* tabs() const { return tabs_; }
+    // The page of `tab`.
+    QWidget* page(app::SettingsTab tab) const;
+
+    static QString footerText(bool trustedLocal);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+
+    app::AppModel& model_;
+    std::vector<SettingsTabEntry> entries_;
+    QTabWidget* tabs_;
+    QLabel* footer_;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::settings

@@ -1,0 +1,302 @@
+#include "settings/StorageSettingsView.h"
+
+#include "app-model/AppModel.h"
+#include "platform/Async.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Labels.h"
+#include "presentation/Theme.h"
+#include "records/RawObject.h"
+#include "records/SettingsPatch.h"
+#include "settings/SettingsForm.h"
+#include "settings/SettingsTexts.h"
+#include "shell/Chip.h"
+#include "shell/StatusDot.h"
+#include "shell/Typography.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvane::settings {
+
+using presentation::Labels;
+using presentation::Theme;
+using shell::Typography;
+using namespace shell::symbol_literals;
+
+namespace {
+
+QLabel* secondaryText(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Theme::textSecondary());
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+StorageSettingsView::StorageSettingsView(app::AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* page = new FormPage(this);
+    outer->addWidget(page);
+
+    QVBoxLayout* usage = page->section(QStringLiteral("Uso atual"), "usageSection");
+    usage_ = new QWidget();
+    usage->addWidget(usage_);
+    auto* usageColumn = new QVBoxLayout(usage_);
+    usageColumn->setContentsMargins(0, 0, 0, 0);
+    usageColumn->setSpacing(6);
+    auto* stateRow = new QHBoxLayout();
+    auto* dot = new shell::StatusDot(QColor(), 8, usage_);
+    usageDot_ = dot;
+    usageState_ = new QLabel(usage_);
+    usageState_->setObjectName("storageState");
+    usageState_->setTextFormat(Qt::PlainText);
+    stateRow->addWidget(dot);
+    stateRow->addWidget(usageState_, 1);
+    usageColumn->addLayout(stateRow);
+    used_ = labeledValue(QStringLiteral("Usado"), usageColumn, "usedValue");
+    freeDisk_ = labeledValue(QStringLiteral("Livre no disco"), usageColumn, "freeDiskValue");
+    protected_ = labeledValue(QStringLiteral("Protegido"), usageColumn, "protectedValue");
+    clips_ = labeledValue(QStringLiteral("Clipes"), usageColumn, "clipsValue");
+    bar_ = new QProgressBar(usage_);
+    bar_->setObjectName("usageBar");
+    bar_->setRange(0, 1000);
+    bar_->setTextVisible(false);
+    bar_->setFixedHeight(6);
+    usageColumn->addWidget(bar_);
+    noData_ = secondaryText(QStringLiteral("Sem dados do motor."), nullptr);
+    noData_->setObjectName("noStorageData");
+    usage->addWidget(noData_);
+    fullWarning_ =
+        symbolRow("exclamationmark.triangle"_sym,
+                  QStringLiteral("Armazenamento cheio: novos clipes não estão sendo salvos. Aumente o "
+                                 "orçamento, libere espaço ou exclua eventos não protegidos."),
+                  Theme::orange(), Typography::body(), usage, "storageFull");
+    // The text keeps the default colour; only the symbol is orange.
+    if (auto* text = fullWarning_->findChild<QLabel*>("text")) {
+        text->setPalette(Theme::darkPalette());
+    }
+
+    QVBoxLayout* budget = page->section(QStringLiteral("Orçamento"), "budgetSection");
+    auto* budgetField = new NumberField(3);
+    budgetField->setObjectName("budget");
+    controlRow(QStringLiteral("Orçamento (MB)"), budgetField, budget);
+    budget_ = std::make_unique<DoubleSpinBinding>(budgetField, 20000);
+    auto* minFreeField = new NumberField(3);
+    minFreeField->setObjectName("minFree");
+    controlRow(QStringLiteral("Espaço livre mínimo (MB)"), minFreeField, budget);
+    minFree_ = std::make_unique<DoubleSpinBinding>(minFreeField, 2000);
+    clipsDir_ = labeledValue(QStringLiteral("Pasta de clipes"), budget, "clipsDir");
+    auto* autoPrune =
+        new QCheckBox(QStringLiteral("Permitir apagar vídeos de eventos automaticamente ao encher"));
+    autoPrune->setObjectName("autoPruneEvents");
+    budget->addWidget(autoPrune);
+    autoPruneEvents_ = std::make_unique<CheckBinding>(autoPrune, false);
+    auto* worstFirst = new QCheckBox(QStringLiteral("Apagar primeiro o clipe de menor valor"));
+    worstFirst->setObjectName("pruneWorstFirst");
+    budget->addWidget(worstFirst);
+    pruneWorstFirst_ = std::make_unique<CheckBinding>(worstFirst, true);
+    autoPruneEvents_->changed = [this] {
+        pruneWorstFirst_->control()->setEnabled(autoPruneEvents_->value());
+    };
+    caption(QStringLiteral(
+                "Sai primeiro o que não tem trajetória medida (luz parada), depois os transitórios, "
+                "depois o que tem trajetória, e por último o que você marcou ou revisou. Desligado, apaga "
+                "o mais antigo, como antes."),
+            budget);
+    caption(QStringLiteral(
+                "Eventos protegidos nunca são apagados automaticamente. Quando não há espaço seguro, a "
+                "gravação para e o estado fica visível na tela Observar."),
+            budget);
+    auto* row = new QHBoxLayout();
+    saveButton_ = new QPushButton(QStringLiteral("Salvar no motor"));
+    saveButton_->setObjectName("saveButton");
+    makeProminent(saveButton_);
+    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+    auto* reloadButton = new QPushButton(QStringLiteral("Recarregar"));
+    reloadButton->setObjectName("reloadButton");
+    connect(reloadButton, &QPushButton::clicked, this, [this] { reload(); });
+    row->addWidget(saveButton_);
+    row->addWidget(reloadButton);
+    row->addStretch(1);
+    budget->addLayout(row);
+
+    QVBoxLayout* largest = page->section(QStringLiteral("Maiores clipes"), "largestSection");
+    noClips_ = secondaryText(QStringLiteral("Sem lista disponível."), nullptr);
+    noClips_->setObjectName("noClips");
+    largest->addWidget(noClips_);
+    auto* rows = new QWidget();
+    rows->setObjectName("clipRows");
+    largest->addWidget(rows);
+    clipRows_ = new QVBoxLayout(rows);
+    clipRows_->setContentsMargins(0, 0, 0, 0);
+    clipRows_->setSpacing(4);
+    page->finish();
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+StorageSettingsView::~StorageSettingsView() = default;
+
+void StorageSettingsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    reload();
+}
+
+void StorageSettingsView::load() {
+    loadFields();
+    tracker_->refreshNow();
+}
+
+void StorageSettingsView::reload() {
+    load();
+    platform::detach(model_.loadStorage());
+}
+
+void StorageSettingsView::loadFields() {
+    const std::optional<records::EngineSettings>& settings = model_.engineSettings.peek();
+    if (!settings || !settings->storage) {
+        return;
+    }
+    const records::StorageSettings& storage = *settings->storage;
+    budget_->load(storage.budgetMb);
+    minFree_->load(storage.minFreeMb);
+    pruneWorstFirst_->load(storage.pruneWorstFirst);
+    // An engine that does not say leaves automatic deletion off.
+    autoPruneEvents_->set(storage.autoPruneEvents == true);
+    pruneWorstFirst_->control()->setEnabled(autoPruneEvents_->value());
+    gate_.markLoaded(model_.epochs.current);
+}
+
+records::SettingsPatch StorageSettingsView::patch() const {
+    return records::storagePatch(budget_->value(), minFree_->value(), pruneWorstFirst_->value(),
+                                 autoPruneEvents_->value());
+}
+
+void StorageSettingsView::save() {
+    if (!gate_.loadedFor(model_.epochs.current)) {
+        return;
+    }
+    model_.saveSettings(patch());
+}
+
+void StorageSettingsView::refresh() {
+    (void)model_.api.get();
+    if (gate_.renew(model_.epochs.current)) {
+        budget_->reset();
+        minFree_->reset();
+        pruneWorstFirst_->reset();
+        autoPruneEvents_->reset();
+        pruneWorstFirst_->control()->setEnabled(autoPruneEvents_->value());
+        seen_.reset();
+    }
+    const std::optional<records::EngineSettings>& settings = model_.engineSettings.get();
+    if (!seen_ || *seen_ != settings) {
+        seen_ = settings;
+        loadFields();
+    }
+    const std::optional<std::string> clipsDir =
+        settings && settings->storage ? settings->storage->clipsDir : std::nullopt;
+    clipsDir_->setValue(clipsDir ? QString::fromStdString(*clipsDir) : QStringLiteral("—"));
+    saveButton_->setEnabled(model_.connection.get().isConnected() && gate_.loadedFor(model_.epochs.current));
+    refreshUsage();
+    refreshClips();
+}
+
+void StorageSettingsView::refreshUsage() {
+    const std::optional<records::EngineState>& state = model_.state.get();
+    const std::optional<records::StorageStatus> storage = state ? state->storage : std::nullopt;
+    usage_->setVisible(storage.has_value());
+    noData_->setVisible(!storage.has_value());
+    if (storage) {
+        const presentation::StateLabel label = Labels::storageState(storage->state);
+        static_cast<shell::StatusDot*>(usageDot_)->setColor(label.color);
+        usageState_->setText(QString::fromStdString(label.text));
+        QPalette palette = usageState_->palette();
+        palette.setColor(QPalette::WindowText, label.color);
+        usageState_->setPalette(palette);
+        used_->setValue(megabytesText(storage->usedMb) + QStringLiteral(" de ") +
+                        megabytesText(storage->budgetMb));
+        freeDisk_->setValue(megabytesText(storage->freeDiskMb));
+        protected_->setValue(megabytesText(storage->protectedMb));
+        clips_->setValue(QString::number(storage->clips.value_or(0)));
+        const bool showBar = storage->usedMb && storage->budgetMb && *storage->budgetMb > 0;
+        bar_->setVisible(showBar);
+        if (showBar) {
+            const double ratio = *storage->usedMb / *storage->budgetMb;
+            bar_->setValue(static_cast<int>(std::min(ratio, 1.0) * 1000));
+            QPalette barPalette = bar_->palette();
+            barPalette.setColor(QPalette::Highlight, ratio > 0.9 ? Theme::orange() : Theme::cyan());
+            bar_->setPalette(barPalette);
+            bar_->setProperty("tint", ratio > 0.9 ? QStringLiteral("orange") : QStringLiteral("cyan"));
+        }
+    }
+    const bool full = state && state->recording && state->recording->state == "stopped_no_space";
+    fullWarning_->setVisible(full);
+}
+
+void StorageSettingsView::refreshClips() {
+    const std::vector<records::JSONValue::Object> clips = largestClips(model_.storageReport.get());
+    noClips_->setVisible(clips.empty());
+    // Rows are rebuilt only when the list changed.
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < clips.size() && i < shownClips; ++i) {
+        keys.push_back(records::JSONValue(clips[i]).display());
+    }
+    if (shownClipKeys_ == keys) {
+        return;
+    }
+    shownClipKeys_ = keys;
+    while (QLayoutItem* item = clipRows_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (std::size_t i = 0; i < clips.size() && i < shownClips; ++i) {
+        const records::JSONValue::Object& clip = clips[i];
+        auto* row = new QWidget();
+        row->setObjectName(QStringLiteral("clipRow%1").arg(i));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        auto* title = new QLabel(clipTitle(clip), row);
+        title->setObjectName("clipTitle");
+        title->setTextFormat(Qt::PlainText);
+        title->setMinimumWidth(0);
+        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        layout->addWidget(title, 1);
+        QLabel* size = secondaryText(clipSizeText(clip), row);
+        size->setObjectName("clipSize");
+        layout->addWidget(size);
+        if (clipProtected(clip)) {
+            auto* chip = new shell::Chip(QStringLiteral("Protegido"), Theme::cyan(), row);
+            chip->setObjectName("protectedChip");
+            layout->addWidget(chip);
+        }
+        if (const std::optional<std::string> eventID = clipEventID(clip)) {
+            auto* open = new QPushButton(QStringLiteral("Ver"), row);
+            open->setObjectName("openReview");
+            open->setFont(Typography::caption());
+            const std::string id = *eventID;
+            connect(open, &QPushButton::clicked, this, [this, id] {
+                model_.openReview(id);
+                if (model_.openMainWindow) {
+                    model_.openMainWindow();
+                }
+            });
+            layout->addWidget(open);
+        }
+        clipRows_->addWidget(row);
+    }
+}
+
+} // namespace orvane::settings

@@ -1,0 +1,85 @@
+#pragma once
+// The "Armazenamento" tab: how much of the engine's clip storage is in use, the storage budget, the
+// free space to keep and the automatic deletion of event videos (saved as a patch of the storage
+// section only), the clips folder, and the largest clips of the engine's storage report with a way
+// to each one's review.
+//
+// As every engine tab, its form belongs to one endpoint generation and is saved only once the
+// storage section was read from the engine in use.
+
+#include "records/EngineSettings.h"
+#include "records/Provider.h"
+#include "records/RawObject.h"
+#include "records/SettingsPatch.h"
+#include "settings/FormBindings.h"
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+
+namespace orvane::settings {
+
+class LabeledValue;
+
+class StorageSettingsView : public QWidget {
+    Q_OBJECT
+public:
+    explicit StorageSettingsView(app::AppModel& model, QWidget* parent = nullptr);
+    ~StorageSettingsView() override;
+
+    static constexpr std::size_t shownClips = 12;
+
+    records::SettingsPatch patch() const;
+    void load();
+    // The reload of the appearance and of "Recarregar": the settings, then the storage report.
+    void reload();
+    void save();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+    void loadFields();
+    void refreshUsage();
+    void refreshClips();
+
+    app::AppModel& model_;
+    FormGate gate_;
+    std::optional<std::optional<records::EngineSettings>> seen_;
+    std::unique_ptr<DoubleSpinBinding> budget_;
+    std::unique_ptr<DoubleSpinBinding> minFree_;
+    std::unique_ptr<CheckBinding> pruneWorstFirst_;
+    std::unique_ptr<CheckBinding> autoPruneEvents_;
+
+    QWidget* usage_;
+    QLabel* usageState_;
+    QWidget* usageDot_;
+    LabeledValue* used_;
+    LabeledValue* freeDisk_;
+    LabeledValue* protected_;
+    LabeledValue* clips_;
+    QProgressBar* bar_;
+    QLabel* noData_;
+    QWidget* fullWarning_;
+    LabeledValue* clipsDir_;
+    QPushButton* saveButton_;
+    QVBoxLayout* clipRows_;
+    QLabel* noClips_;
+    std::optional<std::vector<std::string>> shownClipKeys_;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::settings

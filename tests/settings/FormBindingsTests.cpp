@@ -1,0 +1,112 @@
+// The bindings between a tab's controls and its form: a loaded engine value survives the control's
+// own range and rounding until the operator touches the control, an operator change is taken and
+// marked, and a renewed generation asks for a fresh form.
+
+#include "settings/FormBindings.h"
+#include "settings/SettingsForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace orvane::settings;
+
+TEST(FormBindings, ALoadedValueOutsideTheControlIsKeptUntilTheOperatorMovesIt) {
+    QSlider slider;
+    SliderBinding binding(&slider, 0.2, 5, 0.1, 0.7);
+    EXPECT_EQ(slider.value(), 5) << "0.7 is the fifth tick above 0.2";
+    binding.load(8.0);
+    EXPECT_EQ(binding.value(), 8.0) << "the engine's value, not the slider's end";
+    EXPECT_EQ(slider.value(), slider.maximum());
+    EXPECT_FALSE(binding.edited());
+    binding.load(std::nullopt);
+    EXPECT_EQ(binding.value(), 8.0) << "an absent engine value keeps the form's";
+
+    int changes = 0;
+    binding.changed = [&] { ++changes; };
+    QTest::keyClick(&slider, Qt::Key_Home);
+    EXPECT_DOUBLE_EQ(binding.value(), 0.2);
+    EXPECT_TRUE(binding.edited());
+    slider.setValue(13);
+    EXPECT_DOUBLE_EQ(binding.value(), 1.5) << "ticks become values on the step";
+    EXPECT_EQ(changes, 2);
+    binding.reset();
+    EXPECT_DOUBLE_EQ(binding.value(), 0.7);
+    EXPECT_FALSE(binding.edited());
+}
+
+TEST(FormBindings, SpinBoxesShowButNeverRoundTheEngineValue) {
+    NumberField field(3);
+    DoubleSpinBinding budget(&field, 10000);
+    budget.load(1234.56789);
+    EXPECT_EQ(budget.value(), 1234.56789) << "the field's three decimals do not reach the form";
+    EXPECT_EQ(field.text(), QStringLiteral("1234,568"));
+    field.clear();
+    QTest::keyClicks(&field, QStringLiteral("12,5"));
+    EXPECT_DOUBLE_EQ(budget.value(), 12.5) << "typed in the Brazilian format";
+    EXPECT_TRUE(budget.edited());
+    QTest::keyClicks(&field, QStringLiteral("x"));
+    EXPECT_DOUBLE_EQ(budget.value(), 12.5) << "text that does not read as a number is not taken";
+
+    QSpinBox spin;
+    spin.setRange(1, 65535);
+    IntegerSpinBinding port(&spin, 8765);
+    port.load(std::int64_t{70000});
+    EXPECT_EQ(port.value(), 70000) << "kept as sent though the box stops at 65535";
+}
+
+TEST(FormBindings, ChecksAndTextsTakeOnlyTheOperatorsChanges) {
+    QCheckBox box;
+    CheckBinding check(&box, true);
+    check.load(false);
+    EXPECT_FALSE(box.isChecked());
+    EXPECT_FALSE(check.edited());
+    box.click();
+    EXPECT_TRUE(check.value());
+    EXPECT_TRUE(check.edited());
+
+    QLineEdit line;
+    LineEditBinding host(&line, "127.0.0.1");
+    EXPECT_EQ(line.text(), QStringLiteral("127.0.0.1"));
+    line.clear();
+    QTest::keyClicks(&line, QStringLiteral(" 0.0.0.0 "));
+    EXPECT_EQ(host.value(), " 0.0.0.0 ") << "exactly as typed, spaces too";
+}
+
+TEST(FormBindings, AComboShowsAnEngineValueOutsideItsChoicesAsOneMore) {
+    QComboBox box;
+    ComboBinding<double> hours(&box, {{QStringLiteral("2 horas"), 2.0}, {QStringLiteral("6 horas"), 6.0}},
+                               2.0, [](const double& value) { return QString::number(value) + " horas"; });
+    hours.load(12.0);
+    ASSERT_EQ(box.count(), 3);
+    EXPECT_EQ(box.currentText(), QStringLiteral("12 horas"));
+    EXPECT_EQ(hours.value(), 12.0);
+    box.setCurrentIndex(1);
+    emit box.activated(1);
+    EXPECT_EQ(hours.value(), 6.0);
+    EXPECT_EQ(box.count(), 2) << "the extra choice leaves with its value";
+
+    QComboBox modes;
+    ComboBinding<std::string> narrator(&modes, {{QStringLiteral("Texto"), "text"}}, "text");
+    narrator.load(std::string("shout"));
+    EXPECT_EQ(modes.currentIndex(), -1) << "an unknown value selects nothing";
+    EXPECT_EQ(narrator.value(), "shout") << "and goes back as received";
+}
+
+TEST(FormBindings, TheGateOpensOnlyForTheGenerationItWasLoadedFor) {
+    FormGate gate;
+    const orvane::connection::EndpointGeneration first{"prof_local", "http://127.0.0.1:1", 1};
+    const orvane::connection::EndpointGeneration second{"prof_local", "http://127.0.0.1:1", 2};
+    EXPECT_FALSE(gate.renew(first)) << "the first generation finds the form as built";
+    EXPECT_FALSE(gate.loadedFor(first));
+    gate.markLoaded(first);
+    EXPECT_TRUE(gate.loadedFor(first));
+    EXPECT_FALSE(gate.renew(first));
+    EXPECT_TRUE(gate.renew(second));
+    EXPECT_FALSE(gate.loadedFor(second));
+    EXPECT_FALSE(gate.loadedFor(first));
+}

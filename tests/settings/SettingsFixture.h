@@ -1,0 +1,70 @@
+#pragma once
+// A model linked with the stand-in engine (as the model tests link it) for the settings screens:
+// the look of the application for the screenshots, the widgets found by name, and the bodies the
+// engine received.
+
+#include "app-model/OperationsFixture.h"
+#include "presentation/Theme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStyleFactory>
+#include <QVariantMap>
+
+namespace orvane::settings::testing {
+
+class SettingsFixture : public app::testing::OperationsFixture {
+protected:
+    static void SetUpTestSuite() {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(presentation::Theme::darkPalette());
+    }
+
+    void linkModel() {
+        link();
+        // The window's first appearance would start the link; the test has already made it.
+        model->started = true;
+    }
+
+    template <typename W>
+    static W* find(const QWidget& root, const char* name) {
+        W* found = root.findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    // The bodies of `method` on `path` (below "/api/v1"), as JSON objects.
+    std::vector<QJsonObject> bodies(const std::string& method, const std::string& path) const {
+        std::vector<QJsonObject> out;
+        for (const app::testing::LoggedRequest& request : requests()) {
+            if (request.method == method && request.path == path) {
+                out.push_back(json(request.body));
+            }
+        }
+        return out;
+    }
+
+    // JSON numbers compare by value whether they were written with a fraction or not.
+    static QVariantMap tree(const QJsonObject& object) { return object.toVariantMap(); }
+    static QVariantMap tree(const char* text) { return json(text).toVariantMap(); }
+
+    void click(QWidget& root, const char* name) {
+        auto* button = find<QAbstractButton>(root, name);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled()) << name;
+        button->click();
+    }
+
+    static void spin() { orvane::testing::spinFor(std::chrono::milliseconds(20)); }
+
+    static void saveShot(QWidget& widget, const QString& name) {
+        const QString folder = QStringLiteral(ORVANE_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        widget.grab().save(folder + "/" + name + ".png");
+    }
+};
+
+} // namespace orvane::settings::testing

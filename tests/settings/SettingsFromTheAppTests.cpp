@@ -1,0 +1,78 @@
+// The settings window as the executable composes it: the header's gear brings it forward on "Geral"
+// and it follows the tab other screens choose. Keeps screenshots of the window opened from the app.
+
+#include "SettingsFixture.h"
+#include "app/AppScreens.h"
+#include "local-engine/FakeIdleInhibitor.h"
+#include "settings/SettingsView.h"
+#include "shell/AppHeaderBar.h"
+#include "shell/MainWindow.h"
+#include "shell/OrvaneApp.h"
+#include "shell/PlainSymbolButton.h"
+#include "shell/WindowPlace.h"
+
+#include <QTabWidget>
+#include <QTest>
+
+namespace orvane::settings::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using orvane::testing::waitUntil;
+
+class NoDialogs final : public app::ModelDialogs {
+public:
+    int runAlert(const app::AlertRequest&) override { return -1; }
+    std::optional<std::string> chooseFolder(const app::FolderRequest&) override { return std::nullopt; }
+};
+
+class SettingsFromTheApp : public SettingsFixture {};
+
+TEST_F(SettingsFromTheApp, TheGearOpensTheWindowOnGeral) {
+    auto store =
+        std::make_unique<connection::ProcessorStore>(defaults, tokens, engine.origin().toStdString());
+    app::AppModel::Services services{.defaults = defaults};
+    services.idleInhibitor = std::make_shared<orvane::testing::FakeIdleInhibitor>();
+    services.speech = speech;
+    services.notifications = notificationCenter;
+    model = std::make_unique<app::AppModel>(std::move(store), std::move(services));
+    model->settingsTab.set(app::SettingsTab::intelligence);
+    {
+        shell::OrvaneApp application(*model, platform::Clock::system(), std::make_shared<NoDialogs>());
+        composition::registerScreens(application.screens(), application.windows());
+        application.show();
+        shell::MainWindow* window = application.mainWindow();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return model->connection.peek().isConnected(); }, 30s));
+
+        auto* gear = window->header()->findChild<shell::PlainSymbolButton*>("settingsButton");
+        ASSERT_NE(gear, nullptr);
+        QTest::mouseClick(gear, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] {
+            QWidget* opened = application.windows().window(shell::WindowPlace::settings);
+            return opened != nullptr && opened->isVisible();
+        }));
+        auto* view = qobject_cast<SettingsView*>(application.windows().window(shell::WindowPlace::settings));
+        ASSERT_NE(view, nullptr) << "the registered settings window, not the stand-in";
+        EXPECT_EQ(model->settingsTab.peek(), app::SettingsTab::general);
+        spin();
+        EXPECT_EQ(view->tabs()->currentWidget(), view->page(app::SettingsTab::general));
+        ASSERT_TRUE(waitUntil([&] { return model->engineSettings.peek().has_value(); }, 10s));
+        spin();
+        saveShot(*view, "app-settings-general");
+
+        // The status strip's "Gerenciar espaço" and the banners choose a tab the same way.
+        model->settingsTab.set(app::SettingsTab::storage);
+        model->requestSettingsWindow();
+        spin();
+        EXPECT_EQ(view->tabs()->currentWidget(), view->page(app::SettingsTab::storage));
+        saveShot(*view, "app-settings-storage");
+        view->close();
+    }
+    model->sse.stop();
+    model->preview.stop();
+    orvane::testing::spinFor(50ms);
+}
+
+} // namespace
+} // namespace orvane::settings::testing

@@ -1,0 +1,250 @@
+// The engine tabs against the stand-in engine: the exact body each one sends, engine values that lie
+// outside a control's range, and the form's tie to one endpoint generation (reset on renewal, saved
+// only once loaded for the engine in use).
+
+#include "SettingsFixture.h"
+#include "settings/AlertSettingsView.h"
+#include "settings/IntelligenceSettings.h"
+#include "settings/MonitoringSettings.h"
+#include "settings/StorageSettingsView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+namespace orvane::settings::testing {
+namespace {
+
+using orvane::testing::waitUntil;
+
+class SettingsTabs : public SettingsFixture {
+protected:
+    void SetUp() override {
+        SettingsFixture::SetUp();
+        linkModel();
+    }
+};
+
+TEST_F(SettingsTabs, EachTabSendsEveryOneOfItsFieldsAndNothingElse) {
+    MonitoringSettings monitoring(*model);
+    AlertSettingsView alerts(*model);
+    StorageSettingsView storage(*model);
+    IntelligenceSettings intelligence(*model);
+    spin();
+
+    click(monitoring, "saveButton");
+    settle();
+    click(alerts, "saveButton");
+    settle();
+    click(storage, "saveButton");
+    settle();
+    click(intelligence, "saveContext");
+    settle();
+    const std::vector<QJsonObject> sent = bodies("PUT", "/settings");
+    ASSERT_EQ(sent.size(), 4u);
+    // The stand-in engine's own values, all seventeen of the monitoring tab.
+    EXPECT_EQ(tree(sent[0]), tree(R"({
+        "recording": {"enabled": true, "pre_roll_s": 3, "post_roll_s": 3,
+                      "clip_policy": {"enabled": true, "min_net_displacement_px": 25,
+                                      "min_path_net_displacement_px": 12, "record_transients": true,
+                                      "record_new_static_lights": true, "late_start_enabled": true},
+                      "continuous": {"enabled": true, "retention_hours": 2, "max_mb": 4000}},
+        "detection": {"min_track_duration_s": 1.5, "protect_slow_lights": true},
+        "server": {"lan_mode": false, "bind_host": "127.0.0.1", "port": 8765}})"));
+    EXPECT_EQ(
+        tree(sent[1]),
+        tree(R"({"alerts": {"sound": true, "narrator": "text", "narrator_frequency": "relevant_change"}})"));
+    EXPECT_EQ(tree(sent[2]), tree(R"({"storage": {"budget_mb": 20000, "min_free_mb": 2000,
+                                                 "prune_worst_first": true, "auto_prune_events": true}})"));
+    EXPECT_EQ(tree(sent[3]), tree(R"({"public_context": {"enabled": true, "adsb_enabled": true,
+                                                        "satellites_enabled": true, "share_site_coordinates": false,
+                                                        "share_coarse_area": true, "auto_context": false}})"));
+    EXPECT_EQ(noticeTexts(), std::vector<std::string>{"Ajustes salvos no motor."}) << "equal notices group";
+}
+
+TEST_F(SettingsTabs, AnEngineValueOutsideASliderGoesBackUntouchedAndAnOperatorMoveReplacesIt) {
+    engine.request("PUT", "/api/v1/settings",
+                   R"({"detection": {"min_track_duration_s": 8.0},
+                       "recording": {"continuous": {"retention_hours": 12.0},
+                                     "clip_policy": {"min_net_displacement_px": 42.5}}})");
+    platform::detach(model->refreshDetectionTuning());
+    ASSERT_TRUE(waitUntil([&] { return model->engineSettings.peek()->detection->minTrackDurationS == 8.0; }));
+    clearRequests();
+    MonitoringSettings monitoring(*model);
+    spin();
+    EXPECT_EQ(find<QLabel>(monitoring, "minDurValue")->text(), QStringLiteral("8 s"));
+    EXPECT_EQ(find<QLabel>(monitoring, "minNetValue")->text(), QStringLiteral("42 px"));
+    auto* retention = find<QComboBox>(monitoring, "retentionHours");
+    EXPECT_EQ(retention->currentText(), QStringLiteral("12 horas"));
+    EXPECT_EQ(retention->count(), 4);
+    EXPECT_EQ(monitoring.patch().detection->minTrackDurationS, 8.0);
+    EXPECT_EQ(monitoring.patch().recording->clipPolicy->minNetDisplacementPx, 42.5);
+
+    // The operator moves the duration slider and picks "6 horas": those two values change.
+    find<QSlider>(monitoring, "minDur")->setValue(3);
+    retention->setCurrentIndex(1);
+    emit retention->activated(1);
+    EXPECT_EQ(retention->count(), 3) << "the twelve hours left with their value";
+    click(monitoring, "saveButton");
+    settle();
+    const QJsonObject sent = bodies("PUT", "/settings").at(0);
+    EXPECT_DOUBLE_EQ(sent["detection"]["min_track_duration_s"].toDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(sent["recording"]["continuous"]["retention_hours"].toDouble(), 6);
+    EXPECT_DOUBLE_EQ(sent["recording"]["clip_policy"]["min_net_displacement_px"].toDouble(), 42.5);
+
+    // Dependent controls follow their switches but their values still travel.
+    click(monitoring, "smartClips");
+    EXPECT_FALSE(find<QWidget>(monitoring, "minNetRow")->isEnabled());
+    EXPECT_FALSE(find<QCheckBox>(monitoring, "lateStart")->isEnabled());
+    click(monitoring, "recEnabled");
+    EXPECT_FALSE(find<QCheckBox>(monitoring, "continuousEnabled")->isEnabled());
+    EXPECT_FALSE(retention->isEnabled());
+    EXPECT_TRUE(find<QSlider>(monitoring, "preRoll")->isEnabled());
+    EXPECT_TRUE(monitoring.patch().recording->clipPolicy->lateStartEnabled.has_value());
+}
+
+TEST_F(SettingsTabs, AnotherProcessorsFormIsNeverSentToTheEngineInUse) {
+    MonitoringSettings monitoring(*model);
+    StorageSettingsView storage(*model);
+    spin();
+    auto* host = find<QLineEdit>(monitoring, "bindHost");
+    host->clear();
+    QTest::keyClicks(host, QStringLiteral("0.0.0.0"));
+    click(monitoring, "lanMode");
+
+    // Another processor: its settings are not read yet. The edited form is gone and cannot be sent.
+    renewGeneration();
+    model->engineSettings.set(std::nullopt);
+    spin();
+    EXPECT_EQ(host->text(), QStringLiteral("127.0.0.1")) << "the form is back to its initial values";
+    EXPECT_FALSE(find<QCheckBox>(monitoring, "lanMode")->isChecked());
+    EXPECT_FALSE(find<QPushButton>(monitoring, "saveButton")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>(storage, "saveButton")->isEnabled());
+    monitoring.save();
+    storage.save();
+    settle();
+    EXPECT_TRUE(bodies("PUT", "/settings").empty()) << "neither the old values nor the defaults are written";
+
+    // The new engine's settings arrive: the form shows them and may be saved.
+    engine.request("PUT", "/api/v1/settings",
+                   R"({"server": {"lan_mode": true, "bind_host": "192.168.0.9"}})");
+    platform::detach(model->refreshDetectionTuning());
+    ASSERT_TRUE(waitUntil([&] { return model->engineSettings.peek().has_value(); }));
+    clearRequests();
+    spin();
+    EXPECT_EQ(host->text(), QStringLiteral("192.168.0.9"));
+    EXPECT_TRUE(find<QPushButton>(monitoring, "saveButton")->isEnabled());
+    click(monitoring, "saveButton");
+    settle();
+    const QJsonObject sent = bodies("PUT", "/settings").at(0);
+    EXPECT_EQ(sent["server"]["bind_host"].toString(), QStringLiteral("192.168.0.9"));
+    EXPECT_TRUE(sent["server"]["lan_mode"].toBool());
+
+    // A reconnect to the same engine keeps its settings: the form reloads them at once.
+    host->clear();
+    QTest::keyClicks(host, QStringLiteral("10.0.0.1"));
+    renewGeneration();
+    spin();
+    EXPECT_EQ(host->text(), QStringLiteral("192.168.0.9"));
+    EXPECT_TRUE(find<QPushButton>(monitoring, "saveButton")->isEnabled());
+}
+
+TEST_F(SettingsTabs, TheMonitoringSaveNeedsALinkAndAWritableProcessor) {
+    MonitoringSettings monitoring(*model);
+    AlertSettingsView alerts(*model);
+    spin();
+    auto* save = find<QPushButton>(monitoring, "saveButton");
+    EXPECT_TRUE(save->isEnabled());
+    model->connection.set(app::Connection::disconnected("fora"));
+    spin();
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(find<QPushButton>(alerts, "saveButton")->isEnabled());
+    EXPECT_TRUE(find<QPushButton>(monitoring, "reloadButton")->isEnabled());
+}
+
+TEST_F(SettingsTabs, AlertsFollowTheirChoicesAndTheVoiceTestNeedsNoEngine) {
+    model->connection.set(app::Connection::disconnected("fora"));
+    AlertSettingsView alerts(*model);
+    spin();
+    auto* notifications = find<QCheckBox>(alerts, "notificationsToggle");
+    auto* sound = find<QCheckBox>(alerts, "soundToggle");
+    EXPECT_TRUE(notifications->isChecked());
+    EXPECT_TRUE(
+        find<QLabel>(alerts, "quotaCaption")->text().contains(QStringLiteral("no máximo 6 vezes por hora.")));
+    click(alerts, "notificationsToggle");
+    spin();
+    EXPECT_FALSE(model->prefs.peek().notificationsOn);
+    EXPECT_FALSE(sound->isEnabled());
+    EXPECT_FALSE(find<QWidget>(alerts, "lastNarration")->isVisibleTo(&alerts));
+    model->lastNarrator.set("Luz lenta no céu norte.");
+    spin();
+    EXPECT_TRUE(find<QWidget>(alerts, "lastNarration")->isVisibleTo(&alerts));
+    click(alerts, "voiceTest");
+    EXPECT_TRUE(waitUntil([&] { return !speech->spoken.empty(); }));
+    EXPECT_EQ(speech->spoken.back().text, AlertSettingsView::voiceTestSentence);
+}
+
+TEST_F(SettingsTabs, TheProviderIsSentWithATypedKeyOnlyAndTheKeyIsForgotten) {
+    IntelligenceSettings intelligence(*model);
+    spin();
+    auto* key = find<QLineEdit>(intelligence, "apiKey");
+    click(intelligence, "saveProvider");
+    settle();
+    QTest::keyClicks(key, QStringLiteral(" segredo "));
+    click(intelligence, "saveProvider");
+    EXPECT_TRUE(key->text().isEmpty()) << "cleared at once, whatever the outcome";
+    settle();
+    const std::vector<QJsonObject> sent = bodies("PUT", "/providers");
+    ASSERT_EQ(sent.size(), 2u);
+    for (const char* field : {"kind", "base_url", "model", "timeout_s", "external_transmission_allowed"}) {
+        EXPECT_TRUE(sent[0].contains(QString::fromLatin1(field))) << field;
+    }
+    EXPECT_FALSE(sent[0].contains("api_key"));
+    EXPECT_EQ(sent[1]["api_key"].toString(), QStringLiteral(" segredo ")) << "sent as typed";
+
+    // The consents below the switch follow it; sharing the site disables the coarse area.
+    auto* coarse = find<QCheckBox>(intelligence, "coarseArea");
+    if (find<QCheckBox>(intelligence, "shareSite")->isChecked()) {
+        click(intelligence, "shareSite");
+    }
+    EXPECT_TRUE(coarse->isEnabled());
+    click(intelligence, "shareSite");
+    EXPECT_FALSE(coarse->isEnabled());
+    click(intelligence, "ctxEnabled");
+    EXPECT_FALSE(find<QCheckBox>(intelligence, "sats")->isEnabled());
+}
+
+TEST_F(SettingsTabs, TheStorageTabListsTheLargestClipsAndOpensTheirReview) {
+    StorageSettingsView storage(*model);
+    storage.show();
+    ASSERT_TRUE(waitUntil([&] { return model->storageReport.peek().has_value(); }));
+    spin();
+    const bool listed = storage.findChild<QWidget*>("clipRow0") != nullptr;
+    EXPECT_EQ(find<QLabel>(storage, "noClips")->isVisible(), !listed);
+    if (auto* open = storage.findChild<QPushButton*>("openReview")) {
+        bool brought = false;
+        model->openMainWindow = [&] { brought = true; };
+        open->click();
+        EXPECT_TRUE(brought);
+        EXPECT_TRUE(model->reviewEventID.peek().has_value());
+    }
+    model->state.mutate([](std::optional<records::EngineState>& state) {
+        state->storage = records::StorageStatus{};
+        state->storage->usedMb = 512;
+        state->storage->budgetMb = 20000;
+        state->recording = records::RecordingStatus{};
+        state->recording->state = "stopped_no_space";
+    });
+    spin();
+    EXPECT_EQ(find<QWidget>(storage, "usedValue")->findChild<QLabel*>("value")->text(),
+              QStringLiteral("512 MB de 19,5 GB"));
+    EXPECT_EQ(find<QWidget>(storage, "clipsValue")->findChild<QLabel*>("value")->text(), QStringLiteral("0"));
+    EXPECT_TRUE(find<QWidget>(storage, "storageFull")->isVisible());
+}
+
+} // namespace
+} // namespace orvane::settings::testing

@@ -1,0 +1,240 @@
+// The settings window and the sensitivity editor over a model linked to the stand-in engine: the tab
+// the model asks for, the engine tabs on a read-only processor, the editor's states, a reconnect
+// while an apply waits, and screenshots of every tab.
+
+#include "SettingsFixture.h"
+#include "settings/GeneralSettings.h"
+#include "settings/SensitivityControl.h"
+#include "settings/SensitivityIconButton.h"
+#include "settings/SettingsView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace orvane::settings::testing {
+namespace {
+
+using app::DetectionNumeric;
+using app::SettingsTab;
+using orvane::testing::waitUntil;
+
+class SettingsWindow : public SettingsFixture {
+protected:
+    void SetUp() override {
+        SettingsFixture::SetUp();
+        linkModel();
+    }
+
+    std::unique_ptr<SettingsView> window() {
+        return std::make_unique<SettingsView>(
+            *model, [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
+    }
+
+    void setFloorMode(const std::string& mode) {
+        model->state.mutate([&](std::optional<records::EngineState>& engine) {
+            if (!engine->detection) {
+                engine->detection = records::DetectionStatus{};
+            }
+            engine->detection->floorMode = mode;
+        });
+    }
+
+    static QString labelText(const QWidget& root, const char* name) {
+        auto* label = root.findChild<QLabel*>(QString::fromLatin1(name));
+        EXPECT_NE(label, nullptr) << name;
+        return label ? label->text() : QString();
+    }
+    static QString statusOf(const QWidget& control, const char* row) {
+        auto* widget = control.findChild<QWidget*>(QString::fromLatin1(row));
+        EXPECT_NE(widget, nullptr) << row;
+        return widget ? widget->findChild<QLabel*>("status")->text() : QString();
+    }
+};
+
+TEST_F(SettingsWindow, OpensOnTheModelsTabAndWritesTheOperatorsChoice) {
+    auto view = window();
+    EXPECT_EQ(view->tabs()->currentIndex(), 0) << "a new model shows \"Geral\"";
+    EXPECT_EQ(view->tabs()->tabText(0), QStringLiteral("Geral"));
+    QStringList labels;
+    for (int i = 0; i < view->tabs()->count(); ++i) {
+        labels << view->tabs()->tabText(i);
+    }
+    EXPECT_EQ(labels, (QStringList{"Geral", "Processadores", "Monitoramento", "Alertas", "Armazenamento",
+                                   "Inteligência"}));
+    model->settingsTab.set(SettingsTab::storage);
+    spin();
+    EXPECT_EQ(view->tabs()->currentWidget(), view->page(SettingsTab::storage));
+    view->tabs()->setCurrentIndex(3);
+    EXPECT_EQ(model->settingsTab.peek(), SettingsTab::alerts);
+    EXPECT_EQ(find<QLabel>(*view, "settingsFooter")->text(),
+              QStringLiteral(
+                  "Fechar a janela mantém o motor ativo. Suspender este Mac interrompe a captura local."));
+    EXPECT_EQ(view->size(), QSize(640, 520));
+}
+
+TEST_F(SettingsWindow, AReadOnlyProcessorDisablesTheFourEngineTabs) {
+    auto view = window();
+    makeReadOnly();
+    spin();
+    for (SettingsTab tab :
+         {SettingsTab::monitoring, SettingsTab::alerts, SettingsTab::storage, SettingsTab::intelligence}) {
+        EXPECT_FALSE(view->page(tab)->isEnabled()) << app::rawValue(tab);
+    }
+    EXPECT_TRUE(view->page(SettingsTab::general)->isEnabled());
+    EXPECT_TRUE(view->page(SettingsTab::processors)->isEnabled());
+    for (SettingsTab tab : app::allCases<SettingsTab>()) {
+        model->settingsTab.set(tab);
+        spin();
+        view->tabs()->currentWidget()->resize(view->tabs()->size());
+        saveShot(*view, QStringLiteral("settings-readonly-") +
+                            QString::fromStdString(std::string(app::rawValue(tab))));
+    }
+}
+
+TEST_F(SettingsWindow, ScreenshotsOfEveryTab) {
+    auto view = window();
+    view->show();
+    for (SettingsTab tab : app::allCases<SettingsTab>()) {
+        model->settingsTab.set(tab);
+        spin();
+        saveShot(*view,
+                 QStringLiteral("settings-") + QString::fromStdString(std::string(app::rawValue(tab))));
+    }
+    view->hide();
+}
+
+TEST_F(SettingsWindow, TheGeneralTabTellsTheLinkAndSavesItsPreferences) {
+    GeneralSettings general(*model, [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
+    spin();
+    auto* link = find<QWidget>(general, "linkState");
+    EXPECT_TRUE(link->findChild<QLabel*>("value")->text().startsWith(QStringLiteral("Conectado (v")));
+    click(general, "contoursToggle");
+    EXPECT_FALSE(model->prefs.peek().showContours);
+    EXPECT_EQ(app::ClientPrefs::load(*defaults).showContours, false) << "saved at once";
+    auto* fps = find<QComboBox>(general, "previewFPS");
+    fps->setCurrentIndex(3);
+    emit fps->activated(3);
+    EXPECT_EQ(app::ClientPrefs::load(*defaults).previewFPS, 25);
+    // The project road (no bundled edition in the tests): a folder without the script is not found.
+    EXPECT_EQ(find<QWidget>(general, "repoInUse")->findChild<QLabel*>("value")->text(),
+              QStringLiteral("não encontrada"));
+    model->connection.set(app::Connection::disconnected("fora"));
+    spin();
+    EXPECT_EQ(link->findChild<QLabel*>("value")->text(), QStringLiteral("Não conectado"));
+}
+
+TEST_F(SettingsWindow, TheSensitivityEditorFollowsTheLinkAndTheDraft) {
+    setFloorMode("degrau");
+    SensitivityControl control(*model, true);
+    spin();
+    EXPECT_EQ(labelText(control, "footerNote"),
+              QStringLiteral("Nenhuma alteração preparada. A gravação não é alterada aqui."));
+    auto* apply = find<QPushButton>(control, "applyButton");
+    EXPECT_FALSE(apply->isEnabled());
+    EXPECT_TRUE(find<QPushButton>(control, "restoreButton")->isEnabled());
+
+    // "Mais sensível" sets the ground floor to 20 and takes the cyan tint.
+    click(control, "preset20");
+    EXPECT_EQ(model->detectionTuning.peek().numeric.at(DetectionNumeric::floorGround).draft, 20);
+    EXPECT_TRUE(find<QPushButton>(control, "preset20")->property("chosen").toBool());
+    EXPECT_FALSE(find<QPushButton>(control, "preset30")->property("chosen").toBool());
+    spin();
+    EXPECT_EQ(labelText(control, "footerNote"),
+              QStringLiteral("1 alteração(ões) preparada(s). A captura e a gravação continuam."));
+    EXPECT_TRUE(statusOf(control, "floorGroundRow").endsWith(QStringLiteral(" · alteração preparada")));
+    EXPECT_TRUE(apply->isEnabled());
+
+    // The scale of the minimum duration.
+    auto* durationRow = find<QWidget>(control, "minTrackDurationSRow");
+    EXPECT_EQ(durationRow->findChild<QLabel*>("scaleLower")->text(), QStringLiteral("0,1 s"));
+    EXPECT_EQ(durationRow->findChild<QLabel*>("scaleStandard")->text(), QStringLiteral("Padrão: 0,7 s"));
+    EXPECT_EQ(durationRow->findChild<QLabel*>("scaleUpper")->text(), QStringLiteral("5,0 s"));
+
+    // Without a ground band the floor row and presets rest, the prepared floor still counts.
+    setFloorMode("faixa_unica");
+    spin();
+    EXPECT_FALSE(find<QWidget>(control, "groundPresets")->isEnabled());
+    EXPECT_TRUE(find<QWidget>(control, "groundNote")->isVisibleTo(&control));
+    EXPECT_FALSE(apply->isEnabled()) << "the floor alone is not applicable";
+    EXPECT_TRUE(find<QPushButton>(control, "discardButton")->isEnabled());
+
+    // Link down: nothing can be edited or sent.
+    model->connection.set(app::Connection::disconnected("fora"));
+    spin();
+    EXPECT_EQ(labelText(control, "footerNote"), QStringLiteral("Sem conexão com o motor: nada é enviado."));
+    for (const char* name : {"restoreButton", "discardButton", "applyButton"}) {
+        EXPECT_FALSE(find<QPushButton>(control, name)->isEnabled()) << name;
+    }
+    EXPECT_FALSE(find<QWidget>(control, "maxGapSRow")->findChild<QSlider*>("slider")->isEnabled());
+    saveShot(control, "sensitivity-disconnected");
+}
+
+TEST_F(SettingsWindow, AFreshDraftShowsNoEngineValue) {
+    model->detectionTuning.set(app::DetectionTuningDraft{});
+    SensitivityControl control(*model, false);
+    spin();
+    auto* row = find<QWidget>(control, "maxGapSRow");
+    EXPECT_EQ(row->findChild<QLabel*>("stepperText")->text(), QStringLiteral("Não informado"));
+    EXPECT_EQ(statusOf(control, "maxGapSRow"), QStringLiteral("Não disponível neste motor."));
+    EXPECT_FALSE(row->findChild<QSlider*>("slider")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>(control, "applyButton")->isEnabled());
+    EXPECT_TRUE(find<QPushButton>(control, "restoreButton")->isEnabled());
+    EXPECT_FALSE(control.findChild<QWidget*>("sensitivityHeading"));
+}
+
+TEST_F(SettingsWindow, TryingToReconnectDuringAnApplySettlesIt) {
+    GeneralSettings general(*model, {});
+    SensitivityControl control(*model, true);
+    delay("PUT", "/settings", 1.0);
+    auto* row = find<QWidget>(control, "maxGapSRow");
+    row->findChild<QToolButton*>("stepUp")->click();
+    const double engineValue = *model->detectionTuning.peek().numeric.at(DetectionNumeric::maxGapS).effective;
+    click(control, "applyButton");
+    ASSERT_TRUE(waitUntil([&] { return !bodies("PUT", "/settings").empty(); }));
+    spin();
+    EXPECT_EQ(labelText(control, "footerNote"), QStringLiteral("Aplicando ajustes…"));
+    EXPECT_EQ(find<QPushButton>(control, "applyButton")->text(), QStringLiteral("Aplicando…"));
+    EXPECT_EQ(statusOf(control, "maxGapSRow"), QStringLiteral("Aguardando confirmação do motor…"));
+
+    click(general, "reconnectButton");
+    spin();
+    EXPECT_FALSE(model->detectionTuning.peek().isPending()) << "the request of the old connection is settled";
+    EXPECT_NE(labelText(control, "footerNote"), QStringLiteral("Aplicando ajustes…"));
+    EXPECT_EQ(find<QPushButton>(control, "applyButton")->text(), QStringLiteral("Aplicar"));
+    EXPECT_EQ(model->detectionTuning.peek().numeric.at(DetectionNumeric::maxGapS).draft, engineValue)
+        << "back to the engine's value";
+    settle();
+    EXPECT_FALSE(model->detectionTuning.peek().isPending());
+    EXPECT_TRUE(noticeTexts().empty()) << "the late answer is dropped without a notice";
+}
+
+TEST_F(SettingsWindow, TheLoadoutButtonShowsWithADetectionRecordAndOpensTheEditor) {
+    QWidget host;
+    auto* button = new SensitivityIconButton(*model, &host);
+    model->state.mutate([](std::optional<records::EngineState>& engine) { engine->detection.reset(); });
+    spin();
+    EXPECT_TRUE(button->isHidden());
+    setFloorMode("degrau");
+    spin();
+    EXPECT_FALSE(button->isHidden());
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Sensibilidade confirmada pelo motor"));
+    host.show();
+    button->click();
+    ASSERT_NE(button->popover(), nullptr);
+    EXPECT_EQ(button->popover()->width(), 460);
+    auto* editor = button->popover()->findChild<SensitivityControl*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->showHeading());
+    spin();
+    saveShot(*button->popover(), "sensitivity-popover");
+    button->popover()->close();
+}
+
+} // namespace
+} // namespace orvane::settings::testing
