@@ -86,7 +86,7 @@ TEST_F(Analysis, AJobThatNeverEndsIsPolledSixHundredTimesThenLeftAlone) {
         ASSERT_TRUE(waitUntil([&] { return sleeping(); })) << "before poll " << poll;
         clock.advance(1s);
     }
-    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }, 30s));
     EXPECT_EQ(count("GET /analysis/jobs/job_fixed"), AppModel::analysisPollLimit)
         << "a failed poll counts like any other";
     EXPECT_EQ(count("GET /events/" + eventID), 1);

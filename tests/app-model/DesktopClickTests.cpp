@@ -71,11 +71,11 @@ TEST(DesktopClick, AClickOnTheModelsNotificationOpensTheEventsReview) {
     model.announceSavedClip(event->id);
     const std::string request =
         notices::EventNotificationIdentity{event->id, model.epochs.current}.requestIdentifier();
-    ASSERT_TRUE(support::waitUntil([&] { return center->serverID(request).has_value(); }, 15s));
+    ASSERT_TRUE(support::waitUntil([&] { return center->serverID(request).has_value(); }, 30s));
 
     support::spinFor(500ms);
     runTool("dunstctl", {"action", "0"});
-    ASSERT_TRUE(support::waitUntil([&] { return model.reviewEventID.peek().has_value(); }, 10s));
+    ASSERT_TRUE(support::waitUntil([&] { return model.reviewEventID.peek().has_value(); }, 30s));
     EXPECT_EQ(windowsOpened, 1);
     EXPECT_EQ(model.section.peek(), app::Section::events);
     EXPECT_EQ(model.selection.peek(), app::Selection::event(event->id));

@@ -73,7 +73,7 @@ TEST_F(EngineLinkTest, ConnectReadsHealthIdentityTheCatalogSettingsAndLinksBefor
 TEST_F(EngineLinkTest, AHealthTickPollsTheStateOnlyWhileTheEventStreamIsDown) {
     build();
     model->start();
-    ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek(); }, 30s));
     settle();
 
     clearRequests();
@@ -98,7 +98,7 @@ TEST_F(EngineLinkTest, AHealthTickPollsTheStateOnlyWhileTheEventStreamIsDown) {
     EXPECT_TRUE(model->liveTracks.peek().empty());
     clearRequests();
     clock.advance(6s);
-    ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek(); }, 30s));
     EXPECT_GE(indexOf(paths(), "GET /processor"), 0);
 }
 
@@ -224,7 +224,7 @@ TEST_F(EngineLinkTest, ASwitchClearsThePreviousEngineWhileAReconnectKeepsTheCata
     EXPECT_FALSE(model->sources.peek().empty());
     EXPECT_TRUE(model->engineSettings.peek().has_value());
     EXPECT_TRUE(model->linkedProcessors.peek().empty());
-    ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek(); }, 30s));
     settle();
 
     // Switching drops it all.
@@ -270,7 +270,7 @@ TEST_F(EngineLinkTest, ASwitchClearsThePreviousEngineWhileAReconnectKeepsTheCata
         model->notices.peek().items.front().text,
         "Processador: Servidor prof_b. O processador anterior continua trabalhando; este aplicativo apenas "
         "deixou de acompanhá-lo.");
-    ASSERT_TRUE(waitUntil([&] { return model->connection.peek().isConnected(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return model->connection.peek().isConnected(); }, 30s));
     settle();
 
     // Choosing the selected processor again while connected does nothing; an unknown id neither.

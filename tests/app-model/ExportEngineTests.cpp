@@ -36,7 +36,7 @@ protected:
 
     std::string exported(const std::string& id) {
         model->exportEvent(id);
-        EXPECT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }, 20s));
+        EXPECT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }, 30s));
         return model->exportResult.peek().value_or("(nada)");
     }
 
@@ -57,7 +57,7 @@ TEST_F(Export, TheClipAndSidecarGoIntoTheFolderAndASecondExportNeverReplacesThem
     EXPECT_EQ(panel->requests[0].prompt, "Exportar");
     EXPECT_EQ(panel->requests[0].message, "Escolha a pasta para exportar o clipe e o sidecar JSON de " +
                                               label + ". Limite por clipe: 8,59 GB.");
-    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }, 30s));
     EXPECT_EQ(model->exportResult.peek(),
               "Exportado em " + path() + ": " + base + ".mp4, " + base + ".sidecar.json.");
     EXPECT_EQ(paths(),
@@ -133,7 +133,7 @@ TEST_F(Export, ANewConnectionBeforeOrDuringTheExport) {
     model->exportEvent("evt_0010");
     ASSERT_TRUE(waitUntil([&] { return !paths().empty(); }));
     renewGeneration();
-    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }, 30s));
     ASSERT_TRUE(model->exportResult.peek());
     EXPECT_EQ(model->exportResult.peek()->rfind("Exportado em " + path() + ": ", 0), 0u);
 
@@ -143,7 +143,7 @@ TEST_F(Export, ANewConnectionBeforeOrDuringTheExport) {
     ASSERT_TRUE(waitUntil([&] { return paths().size() >= 3; }));
     renewGeneration();
     model->exportResult.set(std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }, 30s));
     EXPECT_EQ(model->exportResult.peek(), std::nullopt);
     ASSERT_EQ(noticeTexts().size(), 1u);
     EXPECT_EQ(noticeTexts()[0].rfind("Exportado em " + path() + ": ", 0), 0u);

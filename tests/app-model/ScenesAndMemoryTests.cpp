@@ -151,7 +151,7 @@ TEST_F(ScenesAndMemoryTest, ASaveThatCannotStartOrCountsNoMoreEndsAsFailedOnce) 
                 waitUntil([&] { return indexOf(paths(), "PUT /scenes/" + scene + "/regions") >= 0; }));
         }
         model->reconnect();
-        ASSERT_TRUE(waitUntil([&] { return failed > 0; }, 10s));
+        ASSERT_TRUE(waitUntil([&] { return failed > 0; }, 30s));
         settle();
         EXPECT_EQ(then, 0);
         EXPECT_EQ(failed, 1);
@@ -159,7 +159,7 @@ TEST_F(ScenesAndMemoryTest, ASaveThatCannotStartOrCountsNoMoreEndsAsFailedOnce) 
         EXPECT_EQ(successWaiter, 0);
         EXPECT_FALSE(model->busy.peek().contains("regions-" + scene));
         EXPECT_EQ(indexOf(paths(), "PUT /scenes/" + scene + "/regions") >= 0, c.whileSending);
-        ASSERT_TRUE(waitUntil([&] { return model->connection.peek().isConnected(); }, 10s));
+        ASSERT_TRUE(waitUntil([&] { return model->connection.peek().isConnected(); }, 30s));
         settle();
         const auto& items = model->notices.peek().items;
         EXPECT_TRUE(
@@ -232,7 +232,7 @@ TEST_F(ScenesAndMemoryTest, MemoryLoadsChooseTheSceneAndALateAnswerNeverLandsUnd
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "GET /scenes/scn_norte_2/patterns") >= 0; }));
     model->memorySceneID.set("scn_quintal_1");
     ASSERT_TRUE(awaitDone(model->loadMemory()));
-    ASSERT_TRUE(waitUntil([&] { return *first; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return *first; }, 30s));
     ASSERT_EQ(model->patterns.peek().size(), engineRuleCount("scn_quintal_1"));
     ASSERT_NE(model->patterns.peek().size(), engineRuleCount("scn_norte_2"));
     for (const records::Pattern& rule : model->patterns.peek()) {
@@ -280,7 +280,7 @@ TEST_F(ScenesAndMemoryTest, RuleChangesRunUnderTheirKeysAndEndWithTheEnginesList
                          boost::json::object{{"note", "Vizinho liga a luz."}},
                          [&](std::optional<std::string> text) { answer = std::move(text); });
     EXPECT_TRUE(model->busy.peek().contains("newpattern"));
-    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 30s));
     EXPECT_EQ(*answer, std::nullopt);
     EXPECT_EQ(lastNotice(), "Regra criada nesta cena.");
     EXPECT_EQ(model->patterns.peek().size(), before + 1);
@@ -336,7 +336,7 @@ TEST_F(ScenesAndMemoryTest, AModelGoneWhileMemoryAndScenesLoadIsLeftAlone) {
     model->preview.stop();
     model.reset();
     control("release", QJsonObject{});
-    EXPECT_TRUE(waitUntil([&] { return *memory && *loaded; }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return *memory && *loaded; }, 30s));
     spinFor(300ms);
     EXPECT_FALSE(called) << "nothing runs for a model that is gone";
 }

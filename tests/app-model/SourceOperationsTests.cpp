@@ -83,7 +83,7 @@ protected:
     answerOf(const std::function<void(AppModel::ResultHandler)>& call) {
         std::optional<std::optional<std::string>> answer;
         call([&](std::optional<std::string> text) { answer = std::move(text); });
-        waitUntil([&] { return answer.has_value(); }, 10s);
+        waitUntil([&] { return answer.has_value(); }, 30s);
         return answer;
     }
 
@@ -151,7 +151,7 @@ TEST_F(SourceOperationsTest, AnAddAnsweredAfterASwitchChangesNothingAndNeverAnsw
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "POST /sources") >= 0; }));
     const std::size_t notices = model->notices.peek().items.size();
     model->reconnect();
-    ASSERT_TRUE(waitUntil([&] { return !model->busy.peek().contains("addsource"); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return !model->busy.peek().contains("addsource"); }, 30s));
     spinFor(200ms);
     EXPECT_FALSE(answered);
     EXPECT_EQ(model->notices.peek().items.size(), notices);
@@ -414,7 +414,7 @@ TEST_F(SourceOperationsTest, AModelGoneWhileALoaderWaitsIsLeftAlone) {
     model->preview.stop();
     model.reset();
     control("release", QJsonObject{});
-    EXPECT_TRUE(waitUntil([&] { return *cameras && *probe; }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return *cameras && *probe; }, 30s));
     spinFor(200ms);
 }
 

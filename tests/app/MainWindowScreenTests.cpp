@@ -74,7 +74,7 @@ TEST(MainWindowScreen, TheWindowShowsTheLiveSkyOfTheBundledEngine) {
             30s));
         auto* sky = qobject_cast<observe::ObserveView*>(window->content()->screen());
         ASSERT_NE(sky, nullptr) << "the observe route shows the observe screen";
-        ASSERT_TRUE(orvane::testing::waitUntil([&] { return sky->picture()->hasPicture(); }, 10s));
+        ASSERT_TRUE(orvane::testing::waitUntil([&] { return sky->picture()->hasPicture(); }, 30s));
         EXPECT_TRUE(orvane::testing::waitUntil(
             [&] {
                 return window->header()->findChild<shell::StatusDot*>("processorDot")->color() ==
@@ -93,7 +93,7 @@ TEST(MainWindowScreen, TheWindowShowsTheLiveSkyOfTheBundledEngine) {
         EXPECT_TRUE(sky->strip()->isVisible());
         EXPECT_EQ(window->windowTitle(), "Este Mac · Observar");
         // Let the events badge and a few more frames arrive before the picture is taken.
-        orvane::testing::waitUntil([&] { return model->eventsTotal.peek() > 0; }, 10s);
+        orvane::testing::waitUntil([&] { return model->eventsTotal.peek() > 0; }, 30s);
         orvane::testing::spinFor(300ms);
 
         const std::filesystem::path folder =

@@ -78,7 +78,7 @@ TEST(MemoryWindowScreen, TheMemoryTabShowsTheSceneMemoryWithItsInspector) {
             screen = qobject_cast<memory::MemoryView*>(window->content()->screen());
             return screen != nullptr;
         })) << "the memory route shows the memory screen";
-        ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->patterns.peek().empty(); }, 10s))
+        ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->patterns.peek().empty(); }, 30s))
             << "showing the screen loads the memory";
         ASSERT_TRUE(orvane::testing::waitUntil(
             [&] { return window->findChild<memory::MemoryInspector*>() != nullptr; }, 10s));

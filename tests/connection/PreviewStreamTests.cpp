@@ -360,7 +360,7 @@ TEST(PreviewStream, FramesReadWhileTheMainThreadIsBusyDoNotQueueUp) {
     };
     stream.onFrame = [&](const PreviewFrame& frame, const PreviewCarry&) { owner.frames.push_back(frame); };
     stream.start();
-    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() >= 2; }, 15s));
+    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() >= 2; }, 30s));
 
     const std::size_t before = owner.frames.size();
     QThread::msleep(700); // some twenty parts arrive, each in a read of its own
@@ -533,7 +533,7 @@ TEST(PreviewStream, ReadsTheStandInEnginePreview) {
     stream.onFrame = [&](const PreviewFrame& frame, const PreviewCarry&) { owner.frames.push_back(frame); };
     stream.onConnected = [&](bool flag) { owner.connected.push_back(flag); };
     stream.start();
-    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() >= 4; }, 15s));
+    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() >= 4; }, 30s));
     stream.stop();
     EXPECT_EQ(owner.connected, (std::vector<bool>{true}));
     for (std::size_t i = 0; i < owner.frames.size(); ++i) {

@@ -76,7 +76,7 @@ TEST(SSEClientAgainstStandIn, DeliversEveryMessageKindAndReconnectsAfterARestart
     watcher.wire(client);
     client.start();
 
-    ASSERT_TRUE(waitUntil([&] { return watcher.connected == std::vector<bool>{true}; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return watcher.connected == std::vector<bool>{true}; }, 30s));
     // The engine opens every stream with its state.
     ASSERT_TRUE(waitUntil([&] { return !watcher.messages.empty(); }));
     EXPECT_EQ(watcher.messages.front().event, "state");

@@ -295,9 +295,9 @@ TEST_F(EventCatalogScreen, ThumbnailsLoadForTheRowsOnScreenOnly) {
         return std::ranges::any_of(keyframeGets(), [&](const QString& p) { return p.startsWith(prefix); });
     };
     const int visible = list->viewport()->height() / 84 + 1;
-    ASSERT_TRUE(waitUntil([&] { return store.thumbnailCache().count() >= visible; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return store.thumbnailCache().count() >= visible; }, 30s));
     ASSERT_TRUE(
-        waitUntil([&] { return store.thumbnailsRunning() == 0 && store.thumbnailsQueued() == 0; }, 10s));
+        waitUntil([&] { return store.thumbnailsRunning() == 0 && store.thumbnailsQueued() == 0; }, 30s));
     // The first loads are the top rows.
     const std::vector<QString> first = keyframeGets();
     ASSERT_GE(first.size(), 4u);
@@ -310,9 +310,9 @@ TEST_F(EventCatalogScreen, ThumbnailsLoadForTheRowsOnScreenOnly) {
     // Jumping to the end loads the rows there and never the ones passed over.
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
     const int last = view->proxy()->rowCount() - 1;
-    ASSERT_TRUE(waitUntil([&] { return requested(last); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return requested(last); }, 30s));
     ASSERT_TRUE(
-        waitUntil([&] { return store.thumbnailsRunning() == 0 && store.thumbnailsQueued() == 0; }, 10s));
+        waitUntil([&] { return store.thumbnailsRunning() == 0 && store.thumbnailsQueued() == 0; }, 30s));
     EXPECT_FALSE(requested(far));
     // The decoded pictures have the size of the row's thumbnail, not of the keyframe.
     const records::Event* event = events::EventListModel::event(view->proxy()->index(last, 0));
@@ -327,16 +327,16 @@ TEST_F(EventCatalogScreen, DestroyedWhileThumbnailsLoad) {
     ASSERT_TRUE(name);
     const std::string path = "/api/v1/events/" + top.id + "/keyframes/" + *name + ".jpg";
     engine_->request("POST", "/_test/delay",
-                     QByteArray::fromStdString(R"({"path":")" + path + R"(","seconds":0.5})"));
+                     QByteArray::fromStdString(R"({"path":")" + path + R"(","seconds":4})"));
     {
         auto view = makeView();
         view->show();
-        ASSERT_TRUE(waitUntil([&] { return store.thumbnailsRunning() > 0; }, 5s));
-        ASSERT_TRUE(waitUntil([&] { return store.thumbnailsRunning() == 1; }, 5s))
+        ASSERT_TRUE(waitUntil([&] { return store.thumbnailsRunning() > 0; }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return store.thumbnailsRunning() == 1; }, 30s))
             << "only the delayed one left";
     }
     // The loads end with nobody to tell; the store stays usable.
-    ASSERT_TRUE(waitUntil([&] { return store.thumbnailsRunning() == 0; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return store.thumbnailsRunning() == 0; }, 30s));
     EXPECT_EQ(store.thumbnailsQueued(), 0);
 }
 

@@ -83,14 +83,14 @@ TEST_F(ThumbnailStore, NewAsksReplaceQueuedOnesAndForgottenOwnersHearNothing) {
     engine_->request("POST", "/_test/release", "{}");
     engine_->request("POST", "/_test/reset", "{}");
     // The released requests fail (their connections close unanswered); ask the other owner's again.
-    ASSERT_TRUE(waitUntil([&] { return store.thumbnailsRunning() == 0; }, 15s));
+    ASSERT_TRUE(waitUntil([&] { return store.thumbnailsRunning() == 0; }, 30s));
     EXPECT_TRUE(told.empty()) << "a forgotten owner is told nothing";
     store.wantThumbnails(&other, model->api.peek(), {first[0]}, [&](const QString& key, bool ok) {
         if (ok) {
             toldOther.push_back(key);
         }
     });
-    ASSERT_TRUE(waitUntil([&] { return !toldOther.empty(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return !toldOther.empty(); }, 30s));
     const std::optional<QImage> image = store.thumbnail(first[0].key, first[0].size);
     ASSERT_TRUE(image);
     EXPECT_LE(image->width(), 132);

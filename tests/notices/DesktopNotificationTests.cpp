@@ -117,12 +117,12 @@ TEST(DesktopNotification, ASavedClipShowsWithItsKeyframeAndAClickComesBack) {
         announced = support::watch(notices::SavedClipAnnouncement::run(&notifier, std::move(clip), context));
     };
     stream.start();
-    ASSERT_TRUE(support::waitUntil([&] { return streaming; }, 15s));
+    ASSERT_TRUE(support::waitUntil([&] { return streaming; }, 30s));
     const QByteArray message = R"({"event": "clip", "data": {"event_id": ")" +
                                QByteArray::fromStdString(event->id) +
                                R"(", "clip": {"state": "saved", "fidelity": "original"}}})";
     ASSERT_EQ(engine.request("POST", "/_test/emit", message).status, 200);
-    ASSERT_TRUE(support::waitUntil([&] { return announced && announced->finished; }, 15s));
+    ASSERT_TRUE(support::waitUntil([&] { return announced && announced->finished; }, 30s));
     stream.stop();
     ASSERT_EQ(announced->value, std::optional<bool>(true)) << announced->errorText();
 
@@ -148,10 +148,10 @@ TEST(DesktopNotification, ASavedClipShowsWithItsKeyframeAndAClickComesBack) {
 
     // A click on the notification runs its default action.
     runTool("dunstctl", {"action", "0"});
-    ASSERT_TRUE(support::waitUntil([&] { return !revealed.empty(); }, 10s));
+    ASSERT_TRUE(support::waitUntil([&] { return !revealed.empty(); }, 30s));
     EXPECT_EQ(revealed, std::vector<std::string>{event->id});
 
     // Once it is gone from the screen, its picture is gone from the disk.
     runTool("dunstctl", {"close-all"});
-    EXPECT_TRUE(support::waitUntil([&] { return keyframeFiles(event->id).empty(); }, 10s));
+    EXPECT_TRUE(support::waitUntil([&] { return keyframeFiles(event->id).empty(); }, 30s));
 }

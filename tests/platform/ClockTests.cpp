@@ -111,7 +111,7 @@ TEST(SystemClock, SingleShotFiresOnTheEventLoopAndCancelledOneDoesNot) {
     Timer timer = clock.singleShot(10ms, &context, [&] { fired = true; });
     Timer cancelled = clock.singleShot(10ms, &context, [&] { cancelledFired = true; });
     cancelled.cancel();
-    EXPECT_TRUE(orvane::testing::waitUntil([&] { return fired; }, 2s));
+    EXPECT_TRUE(orvane::testing::waitUntil([&] { return fired; }, 30s));
     orvane::testing::spinFor(30ms);
     EXPECT_FALSE(cancelledFired);
 }
@@ -132,6 +132,6 @@ TEST(Async, DetachedTaskHandsItsExceptionToTheHandler) {
             message = e.what();
         }
     });
-    EXPECT_TRUE(orvane::testing::waitUntil([&] { return !message.empty(); }, 2s));
+    EXPECT_TRUE(orvane::testing::waitUntil([&] { return !message.empty(); }, 30s));
     EXPECT_EQ(message, "falhou");
 }

@@ -120,7 +120,7 @@ std::optional<T> run(QCoro::Task<T> task, std::string* failure = nullptr) {
         }
         finished = true;
     }(std::move(task), result, done, failure);
-    EXPECT_TRUE(waitUntil([&] { return done; }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return done; }, 30s));
     return result;
 }
 

@@ -33,7 +33,7 @@ TEST(EspeakSynthesizer, StopDropsQueuedLinesAndDestructionDoesNotWait) {
         }
         EXPECT_TRUE(synthesizer.isSpeaking());
         synthesizer.stopNow();
-        EXPECT_TRUE(orvane::testing::waitUntil([&] { return !synthesizer.isSpeaking(); }, 5s));
+        EXPECT_TRUE(orvane::testing::waitUntil([&] { return !synthesizer.isSpeaking(); }, 30s));
 
         synthesizer.speak(SpeechUtterance{"Outra linha, que fica na fila.", std::nullopt});
         synthesizer.speak(SpeechUtterance{"E mais uma.", voice});

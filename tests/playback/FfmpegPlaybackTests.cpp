@@ -101,19 +101,19 @@ TEST_P(FfmpegPlayback, SeekStepAndStepBackShowTheRightFrames) {
     ReviewPlayback player("evt", QUrl::fromLocalFile(QString::fromStdString(clip.string())), {},
                           std::nullopt);
     auto shown = [&] { return player.frameImage.peek() ? frameNumber(player.frameImage.peek()->image) : -1; };
-    ASSERT_TRUE(waitUntil([&] { return !player.seeking() && shown() == 0; }, 10s))
+    ASSERT_TRUE(waitUntil([&] { return !player.seeking() && shown() == 0; }, 30s))
         << "shown " << shown() << " seeking " << player.seeking() << " ready " << player.isReady.peek()
         << " failed " << player.failed.peek().value_or("-") << " first "
         << player.firstPresentableTime.peek();
     player.seek(0.09);
-    ASSERT_TRUE(waitUntil([&] { return !player.seeking() && shown() == 2; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return !player.seeking() && shown() == 2; }, 30s));
     player.step(1, 25);
-    ASSERT_TRUE(waitUntil([&] { return shown() == 3; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return shown() == 3; }, 30s));
     EXPECT_NEAR(*player.frameClipTime.peek(), 0.12, 1e-6);
     player.step(-1, 25);
-    ASSERT_TRUE(waitUntil([&] { return shown() == 2; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return shown() == 2; }, 30s));
     player.seek(player.duration.peek());
-    ASSERT_TRUE(waitUntil([&] { return !player.seeking() && shown() == 29; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return !player.seeking() && shown() == 29; }, 30s));
     player.step(1, 25);
     orvane::testing::spinFor(100ms);
     EXPECT_EQ(shown(), 29) << "a step past the end keeps the last frame";

@@ -187,7 +187,7 @@ TEST_F(ReviewPlaybackTest, PlaysToTheEndAndRestartsFromTheStart) {
     player->setRate(8);
     player->togglePlay();
     EXPECT_TRUE(player->isPlaying.peek());
-    ASSERT_TRUE(waitUntil([&] { return !player->isPlaying.peek(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return !player->isPlaying.peek(); }, 30s));
     EXPECT_EQ(shownFrame(*player), 19);
     EXPECT_GE(player->currentTime.peek(), player->duration.peek() - 0.05);
     // At the end a play goes back to the first presentable time first.

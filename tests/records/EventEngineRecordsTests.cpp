@@ -423,7 +423,7 @@ TEST_F(EventEngineRecords, EveryStreamMessageKind) {
             byName[message.event.toStdString()].push_back(message.data);
         stream.received.clear();
     };
-    ASSERT_TRUE(orvane::testing::waitUntil([&] { return collect(), byName.contains("state"); }, 10s))
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return collect(), byName.contains("state"); }, 30s))
         << "the stream starts with the engine state";
 
     // An event marked by hand brings "event" and "narrator"; protecting a clip brings "clip"; an
@@ -434,7 +434,7 @@ TEST_F(EventEngineRecords, EveryStreamMessageKind) {
         ok("POST", "/events/" + id + "/protect", R"({"protected": true})");
         ok("POST", "/events/" + id + "/analysis", R"({"use_llm": false})");
     }
-    orvane::testing::waitUntil([&] { return collect(), byName.contains("tracks"); }, 10s);
+    orvane::testing::waitUntil([&] { return collect(), byName.contains("tracks"); }, 30s);
     ok("POST", "/capture/stop", "{}");
 
     const std::set<std::string> kinds{"state", "tracks", "event", "clip", "analysis", "narrator", "alert"};

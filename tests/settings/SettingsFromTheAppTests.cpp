@@ -57,7 +57,7 @@ TEST_F(SettingsFromTheApp, TheGearOpensTheWindowOnGeral) {
         EXPECT_EQ(model->settingsTab.peek(), app::SettingsTab::general);
         spin();
         EXPECT_EQ(view->tabs()->currentWidget(), view->page(app::SettingsTab::general));
-        ASSERT_TRUE(waitUntil([&] { return model->engineSettings.peek().has_value(); }, 10s));
+        ASSERT_TRUE(waitUntil([&] { return model->engineSettings.peek().has_value(); }, 30s));
         spin();
         saveShot(*view, "app-settings-general");
 

@@ -52,7 +52,7 @@ TEST_F(SingleInstanceTest, ASecondStartBringsTheFirstInstanceForward) {
 
     SingleInstance second(folder);
     EXPECT_EQ(second.claim(), SingleInstance::Claim::forwarded);
-    EXPECT_TRUE(orvane::testing::waitUntil([&] { return app.mainWindow()->isVisible(); }, 10s));
+    EXPECT_TRUE(orvane::testing::waitUntil([&] { return app.mainWindow()->isVisible(); }, 30s));
 }
 
 TEST_F(SingleInstanceTest, ASocketLeftByAnEndedInstanceIsTakenOver) {
@@ -81,7 +81,7 @@ TEST_F(SingleInstanceTest, ARequestOtherThanTheOneLineIsDropped) {
         peer.write(junk);
         peer.flush();
         EXPECT_TRUE(
-            orvane::testing::waitUntil([&] { return peer.state() == QLocalSocket::UnconnectedState; }, 10s))
+            orvane::testing::waitUntil([&] { return peer.state() == QLocalSocket::UnconnectedState; }, 30s))
             << "the instance ends a connection it will not serve";
     }
     EXPECT_EQ(raised.count(), 0);

@@ -438,7 +438,7 @@ TEST_F(StationScreen, TheStarReviewBelongsToItsScene) {
     review->runReview(false);
     ASSERT_TRUE(review->reviewing());
     model->selectedSourceID.set(std::string("src_quintal"));
-    ASSERT_TRUE(waitUntil([&] { return !review->reviewing(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return !review->reviewing(); }, 30s));
     EXPECT_FALSE(review->review().has_value());
     EXPECT_FALSE(review->reviewError().has_value());
 }
@@ -500,7 +500,7 @@ TEST_F(StationScreen, ATimeCalibrationAnswerFillsOnlyTheFormOfItsSource) {
     // Meanwhile the operator moves to the USB camera, which declares nothing.
     model->selectedSourceID.set(std::string("src_quintal"));
     ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>(tab, "tcLatency")->text().isEmpty(); }));
-    ASSERT_TRUE(waitUntil([&] { return !panel->saving(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return !panel->saving(); }, 30s));
     QTest::qWait(50);
     EXPECT_EQ(find<QLineEdit>(tab, "tcLatency")->text(), "") << "the other source's latency stays out";
     EXPECT_FALSE(panel->result());

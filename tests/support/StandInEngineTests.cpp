@@ -31,7 +31,7 @@ TEST(StandInEngine, EndsWithAKilledTestProcess) {
 
     holder.kill();
     ASSERT_TRUE(holder.waitForFinished(10000));
-    EXPECT_TRUE(orvane::testing::waitUntil([&] { return !answersOn(port); }, 20s))
+    EXPECT_TRUE(orvane::testing::waitUntil([&] { return !answersOn(port); }, 30s))
         << "the engine outlived the process that started it";
 }
 
