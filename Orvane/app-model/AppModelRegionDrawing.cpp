@@ -74,9 +74,8 @@ void AppModel::addRegionVertex(QPointF point) {
     if (!regionEditing.peek() || regionDraftClosed.peek()) {
         return;
     }
-    regionDraft.mutate([&](std::vector<QPointF>& draft) {
-        draft.emplace_back(clampUnit(point.x()), clampUnit(point.y()));
-    });
+    regionDraft.mutate(
+        [&](std::vector<QPointF>& draft) { draft.emplace_back(clampUnit(point.x()), clampUnit(point.y())); });
 }
 
 void AppModel::closeRegionDraft(std::optional<QPointF> near, double tolerance) {
@@ -148,9 +147,9 @@ void AppModel::saveRegionDraft() {
         return;
     }
     drawn.kind = regionKind.peek();
-    drawn.label = name.empty() ? presentation::Labels::regionKind(drawn.kind) + " " +
-                                     std::to_string(regions.size() + 1)
-                               : name;
+    drawn.label =
+        name.empty() ? presentation::Labels::regionKind(drawn.kind) + " " + std::to_string(regions.size() + 1)
+                     : name;
     drawn.enabled = true;
     drawn.vertices = regionDraft.peek();
     regions.push_back(sceneRegion(drawn));

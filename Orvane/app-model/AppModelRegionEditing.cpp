@@ -130,8 +130,8 @@ AppModel::RegionEditEndOutcome AppModel::endRegionEdit(std::function<void()> onC
         }
         // The question ran a nested event loop: the edit may have ended, or the model may follow
         // another engine now.
-        const bool sameEngine = epochs.current.profileID == generation.profileID &&
-                                epochs.current.origin == generation.origin;
+        const bool sameEngine =
+            epochs.current.profileID == generation.profileID && epochs.current.origin == generation.origin;
         if (!regionEditing.peek()) {
             if (onClosed) {
                 onClosed();
@@ -166,8 +166,9 @@ AppModel::RegionEditExitChoice AppModel::confirmDiscardPendingRegionEdits() {
     AlertRequest alert;
     alert.style = AlertRequest::Style::warning;
     alert.message = "Descartar as alterações nas anotações?";
-    alert.informativeText = "Esta cena tem edições de anotação (vértice, posição ou nome) que ainda não foram "
-                            "enviadas ao motor. Salve antes de sair, descarte-as, ou continue editando.";
+    alert.informativeText =
+        "Esta cena tem edições de anotação (vértice, posição ou nome) que ainda não foram "
+        "enviadas ao motor. Salve antes de sair, descarte-as, ou continue editando.";
     alert.buttons = {"Salvar", "Descartar", "Continuar editando"};
     const std::shared_ptr<ModelDialogs> asked = dialogs;
     switch (asked->runAlert(alert)) {

@@ -93,8 +93,9 @@ bool EditablePolygon::isNearEdge(QPointF point, const ViewScale& scale, double m
     return false;
 }
 
-std::optional<PolygonInsertion>
-EditablePolygon::insertingVertexOnNearestEdge(QPointF point, const ViewScale& scale, double maxDistancePx) const {
+std::optional<PolygonInsertion> EditablePolygon::insertingVertexOnNearestEdge(QPointF point,
+                                                                              const ViewScale& scale,
+                                                                              double maxDistancePx) const {
     const std::size_t n = vertices.size();
     if (n < 2) {
         return std::nullopt;
@@ -214,7 +215,8 @@ void RegionEditSession::selectPolygon(const std::optional<std::string>& id) {
     selectedPolygonID = id && index(*id) ? id : std::nullopt;
 }
 
-bool RegionEditSession::insertVertexOnNearestEdge(QPointF point, const ViewScale& scale, double maxDistancePx) {
+bool RegionEditSession::insertVertexOnNearestEdge(QPointF point, const ViewScale& scale,
+                                                  double maxDistancePx) {
     if (!selectedPolygonID) {
         return false;
     }
@@ -294,7 +296,8 @@ void RegionPointerMachine::pointerDown(RegionEditSession& session, QPointF p, in
     }
     if (session.selectedPolygonID) {
         if (const EditablePolygon* selected = session.selectedPolygon()) {
-            session.selectedVertexIndex = selected->nearestVertexIndex(p, scale, region_edit::vertexGrabRadius);
+            session.selectedVertexIndex =
+                selected->nearestVertexIndex(p, scale, region_edit::vertexGrabRadius);
             if (session.selectedVertexIndex) {
                 gesture = Gesture::dragVertex;
                 lastPosition = p;
@@ -321,7 +324,8 @@ void RegionPointerMachine::pointerDragged(RegionEditSession& session, QPointF p,
         return;
     }
     if (!committed) {
-        if (scale.length(p.x() - lastPosition->x(), p.y() - lastPosition->y()) < region_edit::dragStartDistance) {
+        if (scale.length(p.x() - lastPosition->x(), p.y() - lastPosition->y()) <
+            region_edit::dragStartDistance) {
             return;
         }
         session.pushSnapshot();
