@@ -179,8 +179,16 @@ QWidget* RegionEditorPanel::buildDrawingBlock() {
     skyKind_ = button(QString::fromUtf8("Céu: olhar bem"), "skyKind", block);
     groundKind_ = button(QString::fromUtf8("Chão: prédio, árvore, morro"), "groundKind", block);
     auto* group = new QButtonGroup(block);
+    const QColor chosen = Theme::withOpacity(Theme::cyan(), 0.28);
+    const QString chosenStyle =
+        QStringLiteral("QPushButton:checked { background-color: rgba(%1, %2, %3, %4); }")
+            .arg(chosen.red())
+            .arg(chosen.green())
+            .arg(chosen.blue())
+            .arg(chosen.alpha());
     for (QPushButton* choice : {skyKind_, groundKind_}) {
         choice->setCheckable(true);
+        choice->setStyleSheet(chosenStyle);
         group->addButton(choice);
         kinds->addWidget(choice, 1);
     }
