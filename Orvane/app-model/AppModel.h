@@ -28,6 +28,7 @@
 #include "app-model/LocalCaptureWatch.h"
 #include "app-model/ModelDialogs.h"
 #include "app-model/ObservedMembers.h"
+#include "app-model/RegionEditSession.h"
 #include "app-model/SettingScope.h"
 #include "app-model/StreamRequests.h"
 #include "app-model/TaskHandle.h"
@@ -80,6 +81,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
+#include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -489,15 +491,36 @@ public:
     std::map<std::string, std::vector<std::function<void()>>> regionSaveSuccessWaiters;
     std::map<std::string, std::vector<std::function<void()>>> regionSaveFailureWaiters;
 
-    // ---- Region editing (AppModelRegionEditing.cpp) ------------------------------------------
-    // What the menus and the quit flow ask of the region editor. This build has no editor: no edit
-    // is ever open, so nothing is unsaved and every close answers at once.
+    // ---- Region editing (AppModelRegionEditing.cpp, AppModelRegionDrawing.cpp) ---------------
+    // The sky and ground region editor over the live picture: its lifecycle, the polygon being
+    // drawn and the pointer and key operations on the edit session.
     enum class RegionEditEndOutcome { closed, keptEditing, pending };
     platform::Observed<bool> regionEditing{false};
+    platform::Observed<std::vector<QPointF>> regionDraft;
+    platform::Observed<bool> regionDraftClosed{false};
+    platform::Observed<std::optional<QPointF>> regionHover;
+    platform::Observed<std::string> regionKind{"sky"};
+    platform::Observed<std::string> regionLabel;
+    platform::Observed<bool> regionDrawingNew{false};
+    platform::Observed<std::optional<RegionEditSession>> regionEditSession;
+    // The polygons as they were when the session was last built from the stored scene.
+    platform::Observed<std::vector<EditablePolygon>> regionEditSessionSavedSnapshot;
+    // The scene's regions exactly as the engine gave them when the session was built.
+    std::vector<records::SceneRegion> regionEditEngineRegions;
+    bool regionEditClosePending = false;
+    std::function<void()> pendingRegionEditOnClosed;
+    std::function<void()> pendingRegionEditOnSaveFailed;
+    RegionPointerMachine regionPointerMachine;
+    // Raised whenever an edit opens or ends, so that code that waited can tell it is another edit.
+    std::uint64_t regionEditTurn = 0;
+    static constexpr double regionCloseTolerance = 0.012;
+
     // The editor can be opened now.
     bool canEditRegions() const;
     // An open edit differs from what the engine last saved, or a save of its scene is in flight.
     bool hasUnresolvedRegionEditState() const;
+    bool hasUnsavedRegionEdits() const;
+    bool regionSaveInFlight() const;
     void beginRegionEdit();
     // Closes the editor, asking about unsaved edits; see `RegionEditEndOutcome`.
     RegionEditEndOutcome endRegionEdit(std::function<void()> onClosed = {},
@@ -508,7 +531,40 @@ public:
     // `onSaveFailed` when the save fails.
     RegionEditEndOutcome saveThenCloseRegionEdit(std::function<void()> onClosed,
                                                  std::function<void()> onSaveFailed);
+    // The list a save of the session sends: untouched regions as the engine gave them, edited ones
+    // rebuilt from their polygons.
+    std::vector<records::SceneRegion> regionsForSession() const;
 
+    void beginDrawingNewRegion();
+    void cancelDrawingNewRegion();
+    void addRegionVertex(QPointF point);
+    void closeRegionDraft(std::optional<QPointF> near, double tolerance);
+    void undoRegionVertex();
+    void cancelRegionDraft();
+    bool canSaveRegionDraft() const;
+    void saveRegionDraft();
+    void regionPointerDown(QPointF point, int clickCount, const ViewScale& scale);
+    void regionPointerDragged(QPointF point, const ViewScale& scale);
+    void regionPointerReleased();
+    void regionDeleteKeyPressed();
+    void regionEscapePressed();
+    void undoRegionEdit();
+    bool canSaveRegionEdits() const;
+    void saveRegionEdits();
+    // The region editor's own changes of the session (rows, name field).
+    void setRegionEnabledInSession(const std::string& regionID, bool enabled);
+    void removeRegionInSession(const std::string& regionID);
+    void renameSelectedRegion(const std::string& label);
+
+private:
+    enum class RegionEditExitChoice { save, discard, keepEditing };
+    void rebuildRegionEditSession(const std::string& sceneID);
+    RegionEditExitChoice confirmDiscardPendingRegionEdits();
+    void resolveRegionEditClose(bool succeeded);
+    // Applies `change` to a copy of the session and stores it back; nothing without a session.
+    void changeRegionSession(const std::function<void(RegionEditSession&)>& change);
+
+public:
     // A profile whose address answered with another engine's identity, until it is paired again.
     struct WithheldToken {
         std::string profileID;
@@ -739,6 +795,7 @@ private:
     void syncActiveSource();
     QCoro::Task<void> resyncSources(std::shared_ptr<connection::APIClient> client, std::string active);
     void switchEndpoint(std::function<void()> applyChoice);
+    void performSwitch(const std::function<void()>& applyChoice);
     void clearCatalogState();
     // Ends the clip download under way; its late result is recognised by the advanced fetch id.
     void cancelPlaybackFetch();

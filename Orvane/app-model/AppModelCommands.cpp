@@ -379,7 +379,17 @@ QCoro::Task<std::optional<std::string>> AppModel::resolvedKind(std::string sourc
 
 void AppModel::performActivation(const std::string& sourceID, const std::string& replayMode,
                                  double startOffsetS) {
-    // An open region editor is asked to close first here once the region editor is part of the model.
+    if (regionEditing.peek()) {
+        QPointer<QObject> alive(&lifetime_);
+        const RegionEditEndOutcome outcome = endRegionEdit({}, [this, alive] {
+            if (alive && section.peek() != Section::observe) {
+                section.set(Section::observe);
+            }
+        });
+        if (outcome == RegionEditEndOutcome::keptEditing) {
+            return;
+        }
+    }
     run("activate", "Ativar fonte", true,
         [this, sourceID, replayMode, startOffsetS, alive = QPointer<QObject>(&lifetime_)](
             std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {

@@ -1,10 +1,23 @@
 #include "app-model/AppModel.h"
 
+#include <QPointer>
 #include <algorithm>
 
 namespace orvane::app {
 
 void AppModel::select(Section newSection) {
+    if (regionEditing.peek() && newSection != Section::observe) {
+        QPointer<QObject> alive(&lifetime_);
+        const RegionEditEndOutcome outcome = endRegionEdit({}, [this, alive] {
+            // The save of the closing editor failed: back to the editor.
+            if (alive && section.peek() != Section::observe) {
+                section.set(Section::observe);
+            }
+        });
+        if (outcome == RegionEditEndOutcome::keptEditing) {
+            return;
+        }
+    }
     section.set(newSection);
     // Choosing any section closes the review of an event, also the section already shown.
     reviewEventID.set(std::nullopt);

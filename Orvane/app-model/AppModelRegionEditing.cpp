@@ -1,40 +1,245 @@
+// The region editor's lifecycle: opening it on the engine's active scene, building the edit session
+// from the stored scene, telling whether anything is unsaved, and closing it with the question that
+// offers to save, discard or keep editing, including the save-then-close and the forced close.
+
 #include "app-model/AppModel.h"
+#include "app-model/RegionEditRegions.h"
+#include "platform/Async.h"
+
+#include <QPointer>
 
 namespace orvane::app {
 
-// Without a region editor no edit is ever open: the editor cannot be opened, nothing is unsaved, and
-// every request to close it is answered as closed at once.
-
 bool AppModel::canEditRegions() const {
-    return false;
+    const std::optional<records::EngineState>& engine = state.get();
+    return connection.get().isConnected() && !isReadOnly() && engine && engine->memory &&
+           engine->memory->sceneId.has_value();
+}
+
+bool AppModel::hasUnsavedRegionEdits() const {
+    const std::optional<RegionEditSession>& session = regionEditSession.get();
+    return session && session->polygons != regionEditSessionSavedSnapshot.get();
+}
+
+bool AppModel::regionSaveInFlight() const {
+    return busy.get().contains("regions-" + regionsSceneID.get().value_or(""));
 }
 
 bool AppModel::hasUnresolvedRegionEditState() const {
-    return false;
+    return regionEditing.get() && (hasUnsavedRegionEdits() || regionSaveInFlight());
 }
 
-void AppModel::beginRegionEdit() {}
+void AppModel::beginRegionEdit() {
+    if (isReadOnly()) {
+        return;
+    }
+    const std::optional<records::EngineState>& engine = state.peek();
+    const std::optional<std::string> sceneID =
+        engine && engine->memory ? engine->memory->sceneId : std::optional<std::string>{};
+    if (!sceneID) {
+        notify("Sem cena ativa: ative uma fonte para editar regiões.", notices::NoticeLevel::warning);
+        return;
+    }
+    if (section.peek() != Section::observe) {
+        section.set(Section::observe);
+    }
+    if (reviewEventID.peek()) {
+        reviewEventID.set(std::nullopt);
+    }
+    regionsSceneID.set(sceneID);
+    regionDraft.set({});
+    regionDraftClosed.set(false);
+    regionHover.set(std::nullopt);
+    regionDrawingNew.set(false);
+    regionPointerMachine.reset();
+    ++regionEditTurn;
+    regionEditing.set(true);
+    // Shown while editing; saved with the preferences only when the operator switches the layer.
+    if (!prefs.peek().showRegions) {
+        prefs.mutate([](ClientPrefs& held) { held.showRegions = true; });
+    }
+    rebuildRegionEditSession(*sceneID);
+
+    QPointer<QObject> alive(&lifetime_);
+    const std::uint64_t turn = regionEditTurn;
+    platform::detach([](AppModel* self, QPointer<QObject> alive, std::string scene,
+                        std::uint64_t turn) -> QCoro::Task<void> {
+        co_await self->loadScene(scene);
+        if (!alive || !self->regionEditing.peek() || self->regionEditTurn != turn ||
+            self->regionsSceneID.peek() != scene) {
+            co_return;
+        }
+        // A session edited meanwhile is never replaced.
+        if (!self->regionEditSession.peek() || !self->hasUnsavedRegionEdits()) {
+            self->rebuildRegionEditSession(scene);
+        }
+    }(this, alive, *sceneID, turn));
+}
+
+void AppModel::rebuildRegionEditSession(const std::string& sceneID) {
+    std::optional<std::string> selected;
+    if (const std::optional<RegionEditSession>& current = regionEditSession.peek()) {
+        selected = current->selectedPolygonID;
+    }
+    const std::optional<records::Scene> stored = scene(sceneID);
+    std::vector<records::SceneRegion> regions =
+        stored && stored->regions ? *stored->regions : std::vector<records::SceneRegion>{};
+    RegionEditSession session;
+    for (const records::SceneRegion& region : regions) {
+        if (std::optional<EditablePolygon> polygon = editablePolygon(region)) {
+            session.polygons.push_back(std::move(*polygon));
+        }
+    }
+    session.selectPolygon(selected);
+    regionEditEngineRegions = std::move(regions);
+    regionEditSessionSavedSnapshot.set(session.polygons);
+    regionEditSession.set(std::move(session));
+}
+
+std::vector<records::SceneRegion> AppModel::regionsForSession() const {
+    const std::optional<RegionEditSession>& session = regionEditSession.peek();
+    if (!session) {
+        return {};
+    }
+    return regionsToSave(regionEditEngineRegions, session->polygons);
+}
 
 AppModel::RegionEditEndOutcome AppModel::endRegionEdit(std::function<void()> onClosed,
-                                                       std::function<void()> /*onSaveFailed*/) {
-    regionEditing = false;
+                                                       std::function<void()> onSaveFailed) {
+    if (!regionEditing.peek()) {
+        if (onClosed) {
+            onClosed();
+        }
+        return RegionEditEndOutcome::closed;
+    }
+    if (regionEditClosePending) {
+        pendingRegionEditOnClosed = std::move(onClosed);
+        pendingRegionEditOnSaveFailed = std::move(onSaveFailed);
+        return RegionEditEndOutcome::pending;
+    }
+    if (hasUnsavedRegionEdits() || regionSaveInFlight()) {
+        const std::uint64_t turn = regionEditTurn;
+        const connection::EndpointGeneration generation = epochs.current;
+        QPointer<QObject> alive(&lifetime_);
+        const RegionEditExitChoice choice = confirmDiscardPendingRegionEdits();
+        if (!alive) {
+            return RegionEditEndOutcome::keptEditing;
+        }
+        if (choice == RegionEditExitChoice::keepEditing) {
+            return RegionEditEndOutcome::keptEditing;
+        }
+        // The question ran a nested event loop: the edit may have ended, or the model may follow
+        // another engine now.
+        const bool sameEngine =
+            epochs.current.profileID == generation.profileID && epochs.current.origin == generation.origin;
+        if (!regionEditing.peek()) {
+            if (onClosed) {
+                onClosed();
+            }
+            return RegionEditEndOutcome::closed;
+        }
+        if (regionEditTurn != turn) {
+            // Another edit was opened meanwhile; the answer was about the one before it.
+            return RegionEditEndOutcome::keptEditing;
+        }
+        if (regionEditClosePending) {
+            // Another close began a save meanwhile: this request joins it.
+            pendingRegionEditOnClosed = std::move(onClosed);
+            pendingRegionEditOnSaveFailed = std::move(onSaveFailed);
+            return RegionEditEndOutcome::pending;
+        }
+        if (choice == RegionEditExitChoice::save && sameEngine) {
+            return saveThenCloseRegionEdit(std::move(onClosed), std::move(onSaveFailed));
+        }
+    }
+    forceEndRegionEdit();
     if (onClosed) {
         onClosed();
     }
     return RegionEditEndOutcome::closed;
 }
 
-void AppModel::forceEndRegionEdit() {
-    regionEditing = false;
+AppModel::RegionEditExitChoice AppModel::confirmDiscardPendingRegionEdits() {
+    if (!dialogs) {
+        return RegionEditExitChoice::keepEditing;
+    }
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::warning;
+    alert.message = "Descartar as alterações nas anotações?";
+    alert.informativeText =
+        "Esta cena tem edições de anotação (vértice, posição ou nome) que ainda não foram "
+        "enviadas ao motor. Salve antes de sair, descarte-as, ou continue editando.";
+    alert.buttons = {"Salvar", "Descartar", "Continuar editando"};
+    const std::shared_ptr<ModelDialogs> asked = dialogs;
+    switch (asked->runAlert(alert)) {
+    case 0:
+        return RegionEditExitChoice::save;
+    case 1:
+        return RegionEditExitChoice::discard;
+    default:
+        return RegionEditExitChoice::keepEditing;
+    }
 }
 
 AppModel::RegionEditEndOutcome AppModel::saveThenCloseRegionEdit(std::function<void()> onClosed,
-                                                                 std::function<void()> /*onSaveFailed*/) {
-    regionEditing = false;
-    if (onClosed) {
-        onClosed();
+                                                                 std::function<void()> onSaveFailed) {
+    const std::optional<std::string> sceneID = regionsSceneID.peek();
+    if (!sceneID || !regionEditSession.peek()) {
+        forceEndRegionEdit();
+        if (onClosed) {
+            onClosed();
+        }
+        return RegionEditEndOutcome::closed;
     }
-    return RegionEditEndOutcome::closed;
+    regionEditClosePending = true;
+    pendingRegionEditOnClosed = std::move(onClosed);
+    pendingRegionEditOnSaveFailed = std::move(onSaveFailed);
+
+    QPointer<QObject> alive(&lifetime_);
+    auto resolve = [this, alive](bool succeeded) {
+        return [this, alive, succeeded] {
+            if (alive) {
+                resolveRegionEditClose(succeeded);
+            }
+        };
+    };
+    if (busy.peek().contains("regions-" + *sceneID)) {
+        // The save already running decides the close; no second save starts.
+        regionSaveSuccessWaiters[*sceneID].push_back(resolve(true));
+        regionSaveFailureWaiters[*sceneID].push_back(resolve(false));
+        return RegionEditEndOutcome::pending;
+    }
+    saveRegions(*sceneID, regionsForSession(), resolve(true), resolve(false));
+    return RegionEditEndOutcome::pending;
+}
+
+void AppModel::resolveRegionEditClose(bool succeeded) {
+    regionEditClosePending = false;
+    std::function<void()> closed = std::move(pendingRegionEditOnClosed);
+    std::function<void()> failed = std::move(pendingRegionEditOnSaveFailed);
+    pendingRegionEditOnClosed = nullptr;
+    pendingRegionEditOnSaveFailed = nullptr;
+    if (succeeded) {
+        forceEndRegionEdit();
+        if (closed) {
+            closed();
+        }
+    } else if (failed) {
+        failed();
+    }
+}
+
+void AppModel::forceEndRegionEdit() {
+    ++regionEditTurn;
+    regionEditing.set(false);
+    regionDraft.set({});
+    regionDraftClosed.set(false);
+    regionHover.set(std::nullopt);
+    regionDrawingNew.set(false);
+    regionEditSession.set(std::nullopt);
+    regionEditSessionSavedSnapshot.set({});
+    regionEditEngineRegions.clear();
+    regionPointerMachine.reset();
 }
 
 } // namespace orvane::app

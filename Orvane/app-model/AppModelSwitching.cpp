@@ -43,7 +43,21 @@ void AppModel::refreshSession() {
 }
 
 void AppModel::switchEndpoint(std::function<void()> applyChoice) {
-    // While the region editor can hold unsaved edits, the switch waits here for it to close.
+    if (regionEditing.peek()) {
+        // The switch goes ahead once the editor has closed: at once, after a discard or after a
+        // successful save; never when the operator keeps editing or the save fails.
+        QPointer<QObject> alive(&lifetime_);
+        endRegionEdit([this, alive, applyChoice = std::move(applyChoice)] {
+            if (alive) {
+                performSwitch(applyChoice);
+            }
+        });
+        return;
+    }
+    performSwitch(applyChoice);
+}
+
+void AppModel::performSwitch(const std::function<void()>& applyChoice) {
     applyChoice();
     stopStreams();
     notifier.forgetAnnounced();

@@ -9,6 +9,8 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
+#include "regions/RegionEditButton.h"
+#include "regions/RegionEditorLayer.h"
 #include "settings/SensitivityIconButton.h"
 #include "shell/PaintedText.h"
 #include "shell/StatusDot.h"
@@ -112,6 +114,9 @@ ObserveView::ObserveView(app::AppModel& model, SavePrefs savePrefs, QWidget* par
         model_.select(app::Selection::track(trackID));
     };
     stack->addWidget(picture_, 1);
+    regionEditor_ = new regions::RegionEditorLayer(
+        model_, [this](QSizeF area) { return PreviewView::imageRect(model_.latestFrame.get(), area); });
+    picture_->setEditorLayer(regionEditor_);
 
     auto* bottomBar = new RoundedBar(Theme::header(), 0.7, this);
     bottomBar->setObjectName("observeBottomBar");
@@ -226,6 +231,8 @@ void ObserveView::buildTopBar(QWidget* bar) {
             [this](bool on) { setOverlayFlag(&ClientPrefs::showTrails, on); });
     connect(contoursChip_, &QAbstractButton::clicked, this,
             [this](bool on) { setOverlayFlag(&ClientPrefs::showContours, on); });
+    regionButton_ = new regions::RegionEditButton(model_, loadout);
+    loadoutRow->addWidget(regionButton_);
     loadoutRow->addWidget(trailsChip_);
     loadoutRow->addWidget(contoursChip_);
 
@@ -466,6 +473,7 @@ void ObserveView::refresh() {
 }
 
 void ObserveView::refreshTopBar() {
+    regionButton_->refresh();
     const std::optional<records::EngineState>& state = model_.state.get();
     const records::CaptureStatus* capture = state && state->capture ? &*state->capture : nullptr;
     const presentation::StateLabel label = Labels::captureState(capture ? capture->state : std::nullopt,

@@ -31,6 +31,11 @@ class PaintedText;
 class StatusDot;
 } // namespace orvane::shell
 
+namespace orvane::regions {
+class RegionEditButton;
+class RegionEditorLayer;
+} // namespace orvane::regions
+
 namespace orvane::observe {
 
 class HudChip;
@@ -80,6 +85,8 @@ private:
     shell::PaintedText* fpsReadout_;
     shell::PaintedText* frameReadout_;
     shell::PaintedText* clockReadout_;
+    regions::RegionEditButton* regionButton_;
+    regions::RegionEditorLayer* regionEditor_;
     HudChip* trailsChip_;
     HudChip* contoursChip_;
     QToolButton* layers_;

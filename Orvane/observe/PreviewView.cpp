@@ -157,6 +157,13 @@ PreviewView::PreviewView(QWidget* parent)
     refresh();
 }
 
+void PreviewView::setEditorLayer(QWidget* layer) {
+    editorLayer_ = layer;
+    layer->setParent(this);
+    layer->setGeometry(rect());
+    layer->raise();
+}
+
 void PreviewView::setInputs(Inputs inputs) {
     inputs_ = std::move(inputs);
     refresh();
@@ -430,6 +437,10 @@ void PreviewView::layOut() {
     starsCaption_->move(width() - 12 - starsCaption_->width(), height() - 12 - starsCaption_->height());
     placeholder_->adjustSize();
     placeholder_->move((width() - placeholder_->width()) / 2, (height() - placeholder_->height()) / 2);
+    if (editorLayer_ != nullptr) {
+        editorLayer_->setGeometry(rect());
+        editorLayer_->raise();
+    }
 }
 
 void PreviewView::resizeEvent(QResizeEvent*) {

@@ -90,6 +90,9 @@ public:
     void setInputs(Inputs inputs);
     const Inputs& inputs() const { return inputs_; }
 
+    // Puts `layer` over the whole view, above the badges (the region editor while it is open).
+    void setEditorLayer(QWidget* layer);
+
     // Called with a track id when a click selects a live track.
     std::function<void(const std::string& trackID)> onSelectTrack;
 
@@ -140,6 +143,7 @@ private:
     shell::Chip* previewPausedChip_;
     shell::Chip* replayPausedChip_;
     PictureBadge* starsCaption_;
+    QWidget* editorLayer_ = nullptr;
 };
 
 } // namespace orvane::observe

@@ -1,0 +1,282 @@
+// What the open region editor does with the operator's input: drawing a new polygon (vertices, close,
+// undo, save) and, in the adjusting mode, the pointer and key operations on the edit session with
+// its save.
+
+#include "app-model/AppModel.h"
+#include "app-model/RegionEditRegions.h"
+#include "presentation/Labels.h"
+
+#include <QPointer>
+#include <cmath>
+
+namespace orvane::app {
+
+namespace {
+
+double clampUnit(double value) {
+    if (value <= 0) {
+        value = 0;
+    }
+    if (value > 1) {
+        value = 1;
+    }
+    return value;
+}
+
+// Trims spaces and tabs at both ends; line breaks stay.
+std::string trimmedName(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+} // namespace
+
+void AppModel::changeRegionSession(const std::function<void(RegionEditSession&)>& change) {
+    const std::optional<RegionEditSession>& current = regionEditSession.peek();
+    if (!current) {
+        return;
+    }
+    RegionEditSession copy = *current;
+    change(copy);
+    regionEditSession.set(std::move(copy));
+}
+
+// ---- Drawing mode --------------------------------------------------------------------------------
+
+void AppModel::beginDrawingNewRegion() {
+    if (!regionEditing.peek()) {
+        return;
+    }
+    regionDrawingNew.set(true);
+    regionDraft.set({});
+    regionDraftClosed.set(false);
+    regionHover.set(std::nullopt);
+    regionLabel.set("");
+    changeRegionSession([](RegionEditSession& session) {
+        session.selectedPolygonID.reset();
+        session.selectedVertexIndex.reset();
+    });
+}
+
+void AppModel::cancelDrawingNewRegion() {
+    regionDraft.set({});
+    regionDraftClosed.set(false);
+    regionHover.set(std::nullopt);
+    regionLabel.set("");
+    regionDrawingNew.set(false);
+}
+
+void AppModel::addRegionVertex(QPointF point) {
+    if (!regionEditing.peek() || regionDraftClosed.peek()) {
+        return;
+    }
+    regionDraft.mutate(
+        [&](std::vector<QPointF>& draft) { draft.emplace_back(clampUnit(point.x()), clampUnit(point.y())); });
+}
+
+void AppModel::closeRegionDraft(std::optional<QPointF> near, double tolerance) {
+    if (!regionEditing.peek()) {
+        return;
+    }
+    std::vector<QPointF> draft = regionDraft.peek();
+    if (near && draft.size() >= 2) {
+        const QPointF last = draft.back();
+        // Drops the vertex that the first press of a double press has just added here.
+        if (std::hypot(last.x() - near->x(), last.y() - near->y()) < tolerance) {
+            draft.pop_back();
+            regionDraft.set(draft);
+        }
+    }
+    if (draft.size() < 3) {
+        notify("Um polígono precisa de pelo menos 3 pontos.", notices::NoticeLevel::warning);
+        return;
+    }
+    regionDraftClosed.set(true);
+}
+
+void AppModel::undoRegionVertex() {
+    if (!regionEditing.peek()) {
+        return;
+    }
+    if (regionDraftClosed.peek()) {
+        regionDraftClosed.set(false);
+        return;
+    }
+    if (!regionDraft.peek().empty()) {
+        regionDraft.mutate([](std::vector<QPointF>& draft) { draft.pop_back(); });
+    }
+}
+
+void AppModel::cancelRegionDraft() {
+    if (!regionEditing.peek()) {
+        return;
+    }
+    if (regionDraft.peek().empty() && !regionDraftClosed.peek()) {
+        endRegionEdit();
+        return;
+    }
+    regionDraft.set({});
+    regionDraftClosed.set(false);
+}
+
+bool AppModel::canSaveRegionDraft() const {
+    return regionDraft.get().size() >= 3 && !regionSaveInFlight();
+}
+
+void AppModel::saveRegionDraft() {
+    const std::optional<std::string> sceneID = regionsSceneID.peek();
+    if (!sceneID || regionDraft.peek().size() < 3) {
+        return;
+    }
+    const std::string name = trimmedName(regionLabel.peek());
+    std::vector<records::SceneRegion> regions;
+    if (regionEditSession.peek()) {
+        regions = regionsForSession();
+    } else if (const std::optional<records::Scene> stored = scene(sceneID)) {
+        regions = stored->regions.value_or(std::vector<records::SceneRegion>{});
+    }
+    EditablePolygon drawn;
+    try {
+        drawn.id = records::newSceneRegionID();
+    } catch (const std::exception& error) {
+        report(error, std::string("Salvar regiões"));
+        return;
+    }
+    drawn.kind = regionKind.peek();
+    drawn.label =
+        name.empty() ? presentation::Labels::regionKind(drawn.kind) + " " + std::to_string(regions.size() + 1)
+                     : name;
+    drawn.enabled = true;
+    drawn.vertices = regionDraft.peek();
+    regions.push_back(sceneRegion(drawn));
+
+    QPointer<QObject> alive(&lifetime_);
+    const std::string saved = *sceneID;
+    saveRegions(saved, std::move(regions), [this, alive, saved] {
+        if (!alive) {
+            return;
+        }
+        regionDraft.set({});
+        regionDraftClosed.set(false);
+        regionLabel.set("");
+        regionDrawingNew.set(false);
+        // The session now holds the new polygon, with nothing to undo; an editor closed meanwhile
+        // gets no session.
+        if (regionEditing.peek() && regionsSceneID.peek() == saved) {
+            rebuildRegionEditSession(saved);
+        }
+    });
+}
+
+// ---- Pointer and keys ----------------------------------------------------------------------------
+
+void AppModel::regionPointerDown(QPointF point, int clickCount, const ViewScale& scale) {
+    if (!regionEditing.peek()) {
+        return;
+    }
+    if (regionDrawingNew.peek()) {
+        if (clickCount < 2) {
+            addRegionVertex(point);
+        } else {
+            closeRegionDraft(point, regionCloseTolerance);
+        }
+        return;
+    }
+    changeRegionSession([&](RegionEditSession& session) {
+        regionPointerMachine.pointerDown(session, point, clickCount, scale);
+    });
+}
+
+void AppModel::regionPointerDragged(QPointF point, const ViewScale& scale) {
+    if (!regionEditing.peek() || regionDrawingNew.peek()) {
+        return;
+    }
+    changeRegionSession(
+        [&](RegionEditSession& session) { regionPointerMachine.pointerDragged(session, point, scale); });
+}
+
+void AppModel::regionPointerReleased() {
+    regionPointerMachine.reset();
+}
+
+void AppModel::regionDeleteKeyPressed() {
+    if (!regionEditing.peek()) {
+        return;
+    }
+    if (regionDrawingNew.peek()) {
+        undoRegionVertex();
+        return;
+    }
+    const std::optional<RegionEditSession>& current = regionEditSession.peek();
+    if (!current || !current->selectedVertexIndex) {
+        return;
+    }
+    RegionEditSession copy = *current;
+    copy.pushSnapshot();
+    if (!copy.removeSelectedVertex()) {
+        notify("Uma anotação precisa de pelo menos 3 vértices.", notices::NoticeLevel::warning);
+        return;
+    }
+    regionEditSession.set(std::move(copy));
+}
+
+void AppModel::undoRegionEdit() {
+    changeRegionSession([](RegionEditSession& session) { session.undo(); });
+}
+
+void AppModel::regionEscapePressed() {
+    if (!regionEditing.peek()) {
+        return;
+    }
+    if (regionDrawingNew.peek()) {
+        cancelRegionDraft();
+        return;
+    }
+    const std::optional<RegionEditSession>& current = regionEditSession.peek();
+    if (current && current->selectedPolygonID) {
+        changeRegionSession([](RegionEditSession& session) {
+            session.selectedPolygonID.reset();
+            session.selectedVertexIndex.reset();
+        });
+        return;
+    }
+    endRegionEdit();
+}
+
+bool AppModel::canSaveRegionEdits() const {
+    return regionEditSession.get().has_value() && hasUnsavedRegionEdits() && !regionSaveInFlight();
+}
+
+void AppModel::saveRegionEdits() {
+    const std::optional<std::string> sceneID = regionsSceneID.peek();
+    if (!sceneID || !regionEditSession.peek()) {
+        return;
+    }
+    QPointer<QObject> alive(&lifetime_);
+    const std::string saved = *sceneID;
+    saveRegions(saved, regionsForSession(), [this, alive, saved] {
+        if (alive && regionEditing.peek() && regionsSceneID.peek() == saved) {
+            rebuildRegionEditSession(saved);
+        }
+    });
+}
+
+// ---- The editor's own session changes ------------------------------------------------------------
+
+void AppModel::setRegionEnabledInSession(const std::string& regionID, bool enabled) {
+    changeRegionSession([&](RegionEditSession& session) { session.setEnabled(regionID, enabled); });
+}
+
+void AppModel::removeRegionInSession(const std::string& regionID) {
+    changeRegionSession([&](RegionEditSession& session) { session.removePolygon(regionID); });
+}
+
+void AppModel::renameSelectedRegion(const std::string& label) {
+    changeRegionSession([&](RegionEditSession& session) { session.renameSelectedPolygon(label); });
+}
+
+} // namespace orvane::app

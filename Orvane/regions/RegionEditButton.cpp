@@ -1,0 +1,92 @@
+#include "regions/RegionEditButton.h"
+
+#include "app-model/AppModel.h"
+#include "presentation/Theme.h"
+#include "shell/PaintedText.h"
+#include "shell/Symbols.h"
+#include "shell/Typography.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace orvane::regions {
+
+using presentation::Theme;
+using namespace shell::symbol_literals;
+
+namespace {
+
+const QString areasHelp =
+    QStringLiteral("Anotar céu e terreno sobre a visualização (não recorta a detecção)");
+const QString blockedHelp = QStringLiteral("Ative uma fonte (com cena definida) para editar regiões");
+
+} // namespace
+
+RegionEditButton::RegionEditButton(app::AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , areas_(new QToolButton(this))
+    , badge_(new shell::PaintedText(QString(), shell::Typography::caption2(), Theme::textSecondary(), areas_))
+    , done_(new QPushButton(QStringLiteral("Concluir"), this)) {
+    setObjectName(QStringLiteral("regionButton"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    areas_->setObjectName(QStringLiteral("areasButton"));
+    areas_->setAutoRaise(true);
+    areas_->setFixedSize(30, 26);
+    areas_->setAccessibleName(QString::fromUtf8("Áreas"));
+    badge_->setObjectName(QStringLiteral("areasBadge"));
+    badge_->setTabularDigits(true);
+    badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(areas_, &QToolButton::clicked, this, [this] { model_.beginRegionEdit(); });
+    row->addWidget(areas_);
+
+    done_->setObjectName(QStringLiteral("regionsDone"));
+    done_->setIcon(shell::Symbols::icon("checkmark"_sym, Theme::textPrimary(), 12));
+    QFont font = done_->font();
+    font.setPointSizeF(shell::Typography::caption().pointSizeF() + 1);
+    done_->setFont(font);
+    connect(done_, &QPushButton::clicked, this, [this] { model_.endRegionEdit(); });
+    row->addWidget(done_);
+}
+
+std::optional<int> RegionEditButton::areasCount(const app::AppModel& model) {
+    const std::optional<std::string> sceneID = model.currentSceneID();
+    if (!sceneID) {
+        return std::nullopt;
+    }
+    const std::map<std::string, records::Scene>& known = model.scenesByID.get();
+    const auto found = known.find(*sceneID);
+    if (found == known.end() || !found->second.regions || found->second.regions->empty()) {
+        return std::nullopt;
+    }
+    return int(found->second.regions->size());
+}
+
+void RegionEditButton::refresh() {
+    const bool editing = model_.regionEditing.get();
+    areas_->setVisible(!editing);
+    done_->setVisible(editing);
+    if (editing) {
+        return;
+    }
+    const bool can = model_.canEditRegions();
+    areas_->setEnabled(can);
+    areas_->setIcon(shell::Symbols::icon(
+        "pencil.and.outline"_sym,
+        can ? Theme::textSecondary() : Theme::withOpacity(Theme::textTertiary(), 0.5), 16));
+    areas_->setToolTip(QString::fromUtf8("Áreas") + QStringLiteral(". ") + (can ? areasHelp : blockedHelp));
+    const std::optional<int> count = areasCount(model_);
+    badge_->setVisible(count.has_value());
+    if (count) {
+        badge_->setText(QString::number(*count));
+        badge_->adjustSize();
+        // Top trailing, moved 2 to the right and 4 up (kept inside the button).
+        badge_->move(std::max(0, areas_->width() - badge_->width() + 2), 0);
+    }
+}
+
+} // namespace orvane::regions

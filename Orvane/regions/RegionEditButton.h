@@ -1,0 +1,44 @@
+#pragma once
+// The region button of the observe screen's loadout: "Áreas" with the number of the scene's regions
+// opens the region editor; while it is open "Concluir" closes it (asking about unsaved edits).
+
+#include <QWidget>
+#include <optional>
+
+class QPushButton;
+class QToolButton;
+
+namespace orvane::app {
+class AppModel;
+}
+
+namespace orvane::shell {
+class PaintedText;
+}
+
+namespace orvane::regions {
+
+class RegionEditButton : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit RegionEditButton(app::AppModel& model, QWidget* parent = nullptr);
+
+    // The badge: the number of regions of the current scene, when it is loaded and has any.
+    static std::optional<int> areasCount(const app::AppModel& model);
+
+    // Reads the model (inside the owner's observation scope).
+    void refresh();
+
+    QToolButton* areas() const { return areas_; }
+    QPushButton* done() const { return done_; }
+    shell::PaintedText* badge() const { return badge_; }
+
+private:
+    app::AppModel& model_;
+    QToolButton* areas_;
+    shell::PaintedText* badge_;
+    QPushButton* done_;
+};
+
+} // namespace orvane::regions

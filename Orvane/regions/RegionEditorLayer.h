@@ -1,0 +1,66 @@
+#pragma once
+// The region editor over the live picture, shown while a region edit is open: the drawing canvas,
+// the input layer above it (both over the whole picture area) and the editor panel at the top
+// right. Pointer positions are turned into normalized picture coordinates of the rectangle in
+// which the picture is drawn, and keys into the model's region operations.
+
+#include "app-model/RegionEditSession.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QWidget>
+#include <functional>
+
+namespace orvane::app {
+class AppModel;
+}
+
+namespace orvane::platform {
+class ObservationTracker;
+}
+
+namespace orvane::regions {
+
+class RegionDraftCanvas;
+class RegionEditorPanel;
+class RegionInputView;
+
+class RegionEditorLayer : public QWidget {
+    Q_OBJECT
+
+public:
+    // `pictureRect` gives the rectangle in which the picture is drawn in an area of the given size
+    // (the whole area without a picture); read inside the layer's refresh, so what it reads of the
+    // model is observed.
+    RegionEditorLayer(app::AppModel& model, std::function<QRectF(QSizeF)> pictureRect,
+                      QWidget* parent = nullptr);
+
+    RegionDraftCanvas* canvas() const { return canvas_; }
+    RegionInputView* input() const { return input_; }
+    RegionEditorPanel* panel() const { return panel_; }
+
+    // The picture rectangle of the last refresh and the scale handed to the model with it.
+    QRectF imageRect() const { return imageRect_; }
+    app::ViewScale scale() const;
+    // A point of the layer in normalized picture coordinates, clamped into 0...1.
+    QPointF normalized(QPointF point) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refresh();
+    void layOut();
+    void wireInput();
+
+    app::AppModel& model_;
+    std::function<QRectF(QSizeF)> pictureRect_;
+    QRectF imageRect_;
+    RegionDraftCanvas* canvas_;
+    RegionInputView* input_;
+    RegionEditorPanel* panel_;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::regions

@@ -1,0 +1,440 @@
+#include "regions/RegionEditorPanel.h"
+
+#include "app-model/AppModel.h"
+#include "app-model/RegionEditRegions.h"
+#include "platform/Async.h"
+#include "presentation/Theme.h"
+#include "regions/RegionRow.h"
+#include "regions/RegionSwatch.h"
+#include "shell/ActivitySpinner.h"
+#include "shell/PaintedText.h"
+#include "shell/PlainSymbolButton.h"
+#include "shell/Typography.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace orvane::regions {
+
+using presentation::Theme;
+using shell::PaintedText;
+using shell::Typography;
+using namespace shell::symbol_literals;
+
+namespace {
+
+PaintedText* wrapping(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
+                      const char* name = nullptr) {
+    auto* view = new PaintedText(text, font, color, parent);
+    view->setMaxLines(0);
+    if (name != nullptr) {
+        view->setObjectName(QString::fromLatin1(name));
+    }
+    return view;
+}
+
+QPushButton* button(const QString& text, const char* name, QWidget* parent, bool small = true) {
+    auto* out = new QPushButton(text, parent);
+    out->setObjectName(QString::fromLatin1(name));
+    if (small) {
+        QFont font = out->font();
+        font.setPointSizeF(Typography::caption().pointSizeF() + 1);
+        out->setFont(font);
+    }
+    return out;
+}
+
+void prominent(QPushButton* button) {
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, Theme::cyan());
+    palette.setColor(QPalette::ButtonText, Theme::background());
+    button->setPalette(palette);
+    QFont font = button->font();
+    font.setWeight(QFont::DemiBold);
+    button->setFont(font);
+}
+
+void setTextKeepingCursor(QLineEdit* field, const std::string& value) {
+    const QString text = QString::fromStdString(value);
+    if (field->text() != text) {
+        field->setText(text);
+    }
+}
+
+const QString drawingInstruction = QStringLiteral(
+    "Clique para marcar os cantos da área. Enter ou duplo clique fecha; Esc cancela; Delete desfaz o último "
+    "ponto.");
+const QString adjustingInstruction = QStringLiteral(
+    "Clique numa área para mexer nela. Arraste um ponto para ajustar; duplo clique na borda põe um ponto "
+    "novo; Delete tira o ponto; arraste o meio para mover tudo; Cmd+Z desfaz.");
+
+} // namespace
+
+RegionEditorPanel::RegionEditorPanel(app::AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    setObjectName(QStringLiteral("regionEditorPanel"));
+    setAttribute(Qt::WA_StyledBackground, false);
+    setFixedWidth(panelWidth);
+    Typography::ensureLoaded();
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(10);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(6);
+    header->addWidget(
+        new shell::PlainSymbolButton("pencil.and.outline"_sym, Typography::body(), Theme::cyan(), this));
+    header->addWidget(new PaintedText(QStringLiteral("O que olhar no vídeo"), Typography::headline(),
+                                      Theme::textPrimary(), this));
+    header->addStretch(1);
+    sceneCaption_ = new PaintedText(QString(), Typography::caption(), Theme::textTertiary(), this);
+    sceneCaption_->setObjectName(QStringLiteral("sceneCaption"));
+    header->addWidget(sceneCaption_);
+    column->addLayout(header);
+
+    column->addWidget(
+        wrapping(QStringLiteral("Pinte o céu para olhar bem. Pinte chão, prédio e árvore parada para "
+                                "situar. Para não ver balanço e luz parada, use Não olhar."),
+                 Typography::caption2(), Theme::textTertiary(), this));
+    instruction_ =
+        wrapping(adjustingInstruction, Typography::caption(), Theme::textSecondary(), this, "instruction");
+    column->addWidget(instruction_);
+    column->addWidget(
+        wrapping(QStringLiteral("Isso só diz o que é cada parte. O motor olha o quadro inteiro, sempre."),
+                 Typography::caption2(), Theme::textTertiary(), this));
+
+    drawingBlock_ = buildDrawingBlock();
+    adjustingBlock_ = buildAdjustingBlock();
+    column->addWidget(drawingBlock_);
+    column->addWidget(adjustingBlock_);
+
+    auto* divider = new QFrame(this);
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette dividerPalette = divider->palette();
+    dividerPalette.setColor(QPalette::Window, Theme::border());
+    divider->setPalette(dividerPalette);
+    column->addWidget(divider);
+
+    auto* listRow = new QHBoxLayout;
+    QFont subheadline = Typography::systemFont(11, QFont::DemiBold);
+    listHeader_ = new PaintedText(QString(), subheadline, Theme::textPrimary(), this);
+    listHeader_->setObjectName(QStringLiteral("listHeader"));
+    listRow->addWidget(listHeader_);
+    listRow->addStretch(1);
+    loading_ = new shell::ActivitySpinner(this, 10);
+    loading_->setObjectName(QStringLiteral("regionsLoading"));
+    listRow->addWidget(loading_);
+    auto* reload =
+        new shell::PlainSymbolButton("arrow.clockwise"_sym, Typography::body(), Theme::textSecondary(), this);
+    reload->setObjectName(QStringLiteral("reloadScene"));
+    connect(reload, &QAbstractButton::clicked, this, [this] {
+        if (inputs_.sceneID) {
+            platform::detach(model_.loadScene(*inputs_.sceneID));
+        }
+    });
+    listRow->addWidget(reload);
+    column->addLayout(listRow);
+
+    listScroll_ = new QScrollArea(this);
+    listScroll_->setObjectName(QStringLiteral("regionList"));
+    listScroll_->setFrameShape(QFrame::NoFrame);
+    listScroll_->setWidgetResizable(true);
+    listScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    listScroll_->setMaximumHeight(170);
+    listScroll_->viewport()->setAutoFillBackground(false);
+    listBody_ = new QWidget(listScroll_);
+    listBody_->setAutoFillBackground(false);
+    listColumn_ = new QVBoxLayout(listBody_);
+    listColumn_->setContentsMargins(0, 0, 0, 0);
+    listColumn_->setSpacing(4);
+    listColumn_->addStretch(1);
+    listScroll_->setWidget(listBody_);
+    column->addWidget(listScroll_);
+    emptyList_ = wrapping(QStringLiteral("Nenhuma área nesta cena. Marque o céu primeiro."),
+                          Typography::caption(), Theme::textTertiary(), this, "emptyList");
+    column->addWidget(emptyList_);
+
+    setInputs(Inputs{});
+}
+
+QWidget* RegionEditorPanel::buildDrawingBlock() {
+    auto* block = new QWidget(this);
+    block->setObjectName(QStringLiteral("drawingBlock"));
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    auto* kinds = new QHBoxLayout;
+    kinds->setSpacing(0);
+    skyKind_ = button(QString::fromUtf8("Céu: olhar bem"), "skyKind", block);
+    groundKind_ = button(QString::fromUtf8("Chão: prédio, árvore, morro"), "groundKind", block);
+    auto* group = new QButtonGroup(block);
+    const QColor chosen = Theme::withOpacity(Theme::cyan(), 0.28);
+    const QString chosenStyle =
+        QStringLiteral("QPushButton:checked { background-color: rgba(%1, %2, %3, %4); }")
+            .arg(chosen.red())
+            .arg(chosen.green())
+            .arg(chosen.blue())
+            .arg(chosen.alpha());
+    for (QPushButton* choice : {skyKind_, groundKind_}) {
+        choice->setCheckable(true);
+        choice->setStyleSheet(chosenStyle);
+        group->addButton(choice);
+        kinds->addWidget(choice, 1);
+    }
+    connect(skyKind_, &QPushButton::clicked, this, [this] { model_.regionKind.set("sky"); });
+    connect(groundKind_, &QPushButton::clicked, this, [this] { model_.regionKind.set("terrain"); });
+    column->addLayout(kinds);
+
+    kindHelp_ = wrapping(QString(), Typography::caption2(), Theme::textTertiary(), block, "kindHelp");
+    column->addWidget(kindHelp_);
+
+    newName_ = new QLineEdit(block);
+    newName_->setObjectName(QStringLiteral("newRegionName"));
+    newName_->setPlaceholderText(QStringLiteral("Nome (opcional, ex: céu, telhado)"));
+    connect(newName_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { model_.regionLabel.set(text.toStdString()); });
+    column->addWidget(newName_);
+
+    auto* draftRow = new QHBoxLayout;
+    draftRow->setSpacing(6);
+    draftSummary_ = new PaintedText(QString(), Typography::caption(), Theme::textSecondary(), block);
+    draftSummary_->setObjectName(QStringLiteral("draftSummary"));
+    draftRow->addWidget(draftSummary_);
+    draftRow->addStretch(1);
+    closeDraft_ = button(QStringLiteral("Fechar área"), "closeDraft", block);
+    undoPoint_ = button(QStringLiteral("Desfazer ponto"), "undoPoint", block);
+    connect(closeDraft_, &QPushButton::clicked, this,
+            [this] { model_.closeRegionDraft(std::nullopt, app::AppModel::regionCloseTolerance); });
+    connect(undoPoint_, &QPushButton::clicked, this, [this] { model_.undoRegionVertex(); });
+    draftRow->addWidget(closeDraft_);
+    draftRow->addWidget(undoPoint_);
+    column->addLayout(draftRow);
+
+    auto* saveRow = new QHBoxLayout;
+    saveRow->setSpacing(6);
+    saveDraft_ = button(QStringLiteral("Salvar área"), "saveDraft", block, false);
+    prominent(saveDraft_);
+    connect(saveDraft_, &QPushButton::clicked, this, [this] { model_.saveRegionDraft(); });
+    saveRow->addWidget(saveDraft_);
+    draftSaving_ = new shell::ActivitySpinner(block, 12);
+    draftSaving_->setObjectName(QStringLiteral("draftSaving"));
+    saveRow->addWidget(draftSaving_);
+    saveRow->addStretch(1);
+    auto* back = button(QStringLiteral("Voltar"), "backToAdjusting", block);
+    connect(back, &QPushButton::clicked, this, [this] { model_.cancelDrawingNewRegion(); });
+    saveRow->addWidget(back);
+    auto* cancel = button(QStringLiteral("Cancelar"), "cancelDrawing", block, false);
+    connect(cancel, &QPushButton::clicked, this, [this] { model_.endRegionEdit(); });
+    saveRow->addWidget(cancel);
+    column->addLayout(saveRow);
+    return block;
+}
+
+QWidget* RegionEditorPanel::buildAdjustingBlock() {
+    auto* block = new QWidget(this);
+    block->setObjectName(QStringLiteral("adjustingBlock"));
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    selectedRow_ = new QWidget(block);
+    selectedRow_->setObjectName(QStringLiteral("selectedRegion"));
+    auto* selectedColumn = new QVBoxLayout(selectedRow_);
+    selectedColumn->setContentsMargins(0, 0, 0, 0);
+    selectedColumn->setSpacing(10);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(6);
+    selectedSwatch_ = new RegionSwatch(selectedRow_);
+    line->addWidget(selectedSwatch_);
+    selectedCaption_ =
+        new PaintedText(QString(), Typography::caption(), Theme::textSecondary(), selectedRow_);
+    selectedCaption_->setObjectName(QStringLiteral("selectedCaption"));
+    line->addWidget(selectedCaption_);
+    line->addStretch(1);
+    undoEdit_ = new shell::PlainSymbolButton("arrow.uturn.backward"_sym, Typography::body(),
+                                             Theme::textSecondary(), selectedRow_);
+    undoEdit_->setObjectName(QStringLiteral("undoEdit"));
+    undoEdit_->setToolTip(QStringLiteral("Desfazer a última edição (Cmd+Z)"));
+    connect(undoEdit_, &QAbstractButton::clicked, this, [this] { model_.undoRegionEdit(); });
+    line->addWidget(undoEdit_);
+    selectedColumn->addLayout(line);
+    selectedName_ = new QLineEdit(selectedRow_);
+    selectedName_->setObjectName(QStringLiteral("selectedName"));
+    selectedName_->setPlaceholderText(QStringLiteral("Nome da área"));
+    connect(selectedName_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { model_.renameSelectedRegion(text.toStdString()); });
+    selectedColumn->addWidget(selectedName_);
+    column->addWidget(selectedRow_);
+
+    noSelection_ = wrapping(QStringLiteral("Nenhuma área marcada. Clique numa área na imagem para ajustar."),
+                            Typography::caption(), Theme::textTertiary(), block, "noSelection");
+    column->addWidget(noSelection_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    auto* newRegion = button(QString::fromUtf8("Nova área"), "newRegion", block);
+    connect(newRegion, &QPushButton::clicked, this, [this] { model_.beginDrawingNewRegion(); });
+    buttons->addWidget(newRegion);
+    buttons->addStretch(1);
+    saveEdits_ = button(QString::fromUtf8("Salvar alterações"), "saveEdits", block, false);
+    prominent(saveEdits_);
+    connect(saveEdits_, &QPushButton::clicked, this, [this] { model_.saveRegionEdits(); });
+    buttons->addWidget(saveEdits_);
+    editsSaving_ = new shell::ActivitySpinner(block, 12);
+    editsSaving_->setObjectName(QStringLiteral("editsSaving"));
+    buttons->addWidget(editsSaving_);
+    column->addLayout(buttons);
+
+    auto* cancelRow = new QHBoxLayout;
+    cancelRow->addStretch(1);
+    auto* cancel = button(QStringLiteral("Cancelar"), "cancelEditing", block, false);
+    connect(cancel, &QPushButton::clicked, this, [this] { model_.endRegionEdit(); });
+    cancelRow->addWidget(cancel);
+    column->addLayout(cancelRow);
+    return block;
+}
+
+QString RegionEditorPanel::draftText(int n, bool closed) {
+    if (closed) {
+        return QStringLiteral("Polígono fechado (%1 pontos)").arg(n);
+    }
+    switch (n) {
+    case 0:
+        return QStringLiteral("Nenhum ponto ainda");
+    case 1:
+        return QStringLiteral("1 ponto (mín. 3)");
+    case 2:
+        return QStringLiteral("2 pontos (mín. 3)");
+    default:
+        return QStringLiteral("%1 pontos").arg(n);
+    }
+}
+
+RegionEditorPanel::Inputs RegionEditorPanel::read(const app::AppModel& model) {
+    Inputs in;
+    in.sceneID = model.regionsSceneID.get();
+    if (const std::optional<records::Scene> scene = model.scene(in.sceneID)) {
+        const std::string name = scene->label && !scene->label->empty() ? *scene->label : scene->id;
+        in.sceneCaption = name + " • v" + std::to_string(scene->regionsVersion.value_or(0));
+        if (!model.regionEditSession.get()) {
+            in.regions = scene->regions.value_or(std::vector<records::SceneRegion>{});
+        }
+    }
+    if (const std::optional<app::RegionEditSession>& session = model.regionEditSession.get()) {
+        in.regions.clear();
+        for (const app::EditablePolygon& polygon : session->polygons) {
+            in.regions.push_back(app::sceneRegion(polygon));
+        }
+        if (const app::EditablePolygon* selected = session->selectedPolygon()) {
+            in.selected = *selected;
+        }
+        in.undoAvailable = !session->undoStack.empty();
+    }
+    in.drawingNew = model.regionDrawingNew.get();
+    in.kind = model.regionKind.get();
+    in.label = model.regionLabel.get();
+    in.draftPoints = int(model.regionDraft.get().size());
+    in.draftClosed = model.regionDraftClosed.get();
+    in.saving = model.regionSaveInFlight();
+    in.loading = model.regionsLoading.get();
+    in.canSaveDraft = model.canSaveRegionDraft();
+    in.canSaveEdits = model.canSaveRegionEdits();
+    return in;
+}
+
+void RegionEditorPanel::setInputs(Inputs inputs) {
+    inputs_ = std::move(inputs);
+    const Inputs& in = inputs_;
+
+    sceneCaption_->setVisible(in.sceneCaption.has_value());
+    sceneCaption_->setText(in.sceneCaption ? QString::fromStdString(*in.sceneCaption) : QString());
+    instruction_->setText(in.drawingNew ? drawingInstruction : adjustingInstruction);
+    drawingBlock_->setVisible(in.drawingNew);
+    adjustingBlock_->setVisible(!in.drawingNew);
+
+    // Drawing.
+    const bool sky = in.kind == "sky";
+    skyKind_->setChecked(sky);
+    groundKind_->setChecked(in.kind == "terrain");
+    kindHelp_->setText(
+        sky ? QString::fromUtf8("Céu: aqui o motor olha com atenção. Pinte só o céu.")
+            : QString::fromUtf8("Chão: prédio, árvore parada, morro, relógio da câmera. Só situa, "
+                                "nada é escondido."));
+    setTextKeepingCursor(newName_, in.label);
+    draftSummary_->setText(draftText(in.draftPoints, in.draftClosed));
+    draftSummary_->setColor(in.draftClosed ? Theme::green() : Theme::textSecondary());
+    closeDraft_->setEnabled(in.draftPoints >= 3 && !in.draftClosed);
+    undoPoint_->setEnabled(in.draftPoints > 0);
+    saveDraft_->setEnabled(in.canSaveDraft);
+    draftSaving_->setVisible(in.saving);
+
+    // Adjusting.
+    selectedRow_->setVisible(in.selected.has_value());
+    noSelection_->setVisible(!in.selected.has_value());
+    if (in.selected) {
+        const bool selectedSky = in.selected->kind == "sky";
+        selectedSwatch_->setColor(RegionSwatch::kindColor(selectedSky));
+        selectedCaption_->setText(QString::fromUtf8(selectedSky ? "Céu" : "Chão") +
+                                  QStringLiteral(" marcado • ") +
+                                  QString::number(in.selected->vertices.size()) + QStringLiteral(" pontos"));
+        setTextKeepingCursor(selectedName_, in.selected->label);
+    }
+    undoEdit_->setEnabled(in.undoAvailable);
+    saveEdits_->setEnabled(in.canSaveEdits);
+    editsSaving_->setVisible(in.saving);
+
+    // The list.
+    listHeader_->setText(QString::fromUtf8("Áreas marcadas (") + QString::number(in.regions.size()) +
+                         QStringLiteral(")"));
+    loading_->setVisible(in.loading);
+    refreshRows();
+    listScroll_->setVisible(!in.regions.empty());
+    emptyList_->setVisible(in.regions.empty());
+    adjustSize();
+    update();
+}
+
+void RegionEditorPanel::refreshRows() {
+    while (rows_.size() > inputs_.regions.size()) {
+        delete rows_.back();
+        rows_.pop_back();
+    }
+    while (rows_.size() < inputs_.regions.size()) {
+        auto* row = new RegionRow(model_, listBody_);
+        listColumn_->insertWidget(int(rows_.size()), row);
+        rows_.push_back(row);
+    }
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        rows_[i]->setRegion(inputs_.regions[i], inputs_.sceneID.value_or(""), true, inputs_.saving);
+    }
+    // The list grows with its rows up to its limit, then scrolls.
+    int height = 0;
+    for (RegionRow* row : rows_) {
+        height += row->sizeHint().height();
+    }
+    height += std::max(0, int(rows_.size()) - 1) * listColumn_->spacing();
+    listScroll_->setFixedHeight(std::min(170, height));
+}
+
+void RegionEditorPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    painter.fillPath(shape, Theme::withOpacity(Theme::panelRaised(), 0.96));
+    painter.setPen(QPen(Theme::borderStrong(), 1));
+    painter.drawPath(shape);
+}
+
+} // namespace orvane::regions

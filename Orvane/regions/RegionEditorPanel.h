@@ -1,0 +1,117 @@
+#pragma once
+// The floating panel of the region editor: what the regions mean, the two modes (adjusting the
+// regions of the scene, drawing a new one with its kind, name and points), the list of the scene's
+// regions with their switches, and the buttons that save, undo, go back or close the editor.
+//
+// It keeps no state: its owner hands it what it reads of the model as `Inputs`; every button calls a
+// region operation of the model.
+
+#include "app-model/RegionEditSession.h"
+#include "records/SceneRegion.h"
+
+#include <QWidget>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace orvane::app {
+class AppModel;
+}
+
+namespace orvane::shell {
+class ActivitySpinner;
+class PaintedText;
+class PlainSymbolButton;
+} // namespace orvane::shell
+
+namespace orvane::regions {
+
+class RegionRow;
+class RegionSwatch;
+
+class RegionEditorPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Inputs {
+        std::optional<std::string> sceneID;
+        // The scene's label (its id when it has none) and regions version, when the scene is known.
+        std::optional<std::string> sceneCaption;
+        std::vector<records::SceneRegion> regions;
+        std::optional<app::EditablePolygon> selected;
+        bool undoAvailable = false;
+        bool drawingNew = false;
+        std::string kind = "sky";
+        std::string label;
+        int draftPoints = 0;
+        bool draftClosed = false;
+        bool saving = false;
+        bool loading = false;
+        bool canSaveDraft = false;
+        bool canSaveEdits = false;
+        bool operator==(const Inputs&) const = default;
+    };
+
+    static constexpr int panelWidth = 320;
+
+    explicit RegionEditorPanel(app::AppModel& model, QWidget* parent = nullptr);
+
+    void setInputs(Inputs inputs);
+    const Inputs& inputs() const { return inputs_; }
+
+    // The summary of the polygon being drawn.
+    static QString draftText(int points, bool closed);
+
+    // The editor's inputs read from the model (inside an observation scope they subscribe).
+    static Inputs read(const app::AppModel& model);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* buildDrawingBlock();
+    QWidget* buildAdjustingBlock();
+    void refreshRows();
+
+    app::AppModel& model_;
+    Inputs inputs_;
+
+    shell::PaintedText* sceneCaption_;
+    shell::PaintedText* instruction_;
+    QWidget* drawingBlock_;
+    QWidget* adjustingBlock_;
+
+    QPushButton* skyKind_;
+    QPushButton* groundKind_;
+    shell::PaintedText* kindHelp_;
+    QLineEdit* newName_;
+    shell::PaintedText* draftSummary_;
+    QPushButton* closeDraft_;
+    QPushButton* undoPoint_;
+    QPushButton* saveDraft_;
+    shell::ActivitySpinner* draftSaving_;
+
+    QWidget* selectedRow_;
+    RegionSwatch* selectedSwatch_;
+    shell::PaintedText* selectedCaption_;
+    shell::PlainSymbolButton* undoEdit_;
+    QLineEdit* selectedName_;
+    shell::PaintedText* noSelection_;
+    QPushButton* saveEdits_;
+    shell::ActivitySpinner* editsSaving_;
+
+    shell::PaintedText* listHeader_;
+    shell::ActivitySpinner* loading_;
+    QScrollArea* listScroll_;
+    QWidget* listBody_;
+    QVBoxLayout* listColumn_;
+    std::vector<RegionRow*> rows_;
+    shell::PaintedText* emptyList_;
+};
+
+} // namespace orvane::regions

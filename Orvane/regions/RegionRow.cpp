@@ -1,0 +1,110 @@
+#include "regions/RegionRow.h"
+
+#include "app-model/AppModel.h"
+#include "presentation/Theme.h"
+#include "regions/RegionSwatch.h"
+#include "shell/PaintedText.h"
+#include "shell/PlainSymbolButton.h"
+#include "shell/Typography.h"
+
+#include <QCheckBox>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace orvane::regions {
+
+using presentation::Theme;
+using namespace shell::symbol_literals;
+
+RegionRow::RegionRow(app::AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , swatch_(new RegionSwatch(this))
+    , name_(new shell::PaintedText(QString(), shell::Typography::callout(), Theme::textPrimary(), this))
+    , detail_(new shell::PaintedText(QString(), shell::Typography::caption2(), Theme::textTertiary(), this))
+    , enabled_(new QCheckBox(this))
+    , trash_(
+          new shell::PlainSymbolButton("trash"_sym, shell::Typography::body(), Theme::textSecondary(), this))
+    , fade_(new QGraphicsOpacityEffect(this)) {
+    setObjectName(QStringLiteral("regionRow"));
+    name_->setObjectName(QStringLiteral("regionName"));
+    name_->setMaxLines(1);
+    detail_->setObjectName(QStringLiteral("regionDetail"));
+    enabled_->setObjectName(QStringLiteral("regionEnabled"));
+    trash_->setObjectName(QStringLiteral("regionDelete"));
+    trash_->setToolTip(QStringLiteral("Apagar área"));
+    trash_->setAccessibleName(QStringLiteral("Apagar área"));
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 5, 8, 5);
+    row->setSpacing(8);
+    row->addWidget(swatch_, 0, Qt::AlignVCenter);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(1);
+    column->addWidget(name_);
+    column->addWidget(detail_);
+    row->addLayout(column, 1);
+    row->addWidget(enabled_, 0, Qt::AlignVCenter);
+    row->addWidget(trash_, 0, Qt::AlignVCenter);
+
+    fade_->setOpacity(1);
+    setGraphicsEffect(fade_);
+    connect(enabled_, &QCheckBox::clicked, this, [this](bool on) { toggled(on); });
+    connect(trash_, &QAbstractButton::clicked, this, [this] { remove(); });
+}
+
+QString RegionRow::name(const records::SceneRegion& region) {
+    return region.label && !region.label->empty() ? QString::fromStdString(*region.label)
+                                                  : QStringLiteral("(sem nome)");
+}
+
+QString RegionRow::detail(const records::SceneRegion& region) {
+    return QString::fromUtf8(records::isSkyRegion(region) ? "Céu" : "Chão") + QStringLiteral(" • ") +
+           QString::number(records::polygonPointCount(region)) + QStringLiteral(" pontos");
+}
+
+void RegionRow::setRegion(const records::SceneRegion& region, const std::string& sceneID, bool inSession,
+                          bool saving) {
+    region_ = region;
+    sceneID_ = sceneID;
+    inSession_ = inSession;
+    const bool on = records::isRegionEnabled(region);
+    swatch_->setColor(RegionSwatch::kindColor(records::isSkyRegion(region)));
+    name_->setText(name(region));
+    detail_->setText(detail(region));
+    enabled_->setChecked(on);
+    enabled_->setToolTip(on ? QStringLiteral("Marcada: vale na cena")
+                            : QStringLiteral("Desmarcada: guardada, mas não vale"));
+    fade_->setOpacity(on ? 1.0 : 0.65);
+    enabled_->setEnabled(!saving);
+    trash_->setEnabled(!saving);
+}
+
+void RegionRow::toggled(bool on) {
+    if (inSession_) {
+        model_.setRegionEnabledInSession(region_.id, on);
+    } else {
+        model_.setRegionEnabled(sceneID_, region_.id, on);
+    }
+}
+
+void RegionRow::remove() {
+    if (inSession_) {
+        model_.removeRegionInSession(region_.id);
+    } else {
+        model_.deleteRegion(sceneID_, region_.id);
+    }
+}
+
+void RegionRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 6, 6);
+    painter.fillPath(shape, Theme::panel());
+}
+
+} // namespace orvane::regions

@@ -1,0 +1,62 @@
+#pragma once
+// One sky or ground region in a list, with a switch that decides whether the engine uses it and a
+// button that deletes it. Inside the region editor (`inSession`) both change the edit session and
+// are sent with the next save; elsewhere they go to the engine at once.
+
+#include "records/SceneRegion.h"
+
+#include <QWidget>
+#include <string>
+
+class QCheckBox;
+class QGraphicsOpacityEffect;
+
+namespace orvane::app {
+class AppModel;
+}
+
+namespace orvane::shell {
+class PaintedText;
+class PlainSymbolButton;
+} // namespace orvane::shell
+
+namespace orvane::regions {
+
+class RegionSwatch;
+
+class RegionRow : public QWidget {
+    Q_OBJECT
+
+public:
+    RegionRow(app::AppModel& model, QWidget* parent = nullptr);
+
+    // `saving`: a save of the scene's regions is in flight, so the row is disabled.
+    void setRegion(const records::SceneRegion& region, const std::string& sceneID, bool inSession,
+                   bool saving);
+    const records::SceneRegion& region() const { return region_; }
+
+    // The texts of a row.
+    static QString name(const records::SceneRegion& region);
+    static QString detail(const records::SceneRegion& region);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void toggled(bool on);
+    void remove();
+
+    app::AppModel& model_;
+    records::SceneRegion region_;
+    std::string sceneID_;
+    bool inSession_ = false;
+
+    RegionSwatch* swatch_;
+    shell::PaintedText* name_;
+    shell::PaintedText* detail_;
+    QCheckBox* enabled_;
+    shell::PlainSymbolButton* trash_;
+    QGraphicsOpacityEffect* fade_;
+};
+
+} // namespace orvane::regions

@@ -1,0 +1,396 @@
+// The region editor on the observe screen over the stand-in engine's live picture, driven with
+// mouse and key events as the operator would: opening it from the loadout, drawing and saving a new
+// area, adjusting one with the keys, and quitting while its save runs.
+
+#include "app-model/OperationsFixture.h"
+#include "observe/ObserveView.h"
+#include "observe/PreviewView.h"
+#include "presentation/Theme.h"
+#include "regions/RegionDraftCanvas.h"
+#include "regions/RegionEditButton.h"
+#include "regions/RegionEditorLayer.h"
+#include "regions/RegionEditorPanel.h"
+#include "regions/RegionInputView.h"
+#include "regions/RegionRow.h"
+#include "shell/PaintedText.h"
+#include "shell/QuitFlow.h"
+#include "support/TestPaths.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QTest>
+#include <QToolButton>
+#include <deque>
+
+namespace orvane::app::testing {
+namespace {
+
+using orvane::testing::waitUntil;
+using namespace std::chrono_literals;
+
+class Answers final : public ModelDialogs {
+public:
+    std::deque<int> script;
+    std::vector<AlertRequest> asked;
+    int runAlert(const AlertRequest& alert) override {
+        asked.push_back(alert);
+        if (script.empty()) {
+            return -1;
+        }
+        const int next = script.front();
+        script.pop_front();
+        return next;
+    }
+    std::optional<std::string> chooseFolder(const FolderRequest&) override { return std::nullopt; }
+};
+
+class RegionEditorScreen : public OperationsFixture {
+protected:
+    void SetUp() override {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(presentation::Theme::darkPalette());
+        OperationsFixture::SetUp();
+        // An engine region the editor cannot open: it must come back from every save unchanged.
+        QJsonArray regions = engineObject("/scenes/scn_norte_2").value("regions").toArray();
+        regions.prepend(shortRegion());
+        const auto put = engine.request("PUT", "/api/v1/scenes/scn_norte_2/regions",
+                                        QJsonDocument(QJsonObject{{"regions", regions}}).toJson());
+        ASSERT_EQ(put.status, 200);
+        link();
+        model->dialogs = answers;
+        view = std::make_unique<observe::ObserveView>(*model, [](const ClientPrefs&) {});
+        view->resize(1400, 860);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        model->preview.start();
+        ASSERT_TRUE(
+            waitUntil([&] { return model->latestFrame.peek() && model->latestFrame.peek()->seq >= 0; }, 20s));
+        layer = view->findChild<regions::RegionEditorLayer*>("regionEditor");
+        ASSERT_NE(layer, nullptr);
+    }
+
+    void TearDown() override {
+        model->preview.stop();
+        view.reset();
+        OperationsFixture::TearDown();
+    }
+
+    static QJsonObject shortRegion() {
+        return QJsonObject{{"id", "reg_short"},
+                           {"label", "linha"},
+                           {"polygon", QJsonArray{QJsonArray{0.1, 0.1}, QJsonArray{0.2, 0.2}}}};
+    }
+
+    void openFromTheLoadout() {
+        auto* areas = view->findChild<QToolButton*>("areasButton");
+        ASSERT_NE(areas, nullptr);
+        ASSERT_TRUE(waitUntil([&] {
+            QCoreApplication::processEvents();
+            return areas->isEnabled();
+        }));
+        QTest::mouseClick(areas, Qt::LeftButton);
+        ASSERT_TRUE(model->regionEditing.peek());
+        ASSERT_TRUE(waitUntil([&] { return !model->regionsLoading.peek() && layer->isVisible(); }));
+        QCoreApplication::processEvents();
+        clearRequests();
+    }
+
+    // A normalized picture point in the input layer's coordinates.
+    QPoint at(double x, double y) const {
+        const QRectF r = layer->imageRect();
+        return QPointF(r.left() + x * r.width(), r.top() + y * r.height()).toPoint();
+    }
+
+    void click(QPoint point) { QTest::mouseClick(layer->input(), Qt::LeftButton, {}, point); }
+
+    // What Qt delivers for a double click: press, release, double click, release.
+    void doubleClick(QPoint point) {
+        QWidget* input = layer->input();
+        QTest::mousePress(input, Qt::LeftButton, {}, point);
+        QTest::mouseRelease(input, Qt::LeftButton, {}, point);
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(point), input->mapToGlobal(QPointF(point)),
+                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(input, &dbl);
+        QTest::mouseRelease(input, Qt::LeftButton, {}, point);
+    }
+
+    void drag(QPoint from, QPoint to) {
+        QWidget* input = layer->input();
+        QTest::mousePress(input, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint p = from + (to - from) * step / 4;
+            QMouseEvent move(QEvent::MouseMove, QPointF(p), input->mapToGlobal(QPointF(p)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(input, &move);
+        }
+        QTest::mouseRelease(input, Qt::LeftButton, {}, to);
+    }
+
+    void hover(QPoint point) {
+        QWidget* input = layer->input();
+        QMouseEvent move(QEvent::MouseMove, QPointF(point), input->mapToGlobal(QPointF(point)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(input, &move);
+    }
+
+    template <typename T>
+    T* child(const char* name) const {
+        T* found = view->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    void saveShot(const QString& name) {
+        QCoreApplication::processEvents();
+        const QString folder = QStringLiteral(ORVANE_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        view->grab().save(folder + "/" + name + ".png");
+    }
+
+    std::vector<QJsonArray> putBodies() const {
+        std::vector<QJsonArray> out;
+        for (const LoggedRequest& request : requests()) {
+            if (request.method == "PUT" && request.path == "/scenes/scn_norte_2/regions") {
+                out.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(request.body))
+                                  .object()
+                                  .value("regions")
+                                  .toArray());
+            }
+        }
+        return out;
+    }
+
+    std::shared_ptr<Answers> answers = std::make_shared<Answers>();
+    std::unique_ptr<observe::ObserveView> view;
+    regions::RegionEditorLayer* layer = nullptr;
+};
+
+TEST_F(RegionEditorScreen, DrawingANewAreaWithTheMouseSavesItAfterTheUntouchedRegions) {
+    openFromTheLoadout();
+    EXPECT_TRUE(child<QPushButton>("regionsDone")->isVisible());
+    EXPECT_FALSE(child<QToolButton>("areasButton")->isVisible());
+    // The panel lists the regions the editor can open.
+    EXPECT_EQ(child<shell::PaintedText>("listHeader")->text(), QString::fromUtf8("Áreas marcadas (3)"));
+
+    QTest::mouseClick(child<QPushButton>("newRegion"), Qt::LeftButton);
+    ASSERT_TRUE(model->regionDrawingNew.peek());
+    QCoreApplication::processEvents();
+    click(at(0.60, 0.70));
+    click(at(0.80, 0.70));
+    click(at(0.80, 0.90));
+    hover(at(0.65, 0.88));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child<shell::PaintedText>("draftSummary")->text(), "3 pontos");
+    EXPECT_TRUE(child<QPushButton>("closeDraft")->isEnabled());
+    saveShot("region-editor-drawing");
+
+    // A double click is not two single presses: its first press adds a vertex, the double click
+    // takes that vertex back and closes the polygon.
+    doubleClick(at(0.62, 0.90));
+    ASSERT_EQ(model->regionDraft.peek().size(), 3u);
+    EXPECT_TRUE(model->regionDraftClosed.peek());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child<shell::PaintedText>("draftSummary")->text(),
+              QString::fromUtf8("Polígono fechado (3 pontos)"));
+
+    auto* name = child<QLineEdit>("newRegionName");
+    QTest::keyClicks(name, "  telhado ");
+    EXPECT_EQ(model->regionLabel.peek(), "  telhado ");
+    QTest::mouseClick(child<QPushButton>("groundKind"), Qt::LeftButton);
+    EXPECT_EQ(model->regionKind.peek(), "terrain");
+    QTest::mouseClick(child<QPushButton>("saveDraft"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !model->regionDrawingNew.peek(); }));
+
+    const std::vector<QJsonArray> bodies = putBodies();
+    ASSERT_EQ(bodies.size(), 1u);
+    const QJsonArray& sent = bodies[0];
+    ASSERT_EQ(sent.size(), 5);
+    EXPECT_EQ(sent[0].toObject(), shortRegion());
+    const QJsonObject added = sent[4].toObject();
+    EXPECT_EQ(added.value("label"), "telhado");
+    EXPECT_EQ(added.value("kind"), "terrain");
+    EXPECT_EQ(added.value("enabled"), true);
+    const QJsonArray polygon = added.value("polygon").toArray();
+    ASSERT_EQ(polygon.size(), 3);
+    EXPECT_NEAR(polygon[0].toArray()[0].toDouble(), 0.60, 0.005);
+    EXPECT_NEAR(polygon[2].toArray()[1].toDouble(), 0.90, 0.005);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child<shell::PaintedText>("listHeader")->text(), QString::fromUtf8("Áreas marcadas (4)"));
+}
+
+TEST_F(RegionEditorScreen, AdjustingWithTheMouseAndKeysEditsTheSessionAndSavesOnlyWhatChanged) {
+    openFromTheLoadout();
+    const EditablePolygon tree = *model->regionEditSession.peek()->polygon("reg_arvore01");
+    // The tree region (0.86...0.95 by 0.55...0.75): a press inside selects it.
+    click(at(0.90, 0.65));
+    ASSERT_EQ(model->regionEditSession.peek()->selectedPolygonID, "reg_arvore01");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(child<QWidget>("selectedRegion")->isVisible());
+
+    // Drag its first vertex; one undo step for the whole drag.
+    drag(at(0.86, 0.55), at(0.84, 0.50));
+    const EditablePolygon* moved = model->regionEditSession.peek()->polygon("reg_arvore01");
+    EXPECT_NEAR(moved->vertices[0].x(), 0.84, 0.005);
+    EXPECT_EQ(model->regionEditSession.peek()->undoStack.size(), 1u);
+
+    // Ctrl+Z undoes it, Ctrl+Backspace deletes the selected vertex, other keys pass by.
+    QTest::keyClick(layer->input(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(*model->regionEditSession.peek()->polygon("reg_arvore01"), tree);
+    QTest::keyClick(layer->input(), Qt::Key_A);
+    QTest::keyClick(layer->input(), Qt::Key_Left);
+    EXPECT_EQ(*model->regionEditSession.peek()->polygon("reg_arvore01"), tree);
+    QTest::keyClick(layer->input(), Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(model->regionEditSession.peek()->polygon("reg_arvore01")->vertices.size(), 3u);
+
+    // Renaming through the panel, then the row's switch turns the sky region off.
+    QCoreApplication::processEvents();
+    auto* name = child<QLineEdit>("selectedName");
+    name->selectAll();
+    QTest::keyClicks(name, "Pinheiro");
+    EXPECT_EQ(model->regionEditSession.peek()->polygon("reg_arvore01")->label, "Pinheiro");
+    QCoreApplication::processEvents();
+    auto rows = view->findChildren<regions::RegionRow*>();
+    ASSERT_EQ(rows.size(), 3);
+    QTest::mouseClick(rows[0]->findChild<QCheckBox*>("regionEnabled"), Qt::LeftButton);
+    EXPECT_FALSE(model->regionEditSession.peek()->polygon("reg_ceu0norte")->enabled);
+
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(child<QPushButton>("saveEdits")->isEnabled());
+    QTest::mouseClick(child<QPushButton>("saveEdits"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !model->hasUnsavedRegionEdits() && model->busy.peek().empty(); }));
+    const std::vector<QJsonArray> bodies = putBodies();
+    ASSERT_EQ(bodies.size(), 1u);
+    ASSERT_EQ(bodies[0].size(), 4);
+    EXPECT_EQ(bodies[0][0].toObject(), shortRegion());
+    EXPECT_EQ(bodies[0][1].toObject().value("enabled"), false);
+    EXPECT_EQ(bodies[0][3].toObject().value("label"), "Pinheiro");
+    EXPECT_EQ(bodies[0][3].toObject().value("polygon").toArray().size(), 3);
+    EXPECT_TRUE(model->regionEditSession.peek()->undoStack.empty());
+
+    // Escape clears the selection first, then closes the editor; the loadout shows "Áreas" again.
+    QTest::keyClick(layer->input(), Qt::Key_Escape);
+    EXPECT_TRUE(model->regionEditing.peek());
+    QTest::keyClick(layer->input(), Qt::Key_Escape);
+    EXPECT_FALSE(model->regionEditing.peek());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(layer->isVisible());
+    EXPECT_TRUE(child<QToolButton>("areasButton")->isVisible());
+}
+
+TEST_F(RegionEditorScreen, QuittingDuringTheSaveWaitsForItAndAFailedSaveKeepsTheApplication) {
+    openFromTheLoadout();
+    model->setRegionEnabledInSession("reg_ceu0norte", false);
+    int terminated = 0;
+    int cancelled = 0;
+    shell::QuitFlow flow(shell::QuitFlow::RegionEdits::of(*model), answers, clock,
+                         shell::QuitFlow::Hooks{.terminate = [&] { ++terminated; },
+                                                .activate = {},
+                                                .cancelled = [&] { ++cancelled; }});
+
+    // A failing save keeps the application and the edit.
+    refuse("PUT", "/scenes/scn_norte_2/regions", "Disco cheio");
+    answers->script.push_back(0); // "Salvar e sair"
+    EXPECT_EQ(flow.requestQuit(), shell::QuitFlow::Reply::later);
+    ASSERT_TRUE(waitUntil([&] { return cancelled == 1; }));
+    EXPECT_EQ(terminated, 0);
+    EXPECT_TRUE(model->regionEditing.peek());
+    EXPECT_TRUE(model->hasUnsavedRegionEdits());
+
+    // A save that takes a while: the quit answers once it succeeded.
+    delay("PUT", "/scenes/scn_norte_2/regions", 0.5);
+    answers->script.push_back(0);
+    EXPECT_EQ(flow.requestQuit(), shell::QuitFlow::Reply::later);
+    EXPECT_TRUE(flow.waiting());
+    ASSERT_TRUE(waitUntil([&] { return terminated == 1; }));
+    EXPECT_FALSE(model->regionEditing.peek());
+    EXPECT_EQ(answers->asked.size(), 2u);
+    EXPECT_EQ(engineObject("/scenes/scn_norte_2").value("regions").toArray()[0].toObject(), shortRegion());
+}
+
+TEST(RegionInputKeys, TheEditorKeysAndNothingElse) {
+    using Key = regions::RegionInputView::Key;
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<Key> mapped;
+    };
+    const Case cases[] = {
+        {Qt::Key_Z, Qt::ControlModifier, Key::undo},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, Key::undo},
+        {Qt::Key_Z, Qt::NoModifier, std::nullopt},
+        {Qt::Key_Return, Qt::NoModifier, Key::enter},
+        {Qt::Key_Enter, Qt::KeypadModifier, Key::enter},
+        {Qt::Key_Return, Qt::ControlModifier, Key::enter},
+        {Qt::Key_Backspace, Qt::NoModifier, Key::del},
+        {Qt::Key_Backspace, Qt::ControlModifier, Key::del},
+        {Qt::Key_Delete, Qt::NoModifier, Key::del},
+        {Qt::Key_Escape, Qt::NoModifier, Key::escape},
+        {Qt::Key_Left, Qt::NoModifier, std::nullopt},
+        {Qt::Key_S, Qt::ControlModifier, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers);
+        EXPECT_EQ(regions::RegionInputView::map(event), c.mapped) << c.key;
+    }
+}
+
+TEST(RegionEditorTexts, DraftSummaryAndRowTexts) {
+    EXPECT_EQ(regions::RegionEditorPanel::draftText(0, false), "Nenhum ponto ainda");
+    EXPECT_EQ(regions::RegionEditorPanel::draftText(1, false), QString::fromUtf8("1 ponto (mín. 3)"));
+    EXPECT_EQ(regions::RegionEditorPanel::draftText(2, false), QString::fromUtf8("2 pontos (mín. 3)"));
+    EXPECT_EQ(regions::RegionEditorPanel::draftText(12, false), "12 pontos");
+    EXPECT_EQ(regions::RegionEditorPanel::draftText(3, true),
+              QString::fromUtf8("Polígono fechado (3 pontos)"));
+
+    records::SceneRegion bare;
+    bare.id = "x";
+    EXPECT_EQ(regions::RegionRow::name(bare), "(sem nome)");
+    EXPECT_EQ(regions::RegionRow::detail(bare), QString::fromUtf8("Chão • 0 pontos"));
+    bare.label = "";
+    bare.kind = "sky";
+    bare.polygon = std::vector<std::vector<double>>{{0, 0}, {1, 0}};
+    EXPECT_EQ(regions::RegionRow::name(bare), "(sem nome)");
+    EXPECT_EQ(regions::RegionRow::detail(bare), QString::fromUtf8("Céu • 2 pontos"));
+}
+
+TEST(RegionDraftCanvasPaint, VeilSelectedOutlineAndHandles) {
+    regions::RegionDraftCanvas::Inputs in;
+    in.imageRect = QRectF(0, 0, 200, 100);
+    RegionEditSession session;
+    EditablePolygon sky;
+    sky.id = "s";
+    sky.kind = "sky";
+    sky.vertices = {{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}};
+    session.polygons = {sky};
+    session.selectedPolygonID = "s";
+    session.selectedVertexIndex = 0;
+    in.session = session;
+    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    regions::RegionDraftCanvas::draw(painter, in);
+    painter.end();
+    // The veil dims the picture; the selected vertex's handle is outlined in orange.
+    EXPECT_LT(qGray(image.pixel(100, 50)), 240);
+    const QColor handleRing = image.pixelColor(20 + 6, 10);
+    EXPECT_GT(handleRing.red(), handleRing.blue());
+
+    // Nothing at all without a picture rectangle.
+    in.imageRect = QRectF();
+    QImage blank(20, 20, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::white);
+    QPainter second(&blank);
+    regions::RegionDraftCanvas::draw(second, in);
+    second.end();
+    EXPECT_EQ(blank.pixelColor(10, 10), QColor(Qt::white));
+}
+
+} // namespace
+} // namespace orvane::app::testing
