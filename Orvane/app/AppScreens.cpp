@@ -1,9 +1,11 @@
 #include "app/AppScreens.h"
 
 #include "app/EventInspectorSlot.h"
+#include "local-engine/UpdateService.h"
 #include "observe/ObserveView.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/WindowPlace.h"
+#include "updates/UpdateView.h"
 
 namespace orvane::composition {
 
@@ -21,7 +23,9 @@ void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows
                          [](const ScreenContext& c) { return new EventInspectorSlot(c); });
 
     // Auxiliary windows ("settings", "updates"). Without a line here a small window names them.
-    (void)windows;
+    windows.registerWindow(shell::WindowPlace::updates, [](const shell::WindowContext&) {
+        return new updates::UpdateView(local_engine::UpdateService::create());
+    });
 }
 
 } // namespace orvane::composition
