@@ -2,6 +2,7 @@
 
 #include "app/EventInspectorSlot.h"
 #include "events/EventCatalogView.h"
+#include "local-engine/UpdateService.h"
 #include "memory/MemoryInspector.h"
 #include "memory/MemoryView.h"
 #include "observe/ObserveView.h"
@@ -10,6 +11,7 @@
 #include "shell/WindowPlace.h"
 #include "station/StationInspector.h"
 #include "station/StationView.h"
+#include "updates/UpdateView.h"
 
 namespace orvane::composition {
 
@@ -44,6 +46,9 @@ void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows
     // Auxiliary windows ("settings", "updates"). Without a line here a small window names them.
     windows.registerWindow(shell::WindowPlace::settings,
                            [](const shell::WindowContext& c) { return new settings::SettingsView(c.model); });
+    windows.registerWindow(shell::WindowPlace::updates, [](const shell::WindowContext&) {
+        return new updates::UpdateView(local_engine::UpdateService::create());
+    });
 }
 
 } // namespace orvane::composition

@@ -236,6 +236,10 @@ bool AppIdentity::isPublicEdition() {
     return value == "public" || value == "free";
 }
 
+bool AppIdentity::hasBundleIdentifier() {
+    return source()->bundleIdentifier().has_value();
+}
+
 int AppIdentity::defaultLocalPort() {
     if (const auto text = source()->environment("ORVANE_LOCAL_PORT")) {
         if (const auto port = plainInteger(*text); port && *port >= 1 && *port <= 65535) {

@@ -111,6 +111,8 @@ public:
 
     // The bundle's identifier; "local.orvane.dev" when it has none. Computed once per source.
     static std::string bundleID();
+    // Whether the bundle has an identifier of its own (`bundleID` is not the fallback).
+    static bool hasBundleIdentifier();
     // The test build never starts an engine and never installs updates.
     static bool isTestBuild();
     // "QorEdition" lower-cased when it is text (not trimmed); otherwise "private".

@@ -1,0 +1,51 @@
+// "Verificar atualização…" opens the "updates" window that the executable registers: the update
+// window, built with a service of its own at each opening.
+
+#include "app-model/AppModel.h"
+#include "app/AppScreens.h"
+#include "connection/MemoryKeyValueStore.h"
+#include "connection/MemoryTokenStore.h"
+#include "connection/ProcessorStore.h"
+#include "local-engine/FakeIdleInhibitor.h"
+#include "local-engine/UpdateService.h"
+#include "platform/RecordingNotificationCenter.h"
+#include "platform/RecordingSpeechSynthesizer.h"
+#include "shell/ScreenRegistry.h"
+#include "shell/WindowPlace.h"
+#include "support/WaitUntil.h"
+#include "updates/UpdateView.h"
+
+#include <QPointer>
+#include <gtest/gtest.h>
+
+using namespace orvane;
+
+TEST(UpdateWindowPlace, TheUpdatesIdentifierOpensTheUpdateWindowWithANewServiceEachTime) {
+    auto defaults = std::make_shared<connection::MemoryKeyValueStore>();
+    auto store = std::make_unique<connection::ProcessorStore>(
+        defaults, std::make_shared<connection::MemoryTokenStore>(), "http://127.0.0.1:9");
+    app::AppModel::Services services{.defaults = defaults};
+    services.idleInhibitor = std::make_shared<orvane::testing::FakeIdleInhibitor>();
+    services.speech = std::make_shared<platform::RecordingSpeechSynthesizer>();
+    services.notifications = std::make_shared<platform::RecordingNotificationCenter>();
+    app::AppModel model(std::move(store), std::move(services));
+
+    shell::ScreenRegistry screens;
+    shell::WindowPlace windows(model);
+    composition::registerScreens(screens, windows);
+    ASSERT_TRUE(windows.hasFactory(shell::WindowPlace::updates));
+
+    QPointer<updates::UpdateView> first =
+        qobject_cast<updates::UpdateView*>(windows.open(shell::WindowPlace::updates));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->windowTitle(), "Atualização");
+    EXPECT_EQ(windows.open(shell::WindowPlace::updates), first.data()) << "one window while it is open";
+    const std::weak_ptr<local_engine::UpdateService> service = first->updater();
+
+    first->close();
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return first.isNull(); }));
+    auto* second = qobject_cast<updates::UpdateView*>(windows.open(shell::WindowPlace::updates));
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(service.expired()) << "a closed window's service goes with it once nothing runs";
+    EXPECT_EQ(second->updater()->release.peek(), std::nullopt);
+}
