@@ -10,7 +10,9 @@
 #include "shell/Typography.h"
 
 #include <QAbstractItemView>
+#include <QHash>
 #include <QPainter>
+#include <QStaticText>
 
 namespace orvane::events {
 
@@ -36,14 +38,34 @@ const Fonts& fonts() {
     return f;
 }
 
+// Laid-out lines, by font, width and text: a row's texts rarely change, and laying a line out again
+// at every paint is most of what a row costs. Emptied when it grows large.
+QStaticText& laidOut(const QFont& font, qreal width, const QString& text) {
+    static QHash<QString, QStaticText> cache;
+    const QString key = font.key() + u'|' + QString::number(width, 'f', 1) + u'|' + text;
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        if (cache.size() > 4000) {
+            cache.clear();
+        }
+        const QFontMetricsF metrics(font);
+        QStaticText line(metrics.elidedText(text, Qt::ElideRight, width));
+        line.setTextFormat(Qt::PlainText);
+        line.setPerformanceHint(QStaticText::AggressiveCaching);
+        line.prepare(QTransform(), font);
+        found = cache.insert(key, line);
+    }
+    return found.value();
+}
+
 // One line of text at `top`, cut with an ellipsis to the width; answers the line's height.
 qreal line(QPainter& painter, const QFont& font, const QColor& color, qreal left, qreal top, qreal width,
            const QString& text) {
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(QRectF(left, top, width, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     metrics.elidedText(text, Qt::ElideRight, width));
+    const QStaticText& laid = laidOut(font, width, text);
+    painter.drawStaticText(QPointF(left, top + (metrics.height() - laid.size().height()) / 2), laid);
     return metrics.height();
 }
 

@@ -93,7 +93,8 @@ const records::Event* EventListModel::event(const QModelIndex& index) {
 
 void EventListModel::apply(const app::EventListChange& change) {
     using Kind = app::EventListChange::Kind;
-    told_ = true;
+    // The change just made is told: the list follows it here.
+    untold_ = false;
     switch (change.kind) {
     case Kind::replacedAll:
         resetToModel();
@@ -206,17 +207,19 @@ bool EventListModel::matchesModel() const {
 }
 
 void EventListModel::checkSoon() {
+    // Every change is untold until its telling (which comes right after it) says otherwise.
+    untold_ = true;
     if (checkPending_) {
         return;
     }
     checkPending_ = true;
     QTimer::singleShot(0, this, [this] {
         checkPending_ = false;
-        const bool told = told_;
-        told_ = false;
+        const bool untold = untold_;
+        untold_ = false;
         if (!matchesModel()) {
             resetToModel();
-        } else if (!told && !ids_.empty()) {
+        } else if (untold && !ids_.empty()) {
             // A change nobody told: the same events, some of them changed somewhere.
             emit dataChanged(index(0), index(static_cast<int>(ids_.size()) - 1));
         }

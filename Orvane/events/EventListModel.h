@@ -57,8 +57,8 @@ private:
     std::shared_ptr<void> changesToken_;
     std::shared_ptr<void> watch_;
     bool checkPending_ = false;
-    // A change was told since the last check.
-    bool told_ = false;
+    // The last change of the model's list was not told.
+    bool untold_ = false;
 };
 
 } // namespace orvane::events

@@ -111,22 +111,25 @@ void EventThumbnail::paintPlaceholder(QPainter& painter, const QRectF& rect) {
 void EventThumbnail::paint(QPainter& painter, const QRectF& rect, const QString& tag, Look look,
                            const QImage* image) {
     painter.save();
+    // Rounded shapes are filled and stroked with antialiasing; the picture is drawn without a clip
+    // path (a clip path sends every row's picture down the painter's slow road) and the outline is
+    // stroked over its edge.
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const QPainterPath clip = rounded(rect);
-    painter.fillPath(clip, QColor(0, 0, 0, qRound(255 * 0.72)));
-    painter.setClipPath(clip);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, qRound(255 * 0.72)));
+    painter.drawRoundedRect(rect, cornerRadius, cornerRadius);
     if (tag.isEmpty()) {
         paintPlaceholder(painter, rect);
     } else {
-        // The engine image's own backdrop.
-        painter.fillRect(rect, QColor(0, 0, 0, 128));
         if (look == Look::image && image && !image->isNull()) {
             QSizeF fitted = QSizeF(image->size()) / image->devicePixelRatio();
             fitted.scale(rect.size(), Qt::KeepAspectRatio);
             const QRectF target(rect.center().x() - fitted.width() / 2,
                                 rect.center().y() - fitted.height() / 2, fitted.width(), fitted.height());
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            // Decoded at the size shown: no scaling filter needed.
+            painter.setRenderHint(QPainter::Antialiasing, false);
             painter.drawImage(target, *image);
+            painter.setRenderHint(QPainter::Antialiasing, true);
         } else if (look == Look::failed) {
             const QFont caption = shell::Typography::caption2();
             const qreal size = caption.pixelSize() > 0 ? caption.pixelSize() : caption.pointSizeF() * 1.34;
@@ -146,7 +149,6 @@ void EventThumbnail::paint(QPainter& painter, const QRectF& rect, const QString&
         }
         paintTag(painter, rect, tag);
     }
-    painter.setClipping(false);
     painter.setPen(QPen(Theme::border(), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(rounded(rect.adjusted(0.5, 0.5, -0.5, -0.5)));

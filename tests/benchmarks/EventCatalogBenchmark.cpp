@@ -3,7 +3,7 @@
 // with the live preview running. The model is linked to the stand-in engine (its preview runs the
 // whole time); its demo events come first, the rest are copies of them under new ids, whose
 // keyframes the engine does not have (their thumbnails end in the failure look).
-// Run: build/tests/benchmarks/bench_event_catalog
+// Run: build/tests/benchmarks/bench_event_catalog [rows scrolled per frame, default 3]
 
 #include "app-model/AppModel.h"
 #include "connection/APIClient.h"
@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
     connection::RemoteImageStore images;
     events::EventCatalogView view(model, images);
     view.resize(1440, 900);
+    std::fprintf(stderr, "10000 events in the model\n");
     view.show();
     orvane::testing::spinFor(1500ms); // first paints, first thumbnails, preview frames
     QListView* list = view.list();
@@ -125,20 +126,32 @@ int main(int argc, char** argv) {
 
     // Scroll through the whole list, three rows a frame, painting each frame at once.
     std::vector<double> frameMs;
-    const int step = 3 * 84;
+    std::vector<double> frameCpuMs;
+    const int step = (argc > 1 ? std::max(1, std::atoi(argv[1])) : 3) * 84;
+    QElapsedTimer scrolling;
+    scrolling.start();
     for (int value = 0; value <= bar->maximum(); value += step) {
+        if (frameMs.size() % 500 == 0) {
+            std::fprintf(stderr, "frame %zu at %.1f s\n", frameMs.size(), double(scrolling.elapsed()) / 1000);
+        }
         bar->setValue(value);
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = threadCpuMs();
         list->viewport()->repaint();
+        frameCpuMs.push_back(threadCpuMs() - cpuStart);
         frameMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         QCoreApplication::processEvents(); // preview frames, thumbnail loads, queued refreshes
     }
     const double mean = std::accumulate(frameMs.begin(), frameMs.end(), 0.0) / double(frameMs.size());
     std::printf("rows: %d, frames painted: %zu at %dx%d\n", list->model()->rowCount(), frameMs.size(),
                 view.width(), view.height());
-    std::printf("paint per frame: mean %.2f ms, p95 %.2f ms, max %.2f ms (target under 4 ms)\n", mean,
+    std::printf("paint per frame (wall): mean %.2f ms, p95 %.2f ms, max %.2f ms (target under 4 ms)\n", mean,
                 percentile(frameMs, 0.95), percentile(frameMs, 1.0));
+    const double cpuMean =
+        std::accumulate(frameCpuMs.begin(), frameCpuMs.end(), 0.0) / double(frameCpuMs.size());
+    std::printf("paint per frame (main thread CPU): mean %.2f ms, p95 %.2f ms\n", cpuMean,
+                percentile(frameCpuMs, 0.95));
     std::printf("thumbnails cached: %d\n", images.thumbnailCache().count());
 
     // One real keyframe, decoded at full size and at the row's size, on the main thread and off it.

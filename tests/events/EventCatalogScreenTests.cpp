@@ -326,15 +326,18 @@ TEST_F(EventCatalogScreen, DestroyedWhileThumbnailsLoad) {
     const std::optional<std::string> name = events::EventThumbnail::keyframeName(top);
     ASSERT_TRUE(name);
     const std::string path = "/api/v1/events/" + top.id + "/keyframes/" + *name + ".jpg";
-    engine_->request("POST", "/_test/delay",
-                     QByteArray::fromStdString(R"({"path":")" + path + R"(","seconds":4})"));
+    // The top row's picture is held until released.
+    engine_->request("POST", "/_test/stall",
+                     QByteArray::fromStdString(R"({"path":")" + path + R"(","seconds":20})"));
     {
         auto view = makeView();
         view->show();
         ASSERT_TRUE(waitUntil([&] { return store.thumbnailsRunning() > 0; }, 30s));
-        ASSERT_TRUE(waitUntil([&] { return store.thumbnailsRunning() == 1; }, 30s))
-            << "only the delayed one left";
+        ASSERT_TRUE(
+            waitUntil([&] { return store.thumbnailsRunning() == 1 && store.thumbnailsQueued() == 0; }, 30s))
+            << "only the held one left";
     }
+    engine_->request("POST", "/_test/release", "{}");
     // The loads end with nobody to tell; the store stays usable.
     ASSERT_TRUE(waitUntil([&] { return store.thumbnailsRunning() == 0; }, 30s));
     EXPECT_EQ(store.thumbnailsQueued(), 0);
