@@ -26,6 +26,10 @@ CameraWizardPresenter::CameraWizardPresenter(app::AppModel& model, QWidget* wind
     tracker_->refreshNow();
 }
 
+CameraWizardSheet* CameraWizardPresenter::sheet() const {
+    return sheet_.data();
+}
+
 void CameraWizardPresenter::refresh() {
     const bool wanted = model_.showCameraWizard.get();
     if (wanted && !sheet_) {

@@ -28,7 +28,7 @@ public:
     CameraWizardPresenter(app::AppModel& model, QWidget* window);
 
     // The sheet while it is open.
-    CameraWizardSheet* sheet() const { return sheet_; }
+    CameraWizardSheet* sheet() const;
 
 private:
     void refresh();
