@@ -1,5 +1,7 @@
 #include "app-model/CameraWizardDraft.h"
 
+#include "app-model/CameraAddressParts.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -72,92 +74,12 @@ std::optional<double> wholeDecimal(std::string_view text) {
     return value;
 }
 
-bool isBlank(QChar c) {
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
 QString trimmedText(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && isBlank(text.at(first))) {
-        ++first;
-    }
-    while (last > first && isBlank(text.at(last - 1))) {
-        --last;
-    }
-    return text.mid(first, last - first);
+    return camera_address::trimmed(text);
 }
 
-// A plain host with an optional port, or a bracketed address with an optional port.
-bool looksLikeHost(const QString& text) {
-    if (text.isEmpty() || text.contains(QLatin1Char(' '))) {
-        return false;
-    }
-    const auto allDigits = [](const QString& piece) {
-        for (QChar c : piece) {
-            if (!c.isDigit()) {
-                return false;
-            }
-        }
-        return true;
-    };
-    if (text.startsWith(QLatin1Char('['))) {
-        const qsizetype close = text.indexOf(QLatin1Char(']'));
-        if (close < 0) {
-            return false;
-        }
-        const QString rest = text.mid(close + 1);
-        return rest.isEmpty() ||
-               (rest.startsWith(QLatin1Char(':')) && rest.size() > 1 && allDigits(rest.mid(1)));
-    }
-    const QStringList pieces = text.split(QLatin1Char(':'), Qt::KeepEmptyParts);
-    if (pieces.size() > 2 || pieces.front().isEmpty()) {
-        return false;
-    }
-    for (QChar c : pieces.front()) {
-        if (!c.isLetterOrNumber() && c != QLatin1Char('.') && c != QLatin1Char('-') &&
-            c != QLatin1Char('_')) {
-            return false;
-        }
-    }
-    return pieces.size() == 1 || (!pieces.back().isEmpty() && allDigits(pieces.back()));
-}
-
-struct Span {
-    qsizetype begin;
-    qsizetype end;
-};
-
-// Where the user part of an address is: from the start of the authority to the last "@" of the
-// text, so that a password holding "/", "?", "#" or "@" is still found whole.
-std::optional<Span> userInfoRange(const QString& text) {
-    const qsizetype scheme = text.indexOf(QStringLiteral("://"));
-    const qsizetype start = scheme >= 0 ? scheme + 3 : 0;
-    if (start >= text.size()) {
-        return std::nullopt;
-    }
-    qsizetype end = text.size();
-    for (qsizetype i = start; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#')) {
-            end = i;
-            break;
-        }
-    }
-    const QString authority = text.mid(start, end - start);
-    if (!authority.contains(QLatin1Char('@'))) {
-        if (looksLikeHost(authority)) {
-            return std::nullopt;
-        }
-        if (scheme < 0 && !authority.contains(QLatin1Char(':'))) {
-            return std::nullopt;
-        }
-    }
-    const qsizetype at = text.lastIndexOf(QLatin1Char('@'));
-    if (at < 0 || at <= start) {
-        return std::nullopt;
-    }
-    return Span{start, at};
+std::optional<camera_address::UserInfoSpan> userInfoRange(const QString& text) {
+    return camera_address::userInfoSpan(text);
 }
 
 } // namespace
@@ -210,7 +132,7 @@ std::string CameraWizardRules::composedURL(std::string_view address, std::string
     if (password.empty()) {
         return text.toStdString();
     }
-    const std::optional<Span> user = userInfoRange(text);
+    const std::optional<camera_address::UserInfoSpan> user = userInfoRange(text);
     if (!user || text.mid(user->begin, user->end - user->begin).contains(QLatin1Char(':'))) {
         return text.toStdString();
     }
@@ -223,7 +145,7 @@ std::string CameraWizardRules::composedURL(std::string_view address, std::string
 bool CameraWizardRules::composedCarriesPassword(std::string_view address) {
     const QString text =
         trimmedText(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())));
-    const std::optional<Span> user = userInfoRange(text);
+    const std::optional<camera_address::UserInfoSpan> user = userInfoRange(text);
     return user && text.mid(user->begin, user->end - user->begin).contains(QLatin1Char(':'));
 }
 

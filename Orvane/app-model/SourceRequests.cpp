@@ -1,5 +1,7 @@
 #include "app-model/SourceRequests.h"
 
+#include "app-model/CameraAddressParts.h"
+
 namespace orvane::app {
 
 namespace {
@@ -18,6 +20,12 @@ boost::json::object cameraObject(const std::optional<records::CameraOptions>& op
         }
     }
     return camera;
+}
+
+bool userWithoutPassword(const std::string& address) {
+    const QString text = camera_address::trimmed(QString::fromStdString(address));
+    const std::optional<camera_address::UserInfoSpan> user = camera_address::userInfoSpan(text);
+    return user && !text.mid(user->begin, user->end - user->begin).contains(QLatin1Char(':'));
 }
 
 } // namespace
@@ -69,7 +77,9 @@ std::variant<boost::json::object, std::string> SourceRequests::update(const Came
         if (composed.empty()) {
             return std::string("Informe o novo endereço para trocar a conexão.");
         }
-        if (!CameraWizardRules::composedCarriesPassword(composed)) {
+        // An address without a user needs no password; one whose user is named without a
+        // password would lose the stored one, which the engine never gives back.
+        if (userWithoutPassword(composed)) {
             return std::string("O endereço mudou; digite a senha dele (o motor não mostra a atual).");
         }
     }

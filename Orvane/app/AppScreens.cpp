@@ -1,6 +1,7 @@
 #include "app/AppScreens.h"
 
 #include "app/EventInspectorSlot.h"
+#include "camera-wizard/CameraWizardPresenter.h"
 #include "events/EventCatalogView.h"
 #include "local-engine/UpdateService.h"
 #include "memory/MemoryInspector.h"
@@ -21,9 +22,13 @@ using shell::ScreenContext;
 
 void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows) {
     // Centre screens. A route without a line here shows a hint that names its section.
-    screens.setCentre(Route::observe,
-                      [](const ScreenContext& c) { return new observe::ObserveView(c.model, c.parent); });
+    // The observe screen and the station's source list ask for the camera wizard over the window.
+    screens.setCentre(Route::observe, [](const ScreenContext& c) {
+        camera_wizard::CameraWizardPresenter::ensure(c.model, c.window);
+        return new observe::ObserveView(c.model, c.parent);
+    });
     screens.setCentre(Route::station, [](const ScreenContext& c) {
+        camera_wizard::CameraWizardPresenter::ensure(c.model, c.window);
         shell::WindowPlace* windows = &c.windows;
         return new station::StationView(
             c.model, [windows] { windows->open(shell::WindowPlace::updates); }, nullptr, c.parent);

@@ -13,6 +13,7 @@
 #include "regions/RegionEditorLayer.h"
 #include "settings/SensitivityIconButton.h"
 #include "shell/PaintedText.h"
+#include "shell/PlainSymbolButton.h"
 #include "shell/StatusDot.h"
 #include "shell/Symbols.h"
 #include "shell/Typography.h"
@@ -172,6 +173,15 @@ void ObserveView::buildTopBar(QWidget* bar) {
     captureLabel_->setMaxLines(1);
     column->addWidget(captureLabel_);
     clusterRow->addLayout(column);
+    addCamera_ =
+        new shell::PlainSymbolButton("plus.circle.fill"_sym, Typography::body(), Theme::cyan(), cluster);
+    addCamera_->setObjectName("addCamera");
+    addCamera_->setAccessibleName(QStringLiteral("Adicionar câmera"));
+    connect(addCamera_, &QAbstractButton::clicked, this, [this] {
+        model_.cameraWizardSource.set(std::nullopt);
+        model_.showCameraWizard.set(true);
+    });
+    clusterRow->addWidget(addCamera_, 0, Qt::AlignVCenter);
     row->addWidget(cluster);
 
     row->addWidget(divider(18, bar));
@@ -489,6 +499,15 @@ void ObserveView::refreshTopBar() {
         captureDot_->parentWidget()->setAccessibleName(accessible);
     }
     refreshSourcePicker();
+
+    const bool canAdd = model_.connection.get().isConnected() && !model_.isReadOnly();
+    addCamera_->setEnabled(canAdd);
+    addCamera_->setColor(canAdd ? Theme::cyan() : Theme::textTertiary());
+    const QString addHelp =
+        QStringLiteral("Adicionar câmera em ") + QString::fromStdString(model_.selectedProfile().name);
+    if (addCamera_->toolTip() != addHelp) {
+        addCamera_->setToolTip(addHelp);
+    }
 
     const ObserveRules::Scoreboard board = ObserveRules::scoreboard(
         model_.measuredTargetCount(), model_.displayFpsProc(), model_.latestFrame.get());

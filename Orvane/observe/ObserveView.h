@@ -28,6 +28,7 @@ class ObservationTracker;
 }
 namespace orvane::shell {
 class PaintedText;
+class PlainSymbolButton;
 class StatusDot;
 } // namespace orvane::shell
 
@@ -78,6 +79,7 @@ private:
     bool updatingPicker_ = false;
 
     shell::StatusDot* captureDot_;
+    shell::PlainSymbolButton* addCamera_;
     QComboBox* sourcePicker_;
     shell::PaintedText* captureLabel_;
     QWidget* trackBadge_;

@@ -40,7 +40,9 @@ const std::pair<std::string_view, char16_t> kTable[] = {
     {"circle.dashed", 0xe836},                                    // radio_button_unchecked
     {"clock.badge.exclamationmark", 0xf17d},                      // history_toggle_off
     {"cpu", 0xe322},                                              // memory
+    {"desktopcomputer", 0xe30c},                                  // desktop_windows
     {"dial.medium", 0xe9e4},                                      // speed
+    {"doc", 0xe873},                                              // description
     {"dot.radiowaves.left.and.right", 0xe51e},                    // sensors
     {"exclamationmark.circle", 0xe001},                           // error_outline
     {"exclamationmark.triangle", 0xf083},                         // warning_amber
@@ -88,6 +90,7 @@ const std::pair<std::string_view, char16_t> kTable[] = {
     {"video.fill", 0xe04b},                                       // videocam
     {"viewfinder", 0xe3c2},                                       // crop_free
     {"waveform.path.ecg", 0xeaa2},                                // monitor_heart
+    {"wifi", 0xe63e},                                             // wifi
     {"xmark", 0xe5cd},                                            // close
     {"xmark.octagon", 0xe99a},                                    // dangerous
 };

@@ -61,6 +61,10 @@ TEST(CameraWizardRules, ComposingAndFindingThePassword) {
         // A password holding "/" and "@" is found whole: the user part ends at the last "@".
         {"rtsp://ana:a/b@c@cam.local/s", "", "rtsp://ana:a/b@c@cam.local/s", true},
         {"ana@cam.local", "x9", "ana:x9@cam.local", true},
+        // An "@" after the authority belongs to the path or query: the password goes to the host.
+        {"rtsp://ana@cam.local/s?tag=a@b", "x9", "rtsp://ana:x9@cam.local/s?tag=a@b", true},
+        {"rtsp://cam.local/s?tag=a@b", "x9", "rtsp://cam.local/s?tag=a@b", false},
+        {"rtsp://ana:a/b@cam.local/s?tag=a@b", "", "rtsp://ana:a/b@cam.local/s?tag=a@b", true},
         {"", "x9", "", false},
     };
     for (const Case& c : cases) {
@@ -140,6 +144,8 @@ TEST(SourceRequests, AnEditIsRefusedOrCarriesEveryChange) {
     sameAddress.url = "https://video.local/live.m3u8";
     sameAddress.resumeOnStart = true;
     CameraWizardDraft emptyAddress = draftOf(WizardSourceKind::online);
+    CameraWizardDraft addressWithoutUser = draftOf(WizardSourceKind::network);
+    addressWithoutUser.url = "rtsp://cam3.local:554/s";
     CameraWizardDraft newPath = draftOf(WizardSourceKind::file);
     newPath.path = " /videos/outra.mp4 ";
     newPath.captureStartUTC = "2026-01-02T03:04:05Z";
@@ -164,6 +170,9 @@ TEST(SourceRequests, AnEditIsRefusedOrCarriesEveryChange) {
         {"new camera without one chosen", noCamera, true, "Escolha uma câmera na lista do processador.", ""},
         {"new address", newAddress, true, "",
          R"({"label":"Céu norte","capture_start_utc":"","url":"rtsp://ana:x9@cam2.local/s",
+             "options":{"resume_on_start":false}})"},
+        {"new address without any user", addressWithoutUser, true, "",
+         R"({"label":"Céu norte","capture_start_utc":"","url":"rtsp://cam3.local:554/s",
              "options":{"resume_on_start":false}})"},
         {"same address", sameAddress, false, "",
          R"({"label":"Céu norte","capture_start_utc":"","options":{"resume_on_start":true}})"},

@@ -19,6 +19,7 @@
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -386,4 +387,29 @@ TEST_F(ObserveScreen, NaoOlharOpensTheZoneEditorForTheEngineMemoryScene) {
     ASSERT_TRUE(waitUntil([&] { return control.zoneEditor()->zones().size() == 2; }));
     control.zoneEditor()->reject();
     ASSERT_TRUE(waitUntil([&] { return control.zoneEditor() == nullptr; }));
+}
+
+TEST_F(ObserveScreen, TheAddCameraButtonAsksForTheWizardWhileItMayWrite) {
+    observe::ObserveView view(*model);
+    auto* add = view.findChild<QAbstractButton*>("addCamera");
+    ASSERT_NE(add, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_EQ(add->toolTip(),
+              QStringLiteral("Adicionar câmera em ") + QString::fromStdString(model->selectedProfile().name));
+    model->cameraWizardSource.set(model->sources.peek().front());
+    add->click();
+    EXPECT_TRUE(model->showCameraWizard.peek());
+    EXPECT_FALSE(model->cameraWizardSource.peek()) << "the button adds";
+
+    model->connection.set(app::Connection::disconnected("fora"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(add->isEnabled());
+    model->connection.set(app::Connection::connected());
+    records::ProcessorIdentity identity;
+    identity.access = records::ProcessorAccess{};
+    identity.access->readOnly = true;
+    model->processor.set(identity);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(add->isEnabled()) << "read-only";
 }

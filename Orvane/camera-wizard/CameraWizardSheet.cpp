@@ -1,0 +1,286 @@
+#include "camera-wizard/CameraWizardSheet.h"
+
+#include "app-model/AppModel.h"
+#include "camera-wizard/WizardWidgets.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Theme.h"
+#include "shell/ActivitySpinner.h"
+#include "shell/InfoCaption.h"
+#include "shell/PanelModifier.h"
+#include "shell/StatusDot.h"
+#include "shell/Symbols.h"
+#include "shell/Typography.h"
+
+#include <QFileDialog>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace orvane::camera_wizard {
+
+using presentation::Theme;
+using shell::Symbols;
+using shell::Typography;
+using namespace shell::symbol_literals;
+using Step = WizardFlow::Step;
+
+namespace {
+
+const char* stepLabels[] = {"Origem", "Conexão", "Conclusão"};
+
+std::optional<QString> defaultVideoChooser(QWidget* parent) {
+    const QString path = QFileDialog::getOpenFileName(
+        parent, QStringLiteral("Escolha um vídeo do céu para usar como fonte."), QString(),
+        QStringLiteral(
+            "Vídeos (*.mp4 *.m4v *.mov *.qt *.avi *.mkv *.webm *.mpg *.mpeg *.ts *.mts *.wmv *.flv)"));
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+} // namespace
+
+CameraWizardSheet::CameraWizardSheet(app::AppModel& model, std::optional<records::Source> editing,
+                                     QWidget* parent)
+    : QDialog(parent)
+    , flow_(std::make_unique<WizardFlow>(model, std::move(editing)))
+    , model_(model) {
+    setObjectName("cameraWizard");
+    chooseVideoFile = defaultVideoChooser;
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(flow_->isEditing() ? QStringLiteral("Editar câmera") : QStringLiteral("Adicionar câmera"));
+    setFixedWidth(620);
+    setMinimumHeight(460);
+    setMaximumHeight(760);
+    resize(620, 620);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Theme::background());
+    palette.setColor(QPalette::WindowText, Theme::textPrimary());
+    palette.setColor(QPalette::Highlight, Theme::cyan());
+    setPalette(palette);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildHeader(column);
+    column->addWidget(divider(this));
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName("wizardScroll");
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setMinimumHeight(220);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll_);
+    auto* steps = new QVBoxLayout(content);
+    steps->setContentsMargins(20, 20, 20, 20);
+    steps->setSpacing(14);
+    originStep_ = buildOriginStep();
+    connectionStep_ = buildConnectionStep();
+    doneStep_ = buildDoneStep();
+    for (QWidget* step : {originStep_, connectionStep_, doneStep_}) {
+        step->setParent(content);
+        steps->addWidget(step);
+    }
+    steps->addStretch(1);
+    scroll_->setWidget(content);
+    column->addWidget(scroll_, 1);
+    column->addWidget(divider(this));
+    buildFooter(column);
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    connect(flow_.get(), &WizardFlow::changed, this, [this] { refreshNow(); });
+    connect(flow_.get(), &WizardFlow::finished, this, [this] { accept(); });
+    refreshNow();
+}
+
+CameraWizardSheet::~CameraWizardSheet() = default;
+
+void CameraWizardSheet::refreshNow() {
+    tracker_->refreshNow();
+}
+
+void CameraWizardSheet::buildHeader(QVBoxLayout* column) {
+    auto* header = new QWidget(this);
+    header->setObjectName("wizardHeader");
+    auto* stack = new QVBoxLayout(header);
+    stack->setContentsMargins(20, 20, 20, 20);
+    stack->setSpacing(12);
+    auto* top = new QHBoxLayout();
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(3);
+    QFont titleFont = Typography::systemFont(17, QFont::DemiBold);
+    title_ = textLabel(QString(), titleFont, Theme::textPrimary(), header, "wizardTitle");
+    subtitle_ = textLabel(QString(), Typography::callout(), Theme::textSecondary(), header, "wizardSubtitle");
+    titles->addWidget(title_);
+    titles->addWidget(subtitle_);
+    top->addLayout(titles, 1);
+
+    auto* badge = new QWidget(header);
+    badge->setObjectName("processorBadge");
+    auto* badgeRow = new QHBoxLayout(badge);
+    badgeRow->setContentsMargins(12, 8, 12, 8);
+    badgeRow->setSpacing(8);
+    badgeSymbol_ = textLabel(QString(), Symbols::font(15), Theme::cyan(), badge, "badgeSymbol", false);
+    badgeRow->addWidget(badgeSymbol_, 0, Qt::AlignVCenter);
+    auto* badgeText = new QVBoxLayout();
+    badgeText->setSpacing(1);
+    QFont nameFont = Typography::callout();
+    nameFont.setWeight(QFont::Medium);
+    badgeName_ = textLabel(QString(), nameFont, Theme::textPrimary(), badge, "badgeName", false);
+    badgeOrigin_ = textLabel(QString(), Typography::monospacedFont(10), Theme::textTertiary(), badge,
+                             "badgeOrigin", false);
+    badgeText->addWidget(badgeName_);
+    badgeText->addWidget(badgeOrigin_);
+    badgeRow->addLayout(badgeText);
+    badge->setStyleSheet(
+        QStringLiteral("#processorBadge { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(Theme::panelRaised().name(), Theme::border().name()));
+    badge->setAttribute(Qt::WA_StyledBackground);
+    top->addWidget(badge, 0, Qt::AlignTop);
+    stack->addLayout(top);
+
+    auto* indicator = new QHBoxLayout();
+    indicator->setSpacing(0);
+    for (int i = 0; i < 3; ++i) {
+        StepMark mark{};
+        auto* item = new QHBoxLayout();
+        item->setSpacing(8);
+        mark.circle = textLabel(QString(), Typography::systemFont(10, QFont::Bold), Theme::textTertiary(),
+                                header, nullptr, false);
+        mark.circle->setObjectName(QStringLiteral("stepCircle%1").arg(i));
+        mark.circle->setFixedSize(22, 22);
+        mark.circle->setAlignment(Qt::AlignCenter);
+        mark.label = textLabel(QString::fromUtf8(stepLabels[i]), Typography::callout(), Theme::textTertiary(),
+                               header, nullptr, false);
+        mark.label->setObjectName(QStringLiteral("stepLabel%1").arg(i));
+        item->addWidget(mark.circle);
+        item->addWidget(mark.label);
+        indicator->addLayout(item);
+        if (i < 2) {
+            mark.connector = new QWidget(header);
+            mark.connector->setObjectName(QStringLiteral("stepConnector%1").arg(i));
+            mark.connector->setFixedHeight(1);
+            mark.connector->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            indicator->addSpacing(10);
+            indicator->addWidget(mark.connector, 1, Qt::AlignVCenter);
+            indicator->addSpacing(10);
+        }
+        stepMarks_.push_back(mark);
+    }
+    stack->addLayout(indicator);
+    column->addWidget(header);
+}
+
+void CameraWizardSheet::buildFooter(QVBoxLayout* column) {
+    auto* footer = new QWidget(this);
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(10);
+    cancel_ = new QPushButton(QStringLiteral("Cancelar"), footer);
+    cancel_->setObjectName("wizardCancel");
+    cancel_->setAutoDefault(false);
+    cancel_->setToolTip(QStringLiteral("Fecha sem cadastrar nada e sem ligar câmera alguma."));
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    row->addWidget(cancel_);
+    back_ = new QPushButton(QStringLiteral("Voltar"), footer);
+    back_->setObjectName("wizardBack");
+    back_->setAutoDefault(false);
+    connect(back_, &QPushButton::clicked, this, [this] { flow_->back(); });
+    row->addWidget(back_);
+    row->addStretch(1);
+    footerSpinner_ = new shell::ActivitySpinner(footer);
+    row->addWidget(footerSpinner_, 0, Qt::AlignVCenter);
+    skipTest_ = new QPushButton(QStringLiteral("Continuar sem novo teste"), footer);
+    skipTest_->setObjectName("wizardSkipTest");
+    skipTest_->setAutoDefault(false);
+    skipTest_->setToolTip(QStringLiteral("A conexão não mudou: vale o teste original do cadastro."));
+    connect(skipTest_, &QPushButton::clicked, this, [this] { flow_->proceed(); });
+    row->addWidget(skipTest_);
+    primary_ = new QPushButton(footer);
+    primary_->setObjectName("wizardPrimary");
+    primary_->setDefault(true);
+    makeProminent(primary_);
+    connect(primary_, &QPushButton::clicked, this, [this] { flow_->pressPrimary(); });
+    row->addWidget(primary_);
+    column->addWidget(footer);
+}
+
+void CameraWizardSheet::refresh() {
+    const Step step = flow_->step();
+    originStep_->setVisible(step == Step::origin);
+    connectionStep_->setVisible(step == Step::connection);
+    doneStep_->setVisible(step == Step::done);
+    refreshHeader();
+    if (step == Step::origin) {
+        refreshOrigin();
+    } else if (step == Step::connection) {
+        refreshConnection();
+    } else {
+        refreshDone();
+    }
+    refreshFooter();
+}
+
+void CameraWizardSheet::refreshHeader() {
+    const bool editing = flow_->isEditing();
+    const Step step = flow_->step();
+    switch (step) {
+    case Step::origin:
+        setLabel(title_, editing ? "Editar câmera" : "Adicionar câmera");
+        setLabel(subtitle_, "Escolha a origem da câmera que deseja cadastrar.");
+        break;
+    case Step::connection:
+        setLabel(title_, editing ? "Editar conexão" : "Conectar câmera");
+        setLabel(subtitle_, editing ? "Ajuste o nome ou a conexão. Trocar o endereço exige um novo teste."
+                                    : "Informe os dados de conexão e teste antes de salvar.");
+        break;
+    case Step::done:
+        setLabel(title_, "Revisar e salvar");
+        setLabel(subtitle_, "Confira o que o processador respondeu e dê um nome à câmera.");
+        break;
+    }
+    const connection::ProcessorProfile profile = flow_->profile();
+    badgeSymbol_->setText(Symbols::glyph(
+        profile.kind == connection::ProcessorKind::local ? "desktopcomputer"_sym : "server.rack"_sym));
+    setLabel(badgeName_, "Processamento: " + profile.name);
+    setLabel(badgeOrigin_, profile.origin);
+
+    const int current = static_cast<int>(step);
+    for (int i = 0; i < 3; ++i) {
+        StepMark& mark = stepMarks_[static_cast<std::size_t>(i)];
+        const bool isCurrent = i == current;
+        const bool done = i < current;
+        const QColor fill = isCurrent ? Theme::cyan() : done ? Theme::cyanDim() : Theme::panelRaised();
+        const QColor ink = done ? Theme::cyan() : isCurrent ? QColor(0, 0, 0, 204) : Theme::textTertiary();
+        mark.circle->setFont(done ? Symbols::font(10) : Typography::systemFont(10, QFont::Bold));
+        mark.circle->setText(done ? Symbols::glyph("checkmark"_sym) : QString::number(i + 1));
+        mark.circle->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 11px;")
+                                       .arg(fill.name(QColor::HexArgb), ink.name(QColor::HexArgb)));
+        QFont labelFont = Typography::callout();
+        labelFont.setWeight(isCurrent ? QFont::DemiBold : QFont::Normal);
+        mark.label->setFont(labelFont);
+        setLabelColor(mark.label, isCurrent ? Theme::textPrimary() : Theme::textTertiary());
+        if (mark.connector) {
+            const QColor line = done ? Theme::withOpacity(Theme::cyan(), 0.5) : Theme::border();
+            mark.connector->setStyleSheet(QStringLiteral("background: %1;").arg(line.name(QColor::HexArgb)));
+        }
+    }
+}
+
+void CameraWizardSheet::refreshFooter() {
+    back_->setVisible(flow_->step() != Step::origin);
+    footerSpinner_->setVisible(flow_->testing() || flow_->saving());
+    skipTest_->setVisible(flow_->canSkipTest());
+    primary_->setText(QString::fromStdString(flow_->primaryTitle()));
+    primary_->setEnabled(flow_->primaryEnabled());
+    setHelp(primary_, flow_->primaryHelp());
+}
+
+} // namespace orvane::camera_wizard

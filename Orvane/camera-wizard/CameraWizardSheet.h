@@ -1,0 +1,184 @@
+#pragma once
+// The sheet with which the operator adds a capture source to the connected engine, or edits one
+// of its sources: choose the origin, give the connection data and have the processor test them,
+// then review and save. It draws a `WizardFlow` and closes itself when the flow is finished.
+
+#include "camera-wizard/WizardFlow.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace orvane::platform {
+class ObservationTracker;
+}
+namespace orvane::shell {
+class ActivitySpinner;
+class InfoCaption;
+class KeyValueRow;
+class StatusDot;
+} // namespace orvane::shell
+
+namespace orvane::camera_wizard {
+
+class OriginCard;
+
+class CameraWizardSheet : public QDialog {
+    Q_OBJECT
+public:
+    // Adds a source when `editing` is none, else edits it.
+    CameraWizardSheet(app::AppModel& model, std::optional<records::Source> editing,
+                      QWidget* parent = nullptr);
+    ~CameraWizardSheet() override;
+
+    WizardFlow& flow() const { return *flow_; }
+
+    // The open panel of the file form; tests replace it. Gives the chosen path, or nothing.
+    std::function<std::optional<QString>(QWidget*)> chooseVideoFile;
+
+    // Redraws at once from the flow and the model (also done on the next turn after a change).
+    void refreshNow();
+
+private:
+    void buildHeader(QVBoxLayout* column);
+    QWidget* buildOriginStep();
+    QWidget* buildConnectionStep();
+    QWidget* buildUsbSection();
+    QWidget* buildAddressSection();
+    QWidget* buildDiscoveryPanel();
+    QWidget* buildFileSection();
+    QWidget* buildDoneStep();
+    void buildFooter(QVBoxLayout* column);
+
+    void refresh();
+    void refreshHeader();
+    void refreshOrigin();
+    void refreshConnection();
+    void refreshUsb();
+    void refreshAddress();
+    void refreshDiscovery();
+    void refreshFile();
+    void refreshOutcome();
+    void refreshDone();
+    void refreshFooter();
+    void chooseFile();
+
+    std::unique_ptr<WizardFlow> flow_;
+    app::AppModel& model_;
+    platform::ObservationTracker* tracker_ = nullptr;
+
+    // Header.
+    QLabel* title_;
+    QLabel* subtitle_;
+    QLabel* badgeSymbol_;
+    QLabel* badgeName_;
+    QLabel* badgeOrigin_;
+    struct StepMark {
+        QLabel* circle;
+        QLabel* label;
+        QWidget* connector;
+    };
+    std::vector<StepMark> stepMarks_;
+
+    QScrollArea* scroll_;
+    QWidget* originStep_;
+    QWidget* connectionStep_;
+    QWidget* doneStep_;
+
+    // Origin step.
+    shell::InfoCaption* editingCaption_;
+    shell::InfoCaption* capabilitiesCaption_;
+    QWidget* cardGrid_;
+    std::vector<OriginCard*> cards_;
+    shell::InfoCaption* limitCaption_;
+
+    // Connection step.
+    QLineEdit* nameField_;
+    QWidget* usbSection_;
+    QWidget* addressSection_;
+    QWidget* fileSection_;
+    QWidget* resumeBox_;
+    QCheckBox* resume_;
+    QWidget* problemRow_;
+    QLabel* problemText_;
+    QWidget* outcomeBox_;
+    shell::StatusDot* outcomeDot_;
+    QLabel* outcomeTitle_;
+    QLabel* outcomeText_;
+    QLabel* outcomeDetail_;
+
+    // USB form.
+    shell::ActivitySpinner* camerasSpinner_;
+    QPushButton* refreshCameras_;
+    QLabel* locationLine_;
+    QWidget* permissionBox_;
+    shell::StatusDot* permissionDot_;
+    QLabel* permissionTitle_;
+    QPushButton* permissionAction_;
+    QLabel* permissionText_;
+    QWidget* deviceArea_;
+    QVBoxLayout* deviceRows_;
+    std::string shownDevices_;
+    QComboBox* format_;
+    QLineEdit* fps_;
+
+    // Network and video-link forms.
+    QLabel* addressLabel_;
+    QLabel* currentAddress_;
+    QLineEdit* addressField_;
+    QWidget* passwordGroup_;
+    QLineEdit* passwordField_;
+    QWidget* discoveryBox_;
+    QPushButton* discover_;
+    shell::ActivitySpinner* discoverSpinner_;
+    QLabel* discoverExplanation_;
+    QLabel* discoveryMessage_;
+    QVBoxLayout* candidateRows_;
+    std::string shownCandidates_;
+    std::vector<QWidget*> networkOnly_;
+    QWidget* onlineCaption_;
+
+    // File form.
+    QWidget* localFile_;
+    QPushButton* chooseFile_;
+    QLabel* chosenPath_;
+    QWidget* remoteFile_;
+    QLineEdit* pathField_;
+    QLabel* remoteNote_;
+    QLineEdit* captureStart_;
+
+    // Done step.
+    shell::StatusDot* testDot_;
+    QLabel* testTitle_;
+    QLabel* testText_;
+    QLabel* testDetail_;
+    QLineEdit* doneName_;
+    shell::KeyValueRow* originRow_;
+    shell::KeyValueRow* processorRow_;
+    shell::KeyValueRow* connectionRow_;
+    shell::KeyValueRow* resumeRow_;
+    QWidget* saveErrorRow_;
+    QLabel* saveErrorText_;
+    shell::InfoCaption* doneCaption_;
+
+    // Footer.
+    QPushButton* cancel_;
+    QPushButton* back_;
+    QPushButton* skipTest_;
+    shell::ActivitySpinner* footerSpinner_;
+    QPushButton* primary_;
+};
+
+} // namespace orvane::camera_wizard

@@ -1,0 +1,215 @@
+// The camera wizard sheet on screen (offscreen): a walk through the search, "Usar endereço", the
+// test and the save; the presenter that opens it over a window; and the edited addresses shown
+// masked. Each step is saved as a picture under the build folder.
+
+#include "app-model/OperationsFixture.h"
+#include "camera-wizard/CameraWizardPresenter.h"
+#include "camera-wizard/CameraWizardSheet.h"
+#include "camera-wizard/WizardWidgets.h"
+#include "presentation/Theme.h"
+#include "shell/KeyValueRow.h"
+#include "support/TestPaths.h"
+#include "support/WaitUntil.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace orvane;
+using app::WizardSourceKind;
+using camera_wizard::CameraWizardSheet;
+using camera_wizard::OriginCard;
+using orvane::testing::waitUntil;
+using Step = camera_wizard::WizardFlow::Step;
+
+namespace {
+
+class WizardSheetTest : public app::testing::OperationsFixture {
+protected:
+    static void SetUpTestSuite() {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(presentation::Theme::darkPalette());
+    }
+
+    void SetUp() override {
+        OperationsFixture::SetUp();
+        link();
+    }
+
+    static void saveShot(QWidget& widget, const QString& name) {
+        const QString folder = QStringLiteral(ORVANE_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        QApplication::processEvents();
+        widget.grab().save(folder + "/" + name + ".png");
+    }
+
+    template <class T>
+    static T* child(const QWidget& root, const char* name) {
+        T* found = root.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    static QPushButton* primary(const CameraWizardSheet& sheet) {
+        return child<QPushButton>(sheet, "wizardPrimary");
+    }
+};
+
+TEST_F(WizardSheetTest, ANetworkCameraFoundBySearchIsTestedAndSaved) {
+    CameraWizardSheet sheet(*model, std::nullopt);
+    sheet.show();
+    sheet.refreshNow();
+    EXPECT_EQ(child<QLabel>(sheet, "wizardTitle")->text(), "Adicionar câmera");
+    EXPECT_FALSE(primary(sheet)->isEnabled());
+    saveShot(sheet, "camera-wizard-1-origin");
+
+    auto* network = child<OriginCard>(sheet, "origin-network");
+    QTest::mouseClick(network, Qt::LeftButton);
+    sheet.refreshNow();
+    EXPECT_TRUE(network->selected());
+    EXPECT_EQ(sheet.flow().step(), Step::origin);
+    QTest::mouseClick(primary(sheet), Qt::LeftButton);
+    sheet.refreshNow();
+    EXPECT_EQ(child<QLabel>(sheet, "wizardTitle")->text(), "Conectar câmera");
+    EXPECT_EQ(child<QLabel>(sheet, "problemText")->text(), "Informe o endereço RTSP da câmera (rtsp://…).");
+    EXPECT_FALSE(child<QLineEdit>(sheet, "passwordField")->isVisibleTo(&sheet))
+        << "adding: password in the address";
+
+    auto* discover = child<QPushButton>(sheet, "discoverCameras");
+    ASSERT_TRUE(discover->isEnabled());
+    discover->click();
+    EXPECT_TRUE(model->discovering.peek());
+    ASSERT_TRUE(waitUntil([&] { return model->discovery.peek().has_value() && !model->discovering.peek(); }));
+    sheet.refreshNow();
+    QWidget* first = nullptr;
+    for (QWidget* row : sheet.findChildren<QWidget*>("candidateRow")) {
+        if (row->property("candidateId").toString() == "onvif-192.168.0.40") {
+            first = row;
+        }
+    }
+    ASSERT_NE(first, nullptr);
+    saveShot(sheet, "camera-wizard-2-discovery");
+    auto* use = first->findChild<QPushButton*>("useAddress");
+    ASSERT_TRUE(use);
+    QApplication::processEvents(); // lays the new rows out
+    QTest::mouseClick(use, Qt::LeftButton);
+    sheet.refreshNow();
+    EXPECT_EQ(child<QLineEdit>(sheet, "addressField")->text(), "rtsp://192.168.0.40:554/");
+
+    QLineEdit* name = child<QLineEdit>(sheet, "nameField");
+    QTest::keyClicks(name, "Ceu norte");
+    auto* address = child<QLineEdit>(sheet, "addressField");
+    address->end(false);
+    QTest::keyClicks(address, "stream1");
+    sheet.refreshNow();
+    EXPECT_EQ(sheet.flow().draft().url, "rtsp://192.168.0.40:554/stream1");
+    EXPECT_FALSE(child<QWidget>(sheet, "problemRow")->isVisibleTo(&sheet));
+    ASSERT_TRUE(primary(sheet)->isEnabled());
+    EXPECT_EQ(primary(sheet)->text(), "Testar conexão");
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return sheet.flow().step() == Step::done; }));
+    sheet.refreshNow();
+    EXPECT_EQ(child<QLabel>(sheet, "testTitle")->text(), "Teste aprovado para esta conexão");
+    EXPECT_EQ(child<shell::KeyValueRow>(sheet, "connectionRow")->value(), "rtsp://192.168.0.40:554/stream1");
+    saveShot(sheet, "camera-wizard-3-done");
+
+    ASSERT_TRUE(primary(sheet)->isEnabled());
+    EXPECT_EQ(primary(sheet)->text(), "Salvar câmera");
+    QTest::mouseClick(primary(sheet), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sheet.result() == QDialog::Accepted; }));
+    const auto sent = requests();
+    const auto created = std::find_if(
+        sent.begin(), sent.end(), [](const auto& r) { return r.method == "POST" && r.path == "/sources"; });
+    ASSERT_NE(created, sent.end());
+    const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(created->body)).object();
+    EXPECT_EQ(body["url"], "rtsp://192.168.0.40:554/stream1");
+    EXPECT_EQ(body["kind"], "rtsp");
+    EXPECT_EQ(body["label"], "Ceu norte");
+}
+
+TEST_F(WizardSheetTest, TheUsbAndFileFormsShowWhatTheProcessorHas) {
+    CameraWizardSheet sheet(*model, std::nullopt);
+    sheet.show();
+    sheet.flow().select(WizardSourceKind::usb);
+    sheet.flow().proceed();
+    ASSERT_TRUE(
+        waitUntil([&] { return model->cameras.peek().has_value() && !model->camerasLoading.peek(); }));
+    sheet.refreshNow();
+    const auto& devices = *model->cameras.peek()->devices;
+    ASSERT_FALSE(devices.empty());
+    auto* row =
+        sheet.findChild<QPushButton*>(QStringLiteral("device-") + QString::fromStdString(devices[0].id));
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton);
+    sheet.refreshNow();
+    EXPECT_EQ(sheet.flow().draft().deviceID, devices[0].id);
+    EXPECT_FALSE(sheet.flow().draft().name.empty()) << "an empty name takes the camera's";
+    saveShot(sheet, "camera-wizard-2-usb");
+
+    sheet.chooseVideoFile = [](QWidget*) { return std::optional<QString>("/videos/ceu noturno.mov"); };
+    sheet.flow().back();
+    sheet.flow().select(WizardSourceKind::file);
+    sheet.flow().editDraft([](app::CameraWizardDraft& d) { d.name.clear(); }, false);
+    sheet.flow().proceed();
+    sheet.refreshNow();
+    if (model->engineIsLocal()) {
+        QTest::mouseClick(child<QPushButton>(sheet, "chooseFile"), Qt::LeftButton);
+        EXPECT_EQ(sheet.flow().draft().path, "/videos/ceu noturno.mov");
+        EXPECT_EQ(sheet.flow().draft().name, "ceu noturno");
+    }
+    saveShot(sheet, "camera-wizard-2-file");
+}
+
+TEST_F(WizardSheetTest, TheEditedAddressIsShownMaskedEvenWhenTheEngineSendsItsPassword) {
+    records::Source source = *model->source("src_norte");
+    source.urlMasked = "rtsp://observador:segredo@192.168.0.40:554/stream1?token=abc";
+    CameraWizardSheet sheet(*model, source);
+    sheet.show();
+    sheet.refreshNow();
+    EXPECT_EQ(sheet.flow().step(), Step::connection);
+    const QString current = child<QLabel>(sheet, "currentAddress")->text();
+    EXPECT_FALSE(current.contains("segredo")) << current.toStdString();
+    EXPECT_FALSE(current.contains("abc"));
+    EXPECT_TRUE(
+        current.startsWith(QStringLiteral("Atual: rtsp://observador:\u2022\u2022\u2022\u2022\u2022@")));
+    EXPECT_TRUE(child<QLineEdit>(sheet, "passwordField")->isVisibleTo(&sheet));
+    saveShot(sheet, "camera-wizard-2-edit");
+
+    // The address field is emptied: the "Conexão" row shows the engine's address, masked again.
+    sheet.flow().editDraft([](app::CameraWizardDraft& d) { d.url.clear(); }, true);
+    EXPECT_EQ(sheet.flow().connectionSummary(),
+              "rtsp://observador:\u2022\u2022\u2022\u2022\u2022@192.168.0.40:554/"
+              "stream1?\u2022\u2022\u2022\u2022\u2022");
+}
+
+TEST_F(WizardSheetTest, ThePresenterOpensTheSheetAndPutsTheRequestBack) {
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    auto* presenter = camera_wizard::CameraWizardPresenter::ensure(*model, &window);
+    EXPECT_EQ(camera_wizard::CameraWizardPresenter::ensure(*model, &window), presenter) << "one per window";
+    model->cameraWizardSource.set(*model->source("src_norte"));
+    model->showCameraWizard.set(true);
+    ASSERT_TRUE(waitUntil([&] { return presenter->sheet() != nullptr; }));
+    EXPECT_TRUE(presenter->sheet()->flow().isEditing());
+    EXPECT_EQ(presenter->sheet()->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(presenter->sheet()->parentWidget(), &window);
+
+    QTest::mouseClick(child<QPushButton>(*presenter->sheet(), "wizardCancel"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !model->showCameraWizard.peek() && presenter->sheet() == nullptr; }));
+
+    // Asked again, it opens again, adding this time.
+    model->cameraWizardSource.set(std::nullopt);
+    model->showCameraWizard.set(true);
+    ASSERT_TRUE(waitUntil([&] { return presenter->sheet() != nullptr; }));
+    EXPECT_FALSE(presenter->sheet()->flow().isEditing());
+    presenter->sheet()->reject();
+    ASSERT_TRUE(waitUntil([&] { return !model->showCameraWizard.peek(); }));
+}
+
+} // namespace
