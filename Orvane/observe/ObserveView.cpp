@@ -562,9 +562,9 @@ void ObserveView::refreshTransport(const TransportRules::Inputs& in) {
     replayTransport_->setVisible(kind == TransportRules::Kind::replay);
     setText(hint_, TransportRules::hint(kind));
 
-    const auto apply = [](QPushButton* button, const TransportRules::Button& spec) {
-        applyButton(*button, spec);
-        button->setProperty("action", static_cast<int>(spec.action));
+    const auto apply = [](QPushButton* button, const TransportRules::Button& rules) {
+        applyButton(*button, rules);
+        button->setProperty("action", static_cast<int>(rules.action));
     };
     if (kind == TransportRules::Kind::live) {
         apply(previewButton_, TransportRules::previewButton(in));
