@@ -22,7 +22,7 @@ using shell::Typography;
 using namespace shell::symbol_literals;
 
 AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
-    : QWidget(parent)
+    : EngineSettingsTab(parent)
     , model_(model) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -71,7 +71,7 @@ AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
             {QStringLiteral("Texto"), "text"},
             {QStringLiteral("Voz (falada por este Mac)"), "voice"}},
         "text");
-    narrator_->changed = [this] { tracker_->refreshNow(); };
+    narrator_->changed = [this] { refreshNow(); };
     caption(QStringLiteral(
                 "O motor emite o texto; a voz é sintetizada neste Mac pelo macOS. Não há voz gerada pelo "
                 "motor."),
@@ -123,21 +123,10 @@ AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
     actions->addLayout(row);
     page->finish();
 
-    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
-    tracker_->refreshNow();
+    observe();
 }
 
 AlertSettingsView::~AlertSettingsView() = default;
-
-void AlertSettingsView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    load();
-}
-
-void AlertSettingsView::load() {
-    loadFields();
-    tracker_->refreshNow();
-}
 
 void AlertSettingsView::loadFields() {
     const std::optional<records::EngineSettings>& settings = model_.engineSettings.peek();

@@ -11,9 +11,9 @@
 #include "records/Provider.h"
 #include "records/RawObject.h"
 #include "records/SettingsPatch.h"
+#include "settings/EngineSettingsTab.h"
 #include "settings/FormBindings.h"
 
-#include <QWidget>
 #include <memory>
 #include <optional>
 
@@ -32,7 +32,7 @@ namespace orvane::settings {
 
 class LabeledValue;
 
-class AlertSettingsView : public QWidget {
+class AlertSettingsView : public EngineSettingsTab {
     Q_OBJECT
 public:
     explicit AlertSettingsView(app::AppModel& model, QWidget* parent = nullptr);
@@ -42,15 +42,11 @@ public:
         "Teste de voz do Orvane: a narração é sintetizada neste Mac.";
 
     records::SettingsPatch patch() const;
-    void load();
     void save();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void refresh();
-    void loadFields();
+    void refresh() override;
+    void loadFields() override;
     bool hasPortugueseVoice() const;
 
     app::AppModel& model_;
@@ -68,7 +64,6 @@ private:
     QLabel* noVoice_;
     LabeledValue* lastNarration_;
     QPushButton* saveButton_;
-    platform::ObservationTracker* tracker_;
 };
 
 } // namespace orvane::settings

@@ -47,7 +47,7 @@ QCheckBox* toggle(const QString& title, QVBoxLayout* into, const char* name) {
 } // namespace
 
 IntelligenceSettings::IntelligenceSettings(app::AppModel& model, QWidget* parent)
-    : QWidget(parent)
+    : EngineSettingsTab(parent)
     , model_(model) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -82,7 +82,7 @@ IntelligenceSettings::IntelligenceSettings(app::AppModel& model, QWidget* parent
     timeout_ = std::make_unique<DoubleSpinBinding>(timeout, 120);
     external_ = std::make_unique<CheckBinding>(
         toggle(QStringLiteral("Permitir transmissão externa de evidências"), provider, "external"), false);
-    external_->changed = [this] { tracker_->refreshNow(); };
+    external_->changed = [this] { refreshNow(); };
     caption(QStringLiteral("Desligado por padrão: nada sai deste Mac. Sem provedor, a análise determinística "
                            "continua funcionando. A IA nunca altera medições."),
             provider);
@@ -174,21 +174,10 @@ IntelligenceSettings::IntelligenceSettings(app::AppModel& model, QWidget* parent
     page->finish();
 
     updateDependents();
-    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
-    tracker_->refreshNow();
+    observe();
 }
 
 IntelligenceSettings::~IntelligenceSettings() = default;
-
-void IntelligenceSettings::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    load();
-}
-
-void IntelligenceSettings::load() {
-    loadFields();
-    tracker_->refreshNow();
-}
 
 void IntelligenceSettings::loadFields() {
     if (const std::optional<records::ProviderConfig>& config = model_.providerConfig.peek()) {

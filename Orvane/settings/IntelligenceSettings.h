@@ -10,9 +10,9 @@
 #include "records/Provider.h"
 #include "records/RawObject.h"
 #include "records/SettingsPatch.h"
+#include "settings/EngineSettingsTab.h"
 #include "settings/FormBindings.h"
 
-#include <QWidget>
 #include <memory>
 #include <optional>
 
@@ -32,7 +32,7 @@ namespace orvane::settings {
 
 class LabeledValue;
 
-class IntelligenceSettings : public QWidget {
+class IntelligenceSettings : public EngineSettingsTab {
     Q_OBJECT
 public:
     explicit IntelligenceSettings(app::AppModel& model, QWidget* parent = nullptr);
@@ -43,17 +43,13 @@ public:
 
     records::ProviderConfig providerConfig() const;
     records::SettingsPatch publicContextPatch() const;
-    void load();
     // "Salvar provedor": sends the provider and forgets the typed key.
     void saveProvider();
     void savePublicContext();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void refresh();
-    void loadFields();
+    void refresh() override;
+    void loadFields() override;
     void refreshStatus();
     void updateDependents();
 
@@ -94,7 +90,6 @@ private:
     LabeledValue* checkedAt_;
     QLabel* unavailable_;
     QLabel* modelMissing_;
-    platform::ObservationTracker* tracker_;
 };
 
 } // namespace orvane::settings

@@ -67,7 +67,7 @@ QSlider* sliderRow(const QString& title, int valueWidth, QVBoxLayout* into, cons
 } // namespace
 
 MonitoringSettings::MonitoringSettings(app::AppModel& model, QWidget* parent)
-    : QWidget(parent)
+    : EngineSettingsTab(parent)
     , model_(model) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -203,21 +203,10 @@ MonitoringSettings::MonitoringSettings(app::AppModel& model, QWidget* parent)
     continuousEnabled_->changed = dependents;
     smartClips_->changed = dependents;
 
-    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
-    tracker_->refreshNow();
+    observe();
 }
 
 MonitoringSettings::~MonitoringSettings() = default;
-
-void MonitoringSettings::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    load();
-}
-
-void MonitoringSettings::load() {
-    loadFields();
-    tracker_->refreshNow();
-}
 
 void MonitoringSettings::loadFields() {
     const std::optional<records::EngineSettings>& settings = model_.engineSettings.peek();

@@ -12,9 +12,9 @@
 #include "records/Provider.h"
 #include "records/RawObject.h"
 #include "records/SettingsPatch.h"
+#include "settings/EngineSettingsTab.h"
 #include "settings/FormBindings.h"
 
-#include <QWidget>
 #include <memory>
 #include <optional>
 
@@ -32,7 +32,7 @@ namespace orvane::settings {
 
 class LabeledValue;
 
-class MonitoringSettings : public QWidget {
+class MonitoringSettings : public EngineSettingsTab {
     Q_OBJECT
 public:
     explicit MonitoringSettings(app::AppModel& model, QWidget* parent = nullptr);
@@ -40,16 +40,11 @@ public:
 
     // The patch "Salvar no motor" sends.
     records::SettingsPatch patch() const;
-    // Copies the engine's values in; the fields the engine does not report keep theirs.
-    void load();
     void save();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void refresh();
-    void loadFields();
+    void refresh() override;
+    void loadFields() override;
     void updateDependents();
 
     app::AppModel& model_;
@@ -82,7 +77,6 @@ private:
     QWidget* minNetRow_;
     QWidget* minPathNetRow_;
     QPushButton* saveButton_;
-    platform::ObservationTracker* tracker_;
 };
 
 } // namespace orvane::settings

@@ -41,7 +41,7 @@ QLabel* secondaryText(const QString& text, QWidget* parent) {
 } // namespace
 
 StorageSettingsView::StorageSettingsView(app::AppModel& model, QWidget* parent)
-    : QWidget(parent)
+    : EngineSettingsTab(parent)
     , model_(model) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -142,8 +142,7 @@ StorageSettingsView::StorageSettingsView(app::AppModel& model, QWidget* parent)
     clipRows_->setSpacing(4);
     page->finish();
 
-    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
-    tracker_->refreshNow();
+    observe();
 }
 
 StorageSettingsView::~StorageSettingsView() = default;
@@ -151,11 +150,6 @@ StorageSettingsView::~StorageSettingsView() = default;
 void StorageSettingsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     reload();
-}
-
-void StorageSettingsView::load() {
-    loadFields();
-    tracker_->refreshNow();
 }
 
 void StorageSettingsView::reload() {

@@ -11,9 +11,9 @@
 #include "records/Provider.h"
 #include "records/RawObject.h"
 #include "records/SettingsPatch.h"
+#include "settings/EngineSettingsTab.h"
 #include "settings/FormBindings.h"
 
-#include <QWidget>
 #include <memory>
 #include <optional>
 
@@ -33,7 +33,7 @@ namespace orvane::settings {
 
 class LabeledValue;
 
-class StorageSettingsView : public QWidget {
+class StorageSettingsView : public EngineSettingsTab {
     Q_OBJECT
 public:
     explicit StorageSettingsView(app::AppModel& model, QWidget* parent = nullptr);
@@ -42,7 +42,6 @@ public:
     static constexpr std::size_t shownClips = 12;
 
     records::SettingsPatch patch() const;
-    void load();
     // The reload of the appearance and of "Recarregar": the settings, then the storage report.
     void reload();
     void save();
@@ -51,8 +50,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void refresh();
-    void loadFields();
+    void refresh() override;
+    void loadFields() override;
     void refreshUsage();
     void refreshClips();
 
@@ -79,7 +78,6 @@ private:
     QVBoxLayout* clipRows_;
     QLabel* noClips_;
     std::optional<std::vector<std::string>> shownClipKeys_;
-    platform::ObservationTracker* tracker_;
 };
 
 } // namespace orvane::settings
