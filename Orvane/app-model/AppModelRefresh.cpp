@@ -90,6 +90,10 @@ QCoro::Task<void> AppModel::refreshAll() {
         co_return;
     }
     std::optional<records::EngineSettings> settings = co_await attempt(client->settings());
+    // The model may be gone meanwhile: its client then starts nothing more.
+    if (!alive || !isCurrent(*client)) {
+        co_return;
+    }
     std::optional<records::ProvidersResponse> providers = co_await attempt(client->providers());
     if (!alive || !isCurrent(*client)) {
         co_return;

@@ -18,6 +18,7 @@
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <chrono>
 #include <filesystem>
@@ -121,7 +122,17 @@ protected:
     }
 
     void TearDown() override {
+        // The model's tasks that were waiting (a pause, a health request) end on later turns of the
+        // event loop, when they see the model gone; the last of them lets go of its client. Waiting
+        // for that keeps their frames from outliving the test.
+        std::weak_ptr<connection::APIClient> client;
+        if (model) {
+            client = model->api.peek();
+        }
         model.reset();
+        EXPECT_TRUE(orvane::testing::waitUntil([&] { return client.expired(); }))
+            << "a task of the destroyed model still holds its client";
+        QCoreApplication::processEvents();
         local_engine::EngineLauncher::setTools(savedTools);
         local_engine::EngineLauncher::setBundlePath(std::nullopt);
         local_engine::AppIdentity::setSource(std::make_shared<TestIdentity>());

@@ -334,7 +334,7 @@ TEST_F(RegionEditLifecycleTest, KeysDeleteUndoAndEscapeLayerByLayer) {
     open();
     const ViewScale scale{1000, 1000};
     // The ground polygon of the demo, selected: a press on its first vertex grabs it.
-    const EditablePolygon& ground = *model->regionEditSession.peek()->polygon("reg_chao0morro");
+    const EditablePolygon ground = *model->regionEditSession.peek()->polygon("reg_chao0morro");
     const QPointF first = ground.vertices[0];
     model->regionEditSession.mutate(
         [](std::optional<RegionEditSession>& s) { s->selectPolygon("reg_chao0morro"); });

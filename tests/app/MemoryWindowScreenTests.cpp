@@ -82,6 +82,8 @@ TEST(MemoryWindowScreen, TheMemoryTabShowsTheSceneMemoryWithItsInspector) {
             << "showing the screen loads the memory";
         ASSERT_TRUE(orvane::testing::waitUntil(
             [&] { return window->findChild<memory::MemoryInspector*>() != nullptr; }, 10s));
+        ASSERT_TRUE(orvane::testing::waitUntil([&] { return screen->rulesTable()->model()->rowCount() > 0; }))
+            << "the table shows the loaded rules";
         screen->rulesTable()->selectRow(0);
         ASSERT_TRUE(model->selectedPatternID.peek().has_value());
         orvane::testing::spinFor(300ms);

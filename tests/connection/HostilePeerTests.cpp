@@ -36,6 +36,11 @@ protected:
         start_ = peakResidentBytes();
     }
     std::int64_t peakGrowth() const { return peakResidentBytes() - start_; }
+    void expectPeakGrowthBelow(std::int64_t bound) const {
+        if (orvane::testing::residentSizeIsMeaningful) {
+            EXPECT_LT(peakGrowth(), bound) << (peakGrowth() >> 20) << " MiB";
+        }
+    }
 
 private:
     std::int64_t start_ = 0;
@@ -53,7 +58,7 @@ TEST_F(HostilePeer, AnEndlessBodyOnAnInMemoryCallFailsWithinItsCap) {
     EXPECT_EQ(error->code, "too_large");
     EXPECT_EQ(error->message, APIError::tooLarge(APIClient::maxAnswerBytes).message);
     EXPECT_GT(server.bytesSent(), APIClient::maxAnswerBytes);
-    EXPECT_LT(peakGrowth(), APIClient::maxAnswerBytes + margin) << (peakGrowth() >> 20) << " MiB";
+    expectPeakGrowthBelow(APIClient::maxAnswerBytes + margin);
 }
 
 TEST_F(HostilePeer, AnEndlessDownloadWithoutLengthFailsWithinItsCap) {
@@ -72,7 +77,7 @@ TEST_F(HostilePeer, AnEndlessDownloadWithoutLengthFailsWithinItsCap) {
     EXPECT_EQ(error->message, APIError::tooLarge(cap).message);
     EXPECT_FALSE(std::filesystem::exists(destination));
     EXPECT_TRUE(std::filesystem::is_empty(destination.parent_path()));
-    EXPECT_LT(peakGrowth(), margin) << (peakGrowth() >> 20) << " MiB";
+    expectPeakGrowthBelow(margin);
 }
 
 TEST_F(HostilePeer, AGigabyteEventStreamLineIsDroppedWithinTheBufferCap) {
@@ -95,5 +100,5 @@ TEST_F(HostilePeer, AGigabyteEventStreamLineIsDroppedWithinTheBufferCap) {
     // connection end meanwhile, sends the same again).
     EXPECT_EQ(messages.front(), (SSEMessage{QStringLiteral("message"), "after"}));
     EXPECT_GE(server.bytesSent(), lineBytes);
-    EXPECT_LT(peakGrowth(), SSEFrameBuffer::maxBytes + margin) << (peakGrowth() >> 20) << " MiB";
+    expectPeakGrowthBelow(SSEFrameBuffer::maxBytes + margin);
 }

@@ -401,7 +401,9 @@ TEST(PreviewStream, ABodyThatNeverReachesItsBoundaryIsDroppedWithinBoundedMemory
     EXPECT_TRUE(owner.frames.front().image.has_value());
     EXPECT_EQ(owner.connected, (std::vector<bool>{true}));
     const std::int64_t grown = orvane::testing::peakResidentBytes() - before;
-    EXPECT_LT(grown, PreviewStream::partCap + (qint64(64) << 20)) << grown / (1 << 20) << " MB";
+    if (orvane::testing::residentSizeIsMeaningful) {
+        EXPECT_LT(grown, PreviewStream::partCap + (qint64(64) << 20)) << grown / (1 << 20) << " MB";
+    }
 }
 
 TEST(PreviewStream, NoRequestMeansNoConnectionAndNoRetryUntilStart) {

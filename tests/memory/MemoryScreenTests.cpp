@@ -312,6 +312,8 @@ TEST_F(MemoryScreen, NewRuleSheetShowsARefusalThenCreatesClosesAndTheRuleAppears
     EXPECT_EQ(sheet->engineError(), "Regra recusada.");
     EXPECT_TRUE(sheet->isVisible());
 
+    // The button comes back once the refused request has ended.
+    ASSERT_TRUE(waitUntil([&] { return create->isEnabled(); }));
     create->click();
     ASSERT_TRUE(waitUntil([&] { return !sheet; })) << "an accepted rule closes the sheet";
     const auto bodies = received("POST", path);

@@ -58,7 +58,9 @@ void expectBoundedFailure(const BombCase& c) {
     const auto bound =
         static_cast<std::int64_t>(12 * c.text.size() + 2 * ReadContext::limitForText(c.text.size())) +
         mebibytes(16);
-    EXPECT_LT(grown, bound) << c.name << ": " << (grown >> 20) << " MiB";
+    if (orvane::testing::residentSizeIsMeaningful) {
+        EXPECT_LT(grown, bound) << c.name << ": " << (grown >> 20) << " MiB";
+    }
 }
 
 } // namespace

@@ -4,11 +4,11 @@
 
 #include <QFontInfo>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
-#include <regex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -19,10 +19,14 @@ using orvane::shell::Typography;
 namespace {
 
 // Every symbol name written in the application's sources, with the first file that uses it.
+// QRegularExpression rather than std::regex: the standard library's matcher recurses once per
+// character and overflows the stack on a long source file in a sanitizer build.
 std::map<std::string, std::string> symbolNamesInSources() {
-    const std::regex literal(R"re("([^"\\]+)"_sym\b)re");
-    const std::regex constructed(R"re(SymbolName\s*[({]\s*(?:std::string\s*[({]\s*)?"([^"\\]+)")re");
-    const std::regex lookedUp(R"re(Symbols::(?:codepoint|isMapped)\s*\(\s*"([^"\\]+)")re");
+    const QRegularExpression literal(QStringLiteral(R"re("([^"\\]+)"_sym\b)re"));
+    const QRegularExpression constructed(
+        QStringLiteral(R"re(SymbolName\s*[({]\s*(?:std::string\s*[({]\s*)?"([^"\\]+)")re"));
+    const QRegularExpression lookedUp(
+        QStringLiteral(R"re(Symbols::(?:codepoint|isMapped)\s*\(\s*"([^"\\]+)")re"));
     std::map<std::string, std::string> found;
     const fs::path root = fs::path(orvane::testing::sourceDir()) / "Orvane";
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -33,10 +37,10 @@ std::map<std::string, std::string> symbolNamesInSources() {
         std::ifstream in(entry.path());
         std::stringstream text;
         text << in.rdbuf();
-        const std::string source = text.str();
-        for (const std::regex* pattern : {&literal, &constructed, &lookedUp}) {
-            for (std::sregex_iterator it(source.begin(), source.end(), *pattern), end; it != end; ++it) {
-                found.emplace((*it)[1].str(), fs::relative(entry.path(), root).string());
+        const QString source = QString::fromStdString(text.str());
+        for (const QRegularExpression* pattern : {&literal, &constructed, &lookedUp}) {
+            for (auto it = pattern->globalMatch(source); it.hasNext();) {
+                found.emplace(it.next().captured(1).toStdString(), fs::relative(entry.path(), root).string());
             }
         }
     }

@@ -38,6 +38,22 @@ inline bool resetPeakResident() {
     return static_cast<bool>(clear);
 }
 
+// Under AddressSanitizer the resident size says little about the code under test: the sanitizer's
+// allocator pads every block and holds freed blocks back for a while to catch late uses, so even a
+// loop that frees all it reads keeps growing. A test of a memory bound still feeds its input through
+// the code there, and checks the bound only in an ordinary build.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool residentSizeIsMeaningful = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool residentSizeIsMeaningful = false;
+#else
+inline constexpr bool residentSizeIsMeaningful = true;
+#endif
+#else
+inline constexpr bool residentSizeIsMeaningful = true;
+#endif
+
 inline constexpr std::int64_t mebibytes(std::int64_t n) {
     return n << 20;
 }
