@@ -203,6 +203,18 @@ void ContinuousHistoryView::build() {
     play_ = new QPushButton(QStringLiteral("Reproduzir trecho"), area);
     play_->setObjectName("playSegment");
     play_->setDefault(true);
+    {
+        // The prominent look: the accent colour with dark text, and the usual look while disabled.
+        QPalette palette = play_->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::Button, Theme::cyan());
+            palette.setColor(group, QPalette::ButtonText, Theme::background());
+        }
+        play_->setPalette(palette);
+        QFont font = play_->font();
+        font.setWeight(QFont::DemiBold);
+        play_->setFont(font);
+    }
     connect(play_, &QPushButton::clicked, this, [this] {
         if (selectedID_) {
             open(*selectedID_);
