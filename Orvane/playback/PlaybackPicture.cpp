@@ -1,6 +1,7 @@
 #include "playback/PlaybackPicture.h"
 
 #include "playback/MagnifierLens.h"
+#include "playback/PlaybackTexts.h"
 #include "playback/PlayerLayerView.h"
 #include "presentation/Theme.h"
 #include "shell/ActivitySpinner.h"
@@ -244,7 +245,7 @@ void PlaybackPicture::setInputs(PictureInputs in, std::function<void(const std::
 
     const std::optional<QString> pillText =
         playerRow && i.posterPreparing && posterShown
-            ? std::optional<QString>(QString::fromUtf8("Imagem do evento, preparando vídeo"))
+            ? std::optional<QString>(QString::fromUtf8(PlaybackTexts::preparingPoster))
             : (posterShown ? i.posterPill : std::nullopt);
     posterPillLayer_->setVisible(pillText.has_value());
     if (pillText) {
@@ -270,8 +271,10 @@ void PlaybackPicture::setInputs(PictureInputs in, std::function<void(const std::
         }
         messageTitle_->setVisible(!m.title.isEmpty());
         messageTitle_->setText(m.title);
-        messageTitle_->setFont(m.look == PictureMessage::Look::capsule ? Typography::callout()
-                                                                       : Typography::headline());
+        // The download's text is a callout, secondary on the bare picture; a title is a headline.
+        messageTitle_->setFont(m.spinner ? Typography::callout() : Typography::headline());
+        messageTitle_->setColor(m.spinner && m.look == PictureMessage::Look::plain ? Theme::textSecondary()
+                                                                                   : Theme::textPrimary());
         messageDetail_->setVisible(!m.detail.isEmpty());
         messageDetail_->setText(m.detail);
         stateText_->setVisible(!m.stateText.isEmpty());

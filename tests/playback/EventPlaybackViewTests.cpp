@@ -8,6 +8,7 @@
 #include "playback/MagnifierLens.h"
 #include "playback/PlaybackPicture.h"
 #include "playback/PlaybackTransport.h"
+#include "playback/PlayerLayerView.h"
 #include "playback/ReplayOverlayCanvas.h"
 #include "support/WaitUntil.h"
 
@@ -224,6 +225,28 @@ TEST_F(EventPlaybackViewTest, AClickOnTheStillChoosesTheNearestTrackAndOpensTheI
     // Two tracks: the picker offers both and follows the choice.
     EXPECT_EQ(view->transport()->trackPicker()->count(), 2);
     EXPECT_EQ(view->transport()->trackPicker()->currentData().toString(), QStringLiteral("t2"));
+}
+
+TEST_F(EventPlaybackViewTest, AnotherEventsPlayerIsNeverShown) {
+    model->playbackLoading.set(true);
+    auto other = player("evt_2");
+    model->playback.set(other);
+    makeView();
+    ASSERT_TRUE(waitUntil([&] { return settled(*other); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->picture()->inputs().content, PlaybackRules::Content::downloading);
+    EXPECT_FALSE(view->picture()->playerLayer()->isVisible());
+    EXPECT_FALSE(view->transport()->isVisible());
+    EXPECT_FALSE(other->isDisplayReady.peek()) << "its picture is not on screen";
+
+    // This event's player shows its first frame and learns it.
+    model->playbackLoading.set(false);
+    auto mine = player();
+    other->shutdown();
+    model->playback.set(mine);
+    ASSERT_TRUE(waitUntil([&] { return mine->isDisplayReady.peek(); }));
+    EXPECT_EQ(view->picture()->inputs().content, PlaybackRules::Content::player);
+    EXPECT_TRUE(view->transport()->isVisible());
 }
 
 TEST_F(EventPlaybackViewTest, LayerSwitchesChangeThePreferencesAndStoreThem) {
