@@ -11,6 +11,7 @@
 #include "playback/ReviewPlayback.h"
 #include "support/TestPaths.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
 
@@ -87,6 +88,12 @@ TEST_F(PlaybackScreen, AClipPlaysWithItsTrackDrawnAndTheLensOpensOverIt) {
                    canvas->marker.kind == ReplayMarker::Case::measured;
         },
         10s));
+    // The whole measured path too, dotted.
+    view->fullPathToggle()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& canvas = picture->overlay()->canvas();
+        return canvas && canvas->fullPath.size() > 1;
+    }));
     QCoreApplication::processEvents();
     save(*view, "playback-track");
 
