@@ -314,6 +314,7 @@ EventPlaybackView::Snapshot EventPlaybackView::read() const {
         s.recording = state->recording;
     }
     s.measurement = Rules::measurementSize(s.replay, s.event, s.scene);
+    // The instant of the still on screen, never the running playhead.
     if (s.player && s.hasStill && s.frameClipTime) {
         s.instant = s.timeline.instant(*s.frameClipTime);
     }
@@ -584,14 +585,6 @@ void EventPlaybackView::refreshProvenance(const Snapshot& s) {
     show(size_, p.size);
     show(measurement_, p.measurement);
     show(degraded_, p.degraded);
-}
-
-ClipInstant EventPlaybackView::currentInstant() const {
-    ReviewPlayback* p = playerOfThisEvent();
-    if (!p || !p->frameImage.peek() || !p->frameClipTime.peek()) {
-        return ClipInstant::unavailable(ReplayUnavailable::clipUnavailable);
-    }
-    return model_.timeline(eventID_).instant(*p->frameClipTime.peek());
 }
 
 std::optional<double> EventPlaybackView::eventStartClipTime() const {

@@ -99,7 +99,6 @@ private:
     void applyReactions(const Snapshot& s);
 
     ReviewPlayback* playerOfThisEvent() const;
-    ClipInstant currentInstant() const;
     std::optional<double> eventStartClipTime() const;
     void applyOpeningPosition();
     void disableZoom();
