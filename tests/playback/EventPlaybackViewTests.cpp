@@ -197,6 +197,42 @@ TEST_F(EventPlaybackViewTest, TheLensOpensAfterTheFirstFrameAndClosesOnEscOrWhen
     EXPECT_FALSE(view->transport()->isVisible()) << "no transport for another event's player";
 }
 
+// Records the key presses that reach it.
+class KeyTarget : public QWidget {
+public:
+    int escapes = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { escapes += event->key() == Qt::Key_Escape ? 1 : 0; }
+};
+
+TEST_F(EventPlaybackViewTest, EscReachesOtherControlsExactlyWhileNoLensIsOn) {
+    makeView();
+    auto p = player();
+    model->playback.set(p);
+    ASSERT_TRUE(waitUntil([&] { return view->zoomButton()->isEnabled(); }));
+    KeyTarget other;
+    auto press = [&] {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&other, &esc);
+    };
+    press();
+    EXPECT_EQ(other.escapes, 1) << "lens off: no monitor";
+    view->toggleZoom();
+    press();
+    EXPECT_EQ(other.escapes, 1) << "lens on: Esc closes it and goes no further";
+    EXPECT_FALSE(view->zoomEnabled());
+    press();
+    EXPECT_EQ(other.escapes, 2);
+
+    // A view that goes away with its lens on leaves no monitor behind.
+    view->toggleZoom();
+    ASSERT_TRUE(view->zoomMonitorInstalled());
+    view.reset();
+    press();
+    EXPECT_EQ(other.escapes, 3);
+}
+
 TEST_F(EventPlaybackViewTest, AClickOnTheStillChoosesTheNearestTrackAndOpensTheInspector) {
     storeReplay();
     model->tracksByEvent.set(
