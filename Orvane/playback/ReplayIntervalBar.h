@@ -1,6 +1,7 @@
 #pragma once
 // The thin bar of the replay transport: the clip's length, the stretch of it that the event covers
-// and the playhead. `Layout` holds where each piece lies on a bar of a given width.
+// and the playhead. `ReplayIntervalBarValues` says where the span and the playhead lie on a bar of a
+// given width.
 
 #include <QRectF>
 #include <QWidget>

@@ -10,7 +10,7 @@
 namespace orvane::playback::PlaybackRules {
 namespace {
 
-TEST(PlaybackRules, OpeningWaitsForEveryPieceAndAMarkedEventNeedsNoTracks) {
+TEST(PlaybackRules, OpeningWaitsForAllItsDataAndAMarkedEventNeedsNoTracks) {
     const OpeningInputs all{true, true, false, true, false, true, true, false};
     struct Case {
         const char* what;
