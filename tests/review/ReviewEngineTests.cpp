@@ -159,9 +159,10 @@ TEST_F(ReviewScreenOnEngine, TheProtectSwitchSnapsBackAfterAServerError) {
     QTest::qWait(50);
     EXPECT_FALSE(toggle->isChecked()) << "the switch shows what the engine holds";
 
+    // Accepted: the switch holds once the event is re-read.
     QTest::mouseClick(toggle, Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([&] { return toggle->isChecked(); }, 10s));
-    EXPECT_EQ(model->event(event->id)->clip->protected_, true);
+    EXPECT_TRUE(waitUntil([&] { return model->event(event->id)->clip->protected_ == true; }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return toggle->isChecked(); }));
 }
 
 TEST_F(ReviewScreenOnEngine, TheExportWritesItsFiles) {

@@ -42,6 +42,10 @@ protected:
         return count;
     }
 
+    // The load ended and the card shows its outcome.
+    static bool settled(const SavedObjectProfileView& view) {
+        return !view.isLoading() && status(view) != QStringLiteral("Carregando imagem…");
+    }
     static QString status(const SavedObjectProfileView& view) { return view.card()->inputs().statusText; }
     static QString emptyText(const SavedObjectProfileView& view) {
         return view.card()->inputs().emptyMessage.value_or(QString());
@@ -56,7 +60,7 @@ TEST_F(SavedProfileOnEngine, CutsTheObjectFromTheSavedKeyframe) {
     SavedObjectProfileView view(*model, eventID);
     view.show();
     EXPECT_EQ(status(view), QStringLiteral("Carregando imagem…"));
-    ASSERT_TRUE(waitUntil([&] { return !view.isLoading(); }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return settled(view); }, 20s));
     EXPECT_EQ(status(view), QStringLiteral("Quadro salvo")) << emptyText(view).toStdString();
     EXPECT_TRUE(view.card()->showsPicture());
     EXPECT_TRUE(view.card()->inputs().centerInImage.has_value());
@@ -88,7 +92,7 @@ TEST_F(SavedProfileOnEngine, FailuresAreExplainedOnTheCard) {
                                  {"body", c.body},
                                  {"content_type", "image/jpeg"}});
         SavedObjectProfileView view(*model, eventID);
-        ASSERT_TRUE(waitUntil([&] { return !view.isLoading(); }, 20s)) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return settled(view); }, 20s)) << c.name;
         EXPECT_EQ(status(view), QStringLiteral("Sem imagem do objeto")) << c.name;
         EXPECT_EQ(emptyText(view).toStdString(), c.text) << c.name;
         EXPECT_FALSE(view.card()->showsPicture()) << c.name;
@@ -99,7 +103,7 @@ TEST_F(SavedProfileOnEngine, FailuresAreExplainedOnTheCard) {
 TEST_F(SavedProfileOnEngine, AnUnknownTrackFailsWithoutAskingTheEngineAgain) {
     model->tracksByEvent.mutate([&](auto& byEvent) { byEvent[eventID] = {}; });
     SavedObjectProfileView view(*model, eventID);
-    ASSERT_TRUE(waitUntil([&] { return !view.isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return settled(view); }));
     EXPECT_EQ(emptyText(view), QStringLiteral("Não há medições guardadas do objeto selecionado."));
     EXPECT_EQ(received("GET", tracksPath), 0);
 }
@@ -133,7 +137,7 @@ TEST_F(SavedProfileOnEngine, AnotherTrackChoiceSupersedesTheLoadUnderWay) {
 
     // The operator follows another object: its load runs at once, the stalled one is dropped.
     model->replayTrackChoice.mutate([&](auto& choices) { choices[eventID] = "trk_not_in_event"; });
-    ASSERT_TRUE(waitUntil([&] { return !view.isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return settled(view); }));
     EXPECT_EQ(emptyText(view), QStringLiteral("Não há medições guardadas do objeto selecionado."));
     EXPECT_EQ(view.card()->inputs().identifier, QStringLiteral("trk_not_in_event"));
 
