@@ -12,6 +12,7 @@
 #include "platform/RecordingSpeechSynthesizer.h"
 #include "review/ReviewInspector.h"
 #include "review/ReviewView.h"
+#include "review/ReviewWidgets.h"
 #include "shell/AppHeaderBar.h"
 #include "shell/ContentRouter.h"
 #include "shell/HeaderSectionTab.h"
@@ -98,6 +99,21 @@ TEST(ReviewWindowScreen, ADoubleClickInTheCatalogOpensTheReviewWithItsInspector)
             std::filesystem::path(orvane::testing::buildDir()) / "screenshots";
         std::filesystem::create_directories(folder);
         EXPECT_TRUE(window->grab().save(QString::fromStdString((folder / "review-screen.png").string())));
+
+        // The analysis done and the evidence of the primary object open: a second picture.
+        auto* analyse = screen->findChild<QPushButton*>("analyse");
+        ASSERT_TRUE(orvane::testing::waitUntil([&] { return analyse->isEnabled(); }));
+        QTest::mouseClick(analyse, Qt::LeftButton);
+        ASSERT_TRUE(orvane::testing::waitUntil(
+            [&] {
+                auto found = model->jobsByEvent.peek().find(id);
+                return found != model->jobsByEvent.peek().end() && found->second.state == "done";
+            },
+            30s));
+        inspector->evidenceGroup()->setOpen(true);
+        orvane::testing::spinFor(500ms);
+        EXPECT_TRUE(
+            window->grab().save(QString::fromStdString((folder / "review-screen-analysis.png").string())));
 
         // Back to the events.
         QTest::mouseClick(screen->findChild<QPushButton*>("backToEvents"), Qt::LeftButton);
