@@ -183,7 +183,8 @@ void EvidenceSection::rebuild() {
     auto* statusText = new PaintedText(qs("Contexto externo: " + status.text), Typography::caption(),
                                        Theme::textPrimary(), this);
     statusText->setObjectName("contextStatus");
-    contextRow->addWidget(statusText);
+    statusText->setMaxLines(0);
+    contextRow->addWidget(statusText, 1);
     contextRow->addStretch(1);
     consult_ = new QPushButton(QStringLiteral("Consultar"), this);
     consult_->setObjectName("consultContext");

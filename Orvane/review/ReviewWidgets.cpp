@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orvane::review {
 
@@ -94,6 +95,8 @@ Disclosure::Disclosure(const QString& title, const QFont& font, QWidget* parent)
     toggle_->setFont(font);
     toggle_->setCheckable(true);
     toggle_->setAutoRaise(true);
+    toggle_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 2px 0; color: %1; }")
+                               .arg(Theme::textPrimary().name()));
     toggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toggle_->setArrowType(Qt::RightArrow);
     layout->addWidget(toggle_, 0, Qt::AlignLeft);
@@ -121,7 +124,9 @@ HypothesisRow::HypothesisRow(const records::Hypothesis& h, const QString& tag, c
     auto* layout = stack(this, 3);
     auto* title = new QHBoxLayout();
     title->setSpacing(6);
-    title->addWidget(symbolText("exclamationmark.triangle"_sym, 12, Theme::orange(), this));
+    auto* icon = symbolText("exclamationmark.triangle"_sym, 12, Theme::orange(), this);
+    icon->setFixedSize(icon->sizeHint());
+    title->addWidget(icon);
     auto* kind = new PaintedText(QString::fromStdString(Labels::hypothesisKind(h.kind)),
                                  Typography::systemFont(12, QFont::Medium), Theme::textPrimary(), this);
     kind->setObjectName("hypothesisKind");
