@@ -425,5 +425,28 @@ TEST_F(ReviewScreen, TheProfileFollowsWhoseClipThePlayerHolds) {
     model->playback.set(nullptr);
 }
 
+TEST_F(ReviewScreen, TheSavedCardsReloadKey) {
+    records::Event e = event("evt_1");
+    e.keyframes =
+        std::vector<records::Keyframe>{{"edge", 3.0}, {"after", 12.5}, {std::nullopt, std::nullopt}};
+    model->events.set({e});
+    const connection::EndpointGeneration& generation = model->api.peek()->generation();
+    const std::string prefix = generation.profileID + "|" + std::to_string(generation.counter) + "|evt_1|";
+    EXPECT_EQ(SavedObjectProfileView::taskID(*model, "evt_1"), prefix + "trk_1|edge:3.0|after:12.5|:");
+
+    // The operator's replay choice comes before the primary track; the first listed track after it.
+    model->replayTrackChoice.set({{"evt_1", "trk_9"}});
+    EXPECT_EQ(SavedObjectProfileView::chosenTrackID(*model, "evt_1"), "trk_9");
+    model->replayTrackChoice.set({});
+    model->events.mutate([](auto& events) {
+        events[0].primaryTrackId = std::nullopt;
+        events[0].trackIds = std::vector<std::string>{"trk_a", "trk_b"};
+    });
+    EXPECT_EQ(SavedObjectProfileView::chosenTrackID(*model, "evt_1"), "trk_a");
+    EXPECT_EQ(SavedObjectProfileView::chosenTrackID(*model, "evt_gone"), std::nullopt);
+    EXPECT_EQ(SavedObjectProfileView::taskID(*model, "evt_gone"),
+              prefix.substr(0, prefix.size() - 6) + "evt_gone|");
+}
+
 } // namespace
 } // namespace orvane::review
