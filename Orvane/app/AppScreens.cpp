@@ -7,7 +7,7 @@
 #include "memory/MemoryInspector.h"
 #include "memory/MemoryView.h"
 #include "observe/ObserveView.h"
-#include "review/PlayerLayerArea.h"
+#include "playback/EventPlaybackView.h"
 #include "review/ReviewInspector.h"
 #include "review/ReviewView.h"
 #include "settings/SettingsView.h"
@@ -41,7 +41,11 @@ void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows
     screens.setCentre(Route::events,
                       [](const ScreenContext& c) { return new events::EventCatalogView(c.model, c.parent); });
     screens.setCentre(Route::review, [](const ScreenContext& c) {
-        return new review::ReviewView(c.model, c.eventID, review::playerLayerFactory(c.model), c.parent);
+        review::ReviewView::PlayerFactory replay = [&model = c.model](const std::string& id,
+                                                                      QWidget* parent) {
+            return new playback::EventPlaybackView(model, id, parent);
+        };
+        return new review::ReviewView(c.model, c.eventID, std::move(replay), c.parent);
     });
 
     // Inspectors. Without a line here the inspector column shows a hint.
