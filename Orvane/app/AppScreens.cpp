@@ -7,6 +7,9 @@
 #include "memory/MemoryInspector.h"
 #include "memory/MemoryView.h"
 #include "observe/ObserveView.h"
+#include "playback/EventPlaybackView.h"
+#include "review/ReviewInspector.h"
+#include "review/ReviewView.h"
 #include "settings/SettingsView.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/WindowPlace.h"
@@ -37,8 +40,18 @@ void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows
                       [](const ScreenContext& c) { return new memory::MemoryView(c.model, c.parent); });
     screens.setCentre(Route::events,
                       [](const ScreenContext& c) { return new events::EventCatalogView(c.model, c.parent); });
+    screens.setCentre(Route::review, [](const ScreenContext& c) {
+        review::ReviewView::PlayerFactory replay = [&model = c.model](const std::string& id,
+                                                                      QWidget* parent) {
+            return new playback::EventPlaybackView(model, id, parent);
+        };
+        return new review::ReviewView(c.model, c.eventID, std::move(replay), c.parent);
+    });
 
     // Inspectors. Without a line here the inspector column shows a hint.
+    screens.setInspector(InspectorKind::review, [](const ScreenContext& c) {
+        return new review::ReviewInspector(c.model, c.eventID, c.parent);
+    });
     screens.setInspector(InspectorKind::event,
                          [](const ScreenContext& c) { return new EventInspectorSlot(c); });
     screens.setInspector(InspectorKind::station, [](const ScreenContext& c) {

@@ -6,6 +6,7 @@
 #include "events/LiveObjectProfile.h"
 #include "observe/ObserveOverviewInspector.h"
 #include "platform/ObservationTracker.h"
+#include "review/SavedObjectProfileView.h"
 #include "shell/ScreenRegistry.h"
 
 #include <QVBoxLayout>
@@ -48,6 +49,9 @@ void EventInspectorSlot::refresh() {
             auto* view = new events::EventThumbnailView(model, parent);
             view->setEvent(event);
             return view;
+        };
+        parts.savedProfile = [](app::AppModel& model, const std::string& eventID, QWidget* parent) {
+            return new review::SavedObjectProfileView(model, eventID, parent);
         };
         current_ = new events::EventInspector(model_, std::move(parts), this);
     }

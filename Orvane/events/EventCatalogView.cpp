@@ -4,6 +4,7 @@
 #include "connection/RemoteImageStore.h"
 #include "events/CatalogFilterProxy.h"
 #include "events/CatalogRowTexts.h"
+#include "events/ContinuousHistoryView.h"
 #include "events/EventCatalogColumns.h"
 #include "events/EventCatalogDelegate.h"
 #include "events/EventListModel.h"
@@ -562,14 +563,14 @@ void EventCatalogView::openHistory() {
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowTitle(QStringLiteral("Histórico contínuo"));
     auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
     if (historySheet_) {
         layout->addWidget(historySheet_(sheet));
     } else {
-        layout->addWidget(new shell::EmptyHint(QStringLiteral("Histórico contínuo"), std::nullopt,
-                                               shell::SymbolName("photo.on.rectangle.angled"), sheet));
-        auto* close = new QPushButton(QStringLiteral("Fechar"), sheet);
-        connect(close, &QPushButton::clicked, sheet, &QDialog::reject);
-        layout->addWidget(close, 0, Qt::AlignRight);
+        // Made anew for every sheet; closing the sheet deletes it, which ends its playback.
+        auto* history = new ContinuousHistoryView(model_, sheet);
+        connect(history, &ContinuousHistoryView::closeRequested, sheet, &QDialog::reject);
+        layout->addWidget(history);
     }
     connect(sheet, &QDialog::finished, this, [self] {
         if (self) {

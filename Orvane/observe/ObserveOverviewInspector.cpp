@@ -1,8 +1,10 @@
 #include "observe/ObserveOverviewInspector.h"
 
 #include "app-model/AppModel.h"
+#include "events/EventThumbnail.h"
 #include "observe/OverviewTexts.h"
 #include "observe/QuickControls.h"
+#include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
@@ -21,7 +23,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace orvane::observe {
@@ -48,7 +49,7 @@ QFont medium(QFont font) {
 // One event of the list: a button whose whole rectangle takes clicks.
 class EventRow : public QAbstractButton {
 public:
-    EventRow(const records::Event& event, QWidget* parent)
+    EventRow(app::AppModel& model, const records::Event& event, QWidget* parent)
         : QAbstractButton(parent) {
         setObjectName("eventRow");
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -58,6 +59,11 @@ public:
         row->setContentsMargins(8, 7, 8, 7);
         row->setSpacing(9);
         row->addWidget(new shell::StatusDot(OverviewTexts::eventDotColor(event), 7, this));
+        auto* thumbnail = new events::EventThumbnailView(model, this);
+        thumbnail->setFixedSize(44, 27);
+        thumbnail->setAttribute(Qt::WA_TransparentForMouseEvents);
+        thumbnail->setEvent(event);
+        row->addWidget(thumbnail);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
         auto* summary = line(QString::fromStdString(OverviewTexts::eventSummary(event)),
@@ -166,10 +172,16 @@ ObserveOverviewInspector::ObserveOverviewInspector(app::AppModel& model, Page pa
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    stack_ = new QStackedWidget(scroll);
-    stack_->addWidget(buildEventsPage());
-    stack_->addWidget(buildSettingsPage());
-    scroll->setWidget(stack_);
+    auto* pagesBox = new QWidget(scroll);
+    pagesBox->setObjectName("overviewPages");
+    auto* pagesColumn = new QVBoxLayout(pagesBox);
+    pagesColumn->setContentsMargins(0, 0, 0, 0);
+    pagesColumn->setSpacing(0);
+    eventsPage_ = buildEventsPage();
+    settingsPage_ = buildSettingsPage();
+    pagesColumn->addWidget(eventsPage_);
+    pagesColumn->addWidget(settingsPage_);
+    scroll->setWidget(pagesBox);
     column->addWidget(scroll, 1);
 
     setPage(page_);
@@ -218,6 +230,12 @@ QWidget* ObserveOverviewInspector::buildEventsPage() {
     failureText_ = new PaintedText(QString(), Typography::caption(), Theme::orange(), failed_);
     failureText_->setMaxLines(0);
     failedColumn->addWidget(failureText_);
+    retry_ = new QPushButton(QStringLiteral("Tentar novamente"), failed_);
+    retry_->setObjectName("retryCatalog");
+    retry_->setFont(Typography::systemFont(11));
+    // The model outlives the view: leaving the view does not end the reload.
+    connect(retry_, &QPushButton::clicked, this, [this] { platform::detach(model_.reloadEvents(300)); });
+    failedColumn->addWidget(retry_, 0, Qt::AlignLeft);
     column->addWidget(failed_);
 
     emptyText_ = new PaintedText(QString(), Typography::caption(), Theme::textSecondary(), page);
@@ -258,9 +276,9 @@ QWidget* ObserveOverviewInspector::buildSettingsPage() {
 
 void ObserveOverviewInspector::setPage(Page page) {
     page_ = page;
-    const int index = page == Page::events ? 0 : 1;
-    pages_->button(index)->setChecked(true);
-    stack_->setCurrentIndex(index);
+    pages_->button(page == Page::events ? 0 : 1)->setChecked(true);
+    eventsPage_->setVisible(page == Page::events);
+    settingsPage_->setVisible(page != Page::events);
 }
 
 void ObserveOverviewInspector::refresh() {
@@ -313,7 +331,9 @@ void ObserveOverviewInspector::refreshRows(const std::vector<records::Event>& ev
         keys.push_back(event.id + '\n' + OverviewTexts::eventSummary(event) + '\n' +
                        OverviewTexts::verdict(event) + '\n' + OverviewTexts::eventMetaLine(event) + '\n' +
                        OverviewTexts::eventDotColor(event).name().toStdString() + '\n' +
-                       Labels::appearanceBadge(event.features).value_or(std::string()));
+                       Labels::appearanceBadge(event.features).value_or(std::string()) + '\n' +
+                       orvane::events::EventThumbnail::keyframeName(event).value_or(std::string()) + '\n' +
+                       orvane::events::EventThumbnail::reloadKey(event));
     }
     if (keys == shownRows_) {
         return;
@@ -324,7 +344,7 @@ void ObserveOverviewInspector::refreshRows(const std::vector<records::Event>& ev
         delete item;
     }
     for (std::size_t i = 0; i < events.size(); ++i) {
-        auto* row = new EventRow(events[i], list_);
+        auto* row = new EventRow(model_, events[i], list_);
         const std::string id = events[i].id;
         connect(row, &QAbstractButton::clicked, this,
                 [this, id] { model_.select(app::Selection::event(id)); });

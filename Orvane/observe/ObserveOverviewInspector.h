@@ -8,7 +8,6 @@
 
 class QButtonGroup;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace orvane::app {
@@ -51,11 +50,15 @@ private:
     shell::PaintedText* sourceText_;
     shell::PaintedText* tracksText_;
     QButtonGroup* pages_;
-    QStackedWidget* stack_;
+    // The two pages in the scroll view, only the chosen one shown: a hidden page must lend the
+    // scroll view none of its height (a stacked layout would: it sizes for its tallest page).
+    QWidget* eventsPage_;
+    QWidget* settingsPage_;
 
     QWidget* loading_;
     QWidget* failed_;
     shell::PaintedText* failureText_;
+    QPushButton* retry_;
     shell::PaintedText* emptyText_;
     QWidget* list_;
     QVBoxLayout* listRows_;

@@ -1,5 +1,6 @@
 #include "observe/OverlayCanvas.h"
 
+#include "presentation/MarkPainter.h"
 #include "presentation/Theme.h"
 #include "shell/Typography.h"
 
@@ -11,52 +12,18 @@
 
 namespace orvane::observe {
 
+using presentation::Theme;
 using records::OverlayTrack;
 using records::OverlayTrackClass;
-using presentation::Theme;
 
 namespace {
 
 constexpr double fallbackStrength = 0.45;
 
-struct PenStyle {
-    qreal width = 1;
-    Qt::PenCapStyle cap = Qt::FlatCap;
-    Qt::PenJoinStyle join = Qt::MiterJoin;
-    QList<qreal> dash; // lengths in points, on and off; empty: solid
-};
-
-QPen pen(const QColor& color, const PenStyle& style) {
-    QPen out(color, style.width, Qt::SolidLine, style.cap, style.join);
-    out.setMiterLimit(10);
-    if (!style.dash.isEmpty()) {
-        // Qt measures dashes in pen widths.
-        QList<qreal> pattern;
-        for (const qreal length : style.dash) {
-            pattern.append(length / style.width);
-        }
-        out.setDashPattern(pattern);
-        out.setDashOffset(0);
-    }
-    return out;
-}
-
-void strokeCircle(QPainter& painter, QPointF centre, qreal radius, const QPen& stroke) {
-    painter.setPen(stroke);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(centre, radius, radius);
-}
-
-// Draws `text` with the middle of its leading edge at `anchor`.
-void drawLabel(QPainter& painter, QPointF anchor, const QString& text, const QFont& font,
-               const QColor& color) {
-    painter.setFont(font);
-    painter.setPen(color);
-    const QFontMetricsF metrics(font);
-    const QRectF box(anchor.x(), anchor.y() - metrics.height() / 2, metrics.horizontalAdvance(text) + 2,
-                     metrics.height());
-    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
-}
+using PenStyle = presentation::MarkPainter::Stroke;
+using presentation::MarkPainter::drawLabel;
+using presentation::MarkPainter::pen;
+using presentation::MarkPainter::strokeCircle;
 
 bool finite(const std::optional<double>& value) {
     return value && std::isfinite(*value);
@@ -108,16 +75,11 @@ ClassStyle styleOf(OverlayTrackClass kind) {
 } // namespace
 
 QRectF OverlayMapping::fit(double width, double height, QSizeF area) {
-    if (area.width() <= 0 || area.height() <= 0 || width <= 0 || height <= 0) {
-        return {};
-    }
-    const double s = std::min(area.width() / width, area.height() / height);
-    return {(area.width() - width * s) / 2, (area.height() - height * s) / 2, width * s, height * s};
+    return presentation::MarkPainter::aspectFit(width, height, area);
 }
 
 bool OverlayMapping::inside(const QRectF& rect, QPointF point) {
-    return point.x() >= rect.left() && point.x() < rect.right() && point.y() >= rect.top() &&
-           point.y() < rect.bottom();
+    return presentation::MarkPainter::contains(rect, point);
 }
 
 std::optional<OverlayMapping> OverlayMapping::of(const connection::PreviewFrame& frame, QSizeF area) {

@@ -31,6 +31,8 @@ void PlayerLayerView::setPlayer(ReviewPlayback* player, const std::string& event
         update();
     }
     if (ownerEventID_ == eventID) {
+        // The same watch goes on; a report not yet made goes to the newest callback.
+        onDisplayReady_ = std::move(onDisplayReady);
         return;
     }
     watch(eventID, std::move(onDisplayReady));

@@ -21,8 +21,8 @@ public:
 
     explicit PlayerLayerView(QWidget* parent = nullptr);
 
-    // Shows `player`. The same player and event id change nothing; another player only swaps the
-    // picture; another event id starts a new watch that reports the new id.
+    // Shows `player`. The same event id keeps the watch (only the callback is replaced); another
+    // player only swaps the picture; another event id starts a new watch that reports the new id.
     void setPlayer(ReviewPlayback* player, const std::string& eventID, DisplayReady onDisplayReady);
     ReviewPlayback* player() const { return player_.data(); }
     const std::optional<std::string>& ownerEventID() const { return ownerEventID_; }

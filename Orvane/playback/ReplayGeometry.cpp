@@ -1,5 +1,7 @@
 #include "playback/ReplayGeometry.h"
 
+#include "presentation/MarkPainter.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,24 +22,22 @@ bool holds(const QRectF& rect, QPointF p) {
 } // namespace
 
 QRectF videoRect(QSizeF video, QSizeF bounds) {
-    if (!positive(video.width()) || !positive(video.height()) || !positive(bounds.width()) ||
-        !positive(bounds.height())) {
-        return QRectF(0, 0, 0, 0);
-    }
-    const double s = std::min(bounds.width() / video.width(), bounds.height() / video.height());
-    const double w = video.width() * s;
-    const double h = video.height() * s;
-    return QRectF((bounds.width() - w) * 0.5, (bounds.height() - h) * 0.5, w, h);
+    // The same fit that places the live picture and its overlay.
+    return presentation::MarkPainter::aspectFit(video.width(), video.height(), bounds);
 }
 
-bool ReplayGeometry::canDraw() const {
+bool proportionsAgree(QSizeF measurement, QSizeF video) {
     if (!positive(measurement.width()) || !positive(measurement.height()) || !positive(video.width()) ||
         !positive(video.height())) {
         return false;
     }
     const double m = measurement.width() / measurement.height();
     const double v = video.width() / video.height();
-    if (std::abs(m - v) / std::max(m, v) > 0.02) {
+    return std::abs(m - v) / std::max(m, v) <= 0.02 + 1e-12;
+}
+
+bool ReplayGeometry::canDraw() const {
+    if (!proportionsAgree(measurement, video)) {
         return false;
     }
     const QRectF rect = videoRect(video, bounds);

@@ -16,6 +16,10 @@ namespace orvane::playback {
 // the zero rectangle when any of the four sides is not above 0.
 QRectF videoRect(QSizeF video, QSizeF bounds);
 
+// The measured image and the video agree in proportions: all sides above 0 and the aspect ratios
+// within 2 % of the larger one (exactly 2 % still agrees, despite rounding in the division).
+bool proportionsAgree(QSizeF measurement, QSizeF video);
+
 struct ReplayGeometry {
     QSizeF measurement;
     QSizeF video;

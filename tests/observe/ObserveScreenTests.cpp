@@ -6,6 +6,7 @@
 #include "connection/MemoryKeyValueStore.h"
 #include "connection/MemoryTokenStore.h"
 #include "connection/ProcessorStore.h"
+#include "events/EventThumbnail.h"
 #include "memory/ZoneEditorView.h"
 #include "observe/ObserveOverviewInspector.h"
 #include "observe/ObserveView.h"
@@ -15,6 +16,7 @@
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
 #include "shell/PaintedText.h"
+#include "shell/RemoteImage.h"
 #include "support/StandInEngine.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
@@ -30,6 +32,8 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyleFactory>
 #include <QTest>
@@ -302,6 +306,90 @@ TEST_F(ObserveScreen, OverviewListsTheFiveNewestEventsOfTheActiveSource) {
     QCoreApplication::processEvents();
     EXPECT_EQ(text(inspector, "eventsEmpty"), "Ative uma fonte para ver os eventos dela aqui.");
     EXPECT_EQ(text(inspector, "sourceText"), "Sem fonte ativa");
+}
+
+TEST_F(ObserveScreen, OverviewScrollsOnlyWhenItsPageDoesNotFit) {
+    setState("src_norte", "live");
+    std::vector<records::Event> events;
+    for (int i = 0; i < 3; ++i) {
+        records::Event event;
+        event.id = "evt_" + std::to_string(i);
+        event.sourceId = "src_norte";
+        events.push_back(event);
+    }
+    model->events.set(events);
+    model->eventsLoad.set(app::CatalogLoad::loaded());
+
+    observe::ObserveOverviewInspector inspector(*model);
+    inspector.resize(316, 700);
+    inspector.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
+    auto* scroll = inspector.findChild<QScrollArea*>("overviewScroll");
+    ASSERT_NE(scroll, nullptr);
+    const auto scrollBarShown = [&] {
+        QCoreApplication::processEvents();
+        return scroll->verticalScrollBar()->isVisible();
+    };
+    // Three rows fit a tall column: the hidden settings page must not lend them its height.
+    EXPECT_FALSE(scrollBarShown());
+    inspector.setPage(observe::ObserveOverviewInspector::Page::settings);
+    inspector.resize(316, 260);
+    EXPECT_TRUE(scrollBarShown()) << "the quick controls do not fit a short column";
+    inspector.setPage(observe::ObserveOverviewInspector::Page::events);
+    inspector.resize(316, 700);
+    EXPECT_FALSE(scrollBarShown());
+}
+
+TEST_F(ObserveScreen, OverviewRetriesAFailedCatalogueAndShowsThumbnails) {
+    setState("src_norte", "live");
+    model->eventsLoad.set(app::CatalogLoad::failed("O catálogo de eventos não pôde ser lido."));
+    observe::ObserveOverviewInspector inspector(*model);
+    inspector.resize(316, 700);
+    inspector.show();
+    QCoreApplication::processEvents();
+    auto* retry = inspector.findChild<QPushButton*>("retryCatalog");
+    ASSERT_NE(retry, nullptr);
+    EXPECT_TRUE(retry->isVisibleTo(&inspector));
+    EXPECT_EQ(retry->text(), "Tentar novamente");
+    retry->click();
+    EXPECT_EQ(model->eventsLoad.peek(), app::CatalogLoad::loading());
+    ASSERT_TRUE(waitUntil([&] { return model->eventsLoad.peek() == app::CatalogLoad::loaded(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(retry->isVisibleTo(&inspector));
+    const auto log = QJsonDocument::fromJson(engine_->request("GET", "/_test/requests").body).object();
+    std::vector<QString> queries;
+    for (const QJsonValue& item : log["items"].toArray()) {
+        if (item.toObject()["path"] == "/api/v1/events") {
+            queries.push_back(item.toObject()["query"].toString());
+        }
+    }
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_TRUE(queries[0].contains("limit=300")) << queries[0].toStdString();
+
+    // Each row carries its event's keyframe thumbnail, 44 by 27, or the placeholder without one.
+    records::Event withFrames;
+    withFrames.id = "evt_frames";
+    withFrames.sourceId = "src_norte";
+    withFrames.keyframes = std::vector<records::Keyframe>{{"before", 0.5}, {"edge", 1.0}};
+    records::Event bare;
+    bare.id = "evt_bare";
+    bare.sourceId = "src_norte";
+    model->events.set({withFrames, bare});
+    QCoreApplication::processEvents();
+    const auto rows = inspector.findChildren<QAbstractButton*>("eventRow");
+    ASSERT_EQ(rows.size(), 2);
+    const std::vector<std::optional<std::string>> keyframes{"edge", std::nullopt};
+    for (int i = 0; i < 2; ++i) {
+        auto* thumbnail = rows[i]->findChild<events::EventThumbnailView*>();
+        ASSERT_NE(thumbnail, nullptr) << i;
+        EXPECT_EQ(thumbnail->keyframe(), keyframes[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(thumbnail->size(), QSize(44, 27));
+    }
+    EXPECT_EQ(rows[0]->findChild<events::EventThumbnailView*>()->image()->path(),
+              "/events/evt_frames/keyframes/edge.jpg");
+    // Rows made while the column is shown appear on the next turn.
+    ASSERT_TRUE(waitUntil([&] { return rows[1]->isVisible(); }));
+    saveShot(inspector, "observe-inspector-events");
 }
 
 TEST_F(ObserveScreen, ChipsAndLayersSaveThePreferencesAtOnce) {

@@ -1,0 +1,744 @@
+#include "playback/EventPlaybackView.h"
+
+#include "app-model/AppModel.h"
+#include "platform/ObservationTracker.h"
+#include "playback/MagnifierLens.h"
+#include "playback/PlaybackPicture.h"
+#include "playback/PlaybackStatusLine.h"
+#include "playback/PlaybackTexts.h"
+#include "playback/PlaybackTransport.h"
+#include "playback/ReplayGeometry.h"
+#include "playback/ReplayOverlayCanvas.h"
+#include "playback/ReviewPlayback.h"
+#include "presentation/Labels.h"
+#include "presentation/Theme.h"
+#include "records/Formatters.h"
+#include "shell/Chip.h"
+#include "shell/PaintedText.h"
+#include "shell/Symbols.h"
+#include "shell/Typography.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace orvane::playback {
+
+using app::ClientPrefs;
+using presentation::Labels;
+using presentation::Theme;
+using shell::PaintedText;
+using shell::Symbols;
+using shell::Typography;
+using namespace shell::symbol_literals;
+using namespace std::chrono_literals;
+namespace Formatters = records::Formatters;
+namespace Rules = PlaybackRules;
+namespace Texts = PlaybackTexts;
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+PaintedText* caption(QWidget* parent, const char* name, const QColor& color = Theme::textTertiary()) {
+    auto* out = new PaintedText(QString(), Typography::caption(), color, parent);
+    out->setObjectName(name);
+    out->setTabularDigits(true);
+    return out;
+}
+
+double trailContinuity(const ClipTimeline& timeline) {
+    return timeline.fps() > 0 ? 3 / timeline.fps() : 0.2;
+}
+
+} // namespace
+
+struct EventPlaybackView::Snapshot {
+    std::optional<records::Event> event;
+    std::optional<records::Source> source;
+    std::optional<records::Scene> scene;
+    std::shared_ptr<ReviewPlayback> anyPlayer;
+    ReviewPlayback* player = nullptr; // the player of this event
+    std::optional<std::string> failed;
+    bool displayReady = false;
+    QImage still;
+    bool hasStill = false;
+    std::optional<double> frameClipTime;
+    std::optional<QSizeF> videoSize;
+    bool playing = false;
+    double currentTime = 0;
+    double duration = 0;
+    double rate = 1;
+    ClientPrefs prefs;
+    ClipTimeline timeline;
+    std::vector<TrackReplay> tracks;
+    std::optional<TrackReplay> chosen;
+    std::optional<std::string> choice;
+    std::optional<records::ReplayMetadata> replay;
+    std::optional<std::vector<records::Track>> storedTracks;
+    bool playbackLoading = false;
+    std::optional<std::string> playbackError;
+    std::optional<records::RecordingStatus> recording;
+    std::optional<QSizeF> measurement;
+    ClipInstant instant = ClipInstant::unavailable(ReplayUnavailable::clipUnavailable);
+    ReplayMarker marker = ReplayMarker::unavailable(ReplayUnavailable::unknown);
+    std::optional<std::string> poster;
+    bool canUseZoom = false;
+    std::optional<double> focus;
+};
+
+EventPlaybackView::EventPlaybackView(app::AppModel& model, std::string eventID, QWidget* parent)
+    : EventPlaybackView(
+          model, std::move(eventID), [](const ClientPrefs& prefs) { prefs.save(); },
+          platform::Clock::system(), parent) {}
+
+EventPlaybackView::EventPlaybackView(app::AppModel& model, std::string eventID, SavePrefs savePrefs,
+                                     platform::Clock& clock, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , eventID_(std::move(eventID))
+    , savePrefs_(std::move(savePrefs))
+    , clock_(clock) {
+    setObjectName("eventPlaybackView");
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(8);
+
+    auto* heading = new QWidget(this);
+    buildHeading(heading);
+    stack->addWidget(heading);
+
+    shell::RemoteImageModel images{[this] { return model_.api.get(); },
+                                   [this] { return model_.epochs.current; }};
+    picture_ = new PlaybackPicture(std::move(images), this);
+    picture_->onClick = [this](QPointF p, QSizeF bounds) { selectTrack(p, bounds); };
+    picture_->onZoomPoint = [this](std::optional<QPointF> p) {
+        zoomPoint_ = p;
+        tracker_->refreshNow();
+    };
+    picture_->onResized = [this] {
+        if (tracker_) {
+            tracker_->refreshNow();
+        }
+    };
+    stack->addWidget(picture_);
+
+    transport_ = new PlaybackTransport(this);
+    transport_->onTogglePlay = [this] {
+        if (ReviewPlayback* p = playerOfThisEvent()) {
+            p->togglePlay();
+        }
+    };
+    transport_->onStep = [this](int frames) {
+        if (ReviewPlayback* p = playerOfThisEvent()) {
+            const std::optional<records::ReplayMetadata> replay =
+                [&]() -> std::optional<records::ReplayMetadata> {
+                const auto& all = model_.replayByEvent.peek();
+                const auto found = all.find(eventID_);
+                return found == all.end() ? std::nullopt : std::optional(found->second);
+            }();
+            p->step(frames, Rules::stepFPS(replay, model_.event(eventID_)));
+        }
+    };
+    transport_->onSeek = [this](double to) {
+        if (ReviewPlayback* p = playerOfThisEvent()) {
+            p->seek(to);
+        }
+    };
+    transport_->onRate = [this](double rate) {
+        if (ReviewPlayback* p = playerOfThisEvent()) {
+            p->setRate(rate);
+        }
+    };
+    transport_->onGoToEvent = [this] { goToEvent(); };
+    transport_->onFindObject = [this] { jumpToFirstObservation(); };
+    transport_->onChooseTrack = [this](const std::string& id) {
+        model_.replayTrackChoice.mutate([&](auto& choices) { choices[eventID_] = id; });
+    };
+    stack->addWidget(transport_);
+
+    status_ = new PlaybackStatusLine(this);
+    stack->addWidget(status_);
+
+    auto* toggles = new QWidget(this);
+    buildToggles(toggles);
+    stack->addWidget(toggles);
+
+    auto* provenance = new QWidget(this);
+    buildProvenance(provenance);
+    stack->addWidget(provenance);
+    stack->addStretch(1);
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+EventPlaybackView::~EventPlaybackView() {
+    if (zoomEscapeMonitor_) {
+        delete zoomEscapeMonitor_.data();
+    }
+}
+
+void EventPlaybackView::buildHeading(QWidget* into) {
+    auto* column = new QVBoxLayout(into);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(8);
+    row->addWidget(
+        new PaintedText(Symbols::glyph("play.rectangle"_sym), Symbols::font(13), Theme::cyan(), into), 0,
+        Qt::AlignVCenter);
+    QFont title = Typography::systemFont(11, QFont::DemiBold);
+    auto* heading = new PaintedText(QString::fromUtf8(Texts::title), title, Theme::textPrimary(), into);
+    heading->setObjectName("playbackTitle");
+    row->addWidget(heading, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    zoomButton_ = new QPushButton(into);
+    zoomButton_->setObjectName("review-zoom-button");
+    connect(zoomButton_, &QPushButton::clicked, this, [this] { toggleZoom(); });
+    row->addWidget(zoomButton_, 0, Qt::AlignVCenter);
+    clipChip_ = new shell::Chip(QString(), Theme::gray(), into);
+    clipChip_->setObjectName("clipChip");
+    row->addWidget(clipChip_, 0, Qt::AlignVCenter);
+    column->addLayout(row);
+    subtitle_ = new PaintedText(QString(), Typography::caption(), Theme::textSecondary(), into);
+    subtitle_->setObjectName("playbackSubtitle");
+    subtitle_->setMaxLines(1);
+    column->addWidget(subtitle_);
+}
+
+void EventPlaybackView::buildToggles(QWidget* into) {
+    auto* row = new QHBoxLayout(into);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    auto make = [&](const char* label, const char* name, bool ClientPrefs::*flag) {
+        auto* box = new QCheckBox(QString::fromUtf8(label), into);
+        box->setObjectName(name);
+        box->setFont(Typography::callout());
+        connect(box, &QCheckBox::toggled, this, [this, flag](bool on) { setLayer(flag, on); });
+        row->addWidget(box);
+        return box;
+    };
+    markerToggle_ = make("Marcar objeto", "markerToggle", &ClientPrefs::showEventMarker);
+    trailToggle_ = make("Trajetória recente", "trailToggle", &ClientPrefs::showEventTrail);
+    fullPathToggle_ =
+        make("Trajetória completa (histórico)", "fullPathToggle", &ClientPrefs::showEventFullPath);
+    fullPathToggle_->setToolTip(QStringLiteral(
+        "Todo o percurso já medido, pontilhado. É histórico, não o movimento do instante mostrado."));
+    row->addStretch(1);
+}
+
+void EventPlaybackView::buildProvenance(QWidget* into) {
+    auto* column = new QVBoxLayout(into);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(14);
+    fidelity_ = caption(into, "fidelity");
+    preRoll_ = caption(into, "preRoll");
+    postRoll_ = caption(into, "postRoll");
+    fps_ = caption(into, "clipFps");
+    size_ = caption(into, "clipSize");
+    for (PaintedText* text : {fidelity_, preRoll_, postRoll_, fps_, size_}) {
+        row->addWidget(text);
+    }
+    row->addStretch(1);
+    column->addLayout(row);
+    measurement_ = caption(into, "measurementFrame");
+    column->addWidget(measurement_);
+    degraded_ = caption(into, "recordingDegraded", Theme::orange());
+    column->addWidget(degraded_);
+}
+
+ReviewPlayback* EventPlaybackView::playerOfThisEvent() const {
+    ReviewPlayback* player = model_.playback.peek().get();
+    return player && player->eventID == eventID_ ? player : nullptr;
+}
+
+bool EventPlaybackView::emphasized() const {
+    return emphasizeUntil_ && *emphasizeUntil_ > clock_.monotonicNow();
+}
+
+EventPlaybackView::Snapshot EventPlaybackView::read() const {
+    Snapshot s;
+    s.event = model_.event(eventID_);
+    if (s.event) {
+        s.source = model_.source(s.event->sourceId);
+        s.scene = model_.scene(s.event->sceneId);
+    }
+    s.anyPlayer = model_.playback.get();
+    if (s.anyPlayer && s.anyPlayer->eventID == eventID_) {
+        ReviewPlayback& p = *s.anyPlayer;
+        s.player = &p;
+        p.isReady.get(); // part of the opening's trigger
+        s.failed = p.failed.get();
+        s.displayReady = p.isDisplayReady.get();
+        if (const std::optional<FrameStill>& still = p.frameImage.get()) {
+            s.still = still->image;
+            s.hasStill = true;
+        }
+        s.frameClipTime = p.frameClipTime.get();
+        if (const std::optional<QSize>& size = p.videoSize.get()) {
+            s.videoSize = QSizeF(*size);
+        }
+        s.playing = p.isPlaying.get();
+        s.currentTime = p.currentTime.get();
+        s.duration = p.duration.get();
+        s.rate = p.rate.get();
+    } else if (s.anyPlayer) {
+        s.anyPlayer->isReady.get(); // its readiness is part of the opening's trigger
+    }
+    s.prefs = model_.prefs.get();
+    s.timeline = model_.timeline(eventID_);
+    s.tracks = model_.replayTracks(eventID_);
+    s.chosen = model_.replayTrack(eventID_);
+    const auto& choices = model_.replayTrackChoice.get();
+    if (const auto found = choices.find(eventID_); found != choices.end()) {
+        s.choice = found->second;
+    }
+    const auto& replays = model_.replayByEvent.get();
+    if (const auto found = replays.find(eventID_); found != replays.end()) {
+        s.replay = found->second;
+    }
+    const auto& tracks = model_.tracksByEvent.get();
+    if (const auto found = tracks.find(eventID_); found != tracks.end()) {
+        s.storedTracks = found->second;
+    }
+    s.playbackLoading = model_.playbackLoading.get();
+    s.playbackError = model_.playbackError.get();
+    if (const auto& state = model_.state.get()) {
+        s.recording = state->recording;
+    }
+    s.measurement = Rules::measurementSize(s.replay, s.event, s.scene);
+    // The instant of the still on screen, never the running playhead.
+    if (s.player && s.hasStill && s.frameClipTime) {
+        s.instant = s.timeline.instant(*s.frameClipTime);
+    }
+    if (s.chosen) {
+        s.marker = s.chosen->marker(s.instant, s.timeline.markerTolerance());
+    }
+    s.poster = Rules::posterKeyframeName(s.event);
+    s.canUseZoom = Rules::canUseZoom(
+        {s.player != nullptr, s.failed.has_value(), s.displayReady, s.hasStill, s.videoSize.has_value()});
+    return s;
+}
+
+void EventPlaybackView::refresh() {
+    const Snapshot s = read();
+
+    // Heading.
+    const bool on = zoomEnabled_;
+    zoomButton_->setText(on ? QStringLiteral("Zoom ativo") : QStringLiteral("Zoom"));
+    const QColor zoomColor = on ? Theme::cyan() : Theme::textPrimary();
+    zoomButton_->setIcon(
+        Symbols::icon(on ? "magnifyingglass.circle.fill"_sym : "magnifyingglass"_sym, zoomColor, 14));
+    QPalette palette = zoomButton_->palette();
+    palette.setColor(QPalette::ButtonText, zoomColor);
+    zoomButton_->setPalette(palette);
+    zoomButton_->setEnabled(s.canUseZoom);
+    zoomButton_->setToolTip(QString::fromUtf8(!s.canUseZoom ? Texts::zoomUnavailable
+                                              : on          ? Texts::zoomOnHelp
+                                                            : Texts::zoomOffHelp));
+    zoomButton_->setAccessibleDescription(on ? QStringLiteral("Ativado") : QStringLiteral("Desativado"));
+    const std::optional<records::ClipInfo> clip = s.event ? s.event->clip : std::nullopt;
+    clipChip_->setVisible(clip.has_value());
+    if (clip) {
+        const presentation::StateLabel state = Labels::clipState(clip->state);
+        clipChip_->setText(qs(state.text));
+        clipChip_->setColor(state.color);
+    }
+    subtitle_->setText(qs(Texts::subtitle(eventID_, s.event, s.source)));
+
+    refreshPicture(s);
+    transport_->setVisible(s.player != nullptr);
+    if (s.player) {
+        refreshTransport(s);
+    }
+    refreshStatus(s);
+    markerToggle_->setChecked(s.prefs.showEventMarker);
+    trailToggle_->setChecked(s.prefs.showEventTrail);
+    fullPathToggle_->setChecked(s.prefs.showEventFullPath);
+    refreshProvenance(s);
+    applyReactions(s);
+}
+
+void EventPlaybackView::applyReactions(const Snapshot& s) {
+    const std::string readiness =
+        Rules::readinessToken(s.anyPlayer ? std::optional(s.anyPlayer->eventID) : std::nullopt,
+                              s.anyPlayer && s.anyPlayer->isReady.peek());
+    const bool changed = (lastReadiness_ && *lastReadiness_ != readiness) ||
+                         (lastReplay_ && *lastReplay_ != s.replay) ||
+                         (lastTracks_ && *lastTracks_ != s.storedTracks);
+    lastReadiness_ = readiness;
+    lastReplay_ = s.replay;
+    lastTracks_ = s.storedTracks;
+    const bool zoomLost = lastCanUseZoom_ && !s.canUseZoom;
+    lastCanUseZoom_ = s.canUseZoom;
+    if (zoomLost) {
+        disableZoom();
+    }
+    if (changed) {
+        applyOpeningPosition();
+    }
+}
+
+void EventPlaybackView::refreshPicture(const Snapshot& s) {
+    using Content = Rules::Content;
+    const QSizeF bounds(picture_->size());
+    PictureInputs in;
+    in.content = Rules::content({s.player != nullptr, s.failed.has_value(), s.playbackLoading,
+                                 s.playbackError.has_value(), s.poster.has_value()});
+    in.player = s.player;
+    in.eventID = eventID_;
+    if (s.event && s.poster) {
+        in.posterPath = qs("/events/" + s.event->id + "/keyframes/" + *s.poster + ".jpg");
+        in.posterReloadKey =
+            qs(s.event->clip && s.event->clip->state ? *s.event->clip->state : std::string());
+    }
+    const std::optional<records::ClipInfo> clip = s.event ? s.event->clip : std::nullopt;
+    const presentation::StateLabel clipState = Labels::clipState(clip ? clip->state : std::nullopt);
+    auto failure = [&](const char* title, const std::string& detail, bool overPoster) {
+        PictureMessage m;
+        m.icon = QStringLiteral("exclamationmark.triangle");
+        m.title = QString::fromUtf8(title);
+        m.detail = qs(detail);
+        m.color = Theme::orange();
+        m.look = overPoster ? PictureMessage::Look::boxAtBottom : PictureMessage::Look::plain;
+        return m;
+    };
+    auto downloading = [&](bool overPoster) {
+        PictureMessage m;
+        m.spinner = true;
+        m.title = QString::fromUtf8(Texts::downloading);
+        m.look = overPoster ? PictureMessage::Look::capsule : PictureMessage::Look::plain;
+        return m;
+    };
+    switch (in.content) {
+    case Content::playerFailedOverPoster:
+    case Content::playerFailed:
+        in.message =
+            failure(Texts::playFailed, s.failed.value_or(""), in.content == Content::playerFailedOverPoster);
+        break;
+    case Content::player:
+        break;
+    case Content::downloadingOverPoster:
+    case Content::downloading:
+        in.message = downloading(in.content == Content::downloadingOverPoster);
+        break;
+    case Content::fetchFailedOverPoster:
+    case Content::fetchFailed:
+        in.message = failure(Texts::fetchFailed, s.playbackError.value_or(""),
+                             in.content == Content::fetchFailedOverPoster);
+        break;
+    case Content::clipStateOverPoster:
+        in.posterPill = qs(clipState.text);
+        break;
+    case Content::clipState: {
+        PictureMessage m;
+        m.icon = QStringLiteral("film");
+        m.color = Theme::textTertiary();
+        m.stateText = qs(clipState.text);
+        m.stateColor = clipState.color;
+        if (clip && clip->message) {
+            m.clipMessage = qs(*clip->message);
+        }
+        if (clip && clip->state == "preparing") {
+            m.promise = QString::fromUtf8(Texts::preparingPromise);
+        }
+        in.message = m;
+        break;
+    }
+    }
+
+    if (s.player) {
+        in.posterPreparing = !s.displayReady && !s.hasStill && s.poster.has_value();
+        // The overlay follows the exact still.
+        const bool anyLayer = s.prefs.showEventMarker || s.prefs.showEventTrail || s.prefs.showEventFullPath;
+        if (s.hasStill && s.frameClipTime && s.videoSize && s.measurement &&
+            Rules::proportionsAgree(*s.measurement, *s.videoSize) && anyLayer) {
+            ReplayOverlayCanvas canvas;
+            canvas.geometry = ReplayGeometry{*s.measurement, *s.videoSize, bounds};
+            canvas.marker = s.marker;
+            canvas.label = s.chosen ? s.chosen->label() : std::string();
+            if (s.prefs.showEventTrail && s.chosen) {
+                if (const ClipInstant::Mapped* mapped = s.instant.mappedValue()) {
+                    canvas.trail = s.chosen->trailSegments(mapped->pts, 2.5, trailContinuity(s.timeline),
+                                                           s.timeline.gaps(), s.timeline.markerTolerance());
+                }
+            }
+            if (s.prefs.showEventFullPath && s.chosen) {
+                canvas.fullPath = s.chosen->observations();
+            }
+            canvas.showMarker = s.prefs.showEventMarker;
+            canvas.emphasized = emphasized();
+            in.overlay = canvas;
+        }
+        in.badges = true;
+        in.playing = s.playing;
+        if (s.hasStill && s.prefs.showEventMarker && s.chosen) {
+            if (const std::optional<std::string> warning = Texts::markerWarning(s.marker)) {
+                in.warning = qs(*warning);
+            }
+        }
+        if (s.displayReady || s.hasStill) {
+            in.positionPill =
+                QString::fromUtf8(Texts::positionPill) + qs(Formatters::mediaTimeShort(s.currentTime));
+        } else if (s.poster) {
+            in.positionPill = QString::fromUtf8(Texts::preparingPoster);
+        }
+        if (zoomEnabled_ && s.canUseZoom && s.videoSize) {
+            in.trackingRect = videoRect(*s.videoSize, bounds);
+            if (zoomPoint_) {
+                const ReviewZoomGeometry lens{bounds, *s.videoSize, *zoomPoint_, 176, 3};
+                if (lens.samplePoint() && s.hasStill) {
+                    in.lens = lens;
+                    in.lensStill = s.still;
+                }
+            }
+        }
+    }
+    QPointer<ReviewPlayback> player = s.player;
+    picture_->setInputs(std::move(in),
+                        [this, player](const std::string& id) { displayReady(player.data(), id); });
+}
+
+void EventPlaybackView::displayReady(ReviewPlayback* player, const std::string& reportedID) {
+    // Reports of a replaced player or of another event are ignored.
+    if (!player || reportedID != eventID_ || model_.playback.peek().get() != player ||
+        player->eventID != reportedID) {
+        return;
+    }
+    player->noteDisplayReady();
+}
+
+void EventPlaybackView::refreshTransport(const Snapshot& s) {
+    TransportValues v;
+    v.playing = s.playing;
+    v.currentTime = s.currentTime;
+    v.duration = s.duration;
+    v.layoutDuration = Rules::layoutDuration(s.duration);
+    if (s.event) {
+        v.eventStart = Rules::clipTimeOf(s.event->start, s.timeline);
+        v.eventEnd = Rules::clipTimeOf(s.event->end, s.timeline);
+    }
+    v.rate = s.rate;
+    v.canGoToEvent = v.eventStart.has_value();
+    v.canFindObject = model_.replayFocus(eventID_).has_value();
+    for (const TrackReplay& track : s.tracks) {
+        v.tracks.emplace_back(track.trackID(), track.label());
+    }
+    v.chosenTrack = s.choice ? *s.choice : (s.tracks.empty() ? std::string() : s.tracks.front().trackID());
+    v.jumpNote = jumpNote_;
+    transport_->setValues(v);
+}
+
+void EventPlaybackView::refreshStatus(const Snapshot& s) {
+    StatusValues v;
+    const ClipTimeline::Kind& kind = s.timeline.kind();
+    v.row = Rules::markerRow({!kind.isUsable(), s.player != nullptr, s.failed.has_value(), s.displayReady,
+                              s.hasStill, s.chosen.has_value()});
+    switch (v.row) {
+    case Rules::MarkerRow::timelineUnavailable:
+        v.text = Texts::reasonText(kind.reason);
+        break;
+    case Rules::MarkerRow::preparing:
+        v.text = Texts::preparingStatus;
+        break;
+    case Rules::MarkerRow::marker: {
+        const Texts::ColouredText label = Texts::markerLabel(s.marker);
+        v.text = label.text;
+        v.markerColor = label.color;
+        if ((s.marker.kind == ReplayMarker::Case::measured ||
+             s.marker.kind == ReplayMarker::Case::repeatedFrame) &&
+            s.marker.observation) {
+            v.recordingTime =
+                std::string(Texts::recordingInstant) + Formatters::mediaTime(s.marker.observation->pts);
+        }
+        break;
+    }
+    case Rules::MarkerRow::noTrack:
+        v.text = Texts::noTrackExplanation(s.event, s.storedTracks.has_value());
+        break;
+    }
+    v.truncated = s.chosen && s.chosen->windowTruncated();
+    if (s.chosen && s.prefs.showEventMarker && s.player && !s.failed) {
+        v.geometryProblem = Texts::geometryProblem(s.videoSize, s.measurement);
+    }
+    status_->setValues(v);
+}
+
+void EventPlaybackView::refreshProvenance(const Snapshot& s) {
+    const std::optional<records::ClipInfo> clip = s.event ? s.event->clip : std::nullopt;
+    const Texts::Provenance p = Texts::provenance(clip, s.replay, s.recording);
+    fidelity_->setText(qs(p.fidelity));
+    auto show = [](PaintedText* view, const std::optional<std::string>& text) {
+        view->setVisible(text.has_value());
+        view->setText(text ? qs(*text) : QString());
+    };
+    show(preRoll_, p.preRoll);
+    show(postRoll_, p.postRoll);
+    show(fps_, p.fps);
+    show(size_, p.size);
+    show(measurement_, p.measurement);
+    show(degraded_, p.degraded);
+}
+
+std::optional<double> EventPlaybackView::eventStartClipTime() const {
+    const std::optional<records::Event> event = model_.event(eventID_);
+    if (!event) {
+        return std::nullopt;
+    }
+    return Rules::clipTimeOf(event->start, model_.timeline(eventID_));
+}
+
+void EventPlaybackView::applyOpeningPosition() {
+    ReviewPlayback* p = playerOfThisEvent();
+    const std::optional<records::Event> event = model_.event(eventID_);
+    Rules::OpeningInputs in;
+    in.playerOfThisEvent = p != nullptr;
+    in.playerReady = p && p->isReady.peek();
+    in.openingSpent = p && p->opening.peek().spent;
+    in.timelineUsable = model_.timeline(eventID_).kind().isUsable();
+    in.replayLoading = model_.replayLoading.peek().contains(eventID_);
+    in.tracksStored = model_.tracksByEvent.peek().contains(eventID_);
+    in.eventLoaded = event.has_value();
+    in.eventManual = event && event->manual.value_or(false);
+    if (Rules::openingStep(in) != Rules::OpeningStep::proceed) {
+        return;
+    }
+    if (const std::optional<double> focus = model_.replayFocus(eventID_)) {
+        p->autoStart(*focus);
+    } else {
+        p->opening.mutate([](OpeningPosition& opening) { opening.spent = true; });
+    }
+}
+
+void EventPlaybackView::toggleZoom() {
+    const Snapshot s = read();
+    if (!s.canUseZoom) {
+        return;
+    }
+    zoomEnabled_ = !zoomEnabled_;
+    if (zoomEnabled_) {
+        installZoomEscapeMonitor();
+    } else {
+        disableZoom();
+    }
+    tracker_->refreshNow();
+}
+
+void EventPlaybackView::disableZoom() {
+    zoomEnabled_ = false;
+    zoomPoint_.reset();
+    if (zoomEscapeMonitor_) {
+        zoomEscapeMonitor_->dismiss();
+        zoomEscapeMonitor_.clear();
+    }
+    picture_->unsetCursor();
+    if (tracker_ && !tracker_->refreshPending()) {
+        QPointer<EventPlaybackView> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self) {
+                    self->tracker_->refreshNow();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void EventPlaybackView::installZoomEscapeMonitor() {
+    if (zoomEscapeMonitor_) {
+        return;
+    }
+    zoomEscapeMonitor_ = new ZoomEscapeMonitor([this] { disableZoom(); });
+}
+
+void EventPlaybackView::emphasize(const std::string& note) {
+    const platform::MonotonicTime deadline = clock_.monotonicNow() + 1600ms;
+    emphasizeUntil_ = deadline;
+    jumpNote_ = note;
+    // A later jump replaces this timer, and with it the deadline it would clear.
+    emphasisTimer_ = clock_.singleShot(1700ms, this, [this, deadline] {
+        if (emphasizeUntil_ == deadline) {
+            emphasizeUntil_.reset();
+            jumpNote_.reset();
+        }
+        tracker_->refreshNow();
+    });
+    tracker_->refreshNow();
+}
+
+void EventPlaybackView::setLayer(bool ClientPrefs::*flag, bool on) {
+    if (model_.prefs.peek().*flag == on) {
+        return;
+    }
+    model_.prefs.mutate([flag, on](ClientPrefs& prefs) { prefs.*flag = on; });
+    savePrefs_(model_.prefs.peek());
+}
+
+void EventPlaybackView::selectTrack(QPointF point, QSizeF bounds) {
+    ReviewPlayback* p = playerOfThisEvent();
+    if (!p || p->failed.peek() || !p->videoSize.peek() || !p->frameImage.peek() || !p->frameClipTime.peek() ||
+        !std::isfinite(*p->frameClipTime.peek())) {
+        return;
+    }
+    const Snapshot s = read();
+    if (!s.measurement || !s.videoSize) {
+        return;
+    }
+    const ClipTimeline& timeline = s.timeline;
+    const ClipInstant instant = timeline.instant(*p->frameClipTime.peek());
+    const std::optional<std::string> chosen =
+        Rules::pickTrack(Rules::pickCandidates(s.tracks, instant, timeline.markerTolerance()), point, bounds,
+                         *s.videoSize, *s.measurement);
+    if (!chosen) {
+        return;
+    }
+    model_.replayTrackChoice.mutate([&](auto& choices) { choices[eventID_] = *chosen; });
+    model_.showInspector.set(true);
+}
+
+void EventPlaybackView::goToEvent() {
+    ReviewPlayback* p = playerOfThisEvent();
+    const std::optional<double> start = eventStartClipTime();
+    if (!p || !start) {
+        return;
+    }
+    p->seek(*start);
+    emphasize(Texts::atEventStart);
+}
+
+void EventPlaybackView::jumpToFirstObservation() {
+    const std::optional<double> focus = model_.replayFocus(eventID_);
+    if (!focus) {
+        return;
+    }
+    const std::optional<TrackReplay> chosen = model_.replayTrack(eventID_);
+    ReviewPlayback* p = playerOfThisEvent();
+    if (!chosen || !p) {
+        return;
+    }
+    p->seek(*focus);
+    const ClipTimeline timeline = model_.timeline(eventID_);
+    const ReplayMarker marker = chosen->marker(timeline.instant(*focus), timeline.markerTolerance());
+    emphasize(marker.kind == ReplayMarker::Case::measured ? Texts::atFirstMeasurement
+                                                          : Texts::approximatePosition);
+}
+
+void EventPlaybackView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    applyOpeningPosition();
+}
+
+void EventPlaybackView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    disableZoom();
+}
+
+} // namespace orvane::playback

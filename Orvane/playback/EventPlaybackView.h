@@ -1,0 +1,148 @@
+#pragma once
+// The replay area of one saved event: a heading with the magnifier button and the clip's state, a
+// subtitle, the 16:9 picture (the clip with the measured track drawn over the exact decoded still,
+// or the keyframe poster and a message while no frame can be shown), the transport, the status line,
+// the replay layer switches and the clip's provenance.
+//
+// The view keeps no engine data: its refresh, under an observation scope, reads the model and the
+// player of this event (the model's player when its event id is this view's) and hands plain values
+// to its passive parts. Its own state is the magnifier (on, pointer, Esc monitor) and the short
+// emphasis after a jump. It moves the clip once to the chosen track's first measured moment when the
+// player, the timeline and the tracks are all there.
+
+#include "app-model/ClientPrefs.h"
+#include "platform/Clock.h"
+#include "playback/ClipTimeline.h"
+#include "playback/PlaybackRules.h"
+#include "playback/TrackReplay.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QCheckBox;
+class QPushButton;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+namespace orvane::shell {
+class Chip;
+class PaintedText;
+} // namespace orvane::shell
+
+namespace orvane::playback {
+
+class PlaybackPicture;
+class PlaybackStatusLine;
+class PlaybackTransport;
+class ReviewPlayback;
+class ZoomEscapeMonitor;
+
+class EventPlaybackView : public QWidget {
+    Q_OBJECT
+public:
+    // Stores the whole preferences record after a layer switch changed one of its fields.
+    using SavePrefs = std::function<void(const app::ClientPrefs&)>;
+
+    // Saves the preferences in the standard user defaults, where the shared model reads them.
+    EventPlaybackView(app::AppModel& model, std::string eventID, QWidget* parent = nullptr);
+    EventPlaybackView(app::AppModel& model, std::string eventID, SavePrefs savePrefs,
+                      platform::Clock& clock = platform::Clock::system(), QWidget* parent = nullptr);
+    ~EventPlaybackView() override;
+
+    const std::string& eventID() const { return eventID_; }
+
+    PlaybackPicture* picture() const { return picture_; }
+    PlaybackTransport* transport() const { return transport_; }
+    PlaybackStatusLine* statusLine() const { return status_; }
+    QPushButton* zoomButton() const { return zoomButton_; }
+    QCheckBox* markerToggle() const { return markerToggle_; }
+    QCheckBox* trailToggle() const { return trailToggle_; }
+    QCheckBox* fullPathToggle() const { return fullPathToggle_; }
+
+    // View state, for tests.
+    bool zoomEnabled() const { return zoomEnabled_; }
+    const std::optional<QPointF>& zoomPoint() const { return zoomPoint_; }
+    bool zoomMonitorInstalled() const { return !zoomEscapeMonitor_.isNull(); }
+    const std::optional<std::string>& jumpNote() const { return jumpNote_; }
+    bool emphasized() const;
+
+    // The operator's actions, also reached through the controls.
+    void toggleZoom();
+    void selectTrack(QPointF point, QSizeF bounds);
+    void goToEvent();
+    void jumpToFirstObservation();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // What one refresh read of the model, handed to every part.
+    struct Snapshot;
+
+    void buildHeading(QWidget* into);
+    void buildToggles(QWidget* into);
+    void buildProvenance(QWidget* into);
+    void refresh();
+    Snapshot read() const;
+    void refreshPicture(const Snapshot& s);
+    void refreshTransport(const Snapshot& s);
+    void refreshStatus(const Snapshot& s);
+    void refreshProvenance(const Snapshot& s);
+    void applyReactions(const Snapshot& s);
+
+    ReviewPlayback* playerOfThisEvent() const;
+    std::optional<double> eventStartClipTime() const;
+    void applyOpeningPosition();
+    void disableZoom();
+    void installZoomEscapeMonitor();
+    void emphasize(const std::string& note);
+    void setLayer(bool app::ClientPrefs::*flag, bool on);
+    void displayReady(ReviewPlayback* player, const std::string& reportedID);
+
+    app::AppModel& model_;
+    const std::string eventID_;
+    SavePrefs savePrefs_;
+    platform::Clock& clock_;
+
+    // View state.
+    std::optional<platform::MonotonicTime> emphasizeUntil_;
+    std::optional<std::string> jumpNote_;
+    platform::Timer emphasisTimer_;
+    bool zoomEnabled_ = false;
+    std::optional<QPointF> zoomPoint_;
+    QPointer<ZoomEscapeMonitor> zoomEscapeMonitor_;
+
+    // What the reactions compare with.
+    std::optional<std::string> lastReadiness_;
+    std::optional<std::optional<records::ReplayMetadata>> lastReplay_;
+    std::optional<std::optional<std::vector<records::Track>>> lastTracks_;
+    bool lastCanUseZoom_ = false;
+
+    shell::PaintedText* subtitle_;
+    QPushButton* zoomButton_;
+    shell::Chip* clipChip_;
+    PlaybackPicture* picture_;
+    PlaybackTransport* transport_;
+    PlaybackStatusLine* status_;
+    QCheckBox* markerToggle_;
+    QCheckBox* trailToggle_;
+    QCheckBox* fullPathToggle_;
+    shell::PaintedText* fidelity_;
+    shell::PaintedText* preRoll_;
+    shell::PaintedText* postRoll_;
+    shell::PaintedText* fps_;
+    shell::PaintedText* size_;
+    shell::PaintedText* measurement_;
+    shell::PaintedText* degraded_;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::playback

@@ -1,0 +1,96 @@
+#pragma once
+// The magnifier of the event replay: a round lens that follows the pointer over the video and
+// shows the decoded still under it at three times its displayed size.
+//
+// - `ZoomTrackingLayer` lies over the picture area while the lens is on; it reports the pointer's
+//   position while it is over the video (nothing over the letterbox bars or outside) and shows the
+//   magnifier cursor there. Clicks pass through to the picture.
+// - `ZoomCursor` is the shared magnifier cursor, made on first use.
+// - `MagnifierLens` draws the lens for a `ReviewZoomGeometry`; it takes no clicks.
+// - `ZoomEscapeMonitor` closes the lens on Esc while it lives, consuming that key press; it is
+//   installed when the lens is switched on and destroyed when it is switched off.
+
+#include "playback/ReplayGeometry.h"
+
+#include <QCursor>
+#include <QImage>
+#include <QObject>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace orvane::playback {
+
+class ZoomCursor {
+public:
+    ZoomCursor() = delete;
+    static const QCursor& cursor();
+    // The 32 x 32 picture of the cursor: a ring with its centre at (11.5, 11.5) and a handle.
+    static QImage image();
+};
+
+class ZoomTrackingLayer final : public QWidget {
+    Q_OBJECT
+public:
+    using PointChanged = std::function<void(std::optional<QPointF>)>;
+
+    explicit ZoomTrackingLayer(QWidget* parent = nullptr);
+
+    void setVideoRect(const QRectF& rect) { videoRect_ = rect; }
+    const QRectF& videoRect() const { return videoRect_; }
+    void setOnPoint(PointChanged onPoint) { onPoint_ = std::move(onPoint); }
+
+    // Reports the pointer at `p` (in this layer's coordinates) and picks the cursor for it.
+    void pointerAt(QPointF p);
+    void pointerLeft();
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QRectF videoRect_;
+    PointChanged onPoint_;
+};
+
+class MagnifierLens final : public QWidget {
+    Q_OBJECT
+public:
+    explicit MagnifierLens(QWidget* parent = nullptr);
+
+    // The still to magnify and where the lens goes; no lens without either.
+    void setLens(QImage still, std::optional<ReviewZoomGeometry> geometry);
+    const std::optional<ReviewZoomGeometry>& geometry() const { return geometry_; }
+    bool showsLens() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage still_;
+    std::optional<ReviewZoomGeometry> geometry_;
+};
+
+class ZoomEscapeMonitor final : public QObject {
+    Q_OBJECT
+public:
+    explicit ZoomEscapeMonitor(std::function<void()> onEscape);
+    ~ZoomEscapeMonitor() override;
+
+    // Stops watching at once and deletes the monitor on the next turn of the event loop (safe from
+    // inside its own Esc callback).
+    void dismiss();
+    bool watching() const { return watching_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<void()> onEscape_;
+    bool watching_ = false;
+};
+
+} // namespace orvane::playback

@@ -1,0 +1,127 @@
+#pragma once
+// The 16:9 picture area of the event playback view, a passive view: the clip player's picture with
+// the replay overlay, the event's keyframe poster while no frame can be shown, a centred message for
+// the clip's state or a failure, the badge row at the top, and the magnifier lens with its pointer
+// tracking. The playback view decides every value; this view only lays the layers out.
+
+#include "playback/PlaybackRules.h"
+#include "playback/ReplayGeometry.h"
+#include "playback/ReplayOverlayCanvas.h"
+#include "shell/RemoteImage.h"
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace orvane::shell {
+class ActivitySpinner;
+class Chip;
+class PaintedText;
+} // namespace orvane::shell
+
+namespace orvane::playback {
+
+class MagnifierLens;
+class PlayerLayerView;
+class ReviewPlayback;
+class ZoomTrackingLayer;
+
+struct PictureMessage {
+    QString icon; // symbol name; empty: none
+    QString title;
+    QString detail;
+    QColor color;
+    bool spinner = false;
+    // Where and on what it sits: the middle of the area with no backing, the bottom on a dark box
+    // (over the poster), or the middle on a dark capsule (the download over the poster).
+    enum class Look { plain, boxAtBottom, capsule } look = Look::plain;
+    // A clip-state message: the state in its colour, the clip's message and the preparing promise.
+    QString stateText;
+    QColor stateColor;
+    QString clipMessage;
+    QString promise;
+};
+
+struct PictureInputs {
+    PlaybackRules::Content content = PlaybackRules::Content::clipState;
+    ReviewPlayback* player = nullptr; // the player of this event, in the player rows
+    std::string eventID;
+    QString posterPath; // empty: no poster
+    QString posterReloadKey;
+    bool posterPreparing = false;      // the "preparing" pill over the poster in the player stack
+    std::optional<QString> posterPill; // the clip-state pill over the poster
+    std::optional<PictureMessage> message;
+    std::optional<ReplayOverlayCanvas> overlay;
+    bool badges = false;
+    bool playing = false;
+    std::optional<QString> warning;
+    std::optional<QString> positionPill;
+    QImage lensStill;
+    std::optional<ReviewZoomGeometry> lens;
+    std::optional<QRectF> trackingRect; // present while the pointer is tracked for the lens
+};
+
+class PlaybackPicture final : public QWidget {
+    Q_OBJECT
+public:
+    PlaybackPicture(shell::RemoteImageModel images, QWidget* parent = nullptr);
+
+    void setInputs(PictureInputs inputs, std::function<void(const std::string&)> onDisplayReady);
+
+    // A click in the picture, in its own coordinates, with its size.
+    std::function<void(QPointF, QSizeF)> onClick;
+    // The pointer over the video while the lens is on, or nothing.
+    std::function<void(std::optional<QPointF>)> onZoomPoint;
+    // The area changed size (the overlay, the lens and the click mapping depend on it).
+    std::function<void()> onResized;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return width * 9 / 16; }
+    QSize sizeHint() const override { return {640, 360}; }
+
+    PlayerLayerView* playerLayer() const { return player_; }
+    shell::RemoteImage* poster() const { return poster_; }
+    ReplayOverlayLayer* overlay() const { return overlay_; }
+    MagnifierLens* lens() const { return lens_; }
+    ZoomTrackingLayer* tracking() const { return tracking_; }
+    const PictureInputs& inputs() const { return inputs_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void layOut();
+
+    shell::RemoteImageModel images_;
+    PictureInputs inputs_;
+    PlayerLayerView* player_;
+    shell::RemoteImage* poster_ = nullptr;
+    QWidget* posterPillLayer_;
+    shell::PaintedText* posterPillText_;
+    QWidget* messageLayer_;
+    QWidget* messageBox_;
+    shell::ActivitySpinner* spinner_;
+    shell::PaintedText* messageIcon_;
+    shell::PaintedText* messageTitle_;
+    shell::PaintedText* messageDetail_;
+    shell::PaintedText* stateText_;
+    shell::PaintedText* clipMessage_;
+    shell::PaintedText* promise_;
+    ReplayOverlayLayer* overlay_;
+    QWidget* badgeLayer_;
+    shell::Chip* stateChip_;
+    shell::Chip* warningChip_;
+    QWidget* positionPill_;
+    shell::PaintedText* positionText_;
+    MagnifierLens* lens_;
+    ZoomTrackingLayer* tracking_;
+    QWidget* border_;
+};
+
+} // namespace orvane::playback

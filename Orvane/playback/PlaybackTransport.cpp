@@ -1,0 +1,218 @@
+#include "playback/PlaybackTransport.h"
+
+#include "presentation/Theme.h"
+#include "records/Formatters.h"
+#include "shell/PaintedText.h"
+#include "shell/Symbols.h"
+#include "shell/Typography.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace orvane::playback {
+
+using presentation::Theme;
+using shell::PaintedText;
+using shell::Symbols;
+using shell::Typography;
+using namespace shell::symbol_literals;
+namespace Formatters = records::Formatters;
+
+namespace {
+
+// Slider steps per clip second.
+constexpr double sliderScale = 1000;
+
+QPushButton* symbolButton(const shell::SymbolName& symbol, const QString& help, QWidget* parent,
+                          const char* name) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(name);
+    button->setIcon(Symbols::icon(symbol, Theme::textPrimary(), 14));
+    button->setToolTip(help);
+    button->setAccessibleName(help);
+    return button;
+}
+
+QString mediaShort(double seconds) {
+    return QString::fromStdString(Formatters::mediaTimeShort(seconds));
+}
+
+} // namespace
+
+const std::vector<std::pair<double, const char*>>& PlaybackTransport::rates() {
+    static const std::vector<std::pair<double, const char*>> values{
+        {0.25, "0,25×"}, {0.5, "0,5×"}, {1.0, "1×"}};
+    return values;
+}
+
+PlaybackTransport::PlaybackTransport(QWidget* parent)
+    : QWidget(parent) {
+    setObjectName("playbackTransport");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+
+    QFont head = Typography::caption();
+    head.setWeight(QFont::DemiBold);
+    playhead_ = new PaintedText(QString(), head, Theme::cyan(), this);
+    playhead_->setObjectName("playhead");
+    playhead_->setTabularDigits(true);
+    column->addWidget(playhead_, 0, Qt::AlignHCenter);
+
+    bar_ = new ReplayIntervalBar(this);
+    bar_->setObjectName("intervalBar");
+    column->addWidget(bar_);
+
+    auto* row = new QHBoxLayout();
+    row->setSpacing(10);
+    play_ = symbolButton("play.fill"_sym, QStringLiteral("Reproduzir"), this, "playButton");
+    connect(play_, &QPushButton::clicked, this, [this] {
+        if (onTogglePlay) {
+            onTogglePlay();
+        }
+    });
+    row->addWidget(play_);
+    back_ = symbolButton("backward.frame"_sym, QStringLiteral("Quadro anterior"), this, "stepBack");
+    connect(back_, &QPushButton::clicked, this, [this] {
+        if (onStep) {
+            onStep(-1);
+        }
+    });
+    row->addWidget(back_);
+    forward_ = symbolButton("forward.frame"_sym, QStringLiteral("Próximo quadro"), this, "stepForward");
+    connect(forward_, &QPushButton::clicked, this, [this] {
+        if (onStep) {
+            onStep(1);
+        }
+    });
+    row->addWidget(forward_);
+    slider_ = new QSlider(Qt::Horizontal, this);
+    slider_->setObjectName("positionSlider");
+    slider_->setRange(0, 100);
+    connect(slider_, &QSlider::valueChanged, this, [this](int value) {
+        if (!updating_ && onSeek) {
+            onSeek(value / sliderScale);
+        }
+    });
+    row->addWidget(slider_, 1);
+    position_ = new PaintedText(QString(), Typography::caption(), Theme::textSecondary(), this);
+    position_->setObjectName("positionText");
+    position_->setTabularDigits(true);
+    row->addWidget(position_);
+
+    auto* rateBox = new QWidget(this);
+    rateBox->setObjectName("ratePicker");
+    rateBox->setFixedWidth(150);
+    rateBox->setToolTip(QStringLiteral("Velocidade de reprodução"));
+    auto* rateRow = new QHBoxLayout(rateBox);
+    rateRow->setContentsMargins(0, 0, 0, 0);
+    rateRow->setSpacing(0);
+    rateGroup_ = new QButtonGroup(this);
+    rateGroup_->setExclusive(true);
+    int id = 0;
+    for (const auto& [value, label] : rates()) {
+        auto* segment = new QPushButton(QString::fromUtf8(label), rateBox);
+        segment->setCheckable(true);
+        segment->setObjectName(QStringLiteral("rate%1").arg(id));
+        rateGroup_->addButton(segment, id++);
+        rateRow->addWidget(segment);
+    }
+    connect(rateGroup_, &QButtonGroup::idClicked, this, [this](int which) {
+        if (!updating_ && onRate && which >= 0 && which < static_cast<int>(rates().size())) {
+            onRate(rates()[static_cast<std::size_t>(which)].first);
+        }
+    });
+    row->addWidget(rateBox);
+    column->addLayout(row);
+
+    auto* nav = new QHBoxLayout();
+    nav->setSpacing(8);
+    goToEvent_ = new QPushButton(QStringLiteral("Ir ao evento"), this);
+    goToEvent_->setObjectName("goToEvent");
+    connect(goToEvent_, &QPushButton::clicked, this, [this] {
+        if (onGoToEvent) {
+            onGoToEvent();
+        }
+    });
+    nav->addWidget(goToEvent_);
+    findObject_ = new QPushButton(QStringLiteral("Encontrar objeto"), this);
+    findObject_->setObjectName("findObject");
+    connect(findObject_, &QPushButton::clicked, this, [this] {
+        if (onFindObject) {
+            onFindObject();
+        }
+    });
+    nav->addWidget(findObject_);
+    pickerBox_ = new QWidget(this);
+    auto* pickerRow = new QHBoxLayout(pickerBox_);
+    pickerRow->setContentsMargins(0, 0, 0, 0);
+    pickerRow->setSpacing(6);
+    auto* pickerTitle = new QLabel(QStringLiteral("Alvo"), pickerBox_);
+    pickerTitle->setTextFormat(Qt::PlainText);
+    pickerRow->addWidget(pickerTitle);
+    picker_ = new QComboBox(pickerBox_);
+    picker_->setObjectName("trackPicker");
+    picker_->setMaximumWidth(220);
+    connect(picker_, &QComboBox::activated, this, [this](int index) {
+        if (!updating_ && onChooseTrack && index >= 0) {
+            onChooseTrack(picker_->itemData(index).toString().toStdString());
+        }
+    });
+    pickerRow->addWidget(picker_);
+    nav->addWidget(pickerBox_);
+    nav->addStretch(1);
+    note_ = new PaintedText(QString(), Typography::caption(), Theme::cyan(), this);
+    note_->setObjectName("jumpNote");
+    nav->addWidget(note_);
+    column->addLayout(nav);
+}
+
+void PlaybackTransport::setValues(const TransportValues& v) {
+    updating_ = true;
+    playhead_->setText(mediaShort(v.currentTime));
+    bar_->setValues({v.layoutDuration, v.eventStart, v.eventEnd, v.currentTime});
+    play_->setIcon(Symbols::icon(v.playing ? "pause.fill"_sym : "play.fill"_sym, Theme::textPrimary(), 14));
+    const QString playHelp = v.playing ? QStringLiteral("Pausar") : QStringLiteral("Reproduzir");
+    play_->setToolTip(playHelp);
+    play_->setAccessibleName(playHelp);
+
+    const int end = static_cast<int>(std::lround(v.layoutDuration * sliderScale));
+    slider_->setRange(0, end);
+    const double shown = std::min(v.currentTime, v.layoutDuration);
+    slider_->setValue(std::isfinite(shown) ? static_cast<int>(std::lround(std::max(shown, 0.0) * sliderScale))
+                                           : 0);
+    position_->setText(mediaShort(v.currentTime) + QStringLiteral(" / ") + mediaShort(v.duration));
+
+    for (std::size_t i = 0; i < rates().size(); ++i) {
+        rateGroup_->button(static_cast<int>(i))->setChecked(std::abs(rates()[i].first - v.rate) < 1e-9);
+    }
+    goToEvent_->setEnabled(v.canGoToEvent);
+    findObject_->setEnabled(v.canFindObject);
+
+    pickerBox_->setVisible(v.tracks.size() >= 2);
+    bool same = picker_->count() == static_cast<int>(v.tracks.size());
+    for (int i = 0; same && i < picker_->count(); ++i) {
+        const auto& [id, label] = v.tracks[static_cast<std::size_t>(i)];
+        same = picker_->itemData(i).toString().toStdString() == id &&
+               picker_->itemText(i).toStdString() == label;
+    }
+    if (!same) {
+        picker_->clear();
+        for (const auto& [id, label] : v.tracks) {
+            picker_->addItem(QString::fromStdString(label), QString::fromStdString(id));
+        }
+    }
+    picker_->setCurrentIndex(picker_->findData(QString::fromStdString(v.chosenTrack)));
+
+    note_->setVisible(v.jumpNote.has_value());
+    note_->setText(v.jumpNote ? QString::fromStdString(*v.jumpNote) : QString());
+    updating_ = false;
+}
+
+} // namespace orvane::playback

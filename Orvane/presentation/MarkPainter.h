@@ -1,0 +1,46 @@
+#pragma once
+// The strokes that the live overlay and the event replay draw over a picture: pens in points with
+// dash patterns, rings, polylines and labels anchored at their leading edge, and the aspect fit
+// that places a picture (and so its pixel space) inside a drawing area.
+
+#include <QColor>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <vector>
+
+class QFont;
+class QPainter;
+class QPen;
+class QString;
+
+namespace orvane::presentation::MarkPainter {
+
+struct Stroke {
+    qreal width = 1;
+    Qt::PenCapStyle cap = Qt::FlatCap;
+    Qt::PenJoinStyle join = Qt::MiterJoin;
+    QList<qreal> dash; // lengths in points, on and off; empty: solid
+};
+
+// A pen of `color` with `stroke`'s width, caps, joins (miter limit 10) and dash (phase 0).
+QPen pen(const QColor& color, const Stroke& stroke);
+
+void strokeCircle(QPainter& painter, QPointF centre, qreal radius, const QPen& stroke);
+
+// The open path through `points` in order; nothing is drawn for fewer than two points.
+void strokePolyline(QPainter& painter, const std::vector<QPointF>& points, const QPen& stroke);
+
+// Draws `text` on one line with the middle of its leading edge at `anchor`.
+void drawLabel(QPainter& painter, QPointF anchor, const QString& text, const QFont& font,
+               const QColor& color);
+
+// The rectangle in which a `width` x `height` picture is drawn aspect-fitted and centred in `area`;
+// the empty rectangle when any of the four sides is not above 0 (NaN included).
+QRectF aspectFit(double width, double height, QSizeF area);
+
+// Point test with the left and top edges inside and the right and bottom edges outside.
+bool contains(const QRectF& rect, QPointF point);
+
+} // namespace orvane::presentation::MarkPainter

@@ -1,0 +1,51 @@
+#include "review/ReplayObjectProfileView.h"
+
+#include "app-model/AppModel.h"
+#include "events/ObjectProfileCard.h"
+#include "platform/ObservationTracker.h"
+#include "review/ReplayProfileCard.h"
+#include "review/SavedObjectProfileView.h"
+
+#include <QVBoxLayout>
+
+namespace orvane::review {
+
+ReplayObjectProfileView::ReplayObjectProfileView(app::AppModel& model, std::string eventID, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , eventID_(std::move(eventID)) {
+    setObjectName("replayObjectProfile");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+void ReplayObjectProfileView::refresh() {
+    const std::shared_ptr<playback::ReviewPlayback>& player = model_.playback.get();
+    const bool replay = player && player->eventID == eventID_;
+    if (replay) {
+        if (saved_) {
+            // Dropping the saved card cancels its load.
+            delete saved_;
+            saved_ = nullptr;
+        }
+        if (!replayCard_) {
+            replayCard_ = new events::ObjectProfileCard(this);
+            replayCard_->setObjectName("replayCard");
+            layout()->addWidget(replayCard_);
+        }
+        replayCard_->setInputs(ReplayProfileCard::card(ReplayProfileCard::facts(model_, eventID_)));
+    } else {
+        if (replayCard_) {
+            delete replayCard_;
+            replayCard_ = nullptr;
+        }
+        if (!saved_) {
+            saved_ = new SavedObjectProfileView(model_, eventID_, this);
+            layout()->addWidget(saved_);
+        }
+    }
+}
+
+} // namespace orvane::review

@@ -1,0 +1,44 @@
+#pragma once
+// The object-profile card of the event under review: while the model's clip player holds this
+// event's clip, the card of the frame on screen (it follows every decoded frame); otherwise the card
+// cut from a saved keyframe, whose load starts when it is shown and is dropped when the player
+// takes over again. Only reads the model.
+
+#include <QWidget>
+#include <string>
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::events {
+class ObjectProfileCard;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+
+namespace orvane::review {
+
+class SavedObjectProfileView;
+
+class ReplayObjectProfileView : public QWidget {
+    Q_OBJECT
+public:
+    ReplayObjectProfileView(app::AppModel& model, std::string eventID, QWidget* parent = nullptr);
+
+    // The replay card, while the player holds this event's clip; else null.
+    events::ObjectProfileCard* replayCard() const { return replayCard_; }
+    // The saved-keyframe card otherwise; else null.
+    SavedObjectProfileView* savedCard() const { return saved_; }
+
+private:
+    void refresh();
+
+    app::AppModel& model_;
+    const std::string eventID_;
+    events::ObjectProfileCard* replayCard_ = nullptr;
+    SavedObjectProfileView* saved_ = nullptr;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::review

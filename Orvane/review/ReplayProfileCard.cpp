@@ -1,0 +1,171 @@
+#include "review/ReplayProfileCard.h"
+
+#include "app-model/AppModel.h"
+#include "events/ObjectProfileContent.h"
+#include "presentation/Labels.h"
+#include "presentation/Theme.h"
+#include "records/Formatters.h"
+#include "review/ProfileGeometry.h"
+
+namespace orvane::review {
+
+using events::ObjectProfileContent;
+using playback::ReplayMarker;
+using presentation::Theme;
+
+namespace {
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::optional<QString> q(const std::optional<std::string>& text) {
+    return text ? std::optional<QString>(q(*text)) : std::nullopt;
+}
+
+constexpr const char* notOwnHypothesis =
+    "Sem hipótese individual para esta trilha: a hipótese do evento pertence ao objeto principal.";
+
+} // namespace
+
+ReplayMarker ReplayProfileCard::marker(const ReplayCardFacts& facts) {
+    if (!facts.replayTrack) {
+        return ReplayMarker::unavailable(records::ReplayUnavailable::unknown);
+    }
+    const playback::ClipInstant instant =
+        facts.player && facts.player->frameClipTime
+            ? facts.timeline.instant(*facts.player->frameClipTime)
+            : playback::ClipInstant::unavailable(records::ReplayUnavailable::clipUnavailable);
+    return facts.replayTrack->marker(instant, ProfileGeometry::replayTolerance(facts.timeline.fps()));
+}
+
+std::string ReplayProfileCard::statusText(const ReplayMarker& marker) {
+    switch (marker.kind) {
+    case ReplayMarker::Case::measured:
+        return "Neste quadro";
+    case ReplayMarker::Case::repeatedFrame:
+        return "Quadro repetido";
+    case ReplayMarker::Case::beforeFirst:
+        return "Antes do objeto aparecer";
+    case ReplayMarker::Case::afterLast:
+        return "Após a última observação";
+    case ReplayMarker::Case::noMeasurement:
+    case ReplayMarker::Case::unavailable:
+        break;
+    }
+    return "Sem medição neste quadro";
+}
+
+events::ObjectProfileCardInputs ReplayProfileCard::card(const ReplayCardFacts& facts) {
+    const std::optional<ReplayPlayerFacts>& player = facts.player;
+    const std::optional<std::string> trackID =
+        facts.replayTrack ? std::optional<std::string>(facts.replayTrack->trackID()) : std::nullopt;
+
+    // The instant on screen and the replayed track's marker there.
+    const playback::ClipInstant instant =
+        player && player->frameClipTime
+            ? facts.timeline.instant(*player->frameClipTime)
+            : playback::ClipInstant::unavailable(records::ReplayUnavailable::clipUnavailable);
+    const ReplayMarker mark = marker(facts);
+    const std::optional<playback::ReplayObservation>& position = mark.observation;
+
+    // The frame and the centre of the position in it.
+    std::optional<QImage> frame;
+    if (player && !player->failed && player->frameImage) {
+        frame = player->frameImage;
+    }
+    std::optional<QPointF> centre;
+    if (frame && position) {
+        centre = ProfileGeometry::frameCentre(position->x, position->y, facts.measurementSize,
+                                              player->videoSize, frame->size());
+    }
+
+    std::optional<records::Track> track;
+    if (trackID && facts.tracks) {
+        for (const records::Track& candidate : *facts.tracks) {
+            if (candidate.id == *trackID) {
+                track = candidate;
+                break;
+            }
+        }
+    }
+    const std::optional<records::TrackFeatures> features =
+        ObjectProfileContent::features(facts.event, track, trackID);
+
+    events::ObjectProfileCardInputs card;
+    if (facts.replayTrack) {
+        card.identifier = q(facts.replayTrack->label());
+    } else if (facts.event) {
+        card.identifier = q(records::eventName(*facts.event));
+    } else {
+        card.identifier = QStringLiteral("Objeto");
+    }
+    card.statusText = player && player->failed ? QStringLiteral("Falha ao reproduzir") : q(statusText(mark));
+    card.statusColor = mark.kind == ReplayMarker::Case::measured ? Theme::cyan() : Theme::orange();
+    const playback::ClipInstant::Mapped* mapped = instant.mappedValue();
+    card.isStale = mapped && mapped->duplicated;
+    if (centre) {
+        card.fullImage = frame;
+    }
+    card.centerInImage = centre;
+    if (frame) {
+        card.imageSize = QSizeF(frame->width(), frame->height());
+    }
+    card.originNote = player && player->frameClipTime
+                          ? q("Recorte do vídeo • " + records::Formatters::mediaTime(player->frameClipTime))
+                          : QStringLiteral("Recorte do vídeo");
+    card.appearance = q(ObjectProfileContent::appearance(features, std::nullopt));
+    card.shape = q(ObjectProfileContent::shape(features));
+    card.sizeText = q(
+        ObjectProfileContent::sizeText(features, position ? std::optional<double>(position->w) : std::nullopt,
+                                       position ? std::optional<double>(position->h) : std::nullopt));
+    card.trajectoryText = q(ObjectProfileContent::trajectoryText(features));
+    if (ObjectProfileContent::isPrimary(facts.event, trackID)) {
+        card.hypothesisSentence = q(
+            presentation::Labels::hypothesisSentence(ObjectProfileContent::hypothesis(facts.event, trackID)));
+    } else {
+        card.hypothesisSentence = QString::fromUtf8(notOwnHypothesis);
+    }
+    for (const auto& [label, value] : ObjectProfileContent::secondary(features, track, std::nullopt)) {
+        card.secondary.emplace_back(q(label), q(value));
+    }
+    if (facts.event && facts.event->limitations) {
+        card.limitations = *facts.event->limitations;
+    }
+    card.emptyMessage = QStringLiteral("Sem posição medida para ampliar neste quadro.");
+    return card;
+}
+
+ReplayCardFacts ReplayProfileCard::facts(const app::AppModel& model, const std::string& eventID) {
+    ReplayCardFacts facts;
+    facts.event = model.event(eventID);
+    if (const std::shared_ptr<playback::ReviewPlayback>& player = model.playback.get();
+        player && player->eventID == eventID) {
+        ReplayPlayerFacts shown;
+        shown.frameClipTime = player->frameClipTime.get();
+        if (const std::optional<playback::FrameStill>& still = player->frameImage.get()) {
+            shown.frameImage = still->image;
+        }
+        shown.failed = player->failed.get();
+        shown.videoSize = player->videoSize.get();
+        facts.player = std::move(shown);
+    }
+    facts.replayTrack = model.replayTrack(eventID);
+    facts.timeline = model.timeline(eventID);
+    const std::map<std::string, std::vector<records::Track>>& tracks = model.tracksByEvent.get();
+    if (auto found = tracks.find(eventID); found != tracks.end()) {
+        facts.tracks = found->second;
+    }
+    if (facts.event) {
+        const std::map<std::string, records::ReplayMetadata>& replays = model.replayByEvent.get();
+        std::optional<records::ReplayMetadata> replay;
+        if (auto found = replays.find(eventID); found != replays.end()) {
+            replay = found->second;
+        }
+        facts.measurementSize =
+            ProfileGeometry::measurementSize(*facts.event, replay, model.scene(facts.event->sceneId));
+    }
+    return facts;
+}
+
+} // namespace orvane::review

@@ -1,0 +1,54 @@
+#pragma once
+// The object-profile card at the replay instant: the frame the clip player shows, mapped to the
+// measurement instant, the replayed track's marker there and the crop around its position. Built
+// anew for every decoded frame, so it does no I/O and no image work of its own.
+
+#include "events/ObjectProfileCard.h"
+#include "playback/ClipTimeline.h"
+#include "playback/TrackReplay.h"
+#include "records/Event.h"
+#include "records/Track.h"
+
+#include <QImage>
+#include <QSize>
+#include <QSizeF>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane::app {
+class AppModel;
+}
+
+namespace orvane::review {
+
+// The player of the event under review, as the card reads it.
+struct ReplayPlayerFacts {
+    std::optional<double> frameClipTime;
+    std::optional<QImage> frameImage;
+    std::optional<std::string> failed;
+    std::optional<QSize> videoSize;
+};
+
+// Everything the card is built from.
+struct ReplayCardFacts {
+    std::optional<records::Event> event;
+    std::optional<ReplayPlayerFacts> player; // only the player of this event
+    std::optional<playback::TrackReplay> replayTrack;
+    playback::ClipTimeline timeline;
+    std::optional<std::vector<records::Track>> tracks;
+    std::optional<QSizeF> measurementSize;
+};
+
+struct ReplayProfileCard {
+    ReplayProfileCard() = delete;
+
+    static events::ObjectProfileCardInputs card(const ReplayCardFacts& facts);
+    // The marker of the replayed track on the frame on screen.
+    static playback::ReplayMarker marker(const ReplayCardFacts& facts);
+    static std::string statusText(const playback::ReplayMarker& marker);
+    // What the model says now (observed reads).
+    static ReplayCardFacts facts(const app::AppModel& model, const std::string& eventID);
+};
+
+} // namespace orvane::review

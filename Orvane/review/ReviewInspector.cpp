@@ -1,0 +1,255 @@
+#include "review/ReviewInspector.h"
+
+#include "app-model/AppModel.h"
+#include "events/ObjectProfileContent.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Labels.h"
+#include "presentation/Theme.h"
+#include "review/EvidenceSection.h"
+#include "review/ReplayObjectProfileView.h"
+#include "review/ReviewTexts.h"
+#include "review/ReviewWidgets.h"
+#include "shell/InfoCaption.h"
+#include "shell/PaintedText.h"
+#include "shell/SelectableText.h"
+#include "shell/Typography.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace orvane::review {
+
+using presentation::Labels;
+using presentation::Theme;
+using shell::PaintedText;
+using shell::Typography;
+using namespace shell::symbol_literals;
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+app::ReviewDraft draftOf(const app::AppModel& model, const std::string& eventID) {
+    const std::map<std::string, app::ReviewDraft>& drafts = model.reviewDrafts.get();
+    if (auto found = drafts.find(eventID); found != drafts.end()) {
+        return found->second;
+    }
+    return app::ReviewDraft{"indeterminado", "", false};
+}
+
+} // namespace
+
+ReviewInspector::ReviewInspector(app::AppModel& model, std::string eventID, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , eventID_(std::move(eventID)) {
+    setObjectName("reviewInspector");
+    auto* outer = stack(this, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("reviewInspectorScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(14);
+
+    column->addWidget(new PaintedText(QStringLiteral("Revisar evento"),
+                                      Typography::systemFont(15, QFont::DemiBold), Theme::textPrimary(),
+                                      content));
+    profile_ = new ReplayObjectProfileView(model_, eventID_, content);
+    column->addWidget(profile_);
+
+    // Clip protection.
+    auto* protection = new QHBoxLayout();
+    protection->setSpacing(6);
+    clipIcon_ = symbolText("circle.dashed"_sym, 12, Theme::textSecondary(), content);
+    clipIcon_->setObjectName("clipStateIcon");
+    protection->addWidget(clipIcon_);
+    clipLabel_ = new PaintedText(QString(), Typography::caption(), Theme::textSecondary(), content);
+    clipLabel_->setObjectName("clipStateLabel");
+    protection->addWidget(clipLabel_);
+    protection->addStretch(1);
+    protect_ = new QCheckBox(QStringLiteral("Proteger clipe"), content);
+    protect_->setObjectName("protectClip");
+    protect_->setFont(Typography::caption());
+    protection->addWidget(protect_);
+    column->addLayout(protection);
+    connect(protect_, &QCheckBox::toggled, this, [this](bool on) {
+        model_.setProtected(eventID_, on);
+        // The switch shows what the engine holds: back to the stored value until the event is re-read.
+        QMetaObject::invokeMethod(
+            this, [this] { tracker_->refreshNow(); }, Qt::QueuedConnection);
+    });
+
+    column->addWidget(divider(content));
+    evidenceGroup_ =
+        new Disclosure(QStringLiteral("Evidências do objeto principal"), Typography::callout(), content);
+    evidenceGroup_->setObjectName("evidenceGroup");
+    auto* evidenceLayout = stack(evidenceGroup_->content(), 8);
+    evidences_ = new EvidenceSection(model_, eventID_, evidenceGroup_->content());
+    evidenceLayout->addWidget(evidences_);
+    column->addWidget(evidenceGroup_);
+    column->addWidget(divider(content));
+
+    // Verdict form.
+    form_ = new QWidget(content);
+    form_->setObjectName("verdictForm");
+    auto* form = stack(form_, 8);
+    form->addWidget(new PaintedText(QStringLiteral("Sua revisão do evento"), Typography::headline(),
+                                    Theme::textPrimary(), form_));
+    primaryNotice_ = wrappedText(QStringLiteral("Esta revisão se aplica ao objeto principal do evento."),
+                                 Typography::caption(), Theme::orange(), form_, "primaryNotice");
+    form->addWidget(primaryNotice_);
+    auto* pickerRow = new QHBoxLayout();
+    pickerRow->addWidget(
+        new PaintedText(QStringLiteral("Classificação"), Typography::body(), Theme::textPrimary(), form_));
+    classification_ = new QComboBox(form_);
+    classification_->setObjectName("classification");
+    for (const auto& [key, label] : Labels::classifications()) {
+        classification_->addItem(qs(label), qs(key));
+    }
+    pickerRow->addWidget(classification_, 1);
+    form->addLayout(pickerRow);
+    form->addWidget(new PaintedText(QStringLiteral("Nota (opcional)"), Typography::callout(),
+                                    Theme::textSecondary(), form_));
+    note_ = new QPlainTextEdit(form_);
+    note_->setObjectName("reviewNote");
+    note_->setFont(Typography::body());
+    note_->setMinimumHeight(70);
+    note_->setMaximumHeight(120);
+    note_->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 8px; "
+                       "padding: 6px; }")
+            .arg(Theme::panel().name(), Theme::border().name()));
+    form->addWidget(note_);
+    example_ = new QCheckBox(QStringLiteral("Usar como exemplo nesta cena"), form_);
+    example_->setObjectName("useAsExample");
+    form->addWidget(example_);
+    form->addWidget(
+        new shell::InfoCaption(QStringLiteral("Aprender com a revisão não altera o vídeo."), form_));
+    column->addWidget(form_);
+    connect(classification_, &QComboBox::currentIndexChanged, this, [this] { storeDraft(); });
+    connect(note_, &QPlainTextEdit::textChanged, this, [this] { storeDraft(); });
+    connect(example_, &QCheckBox::toggled, this, [this] { storeDraft(); });
+
+    // Buttons.
+    auto* buttons = new QHBoxLayout();
+    submit_ = new QPushButton(QStringLiteral("Registrar revisão"), content);
+    submit_->setObjectName("submitReview");
+    submit_->setDefault(true);
+    buttons->addWidget(submit_);
+    export_ = new QPushButton(QStringLiteral("Exportar"), content);
+    export_->setObjectName("exportEvent");
+    buttons->addWidget(export_);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    connect(submit_, &QPushButton::clicked, this, [this] { model_.submitReview(eventID_); });
+    connect(export_, &QPushButton::clicked, this, [this] { model_.exportEvent(eventID_); });
+
+    exportResult_ =
+        selectableText(QString(), Typography::caption(), Theme::textSecondary(), content, "exportResult");
+    column->addWidget(exportResult_);
+    currentReview_ = new PaintedText(QString(), Typography::caption(), Theme::textTertiary(), content);
+    currentReview_->setObjectName("currentReview");
+    currentReview_->setMaxLines(0);
+    column->addWidget(currentReview_);
+    column->addStretch(1);
+    scroll->setWidget(content);
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+void ReviewInspector::storeDraft() {
+    if (updating_) {
+        return;
+    }
+    app::ReviewDraft draft;
+    draft.classification = classification_->currentData().toString().toStdString();
+    if (draft.classification.empty()) {
+        draft.classification = draftOf(model_, eventID_).classification;
+    }
+    draft.note = note_->toPlainText().toStdString();
+    draft.useAsExample = example_->isChecked();
+    model_.reviewDrafts.mutate([&](auto& drafts) { drafts.insert_or_assign(eventID_, draft); });
+}
+
+void ReviewInspector::refresh() {
+    updating_ = true;
+    const std::optional<records::Event> event = model_.event(eventID_);
+    const bool readOnly = model_.isReadOnly();
+    const std::set<std::string>& busy = model_.busy.get();
+
+    // Clip protection.
+    const std::optional<std::string> clipState = event && event->clip ? event->clip->state : std::nullopt;
+    const presentation::StateLabel clip = Labels::clipState(clipState);
+    clipLabel_->setText(qs(clip.text));
+    clipLabel_->setColor(clip.color);
+    clipIcon_->setText(
+        shell::Symbols::glyph(clipState == "saved" ? "checkmark.circle"_sym : "circle.dashed"_sym));
+    clipIcon_->setColor(clip.color);
+    {
+        const QSignalBlocker blocker(protect_);
+        protect_->setChecked(event && event->clip && event->clip->protected_ == true);
+    }
+    protect_->setEnabled(!readOnly && ReviewTexts::clipIsKept(event));
+
+    // Evidence.
+    EvidenceInputs evidence;
+    evidence.event = event;
+    const std::map<std::string, std::vector<records::Track>>& tracks = model_.tracksByEvent.get();
+    if (auto found = tracks.find(eventID_); found != tracks.end()) {
+        evidence.tracks = found->second;
+    }
+    const std::map<std::string, records::AnalysisJob>& jobs = model_.jobsByEvent.get();
+    if (auto found = jobs.find(eventID_); found != jobs.end()) {
+        evidence.job = found->second;
+    }
+    evidence.readOnly = readOnly;
+    evidences_->setInputs(std::move(evidence));
+
+    // Verdict form.
+    form_->setVisible(!readOnly);
+    const std::optional<playback::TrackReplay> replay = model_.replayTrack(eventID_);
+    const std::optional<std::string> replayID =
+        replay ? std::optional<std::string>(replay->trackID()) : std::nullopt;
+    primaryNotice_->setVisible(!events::ObjectProfileContent::isPrimary(event, replayID));
+    const app::ReviewDraft draft = draftOf(model_, eventID_);
+    {
+        const QSignalBlocker a(classification_);
+        const QSignalBlocker b(note_);
+        const QSignalBlocker c(example_);
+        classification_->setCurrentIndex(classification_->findData(qs(draft.classification)));
+        if (note_->toPlainText().toStdString() != draft.note) {
+            note_->setPlainText(qs(draft.note));
+        }
+        example_->setChecked(draft.useAsExample);
+    }
+
+    submit_->setEnabled(model_.connection.get().isConnected() && !readOnly &&
+                        !busy.count("review-" + eventID_));
+    export_->setEnabled(!busy.count("export-" + eventID_));
+
+    const std::optional<std::string>& exported = model_.exportResult.get();
+    exportResult_->setVisible(exported.has_value());
+    exportResult_->setFullText(qs(exported.value_or("")));
+
+    const bool reviewed = event && event->review;
+    currentReview_->setVisible(reviewed);
+    currentReview_->setText(reviewed ? qs(ReviewTexts::currentReviewLine(*event->review)) : QString());
+    updating_ = false;
+}
+
+} // namespace orvane::review

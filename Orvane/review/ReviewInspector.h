@@ -1,0 +1,75 @@
+#pragma once
+// The inspector column of the review of one event: the object-profile card, the clip protection
+// switch, the evidence of the primary object, the verdict form, "Registrar revisão" and "Exportar",
+// the outcome of the last export and the verdict the engine holds now.
+//
+// The verdict being written lives in the model (`reviewDrafts`): every change of a form control
+// stores the whole draft under the event id at once, so it survives leaving the review. Everything
+// else is read from the model at each refresh.
+
+#include <QWidget>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+namespace orvane::shell {
+class PaintedText;
+class SelectableText;
+} // namespace orvane::shell
+
+namespace orvane::review {
+
+class Disclosure;
+class EvidenceSection;
+class ReplayObjectProfileView;
+
+class ReviewInspector : public QWidget {
+    Q_OBJECT
+public:
+    ReviewInspector(app::AppModel& model, std::string eventID, QWidget* parent = nullptr);
+
+    QCheckBox* protectSwitch() const { return protect_; }
+    QComboBox* classification() const { return classification_; }
+    QPlainTextEdit* note() const { return note_; }
+    QCheckBox* useAsExample() const { return example_; }
+    QPushButton* submitButton() const { return submit_; }
+    QPushButton* exportButton() const { return export_; }
+    ReplayObjectProfileView* profile() const { return profile_; }
+    EvidenceSection* evidences() const { return evidences_; }
+    Disclosure* evidenceGroup() const { return evidenceGroup_; }
+
+private:
+    void refresh();
+    void storeDraft();
+
+    app::AppModel& model_;
+    const std::string eventID_;
+    ReplayObjectProfileView* profile_;
+    shell::PaintedText* clipIcon_;
+    shell::PaintedText* clipLabel_;
+    QCheckBox* protect_;
+    Disclosure* evidenceGroup_;
+    EvidenceSection* evidences_;
+    QWidget* form_;
+    shell::PaintedText* primaryNotice_;
+    QComboBox* classification_;
+    QPlainTextEdit* note_;
+    QCheckBox* example_;
+    QPushButton* submit_;
+    QPushButton* export_;
+    shell::SelectableText* exportResult_;
+    shell::PaintedText* currentReview_;
+    platform::ObservationTracker* tracker_;
+    bool updating_ = false;
+};
+
+} // namespace orvane::review

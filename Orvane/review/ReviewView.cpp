@@ -1,0 +1,223 @@
+#include "review/ReviewView.h"
+
+#include "app-model/AppModel.h"
+#include "events/EvidenceGallery.h"
+#include "events/StillFocusView.h"
+#include "platform/Async.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Theme.h"
+#include "review/AnalysisPanel.h"
+#include "review/ReviewWidgets.h"
+#include "review/RevisionHistory.h"
+#include "shell/Chip.h"
+#include "shell/PaintedText.h"
+#include "shell/PanelModifier.h"
+#include "shell/Symbols.h"
+#include "shell/Typography.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace orvane::review {
+
+using presentation::Theme;
+using shell::PaintedText;
+using shell::Typography;
+using namespace shell::symbol_literals;
+
+ReviewView::ReviewView(app::AppModel& model, std::string eventID, PlayerFactory player, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , eventID_(std::move(eventID))
+    , makePlayer_(std::move(player)) {
+    setObjectName("reviewView");
+    auto* outer = stack(this, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("reviewScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    outer->addWidget(scroll);
+
+    auto* content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(12);
+
+    // Header.
+    auto* header = new QHBoxLayout();
+    header->setSpacing(12);
+    auto* back = new QPushButton(shell::Symbols::icon("chevron.left"_sym, Theme::textPrimary()),
+                                 QStringLiteral("Eventos"), content);
+    back->setObjectName("backToEvents");
+    connect(back, &QPushButton::clicked, this, [this] { model_.closeReview(); });
+    header->addWidget(back);
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(1);
+    title_ = new PaintedText(QString(), Typography::systemFont(17, QFont::DemiBold), Theme::textPrimary(),
+                             content);
+    title_->setObjectName("reviewTitle");
+    titles->addWidget(title_);
+    trackLine_ = new PaintedText(QString(), Typography::callout(), Theme::textSecondary(), content);
+    trackLine_->setObjectName("primaryTrackLine");
+    titles->addWidget(trackLine_);
+    header->addLayout(titles, 1);
+    chips_ = new QHBoxLayout();
+    chips_->setSpacing(6);
+    header->addLayout(chips_);
+    reload_ = new QPushButton(shell::Symbols::icon("arrow.clockwise"_sym, Theme::textPrimary()), QString(),
+                              content);
+    reload_->setObjectName("reloadReview");
+    connect(reload_, &QPushButton::clicked, this, [this] {
+        app::AppModel* model = &model_;
+        const std::string id = eventID_;
+        platform::detach([](app::AppModel* model, std::string id) -> QCoro::Task<void> {
+            co_await model->reloadEvent(id);
+            co_await model->loadReviews(id);
+        }(model, id));
+    });
+    header->addWidget(reload_);
+    column->addLayout(header);
+
+    // Clip area.
+    clipArea_ = new QWidget(content);
+    clipArea_->setObjectName("clipArea");
+    clipLayout_ = stack(clipArea_, 12);
+    column->addWidget(clipArea_);
+
+    analysis_ = new AnalysisPanel(model_, eventID_, nullptr);
+    column->addWidget(shell::panel(analysis_, 12));
+    history_ = new RevisionHistory(model_, eventID_, nullptr);
+    column->addWidget(shell::panel(history_, 12));
+    column->addStretch(1);
+    scroll->setWidget(content);
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+    // Coming into view: the clip player and the replay data of this event.
+    prepareClip();
+}
+
+void ReviewView::prepareClip() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            model_.preparePlayback(eventID_);
+            model_.loadReplayMetadata(eventID_);
+        },
+        Qt::QueuedConnection);
+}
+
+void ReviewView::refresh() {
+    const std::optional<records::Event> event = model_.event(eventID_);
+    refreshHeader(event);
+
+    const std::optional<std::string> clipState = event && event->clip ? event->clip->state : std::nullopt;
+    if (clipStateSeen_ && clipState != clipState_) {
+        prepareClip();
+    }
+    clipStateSeen_ = true;
+    clipState_ = clipState;
+
+    clipArea_->setVisible(event.has_value());
+    if (event) {
+        refreshClipArea(*event);
+    }
+
+    AnalysisInputs analysis;
+    const std::map<std::string, records::AnalysisJob>& jobs = model_.jobsByEvent.get();
+    if (auto found = jobs.find(eventID_); found != jobs.end()) {
+        analysis.job = found->second;
+    }
+    analysis.provider = model_.providerStatus.get();
+    analysis.connected = model_.connection.get().isConnected();
+    analysis.readOnly = model_.isReadOnly();
+    analysis.useLLM = model_.useLLMForAnalysis.get();
+    analysis_->setInputs(std::move(analysis));
+
+    HistoryInputs history;
+    const std::map<std::string, std::vector<records::ReviewRevision>>& reviews = model_.reviewsByEvent.get();
+    if (auto found = reviews.find(eventID_); found != reviews.end()) {
+        history.revisions = found->second;
+    }
+    history.readOnly = model_.isReadOnly();
+    history_->setInputs(std::move(history));
+}
+
+void ReviewView::refreshHeader(const std::optional<records::Event>& event) {
+    title_->setText(QString::fromStdString(ReviewTexts::title(event, eventID_)));
+    std::optional<std::vector<records::Track>> tracks;
+    const std::map<std::string, std::vector<records::Track>>& byEvent = model_.tracksByEvent.get();
+    if (auto found = byEvent.find(eventID_); found != byEvent.end()) {
+        tracks = found->second;
+    }
+    const std::string line = ReviewTexts::primaryTrackLabel(event, tracks);
+    trackLine_->setText(QString::fromStdString(line));
+    trackLine_->setVisible(!line.empty());
+
+    std::vector<ReviewChip> chips;
+    if (event) {
+        chips = ReviewTexts::headerChips(*event, model_.source(event->sourceId));
+    }
+    if (chips != shownChips_) {
+        shownChips_ = chips;
+        clearLayout(chips_);
+        for (const ReviewChip& chip : chips) {
+            auto* view = new shell::Chip(QString::fromStdString(chip.text), chip.color, this);
+            view->setObjectName("headerChip");
+            chips_->addWidget(view);
+        }
+    }
+    reload_->setVisible(event.has_value());
+}
+
+void ReviewView::refreshClipArea(const records::Event& event) {
+    std::optional<PlayerFacts> player;
+    if (const std::shared_ptr<playback::ReviewPlayback>& playback = model_.playback.get()) {
+        player = PlayerFacts{playback->eventID, playback->failed.get()};
+    }
+    const ClipChoice choice = ReviewTexts::clipChoice(event, model_.playbackError.get(), player, eventID_);
+    if (choice.player) {
+        if (still_) {
+            still_->hide();
+            still_->deleteLater();
+            still_ = nullptr;
+        }
+        if (!playerPanel_) {
+            player_ = makePlayer_ ? makePlayer_(eventID_, nullptr) : new QWidget();
+            player_->setObjectName(player_->objectName().isEmpty() ? QStringLiteral("reviewPlayer")
+                                                                   : player_->objectName());
+            playerPanel_ = shell::panel(player_, 12);
+            playerPanel_->setObjectName("playerPanel");
+            clipLayout_->insertWidget(0, playerPanel_);
+        }
+    } else {
+        if (playerPanel_) {
+            playerPanel_->hide();
+            playerPanel_->deleteLater();
+            playerPanel_ = nullptr;
+            player_ = nullptr;
+        }
+        const bool hasReplayTrack = model_.replayTrack(eventID_).has_value();
+        if (!still_) {
+            still_ =
+                new events::EventStillFocusView(model_, event, choice.failure, hasReplayTrack, clipArea_);
+            still_->setObjectName("reviewStill");
+            clipLayout_->insertWidget(0, still_);
+        } else {
+            still_->setInputs(event, choice.failure, hasReplayTrack);
+        }
+    }
+    if (!gallery_) {
+        gallery_ = new events::EventEvidenceGallery(model_, event, clipArea_);
+        gallery_->setObjectName("reviewGallery");
+        clipLayout_->addWidget(gallery_);
+    } else {
+        gallery_->setEvent(event);
+    }
+}
+
+} // namespace orvane::review

@@ -1,0 +1,154 @@
+#include "review/ReviewWidgets.h"
+
+#include "presentation/Labels.h"
+#include "presentation/Theme.h"
+#include "shell/Chip.h"
+#include "shell/PaintedText.h"
+#include "shell/SelectableText.h"
+#include "shell/Symbols.h"
+#include "shell/Typography.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace orvane::review {
+
+using presentation::Labels;
+using presentation::Theme;
+using shell::PaintedText;
+using shell::Typography;
+using namespace shell::symbol_literals;
+
+namespace {
+
+QString joined(const std::vector<std::string>& items, const char* separator) {
+    QStringList parts;
+    for (const std::string& item : items) {
+        parts << QString::fromStdString(item);
+    }
+    return parts.join(QString::fromUtf8(separator));
+}
+
+} // namespace
+
+PaintedText* wrappedText(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
+                         const char* name) {
+    auto* view = new PaintedText(text, font, color, parent);
+    view->setMaxLines(0);
+    if (name) {
+        view->setObjectName(QString::fromLatin1(name));
+    }
+    return view;
+}
+
+shell::SelectableText* selectableText(const QString& text, const QFont& font, const QColor& color,
+                                      QWidget* parent, const char* name) {
+    auto* view = new shell::SelectableText(text, font, color, parent);
+    if (name) {
+        view->setObjectName(QString::fromLatin1(name));
+    }
+    return view;
+}
+
+QWidget* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, Theme::border());
+    line->setPalette(palette);
+    return line;
+}
+
+QVBoxLayout* stack(QWidget* owner, int spacing) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+void clearLayout(QBoxLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        } else if (auto* inner = qobject_cast<QBoxLayout*>(item->layout())) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
+PaintedText* symbolText(const shell::SymbolName& symbol, qreal size, const QColor& color, QWidget* parent) {
+    return new PaintedText(shell::Symbols::glyph(symbol), shell::Symbols::font(size), color, parent);
+}
+
+Disclosure::Disclosure(const QString& title, const QFont& font, QWidget* parent)
+    : QWidget(parent) {
+    auto* layout = stack(this, 0);
+    toggle_ = new QToolButton(this);
+    toggle_->setObjectName("disclosureToggle");
+    toggle_->setText(title);
+    toggle_->setFont(font);
+    toggle_->setCheckable(true);
+    toggle_->setAutoRaise(true);
+    toggle_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 2px 0; color: %1; }")
+                               .arg(Theme::textPrimary().name()));
+    toggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toggle_->setArrowType(Qt::RightArrow);
+    layout->addWidget(toggle_, 0, Qt::AlignLeft);
+    content_ = new QWidget(this);
+    content_->setVisible(false);
+    layout->addWidget(content_);
+    connect(toggle_, &QToolButton::toggled, this, [this](bool open) {
+        toggle_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        content_->setVisible(open);
+    });
+}
+
+bool Disclosure::isOpen() const {
+    return toggle_->isChecked();
+}
+
+void Disclosure::setOpen(bool open) {
+    toggle_->setChecked(open);
+}
+
+HypothesisRow::HypothesisRow(const records::Hypothesis& h, const QString& tag, const QColor& tagColor,
+                             QWidget* parent)
+    : QWidget(parent) {
+    setObjectName("hypothesisRow");
+    auto* layout = stack(this, 3);
+    auto* title = new QHBoxLayout();
+    title->setSpacing(6);
+    auto* icon = symbolText("exclamationmark.triangle"_sym, 12, Theme::orange(), this);
+    icon->setFixedSize(icon->sizeHint());
+    title->addWidget(icon);
+    auto* kind = new PaintedText(QString::fromStdString(Labels::hypothesisKind(h.kind)),
+                                 Typography::systemFont(12, QFont::Medium), Theme::textPrimary(), this);
+    kind->setObjectName("hypothesisKind");
+    title->addWidget(kind);
+    auto* strength = new PaintedText(QString::fromStdString("· hipótese " + Labels::strength(h.strength)),
+                                     Typography::caption(), Theme::textSecondary(), this);
+    strength->setObjectName("hypothesisStrength");
+    title->addWidget(strength);
+    title->addStretch(1);
+    auto* chip = new shell::Chip(tag, tagColor, this);
+    chip->setObjectName("hypothesisTag");
+    title->addWidget(chip);
+    layout->addLayout(title);
+    if (h.reasons && !h.reasons->empty()) {
+        layout->addWidget(selectableText(joined(*h.reasons, "; "), Typography::caption(),
+                                         Theme::textSecondary(), this, "hypothesisReasons"));
+    }
+    if (h.notExcluded && !h.notExcluded->empty()) {
+        layout->addWidget(wrappedText(QStringLiteral("Não excluído: ") + joined(*h.notExcluded, ", "),
+                                      Typography::caption2(), Theme::textTertiary(), this,
+                                      "hypothesisNotExcluded"));
+    }
+}
+
+} // namespace orvane::review

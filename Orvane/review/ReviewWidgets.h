@@ -1,0 +1,66 @@
+#pragma once
+// Small building blocks the review screen and its inspector share: wrapped and selectable texts,
+// dividers, a row of chips, a disclosure group that keeps its own open state, and the one-line
+// presentation of a hypothesis with who suggests it.
+
+#include "records/Hypothesis.h"
+#include "shell/Symbols.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+class QBoxLayout;
+class QToolButton;
+class QVBoxLayout;
+
+namespace orvane::shell {
+class PaintedText;
+class SelectableText;
+} // namespace orvane::shell
+
+namespace orvane::review {
+
+// A text that wraps onto as many lines as it needs.
+shell::PaintedText* wrappedText(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
+                                const char* name = nullptr);
+// A selectable text (engine text, shown plain).
+shell::SelectableText* selectableText(const QString& text, const QFont& font, const QColor& color,
+                                      QWidget* parent, const char* name = nullptr);
+// A one-point line in the border colour.
+QWidget* divider(QWidget* parent);
+// A vertical stack without margins.
+QVBoxLayout* stack(QWidget* owner, int spacing);
+// Deletes every item of `layout` (and the widgets in them).
+void clearLayout(QBoxLayout* layout);
+// A symbol of the icon font as a small text.
+shell::PaintedText* symbolText(const shell::SymbolName& symbol, qreal size, const QColor& color,
+                               QWidget* parent);
+
+// A titled group whose content is shown only while it is open; it starts closed and keeps its own
+// open state (nothing in the model).
+class Disclosure : public QWidget {
+    Q_OBJECT
+public:
+    Disclosure(const QString& title, const QFont& font, QWidget* parent = nullptr);
+    QWidget* content() const { return content_; }
+    QToolButton* toggle() const { return toggle_; }
+    bool isOpen() const;
+    void setOpen(bool open);
+
+private:
+    QToolButton* toggle_;
+    QWidget* content_;
+};
+
+// A hypothesis: its kind and strength, the tag of who suggests it, the reasons and what is not
+// excluded.
+class HypothesisRow : public QWidget {
+    Q_OBJECT
+public:
+    HypothesisRow(const records::Hypothesis& h, const QString& tag, const QColor& tagColor,
+                  QWidget* parent = nullptr);
+};
+
+} // namespace orvane::review

@@ -1,0 +1,330 @@
+// The event playback view over a model and a scripted clip player: the one-time opening position
+// and what it waits for, the magnifier's button, Esc monitor and switch-off, the track choice by a
+// click on the still, the layer switches kept in the preferences, and the emphasis after a jump.
+
+#include "ScriptedClipDecoder.h"
+#include "app-model/ModelFixture.h"
+#include "playback/EventPlaybackView.h"
+#include "playback/MagnifierLens.h"
+#include "playback/PlaybackPicture.h"
+#include "playback/PlaybackTransport.h"
+#include "playback/PlayerLayerView.h"
+#include "playback/ReplayOverlayCanvas.h"
+#include "support/WaitUntil.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace orvane::playback::testing {
+namespace {
+
+using app::testing::ModelFixture;
+using orvane::testing::waitUntil;
+using namespace std::chrono_literals;
+
+constexpr const char* eventID = "evt_1";
+
+records::Track track(const std::string& id, double x, double y, std::vector<double> times) {
+    records::Track t;
+    t.id = id;
+    t.label = "Alvo " + id;
+    t.observations = std::vector<records::TrackObservation>{};
+    for (double time : times) {
+        records::TrackObservation o;
+        o.time = records::TimeRef{};
+        o.time->mediaPtsS = time;
+        o.x = x;
+        o.y = y;
+        o.w = 6;
+        o.h = 6;
+        t.observations->push_back(o);
+    }
+    return t;
+}
+
+class EventPlaybackViewTest : public ModelFixture {
+protected:
+    void SetUp() override {
+        build();
+        records::Event event;
+        event.id = eventID;
+        event.clip = records::ClipInfo{};
+        event.clip->state = "saved";
+        event.clip->timeFaithful = "original";
+        event.clip->clipStartPtsS = 100;
+        event.clip->fps = 25;
+        event.start = records::TimeRef{};
+        event.start->mediaPtsS = 100.2;
+        model->events.set({event});
+        metadata.eventId = eventID;
+        // The scripted clip is 8 x 6 pixels: measured in 800 x 600.
+        metadata.measurementFrame = records::ReplayMeasurementFrame{800, 600, "clip_video"};
+    }
+
+    void TearDown() override {
+        view.reset();
+        if (model && model->playback.peek()) {
+            model->playback.peek()->shutdown();
+        }
+    }
+
+    std::shared_ptr<ReviewPlayback> player(const std::string& id = eventID) {
+        auto clip = ScriptedClip::regular(50, 25);
+        auto shared = control;
+        auto factory = [clip, shared](const std::filesystem::path&) -> std::unique_ptr<ClipDecoder> {
+            return std::make_unique<ScriptedClipDecoder>(clip, shared);
+        };
+        return std::make_shared<ReviewPlayback>(id, QUrl::fromLocalFile("/nowhere/clip.mp4"),
+                                                ReviewPlayback::HeaderMap{}, std::nullopt, factory);
+    }
+
+    void makeView() {
+        view = std::make_unique<EventPlaybackView>(
+            *model, eventID, [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); }, clock);
+        view->resize(800, 900);
+        view->show();
+    }
+
+    void storeReplay() {
+        model->replayByEvent.mutate([&](auto& all) { all[eventID] = metadata; });
+    }
+
+    static bool settled(const ReviewPlayback& p) {
+        return p.isReady.peek() && !p.seeking() && p.frameImage.peek().has_value();
+    }
+
+    std::shared_ptr<ScriptedClipControl> control = std::make_shared<ScriptedClipControl>();
+    records::ReplayMetadata metadata;
+    std::unique_ptr<EventPlaybackView> view;
+};
+
+TEST_F(EventPlaybackViewTest, TheClipOpensOnceAtTheFirstMeasurementWhenTheDataIsThere) {
+    model->replayLoading.set({eventID});
+    model->tracksByEvent.set({{eventID, {track("t1", 400, 300, {100.6, 100.64, 100.68})}}});
+    makeView();
+    auto p = player();
+    model->playback.set(p);
+    ASSERT_TRUE(waitUntil([&] { return settled(*p); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(p->opening.peek().spent) << "the replay data is still loading";
+
+    model->replayLoading.set({});
+    storeReplay();
+    ASSERT_TRUE(waitUntil([&] { return p->opening.peek().spent && settled(*p); }));
+    EXPECT_FALSE(p->opening.peek().userTookOver);
+    ASSERT_TRUE(p->frameClipTime.peek());
+    EXPECT_NEAR(*p->frameClipTime.peek(), 0.6, 0.02);
+    // The overlay now rings the measured position.
+    ASSERT_TRUE(waitUntil([&] { return view->picture()->overlay()->canvas().has_value(); }));
+    EXPECT_EQ(view->picture()->overlay()->canvas()->marker.kind, ReplayMarker::Case::measured);
+
+    // Later changes of tracks do not move it again.
+    p->seek(1.2);
+    ASSERT_TRUE(waitUntil([&] { return settled(*p) && std::abs(p->currentTime.peek() - 1.2) < 1e-6; }));
+    model->tracksByEvent.set({{eventID, {track("t1", 400, 300, {100.6, 100.64})}}});
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(p->currentTime.peek(), 1.2, 1e-6);
+}
+
+TEST_F(EventPlaybackViewTest, WithoutAMeasuredMomentTheOpeningIsSpentWhereThePrimeLeftIt) {
+    storeReplay();
+    model->tracksByEvent.set({{eventID, {}}});
+    makeView();
+    auto p = player();
+    model->playback.set(p);
+    ASSERT_TRUE(waitUntil([&] { return p->opening.peek().spent; }));
+    EXPECT_FALSE(p->opening.peek().userTookOver);
+    ASSERT_TRUE(waitUntil([&] { return settled(*p); }));
+    EXPECT_NEAR(p->currentTime.peek(), 0, 1e-9);
+}
+
+TEST_F(EventPlaybackViewTest, TheLensOpensAfterTheFirstFrameAndClosesOnEscOrWhenUnusable) {
+    storeReplay();
+    model->tracksByEvent.set({{eventID, {track("t1", 400, 300, {100.0, 100.04})}}});
+    control->holdOpen(true);
+    makeView();
+    auto p = player();
+    model->playback.set(p);
+    QCoreApplication::processEvents();
+    QPushButton* zoom = view->zoomButton();
+    EXPECT_FALSE(zoom->isEnabled());
+    EXPECT_EQ(zoom->toolTip(),
+              QStringLiteral("O zoom fica disponível quando o primeiro quadro do vídeo aparece."));
+    view->toggleZoom();
+    EXPECT_FALSE(view->zoomEnabled()) << "switching on is impossible before the first frame";
+
+    control->pass();
+    ASSERT_TRUE(waitUntil([&] { return zoom->isEnabled(); }));
+    QTest::mouseClick(zoom, Qt::LeftButton);
+    EXPECT_TRUE(view->zoomEnabled());
+    EXPECT_TRUE(view->zoomMonitorInstalled());
+    EXPECT_EQ(zoom->text(), QStringLiteral("Zoom ativo"));
+    ASSERT_TRUE(view->picture()->tracking()->isVisible());
+    // The video (4:3) sits between bars in the 16:9 area: over a bar there is no lens.
+    const QRectF video = view->picture()->tracking()->videoRect();
+    ASSERT_GT(video.width(), 0);
+    view->picture()->tracking()->pointerAt(QPointF(video.left() - 5, video.center().y()));
+    EXPECT_FALSE(view->zoomPoint());
+    EXPECT_FALSE(view->picture()->lens()->showsLens());
+    view->picture()->tracking()->pointerAt(video.center());
+    EXPECT_EQ(view->zoomPoint(), video.center());
+    EXPECT_TRUE(view->picture()->lens()->showsLens());
+
+    // Esc closes the lens and is consumed; the monitor goes with it.
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_TRUE(QCoreApplication::sendEvent(zoom, &esc) && esc.isAccepted());
+    EXPECT_FALSE(view->zoomEnabled());
+    EXPECT_FALSE(view->zoomPoint());
+    EXPECT_FALSE(view->zoomMonitorInstalled());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->picture()->tracking()->isVisible());
+
+    // On again, then the player is replaced by another event's: the lens closes.
+    view->toggleZoom();
+    EXPECT_TRUE(view->zoomEnabled());
+    EXPECT_TRUE(view->zoomMonitorInstalled());
+    auto other = player("evt_2");
+    p->shutdown();
+    model->playback.set(other);
+    ASSERT_TRUE(waitUntil([&] { return !view->zoomEnabled(); }));
+    EXPECT_FALSE(view->zoomMonitorInstalled());
+    EXPECT_FALSE(zoom->isEnabled());
+    EXPECT_FALSE(view->transport()->isVisible()) << "no transport for another event's player";
+}
+
+// Records the key presses that reach it.
+class KeyTarget : public QWidget {
+public:
+    int escapes = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { escapes += event->key() == Qt::Key_Escape ? 1 : 0; }
+};
+
+TEST_F(EventPlaybackViewTest, EscReachesOtherControlsExactlyWhileNoLensIsOn) {
+    makeView();
+    auto p = player();
+    model->playback.set(p);
+    ASSERT_TRUE(waitUntil([&] { return view->zoomButton()->isEnabled(); }));
+    KeyTarget other;
+    auto press = [&] {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&other, &esc);
+    };
+    press();
+    EXPECT_EQ(other.escapes, 1) << "lens off: no monitor";
+    view->toggleZoom();
+    press();
+    EXPECT_EQ(other.escapes, 1) << "lens on: Esc closes it and goes no further";
+    EXPECT_FALSE(view->zoomEnabled());
+    press();
+    EXPECT_EQ(other.escapes, 2);
+
+    // A view that goes away with its lens on leaves no monitor behind.
+    view->toggleZoom();
+    ASSERT_TRUE(view->zoomMonitorInstalled());
+    view.reset();
+    press();
+    EXPECT_EQ(other.escapes, 3);
+}
+
+TEST_F(EventPlaybackViewTest, AClickOnTheStillChoosesTheNearestTrackAndOpensTheInspector) {
+    storeReplay();
+    model->tracksByEvent.set(
+        {{eventID,
+          {track("t1", 400, 300, {100.0, 100.04, 100.08}), track("t2", 100, 100, {100.0, 100.04, 100.08})}}});
+    model->showInspector.set(false);
+    makeView();
+    auto p = player();
+    model->playback.set(p);
+    ASSERT_TRUE(waitUntil([&] { return settled(*p) && p->opening.peek().spent; }));
+    QCoreApplication::processEvents();
+    PlaybackPicture* picture = view->picture();
+    const QRectF video = videoRect(QSizeF(8, 6), QSizeF(picture->size()));
+    const QPointF t2(video.left() + 100 * video.width() / 800, video.top() + 100 * video.height() / 600);
+
+    // A click in the bars does nothing.
+    QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_FALSE(model->replayTrackChoice.peek().contains(eventID));
+    EXPECT_FALSE(model->showInspector.peek());
+
+    QTest::mouseClick(picture, Qt::LeftButton, {}, (t2 + QPointF(10, 5)).toPoint());
+    EXPECT_EQ(model->replayTrackChoice.peek().at(eventID), "t2");
+    EXPECT_TRUE(model->showInspector.peek());
+    ASSERT_TRUE(waitUntil(
+        [&] { return picture->overlay()->canvas() && picture->overlay()->canvas()->label == "Alvo t2"; }));
+    // Two tracks: the picker offers both and follows the choice.
+    EXPECT_EQ(view->transport()->trackPicker()->count(), 2);
+    EXPECT_EQ(view->transport()->trackPicker()->currentData().toString(), QStringLiteral("t2"));
+}
+
+TEST_F(EventPlaybackViewTest, AnotherEventsPlayerIsNeverShown) {
+    model->playbackLoading.set(true);
+    auto other = player("evt_2");
+    model->playback.set(other);
+    makeView();
+    ASSERT_TRUE(waitUntil([&] { return settled(*other); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->picture()->inputs().content, PlaybackRules::Content::downloading);
+    EXPECT_FALSE(view->picture()->playerLayer()->isVisible());
+    EXPECT_FALSE(view->transport()->isVisible());
+    EXPECT_FALSE(other->isDisplayReady.peek()) << "its picture is not on screen";
+
+    // This event's player shows its first frame and learns it.
+    model->playbackLoading.set(false);
+    auto mine = player();
+    other->shutdown();
+    model->playback.set(mine);
+    ASSERT_TRUE(waitUntil([&] { return mine->isDisplayReady.peek(); }));
+    EXPECT_EQ(view->picture()->inputs().content, PlaybackRules::Content::player);
+    EXPECT_TRUE(view->transport()->isVisible());
+}
+
+TEST_F(EventPlaybackViewTest, LayerSwitchesChangeThePreferencesAndStoreThem) {
+    makeView();
+    EXPECT_TRUE(view->markerToggle()->isChecked());
+    EXPECT_TRUE(view->trailToggle()->isChecked());
+    EXPECT_FALSE(view->fullPathToggle()->isChecked());
+    view->fullPathToggle()->click();
+    view->markerToggle()->click();
+    EXPECT_TRUE(model->prefs.peek().showEventFullPath);
+    EXPECT_FALSE(model->prefs.peek().showEventMarker);
+    const app::ClientPrefs stored = app::ClientPrefs::load(*defaults);
+    EXPECT_TRUE(stored.showEventFullPath);
+    EXPECT_FALSE(stored.showEventMarker);
+    EXPECT_TRUE(stored.showEventTrail);
+}
+
+TEST_F(EventPlaybackViewTest, TheSecondJumpsNoteStaysUntilItsOwnTimeIsUp) {
+    storeReplay();
+    model->tracksByEvent.set({{eventID, {track("t1", 400, 300, {100.6, 100.64})}}});
+    makeView();
+    auto p = player();
+    model->playback.set(p);
+    ASSERT_TRUE(waitUntil([&] { return settled(*p) && p->opening.peek().spent; }));
+    QCoreApplication::processEvents();
+
+    view->goToEvent();
+    EXPECT_EQ(view->jumpNote(), "No início do evento");
+    EXPECT_TRUE(view->emphasized());
+    clock.advance(1s);
+    view->jumpToFirstObservation();
+    EXPECT_EQ(view->jumpNote(), "Na primeira medição do objeto");
+    clock.advance(800ms); // 1.8 s after the first jump
+    EXPECT_EQ(view->jumpNote(), "Na primeira medição do objeto");
+    EXPECT_TRUE(view->emphasized());
+    clock.advance(850ms); // 1.65 s after the second: no longer emphasized, the note still set
+    EXPECT_FALSE(view->emphasized());
+    EXPECT_TRUE(view->jumpNote());
+    clock.advance(100ms);
+    EXPECT_FALSE(view->jumpNote());
+    ASSERT_TRUE(waitUntil([&] { return settled(*p) && std::abs(p->currentTime.peek() - 0.6) < 0.05; }));
+}
+
+} // namespace
+} // namespace orvane::playback::testing

@@ -1,0 +1,115 @@
+// The event playback view against the stand-in engine: an event's review is opened in the model,
+// its clip downloaded and played, and the view draws the measured track over the exact still and
+// opens the magnifier over it. Screenshots for a person to look at go to
+// build/tests/playback/screens; run under Xvfb with QT_QPA_PLATFORM=xcb to see a desktop's drawing.
+
+#include "events/EventInspectorEngineFixture.h"
+#include "playback/EventPlaybackView.h"
+#include "playback/MagnifierLens.h"
+#include "playback/PlaybackPicture.h"
+#include "playback/ReplayOverlayCanvas.h"
+#include "playback/ReviewPlayback.h"
+#include "support/TestPaths.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QPushButton>
+
+namespace orvane::playback {
+namespace {
+
+using orvane::testing::waitUntil;
+using namespace std::chrono_literals;
+
+class PlaybackScreen : public orvane::testing::InspectorOnEngine {
+protected:
+    static QString save(QWidget& widget, const QString& name) {
+        const QString folder =
+            QString::fromStdString(orvane::testing::buildDir()) + "/tests/playback/screens";
+        QDir().mkpath(folder);
+        const QString path = folder + "/" + name + ".png";
+        EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
+        return path;
+    }
+
+    void TearDown() override {
+        view.reset();
+        if (model) {
+            model->closeReview();
+        }
+        InspectorOnEngine::TearDown();
+    }
+
+    std::unique_ptr<EventPlaybackView> view;
+};
+
+TEST_F(PlaybackScreen, AClipPlaysWithItsTrackDrawnAndTheLensOpensOverIt) {
+    const std::string id = "evt_0001";
+    ASSERT_TRUE(model->event(id));
+    model->openReview(id);
+    view = std::make_unique<EventPlaybackView>(*model, id, [](const app::ClientPrefs&) {});
+    view->resize(900, 860);
+    view->show();
+
+    auto player = [&] { return model->playback.peek(); };
+    ASSERT_TRUE(waitUntil([&] { return player() && player()->isReady.peek(); }, 30s));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return player()->opening.peek().spent && !player()->seeking() && player()->isDisplayReady.peek();
+        },
+        30s));
+    PlaybackPicture* picture = view->picture();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto& canvas = picture->overlay()->canvas();
+            return canvas && canvas->marker.kind == ReplayMarker::Case::measured;
+        },
+        10s))
+        << "the clip opens at the first measurement";
+
+    // Play for a while, then pause on a frame that has a measurement.
+    player()->togglePlay();
+    ASSERT_TRUE(waitUntil([&] {
+        return player()->currentTime.peek() > *player()->frameClipTime.peek() - 1 &&
+               player()->isPlaying.peek();
+    }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto& canvas = picture->overlay()->canvas();
+            return canvas && !canvas->trail.empty() && canvas->marker.kind == ReplayMarker::Case::measured;
+        },
+        20s))
+        << "while playing the trail follows the still";
+    player()->togglePlay();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto& canvas = picture->overlay()->canvas();
+            return !player()->isPlaying.peek() && canvas &&
+                   canvas->marker.kind == ReplayMarker::Case::measured;
+        },
+        10s));
+    // The whole measured path too, dotted.
+    view->fullPathToggle()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& canvas = picture->overlay()->canvas();
+        return canvas && canvas->fullPath.size() > 1;
+    }));
+    QCoreApplication::processEvents();
+    save(*view, "playback-track");
+
+    // The lens over the measured position.
+    ASSERT_TRUE(view->zoomButton()->isEnabled());
+    view->zoomButton()->click();
+    ASSERT_TRUE(view->zoomEnabled());
+    const ReplayOverlayCanvas canvas = *picture->overlay()->canvas();
+    ReplayGeometry geometry = canvas.geometry;
+    geometry.bounds = QSizeF(picture->size());
+    const QPointF marker = geometry.point(canvas.marker.observation->x, canvas.marker.observation->y);
+    picture->tracking()->pointerAt(marker);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(picture->lens()->showsLens());
+    save(*view, "playback-lens");
+}
+
+} // namespace
+} // namespace orvane::playback

@@ -1,0 +1,452 @@
+// The review screen, its panels and its inspector on a model without engine: what each shows and
+// which controls are live, for the states the model can be in.
+
+#include "app-model/AppModel.h"
+#include "connection/MemoryKeyValueStore.h"
+#include "connection/MemoryTokenStore.h"
+#include "connection/ProcessorStore.h"
+#include "events/StillFocusView.h"
+#include "platform/Clock.h"
+#include "review/AnalysisPanel.h"
+#include "review/ReplayObjectProfileView.h"
+#include "review/ReviewInspector.h"
+#include "review/ReviewView.h"
+#include "review/RevisionHistory.h"
+#include "review/SavedObjectProfileView.h"
+#include "shell/Chip.h"
+#include "shell/PaintedText.h"
+#include "shell/Symbols.h"
+#include "support/WaitUntil.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace orvane::review {
+namespace {
+
+using namespace std::chrono_literals;
+using orvane::testing::waitUntil;
+using namespace shell::symbol_literals;
+
+class ReviewScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto store = std::make_unique<connection::ProcessorStore>(defaults, tokens, "http://127.0.0.1:9");
+        model = std::make_unique<app::AppModel>(std::move(store), app::AppModel::Services{&clock, defaults});
+    }
+
+    static records::Event event(std::string id, std::optional<std::string> clipState = std::nullopt) {
+        records::Event e;
+        e.id = std::move(id);
+        e.label = "Luz " + e.id;
+        e.primaryTrackId = "trk_1";
+        if (clipState) {
+            e.clip = records::ClipInfo{};
+            e.clip->state = clipState;
+        }
+        return e;
+    }
+
+    static bool shown(QWidget* root, const char* name) {
+        QWidget* child = root->findChild<QWidget*>(name);
+        return child && child->isVisibleTo(root);
+    }
+
+    // Lets queued refreshes run.
+    static void settle() { orvane::testing::spinFor(20ms); }
+
+    platform::ManualClock clock;
+    std::shared_ptr<connection::MemoryKeyValueStore> defaults =
+        std::make_shared<connection::MemoryKeyValueStore>();
+    std::shared_ptr<connection::MemoryTokenStore> tokens = std::make_shared<connection::MemoryTokenStore>();
+    std::unique_ptr<app::AppModel> model;
+};
+
+TEST_F(ReviewScreen, AnEventNotLoadedGivesTheReducedScreen) {
+    ReviewView view(*model, "evt_gone", nullptr);
+    view.show();
+    settle();
+    EXPECT_EQ(view.findChild<shell::PaintedText*>("reviewTitle")->text(), QStringLiteral("evt_gone"));
+    EXPECT_FALSE(shown(&view, "primaryTrackLine"));
+    EXPECT_TRUE(view.findChildren<shell::Chip*>("headerChip").isEmpty());
+    EXPECT_FALSE(shown(&view, "reloadReview"));
+    EXPECT_FALSE(shown(&view, "clipArea"));
+    EXPECT_TRUE(shown(&view, "analysisPanel"));
+    EXPECT_TRUE(shown(&view, "revisionHistory"));
+    EXPECT_TRUE(shown(&view, "noRevisions"));
+}
+
+TEST_F(ReviewScreen, AClipThatBecomesSavedPreparesThePlayerAgain) {
+    model->events.set({event("evt_1", "preparing")});
+    int made = 0;
+    ReviewView view(*model, "evt_1", [&](const std::string&, QWidget* parent) {
+        ++made;
+        return new QWidget(parent);
+    });
+    view.show();
+    settle();
+    EXPECT_NE(view.still(), nullptr);
+    EXPECT_EQ(view.player(), nullptr);
+    EXPECT_EQ(model->playback.peek(), nullptr) << "nothing to play while the clip is being prepared";
+
+    model->events.mutate([](auto& events) { events[0].clip->state = "saved"; });
+    ASSERT_TRUE(
+        waitUntil([&] { return model->playback.peek() && model->playback.peek()->eventID == "evt_1"; }));
+    // The player replaces the still, until the clip fails to load (nothing answers here), and then
+    // the still explains the failure.
+    ASSERT_TRUE(waitUntil([&] { return made == 1 || model->playback.peek()->failed.peek().has_value(); }));
+    EXPECT_EQ(made, 1);
+    ASSERT_TRUE(waitUntil([&] { return model->playback.peek()->failed.peek().has_value(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return view.still() != nullptr && view.player() == nullptr; }));
+    EXPECT_EQ(
+        view.still()->reasonView()->text().toStdString(),
+        events::EventStillFocusView::reason(*model->event("evt_1"), model->playback.peek()->failed.peek()))
+        << "the still explains the failed clip";
+}
+
+TEST_F(ReviewScreen, HeaderShowsTheFollowedTrackAndTheChips) {
+    records::Event e = event("evt_1", "none");
+    e.sourceId = "src_1";
+    e.transient = true;
+    records::Source source;
+    source.id = "src_1";
+    source.label = "Câmera Norte";
+    model->sources.set({source});
+    model->events.set({e});
+    records::Track track;
+    track.id = "trk_1";
+    track.label = "Luz 1";
+    model->tracksByEvent.set({{"evt_1", {track}}});
+    ReviewView view(*model, "evt_1", nullptr);
+    view.show();
+    settle();
+    EXPECT_EQ(view.findChild<shell::PaintedText*>("reviewTitle")->text(), QStringLiteral("Luz evt_1"));
+    EXPECT_EQ(view.findChild<shell::PaintedText*>("primaryTrackLine")->text(), QStringLiteral("Luz 1"));
+    QStringList chips;
+    for (shell::Chip* chip : view.findChildren<shell::Chip*>("headerChip")) {
+        chips << chip->text();
+    }
+    EXPECT_EQ(chips, (QStringList{"Câmera Norte", "Transitório"}));
+    EXPECT_TRUE(shown(&view, "reloadReview"));
+}
+
+TEST_F(ReviewScreen, AnalysisPanelStates) {
+    records::ProviderStatus ready;
+    ready.state = "ready";
+    const auto job = [](std::optional<std::string> state, std::optional<bool> useLlm) {
+        records::AnalysisJob j;
+        j.id = "job_1";
+        j.state = std::move(state);
+        j.useLlm = useLlm;
+        return j;
+    };
+    records::AnalysisJob failed = job("failed", true);
+    failed.error = records::JSONValue(std::string("motor ocupado"));
+    records::AnalysisJob skipped = job("done", true);
+    skipped.result = records::AnalysisResult{};
+    skipped.result->llm = records::LLMResult{};
+    skipped.result->llm->state = "skipped";
+    records::AnalysisJob invalid = job("done", true);
+    invalid.result = records::AnalysisResult{};
+    invalid.result->deterministic = records::DeterministicResult{};
+    invalid.result->deterministic->summary = "";
+    invalid.result->llm = records::LLMResult{};
+    invalid.result->llm->state = "invalid_json";
+    invalid.result->llm->rawExcerpt = "{oops";
+    records::AnalysisJob ok = invalid;
+    ok.result->llm->state = "ok";
+    records::AnalysisJob deterministicOnly = job("done", false);
+    deterministicOnly.result = invalid.result;
+
+    struct Case {
+        const char* name;
+        AnalysisInputs inputs;
+        bool llmBoxEnabled, analyse, cancelShown, cancelEnabled;
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    };
+    const Case cases[] = {
+        {"no job, no provider",
+         {std::nullopt, std::nullopt, true, false, false},
+         false,
+         true,
+         false,
+         true,
+         {"analysisEmpty"},
+         {"analysisJob"}},
+        {"not linked",
+         {std::nullopt, ready, false, false, false},
+         true,
+         false,
+         false,
+         true,
+         {"analysisEmpty"},
+         {}},
+        {"read-only",
+         {job("running", true), ready, true, true, false},
+         true,
+         false,
+         true,
+         false,
+         {"jobProgress"},
+         {"analysisEmpty"}},
+        {"queued",
+         {job("queued", false), ready, true, false, false},
+         true,
+         false,
+         true,
+         true,
+         {"jobProgress", "llmSkipped"},
+         {}},
+        {"no state counts as running",
+         {job(std::nullopt, true), std::nullopt, true, false, false},
+         false,
+         false,
+         true,
+         true,
+         {"jobProgress"},
+         {"llmSkipped"}},
+        {"failed with its error",
+         {failed, std::nullopt, true, false, false},
+         false,
+         true,
+         false,
+         true,
+         {"jobError"},
+         {"jobProgress"}},
+        {"language model skipped",
+         {skipped, ready, true, false, false},
+         true,
+         true,
+         false,
+         true,
+         {"llmSkipped"},
+         {"llmBox"}},
+        {"invalid answer shows its excerpt",
+         {invalid, ready, true, false, false},
+         true,
+         true,
+         false,
+         true,
+         {"deterministicBox", "summary", "llmBox", "rawExcerpt"},
+         {"llmSkipped"}},
+        {"valid answer hides the excerpt",
+         {ok, ready, true, false, false},
+         true,
+         true,
+         false,
+         true,
+         {"llmBox"},
+         {"rawExcerpt"}},
+        {"asked without the model",
+         {deterministicOnly, ready, true, false, false},
+         true,
+         true,
+         false,
+         true,
+         {"llmSkipped", "deterministicBox"},
+         {"llmBox"}},
+    };
+    for (const Case& c : cases) {
+        AnalysisPanel panel(*model, "evt_1");
+        panel.setInputs(c.inputs);
+        panel.show();
+        EXPECT_EQ(panel.llmBox()->isEnabled(), c.llmBoxEnabled) << c.name;
+        EXPECT_EQ(panel.analyseButton()->isEnabled(), c.analyse) << c.name;
+        EXPECT_EQ(panel.cancelButton()->isVisible(), c.cancelShown) << c.name;
+        EXPECT_EQ(panel.cancelButton()->isEnabled(), c.cancelEnabled) << c.name;
+        for (const char* name : c.present) {
+            EXPECT_NE(panel.findChild<QWidget*>(name), nullptr) << c.name << ": " << name;
+        }
+        for (const char* name : c.absent) {
+            EXPECT_EQ(panel.findChild<QWidget*>(name), nullptr) << c.name << ": " << name;
+        }
+    }
+}
+
+TEST_F(ReviewScreen, TheCheckboxWritesTheModelsChoice) {
+    records::ProviderStatus ready;
+    ready.state = "ready";
+    model->providerStatus.set(ready);
+    model->events.set({event("evt_1")});
+    ReviewView view(*model, "evt_1", nullptr);
+    view.show();
+    settle();
+    ASSERT_TRUE(view.analysis()->llmBox()->isEnabled());
+    QTest::mouseClick(view.analysis()->llmBox(), Qt::LeftButton);
+    EXPECT_TRUE(model->useLLMForAnalysis.peek());
+}
+
+TEST_F(ReviewScreen, HistoryRows) {
+    records::ReviewRevision reverted;
+    reverted.revision = 2;
+    reverted.reverted = true;
+    reverted.useAsExample = true;
+    records::ReviewRevision open;
+    open.revision = 1;
+    records::ReviewRevision unnumbered;
+    RevisionHistory history(*model, "evt_1");
+    history.setInputs({{open, unnumbered, reverted}, true});
+    history.show();
+    std::vector<QWidget*> rows;
+    for (QWidget* row : history.findChildren<QWidget*>("revisionRow")) {
+        rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end(), [&](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    ASSERT_EQ(rows.size(), 3u);
+    const auto number = [](QWidget* row) {
+        return row->findChild<shell::PaintedText*>("revisionNumber")->text();
+    };
+    EXPECT_EQ(number(rows[0]), "Rev. 2");
+    EXPECT_EQ(number(rows[1]), "Rev. 1");
+    EXPECT_EQ(number(rows[2]), "Rev. 0");
+    // A reverted example: both chips, "Revertida" first, struck through, no button.
+    QWidget* revertedChip = rows[0]->findChild<QWidget*>("revertedChip");
+    QWidget* exampleChip = rows[0]->findChild<QWidget*>("exampleChip");
+    ASSERT_TRUE(revertedChip && exampleChip);
+    EXPECT_LT(revertedChip->x(), exampleChip->x());
+    EXPECT_TRUE(rows[0]->findChild<shell::PaintedText*>("revisionClassification")->font().strikeOut());
+    EXPECT_EQ(rows[0]->findChild<QPushButton*>("revertButton"), nullptr);
+    // Read-only: shown but disabled; without a number: no button.
+    ASSERT_NE(rows[1]->findChild<QPushButton*>("revertButton"), nullptr);
+    EXPECT_FALSE(rows[1]->findChild<QPushButton*>("revertButton")->isEnabled());
+    EXPECT_EQ(rows[2]->findChild<QPushButton*>("revertButton"), nullptr);
+}
+
+TEST_F(ReviewScreen, ProtectionRowFollowsTheClipState) {
+    struct Case {
+        std::optional<std::string> state;
+        bool enabled;
+        const char* icon;
+    };
+    const Case cases[] = {
+        {"saved", true, "checkmark.circle"},   {"partial", true, "circle.dashed"},
+        {"preparing", false, "circle.dashed"}, {"failed", false, "circle.dashed"},
+        {"none", false, "circle.dashed"},      {std::nullopt, false, "circle.dashed"},
+    };
+    for (const Case& c : cases) {
+        model->events.set({event("evt_1", c.state)});
+        ReviewInspector inspector(*model, "evt_1");
+        EXPECT_EQ(inspector.protectSwitch()->isEnabled(), c.enabled) << c.state.value_or("absent");
+        EXPECT_FALSE(inspector.protectSwitch()->isChecked());
+        EXPECT_EQ(inspector.findChild<shell::PaintedText*>("clipStateIcon")->text(),
+                  shell::Symbols::glyph(shell::SymbolName(c.icon)))
+            << c.state.value_or("absent");
+    }
+    model->events.set({});
+    ReviewInspector gone(*model, "evt_1");
+    EXPECT_FALSE(gone.protectSwitch()->isEnabled());
+    EXPECT_FALSE(gone.findChild<QWidget*>("currentReview")->isVisibleTo(&gone));
+}
+
+TEST_F(ReviewScreen, TheDraftLivesInTheModel) {
+    model->events.set({event("evt_1", "saved"), event("evt_2", "saved")});
+    {
+        ReviewInspector inspector(*model, "evt_1");
+        EXPECT_EQ(inspector.classification()->currentData().toString(), "indeterminado");
+        EXPECT_TRUE(inspector.note()->toPlainText().isEmpty());
+        EXPECT_FALSE(inspector.useAsExample()->isChecked());
+        EXPECT_TRUE(model->reviewDrafts.peek().empty()) << "reading stores nothing";
+        inspector.useAsExample()->click();
+        ASSERT_TRUE(model->reviewDrafts.peek().count("evt_1"));
+        const app::ReviewDraft& draft = model->reviewDrafts.peek().at("evt_1");
+        EXPECT_EQ(draft.classification, "indeterminado");
+        EXPECT_TRUE(draft.useAsExample);
+        QTest::keyClicks(inspector.note(), "poste");
+    }
+    {
+        ReviewInspector other(*model, "evt_2");
+        EXPECT_FALSE(other.useAsExample()->isChecked());
+    }
+    ReviewInspector back(*model, "evt_1");
+    EXPECT_TRUE(back.useAsExample()->isChecked());
+    EXPECT_EQ(back.note()->toPlainText(), "poste");
+}
+
+TEST_F(ReviewScreen, InspectorGuardsAndLines) {
+    records::Event e = event("evt_1", "saved");
+    e.review = records::ReviewRevision{};
+    e.review->classification = "meteoro";
+    e.review->createdAt = "não é data";
+    model->events.set({e});
+    model->connection.set(app::Connection::connected());
+    ReviewInspector inspector(*model, "evt_1");
+    inspector.show();
+    settle();
+    EXPECT_TRUE(inspector.submitButton()->isEnabled());
+    EXPECT_EQ(inspector.findChild<shell::PaintedText*>("currentReview")->text(),
+              QStringLiteral("Revisão atual: Meteoro (rev. 0, Desconhecido)"));
+    // No replay track: the notice says the verdict is on the primary object.
+    EXPECT_TRUE(shown(&inspector, "primaryNotice"));
+
+    model->busy.set({"review-evt_1"});
+    settle();
+    EXPECT_FALSE(inspector.submitButton()->isEnabled());
+    EXPECT_TRUE(inspector.exportButton()->isEnabled());
+    model->busy.set({"export-evt_1"});
+    settle();
+    EXPECT_TRUE(inspector.submitButton()->isEnabled());
+    EXPECT_FALSE(inspector.exportButton()->isEnabled());
+
+    model->exportResult.set("Exportado para /tmp/x");
+    settle();
+    EXPECT_TRUE(shown(&inspector, "exportResult"));
+}
+
+TEST_F(ReviewScreen, TheProfileFollowsWhoseClipThePlayerHolds) {
+    model->events.set({event("evt_1", "saved")});
+    ReplayObjectProfileView profile(*model, "evt_1");
+    settle();
+    EXPECT_NE(profile.savedCard(), nullptr);
+    EXPECT_EQ(profile.replayCard(), nullptr);
+
+    model->playback.set(std::make_shared<playback::ReviewPlayback>("evt_1", QUrl("http://127.0.0.1:9/clip"),
+                                                                   playback::ReviewPlayback::HeaderMap{},
+                                                                   std::nullopt, model->playbackDecoders));
+    settle();
+    EXPECT_EQ(profile.savedCard(), nullptr);
+    ASSERT_NE(profile.replayCard(), nullptr);
+    EXPECT_EQ(profile.replayCard()->inputs().emptyMessage,
+              QStringLiteral("Sem posição medida para ampliar neste quadro."));
+
+    // Another event's clip: this event's saved keyframe instead.
+    model->playback.peek()->shutdown();
+    model->playback.set(std::make_shared<playback::ReviewPlayback>("evt_2", QUrl("http://127.0.0.1:9/clip"),
+                                                                   playback::ReviewPlayback::HeaderMap{},
+                                                                   std::nullopt, model->playbackDecoders));
+    settle();
+    EXPECT_NE(profile.savedCard(), nullptr);
+    EXPECT_EQ(profile.replayCard(), nullptr);
+    model->playback.peek()->shutdown();
+    model->playback.set(nullptr);
+}
+
+TEST_F(ReviewScreen, TheSavedCardsReloadKey) {
+    records::Event e = event("evt_1");
+    e.keyframes =
+        std::vector<records::Keyframe>{{"edge", 3.0}, {"after", 12.5}, {std::nullopt, std::nullopt}};
+    model->events.set({e});
+    const connection::EndpointGeneration& generation = model->api.peek()->generation();
+    const std::string prefix = generation.profileID + "|" + std::to_string(generation.counter) + "|evt_1|";
+    EXPECT_EQ(SavedObjectProfileView::taskID(*model, "evt_1"), prefix + "trk_1|edge:3.0|after:12.5|:");
+
+    // The operator's replay choice comes before the primary track; the first listed track after it.
+    model->replayTrackChoice.set({{"evt_1", "trk_9"}});
+    EXPECT_EQ(SavedObjectProfileView::chosenTrackID(*model, "evt_1"), "trk_9");
+    model->replayTrackChoice.set({});
+    model->events.mutate([](auto& events) {
+        events[0].primaryTrackId = std::nullopt;
+        events[0].trackIds = std::vector<std::string>{"trk_a", "trk_b"};
+    });
+    EXPECT_EQ(SavedObjectProfileView::chosenTrackID(*model, "evt_1"), "trk_a");
+    EXPECT_EQ(SavedObjectProfileView::chosenTrackID(*model, "evt_gone"), std::nullopt);
+    EXPECT_EQ(SavedObjectProfileView::taskID(*model, "evt_gone"),
+              prefix.substr(0, prefix.size() - 6) + "evt_gone|");
+}
+
+} // namespace
+} // namespace orvane::review
