@@ -1,0 +1,28 @@
+#pragma once
+// Small pieces the processors tab, the profile editor and the sharing screens are built from.
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QString>
+#include <QVBoxLayout>
+
+class QHBoxLayout;
+class QLayout;
+
+namespace orvane::settings {
+
+// A plain-text label in `font` and `color`, wrapped when `wraps`; added to `into` when given.
+QLabel* textLine(const QString& text, const QFont& font, const QColor& color, QLayout* into = nullptr,
+                 const char* name = nullptr, bool wraps = true);
+void setTextColor(QWidget* widget, const QColor& color);
+
+// A titled section in the settings look (title over a panel), added to `into`; answers the panel's
+// column. The section widget is named `name`.
+QVBoxLayout* titledSection(const QString& title, QVBoxLayout* into, const char* name = nullptr,
+                           QLabel** titleLabel = nullptr);
+
+// Deletes every item of `layout`, widgets included.
+void clearLayout(QLayout* layout);
+
+} // namespace orvane::settings
