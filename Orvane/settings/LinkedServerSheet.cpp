@@ -79,7 +79,7 @@ LinkedServerSheet::LinkedServerSheet(app::AppModel& model, std::shared_ptr<conne
     progress_->setObjectName("progress");
     link_ = new QPushButton(content_);
     link_->setObjectName("linkButton");
-    makeProminent(link_);
+    makeSheetAction(link_);
     connect(link_, &QPushButton::clicked, this, [this] { add(); });
     // Return in a field triggers nothing.
     for (QPushButton* button : {cancel_, link_}) {
@@ -115,6 +115,7 @@ void LinkedServerSheet::refresh() {
     link_->setText(busy_ ? QStringLiteral("Testando…") : QStringLiteral("Testar e vincular"));
     link_->setEnabled(!busy_ && valid && !token_->text().isEmpty() &&
                       !trimmed(name_->text().toStdString()).empty() && clientIsCurrent());
+    fitSheetHeight(this);
 }
 
 void LinkedServerSheet::add() {

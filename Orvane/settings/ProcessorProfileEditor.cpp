@@ -174,8 +174,8 @@ ProcessorProfileEditor::ProcessorProfileEditor(app::AppModel& model, connection:
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     save_ = new QPushButton(QStringLiteral("Salvar perfil"));
     save_->setObjectName("saveButton");
+    makeSheetAction(save_);
     save_->setDefault(true);
-    makeProminent(save_);
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     footer->addWidget(cancel_);
     footer->addStretch(1);
@@ -429,8 +429,12 @@ void ProcessorProfileEditor::refresh() {
     if (pairing_.mismatch) {
         mismatchText_->setText(mismatchExplanation(profile_.confirmedProcessorID, *pairing_.mismatch));
     }
+    // The sheet's width less its margins, and the panel's padding for the panel's text.
+    fitWrapped(result_, 560 - 40 - 14);
+    fitWrapped(mismatchText_, 560 - 40 - 22);
     save_->setEnabled(canSave());
     save_->setToolTip(saveHelp());
+    fitSheetHeight(this);
 }
 
 } // namespace orvane::settings

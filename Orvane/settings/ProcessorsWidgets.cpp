@@ -1,13 +1,19 @@
 #include "settings/ProcessorsWidgets.h"
 
+#include "presentation/Theme.h"
+#include "settings/SettingsForm.h"
 #include "shell/PanelModifier.h"
 #include "shell/Typography.h"
 
 #include <QLayoutItem>
 #include <QPalette>
+#include <QPushButton>
 #include <QWidget>
+#include <algorithm>
 
 namespace orvane::settings {
+
+using presentation::Theme;
 
 void setTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
@@ -55,6 +61,34 @@ QVBoxLayout* titledSection(const QString& title, QVBoxLayout* into, const char* 
     stack->addWidget(shell::panel(content, 12));
     into->addWidget(section);
     return layout;
+}
+
+void makeSheetAction(QPushButton* button) {
+    makeProminent(button);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Disabled, QPalette::Button, Theme::withOpacity(Theme::cyan(), 0.3));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, Theme::textTertiary());
+    button->setPalette(palette);
+}
+
+void fitWrapped(QLabel* label, int width) {
+    label->setMinimumHeight(label->text().isEmpty() ? 0 : label->heightForWidth(width));
+}
+
+void fitSheetHeight(QWidget* sheet) {
+    QLayout* layout = sheet->layout();
+    if (layout == nullptr) {
+        return;
+    }
+    layout->activate();
+    int needed = layout->totalMinimumSize().height();
+    if (layout->hasHeightForWidth()) {
+        needed = std::max(needed, layout->totalHeightForWidth(sheet->width()));
+    }
+    sheet->setMinimumHeight(needed);
+    if (sheet->height() < needed) {
+        sheet->resize(sheet->width(), needed);
+    }
 }
 
 void clearLayout(QLayout* layout) {

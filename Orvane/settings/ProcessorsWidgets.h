@@ -9,6 +9,7 @@
 
 class QHBoxLayout;
 class QLayout;
+class QPushButton;
 
 namespace orvane::settings {
 
@@ -21,6 +22,17 @@ void setTextColor(QWidget* widget, const QColor& color);
 // column. The section widget is named `name`.
 QVBoxLayout* titledSection(const QString& title, QVBoxLayout* into, const char* name = nullptr,
                            QLabel** titleLabel = nullptr);
+
+// The filled action button of a sheet (see `makeProminent`), dimmed while disabled.
+void makeSheetAction(QPushButton* button);
+
+// Makes a wrapped label at least as tall as its text needs at `width`: a window sizes itself from
+// minimum heights, not from the height a wrapped text takes at the window's width.
+void fitWrapped(QLabel* label, int width);
+
+// Lets a sheet of fixed width grow to the height its content needs now (a fixed width keeps the
+// layout from setting the window's minimum height by itself).
+void fitSheetHeight(QWidget* sheet);
 
 // Deletes every item of `layout`, widgets included.
 void clearLayout(QLayout* layout);

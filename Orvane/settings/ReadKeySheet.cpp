@@ -61,7 +61,7 @@ ReadKeySheet::ReadKeySheet(app::AppModel& model, std::shared_ptr<connection::API
     progress_->setObjectName("progress");
     create_ = new QPushButton(QStringLiteral("Gerar chave"), formBody_);
     create_->setObjectName("createButton");
-    makeProminent(create_);
+    makeSheetAction(create_);
     connect(create_, &QPushButton::clicked, this, [this] { create(); });
     // Return in the name field triggers nothing.
     for (QPushButton* button : {cancel_, create_}) {
@@ -151,6 +151,7 @@ void ReadKeySheet::refresh() {
     } else {
         key_->clear();
     }
+    fitSheetHeight(this);
 }
 
 void ReadKeySheet::create() {

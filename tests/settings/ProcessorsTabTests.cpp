@@ -303,6 +303,8 @@ TEST_F(ProfileEditor, AnotherEngineAtAPairedAddressIsAMismatchAndPairingAgainDel
         QString::fromStdString(engineID())));
     EXPECT_FALSE(find<QPushButton>(*editor, "saveButton")->isEnabled());
 
+    editor->adjustSize();
+    saveShot(*editor, QStringLiteral("processors-editor-mismatch"));
     click(*editor, "pairAgain");
     EXPECT_EQ(storedToken("prof_A"), std::nullopt);
     EXPECT_FALSE(model->store->profile("prof_A")->confirmedProcessorID);

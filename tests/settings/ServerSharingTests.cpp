@@ -402,5 +402,49 @@ TEST_F(ServerSharing, AReadOnlyProcessorOnlyPointsToItsGateway) {
     EXPECT_EQ(model->selectedProfileID.peek(), "prof_A");
 }
 
+TEST_F(ServerSharing, ScreenshotsOfTheTabAndItsSheets) {
+    linkLocal(true);
+    model->store->upsert(remote("prof_A"));
+    model->refreshProfiles();
+    seedSharing(QJsonArray{QJsonObject{
+                    {"id", "key/1"}, {"name", "Estação Sul"}, {"scopes", QJsonArray{"state", "events"}}}},
+                QJsonArray{QJsonObject{{"id", "peer_1"},
+                                       {"name", "Observatório"},
+                                       {"url", "https://127.0.0.2"},
+                                       {"processor_id", "p2"},
+                                       {"scopes", QJsonArray{"state", "preview"}}}});
+    records::ProcessorIdentity identity = records::ProcessorIdentity{};
+    identity.id = engineID();
+    identity.name = "Motor de demonstração";
+    identity.engineVersion = "0.9";
+    identity.apiVersion = "1";
+    identity.capabilities = records::ProcessorCapabilities{1, true, true, true, true, true, std::nullopt};
+    model->processor.set(identity);
+    model->processorStatus.set(app::ProcessorStatus::identified());
+    auto view = tab();
+    view->resize(640, 1500);
+    ServerSharingSettings& section = settledSection(*view);
+    spin();
+    saveShot(*view, QStringLiteral("processors-tab"));
+
+    click(section, "createShare");
+    ReadKeySheet* keySheet = section.readKeySheet();
+    type(*keySheet, "nameField", QStringLiteral("Estação Norte"));
+    click(*keySheet, "createButton");
+    waitFor([&] { return !keySheet->busy(); }, "the key");
+    keySheet->adjustSize();
+    saveShot(*keySheet, QStringLiteral("processors-read-key"));
+    click(*keySheet, "doneButton");
+    waitFor([&] { return section.readKeySheet() == nullptr && !section.loading(); }, "closed");
+
+    click(section, "addLinked");
+    LinkedServerSheet* linkSheet = section.linkedServerSheet();
+    type(*linkSheet, "nameField", QStringLiteral("Outro"));
+    type(*linkSheet, "addressField", QStringLiteral("http://10.0.0.5"));
+    linkSheet->adjustSize();
+    saveShot(*linkSheet, QStringLiteral("processors-link-sheet"));
+    linkSheet->reject();
+}
+
 } // namespace
 } // namespace orvane::settings::testing
