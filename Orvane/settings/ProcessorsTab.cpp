@@ -153,7 +153,7 @@ void ProcessorSettings::addServer() {
     edit(newRemoteProfile());
 }
 
-void ProcessorSettings::askToRemove(const ProcessorProfile& profile) {
+void ProcessorSettings::askToRemove(ProcessorProfile profile) {
     if (!model_.dialogs) {
         return;
     }

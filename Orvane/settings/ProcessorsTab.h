@@ -49,8 +49,9 @@ public:
     void edit(const connection::ProcessorProfile& profile);
     // "Adicionar servidor…": a new remote profile in the editor.
     void addServer();
-    // Asks first, then removes the profile with its token and the profiles reached through it.
-    void askToRemove(const connection::ProcessorProfile& profile);
+    // Asks first, then removes the profile with its token and the profiles reached through it. By
+    // value: the row that asked may be rebuilt while the question is open.
+    void askToRemove(connection::ProcessorProfile profile);
 
     ProcessorProfileEditor* editor() const;
     ServerSharingSettings* sharing() const;

@@ -298,7 +298,7 @@ QCoro::Task<void> ServerSharingSettings::authorizeTask(QPointer<ServerSharingSet
 
 // ---- Revoking and removing ------------------------------------------------------------------------
 
-void ServerSharingSettings::askToRevoke(const records::ServerShare& share) {
+void ServerSharingSettings::askToRevoke(records::ServerShare share) {
     if (!model_.dialogs) {
         return;
     }
@@ -314,7 +314,7 @@ void ServerSharingSettings::askToRevoke(const records::ServerShare& share) {
     }
 }
 
-void ServerSharingSettings::askToRemove(const records::LinkedProcessor& link) {
+void ServerSharingSettings::askToRemove(records::LinkedProcessor link) {
     if (!model_.dialogs) {
         return;
     }

@@ -58,9 +58,10 @@ public:
     // Tests the typed administrator key against the paired engine and, when it administers it,
     // stores it for the profile in use and reopens the session. Returns at once.
     void authorizeAdministration();
-    // Ask first, then revoke the key or remove the link.
-    void askToRevoke(const records::ServerShare& share);
-    void askToRemove(const records::LinkedProcessor& link);
+    // Ask first, then revoke the key or remove the link. By value: the row that asked may be rebuilt
+    // while the question is open.
+    void askToRevoke(records::ServerShare share);
+    void askToRemove(records::LinkedProcessor link);
     void revoke(const records::ServerShare& share);
     void remove(const records::LinkedProcessor& link);
 
