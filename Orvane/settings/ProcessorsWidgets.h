@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces the processors tab, the profile editor and the sharing screens are built from.
+// The small widgets the processors tab, the profile editor and the sharing screens are built from.
 
 #include <QColor>
 #include <QFont>
