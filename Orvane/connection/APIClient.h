@@ -157,6 +157,11 @@ public:
     QCoro::Task<void> verifySharingAdministrator(std::string expectedProcessorID);
     QCoro::Task<records::ServerShare> createShare(std::string name);
     QCoro::Task<records::LinkedProcessor> createPeer(std::string name, std::string url, std::string token);
+    // The read keys the engine has issued (GET "/shares"), revoking one and removing a linked server
+    // (DELETE "/shares/<id>", "/peers/<id>"; the answers are not read).
+    QCoro::Task<records::ServerShares> shares();
+    QCoro::Task<void> revokeShare(std::string shareID);
+    QCoro::Task<void> removePeer(std::string peerID);
     QCoro::Task<records::EngineState> state();
     QCoro::Task<records::EngineSettings> settings();
     QCoro::Task<records::EngineSettings> updateSettings(records::SettingsPatch patch);

@@ -4,8 +4,8 @@
 #include "settings/GeneralSettings.h"
 #include "settings/IntelligenceSettings.h"
 #include "settings/MonitoringSettings.h"
+#include "settings/ProcessorsTab.h"
 #include "settings/StorageSettingsView.h"
-#include "shell/EmptyHint.h"
 
 namespace orvane::settings {
 
@@ -16,10 +16,9 @@ std::vector<SettingsTabEntry> settingsTabs() {
     return {
         {SettingsTab::general, QStringLiteral("Geral"), "gearshape"_sym, false,
          [](const SettingsContext& c) -> QWidget* { return new GeneralSettings(c.model, c.savePrefs); }},
-        // The processors page is built by its own screen; until then the tab names it.
         {SettingsTab::processors, QStringLiteral("Processadores"), "server.rack"_sym, false,
-         [](const SettingsContext&) -> QWidget* {
-             return new shell::EmptyHint(QStringLiteral("Processadores"), std::nullopt, "server.rack"_sym);
+         [](const SettingsContext& c) -> QWidget* {
+             return new ProcessorSettings(c.model, systemClipboard());
          }},
         {SettingsTab::monitoring, QStringLiteral("Monitoramento"), "waveform.path.ecg"_sym, true,
          [](const SettingsContext& c) -> QWidget* { return new MonitoringSettings(c.model); }},

@@ -24,6 +24,9 @@ POST /_test/token       {"token": "T"} requires "Authorization: Bearer T" from n
 GET  /_test/requests    the log of requests received, oldest first: {"items": [{"method", "path",
                         "query" (text after "?"), "headers" (lower-case names), "body" (text), "at"}]}.
 DELETE /_test/requests  clears that log (also POST /_test/requests/clear).
+POST /_test/sharing     {"shares"?: [record], "peers"?: [record]} stores read keys and linked servers
+                        with the ids given (any text, "/" included); a share record with "token" makes
+                        that text a working read key (the token itself is not kept in the record).
 POST /_test/reset       removes every rule and clears the log.
 """
 
@@ -72,6 +75,7 @@ class TestControl:
         self.router.add("GET", "/_test/requests", self.requests)
         self.router.add("DELETE", "/_test/requests", self.clear)
         self.router.add("POST", "/_test/requests/clear", self.clear)
+        self.router.add("POST", "/_test/sharing", self.sharing)
         self.router.add("POST", "/_test/reset", self.reset)
 
     # --- the log --------------------------------------------------------------------------------
@@ -164,6 +168,23 @@ class TestControl:
         with self._lock:
             self._log = []
         return {"ok": True}
+
+    def sharing(self, engine, request):
+        body = request.json()
+        stored = {"shares": 0, "peers": 0}
+        for kind in ("shares", "peers"):
+            records = body.get(kind, [])
+            if not isinstance(records, list) or not all(isinstance(r, dict) and isinstance(r.get("id"), str)
+                                                        and r["id"] for r in records):
+                raise ApiError(400, "invalid_records", "\"%s\" deve ser uma lista de objetos com \"id\"." % kind)
+            for record in records:
+                record = dict(record)
+                token = record.pop("token", None)
+                engine.catalog.put(kind, record, None, engine.catalog.max_sort(kind) + 1)
+                if kind == "shares" and isinstance(token, str) and token:
+                    engine.auth.add_share(record["id"], token)
+                stored[kind] += 1
+        return dict(stored, ok=True)
 
     def reset(self, engine, request):
         self._release.set()

@@ -97,6 +97,24 @@ class TokenAndLogTests(unittest.TestCase):
         self.assertEqual(control("requests", method="GET")["items"], [])
 
 
+
+class SharingSeedTests(unittest.TestCase):
+    def test_seeded_keys_and_links_keep_their_ids_and_a_seeded_key_reads(self):
+        control("sharing", {"shares": [{"id": "key/1", "name": "Estação", "scopes": ["state"], "token": "orvr_k"}],
+                            "peers": [{"id": "peer/1", "name": "Outro", "url": "https://127.0.0.2",
+                                       "processor_id": "p2", "scopes": ["state"]}]})
+        shares = ENGINE.api("GET", "/shares")["items"]
+        self.assertIn({"id": "key/1", "name": "Estação", "scopes": ["state"]}, shares)
+        self.assertEqual(ENGINE.request("GET", "/api/v1/state", headers={"Authorization": "Bearer orvr_k"}).status,
+                         200)
+        self.assertEqual(ENGINE.request("DELETE", "/api/v1/shares/key%2F1").status, 200)
+        self.assertEqual(ENGINE.request("DELETE", "/api/v1/peers/peer%2F1").status, 200)
+        self.assertEqual(ENGINE.api("GET", "/peers")["items"], [])
+
+    def test_records_without_an_id_are_refused(self):
+        reply = ENGINE.request("POST", "/_test/sharing", {"shares": [{"name": "x"}]})
+        self.assertEqual(reply.status, 400)
+
 class EmitTests(unittest.TestCase):
     def test_emitted_messages_reach_the_stream(self):
         connection = ENGINE.connection()

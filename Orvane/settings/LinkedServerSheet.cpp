@@ -1,0 +1,184 @@
+#include "settings/LinkedServerSheet.h"
+
+#include "app-model/AppModel.h"
+#include "platform/Async.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Theme.h"
+#include "settings/ProcessorsTexts.h"
+#include "settings/ProcessorsWidgets.h"
+#include "settings/SettingsForm.h"
+#include "shell/ActivitySpinner.h"
+#include "shell/Typography.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace orvane::settings {
+
+using presentation::Theme;
+using shell::Typography;
+
+namespace {
+
+QLineEdit* titledField(const QString& title, QWidget* parent, QVBoxLayout* into, const char* name) {
+    textLine(title, Typography::caption(), Theme::textSecondary(), into);
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setAccessibleName(title);
+    into->addWidget(field);
+    return field;
+}
+
+} // namespace
+
+LinkedServerSheet::LinkedServerSheet(app::AppModel& model, std::shared_ptr<connection::APIClient> client,
+                                     QString serverName, QWidget* parent)
+    : QDialog(parent)
+    , model_(model)
+    , client_(std::move(client)) {
+    setObjectName("linkedServerSheet");
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(QStringLiteral("Vincular servidor"));
+    setFixedWidth(520);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(20, 20, 20, 20);
+    content_ = new QWidget(this);
+    outer->addWidget(content_);
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    textLine(QStringLiteral("Vincular servidor a ") + serverName, Typography::systemFont(15, QFont::DemiBold),
+             Theme::textPrimary(), column, "sheetTitle");
+    name_ = titledField(QStringLiteral("Nome"), content_, column, "nameField");
+    address_ =
+        titledField(QStringLiteral("Endereço HTTPS do outro servidor"), content_, column, "addressField");
+    address_->setPlaceholderText(QStringLiteral("https://servidor.exemplo.net"));
+    token_ = titledField(QStringLiteral("Chave de leitura gerada no outro servidor"), content_, column,
+                         "tokenField");
+    token_->setEchoMode(QLineEdit::Password);
+    for (QLineEdit* field : {name_, address_, token_}) {
+        connect(field, &QLineEdit::textChanged, this, [this] { refresh(); });
+    }
+    textLine(
+        QStringLiteral("O servidor em uso testa a identidade e guarda o vínculo. A chave do outro servidor "
+                       "fica nele, não nos perfis deste notebook. Use uma conexão HTTPS acessível entre os "
+                       "servidores autorizados; VPN não é obrigatória."),
+        Typography::caption(), Theme::textSecondary(), column);
+    addressProblem_ = textLine(QStringLiteral("Informe a origem HTTPS com certificado válido, sem caminho, "
+                                              "usuário ou senha na URL."),
+                               Typography::caption(), Theme::orange(), column, "addressProblem");
+    errorLine_ = textLine(QString(), Typography::caption(), Theme::orange(), column, "sheetError");
+    auto* buttons = new QHBoxLayout();
+    cancel_ = new QPushButton(QStringLiteral("Cancelar"), content_);
+    cancel_->setObjectName("cancelButton");
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    progress_ = new shell::ActivitySpinner(content_);
+    progress_->setObjectName("progress");
+    link_ = new QPushButton(content_);
+    link_->setObjectName("linkButton");
+    makeSheetAction(link_);
+    connect(link_, &QPushButton::clicked, this, [this] { add(); });
+    // Return in a field triggers nothing.
+    for (QPushButton* button : {cancel_, link_}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    buttons->addWidget(cancel_);
+    buttons->addStretch(1);
+    buttons->addWidget(progress_);
+    buttons->addWidget(link_);
+    column->addLayout(buttons);
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+LinkedServerSheet::~LinkedServerSheet() = default;
+
+bool LinkedServerSheet::clientIsCurrent() const {
+    model_.api.get();
+    return client_ && client_->generation() == model_.epochs.current;
+}
+
+void LinkedServerSheet::refresh() {
+    const std::string address = address_->text().toStdString();
+    const bool valid = linkedServerEndpoint(address).has_value();
+    addressProblem_->setVisible(!address.empty() && !valid);
+    errorLine_->setVisible(error_.has_value());
+    errorLine_->setText(error_.value_or(QString()));
+    content_->setEnabled(!busy_);
+    cancel_->setEnabled(!busy_);
+    progress_->setVisible(busy_);
+    link_->setText(busy_ ? QStringLiteral("Testando…") : QStringLiteral("Testar e vincular"));
+    link_->setEnabled(!busy_ && valid && !token_->text().isEmpty() &&
+                      !trimmed(name_->text().toStdString()).empty() && clientIsCurrent());
+    fitSheetHeight(this);
+}
+
+void LinkedServerSheet::add() {
+    if (busy_ || !clientIsCurrent()) {
+        return;
+    }
+    const std::optional<connection::ProcessorEndpoint> endpoint =
+        linkedServerEndpoint(address_->text().toStdString());
+    if (!endpoint) {
+        return;
+    }
+    busy_ = true;
+    error_.reset();
+    refresh();
+    platform::detach(send(QPointer<LinkedServerSheet>(this), client_, trimmed(name_->text().toStdString()),
+                          endpoint->origin(), token_->text().toStdString()));
+}
+
+QCoro::Task<void> LinkedServerSheet::send(QPointer<LinkedServerSheet> sheet,
+                                          std::shared_ptr<connection::APIClient> client, std::string name,
+                                          std::string url, std::string token) {
+    std::exception_ptr failure;
+    try {
+        co_await client->createPeer(std::move(name), std::move(url), std::move(token));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (sheet) {
+        sheet->finish(failure == nullptr, failure);
+    }
+}
+
+void LinkedServerSheet::finish(bool linked, std::exception_ptr failure) {
+    busy_ = false;
+    if (linked) {
+        token_->clear();
+        if (clientIsCurrent()) {
+            accept();
+            return;
+        }
+    } else if (clientIsCurrent()) {
+        error_ = sharingError(failure);
+    }
+    refresh();
+}
+
+void LinkedServerSheet::reject() {
+    if (!busy_) {
+        QDialog::reject();
+    }
+}
+
+void LinkedServerSheet::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void LinkedServerSheet::hideEvent(QHideEvent* event) {
+    token_->clear();
+    QDialog::hideEvent(event);
+}
+
+} // namespace orvane::settings

@@ -1,0 +1,81 @@
+#pragma once
+// The sheet in which another server is linked into the engine in use: a name, the other server's
+// HTTPS origin and a read key that server issued. The engine in use checks the other server and
+// keeps the link and the key; this sheet stores the key nowhere and empties its field after a
+// successful answer and when it closes.
+//
+// Like the read-key sheet it works only while its API client's endpoint generation is the current
+// one, drops answers of an earlier connection silently and cannot be closed while its request is out.
+
+#include "records/LinkedProcessor.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::connection {
+class APIClient;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+namespace orvane::shell {
+class ActivitySpinner;
+}
+
+namespace orvane::settings {
+
+class LinkedServerSheet : public QDialog {
+    Q_OBJECT
+public:
+    LinkedServerSheet(app::AppModel& model, std::shared_ptr<connection::APIClient> client, QString serverName,
+                      QWidget* parent = nullptr);
+    ~LinkedServerSheet() override;
+
+    bool busy() const { return busy_; }
+    // Sends the link request with the trimmed name, the address's origin and the key as typed.
+    void add();
+
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    static QCoro::Task<void> send(QPointer<LinkedServerSheet> sheet,
+                                  std::shared_ptr<connection::APIClient> client, std::string name,
+                                  std::string url, std::string token);
+    void finish(bool linked, std::exception_ptr failure);
+    bool clientIsCurrent() const;
+    void refresh();
+
+    app::AppModel& model_;
+    std::shared_ptr<connection::APIClient> client_;
+    bool busy_ = false;
+    std::optional<QString> error_;
+
+    QWidget* content_;
+    QLineEdit* name_;
+    QLineEdit* address_;
+    QLineEdit* token_;
+    QLabel* addressProblem_;
+    QLabel* errorLine_;
+    QPushButton* cancel_;
+    shell::ActivitySpinner* progress_;
+    QPushButton* link_;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::settings

@@ -1,0 +1,440 @@
+#include "settings/ProcessorProfileEditor.h"
+
+#include "app-model/AppModel.h"
+#include "connection/APIClient.h"
+#include "platform/Async.h"
+#include "platform/Clock.h"
+#include "presentation/Theme.h"
+#include "settings/ProcessorsTexts.h"
+#include "settings/ProcessorsWidgets.h"
+#include "settings/SettingsForm.h"
+#include "shell/ActivitySpinner.h"
+#include "shell/PanelModifier.h"
+#include "shell/StatusDot.h"
+#include "shell/Typography.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QUuid>
+
+namespace orvane::settings {
+
+using connection::ProcessorEndpoint;
+using connection::ProcessorKind;
+using presentation::Theme;
+using shell::Typography;
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QLineEdit* labelledField(const QString& label, const QString& prompt, QVBoxLayout* into, const char* name) {
+    auto* column = new QVBoxLayout();
+    column->setSpacing(4);
+    textLine(label, Typography::caption(), Theme::textSecondary(), column);
+    auto* field = new QLineEdit();
+    field->setObjectName(QString::fromLatin1(name));
+    field->setPlaceholderText(prompt);
+    field->setAccessibleName(label);
+    column->addWidget(field);
+    into->addLayout(column);
+    return field;
+}
+
+} // namespace
+
+ProcessorProfileEditor::ProcessorProfileEditor(app::AppModel& model, connection::ProcessorProfile profile,
+                                               QWidget* parent)
+    : QDialog(parent)
+    , model_(model)
+    , profile_(std::move(profile))
+    , pairing_(profile_) {
+    setObjectName("profileEditor");
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(QStringLiteral("Perfil do processador"));
+    setFixedWidth(560);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Theme::background());
+    palette.setColor(QPalette::WindowText, Theme::textPrimary());
+    palette.setColor(QPalette::Highlight, Theme::cyan());
+    setPalette(palette);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* formPart = new QWidget(this);
+    auto* form = new QVBoxLayout(formPart);
+    form->setContentsMargins(20, 20, 20, 20);
+    form->setSpacing(12);
+    outer->addWidget(formPart);
+
+    title_ = textLine(QString(), Typography::systemFont(15, QFont::DemiBold), Theme::textPrimary(), form,
+                      "editorTitle");
+    localCaption_ = textLine(
+        QStringLiteral("O perfil “Este Mac” aponta para o motor local. Mudar o endereço aqui muda para "
+                       "onde este aplicativo se conecta; o motor instalado não é alterado."),
+        Typography::caption(), Theme::textTertiary(), form, "localCaption");
+    name_ =
+        labelledField(QStringLiteral("Nome"), QStringLiteral("Ex.: Servidor do sítio"), form, "nameField");
+    connect(name_, &QLineEdit::textEdited, this, [this] { refresh(); });
+    address_ = labelledField(QStringLiteral("Endereço (esquema, host e porta)"),
+                             QStringLiteral("https://servidor.exemplo.net:8765"), form, "addressField");
+    connect(address_, &QLineEdit::textEdited, this, [this](const QString& text) { editAddress(text); });
+    textLine(QStringLiteral("Prefira HTTPS com certificado válido. O macOS pode exigir HTTPS mesmo em VPN ou "
+                            "endereço IP privado; aceitar HTTP abaixo não altera essa proteção."),
+             Typography::caption(), Theme::textTertiary(), form);
+    addressWarning_ = textLine(QString(), Typography::caption(), Theme::orange(), form, "addressWarning");
+    allowHTTP_ = new QCheckBox(QStringLiteral("Aceitar HTTP nesta rede privada"));
+    allowHTTP_->setObjectName("allowHTTP");
+    connect(allowHTTP_, &QCheckBox::clicked, this, [this](bool on) { editConsent(on); });
+    form->addWidget(allowHTTP_);
+
+    auto* tokenColumn = new QVBoxLayout();
+    tokenColumn->setSpacing(4);
+    textLine(QStringLiteral("Token do motor (Keychain deste app)"), Typography::caption(),
+             Theme::textSecondary(), tokenColumn);
+    token_ = new QLineEdit();
+    token_->setObjectName("tokenField");
+    token_->setEchoMode(QLineEdit::Password);
+    token_->setPlaceholderText(QStringLiteral("Bearer token"));
+    token_->setAccessibleName(QStringLiteral("Bearer token"));
+    connect(token_, &QLineEdit::textEdited, this, [this](const QString& text) { editToken(text); });
+    tokenColumn->addWidget(token_);
+    textLine(
+        QStringLiteral("Guardado apenas para este perfil e este endereço. Nunca é enviado a outro destino "
+                       "nem seguido em redirecionamento."),
+        Typography::caption(), Theme::textTertiary(), tokenColumn);
+    form->addLayout(tokenColumn);
+
+    auto* testRow = new QHBoxLayout();
+    testRow->setSpacing(10);
+    test_ = new QPushButton();
+    test_->setObjectName("testButton");
+    test_->setAutoDefault(false);
+    test_->setToolTip(
+        QStringLiteral("Faz uma chamada autenticada a /api/v1/processor neste endereço e confere a "
+                       "identidade do motor."));
+    connect(test_, &QPushButton::clicked, this, [this] { runTest(); });
+    testProgress_ = new shell::ActivitySpinner();
+    testProgress_->setObjectName("testProgress");
+    testRow->addWidget(test_);
+    testRow->addWidget(testProgress_);
+    testRow->addStretch(1);
+    form->addLayout(testRow);
+
+    resultRow_ = new QWidget();
+    resultRow_->setObjectName("resultRow");
+    auto* resultLine = new QHBoxLayout(resultRow_);
+    resultLine->setContentsMargins(0, 0, 0, 0);
+    resultLine->setSpacing(6);
+    resultDot_ = new shell::StatusDot(Theme::orange(), 8);
+    result_ = textLine(QString(), Typography::caption(), Theme::orange(), nullptr, "testResult");
+    result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    resultLine->addWidget(resultDot_, 0, Qt::AlignTop);
+    resultLine->addWidget(result_, 1);
+    form->addWidget(resultRow_);
+
+    auto* mismatch = new QWidget();
+    auto* mismatchColumn = new QVBoxLayout(mismatch);
+    mismatchColumn->setContentsMargins(0, 0, 0, 0);
+    mismatchColumn->setSpacing(6);
+    QFont medium = Typography::callout();
+    medium.setWeight(QFont::Medium);
+    textLine(QStringLiteral("Outro processador respondeu neste endereço"), medium, Theme::orange(),
+             mismatchColumn);
+    mismatchText_ =
+        textLine(QString(), Typography::caption(), Theme::textSecondary(), mismatchColumn, "mismatchText");
+    pairAgain_ = new QPushButton(QStringLiteral("Parear de novo com este motor"));
+    pairAgain_->setObjectName("pairAgain");
+    pairAgain_->setAutoDefault(false);
+    connect(pairAgain_, &QPushButton::clicked, this, [this] { pairAgain(); });
+    mismatchColumn->addWidget(pairAgain_, 0, Qt::AlignLeft);
+    mismatchPanel_ = shell::panel(mismatch, 10, false);
+    mismatchPanel_->setObjectName("mismatchPanel");
+    form->addWidget(mismatchPanel_);
+
+    auto* divider = new QFrame();
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(
+        QStringLiteral("background: %1; border: none;").arg(Theme::border().name(QColor::HexArgb)));
+    outer->addWidget(divider);
+
+    auto* footer = new QHBoxLayout();
+    footer->setContentsMargins(16, 16, 16, 16);
+    cancel_ = new QPushButton(QStringLiteral("Cancelar"));
+    cancel_->setObjectName("cancelButton");
+    cancel_->setAutoDefault(false);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    save_ = new QPushButton(QStringLiteral("Salvar perfil"));
+    save_->setObjectName("saveButton");
+    makeSheetAction(save_);
+    save_->setDefault(true);
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    footer->addWidget(cancel_);
+    footer->addStretch(1);
+    footer->addWidget(save_);
+    outer->addLayout(footer);
+
+    refresh();
+}
+
+ProcessorProfileEditor::~ProcessorProfileEditor() {
+    cancelTest();
+}
+
+void ProcessorProfileEditor::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!appeared_) {
+        appeared_ = true;
+        appear();
+    }
+}
+
+void ProcessorProfileEditor::appear() {
+    name_->setText(qs(profile_.name));
+    pairing_ = connection::ProcessorPairingDraft(profile_);
+    pairing_.token = model_.store->token(profile_).value_or(std::string());
+    address_->setText(qs(pairing_.address));
+    allowHTTP_->setChecked(pairing_.allowHTTP);
+    token_->setText(qs(pairing_.token));
+    refresh();
+}
+
+void ProcessorProfileEditor::hideEvent(QHideEvent* event) {
+    cancelTest();
+    pairing_.clearOutcome();
+    refresh();
+    QDialog::hideEvent(event);
+}
+
+bool ProcessorProfileEditor::isNew() const {
+    return !model_.store->profile(profile_.id).has_value();
+}
+
+std::optional<ProcessorEndpoint> ProcessorProfileEditor::endpoint() const {
+    return ProcessorEndpoint::parse(pairing_.address, pairing_.allowHTTP).value();
+}
+
+bool ProcessorProfileEditor::canSave() const {
+    if (!endpoint() || trimmed(name_->text().toStdString()).empty()) {
+        return false;
+    }
+    return profile_.kind != ProcessorKind::remote || pairing_.resultOK;
+}
+
+QString ProcessorProfileEditor::saveHelp() const {
+    return profileSaveHelp(endpoint().has_value(), !trimmed(name_->text().toStdString()).empty(),
+                           profile_.kind == ProcessorKind::remote, pairing_.resultOK);
+}
+
+void ProcessorProfileEditor::cancelTest() {
+    if (testCancelled_) {
+        *testCancelled_ = true;
+        testCancelled_.reset();
+    }
+    if (testClient_) {
+        testClient_->cancelAll();
+        testClient_.reset();
+    }
+}
+
+void ProcessorProfileEditor::editAddress(const QString& text) {
+    const std::string typed = text.toStdString();
+    if (typed == pairing_.address) {
+        return;
+    }
+    cancelTest();
+    pairing_.setAddress(typed);
+    // A token typed for one server never follows the address to another.
+    if (token_->text().toStdString() != pairing_.token) {
+        token_->setText(qs(pairing_.token));
+    }
+    refresh();
+}
+
+void ProcessorProfileEditor::editConsent(bool allow) {
+    if (allow == pairing_.allowHTTP) {
+        return;
+    }
+    cancelTest();
+    pairing_.allowHTTP = allow;
+    pairing_.clearOutcome();
+    refresh();
+}
+
+void ProcessorProfileEditor::editToken(const QString& text) {
+    const std::string typed = text.toStdString();
+    if (typed == pairing_.token) {
+        return;
+    }
+    cancelTest();
+    pairing_.token = typed;
+    pairing_.clearOutcome();
+    refresh();
+}
+
+void ProcessorProfileEditor::runTest() {
+    cancelTest();
+    pairing_.clearOutcome();
+    const std::optional<ProcessorEndpoint> parsed = endpoint();
+    if (!parsed) {
+        refresh();
+        return;
+    }
+    connection::ProcessorPairingDraft::Request request{QUuid::createUuid(), *parsed, pairing_.token,
+                                                       profile_.confirmedProcessorID};
+    pairing_.activeRequest = request.id;
+    const std::string origin = parsed->origin();
+    // A client of this test alone, with a generation no session of the model ever has.
+    testClient_ = std::make_shared<connection::APIClient>(
+        QUrl(qs(origin + "/api/v1")),
+        request.token.empty() ? std::nullopt : std::optional<std::string>(request.token),
+        connection::EndpointGeneration{profile_.id, origin, -1}, false);
+    testCancelled_ = std::make_shared<bool>(false);
+    refresh();
+    platform::detach(testTask(QPointer<ProcessorProfileEditor>(this), testClient_, request, testCancelled_));
+}
+
+QCoro::Task<void> ProcessorProfileEditor::testTask(QPointer<ProcessorProfileEditor> editor,
+                                                   std::shared_ptr<connection::APIClient> client,
+                                                   connection::ProcessorPairingDraft::Request request,
+                                                   std::shared_ptr<bool> cancelled) {
+    std::optional<records::ProcessorIdentity> identity;
+    std::exception_ptr failure;
+    try {
+        identity = co_await client->processor();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!editor || *cancelled) {
+        co_return;
+    }
+    if (identity) {
+        editor->pairing_.receive(*identity, request);
+    } else {
+        editor->pairing_.fail(connectionTestFailure(failure), request);
+    }
+    if (editor->testCancelled_ == cancelled) {
+        editor->testCancelled_.reset();
+        editor->testClient_.reset();
+    }
+    editor->refresh();
+}
+
+void ProcessorProfileEditor::save() {
+    if (!canSave()) {
+        return;
+    }
+    const ProcessorEndpoint parsed = *endpoint();
+    connection::ProcessorProfile edited = profile_;
+    edited.name = trimmed(name_->text().toStdString());
+    edited.origin = parsed.origin();
+    edited.allowsInsecureHTTP = pairing_.allowHTTP;
+    connection::ProcessorProfile stored;
+    try {
+        stored = model_.store->upsert(edited);
+        model_.store->setToken(
+            pairing_.token.empty() ? std::nullopt : std::optional<std::string>(pairing_.token), stored);
+        if (pairing_.resultOK && pairing_.identity && pairing_.identity->id) {
+            if (std::optional<connection::ProcessorProfile> confirmed = model_.store->profile(stored.id)) {
+                confirmed->confirmedProcessorID = pairing_.identity->id;
+                confirmed->confirmedName = pairing_.identity->name;
+                confirmed->confirmedAt =
+                    connection::ProcessorProfile::secondsSinceReferenceDate(platform::Clock::system().now());
+                model_.store->upsert(*confirmed);
+            }
+        }
+    } catch (const std::exception& failure) {
+        cancelTest();
+        pairing_.clearOutcome();
+        pairing_.result = failure.what();
+        refresh();
+        return;
+    }
+    QPointer<ProcessorProfileEditor> self(this);
+    model_.refreshProfiles();
+    if (stored.id == model_.selectedProfileID.peek()) {
+        // May ask about an open region edit first; the connection follows once that editor closed.
+        model_.refreshSession();
+    }
+    if (self) {
+        accept();
+    }
+}
+
+void ProcessorProfileEditor::pairAgain() {
+    std::optional<connection::ProcessorProfile> unpaired;
+    try {
+        unpaired = model_.store->unpair(profile_.id);
+    } catch (const std::exception& failure) {
+        model_.notify(std::string("Parear de novo: ") + failure.what(), notices::NoticeLevel::error);
+        return;
+    }
+    if (!unpaired) {
+        return;
+    }
+    cancelTest();
+    profile_ = *unpaired;
+    pairing_.token.clear();
+    pairing_.clearOutcome();
+    pairing_.result = "Vínculo anterior apagado. Informe o token deste motor e teste de novo.";
+    token_->clear();
+    model_.refreshProfiles();
+    refresh();
+}
+
+void ProcessorProfileEditor::refresh() {
+    const bool remote = profile_.kind == ProcessorKind::remote;
+    title_->setText(isNew() ? QStringLiteral("Adicionar servidor") : QStringLiteral("Editar perfil"));
+    localCaption_->setVisible(profile_.kind == ProcessorKind::local);
+
+    const ProcessorEndpoint::ParseResult parsed =
+        ProcessorEndpoint::parse(pairing_.address, pairing_.allowHTTP);
+    QString warning;
+    if (!parsed) {
+        warning = qs(parsed.problem().message());
+    } else if (parsed->scheme != "https" && !ProcessorEndpoint::isLoopbackHost(parsed->host)) {
+        warning =
+            QStringLiteral("Sem TLS: o token e as URLs de câmera trafegam em texto claro nesta rede. Use o "
+                           "endereço HTTPS do servidor com certificado válido.");
+    }
+    addressWarning_->setVisible(!warning.isEmpty());
+    addressWarning_->setText(warning);
+    allowHTTP_->setChecked(pairing_.allowHTTP);
+
+    const bool paired = profile_.confirmedProcessorID && !profile_.confirmedProcessorID->empty();
+    if (pairing_.testing()) {
+        test_->setText(QStringLiteral("Testando…"));
+    } else if (remote && !paired) {
+        test_->setText(QStringLiteral("Testar e parear"));
+    } else {
+        test_->setText(QStringLiteral("Testar conexão"));
+    }
+    test_->setEnabled(!pairing_.testing() && parsed.ok());
+    testProgress_->setVisible(pairing_.testing());
+
+    resultRow_->setVisible(pairing_.result.has_value());
+    result_->setText(qs(pairing_.result.value_or(std::string())));
+    resultDot_->setColor(pairing_.resultOK ? Theme::green() : Theme::orange());
+    setTextColor(result_, pairing_.resultOK ? Theme::textSecondary() : Theme::orange());
+
+    mismatchPanel_->setVisible(pairing_.mismatch.has_value());
+    if (pairing_.mismatch) {
+        mismatchText_->setText(mismatchExplanation(profile_.confirmedProcessorID, *pairing_.mismatch));
+    }
+    // The sheet's width less its margins, and the panel's padding for the panel's text.
+    fitWrapped(result_, 560 - 40 - 14);
+    fitWrapped(mismatchText_, 560 - 40 - 22);
+    save_->setEnabled(canSave());
+    save_->setToolTip(saveHelp());
+    fitSheetHeight(this);
+}
+
+} // namespace orvane::settings

@@ -1,0 +1,97 @@
+#pragma once
+// The sheet in which a processor profile is added or changed: name, address, consent to plain HTTP
+// on a private network and the engine token. A remote profile is saved only after a test of exactly
+// the typed address, consent and token passed: an authenticated identity call whose answer must be
+// the engine the profile was paired with (or any engine, for a profile not paired yet). Saving
+// stores the profile, then the token, then the confirmed identity, and re-applies the connection
+// when the profile is the one in use. When another engine answers at a paired address the sheet
+// offers to pair again, which forgets the old pairing at once.
+
+#include "connection/ProcessorPairingDraft.h"
+#include "connection/ProcessorProfile.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::connection {
+class APIClient;
+}
+namespace orvane::shell {
+class ActivitySpinner;
+class StatusDot;
+} // namespace orvane::shell
+
+namespace orvane::settings {
+
+class ProcessorProfileEditor : public QDialog {
+    Q_OBJECT
+public:
+    ProcessorProfileEditor(app::AppModel& model, connection::ProcessorProfile profile,
+                           QWidget* parent = nullptr);
+    ~ProcessorProfileEditor() override;
+
+    const connection::ProcessorProfile& profile() const { return profile_; }
+    const connection::ProcessorPairingDraft& pairing() const { return pairing_; }
+
+    void runTest();
+    void save();
+    void pairAgain();
+    bool canSave() const;
+    QString saveHelp() const;
+    // The store holds no profile with this id yet.
+    bool isNew() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    static QCoro::Task<void> testTask(QPointer<ProcessorProfileEditor> editor,
+                                      std::shared_ptr<connection::APIClient> client,
+                                      connection::ProcessorPairingDraft::Request request,
+                                      std::shared_ptr<bool> cancelled);
+    void appear();
+    void cancelTest();
+    void editAddress(const QString& text);
+    void editConsent(bool allow);
+    void editToken(const QString& text);
+    std::optional<connection::ProcessorEndpoint> endpoint() const;
+    void refresh();
+
+    app::AppModel& model_;
+    connection::ProcessorProfile profile_;
+    connection::ProcessorPairingDraft pairing_;
+    bool appeared_ = false;
+    std::shared_ptr<connection::APIClient> testClient_;
+    std::shared_ptr<bool> testCancelled_;
+
+    QLabel* title_;
+    QLabel* localCaption_;
+    QLineEdit* name_;
+    QLineEdit* address_;
+    QLabel* addressWarning_;
+    QCheckBox* allowHTTP_;
+    QLineEdit* token_;
+    QPushButton* test_;
+    shell::ActivitySpinner* testProgress_;
+    QWidget* resultRow_;
+    shell::StatusDot* resultDot_;
+    QLabel* result_;
+    QWidget* mismatchPanel_;
+    QLabel* mismatchText_;
+    QPushButton* pairAgain_;
+    QPushButton* cancel_;
+    QPushButton* save_;
+};
+
+} // namespace orvane::settings

@@ -1,0 +1,331 @@
+#include "settings/ProcessorsTab.h"
+
+#include "app-model/AppModel.h"
+#include "app-model/ModelDialogs.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Theme.h"
+#include "settings/ProcessorProfileEditor.h"
+#include "settings/ProcessorsTexts.h"
+#include "settings/ProcessorsWidgets.h"
+#include "settings/ServerSharing.h"
+#include "settings/SettingsForm.h"
+#include "shell/Chip.h"
+#include "shell/StatusDot.h"
+#include "shell/Symbols.h"
+#include "shell/Typography.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+namespace orvane::settings {
+
+using connection::ProcessorKind;
+using connection::ProcessorProfile;
+using presentation::Theme;
+using shell::Typography;
+using namespace shell::symbol_literals;
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString rowName(const ProcessorProfile& profile) {
+    return profile.name.empty() ? QStringLiteral("Sem nome") : qs(profile.name);
+}
+
+bool paired(const ProcessorProfile& profile) {
+    return profile.confirmedProcessorID && !profile.confirmedProcessorID->empty();
+}
+
+} // namespace
+
+ProcessorSettings::ProcessorSettings(app::AppModel& model, std::shared_ptr<TextClipboard> clipboard,
+                                     QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , clipboard_(std::move(clipboard)) {
+    setObjectName("processorSettings");
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* page = new FormPage(this);
+    outer->addWidget(page);
+
+    // 1. The processor in use.
+    QVBoxLayout* inUse = page->section(QStringLiteral("Processador em uso"), "inUseSection");
+    picker_ = new QComboBox();
+    picker_->setObjectName("processorPicker");
+    connect(picker_, &QComboBox::activated, this,
+            [this](int index) { model_.selectProfile(picker_->itemData(index).toString().toStdString()); });
+    controlRow(QStringLiteral("Processador"), picker_, inUse);
+    address_ = labeledValue(QStringLiteral("Endereço"), inUse, "processorAddress");
+    transport_ = labeledValue(QStringLiteral("Transporte"), inUse, "processorTransport");
+    readOnlyNote_ =
+        caption(QStringLiteral("Somente leitura: câmera, estado e eventos autorizados pelo servidor de "
+                               "origem."),
+                Theme::orange(), inUse, "readOnlyNote");
+    statusRow_ = new QWidget();
+    statusRow_->setObjectName("identityStatus");
+    auto* status = new QHBoxLayout(statusRow_);
+    status->setContentsMargins(0, 0, 0, 0);
+    status->setSpacing(6);
+    statusDot_ = new shell::StatusDot(Theme::gray(), 8);
+    statusText_ = textLine(QString(), Typography::callout(), Theme::textPrimary(), nullptr, "identityText");
+    status->addWidget(statusDot_);
+    status->addWidget(statusText_, 1);
+    inUse->addWidget(statusRow_);
+    capabilities_ = labeledValue(QStringLiteral("Capacidades"), inUse, "capabilities");
+    engine_ = labeledValue(QStringLiteral("Motor"), inUse, "engineVersion");
+    caption(
+        QStringLiteral("Trocar de processador não para o anterior: ele continua gravando. Este aplicativo "
+                       "apenas deixa de acompanhá-lo, e limpa da tela o catálogo dele."),
+        inUse);
+
+    // 2. The saved profiles.
+    QVBoxLayout* profiles = page->section(QStringLiteral("Perfis"), "profilesSection");
+    auto* list = new QWidget();
+    list->setObjectName("profileList");
+    profileRows_ = new QVBoxLayout(list);
+    profileRows_->setContentsMargins(0, 0, 0, 0);
+    profileRows_->setSpacing(8);
+    profiles->addWidget(list);
+    auto* add = new QPushButton(QStringLiteral("Adicionar servidor…"));
+    add->setObjectName("addServer");
+    connect(add, &QPushButton::clicked, this, [this] { addServer(); });
+    profiles->addWidget(add, 0, Qt::AlignLeft);
+    caption(
+        QStringLiteral("Um perfil guarda endereço, nome e a identidade do motor confirmada. O token fica no "
+                       "Keychain, preso ao par (perfil, endereço): não é compartilhado entre perfis nem "
+                       "reenviado a um redirecionamento."),
+        profiles);
+
+    // 3. Sharing of the engine in use, one instance per endpoint generation.
+    auto* holder = new QWidget();
+    holder->setObjectName("sharingHolder");
+    sharingHolder_ = new QVBoxLayout(holder);
+    sharingHolder_->setContentsMargins(0, 0, 0, 0);
+    page->body()->layout()->addWidget(holder);
+
+    // 4. Notes.
+    QVBoxLayout* notes = page->section(QStringLiteral("Acesso em outros aparelhos"), "notesSection");
+    caption(
+        QStringLiteral("Os servidores cadastrados ficam neste Mac. Adicione o servidor em cada notebook; os "
+                       "servidores vinculados são carregados do servidor ao conectar. Não há conta ou "
+                       "sincronização em nuvem. Use HTTPS acessível pelos aparelhos autorizados; uma rede "
+                       "privada ou VPN, como Tailscale, é opcional conforme a sua rede."),
+        notes);
+    caption(QStringLiteral(
+                "O vínculo é por token com uma instalação de servidor. Cada motor processa uma fonte por "
+                "vez. Alertas fora do aplicativo não são enviados; ao reconectar, o catálogo do motor é "
+                "lido de novo."),
+            notes);
+    page->finish();
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+ProcessorSettings::~ProcessorSettings() = default;
+
+ProcessorProfileEditor* ProcessorSettings::editor() const {
+    return editor_;
+}
+
+ServerSharingSettings* ProcessorSettings::sharing() const {
+    return sharing_;
+}
+
+void ProcessorSettings::edit(const ProcessorProfile& profile) {
+    if (editor_) {
+        return;
+    }
+    editor_ = new ProcessorProfileEditor(model_, profile, this);
+    connect(editor_, &QDialog::finished, editor_, &QObject::deleteLater);
+    editor_->open();
+}
+
+void ProcessorSettings::addServer() {
+    edit(newRemoteProfile());
+}
+
+void ProcessorSettings::askToRemove(ProcessorProfile profile) {
+    if (!model_.dialogs) {
+        return;
+    }
+    QPointer<ProcessorSettings> self(this);
+    app::AlertRequest alert;
+    alert.message = "Remover este perfil?";
+    alert.informativeText =
+        "O token guardado para ele é apagado deste computador, e os servidores vistos por meio "
+        "dele deixam a lista. O processador continua funcionando.";
+    alert.buttons = {"Remover " + rowName(profile).toStdString(), "Cancelar"};
+    const int answer = model_.dialogs->runAlert(alert);
+    if (self && answer == 0) {
+        remove(profile);
+    }
+}
+
+void ProcessorSettings::remove(const ProcessorProfile& profile) {
+    try {
+        model_.store->remove(profile.id);
+    } catch (const std::exception& failure) {
+        model_.notify(std::string("Remover perfil: ") + failure.what(), notices::NoticeLevel::error);
+        return;
+    }
+    model_.refreshProfiles();
+}
+
+void ProcessorSettings::refresh() {
+    refreshPicker();
+    const ProcessorProfile inUse = model_.selectedProfile();
+    address_->setValue(qs(inUse.origin));
+    transport_->setValue(transportLabel(inUse.origin));
+    readOnlyNote_->setVisible(model_.isReadOnly());
+    refreshIdentity();
+    rebuildProfileRows();
+    renewSharing();
+}
+
+void ProcessorSettings::refreshPicker() {
+    const std::vector<ProcessorProfile>& profiles = model_.profiles.get();
+    const std::string& selected = model_.selectedProfileID.get();
+    QSignalBlocker block(picker_);
+    QStringList labels;
+    QStringList ids;
+    for (const ProcessorProfile& profile : profiles) {
+        labels << pickerLabel(profile);
+        ids << qs(profile.id);
+    }
+    // Rebuilt only when the list changed, so an open list is not pulled from under the pointer.
+    if (labels != pickerLabels_ || ids != pickerIDs_) {
+        picker_->clear();
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            picker_->addItem(labels[i], ids[i]);
+        }
+        pickerLabels_ = labels;
+        pickerIDs_ = ids;
+    }
+    picker_->setCurrentIndex(picker_->findData(qs(selected)));
+}
+
+void ProcessorSettings::refreshIdentity() {
+    const std::optional<records::ProcessorIdentity>& identity = model_.processor.get();
+    const std::optional<StatusLine> line = identityStatusLine(model_.processorStatus.get(), identity);
+    statusRow_->setVisible(line.has_value());
+    if (line) {
+        statusDot_->setColor(line->color);
+        statusText_->setText(line->text);
+        statusRow_->layout()->setAlignment(statusDot_, line->wraps ? Qt::AlignTop : Qt::AlignVCenter);
+    }
+    capabilities_->setVisible(identity && identity->capabilities);
+    if (identity && identity->capabilities) {
+        capabilities_->setValue(capabilitiesText(*identity->capabilities));
+    }
+    engine_->setVisible(identity.has_value());
+    if (identity) {
+        engine_->setValue(engineVersionLine(*identity));
+    }
+}
+
+void ProcessorSettings::rebuildProfileRows() {
+    std::vector<ProcessorProfile> listed;
+    for (const ProcessorProfile& profile : model_.profiles.get()) {
+        if (!profile.isGateway()) {
+            listed.push_back(profile);
+        }
+    }
+    const std::string& selected = model_.selectedProfileID.get();
+    if (listed == rowsShown_ && selected == rowsSelected_) {
+        return;
+    }
+    rowsShown_ = listed;
+    rowsSelected_ = selected;
+    clearLayout(profileRows_);
+    for (const ProcessorProfile& profile : listed) {
+        const bool remote = profile.kind == ProcessorKind::remote;
+        auto* row = new QWidget();
+        row->setObjectName(qs("profile_" + profile.id));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(10);
+        auto* icon = new QLabel();
+        icon->setObjectName("profileIcon");
+        icon->setFixedWidth(20);
+        icon->setPixmap(shell::Symbols::pixmap(remote ? "server.rack"_sym : "desktopcomputer"_sym,
+                                               Theme::cyan(), 18, devicePixelRatioF()));
+        icon->setProperty("symbol",
+                          remote ? QStringLiteral("server.rack") : QStringLiteral("desktopcomputer"));
+        line->addWidget(icon, 0, Qt::AlignVCenter);
+
+        auto* column = new QVBoxLayout();
+        column->setSpacing(2);
+        auto* heading = new QHBoxLayout();
+        heading->setSpacing(6);
+        QFont medium = Typography::callout();
+        medium.setWeight(QFont::Medium);
+        heading->addWidget(
+            textLine(rowName(profile), medium, Theme::textPrimary(), nullptr, "profileName", false));
+        if (profile.id == selected) {
+            auto* chip = new shell::Chip(QStringLiteral("Em uso"), Theme::green());
+            chip->setObjectName("inUseChip");
+            heading->addWidget(chip);
+        }
+        if (remote) {
+            auto* chip = paired(profile) ? new shell::Chip(QStringLiteral("Pareado"), Theme::cyan())
+                                         : new shell::Chip(QStringLiteral("Não pareado"), Theme::orange());
+            chip->setObjectName("pairingChip");
+            heading->addWidget(chip);
+        }
+        heading->addStretch(1);
+        column->addLayout(heading);
+        const QString where = qs(profile.origin) + QStringLiteral(" · ") + transportLabel(profile.origin);
+        QLabel* origin =
+            textLine(QString(), Typography::caption(), Theme::textTertiary(), column, "profileOrigin", false);
+        origin->setText(QFontMetrics(origin->font()).elidedText(where, Qt::ElideMiddle, 300));
+        origin->setToolTip(where);
+        origin->setProperty("fullText", where);
+        line->addLayout(column, 1);
+
+        auto* edit = new QPushButton(QStringLiteral("Editar…"));
+        edit->setObjectName("editButton");
+        edit->setAutoDefault(false);
+        connect(edit, &QPushButton::clicked, this, [this, profile] { this->edit(profile); });
+        line->addWidget(edit);
+        if (remote) {
+            auto* trash = new QToolButton();
+            trash->setObjectName("removeButton");
+            trash->setIcon(shell::Symbols::icon("trash"_sym, Theme::red(), 16));
+            trash->setToolTip(QStringLiteral("Remove o perfil e apaga o token guardado para ele."));
+            trash->setAccessibleName(QStringLiteral("Remover perfil"));
+            trash->setAutoRaise(true);
+            connect(trash, &QToolButton::clicked, this, [this, profile] { askToRemove(profile); });
+            line->addWidget(trash);
+        }
+        profileRows_->addWidget(row);
+    }
+}
+
+void ProcessorSettings::renewSharing() {
+    // Read through the observed client: every new endpoint generation comes with a new client.
+    model_.api.get();
+    const connection::EndpointGeneration current = model_.epochs.current;
+    if (sharing_ && sharingGeneration_ == current) {
+        return;
+    }
+    if (sharing_) {
+        // Goes on the next turn: a question it asked may still be on the stack.
+        sharing_->hide();
+        sharing_->deleteLater();
+    }
+    sharing_ = new ServerSharingSettings(model_, clipboard_);
+    sharing_->setObjectName("sharingSection");
+    sharingHolder_->addWidget(sharing_);
+    sharingGeneration_ = current;
+}
+
+} // namespace orvane::settings

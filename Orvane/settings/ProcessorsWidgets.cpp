@@ -1,0 +1,105 @@
+#include "settings/ProcessorsWidgets.h"
+
+#include "presentation/Theme.h"
+#include "settings/SettingsForm.h"
+#include "shell/PanelModifier.h"
+#include "shell/Typography.h"
+
+#include <QLayoutItem>
+#include <QPalette>
+#include <QPushButton>
+#include <QWidget>
+#include <algorithm>
+
+namespace orvane::settings {
+
+using presentation::Theme;
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+QLabel* textLine(const QString& text, const QFont& font, const QColor& color, QLayout* into, const char* name,
+                 bool wraps) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(wraps);
+    label->setFont(font);
+    setTextColor(label, color);
+    if (name != nullptr) {
+        label->setObjectName(QString::fromLatin1(name));
+    }
+    if (into != nullptr) {
+        into->addWidget(label);
+    }
+    return label;
+}
+
+QVBoxLayout* titledSection(const QString& title, QVBoxLayout* into, const char* name, QLabel** titleLabel) {
+    auto* section = new QWidget();
+    if (name != nullptr) {
+        section->setObjectName(QString::fromLatin1(name));
+    }
+    auto* stack = new QVBoxLayout(section);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(6);
+    auto* heading = new QLabel(title, section);
+    heading->setObjectName("sectionTitle");
+    heading->setTextFormat(Qt::PlainText);
+    heading->setFont(shell::Typography::systemFont(13, QFont::DemiBold));
+    stack->addWidget(heading);
+    if (titleLabel != nullptr) {
+        *titleLabel = heading;
+    }
+    auto* content = new QWidget();
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    stack->addWidget(shell::panel(content, 12));
+    into->addWidget(section);
+    return layout;
+}
+
+void makeSheetAction(QPushButton* button) {
+    makeProminent(button);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Disabled, QPalette::Button, Theme::withOpacity(Theme::cyan(), 0.3));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, Theme::textTertiary());
+    button->setPalette(palette);
+}
+
+void fitWrapped(QLabel* label, int width) {
+    label->setMinimumHeight(label->text().isEmpty() ? 0 : label->heightForWidth(width));
+}
+
+void fitSheetHeight(QWidget* sheet) {
+    QLayout* layout = sheet->layout();
+    if (layout == nullptr) {
+        return;
+    }
+    layout->activate();
+    int needed = layout->totalMinimumSize().height();
+    if (layout->hasHeightForWidth()) {
+        needed = std::max(needed, layout->totalHeightForWidth(sheet->width()));
+    }
+    sheet->setMinimumHeight(needed);
+    if (sheet->height() < needed) {
+        sheet->resize(sheet->width(), needed);
+    }
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            delete widget;
+        } else if (QLayout* inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
+} // namespace orvane::settings

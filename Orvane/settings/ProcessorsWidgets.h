@@ -1,0 +1,40 @@
+#pragma once
+// The small widgets the processors tab, the profile editor and the sharing screens are built from.
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QString>
+#include <QVBoxLayout>
+
+class QHBoxLayout;
+class QLayout;
+class QPushButton;
+
+namespace orvane::settings {
+
+// A plain-text label in `font` and `color`, wrapped when `wraps`; added to `into` when given.
+QLabel* textLine(const QString& text, const QFont& font, const QColor& color, QLayout* into = nullptr,
+                 const char* name = nullptr, bool wraps = true);
+void setTextColor(QWidget* widget, const QColor& color);
+
+// A titled section in the settings look (title over a panel), added to `into`; answers the panel's
+// column. The section widget is named `name`.
+QVBoxLayout* titledSection(const QString& title, QVBoxLayout* into, const char* name = nullptr,
+                           QLabel** titleLabel = nullptr);
+
+// The filled action button of a sheet (see `makeProminent`), dimmed while disabled.
+void makeSheetAction(QPushButton* button);
+
+// Makes a wrapped label at least as tall as its text needs at `width`: a window sizes itself from
+// minimum heights, not from the height a wrapped text takes at the window's width.
+void fitWrapped(QLabel* label, int width);
+
+// Lets a sheet of fixed width grow to the height its content needs now (a fixed width keeps the
+// layout from setting the window's minimum height by itself).
+void fitSheetHeight(QWidget* sheet);
+
+// Deletes every item of `layout`, widgets included.
+void clearLayout(QLayout* layout);
+
+} // namespace orvane::settings

@@ -1,0 +1,222 @@
+#include "settings/ReadKeySheet.h"
+
+#include "app-model/AppModel.h"
+#include "platform/Async.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Theme.h"
+#include "settings/ProcessorsTexts.h"
+#include "settings/ProcessorsWidgets.h"
+#include "settings/SettingsForm.h"
+#include "shell/ActivitySpinner.h"
+#include "shell/Typography.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace orvane::settings {
+
+using presentation::Theme;
+using shell::Typography;
+
+ReadKeySheet::ReadKeySheet(app::AppModel& model, std::shared_ptr<connection::APIClient> client,
+                           QString serverName, std::shared_ptr<TextClipboard> clipboard, QWidget* parent)
+    : QDialog(parent)
+    , model_(model)
+    , client_(std::move(client))
+    , clipboard_(std::move(clipboard)) {
+    setObjectName("readKeySheet");
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(QStringLiteral("Compartilhar"));
+    setFixedWidth(500);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+    textLine(QStringLiteral("Compartilhar ") + serverName, Typography::systemFont(15, QFont::DemiBold),
+             Theme::textPrimary(), column, "sheetTitle");
+
+    formBody_ = new QWidget(this);
+    formBody_->setObjectName("formBody");
+    auto* form = new QVBoxLayout(formBody_);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(14);
+    textLine(QStringLiteral("Nome para identificar quem receberá acesso"), Typography::caption(),
+             Theme::textSecondary(), form);
+    name_ = new QLineEdit(formBody_);
+    name_->setObjectName("nameField");
+    name_->setPlaceholderText(QStringLiteral("Ex.: Outra estação"));
+    form->addWidget(name_);
+    connect(name_, &QLineEdit::textChanged, this, [this] { refresh(); });
+    textLine(QStringLiteral("Permite observar câmera, estado, fontes, cenas e eventos. Não permite alterar "
+                            "configurações, iniciar ou parar captura, nem excluir dados."),
+             Typography::caption(), Theme::textSecondary(), form);
+    errorLine_ = textLine(QString(), Typography::caption(), Theme::orange(), form, "sheetError");
+    auto* formButtons = new QHBoxLayout();
+    cancel_ = new QPushButton(QStringLiteral("Cancelar"), formBody_);
+    cancel_->setObjectName("cancelButton");
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    progress_ = new shell::ActivitySpinner(formBody_);
+    progress_->setObjectName("progress");
+    create_ = new QPushButton(QStringLiteral("Gerar chave"), formBody_);
+    create_->setObjectName("createButton");
+    makeSheetAction(create_);
+    connect(create_, &QPushButton::clicked, this, [this] { create(); });
+    // Return in the name field triggers nothing.
+    for (QPushButton* button : {cancel_, create_}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    formButtons->addWidget(cancel_);
+    formButtons->addStretch(1);
+    formButtons->addWidget(progress_);
+    formButtons->addWidget(create_);
+    form->addLayout(formButtons);
+    column->addWidget(formBody_);
+
+    keyBody_ = new QWidget(this);
+    keyBody_->setObjectName("keyBody");
+    auto* keyColumn = new QVBoxLayout(keyBody_);
+    keyColumn->setContentsMargins(0, 0, 0, 0);
+    keyColumn->setSpacing(14);
+    textLine(
+        QStringLiteral("Chave criada. Copie agora: ela só é mostrada nesta etapa. No outro servidor, use "
+                       "“Adicionar servidor vinculado” com o endereço HTTPS deste servidor e esta chave."),
+        Typography::callout(), Theme::textPrimary(), keyColumn);
+    key_ = new QLineEdit(keyBody_);
+    key_->setObjectName("keyField");
+    key_->setEchoMode(QLineEdit::Password);
+    key_->setReadOnly(true);
+    key_->setAccessibleName(QStringLiteral("Chave de leitura"));
+    keyColumn->addWidget(key_);
+    copy_ = new QPushButton(keyBody_);
+    copy_->setObjectName("copyButton");
+    copy_->setAutoDefault(false);
+    connect(copy_, &QPushButton::clicked, this, [this] {
+        if (created_ && created_->token && clipboard_) {
+            clipboard_->copyPlainText(QString::fromStdString(*created_->token));
+            copied_ = true;
+            refresh();
+        }
+    });
+    keyColumn->addWidget(copy_, 0, Qt::AlignLeft);
+    permissions_ =
+        textLine(QString(), Typography::caption(), Theme::textSecondary(), keyColumn, "permissions");
+    auto* keyButtons = new QHBoxLayout();
+    done_ = new QPushButton(QStringLiteral("Concluir"), keyBody_);
+    done_->setObjectName("doneButton");
+    connect(done_, &QPushButton::clicked, this, &QDialog::accept);
+    keyButtons->addStretch(1);
+    keyButtons->addWidget(done_);
+    keyColumn->addLayout(keyButtons);
+    column->addWidget(keyBody_);
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+ReadKeySheet::~ReadKeySheet() = default;
+
+bool ReadKeySheet::clientIsCurrent() const {
+    // Read through the observed client, so a new connection redraws the sheet.
+    model_.api.get();
+    return client_ && client_->generation() == model_.epochs.current;
+}
+
+bool ReadKeySheet::showsKey() const {
+    return created_ && created_->token && !created_->token->empty();
+}
+
+void ReadKeySheet::refresh() {
+    const bool current = clientIsCurrent();
+    const bool keyShown = showsKey();
+    formBody_->setVisible(!keyShown);
+    keyBody_->setVisible(keyShown);
+    errorLine_->setVisible(error_.has_value());
+    errorLine_->setText(error_.value_or(QString()));
+    cancel_->setEnabled(!busy_);
+    progress_->setVisible(busy_);
+    create_->setEnabled(!busy_ && !trimmed(name_->text().toStdString()).empty() && current);
+    if (keyShown) {
+        const QString key = QString::fromStdString(*created_->token);
+        if (key_->text() != key) {
+            key_->setText(key);
+        }
+        copy_->setText(copied_ ? QStringLiteral("Chave copiada") : QStringLiteral("Copiar chave de leitura"));
+        permissions_->setText(
+            QStringLiteral("Permissões: ") + sharingScopes(created_->scopes) +
+            QStringLiteral(". Revogue a chave na lista quando não quiser mais compartilhar."));
+        done_->setDefault(true);
+    } else {
+        key_->clear();
+    }
+    fitSheetHeight(this);
+}
+
+void ReadKeySheet::create() {
+    if (busy_ || !clientIsCurrent()) {
+        return;
+    }
+    const std::string name = trimmed(name_->text().toStdString());
+    if (name.empty()) {
+        return;
+    }
+    busy_ = true;
+    error_.reset();
+    refresh();
+    platform::detach(send(QPointer<ReadKeySheet>(this), client_, name));
+}
+
+QCoro::Task<void> ReadKeySheet::send(QPointer<ReadKeySheet> sheet,
+                                     std::shared_ptr<connection::APIClient> client, std::string name) {
+    std::optional<records::ServerShare> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await client->createShare(std::move(name));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (sheet) {
+        sheet->finish(std::move(answer), failure);
+    }
+}
+
+void ReadKeySheet::finish(std::optional<records::ServerShare> answer, std::exception_ptr failure) {
+    busy_ = false;
+    if (clientIsCurrent()) {
+        if (answer) {
+            created_ = std::move(answer);
+            if (!showsKey()) {
+                error_ = QStringLiteral(
+                    "A resposta não trouxe a chave. Atualize a lista antes de tentar novamente.");
+            }
+        } else {
+            error_ = sharingError(failure);
+        }
+    }
+    refresh();
+}
+
+void ReadKeySheet::reject() {
+    if (!busy_) {
+        QDialog::reject();
+    }
+}
+
+void ReadKeySheet::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void ReadKeySheet::hideEvent(QHideEvent* event) {
+    // The key leaves with the sheet.
+    created_.reset();
+    key_->clear();
+    QDialog::hideEvent(event);
+}
+
+} // namespace orvane::settings

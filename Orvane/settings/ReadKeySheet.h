@@ -1,0 +1,88 @@
+#pragma once
+// The sheet in which the engine in use issues a read key: a name for whoever receives the access,
+// then the key, shown once and masked, with a copy button. The key lives only in this sheet (and on
+// the clipboard when the operator copies it) and goes with it.
+//
+// The sheet works with the API client it was built with and only while that client's endpoint
+// generation is the model's current one: its button is disabled otherwise, and an answer that comes
+// for an earlier connection is dropped without a word. While the request is out the sheet cannot be
+// closed.
+
+#include "records/ServerShare.h"
+#include "settings/TextClipboard.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::connection {
+class APIClient;
+}
+namespace orvane::platform {
+class ObservationTracker;
+}
+namespace orvane::shell {
+class ActivitySpinner;
+}
+
+namespace orvane::settings {
+
+class ReadKeySheet : public QDialog {
+    Q_OBJECT
+public:
+    ReadKeySheet(app::AppModel& model, std::shared_ptr<connection::APIClient> client, QString serverName,
+                 std::shared_ptr<TextClipboard> clipboard, QWidget* parent = nullptr);
+    ~ReadKeySheet() override;
+
+    bool busy() const { return busy_; }
+    // Asks the engine for a key named after the typed name (trimmed).
+    void create();
+
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    static QCoro::Task<void> send(QPointer<ReadKeySheet> sheet, std::shared_ptr<connection::APIClient> client,
+                                  std::string name);
+    void finish(std::optional<records::ServerShare> answer, std::exception_ptr failure);
+    bool clientIsCurrent() const;
+    bool showsKey() const;
+    void refresh();
+
+    app::AppModel& model_;
+    std::shared_ptr<connection::APIClient> client_;
+    std::shared_ptr<TextClipboard> clipboard_;
+    std::optional<records::ServerShare> created_;
+    bool busy_ = false;
+    std::optional<QString> error_;
+    bool copied_ = false;
+
+    QWidget* formBody_;
+    QWidget* keyBody_;
+    QLineEdit* name_;
+    QLabel* errorLine_;
+    QPushButton* cancel_;
+    shell::ActivitySpinner* progress_;
+    QPushButton* create_;
+    QLineEdit* key_;
+    QPushButton* copy_;
+    QLabel* permissions_;
+    QPushButton* done_;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::settings

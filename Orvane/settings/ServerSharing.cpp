@@ -1,0 +1,532 @@
+#include "settings/ServerSharing.h"
+
+#include "app-model/AppModel.h"
+#include "app-model/ModelDialogs.h"
+#include "platform/Async.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Theme.h"
+#include "settings/LinkedServerSheet.h"
+#include "settings/ProcessorsTexts.h"
+#include "settings/ProcessorsWidgets.h"
+#include "settings/ReadKeySheet.h"
+#include "shell/ActivitySpinner.h"
+#include "shell/Chip.h"
+#include "shell/Typography.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace orvane::settings {
+
+using presentation::Theme;
+using shell::Typography;
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QFont mediumCallout() {
+    QFont font = Typography::callout();
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+QPushButton* button(const QString& title, const char* name, QWidget* parent = nullptr) {
+    auto* control = new QPushButton(title, parent);
+    control->setObjectName(QString::fromLatin1(name));
+    control->setAutoDefault(false);
+    return control;
+}
+
+} // namespace
+
+ServerSharingSettings::ServerSharingSettings(app::AppModel& model, std::shared_ptr<TextClipboard> clipboard,
+                                             QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , clipboard_(std::move(clipboard)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(12);
+
+    // A processor observed through another server, or with a read key.
+    readOnlyView_ = new QWidget(this);
+    readOnlyView_->setObjectName("sharingReadOnly");
+    auto* readOnlyColumn = new QVBoxLayout(readOnlyView_);
+    readOnlyColumn->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* note = titledSection(QStringLiteral("Compartilhamento"), readOnlyColumn);
+    textLine(QStringLiteral("Você está observando um servidor compartilhado. O vínculo e as chaves são "
+                            "administrados no servidor que autorizou este acesso."),
+             Typography::caption(), Theme::textSecondary(), note, "readOnlyNote");
+    manageGateway_ = button(QString(), "manageGateway");
+    connect(manageGateway_, &QPushButton::clicked, this, [this] {
+        const std::optional<std::string> gateway = model_.selectedProfile().gatewayProfileID;
+        if (gateway) {
+            model_.selectProfile(*gateway);
+        }
+    });
+    note->addWidget(manageGateway_, 0, Qt::AlignLeft);
+    outer->addWidget(readOnlyView_);
+
+    managedView_ = new QWidget(this);
+    managedView_->setObjectName("sharingManaged");
+    auto* managed = new QVBoxLayout(managedView_);
+    managed->setContentsMargins(0, 0, 0, 0);
+    managed->setSpacing(12);
+    outer->addWidget(managedView_);
+
+    // 1. The servers linked into the engine in use.
+    QVBoxLayout* linked = titledSection(QString(), managed, "linkedSection", &linkedTitle_);
+    textLine(
+        QStringLiteral("Adicione aqui a chave de leitura gerada por outro servidor. O servidor em uso guarda "
+                       "o vínculo e busca os dados autorizados; seus notebooks veem a mesma lista ao "
+                       "conectar nele."),
+        Typography::caption(), Theme::textSecondary(), linked);
+    auto* linkedList = new QWidget();
+    linkedList->setObjectName("linkedList");
+    linkedRows_ = new QVBoxLayout(linkedList);
+    linkedRows_->setContentsMargins(0, 0, 0, 0);
+    linkedRows_->setSpacing(8);
+    linked->addWidget(linkedList);
+    noLinked_ = textLine(QStringLiteral("Nenhum servidor vinculado."), Typography::caption(),
+                         Theme::textTertiary(), linked, "noLinked");
+    auto* linkedButtons = new QHBoxLayout();
+    addLinked_ = button(QStringLiteral("Adicionar servidor vinculado…"), "addLinked");
+    connect(addLinked_, &QPushButton::clicked, this, [this] { openLinkedServerSheet(); });
+    refreshLinks_ = button(QStringLiteral("Atualizar vínculos"), "refreshLinks");
+    connect(refreshLinks_, &QPushButton::clicked, this, [this] { reload(); });
+    progress_ = new shell::ActivitySpinner();
+    progress_->setObjectName("sharingProgress");
+    linkedButtons->addWidget(addLinked_);
+    linkedButtons->addWidget(refreshLinks_);
+    linkedButtons->addWidget(progress_);
+    linkedButtons->addStretch(1);
+    linked->addLayout(linkedButtons);
+
+    // 2. The read keys this engine issued.
+    QVBoxLayout* sharing =
+        titledSection(QStringLiteral("Compartilhar este servidor"), managed, "sharesSection");
+    textLine(
+        QStringLiteral("Gere uma chave de leitura para cadastrar este servidor em outro. Ela permite somente "
+                       "os dados indicados e pode ser revogada aqui, sem entregar seu token de "
+                       "administrador."),
+        Typography::caption(), Theme::textSecondary(), sharing);
+    auto* shareList = new QWidget();
+    shareList->setObjectName("shareList");
+    shareRows_ = new QVBoxLayout(shareList);
+    shareRows_->setContentsMargins(0, 0, 0, 0);
+    shareRows_->setSpacing(8);
+    sharing->addWidget(shareList);
+    createShare_ = button(QStringLiteral("Gerar chave de leitura…"), "createShare");
+    connect(createShare_, &QPushButton::clicked, this, [this] { openReadKeySheet(); });
+    sharing->addWidget(createShare_, 0, Qt::AlignLeft);
+
+    adminBlock_ = new QWidget();
+    adminBlock_->setObjectName("adminBlock");
+    auto* admin = new QVBoxLayout(adminBlock_);
+    admin->setContentsMargins(0, 0, 0, 0);
+    admin->setSpacing(8);
+    textLine(QStringLiteral("Autorizar compartilhamento neste servidor"), mediumCallout(),
+             Theme::textPrimary(), admin);
+    textLine(QStringLiteral("Observar o motor local pode funcionar sem chave. Para gerar chaves ou vincular "
+                            "servidores, informe a chave de administrador deste motor. Ela será testada e "
+                            "guardada no Keychain somente para este perfil e endereço."),
+             Typography::caption(), Theme::textSecondary(), admin);
+    adminKey_ = new QLineEdit();
+    adminKey_->setObjectName("adminKeyField");
+    adminKey_->setEchoMode(QLineEdit::Password);
+    adminKey_->setPlaceholderText(QStringLiteral("Chave de administrador deste servidor"));
+    adminKey_->setAccessibleName(QStringLiteral("Chave de administrador deste servidor"));
+    connect(adminKey_, &QLineEdit::textChanged, this, [this] { refresh(); });
+    admin->addWidget(adminKey_);
+    authorize_ = button(QStringLiteral("Testar e autorizar"), "authorizeButton");
+    connect(authorize_, &QPushButton::clicked, this, [this] { authorizeAdministration(); });
+    admin->addWidget(authorize_, 0, Qt::AlignLeft);
+    sharing->addWidget(adminBlock_);
+    errorLine_ = textLine(QString(), Typography::caption(), Theme::orange(), sharing, "sharingError");
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+    reload();
+}
+
+ServerSharingSettings::~ServerSharingSettings() = default;
+
+bool ServerSharingSettings::isCurrent(const connection::APIClient& client) const {
+    return client.generation() == model_.epochs.current;
+}
+
+QString ServerSharingSettings::profileName() const {
+    return qs(model_.selectedProfile().name);
+}
+
+bool ServerSharingSettings::canManage() const {
+    const std::shared_ptr<connection::APIClient>& client = model_.api.get();
+    return model_.connection.get().isConnected() && !model_.isReadOnly() && client && client->token() &&
+           !loading_;
+}
+
+void ServerSharingSettings::fail(std::exception_ptr failure) {
+    error_ = sharingError(failure);
+    loading_ = false;
+    tracker_->refreshNow();
+}
+
+// ---- Reading --------------------------------------------------------------------------------------
+
+void ServerSharingSettings::reload() {
+    platform::detach(reloadTask(QPointer<ServerSharingSettings>(this)));
+}
+
+QCoro::Task<void> ServerSharingSettings::reloadTask(QPointer<ServerSharingSettings> self) {
+    if (!self || self->model_.isReadOnly()) {
+        co_return;
+    }
+    app::AppModel& model = self->model_;
+    const std::shared_ptr<connection::APIClient> client = model.api.peek();
+    self->loading_ = true;
+    self->error_.reset();
+    self->shares_.clear();
+    self->tracker_->refreshNow();
+    if (!client || !client->token()) {
+        self->loading_ = false;
+        self->tracker_->refreshNow();
+        co_return;
+    }
+    std::optional<records::ServerShares> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await client->shares();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A section that went was cancelled; an answer for an earlier connection counts for nothing.
+    if (!self || !self->isCurrent(*client)) {
+        co_return;
+    }
+    if (failure) {
+        self->fail(failure);
+        co_return;
+    }
+    self->shares_ = std::move(answer->items);
+    self->tracker_->refreshNow();
+    try {
+        co_await model.refreshLinkedProcessors();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !self->isCurrent(*client)) {
+        co_return;
+    }
+    if (failure) {
+        self->fail(failure);
+        co_return;
+    }
+    self->loading_ = false;
+    self->tracker_->refreshNow();
+}
+
+// ---- Administration -------------------------------------------------------------------------------
+
+void ServerSharingSettings::authorizeAdministration() {
+    const connection::ProcessorProfile profile = model_.selectedProfile();
+    const connection::EndpointGeneration generation = model_.epochs.current;
+    if (profile.isGateway()) {
+        return;
+    }
+    const std::optional<QUrl> base = profile.apiBaseURL();
+    if (!base) {
+        return;
+    }
+    if (!profile.confirmedProcessorID || profile.confirmedProcessorID->empty()) {
+        error_ = QStringLiteral("Teste e pareie este perfil na lista de perfis antes de autorizar o "
+                                "compartilhamento.");
+        tracker_->refreshNow();
+        return;
+    }
+    const std::string key = adminKey_->text().toStdString();
+    // Used for this test only; never installed in the model.
+    auto client = std::make_shared<connection::APIClient>(*base, key, generation, false);
+    loading_ = true;
+    error_.reset();
+    tracker_->refreshNow();
+    platform::detach(authorizeTask(QPointer<ServerSharingSettings>(this), client, profile, key));
+}
+
+QCoro::Task<void> ServerSharingSettings::authorizeTask(QPointer<ServerSharingSettings> self,
+                                                       std::shared_ptr<connection::APIClient> client,
+                                                       connection::ProcessorProfile profile,
+                                                       std::string key) {
+    std::exception_ptr failure;
+    try {
+        co_await client->verifySharingAdministrator(*profile.confirmedProcessorID);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !self->isCurrent(*client)) {
+        co_return;
+    }
+    if (failure) {
+        self->fail(failure);
+        co_return;
+    }
+    app::AppModel& model = self->model_;
+    if (model.selectedProfile() != profile) {
+        // The key was proven for a profile that is no longer the one in use: nothing is stored, and
+        // the controls come back so the operator can try again.
+        self->error_ = QString::fromUtf8(profileChangedText);
+        self->loading_ = false;
+        self->tracker_->refreshNow();
+        co_return;
+    }
+    try {
+        model.store->setToken(key, profile);
+    } catch (...) {
+        self->fail(std::current_exception());
+        co_return;
+    }
+    self->adminKey_->clear();
+    model.refreshSession();
+    if (self) {
+        self->loading_ = false;
+        self->tracker_->refreshNow();
+    }
+}
+
+// ---- Revoking and removing ------------------------------------------------------------------------
+
+void ServerSharingSettings::askToRevoke(records::ServerShare share) {
+    if (!model_.dialogs) {
+        return;
+    }
+    QPointer<ServerSharingSettings> self(this);
+    app::AlertRequest alert;
+    alert.message = "Revogar esta chave de leitura?";
+    alert.informativeText =
+        "Os servidores que usam esta chave perderão acesso. A captura neste servidor continua.";
+    alert.buttons = {"Revogar " + share.name, "Cancelar"};
+    const int answer = model_.dialogs->runAlert(alert);
+    if (self && answer == 0) {
+        revoke(share);
+    }
+}
+
+void ServerSharingSettings::askToRemove(records::LinkedProcessor link) {
+    if (!model_.dialogs) {
+        return;
+    }
+    QPointer<ServerSharingSettings> self(this);
+    app::AlertRequest alert;
+    alert.message = "Remover este servidor vinculado?";
+    alert.informativeText = "O vínculo deixa de aparecer para quem acessa este servidor. O servidor de "
+                            "origem continua funcionando.";
+    alert.buttons = {"Remover " + link.name, "Cancelar"};
+    const int answer = model_.dialogs->runAlert(alert);
+    if (self && answer == 0) {
+        remove(link);
+    }
+}
+
+void ServerSharingSettings::revoke(const records::ServerShare& share) {
+    const std::shared_ptr<connection::APIClient> client = model_.api.peek();
+    if (!client) {
+        return;
+    }
+    loading_ = true;
+    tracker_->refreshNow();
+    platform::detach(removalTask(QPointer<ServerSharingSettings>(this), client, Removal::share, share.id));
+}
+
+void ServerSharingSettings::remove(const records::LinkedProcessor& link) {
+    const std::shared_ptr<connection::APIClient> client = model_.api.peek();
+    if (!client) {
+        return;
+    }
+    loading_ = true;
+    tracker_->refreshNow();
+    platform::detach(removalTask(QPointer<ServerSharingSettings>(this), client, Removal::peer, link.id));
+}
+
+QCoro::Task<void> ServerSharingSettings::removalTask(QPointer<ServerSharingSettings> self,
+                                                     std::shared_ptr<connection::APIClient> client,
+                                                     Removal kind, std::string id) {
+    std::exception_ptr failure;
+    try {
+        if (kind == Removal::share) {
+            co_await client->revokeShare(std::move(id));
+        } else {
+            co_await client->removePeer(std::move(id));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !self->isCurrent(*client)) {
+        co_return;
+    }
+    if (failure) {
+        self->fail(failure);
+        co_return;
+    }
+    self->reload();
+}
+
+// ---- Sheets ---------------------------------------------------------------------------------------
+
+ReadKeySheet* ServerSharingSettings::readKeySheet() const {
+    return readKeySheet_;
+}
+
+LinkedServerSheet* ServerSharingSettings::linkedServerSheet() const {
+    return linkedServerSheet_;
+}
+
+void ServerSharingSettings::openReadKeySheet() {
+    if (readKeySheet_ || !model_.api.peek()) {
+        return;
+    }
+    readKeySheet_ = new ReadKeySheet(model_, model_.api.peek(), profileName(), clipboard_, this);
+    connect(readKeySheet_, &QDialog::finished, this, [this] {
+        readKeySheet_->deleteLater();
+        reload();
+    });
+    readKeySheet_->open();
+}
+
+void ServerSharingSettings::openLinkedServerSheet() {
+    if (linkedServerSheet_ || !model_.api.peek()) {
+        return;
+    }
+    linkedServerSheet_ = new LinkedServerSheet(model_, model_.api.peek(), profileName(), this);
+    connect(linkedServerSheet_, &QDialog::finished, this, [this] {
+        linkedServerSheet_->deleteLater();
+        reload();
+    });
+    linkedServerSheet_->open();
+}
+
+// ---- Drawing --------------------------------------------------------------------------------------
+
+void ServerSharingSettings::rebuildLinkedRows(const std::vector<records::LinkedProcessor>& links) {
+    std::vector<std::string> shown;
+    for (const records::LinkedProcessor& link : links) {
+        shown.push_back(link.id + '\n' + link.name + '\n' + link.url);
+        for (const std::string& scope : link.scopes) {
+            shown.back() += scope + ',';
+        }
+    }
+    if (shown == linkedShown_) {
+        return;
+    }
+    linkedShown_ = shown;
+    clearLayout(linkedRows_);
+    observeButtons_.clear();
+    removeButtons_.clear();
+    for (const records::LinkedProcessor& link : links) {
+        auto* row = new QWidget();
+        row->setObjectName(QStringLiteral("linkedRow"));
+        auto* column = new QVBoxLayout(row);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(4);
+        auto* line = new QHBoxLayout();
+        line->addWidget(
+            textLine(qs(link.name), mediumCallout(), Theme::textPrimary(), nullptr, "linkedName", false));
+        line->addWidget(new shell::Chip(QStringLiteral("Leitura"), Theme::cyan()));
+        line->addStretch(1);
+        QPushButton* observe = button(QStringLiteral("Observar"), "observeLinked", row);
+        connect(observe, &QPushButton::clicked, this, [this, link] { model_.observeLinkedProcessor(link); });
+        QPushButton* remove = button(QStringLiteral("Remover…"), "removeLinked", row);
+        connect(remove, &QPushButton::clicked, this, [this, link] { askToRemove(link); });
+        line->addWidget(observe);
+        line->addWidget(remove);
+        column->addLayout(line);
+        QLabel* detail = textLine(qs(link.url) + QStringLiteral(" · ") + sharingScopes(link.scopes),
+                                  Typography::caption(), Theme::textTertiary(), column, "linkedDetail");
+        detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        linkedRows_->addWidget(row);
+        observeButtons_.push_back(observe);
+        removeButtons_.push_back(remove);
+    }
+}
+
+void ServerSharingSettings::rebuildShareRows() {
+    std::vector<std::string> shown;
+    for (const records::ServerShare& share : shares_) {
+        shown.push_back(share.id + '\n' + share.name);
+        for (const std::string& scope : share.scopes) {
+            shown.back() += '\n' + scope;
+        }
+    }
+    if (shown == sharesShown_) {
+        return;
+    }
+    sharesShown_ = shown;
+    clearLayout(shareRows_);
+    revokeButtons_.clear();
+    for (const records::ServerShare& share : shares_) {
+        auto* row = new QWidget();
+        row->setObjectName(QStringLiteral("shareRow"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto* column = new QVBoxLayout();
+        column->setSpacing(3);
+        textLine(qs(share.name), Typography::body(), Theme::textPrimary(), column, "shareName", false);
+        textLine(sharingScopes(share.scopes), Typography::caption(), Theme::textTertiary(), column,
+                 "shareScopes");
+        line->addLayout(column, 1);
+        QPushButton* revoke = button(QStringLiteral("Revogar…"), "revokeShare", row);
+        connect(revoke, &QPushButton::clicked, this, [this, share] { askToRevoke(share); });
+        line->addWidget(revoke);
+        shareRows_->addWidget(row);
+        revokeButtons_.push_back(revoke);
+    }
+}
+
+void ServerSharingSettings::refresh() {
+    const bool readOnly = model_.isReadOnly();
+    readOnlyView_->setVisible(readOnly);
+    managedView_->setVisible(!readOnly);
+    const connection::ProcessorProfile profile = model_.selectedProfile();
+    if (readOnly) {
+        const std::optional<connection::ProcessorProfile> gateway =
+            profile.gatewayProfileID ? model_.store->profile(profile.gatewayProfileID) : std::nullopt;
+        model_.profiles.get();
+        manageGateway_->setVisible(gateway.has_value());
+        manageGateway_->setText(gateway ? QStringLiteral("Gerenciar vínculos em ") + qs(gateway->name)
+                                        : QString());
+        return;
+    }
+    const bool connected = model_.connection.get().isConnected();
+    const std::shared_ptr<connection::APIClient>& client = model_.api.get();
+    const bool hasToken = client && client->token();
+    const bool manage = canManage();
+
+    linkedTitle_->setText(QStringLiteral("Servidores vinculados a ") + qs(profile.name));
+    const std::vector<records::LinkedProcessor>& links = model_.linkedProcessors.get();
+    rebuildLinkedRows(links);
+    for (QPushButton* observe : observeButtons_) {
+        observe->setEnabled(!loading_ && connected);
+    }
+    for (QPushButton* remove : removeButtons_) {
+        remove->setEnabled(manage);
+    }
+    noLinked_->setVisible(!loading_ && !error_ && links.empty());
+    addLinked_->setEnabled(manage);
+    refreshLinks_->setEnabled(!loading_ && connected);
+    progress_->setVisible(loading_);
+
+    rebuildShareRows();
+    for (QPushButton* revoke : revokeButtons_) {
+        revoke->setEnabled(manage);
+    }
+    createShare_->setEnabled(manage);
+    adminBlock_->setVisible(!hasToken || error_.has_value());
+    adminKey_->setEnabled(!loading_);
+    authorize_->setEnabled(!loading_ && !adminKey_->text().isEmpty() && profile.apiBaseURL().has_value());
+    errorLine_->setVisible(error_.has_value());
+    errorLine_->setText(error_.value_or(QString()));
+}
+
+} // namespace orvane::settings

@@ -1,0 +1,130 @@
+#pragma once
+// The sharing part of the processors tab for the engine in use: the servers linked into it and the
+// read keys it has issued, with the controls to link, observe, remove, issue and revoke, and the
+// authorization of an administrator key for a profile that holds no token yet. For a read-only
+// processor it only says that sharing is administered elsewhere.
+//
+// One instance lives for one endpoint generation: the tab builds a new one whenever the connection
+// changes, so lists, errors, sheets and a typed key never outlive it. Every answer is applied only
+// while the client that asked still carries the current generation and the section still exists.
+
+#include "records/LinkedProcessor.h"
+#include "records/ServerShare.h"
+#include "settings/TextClipboard.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace orvane::app {
+class AppModel;
+}
+namespace orvane::connection {
+class APIClient;
+struct ProcessorProfile;
+} // namespace orvane::connection
+namespace orvane::platform {
+class ObservationTracker;
+}
+namespace orvane::shell {
+class ActivitySpinner;
+}
+
+namespace orvane::settings {
+
+class LinkedServerSheet;
+class ReadKeySheet;
+
+class ServerSharingSettings : public QWidget {
+    Q_OBJECT
+public:
+    ServerSharingSettings(app::AppModel& model, std::shared_ptr<TextClipboard> clipboard,
+                          QWidget* parent = nullptr);
+    ~ServerSharingSettings() override;
+
+    // Reads the read keys and the linked servers again (nothing on a read-only processor or without
+    // a token). Returns at once.
+    void reload();
+    // Tests the typed administrator key against the paired engine and, when it administers it,
+    // stores it for the profile in use and reopens the session. Returns at once.
+    void authorizeAdministration();
+    // Ask first, then revoke the key or remove the link. By value: the row that asked may be rebuilt
+    // while the question is open.
+    void askToRevoke(records::ServerShare share);
+    void askToRemove(records::LinkedProcessor link);
+    void revoke(const records::ServerShare& share);
+    void remove(const records::LinkedProcessor& link);
+
+    bool canManage() const;
+    bool loading() const { return loading_; }
+    const std::optional<QString>& error() const { return error_; }
+    const std::vector<records::ServerShare>& shares() const { return shares_; }
+    // The sheet open now, if any.
+    ReadKeySheet* readKeySheet() const;
+    LinkedServerSheet* linkedServerSheet() const;
+    void openReadKeySheet();
+    void openLinkedServerSheet();
+
+    // Shown when the profile in use changed while its administrator key was being tested.
+    static constexpr const char* profileChangedText =
+        "O processador em uso mudou durante o teste. Informe a chave de novo.";
+
+private:
+    enum class Removal { share, peer };
+
+    static QCoro::Task<void> reloadTask(QPointer<ServerSharingSettings> self);
+    static QCoro::Task<void> authorizeTask(QPointer<ServerSharingSettings> self,
+                                           std::shared_ptr<connection::APIClient> client,
+                                           connection::ProcessorProfile profile, std::string key);
+    static QCoro::Task<void> removalTask(QPointer<ServerSharingSettings> self,
+                                         std::shared_ptr<connection::APIClient> client, Removal kind,
+                                         std::string id);
+    bool isCurrent(const connection::APIClient& client) const;
+    void fail(std::exception_ptr failure);
+    void refresh();
+    void rebuildLinkedRows(const std::vector<records::LinkedProcessor>& links);
+    void rebuildShareRows();
+    QString profileName() const;
+
+    app::AppModel& model_;
+    std::shared_ptr<TextClipboard> clipboard_;
+    std::vector<records::ServerShare> shares_;
+    bool loading_ = false;
+    std::optional<QString> error_;
+    QPointer<ReadKeySheet> readKeySheet_;
+    QPointer<LinkedServerSheet> linkedServerSheet_;
+
+    QWidget* readOnlyView_;
+    QPushButton* manageGateway_;
+    QWidget* managedView_;
+    QLabel* linkedTitle_;
+    QVBoxLayout* linkedRows_;
+    std::vector<std::string> linkedShown_;
+    std::vector<QPushButton*> observeButtons_;
+    std::vector<QPushButton*> removeButtons_;
+    QLabel* noLinked_;
+    QPushButton* addLinked_;
+    QPushButton* refreshLinks_;
+    shell::ActivitySpinner* progress_;
+    QVBoxLayout* shareRows_;
+    std::vector<std::string> sharesShown_;
+    std::vector<QPushButton*> revokeButtons_;
+    QPushButton* createShare_;
+    QWidget* adminBlock_;
+    QLineEdit* adminKey_;
+    QPushButton* authorize_;
+    QLabel* errorLine_;
+    platform::ObservationTracker* tracker_;
+};
+
+} // namespace orvane::settings

@@ -1,0 +1,396 @@
+// The processors tab and the profile editor against the stand-in engine with an in-memory token
+// store: the picker and the profile list, removal behind a confirmation, and the test-and-pair cycle
+// with what it stores.
+
+#include "ProcessorsFixture.h"
+#include "settings/ProcessorProfileEditor.h"
+#include "settings/ProcessorsTab.h"
+#include "settings/ServerSharing.h"
+#include "settings/SettingsForm.h"
+#include "shell/Chip.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace orvane::settings::testing {
+namespace {
+
+using connection::ProcessorProfile;
+
+class ProcessorsTab : public ProcessorsFixture {
+protected:
+    std::unique_ptr<ProcessorSettings> tab() {
+        auto view = std::make_unique<ProcessorSettings>(*model, clipboard);
+        view->resize(640, 900);
+        spin();
+        return view;
+    }
+
+    static QWidget* row(const QWidget& tab, const std::string& id) {
+        return tab.findChild<QWidget*>(QString::fromStdString("profile_" + id));
+    }
+
+    static QStringList chips(const QWidget& row) {
+        QStringList texts;
+        for (const shell::Chip* chip : row.findChildren<shell::Chip*>()) {
+            texts << chip->text();
+        }
+        return texts;
+    }
+
+    ProcessorProfile gateway(const std::string& through) const {
+        ProcessorProfile profile = remote("gateway_" + through + "_peer1");
+        profile.name = "Via gateway";
+        profile.gatewayPeerID = "peer1";
+        profile.gatewayProfileID = through;
+        return profile;
+    }
+};
+
+TEST_F(ProcessorsTab, ListsTheSavedProfilesAndOffersGatewaysOnlyInThePicker) {
+    linkWith([this](connection::ProcessorStore& store) {
+        ProcessorProfile paired = remote("prof_A");
+        paired.confirmedProcessorID = "proc_a";
+        store.upsert(paired);
+        ProcessorProfile emptyConfirmation = remote("prof_B");
+        emptyConfirmation.confirmedProcessorID = "";
+        emptyConfirmation.origin = "http://192.168.1.50:8765";
+        emptyConfirmation.allowsInsecureHTTP = true;
+        store.upsert(emptyConfirmation);
+        ProcessorProfile unnamed = remote("prof_C");
+        unnamed.name.clear();
+        unnamed.origin = "https://127.0.0.1:8765";
+        store.upsert(unnamed);
+        store.upsert(gateway("prof_A"));
+    });
+    auto view = tab();
+
+    auto* picker = find<QComboBox>(*view, "processorPicker");
+    QStringList labels;
+    for (int i = 0; i < picker->count(); ++i) {
+        labels << picker->itemText(i);
+    }
+    EXPECT_EQ(labels,
+              (QStringList{"Este Mac", "Servidor prof_A", "Servidor prof_B", "", "Via gateway (leitura)"}));
+    EXPECT_EQ(picker->currentData().toString(), QStringLiteral("prof_local"));
+
+    EXPECT_EQ(row(*view, "gateway_prof_A_peer1"), nullptr) << "gateway profiles are not listed";
+    QWidget* local = row(*view, "prof_local");
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(find<QLabel>(*local, "profileIcon")->property("symbol").toString(),
+              QStringLiteral("desktopcomputer"));
+    EXPECT_EQ(chips(*local), QStringList{"Em uso"});
+    EXPECT_EQ(local->findChild<QToolButton*>("removeButton"), nullptr);
+    EXPECT_NE(local->findChild<QPushButton*>("editButton"), nullptr);
+
+    const struct {
+        const char* id;
+        const char* name;
+        const char* chip;
+        const char* transport;
+    } rows[] = {
+        {"prof_A", "Servidor prof_A", "Pareado", "Loopback (só este Mac)"},
+        {"prof_B", "Servidor prof_B", "Não pareado", "HTTP sem criptografia (rede privada)"},
+        {"prof_C", "Sem nome", "Não pareado", "Loopback (só este Mac)"},
+    };
+    for (const auto& expected : rows) {
+        QWidget* shown = row(*view, expected.id);
+        ASSERT_NE(shown, nullptr) << expected.id;
+        EXPECT_EQ(find<QLabel>(*shown, "profileName")->text(), QString::fromUtf8(expected.name));
+        EXPECT_EQ(chips(*shown), QStringList{QString::fromUtf8(expected.chip)}) << expected.id;
+        EXPECT_EQ(find<QLabel>(*shown, "profileIcon")->property("symbol").toString(),
+                  QStringLiteral("server.rack"));
+        EXPECT_TRUE(find<QLabel>(*shown, "profileOrigin")
+                        ->property("fullText")
+                        .toString()
+                        .endsWith(QStringLiteral(" · ") + QString::fromUtf8(expected.transport)))
+            << expected.id;
+        auto* trash = find<QToolButton>(*shown, "removeButton");
+        EXPECT_EQ(trash->toolTip(), QStringLiteral("Remove o perfil e apaga o token guardado para ele."));
+    }
+}
+
+TEST_F(ProcessorsTab, TheIdentityBlockFollowsTheCheckOfTheEngineInUse) {
+    linkWith();
+    auto view = tab();
+    auto* status = find<QWidget>(*view, "identityStatus");
+    auto* capabilities = find<QWidget>(*view, "capabilities");
+    auto* engine = find<LabeledValue>(*view, "engineVersion");
+    EXPECT_FALSE(status->isVisibleTo(view.get())) << "unknown shows no line";
+    EXPECT_FALSE(capabilities->isVisibleTo(view.get()));
+    EXPECT_FALSE(engine->isVisibleTo(view.get()));
+
+    records::ProcessorIdentity identity;
+    identity.id = "proc_1";
+    identity.name = "Estação Norte";
+    identity.engineVersion = "1.4";
+    model->processor.set(identity);
+    model->processorStatus.set(app::ProcessorStatus::identified());
+    spin();
+    EXPECT_EQ(find<QLabel>(*view, "identityText")->text(),
+              QStringLiteral("Identidade confirmada: Estação Norte"));
+    EXPECT_FALSE(capabilities->isVisibleTo(view.get())) << "no capabilities reported";
+    EXPECT_EQ(engine->value(), QStringLiteral("1.4 · API ?"));
+
+    identity.capabilities =
+        records::ProcessorCapabilities{1, true, false, std::nullopt, true, false, std::nullopt};
+    model->processor.set(identity);
+    model->processorStatus.set(app::ProcessorStatus::unavailable("Sem resposta do motor."));
+    spin();
+    EXPECT_EQ(find<QLabel>(*view, "identityText")->text(), QStringLiteral("Sem resposta do motor."));
+    EXPECT_EQ(find<LabeledValue>(*view, "capabilities")->value(),
+              QStringLiteral("USB, arquivo · 1 fonte ativa"));
+    EXPECT_EQ(find<LabeledValue>(*view, "processorTransport")->value(),
+              QStringLiteral("Loopback (só este Mac)"));
+}
+
+TEST_F(ProcessorsTab, RemovingTheProfileInUseAsksFirstThenFallsBackToTheLocalProfile) {
+    linkWith([this](connection::ProcessorStore& store) {
+        store.upsert(remote("prof_A"));
+        store.setToken("T-A", *store.profile("prof_A"));
+        store.upsert(gateway("prof_A"));
+        store.select("prof_A");
+    });
+    auto view = tab();
+    const std::int64_t counter = model->epochs.counter;
+    auto* trash = find<QToolButton>(*row(*view, "prof_A"), "removeButton");
+
+    trash->click(); // answered "Cancelar"
+    spin();
+    ASSERT_EQ(dialogs->asked.size(), 1u);
+    EXPECT_EQ(dialogs->asked[0].buttons, (std::vector<std::string>{"Remover Servidor prof_A", "Cancelar"}));
+    EXPECT_TRUE(model->store->profile("prof_A"));
+    EXPECT_EQ(storedToken("prof_A"), "T-A");
+
+    dialogs->answers = {0};
+    trash->click();
+    spin();
+    EXPECT_FALSE(model->store->profile("prof_A"));
+    EXPECT_FALSE(model->store->profile("gateway_prof_A_peer1")) << "profiles reached through it go too";
+    EXPECT_TRUE(tokens->values.empty());
+    EXPECT_EQ(model->selectedProfileID.peek(), "prof_local");
+    EXPECT_GT(model->epochs.counter, counter) << "the local profile is connected";
+    EXPECT_EQ(row(*view, "prof_A"), nullptr);
+    EXPECT_TRUE(noticeTexts().empty() || noticeTexts().back().rfind("Remover perfil", 0) != 0);
+}
+
+TEST_F(ProcessorsTab, ARemovalTheTokenStoreRefusesKeepsTheProfileAndSaysWhy) {
+    linkWith([this](connection::ProcessorStore& store) {
+        store.upsert(remote("prof_A"));
+        store.setToken("T-A", *store.profile("prof_A"));
+        tokens->failingAccounts.insert(connection::ProcessorStore::account(*store.profile("prof_A")));
+    });
+    auto view = tab();
+    const std::int64_t counter = model->epochs.counter;
+    dialogs->answers = {0};
+    find<QToolButton>(*row(*view, "prof_A"), "removeButton")->click();
+    spin();
+    EXPECT_TRUE(model->store->profile("prof_A"));
+    EXPECT_EQ(model->epochs.counter, counter);
+    ASSERT_FALSE(noticeTexts().empty());
+    EXPECT_EQ(noticeTexts().back(),
+              "Remover perfil: " +
+                  connection::ProcessorStoreError(connection::ProcessorStoreError::Kind::tokenRemoveFailed)
+                      .description());
+}
+
+class ProfileEditor : public ProcessorsTab {
+protected:
+    ProcessorProfileEditor* open(ProcessorSettings& view, const std::optional<ProcessorProfile>& profile) {
+        if (profile) {
+            view.edit(*profile);
+        } else {
+            view.addServer();
+        }
+        ProcessorProfileEditor* editor = view.editor();
+        EXPECT_NE(editor, nullptr);
+        spin();
+        return editor;
+    }
+
+    static void type(QWidget& editor, const char* field, const QString& text) {
+        auto* edit = editor.findChild<QLineEdit*>(QString::fromLatin1(field));
+        ASSERT_NE(edit, nullptr) << field;
+        // One edit, as a paste makes it.
+        edit->selectAll();
+        if (text.isEmpty()) {
+            edit->del();
+        } else {
+            edit->insert(text);
+        }
+    }
+
+    void testAndWait(ProcessorProfileEditor& editor) {
+        click(editor, "testButton");
+        waitFor([&] { return !editor.pairing().testing(); }, "the test ends");
+    }
+
+    QString resultText(const QWidget& editor) { return find<QLabel>(editor, "testResult")->text(); }
+
+    static QString field(const QWidget& editor, const char* name) {
+        return editor.findChild<QLineEdit*>(QString::fromLatin1(name))->text();
+    }
+};
+
+TEST_F(ProfileEditor, ANewServerIsTestedPairedAndSavedWithItsTokenAndTheConfirmedEngine) {
+    linkWith();
+    requireToken("T1");
+    clearRequests();
+    auto view = tab();
+    ProcessorProfileEditor* editor = open(*view, std::nullopt);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(find<QLabel>(*editor, "editorTitle")->text(), QStringLiteral("Adicionar servidor"));
+    auto* save = find<QPushButton>(*editor, "saveButton");
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(save->toolTip(), QStringLiteral("Corrija o endereço."));
+    EXPECT_FALSE(find<QPushButton>(*editor, "testButton")->isEnabled());
+
+    type(*editor, "addressField", engine.origin());
+    type(*editor, "nameField", QStringLiteral("  Servidor do sítio "));
+    type(*editor, "tokenField", QStringLiteral("T1"));
+    EXPECT_EQ(find<QPushButton>(*editor, "testButton")->text(), QStringLiteral("Testar e parear"));
+    EXPECT_EQ(save->toolTip(), QStringLiteral("Teste a conexão com este endereço antes de salvar."));
+    EXPECT_EQ(find<QLineEdit>(*editor, "tokenField")->echoMode(), QLineEdit::Password);
+    testAndWait(*editor);
+    EXPECT_TRUE(resultText(*editor).startsWith(QStringLiteral("OK: Motor de demonstração")))
+        << resultText(*editor).toStdString();
+    ASSERT_TRUE(save->isEnabled());
+    const std::vector<app::testing::LoggedRequest> sent = requests();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().path, "/processor");
+    EXPECT_EQ(sent.back().authorization, "Bearer T1");
+
+    const std::string id = editor->profile().id;
+    const std::int64_t counter = model->epochs.counter;
+    save->click();
+    spin();
+    EXPECT_EQ(view->editor(), nullptr) << "the sheet closes";
+    const std::optional<ProcessorProfile> stored = model->store->profile(id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->name, "Servidor do sítio");
+    EXPECT_EQ(stored->origin, engine.origin().toStdString());
+    EXPECT_EQ(stored->confirmedProcessorID, engineID());
+    EXPECT_TRUE(stored->confirmedName && stored->confirmedAt);
+    EXPECT_EQ(storedToken(id), "T1");
+    EXPECT_EQ(model->epochs.counter, counter) << "a profile not in use leaves the connection alone";
+    EXPECT_NE(row(*view, id), nullptr);
+}
+
+TEST_F(ProfileEditor, AnotherEngineAtAPairedAddressIsAMismatchAndPairingAgainDeletesTheToken) {
+    linkWith([this](connection::ProcessorStore& store) {
+        ProcessorProfile paired = remote("prof_A");
+        paired.confirmedProcessorID = "proc_old";
+        store.upsert(paired);
+        store.setToken("T1", *store.profile("prof_A"));
+    });
+    requireToken("T1");
+    auto view = tab();
+    ProcessorProfileEditor* editor = open(*view, model->store->profile("prof_A"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(field(*editor, "tokenField"), QStringLiteral("T1")) << "the stored token stands in the field";
+    EXPECT_EQ(find<QPushButton>(*editor, "testButton")->text(), QStringLiteral("Testar conexão"));
+    testAndWait(*editor);
+    EXPECT_EQ(resultText(*editor), QStringLiteral("Identidade diferente da que este perfil confirmou."));
+    EXPECT_TRUE(find<QWidget>(*editor, "mismatchPanel")->isVisibleTo(editor));
+    const QString explanation = find<QLabel>(*editor, "mismatchText")->text();
+    EXPECT_TRUE(explanation.startsWith(
+        QStringLiteral("Este perfil estava pareado com proc_old e o endereço respondeu ") +
+        QString::fromStdString(engineID())));
+    EXPECT_FALSE(find<QPushButton>(*editor, "saveButton")->isEnabled());
+
+    editor->adjustSize();
+    saveShot(*editor, QStringLiteral("processors-editor-mismatch"));
+    click(*editor, "pairAgain");
+    EXPECT_EQ(storedToken("prof_A"), std::nullopt);
+    EXPECT_FALSE(model->store->profile("prof_A")->confirmedProcessorID);
+    EXPECT_EQ(field(*editor, "tokenField"), QString());
+    EXPECT_EQ(resultText(*editor),
+              QStringLiteral("Vínculo anterior apagado. Informe o token deste motor e teste de novo."));
+    EXPECT_FALSE(find<QWidget>(*editor, "mismatchPanel")->isVisibleTo(editor));
+    EXPECT_EQ(find<QPushButton>(*editor, "testButton")->text(), QStringLiteral("Testar e parear"));
+
+    type(*editor, "tokenField", QStringLiteral("T1"));
+    testAndWait(*editor);
+    EXPECT_TRUE(find<QPushButton>(*editor, "saveButton")->isEnabled()) << "the next test accepts this engine";
+}
+
+TEST_F(ProfileEditor, EditsWithdrawAPassedTestAndAnotherOriginEmptiesTheToken) {
+    linkWith([this](connection::ProcessorStore& store) {
+        store.upsert(remote("prof_A"));
+        store.setToken("T1", *store.profile("prof_A"));
+    });
+    auto view = tab();
+    ProcessorProfileEditor* editor = open(*view, model->store->profile("prof_A"));
+    ASSERT_NE(editor, nullptr);
+    auto* save = find<QPushButton>(*editor, "saveButton");
+    testAndWait(*editor);
+    ASSERT_TRUE(save->isEnabled());
+
+    find<QCheckBox>(*editor, "allowHTTP")->click();
+    EXPECT_FALSE(save->isEnabled()) << "the consent withdraws the test";
+    EXPECT_EQ(field(*editor, "tokenField"), QStringLiteral("T1"));
+
+    testAndWait(*editor);
+    type(*editor, "addressField", engine.origin().toUpper() + QStringLiteral("/"));
+    EXPECT_FALSE(save->isEnabled()) << "another spelling still withdraws the test";
+    EXPECT_EQ(field(*editor, "tokenField"), QStringLiteral("T1")) << "same origin keeps the token";
+
+    type(*editor, "addressField", QStringLiteral("http://127.0.0.2:%1").arg(engine.port()));
+    EXPECT_EQ(field(*editor, "tokenField"), QString())
+        << "a token never follows the address to another server";
+    EXPECT_EQ(editor->pairing().token, "");
+
+    // A test whose answer comes after an edit counts for nothing.
+    type(*editor, "addressField", engine.origin());
+    delay("GET", "/processor", 0.6);
+    click(*editor, "testButton");
+    EXPECT_EQ(find<QPushButton>(*editor, "testButton")->text(), QStringLiteral("Testando…"));
+    type(*editor, "tokenField", QStringLiteral("T2"));
+    orvane::testing::spinFor(std::chrono::milliseconds(900));
+    EXPECT_FALSE(editor->pairing().result);
+    EXPECT_FALSE(save->isEnabled());
+}
+
+TEST_F(ProfileEditor, FailedTestsShowTheirTexts) {
+    linkWith([this](connection::ProcessorStore& store) { store.upsert(remote("prof_A")); });
+    auto view = tab();
+    ProcessorProfileEditor* editor = open(*view, model->store->profile("prof_A"));
+    ASSERT_NE(editor, nullptr);
+
+    refuse("GET", "/processor", QStringLiteral("x"), 404);
+    testAndWait(*editor);
+    EXPECT_EQ(resultText(*editor),
+              QStringLiteral("Este endereço respondeu, mas não expõe /api/v1/processor. Atualize "
+                             "o motor: sem identidade não há pareamento."));
+    refuse("GET", "/processor", QStringLiteral("Token recusado pelo motor."), 401);
+    testAndWait(*editor);
+    EXPECT_EQ(resultText(*editor), QStringLiteral("Token recusado pelo motor."));
+    EXPECT_FALSE(find<QPushButton>(*editor, "saveButton")->isEnabled());
+}
+
+TEST_F(ProfileEditor, SavingTheProfileInUseReappliesTheConnection) {
+    linkWith();
+    auto view = tab();
+    ProcessorProfileEditor* editor = open(*view, model->store->localProfile());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(find<QLabel>(*editor, "editorTitle")->text(), QStringLiteral("Editar perfil"));
+    EXPECT_TRUE(find<QLabel>(*editor, "localCaption")->isVisibleTo(editor));
+    EXPECT_EQ(find<QPushButton>(*editor, "testButton")->text(), QStringLiteral("Testar conexão"));
+    type(*editor, "nameField", QStringLiteral("   "));
+    EXPECT_EQ(find<QPushButton>(*editor, "saveButton")->toolTip(), QStringLiteral("Dê um nome ao perfil."));
+    type(*editor, "nameField", QStringLiteral("Este computador"));
+    const std::int64_t counter = model->epochs.counter;
+    click(*editor, "saveButton"); // the local profile needs no test
+    spin();
+    EXPECT_EQ(model->store->localProfile().name, "Este computador");
+    EXPECT_EQ(model->epochs.counter, counter + 1);
+    EXPECT_EQ(model->api.peek()->generation().counter, counter + 1);
+}
+
+} // namespace
+} // namespace orvane::settings::testing

@@ -1,0 +1,450 @@
+// The sharing section and its two sheets against the stand-in engine with an administrator token
+// and read keys: the administrator authorization, issuing a read key, linking a server, revoking and
+// removing by ids that must travel percent-encoded, and answers that come for an earlier connection
+// or for a section or sheet that is gone.
+
+#include "ProcessorsFixture.h"
+#include "settings/LinkedServerSheet.h"
+#include "settings/ProcessorsTab.h"
+#include "settings/ReadKeySheet.h"
+#include "settings/ServerSharing.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace orvane::settings::testing {
+namespace {
+
+using app::testing::indexOf;
+using connection::ProcessorProfile;
+
+const QString adminKey = QStringLiteral("orva_admin_key");
+
+class ServerSharing : public ProcessorsFixture {
+protected:
+    // The local profile paired with the engine, with or without the administrator token stored.
+    void linkLocal(bool withToken, std::optional<std::string> confirmed = std::string("engine")) {
+        const std::string id = engineID();
+        control("token", QJsonObject{{"token", QJsonValue::Null}});
+        linkWith([&](connection::ProcessorStore& store) {
+            ProcessorProfile local = store.localProfile();
+            if (confirmed) {
+                local.confirmedProcessorID = *confirmed == "engine" ? id : *confirmed;
+            }
+            store.upsert(local);
+            if (withToken) {
+                store.setToken(adminKey.toStdString(), *store.profile("prof_local"));
+            }
+        });
+        requireToken(adminKey);
+        clearRequests();
+    }
+
+    std::unique_ptr<ProcessorSettings> tab() {
+        auto view = std::make_unique<ProcessorSettings>(*model, clipboard);
+        view->resize(640, 1400);
+        spin();
+        return view;
+    }
+
+    // The section the tab shows once the engine in use answered and the section read its lists.
+    ServerSharingSettings& settledSection(ProcessorSettings& view) {
+        waitFor(
+            [&] {
+                return view.sharing() && view.sharing()->isVisibleTo(&view) && !view.sharing()->loading();
+            },
+            "the section has read its lists");
+        return *view.sharing();
+    }
+
+    static void type(QWidget& root, const char* field, const QString& text) {
+        auto* edit = root.findChild<QLineEdit*>(QString::fromLatin1(field));
+        ASSERT_NE(edit, nullptr) << field;
+        // One edit, as a paste makes it.
+        edit->selectAll();
+        edit->insert(text);
+    }
+
+    static QString errorText(const QWidget& root, const char* name) {
+        auto* label = root.findChild<QLabel*>(QString::fromLatin1(name));
+        return label != nullptr && label->isVisibleTo(root.window()) ? label->text() : QString();
+    }
+};
+
+TEST_F(ServerSharing, WithoutATokenNothingIsReadAndOnlyTheAuthorizationIsOffered) {
+    linkLocal(false);
+    auto view = tab();
+    ServerSharingSettings& section = settledSection(*view);
+    EXPECT_TRUE(find<QWidget>(section, "adminBlock")->isVisibleTo(&section));
+    EXPECT_FALSE(find<QPushButton>(section, "createShare")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>(section, "addLinked")->isEnabled());
+    auto* authorize = find<QPushButton>(section, "authorizeButton");
+    EXPECT_FALSE(authorize->isEnabled()) << "no key typed";
+    type(section, "adminKeyField", QStringLiteral(" "));
+    EXPECT_TRUE(authorize->isEnabled()) << "a key of spaces is sent as typed";
+    EXPECT_EQ(find<QLineEdit>(section, "adminKeyField")->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(find<QLabel>(section, "noLinked")->isVisibleTo(&section));
+    EXPECT_EQ(indexOf(rawPaths(), "GET /shares"), -1);
+}
+
+TEST_F(ServerSharing, AnAdministratorKeyIsRefusedForAnotherEngineAndWhenItOnlyReads) {
+    linkLocal(false);
+    seedSharing(QJsonArray{QJsonObject{
+        {"id", "read/1"}, {"name", "Leitor"}, {"scopes", QJsonArray{"state"}}, {"token", "orvr_read_key"}}});
+    auto view = tab();
+    ServerSharingSettings& section = settledSection(*view);
+    const QString denied =
+        QStringLiteral("Acesso negado. Confira o token de administrador deste servidor e a chave "
+                       "de leitura do servidor que deseja vincular.");
+    const struct {
+        std::string confirmed;
+        QString key;
+        QString text;
+    } cases[] = {
+        {"proc_other", adminKey,
+         QStringLiteral(
+             "Outro motor respondeu. Teste e confirme o pareamento deste perfil antes de autorizar o "
+             "compartilhamento.")},
+        {engineID(), QStringLiteral("orvr_read_key"), denied},
+        {engineID(), QStringLiteral("wrong"), denied},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key.toStdString());
+        ProcessorProfile local = model->store->localProfile();
+        local.confirmedProcessorID = c.confirmed;
+        model->store->upsert(local);
+        type(section, "adminKeyField", c.key);
+        click(section, "authorizeButton");
+        EXPECT_TRUE(section.loading());
+        EXPECT_FALSE(find<QPushButton>(section, "authorizeButton")->isEnabled());
+        waitFor([&] { return !section.loading(); }, "the check ends");
+        EXPECT_EQ(section.error().value_or(QString()), c.text);
+        EXPECT_EQ(errorText(section, "sharingError"), c.text);
+        EXPECT_TRUE(tokens->values.empty()) << "nothing is stored";
+        EXPECT_EQ(find<QLineEdit>(section, "adminKeyField")->text(), c.key) << "the typed key stays";
+        EXPECT_TRUE(find<QPushButton>(section, "authorizeButton")->isEnabled());
+    }
+}
+
+TEST_F(ServerSharing, AnUnpairedProfileIsAskedToPairFirstAndNothingIsSent) {
+    linkLocal(false, std::nullopt);
+    auto view = tab();
+    ServerSharingSettings& section = settledSection(*view);
+    type(section, "adminKeyField", adminKey);
+    click(section, "authorizeButton");
+    EXPECT_FALSE(section.loading());
+    EXPECT_EQ(section.error().value_or(QString()),
+              QStringLiteral(
+                  "Teste e pareie este perfil na lista de perfis antes de autorizar o compartilhamento."));
+    spin();
+    EXPECT_EQ(indexOf(rawPaths(), "GET /processor"), -1);
+}
+
+TEST_F(ServerSharing, AnAuthorizedKeyIsStoredAndTheKeysAreReadWithIt) {
+    linkLocal(false);
+    seedSharing(QJsonArray{
+        QJsonObject{{"id", "key/1"}, {"name", "Estação Sul"}, {"scopes", QJsonArray{"state", "events"}}}});
+    auto view = tab();
+    ServerSharingSettings* first = &settledSection(*view);
+    const std::int64_t counter = model->epochs.counter;
+    type(*first, "adminKeyField", adminKey);
+    click(*first, "authorizeButton");
+    waitFor([&] { return storedToken("prof_local").has_value(); }, "the key is stored");
+    EXPECT_EQ(storedToken("prof_local"), adminKey.toStdString());
+    EXPECT_EQ(model->epochs.counter, counter + 1) << "the session is reopened";
+    waitFor([&] { return view->sharing() != first; }, "a new section for the new connection");
+    waitFor([&] { return model->connection.peek().isConnected(); }, "connected again");
+    ServerSharingSettings& section = settledSection(*view);
+    ASSERT_EQ(section.shares().size(), 1u);
+    EXPECT_EQ(find<QLabel>(section, "shareName")->text(), QStringLiteral("Estação Sul"));
+    EXPECT_EQ(find<QLabel>(section, "shareScopes")->text(), QStringLiteral("estado, eventos"));
+    EXPECT_EQ(find<QLineEdit>(section, "adminKeyField")->text(), QString());
+    EXPECT_FALSE(find<QWidget>(section, "adminBlock")->isVisibleTo(&section));
+    EXPECT_TRUE(find<QPushButton>(section, "createShare")->isEnabled());
+    bool sharesReadWithKey = false;
+    for (const app::testing::LoggedRequest& request : requests()) {
+        sharesReadWithKey |=
+            request.path == "/shares" && request.authorization == "Bearer " + adminKey.toStdString();
+    }
+    EXPECT_TRUE(sharesReadWithKey);
+}
+
+TEST_F(ServerSharing, TheProfileChangingDuringTheCheckEndsTheWaitWithAMessage) {
+    linkLocal(false);
+    auto view = tab();
+    ServerSharingSettings& section = settledSection(*view);
+    delay("GET", "/processor", 0.5);
+    type(section, "adminKeyField", adminKey);
+    click(section, "authorizeButton");
+    // Renamed in the store: the same connection, but no longer the profile the key was checked for.
+    ProcessorProfile renamed = model->store->localProfile();
+    renamed.name = "Outro nome";
+    model->store->upsert(renamed);
+    waitFor([&] { return !section.loading(); }, "the section leaves the loading state");
+    EXPECT_EQ(section.error().value_or(QString()),
+              QString::fromUtf8(ServerSharingSettings::profileChangedText));
+    EXPECT_TRUE(tokens->values.empty());
+    EXPECT_TRUE(find<QPushButton>(section, "authorizeButton")->isEnabled());
+}
+
+TEST_F(ServerSharing, ACreatedReadKeyIsShownOnceMaskedAndCopiedAsIs) {
+    linkLocal(true);
+    auto view = tab();
+    ServerSharingSettings& section = settledSection(*view);
+    click(section, "createShare");
+    ReadKeySheet* sheet = section.readKeySheet();
+    ASSERT_NE(sheet, nullptr);
+    auto* create = find<QPushButton>(*sheet, "createButton");
+    type(*sheet, "nameField", QStringLiteral(" \n "));
+    EXPECT_FALSE(create->isEnabled());
+    type(*sheet, "nameField", QStringLiteral("  Estação Sul  "));
+    create->click();
+    EXPECT_FALSE(find<QPushButton>(*sheet, "cancelButton")->isEnabled());
+    waitFor([&] { return !sheet->busy(); }, "the answer");
+    ASSERT_TRUE(find<QWidget>(*sheet, "keyBody")->isVisibleTo(sheet));
+    EXPECT_EQ(tree(bodies("POST", "/shares").at(0)), tree(R"({"name": "Estação Sul"})"));
+    auto* key = find<QLineEdit>(*sheet, "keyField");
+    EXPECT_EQ(key->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(key->isReadOnly());
+    EXPECT_TRUE(key->text().startsWith(QStringLiteral("orvr_")));
+    auto* copy = find<QPushButton>(*sheet, "copyButton");
+    EXPECT_EQ(copy->text(), QStringLiteral("Copiar chave de leitura"));
+    copy->click();
+    copy->click();
+    EXPECT_EQ(clipboard->copied, (std::vector<QString>{key->text(), key->text()}));
+    EXPECT_EQ(copy->text(), QStringLiteral("Chave copiada"));
+    EXPECT_EQ(
+        find<QLabel>(*sheet, "permissions")->text(),
+        QStringLiteral("Permissões: read. Revogue a chave na lista quando não quiser mais compartilhar."));
+
+    click(*sheet, "doneButton");
+    waitFor(
+        [&] {
+            return section.readKeySheet() == nullptr && !section.loading() && section.shares().size() == 1;
+        },
+        "the list is read again");
+    EXPECT_EQ(find<QLabel>(section, "shareName")->text(), QStringLiteral("Estação Sul"));
+
+    click(section, "createShare");
+    EXPECT_EQ(find<QLineEdit>(*section.readKeySheet(), "nameField")->text(), QString())
+        << "a new opening starts empty";
+    EXPECT_FALSE(find<QWidget>(*section.readKeySheet(), "keyBody")->isVisibleTo(section.readKeySheet()));
+}
+
+TEST_F(ServerSharing, AKeyAnswerWithoutTheKeyKeepsTheForm) {
+    linkLocal(true);
+    auto view = tab();
+    ServerSharingSettings& section = settledSection(*view);
+    script("POST", "/shares", 200, QJsonObject{{"id", "k1"}, {"name", "Estação"}, {"scopes", QJsonArray{}}});
+    click(section, "createShare");
+    ReadKeySheet* sheet = section.readKeySheet();
+    type(*sheet, "nameField", QStringLiteral("Estação"));
+    click(*sheet, "createButton");
+    waitFor([&] { return !sheet->busy(); }, "the answer");
+    EXPECT_TRUE(find<QWidget>(*sheet, "formBody")->isVisibleTo(sheet));
+    EXPECT_EQ(errorText(*sheet, "sheetError"),
+              QStringLiteral("A resposta não trouxe a chave. Atualize a lista antes de tentar novamente."));
+    EXPECT_EQ(find<QLineEdit>(*sheet, "nameField")->text(), QStringLiteral("Estação"));
+}
+
+TEST_F(ServerSharing, ALinkSendsTheHttpsOriginWithoutTheDefaultPortAndTheKeyAsTyped) {
+    linkLocal(true);
+    auto view = tab();
+    ServerSharingSettings& section = settledSection(*view);
+    click(section, "addLinked");
+    LinkedServerSheet* sheet = section.linkedServerSheet();
+    ASSERT_NE(sheet, nullptr);
+    auto* link = find<QPushButton>(*sheet, "linkButton");
+    type(*sheet, "nameField", QStringLiteral("  Outro  "));
+    type(*sheet, "tokenField", QStringLiteral(" orvr_k "));
+    type(*sheet, "addressField", QStringLiteral("http://127.0.0.2:8443"));
+    EXPECT_TRUE(find<QLabel>(*sheet, "addressProblem")->isVisibleTo(sheet));
+    EXPECT_FALSE(link->isEnabled()) << "plain HTTP is refused even on loopback";
+    type(*sheet, "addressField", QStringLiteral("HTTPS://127.0.0.2:443/"));
+    EXPECT_FALSE(find<QLabel>(*sheet, "addressProblem")->isVisibleTo(sheet));
+    ASSERT_TRUE(link->isEnabled());
+
+    // First a refusal, then the engine links it.
+    refuse("POST", "/peers", QStringLiteral("x"), 403);
+    link->click();
+    EXPECT_EQ(link->text(), QStringLiteral("Testando…"));
+    waitFor([&] { return !sheet->busy(); }, "the refusal");
+    EXPECT_TRUE(errorText(*sheet, "sheetError").startsWith(QStringLiteral("Acesso negado.")));
+    EXPECT_EQ(find<QLineEdit>(*sheet, "tokenField")->text(), QStringLiteral(" orvr_k ")) << "the key stays";
+    script("POST", "/peers", 200,
+           QJsonObject{{"id", "peer_1"},
+                       {"name", "Outro"},
+                       {"url", "https://127.0.0.2"},
+                       {"processor_id", "p2"},
+                       {"scopes", QJsonArray{"state"}}});
+    link->click();
+    waitFor([&] { return section.linkedServerSheet() == nullptr; }, "the sheet closes by itself");
+    const std::vector<QJsonObject> sent = bodies("POST", "/peers");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(tree(sent[1]), tree(R"({"name": "Outro", "url": "https://127.0.0.2", "token": " orvr_k "})"));
+}
+
+TEST_F(ServerSharing, RevokingAndRemovingAskFirstAndSendTheIdsAsOneEncodedSegment) {
+    linkLocal(true);
+    seedSharing(
+        QJsonArray{QJsonObject{{"id", "key/1"}, {"name", "Estação Sul"}, {"scopes", QJsonArray{"state"}}}},
+        QJsonArray{QJsonObject{{"id", "peer/1"},
+                               {"name", "Outro"},
+                               {"url", "https://127.0.0.2"},
+                               {"processor_id", "p2"},
+                               {"scopes", QJsonArray{"state", "zones"}}}});
+    auto view = tab();
+    ServerSharingSettings& section = settledSection(*view);
+    ASSERT_EQ(section.shares().size(), 1u);
+    ASSERT_EQ(model->linkedProcessors.peek().size(), 1u);
+    EXPECT_EQ(find<QLabel>(section, "linkedDetail")->text(),
+              QStringLiteral("https://127.0.0.2 · estado, zones"));
+
+    click(section, "revokeShare"); // "Cancelar"
+    ASSERT_EQ(dialogs->asked.size(), 1u);
+    EXPECT_EQ(dialogs->asked[0].message, "Revogar esta chave de leitura?");
+    EXPECT_EQ(dialogs->asked[0].buttons.front(), "Revogar Estação Sul");
+    spin();
+    EXPECT_EQ(indexOf(rawPaths(), "DELETE /shares/key%2F1"), -1);
+
+    dialogs->answers = {0, 0};
+    click(section, "revokeShare");
+    waitFor([&] { return !section.loading() && section.shares().empty(); }, "revoked and read again");
+    EXPECT_NE(indexOf(rawPaths(), "DELETE /shares/key%2F1"), -1);
+
+    click(section, "removeLinked");
+    EXPECT_EQ(dialogs->asked.back().buttons.front(), "Remover Outro");
+    waitFor([&] { return !section.loading() && model->linkedProcessors.peek().empty(); },
+            "removed and read again");
+    EXPECT_NE(indexOf(rawPaths(), "DELETE /peers/peer%2F1"), -1);
+    EXPECT_FALSE(section.error());
+}
+
+TEST_F(ServerSharing, AKeyAnswerForAnEarlierConnectionIsDroppedWithoutAWord) {
+    linkLocal(true);
+    ReadKeySheet sheet(*model, model->api.peek(), QStringLiteral("Este Mac"), clipboard);
+    sheet.show();
+    type(sheet, "nameField", QStringLiteral("Estação"));
+    delay("POST", "/shares", 0.4);
+    click(sheet, "createButton");
+    EXPECT_FALSE(find<QPushButton>(sheet, "cancelButton")->isEnabled());
+    sheet.reject();
+    EXPECT_TRUE(sheet.isVisible()) << "no closing while the request is out";
+    renewGeneration();
+    waitFor([&] { return !sheet.busy(); }, "the late answer");
+    EXPECT_FALSE(find<QWidget>(sheet, "keyBody")->isVisibleTo(&sheet));
+    EXPECT_EQ(errorText(sheet, "sheetError"), QString());
+    EXPECT_FALSE(find<QPushButton>(sheet, "createButton")->isEnabled());
+    EXPECT_TRUE(find<QPushButton>(sheet, "cancelButton")->isEnabled());
+}
+
+TEST_F(ServerSharing, ALinkAnswerForAnEarlierConnectionLeavesTheSheetOpenWithoutTheKey) {
+    linkLocal(true);
+    LinkedServerSheet sheet(*model, model->api.peek(), QStringLiteral("Este Mac"));
+    sheet.show();
+    type(sheet, "nameField", QStringLiteral("Outro"));
+    type(sheet, "addressField", QStringLiteral("https://127.0.0.2"));
+    type(sheet, "tokenField", QStringLiteral("orvr_k"));
+    script("POST", "/peers", 200,
+           QJsonObject{{"id", "peer_1"},
+                       {"name", "Outro"},
+                       {"url", "https://127.0.0.2"},
+                       {"processor_id", "p2"},
+                       {"scopes", QJsonArray{}}});
+    delay("POST", "/peers", 0.4);
+    click(sheet, "linkButton");
+    renewGeneration();
+    waitFor([&] { return !sheet.busy(); }, "the late answer");
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(find<QLineEdit>(sheet, "tokenField")->text(), QString());
+    EXPECT_EQ(errorText(sheet, "sheetError"), QString());
+    EXPECT_FALSE(find<QPushButton>(sheet, "linkButton")->isEnabled());
+}
+
+TEST_F(ServerSharing, ASectionOrSheetThatGoesWhileItsRequestIsOutIsLeftAlone) {
+    linkLocal(true);
+    delay("GET", "/shares", 0.4);
+    auto section = std::make_unique<ServerSharingSettings>(*model, clipboard);
+    EXPECT_TRUE(section->loading());
+    section.reset();
+    delay("POST", "/shares", 0.4);
+    auto sheet =
+        std::make_unique<ReadKeySheet>(*model, model->api.peek(), QStringLiteral("Este Mac"), clipboard);
+    type(*sheet, "nameField", QStringLiteral("Estação"));
+    click(*sheet, "createButton");
+    sheet.reset();
+    orvane::testing::spinFor(std::chrono::milliseconds(700));
+    EXPECT_EQ(indexOf(rawPaths(), "POST /shares"), static_cast<std::ptrdiff_t>(rawPaths().size()) - 1);
+}
+
+TEST_F(ServerSharing, AReadOnlyProcessorOnlyPointsToItsGateway) {
+    linkWith([this](connection::ProcessorStore& store) {
+        store.upsert(remote("prof_A"));
+        ProcessorProfile through = remote("gateway_prof_A_peer1");
+        through.gatewayPeerID = "peer1";
+        through.gatewayProfileID = "prof_A";
+        store.upsert(through);
+    });
+    // Shown as the profile in use without connecting through the gateway.
+    model->selectedProfileID.set("gateway_prof_A_peer1");
+    clearRequests();
+    auto view = tab();
+    ServerSharingSettings* section = view->sharing();
+    ASSERT_NE(section, nullptr);
+    EXPECT_TRUE(find<QWidget>(*section, "sharingReadOnly")->isVisibleTo(section));
+    EXPECT_FALSE(find<QWidget>(*section, "sharingManaged")->isVisibleTo(section));
+    auto* manage = find<QPushButton>(*section, "manageGateway");
+    EXPECT_EQ(manage->text(), QStringLiteral("Gerenciar vínculos em Servidor prof_A"));
+    EXPECT_EQ(indexOf(rawPaths(), "GET /shares"), -1);
+    manage->click();
+    EXPECT_EQ(model->selectedProfileID.peek(), "prof_A");
+}
+
+TEST_F(ServerSharing, ScreenshotsOfTheTabAndItsSheets) {
+    linkLocal(true);
+    model->store->upsert(remote("prof_A"));
+    model->refreshProfiles();
+    seedSharing(QJsonArray{QJsonObject{
+                    {"id", "key/1"}, {"name", "Estação Sul"}, {"scopes", QJsonArray{"state", "events"}}}},
+                QJsonArray{QJsonObject{{"id", "peer_1"},
+                                       {"name", "Observatório"},
+                                       {"url", "https://127.0.0.2"},
+                                       {"processor_id", "p2"},
+                                       {"scopes", QJsonArray{"state", "preview"}}}});
+    records::ProcessorIdentity identity = records::ProcessorIdentity{};
+    identity.id = engineID();
+    identity.name = "Motor de demonstração";
+    identity.engineVersion = "0.9";
+    identity.apiVersion = "1";
+    identity.capabilities = records::ProcessorCapabilities{1, true, true, true, true, true, std::nullopt};
+    model->processor.set(identity);
+    model->processorStatus.set(app::ProcessorStatus::identified());
+    auto view = tab();
+    view->resize(640, 1500);
+    ServerSharingSettings& section = settledSection(*view);
+    spin();
+    saveShot(*view, QStringLiteral("processors-tab"));
+
+    click(section, "createShare");
+    ReadKeySheet* keySheet = section.readKeySheet();
+    type(*keySheet, "nameField", QStringLiteral("Estação Norte"));
+    click(*keySheet, "createButton");
+    waitFor([&] { return !keySheet->busy(); }, "the key");
+    keySheet->adjustSize();
+    saveShot(*keySheet, QStringLiteral("processors-read-key"));
+    click(*keySheet, "doneButton");
+    waitFor([&] { return section.readKeySheet() == nullptr && !section.loading(); }, "closed");
+
+    click(section, "addLinked");
+    LinkedServerSheet* linkSheet = section.linkedServerSheet();
+    type(*linkSheet, "nameField", QStringLiteral("Outro"));
+    type(*linkSheet, "addressField", QStringLiteral("http://10.0.0.5"));
+    linkSheet->adjustSize();
+    saveShot(*linkSheet, QStringLiteral("processors-link-sheet"));
+    linkSheet->reject();
+}
+
+} // namespace
+} // namespace orvane::settings::testing
