@@ -25,8 +25,10 @@ public:
     using ec = boost::system::error_code;
     using sv = boost::json::string_view;
 
-    DocumentReader(SlotFn root, void* target, ReadContext& ctx)
-        : ctx_(ctx)
+    DocumentReader(std::string_view text, SlotFn root, void* target, ReadContext& ctx)
+        : textBegin_(text.data())
+        , textSize_(text.size())
+        , ctx_(ctx)
         , parsedStorage_(parsedBuffer_, sizeof parsedBuffer_) {
         Frame frame;
         frame.type = Frame::Type::root;
@@ -55,6 +57,7 @@ public:
         frame.type = Frame::Type::list;
         frame.list = &ops;
         frame.target = list;
+        frame.startAt = position_;
         frames_.push_back(std::move(frame));
         return Taken::opened;
     }
@@ -115,6 +118,7 @@ public:
         return true;
     }
     bool on_key(sv s, std::size_t, ec&) {
+        passed(s);
         key(whole(s));
         text_.clear();
         return true;
@@ -124,6 +128,7 @@ public:
         return true;
     }
     bool on_string(sv s, std::size_t, ec&) {
+        passed(s);
         Token token;
         token.kind = Token::Kind::text;
         token.text = whole(s);
@@ -137,7 +142,8 @@ public:
         number_.append(s.data(), s.size());
         return true;
     }
-    bool on_int64(std::int64_t i, sv, ec&) {
+    bool on_int64(std::int64_t i, sv s, ec&) {
+        passed(s);
         number_.clear();
         Token token;
         token.kind = Token::Kind::integer;
@@ -145,7 +151,8 @@ public:
         value(token);
         return true;
     }
-    bool on_uint64(std::uint64_t u, sv, ec&) {
+    bool on_uint64(std::uint64_t u, sv s, ec&) {
+        passed(s);
         number_.clear();
         Token token;
         token.kind = Token::Kind::unsignedInteger;
@@ -154,6 +161,7 @@ public:
         return true;
     }
     bool on_double(double d, sv s, ec&) {
+        passed(s);
         std::string_view text(s.data(), s.size());
         if (!number_.empty()) {
             number_.append(s.data(), s.size());
@@ -210,6 +218,8 @@ private:
         const ListOps* list = nullptr;
         void* spill = nullptr;
         std::size_t index = 0;
+        std::size_t startAt = 0; // how far the parser was in the text when the list began
+        bool reserved = false;
         // map
         const MapOps* map = nullptr;
         MapOps::Entry entry{nullptr, nullptr};
@@ -217,6 +227,33 @@ private:
         ParsedReadFn parsedRead = nullptr;
     };
     static constexpr std::size_t noField = static_cast<std::size_t>(-1);
+    // A list this close to the top of the document (a page's items, or the document itself) may be
+    // sized from how much text its first element took.
+    static constexpr std::size_t sizedListDepth = 2;
+
+    // Notes how far the parser has come, from a text that lies in the document.
+    void passed(sv s) {
+        if (s.data() >= textBegin_ && s.data() <= textBegin_ + textSize_) {
+            position_ = static_cast<std::size_t>(s.data() - textBegin_);
+        }
+    }
+
+    // Before the second element of a list near the top: room for as many elements as the rest of
+    // the text would hold if they were all as long as the first, and one eighth more. The room
+    // costs at most half of what the reading may still hold; what a list does not fill is given
+    // back at its end.
+    void reserveFromFirst(Frame& frame, std::size_t at) {
+        if (at > sizedListDepth || position_ <= frame.startAt) {
+            return;
+        }
+        const std::size_t first = position_ - frame.startAt;
+        const std::size_t rest = textSize_ - position_;
+        const std::size_t count = 2 + rest / first + rest / (8 * first);
+        if (count <= ctx_.remaining() / 2 / frame.list->elementCost) {
+            frame.list->reserve(frame.target, count);
+            frame.reserved = true;
+        }
+    }
 
     std::string_view whole(sv last) {
         if (text_.empty()) {
@@ -276,6 +313,9 @@ private:
                     skip();
                 }
                 return;
+            }
+            if (frame.index == 1) {
+                reserveFromFirst(frame, at);
             }
             slot = frame.list->element;
             target = frame.list->append(frame.target, frame.spill);
@@ -416,7 +456,7 @@ private:
         case Frame::Type::list:
             ok = !frame.failed;
             if (ok) {
-                frame.list->finish(frame.target, frame.spill);
+                frame.list->finish(frame.target, frame.spill, frame.reserved);
             } else if (frame.spill != nullptr) {
                 frame.list->drop(frame.spill);
             }
@@ -479,6 +519,9 @@ private:
         }
     }
 
+    const char* textBegin_;
+    std::size_t textSize_;
+    std::size_t position_ = 0;
     ReadContext& ctx_;
     std::vector<Frame> frames_;
     bool rootDone_ = false;
@@ -534,7 +577,7 @@ boost::json::value parsedScalar(const Token& token) {
 std::optional<DecodeError> readDocument(std::string_view text, SlotFn root, void* target, ReadContext& ctx) {
     boost::json::parse_options options;
     options.max_depth = maxDocumentDepth;
-    boost::json::basic_parser<DocumentReader> parser(options, root, target, ctx);
+    boost::json::basic_parser<DocumentReader> parser(options, text, root, target, ctx);
     boost::system::error_code ec;
     const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
     if (!ec && used < text.size()) {

@@ -66,8 +66,11 @@ struct ListOps {
     // A new element at the end of the list. Long lists collect in `spill` first, so that the list
     // itself is allocated once at its final size instead of doubling through the document.
     void* (*append)(void* list, void*& spill);
-    // Moves what `spill` collected onto the list and frees it.
-    void (*finish)(void* list, void*& spill);
+    // Room for `count` elements at once, when the reader can tell how long the list will be.
+    void (*reserve)(void* list, std::size_t count);
+    // Moves what `spill` collected onto the list and frees it; with `trim`, gives back room that a
+    // reservation left unused by far.
+    void (*finish)(void* list, void*& spill, bool trim);
     // Frees what `spill` collected (a failed list).
     void (*drop)(void*& spill);
     SlotFn element;
@@ -177,11 +180,15 @@ struct ListOpsOf {
         }
         return &static_cast<Spill*>(spill)->emplace_back();
     }
-    static void finish(void* list, void*& spill) {
+    static void reserve(void* list, std::size_t count) { static_cast<L*>(list)->reserve(count); }
+    static void finish(void* list, void*& spill, bool trim) {
+        L& out = *static_cast<L*>(list);
         if (spill == nullptr) {
+            if (trim && out.capacity() - out.size() > out.size() / 4 + 16) {
+                out.shrink_to_fit();
+            }
             return;
         }
-        L& out = *static_cast<L*>(list);
         Spill& rest = *static_cast<Spill*>(spill);
         L whole;
         whole.reserve(out.size() + rest.size());
@@ -202,7 +209,8 @@ struct ListOpsOf {
     }
 };
 template <class L>
-inline constexpr ListOps listOps{&ListOpsOf<L>::append, &ListOpsOf<L>::finish, &ListOpsOf<L>::drop,
+inline constexpr ListOps listOps{&ListOpsOf<L>::append,         &ListOpsOf<L>::reserve,
+                                 &ListOpsOf<L>::finish,         &ListOpsOf<L>::drop,
                                  &take<typename L::value_type>, elementCost<typename L::value_type>};
 
 template <class M>
