@@ -4,7 +4,7 @@
 
 namespace orvane::connection {
 
-void PreviewCarryBuilder::replaced(PreviewFrame frame, QByteArray body,
+void PreviewCarryBuilder::replaced(PreviewFrame frame, PreviewBody body,
                                    const std::optional<std::string>& followed) {
     std::optional<records::OverlayPayload>& overlay = frame.overlay;
     if (followed && measuredTrack(overlay, frame.seq, *followed)) {
@@ -30,7 +30,8 @@ PreviewCarry PreviewCarryBuilder::take(const PreviewFrame& shown, const std::opt
                                        const PictureDecoder& decode) {
     PreviewCarry carried = std::move(carry_);
     if (measurement_ && !(followed && measuredTrack(shown.overlay, shown.seq, *followed))) {
-        decode(*measurement_, measurementBody_);
+        QByteArray scratch;
+        decode(*measurement_, measurementBody_.view(scratch));
         carried.measurement = std::make_shared<const PreviewFrame>(std::move(*measurement_));
     }
     clear();
@@ -40,7 +41,7 @@ PreviewCarry PreviewCarryBuilder::take(const PreviewFrame& shown, const std::opt
 void PreviewCarryBuilder::clear() {
     carry_ = PreviewCarry{};
     measurement_.reset();
-    measurementBody_ = QByteArray();
+    measurementBody_ = PreviewBody();
 }
 
 } // namespace orvane::connection

@@ -4,6 +4,7 @@
 // the owner ends up where delivering every frame would have left it: the star overlay (a frame
 // without stars keeps the last) and what the live crop of the followed track is made from.
 
+#include "connection/PreviewBody.h"
 #include "connection/PreviewFrame.h"
 
 #include <QByteArray>
@@ -40,7 +41,7 @@ public:
     using PictureDecoder = std::function<void(PreviewFrame& frame, QByteArrayView body)>;
 
     // `frame` (a frame, not yet decoded, with its body) gave way to a newer one.
-    void replaced(PreviewFrame frame, QByteArray body, const std::optional<std::string>& followed);
+    void replaced(PreviewFrame frame, PreviewBody body, const std::optional<std::string>& followed);
     // The carry for `shown`, the frame delivered in the end; the measurement is decoded with
     // `decode` only when `shown` does not measure the followed track itself. Starts over.
     PreviewCarry take(const PreviewFrame& shown, const std::optional<std::string>& followed,
@@ -50,7 +51,7 @@ public:
 private:
     PreviewCarry carry_;
     std::optional<PreviewFrame> measurement_;
-    QByteArray measurementBody_;
+    PreviewBody measurementBody_;
 };
 
 } // namespace orvane::connection

@@ -112,47 +112,41 @@ PreviewPartParser::Length PreviewPartParser::readLength(const std::optional<QByt
     return {Length::Kind::bytes, bytes};
 }
 
-std::vector<PreviewPart> PreviewPartParser::append(QByteArrayView bytes) {
+std::vector<PreviewPart> PreviewPartParser::append(const QByteArray& bytes) {
     std::vector<PreviewPart> parts;
-    QByteArrayView input = bytes;
-    bool borrowed = false;
+    qsizetype at = 0; // bytes before it are taken
     for (;;) {
         if (phase_ == Phase::sized) {
-            if (!fillBody(input)) {
+            if (!fillBody(bytes, at)) {
                 break;
             }
             finishSizedBody(parts);
             continue;
         }
-        if (!input.isEmpty()) {
+        if (at < bytes.size()) {
             if (consumed_ == buffer_.size()) {
-                // Nothing held: cut straight from the caller's bytes; what is left is copied below.
-                buffer_ = QByteArray::fromRawData(input.data(), input.size());
-                consumed_ = 0;
+                // Nothing held: cut straight from the received array, shared rather than copied.
+                buffer_ = bytes;
+                consumed_ = at;
                 scanned_ = 0;
-                borrowed = true;
-                input = {};
+                at = bytes.size();
             } else {
                 if (consumed_ > 0) {
                     buffer_.remove(0, consumed_);
                     consumed_ = 0;
                 }
-                const qsizetype slice = std::min(input.size(), sliceBytes);
-                buffer_.append(input.first(slice));
-                input = input.sliced(slice);
+                const qsizetype slice = std::min(bytes.size() - at, sliceBytes);
+                buffer_.append(bytes.constData() + at, slice);
+                at += slice;
             }
         }
         while (step(parts)) {
         }
-        if (phase_ != Phase::sized && input.isEmpty()) {
+        if (phase_ != Phase::sized && at >= bytes.size()) {
             break;
         }
     }
-    if (borrowed) {
-        // Never keep a view of the caller's bytes.
-        buffer_ = QByteArrayView(buffer_).sliced(consumed_).toByteArray();
-        consumed_ = 0;
-    } else if (consumed_ == buffer_.size()) {
+    if (consumed_ == buffer_.size()) {
         buffer_.clear();
         consumed_ = 0;
     }
@@ -166,7 +160,7 @@ void PreviewPartParser::reset() {
     scanned_ = 0;
     headers_.clear();
     length_ = 0;
-    body_.clear();
+    body_ = PreviewBody();
 }
 
 bool PreviewPartParser::step(std::vector<PreviewPart>& parts) {
@@ -230,12 +224,12 @@ bool PreviewPartParser::readHeaderBlock(std::vector<PreviewPart>& parts) {
         break;
     }
     length_ = length.bytes;
-    body_ = QByteArray();
-    body_.reserve(length_);
-    QByteArrayView held = QByteArrayView(buffer_).sliced(consumed_);
-    consume(std::min(held.size(), length_));
+    body_ = PreviewBody();
+    qsizetype at = consumed_;
+    const bool complete = fillBody(buffer_, at);
+    consume(at - consumed_);
     phase_ = Phase::sized;
-    if (!fillBody(held)) {
+    if (!complete) {
         return false; // every held byte is in the body now; the rest comes with the next bytes
     }
     finishSizedBody(parts);
@@ -253,24 +247,26 @@ bool PreviewPartParser::findBodyEnd(std::vector<PreviewPart>& parts) {
         scanned_ = std::max<qsizetype>(0, data.size() - (boundary.size() - 1));
         return false;
     }
-    parts.push_back(PreviewPart{std::move(headers_), data.first(at).toByteArray()});
+    PreviewBody body;
+    body.append(buffer_, consumed_, at);
+    parts.push_back(PreviewPart{std::move(headers_), std::move(body)});
     headers_ = {};
     consume(at);
     phase_ = Phase::boundary;
     return true;
 }
 
-bool PreviewPartParser::fillBody(QByteArrayView& bytes) {
-    const qsizetype take = std::min(bytes.size(), length_ - body_.size());
-    body_.append(bytes.first(take));
-    bytes = bytes.sliced(take);
+bool PreviewPartParser::fillBody(const QByteArray& array, qsizetype& at) {
+    const qsizetype take = std::min(array.size() - at, length_ - body_.size());
+    body_.append(array, at, take);
+    at += take;
     return body_.size() == length_;
 }
 
 void PreviewPartParser::finishSizedBody(std::vector<PreviewPart>& parts) {
     parts.push_back(PreviewPart{std::move(headers_), std::move(body_)});
     headers_ = {};
-    body_ = QByteArray();
+    body_ = PreviewBody();
     length_ = 0;
     phase_ = Phase::boundary;
     scanned_ = 0;
@@ -284,7 +280,7 @@ void PreviewPartParser::consume(qsizetype count) {
 void PreviewPartParser::broken() {
     ++brokenParts_;
     headers_.clear();
-    body_ = QByteArray();
+    body_ = PreviewBody();
     length_ = 0;
     phase_ = Phase::boundary;
     scanned_ = 0;

@@ -7,13 +7,16 @@
 // boundary stays in the body). Bytes before a boundary are skipped.
 //
 // Every byte is looked at once: each search resumes where the previous one stopped, so the cost is
-// linear in what the peer sends however it chunks or frames it. A body with a length is gathered
-// straight into an array of its own as its bytes arrive, so a part is never copied again once cut.
+// linear in what the peer sends however it chunks or frames it. A body is kept as segments of the
+// received arrays (`PreviewBody`), so cutting a part copies none of its bytes (short segments of
+// large arrays aside).
 //
 // Memory is bounded whatever the peer sends: a header block longer than `headerCap`, a length that
 // is negative, unreadable or above `bodyCap`, and a body without length that grows past `bodyCap`
 // before the next boundary arrives each make the part broken. A broken part is never delivered;
 // reading goes on at the next boundary.
+
+#include "connection/PreviewBody.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -29,7 +32,7 @@ using PreviewPartHeaders = QHash<QByteArray, QByteArray>;
 
 struct PreviewPart {
     PreviewPartHeaders headers;
-    QByteArray body;
+    PreviewBody body;
 };
 
 class PreviewPartParser {
@@ -40,8 +43,11 @@ public:
     // The largest header block a part may have, in bytes.
     static constexpr qsizetype headerCap = 1'000'000;
 
-    // Appends received bytes and returns every part they complete, in order.
-    std::vector<PreviewPart> append(QByteArrayView bytes);
+    // Appends received bytes and returns every part they complete, in order. The parts share the
+    // memory of `bytes`; a view is copied first.
+    std::vector<PreviewPart> append(const QByteArray& bytes);
+    std::vector<PreviewPart> append(QByteArrayView bytes) { return append(bytes.toByteArray()); }
+    std::vector<PreviewPart> append(const char* bytes) { return append(QByteArray(bytes)); }
     // Forgets everything buffered (a new connection).
     void reset();
 
@@ -76,8 +82,9 @@ private:
     bool findBoundary();
     bool readHeaderBlock(std::vector<PreviewPart>& parts);
     bool findBodyEnd(std::vector<PreviewPart>& parts);
-    // Takes bytes for the sized body from the buffer; true once it is complete.
-    bool fillBody(QByteArrayView& bytes);
+    // Takes what the sized body still lacks from `array` at `at` (moving `at` on); true once the
+    // body is complete.
+    bool fillBody(const QByteArray& array, qsizetype& at);
     void finishSizedBody(std::vector<PreviewPart>& parts);
     void consume(qsizetype count);
     void broken();
@@ -91,7 +98,7 @@ private:
     // The part being read.
     PreviewPartHeaders headers_;
     qsizetype length_ = 0;
-    QByteArray body_;
+    PreviewBody body_;
     std::uint64_t brokenParts_ = 0;
 };
 

@@ -107,7 +107,7 @@ protected:
         if (nativePartExpectedLength_ && nativePartBuffer_.size() >= *nativePartExpectedLength_) {
             const PreviewPartHeaders headers = nativePartHeaders_.value_or(PreviewPartHeaders{});
             nativePartBuffer_.truncate(*nativePartExpectedLength_);
-            offer(headers, std::move(nativePartBuffer_));
+            offer(headers, PreviewBody(std::move(nativePartBuffer_)));
             clearNativePart();
         }
     }
@@ -131,8 +131,8 @@ public:
         }
         Waiting shown = std::move(*waiting_);
         waiting_.reset();
-        decoder_.decodePicture(shown.frame, shown.body);
-        shown.body = QByteArray();
+        decoder_.decodePicture(shown.frame, shown.body.view(scratch_));
+        shown.body = PreviewBody();
 
         PreviewCarry carried =
             carry_.take(shown.frame, stream_.followed(), [this](PreviewFrame& frame, QByteArrayView body) {
@@ -145,13 +145,13 @@ private:
     // A part whose headers are read and whose picture is not decoded yet.
     struct Waiting {
         PreviewFrame frame;
-        QByteArray body;
+        PreviewBody body;
     };
 
     // At every answer: a part without length that is still held ends here.
     void flushNativePart() {
         if (usingNativeParts_ && nativePartHeaders_ && !nativePartBuffer_.isEmpty()) {
-            offer(*nativePartHeaders_, std::move(nativePartBuffer_));
+            offer(*nativePartHeaders_, PreviewBody(std::move(nativePartBuffer_)));
         }
         clearNativePart();
     }
@@ -163,7 +163,7 @@ private:
         nativePartBroken_ = false;
     }
 
-    void offer(const PreviewPartHeaders& headers, QByteArray body) {
+    void offer(const PreviewPartHeaders& headers, PreviewBody body) {
         PreviewFrame frame = PreviewFrameDecoder::readHeaders(headers);
         if (frame.seq < 0) {
             // Not a frame: it goes out only when no frame is on its way, and is never decoded.
@@ -200,6 +200,8 @@ private:
     // The newest frame part not yet decoded, and what the parts it replaced carried.
     std::optional<Waiting> waiting_;
     PreviewCarryBuilder carry_;
+    // The bytes of a body that spans several received arrays, gathered for the decoder.
+    QByteArray scratch_;
 };
 
 PreviewStream::PreviewStream(platform::Clock& clock, QObject* parent)

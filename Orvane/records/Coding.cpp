@@ -100,6 +100,22 @@ DecodeError ReadContext::takeError() const {
     return DecodeError(kind_, field_, path_.text(), detail_);
 }
 
+ReadContext::Failure ReadContext::setAside() {
+    Failure failure{kind_, std::move(field_), std::move(detail_), std::move(path_)};
+    kind_ = DecodeError::Kind::corrupted;
+    field_.clear();
+    detail_.clear();
+    path_ = FailurePath();
+    return failure;
+}
+
+void ReadContext::bringBack(Failure failure) {
+    kind_ = failure.kind;
+    field_ = std::move(failure.field);
+    detail_ = std::move(failure.detail);
+    path_ = std::move(failure.path);
+}
+
 namespace detail {
 
 FieldTable::FieldTable(std::vector<Field> fields)

@@ -77,7 +77,6 @@
 #include "records/Record.h"
 #include "records/SnakeCase.h"
 
-#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/value.hpp>
 #include <cmath>
 #include <cstdint>
@@ -150,6 +149,16 @@ public:
     bool mismatch(const boost::json::value& json);
     FailurePath& path() { return path_; }
     DecodeError takeError() const;
+
+    // A recorded failure set aside, so that the reading can go on and bring it back later.
+    struct Failure {
+        DecodeError::Kind kind;
+        std::string field;
+        std::string detail;
+        FailurePath path;
+    };
+    Failure setAside();
+    void bringBack(Failure failure);
 
 private:
     bool tooMuch();
@@ -416,6 +425,9 @@ struct Coder<std::map<std::string, U, C, A>> {
 
 template <Record T>
 struct Coder<T> {
+    // Its fields are read one by one as a document's text arrives ("records/StreamReading.h").
+    using ReadsFields = void;
+
     static bool read(const boost::json::value& json, T& out, ReadContext& ctx) {
         const boost::json::object* object = json.if_object();
         if (object == nullptr) {
@@ -506,17 +518,23 @@ DecodeResult<T> decodeValue(const boost::json::value& json,
     return value;
 }
 
-// Reads a value of type T from the text of one JSON document. The document is parsed into memory
-// of this reading alone, released at once when the reading ends.
+} // namespace orvane::records
+
+#include "records/StreamReading.h"
+
+namespace orvane::records {
+
+// Reads a value of type T from the text of one JSON document, by the grammar and number rule of
+// `parseDocument` and the rules of `decodeValue`, without building the document first: the
+// records are filled in as the text is parsed.
 template <class T>
 DecodeResult<T> decode(std::string_view text) {
-    unsigned char buffer[4096];
-    boost::json::monotonic_resource resource(buffer, sizeof buffer);
-    DecodeResult<boost::json::value> json = parseDocument(text, &resource);
-    if (!json) {
-        return json.error();
+    T value{};
+    ReadContext ctx(ReadContext::limitForText(text.size()));
+    if (std::optional<DecodeError> error = detail::readDocument(text, &detail::take<T>, &value, ctx)) {
+        return std::move(*error);
     }
-    return decodeValue<T>(*json, ReadContext::limitForText(text.size()));
+    return value;
 }
 
 // Writes a value as a JSON value.

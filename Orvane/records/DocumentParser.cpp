@@ -5,6 +5,7 @@
 // each such number is looked at once more in its text.
 
 #include "records/Coding.h"
+#include "records/DocumentGrammar.h"
 
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/value_stack.hpp>
@@ -12,13 +13,6 @@
 
 namespace orvane::records {
 
-namespace {
-
-// Deep enough for any engine answer; the coder recurses once per level.
-constexpr std::size_t maxDocumentDepth = 512;
-
-// The value of a JSON number's text when it is a whole value within the signed 64-bit range. The
-// text is a valid JSON number: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
 std::optional<std::int64_t> exactInteger(std::string_view text) {
     const bool negative = text.front() == '-';
     if (negative) {
@@ -88,6 +82,8 @@ std::optional<std::int64_t> exactInteger(std::string_view text) {
     return magnitude == (std::uint64_t{1} << 63) ? std::numeric_limits<std::int64_t>::min()
                                                  : -static_cast<std::int64_t>(magnitude);
 }
+
+namespace {
 
 // Builds the document on a value stack, as Boost.JSON's own parser does, except for the numbers.
 class DocumentHandler {

@@ -126,7 +126,7 @@ std::vector<QByteArray> captureJpegs(const StandInEngine& engine, int width, std
     QObject::connect(reply, &QNetworkReply::readyRead, [&] {
         for (auto& part : parser.append(reply->readAll())) {
             if (jpegs.size() < count) {
-                jpegs.push_back(part.body);
+                jpegs.push_back(part.body.toByteArray());
             }
         }
     });

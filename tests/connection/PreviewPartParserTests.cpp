@@ -37,7 +37,7 @@ struct Seen {
 std::vector<Seen> seen(const std::vector<PreviewPart>& parts) {
     std::vector<Seen> out;
     for (const PreviewPart& p : parts) {
-        out.push_back({p.headers.value("x-frame-seq", "?"), p.body});
+        out.push_back({p.headers.value("x-frame-seq", "?"), p.body.toByteArray()});
     }
     return out;
 }

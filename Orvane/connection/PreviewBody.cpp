@@ -1,0 +1,65 @@
+#include "connection/PreviewBody.h"
+
+#include <cstring>
+
+namespace orvane::connection {
+
+PreviewBody::PreviewBody(QByteArray whole) {
+    if (!whole.isEmpty()) {
+        size_ = whole.size();
+        segments_.push_back(Segment{std::move(whole), 0, size_});
+        shared_ = 1;
+    }
+}
+
+void PreviewBody::append(const QByteArray& received, qsizetype from, qsizetype size) {
+    if (size <= 0) {
+        return;
+    }
+    size_ += size;
+    // Shared only when the segment is at least an eighth of its array: whatever else the array holds
+    // stays alive with the body, so a body holds at most eight times itself and at most
+    // `maxSharedSegments` received arrays.
+    if (shared_ < maxSharedSegments && 8 * size >= received.size()) {
+        segments_.push_back(Segment{received, from, size});
+        ++shared_;
+        ownTail_ = false;
+        return;
+    }
+    if (!ownTail_) {
+        segments_.push_back(Segment{QByteArray(), 0, 0});
+        ownTail_ = true;
+    }
+    Segment& tail = segments_.back();
+    tail.array.append(received.constData() + from, size);
+    tail.size += size;
+}
+
+QByteArrayView PreviewBody::view(QByteArray& scratch) const {
+    if (segments_.size() == 1) {
+        const Segment& only = segments_.front();
+        return QByteArrayView(only.array.constData() + only.from, only.size);
+    }
+    if (segments_.empty()) {
+        return {};
+    }
+    scratch.resize(size_);
+    char* out = scratch.data();
+    for (const Segment& segment : segments_) {
+        std::memcpy(out, segment.array.constData() + segment.from, std::size_t(segment.size));
+        out += segment.size;
+    }
+    return QByteArrayView(scratch.constData(), size_);
+}
+
+QByteArray PreviewBody::toByteArray() const {
+    if (segments_.size() == 1 && segments_.front().from == 0 &&
+        segments_.front().size == segments_.front().array.size()) {
+        return segments_.front().array;
+    }
+    QByteArray whole;
+    const QByteArrayView bytes = view(whole);
+    return segments_.size() > 1 ? whole : bytes.toByteArray();
+}
+
+} // namespace orvane::connection
