@@ -17,6 +17,7 @@
 #include "support/ClosedPort.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFuture>
 #include <QListView>
@@ -76,6 +77,20 @@ records::Source source(std::string id, std::optional<std::string> label) {
 // Engine reads that wait until the test answers them, one by one.
 class ScriptedHistory {
 public:
+    // A test may end with answers still held: they fail now, so that no waiting task outlives it.
+    ~ScriptedHistory() {
+        for (const auto& call : lists) {
+            endHeld(*call.pending);
+        }
+        for (const auto& call : downloads) {
+            endHeld(*call.pending);
+        }
+        for (int turn = 0; turn < 3; ++turn) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
     struct Pending {
         Pending() { gate.start(); }
         void release() {
@@ -135,6 +150,12 @@ public:
     std::vector<DownloadCall> downloads;
 
 private:
+    static void endHeld(Pending& pending) {
+        if (!pending.released) {
+            pending.failure = "fim do teste";
+            pending.release();
+        }
+    }
     static QCoro::Task<records::ContinuousPage> waitList(std::shared_ptr<Pending> pending) {
         co_await pending->gate.future();
         if (pending->failure) {

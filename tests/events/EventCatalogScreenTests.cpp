@@ -79,10 +79,12 @@ TEST_F(EventCatalogScreen, TypingReFiltersOnceAfterThePause) {
     for (const std::string& id : shown) {
         EXPECT_EQ(model->event(id)->sourceId, "src_quintal") << id;
     }
-    EXPECT_EQ(view->countText().toStdString(),
-              std::to_string(shown.size()) + " exibidos entre " +
-                  std::to_string(model->events.peek().size()) + " carregados, " +
-                  std::to_string(model->eventsTotal.peek()) + " no catálogo.");
+    // The count line follows on the screen's next refresh.
+    const std::string counted = std::to_string(shown.size()) + " exibidos entre " +
+                                std::to_string(model->events.peek().size()) + " carregados, " +
+                                std::to_string(model->eventsTotal.peek()) + " no catálogo.";
+    EXPECT_TRUE(waitUntil([&] { return view->countText().toStdString() == counted; }))
+        << view->countText().toStdString();
     ASSERT_TRUE(waitUntil(
         [&] {
             return store.thumbnailCache().count() >= static_cast<int>(shown.size()) &&
