@@ -88,9 +88,16 @@ protected:
     }
 
     void TearDown() override {
-        if (model) {
-            EXPECT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+        if (!model) {
+            return;
         }
+        EXPECT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+        // A task the screen started (a catalogue reload, a thumbnail) may still hold the model's
+        // client, whose transfers read this test's clock: they end before the clock goes.
+        std::weak_ptr<connection::APIClient> client = model->api.peek();
+        model.reset();
+        EXPECT_TRUE(waitUntil([&] { return client.expired(); })) << "a task still holds the client";
+        QCoreApplication::processEvents();
     }
 
     void setState(const std::string& active, const std::string& capture, std::optional<double> duration = {},
