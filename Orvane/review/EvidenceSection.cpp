@@ -37,14 +37,6 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QString joined(const std::vector<std::string>& items, const char* separator) {
-    QStringList parts;
-    for (const std::string& item : items) {
-        parts << qs(item);
-    }
-    return parts.join(QString::fromUtf8(separator));
-}
-
 } // namespace
 
 EvidenceSection::EvidenceSection(app::AppModel& model, std::string eventID, QWidget* parent)

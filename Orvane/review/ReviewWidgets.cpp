@@ -22,8 +22,6 @@ using shell::PaintedText;
 using shell::Typography;
 using namespace shell::symbol_literals;
 
-namespace {
-
 QString joined(const std::vector<std::string>& items, const char* separator) {
     QStringList parts;
     for (const std::string& item : items) {
@@ -31,8 +29,6 @@ QString joined(const std::vector<std::string>& items, const char* separator) {
     }
     return parts.join(QString::fromUtf8(separator));
 }
-
-} // namespace
 
 PaintedText* wrappedText(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
                          const char* name) {

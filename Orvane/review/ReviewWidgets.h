@@ -10,6 +10,8 @@
 #include <QFont>
 #include <QString>
 #include <QWidget>
+#include <string>
+#include <vector>
 
 class QBoxLayout;
 class QToolButton;
@@ -28,6 +30,8 @@ shell::PaintedText* wrappedText(const QString& text, const QFont& font, const QC
 // A selectable text (engine text, shown plain).
 shell::SelectableText* selectableText(const QString& text, const QFont& font, const QColor& color,
                                       QWidget* parent, const char* name = nullptr);
+// The items joined by `separator` (UTF-8).
+QString joined(const std::vector<std::string>& items, const char* separator);
 // A one-point line in the border colour.
 QWidget* divider(QWidget* parent);
 // A vertical stack without margins.
