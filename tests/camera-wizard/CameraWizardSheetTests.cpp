@@ -8,6 +8,7 @@
 #include "camera-wizard/WizardWidgets.h"
 #include "presentation/Theme.h"
 #include "shell/KeyValueRow.h"
+#include "support/Screenshots.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
 
@@ -42,10 +43,8 @@ protected:
     }
 
     static void saveShot(QWidget& widget, const QString& name) {
-        const QString folder = QStringLiteral(ORVANE_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
-        QDir().mkpath(folder);
         QApplication::processEvents();
-        widget.grab().save(folder + "/" + name + ".png");
+        orvane::testing::saveScreenshot(widget, name);
     }
 
     template <class T>

@@ -8,6 +8,7 @@
 #include "shell/KeyValueRow.h"
 #include "shell/PaintedText.h"
 #include "shell/SelectableText.h"
+#include "support/Screenshots.h"
 #include "support/TestPaths.h"
 
 #include <QAbstractButton>
@@ -73,9 +74,7 @@ protected:
         return selectable ? selectable->fullText() : QString();
     }
     static void saveShot(QWidget& widget, const QString& name) {
-        const QString folder = QStringLiteral(ORVANE_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
-        QDir().mkpath(folder);
-        widget.grab().save(folder + "/" + name + ".png");
+        orvane::testing::saveScreenshot(widget, name);
     }
     // The number of distinct grey levels inside the middle of the portrait.
     static std::size_t levels(QWidget& portrait) {

@@ -215,16 +215,16 @@ TEST_F(MemoryScreen, InspectorChangesReachTheEngineAsExactBodies) {
     EXPECT_EQ(painted(inspector, "ruleContextUsage"), "Fora de uso");
 
     // Forget asks first; "Cancelar" sends nothing.
-    dialogs->answers = {1};
+    questions->answers = {1};
     child<QPushButton>(inspector, "forgetRule")->click();
-    ASSERT_TRUE(waitUntil([&] { return dialogs->asked.size() == 1; }));
-    EXPECT_EQ(dialogs->asked[0].message,
+    ASSERT_TRUE(waitUntil([&] { return questions->asked.size() == 1; }));
+    EXPECT_EQ(questions->asked[0].message,
               "Esquecer a regra \"" + QString(120, QChar(u'é')).toStdString() + "\"?");
-    EXPECT_EQ(dialogs->asked[0].buttons, (std::vector<std::string>{"Esquecer", "Cancelar"}));
+    EXPECT_EQ(questions->asked[0].buttons, (std::vector<std::string>{"Esquecer", "Cancelar"}));
     spinFor(200ms);
     EXPECT_TRUE(received("POST", path + "/forget").empty());
 
-    dialogs->answers = {0};
+    questions->answers = {0};
     child<QPushButton>(inspector, "forgetRule")->click();
     ASSERT_TRUE(waitUntil([&] { return received("POST", path + "/forget").size() == 1; }));
     // The reloaded memory no longer lists the rule: the hint comes back, the selection stays.
@@ -238,8 +238,8 @@ TEST_F(MemoryScreen, AnInspectorClosedWhileItsForgetQuestionIsOpenStillForgetsTh
     loadMemory();
     model->selectedPatternID.set("pat_norte_rota");
     QPointer<memory::MemoryInspector> inspector = new memory::MemoryInspector(*model);
-    dialogs->answers = {0};
-    dialogs->meanwhile = [&] { delete inspector.data(); };
+    questions->answers = {0};
+    questions->meanwhile = [&] { delete inspector.data(); };
     child<QPushButton>(*inspector, "forgetRule")->click();
     ASSERT_TRUE(waitUntil([&] { return received("POST", "/patterns/pat_norte_rota/forget").size() == 1; }));
     EXPECT_TRUE(inspector.isNull());

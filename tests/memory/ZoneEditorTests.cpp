@@ -245,13 +245,13 @@ TEST_F(ZoneEditor, RowActionsSendTheirBodiesAndReadTheListAgain) {
     EXPECT_EQ(rowControl<shell::PaintedText>(*editor, id, "zoneRowName")->text(), "Farol");
 
     // Forgetting asks first; "Cancelar" sends nothing.
-    dialogs->answers = {1};
+    questions->answers = {1};
     rowControl<QPushButton>(*editor, id, "zoneRowForget")->click();
-    ASSERT_TRUE(waitUntil([&] { return dialogs->asked.size() == 1; }));
-    EXPECT_EQ(dialogs->asked[0].message, "Esquecer esta área?");
+    ASSERT_TRUE(waitUntil([&] { return questions->asked.size() == 1; }));
+    EXPECT_EQ(questions->asked[0].message, "Esquecer esta área?");
     spinFor(200ms);
     EXPECT_TRUE(received("POST", path + "/forget").empty());
-    dialogs->answers = {0};
+    questions->answers = {0};
     rowControl<QPushButton>(*editor, id, "zoneRowForget")->click();
     ASSERT_TRUE(waitUntil([&] { return editor->message() == "Área esquecida. Os vídeos ficam guardados."; }));
     EXPECT_EQ(received("POST", path + "/forget").size(), 1u);

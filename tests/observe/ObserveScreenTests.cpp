@@ -17,9 +17,7 @@
 #include "records/Formatters.h"
 #include "shell/PaintedText.h"
 #include "shell/RemoteImage.h"
-#include "support/StandInEngine.h"
-#include "support/TestPaths.h"
-#include "support/WaitUntil.h"
+#include "support/EngineModelFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -58,46 +56,20 @@ inline orvane::records::Source source(std::string id, std::optional<std::string>
     return s;
 }
 
-class ObserveScreen : public ::testing::Test {
+class ObserveScreen : public orvane::testing::EngineModelFixture {
 protected:
-    static void SetUpTestSuite() {
-        // The application's look, so that the screenshots show what a user sees.
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(presentation::Theme::darkPalette());
-        engine_ = new StandInEngine();
-        if (!engine_->start()) {
-            failure_ = engine_->failure().toStdString();
-        }
-    }
-    static void TearDownTestSuite() {
-        delete engine_;
-        engine_ = nullptr;
+    void prepareEngine() override {
+        engine_->request("PUT", "/api/v1/settings", R"({"recording":{"enabled":true}})");
     }
 
     void SetUp() override {
-        ASSERT_TRUE(failure_.empty()) << "the stand-in engine did not start: " << failure_;
-        engine_->request("POST", "/_test/reset", "{}");
-        engine_->request("PUT", "/api/v1/settings", R"({"recording":{"enabled":true}})");
-        auto store =
-            std::make_unique<connection::ProcessorStore>(defaults, tokens, engine_->origin().toStdString());
-        model = std::make_unique<app::AppModel>(std::move(store), app::AppModel::Services{&clock, defaults});
-        model->connection.set(app::Connection::connected());
-        model->sources.set(
-            {source("src_norte", "Norte", "rtsp"), source("src_arquivo", "Gravação de teste", "file")});
-        engine_->request("POST", "/_test/requests/clear", "{}");
-    }
-
-    void TearDown() override {
-        if (!model) {
+        EngineModelFixture::SetUp();
+        if (HasFatalFailure()) {
             return;
         }
-        EXPECT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
-        // A task the screen started (a catalogue reload, a thumbnail) may still hold the model's
-        // client, whose transfers read this test's clock: they end before the clock goes.
-        std::weak_ptr<connection::APIClient> client = model->api.peek();
-        model.reset();
-        EXPECT_TRUE(waitUntil([&] { return client.expired(); })) << "a task still holds the client";
-        QCoreApplication::processEvents();
+        model->sources.set(
+            {source("src_norte", "Norte", "rtsp"), source("src_arquivo", "Gravação de teste", "file")});
+        clearRequests();
     }
 
     void setState(const std::string& active, const std::string& capture, std::optional<double> duration = {},
@@ -112,38 +84,11 @@ protected:
         model->state.set(state);
     }
 
-    // The requests of `method` on `path` the engine received, as JSON bodies.
-    static std::vector<QJsonObject> received(const QString& method, const QString& path) {
-        const auto log = QJsonDocument::fromJson(engine_->request("GET", "/_test/requests").body).object();
-        std::vector<QJsonObject> bodies;
-        for (const QJsonValue& item : log["items"].toArray()) {
-            const QJsonObject request = item.toObject();
-            if (request["method"] == method && request["path"] == path) {
-                bodies.push_back(QJsonDocument::fromJson(request["body"].toString().toUtf8()).object());
-            }
-        }
-        return bodies;
-    }
-
     static QString text(const QWidget& root, const char* name) {
         auto* view = root.findChild<shell::PaintedText*>(QString::fromLatin1(name));
         EXPECT_NE(view, nullptr) << name;
         return view ? view->text() : QString();
     }
-
-    static void saveShot(QWidget& widget, const QString& name) {
-        const QString folder = QStringLiteral(ORVANE_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
-        QDir().mkpath(folder);
-        widget.grab().save(folder + "/" + name + ".png");
-    }
-
-    static inline StandInEngine* engine_ = nullptr;
-    static inline std::string failure_;
-    platform::ManualClock clock;
-    std::shared_ptr<connection::MemoryKeyValueStore> defaults =
-        std::make_shared<connection::MemoryKeyValueStore>();
-    std::shared_ptr<connection::MemoryTokenStore> tokens = std::make_shared<connection::MemoryTokenStore>();
-    std::unique_ptr<app::AppModel> model;
 };
 
 TEST_F(ObserveScreen, ADragOfTheTimelineSeeksOnceOnReleaseWithItsPosition) {

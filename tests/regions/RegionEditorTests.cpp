@@ -14,6 +14,7 @@
 #include "regions/RegionRow.h"
 #include "shell/PaintedText.h"
 #include "shell/QuitFlow.h"
+#include "support/Screenshots.h"
 #include "support/TestPaths.h"
 
 #include <QApplication>
@@ -149,9 +150,7 @@ protected:
 
     void saveShot(const QString& name) {
         QCoreApplication::processEvents();
-        const QString folder = QStringLiteral(ORVANE_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
-        QDir().mkpath(folder);
-        view->grab().save(folder + "/" + name + ".png");
+        orvane::testing::saveScreenshot(*view, name);
     }
 
     std::vector<QJsonArray> putBodies() const {

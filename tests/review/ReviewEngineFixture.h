@@ -2,25 +2,14 @@
 // A model linked to the stand-in engine (started once per test program) on the system clock, its
 // first events page loaded, folder questions answered from a script, and the engine's request log.
 
-#include "app-model/AppModel.h"
-#include "connection/MemoryKeyValueStore.h"
-#include "connection/MemoryTokenStore.h"
-#include "connection/ProcessorStore.h"
+#include "app-model/ModelDialogs.h"
 #include "platform/Async.h"
-#include "presentation/Theme.h"
-#include "support/StandInEngine.h"
-#include "support/WaitUntil.h"
+#include "support/EngineModelFixture.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <functional>
-#include <gtest/gtest.h>
-#include <memory>
+#include <optional>
 
 namespace orvane::testing {
 
@@ -31,7 +20,7 @@ public:
     std::optional<std::string> folder;
 };
 
-class ReviewOnEngine : public ::testing::Test {
+class ReviewOnEngine : public EngineModelFixture {
 protected:
     static void SetUpTestSuite() {
         // A private folder of this test program alone, so that its temporary files can be counted.
@@ -39,37 +28,23 @@ protected:
         QFile::setPermissions(runtime.path(),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(presentation::Theme::darkPalette());
-        engine_ = new StandInEngine();
-        if (!engine_->start()) {
-            failure_ = engine_->failure().toStdString();
-        }
+        EngineModelFixture::SetUpTestSuite();
     }
-    static void TearDownTestSuite() {
-        delete engine_;
-        engine_ = nullptr;
+
+    ReviewOnEngine() {
+        useSystemClock = true;
+        dialogs = questions;
     }
 
     void SetUp() override {
-        ASSERT_TRUE(failure_.empty()) << "the stand-in engine did not start: " << failure_;
-        engine_->request("POST", "/_test/reset", "{}");
-        auto store =
-            std::make_unique<connection::ProcessorStore>(defaults, tokens, engine_->origin().toStdString());
-        app::AppModel::Services services{nullptr, defaults};
-        services.dialogs = dialogs;
-        model = std::make_unique<app::AppModel>(std::move(store), std::move(services));
-        model->connection.set(app::Connection::connected());
+        EngineModelFixture::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         platform::detach(model->reloadEvents(300));
         ASSERT_TRUE(
             waitUntil([&] { return model->eventsLoad.peek().kind() == app::CatalogLoad::Kind::loaded; }));
-        engine_->request("POST", "/_test/requests/clear", "{}");
-    }
-
-    void TearDown() override {
-        if (model) {
-            EXPECT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }, std::chrono::seconds(20)));
-        }
+        clearRequests();
     }
 
     // The first loaded event that `wanted` accepts.
@@ -85,23 +60,11 @@ protected:
     static bool savedClip(const records::Event& event) { return event.clip && event.clip->state == "saved"; }
 
     // How many requests of `method` on `path` the engine received.
-    static int received(const QString& method, const QString& path) {
-        const auto log = QJsonDocument::fromJson(engine_->request("GET", "/_test/requests").body).object();
-        int count = 0;
-        for (const QJsonValue& item : log["items"].toArray()) {
-            const QJsonObject request = item.toObject();
-            count += request["method"] == method && request["path"] == path;
-        }
-        return count;
+    static int requestCount(const QString& method, const QString& path) {
+        return static_cast<int>(received(method, path).size());
     }
 
-    static inline StandInEngine* engine_ = nullptr;
-    static inline std::string failure_;
-    std::shared_ptr<connection::MemoryKeyValueStore> defaults =
-        std::make_shared<connection::MemoryKeyValueStore>();
-    std::shared_ptr<connection::MemoryTokenStore> tokens = std::make_shared<connection::MemoryTokenStore>();
-    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
-    std::unique_ptr<app::AppModel> model;
+    std::shared_ptr<ScriptedDialogs> questions = std::make_shared<ScriptedDialogs>();
 };
 
 } // namespace orvane::testing

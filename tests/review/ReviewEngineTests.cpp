@@ -153,7 +153,8 @@ TEST_F(ReviewScreenOnEngine, TheProtectSwitchSnapsBackAfterAServerError) {
                          .toJson());
     const std::size_t noticesBefore = model->notices.peek().items.size();
     QTest::mouseClick(toggle, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return received("POST", path) == 1 && model->busy.peek().empty(); }, 10s));
+    ASSERT_TRUE(
+        waitUntil([&] { return requestCount("POST", path) == 1 && model->busy.peek().empty(); }, 10s));
     ASSERT_TRUE(waitUntil([&] { return model->notices.peek().items.size() > noticesBefore; }));
     EXPECT_EQ(model->notices.peek().items.front().text.rfind("Proteger clipe: ", 0), 0u);
     QTest::qWait(50);
@@ -170,7 +171,7 @@ TEST_F(ReviewScreenOnEngine, TheExportWritesItsFiles) {
     ASSERT_TRUE(event);
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    dialogs->folder = folder.path().toStdString();
+    questions->folder = folder.path().toStdString();
     model->openReview(event->id);
     ReviewInspector inspector(*model, event->id);
     inspector.show();

@@ -2,14 +2,6 @@
 // events section, a double click on an event of the catalog. Keeps a screenshot of the review screen
 // with its inspector under the build folder (screenshots/review-screen.png).
 
-#include "app-model/AppModel.h"
-#include "app/AppScreens.h"
-#include "connection/MemoryKeyValueStore.h"
-#include "connection/MemoryTokenStore.h"
-#include "connection/ProcessorStore.h"
-#include "local-engine/FakeIdleInhibitor.h"
-#include "platform/RecordingNotificationCenter.h"
-#include "platform/RecordingSpeechSynthesizer.h"
 #include "review/ReviewInspector.h"
 #include "review/ReviewView.h"
 #include "review/ReviewWidgets.h"
@@ -17,9 +9,8 @@
 #include "shell/ContentRouter.h"
 #include "shell/HeaderSectionTab.h"
 #include "shell/MainWindow.h"
-#include "shell/OrvaneApp.h"
 #include "shell/PaintedText.h"
-#include "support/StandInEngine.h"
+#include "support/ApplicationWindow.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
 
@@ -32,95 +23,66 @@
 using namespace orvane;
 using namespace std::chrono_literals;
 
-namespace {
-
-class NoDialogs final : public app::ModelDialogs {
-public:
-    int runAlert(const app::AlertRequest&) override { return -1; }
-    std::optional<std::string> chooseFolder(const app::FolderRequest&) override { return std::nullopt; }
-};
-
-} // namespace
-
 TEST(ReviewWindowScreen, ADoubleClickInTheCatalogOpensTheReviewWithItsInspector) {
-    orvane::testing::StandInEngine engine;
-    ASSERT_TRUE(engine.start()) << engine.failure().toStdString();
-    auto defaults = std::make_shared<connection::MemoryKeyValueStore>();
-    auto store = std::make_unique<connection::ProcessorStore>(
-        defaults, std::make_shared<connection::MemoryTokenStore>(), engine.origin().toStdString());
-    app::AppModel::Services services{.defaults = defaults};
-    services.idleInhibitor = std::make_shared<orvane::testing::FakeIdleInhibitor>();
-    services.speech = std::make_shared<platform::RecordingSpeechSynthesizer>();
-    services.notifications = std::make_shared<platform::RecordingNotificationCenter>();
-    auto model = std::make_unique<app::AppModel>(std::move(store), std::move(services));
-    {
-        shell::OrvaneApp application(*model, platform::Clock::system(), std::make_shared<NoDialogs>());
-        composition::registerScreens(application.screens(), application.windows());
-        application.show();
-        shell::MainWindow* window = application.mainWindow();
-        ASSERT_NE(window, nullptr);
-        window->resize(1500, 950);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(orvane::testing::waitUntil(
-            [&] { return model->connection.peek().isConnected() && !model->events.peek().empty(); }, 30s));
+    orvane::testing::ApplicationWindow app;
+    ASSERT_TRUE(app.open({1500, 950}));
+    app::AppModel* model = &app.model();
+    shell::MainWindow* window = &app.window();
+    ASSERT_TRUE(orvane::testing::waitUntil(
+        [&] { return model->connection.peek().isConnected() && !model->events.peek().empty(); }, 30s));
 
-        QTest::mouseClick(window->header()->tab(app::Section::events), Qt::LeftButton);
-        QListView* list = nullptr;
-        ASSERT_TRUE(orvane::testing::waitUntil(
-            [&] {
-                list = window->findChild<QListView*>("eventList");
-                return list && list->isVisible() && list->model() && list->model()->rowCount() > 0;
-            },
-            20s));
-        const QModelIndex first = list->model()->index(0, 0);
-        const QRect row = list->visualRect(first);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseClick(window->header()->tab(app::Section::events), Qt::LeftButton);
+    QListView* list = nullptr;
+    ASSERT_TRUE(orvane::testing::waitUntil(
+        [&] {
+            list = window->findChild<QListView*>("eventList");
+            return list && list->isVisible() && list->model() && list->model()->rowCount() > 0;
+        },
+        20s));
+    const QModelIndex first = list->model()->index(0, 0);
+    const QRect row = list->visualRect(first);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
 
-        ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->reviewEventID.peek().has_value(); }));
-        const std::string id = *model->reviewEventID.peek();
-        review::ReviewView* screen = nullptr;
-        review::ReviewInspector* inspector = nullptr;
-        ASSERT_TRUE(orvane::testing::waitUntil([&] {
-            screen = qobject_cast<review::ReviewView*>(window->content()->screen());
-            inspector = window->findChild<review::ReviewInspector*>();
-            return screen && inspector;
-        }));
-        EXPECT_EQ(screen->eventID(), id);
-        EXPECT_EQ(screen->findChild<shell::PaintedText*>("reviewTitle")->text().toStdString(),
-                  records::eventName(*model->event(id)));
-        // Its revisions, tracks and clip arrive; then the picture is taken.
-        orvane::testing::waitUntil([&] { return model->reviewsByEvent.peek().count(id) > 0; }, 10s);
-        orvane::testing::waitUntil(
-            [&] { return model->playback.peek() && model->playback.peek()->frameImage.peek(); }, 15s);
-        orvane::testing::spinFor(500ms);
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->reviewEventID.peek().has_value(); }));
+    const std::string id = *model->reviewEventID.peek();
+    review::ReviewView* screen = nullptr;
+    review::ReviewInspector* inspector = nullptr;
+    ASSERT_TRUE(orvane::testing::waitUntil([&] {
+        screen = qobject_cast<review::ReviewView*>(window->content()->screen());
+        inspector = window->findChild<review::ReviewInspector*>();
+        return screen && inspector;
+    }));
+    EXPECT_EQ(screen->eventID(), id);
+    EXPECT_EQ(screen->findChild<shell::PaintedText*>("reviewTitle")->text().toStdString(),
+              records::eventName(*model->event(id)));
+    // Its revisions, tracks and clip arrive; then the picture is taken.
+    orvane::testing::waitUntil([&] { return model->reviewsByEvent.peek().count(id) > 0; }, 10s);
+    orvane::testing::waitUntil(
+        [&] { return model->playback.peek() && model->playback.peek()->frameImage.peek(); }, 15s);
+    orvane::testing::spinFor(500ms);
 
-        const std::filesystem::path folder =
-            std::filesystem::path(orvane::testing::buildDir()) / "screenshots";
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(window->grab().save(QString::fromStdString((folder / "review-screen.png").string())));
+    const std::filesystem::path folder = std::filesystem::path(orvane::testing::buildDir()) / "screenshots";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(window->grab().save(QString::fromStdString((folder / "review-screen.png").string())));
 
-        // The analysis done and the evidence of the primary object open: a second picture.
-        auto* analyse = screen->findChild<QPushButton*>("analyse");
-        ASSERT_TRUE(orvane::testing::waitUntil([&] { return analyse->isEnabled(); }));
-        QTest::mouseClick(analyse, Qt::LeftButton);
-        ASSERT_TRUE(orvane::testing::waitUntil(
-            [&] {
-                auto found = model->jobsByEvent.peek().find(id);
-                return found != model->jobsByEvent.peek().end() && found->second.state == "done";
-            },
-            30s));
-        inspector->evidenceGroup()->setOpen(true);
-        orvane::testing::spinFor(500ms);
-        EXPECT_TRUE(
-            window->grab().save(QString::fromStdString((folder / "review-screen-analysis.png").string())));
+    // The analysis done and the evidence of the primary object open: a second picture.
+    auto* analyse = screen->findChild<QPushButton*>("analyse");
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return analyse->isEnabled(); }));
+    QTest::mouseClick(analyse, Qt::LeftButton);
+    ASSERT_TRUE(orvane::testing::waitUntil(
+        [&] {
+            auto found = model->jobsByEvent.peek().find(id);
+            return found != model->jobsByEvent.peek().end() && found->second.state == "done";
+        },
+        30s));
+    inspector->evidenceGroup()->setOpen(true);
+    orvane::testing::spinFor(500ms);
+    EXPECT_TRUE(
+        window->grab().save(QString::fromStdString((folder / "review-screen-analysis.png").string())));
 
-        // Back to the events.
-        QTest::mouseClick(screen->findChild<QPushButton*>("backToEvents"), Qt::LeftButton);
-        EXPECT_TRUE(orvane::testing::waitUntil(
-            [&] { return !model->reviewEventID.peek() && model->section.peek() == app::Section::events; }));
-    }
-    model->sse.stop();
-    model->preview.stop();
-    orvane::testing::spinFor(50ms);
+    // Back to the events.
+    QTest::mouseClick(screen->findChild<QPushButton*>("backToEvents"), Qt::LeftButton);
+    EXPECT_TRUE(orvane::testing::waitUntil(
+        [&] { return !model->reviewEventID.peek() && model->section.peek() == app::Section::events; }));
 }

@@ -65,8 +65,8 @@ TEST_F(SavedProfileOnEngine, CutsTheObjectFromTheSavedKeyframe) {
     EXPECT_TRUE(view.card()->showsPicture());
     EXPECT_TRUE(view.card()->inputs().centerInImage.has_value());
     EXPECT_TRUE(model->tracksByEvent.peek().count(eventID)) << "the fetched tracks are kept for every view";
-    EXPECT_EQ(received("GET", tracksPath), 1);
-    EXPECT_EQ(received("GET", keyframePath), 1);
+    EXPECT_EQ(requestCount("GET", tracksPath), 1);
+    EXPECT_EQ(requestCount("GET", keyframePath), 1);
     EXPECT_EQ(leftoverFiles(), 0);
 }
 
@@ -105,7 +105,7 @@ TEST_F(SavedProfileOnEngine, AnUnknownTrackFailsWithoutAskingTheEngineAgain) {
     SavedObjectProfileView view(*model, eventID);
     ASSERT_TRUE(waitUntil([&] { return settled(view); }));
     EXPECT_EQ(emptyText(view), QStringLiteral("Não há medições guardadas do objeto selecionado."));
-    EXPECT_EQ(received("GET", tracksPath), 0);
+    EXPECT_EQ(requestCount("GET", tracksPath), 0);
 }
 
 TEST_F(SavedProfileOnEngine, DestroyingTheViewWhileItWaitsLeavesNothingBehind) {
@@ -117,7 +117,7 @@ TEST_F(SavedProfileOnEngine, DestroyingTheViewWhileItWaitsLeavesNothingBehind) {
         rule("stall", QJsonObject{{"path", path}, {"seconds", 30}});
         auto* view = new SavedObjectProfileView(*model, eventID);
         QPointer<SavedObjectProfileView> watch(view);
-        ASSERT_TRUE(waitUntil([&] { return received("GET", path) == 1; }, 20s)) << onTracks;
+        ASSERT_TRUE(waitUntil([&] { return requestCount("GET", path) == 1; }, 20s)) << onTracks;
         EXPECT_TRUE(view->isLoading());
         delete view;
         engine_->request("POST", "/_test/release", "{}");
@@ -132,7 +132,7 @@ TEST_F(SavedProfileOnEngine, DestroyingTheViewWhileItWaitsLeavesNothingBehind) {
 TEST_F(SavedProfileOnEngine, AnotherTrackChoiceSupersedesTheLoadUnderWay) {
     rule("stall", QJsonObject{{"path", keyframePath}, {"seconds", 30}});
     SavedObjectProfileView view(*model, eventID);
-    ASSERT_TRUE(waitUntil([&] { return received("GET", keyframePath) == 1; }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return requestCount("GET", keyframePath) == 1; }, 20s));
     ASSERT_TRUE(view.isLoading());
 
     // The operator follows another object: its load runs at once, the stalled one is dropped.

@@ -5,6 +5,7 @@
 
 #include "app-model/OperationsFixture.h"
 #include "presentation/Theme.h"
+#include "support/Screenshots.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -61,9 +62,7 @@ protected:
     static void spin() { orvane::testing::spinFor(std::chrono::milliseconds(20)); }
 
     static void saveShot(QWidget& widget, const QString& name) {
-        const QString folder = QStringLiteral(ORVANE_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
-        QDir().mkpath(folder);
-        widget.grab().save(folder + "/" + name + ".png");
+        orvane::testing::saveScreenshot(widget, name);
     }
 };
 

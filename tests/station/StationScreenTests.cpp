@@ -27,6 +27,7 @@
 #include "station/StationView.h"
 #include "station/TimeCalibrationPanel.h"
 #include "station/ValidationTab.h"
+#include "support/Screenshots.h"
 #include "support/StandInEngine.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
@@ -175,9 +176,7 @@ protected:
     }
 
     static void saveShot(QWidget& widget, const QString& name) {
-        const QString folder = QStringLiteral(ORVANE_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
-        QDir().mkpath(folder);
-        widget.grab().save(folder + "/" + name + ".png");
+        orvane::testing::saveScreenshot(widget, name);
     }
 
     std::unique_ptr<StandInEngine> engine;

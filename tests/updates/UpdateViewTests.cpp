@@ -3,6 +3,7 @@
 #include "shell/ActivitySpinner.h"
 #include "shell/PaintedText.h"
 #include "shell/Typography.h"
+#include "support/Screenshots.h"
 #include "support/WaitUntil.h"
 #include "updates/LinkButton.h"
 #include "updates/UpdateView.h"
@@ -68,11 +69,7 @@ protected:
     // Lets the view's coalesced refresh run.
     static void settle() { QCoreApplication::processEvents(); }
 
-    static void saveShot(QWidget* view, const QString& name) {
-        const QString folder = QStringLiteral(ORVANE_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
-        QDir().mkpath(folder);
-        view->grab().save(folder + "/" + name + ".png");
-    }
+    static void saveShot(QWidget* view, const QString& name) { orvane::testing::saveScreenshot(*view, name); }
 
     // A fake tool that answers with `json` once the file "go" exists.
     void gatedGh(const std::string& json) {

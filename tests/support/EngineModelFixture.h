@@ -1,0 +1,115 @@
+#pragma once
+// A model linked to the stand-in engine, for the screen tests that talk to it: the engine starts once
+// per test program and is reset before every test; the model is connected and runs on a manual clock
+// (or the system clock); the engine's request log and screenshots are at hand.
+
+#include "app-model/AppModel.h"
+#include "connection/MemoryKeyValueStore.h"
+#include "connection/MemoryTokenStore.h"
+#include "connection/ProcessorStore.h"
+#include "platform/Clock.h"
+#include "presentation/Theme.h"
+#include "support/Screenshots.h"
+#include "support/StandInEngine.h"
+#include "support/WaitUntil.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStyleFactory>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace orvane::testing {
+
+class EngineModelFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The application's look, so that the screenshots show what a user sees.
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(presentation::Theme::darkPalette());
+        engine_ = new StandInEngine();
+        if (!engine_->start()) {
+            failure_ = engine_->failure().toStdString();
+        }
+    }
+    static void TearDownTestSuite() {
+        delete engine_;
+        engine_ = nullptr;
+    }
+
+    // Resets the engine and links a connected model to it. A test's own SetUp calls this first and
+    // returns when it failed (ASSERT in a helper only ends the helper).
+    void SetUp() override {
+        ASSERT_TRUE(failure_.empty()) << "the stand-in engine did not start: " << failure_;
+        engine_->request("POST", "/_test/reset", "{}");
+        prepareEngine();
+        auto store =
+            std::make_unique<connection::ProcessorStore>(defaults, tokens, engine_->origin().toStdString());
+        app::AppModel::Services services{.clock = useSystemClock ? nullptr : &clock, .defaults = defaults};
+        services.dialogs = dialogs;
+        model = std::make_unique<app::AppModel>(std::move(store), std::move(services));
+        model->connection.set(app::Connection::connected());
+    }
+
+    // Waits until the model's operations ended, then ends the model and every task that still
+    // holds its client (a reload, a thumbnail a screen started), whose transfers read this test's
+    // clock, before the clock goes.
+    void TearDown() override {
+        if (!model) {
+            return;
+        }
+        EXPECT_TRUE(
+            waitUntil([&] { return model->busy.peek().empty() && !model->eventsLoadingMore.peek(); }));
+        std::weak_ptr<connection::APIClient> client = model->api.peek();
+        model.reset();
+        EXPECT_TRUE(waitUntil([&] { return client.expired(); })) << "a task still holds the client";
+        QCoreApplication::processEvents();
+    }
+
+    // What a fixture sets on the engine after the reset, before the model reads it.
+    virtual void prepareEngine() {}
+
+    // Forgets the requests the engine received so far.
+    static void clearRequests() { engine_->request("POST", "/_test/requests/clear", "{}"); }
+
+    // The requests the engine received, in order: method, path, query and body of each.
+    static std::vector<QJsonObject> requests() {
+        const auto log = QJsonDocument::fromJson(engine_->request("GET", "/_test/requests").body).object();
+        std::vector<QJsonObject> out;
+        for (const QJsonValue& item : log["items"].toArray()) {
+            out.push_back(item.toObject());
+        }
+        return out;
+    }
+
+    // The requests of `method` on `path` the engine received, as JSON bodies.
+    static std::vector<QJsonObject> received(const QString& method, const QString& path) {
+        std::vector<QJsonObject> bodies;
+        for (const QJsonObject& request : requests()) {
+            if (request["method"] == method && request["path"] == path) {
+                bodies.push_back(QJsonDocument::fromJson(request["body"].toString().toUtf8()).object());
+            }
+        }
+        return bodies;
+    }
+
+    static void saveShot(QWidget& widget, const QString& name) { saveScreenshot(widget, name); }
+
+    static inline StandInEngine* engine_ = nullptr;
+    static inline std::string failure_;
+    // Set before SetUp for a model on the system clock.
+    bool useSystemClock = false;
+    platform::ManualClock clock;
+    std::shared_ptr<connection::MemoryKeyValueStore> defaults =
+        std::make_shared<connection::MemoryKeyValueStore>();
+    std::shared_ptr<connection::MemoryTokenStore> tokens = std::make_shared<connection::MemoryTokenStore>();
+    // The operator's answers to the model's questions; none when a fixture sets nothing.
+    std::shared_ptr<app::ModelDialogs> dialogs;
+    std::unique_ptr<app::AppModel> model;
+};
+
+} // namespace orvane::testing
