@@ -24,10 +24,7 @@ using namespace shell::symbol_literals;
 AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
     : EngineSettingsTab(parent)
     , model_(model) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* page = new FormPage(this);
-    outer->addWidget(page);
+    FormPage* page = FormPage::filling(this);
 
     QVBoxLayout* mac = page->section(QStringLiteral("Neste Mac"), "macSection");
     notifications_ =

@@ -88,10 +88,7 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
     : QWidget(parent)
     , model_(model)
     , savePrefs_(std::move(savePrefs)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* page = new FormPage(this);
-    outer->addWidget(page);
+    FormPage* page = FormPage::filling(this);
 
     // 1. The processor in use.
     QVBoxLayout* link = page->section(QStringLiteral("Conexão com o motor"), "connectionSection");

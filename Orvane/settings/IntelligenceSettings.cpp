@@ -37,22 +37,12 @@ QLineEdit* textField(const QString& title, QVBoxLayout* into, const char* name) 
     return field;
 }
 
-QCheckBox* toggle(const QString& title, QVBoxLayout* into, const char* name) {
-    auto* box = new QCheckBox(title);
-    box->setObjectName(QString::fromLatin1(name));
-    into->addWidget(box);
-    return box;
-}
-
 } // namespace
 
 IntelligenceSettings::IntelligenceSettings(app::AppModel& model, QWidget* parent)
     : EngineSettingsTab(parent)
     , model_(model) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* page = new FormPage(this);
-    outer->addWidget(page);
+    FormPage* page = FormPage::filling(this);
 
     QVBoxLayout* provider = page->section(QStringLiteral("Provedor de IA (opcional)"), "providerSection");
     auto* kind = new QComboBox();

@@ -25,13 +25,6 @@ using shell::Typography;
 
 namespace {
 
-QCheckBox* toggle(const QString& title, QVBoxLayout* into, const char* name) {
-    auto* box = new QCheckBox(title);
-    box->setObjectName(QString::fromLatin1(name));
-    into->addWidget(box);
-    return box;
-}
-
 // A slider with its label on the left and its value label, monospaced, on the right.
 QSlider* sliderRow(const QString& title, int valueWidth, QVBoxLayout* into, const char* name,
                    QLabel** valueLabel, QWidget** rowOut = nullptr) {
@@ -69,10 +62,7 @@ QSlider* sliderRow(const QString& title, int valueWidth, QVBoxLayout* into, cons
 MonitoringSettings::MonitoringSettings(app::AppModel& model, QWidget* parent)
     : EngineSettingsTab(parent)
     , model_(model) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* page = new FormPage(this);
-    outer->addWidget(page);
+    FormPage* page = FormPage::filling(this);
 
     QVBoxLayout* detection = page->section(QStringLiteral("Detecção"), "detectionSection");
     minDur_ = std::make_unique<SliderBinding>(

@@ -51,10 +51,7 @@ ProcessorSettings::ProcessorSettings(app::AppModel& model, std::shared_ptr<TextC
     , model_(model)
     , clipboard_(std::move(clipboard)) {
     setObjectName("processorSettings");
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* page = new FormPage(this);
-    outer->addWidget(page);
+    FormPage* page = FormPage::filling(this);
 
     // 1. The processor in use.
     QVBoxLayout* inUse = page->section(QStringLiteral("Processador em uso"), "inUseSection");

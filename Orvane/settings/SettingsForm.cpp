@@ -4,6 +4,7 @@
 #include "shell/PanelModifier.h"
 #include "shell/Typography.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPalette>
@@ -14,6 +15,14 @@ namespace orvane::settings {
 
 using presentation::Theme;
 using shell::Typography;
+
+FormPage* FormPage::filling(QWidget* tab) {
+    auto* outer = new QVBoxLayout(tab);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* page = new FormPage(tab);
+    outer->addWidget(page);
+    return page;
+}
 
 FormPage::FormPage(QWidget* parent)
     : QScrollArea(parent) {
@@ -145,6 +154,13 @@ QHBoxLayout* controlRow(const QString& label, QWidget* control, QVBoxLayout* int
     row->addWidget(control);
     into->addLayout(row);
     return row;
+}
+
+QCheckBox* toggle(const QString& title, QVBoxLayout* into, const char* name) {
+    auto* box = new QCheckBox(title);
+    box->setObjectName(QString::fromLatin1(name));
+    into->addWidget(box);
+    return box;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVBoxLayout>
 
+class QCheckBox;
 class QHBoxLayout;
 
 namespace orvane::settings {
@@ -21,6 +22,8 @@ class FormPage : public QScrollArea {
     Q_OBJECT
 public:
     explicit FormPage(QWidget* parent = nullptr);
+    // A page that fills `tab` whole: the tab's one child, without margins.
+    static FormPage* filling(QWidget* tab);
     // A new section: its title (none for an untitled one, else a label named "sectionTitle") over a
     // panel, appended to the column; answers the panel's column. `name` names the section.
     QVBoxLayout* section(const QString& title, const char* name = nullptr);
@@ -57,6 +60,9 @@ LabeledValue* labeledValue(const QString& label, QVBoxLayout* into, const char* 
 
 // A row: a label at the leading edge, then `control`.
 QHBoxLayout* controlRow(const QString& label, QWidget* control, QVBoxLayout* into);
+
+// A check box named `name`, on a line of its own.
+QCheckBox* toggle(const QString& title, QVBoxLayout* into, const char* name);
 
 // A number typed and shown in the Brazilian format (decimal comma, no grouping). Text that does not
 // read as a number is not taken: the field keeps its previous number.

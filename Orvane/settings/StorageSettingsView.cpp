@@ -43,10 +43,7 @@ QLabel* secondaryText(const QString& text, QWidget* parent) {
 StorageSettingsView::StorageSettingsView(app::AppModel& model, QWidget* parent)
     : EngineSettingsTab(parent)
     , model_(model) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* page = new FormPage(this);
-    outer->addWidget(page);
+    FormPage* page = FormPage::filling(this);
 
     QVBoxLayout* usage = page->section(QStringLiteral("Uso atual"), "usageSection");
     usage_ = new QWidget();
