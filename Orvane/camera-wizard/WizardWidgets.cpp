@@ -78,26 +78,6 @@ QLabel* fieldLabel(const QString& text, QWidget* parent) {
     return textLabel(text, Typography::caption(), Theme::textSecondary(), parent);
 }
 
-QWidget* divider(QWidget* parent) {
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, Theme::border());
-    line->setPalette(palette);
-    return line;
-}
-
-void clearLayout(QBoxLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 namespace {
 
 shell::SymbolName cardSymbol(app::WizardSourceKind kind) {

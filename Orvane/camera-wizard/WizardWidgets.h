@@ -3,6 +3,7 @@
 // leave an unchanged widget alone, the prominent button look and the origin card.
 
 #include "app-model/CameraWizardDraft.h"
+#include "shell/WidgetParts.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -17,6 +18,9 @@ class QBoxLayout;
 
 namespace orvane::camera_wizard {
 
+using shell::clearLayout;
+using shell::divider;
+
 // A plain-text label that wraps over as many lines as it needs.
 QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
                   const char* objectName = nullptr, bool wrap = true);
@@ -28,10 +32,6 @@ void setHelp(QWidget* widget, const std::optional<std::string>& help);
 void makeProminent(QAbstractButton* button);
 // The caption-style label over a field.
 QLabel* fieldLabel(const QString& text, QWidget* parent);
-// A 1-point line in the border colour.
-QWidget* divider(QWidget* parent);
-// Removes and deletes every item of `layout`.
-void clearLayout(QBoxLayout* layout);
 
 // One card of the origin step: symbol, title, description and an optional note.
 class OriginCard : public QAbstractButton {

@@ -23,6 +23,7 @@
 #include "shell/StrengthMeter.h"
 #include "shell/Symbols.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -40,43 +41,16 @@ namespace orvane::events {
 
 using presentation::Labels;
 using presentation::Theme;
+using shell::divider;
 using shell::PaintedText;
+using shell::qs;
+using shell::stack;
 using shell::Typography;
+using shell::wrappedText;
 using Texts = EventInspectorTexts;
 using namespace shell::symbol_literals;
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-PaintedText* wrapping(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
-                      const char* name = nullptr) {
-    auto* view = new PaintedText(text, font, color, parent);
-    view->setMaxLines(0);
-    if (name) {
-        view->setObjectName(name);
-    }
-    return view;
-}
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, Theme::border());
-    line->setPalette(palette);
-    return line;
-}
-
-QVBoxLayout* stack(QWidget* owner, int spacing) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 // A flat button whose whole rectangle is its label (the thumbnail).
 class FrameButton : public QAbstractButton {
@@ -342,8 +316,8 @@ QWidget* EventInspector::evidenceSection(QWidget* parent) {
         inner->addWidget(verdict(content));
     } else {
         inner->addWidget(
-            wrapping(QStringLiteral("A revisão e as hipóteses do evento se referem ao objeto principal."),
-                     Typography::caption(), Theme::textSecondary(), content, "notPrimaryNote"));
+            wrappedText(QStringLiteral("A revisão e as hipóteses do evento se referem ao objeto principal."),
+                        Typography::caption(), Theme::textSecondary(), content, "notPrimaryNote"));
     }
     inner->addWidget(evidence(primary, content));
     content->setVisible(evidenceOpen_);
@@ -385,7 +359,7 @@ QWidget* EventInspector::verdict(QWidget* parent) {
             new PaintedText(QStringLiteral("Motor:"), Typography::caption(), Theme::textTertiary(), content),
             0, Qt::AlignTop);
         auto* engineView =
-            wrapping(engineText, Typography::caption(), Theme::textSecondary(), content, "engineVerdict");
+            wrappedText(engineText, Typography::caption(), Theme::textSecondary(), content, "engineVerdict");
         engine->addWidget(engineView, 1);
         column->addLayout(engine);
         column->addWidget(new shell::StrengthMeter(strength, content));
@@ -447,10 +421,11 @@ QWidget* EventInspector::reasonLine(QWidget* parent) {
     }
     if (const std::optional<std::string> line = Texts::notExcludedLine(event)) {
         column->addWidget(
-            wrapping(qs(*line), Typography::caption(), Theme::textTertiary(), view, "notExcluded"));
+            wrappedText(qs(*line), Typography::caption(), Theme::textTertiary(), view, "notExcluded"));
     }
     if (const std::optional<std::string> line = Texts::patternLine(event)) {
-        column->addWidget(wrapping(qs(*line), Typography::caption(), Theme::cyan(), view, "patternMatches"));
+        column->addWidget(
+            wrappedText(qs(*line), Typography::caption(), Theme::cyan(), view, "patternMatches"));
     }
     return view;
 }

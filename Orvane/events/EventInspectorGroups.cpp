@@ -17,6 +17,7 @@
 #include "shell/StatusDot.h"
 #include "shell/Symbols.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -28,7 +29,9 @@ using presentation::Labels;
 using presentation::Theme;
 using shell::KeyValueRow;
 using shell::PaintedText;
+using shell::qs;
 using shell::Typography;
+using shell::wrappedText;
 using Texts = EventInspectorTexts;
 using namespace shell::symbol_literals;
 namespace Formatters = records::Formatters;
@@ -37,25 +40,11 @@ namespace {
 
 constexpr const char* wallclockReceipt = "wallclock_receipt";
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 QWidget* body(QVBoxLayout*& column) {
     auto* view = new QWidget();
     column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    return view;
-}
-
-PaintedText* wrapping(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
-                      const char* name = nullptr) {
-    auto* view = new PaintedText(text, font, color, parent);
-    view->setMaxLines(0);
-    if (name) {
-        view->setObjectName(name);
-    }
     return view;
 }
 
@@ -88,7 +77,7 @@ QWidget* symbolNote(const shell::SymbolName& symbol, const QColor& symbolColor, 
     line->addWidget(
         new PaintedText(shell::Symbols::glyph(symbol), shell::Symbols::font(size), symbolColor, view), 0,
         Qt::AlignTop);
-    line->addWidget(wrapping(text, font, textColor, view, "noteText"), 1);
+    line->addWidget(wrappedText(text, font, textColor, view, "noteText"), 1);
     return view;
 }
 
@@ -138,12 +127,12 @@ InspectorGroup* EventInspector::contextGroup(QWidget* parent) {
 
     if (context) {
         if (context->message && !context->message->empty()) {
-            column->addWidget(wrapping(qs(*context->message), Typography::caption(), Theme::textSecondary(),
-                                       content, "contextMessage"));
+            column->addWidget(wrappedText(qs(*context->message), Typography::caption(),
+                                          Theme::textSecondary(), content, "contextMessage"));
         }
         if (context->status == "no_capture_time") {
-            column->addWidget(wrapping(qs(Labels::contextReason(records::contextReason(*context))),
-                                       Typography::caption(), Theme::orange(), content, "contextReason"));
+            column->addWidget(wrappedText(qs(Labels::contextReason(records::contextReason(*context))),
+                                          Typography::caption(), Theme::orange(), content, "contextReason"));
         }
         if (records::contextIsApproximate(*context)) {
             auto* chip =
@@ -190,8 +179,8 @@ InspectorGroup* EventInspector::contextGroup(QWidget* parent) {
         }
         if (context->checkedAt) {
             column->addWidget(
-                wrapping(QStringLiteral("Consultado em ") + qs(Formatters::utc(*context->checkedAt)),
-                         Typography::caption2(), Theme::textTertiary(), content, "checkedAt"));
+                wrappedText(QStringLiteral("Consultado em ") + qs(Formatters::utc(*context->checkedAt)),
+                            Typography::caption2(), Theme::textTertiary(), content, "checkedAt"));
         }
     }
     column->addWidget(new shell::InfoCaption(
@@ -240,9 +229,9 @@ InspectorGroup* EventInspector::timeGroup(QWidget* parent) {
     }
     if (wallclock) {
         column->addWidget(
-            wrapping(QStringLiteral("Hora em que o quadro chegou a este Mac, não a hora de exposição. "
-                                    "Não serve para correlação com satélites ou ADS-B."),
-                     Typography::caption2(), Theme::textTertiary(), content, "receiptNote"));
+            wrappedText(QStringLiteral("Hora em que o quadro chegou a este Mac, não a hora de exposição. "
+                                       "Não serve para correlação com satélites ou ADS-B."),
+                        Typography::caption2(), Theme::textTertiary(), content, "receiptNote"));
     }
     return new InspectorGroup(model_, "time", QStringLiteral("Tempo e procedência"),
                               qs(Labels::timeOrigin(origin)),
@@ -280,9 +269,9 @@ InspectorGroup* EventInspector::measurementGroup(QWidget* parent) {
             }
             column->addWidget(row("Região da cena", kinds, Theme::textSecondary(), content));
             column->addWidget(
-                wrapping(QStringLiteral("A anotação da cena só diz onde a luz foi medida; a detecção "
-                                        "sempre olha o quadro inteiro."),
-                         Typography::caption2(), Theme::textTertiary(), content, "regionNote"));
+                wrappedText(QStringLiteral("A anotação da cena só diz onde a luz foi medida; a detecção "
+                                           "sempre olha o quadro inteiro."),
+                            Typography::caption2(), Theme::textTertiary(), content, "regionNote"));
         }
     }
     if (track) {
@@ -353,8 +342,8 @@ InspectorGroup* EventInspector::statusGroup(QWidget* parent) {
         summary = label.text;
         column->addWidget(row("Status", label.text, Theme::textPrimary(), content, label.color));
         if (clip && clip->message && !clip->message->empty()) {
-            column->addWidget(wrapping(qs(*clip->message), Typography::caption(), Theme::textTertiary(),
-                                       content, "clipMessage"));
+            column->addWidget(wrappedText(qs(*clip->message), Typography::caption(), Theme::textTertiary(),
+                                          content, "clipMessage"));
         }
         const std::optional<std::string> faithful = clip ? clip->timeFaithful : std::nullopt;
         if (const std::optional<std::string> cadence = Labels::timeFaithful(faithful)) {

@@ -19,6 +19,7 @@
 #include "shell/StatusDot.h"
 #include "shell/Symbols.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,6 +37,7 @@ namespace orvane::memory {
 
 using presentation::Labels;
 using presentation::Theme;
+using shell::divider;
 using shell::PaintedText;
 using shell::Typography;
 using namespace shell::symbol_literals;
@@ -48,16 +50,6 @@ constexpr std::array<std::pair<const char*, const char*>, 4> stateOptions{{
     {"Desatualizado", "outdated"},
     {"Esquecida", "forgotten"},
 }};
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, Theme::border());
-    line->setPalette(palette);
-    return line;
-}
 
 } // namespace
 

@@ -17,6 +17,7 @@
 #include "shell/PaintedText.h"
 #include "shell/Symbols.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -30,6 +31,7 @@ using app::ClientPrefs;
 using presentation::Labels;
 using presentation::Theme;
 using shell::PaintedText;
+using shell::qs;
 using shell::Symbols;
 using shell::Typography;
 using namespace shell::symbol_literals;
@@ -39,10 +41,6 @@ namespace Rules = PlaybackRules;
 namespace Texts = PlaybackTexts;
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 PaintedText* caption(QWidget* parent, const char* name, const QColor& color = Theme::textTertiary()) {
     auto* out = new PaintedText(QString(), Typography::caption(), color, parent);

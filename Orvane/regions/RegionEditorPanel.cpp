@@ -10,6 +10,7 @@
 #include "shell/PaintedText.h"
 #include "shell/PlainSymbolButton.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -26,19 +27,10 @@ namespace orvane::regions {
 using presentation::Theme;
 using shell::PaintedText;
 using shell::Typography;
+using shell::wrappedText;
 using namespace shell::symbol_literals;
 
 namespace {
-
-PaintedText* wrapping(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
-                      const char* name = nullptr) {
-    auto* view = new PaintedText(text, font, color, parent);
-    view->setMaxLines(0);
-    if (name != nullptr) {
-        view->setObjectName(QString::fromLatin1(name));
-    }
-    return view;
-}
 
 QPushButton* button(const QString& text, const char* name, QWidget* parent, bool small = true) {
     auto* out = new QPushButton(text, parent);
@@ -102,15 +94,15 @@ RegionEditorPanel::RegionEditorPanel(app::AppModel& model, QWidget* parent)
     column->addLayout(header);
 
     column->addWidget(
-        wrapping(QStringLiteral("Pinte o céu para olhar bem. Pinte chão, prédio e árvore parada para "
-                                "situar. Para não ver balanço e luz parada, use Não olhar."),
-                 Typography::caption2(), Theme::textTertiary(), this));
+        wrappedText(QStringLiteral("Pinte o céu para olhar bem. Pinte chão, prédio e árvore parada para "
+                                   "situar. Para não ver balanço e luz parada, use Não olhar."),
+                    Typography::caption2(), Theme::textTertiary(), this));
     instruction_ =
-        wrapping(adjustingInstruction, Typography::caption(), Theme::textSecondary(), this, "instruction");
+        wrappedText(adjustingInstruction, Typography::caption(), Theme::textSecondary(), this, "instruction");
     column->addWidget(instruction_);
     column->addWidget(
-        wrapping(QStringLiteral("Isso só diz o que é cada parte. O motor olha o quadro inteiro, sempre."),
-                 Typography::caption2(), Theme::textTertiary(), this));
+        wrappedText(QStringLiteral("Isso só diz o que é cada parte. O motor olha o quadro inteiro, sempre."),
+                    Typography::caption2(), Theme::textTertiary(), this));
 
     drawingBlock_ = buildDrawingBlock();
     adjustingBlock_ = buildAdjustingBlock();
@@ -160,8 +152,8 @@ RegionEditorPanel::RegionEditorPanel(app::AppModel& model, QWidget* parent)
     listColumn_->addStretch(1);
     listScroll_->setWidget(listBody_);
     column->addWidget(listScroll_);
-    emptyList_ = wrapping(QStringLiteral("Nenhuma área nesta cena. Marque o céu primeiro."),
-                          Typography::caption(), Theme::textTertiary(), this, "emptyList");
+    emptyList_ = wrappedText(QStringLiteral("Nenhuma área nesta cena. Marque o céu primeiro."),
+                             Typography::caption(), Theme::textTertiary(), this, "emptyList");
     column->addWidget(emptyList_);
 
     setInputs(Inputs{});
@@ -196,7 +188,7 @@ QWidget* RegionEditorPanel::buildDrawingBlock() {
     connect(groundKind_, &QPushButton::clicked, this, [this] { model_.regionKind.set("terrain"); });
     column->addLayout(kinds);
 
-    kindHelp_ = wrapping(QString(), Typography::caption2(), Theme::textTertiary(), block, "kindHelp");
+    kindHelp_ = wrappedText(QString(), Typography::caption2(), Theme::textTertiary(), block, "kindHelp");
     column->addWidget(kindHelp_);
 
     newName_ = new QLineEdit(block);
@@ -277,8 +269,9 @@ QWidget* RegionEditorPanel::buildAdjustingBlock() {
     selectedColumn->addWidget(selectedName_);
     column->addWidget(selectedRow_);
 
-    noSelection_ = wrapping(QStringLiteral("Nenhuma área marcada. Clique numa área na imagem para ajustar."),
-                            Typography::caption(), Theme::textTertiary(), block, "noSelection");
+    noSelection_ =
+        wrappedText(QStringLiteral("Nenhuma área marcada. Clique numa área na imagem para ajustar."),
+                    Typography::caption(), Theme::textTertiary(), block, "noSelection");
     column->addWidget(noSelection_);
 
     auto* buttons = new QHBoxLayout;

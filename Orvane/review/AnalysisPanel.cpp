@@ -13,6 +13,7 @@
 #include "shell/SelectableText.h"
 #include "shell/StatusDot.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -24,14 +25,11 @@ namespace orvane::review {
 using presentation::Labels;
 using presentation::Theme;
 using shell::PaintedText;
+using shell::qs;
 using shell::Typography;
 using namespace shell::symbol_literals;
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QFont subheadline() {
     return Typography::systemFont(11, QFont::DemiBold);

@@ -17,6 +17,7 @@
 #include "shell/SelectableText.h"
 #include "shell/StatusDot.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -28,16 +29,9 @@ namespace orvane::review {
 using presentation::Labels;
 using presentation::Theme;
 using shell::PaintedText;
+using shell::qs;
 using shell::Typography;
 using namespace shell::symbol_literals;
-
-namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-} // namespace
 
 EvidenceSection::EvidenceSection(app::AppModel& model, std::string eventID, QWidget* parent)
     : QWidget(parent)

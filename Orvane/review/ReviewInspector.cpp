@@ -13,6 +13,7 @@
 #include "shell/PaintedText.h"
 #include "shell/SelectableText.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,14 +29,11 @@ namespace orvane::review {
 using presentation::Labels;
 using presentation::Theme;
 using shell::PaintedText;
+using shell::qs;
 using shell::Typography;
 using namespace shell::symbol_literals;
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 app::ReviewDraft draftOf(const app::AppModel& model, const std::string& eventID) {
     const std::map<std::string, app::ReviewDraft>& drafts = model.reviewDrafts.get();

@@ -30,16 +30,6 @@ QString joined(const std::vector<std::string>& items, const char* separator) {
     return parts.join(QString::fromUtf8(separator));
 }
 
-PaintedText* wrappedText(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
-                         const char* name) {
-    auto* view = new PaintedText(text, font, color, parent);
-    view->setMaxLines(0);
-    if (name) {
-        view->setObjectName(QString::fromLatin1(name));
-    }
-    return view;
-}
-
 shell::SelectableText* selectableText(const QString& text, const QFont& font, const QColor& color,
                                       QWidget* parent, const char* name) {
     auto* view = new shell::SelectableText(text, font, color, parent);
@@ -47,35 +37,6 @@ shell::SelectableText* selectableText(const QString& text, const QFont& font, co
         view->setObjectName(QString::fromLatin1(name));
     }
     return view;
-}
-
-QWidget* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, Theme::border());
-    line->setPalette(palette);
-    return line;
-}
-
-QVBoxLayout* stack(QWidget* owner, int spacing) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-void clearLayout(QBoxLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        } else if (auto* inner = qobject_cast<QBoxLayout*>(item->layout())) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
 }
 
 PaintedText* symbolText(const shell::SymbolName& symbol, qreal size, const QColor& color, QWidget* parent) {

@@ -5,6 +5,7 @@
 
 #include "records/Hypothesis.h"
 #include "shell/Symbols.h"
+#include "shell/WidgetParts.h"
 
 #include <QColor>
 #include <QFont>
@@ -24,20 +25,16 @@ class SelectableText;
 
 namespace orvane::review {
 
-// A text that wraps onto as many lines as it needs.
-shell::PaintedText* wrappedText(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
-                                const char* name = nullptr);
+using shell::clearLayout;
+using shell::divider;
+using shell::stack;
+using shell::wrappedText;
+
 // A selectable text (engine text, shown plain).
 shell::SelectableText* selectableText(const QString& text, const QFont& font, const QColor& color,
                                       QWidget* parent, const char* name = nullptr);
 // The items joined by `separator` (UTF-8).
 QString joined(const std::vector<std::string>& items, const char* separator);
-// A one-point line in the border colour.
-QWidget* divider(QWidget* parent);
-// A vertical stack without margins.
-QVBoxLayout* stack(QWidget* owner, int spacing);
-// Deletes every item of `layout` (and the widgets in them).
-void clearLayout(QBoxLayout* layout);
 // A symbol of the icon font as a small text.
 shell::PaintedText* symbolText(const shell::SymbolName& symbol, qreal size, const QColor& color,
                                QWidget* parent);

@@ -12,6 +12,7 @@
 #include "shell/PanelModifier.h"
 #include "shell/StatusDot.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -25,13 +26,10 @@ namespace orvane::settings {
 using connection::ProcessorEndpoint;
 using connection::ProcessorKind;
 using presentation::Theme;
+using shell::qs;
 using shell::Typography;
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QLineEdit* labelledField(const QString& label, const QString& prompt, QVBoxLayout* into, const char* name) {
     auto* column = new QVBoxLayout();

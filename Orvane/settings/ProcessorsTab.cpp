@@ -13,6 +13,7 @@
 #include "shell/StatusDot.h"
 #include "shell/Symbols.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -26,14 +27,11 @@ namespace orvane::settings {
 using connection::ProcessorKind;
 using connection::ProcessorProfile;
 using presentation::Theme;
+using shell::qs;
 using shell::Typography;
 using namespace shell::symbol_literals;
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QString rowName(const ProcessorProfile& profile) {
     return profile.name.empty() ? QStringLiteral("Sem nome") : qs(profile.name);

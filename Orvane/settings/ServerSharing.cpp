@@ -12,6 +12,7 @@
 #include "shell/ActivitySpinner.h"
 #include "shell/Chip.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -20,13 +21,10 @@
 namespace orvane::settings {
 
 using presentation::Theme;
+using shell::qs;
 using shell::Typography;
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QFont mediumCallout() {
     QFont font = Typography::callout();

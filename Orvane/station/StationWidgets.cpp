@@ -18,10 +18,6 @@ using presentation::Theme;
 using shell::Typography;
 using namespace shell::symbol_literals;
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 shell::PaintedText* textView(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
                              const char* name, int maxLines) {
     auto* view = new shell::PaintedText(text, font, color, parent);

@@ -3,6 +3,7 @@
 // prominent and plain looks, dividers, the labelled number field and the panel box of one member of
 // a panel group.
 
+#include "shell/WidgetParts.h"
 #include "station/StationTexts.h"
 
 #include <QColor>
@@ -24,7 +25,7 @@ class PaintedText;
 
 namespace orvane::station {
 
-QString qs(const std::string& text);
+using shell::qs;
 
 // A one-line text; `maxLines` 0 wraps without limit.
 shell::PaintedText* textView(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
