@@ -2,7 +2,7 @@
 // answer of an earlier connection does.
 
 #include "ModelFixture.h"
-#include "support/StandInEngine.h"
+#include "support/SharedEngineTest.h"
 #include "support/WaitUntil.h"
 
 #include <QJsonArray>
@@ -17,22 +17,14 @@ using orvane::testing::waitUntil;
 
 namespace {
 
-class RecordingSwitch : public ::testing::Test {
+class RecordingSwitch : public orvane::testing::SharedEngineTest {
 protected:
-    static void SetUpTestSuite() {
-        engine_ = new StandInEngine();
-        if (!engine_->start()) {
-            failure_ = engine_->failure().toStdString();
-        }
-    }
-    static void TearDownTestSuite() {
-        delete engine_;
-        engine_ = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(failure_.empty()) << "the stand-in engine did not start: " << failure_;
-        engine_->request("POST", "/_test/reset", "{}");
+        SharedEngineTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        resetEngine();
         engine_->request("PUT", "/api/v1/settings", R"({"recording":{"enabled":true}})");
         auto store = std::make_unique<orvane::connection::ProcessorStore>(defaults, tokens,
                                                                           engine_->origin().toStdString());
@@ -44,7 +36,7 @@ protected:
         settings.recording->enabled = true;
         model->engineSettings.set(settings);
         model->syncAppliedSettings();
-        engine_->request("POST", "/_test/requests/clear", "{}");
+        clearRequests();
     }
 
     void TearDown() override {
@@ -55,17 +47,7 @@ protected:
     }
 
     // The PUT /settings bodies the engine received.
-    static std::vector<QJsonObject> settingsWrites() {
-        const auto log = QJsonDocument::fromJson(engine_->request("GET", "/_test/requests").body).object();
-        std::vector<QJsonObject> bodies;
-        for (const QJsonValue& item : log["items"].toArray()) {
-            const QJsonObject request = item.toObject();
-            if (request["method"] == "PUT" && request["path"] == "/api/v1/settings") {
-                bodies.push_back(QJsonDocument::fromJson(request["body"].toString().toUtf8()).object());
-            }
-        }
-        return bodies;
-    }
+    static std::vector<QJsonObject> settingsWrites() { return received("PUT", "/api/v1/settings"); }
 
     bool engineRecords() {
         const auto answer =
@@ -83,8 +65,6 @@ protected:
         return texts;
     }
 
-    static inline StandInEngine* engine_ = nullptr;
-    static inline std::string failure_;
     orvane::platform::ManualClock clock;
     std::shared_ptr<orvane::connection::MemoryKeyValueStore> defaults =
         std::make_shared<orvane::connection::MemoryKeyValueStore>();

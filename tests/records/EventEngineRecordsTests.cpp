@@ -22,7 +22,7 @@
 #include "records/Source.h"
 #include "records/StreamMessages.h"
 #include "records/Track.h"
-#include "support/StandInEngine.h"
+#include "support/SharedEngineTest.h"
 #include "support/WaitUntil.h"
 
 #include <QNetworkAccessManager>
@@ -107,22 +107,8 @@ std::optional<T> readAll(const std::string& body, const std::string& what) {
     return std::move(read).value();
 }
 
-class EventEngineRecords : public ::testing::Test {
+class EventEngineRecords : public orvane::testing::SharedEngineTest {
 protected:
-    static void SetUpTestSuite() {
-        engine_ = new StandInEngine();
-        if (!engine_->start())
-            failure_ = engine_->failure().toStdString();
-    }
-    static void TearDownTestSuite() {
-        delete engine_;
-        engine_ = nullptr;
-    }
-
-    void SetUp() override {
-        ASSERT_TRUE(failure_.empty()) << "the stand-in engine did not start: " << failure_;
-    }
-
     struct Answer {
         int status = 0;
         std::string body;
@@ -167,9 +153,6 @@ protected:
                 return *source.sceneId;
         return {};
     }
-
-    static inline StandInEngine* engine_ = nullptr;
-    static inline std::string failure_;
 };
 
 #define SKIP_UNLESS_SERVED(body, what)                                                                       \

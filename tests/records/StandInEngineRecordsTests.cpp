@@ -12,7 +12,7 @@
 #include "records/Provider.h"
 #include "records/RawObject.h"
 #include "records/Source.h"
-#include "support/StandInEngine.h"
+#include "support/SharedEngineTest.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -44,22 +44,8 @@ void lostKeys(const boost::json::value& original, const boost::json::value& writ
     }
 }
 
-class StandInEngineRecords : public ::testing::Test {
+class StandInEngineRecords : public orvane::testing::SharedEngineTest {
 protected:
-    static void SetUpTestSuite() {
-        engine_ = new StandInEngine();
-        if (!engine_->start())
-            failure_ = engine_->failure().toStdString();
-    }
-    static void TearDownTestSuite() {
-        delete engine_;
-        engine_ = nullptr;
-    }
-
-    void SetUp() override {
-        ASSERT_TRUE(failure_.empty()) << "the stand-in engine did not start: " << failure_;
-    }
-
     // The body of a GET of `path` under /api/v1, or a skip when the stand-in does not serve it.
     static std::string get(const QString& path) {
         const auto reply = engine_->request("GET", "/api/v1" + path);
@@ -89,9 +75,6 @@ protected:
             EXPECT_EQ(*again, *record);
         }
     }
-
-    static inline StandInEngine* engine_ = nullptr;
-    static inline std::string failure_;
 };
 
 #define SKIP_UNLESS_SERVED(body, path)                                                                       \

@@ -10,42 +10,34 @@
 #include "platform/Clock.h"
 #include "presentation/Theme.h"
 #include "support/Screenshots.h"
-#include "support/StandInEngine.h"
+#include "support/SharedEngineTest.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStyleFactory>
 #include <gtest/gtest.h>
 #include <memory>
-#include <vector>
 
 namespace orvane::testing {
 
-class EngineModelFixture : public ::testing::Test {
+class EngineModelFixture : public SharedEngineTest {
 protected:
     static void SetUpTestSuite() {
         // The application's look, so that the screenshots show what a user sees.
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setPalette(presentation::Theme::darkPalette());
-        engine_ = new StandInEngine();
-        if (!engine_->start()) {
-            failure_ = engine_->failure().toStdString();
-        }
-    }
-    static void TearDownTestSuite() {
-        delete engine_;
-        engine_ = nullptr;
+        SharedEngineTest::SetUpTestSuite();
     }
 
     // Resets the engine and links a connected model to it. A test's own SetUp calls this first and
     // returns when it failed (ASSERT in a helper only ends the helper).
     void SetUp() override {
-        ASSERT_TRUE(failure_.empty()) << "the stand-in engine did not start: " << failure_;
-        engine_->request("POST", "/_test/reset", "{}");
+        SharedEngineTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        resetEngine();
         prepareEngine();
         auto store =
             std::make_unique<connection::ProcessorStore>(defaults, tokens, engine_->origin().toStdString());
@@ -73,34 +65,8 @@ protected:
     // What a fixture sets on the engine after the reset, before the model reads it.
     virtual void prepareEngine() {}
 
-    // Forgets the requests the engine received so far.
-    static void clearRequests() { engine_->request("POST", "/_test/requests/clear", "{}"); }
-
-    // The requests the engine received, in order: method, path, query and body of each.
-    static std::vector<QJsonObject> requests() {
-        const auto log = QJsonDocument::fromJson(engine_->request("GET", "/_test/requests").body).object();
-        std::vector<QJsonObject> out;
-        for (const QJsonValue& item : log["items"].toArray()) {
-            out.push_back(item.toObject());
-        }
-        return out;
-    }
-
-    // The requests of `method` on `path` the engine received, as JSON bodies.
-    static std::vector<QJsonObject> received(const QString& method, const QString& path) {
-        std::vector<QJsonObject> bodies;
-        for (const QJsonObject& request : requests()) {
-            if (request["method"] == method && request["path"] == path) {
-                bodies.push_back(QJsonDocument::fromJson(request["body"].toString().toUtf8()).object());
-            }
-        }
-        return bodies;
-    }
-
     static void saveShot(QWidget& widget, const QString& name) { saveScreenshot(widget, name); }
 
-    static inline StandInEngine* engine_ = nullptr;
-    static inline std::string failure_;
     // Set before SetUp for a model on the system clock.
     bool useSystemClock = false;
     platform::ManualClock clock;
