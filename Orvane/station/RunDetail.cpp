@@ -78,7 +78,7 @@ void RunDetail::refresh() {
         file->setObjectName("runPath");
         stack_->addWidget(file);
     }
-    stack_->addWidget(horizontalDivider(nullptr));
+    stack_->addWidget(divider(nullptr));
     stack_->addWidget(
         textView(QStringLiteral("Métricas"), Typography::headline(), Theme::textPrimary(), nullptr));
     const records::JSONValue::Object* metrics = nullptr;

@@ -71,7 +71,7 @@ SourceDetail::SourceDetail(app::AppModel& model, std::shared_ptr<StationDialogs>
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(10);
     column->addWidget(rowsHost_);
-    column->addWidget(horizontalDivider(content_));
+    column->addWidget(divider(content_));
     column->addWidget(
         textView(QStringLiteral("Editar"), Typography::headline(), Theme::textPrimary(), content_));
     label_ = new QLineEdit(content_);
@@ -91,7 +91,7 @@ SourceDetail::SourceDetail(app::AppModel& model, std::shared_ptr<StationDialogs>
     saveRow->addWidget(save);
     saveRow->addStretch(1);
     column->addLayout(saveRow);
-    column->addWidget(horizontalDivider(content_));
+    column->addWidget(divider(content_));
 
     auto* actions = new QHBoxLayout();
     activate_ = new QPushButton(QStringLiteral("Ativar"), content_);

@@ -86,7 +86,7 @@ StationView::StationView(app::AppModel& model, std::function<void()> openUpdates
             [this](int id) { model_.stationTab.set(static_cast<StationTab>(id)); });
     row->addWidget(picker, 0, Qt::AlignVCenter);
     stack->addWidget(header);
-    stack->addWidget(horizontalDivider(this));
+    stack->addWidget(divider(this));
 
     content_ = new QVBoxLayout();
     content_->setContentsMargins(0, 0, 0, 0);

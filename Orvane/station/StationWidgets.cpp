@@ -72,16 +72,6 @@ QPushButton* refreshButton(QWidget* parent, const char* name) {
     return button;
 }
 
-QWidget* horizontalDivider(QWidget* parent) {
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, Theme::border());
-    line->setPalette(palette);
-    return line;
-}
-
 QWidget* labelledField(const QString& label, QLineEdit** field, QWidget* parent, const char* name) {
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);

@@ -25,6 +25,7 @@ class PaintedText;
 
 namespace orvane::station {
 
+using shell::divider;
 using shell::qs;
 
 // A one-line text; `maxLines` 0 wraps without limit.
@@ -40,9 +41,6 @@ void makeProminent(QPushButton* button);
 QPushButton* plainButton(const QString& text, QWidget* parent, const char* name = nullptr);
 // A refresh button showing only "arrow.clockwise".
 QPushButton* refreshButton(QWidget* parent, const char* name);
-
-// A horizontal line in the border colour.
-QWidget* horizontalDivider(QWidget* parent);
 
 // The caption label over a 120-point text field; the field is returned through `field`.
 QWidget* labelledField(const QString& label, QLineEdit** field, QWidget* parent, const char* name);

@@ -190,7 +190,7 @@ TimeCalibrationPanel::TimeCalibrationPanel(app::AppModel& model, QWidget* parent
     correlation_ =
         textView(QString(), Typography::caption(), Theme::textSecondary(), body_, "tcCorrelation", 0);
     column->addWidget(correlation_);
-    column->addWidget(horizontalDivider(body_));
+    column->addWidget(divider(body_));
 
     // What is applied or stored.
     state_ = new shell::KeyValueRow(QStringLiteral("Estado"), QString(), Theme::gray(), Theme::gray(),
