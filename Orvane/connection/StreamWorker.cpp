@@ -204,7 +204,7 @@ void StreamWorker::receive(QNetworkReply* reply) {
         return;
     }
     lastActivity_ = clock_.monotonicNow();
-    received(reply->readAll());
+    received(reply->read(reply->bytesAvailable()));
 }
 
 void StreamWorker::complete(QNetworkReply* reply) {

@@ -13,7 +13,14 @@
 //   - parts/s: parts the engine sent, per second (in flood most are never shown);
 //   - CPU ms/shown: the client's CPU time (every thread: network, cutting, decoding, delivery) per
 //     shown frame;
-//   - floor ms: the plain decode's CPU time per picture; "ratio" is CPU ms/shown over it.
+//   - floor ms: the plain decode's CPU time per picture, decoding one picture after the other;
+//     "ratio" is CPU ms/shown over it;
+//   - paced ms: the same plain decode with a pause after each picture, 60 pictures a second, as a
+//     thread that waits for each frame decodes (its caches and clock are no longer warm); the
+//     second "ratio" is CPU ms/shown over it;
+//   - stream, http, main: CPU ms/shown of the preview stream's thread (reading, cutting, decoding),
+//     of the network manager's HTTP thread (the socket) and of the main thread (delivery) with any
+//     other thread.
 
 #include "connection/PreviewFrame.h"
 #include "connection/PreviewPartParser.h"
@@ -23,16 +30,20 @@
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
 #include <QUrlQuery>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <turbojpeg.h>
 #include <vector>
 
@@ -45,6 +56,33 @@ using orvane::connection::StreamEndpoint;
 using orvane::testing::StandInEngine;
 
 namespace {
+
+// Where a thread's CPU time is counted: the main thread, the preview stream's own thread, the
+// network manager's HTTP thread, or any other.
+enum class Role { main, stream, http, other };
+constexpr std::size_t roleCount = 4;
+
+// CPU seconds of the process's threads by role, from the kernel's scheduler figures (nanoseconds).
+std::array<double, roleCount> threadCpuSeconds() {
+    std::array<double, roleCount> out{};
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        QFile sched(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (!comm.open(QIODevice::ReadOnly) || !sched.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        // The kernel keeps 15 characters of a thread's name.
+        const QByteArray name = comm.readAll().trimmed();
+        const Role role = tid == self                        ? Role::main
+                          : name.startsWith("local.orvane.") ? Role::stream
+                          : name.startsWith("QNetworkAcce")  ? Role::http
+                                                             : Role::other;
+        out[std::size_t(role)] += sched.readAll().split(' ').value(0).toDouble() / 1e9;
+    }
+    return out;
+}
 
 double processCpuSeconds() {
     timespec now{};
@@ -141,6 +179,7 @@ struct Tally {
     double seconds = 0;
     std::int64_t count = 0;
     std::int64_t parts = 0;
+    std::array<double, roleCount> threads{}; // CPU seconds by thread role
 };
 
 // The preview stream as the application runs it: the main thread keeps the newest frame (letting the
@@ -169,6 +208,7 @@ public:
         orvane::testing::spinFor(300ms); // the connection and the engine settle
         const std::int64_t startShown = shown_;
         const std::int64_t startSeq = lastSeq_;
+        const auto threadsStart = threadCpuSeconds();
         const double cpuStart = processCpuSeconds();
         QElapsedTimer wall;
         wall.start();
@@ -178,6 +218,10 @@ public:
         loop.exec();
         tally.cpu += processCpuSeconds() - cpuStart;
         tally.seconds += double(wall.nsecsElapsed()) / 1e9;
+        const auto threadsEnd = threadCpuSeconds();
+        for (std::size_t role = 0; role < roleCount; ++role) {
+            tally.threads[role] += threadsEnd[role] - threadsStart[role];
+        }
         tally.count += shown_ - startShown;
         tally.parts += lastSeq_ - startSeq;
         stream_.stop();
@@ -205,13 +249,18 @@ public:
     Floor(const Floor&) = delete;
     Floor& operator=(const Floor&) = delete;
 
-    void slice(std::chrono::milliseconds span, Tally& tally) {
+    void slice(std::chrono::milliseconds span, Tally& tally, int pace = 0) {
         const double cpuStart = processCpuSeconds();
         QElapsedTimer wall;
         wall.start();
+        auto tick = std::chrono::steady_clock::now();
         while (wall.elapsed() < span.count()) {
             decode(jpegs_[next_++ % jpegs_.size()]);
             ++tally.count;
+            if (pace > 0) {
+                tick += std::chrono::microseconds(1'000'000 / pace);
+                std::this_thread::sleep_until(tick);
+            }
         }
         tally.cpu += processCpuSeconds() - cpuStart;
         tally.seconds += double(wall.nsecsElapsed()) / 1e9;
@@ -261,11 +310,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("%-6s %-8s %-10s %9s %9s %13s %9s %7s\n", "width", "pace", "picture", "shown/s", "parts/s",
-                "CPU ms/shown", "floor ms", "ratio");
+    std::printf("%-6s %-8s %-10s %9s %9s %13s %9s %7s %9s %7s %7s %7s %7s\n", "width", "pace", "picture",
+                "shown/s", "parts/s", "CPU ms/shown", "floor ms", "ratio", "paced ms", "ratio", "stream",
+                "http", "main");
     constexpr auto pipelineSlice = 1000ms;
     constexpr auto floorSlice = 500ms;
-    const int rounds = std::max(1, seconds * 1000 / int((pipelineSlice + floorSlice + 500ms).count()));
+    const int rounds = std::max(1, seconds * 1000 / int((pipelineSlice + 2 * floorSlice + 500ms).count()));
     for (const int width : {1920, 1280}) {
         const std::vector<QByteArray> jpegs = captureJpegs(engine, width, 48);
         if (jpegs.empty()) {
@@ -277,17 +327,30 @@ int main(int argc, char** argv) {
             Floor floor(jpegs);
             Tally shown;
             Tally decoded;
+            Tally pacedDecoded;
             for (int round = 0; round < rounds; ++round) {
                 pipeline.slice(pipelineSlice, shown);
                 floor.slice(floorSlice, decoded);
+                floor.slice(floorSlice, pacedDecoded, 60);
             }
-            const double cpuPerShown = shown.count > 0 ? 1000.0 * shown.cpu / double(shown.count) : 0;
-            const double floorMs = decoded.count > 0 ? 1000.0 * decoded.cpu / double(decoded.count) : 0;
+            const auto perShown = [&](double seconds) {
+                return shown.count > 0 ? 1000.0 * seconds / double(shown.count) : 0.0;
+            };
+            const auto perPicture = [](const Tally& tally) {
+                return tally.count > 0 ? 1000.0 * tally.cpu / double(tally.count) : 0.0;
+            };
+            const double cpuPerShown = perShown(shown.cpu);
+            const double floorMs = perPicture(decoded);
+            const double pacedMs = perPicture(pacedDecoded);
             const QSize size = pipeline.pictureSize();
-            std::printf("%-6d %-8s %4dx%-5d %9.1f %9.1f %13.2f %9.2f %7.2f\n", width,
-                        pace > 0 ? "60 fps" : "flood", size.width(), size.height(),
-                        double(shown.count) / shown.seconds, double(shown.parts) / shown.seconds, cpuPerShown,
-                        floorMs, floorMs > 0 ? cpuPerShown / floorMs : 0.0);
+            std::printf(
+                "%-6d %-8s %4dx%-5d %9.1f %9.1f %13.2f %9.2f %7.2f %9.2f %7.2f %7.2f %7.2f %7.2f\n", width,
+                pace > 0 ? "60 fps" : "flood", size.width(), size.height(),
+                double(shown.count) / shown.seconds, double(shown.parts) / shown.seconds, cpuPerShown,
+                floorMs, floorMs > 0 ? cpuPerShown / floorMs : 0.0, pacedMs,
+                pacedMs > 0 ? cpuPerShown / pacedMs : 0.0, perShown(shown.threads[std::size_t(Role::stream)]),
+                perShown(shown.threads[std::size_t(Role::http)]),
+                perShown(shown.threads[std::size_t(Role::main)] + shown.threads[std::size_t(Role::other)]));
             std::fflush(stdout);
         }
     }
