@@ -2,7 +2,6 @@
 
 #include "app-model/AppModel.h"
 #include "platform/Async.h"
-#include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "settings/ProcessorsTexts.h"
 #include "settings/ProcessorsWidgets.h"
@@ -10,7 +9,6 @@
 #include "shell/ActivitySpinner.h"
 #include "shell/Typography.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -36,11 +34,8 @@ QLineEdit* titledField(const QString& title, QWidget* parent, QVBoxLayout* into,
 
 LinkedServerSheet::LinkedServerSheet(app::AppModel& model, std::shared_ptr<connection::APIClient> client,
                                      QString serverName, QWidget* parent)
-    : QDialog(parent)
-    , model_(model)
-    , client_(std::move(client)) {
+    : SharingSheet(model, std::move(client), parent) {
     setObjectName("linkedServerSheet");
-    setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Vincular servidor"));
     setFixedWidth(520);
     auto* outer = new QVBoxLayout(this);
@@ -92,16 +87,10 @@ LinkedServerSheet::LinkedServerSheet(app::AppModel& model, std::shared_ptr<conne
     buttons->addWidget(link_);
     column->addLayout(buttons);
 
-    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
-    tracker_->refreshNow();
+    observe();
 }
 
 LinkedServerSheet::~LinkedServerSheet() = default;
-
-bool LinkedServerSheet::clientIsCurrent() const {
-    model_.api.get();
-    return client_ && client_->generation() == model_.epochs.current;
-}
 
 void LinkedServerSheet::refresh() {
     const std::string address = address_->text().toStdString();
@@ -160,20 +149,6 @@ void LinkedServerSheet::finish(bool linked, std::exception_ptr failure) {
         error_ = sharingError(failure);
     }
     refresh();
-}
-
-void LinkedServerSheet::reject() {
-    if (!busy_) {
-        QDialog::reject();
-    }
-}
-
-void LinkedServerSheet::closeEvent(QCloseEvent* event) {
-    if (busy_) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 void LinkedServerSheet::hideEvent(QHideEvent* event) {

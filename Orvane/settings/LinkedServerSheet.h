@@ -8,8 +8,8 @@
 // one, drops answers of an earlier connection silently and cannot be closed while its request is out.
 
 #include "records/LinkedProcessor.h"
+#include "settings/SharingSheet.h"
 
-#include <QDialog>
 #include <QPointer>
 #include <exception>
 #include <memory>
@@ -27,30 +27,23 @@ class AppModel;
 namespace orvane::connection {
 class APIClient;
 }
-namespace orvane::platform {
-class ObservationTracker;
-}
 namespace orvane::shell {
 class ActivitySpinner;
 }
 
 namespace orvane::settings {
 
-class LinkedServerSheet : public QDialog {
+class LinkedServerSheet : public SharingSheet {
     Q_OBJECT
 public:
     LinkedServerSheet(app::AppModel& model, std::shared_ptr<connection::APIClient> client, QString serverName,
                       QWidget* parent = nullptr);
     ~LinkedServerSheet() override;
 
-    bool busy() const { return busy_; }
     // Sends the link request with the trimmed name, the address's origin and the key as typed.
     void add();
 
-    void reject() override;
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -58,13 +51,7 @@ private:
                                   std::shared_ptr<connection::APIClient> client, std::string name,
                                   std::string url, std::string token);
     void finish(bool linked, std::exception_ptr failure);
-    bool clientIsCurrent() const;
-    void refresh();
-
-    app::AppModel& model_;
-    std::shared_ptr<connection::APIClient> client_;
-    bool busy_ = false;
-    std::optional<QString> error_;
+    void refresh() override;
 
     QWidget* content_;
     QLineEdit* name_;
@@ -75,7 +62,6 @@ private:
     QPushButton* cancel_;
     shell::ActivitySpinner* progress_;
     QPushButton* link_;
-    platform::ObservationTracker* tracker_;
 };
 
 } // namespace orvane::settings

@@ -2,7 +2,6 @@
 
 #include "app-model/AppModel.h"
 #include "platform/Async.h"
-#include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "settings/ProcessorsTexts.h"
 #include "settings/ProcessorsWidgets.h"
@@ -10,7 +9,6 @@
 #include "shell/ActivitySpinner.h"
 #include "shell/Typography.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -23,12 +21,9 @@ using shell::Typography;
 
 ReadKeySheet::ReadKeySheet(app::AppModel& model, std::shared_ptr<connection::APIClient> client,
                            QString serverName, std::shared_ptr<TextClipboard> clipboard, QWidget* parent)
-    : QDialog(parent)
-    , model_(model)
-    , client_(std::move(client))
+    : SharingSheet(model, std::move(client), parent)
     , clipboard_(std::move(clipboard)) {
     setObjectName("readKeySheet");
-    setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Compartilhar"));
     setFixedWidth(500);
     auto* column = new QVBoxLayout(this);
@@ -112,17 +107,10 @@ ReadKeySheet::ReadKeySheet(app::AppModel& model, std::shared_ptr<connection::API
     keyColumn->addLayout(keyButtons);
     column->addWidget(keyBody_);
 
-    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
-    tracker_->refreshNow();
+    observe();
 }
 
 ReadKeySheet::~ReadKeySheet() = default;
-
-bool ReadKeySheet::clientIsCurrent() const {
-    // Read through the observed client, so a new connection redraws the sheet.
-    model_.api.get();
-    return client_ && client_->generation() == model_.epochs.current;
-}
 
 bool ReadKeySheet::showsKey() const {
     return created_ && created_->token && !created_->token->empty();
@@ -196,20 +184,6 @@ void ReadKeySheet::finish(std::optional<records::ServerShare> answer, std::excep
         }
     }
     refresh();
-}
-
-void ReadKeySheet::reject() {
-    if (!busy_) {
-        QDialog::reject();
-    }
-}
-
-void ReadKeySheet::closeEvent(QCloseEvent* event) {
-    if (busy_) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 void ReadKeySheet::hideEvent(QHideEvent* event) {

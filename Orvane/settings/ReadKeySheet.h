@@ -9,9 +9,9 @@
 // closed.
 
 #include "records/ServerShare.h"
+#include "settings/SharingSheet.h"
 #include "settings/TextClipboard.h"
 
-#include <QDialog>
 #include <QPointer>
 #include <exception>
 #include <memory>
@@ -29,46 +29,34 @@ class AppModel;
 namespace orvane::connection {
 class APIClient;
 }
-namespace orvane::platform {
-class ObservationTracker;
-}
 namespace orvane::shell {
 class ActivitySpinner;
 }
 
 namespace orvane::settings {
 
-class ReadKeySheet : public QDialog {
+class ReadKeySheet : public SharingSheet {
     Q_OBJECT
 public:
     ReadKeySheet(app::AppModel& model, std::shared_ptr<connection::APIClient> client, QString serverName,
                  std::shared_ptr<TextClipboard> clipboard, QWidget* parent = nullptr);
     ~ReadKeySheet() override;
 
-    bool busy() const { return busy_; }
     // Asks the engine for a key named after the typed name (trimmed).
     void create();
 
-    void reject() override;
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     static QCoro::Task<void> send(QPointer<ReadKeySheet> sheet, std::shared_ptr<connection::APIClient> client,
                                   std::string name);
     void finish(std::optional<records::ServerShare> answer, std::exception_ptr failure);
-    bool clientIsCurrent() const;
     bool showsKey() const;
-    void refresh();
+    void refresh() override;
 
-    app::AppModel& model_;
-    std::shared_ptr<connection::APIClient> client_;
     std::shared_ptr<TextClipboard> clipboard_;
     std::optional<records::ServerShare> created_;
-    bool busy_ = false;
-    std::optional<QString> error_;
     bool copied_ = false;
 
     QWidget* formBody_;
@@ -82,7 +70,6 @@ private:
     QPushButton* copy_;
     QLabel* permissions_;
     QPushButton* done_;
-    platform::ObservationTracker* tracker_;
 };
 
 } // namespace orvane::settings
