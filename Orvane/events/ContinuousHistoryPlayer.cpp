@@ -7,6 +7,7 @@
 #include "records/Formatters.h"
 #include "shell/Symbols.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,9 +30,7 @@ constexpr double barSteps = 10.0;
 ContinuousHistoryPlayer::ContinuousHistoryPlayer(QWidget* parent)
     : QWidget(parent) {
     setObjectName("segmentPlayer");
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto* column = shell::stack(this, 6);
     picture_ = new playback::PlayerLayerView(this);
     picture_->setObjectName("segmentPicture");
     picture_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

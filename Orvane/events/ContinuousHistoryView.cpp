@@ -14,6 +14,7 @@
 #include "shell/PaintedText.h"
 #include "shell/SelectableText.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -174,9 +175,7 @@ void ContinuousHistoryView::build() {
 
     auto* area = new QWidget(this);
     area->setObjectName("playerArea");
-    auto* areaColumn = new QVBoxLayout(area);
-    areaColumn->setContentsMargins(0, 0, 0, 0);
-    areaColumn->setSpacing(10);
+    auto* areaColumn = shell::stack(area, 10);
     spaceAbove_ = new QWidget(area);
     spaceAbove_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     areaColumn->addWidget(spaceAbove_);

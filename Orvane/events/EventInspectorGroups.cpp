@@ -146,9 +146,7 @@ InspectorGroup* EventInspector::contextGroup(QWidget* parent) {
             for (const records::JSONValue& match : *context->matches) {
                 auto* block = new QWidget(content);
                 block->setObjectName(QStringLiteral("match%1").arg(index++));
-                auto* stack = new QVBoxLayout(block);
-                stack->setContentsMargins(0, 0, 0, 0);
-                stack->setSpacing(2);
+                auto* stack = shell::stack(block, 2);
                 const std::optional<std::string> confidence = records::matchConfidence(match);
                 const bool approximate = records::matchIsApproximate(match);
                 if (confidence || approximate) {
@@ -286,9 +284,7 @@ InspectorGroup* EventInspector::measurementGroup(QWidget* parent) {
     if (!ids.empty()) {
         auto* block = new QWidget(content);
         block->setObjectName("trackIDs");
-        auto* stack = new QVBoxLayout(block);
-        stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(2);
+        auto* stack = shell::stack(block, 2);
         stack->addWidget(new PaintedText(ids.size() == 1 ? QStringLiteral("Identificador da trilha")
                                                          : QStringLiteral("Identificadores das trilhas"),
                                          Typography::caption(), Theme::textSecondary(), block));

@@ -114,9 +114,7 @@ void MemoryInspector::build(QWidget* detail) {
 
     // Parameters.
     paramsBlock_ = new QWidget(detail);
-    auto* params = new QVBoxLayout(paramsBlock_);
-    params->setContentsMargins(0, 0, 0, 0);
-    params->setSpacing(10);
+    auto* params = shell::stack(paramsBlock_, 10);
     auto* paramsContent = new QWidget();
     paramsColumn_ = new QVBoxLayout(paramsContent);
     paramsColumn_->setContentsMargins(0, 0, 0, 0);
@@ -257,9 +255,7 @@ void MemoryInspector::build(QWidget* detail) {
 
     // History.
     historyBlock_ = new QWidget(detail);
-    auto* history = new QVBoxLayout(historyBlock_);
-    history->setContentsMargins(0, 0, 0, 0);
-    history->setSpacing(4);
+    auto* history = shell::stack(historyBlock_, 4);
     historyToggle_ = new QToolButton(historyBlock_);
     historyToggle_->setObjectName("historyToggle");
     historyToggle_->setCheckable(true);

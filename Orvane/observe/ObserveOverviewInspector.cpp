@@ -15,6 +15,7 @@
 #include "shell/StatusDot.h"
 #include "shell/Symbols.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -174,9 +175,7 @@ ObserveOverviewInspector::ObserveOverviewInspector(app::AppModel& model, Page pa
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* pagesBox = new QWidget(scroll);
     pagesBox->setObjectName("overviewPages");
-    auto* pagesColumn = new QVBoxLayout(pagesBox);
-    pagesColumn->setContentsMargins(0, 0, 0, 0);
-    pagesColumn->setSpacing(0);
+    auto* pagesColumn = shell::stack(pagesBox, 0);
     eventsPage_ = buildEventsPage();
     settingsPage_ = buildSettingsPage();
     pagesColumn->addWidget(eventsPage_);
@@ -192,9 +191,7 @@ ObserveOverviewInspector::ObserveOverviewInspector(app::AppModel& model, Page pa
 QWidget* ObserveOverviewInspector::buildEventsPage() {
     auto* page = new QWidget();
     page->setObjectName("recentEvents");
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(7);
+    auto* column = shell::stack(page, 7);
 
     auto* title = new QHBoxLayout();
     title->addWidget(new PaintedText(QStringLiteral("Eventos recentes"), Typography::headline(),
@@ -224,9 +221,7 @@ QWidget* ObserveOverviewInspector::buildEventsPage() {
 
     failed_ = new QWidget(page);
     failed_->setObjectName("catalogFailed");
-    auto* failedColumn = new QVBoxLayout(failed_);
-    failedColumn->setContentsMargins(0, 0, 0, 0);
-    failedColumn->setSpacing(6);
+    auto* failedColumn = shell::stack(failed_, 6);
     failureText_ = new PaintedText(QString(), Typography::caption(), Theme::orange(), failed_);
     failureText_->setMaxLines(0);
     failedColumn->addWidget(failureText_);
@@ -262,9 +257,7 @@ QWidget* ObserveOverviewInspector::buildEventsPage() {
 QWidget* ObserveOverviewInspector::buildSettingsPage() {
     auto* page = new QWidget();
     page->setObjectName("quickSettings");
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto* column = shell::stack(page, 8);
     for (QWidget* control : std::initializer_list<QWidget*>{new settings::SensitivityControl(model_, false),
                                                             new RecordingQuickControl(model_),
                                                             new SceneAreasQuickControl(model_)}) {

@@ -102,9 +102,7 @@ EventPlaybackView::EventPlaybackView(app::AppModel& model, std::string eventID, 
     , savePrefs_(std::move(savePrefs))
     , clock_(clock) {
     setObjectName("eventPlaybackView");
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(8);
+    auto* stack = shell::stack(this, 8);
 
     auto* heading = new QWidget(this);
     buildHeading(heading);
@@ -182,9 +180,7 @@ EventPlaybackView::~EventPlaybackView() {
 }
 
 void EventPlaybackView::buildHeading(QWidget* into) {
-    auto* column = new QVBoxLayout(into);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    auto* column = shell::stack(into, 2);
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
     row->addWidget(
@@ -231,9 +227,7 @@ void EventPlaybackView::buildToggles(QWidget* into) {
 }
 
 void EventPlaybackView::buildProvenance(QWidget* into) {
-    auto* column = new QVBoxLayout(into);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(3);
+    auto* column = shell::stack(into, 3);
     auto* row = new QHBoxLayout();
     row->setSpacing(14);
     fidelity_ = caption(into, "fidelity");

@@ -7,6 +7,7 @@
 #include "shell/StatusDot.h"
 #include "shell/Symbols.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -22,9 +23,7 @@ using namespace shell::symbol_literals;
 PlaybackStatusLine::PlaybackStatusLine(QWidget* parent)
     : QWidget(parent) {
     setObjectName("playbackStatus");
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    auto* column = shell::stack(this, 4);
 
     auto* row = new QHBoxLayout();
     row->setSpacing(6);

@@ -5,6 +5,7 @@
 #include "shell/PaintedText.h"
 #include "shell/Symbols.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -54,9 +55,7 @@ const std::vector<std::pair<double, const char*>>& PlaybackTransport::rates() {
 PlaybackTransport::PlaybackTransport(QWidget* parent)
     : QWidget(parent) {
     setObjectName("playbackTransport");
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto* column = shell::stack(this, 6);
 
     QFont head = Typography::caption();
     head.setWeight(QFont::DemiBold);

@@ -162,9 +162,7 @@ RegionEditorPanel::RegionEditorPanel(app::AppModel& model, QWidget* parent)
 QWidget* RegionEditorPanel::buildDrawingBlock() {
     auto* block = new QWidget(this);
     block->setObjectName(QStringLiteral("drawingBlock"));
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    auto* column = shell::stack(block, 10);
 
     auto* kinds = new QHBoxLayout;
     kinds->setSpacing(0);
@@ -236,15 +234,11 @@ QWidget* RegionEditorPanel::buildDrawingBlock() {
 QWidget* RegionEditorPanel::buildAdjustingBlock() {
     auto* block = new QWidget(this);
     block->setObjectName(QStringLiteral("adjustingBlock"));
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    auto* column = shell::stack(block, 10);
 
     selectedRow_ = new QWidget(block);
     selectedRow_->setObjectName(QStringLiteral("selectedRegion"));
-    auto* selectedColumn = new QVBoxLayout(selectedRow_);
-    selectedColumn->setContentsMargins(0, 0, 0, 0);
-    selectedColumn->setSpacing(10);
+    auto* selectedColumn = shell::stack(selectedRow_, 10);
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
     selectedSwatch_ = new RegionSwatch(selectedRow_);

@@ -11,6 +11,7 @@
 #include "settings/SettingsTexts.h"
 #include "shell/LaunchPhaseLine.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -112,9 +113,7 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
     inAppRoad_ = new QWidget();
     inAppRoad_->setObjectName("inAppRoad");
     engine->addWidget(inAppRoad_);
-    auto* inApp = new QVBoxLayout(inAppRoad_);
-    inApp->setContentsMargins(0, 0, 0, 0);
-    inApp->setSpacing(8);
+    auto* inApp = shell::stack(inAppRoad_, 8);
     inAppBlockReason_ = blockReasonLine(inApp, "inAppBlockReason");
     bundledEngine_ = labeledValue(QStringLiteral("Motor embutido"), inApp, "bundledEngine");
     bundledDataDir_ = labeledValue(QStringLiteral("Pasta de dados"), inApp, "bundledDataDir");
@@ -137,9 +136,7 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
     projectRoad_ = new QWidget();
     projectRoad_->setObjectName("projectRoad");
     engine->addWidget(projectRoad_);
-    auto* project = new QVBoxLayout(projectRoad_);
-    project->setContentsMargins(0, 0, 0, 0);
-    project->setSpacing(8);
+    auto* project = shell::stack(projectRoad_, 8);
     projectBlockReason_ = blockReasonLine(project, "projectBlockReason");
     auto* fieldLabel = new QLabel(QStringLiteral("Pasta do projeto (contém scripts/run_engine.sh)"));
     fieldLabel->setTextFormat(Qt::PlainText);
@@ -197,9 +194,7 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
     remoteNotes_ = new QWidget();
     remoteNotes_->setObjectName("remoteNotes");
     engine->addWidget(remoteNotes_);
-    auto* remote = new QVBoxLayout(remoteNotes_);
-    remote->setContentsMargins(0, 0, 0, 0);
-    remote->setSpacing(8);
+    auto* remote = shell::stack(remoteNotes_, 8);
     caption(
         QStringLiteral("A captura, a detecção e a gravação acontecem no servidor selecionado. Este notebook "
                        "acompanha o motor e consulta os eventos; não precisa iniciar um motor local."),

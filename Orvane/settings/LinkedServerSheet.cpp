@@ -8,6 +8,7 @@
 #include "settings/SettingsForm.h"
 #include "shell/ActivitySpinner.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -42,9 +43,7 @@ LinkedServerSheet::LinkedServerSheet(app::AppModel& model, std::shared_ptr<conne
     outer->setContentsMargins(20, 20, 20, 20);
     content_ = new QWidget(this);
     outer->addWidget(content_);
-    auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    auto* column = shell::stack(content_, 14);
     textLine(QStringLiteral("Vincular servidor a ") + serverName, Typography::systemFont(15, QFont::DemiBold),
              Theme::textPrimary(), column, "sheetTitle");
     name_ = titledField(QStringLiteral("Nome"), content_, column, "nameField");

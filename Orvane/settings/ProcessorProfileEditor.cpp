@@ -63,9 +63,7 @@ ProcessorProfileEditor::ProcessorProfileEditor(app::AppModel& model, connection:
     palette.setColor(QPalette::Highlight, Theme::cyan());
     setPalette(palette);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto* outer = shell::stack(this, 0);
     auto* formPart = new QWidget(this);
     auto* form = new QVBoxLayout(formPart);
     form->setContentsMargins(20, 20, 20, 20);
@@ -139,9 +137,7 @@ ProcessorProfileEditor::ProcessorProfileEditor(app::AppModel& model, connection:
     form->addWidget(resultRow_);
 
     auto* mismatch = new QWidget();
-    auto* mismatchColumn = new QVBoxLayout(mismatch);
-    mismatchColumn->setContentsMargins(0, 0, 0, 0);
-    mismatchColumn->setSpacing(6);
+    auto* mismatchColumn = shell::stack(mismatch, 6);
     QFont medium = Typography::callout();
     medium.setWeight(QFont::Medium);
     textLine(QStringLiteral("Outro processador respondeu neste endereço"), medium, Theme::orange(),

@@ -4,6 +4,7 @@
 #include "settings/SettingsForm.h"
 #include "shell/PanelModifier.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QLayoutItem>
 #include <QPalette>
@@ -43,9 +44,7 @@ QVBoxLayout* titledSection(const QString& title, QVBoxLayout* into, const char* 
     if (name != nullptr) {
         section->setObjectName(QString::fromLatin1(name));
     }
-    auto* stack = new QVBoxLayout(section);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(6);
+    auto* stack = shell::stack(section, 6);
     auto* heading = new QLabel(title, section);
     heading->setObjectName("sectionTitle");
     heading->setTextFormat(Qt::PlainText);
@@ -55,9 +54,7 @@ QVBoxLayout* titledSection(const QString& title, QVBoxLayout* into, const char* 
         *titleLabel = heading;
     }
     auto* content = new QWidget();
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    auto* layout = shell::stack(content, 8);
     stack->addWidget(shell::panel(content, 12));
     into->addWidget(section);
     return layout;

@@ -8,6 +8,7 @@
 #include "settings/SettingsForm.h"
 #include "shell/ActivitySpinner.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -34,9 +35,7 @@ ReadKeySheet::ReadKeySheet(app::AppModel& model, std::shared_ptr<connection::API
 
     formBody_ = new QWidget(this);
     formBody_->setObjectName("formBody");
-    auto* form = new QVBoxLayout(formBody_);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(14);
+    auto* form = shell::stack(formBody_, 14);
     textLine(QStringLiteral("Nome para identificar quem receberá acesso"), Typography::caption(),
              Theme::textSecondary(), form);
     name_ = new QLineEdit(formBody_);
@@ -72,9 +71,7 @@ ReadKeySheet::ReadKeySheet(app::AppModel& model, std::shared_ptr<connection::API
 
     keyBody_ = new QWidget(this);
     keyBody_->setObjectName("keyBody");
-    auto* keyColumn = new QVBoxLayout(keyBody_);
-    keyColumn->setContentsMargins(0, 0, 0, 0);
-    keyColumn->setSpacing(14);
+    auto* keyColumn = shell::stack(keyBody_, 14);
     textLine(
         QStringLiteral("Chave criada. Copie agora: ela só é mostrada nesta etapa. No outro servidor, use "
                        "“Adicionar servidor vinculado” com o endereço HTTPS deste servidor e esta chave."),

@@ -46,9 +46,7 @@ ServerSharingSettings::ServerSharingSettings(app::AppModel& model, std::shared_p
     : QWidget(parent)
     , model_(model)
     , clipboard_(std::move(clipboard)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(12);
+    auto* outer = shell::stack(this, 12);
 
     // A processor observed through another server, or with a read key.
     readOnlyView_ = new QWidget(this);
@@ -71,9 +69,7 @@ ServerSharingSettings::ServerSharingSettings(app::AppModel& model, std::shared_p
 
     managedView_ = new QWidget(this);
     managedView_->setObjectName("sharingManaged");
-    auto* managed = new QVBoxLayout(managedView_);
-    managed->setContentsMargins(0, 0, 0, 0);
-    managed->setSpacing(12);
+    auto* managed = shell::stack(managedView_, 12);
     outer->addWidget(managedView_);
 
     // 1. The servers linked into the engine in use.
@@ -124,9 +120,7 @@ ServerSharingSettings::ServerSharingSettings(app::AppModel& model, std::shared_p
 
     adminBlock_ = new QWidget();
     adminBlock_->setObjectName("adminBlock");
-    auto* admin = new QVBoxLayout(adminBlock_);
-    admin->setContentsMargins(0, 0, 0, 0);
-    admin->setSpacing(8);
+    auto* admin = shell::stack(adminBlock_, 8);
     textLine(QStringLiteral("Autorizar compartilhamento neste servidor"), mediumCallout(),
              Theme::textPrimary(), admin);
     textLine(QStringLiteral("Observar o motor local pode funcionar sem chave. Para gerar chaves ou vincular "
@@ -425,9 +419,7 @@ void ServerSharingSettings::rebuildLinkedRows(const std::vector<records::LinkedP
     for (const records::LinkedProcessor& link : links) {
         auto* row = new QWidget();
         row->setObjectName(QStringLiteral("linkedRow"));
-        auto* column = new QVBoxLayout(row);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(4);
+        auto* column = shell::stack(row, 4);
         auto* line = new QHBoxLayout();
         line->addWidget(
             textLine(qs(link.name), mediumCallout(), Theme::textPrimary(), nullptr, "linkedName", false));

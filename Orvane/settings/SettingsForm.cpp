@@ -3,6 +3,7 @@
 #include "presentation/Theme.h"
 #include "shell/PanelModifier.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -44,9 +45,7 @@ QVBoxLayout* FormPage::section(const QString& title, const char* name) {
     if (name != nullptr) {
         section->setObjectName(QString::fromLatin1(name));
     }
-    auto* stack = new QVBoxLayout(section);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(6);
+    auto* stack = shell::stack(section, 6);
     if (!title.isEmpty()) {
         auto* heading = new QLabel(title, section);
         heading->setObjectName("sectionTitle");
@@ -55,9 +54,7 @@ QVBoxLayout* FormPage::section(const QString& title, const char* name) {
         stack->addWidget(heading);
     }
     auto* content = new QWidget();
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    auto* layout = shell::stack(content, 8);
     stack->addWidget(shell::panel(content, 12));
     column_->addWidget(section);
     return layout;

@@ -12,6 +12,7 @@
 #include "shell/Chip.h"
 #include "shell/StatusDot.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -48,9 +49,7 @@ StorageSettingsView::StorageSettingsView(app::AppModel& model, QWidget* parent)
     QVBoxLayout* usage = page->section(QStringLiteral("Uso atual"), "usageSection");
     usage_ = new QWidget();
     usage->addWidget(usage_);
-    auto* usageColumn = new QVBoxLayout(usage_);
-    usageColumn->setContentsMargins(0, 0, 0, 0);
-    usageColumn->setSpacing(6);
+    auto* usageColumn = shell::stack(usage_, 6);
     auto* stateRow = new QHBoxLayout();
     auto* dot = new shell::StatusDot(QColor(), 8, usage_);
     usageDot_ = dot;

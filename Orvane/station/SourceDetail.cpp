@@ -11,6 +11,7 @@
 #include "shell/PaintedText.h"
 #include "shell/Symbols.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 #include "station/StationDialogs.h"
 #include "station/StationWidgets.h"
 
@@ -52,9 +53,7 @@ SourceDetail::SourceDetail(app::AppModel& model, std::shared_ptr<StationDialogs>
     , model_(model)
     , dialogs_(std::move(dialogs)) {
     setObjectName("sourceDetail");
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(10);
+    auto* stack = shell::stack(this, 10);
 
     empty_ =
         new shell::EmptyHint(QStringLiteral("Nenhuma fonte selecionada"), std::nullopt, "film"_sym, this);
@@ -63,9 +62,7 @@ SourceDetail::SourceDetail(app::AppModel& model, std::shared_ptr<StationDialogs>
     stack->addWidget(empty_);
 
     content_ = new QWidget(this);
-    auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    auto* column = shell::stack(content_, 10);
     rowsHost_ = new QWidget(content_);
     rows_ = new QVBoxLayout(rowsHost_);
     rows_->setContentsMargins(0, 0, 0, 0);

@@ -7,6 +7,7 @@
 #include "shell/SelectableText.h"
 #include "shell/Symbols.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -74,9 +75,7 @@ QPushButton* refreshButton(QWidget* parent, const char* name) {
 
 QWidget* labelledField(const QString& label, QLineEdit** field, QWidget* parent, const char* name) {
     auto* box = new QWidget(parent);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    auto* column = shell::stack(box, 2);
     column->addWidget(textView(label, Typography::caption(), Theme::textSecondary(), box));
     auto* edit = new QLineEdit(box);
     edit->setObjectName(QString::fromLatin1(name));

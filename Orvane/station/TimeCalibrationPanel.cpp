@@ -15,6 +15,7 @@
 #include "shell/SelectableText.h"
 #include "shell/Symbols.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 #include "station/SceneTab.h"
 #include "station/StationTexts.h"
 #include "station/StationWidgets.h"
@@ -69,9 +70,7 @@ TimeCalibrationPanel::TimeCalibrationPanel(app::AppModel& model, QWidget* parent
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* group = new QWidget();
-    auto* stack = new QVBoxLayout(group);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(0);
+    auto* stack = shell::stack(group, 0);
     outer->addWidget(shell::panel(group, 12, false));
 
     disclosure_ = new QToolButton(group);
@@ -121,9 +120,7 @@ TimeCalibrationPanel::TimeCalibrationPanel(app::AppModel& model, QWidget* parent
         Qt::AlignBottom);
     const auto picker = [this](const QString& caption, QComboBox* combo) {
         auto* box = new QWidget(body_);
-        auto* col = new QVBoxLayout(box);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(2);
+        auto* col = shell::stack(box, 2);
         col->addWidget(textView(caption, Typography::caption(), Theme::textSecondary(), box));
         combo->setParent(box);
         col->addWidget(combo);
