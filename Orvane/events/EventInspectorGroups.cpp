@@ -30,6 +30,8 @@ using presentation::Theme;
 using shell::KeyValueRow;
 using shell::PaintedText;
 using shell::qs;
+using shell::selectableText;
+using shell::stack;
 using shell::Typography;
 using shell::wrappedText;
 using Texts = EventInspectorTexts;
@@ -42,18 +44,7 @@ constexpr const char* wallclockReceipt = "wallclock_receipt";
 
 QWidget* body(QVBoxLayout*& column) {
     auto* view = new QWidget();
-    column = new QVBoxLayout(view);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    return view;
-}
-
-shell::SelectableText* selectable(const QString& text, const QFont& font, const QColor& color,
-                                  QWidget* parent, const char* name = nullptr) {
-    auto* view = new shell::SelectableText(text, font, color, parent);
-    if (name) {
-        view->setObjectName(name);
-    }
+    column = stack(view, 8);
     return view;
 }
 
@@ -170,8 +161,8 @@ InspectorGroup* EventInspector::contextGroup(QWidget* parent) {
                     stack->addLayout(chips);
                 }
                 const std::string text = records::matchSummary(match).value_or(match.display());
-                stack->addWidget(
-                    selectable(qs(text), Typography::caption(), Theme::textPrimary(), block, "matchText"));
+                stack->addWidget(selectableText(qs(text), Typography::caption(), Theme::textPrimary(), block,
+                                                "matchText"));
                 column->addWidget(block);
             }
         }
@@ -254,8 +245,8 @@ InspectorGroup* EventInspector::measurementGroup(QWidget* parent) {
             for (const std::string& reason : *qualification->reasons) {
                 reasons += (reasons.empty() ? "" : "; ") + reason;
             }
-            column->addWidget(selectable(qs(reasons), Typography::caption(), Theme::textSecondary(), content,
-                                         "qualificationReasons"));
+            column->addWidget(selectableText(qs(reasons), Typography::caption(), Theme::textSecondary(),
+                                             content, "qualificationReasons"));
         }
         if (qualification->regionsContext && !qualification->regionsContext->empty()) {
             std::string kinds;
@@ -295,7 +286,7 @@ InspectorGroup* EventInspector::measurementGroup(QWidget* parent) {
         const QFont mono = Typography::monospacedFont(Typography::caption2().pointSizeF() > 0
                                                           ? Typography::caption2().pointSizeF()
                                                           : Typography::caption2().pixelSize());
-        stack->addWidget(selectable(qs(joined), mono, Theme::textTertiary(), block, "trackIDList"));
+        stack->addWidget(selectableText(qs(joined), mono, Theme::textTertiary(), block, "trackIDList"));
         column->addWidget(block);
     }
     const std::string summary = qualification ? Labels::qualificationKind(qualification->kind) : observation;

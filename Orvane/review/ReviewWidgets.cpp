@@ -30,15 +30,6 @@ QString joined(const std::vector<std::string>& items, const char* separator) {
     return parts.join(QString::fromUtf8(separator));
 }
 
-shell::SelectableText* selectableText(const QString& text, const QFont& font, const QColor& color,
-                                      QWidget* parent, const char* name) {
-    auto* view = new shell::SelectableText(text, font, color, parent);
-    if (name) {
-        view->setObjectName(QString::fromLatin1(name));
-    }
-    return view;
-}
-
 PaintedText* symbolText(const shell::SymbolName& symbol, qreal size, const QColor& color, QWidget* parent) {
     return new PaintedText(shell::Symbols::glyph(symbol), shell::Symbols::font(size), color, parent);
 }

@@ -27,12 +27,10 @@ namespace orvane::review {
 
 using shell::clearLayout;
 using shell::divider;
+using shell::selectableText;
 using shell::stack;
 using shell::wrappedText;
 
-// A selectable text (engine text, shown plain).
-shell::SelectableText* selectableText(const QString& text, const QFont& font, const QColor& color,
-                                      QWidget* parent, const char* name = nullptr);
 // The items joined by `separator` (UTF-8).
 QString joined(const std::vector<std::string>& items, const char* separator);
 // A symbol of the icon font as a small text.

@@ -2,6 +2,7 @@
 
 #include "presentation/Theme.h"
 #include "shell/PaintedText.h"
+#include "shell/SelectableText.h"
 
 #include <QFrame>
 #include <QLayoutItem>
@@ -14,6 +15,15 @@ PaintedText* wrappedText(const QString& text, const QFont& font, const QColor& c
                          const char* name) {
     auto* view = new PaintedText(text, font, color, parent);
     view->setMaxLines(0);
+    if (name) {
+        view->setObjectName(QString::fromLatin1(name));
+    }
+    return view;
+}
+
+SelectableText* selectableText(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
+                               const char* name) {
+    auto* view = new SelectableText(text, font, color, parent);
     if (name) {
         view->setObjectName(QString::fromLatin1(name));
     }

@@ -1,5 +1,6 @@
 #pragma once
-// Small builders the screens share: UTF-8 text for a widget, a wrapping text, a one-point divider,
+// Small builders the screens share: UTF-8 text for a widget, a wrapping or selectable text, a
+// one-point divider,
 // a margin-less column and emptying a layout.
 
 #include <QString>
@@ -14,6 +15,7 @@ class QWidget;
 namespace orvane::shell {
 
 class PaintedText;
+class SelectableText;
 
 // A UTF-8 text (an engine's or a record's) as a widget's text.
 inline QString qs(const std::string& text) {
@@ -23,6 +25,9 @@ inline QString qs(const std::string& text) {
 // A text that wraps onto as many lines as it needs; named `name` when one is given.
 PaintedText* wrappedText(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
                          const char* name = nullptr);
+// A selectable text (an engine's text, shown plain); named `name` when one is given.
+SelectableText* selectableText(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
+                               const char* name = nullptr);
 // A one-point horizontal line in the border colour.
 QWidget* divider(QWidget* parent);
 // A vertical column on `owner` without margins.
