@@ -325,7 +325,7 @@ void MemoryInspector::showRule(const records::Pattern& rule) {
     stateText_->setText(QString::fromStdString(state.text));
     kindChip_->setText(QString::fromStdString(Labels::patternKind(rule.kind)));
 
-    clearLayout(paramsColumn_);
+    shell::deleteLayoutItems(paramsColumn_);
     const bool hasParams = rule.params && !rule.params->empty();
     paramsBlock_->setVisible(hasParams);
     if (hasParams) {
@@ -345,7 +345,7 @@ void MemoryInspector::showRule(const records::Pattern& rule) {
     created_->setValue(QString::fromStdString(records::Formatters::utc(rule.createdAt)));
     updated_->setValue(QString::fromStdString(records::Formatters::utc(rule.updatedAt)));
 
-    clearLayout(evidenceColumn_);
+    shell::deleteLayoutItems(evidenceColumn_);
     const bool hasEvidence = rule.evidenceEventIds && !rule.evidenceEventIds->empty();
     noEvidence_->setVisible(!hasEvidence);
     if (hasEvidence) {
@@ -375,7 +375,7 @@ void MemoryInspector::showRule(const records::Pattern& rule) {
     showEvidence_->setEnabled(hasEvidence);
     forget_->setEnabled(!readOnly && rule.state != "forgotten");
 
-    clearLayout(historyColumn_);
+    shell::deleteLayoutItems(historyColumn_);
     const bool hasHistory = rule.history && !rule.history->empty();
     historyBlock_->setVisible(hasHistory);
     if (hasHistory) {

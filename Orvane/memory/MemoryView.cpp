@@ -17,6 +17,7 @@
 #include "shell/PanelModifier.h"
 #include "shell/Symbols.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -355,7 +356,7 @@ void MemoryView::refreshReviews() {
         return;
     }
     shownReviews_.emplace(reviews, titles);
-    clearLayout(reviewsColumn_);
+    shell::deleteLayoutItems(reviewsColumn_);
     QWidget* holder = reviewsColumn_->parentWidget();
     if (reviews.empty()) {
         auto* empty =
@@ -429,7 +430,7 @@ void MemoryView::refreshContext() {
         return;
     }
     shownContext_.emplace(context);
-    clearLayout(contextColumn_);
+    shell::deleteLayoutItems(contextColumn_);
     QWidget* holder = contextColumn_->parentWidget();
     if (!context) {
         auto* none = text(QStringLiteral("Contexto da cena indisponível."), Typography::callout(),

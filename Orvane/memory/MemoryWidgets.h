@@ -8,7 +8,6 @@
 
 class QAbstractButton;
 class QCheckBox;
-class QLayout;
 class QPushButton;
 class QWidget;
 
@@ -32,7 +31,5 @@ QCheckBox* switchToggle(const QString& title, QWidget* parent);
 // A tooltip that shows `text` as it is: Qt reads a tooltip that looks like markup as rich text, so
 // such a text is escaped first.
 QString plainToolTip(const QString& text);
-// Deletes every item of `layout` and the widgets it holds.
-void clearLayout(QLayout* layout);
 
 } // namespace orvane::memory

@@ -13,6 +13,7 @@
 #include "presentation/UnicodeText.h"
 #include "shell/PaintedText.h"
 #include "shell/Typography.h"
+#include "shell/WidgetParts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -538,7 +539,7 @@ void ZoneEditorView::renderList() {
         return;
     }
     listed_ = inputs;
-    clearLayout(listColumn_);
+    shell::deleteLayoutItems(listColumn_);
     for (const records::Pattern& zone : zones_) {
         QWidget* row = zoneRow(zone, listColumn_->parentWidget());
         listColumn_->addWidget(row);

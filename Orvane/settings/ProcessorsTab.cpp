@@ -240,7 +240,7 @@ void ProcessorSettings::rebuildProfileRows() {
     }
     rowsShown_ = listed;
     rowsSelected_ = selected;
-    clearLayout(profileRows_);
+    shell::deleteLayoutItems(profileRows_);
     for (const ProcessorProfile& profile : listed) {
         const bool remote = profile.kind == ProcessorKind::remote;
         auto* row = new QWidget();

@@ -88,15 +88,4 @@ void fitSheetHeight(QWidget* sheet) {
     }
 }
 
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            delete widget;
-        } else if (QLayout* inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
-}
-
 } // namespace orvane::settings

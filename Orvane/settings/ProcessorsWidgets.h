@@ -34,7 +34,4 @@ void fitWrapped(QLabel* label, int width);
 // layout from setting the window's minimum height by itself).
 void fitSheetHeight(QWidget* sheet);
 
-// Deletes every item of `layout`, widgets included.
-void clearLayout(QLayout* layout);
-
 } // namespace orvane::settings

@@ -413,7 +413,7 @@ void ServerSharingSettings::rebuildLinkedRows(const std::vector<records::LinkedP
         return;
     }
     linkedShown_ = shown;
-    clearLayout(linkedRows_);
+    shell::deleteLayoutItems(linkedRows_);
     observeButtons_.clear();
     removeButtons_.clear();
     for (const records::LinkedProcessor& link : links) {
@@ -453,7 +453,7 @@ void ServerSharingSettings::rebuildShareRows() {
         return;
     }
     sharesShown_ = shown;
-    clearLayout(shareRows_);
+    shell::deleteLayoutItems(shareRows_);
     revokeButtons_.clear();
     for (const records::ServerShare& share : shares_) {
         auto* row = new QWidget();

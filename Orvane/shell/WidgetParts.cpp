@@ -59,4 +59,15 @@ void clearLayout(QBoxLayout* layout) {
     }
 }
 
+void deleteLayoutItems(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            delete widget;
+        } else if (QLayout* inner = item->layout()) {
+            deleteLayoutItems(inner);
+        }
+        delete item;
+    }
+}
+
 } // namespace orvane::shell

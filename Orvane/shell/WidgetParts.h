@@ -9,6 +9,7 @@
 class QBoxLayout;
 class QColor;
 class QFont;
+class QLayout;
 class QVBoxLayout;
 class QWidget;
 
@@ -35,5 +36,8 @@ QVBoxLayout* stack(QWidget* owner, int spacing);
 // Takes every item out of `layout` and deletes it; the widgets in it (and in the layouts nested in
 // it) are hidden and deleted once control returns to the event loop.
 void clearLayout(QBoxLayout* layout);
+// Takes every item out of `layout` and deletes it at once, with its widgets and those of the layouts
+// nested in it. Not from a slot of one of those widgets: clearLayout waits for the event loop.
+void deleteLayoutItems(QLayout* layout);
 
 } // namespace orvane::shell
