@@ -5,7 +5,6 @@
 #include "connection/StreamWorker.h"
 
 #include <QMetaObject>
-#include <QNetworkReply>
 #include <QUrlQuery>
 #include <utility>
 
@@ -23,8 +22,8 @@ std::optional<int> askedWidth(const QUrl& url) {
 }
 
 // The media type of an answer, lower-cased, without its parameters.
-QByteArray mediaType(const QNetworkReply& reply) {
-    QByteArray type = reply.rawHeader("Content-Type");
+QByteArray mediaType(const StreamAnswer& answer) {
+    QByteArray type = answer.header("Content-Type");
     const qsizetype semicolon = type.indexOf(';');
     if (semicolon >= 0) {
         type.truncate(semicolon);
@@ -54,23 +53,23 @@ protected:
         decoder_.setMaxWidth(askedWidth(request.url()));
     }
 
-    void accepted(const QNetworkReply& reply) override {
+    void accepted(const StreamAnswer& answer) override {
         if (!announcedConnected_) {
             announcedConnected_ = true;
             reportConnected();
         }
         flushNativePart();
-        if (mediaType(reply) == "multipart/x-mixed-replace") {
+        if (mediaType(answer) == "multipart/x-mixed-replace") {
             parser_.reset();
             return;
         }
         // Any other answer is one part: the answer's headers are the part's headers.
         usingNativeParts_ = true;
         PreviewPartHeaders headers;
-        for (const auto& [name, value] : reply.rawHeaderPairs()) {
+        for (const auto& [name, value] : answer.headers) {
             headers.insert(name.toLower(), value);
         }
-        const qint64 announced = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        const qint64 announced = answer.contentLength.value_or(0);
         const auto lengthHeader = headers.constFind(QByteArrayLiteral("content-length"));
         const PreviewPartParser::Length length =
             announced > 0 && announced <= partCap

@@ -3,8 +3,8 @@
 //
 // While running it holds one connection open, cuts the answer into parts, turns each part into a
 // `PreviewFrame` (decoding the picture) and hands frames and a connection flag to its owner on the
-// thread the stream was created on (the main thread). Reading, cutting and decoding happen on the
-// stream's own thread with its own network manager.
+// thread the stream was created on (the main thread). Reading the socket, cutting and decoding
+// happen on the stream's own thread, on a transport session of its own.
 //
 // Every connection attempt takes the next number; only the one connection that is current may
 // reach the owner. A frame, or a connected flag, that was posted by a connection that has since
@@ -56,7 +56,7 @@ public:
     static constexpr platform::Duration longestDelay = std::chrono::seconds(15);
     // The largest body of a part that the engine answers as a response of its own.
     static constexpr qsizetype partCap = 8'000'000;
-    // Bytes of an answer held before the stream's thread has read them.
+    // Most bytes of an answer read from the connection at a time.
     static constexpr qint64 readBufferCap = 2'000'000;
     // Redirect hops followed within one connection attempt.
     static constexpr int maxRedirects = 16;

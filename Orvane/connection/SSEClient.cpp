@@ -7,14 +7,6 @@ namespace orvane::connection {
 
 using namespace std::chrono_literals;
 
-namespace {
-
-// Bytes of the answer taken from the network ahead of the framing: a peer that sends faster than
-// the stream is framed is held back by the transport instead of filling memory.
-constexpr qint64 readBufferCap = 1 << 20;
-
-} // namespace
-
 // The framing of a connection, on the client's own thread.
 class SSEClient::Worker final : public StreamWorker {
 public:
@@ -34,7 +26,7 @@ protected:
         buffer_.clear();
     }
 
-    void accepted(const QNetworkReply&) override { reportConnected(); }
+    void accepted(const StreamAnswer&) override { reportConnected(); }
 
     void received(const QByteArray& bytes) override {
         SSEClient* client = &client_;

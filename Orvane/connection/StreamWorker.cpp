@@ -4,28 +4,12 @@
 #include "connection/StreamWorkerHost.h"
 
 #include <QMetaObject>
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
-#include <QNetworkReply>
 #include <QPointer>
 #include <algorithm>
 
 namespace orvane::connection {
 
 using platform::Duration;
-
-namespace {
-
-// A cookie jar that never keeps or sends a cookie.
-class NoCookieJar final : public QNetworkCookieJar {
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
-};
-
-} // namespace
 
 StreamWorker::StreamWorker(StreamWorkerHost& host, platform::Clock& clock, Settings settings,
                            const RequestMaker& makeRequest, const ConnectedHandler& onConnected)
@@ -87,16 +71,10 @@ void StreamWorker::connectStream() {
         return;
     }
     QNetworkRequest request = std::move(*made);
-    // Silence is watched on the clock rather than by the network manager.
+    // Silence is watched on the clock.
     idleLimit_ = request.transferTimeout() > 0
                      ? Duration(std::chrono::milliseconds(request.transferTimeout()))
                      : settings_.defaultIdleLimit;
-    request.setTransferTimeout(0);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     begin(request);
 
     currentSeq_ = ++connectionSeq_;
@@ -108,65 +86,58 @@ void StreamWorker::connectStream() {
 
 // Sends one hop of the current connection.
 void StreamWorker::send(const QNetworkRequest& request) {
-    QNetworkReply* reply = session().get(request);
-    if (settings_.readBufferCap > 0) {
-        // A reader that falls behind holds the engine back instead of buffering without limit.
-        reply->setReadBufferSize(settings_.readBufferCap);
-    }
-    task_ = reply;
     answer_ = Answer::none;
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { respond(reply); });
-    QObject::connect(reply, &QNetworkReply::readyRead, this, [this, reply] { receive(reply); });
-    QObject::connect(reply, &QNetworkReply::finished, this, [this, reply] { complete(reply); });
+    // A reader that falls behind holds the engine back: the next read waits for it.
+    const qsizetype readSize = settings_.readBufferCap > 0 ? qsizetype(settings_.readBufferCap) : 1 << 20;
+    StreamTransfer* transfer = session().get(request, readSize);
+    transfer->setHandlers({
+        .head = [this, transfer](const StreamAnswer& answer) { respond(transfer, answer); },
+        .body = [this, transfer](QByteArrayView bytes) { receive(transfer, bytes); },
+        .end = [this, transfer](const QString&) { complete(transfer); },
+    });
+    task_ = transfer;
     lastActivity_ = clock_.monotonicNow();
     armIdleTimer(idleLimit_);
 }
-
-QNetworkAccessManager& StreamWorker::session() {
+StreamSession& StreamWorker::session() {
     if (session_ == nullptr) {
-        session_ = new QNetworkAccessManager(this);
-        session_->setCookieJar(new NoCookieJar(session_));
-        session_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        session_ = new StreamSession(this);
     }
     return *session_;
 }
 
 // The answer's status line and headers.
-void StreamWorker::respond(QNetworkReply* reply) {
-    if (reply != task_) {
-        reply->abort();
-        return;
-    }
-    if (answer_ != Answer::none) {
+void StreamWorker::respond(StreamTransfer* transfer, const StreamAnswer& answer) {
+    if (transfer != task_) {
+        transfer->abort();
         return;
     }
     answer_ = Answer::refused;
     lastActivity_ = clock_.monotonicNow();
-    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusValue.isValid() ? statusValue.toInt() : 0;
-    if (status >= 300 && status <= 399 && follow(*reply)) {
+    const int status = answer.status;
+    if (status >= 300 && status <= 399 && follow(answer)) {
         return;
     }
     if (status < 200 || status > 299) {
-        refuse(reply);
+        refuse(transfer);
         return;
     }
     answer_ = Answer::accepted;
     nextDelay_ = 0;
-    accepted(*reply);
+    accepted(answer);
 }
 
 // A redirect answer: sends the next hop where the redirect rule allows it for the request the
 // connection began with (never while it carries "Authorization", otherwise within its origin).
 // False: the 3xx is the answer.
-bool StreamWorker::follow(QNetworkReply& reply) {
-    const QUrl location = reply.attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+bool StreamWorker::follow(const StreamAnswer& answer) {
+    const QByteArray location = answer.header("Location");
     if (location.isEmpty()) {
         return false;
     }
-    const QUrl target = reply.url().resolved(location);
+    const QUrl target = answer.url.resolved(QUrl::fromEncoded(location));
     const int maxRedirects = settings_.maxRedirects.value_or(firstRequest_.maximumRedirectsAllowed());
-    if (redirectsFollowed_ >= maxRedirects ||
+    if (!target.isValid() || redirectsFollowed_ >= maxRedirects ||
         !RedirectRule::allows(firstRequest_.url(), target, firstRequest_.hasRawHeader("Authorization"))) {
         return false;
     }
@@ -180,44 +151,23 @@ bool StreamWorker::follow(QNetworkReply& reply) {
 }
 
 // Any answer but a 2xx or a followed redirect ends the connection; its body is never read as stream
-// data. The network layer may still be delivering the answer's own error, so the cut comes on the
-// next turn (a short answer has ended by itself by then).
-void StreamWorker::refuse(QNetworkReply* reply) {
+// data. A short answer may end by itself first; otherwise the cut comes on the next turn.
+void StreamWorker::refuse(StreamTransfer* transfer) {
     QMetaObject::invokeMethod(
-        reply,
-        [reply] {
-            if (!reply->isFinished()) {
-                reply->abort();
-            }
-        },
-        Qt::QueuedConnection);
+        transfer, [transfer] { transfer->abort(); }, Qt::QueuedConnection);
 }
 
-void StreamWorker::receive(QNetworkReply* reply) {
-    if (reply != task_) {
-        reply->readAll();
-        return;
-    }
-    respond(reply);
-    if (reply != task_ || answer_ != Answer::accepted) {
-        reply->readAll();
+void StreamWorker::receive(StreamTransfer* transfer, QByteArrayView bytes) {
+    if (transfer != task_ || answer_ != Answer::accepted) {
         return;
     }
     lastActivity_ = clock_.monotonicNow();
-    received(reply->read(reply->bytesAvailable()));
+    received(bytes.toByteArray());
 }
 
-void StreamWorker::complete(QNetworkReply* reply) {
-    reply->deleteLater();
-    if (reply != task_) {
-        return;
-    }
-    // The end can come while the last bytes still wait in the reply (a capped read buffer is
-    // refilled only as it is read): they belong to this connection, before its end.
-    if (reply->bytesAvailable() > 0) {
-        receive(reply);
-    }
-    if (reply != task_) {
+void StreamWorker::complete(StreamTransfer* transfer) {
+    transfer->deleteLater();
+    if (transfer != task_) {
         return;
     }
     task_ = nullptr;
@@ -242,10 +192,10 @@ void StreamWorker::scheduleReconnect() {
 // Forgets the request in flight; its completion then finds no current task and reports nothing.
 void StreamWorker::dropTask() {
     idleTimer_.cancel();
-    if (QNetworkReply* reply = task_) {
+    if (StreamTransfer* transfer = task_) {
         task_ = nullptr;
-        reply->abort();
-        reply->deleteLater();
+        transfer->abort();
+        transfer->deleteLater();
     }
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // The connection machinery a stream client runs on its own thread: one long-lived GET at a time on
-// a network manager of its own that keeps no cookies and caches nothing, redirects followed only as
+// a transport session of its own, read on that thread, keeping no cookies and caching nothing,
+// redirects followed only as
 // `RedirectRule` allows, a silence limit watched on the injected clock, and a reconnection after
 // every end while running, with waits taken in order from a list (the last one repeats) and set back
 // to the first by `start()` and by a 2xx answer.
 //
 // What a stream makes of its answers is left to the client's own worker, through the hooks below.
 
+#include "connection/StreamTransport.h"
 #include "platform/Clock.h"
 
 #include <QByteArray>
@@ -16,9 +18,6 @@
 #include <functional>
 #include <optional>
 #include <vector>
-
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace orvane::connection {
 
@@ -36,7 +35,7 @@ public:
         platform::Duration defaultIdleLimit;
         // Redirect hops followed within one connection; nothing: as many as its request allows.
         std::optional<int> maxRedirects;
-        // Bytes of an answer held before they are read; 0: no limit.
+        // Most bytes of an answer read from the connection at a time.
         qint64 readBufferCap = 0;
     };
 
@@ -53,11 +52,10 @@ public:
     void shutdown();
 
 protected:
-    // A new connection begins with `request` (already set to bypass caches, cookies and automatic
-    // redirects); the stream may add its own headers.
+    // A new connection begins with `request`; the stream may add its own headers.
     virtual void begin(QNetworkRequest& request) = 0;
     // The connection was answered with a 2xx status.
-    virtual void accepted(const QNetworkReply& reply) = 0;
+    virtual void accepted(const StreamAnswer& answer) = 0;
     // Body bytes of the accepted answer.
     virtual void received(const QByteArray& bytes) = 0;
     // The connection ended by itself (not by `stop()`); a reconnection follows while running.
@@ -77,12 +75,12 @@ protected:
 private:
     void connectStream();
     void send(const QNetworkRequest& request);
-    QNetworkAccessManager& session();
-    void respond(QNetworkReply* reply);
-    bool follow(QNetworkReply& reply);
-    void refuse(QNetworkReply* reply);
-    void receive(QNetworkReply* reply);
-    void complete(QNetworkReply* reply);
+    StreamSession& session();
+    void respond(StreamTransfer* transfer, const StreamAnswer& answer);
+    bool follow(const StreamAnswer& answer);
+    void refuse(StreamTransfer* transfer);
+    void receive(StreamTransfer* transfer, QByteArrayView bytes);
+    void complete(StreamTransfer* transfer);
     void scheduleReconnect();
     void dropTask();
     void armIdleTimer(platform::Duration after);
@@ -93,8 +91,8 @@ private:
     const Settings settings_;
     const RequestMaker& makeRequest_;
     const ConnectedHandler& onConnected_;
-    QNetworkAccessManager* session_ = nullptr;
-    QNetworkReply* task_ = nullptr;
+    StreamSession* session_ = nullptr;
+    StreamTransfer* task_ = nullptr;
     enum class Answer { none, accepted, refused };
     Answer answer_ = Answer::none;
     QNetworkRequest firstRequest_;
