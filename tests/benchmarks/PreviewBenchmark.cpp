@@ -18,9 +18,8 @@
 //   - paced ms: the same plain decode with a pause after each picture, 60 pictures a second, as a
 //     thread that waits for each frame decodes (its caches and clock are no longer warm); the
 //     second "ratio" is CPU ms/shown over it;
-//   - stream, http, main: CPU ms/shown of the preview stream's thread (reading, cutting, decoding),
-//     of the network manager's HTTP thread (the socket) and of the main thread (delivery) with any
-//     other thread.
+//   - stream, main: CPU ms/shown of the preview stream's thread (reading the socket, cutting,
+//     decoding) and of the main thread (delivery) with any other thread.
 
 #include "connection/PreviewFrame.h"
 #include "connection/PreviewPartParser.h"
@@ -57,10 +56,10 @@ using orvane::testing::StandInEngine;
 
 namespace {
 
-// Where a thread's CPU time is counted: the main thread, the preview stream's own thread, the
-// network manager's HTTP thread, or any other.
-enum class Role { main, stream, http, other };
-constexpr std::size_t roleCount = 4;
+// Where a thread's CPU time is counted: the main thread, the preview stream's own thread, or any
+// other.
+enum class Role { main, stream, other };
+constexpr std::size_t roleCount = 3;
 
 // CPU seconds of the process's threads by role, from the kernel's scheduler figures (nanoseconds).
 std::array<double, roleCount> threadCpuSeconds() {
@@ -77,7 +76,6 @@ std::array<double, roleCount> threadCpuSeconds() {
         const QByteArray name = comm.readAll().trimmed();
         const Role role = tid == self                        ? Role::main
                           : name.startsWith("local.orvane.") ? Role::stream
-                          : name.startsWith("QNetworkAcce")  ? Role::http
                                                              : Role::other;
         out[std::size_t(role)] += sched.readAll().split(' ').value(0).toDouble() / 1e9;
     }
@@ -310,9 +308,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("%-6s %-8s %-10s %9s %9s %13s %9s %7s %9s %7s %7s %7s %7s\n", "width", "pace", "picture",
+    std::printf("%-6s %-8s %-10s %9s %9s %13s %9s %7s %9s %7s %7s %7s\n", "width", "pace", "picture",
                 "shown/s", "parts/s", "CPU ms/shown", "floor ms", "ratio", "paced ms", "ratio", "stream",
-                "http", "main");
+                "main");
     constexpr auto pipelineSlice = 1000ms;
     constexpr auto floorSlice = 500ms;
     const int rounds = std::max(1, seconds * 1000 / int((pipelineSlice + 2 * floorSlice + 500ms).count()));
@@ -344,12 +342,11 @@ int main(int argc, char** argv) {
             const double pacedMs = perPicture(pacedDecoded);
             const QSize size = pipeline.pictureSize();
             std::printf(
-                "%-6d %-8s %4dx%-5d %9.1f %9.1f %13.2f %9.2f %7.2f %9.2f %7.2f %7.2f %7.2f %7.2f\n", width,
+                "%-6d %-8s %4dx%-5d %9.1f %9.1f %13.2f %9.2f %7.2f %9.2f %7.2f %7.2f %7.2f\n", width,
                 pace > 0 ? "60 fps" : "flood", size.width(), size.height(),
                 double(shown.count) / shown.seconds, double(shown.parts) / shown.seconds, cpuPerShown,
                 floorMs, floorMs > 0 ? cpuPerShown / floorMs : 0.0, pacedMs,
                 pacedMs > 0 ? cpuPerShown / pacedMs : 0.0, perShown(shown.threads[std::size_t(Role::stream)]),
-                perShown(shown.threads[std::size_t(Role::http)]),
                 perShown(shown.threads[std::size_t(Role::main)] + shown.threads[std::size_t(Role::other)]));
             std::fflush(stdout);
         }
