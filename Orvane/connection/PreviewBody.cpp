@@ -1,5 +1,6 @@
 #include "connection/PreviewBody.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvane::connection {
@@ -14,6 +15,10 @@ PreviewBody::PreviewBody(QByteArray whole) {
 
 void PreviewBody::append(const QByteArray& received, qsizetype from, qsizetype size) {
     if (size <= 0) {
+        return;
+    }
+    if (gathering_) {
+        append(QByteArrayView(received).sliced(from, size));
         return;
     }
     size_ += size;
@@ -33,6 +38,30 @@ void PreviewBody::append(const QByteArray& received, qsizetype from, qsizetype s
     Segment& tail = segments_.back();
     tail.array.append(received.constData() + from, size);
     tail.size += size;
+}
+
+void PreviewBody::append(QByteArrayView bytes) {
+    if (bytes.isEmpty()) {
+        return;
+    }
+    size_ += bytes.size();
+    if (!ownTail_) {
+        segments_.push_back(Segment{QByteArray(), 0, 0});
+        ownTail_ = true;
+    }
+    Segment& tail = segments_.back();
+    tail.array.append(bytes);
+    tail.size += bytes.size();
+}
+
+void PreviewBody::gather(qsizetype size) {
+    gathering_ = true;
+    if (!ownTail_) {
+        segments_.push_back(Segment{QByteArray(), 0, 0});
+        ownTail_ = true;
+    }
+    Segment& tail = segments_.back();
+    tail.array.reserve(tail.size + std::max<qsizetype>(0, size - size_));
 }
 
 QByteArrayView PreviewBody::view(QByteArray& scratch) const {

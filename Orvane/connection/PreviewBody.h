@@ -6,7 +6,8 @@
 //
 // A body never holds far more memory than its own size: a segment shares its received array only
 // when it takes at least an eighth of it and the body has fewer than `maxSharedSegments` of them;
-// any other bytes are copied into an array of the body's own.
+// any other bytes are copied into an array of the body's own. A body told its size beforehand
+// (`gather`) copies every byte into one array of its own, so that it is read whole without a copy.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -24,6 +25,11 @@ public:
 
     // Adds `size` bytes of `received` from `from` on.
     void append(const QByteArray& received, qsizetype from, qsizetype size);
+    // Adds a copy of `bytes`.
+    void append(QByteArrayView bytes);
+    // From here on every byte is copied into one array of the body's own, with room made at once
+    // for `size` bytes in all.
+    void gather(qsizetype size);
 
     qsizetype size() const { return size_; }
     bool isEmpty() const { return size_ == 0; }
@@ -45,6 +51,7 @@ private:
     std::vector<Segment> segments_;
     std::size_t shared_ = 0;
     bool ownTail_ = false; // the last segment is an array of the body's own, still growing
+    bool gathering_ = false;
     qsizetype size_ = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace orvane::connection {
 
@@ -113,6 +114,17 @@ PreviewPartParser::Length PreviewPartParser::readLength(const std::optional<QByt
 }
 
 std::vector<PreviewPart> PreviewPartParser::append(const QByteArray& bytes) {
+    return take(bytes);
+}
+
+std::vector<PreviewPart> PreviewPartParser::append(QByteArrayView bytes) {
+    return take(bytes);
+}
+
+template <typename Bytes>
+std::vector<PreviewPart> PreviewPartParser::take(const Bytes& bytes) {
+    constexpr bool shared = std::is_same_v<Bytes, QByteArray>;
+    copying_ = !shared;
     std::vector<PreviewPart> parts;
     qsizetype at = 0; // bytes before it are taken
     for (;;) {
@@ -124,9 +136,11 @@ std::vector<PreviewPart> PreviewPartParser::append(const QByteArray& bytes) {
             continue;
         }
         if (at < bytes.size()) {
-            if (consumed_ == buffer_.size()) {
+            if (shared && consumed_ == buffer_.size()) {
                 // Nothing held: cut straight from the received array, shared rather than copied.
-                buffer_ = bytes;
+                if constexpr (shared) {
+                    buffer_ = bytes;
+                }
                 consumed_ = at;
                 scanned_ = 0;
                 at = bytes.size();
@@ -136,7 +150,7 @@ std::vector<PreviewPart> PreviewPartParser::append(const QByteArray& bytes) {
                     consumed_ = 0;
                 }
                 const qsizetype slice = std::min(bytes.size() - at, sliceBytes);
-                buffer_.append(bytes.constData() + at, slice);
+                buffer_.append(bytes.data() + at, slice);
                 at += slice;
             }
         }
@@ -225,6 +239,9 @@ bool PreviewPartParser::readHeaderBlock(std::vector<PreviewPart>& parts) {
     }
     length_ = length.bytes;
     body_ = PreviewBody();
+    if (copying_) {
+        body_.gather(length_);
+    }
     qsizetype at = consumed_;
     const bool complete = fillBody(buffer_, at);
     consume(at - consumed_);
@@ -259,6 +276,13 @@ bool PreviewPartParser::findBodyEnd(std::vector<PreviewPart>& parts) {
 bool PreviewPartParser::fillBody(const QByteArray& array, qsizetype& at) {
     const qsizetype take = std::min(array.size() - at, length_ - body_.size());
     body_.append(array, at, take);
+    at += take;
+    return body_.size() == length_;
+}
+
+bool PreviewPartParser::fillBody(QByteArrayView bytes, qsizetype& at) {
+    const qsizetype take = std::min(bytes.size() - at, length_ - body_.size());
+    body_.append(bytes.sliced(at, take));
     at += take;
     return body_.size() == length_;
 }

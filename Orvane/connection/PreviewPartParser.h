@@ -7,9 +7,10 @@
 // boundary stays in the body). Bytes before a boundary are skipped.
 //
 // Every byte is looked at once: each search resumes where the previous one stopped, so the cost is
-// linear in what the peer sends however it chunks or frames it. A body is kept as segments of the
-// received arrays (`PreviewBody`), so cutting a part copies none of its bytes (short segments of
-// large arrays aside).
+// linear in what the peer sends however it chunks or frames it. Received arrays are shared: a body
+// is kept as segments of them (`PreviewBody`), so cutting a part copies none of its bytes (short
+// segments of large arrays aside). Received views are copied once, a body of known length into one
+// array of its own, and only what is kept past the call.
 //
 // Memory is bounded whatever the peer sends: a header block longer than `headerCap`, a length that
 // is negative, unreadable or above `bodyCap`, and a body without length that grows past `bodyCap`
@@ -44,9 +45,9 @@ public:
     static constexpr qsizetype headerCap = 1'000'000;
 
     // Appends received bytes and returns every part they complete, in order. The parts share the
-    // memory of `bytes`; a view is copied first.
+    // memory of an array; of a view, the parser keeps copies of what it needs.
     std::vector<PreviewPart> append(const QByteArray& bytes);
-    std::vector<PreviewPart> append(QByteArrayView bytes) { return append(bytes.toByteArray()); }
+    std::vector<PreviewPart> append(QByteArrayView bytes);
     std::vector<PreviewPart> append(const char* bytes) { return append(QByteArray(bytes)); }
     // Forgets everything buffered (a new connection).
     void reset();
@@ -77,6 +78,8 @@ private:
         unsized,  // looking for the boundary that ends a body without length
     };
 
+    template <typename Bytes>
+    std::vector<PreviewPart> take(const Bytes& bytes);
     // One step over the buffered bytes; false when it needs more bytes.
     bool step(std::vector<PreviewPart>& parts);
     bool findBoundary();
@@ -85,6 +88,7 @@ private:
     // Takes what the sized body still lacks from `array` at `at` (moving `at` on); true once the
     // body is complete.
     bool fillBody(const QByteArray& array, qsizetype& at);
+    bool fillBody(QByteArrayView bytes, qsizetype& at);
     void finishSizedBody(std::vector<PreviewPart>& parts);
     void consume(qsizetype count);
     void broken();
@@ -99,6 +103,8 @@ private:
     PreviewPartHeaders headers_;
     qsizetype length_ = 0;
     PreviewBody body_;
+    // The bytes being appended are a view: a body of known length is gathered into its own array.
+    bool copying_ = false;
     std::uint64_t brokenParts_ = 0;
 };
 

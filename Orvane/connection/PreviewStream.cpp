@@ -87,7 +87,7 @@ protected:
         }
     }
 
-    void received(const QByteArray& bytes) override {
+    void received(QByteArrayView bytes) override {
         if (!usingNativeParts_) {
             for (PreviewPart& part : parser_.append(bytes)) {
                 offer(part.headers, std::move(part.body));

@@ -28,7 +28,7 @@ protected:
 
     void accepted(const StreamAnswer&) override { reportConnected(); }
 
-    void received(const QByteArray& bytes) override {
+    void received(QByteArrayView bytes) override {
         SSEClient* client = &client_;
         for (SSEMessage& message : buffer_.append(bytes)) {
             host().deliver(connection(),

@@ -162,7 +162,7 @@ void StreamWorker::receive(StreamTransfer* transfer, QByteArrayView bytes) {
         return;
     }
     lastActivity_ = clock_.monotonicNow();
-    received(bytes.toByteArray());
+    received(bytes);
 }
 
 void StreamWorker::complete(StreamTransfer* transfer) {

@@ -56,8 +56,8 @@ protected:
     virtual void begin(QNetworkRequest& request) = 0;
     // The connection was answered with a 2xx status.
     virtual void accepted(const StreamAnswer& answer) = 0;
-    // Body bytes of the accepted answer.
-    virtual void received(const QByteArray& bytes) = 0;
+    // Body bytes of the accepted answer, valid only during the call.
+    virtual void received(QByteArrayView bytes) = 0;
     // The connection ended by itself (not by `stop()`); a reconnection follows while running.
     virtual void ended() = 0;
     // `stop()` dropped whatever the stream was reading.

@@ -90,7 +90,7 @@ TEST(PreviewFrameDecoder, BuildsFramesFromHeadersAndBody) {
               "Unknown");
 
     // An overlay that does not read (bad JSON, a wrongly typed field) gives a frame without one.
-    for (const QByteArray overlay : {QByteArray("{not json"), QByteArray(R"({"w": "wide"})"),
+    for (const QByteArray& overlay : {QByteArray("{not json"), QByteArray(R"({"w": "wide"})"),
                                      QByteArray(R"({"tracks": [{"label": "no id"}]})")}) {
         const PreviewFrame frame =
             decoder.decode(headers({{"x-frame-seq", "2"}, {"x-overlay", overlay}}), jpeg);
@@ -99,7 +99,7 @@ TEST(PreviewFrameDecoder, BuildsFramesFromHeadersAndBody) {
     }
 
     // Without a usable frame number the picture is not decoded.
-    for (const QByteArray seq : {QByteArray(), QByteArray("x"), QByteArray("18446744073709551616")}) {
+    for (const QByteArray& seq : {QByteArray(), QByteArray("x"), QByteArray("18446744073709551616")}) {
         PreviewPartHeaders h = headers({{"x-media-pts", "3"}});
         if (!seq.isNull()) {
             h.insert("x-frame-seq", seq);

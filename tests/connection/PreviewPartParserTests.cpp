@@ -159,6 +159,22 @@ TEST(PreviewPartParser, RandomChunkingOfAStreamGivesTheSameParts) {
     }
 }
 
+// The transport hands the parser views of its own buffer: what a body of known length keeps is
+// copied once, into one array, so that decoding it needs no second copy.
+TEST(PreviewPartParser, ABodyOfKnownLengthReadFromViewsIsOneArrayOfItsOwn) {
+    const QByteArray body = QByteArray(5000, 'j') + trickyBody;
+    const QByteArray stream = part(body, 1) + part("next", 2);
+    for (const qsizetype chunk : {qsizetype(1 << 20), qsizetype(1000), qsizetype(7)}) {
+        SCOPED_TRACE(chunk);
+        PreviewPartParser parser;
+        std::vector<PreviewPart> parts = feed(parser, stream, chunk);
+        ASSERT_EQ(seen(parts), (std::vector<Seen>{{"1", body}, {"2", "next"}}));
+        QByteArray scratch;
+        EXPECT_EQ(parts.front().body.view(scratch), QByteArrayView(body));
+        EXPECT_TRUE(scratch.isEmpty()) << "the body was gathered at decoding";
+    }
+}
+
 TEST(PreviewPartParser, ReadsHeaderLines) {
     const PreviewPartHeaders headers = PreviewPartParser::parseHeaders(
         "\r\n  X-Overlay :\t{\"w\": 2} \r\nno colon here\r\nx-frame-seq: 1\r\nbad: \xff\xfe\r\n"
