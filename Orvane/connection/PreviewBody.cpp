@@ -17,27 +17,17 @@ void PreviewBody::append(const QByteArray& received, qsizetype from, qsizetype s
     if (size <= 0) {
         return;
     }
-    if (gathering_) {
+    // Shared only when the segment is at least an eighth of its array: whatever else the array holds
+    // stays alive with the body, so a body holds at most eight times itself and at most
+    // `maxSharedSegments` received arrays.
+    if (gathering_ || shared_ >= maxSharedSegments || 8 * size < received.size()) {
         append(QByteArrayView(received).sliced(from, size));
         return;
     }
     size_ += size;
-    // Shared only when the segment is at least an eighth of its array: whatever else the array holds
-    // stays alive with the body, so a body holds at most eight times itself and at most
-    // `maxSharedSegments` received arrays.
-    if (shared_ < maxSharedSegments && 8 * size >= received.size()) {
-        segments_.push_back(Segment{received, from, size});
-        ++shared_;
-        ownTail_ = false;
-        return;
-    }
-    if (!ownTail_) {
-        segments_.push_back(Segment{QByteArray(), 0, 0});
-        ownTail_ = true;
-    }
-    Segment& tail = segments_.back();
-    tail.array.append(received.constData() + from, size);
-    tail.size += size;
+    segments_.push_back(Segment{received, from, size});
+    ++shared_;
+    ownTail_ = false;
 }
 
 void PreviewBody::append(QByteArrayView bytes) {
@@ -45,23 +35,23 @@ void PreviewBody::append(QByteArrayView bytes) {
         return;
     }
     size_ += bytes.size();
-    if (!ownTail_) {
-        segments_.push_back(Segment{QByteArray(), 0, 0});
-        ownTail_ = true;
-    }
-    Segment& tail = segments_.back();
+    Segment& tail = ownTail();
     tail.array.append(bytes);
     tail.size += bytes.size();
 }
 
 void PreviewBody::gather(qsizetype size) {
     gathering_ = true;
+    Segment& tail = ownTail();
+    tail.array.reserve(tail.size + std::max<qsizetype>(0, size - size_));
+}
+
+PreviewBody::Segment& PreviewBody::ownTail() {
     if (!ownTail_) {
         segments_.push_back(Segment{QByteArray(), 0, 0});
         ownTail_ = true;
     }
-    Segment& tail = segments_.back();
-    tail.array.reserve(tail.size + std::max<qsizetype>(0, size - size_));
+    return segments_.back();
 }
 
 QByteArrayView PreviewBody::view(QByteArray& scratch) const {

@@ -47,6 +47,9 @@ private:
         qsizetype from = 0;
         qsizetype size = 0;
     };
+    // The last segment when it is an array of the body's own, else a new one.
+    Segment& ownTail();
+
     // In the order of the bytes; a copied run is a segment of its own array.
     std::vector<Segment> segments_;
     std::size_t shared_ = 0;
