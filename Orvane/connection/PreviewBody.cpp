@@ -40,8 +40,49 @@ void PreviewBody::append(QByteArrayView bytes) {
     tail.size += bytes.size();
 }
 
+void PreviewBody::borrow(QByteArrayView bytes) {
+    if (bytes.isEmpty()) {
+        return;
+    }
+    if (gathering_) {
+        append(bytes);
+        return;
+    }
+    size_ += bytes.size();
+    segments_.push_back(Segment{QByteArray::fromRawData(bytes.data(), bytes.size()), 0, bytes.size()});
+    ++borrowed_;
+    ownTail_ = false;
+}
+
+void PreviewBody::keep() {
+    if (borrowed_ > 0) {
+        ownAll(size_);
+    }
+}
+
+void PreviewBody::ownAll(qsizetype room) {
+    QByteArray whole;
+    whole.reserve(std::max(room, size_));
+    for (const Segment& segment : segments_) {
+        whole.append(segment.array.constData() + segment.from, segment.size);
+    }
+    segments_.clear();
+    if (!whole.isEmpty() || room > 0) {
+        segments_.push_back(Segment{std::move(whole), 0, size_});
+        ownTail_ = true;
+    } else {
+        ownTail_ = false;
+    }
+    shared_ = 0;
+    borrowed_ = 0;
+}
+
 void PreviewBody::gather(qsizetype size) {
     gathering_ = true;
+    if (borrowed_ > 0) {
+        ownAll(size);
+        return;
+    }
     Segment& tail = ownTail();
     tail.array.reserve(tail.size + std::max<qsizetype>(0, size - size_));
 }
@@ -72,7 +113,7 @@ QByteArrayView PreviewBody::view(QByteArray& scratch) const {
 }
 
 QByteArray PreviewBody::toByteArray() const {
-    if (segments_.size() == 1 && segments_.front().from == 0 &&
+    if (borrowed_ == 0 && segments_.size() == 1 && segments_.front().from == 0 &&
         segments_.front().size == segments_.front().array.size()) {
         return segments_.front().array;
     }

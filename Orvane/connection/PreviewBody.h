@@ -8,6 +8,10 @@
 // when it takes at least an eighth of it and the body has fewer than `maxSharedSegments` of them;
 // any other bytes are copied into an array of the body's own. A body told its size beforehand
 // (`gather`) copies every byte into one array of its own, so that it is read whole without a copy.
+//
+// A body may also borrow bytes that it does not hold at all (`borrow`): the memory of a read that is
+// valid only while it is being cut. Such a body is used before that memory changes, or kept
+// (`keep`), which copies what it borrowed; a part that is replaced before that is never copied.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -27,8 +31,14 @@ public:
     void append(const QByteArray& received, qsizetype from, qsizetype size);
     // Adds a copy of `bytes`.
     void append(QByteArrayView bytes);
+    // Adds `bytes` without copying them; they must stay as they are until the body is kept or gone.
+    // (Copied at once while gathering.)
+    void borrow(QByteArrayView bytes);
+    // Copies whatever the body borrowed into an array of its own; nothing when it borrowed nothing.
+    void keep();
+    bool borrows() const { return borrowed_ > 0; }
     // From here on every byte is copied into one array of the body's own, with room made at once
-    // for `size` bytes in all.
+    // for `size` bytes in all; borrowed bytes are copied into that array first.
     void gather(qsizetype size);
 
     qsizetype size() const { return size_; }
@@ -49,10 +59,13 @@ private:
     };
     // The last segment when it is an array of the body's own, else a new one.
     Segment& ownTail();
+    // Every byte into one array of the body's own, with room for `room` bytes.
+    void ownAll(qsizetype room);
 
     // In the order of the bytes; a copied run is a segment of its own array.
     std::vector<Segment> segments_;
     std::size_t shared_ = 0;
+    std::size_t borrowed_ = 0;
     bool ownTail_ = false; // the last segment is an array of the body's own, still growing
     bool gathering_ = false;
     qsizetype size_ = 0;

@@ -14,6 +14,7 @@ void PreviewCarryBuilder::replaced(PreviewFrame frame, PreviewBody body,
         carry_.generations.clear();
         measurement_ = std::move(frame);
         measurementBody_ = std::move(body);
+        measurementBody_.keep(); // decoded later, after the bytes it was cut from are gone
         return;
     }
     if (overlay && overlay->stars) {

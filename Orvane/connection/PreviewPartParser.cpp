@@ -118,6 +118,14 @@ std::vector<PreviewPart> PreviewPartParser::append(const QByteArray& bytes) {
 }
 
 std::vector<PreviewPart> PreviewPartParser::append(QByteArrayView bytes) {
+    std::vector<PreviewPart> parts = take(bytes);
+    for (PreviewPart& part : parts) {
+        part.body.keep();
+    }
+    return parts;
+}
+
+std::vector<PreviewPart> PreviewPartParser::borrow(QByteArrayView bytes) {
     return take(bytes);
 }
 
@@ -136,10 +144,14 @@ std::vector<PreviewPart> PreviewPartParser::take(const Bytes& bytes) {
             continue;
         }
         if (at < bytes.size()) {
-            if (shared && consumed_ == buffer_.size()) {
-                // Nothing held: cut straight from the received array, shared rather than copied.
+            if (consumed_ == buffer_.size()) {
+                // Nothing held: cut straight from the received bytes, shared or borrowed rather
+                // than copied.
                 if constexpr (shared) {
                     buffer_ = bytes;
+                } else {
+                    buffer_ = QByteArray::fromRawData(bytes.data(), bytes.size());
+                    inPlace_ = true;
                 }
                 consumed_ = at;
                 scanned_ = 0;
@@ -160,6 +172,9 @@ std::vector<PreviewPart> PreviewPartParser::take(const Bytes& bytes) {
             break;
         }
     }
+    if (inPlace_) {
+        keepHeld();
+    }
     if (consumed_ == buffer_.size()) {
         buffer_.clear();
         consumed_ = 0;
@@ -167,8 +182,26 @@ std::vector<PreviewPart> PreviewPartParser::take(const Bytes& bytes) {
     return parts;
 }
 
+void PreviewPartParser::keepHeld() {
+    inPlace_ = false;
+    buffer_ = QByteArray(buffer_.constData() + consumed_, buffer_.size() - consumed_);
+    consumed_ = 0;
+    if (phase_ == Phase::sized) {
+        body_.gather(length_); // the rest of the body arrives in later calls
+    }
+}
+
+void PreviewPartParser::addBuffered(PreviewBody& body, qsizetype from, qsizetype size) {
+    if (inPlace_) {
+        body.borrow(QByteArrayView(buffer_).sliced(from, size));
+    } else {
+        body.append(buffer_, from, size);
+    }
+}
+
 void PreviewPartParser::reset() {
     phase_ = Phase::boundary;
+    inPlace_ = false;
     buffer_.clear();
     consumed_ = 0;
     scanned_ = 0;
@@ -239,11 +272,11 @@ bool PreviewPartParser::readHeaderBlock(std::vector<PreviewPart>& parts) {
     }
     length_ = length.bytes;
     body_ = PreviewBody();
-    if (copying_) {
+    if (copying_ && !inPlace_) {
         body_.gather(length_);
     }
     qsizetype at = consumed_;
-    const bool complete = fillBody(buffer_, at);
+    const bool complete = fillBodyFromBuffer(at);
     consume(at - consumed_);
     phase_ = Phase::sized;
     if (!complete) {
@@ -265,7 +298,7 @@ bool PreviewPartParser::findBodyEnd(std::vector<PreviewPart>& parts) {
         return false;
     }
     PreviewBody body;
-    body.append(buffer_, consumed_, at);
+    addBuffered(body, consumed_, at);
     parts.push_back(PreviewPart{std::move(headers_), std::move(body)});
     headers_ = {};
     consume(at);
@@ -276,6 +309,13 @@ bool PreviewPartParser::findBodyEnd(std::vector<PreviewPart>& parts) {
 bool PreviewPartParser::fillBody(const QByteArray& array, qsizetype& at) {
     const qsizetype take = std::min(array.size() - at, length_ - body_.size());
     body_.append(array, at, take);
+    at += take;
+    return body_.size() == length_;
+}
+
+bool PreviewPartParser::fillBodyFromBuffer(qsizetype& at) {
+    const qsizetype take = std::min(buffer_.size() - at, length_ - body_.size());
+    addBuffered(body_, at, take);
     at += take;
     return body_.size() == length_;
 }

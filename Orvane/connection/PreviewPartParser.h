@@ -9,8 +9,9 @@
 // Every byte is looked at once: each search resumes where the previous one stopped, so the cost is
 // linear in what the peer sends however it chunks or frames it. Received arrays are shared: a body
 // is kept as segments of them (`PreviewBody`), so cutting a part copies none of its bytes (short
-// segments of large arrays aside). Received views are copied once, a body of known length into one
-// array of its own, and only what is kept past the call.
+// segments of large arrays aside). Of a received view, the parser copies only what it holds past
+// the call, a body of known length into one array of its own; the parts that `borrow` returns
+// point into the view itself, so a part that is replaced before the view changes is never copied.
 //
 // Memory is bounded whatever the peer sends: a header block longer than `headerCap`, a length that
 // is negative, unreadable or above `bodyCap`, and a body without length that grows past `bodyCap`
@@ -45,9 +46,12 @@ public:
     static constexpr qsizetype headerCap = 1'000'000;
 
     // Appends received bytes and returns every part they complete, in order. The parts share the
-    // memory of an array; of a view, the parser keeps copies of what it needs.
+    // memory of an array; of a view, they hold copies.
     std::vector<PreviewPart> append(const QByteArray& bytes);
     std::vector<PreviewPart> append(QByteArrayView bytes);
+    // As `append`, but the bodies of the parts returned may borrow `bytes`: each is used before
+    // those bytes change, or kept (`PreviewBody::keep`). The parser itself keeps what it holds.
+    std::vector<PreviewPart> borrow(QByteArrayView bytes);
     std::vector<PreviewPart> append(const char* bytes) { return append(QByteArray(bytes)); }
     // Forgets everything buffered (a new connection).
     void reset();
@@ -89,6 +93,12 @@ private:
     // body is complete.
     bool fillBody(const QByteArray& array, qsizetype& at);
     bool fillBody(QByteArrayView bytes, qsizetype& at);
+    bool fillBodyFromBuffer(qsizetype& at);
+    // Adds `size` buffered bytes from `from` on to `body`: shared, or borrowed while the buffer is
+    // the caller's view.
+    void addBuffered(PreviewBody& body, qsizetype from, qsizetype size);
+    // At the end of a call that cut a view in place: what is held past it is copied.
+    void keepHeld();
     void finishSizedBody(std::vector<PreviewPart>& parts);
     void consume(qsizetype count);
     void broken();
@@ -105,6 +115,8 @@ private:
     PreviewBody body_;
     // The bytes being appended are a view: a body of known length is gathered into its own array.
     bool copying_ = false;
+    // `buffer_` is the caller's view itself, read in place (valid until the call returns).
+    bool inPlace_ = false;
     std::uint64_t brokenParts_ = 0;
 };
 

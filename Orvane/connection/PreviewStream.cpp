@@ -89,8 +89,13 @@ protected:
 
     void received(QByteArrayView bytes) override {
         if (!usingNativeParts_) {
-            for (PreviewPart& part : parser_.append(bytes)) {
+            // The parts point into the transport's buffer: a part decoded or replaced while it is
+            // read is never copied, and only the one left waiting is kept.
+            for (PreviewPart& part : parser_.borrow(bytes)) {
                 offer(part.headers, std::move(part.body));
+            }
+            if (waiting_) {
+                waiting_->body.keep();
             }
             return;
         }

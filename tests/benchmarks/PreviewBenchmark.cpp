@@ -113,8 +113,9 @@ double framingMBps(const QByteArray& input) {
     while (wall.elapsed() < 500) {
         PreviewPartParser parser;
         for (qsizetype at = 0; at < input.size(); at += read) {
+            // As the stream reads: views of the transport's buffer, parts borrowed from them.
             parts +=
-                parser.append(QByteArrayView(input).sliced(at, std::min(read, input.size() - at))).size();
+                parser.borrow(QByteArrayView(input).sliced(at, std::min(read, input.size() - at))).size();
         }
         bytes += input.size();
     }

@@ -95,3 +95,45 @@ TEST(PreviewBody, PartsCutFromOneReadAreNotCopied) {
     ASSERT_EQ(last.size(), 1u);
     EXPECT_EQ(last[0].body.view(scratch), QByteArray(200'000, '3'));
 }
+
+// Borrowed bytes are read in place until the body is kept; then it holds a copy of its own, so the
+// memory it borrowed may change.
+TEST(PreviewBody, BorrowedBytesAreReadInPlaceUntilKept) {
+    QByteArray read = QByteArray(40'000, 'a') + QByteArray(20'000, 'b');
+    const QByteArray expected = read.sliced(1000, 50'000);
+    QByteArray scratch;
+
+    PreviewBody body;
+    body.borrow(QByteArrayView(read).sliced(1000, 50'000));
+    EXPECT_TRUE(body.borrows());
+    EXPECT_TRUE(inside(body.view(scratch), read));
+    const QByteArray whole = body.toByteArray();
+    body.keep();
+    EXPECT_FALSE(body.borrows());
+    read.fill('z');
+    EXPECT_EQ(whole, expected) << "a whole array of a borrowing body is a copy";
+    EXPECT_EQ(body.view(scratch), expected);
+    EXPECT_TRUE(scratch.isEmpty());
+
+    // Kept with bytes of its own and shared ones around the borrowed run, the order holds.
+    QByteArray again = QByteArray(30'000, 'c');
+    const QByteArray shared(10'000, 's');
+    PreviewBody mixed;
+    mixed.append(shared, 0, shared.size());
+    mixed.borrow(QByteArrayView(again).first(30'000));
+    mixed.append(QByteArrayView("tail"));
+    mixed.keep();
+    again.fill('z');
+    EXPECT_EQ(mixed.toByteArray(), shared + QByteArray(30'000, 'c') + "tail");
+
+    // Told its size after borrowing, the body copies what it borrowed and gathers the rest behind.
+    QByteArray first(3000, 'f');
+    PreviewBody gathered;
+    gathered.borrow(first);
+    gathered.gather(5000);
+    first.fill('z');
+    gathered.borrow(QByteArrayView(QByteArray(2000, 'g')));
+    EXPECT_FALSE(gathered.borrows());
+    EXPECT_EQ(gathered.view(scratch), QByteArray(3000, 'f') + QByteArray(2000, 'g'));
+    EXPECT_TRUE(scratch.isEmpty());
+}

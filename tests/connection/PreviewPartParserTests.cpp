@@ -175,6 +175,44 @@ TEST(PreviewPartParser, ABodyOfKnownLengthReadFromViewsIsOneArrayOfItsOwn) {
     }
 }
 
+// The transport reuses its buffer from one read to the next. Parts borrowed from it are read before
+// it changes; whatever the parser holds across reads is its own.
+TEST(PreviewPartParser, BorrowedPartsPointIntoTheReadAndWhatIsHeldSurvivesTheNextOne) {
+    QByteArray stream = "preamble";
+    std::vector<Seen> expected;
+    for (int i = 0; i < 30; ++i) {
+        const bool sized = i % 5 != 4; // a body without length cannot hold the boundary
+        const QByteArray body =
+            QByteArray::number(i) + (i % 3 == 0 && sized ? trickyBody : QByteArray(i * 53, 'k'));
+        stream += part(body, i, sized, i % 4 == 1 ? "\n" : "\r\n");
+        expected.push_back({QByteArray::number(i), sized ? body : body + "\r\n"});
+    }
+    stream += "--qorframe";
+    std::mt19937 random(23);
+    for (int round = 0; round < 20; ++round) {
+        PreviewPartParser parser;
+        std::vector<Seen> parts;
+        bool borrowedInPlace = false;
+        QByteArray read;
+        for (qsizetype at = 0; at < stream.size();) {
+            const qsizetype n = std::min<qsizetype>(stream.size() - at, 1 + random() % 1500);
+            read = stream.sliced(at, n);
+            read.detach();
+            for (PreviewPart& p : parser.borrow(read)) {
+                QByteArray scratch;
+                const QByteArrayView bytes = p.body.view(scratch);
+                borrowedInPlace = borrowedInPlace || (p.body.borrows() && bytes.data() >= read.constData() &&
+                                                      bytes.data() < read.constData() + read.size());
+                parts.push_back({p.headers.value("x-frame-seq", "?"), bytes.toByteArray()});
+            }
+            read.fill('#'); // the transport's next read
+            at += n;
+        }
+        ASSERT_EQ(parts, expected) << "round " << round;
+        EXPECT_TRUE(borrowedInPlace) << "round " << round;
+    }
+}
+
 TEST(PreviewPartParser, ReadsHeaderLines) {
     const PreviewPartHeaders headers = PreviewPartParser::parseHeaders(
         "\r\n  X-Overlay :\t{\"w\": 2} \r\nno colon here\r\nx-frame-seq: 1\r\nbad: \xff\xfe\r\n"

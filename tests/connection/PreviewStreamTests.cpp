@@ -222,12 +222,13 @@ TEST(PreviewStream, PartsArrivingWhileAFrameWaitsForTheMainThreadGiveWayToTheNew
     ScriptedHttpServer server;
     server.start();
     // Six parts at once: the first becomes a frame at once; the others arrive while it still waits
-    // for the busy main thread, and only the newest of them is shown.
+    // for the busy main thread, and only the newest of them is shown. Megabytes of other bytes
+    // behind them take their place in the transport's buffer before the newest is decoded.
     QByteArray parts;
     for (int seq = 1; seq <= 6; ++seq) {
         parts += part(seq);
     }
-    server.enqueue(mjpegAnswer({parts}, /*stallBefore=*/1, /*close=*/false));
+    server.enqueue(mjpegAnswer({parts + QByteArray(4'000'000, 'x')}, /*stallBefore=*/1, /*close=*/false));
     PreviewStream stream(clock);
     Owner owner;
     owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
@@ -272,8 +273,9 @@ TEST(PreviewStream, AReplacedFrameHandsOnItsStarsAndTheFollowedTracksMeasurement
                        part(4, "x-overlay: {\"w\": 96, \"h\": 48, \"generation\": 5}\r\n") + notAFrame +
                        part(5, overlay(5, "false}]")) + notAFrame;
     // All in one write while the main thread sleeps: the first part becomes a frame and waits for
-    // it; the others arrive behind.
-    server.enqueue(mjpegAnswer({part(0) + burst}, /*stallBefore=*/1, /*close=*/false));
+    // it; the others arrive behind, and megabytes of other bytes behind them.
+    server.enqueue(
+        mjpegAnswer({part(0) + burst + QByteArray(4'000'000, 'x')}, /*stallBefore=*/1, /*close=*/false));
     PreviewStream stream;
     Owner owner;
     owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
