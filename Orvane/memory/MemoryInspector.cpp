@@ -191,7 +191,7 @@ void MemoryInspector::build(QWidget* detail) {
     noteRow->setContentsMargins(0, 0, 0, 0);
     noteRow->setSpacing(6);
     noteRow->addWidget(text(shell::Symbols::glyph("exclamationmark.triangle"_sym),
-                            shell::Symbols::font(Typography::caption().pointSizeF()), Theme::orange(),
+                            shell::Symbols::font(Typography::caption().pixelSize()), Theme::orange(),
                             contextNoteRow_),
                        0, Qt::AlignTop);
     contextNote_ = text(QString(), Typography::caption(), Theme::orange(), contextNoteRow_, 0);

@@ -164,7 +164,7 @@ NewRuleSheet::NewRuleSheet(app::AppModel& model, std::string sceneID, QWidget* p
     auto* message = new QHBoxLayout(messageRow_);
     message->setContentsMargins(0, 0, 0, 0);
     message->setSpacing(6);
-    messageIcon_ = new PaintedText(QString(), shell::Symbols::font(Typography::caption().pointSizeF()),
+    messageIcon_ = new PaintedText(QString(), shell::Symbols::font(Typography::caption().pixelSize()),
                                    Theme::orange(), messageRow_);
     message->addWidget(messageIcon_, 0, Qt::AlignTop);
     message_ = new shell::SelectableText(QString(), Typography::caption(), Theme::orange(), messageRow_);

@@ -28,7 +28,7 @@ PlaybackStatusLine::PlaybackStatusLine(QWidget* parent)
     auto* row = new QHBoxLayout();
     row->setSpacing(6);
     icon_ =
-        new PaintedText(QString(), Symbols::font(Typography::caption().pointSizeF()), Theme::orange(), this);
+        new PaintedText(QString(), Symbols::font(Typography::caption().pixelSize()), Theme::orange(), this);
     icon_->setObjectName("statusIcon");
     row->addWidget(icon_, 0, Qt::AlignTop);
     dot_ = new shell::StatusDot(Theme::cyan(), 8, this);
@@ -53,7 +53,7 @@ PlaybackStatusLine::PlaybackStatusLine(QWidget* parent)
     geometry->setContentsMargins(0, 0, 0, 0);
     geometry->setSpacing(6);
     geometry->addWidget(new PaintedText(Symbols::glyph("rectangle.badge.xmark"_sym),
-                                        Symbols::font(Typography::caption().pointSizeF()), Theme::orange(),
+                                        Symbols::font(Typography::caption().pixelSize()), Theme::orange(),
                                         geometryRow_));
     geometryText_ = new PaintedText(QString(), Typography::caption(), Theme::orange(), geometryRow_);
     geometryText_->setObjectName("geometryProblem");

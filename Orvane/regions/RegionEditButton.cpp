@@ -47,7 +47,7 @@ RegionEditButton::RegionEditButton(app::AppModel& model, QWidget* parent)
     done_->setObjectName(QStringLiteral("regionsDone"));
     done_->setIcon(shell::Symbols::icon("checkmark"_sym, Theme::textPrimary(), 12));
     QFont font = done_->font();
-    font.setPointSizeF(shell::Typography::caption().pointSizeF() + 1);
+    font.setPixelSize(shell::Typography::caption().pixelSize() + 1);
     done_->setFont(font);
     connect(done_, &QPushButton::clicked, this, [this] { model_.endRegionEdit(); });
     row->addWidget(done_);

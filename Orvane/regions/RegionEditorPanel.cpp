@@ -37,7 +37,7 @@ QPushButton* button(const QString& text, const char* name, QWidget* parent, bool
     out->setObjectName(QString::fromLatin1(name));
     if (small) {
         QFont font = out->font();
-        font.setPointSizeF(Typography::caption().pointSizeF() + 1);
+        font.setPixelSize(Typography::caption().pixelSize() + 1);
         out->setFont(font);
     }
     return out;

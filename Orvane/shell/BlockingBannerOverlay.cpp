@@ -31,6 +31,16 @@ using presentation::Theme;
 
 namespace {
 
+// Qt cannot draw a graphics effect inside another: while a card fades, the effects of the widgets
+// in it (a status dot's glow) rest.
+void setInnerEffectsEnabled(QWidget* card, bool enabled) {
+    for (QWidget* child : card->findChildren<QWidget*>()) {
+        if (QGraphicsEffect* effect = child->graphicsEffect()) {
+            effect->setEnabled(enabled);
+        }
+    }
+}
+
 constexpr qreal kFillOpacity = 0.94;
 constexpr qreal kBorderOpacity = 0.4;
 
@@ -284,6 +294,7 @@ void BlockingBannerOverlay::fadeDisconnected(bool in) {
     if (!onScreen || (!in && !wasShown)) {
         disconnectedOpacity_ = in ? 1 : 0;
         disconnected_->setGraphicsEffect(nullptr);
+        setInnerEffectsEnabled(disconnected_, true);
         disconnected_->setVisible(in);
         return;
     }
@@ -293,6 +304,7 @@ void BlockingBannerOverlay::fadeDisconnected(bool in) {
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(disconnected_->graphicsEffect());
     if (effect == nullptr) {
         effect = new QGraphicsOpacityEffect(disconnected_);
+        setInnerEffectsEnabled(disconnected_, false);
         disconnected_->setGraphicsEffect(effect);
     }
     effect->setOpacity(disconnectedOpacity_);
@@ -313,6 +325,7 @@ void BlockingBannerOverlay::fadeDisconnected(bool in) {
     connect(fade, &QVariantAnimation::finished, this, [this, fade, in] {
         disconnectedOpacity_ = in ? 1 : 0;
         disconnected_->setGraphicsEffect(nullptr);
+        setInnerEffectsEnabled(disconnected_, true);
         disconnected_->setVisible(in);
         if (fade_ == fade) {
             fade_.clear();

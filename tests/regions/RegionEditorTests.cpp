@@ -14,6 +14,7 @@
 #include "regions/RegionRow.h"
 #include "shell/PaintedText.h"
 #include "shell/QuitFlow.h"
+#include "shell/Typography.h"
 #include "support/Screenshots.h"
 #include "support/TestPaths.h"
 
@@ -174,6 +175,11 @@ protected:
 TEST_F(RegionEditorScreen, DrawingANewAreaWithTheMouseSavesItAfterTheUntouchedRegions) {
     openFromTheLoadout();
     EXPECT_TRUE(child<QPushButton>("regionsDone")->isVisible());
+    // The editor's buttons read a size above the captions (not the window's default).
+    EXPECT_EQ(child<QPushButton>("regionsDone")->font().pixelSize(),
+              shell::Typography::caption().pixelSize() + 1);
+    EXPECT_EQ(child<QPushButton>("skyKind")->font().pixelSize(),
+              shell::Typography::caption().pixelSize() + 1);
     EXPECT_FALSE(child<QToolButton>("areasButton")->isVisible());
     // The panel lists the regions the editor can open.
     EXPECT_EQ(child<shell::PaintedText>("listHeader")->text(), QString::fromUtf8("Áreas marcadas (3)"));
