@@ -412,8 +412,10 @@ QCoro::Task<void> ZoneEditorView::setActive(records::Pattern zone, bool on) {
     if (!canEdit()) {
         co_return;
     }
-    ZoneAction action{
-        .zoneID = zone.id, .patch = boost::json::object{}, .failureText = "Não foi possível alterar a zona."};
+    ZoneAction action{.zoneID = zone.id,
+                      .patch = boost::json::object{},
+                      .successText = std::nullopt,
+                      .failureText = "Não foi possível alterar a zona."};
     (*action.patch)["state"] = "active";
     (*action.patch)["use_as_context"] = on;
     co_await runAction(std::move(action));
@@ -451,6 +453,7 @@ QCoro::Task<void> ZoneEditorView::forgetZone(records::Pattern zone) {
     }
     QPointer<ZoneEditorView> self(this);
     ZoneAction action{.zoneID = zone.id,
+                      .patch = std::nullopt,
                       .successText = "Área esquecida. Os vídeos ficam guardados.",
                       .failureText = "Não foi possível esquecer."};
     co_await runAction(std::move(action));
