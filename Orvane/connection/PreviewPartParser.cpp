@@ -130,6 +130,18 @@ std::vector<PreviewPart> PreviewPartParser::borrow(QByteArrayView bytes) {
 }
 
 template <typename Bytes>
+bool PreviewPartParser::fillBody(const Bytes& bytes, qsizetype& at) {
+    const qsizetype take = std::min(bytes.size() - at, length_ - body_.size());
+    if constexpr (std::is_same_v<Bytes, QByteArray>) {
+        body_.append(bytes, at, take); // shared
+    } else {
+        body_.append(bytes.sliced(at, take)); // copied: the view is the caller's
+    }
+    at += take;
+    return body_.size() == length_;
+}
+
+template <typename Bytes>
 std::vector<PreviewPart> PreviewPartParser::take(const Bytes& bytes) {
     constexpr bool shared = std::is_same_v<Bytes, QByteArray>;
     copying_ = !shared;
@@ -306,23 +318,9 @@ bool PreviewPartParser::findBodyEnd(std::vector<PreviewPart>& parts) {
     return true;
 }
 
-bool PreviewPartParser::fillBody(const QByteArray& array, qsizetype& at) {
-    const qsizetype take = std::min(array.size() - at, length_ - body_.size());
-    body_.append(array, at, take);
-    at += take;
-    return body_.size() == length_;
-}
-
 bool PreviewPartParser::fillBodyFromBuffer(qsizetype& at) {
     const qsizetype take = std::min(buffer_.size() - at, length_ - body_.size());
     addBuffered(body_, at, take);
-    at += take;
-    return body_.size() == length_;
-}
-
-bool PreviewPartParser::fillBody(QByteArrayView bytes, qsizetype& at) {
-    const qsizetype take = std::min(bytes.size() - at, length_ - body_.size());
-    body_.append(bytes.sliced(at, take));
     at += take;
     return body_.size() == length_;
 }

@@ -89,10 +89,10 @@ private:
     bool findBoundary();
     bool readHeaderBlock(std::vector<PreviewPart>& parts);
     bool findBodyEnd(std::vector<PreviewPart>& parts);
-    // Takes what the sized body still lacks from `array` at `at` (moving `at` on); true once the
-    // body is complete.
-    bool fillBody(const QByteArray& array, qsizetype& at);
-    bool fillBody(QByteArrayView bytes, qsizetype& at);
+    // Takes what the sized body still lacks from `bytes` (an array or a view) at `at`, moving `at`
+    // on, or from the buffer; true once the body is complete.
+    template <typename Bytes>
+    bool fillBody(const Bytes& bytes, qsizetype& at);
     bool fillBodyFromBuffer(qsizetype& at);
     // Adds `size` buffered bytes from `from` on to `body`: shared, or borrowed while the buffer is
     // the caller's view.

@@ -16,17 +16,6 @@ void initializeLibrary() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-QByteArrayView trimmed(QByteArrayView text) {
-    while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t')) {
-        text = text.sliced(1);
-    }
-    while (!text.isEmpty() &&
-           (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
-        text.chop(1);
-    }
-    return text;
-}
-
 } // namespace
 
 QByteArray StreamAnswer::header(QByteArrayView name) const {
@@ -89,7 +78,7 @@ std::size_t StreamTransfer::headerLine(QByteArrayView line) {
         answer_.headers.clear(); // an interim answer's headers belong to it alone
         return std::size_t(line.size());
     }
-    const QByteArrayView text = trimmed(line);
+    const QByteArrayView text = line.trimmed();
     if (text.isEmpty()) {
         long status = 0;
         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
@@ -116,7 +105,7 @@ std::size_t StreamTransfer::headerLine(QByteArrayView line) {
     const qsizetype colon = text.indexOf(':');
     if (colon > 0) {
         answer_.headers.append(
-            {trimmed(text.first(colon)).toByteArray(), trimmed(text.sliced(colon + 1)).toByteArray()});
+            {text.first(colon).trimmed().toByteArray(), text.sliced(colon + 1).trimmed().toByteArray()});
     }
     return std::size_t(line.size());
 }
@@ -306,11 +295,19 @@ void StreamSession::attach(void* easy) {
     curl_multi_add_handle(multi_, easy);
 }
 
+// A transfer still waiting to be added is simply not added.
+bool StreamSession::cancelAttach(void* easy) {
+    const auto waiting = std::find(toAttach_.begin(), toAttach_.end(), easy);
+    if (waiting == toAttach_.end()) {
+        return false;
+    }
+    toAttach_.erase(waiting);
+    return true;
+}
+
 // Takes a transfer out of the session; its handle stays alive until then.
 void StreamSession::detach(void* easy) {
-    const auto waiting = std::find(toAttach_.begin(), toAttach_.end(), easy);
-    if (waiting != toAttach_.end()) {
-        toAttach_.erase(waiting);
+    if (cancelAttach(easy)) {
         return;
     }
     if (driving_ > 0) {
@@ -326,9 +323,7 @@ void StreamSession::forget(StreamTransfer* transfer) {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, nullptr);
-    const auto waiting = std::find(toAttach_.begin(), toAttach_.end(), easy);
-    if (waiting != toAttach_.end()) {
-        toAttach_.erase(waiting);
+    if (cancelAttach(easy)) {
         curl_easy_cleanup(easy);
         return;
     }

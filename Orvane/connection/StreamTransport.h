@@ -116,6 +116,7 @@ private:
     void drive(int socket, int events);
     void collectEnded();
     void attach(void* easy);
+    bool cancelAttach(void* easy);
     void detach(void* easy);
     void forget(StreamTransfer* transfer);
 

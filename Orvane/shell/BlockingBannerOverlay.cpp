@@ -292,10 +292,7 @@ void BlockingBannerOverlay::fadeDisconnected(bool in) {
     const bool wasShown = !disconnected_->isHidden();
     const bool onScreen = parentWidget() != nullptr && parentWidget()->isVisible();
     if (!onScreen || (!in && !wasShown)) {
-        disconnectedOpacity_ = in ? 1 : 0;
-        disconnected_->setGraphicsEffect(nullptr);
-        setInnerEffectsEnabled(disconnected_, true);
-        disconnected_->setVisible(in);
+        settleDisconnected(in);
         return;
     }
     if (!wasShown) {
@@ -323,10 +320,7 @@ void BlockingBannerOverlay::fadeDisconnected(bool in) {
         update();
     });
     connect(fade, &QVariantAnimation::finished, this, [this, fade, in] {
-        disconnectedOpacity_ = in ? 1 : 0;
-        disconnected_->setGraphicsEffect(nullptr);
-        setInnerEffectsEnabled(disconnected_, true);
-        disconnected_->setVisible(in);
+        settleDisconnected(in);
         if (fade_ == fade) {
             fade_.clear();
         }
@@ -335,6 +329,14 @@ void BlockingBannerOverlay::fadeDisconnected(bool in) {
     });
     fade_ = fade;
     fade->start();
+}
+
+// The card as a fade leaves it: shown whole or hidden, without the fade's effect.
+void BlockingBannerOverlay::settleDisconnected(bool in) {
+    disconnectedOpacity_ = in ? 1 : 0;
+    disconnected_->setGraphicsEffect(nullptr);
+    setInnerEffectsEnabled(disconnected_, true);
+    disconnected_->setVisible(in);
 }
 
 bool BlockingBannerOverlay::animating() const {

@@ -78,6 +78,7 @@ private:
     void refresh();
     void updateShape();
     void fadeDisconnected(bool in);
+    void settleDisconnected(bool in);
     qreal opacityOf(const QWidget* card) const;
     // The profile the cards name: the selected one, else the local one.
     connection::ProcessorProfile bannerProfile() const;
