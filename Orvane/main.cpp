@@ -8,7 +8,7 @@
 #include "presentation/Theme.h"
 #include "shell/OrvaneApp.h"
 #include "shell/SingleInstance.h"
-#include "shell/Typography.h"
+#include "widgets/Typography.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
 
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(orvane::presentation::Theme::darkPalette());
-    orvane::shell::Typography::ensureLoaded();
-    QApplication::setFont(orvane::shell::Typography::body());
+    orvane::widgets::Typography::ensureLoaded();
+    QApplication::setFont(orvane::widgets::Typography::body());
 
     orvane::app::AppModel& model = orvane::app::AppModel::shared();
     orvane::shell::OrvaneApp orvaneApp(model, orvane::platform::Clock::system());

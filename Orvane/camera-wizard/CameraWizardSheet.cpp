@@ -4,12 +4,12 @@
 #include "camera-wizard/WizardWidgets.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
-#include "shell/ActivitySpinner.h"
-#include "shell/InfoCaption.h"
-#include "shell/PanelModifier.h"
-#include "shell/StatusDot.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
+#include "widgets/ActivitySpinner.h"
+#include "widgets/InfoCaption.h"
+#include "widgets/PanelModifier.h"
+#include "widgets/StatusDot.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QFileDialog>
 #include <QGraphicsOpacityEffect>
@@ -23,9 +23,9 @@
 namespace orvane::camera_wizard {
 
 using presentation::Theme;
-using shell::Symbols;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::Symbols;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 using Step = WizardFlow::Step;
 
 namespace {
@@ -195,7 +195,7 @@ void CameraWizardSheet::buildFooter(QVBoxLayout* column) {
     connect(back_, &QPushButton::clicked, this, [this] { flow_->back(); });
     row->addWidget(back_);
     row->addStretch(1);
-    footerSpinner_ = new shell::ActivitySpinner(footer);
+    footerSpinner_ = new widgets::ActivitySpinner(footer);
     row->addWidget(footerSpinner_, 0, Qt::AlignVCenter);
     skipTest_ = new QPushButton(QStringLiteral("Continuar sem novo teste"), footer);
     skipTest_->setObjectName("wizardSkipTest");

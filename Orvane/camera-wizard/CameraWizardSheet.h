@@ -24,12 +24,12 @@ class QVBoxLayout;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class ActivitySpinner;
 class InfoCaption;
 class KeyValueRow;
 class StatusDot;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::camera_wizard {
 
@@ -98,11 +98,11 @@ private:
     QWidget* doneStep_;
 
     // Origin step.
-    shell::InfoCaption* editingCaption_;
-    shell::InfoCaption* capabilitiesCaption_;
+    widgets::InfoCaption* editingCaption_;
+    widgets::InfoCaption* capabilitiesCaption_;
     QWidget* cardGrid_;
     std::vector<OriginCard*> cards_;
-    shell::InfoCaption* limitCaption_;
+    widgets::InfoCaption* limitCaption_;
 
     // Connection step.
     QLineEdit* nameField_;
@@ -114,17 +114,17 @@ private:
     QWidget* problemRow_;
     QLabel* problemText_;
     QWidget* outcomeBox_;
-    shell::StatusDot* outcomeDot_;
+    widgets::StatusDot* outcomeDot_;
     QLabel* outcomeTitle_;
     QLabel* outcomeText_;
     QLabel* outcomeDetail_;
 
     // USB form.
-    shell::ActivitySpinner* camerasSpinner_;
+    widgets::ActivitySpinner* camerasSpinner_;
     QPushButton* refreshCameras_;
     QLabel* locationLine_;
     QWidget* permissionBox_;
-    shell::StatusDot* permissionDot_;
+    widgets::StatusDot* permissionDot_;
     QLabel* permissionTitle_;
     QPushButton* permissionAction_;
     QLabel* permissionText_;
@@ -142,7 +142,7 @@ private:
     QLineEdit* passwordField_;
     QWidget* discoveryBox_;
     QPushButton* discover_;
-    shell::ActivitySpinner* discoverSpinner_;
+    widgets::ActivitySpinner* discoverSpinner_;
     QLabel* discoverExplanation_;
     QLabel* discoveryMessage_;
     QVBoxLayout* candidateRows_;
@@ -160,24 +160,24 @@ private:
     QLineEdit* captureStart_;
 
     // Done step.
-    shell::StatusDot* testDot_;
+    widgets::StatusDot* testDot_;
     QLabel* testTitle_;
     QLabel* testText_;
     QLabel* testDetail_;
     QLineEdit* doneName_;
-    shell::KeyValueRow* originRow_;
-    shell::KeyValueRow* processorRow_;
-    shell::KeyValueRow* connectionRow_;
-    shell::KeyValueRow* resumeRow_;
+    widgets::KeyValueRow* originRow_;
+    widgets::KeyValueRow* processorRow_;
+    widgets::KeyValueRow* connectionRow_;
+    widgets::KeyValueRow* resumeRow_;
     QWidget* saveErrorRow_;
     QLabel* saveErrorText_;
-    shell::InfoCaption* doneCaption_;
+    widgets::InfoCaption* doneCaption_;
 
     // Footer.
     QPushButton* cancel_;
     QPushButton* back_;
     QPushButton* skipTest_;
-    shell::ActivitySpinner* footerSpinner_;
+    widgets::ActivitySpinner* footerSpinner_;
     QPushButton* primary_;
 };
 

@@ -8,13 +8,13 @@
 #include "platform/Async.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
-#include "shell/ActivitySpinner.h"
-#include "shell/Chip.h"
-#include "shell/EmptyHint.h"
-#include "shell/PanelModifier.h"
-#include "shell/StatusDot.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
+#include "widgets/ActivitySpinner.h"
+#include "widgets/Chip.h"
+#include "widgets/EmptyHint.h"
+#include "widgets/PanelModifier.h"
+#include "widgets/StatusDot.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,9 +31,9 @@ namespace orvane::camera_wizard {
 
 using presentation::Labels;
 using presentation::Theme;
-using shell::Symbols;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::Symbols;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -51,7 +51,7 @@ QLineEdit* lineField(const QString& placeholder, QWidget* parent, const char* na
 }
 
 // A row of a symbol and a wrapping text, aligned at the top.
-QWidget* symbolRow(const shell::SymbolName& symbol, const QColor& color, QLabel*& text, QWidget* parent,
+QWidget* symbolRow(const widgets::SymbolName& symbol, const QColor& color, QLabel*& text, QWidget* parent,
                    const char* name) {
     auto* row = new QWidget(parent);
     row->setObjectName(name);
@@ -139,7 +139,7 @@ QWidget* CameraWizardSheet::buildConnectionStep() {
     outcomeColumn->setSpacing(6);
     auto* outcomeHead = new QHBoxLayout();
     outcomeHead->setSpacing(8);
-    outcomeDot_ = new shell::StatusDot(Theme::orange(), 8, outcome);
+    outcomeDot_ = new widgets::StatusDot(Theme::orange(), 8, outcome);
     outcomeTitle_ = textLabel(QString(), mediumCallout(), Theme::orange(), outcome, "outcomeTitle");
     outcomeHead->addWidget(outcomeDot_, 0, Qt::AlignVCenter);
     outcomeHead->addWidget(outcomeTitle_, 1);
@@ -151,7 +151,7 @@ QWidget* CameraWizardSheet::buildConnectionStep() {
         textLabel(QString(), Typography::monospacedFont(9), Theme::textTertiary(), outcome, "outcomeDetail");
     outcomeDetail_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     outcomeColumn->addWidget(outcomeDetail_);
-    outcomeBox_ = shell::panel(outcome, 10, false);
+    outcomeBox_ = widgets::panel(outcome, 10, false);
     outcomeBox_->setObjectName("outcomeRow");
     outcomeBox_->setParent(step);
     column->addWidget(outcomeBox_);
@@ -169,7 +169,7 @@ QWidget* CameraWizardSheet::buildUsbSection() {
     head->addWidget(textLabel(QStringLiteral("Câmeras do processador"), Typography::headline(),
                               Theme::textPrimary(), section, nullptr, false));
     head->addStretch(1);
-    camerasSpinner_ = new shell::ActivitySpinner(section);
+    camerasSpinner_ = new widgets::ActivitySpinner(section);
     head->addWidget(camerasSpinner_, 0, Qt::AlignVCenter);
     refreshCameras_ = new QPushButton(QStringLiteral("Atualizar lista"), section);
     refreshCameras_->setObjectName("refreshCameras");
@@ -190,7 +190,7 @@ QWidget* CameraWizardSheet::buildUsbSection() {
     permissionColumn->setSpacing(6);
     auto* permissionHead = new QHBoxLayout();
     permissionHead->setSpacing(8);
-    permissionDot_ = new shell::StatusDot(Theme::orange(), 8, permission);
+    permissionDot_ = new widgets::StatusDot(Theme::orange(), 8, permission);
     permissionTitle_ =
         textLabel(QString(), mediumCallout(), Theme::textPrimary(), permission, "permissionTitle");
     permissionAction_ = new QPushButton(permission);
@@ -220,7 +220,7 @@ QWidget* CameraWizardSheet::buildUsbSection() {
     permissionText_ =
         textLabel(QString(), Typography::caption(), Theme::textSecondary(), permission, "permissionText");
     permissionColumn->addWidget(permissionText_);
-    permissionBox_ = shell::panel(permission, 10, false);
+    permissionBox_ = widgets::panel(permission, 10, false);
     permissionBox_->setObjectName("permissionPanel");
     permissionBox_->setParent(section);
     column->addWidget(permissionBox_);
@@ -345,7 +345,7 @@ QWidget* CameraWizardSheet::buildDiscoveryPanel() {
     connect(discover_, &QPushButton::clicked, this, [this] { model_.discoverCameras(); });
     head->addWidget(discover_);
     head->addStretch(1);
-    discoverSpinner_ = new shell::ActivitySpinner(panel);
+    discoverSpinner_ = new widgets::ActivitySpinner(panel);
     head->addWidget(discoverSpinner_, 0, Qt::AlignVCenter);
     column->addLayout(head);
     discoverExplanation_ = textLabel(QString(), Typography::caption(), Theme::textTertiary(), panel);
@@ -358,7 +358,7 @@ QWidget* CameraWizardSheet::buildDiscoveryPanel() {
     candidateRows_->setContentsMargins(0, 0, 0, 0);
     candidateRows_->setSpacing(6);
     column->addWidget(rows);
-    auto* box = shell::panel(panel, 10, false);
+    auto* box = widgets::panel(panel, 10, false);
     box->setObjectName("discoveryPanel");
     return box;
 }
@@ -523,7 +523,7 @@ void CameraWizardSheet::refreshUsb() {
         column->setSpacing(4);
         auto* head = new QHBoxLayout();
         head->setSpacing(6);
-        head->addWidget(new shell::StatusDot(state.color, 8, content), 0, Qt::AlignVCenter);
+        head->addWidget(new widgets::StatusDot(state.color, 8, content), 0, Qt::AlignVCenter);
         head->addWidget(textLabel(QString::fromStdString(state.text), mediumCallout(), Theme::textPrimary(),
                                   content, "cameraListState"),
                         1);
@@ -532,7 +532,7 @@ void CameraWizardSheet::refreshUsb() {
             column->addWidget(textLabel(QString::fromStdString(*cameras->message), Typography::caption(),
                                         Theme::textSecondary(), content));
         }
-        shell::PanelModifier* box = shell::panel(content, 10, false);
+        widgets::PanelModifier* box = widgets::panel(content, 10, false);
         box->setParent(deviceArea_);
         deviceRows_->addWidget(box);
         return;
@@ -541,11 +541,11 @@ void CameraWizardSheet::refreshUsb() {
         cameras ? cameras->devices.value_or(std::vector<records::CameraDevice>{})
                 : std::vector<records::CameraDevice>{};
     if (devices.empty()) {
-        auto* hint = new shell::EmptyHint(
+        auto* hint = new widgets::EmptyHint(
             QStringLiteral("Nenhuma câmera encontrada"),
             QStringLiteral("Conecte a câmera ao computador do processador e use “Atualizar lista”."),
             "camera"_sym);
-        shell::PanelModifier* box = shell::panel(hint, 12, false);
+        widgets::PanelModifier* box = widgets::panel(hint, 12, false);
         box->setObjectName("camerasEmpty");
         box->setParent(deviceArea_);
         deviceRows_->addWidget(box);
@@ -581,7 +581,7 @@ void CameraWizardSheet::refreshUsb() {
         }
         line->addLayout(texts, 1);
         if (isChosen) {
-            line->addWidget(new shell::Chip(QStringLiteral("Escolhida"), Theme::green(), row), 0,
+            line->addWidget(new widgets::Chip(QStringLiteral("Escolhida"), Theme::green(), row), 0,
                             Qt::AlignVCenter);
         }
         for (QLabel* label : row->findChildren<QLabel*>()) {

@@ -5,12 +5,12 @@
 #include "camera-wizard/CameraWizardSheet.h"
 #include "camera-wizard/WizardWidgets.h"
 #include "presentation/Theme.h"
-#include "shell/InfoCaption.h"
-#include "shell/KeyValueRow.h"
-#include "shell/PanelModifier.h"
-#include "shell/StatusDot.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
+#include "widgets/InfoCaption.h"
+#include "widgets/KeyValueRow.h"
+#include "widgets/PanelModifier.h"
+#include "widgets/StatusDot.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,9 +20,9 @@
 namespace orvane::camera_wizard {
 
 using presentation::Theme;
-using shell::Symbols;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::Symbols;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 QWidget* CameraWizardSheet::buildDoneStep() {
     auto* step = new QWidget(this);
@@ -37,7 +37,7 @@ QWidget* CameraWizardSheet::buildDoneStep() {
     testColumn->setSpacing(8);
     auto* head = new QHBoxLayout();
     head->setSpacing(8);
-    testDot_ = new shell::StatusDot(Theme::orange(), 8, test);
+    testDot_ = new widgets::StatusDot(Theme::orange(), 8, test);
     QFont titleFont = Typography::callout();
     titleFont.setWeight(QFont::DemiBold);
     testTitle_ = textLabel(QString(), titleFont, Theme::textPrimary(), test, "testTitle");
@@ -50,7 +50,7 @@ QWidget* CameraWizardSheet::buildDoneStep() {
         textLabel(QString(), Typography::monospacedFont(10), Theme::textTertiary(), test, "testDetail");
     testDetail_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     testColumn->addWidget(testDetail_);
-    shell::PanelModifier* testBox = shell::panel(test, 12, false);
+    widgets::PanelModifier* testBox = widgets::panel(test, 12, false);
     testBox->setParent(step);
     column->addWidget(testBox);
 
@@ -71,21 +71,21 @@ QWidget* CameraWizardSheet::buildDoneStep() {
     });
     nameColumn->addWidget(doneName_);
     summaryColumn->addWidget(name);
-    originRow_ = new shell::KeyValueRow(QStringLiteral("Origem"), QString(), Theme::textSecondary(),
-                                        std::nullopt, std::nullopt, summary);
-    processorRow_ = new shell::KeyValueRow(QStringLiteral("Processador"), QString(), Theme::textSecondary(),
-                                           std::nullopt, std::nullopt, summary);
-    connectionRow_ = new shell::KeyValueRow(QStringLiteral("Conexão"), QString(), Theme::textSecondary(),
-                                            std::nullopt, std::nullopt, summary);
+    originRow_ = new widgets::KeyValueRow(QStringLiteral("Origem"), QString(), Theme::textSecondary(),
+                                          std::nullopt, std::nullopt, summary);
+    processorRow_ = new widgets::KeyValueRow(QStringLiteral("Processador"), QString(), Theme::textSecondary(),
+                                             std::nullopt, std::nullopt, summary);
+    connectionRow_ = new widgets::KeyValueRow(QStringLiteral("Conexão"), QString(), Theme::textSecondary(),
+                                              std::nullopt, std::nullopt, summary);
     connectionRow_->setObjectName("connectionRow");
-    resumeRow_ = new shell::KeyValueRow(QStringLiteral("Reabrir ao reiniciar o motor"), QString(),
-                                        Theme::textSecondary(), std::nullopt, std::nullopt, summary);
+    resumeRow_ = new widgets::KeyValueRow(QStringLiteral("Reabrir ao reiniciar o motor"), QString(),
+                                          Theme::textSecondary(), std::nullopt, std::nullopt, summary);
     resumeRow_->setObjectName("resumeRow");
     for (QWidget* row : {static_cast<QWidget*>(originRow_), static_cast<QWidget*>(processorRow_),
                          static_cast<QWidget*>(connectionRow_), static_cast<QWidget*>(resumeRow_)}) {
         summaryColumn->addWidget(row);
     }
-    shell::PanelModifier* summaryBox = shell::panel(summary, 12, false);
+    widgets::PanelModifier* summaryBox = widgets::panel(summary, 12, false);
     summaryBox->setParent(step);
     column->addWidget(summaryBox);
 
@@ -103,7 +103,7 @@ QWidget* CameraWizardSheet::buildDoneStep() {
     errorLine->addWidget(saveErrorText_, 1);
     column->addWidget(saveErrorRow_);
 
-    doneCaption_ = new shell::InfoCaption(QString(), step);
+    doneCaption_ = new widgets::InfoCaption(QString(), step);
     doneCaption_->setObjectName("doneCaption");
     column->addWidget(doneCaption_);
     return step;

@@ -4,7 +4,7 @@
 #include "app-model/AppModel.h"
 #include "camera-wizard/CameraWizardSheet.h"
 #include "camera-wizard/WizardWidgets.h"
-#include "shell/InfoCaption.h"
+#include "widgets/InfoCaption.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -47,9 +47,9 @@ QWidget* CameraWizardSheet::buildOriginStep() {
     auto* column = new QVBoxLayout(step);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    editingCaption_ = new shell::InfoCaption(QString(), step);
+    editingCaption_ = new widgets::InfoCaption(QString(), step);
     editingCaption_->setObjectName("editingCaption");
-    capabilitiesCaption_ = new shell::InfoCaption(QString(), step);
+    capabilitiesCaption_ = new widgets::InfoCaption(QString(), step);
     capabilitiesCaption_->setObjectName("capabilitiesCaption");
     column->addWidget(editingCaption_);
     column->addWidget(capabilitiesCaption_);
@@ -69,7 +69,7 @@ QWidget* CameraWizardSheet::buildOriginStep() {
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     column->addWidget(cardGrid_);
-    limitCaption_ = new shell::InfoCaption(QString(), step);
+    limitCaption_ = new widgets::InfoCaption(QString(), step);
     limitCaption_->setObjectName("limitCaption");
     column->addWidget(limitCaption_);
     if (flow_->isEditing()) {

@@ -2,8 +2,8 @@
 
 #include "camera-wizard/WizardFlow.h"
 #include "presentation/Theme.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -17,9 +17,9 @@
 namespace orvane::camera_wizard {
 
 using presentation::Theme;
-using shell::Symbols;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::Symbols;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
                   const char* objectName, bool wrap) {
@@ -80,7 +80,7 @@ QLabel* fieldLabel(const QString& text, QWidget* parent) {
 
 namespace {
 
-shell::SymbolName cardSymbol(app::WizardSourceKind kind) {
+widgets::SymbolName cardSymbol(app::WizardSourceKind kind) {
     switch (kind) {
     case app::WizardSourceKind::usb:
         return "cable.connector"_sym;

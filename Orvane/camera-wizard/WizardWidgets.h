@@ -3,7 +3,7 @@
 // leave an unchanged widget alone, the prominent button look and the origin card.
 
 #include "app-model/CameraWizardDraft.h"
-#include "shell/WidgetParts.h"
+#include "widgets/WidgetParts.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -18,8 +18,8 @@ class QBoxLayout;
 
 namespace orvane::camera_wizard {
 
-using shell::clearLayout;
-using shell::divider;
+using widgets::clearLayout;
+using widgets::divider;
 
 // A plain-text label that wraps over as many lines as it needs.
 QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent,

@@ -2,7 +2,7 @@
 
 #include "events/ContinuousHistoryTexts.h"
 #include "presentation/Theme.h"
-#include "shell/Typography.h"
+#include "widgets/Typography.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -18,11 +18,11 @@ constexpr int between = 4;
 constexpr int sideMargin = 8;
 
 const QFont& timeFont() {
-    static const QFont font = shell::Typography::monospacedFont(12);
+    static const QFont font = widgets::Typography::monospacedFont(12);
     return font;
 }
 const QFont& captionFont() {
-    static const QFont font = shell::Typography::caption();
+    static const QFont font = widgets::Typography::caption();
     return font;
 }
 

@@ -5,9 +5,9 @@
 #include "playback/ReviewPlayback.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +20,7 @@
 namespace orvane::events {
 
 using presentation::Theme;
-using namespace shell::symbol_literals;
+using namespace widgets::symbol_literals;
 
 namespace {
 // The position bar counts tenths of a second.
@@ -30,7 +30,7 @@ constexpr double barSteps = 10.0;
 ContinuousHistoryPlayer::ContinuousHistoryPlayer(QWidget* parent)
     : QWidget(parent) {
     setObjectName("segmentPlayer");
-    auto* column = shell::stack(this, 6);
+    auto* column = widgets::stack(this, 6);
     picture_ = new playback::PlayerLayerView(this);
     picture_->setObjectName("segmentPicture");
     picture_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -69,7 +69,7 @@ ContinuousHistoryPlayer::ContinuousHistoryPlayer(QWidget* parent)
     time_ = new QLabel(this);
     time_->setObjectName("segmentTime");
     time_->setTextFormat(Qt::PlainText);
-    time_->setFont(shell::Typography::monospacedFont(11));
+    time_->setFont(widgets::Typography::monospacedFont(11));
     QPalette palette = time_->palette();
     palette.setColor(QPalette::WindowText, Theme::textSecondary());
     time_->setPalette(palette);
@@ -101,7 +101,7 @@ void ContinuousHistoryPlayer::refresh() {
     const double current = player ? player->currentTime.get() : 0;
     play_->setEnabled(ready);
     play_->setIcon(
-        shell::Symbols::icon(playing ? "pause.fill"_sym : "play.fill"_sym, Theme::textPrimary(), 18));
+        widgets::Symbols::icon(playing ? "pause.fill"_sym : "play.fill"_sym, Theme::textPrimary(), 18));
     play_->setToolTip(playing ? QStringLiteral("Pausar") : QStringLiteral("Reproduzir"));
     position_->setEnabled(ready && duration > 0);
     const int steps =

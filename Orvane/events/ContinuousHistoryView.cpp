@@ -10,11 +10,11 @@
 #include "platform/PrivateFolder.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
-#include "shell/ActivitySpinner.h"
-#include "shell/PaintedText.h"
-#include "shell/SelectableText.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/ActivitySpinner.h"
+#include "widgets/PaintedText.h"
+#include "widgets/SelectableText.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -30,8 +30,8 @@
 namespace orvane::events {
 
 using presentation::Theme;
-using shell::PaintedText;
-using shell::Typography;
+using widgets::PaintedText;
+using widgets::Typography;
 namespace Texts = ContinuousHistoryTexts;
 
 namespace {
@@ -146,7 +146,7 @@ void ContinuousHistoryView::build() {
     statusMessage_->setObjectName("recorderMessage");
     statusMessage_->setMaxLines(0);
     column->addWidget(statusMessage_);
-    errorLine_ = new shell::SelectableText(QString(), Typography::body(), Theme::orange(), this);
+    errorLine_ = new widgets::SelectableText(QString(), Typography::body(), Theme::orange(), this);
     errorLine_->setObjectName("historyError");
     column->addWidget(errorLine_);
 
@@ -175,7 +175,7 @@ void ContinuousHistoryView::build() {
 
     auto* area = new QWidget(this);
     area->setObjectName("playerArea");
-    auto* areaColumn = shell::stack(area, 10);
+    auto* areaColumn = widgets::stack(area, 10);
     spaceAbove_ = new QWidget(area);
     spaceAbove_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     areaColumn->addWidget(spaceAbove_);
@@ -188,7 +188,7 @@ void ContinuousHistoryView::build() {
     loadingLine->setContentsMargins(0, 0, 0, 0);
     loadingLine->setSpacing(7);
     loadingLine->addStretch(1);
-    loadingLine->addWidget(new shell::ActivitySpinner(loadingRow_, 16));
+    loadingLine->addWidget(new widgets::ActivitySpinner(loadingRow_, 16));
     loadingLine->addWidget(new PaintedText(QStringLiteral("Carregando vídeo…"), Typography::body(),
                                            Theme::textSecondary(), loadingRow_));
     loadingLine->addStretch(1);

@@ -41,10 +41,10 @@ class APIClient;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class PaintedText;
 class SelectableText;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::events {
 
@@ -155,17 +155,17 @@ private:
     bool syncingSelection_ = false;
     std::vector<std::pair<std::string, std::string>> pickerEntries_;
 
-    shell::PaintedText* retention_ = nullptr;
+    widgets::PaintedText* retention_ = nullptr;
     QPushButton* reload_ = nullptr;
     QComboBox* cameraPicker_ = nullptr;
-    shell::PaintedText* caption_ = nullptr;
-    shell::PaintedText* statusMessage_ = nullptr;
-    shell::SelectableText* errorLine_ = nullptr;
+    widgets::PaintedText* caption_ = nullptr;
+    widgets::PaintedText* statusMessage_ = nullptr;
+    widgets::SelectableText* errorLine_ = nullptr;
     ContinuousSegmentListModel* listModel_ = nullptr;
     QListView* list_ = nullptr;
     ContinuousHistoryPlayer* playerView_ = nullptr;
     QWidget* loadingRow_ = nullptr;
-    shell::PaintedText* hint_ = nullptr;
+    widgets::PaintedText* hint_ = nullptr;
     QWidget* spaceAbove_ = nullptr;
     QWidget* spaceBelow_ = nullptr;
     QPushButton* play_ = nullptr;

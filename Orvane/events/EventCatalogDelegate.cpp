@@ -7,7 +7,7 @@
 #include "events/EventThumbnailLoader.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
-#include "shell/Typography.h"
+#include "widgets/Typography.h"
 
 #include <QAbstractItemView>
 #include <QHash>
@@ -22,15 +22,15 @@ namespace {
 
 struct Fonts {
     QFont title = [] {
-        QFont f = shell::Typography::body();
+        QFont f = widgets::Typography::body();
         f.setWeight(QFont::DemiBold);
         return f;
     }();
-    QFont callout = shell::Typography::callout();
-    QFont caption = shell::Typography::caption();
-    QFont caption2 = shell::Typography::caption2();
-    QFont digits = shell::Typography::monospacedFont(12);
-    QFont body = shell::Typography::body();
+    QFont callout = widgets::Typography::callout();
+    QFont caption = widgets::Typography::caption();
+    QFont caption2 = widgets::Typography::caption2();
+    QFont digits = widgets::Typography::monospacedFont(12);
+    QFont body = widgets::Typography::body();
 };
 
 const Fonts& fonts() {

@@ -12,12 +12,12 @@
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
-#include "shell/ActivitySpinner.h"
-#include "shell/EmptyHint.h"
-#include "shell/PaintedText.h"
-#include "shell/PanelModifier.h"
-#include "shell/PlainSymbolButton.h"
-#include "shell/Typography.h"
+#include "widgets/ActivitySpinner.h"
+#include "widgets/EmptyHint.h"
+#include "widgets/PaintedText.h"
+#include "widgets/PanelModifier.h"
+#include "widgets/PlainSymbolButton.h"
+#include "widgets/Typography.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -63,7 +63,7 @@ protected:
         painter.drawLine(rect().bottomLeft(), rect().bottomRight());
         const int width = list_ ? list_->viewport()->width() : this->width();
         const auto widths = EventCatalogColumns::widths(width);
-        QFont font = shell::Typography::caption();
+        QFont font = widgets::Typography::caption();
         font.setWeight(QFont::DemiBold);
         painter.setFont(font);
         painter.setPen(Theme::textSecondary());
@@ -137,7 +137,7 @@ QWidget* centredPanel(QWidget* content, int minimumHeight) {
     layout->addWidget(content, 0, Qt::AlignCenter);
     layout->addStretch(1);
     area->setMinimumHeight(minimumHeight);
-    return shell::panel(area, 12, false);
+    return widgets::panel(area, 12, false);
 }
 
 } // namespace
@@ -170,11 +170,12 @@ void EventCatalogView::build() {
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto* title =
-        new shell::PaintedText(QStringLiteral("Eventos"), shell::Typography::systemFont(17, QFont::DemiBold),
-                               Theme::textPrimary(), this);
+    auto* title = new widgets::PaintedText(QStringLiteral("Eventos"),
+                                           widgets::Typography::systemFont(17, QFont::DemiBold),
+                                           Theme::textPrimary(), this);
     title->setObjectName("title");
-    count_ = new shell::PaintedText(QString(), shell::Typography::callout(), Theme::textSecondary(), this);
+    count_ =
+        new widgets::PaintedText(QString(), widgets::Typography::callout(), Theme::textSecondary(), this);
     count_->setObjectName("countText");
     titles->addWidget(title);
     titles->addWidget(count_);
@@ -185,8 +186,8 @@ void EventCatalogView::build() {
     connect(history_, &QPushButton::clicked, this, &EventCatalogView::openHistory);
     more_ = new QPushButton(QStringLiteral("Carregar mais"), this);
     more_->setObjectName("moreButton");
-    reload_ = new shell::PlainSymbolButton(shell::SymbolName("arrow.clockwise"), shell::Typography::body(),
-                                           Theme::textSecondary(), this);
+    reload_ = new widgets::PlainSymbolButton(widgets::SymbolName("arrow.clockwise"),
+                                             widgets::Typography::body(), Theme::textSecondary(), this);
     reload_->setObjectName("reloadButton");
     reload_->setToolTip(QStringLiteral("Recarregar"));
     connect(reload_, &QAbstractButton::clicked, this, [this] { platform::detach(model_.reloadEvents(300)); });
@@ -238,7 +239,7 @@ void EventCatalogView::build() {
     filters->addWidget(cameraLabel);
     filters->addWidget(cameraPicker_);
     filters->addStretch(1);
-    column->addWidget(shell::panel(bar, 10, false));
+    column->addWidget(widgets::panel(bar, 10, false));
 
     // The table, or the empty state.
     content_ = new QStackedWidget(this);
@@ -301,17 +302,17 @@ void EventCatalogView::build() {
         auto* row = new QWidget;
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new shell::ActivitySpinner(row));
-        layout->addWidget(new shell::PaintedText(QStringLiteral("Carregando eventos…"),
-                                                 shell::Typography::body(), Theme::textSecondary(), row));
+        layout->addWidget(new widgets::ActivitySpinner(row));
+        layout->addWidget(new widgets::PaintedText(QStringLiteral("Carregando eventos…"),
+                                                   widgets::Typography::body(), Theme::textSecondary(), row));
         loadingState_ = centredPanel(row, 180);
         loadingState_->setObjectName("loadingState");
     }
     {
-        auto* hint = new shell::EmptyHint(QStringLiteral("Nenhum evento"),
-                                          QStringLiteral("Ajuste os filtros ou aguarde um novo registro."),
-                                          shell::SymbolName("photo.on.rectangle.angled"));
-        emptyState_ = shell::panel(hint, 12, false);
+        auto* hint = new widgets::EmptyHint(QStringLiteral("Nenhum evento"),
+                                            QStringLiteral("Ajuste os filtros ou aguarde um novo registro."),
+                                            widgets::SymbolName("photo.on.rectangle.angled"));
+        emptyState_ = widgets::panel(hint, 12, false);
         emptyState_->setObjectName("noEventsState");
     }
     {
@@ -319,7 +320,7 @@ void EventCatalogView::build() {
         auto* layout = new QVBoxLayout(stack);
         layout->setContentsMargins(0, 0, 0, 0);
         failedText_ =
-            new shell::PaintedText(QString(), shell::Typography::body(), Theme::textPrimary(), stack);
+            new widgets::PaintedText(QString(), widgets::Typography::body(), Theme::textPrimary(), stack);
         failedText_->setObjectName("failedText");
         failedText_->setMaxLines(0);
         failedText_->setTextAlignment(Qt::AlignHCenter);

@@ -30,11 +30,11 @@ class RemoteImageStore;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class EmptyHint;
 class PaintedText;
 class PlainSymbolButton;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::events {
 
@@ -108,10 +108,10 @@ private:
     EventThumbnailLoader* thumbnails_ = nullptr;
     EventCatalogDelegate* delegate_ = nullptr;
 
-    shell::PaintedText* count_ = nullptr;
+    widgets::PaintedText* count_ = nullptr;
     QPushButton* history_ = nullptr;
     QPushButton* more_ = nullptr;
-    shell::PlainSymbolButton* reload_ = nullptr;
+    widgets::PlainSymbolButton* reload_ = nullptr;
     QLineEdit* search_ = nullptr;
     QComboBox* reviewPicker_ = nullptr;
     QComboBox* cameraPicker_ = nullptr;
@@ -122,7 +122,7 @@ private:
     QWidget* loadingState_ = nullptr;
     QWidget* emptyState_ = nullptr;
     QWidget* failedState_ = nullptr;
-    shell::PaintedText* failedText_ = nullptr;
+    widgets::PaintedText* failedText_ = nullptr;
     platform::ObservationTracker* tracker_ = nullptr;
 };
 

@@ -11,19 +11,19 @@
 #include "presentation/Theme.h"
 #include "records/EventQueries.h"
 #include "records/Formatters.h"
-#include "shell/Chip.h"
-#include "shell/EmptyHint.h"
-#include "shell/GroupLabel.h"
-#include "shell/HeadlineValue.h"
-#include "shell/PaintedText.h"
-#include "shell/PanelModifier.h"
-#include "shell/SelectableText.h"
-#include "shell/StatTile.h"
-#include "shell/StatusDot.h"
-#include "shell/StrengthMeter.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/Chip.h"
+#include "widgets/EmptyHint.h"
+#include "widgets/GroupLabel.h"
+#include "widgets/HeadlineValue.h"
+#include "widgets/PaintedText.h"
+#include "widgets/PanelModifier.h"
+#include "widgets/SelectableText.h"
+#include "widgets/StatTile.h"
+#include "widgets/StatusDot.h"
+#include "widgets/StrengthMeter.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -41,14 +41,14 @@ namespace orvane::events {
 
 using presentation::Labels;
 using presentation::Theme;
-using shell::divider;
-using shell::PaintedText;
-using shell::qs;
-using shell::stack;
-using shell::Typography;
-using shell::wrappedText;
+using widgets::divider;
+using widgets::PaintedText;
+using widgets::qs;
+using widgets::stack;
+using widgets::Typography;
+using widgets::wrappedText;
 using Texts = EventInspectorTexts;
-using namespace shell::symbol_literals;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -84,7 +84,7 @@ QWidget* fallbackThumbnail(app::AppModel& model, const records::Event& event, QW
     box->setMinimumHeight(70);
     auto* row = new QHBoxLayout(box);
     row->addStretch(1);
-    row->addWidget(new PaintedText(shell::Symbols::glyph("photo"_sym), shell::Symbols::font(14),
+    row->addWidget(new PaintedText(widgets::Symbols::glyph("photo"_sym), widgets::Symbols::font(14),
                                    Theme::textTertiary(), box));
     row->addStretch(1);
     return box;
@@ -143,9 +143,9 @@ void EventInspector::rebuild() {
     }
     if (inputs_.panel == Inputs::Panel::hint) {
         auto* hint =
-            new shell::EmptyHint(QStringLiteral("Nenhum evento selecionado"),
-                                 QStringLiteral("Selecione um evento para ver suas medições e revisão."),
-                                 "list.bullet.rectangle"_sym);
+            new widgets::EmptyHint(QStringLiteral("Nenhum evento selecionado"),
+                                   QStringLiteral("Selecione um evento para ver suas medições e revisão."),
+                                   "list.bullet.rectangle"_sym);
         hint->setObjectName("noSelectionHint");
         hint->setMinimumHeight(300);
         shown_ = hint;
@@ -214,14 +214,14 @@ QWidget* EventInspector::header(QWidget* parent) {
     }
     QFont font = Typography::caption();
     font.setWeight(QFont::DemiBold);
-    auto* titleView = new shell::SelectableText(qs(title), font, Theme::textSecondary(), view);
+    auto* titleView = new widgets::SelectableText(qs(title), font, Theme::textSecondary(), view);
     titleView->setObjectName("inspectorTitle");
     titleView->setMaxLines(1);
     row->addWidget(titleView, 1);
     row->addSpacing(4);
     if (event) {
         auto chip = [&](const char* text, const QColor& color, const char* name) {
-            auto* c = new shell::Chip(QString::fromUtf8(text), color, view);
+            auto* c = new widgets::Chip(QString::fromUtf8(text), color, view);
             c->setObjectName(name);
             row->addWidget(c, 0, Qt::AlignVCenter);
         };
@@ -243,7 +243,7 @@ QWidget* EventInspector::actions(QWidget* parent) {
     view->setObjectName("inspectorActions");
     auto* column = stack(view, 6);
     const bool hasEvent = inputs_.event.has_value();
-    auto* open = new QPushButton(shell::Symbols::icon("play.rectangle"_sym, Theme::textPrimary()),
+    auto* open = new QPushButton(widgets::Symbols::icon("play.rectangle"_sym, Theme::textPrimary()),
                                  QStringLiteral("Ver evento"), view);
     open->setObjectName("openEvent");
     open->setDefault(true);
@@ -252,7 +252,7 @@ QWidget* EventInspector::actions(QWidget* parent) {
     column->addWidget(open);
     const bool reviewed = hasEvent && inputs_.event->review.has_value();
     auto* relabel =
-        new QPushButton(shell::Symbols::icon("tag"_sym, Theme::textPrimary()),
+        new QPushButton(widgets::Symbols::icon("tag"_sym, Theme::textPrimary()),
                         reviewed ? QStringLiteral("Corrigir rótulo…") : QStringLiteral("Classificar…"), view);
     relabel->setObjectName("relabelEvent");
     relabel->setEnabled(hasEvent);
@@ -338,14 +338,14 @@ QWidget* EventInspector::verdict(QWidget* parent) {
     auto* content = new QWidget();
     auto* column = stack(content, 9);
     if (event && event->review) {
-        auto* headline = new shell::HeadlineValue(QStringLiteral("Revisado como"),
-                                                  qs(Labels::classification(event->review->classification)),
-                                                  Theme::green(), content);
+        auto* headline = new widgets::HeadlineValue(QStringLiteral("Revisado como"),
+                                                    qs(Labels::classification(event->review->classification)),
+                                                    Theme::green(), content);
         headline->setObjectName("verdictHeadline");
         column->addWidget(headline);
         auto* human = new QHBoxLayout();
         human->setSpacing(6);
-        human->addWidget(new shell::StatusDot(Theme::green(), 6, content), 0, Qt::AlignVCenter);
+        human->addWidget(new widgets::StatusDot(Theme::green(), 6, content), 0, Qt::AlignVCenter);
         auto* revision = new PaintedText(
             QStringLiteral("revisão humana, rev. %1").arg(event->review->revision.value_or(0)),
             Typography::caption(), Theme::green(), content);
@@ -362,16 +362,16 @@ QWidget* EventInspector::verdict(QWidget* parent) {
             wrappedText(engineText, Typography::caption(), Theme::textSecondary(), content, "engineVerdict");
         engine->addWidget(engineView, 1);
         column->addLayout(engine);
-        column->addWidget(new shell::StrengthMeter(strength, content));
+        column->addWidget(new widgets::StrengthMeter(strength, content));
     } else {
-        auto* headline = new shell::HeadlineValue(qs(Labels::verdictTitle(top)), engineText,
-                                                  top ? Theme::cyan() : Theme::textSecondary(), content);
+        auto* headline = new widgets::HeadlineValue(qs(Labels::verdictTitle(top)), engineText,
+                                                    top ? Theme::cyan() : Theme::textSecondary(), content);
         headline->setObjectName("verdictHeadline");
         column->addWidget(headline);
-        column->addWidget(new shell::StrengthMeter(strength, content));
+        column->addWidget(new widgets::StrengthMeter(strength, content));
         auto* unreviewed = new QHBoxLayout();
         unreviewed->setSpacing(6);
-        unreviewed->addWidget(new shell::StatusDot(Theme::gray(), 6, content), 0, Qt::AlignVCenter);
+        unreviewed->addWidget(new widgets::StatusDot(Theme::gray(), 6, content), 0, Qt::AlignVCenter);
         unreviewed->addWidget(new PaintedText(QStringLiteral("não revisado por uma pessoa"),
                                               Typography::caption(), Theme::textTertiary(), content),
                               1);
@@ -383,7 +383,7 @@ QWidget* EventInspector::verdict(QWidget* parent) {
     if (QWidget* chips = limitationChips(content)) {
         column->addWidget(chips);
     }
-    auto* card = shell::panel(content, 12, true);
+    auto* card = widgets::panel(content, 12, true);
     card->setObjectName("verdictCard");
     card->setParent(parent);
     return card;
@@ -398,7 +398,7 @@ QWidget* EventInspector::reasonLine(QWidget* parent) {
     auto* view = new QWidget(parent);
     view->setObjectName("reasonLine");
     auto* column = stack(view, 4);
-    auto* sentence = new shell::SelectableText(text, Typography::callout(), Theme::textSecondary(), view);
+    auto* sentence = new widgets::SelectableText(text, Typography::callout(), Theme::textSecondary(), view);
     sentence->setObjectName("resumeText");
     sentence->setMaxLines(reasonExpanded_ ? 0 : 3);
     column->addWidget(sentence);
@@ -501,7 +501,7 @@ QWidget* EventInspector::evidence(bool withEvent, QWidget* parent) {
     int index = 0;
     for (const Tile& tile : tiles) {
         auto* view =
-            new shell::StatTile(tile.label, qs(tile.value), Theme::textPrimary(), tile.dot, tile.help);
+            new widgets::StatTile(tile.label, qs(tile.value), Theme::textPrimary(), tile.dot, tile.help);
         view->setObjectName(QStringLiteral("tile%1").arg(index + 1));
         grid->addWidget(view, index / 2, index % 2);
         ++index;
@@ -513,7 +513,7 @@ QWidget* EventInspector::technical(QWidget* parent) {
     auto* view = new QWidget(parent);
     view->setObjectName("technicalSection");
     auto* column = stack(view, 8);
-    auto* heading = new shell::GroupLabel(QStringLiteral("Diagnóstico técnico"), std::nullopt, view);
+    auto* heading = new widgets::GroupLabel(QStringLiteral("Diagnóstico técnico"), std::nullopt, view);
     heading->setContentsMargins(2, 2, 2, 0);
     column->addWidget(heading);
     column->addWidget(contextGroup(view));

@@ -32,9 +32,9 @@ class AppModel;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class SelectableText;
-}
+} // namespace orvane::widgets
 
 namespace orvane::events {
 

@@ -9,15 +9,15 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
-#include "shell/Chip.h"
-#include "shell/InfoCaption.h"
-#include "shell/KeyValueRow.h"
-#include "shell/PaintedText.h"
-#include "shell/SelectableText.h"
-#include "shell/StatusDot.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/Chip.h"
+#include "widgets/InfoCaption.h"
+#include "widgets/KeyValueRow.h"
+#include "widgets/PaintedText.h"
+#include "widgets/SelectableText.h"
+#include "widgets/StatusDot.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -27,15 +27,15 @@ namespace orvane::events {
 
 using presentation::Labels;
 using presentation::Theme;
-using shell::KeyValueRow;
-using shell::PaintedText;
-using shell::qs;
-using shell::selectableText;
-using shell::stack;
-using shell::Typography;
-using shell::wrappedText;
+using widgets::KeyValueRow;
+using widgets::PaintedText;
+using widgets::qs;
+using widgets::selectableText;
+using widgets::stack;
+using widgets::Typography;
+using widgets::wrappedText;
 using Texts = EventInspectorTexts;
-using namespace shell::symbol_literals;
+using namespace widgets::symbol_literals;
 namespace Formatters = records::Formatters;
 
 namespace {
@@ -56,7 +56,7 @@ KeyValueRow* row(const std::string& key, const std::string& value, const QColor&
 }
 
 // A symbol and a wrapping caption text, aligned to the top.
-QWidget* symbolNote(const shell::SymbolName& symbol, const QColor& symbolColor, const QString& text,
+QWidget* symbolNote(const widgets::SymbolName& symbol, const QColor& symbolColor, const QString& text,
                     const QColor& textColor, QWidget* parent, const char* name) {
     auto* view = new QWidget(parent);
     view->setObjectName(name);
@@ -66,7 +66,7 @@ QWidget* symbolNote(const shell::SymbolName& symbol, const QColor& symbolColor, 
     const QFont font = Typography::caption();
     const qreal size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
     line->addWidget(
-        new PaintedText(shell::Symbols::glyph(symbol), shell::Symbols::font(size), symbolColor, view), 0,
+        new PaintedText(widgets::Symbols::glyph(symbol), widgets::Symbols::font(size), symbolColor, view), 0,
         Qt::AlignTop);
     line->addWidget(wrappedText(text, font, textColor, view, "noteText"), 1);
     return view;
@@ -99,7 +99,7 @@ InspectorGroup* EventInspector::contextGroup(QWidget* parent) {
 
     auto* head = new QHBoxLayout();
     head->setSpacing(8);
-    head->addWidget(new shell::StatusDot(status.color, 8, content), 0, Qt::AlignVCenter);
+    head->addWidget(new widgets::StatusDot(status.color, 8, content), 0, Qt::AlignVCenter);
     auto* statusText = new PaintedText(event ? qs(status.text) : QStringLiteral("Sem evento associado"),
                                        Typography::callout(), Theme::textPrimary(), content);
     statusText->setObjectName("contextStatus");
@@ -127,8 +127,8 @@ InspectorGroup* EventInspector::contextGroup(QWidget* parent) {
         }
         if (records::contextIsApproximate(*context)) {
             auto* chip =
-                new shell::Chip(QStringLiteral("Correspondências aproximadas (calibração aproximada)"),
-                                Theme::orange(), content);
+                new widgets::Chip(QStringLiteral("Correspondências aproximadas (calibração aproximada)"),
+                                  Theme::orange(), content);
             chip->setObjectName("approximateChip");
             column->addWidget(chip, 0, Qt::AlignLeft);
         }
@@ -137,7 +137,7 @@ InspectorGroup* EventInspector::contextGroup(QWidget* parent) {
             for (const records::JSONValue& match : *context->matches) {
                 auto* block = new QWidget(content);
                 block->setObjectName(QStringLiteral("match%1").arg(index++));
-                auto* stack = shell::stack(block, 2);
+                auto* stack = widgets::stack(block, 2);
                 const std::optional<std::string> confidence = records::matchConfidence(match);
                 const bool approximate = records::matchIsApproximate(match);
                 if (confidence || approximate) {
@@ -148,12 +148,12 @@ InspectorGroup* EventInspector::contextGroup(QWidget* parent) {
                                              : *confidence == "moderada" ? Theme::yellow()
                                                                          : Theme::orange();
                         auto* chip =
-                            new shell::Chip(QStringLiteral("confiança ") + qs(*confidence), color, block);
+                            new widgets::Chip(QStringLiteral("confiança ") + qs(*confidence), color, block);
                         chip->setObjectName("confidenceChip");
                         chips->addWidget(chip);
                     }
                     if (approximate) {
-                        auto* chip = new shell::Chip(QStringLiteral("aprox."), Theme::orange(), block);
+                        auto* chip = new widgets::Chip(QStringLiteral("aprox."), Theme::orange(), block);
                         chip->setObjectName("approxChip");
                         chips->addWidget(chip);
                     }
@@ -172,7 +172,7 @@ InspectorGroup* EventInspector::contextGroup(QWidget* parent) {
                             Typography::caption2(), Theme::textTertiary(), content, "checkedAt"));
         }
     }
-    column->addWidget(new shell::InfoCaption(
+    column->addWidget(new widgets::InfoCaption(
         QStringLiteral("Uma ausência de correspondência não identifica o objeto."), content));
     return new InspectorGroup(model_, "context", QStringLiteral("Contexto externo"),
                               event ? qs(status.text) : QStringLiteral("sem evento"), status.color, content,
@@ -275,7 +275,7 @@ InspectorGroup* EventInspector::measurementGroup(QWidget* parent) {
     if (!ids.empty()) {
         auto* block = new QWidget(content);
         block->setObjectName("trackIDs");
-        auto* stack = shell::stack(block, 2);
+        auto* stack = widgets::stack(block, 2);
         stack->addWidget(new PaintedText(ids.size() == 1 ? QStringLiteral("Identificador da trilha")
                                                          : QStringLiteral("Identificadores das trilhas"),
                                          Typography::caption(), Theme::textSecondary(), block));
@@ -339,7 +339,7 @@ InspectorGroup* EventInspector::statusGroup(QWidget* parent) {
                                   content));
         }
         if (clip && clip->protected_ == true) {
-            auto* chip = new shell::Chip(QStringLiteral("Clipe protegido"), Theme::cyan(), content);
+            auto* chip = new widgets::Chip(QStringLiteral("Clipe protegido"), Theme::cyan(), content);
             chip->setObjectName("protectedChip");
             column->addWidget(chip, 0, Qt::AlignLeft);
         }

@@ -3,9 +3,9 @@
 #include "app-model/AppModel.h"
 #include "connection/PathSegment.h"
 #include "presentation/Theme.h"
-#include "shell/RemoteImage.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
+#include "widgets/RemoteImage.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -27,7 +27,7 @@ QPainterPath rounded(const QRectF& rect) {
 }
 
 QFont tagFont() {
-    QFont font = shell::Typography::caption2();
+    QFont font = widgets::Typography::caption2();
     font.setWeight(QFont::Medium);
     return font;
 }
@@ -90,10 +90,10 @@ void EventThumbnail::paintTag(QPainter& painter, const QRectF& rect, const QStri
 }
 
 void EventThumbnail::paintPlaceholder(QPainter& painter, const QRectF& rect) {
-    const QFont body = shell::Typography::body();
-    const QFont caption = shell::Typography::caption2();
+    const QFont body = widgets::Typography::body();
+    const QFont caption = widgets::Typography::caption2();
     const qreal iconSize = body.pixelSize() > 0 ? body.pixelSize() : body.pointSizeF() * 1.34;
-    const QFont iconFont = shell::Symbols::font(iconSize);
+    const QFont iconFont = widgets::Symbols::font(iconSize);
     const QFontMetricsF iconMetrics(iconFont);
     const QFontMetricsF captionMetrics(caption);
     const qreal height = iconMetrics.height() + 4 + captionMetrics.height();
@@ -101,7 +101,7 @@ void EventThumbnail::paintPlaceholder(QPainter& painter, const QRectF& rect) {
     painter.setPen(Theme::textTertiary());
     painter.setFont(iconFont);
     painter.drawText(QRectF(rect.left(), top, rect.width(), iconMetrics.height()), Qt::AlignCenter,
-                     shell::Symbols::glyph(shell::SymbolName("photo.badge.exclamationmark")));
+                     widgets::Symbols::glyph(widgets::SymbolName("photo.badge.exclamationmark")));
     painter.setFont(caption);
     painter.drawText(
         QRectF(rect.left(), top + iconMetrics.height() + 4, rect.width(), captionMetrics.height()),
@@ -131,12 +131,12 @@ void EventThumbnail::paint(QPainter& painter, const QRectF& rect, const QString&
             painter.drawImage(target, *image);
             painter.setRenderHint(QPainter::Antialiasing, true);
         } else if (look == Look::failed) {
-            const QFont caption = shell::Typography::caption2();
+            const QFont caption = widgets::Typography::caption2();
             const qreal size = caption.pixelSize() > 0 ? caption.pixelSize() : caption.pointSizeF() * 1.34;
             painter.setPen(Theme::textTertiary());
-            painter.setFont(shell::Symbols::font(size));
+            painter.setFont(widgets::Symbols::font(size));
             painter.drawText(rect.adjusted(0, 0, 0, -rect.height() / 4), Qt::AlignCenter,
-                             shell::Symbols::glyph(shell::SymbolName("photo")));
+                             widgets::Symbols::glyph(widgets::SymbolName("photo")));
             painter.setFont(caption);
             painter.drawText(rect.adjusted(0, rect.height() / 4, 0, 0), Qt::AlignCenter,
                              QStringLiteral("Indisponível"));
@@ -181,9 +181,9 @@ EventThumbnailView::EventThumbnailView(app::AppModel& model, QWidget* parent)
     setObjectName("eventThumbnail");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    shell::RemoteImageModel images{[this] { return model_.api.get(); },
-                                   [this] { return model_.epochs.current; }};
-    image_ = new shell::RemoteImage(std::move(images), QString(), QString(), this);
+    widgets::RemoteImageModel images{[this] { return model_.api.get(); },
+                                     [this] { return model_.epochs.current; }};
+    image_ = new widgets::RemoteImage(std::move(images), QString(), QString(), this);
     image_->setObjectName("thumbnailImage");
     layout->addWidget(image_);
     tag_ = new Tag(this);

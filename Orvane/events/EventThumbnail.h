@@ -18,9 +18,9 @@ class QPainter;
 namespace orvane::app {
 class AppModel;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class RemoteImage;
-}
+} // namespace orvane::widgets
 
 namespace orvane::events {
 
@@ -58,7 +58,7 @@ public:
 
     void setEvent(const records::Event& event);
     const std::optional<std::string>& keyframe() const { return keyframe_; }
-    shell::RemoteImage* image() const { return image_; }
+    widgets::RemoteImage* image() const { return image_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -67,7 +67,7 @@ private:
     class Tag;
     app::AppModel& model_;
     std::optional<std::string> keyframe_;
-    shell::RemoteImage* image_ = nullptr;
+    widgets::RemoteImage* image_ = nullptr;
     Tag* tag_ = nullptr;
 };
 

@@ -4,10 +4,10 @@
 #include "presentation/Theme.h"
 #include "records/EventQueries.h"
 #include "records/Formatters.h"
-#include "shell/PaintedText.h"
-#include "shell/PanelModifier.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
+#include "widgets/PaintedText.h"
+#include "widgets/PanelModifier.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -17,9 +17,9 @@
 namespace orvane::events {
 
 using presentation::Theme;
-using shell::PaintedText;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::PaintedText;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -44,15 +44,16 @@ protected:
     }
 };
 
-QWidget* symbolRow(const shell::SymbolName& symbol, const QString& text, const QFont& font,
+QWidget* symbolRow(const widgets::SymbolName& symbol, const QString& text, const QFont& font,
                    const QColor& color, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     const qreal size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
-    layout->addWidget(new PaintedText(shell::Symbols::glyph(symbol), shell::Symbols::font(size), color, row),
-                      0, Qt::AlignVCenter);
+    layout->addWidget(
+        new PaintedText(widgets::Symbols::glyph(symbol), widgets::Symbols::font(size), color, row), 0,
+        Qt::AlignVCenter);
     auto* label = new PaintedText(text, font, color, row);
     label->setObjectName("rowText");
     label->setMaxLines(0);
@@ -115,7 +116,7 @@ void EventEvidenceGallery::rebuild() {
         }
         column->addLayout(row);
     }
-    body_ = shell::panel(content, 12, false);
+    body_ = widgets::panel(content, 12, false);
     body_->setParent(this);
     layout()->addWidget(body_);
     body_->show();

@@ -4,9 +4,9 @@
 #include "connection/PathSegment.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
-#include "shell/PaintedText.h"
-#include "shell/RemoteImage.h"
-#include "shell/Typography.h"
+#include "widgets/PaintedText.h"
+#include "widgets/RemoteImage.h"
+#include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -104,9 +104,9 @@ KeyframeImageBlock::KeyframeImageBlock(app::AppModel& model, const records::Even
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     if (const std::optional<QString> path = EvidenceStill::keyframePath(event.id, keyframeName)) {
-        shell::RemoteImageModel source{[&model] { return model.api.get(); },
-                                       [&model] { return model.epochs.current; }};
-        image_ = new shell::RemoteImage(std::move(source), *path, EvidenceStill::reloadKey(event), this);
+        widgets::RemoteImageModel source{[&model] { return model.api.get(); },
+                                         [&model] { return model.epochs.current; }};
+        image_ = new widgets::RemoteImage(std::move(source), *path, EvidenceStill::reloadKey(event), this);
         image_->setObjectName("stillImage");
     } else {
         missing_ = new QWidget(this);
@@ -119,7 +119,7 @@ KeyframeImageBlock::KeyframeImageBlock(app::AppModel& model, const records::Even
     badge_->setObjectName("stillBadge");
     auto* badgeLayout = new QHBoxLayout(badge_);
     badgeLayout->setContentsMargins(badgePadding);
-    badgeText_ = new shell::PaintedText(badge, shell::Typography::caption(), Qt::white, badge_);
+    badgeText_ = new widgets::PaintedText(badge, widgets::Typography::caption(), Qt::white, badge_);
     badgeText_->setObjectName("badgeText");
     badgeText_->setTabularDigits(true);
     badgeLayout->addWidget(badgeText_);

@@ -15,10 +15,10 @@
 namespace orvane::app {
 class AppModel;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class PaintedText;
 class RemoteImage;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::events {
 
@@ -47,9 +47,9 @@ public:
                        const QString& badge, int badgeInset, QMargins badgePadding,
                        QWidget* parent = nullptr);
 
-    shell::RemoteImage* image() const { return image_; }
+    widgets::RemoteImage* image() const { return image_; }
     QWidget* badge() const { return badge_; }
-    shell::PaintedText* badgeText() const { return badgeText_; }
+    widgets::PaintedText* badgeText() const { return badgeText_; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -59,10 +59,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    shell::RemoteImage* image_ = nullptr;
+    widgets::RemoteImage* image_ = nullptr;
     QWidget* missing_ = nullptr;
     QWidget* badge_;
-    shell::PaintedText* badgeText_;
+    widgets::PaintedText* badgeText_;
     QWidget* outline_;
     int badgeInset_;
 };

@@ -1,6 +1,6 @@
 #include "events/FlowChips.h"
 
-#include "shell/Chip.h"
+#include "widgets/Chip.h"
 
 #include <QResizeEvent>
 #include <algorithm>
@@ -15,7 +15,7 @@ FlowChips::FlowChips(const QStringList& items, const QColor& color, QWidget* par
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     for (const QString& item : items_) {
-        auto* chip = new shell::Chip(item, color, this);
+        auto* chip = new widgets::Chip(item, color, this);
         chips_.push_back(chip);
     }
     place();

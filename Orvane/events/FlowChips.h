@@ -9,9 +9,9 @@
 #include <QWidget>
 #include <vector>
 
-namespace orvane::shell {
+namespace orvane::widgets {
 class Chip;
-}
+} // namespace orvane::widgets
 
 namespace orvane::events {
 
@@ -21,7 +21,7 @@ public:
     FlowChips(const QStringList& items, const QColor& color, QWidget* parent = nullptr);
 
     const QStringList& items() const { return items_; }
-    const std::vector<shell::Chip*>& chips() const { return chips_; }
+    const std::vector<widgets::Chip*>& chips() const { return chips_; }
 
     // Columns laid out at `width`.
     static int columnsFor(int width);
@@ -40,7 +40,7 @@ private:
     void place();
 
     QStringList items_;
-    std::vector<shell::Chip*> chips_;
+    std::vector<widgets::Chip*> chips_;
 };
 
 } // namespace orvane::events

@@ -3,9 +3,9 @@
 #include "app-model/AppModel.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
-#include "shell/PaintedText.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -16,9 +16,9 @@
 namespace orvane::events {
 
 using presentation::Theme;
-using shell::PaintedText;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::PaintedText;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -55,12 +55,12 @@ protected:
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.translate(width() / 2.0, height() / 2.0);
         painter.rotate(angle_);
-        QFont font = shell::Symbols::font(9);
+        QFont font = widgets::Symbols::font(9);
         font.setBold(true);
         painter.setFont(font);
         painter.setPen(Theme::textTertiary());
         painter.drawText(QRectF(-width() / 2.0, -height() / 2.0, width(), height()), Qt::AlignCenter,
-                         shell::Symbols::glyph("chevron.right"_sym));
+                         widgets::Symbols::glyph("chevron.right"_sym));
     }
 
 private:

@@ -19,9 +19,9 @@ class AppModel;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class PaintedText;
-}
+} // namespace orvane::widgets
 
 namespace orvane::events {
 
@@ -37,8 +37,8 @@ public:
     bool isOpen() const { return open_; }
     QAbstractButton* header() const { return header_; }
     QWidget* content() const { return content_; }
-    shell::PaintedText* summaryView() const { return summary_; }
-    shell::PaintedText* titleView() const { return title_; }
+    widgets::PaintedText* summaryView() const { return summary_; }
+    widgets::PaintedText* titleView() const { return title_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,8 +52,8 @@ private:
     bool refreshed_ = false;
     QAbstractButton* header_;
     QWidget* chevron_;
-    shell::PaintedText* title_;
-    shell::PaintedText* summary_;
+    widgets::PaintedText* title_;
+    widgets::PaintedText* summary_;
     QWidget* body_;
     QWidget* content_;
     platform::ObservationTracker* tracker_;

@@ -2,13 +2,13 @@
 
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
-#include "shell/Chip.h"
-#include "shell/KeyValueRow.h"
-#include "shell/PaintedText.h"
-#include "shell/SelectableText.h"
-#include "shell/StatusDot.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
+#include "widgets/Chip.h"
+#include "widgets/KeyValueRow.h"
+#include "widgets/PaintedText.h"
+#include "widgets/SelectableText.h"
+#include "widgets/StatusDot.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -29,14 +29,14 @@ QFont weighted(QFont font, QFont::Weight weight) {
     return font;
 }
 
-QWidget* factRow(const QString& key, shell::SelectableText*& value, QWidget* parent) {
+QWidget* factRow(const QString& key, widgets::SelectableText*& value, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto* keyView = new shell::PaintedText(key, shell::Typography::caption(), Theme::textTertiary(), row);
+    auto* keyView = new widgets::PaintedText(key, widgets::Typography::caption(), Theme::textTertiary(), row);
     keyView->setFixedWidth(78);
-    value = new shell::SelectableText(QString(), shell::Typography::callout(), Theme::textPrimary(), row);
+    value = new widgets::SelectableText(QString(), widgets::Typography::callout(), Theme::textPrimary(), row);
     value->setObjectName("fact:" + key);
     layout->addWidget(keyView, 0, Qt::AlignTop);
     layout->addWidget(value, 1, Qt::AlignTop);
@@ -73,7 +73,7 @@ protected:
             painter.drawImage(target, *cut);
         } else {
             painter.setPen(Theme::textTertiary());
-            painter.setFont(shell::Typography::caption());
+            painter.setFont(widgets::Typography::caption());
             painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Imagem indisponível."));
         }
         painter.setClipping(false);
@@ -103,7 +103,7 @@ public:
 
 protected:
     QFont font(bool semibold) const {
-        return weighted(shell::Typography::caption(), semibold ? QFont::DemiBold : QFont::Normal);
+        return weighted(widgets::Typography::caption(), semibold ? QFont::DemiBold : QFont::Normal);
     }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -139,7 +139,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing, true);
         const auto [places, height] = layOut(width());
         for (std::size_t i = 0; i < texts_.size(); ++i) {
-            shell::Chip::paint(painter, places[i], texts_[i], Theme::orange());
+            widgets::Chip::paint(painter, places[i], texts_[i], Theme::orange());
         }
     }
 
@@ -150,7 +150,7 @@ private:
         qreal y = 0;
         qreal rowHeight = 0;
         for (const QString& text : texts_) {
-            QSizeF size = shell::Chip::sizeFor(text);
+            QSizeF size = widgets::Chip::sizeFor(text);
             size.setWidth(std::max<qreal>(size.width(), 110));
             if (x > 0 && x + size.width() > width) {
                 x = 0;
@@ -176,18 +176,18 @@ ObjectProfileCard::ObjectProfileCard(QWidget* parent)
     // Header.
     auto* header = new QVBoxLayout;
     header->setSpacing(3);
-    auto* caption = new shell::PaintedText(QStringLiteral("PERFIL DO OBJETO"),
-                                           shell::Typography::systemFont(10, QFont::Bold, 1.1),
-                                           Theme::textTertiary(), this);
+    auto* caption = new widgets::PaintedText(QStringLiteral("PERFIL DO OBJETO"),
+                                             widgets::Typography::systemFont(10, QFont::Bold, 1.1),
+                                             Theme::textTertiary(), this);
     header->addWidget(caption);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(6);
-    identifier_ = new shell::SelectableText(
-        QString(), weighted(shell::Typography::callout(), QFont::DemiBold), Theme::textPrimary(), this);
+    identifier_ = new widgets::SelectableText(
+        QString(), weighted(widgets::Typography::callout(), QFont::DemiBold), Theme::textPrimary(), this);
     identifier_->setObjectName("identifier");
     identifier_->setMaxLines(1);
-    statusDot_ = new shell::StatusDot(QColor(), 6, this);
-    status_ = new shell::PaintedText(QString(), shell::Typography::caption(), QColor(), this);
+    statusDot_ = new widgets::StatusDot(QColor(), 6, this);
+    status_ = new widgets::PaintedText(QString(), widgets::Typography::caption(), QColor(), this);
     status_->setObjectName("statusText");
     identifier_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     nameRow->addWidget(identifier_, 1, Qt::AlignVCenter);
@@ -195,7 +195,7 @@ ObjectProfileCard::ObjectProfileCard(QWidget* parent)
     nameRow->addWidget(statusDot_, 0, Qt::AlignVCenter);
     nameRow->addWidget(status_, 0, Qt::AlignVCenter);
     header->addLayout(nameRow);
-    staleChip_ = new shell::Chip(QStringLiteral("Última observação"), Theme::orange(), this);
+    staleChip_ = new widgets::Chip(QStringLiteral("Última observação"), Theme::orange(), this);
     staleChip_->setObjectName("staleChip");
     header->addWidget(staleChip_, 0, Qt::AlignLeft);
     column->addLayout(header);
@@ -209,7 +209,7 @@ ObjectProfileCard::ObjectProfileCard(QWidget* parent)
     portrait_ = new Portrait(picture_);
     portrait_->setObjectName("portrait");
     cropCaption_ =
-        new shell::PaintedText(QString(), shell::Typography::caption2(), Theme::textTertiary(), picture_);
+        new widgets::PaintedText(QString(), widgets::Typography::caption2(), Theme::textTertiary(), picture_);
     cropCaption_->setObjectName("cropCaption");
     auto* zoomRow = new QHBoxLayout;
     zoomRow->setSpacing(6);
@@ -233,10 +233,10 @@ ObjectProfileCard::ObjectProfileCard(QWidget* parent)
     auto* emptyColumn = new QVBoxLayout(emptyBox_);
     emptyColumn->setContentsMargins(10, 10, 10, 10);
     emptyColumn->setSpacing(6);
-    const QFont callout = shell::Typography::callout();
-    auto* finder = new shell::PaintedText(shell::Symbols::glyph(shell::SymbolName("viewfinder")),
-                                          shell::Symbols::font(18), Theme::textTertiary(), emptyBox_);
-    emptyMessage_ = new shell::PaintedText(QString(), callout, Theme::textSecondary(), emptyBox_);
+    const QFont callout = widgets::Typography::callout();
+    auto* finder = new widgets::PaintedText(widgets::Symbols::glyph(widgets::SymbolName("viewfinder")),
+                                            widgets::Symbols::font(18), Theme::textTertiary(), emptyBox_);
+    emptyMessage_ = new widgets::PaintedText(QString(), callout, Theme::textSecondary(), emptyBox_);
     emptyMessage_->setObjectName("emptyMessage");
     emptyMessage_->setMaxLines(0);
     emptyMessage_->setTextAlignment(Qt::AlignHCenter);
@@ -255,7 +255,7 @@ ObjectProfileCard::ObjectProfileCard(QWidget* parent)
     trajectoryRow_ = factRow(QStringLiteral("Trajetória"), trajectory_, this);
     facts->addWidget(sizeRow_);
     facts->addWidget(trajectoryRow_);
-    hypothesis_ = new shell::SelectableText(QString(), callout, Theme::textSecondary(), this);
+    hypothesis_ = new widgets::SelectableText(QString(), callout, Theme::textSecondary(), this);
     hypothesis_->setObjectName("hypothesisSentence");
     facts->addWidget(hypothesis_);
     limitations_ = new ChipFlow(this);
@@ -287,7 +287,7 @@ ObjectProfileCard::ObjectProfileCard(QWidget* parent)
     column->addWidget(secondaryContent_);
 
     originNote_ =
-        new shell::PaintedText(QString(), shell::Typography::caption2(), Theme::textTertiary(), this);
+        new widgets::PaintedText(QString(), widgets::Typography::caption2(), Theme::textTertiary(), this);
     originNote_->setObjectName("originNote");
     originNote_->setMaxLines(0);
     column->addWidget(originNote_);
@@ -373,15 +373,15 @@ void ObjectProfileCard::refresh() {
         delete item;
     }
     if (inputs_.secondary.empty()) {
-        auto* none =
-            new shell::PaintedText(QStringLiteral("Sem medições secundárias."), shell::Typography::caption(),
-                                   Theme::textTertiary(), secondaryContent_);
+        auto* none = new widgets::PaintedText(QStringLiteral("Sem medições secundárias."),
+                                              widgets::Typography::caption(), Theme::textTertiary(),
+                                              secondaryContent_);
         none->setObjectName("noSecondary");
         rows->addWidget(none);
     } else {
         for (const auto& [label, value] : inputs_.secondary) {
-            auto* row = new shell::KeyValueRow(label, value, Theme::textPrimary(), std::nullopt, std::nullopt,
-                                               secondaryContent_);
+            auto* row = new widgets::KeyValueRow(label, value, Theme::textPrimary(), std::nullopt,
+                                                 std::nullopt, secondaryContent_);
             row->setObjectName("secondaryRow");
             rows->addWidget(row);
         }

@@ -19,12 +19,12 @@
 
 class QToolButton;
 
-namespace orvane::shell {
+namespace orvane::widgets {
 class Chip;
 class PaintedText;
 class SelectableText;
 class StatusDot;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::events {
 
@@ -75,27 +75,27 @@ private:
     ObjectProfileCardInputs inputs_;
     ObjectZoom zoom_ = ObjectZoom::x4;
 
-    shell::SelectableText* identifier_;
-    shell::StatusDot* statusDot_;
-    shell::PaintedText* status_;
-    shell::Chip* staleChip_;
+    widgets::SelectableText* identifier_;
+    widgets::StatusDot* statusDot_;
+    widgets::PaintedText* status_;
+    widgets::Chip* staleChip_;
     QWidget* picture_;
     Portrait* portrait_;
-    shell::PaintedText* cropCaption_;
+    widgets::PaintedText* cropCaption_;
     std::vector<ZoomButton*> zoomButtons_;
     QWidget* emptyBox_;
-    shell::PaintedText* emptyMessage_;
-    shell::SelectableText* appearance_;
-    shell::SelectableText* shape_;
+    widgets::PaintedText* emptyMessage_;
+    widgets::SelectableText* appearance_;
+    widgets::SelectableText* shape_;
     QWidget* sizeRow_;
-    shell::SelectableText* size_;
+    widgets::SelectableText* size_;
     QWidget* trajectoryRow_;
-    shell::SelectableText* trajectory_;
-    shell::SelectableText* hypothesis_;
+    widgets::SelectableText* trajectory_;
+    widgets::SelectableText* hypothesis_;
     ChipFlow* limitations_;
     QToolButton* secondaryToggle_;
     QWidget* secondaryContent_;
-    shell::PaintedText* originNote_;
+    widgets::PaintedText* originNote_;
 };
 
 } // namespace orvane::events

@@ -4,9 +4,9 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
-#include "shell/InfoCaption.h"
-#include "shell/PaintedText.h"
-#include "shell/Typography.h"
+#include "widgets/InfoCaption.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Typography.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,8 +20,8 @@ namespace orvane::events {
 
 using presentation::Labels;
 using presentation::Theme;
-using shell::PaintedText;
-using shell::Typography;
+using widgets::PaintedText;
+using widgets::Typography;
 
 RelabelSheet::RelabelSheet(app::AppModel& model, std::string eventID, QWidget* parent)
     : QDialog(parent)
@@ -74,9 +74,9 @@ RelabelSheet::RelabelSheet(app::AppModel& model, std::string eventID, QWidget* p
     exampleToggle_->setObjectName("useAsExample");
     column->addWidget(exampleToggle_);
     column->addWidget(
-        new shell::InfoCaption(QStringLiteral("Marcar como exemplo alimenta o Aprendizado desta cena. "
-                                              "Não altera o vídeo."),
-                               this));
+        new widgets::InfoCaption(QStringLiteral("Marcar como exemplo alimenta o Aprendizado desta cena. "
+                                                "Não altera o vídeo."),
+                                 this));
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);

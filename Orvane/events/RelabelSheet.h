@@ -18,9 +18,9 @@ class AppModel;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class PaintedText;
-}
+} // namespace orvane::widgets
 
 namespace orvane::events {
 
@@ -40,7 +40,7 @@ public:
     QCheckBox* exampleToggle() const { return exampleToggle_; }
     QPushButton* submitButton() const { return submit_; }
     QPushButton* cancelButton() const { return cancel_; }
-    shell::PaintedText* titleView() const { return title_; }
+    widgets::PaintedText* titleView() const { return title_; }
 
     // Stores the draft, submits it and closes.
     void submitReview();
@@ -56,7 +56,7 @@ private:
     app::AppModel& model_;
     std::string eventID_;
     std::string classification_ = "indeterminado";
-    shell::PaintedText* title_;
+    widgets::PaintedText* title_;
     QComboBox* picker_;
     QPlainTextEdit* noteEditor_;
     QCheckBox* exampleToggle_;

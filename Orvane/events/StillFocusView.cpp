@@ -4,10 +4,10 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/EventQueries.h"
-#include "shell/PaintedText.h"
-#include "shell/PanelModifier.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
+#include "widgets/PaintedText.h"
+#include "widgets/PanelModifier.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -18,9 +18,9 @@ namespace orvane::events {
 
 using presentation::Labels;
 using presentation::Theme;
-using shell::PaintedText;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::PaintedText;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -66,8 +66,9 @@ EventStillFocusView::EventStillFocusView(app::AppModel& model, records::Event ev
 
     auto* header = new QHBoxLayout();
     const QFont headerFont = weighted(Typography::callout(), QFont::DemiBold);
-    header->addWidget(new PaintedText(shell::Symbols::glyph("photo"_sym),
-                                      shell::Symbols::font(symbolSize(headerFont)), Theme::cyan(), content));
+    header->addWidget(new PaintedText(widgets::Symbols::glyph("photo"_sym),
+                                      widgets::Symbols::font(symbolSize(headerFont)), Theme::cyan(),
+                                      content));
     auto* title = new PaintedText(QStringLiteral("Registro sem vídeo"), headerFont, Theme::cyan(), content);
     title->setObjectName("stillTitle");
     header->addWidget(title);
@@ -82,7 +83,7 @@ EventStillFocusView::EventStillFocusView(app::AppModel& model, records::Event ev
     reason_->setMaxLines(0);
     column->addWidget(reason_);
 
-    auto* panel = shell::panel(content, 12, false);
+    auto* panel = widgets::panel(content, 12, false);
     panel->setParent(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -176,8 +177,8 @@ void EventStillFocusView::rebuild() {
         auto* row = new QHBoxLayout(still_);
         row->setContentsMargins(14, 14, 14, 14);
         row->setSpacing(10);
-        row->addWidget(new PaintedText(shell::Symbols::glyph("photo.badge.exclamationmark"_sym),
-                                       shell::Symbols::font(18), Theme::textTertiary(), still_),
+        row->addWidget(new PaintedText(widgets::Symbols::glyph("photo.badge.exclamationmark"_sym),
+                                       widgets::Symbols::font(18), Theme::textTertiary(), still_),
                        0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);

@@ -13,9 +13,9 @@
 namespace orvane::app {
 class AppModel;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class PaintedText;
-}
+} // namespace orvane::widgets
 
 namespace orvane::events {
 
@@ -42,8 +42,8 @@ public:
     // "início • 00:00:12", "1,5 s antes • 00:00:10", ...
     static std::string relativeTime(const records::Event& event, const records::Keyframe& keyframe);
 
-    shell::PaintedText* reasonView() const { return reason_; }
-    shell::PaintedText* stateView() const { return state_; }
+    widgets::PaintedText* reasonView() const { return reason_; }
+    widgets::PaintedText* stateView() const { return state_; }
 
 private:
     void rebuild();
@@ -52,8 +52,8 @@ private:
     records::Event event_;
     std::optional<std::string> playbackFailure_;
     bool hasReplayTrack_;
-    shell::PaintedText* state_;
-    shell::PaintedText* reason_;
+    widgets::PaintedText* state_;
+    widgets::PaintedText* reason_;
     QWidget* still_ = nullptr;
 };
 

@@ -9,17 +9,17 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
-#include "shell/Chip.h"
-#include "shell/EmptyHint.h"
-#include "shell/GroupLabel.h"
-#include "shell/InfoCaption.h"
-#include "shell/KeyValueRow.h"
-#include "shell/PaintedText.h"
-#include "shell/PanelModifier.h"
-#include "shell/StatusDot.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/Chip.h"
+#include "widgets/EmptyHint.h"
+#include "widgets/GroupLabel.h"
+#include "widgets/InfoCaption.h"
+#include "widgets/KeyValueRow.h"
+#include "widgets/PaintedText.h"
+#include "widgets/PanelModifier.h"
+#include "widgets/StatusDot.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,10 +37,10 @@ namespace orvane::memory {
 
 using presentation::Labels;
 using presentation::Theme;
-using shell::divider;
-using shell::PaintedText;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::divider;
+using widgets::PaintedText;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -68,9 +68,9 @@ MemoryInspector::MemoryInspector(app::AppModel& model, QWidget* parent)
     pages_ = new QStackedWidget();
     auto* hintPage = new QWidget();
     auto* hintColumn = new QVBoxLayout(hintPage);
-    hint_ =
-        new shell::EmptyHint(QStringLiteral("Nenhuma regra selecionada"),
-                             QStringLiteral("Selecione uma regra na tabela."), "graduationcap"_sym, hintPage);
+    hint_ = new widgets::EmptyHint(QStringLiteral("Nenhuma regra selecionada"),
+                                   QStringLiteral("Selecione uma regra na tabela."), "graduationcap"_sym,
+                                   hintPage);
     hint_->setObjectName("memoryInspectorHint");
     hint_->setMinimumHeight(300);
     hintColumn->addWidget(hint_);
@@ -91,7 +91,7 @@ void MemoryInspector::build(QWidget* detail) {
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
 
-    column->addWidget(new shell::GroupLabel(QStringLiteral("Regra selecionada"), std::nullopt, detail));
+    column->addWidget(new widgets::GroupLabel(QStringLiteral("Regra selecionada"), std::nullopt, detail));
     title_ = text(QString(), Typography::headline(), Theme::cyan(), detail, 0);
     title_->setObjectName("ruleTitle");
     column->addWidget(title_);
@@ -101,25 +101,25 @@ void MemoryInspector::build(QWidget* detail) {
 
     auto* stateRow = new QHBoxLayout();
     stateRow->setSpacing(6);
-    stateDot_ = new shell::StatusDot(QColor(), 8, detail);
+    stateDot_ = new widgets::StatusDot(QColor(), 8, detail);
     stateRow->addWidget(stateDot_);
     stateText_ = text(QString(), Typography::body(), Theme::textPrimary(), detail);
     stateText_->setObjectName("ruleState");
     stateRow->addWidget(stateText_);
     stateRow->addStretch(1);
-    kindChip_ = new shell::Chip(QString(), Theme::textSecondary(), detail);
+    kindChip_ = new widgets::Chip(QString(), Theme::textSecondary(), detail);
     kindChip_->setObjectName("ruleKindChip");
     stateRow->addWidget(kindChip_);
     column->addLayout(stateRow);
 
     // Parameters.
     paramsBlock_ = new QWidget(detail);
-    auto* params = shell::stack(paramsBlock_, 10);
+    auto* params = widgets::stack(paramsBlock_, 10);
     auto* paramsContent = new QWidget();
     paramsColumn_ = new QVBoxLayout(paramsContent);
     paramsColumn_->setContentsMargins(0, 0, 0, 0);
     paramsColumn_->setSpacing(4);
-    params->addWidget(shell::panel(paramsContent, 8, false));
+    params->addWidget(widgets::panel(paramsContent, 8, false));
     coordinatesNote_ = text(QStringLiteral("Coordenadas normalizadas (0–1) da imagem."),
                             Typography::caption2(), Theme::textTertiary(), paramsBlock_, 0);
     coordinatesNote_->setObjectName("coordinatesNote");
@@ -132,16 +132,16 @@ void MemoryInspector::build(QWidget* detail) {
     params->addWidget(periodNote_);
     column->addWidget(paramsBlock_);
 
-    column->addWidget(new shell::InfoCaption(QStringLiteral("Regra válida apenas nesta cena."), detail));
+    column->addWidget(new widgets::InfoCaption(QStringLiteral("Regra válida apenas nesta cena."), detail));
     column->addWidget(divider(detail));
-    origin_ = new shell::KeyValueRow(QStringLiteral("Origem"), QString(), Theme::textPrimary(), std::nullopt,
-                                     std::nullopt, detail);
+    origin_ = new widgets::KeyValueRow(QStringLiteral("Origem"), QString(), Theme::textPrimary(),
+                                       std::nullopt, std::nullopt, detail);
     origin_->setObjectName("ruleOrigin");
-    created_ = new shell::KeyValueRow(QStringLiteral("Criada"), QString(), Theme::textPrimary(), std::nullopt,
-                                      std::nullopt, detail);
+    created_ = new widgets::KeyValueRow(QStringLiteral("Criada"), QString(), Theme::textPrimary(),
+                                        std::nullopt, std::nullopt, detail);
     created_->setObjectName("ruleCreated");
-    updated_ = new shell::KeyValueRow(QStringLiteral("Atualizada"), QString(), Theme::textPrimary(),
-                                      std::nullopt, std::nullopt, detail);
+    updated_ = new widgets::KeyValueRow(QStringLiteral("Atualizada"), QString(), Theme::textPrimary(),
+                                        std::nullopt, std::nullopt, detail);
     updated_->setObjectName("ruleUpdated");
     column->addWidget(origin_);
     column->addWidget(created_);
@@ -190,8 +190,8 @@ void MemoryInspector::build(QWidget* detail) {
     auto* noteRow = new QHBoxLayout(contextNoteRow_);
     noteRow->setContentsMargins(0, 0, 0, 0);
     noteRow->setSpacing(6);
-    noteRow->addWidget(text(shell::Symbols::glyph("exclamationmark.triangle"_sym),
-                            shell::Symbols::font(Typography::caption().pixelSize()), Theme::orange(),
+    noteRow->addWidget(text(widgets::Symbols::glyph("exclamationmark.triangle"_sym),
+                            widgets::Symbols::font(Typography::caption().pixelSize()), Theme::orange(),
                             contextNoteRow_),
                        0, Qt::AlignTop);
     contextNote_ = text(QString(), Typography::caption(), Theme::orange(), contextNoteRow_, 0);
@@ -255,7 +255,7 @@ void MemoryInspector::build(QWidget* detail) {
 
     // History.
     historyBlock_ = new QWidget(detail);
-    auto* history = shell::stack(historyBlock_, 4);
+    auto* history = widgets::stack(historyBlock_, 4);
     historyToggle_ = new QToolButton(historyBlock_);
     historyToggle_->setObjectName("historyToggle");
     historyToggle_->setCheckable(true);
@@ -325,15 +325,15 @@ void MemoryInspector::showRule(const records::Pattern& rule) {
     stateText_->setText(QString::fromStdString(state.text));
     kindChip_->setText(QString::fromStdString(Labels::patternKind(rule.kind)));
 
-    shell::deleteLayoutItems(paramsColumn_);
+    widgets::deleteLayoutItems(paramsColumn_);
     const bool hasParams = rule.params && !rule.params->empty();
     paramsBlock_->setVisible(hasParams);
     if (hasParams) {
         for (const auto& [key, value] : *rule.params) {
-            auto* row = new shell::KeyValueRow(QString::fromStdString(PatternParams::name(key)),
-                                               QString::fromStdString(PatternParams::value(key, value)),
-                                               Theme::textPrimary(), std::nullopt, std::nullopt,
-                                               paramsColumn_->parentWidget());
+            auto* row = new widgets::KeyValueRow(QString::fromStdString(PatternParams::name(key)),
+                                                 QString::fromStdString(PatternParams::value(key, value)),
+                                                 Theme::textPrimary(), std::nullopt, std::nullopt,
+                                                 paramsColumn_->parentWidget());
             row->setObjectName("ruleParam");
             paramsColumn_->addWidget(row);
         }
@@ -345,7 +345,7 @@ void MemoryInspector::showRule(const records::Pattern& rule) {
     created_->setValue(QString::fromStdString(records::Formatters::utc(rule.createdAt)));
     updated_->setValue(QString::fromStdString(records::Formatters::utc(rule.updatedAt)));
 
-    shell::deleteLayoutItems(evidenceColumn_);
+    widgets::deleteLayoutItems(evidenceColumn_);
     const bool hasEvidence = rule.evidenceEventIds && !rule.evidenceEventIds->empty();
     noEvidence_->setVisible(!hasEvidence);
     if (hasEvidence) {
@@ -375,7 +375,7 @@ void MemoryInspector::showRule(const records::Pattern& rule) {
     showEvidence_->setEnabled(hasEvidence);
     forget_->setEnabled(!readOnly && rule.state != "forgotten");
 
-    shell::deleteLayoutItems(historyColumn_);
+    widgets::deleteLayoutItems(historyColumn_);
     const bool hasHistory = rule.history && !rule.history->empty();
     historyBlock_->setVisible(hasHistory);
     if (hasHistory) {

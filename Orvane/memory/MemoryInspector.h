@@ -24,13 +24,13 @@ class ObservationTracker;
 namespace orvane::records {
 struct Pattern;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class Chip;
 class EmptyHint;
 class KeyValueRow;
 class PaintedText;
 class StatusDot;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::memory {
 
@@ -54,26 +54,26 @@ private:
     bool historyOpen_ = false;
 
     QStackedWidget* pages_;
-    shell::EmptyHint* hint_;
-    shell::PaintedText* title_;
+    widgets::EmptyHint* hint_;
+    widgets::PaintedText* title_;
     QVBoxLayout* renameSlot_;
     PatternRenameRow* renameRow_ = nullptr;
-    shell::StatusDot* stateDot_;
-    shell::PaintedText* stateText_;
-    shell::Chip* kindChip_;
+    widgets::StatusDot* stateDot_;
+    widgets::PaintedText* stateText_;
+    widgets::Chip* kindChip_;
     QWidget* paramsBlock_;
     QVBoxLayout* paramsColumn_;
-    shell::PaintedText* coordinatesNote_;
-    shell::PaintedText* periodNote_;
-    shell::KeyValueRow* origin_;
-    shell::KeyValueRow* created_;
-    shell::KeyValueRow* updated_;
-    shell::PaintedText* noEvidence_;
+    widgets::PaintedText* coordinatesNote_;
+    widgets::PaintedText* periodNote_;
+    widgets::KeyValueRow* origin_;
+    widgets::KeyValueRow* created_;
+    widgets::KeyValueRow* updated_;
+    widgets::PaintedText* noEvidence_;
     QVBoxLayout* evidenceColumn_;
-    shell::PaintedText* contextUsage_;
+    widgets::PaintedText* contextUsage_;
     QCheckBox* contextToggle_;
     QWidget* contextNoteRow_;
-    shell::PaintedText* contextNote_;
+    widgets::PaintedText* contextNote_;
     QComboBox* statePicker_;
     QPushButton* showEvidence_;
     QPushButton* forget_;

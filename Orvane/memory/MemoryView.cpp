@@ -9,15 +9,15 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
-#include "shell/Chip.h"
-#include "shell/EmptyHint.h"
-#include "shell/InfoCaption.h"
-#include "shell/KeyValueRow.h"
-#include "shell/PaintedText.h"
-#include "shell/PanelModifier.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/Chip.h"
+#include "widgets/EmptyHint.h"
+#include "widgets/InfoCaption.h"
+#include "widgets/KeyValueRow.h"
+#include "widgets/PaintedText.h"
+#include "widgets/PanelModifier.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -37,9 +37,9 @@ namespace orvane::memory {
 using app::MemoryTab;
 using presentation::Labels;
 using presentation::Theme;
-using shell::PaintedText;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::PaintedText;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -108,7 +108,7 @@ MemoryView::MemoryView(app::AppModel& model, QWidget* parent)
     headerRow->addWidget(newRule_);
     reload_ = new QToolButton(header);
     reload_->setObjectName("memoryReload");
-    reload_->setIcon(shell::Symbols::icon("arrow.clockwise"_sym, Theme::textSecondary(), 16));
+    reload_->setIcon(widgets::Symbols::icon("arrow.clockwise"_sym, Theme::textSecondary(), 16));
     reload_->setAccessibleName(QStringLiteral("Recarregar"));
     reload_->setAutoRaise(true);
     connect(reload_, &QToolButton::clicked, this, [this] { reload(); });
@@ -175,7 +175,7 @@ MemoryView::MemoryView(app::AppModel& model, QWidget* parent)
     contextColumn_->setContentsMargins(12, 12, 12, 12);
     contextColumn_->setSpacing(10);
     auto* contextArea = scrollArea(context, nullptr);
-    pages_->addWidget(shell::panel(contextArea, 0, false));
+    pages_->addWidget(widgets::panel(contextArea, 0, false));
     stack->addWidget(pages_, 1);
 
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
@@ -190,7 +190,7 @@ void MemoryView::buildRulesPage(QWidget* page) {
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
     rulesStack_ = new QStackedWidget(page);
-    rulesHint_ = new shell::EmptyHint(QString(), std::nullopt, "graduationcap"_sym, rulesStack_);
+    rulesHint_ = new widgets::EmptyHint(QString(), std::nullopt, "graduationcap"_sym, rulesStack_);
     rulesHint_->setObjectName("rulesHint");
     rulesStack_->addWidget(rulesHint_);
 
@@ -356,7 +356,7 @@ void MemoryView::refreshReviews() {
         return;
     }
     shownReviews_.emplace(reviews, titles);
-    shell::deleteLayoutItems(reviewsColumn_);
+    widgets::deleteLayoutItems(reviewsColumn_);
     QWidget* holder = reviewsColumn_->parentWidget();
     if (reviews.empty()) {
         auto* empty =
@@ -391,12 +391,12 @@ void MemoryView::refreshReviews() {
         classification->setObjectName("reviewClassification");
         titleRow->addWidget(classification);
         if (item.review.reverted == true) {
-            auto* chip = new shell::Chip(QStringLiteral("Revertida"), Theme::gray(), row);
+            auto* chip = new widgets::Chip(QStringLiteral("Revertida"), Theme::gray(), row);
             chip->setObjectName("revertedChip");
             titleRow->addWidget(chip);
         }
         if (item.review.useAsExample == true) {
-            auto* chip = new shell::Chip(QStringLiteral("Exemplo"), Theme::cyan(), row);
+            auto* chip = new widgets::Chip(QStringLiteral("Exemplo"), Theme::cyan(), row);
             chip->setObjectName("exampleChip");
             titleRow->addWidget(chip);
         }
@@ -430,7 +430,7 @@ void MemoryView::refreshContext() {
         return;
     }
     shownContext_.emplace(context);
-    shell::deleteLayoutItems(contextColumn_);
+    widgets::deleteLayoutItems(contextColumn_);
     QWidget* holder = contextColumn_->parentWidget();
     if (!context) {
         auto* none = text(QStringLiteral("Contexto da cena indisponível."), Typography::callout(),
@@ -440,12 +440,12 @@ void MemoryView::refreshContext() {
     } else {
         for (const MemoryTexts::ContextLine& line : MemoryTexts::contextLines(*context)) {
             auto* row =
-                new shell::KeyValueRow(QString::fromStdString(line.key), QString::fromStdString(line.value),
-                                       line.color, std::nullopt, std::nullopt, holder);
+                new widgets::KeyValueRow(QString::fromStdString(line.key), QString::fromStdString(line.value),
+                                         line.color, std::nullopt, std::nullopt, holder);
             row->setObjectName("contextRow");
             contextColumn_->addWidget(row);
         }
-        contextColumn_->addWidget(new shell::InfoCaption(
+        contextColumn_->addWidget(new widgets::InfoCaption(
             QStringLiteral(
                 "O contexto da cena é usado apenas pela análise local. Nada é enviado para fora sem o "
                 "contexto público ativado."),

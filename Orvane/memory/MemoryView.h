@@ -33,10 +33,10 @@ class AppModel;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class EmptyHint;
 class PaintedText;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::memory {
 
@@ -81,10 +81,10 @@ private:
     QButtonGroup* tabs_;
     QStackedWidget* pages_;
     QStackedWidget* rulesStack_;
-    shell::EmptyHint* rulesHint_;
+    widgets::EmptyHint* rulesHint_;
     QTableView* table_;
     PatternTableModel* tableModel_;
-    shell::PaintedText* count_;
+    widgets::PaintedText* count_;
     QVBoxLayout* reviewsColumn_;
     QVBoxLayout* contextColumn_;
     // What the reviews and the context tab were last built from.

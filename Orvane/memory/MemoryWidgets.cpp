@@ -1,9 +1,9 @@
 #include "memory/MemoryWidgets.h"
 
 #include "presentation/Theme.h"
-#include "shell/PaintedText.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QCheckBox>
 #include <QLayout>
@@ -14,9 +14,9 @@ namespace orvane::memory {
 
 using presentation::Theme;
 
-shell::PaintedText* text(const QString& value, const QFont& font, const QColor& color, QWidget* parent,
-                         int lines) {
-    auto* view = new shell::PaintedText(value, font, color, parent);
+widgets::PaintedText* text(const QString& value, const QFont& font, const QColor& color, QWidget* parent,
+                           int lines) {
+    auto* view = new widgets::PaintedText(value, font, color, parent);
     view->setMaxLines(lines);
     return view;
 }
@@ -26,7 +26,7 @@ QPushButton* linkButton(const QString& title, QWidget* parent, const char* symbo
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     if (symbol) {
-        button->setIcon(shell::Symbols::icon(shell::SymbolName(symbol), Theme::cyan(), 14));
+        button->setIcon(widgets::Symbols::icon(widgets::SymbolName(symbol), Theme::cyan(), 14));
     }
     button->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: none; padding: 0px; text-align: left; }"
@@ -47,7 +47,7 @@ void makeProminent(QPushButton* button) {
 }
 
 void makeSmall(QAbstractButton* button) {
-    button->setFont(shell::Typography::systemFont(11));
+    button->setFont(widgets::Typography::systemFont(11));
 }
 
 QCheckBox* switchToggle(const QString& title, QWidget* parent) {

@@ -11,15 +11,15 @@ class QCheckBox;
 class QPushButton;
 class QWidget;
 
-namespace orvane::shell {
+namespace orvane::widgets {
 class PaintedText;
-}
+} // namespace orvane::widgets
 
 namespace orvane::memory {
 
 // Plain text in `font` and `color`; `lines` as PaintedText::setMaxLines (0 wraps without limit).
-shell::PaintedText* text(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
-                         int lines = 1);
+widgets::PaintedText* text(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
+                           int lines = 1);
 // A borderless button whose title reads as a link (cyan), optionally after a symbol.
 QPushButton* linkButton(const QString& title, QWidget* parent, const char* symbol = nullptr);
 // The bordered, prominent look of a default action.

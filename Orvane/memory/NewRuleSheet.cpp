@@ -4,10 +4,10 @@
 #include "memory/MemoryWidgets.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
-#include "shell/PaintedText.h"
-#include "shell/SelectableText.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
+#include "widgets/PaintedText.h"
+#include "widgets/SelectableText.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,9 +24,9 @@
 namespace orvane::memory {
 
 using presentation::Theme;
-using shell::PaintedText;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::PaintedText;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -164,10 +164,10 @@ NewRuleSheet::NewRuleSheet(app::AppModel& model, std::string sceneID, QWidget* p
     auto* message = new QHBoxLayout(messageRow_);
     message->setContentsMargins(0, 0, 0, 0);
     message->setSpacing(6);
-    messageIcon_ = new PaintedText(QString(), shell::Symbols::font(Typography::caption().pixelSize()),
+    messageIcon_ = new PaintedText(QString(), widgets::Symbols::font(Typography::caption().pixelSize()),
                                    Theme::orange(), messageRow_);
     message->addWidget(messageIcon_, 0, Qt::AlignTop);
-    message_ = new shell::SelectableText(QString(), Typography::caption(), Theme::orange(), messageRow_);
+    message_ = new widgets::SelectableText(QString(), Typography::caption(), Theme::orange(), messageRow_);
     message_->setObjectName("ruleMessage");
     message->addWidget(message_, 1);
     column->addWidget(messageRow_);
@@ -205,13 +205,13 @@ void NewRuleSheet::refresh() {
 
     const std::optional<std::string> problem = draft_.problem();
     if (problem) {
-        messageIcon_->setText(shell::Symbols::glyph("exclamationmark.triangle"_sym));
+        messageIcon_->setText(widgets::Symbols::glyph("exclamationmark.triangle"_sym));
         messageIcon_->setColor(Theme::orange());
         message_->setColor(Theme::orange());
         message_->setFullText(QString::fromStdString(*problem));
         message_->setTextInteractionFlags(Qt::NoTextInteraction);
     } else if (engineError_) {
-        messageIcon_->setText(shell::Symbols::glyph("xmark.octagon"_sym));
+        messageIcon_->setText(widgets::Symbols::glyph("xmark.octagon"_sym));
         messageIcon_->setColor(Theme::red());
         message_->setColor(Theme::red());
         message_->setFullText(QString::fromStdString(*engineError_));

@@ -21,10 +21,10 @@ class AppModel;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class PaintedText;
 class SelectableText;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::memory {
 
@@ -61,8 +61,8 @@ private:
     QLineEdit* radius_;
     QPlainTextEdit* note_;
     QWidget* messageRow_;
-    shell::PaintedText* messageIcon_;
-    shell::SelectableText* message_;
+    widgets::PaintedText* messageIcon_;
+    widgets::SelectableText* message_;
     QPushButton* cancel_;
     QPushButton* create_;
     platform::ObservationTracker* tracker_ = nullptr;

@@ -4,8 +4,8 @@
 #include "memory/MemoryWidgets.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
-#include "shell/StatusDot.h"
-#include "shell/Typography.h"
+#include "widgets/StatusDot.h"
+#include "widgets/Typography.h"
 
 #include <QPainter>
 
@@ -13,7 +13,7 @@ namespace orvane::memory {
 
 using presentation::Labels;
 using presentation::Theme;
-using shell::Typography;
+using widgets::Typography;
 
 PatternTableModel::PatternTableModel(QObject* parent)
     : QAbstractTableModel(parent) {}
@@ -167,7 +167,7 @@ void PatternRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             kindMetrics.elidedText(index.data(Qt::UserRole).toString(), Qt::ElideRight, cell.width()));
     } else {
         const QColor color = index.data(Qt::UserRole).value<QColor>();
-        shell::StatusDot::paint(*painter, QPointF(cell.left() + 4, cell.center().y()), 8, color);
+        widgets::StatusDot::paint(*painter, QPointF(cell.left() + 4, cell.center().y()), 8, color);
         painter->setFont(Typography::body());
         painter->setPen(Theme::textPrimary());
         const QRectF textRect = cell.adjusted(14, 0, 0, 0);

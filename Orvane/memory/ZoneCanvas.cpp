@@ -2,7 +2,7 @@
 
 #include "memory/ZoneEditorRules.h"
 #include "presentation/Theme.h"
-#include "shell/Typography.h"
+#include "widgets/Typography.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -52,7 +52,7 @@ void ZoneCanvas::paintEvent(QPaintEvent*) {
         painter.drawImage(picture, *frame_);
     } else {
         painter.setPen(presentation::Theme::textSecondary());
-        painter.setFont(shell::Typography::body());
+        painter.setFont(widgets::Typography::body());
         painter.drawText(QRectF(rect()).adjusted(16, 16, -16, -16), Qt::AlignLeft | Qt::AlignTop,
                          QStringLiteral("Sem quadro disponível"));
     }

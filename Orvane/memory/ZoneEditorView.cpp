@@ -11,9 +11,9 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "presentation/UnicodeText.h"
-#include "shell/PaintedText.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -32,8 +32,8 @@
 namespace orvane::memory {
 
 using presentation::Theme;
-using shell::PaintedText;
-using shell::Typography;
+using widgets::PaintedText;
+using widgets::Typography;
 namespace Rules = ZoneEditorRules;
 
 namespace {
@@ -542,7 +542,7 @@ void ZoneEditorView::renderList() {
         return;
     }
     listed_ = inputs;
-    shell::deleteLayoutItems(listColumn_);
+    widgets::deleteLayoutItems(listColumn_);
     for (const records::Pattern& zone : zones_) {
         QWidget* row = zoneRow(zone, listColumn_->parentWidget());
         listColumn_->addWidget(row);

@@ -38,9 +38,9 @@ class APIClient;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class PaintedText;
-}
+} // namespace orvane::widgets
 
 namespace orvane::memory {
 
@@ -133,15 +133,15 @@ private:
     QWidget* side_;
     QLineEdit* label_field_;
     QComboBox* levelPicker_;
-    shell::PaintedText* explanation_;
+    widgets::PaintedText* explanation_;
     QCheckBox* acknowledge_;
     QPushButton* undo_;
     QPushButton* clear_;
-    shell::PaintedText* pointCount_;
+    widgets::PaintedText* pointCount_;
     QPushButton* save_;
     QProgressBar* progress_;
-    shell::PaintedText* messageText_;
-    shell::PaintedText* emptyList_;
+    widgets::PaintedText* messageText_;
+    widgets::PaintedText* emptyList_;
     QVBoxLayout* listColumn_;
     QScrollArea* listArea_;
     platform::ObservationTracker* tracker_ = nullptr;

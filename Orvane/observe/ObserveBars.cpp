@@ -1,8 +1,8 @@
 #include "observe/ObserveBars.h"
 
 #include "presentation/Theme.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -10,8 +10,8 @@
 namespace orvane::observe {
 
 using presentation::Theme;
-using shell::Symbols;
-using shell::Typography;
+using widgets::Symbols;
+using widgets::Typography;
 
 RoundedBar::RoundedBar(const QColor& fill, qreal opacity, QWidget* parent)
     : QWidget(parent)
@@ -95,7 +95,7 @@ void applyButton(QPushButton& button, const TransportRules::Button& rule) {
         button.property("prominentIcon").toBool() != rule.prominent) {
         button.setProperty("symbol", symbol);
         button.setProperty("prominentIcon", rule.prominent);
-        button.setIcon(Symbols::icon(shell::SymbolName(rule.symbol),
+        button.setIcon(Symbols::icon(widgets::SymbolName(rule.symbol),
                                      rule.prominent ? Theme::background() : Theme::textPrimary(), 14));
     }
     setProminent(button, rule.prominent);

@@ -9,13 +9,13 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "settings/SensitivityControl.h"
-#include "shell/ActivitySpinner.h"
-#include "shell/PaintedText.h"
-#include "shell/PanelModifier.h"
-#include "shell/StatusDot.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/ActivitySpinner.h"
+#include "widgets/PaintedText.h"
+#include "widgets/PanelModifier.h"
+#include "widgets/StatusDot.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -30,9 +30,9 @@ namespace orvane::observe {
 
 using presentation::Labels;
 using presentation::Theme;
-using shell::PaintedText;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::PaintedText;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -59,7 +59,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(8, 7, 8, 7);
         row->setSpacing(9);
-        row->addWidget(new shell::StatusDot(OverviewTexts::eventDotColor(event), 7, this));
+        row->addWidget(new widgets::StatusDot(OverviewTexts::eventDotColor(event), 7, this));
         auto* thumbnail = new events::EventThumbnailView(model, this);
         thumbnail->setFixedSize(44, 27);
         thumbnail->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -86,7 +86,7 @@ public:
         verdict->setObjectName("eventVerdict");
         verdict->setMinimumWidth(verdict->sizeHint().width());
         row->addWidget(verdict);
-        row->addWidget(line(shell::Symbols::glyph("chevron.right"_sym), shell::Symbols::font(10),
+        row->addWidget(line(widgets::Symbols::glyph("chevron.right"_sym), widgets::Symbols::font(10),
                             Theme::textTertiary(), this));
     }
     QSize sizeHint() const override { return layout()->sizeHint(); }
@@ -130,7 +130,7 @@ ObserveOverviewInspector::ObserveOverviewInspector(app::AppModel& model, Page pa
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 3);
     headerRow->setSpacing(7);
-    captureDot_ = new shell::StatusDot(QColor(), 7, header);
+    captureDot_ = new widgets::StatusDot(QColor(), 7, header);
     headerRow->addWidget(captureDot_);
     auto* headerTexts = new QVBoxLayout();
     headerTexts->setSpacing(1);
@@ -175,7 +175,7 @@ ObserveOverviewInspector::ObserveOverviewInspector(app::AppModel& model, Page pa
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* pagesBox = new QWidget(scroll);
     pagesBox->setObjectName("overviewPages");
-    auto* pagesColumn = shell::stack(pagesBox, 0);
+    auto* pagesColumn = widgets::stack(pagesBox, 0);
     eventsPage_ = buildEventsPage();
     settingsPage_ = buildSettingsPage();
     pagesColumn->addWidget(eventsPage_);
@@ -191,7 +191,7 @@ ObserveOverviewInspector::ObserveOverviewInspector(app::AppModel& model, Page pa
 QWidget* ObserveOverviewInspector::buildEventsPage() {
     auto* page = new QWidget();
     page->setObjectName("recentEvents");
-    auto* column = shell::stack(page, 7);
+    auto* column = widgets::stack(page, 7);
 
     auto* title = new QHBoxLayout();
     title->addWidget(new PaintedText(QStringLiteral("Eventos recentes"), Typography::headline(),
@@ -213,7 +213,7 @@ QWidget* ObserveOverviewInspector::buildEventsPage() {
     auto* loadingRow = new QHBoxLayout(loading_);
     loadingRow->setContentsMargins(0, 0, 0, 0);
     loadingRow->setSpacing(7);
-    loadingRow->addWidget(new shell::ActivitySpinner(loading_, 12));
+    loadingRow->addWidget(new widgets::ActivitySpinner(loading_, 12));
     loadingRow->addWidget(new PaintedText(QStringLiteral("Carregando o catálogo…"), Typography::caption(),
                                           Theme::textSecondary(), loading_),
                           1);
@@ -221,7 +221,7 @@ QWidget* ObserveOverviewInspector::buildEventsPage() {
 
     failed_ = new QWidget(page);
     failed_->setObjectName("catalogFailed");
-    auto* failedColumn = shell::stack(failed_, 6);
+    auto* failedColumn = widgets::stack(failed_, 6);
     failureText_ = new PaintedText(QString(), Typography::caption(), Theme::orange(), failed_);
     failureText_->setMaxLines(0);
     failedColumn->addWidget(failureText_);
@@ -242,7 +242,7 @@ QWidget* ObserveOverviewInspector::buildEventsPage() {
     listRows_ = new QVBoxLayout(rows);
     listRows_->setContentsMargins(0, 0, 0, 0);
     listRows_->setSpacing(0);
-    list_ = shell::panel(rows, 0);
+    list_ = widgets::panel(rows, 0);
     list_->setObjectName("eventsList");
     column->addWidget(list_);
 
@@ -257,11 +257,11 @@ QWidget* ObserveOverviewInspector::buildEventsPage() {
 QWidget* ObserveOverviewInspector::buildSettingsPage() {
     auto* page = new QWidget();
     page->setObjectName("quickSettings");
-    auto* column = shell::stack(page, 8);
+    auto* column = widgets::stack(page, 8);
     for (QWidget* control : std::initializer_list<QWidget*>{new settings::SensitivityControl(model_, false),
                                                             new RecordingQuickControl(model_),
                                                             new SceneAreasQuickControl(model_)}) {
-        column->addWidget(shell::panel(control, 9, true));
+        column->addWidget(widgets::panel(control, 9, true));
     }
     column->addStretch(1);
     return page;

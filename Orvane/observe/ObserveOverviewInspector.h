@@ -19,10 +19,10 @@ class ObservationTracker;
 namespace orvane::records {
 struct Event;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class PaintedText;
 class StatusDot;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::observe {
 
@@ -45,10 +45,10 @@ private:
     app::AppModel& model_;
     Page page_;
 
-    shell::StatusDot* captureDot_;
-    shell::PaintedText* captureText_;
-    shell::PaintedText* sourceText_;
-    shell::PaintedText* tracksText_;
+    widgets::StatusDot* captureDot_;
+    widgets::PaintedText* captureText_;
+    widgets::PaintedText* sourceText_;
+    widgets::PaintedText* tracksText_;
     QButtonGroup* pages_;
     // The two pages in the scroll view, only the chosen one shown: a hidden page must lend the
     // scroll view none of its height (a stacked layout would: it sizes for its tallest page).
@@ -57,13 +57,13 @@ private:
 
     QWidget* loading_;
     QWidget* failed_;
-    shell::PaintedText* failureText_;
+    widgets::PaintedText* failureText_;
     QPushButton* retry_;
-    shell::PaintedText* emptyText_;
+    widgets::PaintedText* emptyText_;
     QWidget* list_;
     QVBoxLayout* listRows_;
     std::vector<std::string> shownRows_;
-    shell::PaintedText* footnote_;
+    widgets::PaintedText* footnote_;
     platform::ObservationTracker* tracker_;
 };
 

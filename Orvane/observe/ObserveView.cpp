@@ -12,11 +12,11 @@
 #include "regions/RegionEditButton.h"
 #include "regions/RegionEditorLayer.h"
 #include "settings/SensitivityIconButton.h"
-#include "shell/PaintedText.h"
-#include "shell/PlainSymbolButton.h"
-#include "shell/StatusDot.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
+#include "widgets/PaintedText.h"
+#include "widgets/PlainSymbolButton.h"
+#include "widgets/StatusDot.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -35,10 +35,10 @@ namespace orvane::observe {
 using app::ClientPrefs;
 using presentation::Labels;
 using presentation::Theme;
-using shell::PaintedText;
-using shell::Symbols;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::PaintedText;
+using widgets::Symbols;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -149,7 +149,7 @@ void ObserveView::buildTopBar(QWidget* bar) {
     auto* clusterRow = new QHBoxLayout(cluster);
     clusterRow->setContentsMargins(0, 0, 0, 0);
     clusterRow->setSpacing(7);
-    captureDot_ = new shell::StatusDot(QColor(), 8, cluster);
+    captureDot_ = new widgets::StatusDot(QColor(), 8, cluster);
     clusterRow->addWidget(captureDot_, 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout();
     column->setSpacing(0);
@@ -174,7 +174,7 @@ void ObserveView::buildTopBar(QWidget* bar) {
     column->addWidget(captureLabel_);
     clusterRow->addLayout(column);
     addCamera_ =
-        new shell::PlainSymbolButton("plus.circle.fill"_sym, Typography::body(), Theme::cyan(), cluster);
+        new widgets::PlainSymbolButton("plus.circle.fill"_sym, Typography::body(), Theme::cyan(), cluster);
     addCamera_->setObjectName("addCamera");
     addCamera_->setAccessibleName(QStringLiteral("Adicionar câmera"));
     connect(addCamera_, &QAbstractButton::clicked, this, [this] {

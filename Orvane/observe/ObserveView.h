@@ -26,11 +26,11 @@ class AppModel;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class PaintedText;
 class PlainSymbolButton;
 class StatusDot;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::regions {
 class RegionEditButton;
@@ -78,15 +78,15 @@ private:
     TransportRules::Scrub scrub_;
     bool updatingPicker_ = false;
 
-    shell::StatusDot* captureDot_;
-    shell::PlainSymbolButton* addCamera_;
+    widgets::StatusDot* captureDot_;
+    widgets::PlainSymbolButton* addCamera_;
     QComboBox* sourcePicker_;
-    shell::PaintedText* captureLabel_;
+    widgets::PaintedText* captureLabel_;
     QWidget* trackBadge_;
-    shell::PaintedText* trackBadgeText_;
-    shell::PaintedText* fpsReadout_;
-    shell::PaintedText* frameReadout_;
-    shell::PaintedText* clockReadout_;
+    widgets::PaintedText* trackBadgeText_;
+    widgets::PaintedText* fpsReadout_;
+    widgets::PaintedText* frameReadout_;
+    widgets::PaintedText* clockReadout_;
     regions::RegionEditButton* regionButton_;
     regions::RegionEditorLayer* regionEditor_;
     HudChip* trailsChip_;
@@ -104,12 +104,12 @@ private:
     QPushButton* liveMarkButton_;
     QWidget* replayTransport_;
     QPushButton* replayPauseButton_;
-    shell::PaintedText* currentTime_;
+    widgets::PaintedText* currentTime_;
     QSlider* timeline_;
-    shell::PaintedText* durationText_;
-    shell::PaintedText* positionOnly_;
+    widgets::PaintedText* durationText_;
+    widgets::PaintedText* positionOnly_;
     QPushButton* replayMarkButton_;
-    shell::PaintedText* hint_;
+    widgets::PaintedText* hint_;
 
     StatusStrip* strip_;
     platform::ObservationTracker* tracker_;

@@ -2,7 +2,7 @@
 
 #include "presentation/MarkPainter.h"
 #include "presentation/Theme.h"
-#include "shell/Typography.h"
+#include "widgets/Typography.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -136,7 +136,7 @@ void OverlayCanvas::drawStars(QPainter& painter, const OverlayMapping& map) cons
     const QColor color = Theme::withOpacity(Theme::cyan(), 0.6);
     const QPen stroke = pen(color, PenStyle{});
     const QRectF area = map.rect.adjusted(-6, -6, 6, 6);
-    const QFont font = shell::Typography::systemFont(10);
+    const QFont font = widgets::Typography::systemFont(10);
     for (const records::OverlayStar& star : *stars->items) {
         if (!finite(star.x) || !finite(star.y)) {
             continue;
@@ -217,8 +217,8 @@ void OverlayCanvas::drawTracks(QPainter& painter, const OverlayMapping& map) con
     if (!frame.overlay || !frame.overlay->tracks || frame.overlay->tracks->empty()) {
         return;
     }
-    const QFont measuredFont = shell::Typography::systemFont(12, QFont::Medium);
-    const QFont otherFont = shell::Typography::systemFont(12);
+    const QFont measuredFont = widgets::Typography::systemFont(12, QFont::Medium);
+    const QFont otherFont = widgets::Typography::systemFont(12);
     const QColor trailColor = Theme::withOpacity(Theme::cyan(), 0.75);
     for (const OverlayTrack& track : *frame.overlay->tracks) {
         const OverlayTrackClass kind = records::classifyOverlayTrack(track);

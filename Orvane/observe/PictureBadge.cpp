@@ -1,7 +1,7 @@
 #include "observe/PictureBadge.h"
 
-#include "shell/PaintedText.h"
-#include "shell/Typography.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -11,18 +11,18 @@ namespace orvane::observe {
 
 PictureBadge::PictureBadge(QWidget* parent)
     : QWidget(parent)
-    , glyph_(new shell::PaintedText(this))
-    , text_(new shell::PaintedText(this)) {
+    , glyph_(new widgets::PaintedText(this))
+    , text_(new widgets::PaintedText(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 3, 8, 3);
     row->setSpacing(5);
     row->setSizeConstraint(QLayout::SetFixedSize);
-    shell::Symbols::ensureLoaded();
-    const QFont caption = shell::Typography::caption();
+    widgets::Symbols::ensureLoaded();
+    const QFont caption = widgets::Typography::caption();
     // The caption's size is set in pixels, so that is the size the symbol follows.
-    glyph_->setFont(shell::Symbols::font(caption.pixelSize()));
+    glyph_->setFont(widgets::Symbols::font(caption.pixelSize()));
     glyph_->setObjectName(QStringLiteral("badgeSymbol"));
     glyph_->hide();
     text_->setFont(caption);
@@ -48,9 +48,9 @@ QColor PictureBadge::color() const {
     return text_->color();
 }
 
-void PictureBadge::setSymbol(const std::optional<shell::SymbolName>& symbol) {
+void PictureBadge::setSymbol(const std::optional<widgets::SymbolName>& symbol) {
     symbol_ = symbol;
-    glyph_->setText(symbol ? shell::Symbols::glyph(*symbol) : QString());
+    glyph_->setText(symbol ? widgets::Symbols::glyph(*symbol) : QString());
     glyph_->setVisible(symbol.has_value());
 }
 

@@ -3,16 +3,16 @@
 // frame number that changes does not jitter), an optional symbol before the text, on a dark capsule
 // that keeps it readable over any picture.
 
-#include "shell/Symbols.h"
+#include "widgets/Symbols.h"
 
 #include <QColor>
 #include <QString>
 #include <QWidget>
 #include <optional>
 
-namespace orvane::shell {
+namespace orvane::widgets {
 class PaintedText;
-}
+} // namespace orvane::widgets
 
 namespace orvane::observe {
 
@@ -26,16 +26,16 @@ public:
     QString text() const;
     void setColor(const QColor& color);
     QColor color() const;
-    void setSymbol(const std::optional<shell::SymbolName>& symbol);
-    const std::optional<shell::SymbolName>& symbol() const { return symbol_; }
+    void setSymbol(const std::optional<widgets::SymbolName>& symbol);
+    const std::optional<widgets::SymbolName>& symbol() const { return symbol_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::optional<shell::SymbolName> symbol_;
-    shell::PaintedText* glyph_;
-    shell::PaintedText* text_;
+    std::optional<widgets::SymbolName> symbol_;
+    widgets::PaintedText* glyph_;
+    widgets::PaintedText* text_;
 };
 
 } // namespace orvane::observe

@@ -2,14 +2,14 @@
 
 #include "observe/OverlayCanvas.h"
 #include "observe/PictureBadge.h"
+#include "presentation/Labels.h"
+#include "presentation/Theme.h"
 #include "records/Formatters.h"
 #include "records/OverlayPayload.h"
-#include "shell/Chip.h"
-#include "presentation/Labels.h"
-#include "shell/PaintedText.h"
-#include "shell/Symbols.h"
-#include "presentation/Theme.h"
-#include "shell/Typography.h"
+#include "widgets/Chip.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -22,9 +22,9 @@
 namespace orvane::observe {
 
 using connection::PreviewFrame;
-using records::OverlayTrackClass;
 using presentation::Theme;
-using namespace shell::symbol_literals;
+using records::OverlayTrackClass;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -60,8 +60,8 @@ PictureBadge* badge(const char* name) {
     return out;
 }
 
-shell::Chip* chip(const char* name, const char* label, const QColor& color) {
-    auto* out = new shell::Chip(QString::fromUtf8(label), color);
+widgets::Chip* chip(const char* name, const char* label, const QColor& color) {
+    auto* out = new widgets::Chip(QString::fromUtf8(label), color);
     out->setObjectName(QString::fromLatin1(name));
     out->hide();
     return out;
@@ -88,9 +88,9 @@ void FrameLayerView::paint(QPainter& painter, const QRectF& area) const {
 PreviewView::PreviewView(QWidget* parent)
     : QWidget(parent)
     , placeholder_(new QWidget(this))
-    , placeholderSymbol_(new shell::PaintedText(placeholder_))
-    , placeholderText_(new shell::PaintedText(placeholder_))
-    , placeholderHint_(new shell::PaintedText(placeholder_))
+    , placeholderSymbol_(new widgets::PaintedText(placeholder_))
+    , placeholderText_(new widgets::PaintedText(placeholder_))
+    , placeholderHint_(new widgets::PaintedText(placeholder_))
     , fastReplayChip_(chip("fastReplayChip", "MODO RÁPIDO • AVALIAÇÃO", Theme::orange()))
     , frameBadge_(badge("frameBadge"))
     , regionsBadge_(badge("regionsBadge"))
@@ -105,8 +105,8 @@ PreviewView::PreviewView(QWidget* parent)
     setObjectName(QStringLiteral("previewView"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setMinimumSize(160, 90);
-    shell::Typography::ensureLoaded();
-    shell::Symbols::ensureLoaded();
+    widgets::Typography::ensureLoaded();
+    widgets::Symbols::ensureLoaded();
 
     placeholder_->setObjectName(QStringLiteral("placeholder"));
     placeholder_->setAttribute(Qt::WA_TranslucentBackground);
@@ -116,18 +116,18 @@ PreviewView::PreviewView(QWidget* parent)
     column->setSpacing(10);
     column->setSizeConstraint(QLayout::SetFixedSize);
     placeholderSymbol_->setObjectName(QStringLiteral("placeholderSymbol"));
-    placeholderSymbol_->setFont(shell::Symbols::font(34));
+    placeholderSymbol_->setFont(widgets::Symbols::font(34));
     placeholderSymbol_->setColor(Theme::textTertiary());
     placeholderText_->setObjectName(QStringLiteral("placeholderText"));
-    placeholderText_->setFont(shell::Typography::headline());
+    placeholderText_->setFont(widgets::Typography::headline());
     placeholderText_->setColor(Theme::textSecondary());
     placeholderHint_->setObjectName(QStringLiteral("placeholderHint"));
-    placeholderHint_->setFont(shell::Typography::callout());
+    placeholderHint_->setFont(widgets::Typography::callout());
     placeholderHint_->setColor(Theme::textTertiary());
     placeholderHint_->setText(
         QStringLiteral("Escolha uma fonte na barra superior e aperte Preview, ou adicione uma "
                        "em Estação › Fontes."));
-    for (shell::PaintedText* item : {placeholderSymbol_, placeholderText_, placeholderHint_}) {
+    for (widgets::PaintedText* item : {placeholderSymbol_, placeholderText_, placeholderHint_}) {
         item->setTextAlignment(Qt::AlignHCenter);
         column->addWidget(item, 0, Qt::AlignHCenter);
     }
@@ -348,8 +348,8 @@ void PreviewView::refreshPlaceholder() {
     if (hasPicture()) {
         return;
     }
-    const shell::SymbolName symbol = inputs_.connected ? "moon.stars"_sym : "bolt.slash"_sym;
-    placeholderSymbol_->setText(shell::Symbols::glyph(symbol));
+    const widgets::SymbolName symbol = inputs_.connected ? "moon.stars"_sym : "bolt.slash"_sym;
+    placeholderSymbol_->setText(widgets::Symbols::glyph(symbol));
     placeholderSymbol_->setProperty("symbolName", text(symbol.name()));
     placeholderText_->setText(placeholderText());
     placeholderHint_->setVisible(inputs_.connected && (!inputs_.hasEngineState || !inputs_.activeSourceId));

@@ -8,10 +8,10 @@
 // application model (on every change, typically from a refresh in an observation scope) and
 // receives the track selections through `onSelectTrack`.
 
+#include "app-model/ClientPrefs.h"
 #include "connection/PreviewFrame.h"
 #include "records/OverlayStars.h"
 #include "records/SceneRegion.h"
-#include "app-model/ClientPrefs.h"
 
 #include <QImage>
 #include <QPointF>
@@ -25,10 +25,10 @@
 
 class QLabel;
 
-namespace orvane::shell {
+namespace orvane::widgets {
 class Chip;
 class PaintedText;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::observe {
 
@@ -125,23 +125,23 @@ private:
     Inputs inputs_;
 
     QWidget* placeholder_;
-    shell::PaintedText* placeholderSymbol_;
-    shell::PaintedText* placeholderText_;
-    shell::PaintedText* placeholderHint_;
+    widgets::PaintedText* placeholderSymbol_;
+    widgets::PaintedText* placeholderText_;
+    widgets::PaintedText* placeholderHint_;
 
     QWidget* badgeRow1_;
     QWidget* badgeRow2_;
-    shell::Chip* fastReplayChip_;
+    widgets::Chip* fastReplayChip_;
     PictureBadge* frameBadge_;
     PictureBadge* regionsBadge_;
-    shell::Chip* editingChip_;
-    shell::Chip* heldOnlyChip_;
+    widgets::Chip* editingChip_;
+    widgets::Chip* heldOnlyChip_;
     PictureBadge* heldBadge_;
     PictureBadge* candidateBadge_;
     PictureBadge* contextBadge_;
 
-    shell::Chip* previewPausedChip_;
-    shell::Chip* replayPausedChip_;
+    widgets::Chip* previewPausedChip_;
+    widgets::Chip* replayPausedChip_;
     PictureBadge* starsCaption_;
     QWidget* editorLayer_ = nullptr;
 };

@@ -6,9 +6,9 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
-#include "shell/PaintedText.h"
-#include "shell/StatusDot.h"
-#include "shell/Typography.h"
+#include "widgets/PaintedText.h"
+#include "widgets/StatusDot.h"
+#include "widgets/Typography.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -18,8 +18,8 @@
 namespace orvane::observe {
 
 using presentation::Theme;
-using shell::PaintedText;
-using shell::Typography;
+using widgets::PaintedText;
+using widgets::Typography;
 
 namespace {
 
@@ -56,7 +56,7 @@ RecordingQuickControl::RecordingQuickControl(app::AppModel& model, QWidget* pare
         new PaintedText(QStringLiteral("Gravação"), Typography::headline(), Theme::textPrimary(), this));
     auto* stateRow = new QHBoxLayout();
     stateRow->setSpacing(5);
-    stateDot_ = new shell::StatusDot(QColor(), 6, this);
+    stateDot_ = new widgets::StatusDot(QColor(), 6, this);
     stateText_ = new PaintedText(QString(), Typography::caption(), Theme::textSecondary(), this);
     stateText_->setObjectName("recordingState");
     stateRow->addWidget(stateDot_);

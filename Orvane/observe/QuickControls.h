@@ -18,10 +18,10 @@ class AppModel;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class PaintedText;
 class StatusDot;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::observe {
 
@@ -34,10 +34,10 @@ private:
     void refresh();
 
     app::AppModel& model_;
-    shell::StatusDot* stateDot_;
-    shell::PaintedText* stateText_;
+    widgets::StatusDot* stateDot_;
+    widgets::PaintedText* stateText_;
     QCheckBox* toggle_;
-    shell::PaintedText* status_;
+    widgets::PaintedText* status_;
     QPushButton* apply_;
     platform::ObservationTracker* tracker_;
 };
@@ -58,8 +58,8 @@ private:
     app::AppModel& model_;
     QPushButton* zonesButton_;
     QPointer<memory::ZoneEditorView> zones_;
-    shell::PaintedText* skyCount_;
-    shell::PaintedText* groundCount_;
+    widgets::PaintedText* skyCount_;
+    widgets::PaintedText* groundCount_;
     platform::ObservationTracker* tracker_;
 };
 

@@ -2,11 +2,11 @@
 
 #include "observe/ObserveBars.h"
 #include "presentation/Theme.h"
-#include "shell/Chip.h"
-#include "shell/PaintedText.h"
-#include "shell/StatusDot.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
+#include "widgets/Chip.h"
+#include "widgets/PaintedText.h"
+#include "widgets/StatusDot.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -17,9 +17,9 @@
 namespace orvane::observe {
 
 using presentation::Theme;
-using shell::PaintedText;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::PaintedText;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -140,8 +140,8 @@ StatusStrip::StatusStrip(QWidget* parent)
     wakeRow->setContentsMargins(0, 0, 0, 0);
     wakeRow->setSpacing(6);
     wakeRow->addWidget(separator(wake_));
-    auto* moon = oneLine(shell::Symbols::font(Typography::callout().pixelSize()), Theme::orange(), wake_);
-    moon->setText(shell::Symbols::glyph("moon.zzz"_sym));
+    auto* moon = oneLine(widgets::Symbols::font(Typography::callout().pixelSize()), Theme::orange(), wake_);
+    moon->setText(widgets::Symbols::glyph("moon.zzz"_sym));
     moon->setMinimumWidth(moon->sizeHint().width());
     wakeRow->addWidget(moon, 0, Qt::AlignVCenter);
     wakeText_ = oneLine(Typography::callout(), Theme::orange(), wake_);
@@ -187,7 +187,7 @@ StatusStrip::ItemView StatusStrip::addItem(QHBoxLayout* row, const char* name, b
     }
     auto* pair = new QHBoxLayout();
     pair->setSpacing(6);
-    view.dot = new shell::StatusDot(QColor(), 8, view.box);
+    view.dot = new widgets::StatusDot(QColor(), 8, view.box);
     view.text = oneLine(Typography::callout(), Theme::textSecondary(), view.box);
     view.text->setObjectName(QString::fromLatin1(name) + QStringLiteral("Text"));
     pair->addWidget(view.dot, 0, Qt::AlignVCenter);
@@ -241,8 +241,8 @@ void StatusStrip::setStrip(const StatusStripTexts::Strip& strip) {
             delete item;
         }
         for (const std::string& label : shownLimitations_) {
-            auto* chip = new shell::Chip(QString::fromStdString(label), Theme::orange(),
-                                         limitationRow_->parentWidget());
+            auto* chip = new widgets::Chip(QString::fromStdString(label), Theme::orange(),
+                                           limitationRow_->parentWidget());
             chip->setObjectName("limitationChip");
             limitationRow_->addWidget(chip);
         }

@@ -12,11 +12,11 @@
 class QHBoxLayout;
 class QPushButton;
 
-namespace orvane::shell {
+namespace orvane::widgets {
 class Chip;
 class PaintedText;
 class StatusDot;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::observe {
 
@@ -39,8 +39,8 @@ private:
     // A dot and a one-line text, optionally after a separator.
     struct ItemView {
         QWidget* box = nullptr;
-        shell::StatusDot* dot = nullptr;
-        shell::PaintedText* text = nullptr;
+        widgets::StatusDot* dot = nullptr;
+        widgets::PaintedText* text = nullptr;
     };
     ItemView addItem(QHBoxLayout* row, const char* name, bool separated);
     static void show(ItemView& view, const std::optional<StatusStripTexts::Item>& item);
@@ -51,7 +51,7 @@ private:
     ItemView recording_;
     ItemView continuous_;
     QPushButton* manageSpace_;
-    shell::PaintedText* recordingMessage_;
+    widgets::PaintedText* recordingMessage_;
     ItemView memory_;
     ItemView frameAge_;
     ItemView storage_;
@@ -60,7 +60,7 @@ private:
     ItemView awake_;
     ItemView reconnects_;
     QWidget* wake_;
-    shell::PaintedText* wakeText_;
+    widgets::PaintedText* wakeText_;
     QPushButton* acknowledge_;
     QWidget* limitations_;
     QHBoxLayout* limitationRow_;

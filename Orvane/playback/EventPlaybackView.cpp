@@ -13,11 +13,11 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
-#include "shell/Chip.h"
-#include "shell/PaintedText.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/Chip.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -30,11 +30,11 @@ namespace orvane::playback {
 using app::ClientPrefs;
 using presentation::Labels;
 using presentation::Theme;
-using shell::PaintedText;
-using shell::qs;
-using shell::Symbols;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::PaintedText;
+using widgets::qs;
+using widgets::Symbols;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 using namespace std::chrono_literals;
 namespace Formatters = records::Formatters;
 namespace Rules = PlaybackRules;
@@ -102,14 +102,14 @@ EventPlaybackView::EventPlaybackView(app::AppModel& model, std::string eventID, 
     , savePrefs_(std::move(savePrefs))
     , clock_(clock) {
     setObjectName("eventPlaybackView");
-    auto* stack = shell::stack(this, 8);
+    auto* stack = widgets::stack(this, 8);
 
     auto* heading = new QWidget(this);
     buildHeading(heading);
     stack->addWidget(heading);
 
-    shell::RemoteImageModel images{[this] { return model_.api.get(); },
-                                   [this] { return model_.epochs.current; }};
+    widgets::RemoteImageModel images{[this] { return model_.api.get(); },
+                                     [this] { return model_.epochs.current; }};
     picture_ = new PlaybackPicture(std::move(images), this);
     picture_->onClick = [this](QPointF p, QSizeF bounds) { selectTrack(p, bounds); };
     picture_->onZoomPoint = [this](std::optional<QPointF> p) {
@@ -180,7 +180,7 @@ EventPlaybackView::~EventPlaybackView() {
 }
 
 void EventPlaybackView::buildHeading(QWidget* into) {
-    auto* column = shell::stack(into, 2);
+    auto* column = widgets::stack(into, 2);
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
     row->addWidget(
@@ -195,7 +195,7 @@ void EventPlaybackView::buildHeading(QWidget* into) {
     zoomButton_->setObjectName("review-zoom-button");
     connect(zoomButton_, &QPushButton::clicked, this, [this] { toggleZoom(); });
     row->addWidget(zoomButton_, 0, Qt::AlignVCenter);
-    clipChip_ = new shell::Chip(QString(), Theme::gray(), into);
+    clipChip_ = new widgets::Chip(QString(), Theme::gray(), into);
     clipChip_->setObjectName("clipChip");
     row->addWidget(clipChip_, 0, Qt::AlignVCenter);
     column->addLayout(row);
@@ -227,7 +227,7 @@ void EventPlaybackView::buildToggles(QWidget* into) {
 }
 
 void EventPlaybackView::buildProvenance(QWidget* into) {
-    auto* column = shell::stack(into, 3);
+    auto* column = widgets::stack(into, 3);
     auto* row = new QHBoxLayout();
     row->setSpacing(14);
     fidelity_ = caption(into, "fidelity");

@@ -31,10 +31,10 @@ class AppModel;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class Chip;
 class PaintedText;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::playback {
 
@@ -126,22 +126,22 @@ private:
     std::optional<std::optional<std::vector<records::Track>>> lastTracks_;
     bool lastCanUseZoom_ = false;
 
-    shell::PaintedText* subtitle_;
+    widgets::PaintedText* subtitle_;
     QPushButton* zoomButton_;
-    shell::Chip* clipChip_;
+    widgets::Chip* clipChip_;
     PlaybackPicture* picture_;
     PlaybackTransport* transport_;
     PlaybackStatusLine* status_;
     QCheckBox* markerToggle_;
     QCheckBox* trailToggle_;
     QCheckBox* fullPathToggle_;
-    shell::PaintedText* fidelity_;
-    shell::PaintedText* preRoll_;
-    shell::PaintedText* postRoll_;
-    shell::PaintedText* fps_;
-    shell::PaintedText* size_;
-    shell::PaintedText* measurement_;
-    shell::PaintedText* degraded_;
+    widgets::PaintedText* fidelity_;
+    widgets::PaintedText* preRoll_;
+    widgets::PaintedText* postRoll_;
+    widgets::PaintedText* fps_;
+    widgets::PaintedText* size_;
+    widgets::PaintedText* measurement_;
+    widgets::PaintedText* degraded_;
     platform::ObservationTracker* tracker_;
 };
 

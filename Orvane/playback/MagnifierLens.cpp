@@ -1,7 +1,7 @@
 #include "playback/MagnifierLens.h"
 
 #include "presentation/Theme.h"
-#include "shell/Typography.h"
+#include "widgets/Typography.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -139,7 +139,7 @@ void MagnifierLens::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(Theme::cyan(), 2));
     painter.drawEllipse(lens);
 
-    QFont font = shell::Typography::caption2();
+    QFont font = widgets::Typography::caption2();
     font.setWeight(QFont::Bold);
     const QString text = QStringLiteral("3\u00d7");
     const QFontMetricsF metrics(font);

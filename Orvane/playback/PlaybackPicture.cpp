@@ -4,11 +4,11 @@
 #include "playback/PlaybackTexts.h"
 #include "playback/PlayerLayerView.h"
 #include "presentation/Theme.h"
-#include "shell/ActivitySpinner.h"
-#include "shell/Chip.h"
-#include "shell/PaintedText.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
+#include "widgets/ActivitySpinner.h"
+#include "widgets/Chip.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -19,8 +19,8 @@
 namespace orvane::playback {
 
 using presentation::Theme;
-using shell::PaintedText;
-using shell::Typography;
+using widgets::PaintedText;
+using widgets::Typography;
 
 namespace {
 
@@ -117,7 +117,7 @@ protected:
 
 } // namespace
 
-PlaybackPicture::PlaybackPicture(shell::RemoteImageModel images, QWidget* parent)
+PlaybackPicture::PlaybackPicture(widgets::RemoteImageModel images, QWidget* parent)
     : QWidget(parent)
     , images_(std::move(images)) {
     setObjectName("playbackPicture");
@@ -155,9 +155,9 @@ PlaybackPicture::PlaybackPicture(shell::RemoteImageModel images, QWidget* parent
         auto* inner = new QVBoxLayout(box);
         inner->setContentsMargins(8, 8, 8, 8);
         inner->setSpacing(6);
-        spinner_ = new shell::ActivitySpinner(box);
+        spinner_ = new widgets::ActivitySpinner(box);
         inner->addWidget(spinner_, 0, Qt::AlignHCenter);
-        messageIcon_ = text(shell::Symbols::font(30), Theme::textTertiary(), box, "messageIcon");
+        messageIcon_ = text(widgets::Symbols::font(30), Theme::textTertiary(), box, "messageIcon");
         inner->addWidget(messageIcon_, 0, Qt::AlignHCenter);
         messageTitle_ = text(Typography::headline(), Theme::textPrimary(), box, "messageTitle");
         messageTitle_->setTextAlignment(Qt::AlignHCenter);
@@ -185,10 +185,10 @@ PlaybackPicture::PlaybackPicture(shell::RemoteImageModel images, QWidget* parent
         column->setContentsMargins(10, 10, 10, 10);
         auto* row = new QHBoxLayout();
         row->setSpacing(8);
-        stateChip_ = new shell::Chip(QString(), Theme::cyan(), badgeLayer_);
+        stateChip_ = new widgets::Chip(QString(), Theme::cyan(), badgeLayer_);
         stateChip_->setObjectName("replayStateChip");
         row->addWidget(stateChip_, 0, Qt::AlignVCenter);
-        warningChip_ = new shell::Chip(QString(), Theme::orange(), badgeLayer_);
+        warningChip_ = new widgets::Chip(QString(), Theme::orange(), badgeLayer_);
         warningChip_->setObjectName("markerWarningChip");
         row->addWidget(warningChip_, 0, Qt::AlignVCenter);
         row->addStretch(1);
@@ -229,7 +229,7 @@ void PlaybackPicture::setInputs(PictureInputs in, std::function<void(const std::
         !i.posterPath.isEmpty() && (playerRow ? i.posterPreparing : i.content != Content::playerFailed);
     if (posterShown) {
         if (!poster_) {
-            poster_ = new shell::RemoteImage(images_, i.posterPath, i.posterReloadKey, this);
+            poster_ = new widgets::RemoteImage(images_, i.posterPath, i.posterReloadKey, this);
             poster_->setObjectName("poster");
             poster_->setAttribute(Qt::WA_TransparentForMouseEvents);
             poster_->stackUnder(posterPillLayer_);
@@ -266,7 +266,7 @@ void PlaybackPicture::setInputs(PictureInputs in, std::function<void(const std::
         spinner_->setVisible(m.spinner);
         messageIcon_->setVisible(!m.icon.isEmpty());
         if (!m.icon.isEmpty()) {
-            messageIcon_->setText(shell::Symbols::glyph(shell::SymbolName(m.icon.toStdString())));
+            messageIcon_->setText(widgets::Symbols::glyph(widgets::SymbolName(m.icon.toStdString())));
             messageIcon_->setColor(m.color);
         }
         messageTitle_->setVisible(!m.title.isEmpty());

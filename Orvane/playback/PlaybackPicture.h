@@ -7,7 +7,7 @@
 #include "playback/PlaybackRules.h"
 #include "playback/ReplayGeometry.h"
 #include "playback/ReplayOverlayCanvas.h"
-#include "shell/RemoteImage.h"
+#include "widgets/RemoteImage.h"
 
 #include <QColor>
 #include <QImage>
@@ -17,11 +17,11 @@
 #include <optional>
 #include <string>
 
-namespace orvane::shell {
+namespace orvane::widgets {
 class ActivitySpinner;
 class Chip;
 class PaintedText;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::playback {
 
@@ -68,7 +68,7 @@ struct PictureInputs {
 class PlaybackPicture final : public QWidget {
     Q_OBJECT
 public:
-    PlaybackPicture(shell::RemoteImageModel images, QWidget* parent = nullptr);
+    PlaybackPicture(widgets::RemoteImageModel images, QWidget* parent = nullptr);
 
     void setInputs(PictureInputs inputs, std::function<void(const std::string&)> onDisplayReady);
 
@@ -84,7 +84,7 @@ public:
     QSize sizeHint() const override { return {640, 360}; }
 
     PlayerLayerView* playerLayer() const { return player_; }
-    shell::RemoteImage* poster() const { return poster_; }
+    widgets::RemoteImage* poster() const { return poster_; }
     ReplayOverlayLayer* overlay() const { return overlay_; }
     MagnifierLens* lens() const { return lens_; }
     ZoomTrackingLayer* tracking() const { return tracking_; }
@@ -98,27 +98,27 @@ protected:
 private:
     void layOut();
 
-    shell::RemoteImageModel images_;
+    widgets::RemoteImageModel images_;
     PictureInputs inputs_;
     PlayerLayerView* player_;
-    shell::RemoteImage* poster_ = nullptr;
+    widgets::RemoteImage* poster_ = nullptr;
     QWidget* posterPillLayer_;
-    shell::PaintedText* posterPillText_;
+    widgets::PaintedText* posterPillText_;
     QWidget* messageLayer_;
     QWidget* messageBox_;
-    shell::ActivitySpinner* spinner_;
-    shell::PaintedText* messageIcon_;
-    shell::PaintedText* messageTitle_;
-    shell::PaintedText* messageDetail_;
-    shell::PaintedText* stateText_;
-    shell::PaintedText* clipMessage_;
-    shell::PaintedText* promise_;
+    widgets::ActivitySpinner* spinner_;
+    widgets::PaintedText* messageIcon_;
+    widgets::PaintedText* messageTitle_;
+    widgets::PaintedText* messageDetail_;
+    widgets::PaintedText* stateText_;
+    widgets::PaintedText* clipMessage_;
+    widgets::PaintedText* promise_;
     ReplayOverlayLayer* overlay_;
     QWidget* badgeLayer_;
-    shell::Chip* stateChip_;
-    shell::Chip* warningChip_;
+    widgets::Chip* stateChip_;
+    widgets::Chip* warningChip_;
     QWidget* positionPill_;
-    shell::PaintedText* positionText_;
+    widgets::PaintedText* positionText_;
     MagnifierLens* lens_;
     ZoomTrackingLayer* tracking_;
     QWidget* border_;

@@ -2,12 +2,12 @@
 
 #include "playback/PlaybackTexts.h"
 #include "presentation/Theme.h"
-#include "shell/InfoCaption.h"
-#include "shell/PaintedText.h"
-#include "shell/StatusDot.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/InfoCaption.h"
+#include "widgets/PaintedText.h"
+#include "widgets/StatusDot.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -15,15 +15,15 @@
 namespace orvane::playback {
 
 using presentation::Theme;
-using shell::PaintedText;
-using shell::Symbols;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::PaintedText;
+using widgets::Symbols;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 PlaybackStatusLine::PlaybackStatusLine(QWidget* parent)
     : QWidget(parent) {
     setObjectName("playbackStatus");
-    auto* column = shell::stack(this, 4);
+    auto* column = widgets::stack(this, 4);
 
     auto* row = new QHBoxLayout();
     row->setSpacing(6);
@@ -31,7 +31,7 @@ PlaybackStatusLine::PlaybackStatusLine(QWidget* parent)
         new PaintedText(QString(), Symbols::font(Typography::caption().pixelSize()), Theme::orange(), this);
     icon_->setObjectName("statusIcon");
     row->addWidget(icon_, 0, Qt::AlignTop);
-    dot_ = new shell::StatusDot(Theme::cyan(), 8, this);
+    dot_ = new widgets::StatusDot(Theme::cyan(), 8, this);
     row->addWidget(dot_, 0, Qt::AlignVCenter);
     text_ = new PaintedText(QString(), Typography::caption(), Theme::textSecondary(), this);
     text_->setObjectName("statusText");
@@ -60,7 +60,7 @@ PlaybackStatusLine::PlaybackStatusLine(QWidget* parent)
     geometry->addWidget(geometryText_, 1);
     column->addWidget(geometryRow_);
 
-    caption_ = new shell::InfoCaption(QString::fromUtf8(PlaybackTexts::markNotIdentity), this);
+    caption_ = new widgets::InfoCaption(QString::fromUtf8(PlaybackTexts::markNotIdentity), this);
     column->addWidget(caption_);
 }
 

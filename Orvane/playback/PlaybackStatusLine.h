@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
-namespace orvane::shell {
+namespace orvane::widgets {
 class InfoCaption;
 class PaintedText;
 class StatusDot;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::playback {
 
@@ -33,18 +33,18 @@ public:
     explicit PlaybackStatusLine(QWidget* parent = nullptr);
     void setValues(const StatusValues& values);
 
-    const shell::PaintedText* rowText() const { return text_; }
-    const shell::PaintedText* geometryText() const { return geometryText_; }
+    const widgets::PaintedText* rowText() const { return text_; }
+    const widgets::PaintedText* geometryText() const { return geometryText_; }
 
 private:
-    shell::PaintedText* icon_;
-    shell::StatusDot* dot_;
-    shell::PaintedText* text_;
-    shell::PaintedText* time_;
-    shell::PaintedText* truncated_;
+    widgets::PaintedText* icon_;
+    widgets::StatusDot* dot_;
+    widgets::PaintedText* text_;
+    widgets::PaintedText* time_;
+    widgets::PaintedText* truncated_;
     QWidget* geometryRow_;
-    shell::PaintedText* geometryText_;
-    shell::InfoCaption* caption_;
+    widgets::PaintedText* geometryText_;
+    widgets::InfoCaption* caption_;
 };
 
 } // namespace orvane::playback

@@ -2,10 +2,10 @@
 
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
-#include "shell/PaintedText.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -19,10 +19,10 @@
 namespace orvane::playback {
 
 using presentation::Theme;
-using shell::PaintedText;
-using shell::Symbols;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::PaintedText;
+using widgets::Symbols;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 namespace Formatters = records::Formatters;
 
 namespace {
@@ -30,7 +30,7 @@ namespace {
 // Slider steps per clip second.
 constexpr double sliderScale = 1000;
 
-QPushButton* symbolButton(const shell::SymbolName& symbol, const QString& help, QWidget* parent,
+QPushButton* symbolButton(const widgets::SymbolName& symbol, const QString& help, QWidget* parent,
                           const char* name) {
     auto* button = new QPushButton(parent);
     button->setObjectName(name);
@@ -55,7 +55,7 @@ const std::vector<std::pair<double, const char*>>& PlaybackTransport::rates() {
 PlaybackTransport::PlaybackTransport(QWidget* parent)
     : QWidget(parent) {
     setObjectName("playbackTransport");
-    auto* column = shell::stack(this, 6);
+    auto* column = widgets::stack(this, 6);
 
     QFont head = Typography::caption();
     head.setWeight(QFont::DemiBold);

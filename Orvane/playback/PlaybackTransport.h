@@ -19,9 +19,9 @@ class QLabel;
 class QPushButton;
 class QSlider;
 
-namespace orvane::shell {
+namespace orvane::widgets {
 class PaintedText;
-}
+} // namespace orvane::widgets
 
 namespace orvane::playback {
 
@@ -63,19 +63,19 @@ public:
     ReplayIntervalBar* bar() const { return bar_; }
 
 private:
-    shell::PaintedText* playhead_;
+    widgets::PaintedText* playhead_;
     ReplayIntervalBar* bar_;
     QPushButton* play_;
     QPushButton* back_;
     QPushButton* forward_;
     QSlider* slider_;
-    shell::PaintedText* position_;
+    widgets::PaintedText* position_;
     QButtonGroup* rateGroup_;
     QPushButton* goToEvent_;
     QPushButton* findObject_;
     QWidget* pickerBox_;
     QComboBox* picker_;
-    shell::PaintedText* note_;
+    widgets::PaintedText* note_;
     bool updating_ = false;
 };
 

@@ -2,7 +2,7 @@
 
 #include "presentation/MarkPainter.h"
 #include "presentation/Theme.h"
-#include "shell/Typography.h"
+#include "widgets/Typography.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -75,7 +75,7 @@ void ReplayOverlayCanvas::draw(QPainter& painter, QSizeF size) const {
                      : Marks::Stroke{1.4, Qt::FlatCap, Qt::MiterJoin, {4, 4}};
         Marks::strokeCircle(painter, p, r, Marks::pen(color, stroke));
         Marks::drawLabel(painter, QPointF(p.x() + r + 10, p.y()), QString::fromStdString(ringLabel()),
-                         shell::Typography::systemFont(12, QFont::Medium), color);
+                         widgets::Typography::systemFont(12, QFont::Medium), color);
     }
     painter.restore();
 }

@@ -1,7 +1,7 @@
 #include "regions/RegionDraftCanvas.h"
 
 #include "presentation/Theme.h"
-#include "shell/Typography.h"
+#include "widgets/Typography.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -117,7 +117,7 @@ void RegionDraftCanvas::draw(QPainter& painter, const Inputs& in) {
                     mean += p;
                 }
                 mean /= points.size();
-                const QFont font = shell::Typography::caption2();
+                const QFont font = widgets::Typography::caption2();
                 const QString text = QStringLiteral("desativada");
                 const QFontMetricsF metrics(font);
                 painter.setFont(font);

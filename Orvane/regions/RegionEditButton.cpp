@@ -2,9 +2,9 @@
 
 #include "app-model/AppModel.h"
 #include "presentation/Theme.h"
-#include "shell/PaintedText.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -13,7 +13,7 @@
 namespace orvane::regions {
 
 using presentation::Theme;
-using namespace shell::symbol_literals;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -27,7 +27,8 @@ RegionEditButton::RegionEditButton(app::AppModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , areas_(new QToolButton(this))
-    , badge_(new shell::PaintedText(QString(), shell::Typography::caption2(), Theme::textSecondary(), areas_))
+    , badge_(new widgets::PaintedText(QString(), widgets::Typography::caption2(), Theme::textSecondary(),
+                                      areas_))
     , done_(new QPushButton(QStringLiteral("Concluir"), this)) {
     setObjectName(QStringLiteral("regionButton"));
     auto* row = new QHBoxLayout(this);
@@ -45,9 +46,9 @@ RegionEditButton::RegionEditButton(app::AppModel& model, QWidget* parent)
     row->addWidget(areas_);
 
     done_->setObjectName(QStringLiteral("regionsDone"));
-    done_->setIcon(shell::Symbols::icon("checkmark"_sym, Theme::textPrimary(), 12));
+    done_->setIcon(widgets::Symbols::icon("checkmark"_sym, Theme::textPrimary(), 12));
     QFont font = done_->font();
-    font.setPixelSize(shell::Typography::caption().pixelSize() + 1);
+    font.setPixelSize(widgets::Typography::caption().pixelSize() + 1);
     done_->setFont(font);
     connect(done_, &QPushButton::clicked, this, [this] { model_.endRegionEdit(); });
     row->addWidget(done_);
@@ -75,7 +76,7 @@ void RegionEditButton::refresh() {
     }
     const bool can = model_.canEditRegions();
     areas_->setEnabled(can);
-    areas_->setIcon(shell::Symbols::icon(
+    areas_->setIcon(widgets::Symbols::icon(
         "pencil.and.outline"_sym,
         can ? Theme::textSecondary() : Theme::withOpacity(Theme::textTertiary(), 0.5), 16));
     areas_->setToolTip(QString::fromUtf8("Áreas") + QStringLiteral(". ") + (can ? areasHelp : blockedHelp));

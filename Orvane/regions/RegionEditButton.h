@@ -12,9 +12,9 @@ namespace orvane::app {
 class AppModel;
 }
 
-namespace orvane::shell {
+namespace orvane::widgets {
 class PaintedText;
-}
+} // namespace orvane::widgets
 
 namespace orvane::regions {
 
@@ -32,12 +32,12 @@ public:
 
     QToolButton* areas() const { return areas_; }
     QPushButton* done() const { return done_; }
-    shell::PaintedText* badge() const { return badge_; }
+    widgets::PaintedText* badge() const { return badge_; }
 
 private:
     app::AppModel& model_;
     QToolButton* areas_;
-    shell::PaintedText* badge_;
+    widgets::PaintedText* badge_;
     QPushButton* done_;
 };
 

@@ -6,11 +6,11 @@
 #include "presentation/Theme.h"
 #include "regions/RegionRow.h"
 #include "regions/RegionSwatch.h"
-#include "shell/ActivitySpinner.h"
-#include "shell/PaintedText.h"
-#include "shell/PlainSymbolButton.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/ActivitySpinner.h"
+#include "widgets/PaintedText.h"
+#include "widgets/PlainSymbolButton.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -25,10 +25,10 @@
 namespace orvane::regions {
 
 using presentation::Theme;
-using shell::PaintedText;
-using shell::Typography;
-using shell::wrappedText;
-using namespace shell::symbol_literals;
+using widgets::PaintedText;
+using widgets::Typography;
+using widgets::wrappedText;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -84,7 +84,7 @@ RegionEditorPanel::RegionEditorPanel(app::AppModel& model, QWidget* parent)
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
     header->addWidget(
-        new shell::PlainSymbolButton("pencil.and.outline"_sym, Typography::body(), Theme::cyan(), this));
+        new widgets::PlainSymbolButton("pencil.and.outline"_sym, Typography::body(), Theme::cyan(), this));
     header->addWidget(new PaintedText(QStringLiteral("O que olhar no vídeo"), Typography::headline(),
                                       Theme::textPrimary(), this));
     header->addStretch(1);
@@ -123,11 +123,11 @@ RegionEditorPanel::RegionEditorPanel(app::AppModel& model, QWidget* parent)
     listHeader_->setObjectName(QStringLiteral("listHeader"));
     listRow->addWidget(listHeader_);
     listRow->addStretch(1);
-    loading_ = new shell::ActivitySpinner(this, 10);
+    loading_ = new widgets::ActivitySpinner(this, 10);
     loading_->setObjectName(QStringLiteral("regionsLoading"));
     listRow->addWidget(loading_);
-    auto* reload =
-        new shell::PlainSymbolButton("arrow.clockwise"_sym, Typography::body(), Theme::textSecondary(), this);
+    auto* reload = new widgets::PlainSymbolButton("arrow.clockwise"_sym, Typography::body(),
+                                                  Theme::textSecondary(), this);
     reload->setObjectName(QStringLiteral("reloadScene"));
     connect(reload, &QAbstractButton::clicked, this, [this] {
         if (inputs_.sceneID) {
@@ -162,7 +162,7 @@ RegionEditorPanel::RegionEditorPanel(app::AppModel& model, QWidget* parent)
 QWidget* RegionEditorPanel::buildDrawingBlock() {
     auto* block = new QWidget(this);
     block->setObjectName(QStringLiteral("drawingBlock"));
-    auto* column = shell::stack(block, 10);
+    auto* column = widgets::stack(block, 10);
 
     auto* kinds = new QHBoxLayout;
     kinds->setSpacing(0);
@@ -217,7 +217,7 @@ QWidget* RegionEditorPanel::buildDrawingBlock() {
     prominent(saveDraft_);
     connect(saveDraft_, &QPushButton::clicked, this, [this] { model_.saveRegionDraft(); });
     saveRow->addWidget(saveDraft_);
-    draftSaving_ = new shell::ActivitySpinner(block, 12);
+    draftSaving_ = new widgets::ActivitySpinner(block, 12);
     draftSaving_->setObjectName(QStringLiteral("draftSaving"));
     saveRow->addWidget(draftSaving_);
     saveRow->addStretch(1);
@@ -234,11 +234,11 @@ QWidget* RegionEditorPanel::buildDrawingBlock() {
 QWidget* RegionEditorPanel::buildAdjustingBlock() {
     auto* block = new QWidget(this);
     block->setObjectName(QStringLiteral("adjustingBlock"));
-    auto* column = shell::stack(block, 10);
+    auto* column = widgets::stack(block, 10);
 
     selectedRow_ = new QWidget(block);
     selectedRow_->setObjectName(QStringLiteral("selectedRegion"));
-    auto* selectedColumn = shell::stack(selectedRow_, 10);
+    auto* selectedColumn = widgets::stack(selectedRow_, 10);
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
     selectedSwatch_ = new RegionSwatch(selectedRow_);
@@ -248,8 +248,8 @@ QWidget* RegionEditorPanel::buildAdjustingBlock() {
     selectedCaption_->setObjectName(QStringLiteral("selectedCaption"));
     line->addWidget(selectedCaption_);
     line->addStretch(1);
-    undoEdit_ = new shell::PlainSymbolButton("arrow.uturn.backward"_sym, Typography::body(),
-                                             Theme::textSecondary(), selectedRow_);
+    undoEdit_ = new widgets::PlainSymbolButton("arrow.uturn.backward"_sym, Typography::body(),
+                                               Theme::textSecondary(), selectedRow_);
     undoEdit_->setObjectName(QStringLiteral("undoEdit"));
     undoEdit_->setToolTip(QStringLiteral("Desfazer a última edição (Cmd+Z)"));
     connect(undoEdit_, &QAbstractButton::clicked, this, [this] { model_.undoRegionEdit(); });
@@ -278,7 +278,7 @@ QWidget* RegionEditorPanel::buildAdjustingBlock() {
     prominent(saveEdits_);
     connect(saveEdits_, &QPushButton::clicked, this, [this] { model_.saveRegionEdits(); });
     buttons->addWidget(saveEdits_);
-    editsSaving_ = new shell::ActivitySpinner(block, 12);
+    editsSaving_ = new widgets::ActivitySpinner(block, 12);
     editsSaving_->setObjectName(QStringLiteral("editsSaving"));
     buttons->addWidget(editsSaving_);
     column->addLayout(buttons);

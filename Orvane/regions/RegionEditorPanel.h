@@ -23,11 +23,11 @@ namespace orvane::app {
 class AppModel;
 }
 
-namespace orvane::shell {
+namespace orvane::widgets {
 class ActivitySpinner;
 class PaintedText;
 class PlainSymbolButton;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::regions {
 
@@ -81,37 +81,37 @@ private:
     app::AppModel& model_;
     Inputs inputs_;
 
-    shell::PaintedText* sceneCaption_;
-    shell::PaintedText* instruction_;
+    widgets::PaintedText* sceneCaption_;
+    widgets::PaintedText* instruction_;
     QWidget* drawingBlock_;
     QWidget* adjustingBlock_;
 
     QPushButton* skyKind_;
     QPushButton* groundKind_;
-    shell::PaintedText* kindHelp_;
+    widgets::PaintedText* kindHelp_;
     QLineEdit* newName_;
-    shell::PaintedText* draftSummary_;
+    widgets::PaintedText* draftSummary_;
     QPushButton* closeDraft_;
     QPushButton* undoPoint_;
     QPushButton* saveDraft_;
-    shell::ActivitySpinner* draftSaving_;
+    widgets::ActivitySpinner* draftSaving_;
 
     QWidget* selectedRow_;
     RegionSwatch* selectedSwatch_;
-    shell::PaintedText* selectedCaption_;
-    shell::PlainSymbolButton* undoEdit_;
+    widgets::PaintedText* selectedCaption_;
+    widgets::PlainSymbolButton* undoEdit_;
     QLineEdit* selectedName_;
-    shell::PaintedText* noSelection_;
+    widgets::PaintedText* noSelection_;
     QPushButton* saveEdits_;
-    shell::ActivitySpinner* editsSaving_;
+    widgets::ActivitySpinner* editsSaving_;
 
-    shell::PaintedText* listHeader_;
-    shell::ActivitySpinner* loading_;
+    widgets::PaintedText* listHeader_;
+    widgets::ActivitySpinner* loading_;
     QScrollArea* listScroll_;
     QWidget* listBody_;
     QVBoxLayout* listColumn_;
     std::vector<RegionRow*> rows_;
-    shell::PaintedText* emptyList_;
+    widgets::PaintedText* emptyList_;
 };
 
 } // namespace orvane::regions

@@ -3,9 +3,9 @@
 #include "app-model/AppModel.h"
 #include "presentation/Theme.h"
 #include "regions/RegionSwatch.h"
-#include "shell/PaintedText.h"
-#include "shell/PlainSymbolButton.h"
-#include "shell/Typography.h"
+#include "widgets/PaintedText.h"
+#include "widgets/PlainSymbolButton.h"
+#include "widgets/Typography.h"
 
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
@@ -17,17 +17,18 @@
 namespace orvane::regions {
 
 using presentation::Theme;
-using namespace shell::symbol_literals;
+using namespace widgets::symbol_literals;
 
 RegionRow::RegionRow(app::AppModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , swatch_(new RegionSwatch(this))
-    , name_(new shell::PaintedText(QString(), shell::Typography::callout(), Theme::textPrimary(), this))
-    , detail_(new shell::PaintedText(QString(), shell::Typography::caption2(), Theme::textTertiary(), this))
+    , name_(new widgets::PaintedText(QString(), widgets::Typography::callout(), Theme::textPrimary(), this))
+    , detail_(
+          new widgets::PaintedText(QString(), widgets::Typography::caption2(), Theme::textTertiary(), this))
     , enabled_(new QCheckBox(this))
-    , trash_(
-          new shell::PlainSymbolButton("trash"_sym, shell::Typography::body(), Theme::textSecondary(), this))
+    , trash_(new widgets::PlainSymbolButton("trash"_sym, widgets::Typography::body(), Theme::textSecondary(),
+                                            this))
     , fade_(new QGraphicsOpacityEffect(this)) {
     setObjectName(QStringLiteral("regionRow"));
     name_->setObjectName(QStringLiteral("regionName"));

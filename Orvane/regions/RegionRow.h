@@ -15,10 +15,10 @@ namespace orvane::app {
 class AppModel;
 }
 
-namespace orvane::shell {
+namespace orvane::widgets {
 class PaintedText;
 class PlainSymbolButton;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::regions {
 
@@ -52,10 +52,10 @@ private:
     bool inSession_ = false;
 
     RegionSwatch* swatch_;
-    shell::PaintedText* name_;
-    shell::PaintedText* detail_;
+    widgets::PaintedText* name_;
+    widgets::PaintedText* detail_;
     QCheckBox* enabled_;
-    shell::PlainSymbolButton* trash_;
+    widgets::PlainSymbolButton* trash_;
     QGraphicsOpacityEffect* fade_;
 };
 

@@ -6,14 +6,14 @@
 #include "records/Formatters.h"
 #include "review/ReviewTexts.h"
 #include "review/ReviewWidgets.h"
-#include "shell/ActivitySpinner.h"
-#include "shell/Chip.h"
-#include "shell/PaintedText.h"
-#include "shell/PanelModifier.h"
-#include "shell/SelectableText.h"
-#include "shell/StatusDot.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/ActivitySpinner.h"
+#include "widgets/Chip.h"
+#include "widgets/PaintedText.h"
+#include "widgets/PanelModifier.h"
+#include "widgets/SelectableText.h"
+#include "widgets/StatusDot.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -24,10 +24,10 @@ namespace orvane::review {
 
 using presentation::Labels;
 using presentation::Theme;
-using shell::PaintedText;
-using shell::qs;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::PaintedText;
+using widgets::qs;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -36,7 +36,7 @@ QFont subheadline() {
 }
 
 // A row of a small symbol and a caption text.
-QWidget* noteRow(const shell::SymbolName& symbol, const QString& text, const QColor& color, QWidget* parent,
+QWidget* noteRow(const widgets::SymbolName& symbol, const QString& text, const QColor& color, QWidget* parent,
                  const char* name, bool selectable = false) {
     auto* row = new QWidget(parent);
     row->setObjectName(QString::fromLatin1(name));
@@ -121,16 +121,16 @@ QWidget* AnalysisPanel::jobBlock(const records::AnalysisJob& job) {
     auto* line = new QHBoxLayout();
     line->setSpacing(6);
     const presentation::StateLabel state = Labels::analysisState(job.state);
-    line->addWidget(new shell::StatusDot(state.color, 8, block));
+    line->addWidget(new widgets::StatusDot(state.color, 8, block));
     auto* text =
         new PaintedText(qs(ReviewTexts::jobLine(job)), Typography::callout(), Theme::textPrimary(), block);
     text->setObjectName("jobLine");
     line->addWidget(text);
     if (job.useLlm == true) {
-        line->addWidget(new shell::Chip(QStringLiteral("com IA"), Theme::textSecondary(), block));
+        line->addWidget(new widgets::Chip(QStringLiteral("com IA"), Theme::textSecondary(), block));
     }
     if (!records::isTerminal(job)) {
-        auto* spinner = new shell::ActivitySpinner(block);
+        auto* spinner = new widgets::ActivitySpinner(block);
         spinner->setObjectName("jobProgress");
         line->addWidget(spinner);
     }
@@ -142,13 +142,13 @@ QWidget* AnalysisPanel::jobBlock(const records::AnalysisJob& job) {
             wrappedText(qs(error->display()), Typography::callout(), Theme::red(), block, "jobError"));
     }
     if (job.result && job.result->deterministic) {
-        layout->addWidget(shell::panel(deterministicBox(*job.result->deterministic, nullptr), 10));
+        layout->addWidget(widgets::panel(deterministicBox(*job.result->deterministic, nullptr), 10));
     }
     if (records::languageModelNotUsed(job)) {
         layout->addWidget(noteRow("cpu"_sym, QStringLiteral("IA não utilizada (análise determinística)."),
                                   Theme::textSecondary(), block, "llmSkipped"));
     } else if (job.result && job.result->llm) {
-        layout->addWidget(shell::panel(llmBox(*job.result->llm, nullptr), 10));
+        layout->addWidget(widgets::panel(llmBox(*job.result->llm, nullptr), 10));
     }
     return block;
 }
@@ -211,10 +211,10 @@ QWidget* AnalysisPanel::llmBox(const records::LLMResult& llm, QWidget* parent) {
     header->addWidget(new PaintedText(qs(ReviewTexts::llmHeader(llm)),
                                       Typography::systemFont(10, QFont::DemiBold), Theme::cyan(), box));
     const presentation::StateLabel state = Labels::llmState(llm.state);
-    header->addWidget(new shell::StatusDot(state.color, 8, box));
+    header->addWidget(new widgets::StatusDot(state.color, 8, box));
     header->addWidget(new PaintedText(qs(state.text), Typography::caption(), Theme::textPrimary(), box));
     header->addWidget(
-        new shell::Chip(QStringLiteral("Sugestão da IA, não confirmada"), Theme::orange(), box));
+        new widgets::Chip(QStringLiteral("Sugestão da IA, não confirmada"), Theme::orange(), box));
     header->addStretch(1);
     layout->addLayout(header);
     layout->addWidget(noteRow(llm.imagesSent == true ? "photo"_sym : "text.alignleft"_sym,

@@ -18,9 +18,9 @@ class QVBoxLayout;
 namespace orvane::app {
 class AppModel;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class ActivitySpinner;
-}
+} // namespace orvane::widgets
 
 namespace orvane::review {
 

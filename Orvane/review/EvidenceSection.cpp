@@ -9,15 +9,15 @@
 #include "records/EventQueries.h"
 #include "review/EvidenceTexts.h"
 #include "review/ReviewWidgets.h"
-#include "shell/Chip.h"
-#include "shell/InfoCaption.h"
-#include "shell/KeyValueRow.h"
-#include "shell/PaintedText.h"
-#include "shell/PanelModifier.h"
-#include "shell/SelectableText.h"
-#include "shell/StatusDot.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/Chip.h"
+#include "widgets/InfoCaption.h"
+#include "widgets/KeyValueRow.h"
+#include "widgets/PaintedText.h"
+#include "widgets/PanelModifier.h"
+#include "widgets/SelectableText.h"
+#include "widgets/StatusDot.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -28,10 +28,10 @@ namespace orvane::review {
 
 using presentation::Labels;
 using presentation::Theme;
-using shell::PaintedText;
-using shell::qs;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::PaintedText;
+using widgets::qs;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 EvidenceSection::EvidenceSection(app::AppModel& model, std::string eventID, QWidget* parent)
     : QWidget(parent)
@@ -83,7 +83,7 @@ void EvidenceSection::rebuild() {
         kind->setObjectName("qualificationLine");
         first->addWidget(kind);
         if (records::isTransient(*event)) {
-            first->addWidget(new shell::Chip(QStringLiteral("Transitório"), Theme::orange(), panel));
+            first->addWidget(new widgets::Chip(QStringLiteral("Transitório"), Theme::orange(), panel));
         }
         first->addStretch(1);
         lines->addLayout(first);
@@ -96,7 +96,7 @@ void EvidenceSection::rebuild() {
             lines->addWidget(wrappedText(qs(*regions), Typography::caption2(), Theme::textTertiary(), panel,
                                          "regionLine"));
         }
-        body_->addWidget(shell::panel(panel, 8));
+        body_->addWidget(widgets::panel(panel, 8));
     }
 
     // 3-4: the engine's hypotheses.
@@ -165,7 +165,7 @@ void EvidenceSection::rebuild() {
     const presentation::StateLabel status = Labels::contextStatus(context ? context->status : std::nullopt);
     auto* contextRow = new QHBoxLayout();
     contextRow->setSpacing(6);
-    contextRow->addWidget(new shell::StatusDot(status.color, 8, this));
+    contextRow->addWidget(new widgets::StatusDot(status.color, 8, this));
     auto* statusText = new PaintedText(qs("Contexto externo: " + status.text), Typography::caption(),
                                        Theme::textPrimary(), this);
     statusText->setObjectName("contextStatus");
@@ -194,7 +194,7 @@ void EvidenceSection::rebuild() {
             auto* line = new QHBoxLayout();
             line->setSpacing(6);
             if (row.chip) {
-                line->addWidget(new shell::Chip(qs(*row.chip), row.chipColor, this), 0, Qt::AlignTop);
+                line->addWidget(new widgets::Chip(qs(*row.chip), row.chipColor, this), 0, Qt::AlignTop);
             }
             line->addWidget(selectableText(qs(row.text), Typography::caption(), Theme::textPrimary(), this,
                                            "contextMatch"),
@@ -203,15 +203,15 @@ void EvidenceSection::rebuild() {
         }
         if (records::contextIsApproximate(*context)) {
             auto* chip =
-                new shell::Chip(QStringLiteral("Correspondências aproximadas (calibração aproximada)"),
-                                Theme::orange(), this);
+                new widgets::Chip(QStringLiteral("Correspondências aproximadas (calibração aproximada)"),
+                                  Theme::orange(), this);
             chip->setObjectName("approximateChip");
             body_->addWidget(chip, 0, Qt::AlignLeft);
         }
     }
 
     // 15.
-    body_->addWidget(new shell::InfoCaption(
+    body_->addWidget(new widgets::InfoCaption(
         QStringLiteral("Uma ausência de correspondência não identifica o objeto."), this));
 }
 
@@ -225,8 +225,8 @@ void EvidenceSection::addMeasurements(const records::Event& event) {
     for (const MeasurementLine& line : EvidenceTexts::measurementLines(*event.features, measured, primary)) {
         switch (line.kind) {
         case MeasurementLine::Kind::row: {
-            auto* row = new shell::KeyValueRow(qs(line.key), qs(line.text), Theme::textPrimary(),
-                                               std::nullopt, std::nullopt, measurements_->content());
+            auto* row = new widgets::KeyValueRow(qs(line.key), qs(line.text), Theme::textPrimary(),
+                                                 std::nullopt, std::nullopt, measurements_->content());
             row->setObjectName("measurementRow");
             lines->addWidget(row);
             break;

@@ -9,11 +9,11 @@
 #include "review/ReplayObjectProfileView.h"
 #include "review/ReviewTexts.h"
 #include "review/ReviewWidgets.h"
-#include "shell/InfoCaption.h"
-#include "shell/PaintedText.h"
-#include "shell/SelectableText.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/InfoCaption.h"
+#include "widgets/PaintedText.h"
+#include "widgets/SelectableText.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,10 +28,10 @@ namespace orvane::review {
 
 using presentation::Labels;
 using presentation::Theme;
-using shell::PaintedText;
-using shell::qs;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::PaintedText;
+using widgets::qs;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -136,7 +136,7 @@ ReviewInspector::ReviewInspector(app::AppModel& model, std::string eventID, QWid
     example_->setObjectName("useAsExample");
     form->addWidget(example_);
     form->addWidget(
-        new shell::InfoCaption(QStringLiteral("Aprender com a revisão não altera o vídeo."), form_));
+        new widgets::InfoCaption(QStringLiteral("Aprender com a revisão não altera o vídeo."), form_));
     column->addWidget(form_);
     connect(classification_, &QComboBox::currentIndexChanged, this, [this] { storeDraft(); });
     connect(note_, &QPlainTextEdit::textChanged, this, [this] { storeDraft(); });
@@ -196,7 +196,7 @@ void ReviewInspector::refresh() {
     clipLabel_->setText(qs(clip.text));
     clipLabel_->setColor(clip.color);
     clipIcon_->setText(
-        shell::Symbols::glyph(clipState == "saved" ? "checkmark.circle"_sym : "circle.dashed"_sym));
+        widgets::Symbols::glyph(clipState == "saved" ? "checkmark.circle"_sym : "circle.dashed"_sym));
     clipIcon_->setColor(clip.color);
     {
         const QSignalBlocker blocker(protect_);

@@ -21,10 +21,10 @@ class AppModel;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class PaintedText;
 class SelectableText;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::review {
 
@@ -54,20 +54,20 @@ private:
     app::AppModel& model_;
     const std::string eventID_;
     ReplayObjectProfileView* profile_;
-    shell::PaintedText* clipIcon_;
-    shell::PaintedText* clipLabel_;
+    widgets::PaintedText* clipIcon_;
+    widgets::PaintedText* clipLabel_;
     QCheckBox* protect_;
     Disclosure* evidenceGroup_;
     EvidenceSection* evidences_;
     QWidget* form_;
-    shell::PaintedText* primaryNotice_;
+    widgets::PaintedText* primaryNotice_;
     QComboBox* classification_;
     QPlainTextEdit* note_;
     QCheckBox* example_;
     QPushButton* submit_;
     QPushButton* export_;
-    shell::SelectableText* exportResult_;
-    shell::PaintedText* currentReview_;
+    widgets::SelectableText* exportResult_;
+    widgets::PaintedText* currentReview_;
     platform::ObservationTracker* tracker_;
     bool updating_ = false;
 };

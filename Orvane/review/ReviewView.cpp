@@ -9,11 +9,11 @@
 #include "review/AnalysisPanel.h"
 #include "review/ReviewWidgets.h"
 #include "review/RevisionHistory.h"
-#include "shell/Chip.h"
-#include "shell/PaintedText.h"
-#include "shell/PanelModifier.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
+#include "widgets/Chip.h"
+#include "widgets/PaintedText.h"
+#include "widgets/PanelModifier.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -23,9 +23,9 @@
 namespace orvane::review {
 
 using presentation::Theme;
-using shell::PaintedText;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::PaintedText;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 ReviewView::ReviewView(app::AppModel& model, std::string eventID, PlayerFactory player, QWidget* parent)
     : QWidget(parent)
@@ -50,7 +50,7 @@ ReviewView::ReviewView(app::AppModel& model, std::string eventID, PlayerFactory 
     // Header.
     auto* header = new QHBoxLayout();
     header->setSpacing(12);
-    auto* back = new QPushButton(shell::Symbols::icon("chevron.left"_sym, Theme::textPrimary()),
+    auto* back = new QPushButton(widgets::Symbols::icon("chevron.left"_sym, Theme::textPrimary()),
                                  QStringLiteral("Eventos"), content);
     back->setObjectName("backToEvents");
     connect(back, &QPushButton::clicked, this, [this] { model_.closeReview(); });
@@ -68,7 +68,7 @@ ReviewView::ReviewView(app::AppModel& model, std::string eventID, PlayerFactory 
     chips_ = new QHBoxLayout();
     chips_->setSpacing(6);
     header->addLayout(chips_);
-    reload_ = new QPushButton(shell::Symbols::icon("arrow.clockwise"_sym, Theme::textPrimary()), QString(),
+    reload_ = new QPushButton(widgets::Symbols::icon("arrow.clockwise"_sym, Theme::textPrimary()), QString(),
                               content);
     reload_->setObjectName("reloadReview");
     connect(reload_, &QPushButton::clicked, this, [this] {
@@ -89,9 +89,9 @@ ReviewView::ReviewView(app::AppModel& model, std::string eventID, PlayerFactory 
     column->addWidget(clipArea_);
 
     analysis_ = new AnalysisPanel(model_, eventID_, nullptr);
-    column->addWidget(shell::panel(analysis_, 12));
+    column->addWidget(widgets::panel(analysis_, 12));
     history_ = new RevisionHistory(model_, eventID_, nullptr);
-    column->addWidget(shell::panel(history_, 12));
+    column->addWidget(widgets::panel(history_, 12));
     column->addStretch(1);
     scroll->setWidget(content);
 
@@ -166,7 +166,7 @@ void ReviewView::refreshHeader(const std::optional<records::Event>& event) {
         shownChips_ = chips;
         clearLayout(chips_);
         for (const ReviewChip& chip : chips) {
-            auto* view = new shell::Chip(QString::fromStdString(chip.text), chip.color, this);
+            auto* view = new widgets::Chip(QString::fromStdString(chip.text), chip.color, this);
             view->setObjectName("headerChip");
             chips_->addWidget(view);
         }
@@ -190,7 +190,7 @@ void ReviewView::refreshClipArea(const records::Event& event) {
             player_ = makePlayer_ ? makePlayer_(eventID_, nullptr) : new QWidget();
             player_->setObjectName(player_->objectName().isEmpty() ? QStringLiteral("reviewPlayer")
                                                                    : player_->objectName());
-            playerPanel_ = shell::panel(player_, 12);
+            playerPanel_ = widgets::panel(player_, 12);
             playerPanel_->setObjectName("playerPanel");
             clipLayout_->insertWidget(0, playerPanel_);
         }

@@ -26,9 +26,9 @@ class AppModel;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class PaintedText;
-}
+} // namespace orvane::widgets
 namespace orvane::events {
 class EventEvidenceGallery;
 class EventStillFocusView;
@@ -64,8 +64,8 @@ private:
     const std::string eventID_;
     PlayerFactory makePlayer_;
 
-    shell::PaintedText* title_;
-    shell::PaintedText* trackLine_;
+    widgets::PaintedText* title_;
+    widgets::PaintedText* trackLine_;
     QHBoxLayout* chips_;
     std::vector<ReviewChip> shownChips_;
     QPushButton* reload_;

@@ -2,11 +2,11 @@
 
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
-#include "shell/Chip.h"
-#include "shell/PaintedText.h"
-#include "shell/SelectableText.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
+#include "widgets/Chip.h"
+#include "widgets/PaintedText.h"
+#include "widgets/SelectableText.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -18,9 +18,9 @@ namespace orvane::review {
 
 using presentation::Labels;
 using presentation::Theme;
-using shell::PaintedText;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::PaintedText;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 QString joined(const std::vector<std::string>& items, const char* separator) {
     QStringList parts;
@@ -30,8 +30,8 @@ QString joined(const std::vector<std::string>& items, const char* separator) {
     return parts.join(QString::fromUtf8(separator));
 }
 
-PaintedText* symbolText(const shell::SymbolName& symbol, qreal size, const QColor& color, QWidget* parent) {
-    return new PaintedText(shell::Symbols::glyph(symbol), shell::Symbols::font(size), color, parent);
+PaintedText* symbolText(const widgets::SymbolName& symbol, qreal size, const QColor& color, QWidget* parent) {
+    return new PaintedText(widgets::Symbols::glyph(symbol), widgets::Symbols::font(size), color, parent);
 }
 
 Disclosure::Disclosure(const QString& title, const QFont& font, QWidget* parent)
@@ -84,7 +84,7 @@ HypothesisRow::HypothesisRow(const records::Hypothesis& h, const QString& tag, c
     strength->setObjectName("hypothesisStrength");
     title->addWidget(strength);
     title->addStretch(1);
-    auto* chip = new shell::Chip(tag, tagColor, this);
+    auto* chip = new widgets::Chip(tag, tagColor, this);
     chip->setObjectName("hypothesisTag");
     title->addWidget(chip);
     layout->addLayout(title);

@@ -4,8 +4,8 @@
 // presentation of a hypothesis with who suggests it.
 
 #include "records/Hypothesis.h"
-#include "shell/Symbols.h"
-#include "shell/WidgetParts.h"
+#include "widgets/Symbols.h"
+#include "widgets/WidgetParts.h"
 
 #include <QColor>
 #include <QFont>
@@ -18,24 +18,24 @@ class QBoxLayout;
 class QToolButton;
 class QVBoxLayout;
 
-namespace orvane::shell {
+namespace orvane::widgets {
 class PaintedText;
 class SelectableText;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::review {
 
-using shell::clearLayout;
-using shell::divider;
-using shell::selectableText;
-using shell::stack;
-using shell::wrappedText;
+using widgets::clearLayout;
+using widgets::divider;
+using widgets::selectableText;
+using widgets::stack;
+using widgets::wrappedText;
 
 // The items joined by `separator` (UTF-8).
 QString joined(const std::vector<std::string>& items, const char* separator);
 // A symbol of the icon font as a small text.
-shell::PaintedText* symbolText(const shell::SymbolName& symbol, qreal size, const QColor& color,
-                               QWidget* parent);
+widgets::PaintedText* symbolText(const widgets::SymbolName& symbol, qreal size, const QColor& color,
+                                 QWidget* parent);
 
 // A titled group whose content is shown only while it is open; it starts closed and keeps its own
 // open state (nothing in the model).

@@ -5,9 +5,9 @@
 #include "presentation/Theme.h"
 #include "review/ReviewTexts.h"
 #include "review/ReviewWidgets.h"
-#include "shell/Chip.h"
-#include "shell/PaintedText.h"
-#include "shell/Typography.h"
+#include "widgets/Chip.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -17,8 +17,8 @@ namespace orvane::review {
 
 using presentation::Labels;
 using presentation::Theme;
-using shell::PaintedText;
-using shell::Typography;
+using widgets::PaintedText;
+using widgets::Typography;
 
 RevisionHistory::RevisionHistory(app::AppModel& model, std::string eventID, QWidget* parent)
     : QWidget(parent)
@@ -83,12 +83,12 @@ QWidget* RevisionHistory::row(const records::ReviewRevision& revision) {
     label->setObjectName("revisionClassification");
     title->addWidget(label);
     if (reverted) {
-        auto* chip = new shell::Chip(QStringLiteral("Revertida"), Theme::gray(), row);
+        auto* chip = new widgets::Chip(QStringLiteral("Revertida"), Theme::gray(), row);
         chip->setObjectName("revertedChip");
         title->addWidget(chip);
     }
     if (revision.useAsExample == true) {
-        auto* chip = new shell::Chip(QStringLiteral("Exemplo na cena"), Theme::cyan(), row);
+        auto* chip = new widgets::Chip(QStringLiteral("Exemplo na cena"), Theme::cyan(), row);
         chip->setObjectName("exampleChip");
         title->addWidget(chip);
     }

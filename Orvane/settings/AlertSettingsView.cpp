@@ -6,7 +6,7 @@
 #include "presentation/Theme.h"
 #include "records/SettingsPatch.h"
 #include "settings/SettingsForm.h"
-#include "shell/Typography.h"
+#include "widgets/Typography.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,8 +18,8 @@
 namespace orvane::settings {
 
 using presentation::Theme;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
     : EngineSettingsTab(parent)

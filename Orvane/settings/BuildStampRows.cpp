@@ -6,7 +6,7 @@
 #include "presentation/Theme.h"
 #include "settings/SettingsForm.h"
 #include "settings/SettingsTexts.h"
-#include "shell/Typography.h"
+#include "widgets/Typography.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -16,8 +16,8 @@ namespace orvane::settings {
 using local_engine::AppIdentity;
 using local_engine::BuildStampComparison;
 using presentation::Theme;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 EngineBuildStampRow::EngineBuildStampRow(app::AppModel& model, QWidget* parent)
     : QWidget(parent)

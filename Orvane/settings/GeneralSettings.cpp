@@ -10,8 +10,8 @@
 #include "settings/SettingsForm.h"
 #include "settings/SettingsTexts.h"
 #include "shell/LaunchPhaseLine.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,7 +29,7 @@ using app::ClientPrefs;
 using local_engine::AppIdentity;
 using local_engine::EngineLauncher;
 using presentation::Theme;
-using shell::Typography;
+using widgets::Typography;
 
 namespace {
 
@@ -113,7 +113,7 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
     inAppRoad_ = new QWidget();
     inAppRoad_->setObjectName("inAppRoad");
     engine->addWidget(inAppRoad_);
-    auto* inApp = shell::stack(inAppRoad_, 8);
+    auto* inApp = widgets::stack(inAppRoad_, 8);
     inAppBlockReason_ = blockReasonLine(inApp, "inAppBlockReason");
     bundledEngine_ = labeledValue(QStringLiteral("Motor embutido"), inApp, "bundledEngine");
     bundledDataDir_ = labeledValue(QStringLiteral("Pasta de dados"), inApp, "bundledDataDir");
@@ -136,7 +136,7 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
     projectRoad_ = new QWidget();
     projectRoad_->setObjectName("projectRoad");
     engine->addWidget(projectRoad_);
-    auto* project = shell::stack(projectRoad_, 8);
+    auto* project = widgets::stack(projectRoad_, 8);
     projectBlockReason_ = blockReasonLine(project, "projectBlockReason");
     auto* fieldLabel = new QLabel(QStringLiteral("Pasta do projeto (contém scripts/run_engine.sh)"));
     fieldLabel->setTextFormat(Qt::PlainText);
@@ -194,7 +194,7 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
     remoteNotes_ = new QWidget();
     remoteNotes_->setObjectName("remoteNotes");
     engine->addWidget(remoteNotes_);
-    auto* remote = shell::stack(remoteNotes_, 8);
+    auto* remote = widgets::stack(remoteNotes_, 8);
     caption(
         QStringLiteral("A captura, a detecção e a gravação acontecem no servidor selecionado. Este notebook "
                        "acompanha o motor e consulta os eventos; não precisa iniciar um motor local."),

@@ -8,9 +8,9 @@
 #include "records/SettingsPatch.h"
 #include "settings/SettingsForm.h"
 #include "settings/SettingsTexts.h"
-#include "shell/ActivitySpinner.h"
-#include "shell/StatusDot.h"
-#include "shell/Typography.h"
+#include "widgets/ActivitySpinner.h"
+#include "widgets/StatusDot.h"
+#include "widgets/Typography.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,8 +24,8 @@ namespace orvane::settings {
 
 using presentation::Labels;
 using presentation::Theme;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -84,7 +84,7 @@ IntelligenceSettings::IntelligenceSettings(app::AppModel& model, QWidget* parent
     testProvider_ = new QPushButton(QStringLiteral("Testar provedor"));
     testProvider_->setObjectName("testProvider");
     connect(testProvider_, &QPushButton::clicked, this, [this] { model_.testProvider(); });
-    auto* spinner = new shell::ActivitySpinner();
+    auto* spinner = new widgets::ActivitySpinner();
     spinner->setObjectName("testingIndicator");
     testing_ = spinner;
     buttons->addWidget(saveProvider_);
@@ -96,7 +96,7 @@ IntelligenceSettings::IntelligenceSettings(app::AppModel& model, QWidget* parent
     QVBoxLayout* status = page->section(QStringLiteral("Estado do provedor"), "statusSection");
     statusRows_ = status;
     auto* stateRow = new QHBoxLayout();
-    auto* dot = new shell::StatusDot(QColor(), 8);
+    auto* dot = new widgets::StatusDot(QColor(), 8);
     statusDot_ = dot;
     statusText_ = new QLabel();
     statusText_->setObjectName("providerState");
@@ -280,7 +280,7 @@ void IntelligenceSettings::refreshStatus() {
     const std::optional<records::ProviderStatus>& status = model_.providerStatus.get();
     const std::optional<std::string> state = status ? status->state : std::nullopt;
     const presentation::StateLabel label = Labels::providerState(state);
-    static_cast<shell::StatusDot*>(statusDot_)->setColor(label.color);
+    static_cast<widgets::StatusDot*>(statusDot_)->setColor(label.color);
     statusText_->setText(QString::fromStdString(label.text));
     const bool hasMessage = status && status->message && !status->message->empty();
     statusMessage_->setVisible(hasMessage);

@@ -6,9 +6,9 @@
 #include "settings/ProcessorsTexts.h"
 #include "settings/ProcessorsWidgets.h"
 #include "settings/SettingsForm.h"
-#include "shell/ActivitySpinner.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/ActivitySpinner.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -18,7 +18,7 @@
 namespace orvane::settings {
 
 using presentation::Theme;
-using shell::Typography;
+using widgets::Typography;
 
 namespace {
 
@@ -43,7 +43,7 @@ LinkedServerSheet::LinkedServerSheet(app::AppModel& model, std::shared_ptr<conne
     outer->setContentsMargins(20, 20, 20, 20);
     content_ = new QWidget(this);
     outer->addWidget(content_);
-    auto* column = shell::stack(content_, 14);
+    auto* column = widgets::stack(content_, 14);
     textLine(QStringLiteral("Vincular servidor a ") + serverName, Typography::systemFont(15, QFont::DemiBold),
              Theme::textPrimary(), column, "sheetTitle");
     name_ = titledField(QStringLiteral("Nome"), content_, column, "nameField");
@@ -69,7 +69,7 @@ LinkedServerSheet::LinkedServerSheet(app::AppModel& model, std::shared_ptr<conne
     cancel_ = new QPushButton(QStringLiteral("Cancelar"), content_);
     cancel_->setObjectName("cancelButton");
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    progress_ = new shell::ActivitySpinner(content_);
+    progress_ = new widgets::ActivitySpinner(content_);
     progress_->setObjectName("progress");
     link_ = new QPushButton(content_);
     link_->setObjectName("linkButton");

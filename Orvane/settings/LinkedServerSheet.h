@@ -27,9 +27,9 @@ class AppModel;
 namespace orvane::connection {
 class APIClient;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class ActivitySpinner;
-}
+} // namespace orvane::widgets
 
 namespace orvane::settings {
 
@@ -60,7 +60,7 @@ private:
     QLabel* addressProblem_;
     QLabel* errorLine_;
     QPushButton* cancel_;
-    shell::ActivitySpinner* progress_;
+    widgets::ActivitySpinner* progress_;
     QPushButton* link_;
 };
 

@@ -6,7 +6,7 @@
 #include "settings/BuildStampRows.h"
 #include "settings/SettingsForm.h"
 #include "settings/SettingsTexts.h"
-#include "shell/Typography.h"
+#include "widgets/Typography.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +21,7 @@
 
 namespace orvane::settings {
 
-using shell::Typography;
+using widgets::Typography;
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "settings/ProcessorsTexts.h"
 #include "settings/ProcessorsWidgets.h"
 #include "settings/SettingsForm.h"
-#include "shell/ActivitySpinner.h"
-#include "shell/PanelModifier.h"
-#include "shell/StatusDot.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/ActivitySpinner.h"
+#include "widgets/PanelModifier.h"
+#include "widgets/StatusDot.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -26,8 +26,8 @@ namespace orvane::settings {
 using connection::ProcessorEndpoint;
 using connection::ProcessorKind;
 using presentation::Theme;
-using shell::qs;
-using shell::Typography;
+using widgets::qs;
+using widgets::Typography;
 
 namespace {
 
@@ -63,7 +63,7 @@ ProcessorProfileEditor::ProcessorProfileEditor(app::AppModel& model, connection:
     palette.setColor(QPalette::Highlight, Theme::cyan());
     setPalette(palette);
 
-    auto* outer = shell::stack(this, 0);
+    auto* outer = widgets::stack(this, 0);
     auto* formPart = new QWidget(this);
     auto* form = new QVBoxLayout(formPart);
     form->setContentsMargins(20, 20, 20, 20);
@@ -117,7 +117,7 @@ ProcessorProfileEditor::ProcessorProfileEditor(app::AppModel& model, connection:
         QStringLiteral("Faz uma chamada autenticada a /api/v1/processor neste endereço e confere a "
                        "identidade do motor."));
     connect(test_, &QPushButton::clicked, this, [this] { runTest(); });
-    testProgress_ = new shell::ActivitySpinner();
+    testProgress_ = new widgets::ActivitySpinner();
     testProgress_->setObjectName("testProgress");
     testRow->addWidget(test_);
     testRow->addWidget(testProgress_);
@@ -129,7 +129,7 @@ ProcessorProfileEditor::ProcessorProfileEditor(app::AppModel& model, connection:
     auto* resultLine = new QHBoxLayout(resultRow_);
     resultLine->setContentsMargins(0, 0, 0, 0);
     resultLine->setSpacing(6);
-    resultDot_ = new shell::StatusDot(Theme::orange(), 8);
+    resultDot_ = new widgets::StatusDot(Theme::orange(), 8);
     result_ = textLine(QString(), Typography::caption(), Theme::orange(), nullptr, "testResult");
     result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     resultLine->addWidget(resultDot_, 0, Qt::AlignTop);
@@ -137,7 +137,7 @@ ProcessorProfileEditor::ProcessorProfileEditor(app::AppModel& model, connection:
     form->addWidget(resultRow_);
 
     auto* mismatch = new QWidget();
-    auto* mismatchColumn = shell::stack(mismatch, 6);
+    auto* mismatchColumn = widgets::stack(mismatch, 6);
     QFont medium = Typography::callout();
     medium.setWeight(QFont::Medium);
     textLine(QStringLiteral("Outro processador respondeu neste endereço"), medium, Theme::orange(),
@@ -149,7 +149,7 @@ ProcessorProfileEditor::ProcessorProfileEditor(app::AppModel& model, connection:
     pairAgain_->setAutoDefault(false);
     connect(pairAgain_, &QPushButton::clicked, this, [this] { pairAgain(); });
     mismatchColumn->addWidget(pairAgain_, 0, Qt::AlignLeft);
-    mismatchPanel_ = shell::panel(mismatch, 10, false);
+    mismatchPanel_ = widgets::panel(mismatch, 10, false);
     mismatchPanel_->setObjectName("mismatchPanel");
     form->addWidget(mismatchPanel_);
 

@@ -26,10 +26,10 @@ class AppModel;
 namespace orvane::connection {
 class APIClient;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class ActivitySpinner;
 class StatusDot;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::settings {
 
@@ -83,9 +83,9 @@ private:
     QCheckBox* allowHTTP_;
     QLineEdit* token_;
     QPushButton* test_;
-    shell::ActivitySpinner* testProgress_;
+    widgets::ActivitySpinner* testProgress_;
     QWidget* resultRow_;
-    shell::StatusDot* resultDot_;
+    widgets::StatusDot* resultDot_;
     QLabel* result_;
     QWidget* mismatchPanel_;
     QLabel* mismatchText_;

@@ -9,11 +9,11 @@
 #include "settings/ProcessorsWidgets.h"
 #include "settings/ServerSharing.h"
 #include "settings/SettingsForm.h"
-#include "shell/Chip.h"
-#include "shell/StatusDot.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/Chip.h"
+#include "widgets/StatusDot.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -27,9 +27,9 @@ namespace orvane::settings {
 using connection::ProcessorKind;
 using connection::ProcessorProfile;
 using presentation::Theme;
-using shell::qs;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::qs;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -69,7 +69,7 @@ ProcessorSettings::ProcessorSettings(app::AppModel& model, std::shared_ptr<TextC
     auto* status = new QHBoxLayout(statusRow_);
     status->setContentsMargins(0, 0, 0, 0);
     status->setSpacing(6);
-    statusDot_ = new shell::StatusDot(Theme::gray(), 8);
+    statusDot_ = new widgets::StatusDot(Theme::gray(), 8);
     statusText_ = textLine(QString(), Typography::callout(), Theme::textPrimary(), nullptr, "identityText");
     status->addWidget(statusDot_);
     status->addWidget(statusText_, 1);
@@ -240,7 +240,7 @@ void ProcessorSettings::rebuildProfileRows() {
     }
     rowsShown_ = listed;
     rowsSelected_ = selected;
-    shell::deleteLayoutItems(profileRows_);
+    widgets::deleteLayoutItems(profileRows_);
     for (const ProcessorProfile& profile : listed) {
         const bool remote = profile.kind == ProcessorKind::remote;
         auto* row = new QWidget();
@@ -251,8 +251,8 @@ void ProcessorSettings::rebuildProfileRows() {
         auto* icon = new QLabel();
         icon->setObjectName("profileIcon");
         icon->setFixedWidth(20);
-        icon->setPixmap(shell::Symbols::pixmap(remote ? "server.rack"_sym : "desktopcomputer"_sym,
-                                               Theme::cyan(), 18, devicePixelRatioF()));
+        icon->setPixmap(widgets::Symbols::pixmap(remote ? "server.rack"_sym : "desktopcomputer"_sym,
+                                                 Theme::cyan(), 18, devicePixelRatioF()));
         icon->setProperty("symbol",
                           remote ? QStringLiteral("server.rack") : QStringLiteral("desktopcomputer"));
         line->addWidget(icon, 0, Qt::AlignVCenter);
@@ -266,13 +266,13 @@ void ProcessorSettings::rebuildProfileRows() {
         heading->addWidget(
             textLine(rowName(profile), medium, Theme::textPrimary(), nullptr, "profileName", false));
         if (profile.id == selected) {
-            auto* chip = new shell::Chip(QStringLiteral("Em uso"), Theme::green());
+            auto* chip = new widgets::Chip(QStringLiteral("Em uso"), Theme::green());
             chip->setObjectName("inUseChip");
             heading->addWidget(chip);
         }
         if (remote) {
-            auto* chip = paired(profile) ? new shell::Chip(QStringLiteral("Pareado"), Theme::cyan())
-                                         : new shell::Chip(QStringLiteral("Não pareado"), Theme::orange());
+            auto* chip = paired(profile) ? new widgets::Chip(QStringLiteral("Pareado"), Theme::cyan())
+                                         : new widgets::Chip(QStringLiteral("Não pareado"), Theme::orange());
             chip->setObjectName("pairingChip");
             heading->addWidget(chip);
         }
@@ -294,7 +294,7 @@ void ProcessorSettings::rebuildProfileRows() {
         if (remote) {
             auto* trash = new QToolButton();
             trash->setObjectName("removeButton");
-            trash->setIcon(shell::Symbols::icon("trash"_sym, Theme::red(), 16));
+            trash->setIcon(widgets::Symbols::icon("trash"_sym, Theme::red(), 16));
             trash->setToolTip(QStringLiteral("Remove o perfil e apaga o token guardado para ele."));
             trash->setAccessibleName(QStringLiteral("Remover perfil"));
             trash->setAutoRaise(true);

@@ -28,9 +28,9 @@ class AppModel;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class StatusDot;
-}
+} // namespace orvane::widgets
 
 namespace orvane::settings {
 
@@ -77,7 +77,7 @@ private:
     LabeledValue* transport_;
     QLabel* readOnlyNote_;
     QWidget* statusRow_;
-    shell::StatusDot* statusDot_;
+    widgets::StatusDot* statusDot_;
     QLabel* statusText_;
     LabeledValue* capabilities_;
     LabeledValue* engine_;

@@ -2,9 +2,9 @@
 
 #include "presentation/Theme.h"
 #include "settings/SettingsForm.h"
-#include "shell/PanelModifier.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/PanelModifier.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QLayoutItem>
 #include <QPalette>
@@ -44,18 +44,18 @@ QVBoxLayout* titledSection(const QString& title, QVBoxLayout* into, const char* 
     if (name != nullptr) {
         section->setObjectName(QString::fromLatin1(name));
     }
-    auto* stack = shell::stack(section, 6);
+    auto* stack = widgets::stack(section, 6);
     auto* heading = new QLabel(title, section);
     heading->setObjectName("sectionTitle");
     heading->setTextFormat(Qt::PlainText);
-    heading->setFont(shell::Typography::systemFont(13, QFont::DemiBold));
+    heading->setFont(widgets::Typography::systemFont(13, QFont::DemiBold));
     stack->addWidget(heading);
     if (titleLabel != nullptr) {
         *titleLabel = heading;
     }
     auto* content = new QWidget();
-    auto* layout = shell::stack(content, 8);
-    stack->addWidget(shell::panel(content, 12));
+    auto* layout = widgets::stack(content, 8);
+    stack->addWidget(widgets::panel(content, 12));
     into->addWidget(section);
     return layout;
 }

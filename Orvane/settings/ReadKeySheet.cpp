@@ -6,9 +6,9 @@
 #include "settings/ProcessorsTexts.h"
 #include "settings/ProcessorsWidgets.h"
 #include "settings/SettingsForm.h"
-#include "shell/ActivitySpinner.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/ActivitySpinner.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -18,7 +18,7 @@
 namespace orvane::settings {
 
 using presentation::Theme;
-using shell::Typography;
+using widgets::Typography;
 
 ReadKeySheet::ReadKeySheet(app::AppModel& model, std::shared_ptr<connection::APIClient> client,
                            QString serverName, std::shared_ptr<TextClipboard> clipboard, QWidget* parent)
@@ -35,7 +35,7 @@ ReadKeySheet::ReadKeySheet(app::AppModel& model, std::shared_ptr<connection::API
 
     formBody_ = new QWidget(this);
     formBody_->setObjectName("formBody");
-    auto* form = shell::stack(formBody_, 14);
+    auto* form = widgets::stack(formBody_, 14);
     textLine(QStringLiteral("Nome para identificar quem receberá acesso"), Typography::caption(),
              Theme::textSecondary(), form);
     name_ = new QLineEdit(formBody_);
@@ -51,7 +51,7 @@ ReadKeySheet::ReadKeySheet(app::AppModel& model, std::shared_ptr<connection::API
     cancel_ = new QPushButton(QStringLiteral("Cancelar"), formBody_);
     cancel_->setObjectName("cancelButton");
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    progress_ = new shell::ActivitySpinner(formBody_);
+    progress_ = new widgets::ActivitySpinner(formBody_);
     progress_->setObjectName("progress");
     create_ = new QPushButton(QStringLiteral("Gerar chave"), formBody_);
     create_->setObjectName("createButton");
@@ -71,7 +71,7 @@ ReadKeySheet::ReadKeySheet(app::AppModel& model, std::shared_ptr<connection::API
 
     keyBody_ = new QWidget(this);
     keyBody_->setObjectName("keyBody");
-    auto* keyColumn = shell::stack(keyBody_, 14);
+    auto* keyColumn = widgets::stack(keyBody_, 14);
     textLine(
         QStringLiteral("Chave criada. Copie agora: ela só é mostrada nesta etapa. No outro servidor, use "
                        "“Adicionar servidor vinculado” com o endereço HTTPS deste servidor e esta chave."),

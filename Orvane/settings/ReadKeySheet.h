@@ -29,9 +29,9 @@ class AppModel;
 namespace orvane::connection {
 class APIClient;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class ActivitySpinner;
-}
+} // namespace orvane::widgets
 
 namespace orvane::settings {
 
@@ -64,7 +64,7 @@ private:
     QLineEdit* name_;
     QLabel* errorLine_;
     QPushButton* cancel_;
-    shell::ActivitySpinner* progress_;
+    widgets::ActivitySpinner* progress_;
     QPushButton* create_;
     QLineEdit* key_;
     QPushButton* copy_;

@@ -7,8 +7,8 @@
 #include "presentation/Theme.h"
 #include "settings/SettingsForm.h"
 #include "settings/SettingsTexts.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -29,8 +29,8 @@ using app::DetectionNumerics;
 using app::DetectionSwitch;
 using app::DetectionSwitches;
 using presentation::Theme;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -45,13 +45,13 @@ QLabel* note(const QString& text, QWidget* parent = nullptr) {
     return label;
 }
 
-QWidget* sectionTitle(const QString& title, const shell::SymbolName& icon) {
+QWidget* sectionTitle(const QString& title, const widgets::SymbolName& icon) {
     auto* row = new QWidget();
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto* symbol = new QLabel(row);
-    symbol->setPixmap(shell::Symbols::pixmap(icon, Theme::textPrimary(), 14));
+    symbol->setPixmap(widgets::Symbols::pixmap(icon, Theme::textPrimary(), 14));
     layout->addWidget(symbol);
     auto* text = new QLabel(title, row);
     text->setTextFormat(Qt::PlainText);

@@ -4,7 +4,7 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "settings/SensitivityControl.h"
-#include "shell/Symbols.h"
+#include "widgets/Symbols.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -14,7 +14,7 @@
 namespace orvane::settings {
 
 using presentation::Theme;
-using namespace shell::symbol_literals;
+using namespace widgets::symbol_literals;
 
 SensitivityIconButton::SensitivityIconButton(app::AppModel& model, QWidget* parent)
     : QToolButton(parent)
@@ -22,7 +22,7 @@ SensitivityIconButton::SensitivityIconButton(app::AppModel& model, QWidget* pare
     setObjectName("sensitivityButton");
     setAutoRaise(true);
     setFixedSize(30, 26);
-    setIcon(shell::Symbols::icon("dial.medium"_sym, Theme::textSecondary(), 16));
+    setIcon(widgets::Symbols::icon("dial.medium"_sym, Theme::textSecondary(), 16));
     setToolTip(QStringLiteral("Sensibilidade confirmada pelo motor"));
     setAccessibleName(QStringLiteral("Sensibilidade"));
     connect(this, &QToolButton::clicked, this, [this] { present(); });

@@ -9,10 +9,10 @@
 #include "settings/ProcessorsTexts.h"
 #include "settings/ProcessorsWidgets.h"
 #include "settings/ReadKeySheet.h"
-#include "shell/ActivitySpinner.h"
-#include "shell/Chip.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/ActivitySpinner.h"
+#include "widgets/Chip.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -21,8 +21,8 @@
 namespace orvane::settings {
 
 using presentation::Theme;
-using shell::qs;
-using shell::Typography;
+using widgets::qs;
+using widgets::Typography;
 
 namespace {
 
@@ -46,7 +46,7 @@ ServerSharingSettings::ServerSharingSettings(app::AppModel& model, std::shared_p
     : QWidget(parent)
     , model_(model)
     , clipboard_(std::move(clipboard)) {
-    auto* outer = shell::stack(this, 12);
+    auto* outer = widgets::stack(this, 12);
 
     // A processor observed through another server, or with a read key.
     readOnlyView_ = new QWidget(this);
@@ -69,7 +69,7 @@ ServerSharingSettings::ServerSharingSettings(app::AppModel& model, std::shared_p
 
     managedView_ = new QWidget(this);
     managedView_->setObjectName("sharingManaged");
-    auto* managed = shell::stack(managedView_, 12);
+    auto* managed = widgets::stack(managedView_, 12);
     outer->addWidget(managedView_);
 
     // 1. The servers linked into the engine in use.
@@ -92,7 +92,7 @@ ServerSharingSettings::ServerSharingSettings(app::AppModel& model, std::shared_p
     connect(addLinked_, &QPushButton::clicked, this, [this] { openLinkedServerSheet(); });
     refreshLinks_ = button(QStringLiteral("Atualizar vínculos"), "refreshLinks");
     connect(refreshLinks_, &QPushButton::clicked, this, [this] { reload(); });
-    progress_ = new shell::ActivitySpinner();
+    progress_ = new widgets::ActivitySpinner();
     progress_->setObjectName("sharingProgress");
     linkedButtons->addWidget(addLinked_);
     linkedButtons->addWidget(refreshLinks_);
@@ -120,7 +120,7 @@ ServerSharingSettings::ServerSharingSettings(app::AppModel& model, std::shared_p
 
     adminBlock_ = new QWidget();
     adminBlock_->setObjectName("adminBlock");
-    auto* admin = shell::stack(adminBlock_, 8);
+    auto* admin = widgets::stack(adminBlock_, 8);
     textLine(QStringLiteral("Autorizar compartilhamento neste servidor"), mediumCallout(),
              Theme::textPrimary(), admin);
     textLine(QStringLiteral("Observar o motor local pode funcionar sem chave. Para gerar chaves ou vincular "
@@ -413,17 +413,17 @@ void ServerSharingSettings::rebuildLinkedRows(const std::vector<records::LinkedP
         return;
     }
     linkedShown_ = shown;
-    shell::deleteLayoutItems(linkedRows_);
+    widgets::deleteLayoutItems(linkedRows_);
     observeButtons_.clear();
     removeButtons_.clear();
     for (const records::LinkedProcessor& link : links) {
         auto* row = new QWidget();
         row->setObjectName(QStringLiteral("linkedRow"));
-        auto* column = shell::stack(row, 4);
+        auto* column = widgets::stack(row, 4);
         auto* line = new QHBoxLayout();
         line->addWidget(
             textLine(qs(link.name), mediumCallout(), Theme::textPrimary(), nullptr, "linkedName", false));
-        line->addWidget(new shell::Chip(QStringLiteral("Leitura"), Theme::cyan()));
+        line->addWidget(new widgets::Chip(QStringLiteral("Leitura"), Theme::cyan()));
         line->addStretch(1);
         QPushButton* observe = button(QStringLiteral("Observar"), "observeLinked", row);
         connect(observe, &QPushButton::clicked, this, [this, link] { model_.observeLinkedProcessor(link); });
@@ -453,7 +453,7 @@ void ServerSharingSettings::rebuildShareRows() {
         return;
     }
     sharesShown_ = shown;
-    shell::deleteLayoutItems(shareRows_);
+    widgets::deleteLayoutItems(shareRows_);
     revokeButtons_.clear();
     for (const records::ServerShare& share : shares_) {
         auto* row = new QWidget();

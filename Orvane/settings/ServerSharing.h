@@ -36,9 +36,9 @@ struct ProcessorProfile;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class ActivitySpinner;
-}
+} // namespace orvane::widgets
 
 namespace orvane::settings {
 
@@ -115,7 +115,7 @@ private:
     QLabel* noLinked_;
     QPushButton* addLinked_;
     QPushButton* refreshLinks_;
-    shell::ActivitySpinner* progress_;
+    widgets::ActivitySpinner* progress_;
     QVBoxLayout* shareRows_;
     std::vector<std::string> sharesShown_;
     std::vector<QPushButton*> revokeButtons_;

@@ -1,9 +1,9 @@
 #include "settings/SettingsForm.h"
 
 #include "presentation/Theme.h"
-#include "shell/PanelModifier.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/PanelModifier.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -15,7 +15,7 @@
 namespace orvane::settings {
 
 using presentation::Theme;
-using shell::Typography;
+using widgets::Typography;
 
 FormPage* FormPage::filling(QWidget* tab) {
     auto* outer = new QVBoxLayout(tab);
@@ -45,7 +45,7 @@ QVBoxLayout* FormPage::section(const QString& title, const char* name) {
     if (name != nullptr) {
         section->setObjectName(QString::fromLatin1(name));
     }
-    auto* stack = shell::stack(section, 6);
+    auto* stack = widgets::stack(section, 6);
     if (!title.isEmpty()) {
         auto* heading = new QLabel(title, section);
         heading->setObjectName("sectionTitle");
@@ -54,8 +54,8 @@ QVBoxLayout* FormPage::section(const QString& title, const char* name) {
         stack->addWidget(heading);
     }
     auto* content = new QWidget();
-    auto* layout = shell::stack(content, 8);
-    stack->addWidget(shell::panel(content, 12));
+    auto* layout = widgets::stack(content, 8);
+    stack->addWidget(widgets::panel(content, 12));
     column_->addWidget(section);
     return layout;
 }
@@ -214,7 +214,7 @@ QValidator::State NumberField::validate(QString& text, int&) const {
     return ok ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
-QWidget* symbolRow(const shell::SymbolName& symbol, const QString& text, const QColor& color,
+QWidget* symbolRow(const widgets::SymbolName& symbol, const QString& text, const QColor& color,
                    const QFont& font, QVBoxLayout* into, const char* name) {
     auto* row = new QWidget();
     if (name != nullptr) {
@@ -226,7 +226,7 @@ QWidget* symbolRow(const shell::SymbolName& symbol, const QString& text, const Q
     auto* icon = new QLabel(row);
     const int size =
         font.pointSizeF() > 0 ? static_cast<int>(font.pointSizeF()) + 4 : std::max(font.pixelSize(), 10) + 4;
-    icon->setPixmap(shell::Symbols::pixmap(symbol, color, size));
+    icon->setPixmap(widgets::Symbols::pixmap(symbol, color, size));
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* label = new QLabel(text, row);
     label->setObjectName("text");

@@ -2,7 +2,7 @@
 // What every settings tab is built from: a scrolling page of titled sections, caption lines,
 // labelled values, numeric fields in the Brazilian format and a row of buttons.
 
-#include "shell/Symbols.h"
+#include "widgets/Symbols.h"
 
 #include <QColor>
 #include <QDoubleSpinBox>
@@ -76,7 +76,7 @@ public:
 };
 
 // The symbol-and-text warning row ("exclamationmark.triangle" and friends) in `color`.
-QWidget* symbolRow(const shell::SymbolName& symbol, const QString& text, const QColor& color,
+QWidget* symbolRow(const widgets::SymbolName& symbol, const QString& text, const QColor& color,
                    const QFont& font, QVBoxLayout* into, const char* name = nullptr);
 
 // Makes a push button the prominent (filled cyan) one of its row.

@@ -10,7 +10,7 @@
 namespace orvane::settings {
 
 using app::SettingsTab;
-using namespace shell::symbol_literals;
+using namespace widgets::symbol_literals;
 
 std::vector<SettingsTabEntry> settingsTabs() {
     return {

@@ -5,7 +5,7 @@
 
 #include "app-model/AppModelTypes.h"
 #include "app-model/ClientPrefs.h"
-#include "shell/Symbols.h"
+#include "widgets/Symbols.h"
 
 #include <QString>
 #include <QWidget>
@@ -28,7 +28,7 @@ struct SettingsContext {
 struct SettingsTabEntry {
     app::SettingsTab tab;
     QString label;
-    shell::SymbolName icon;
+    widgets::SymbolName icon;
     bool disabledWhileReadOnly;
     std::function<QWidget*(const SettingsContext&)> build;
 };

@@ -3,7 +3,7 @@
 #include "app-model/AppModel.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
-#include "shell/Typography.h"
+#include "widgets/Typography.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -15,7 +15,7 @@
 namespace orvane::settings {
 
 using presentation::Theme;
-using shell::Typography;
+using widgets::Typography;
 
 SettingsView::SettingsView(app::AppModel& model, QWidget* parent)
     : SettingsView(
@@ -51,7 +51,7 @@ SettingsView::SettingsView(app::AppModel& model, SavePrefs savePrefs, QWidget* p
     for (const SettingsTabEntry& entry : entries_) {
         QWidget* page = entry.build(context);
         page->setObjectName(QString::fromStdString(std::string(app::rawValue(entry.tab))) + "Tab");
-        tabs_->addTab(page, shell::Symbols::icon(entry.icon, Theme::textSecondary(), 16), entry.label);
+        tabs_->addTab(page, widgets::Symbols::icon(entry.icon, Theme::textSecondary(), 16), entry.label);
     }
     stack->addWidget(tabs_, 1);
 

@@ -9,10 +9,10 @@
 #include "records/SettingsPatch.h"
 #include "settings/SettingsForm.h"
 #include "settings/SettingsTexts.h"
-#include "shell/Chip.h"
-#include "shell/StatusDot.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/Chip.h"
+#include "widgets/StatusDot.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -25,8 +25,8 @@ namespace orvane::settings {
 
 using presentation::Labels;
 using presentation::Theme;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -49,9 +49,9 @@ StorageSettingsView::StorageSettingsView(app::AppModel& model, QWidget* parent)
     QVBoxLayout* usage = page->section(QStringLiteral("Uso atual"), "usageSection");
     usage_ = new QWidget();
     usage->addWidget(usage_);
-    auto* usageColumn = shell::stack(usage_, 6);
+    auto* usageColumn = widgets::stack(usage_, 6);
     auto* stateRow = new QHBoxLayout();
-    auto* dot = new shell::StatusDot(QColor(), 8, usage_);
+    auto* dot = new widgets::StatusDot(QColor(), 8, usage_);
     usageDot_ = dot;
     usageState_ = new QLabel(usage_);
     usageState_->setObjectName("storageState");
@@ -210,7 +210,7 @@ void StorageSettingsView::refreshUsage() {
     noData_->setVisible(!storage.has_value());
     if (storage) {
         const presentation::StateLabel label = Labels::storageState(storage->state);
-        static_cast<shell::StatusDot*>(usageDot_)->setColor(label.color);
+        static_cast<widgets::StatusDot*>(usageDot_)->setColor(label.color);
         usageState_->setText(QString::fromStdString(label.text));
         QPalette palette = usageState_->palette();
         palette.setColor(QPalette::WindowText, label.color);
@@ -268,7 +268,7 @@ void StorageSettingsView::refreshClips() {
         size->setObjectName("clipSize");
         layout->addWidget(size);
         if (clipProtected(clip)) {
-            auto* chip = new shell::Chip(QStringLiteral("Protegido"), Theme::cyan(), row);
+            auto* chip = new widgets::Chip(QStringLiteral("Protegido"), Theme::cyan(), row);
             chip->setObjectName("protectedChip");
             layout->addWidget(chip);
         }

@@ -4,21 +4,23 @@
 #include "local-engine/AppIdentity.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
-#include "shell/Chip.h"
 #include "shell/HeaderSectionTab.h"
 #include "shell/NoticeCenterButton.h"
 #include "shell/NoticeCenterPopover.h"
-#include "shell/PaintedText.h"
-#include "shell/PlainSymbolButton.h"
-#include "shell/StatusDot.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
+#include "widgets/Chip.h"
+#include "widgets/PaintedText.h"
+#include "widgets/PlainSymbolButton.h"
+#include "widgets/StatusDot.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <cstdint>
 
 namespace orvane::shell {
+
+using namespace widgets::symbol_literals;
 
 using app::Section;
 using presentation::Theme;
@@ -56,20 +58,21 @@ AppHeaderBar::AppHeaderBar(app::AppModel& model, QWidget* parent)
     auto* brandRow = new QHBoxLayout(brand);
     brandRow->setContentsMargins(0, 0, 0, 0);
     brandRow->setSpacing(8);
-    QFont brandSymbolFont = Symbols::font(17);
-    auto* brandSymbol =
-        new PaintedText(Symbols::glyph("moon.stars.fill"_sym), brandSymbolFont, Theme::cyan(), brand);
+    QFont brandSymbolFont = widgets::Symbols::font(17);
+    auto* brandSymbol = new widgets::PaintedText(widgets::Symbols::glyph("moon.stars.fill"_sym),
+                                                 brandSymbolFont, Theme::cyan(), brand);
     brandRow->addWidget(brandSymbol, 0, Qt::AlignVCenter);
     auto* namesBox = new QWidget(brand);
     auto* names = new QVBoxLayout(namesBox);
     names->setContentsMargins(0, 0, 0, 0);
     names->setSpacing(0);
-    auto* product = new PaintedText(QStringLiteral("Orvane"), Typography::systemFont(14, QFont::DemiBold),
-                                    Theme::textPrimary(), namesBox);
+    auto* product = new widgets::PaintedText(QStringLiteral("Orvane"),
+                                             widgets::Typography::systemFont(14, QFont::DemiBold),
+                                             Theme::textPrimary(), namesBox);
     product->setObjectName("brandName");
-    auto* tagline =
-        new PaintedText(QStringLiteral("OBSERVAÇÃO DO CÉU"), Typography::systemFont(8, QFont::Bold, 0.8),
-                        Theme::textTertiary(), namesBox);
+    auto* tagline = new widgets::PaintedText(QStringLiteral("OBSERVAÇÃO DO CÉU"),
+                                             widgets::Typography::systemFont(8, QFont::Bold, 0.8),
+                                             Theme::textTertiary(), namesBox);
     tagline->setObjectName("brandTagline");
     names->addWidget(product);
     names->addWidget(tagline);
@@ -97,17 +100,17 @@ AppHeaderBar::AppHeaderBar(app::AppModel& model, QWidget* parent)
     auto* stateRow = new QHBoxLayout(processorState_);
     stateRow->setContentsMargins(0, 0, 0, 0);
     stateRow->setSpacing(6);
-    processorDot_ = new StatusDot(Theme::orange(), 6, processorState_);
+    processorDot_ = new widgets::StatusDot(Theme::orange(), 6, processorState_);
     processorDot_->setObjectName("processorDot");
-    processorName_ =
-        new PaintedText(QString(), Typography::caption(), Theme::textSecondary(), processorState_);
+    processorName_ = new widgets::PaintedText(QString(), widgets::Typography::caption(),
+                                              Theme::textSecondary(), processorState_);
     processorName_->setObjectName("processorName");
     processorName_->setMaxLines(1);
     stateRow->addWidget(processorDot_, 0, Qt::AlignVCenter);
     stateRow->addWidget(processorName_, 0, Qt::AlignVCenter);
     row->addWidget(processorState_);
 
-    readOnly_ = new Chip(QStringLiteral("Somente leitura"), Theme::cyan(), this);
+    readOnly_ = new widgets::Chip(QStringLiteral("Somente leitura"), Theme::cyan(), this);
     readOnly_->setObjectName("readOnlyChip");
     row->addWidget(readOnly_, 0, Qt::AlignVCenter);
 
@@ -117,8 +120,8 @@ AppHeaderBar::AppHeaderBar(app::AppModel& model, QWidget* parent)
     notices_->setFlat(true);
     row->addWidget(notices_, 0, Qt::AlignVCenter);
 
-    inspectorToggle_ =
-        new PlainSymbolButton("sidebar.right"_sym, Typography::systemFont(15), Theme::cyan(), this);
+    inspectorToggle_ = new widgets::PlainSymbolButton(
+        "sidebar.right"_sym, widgets::Typography::systemFont(15), Theme::cyan(), this);
     inspectorToggle_->setObjectName("inspectorToggle");
     inspectorToggle_->setFixedSize(kButtonSide, kButtonSide);
     connect(inspectorToggle_, &QAbstractButton::clicked, this, [this] {
@@ -130,8 +133,8 @@ AppHeaderBar::AppHeaderBar(app::AppModel& model, QWidget* parent)
     });
     row->addWidget(inspectorToggle_, 0, Qt::AlignVCenter);
 
-    settings_ =
-        new PlainSymbolButton("gearshape"_sym, Typography::systemFont(15), Theme::textSecondary(), this);
+    settings_ = new widgets::PlainSymbolButton("gearshape"_sym, widgets::Typography::systemFont(15),
+                                               Theme::textSecondary(), this);
     settings_->setObjectName("settingsButton");
     settings_->setFixedSize(kButtonSide, kButtonSide);
     settings_->setToolTip(QStringLiteral("Ajustes"));

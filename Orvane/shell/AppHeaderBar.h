@@ -18,14 +18,17 @@ namespace orvane::platform {
 class ObservationTracker;
 }
 
-namespace orvane::shell {
-
+namespace orvane::widgets {
 class Chip;
-class HeaderSectionTab;
-class NoticeCenterButton;
 class PaintedText;
 class PlainSymbolButton;
 class StatusDot;
+} // namespace orvane::widgets
+
+namespace orvane::shell {
+
+class HeaderSectionTab;
+class NoticeCenterButton;
 
 class AppHeaderBar : public QWidget {
     Q_OBJECT
@@ -57,12 +60,12 @@ private:
     app::AppModel& model_;
     std::array<HeaderSectionTab*, 4> tabs_{};
     QWidget* processorState_;
-    StatusDot* processorDot_;
-    PaintedText* processorName_;
-    Chip* readOnly_;
+    widgets::StatusDot* processorDot_;
+    widgets::PaintedText* processorName_;
+    widgets::Chip* readOnly_;
     NoticeCenterButton* notices_;
-    PlainSymbolButton* inspectorToggle_;
-    PlainSymbolButton* settings_;
+    widgets::PlainSymbolButton* inspectorToggle_;
+    widgets::PlainSymbolButton* settings_;
     platform::ObservationTracker* tracker_;
 };
 

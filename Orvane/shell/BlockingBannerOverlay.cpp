@@ -7,9 +7,9 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "shell/LaunchPhaseLine.h"
-#include "shell/PaintedText.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -22,6 +22,8 @@
 #include <QVariantAnimation>
 
 namespace orvane::shell {
+
+using namespace widgets::symbol_literals;
 
 using app::Connection;
 using app::LaunchPhase;
@@ -83,7 +85,7 @@ protected:
 QPushButton* smallButton(const QString& text, const char* name, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
-    button->setFont(Typography::systemFont(11));
+    button->setFont(widgets::Typography::systemFont(11));
     return button;
 }
 
@@ -98,18 +100,19 @@ void makeProminent(QPushButton* button) {
     button->setFont(font);
 }
 
-PaintedText* symbolView(const SymbolName& symbol, QWidget* parent) {
-    const QFont headline = Typography::headline();
+widgets::PaintedText* symbolView(const widgets::SymbolName& symbol, QWidget* parent) {
+    const QFont headline = widgets::Typography::headline();
     auto* view =
-        new PaintedText(Symbols::glyph(symbol), Symbols::font(headline.pixelSize()), Theme::orange(), parent);
+        new widgets::PaintedText(widgets::Symbols::glyph(symbol),
+                                 widgets::Symbols::font(headline.pixelSize()), Theme::orange(), parent);
     view->setObjectName("symbol");
     return view;
 }
 
 } // namespace
 
-const SoftShadow& BlockingBannerOverlay::shadow() {
-    static const SoftShadow value{QColor(0, 0, 0, qRound(0.4 * 255)), 16, QPointF(0, 6)};
+const widgets::SoftShadow& BlockingBannerOverlay::shadow() {
+    static const widgets::SoftShadow value{QColor(0, 0, 0, qRound(0.4 * 255)), 16, QPointF(0, 6)};
     return value;
 }
 
@@ -133,10 +136,11 @@ void BlockingBannerOverlay::build() {
     // The disconnected card.
     disconnected_ = new Card(this);
     disconnected_->setObjectName("disconnectedCard");
-    disconnectedTitle_ =
-        new PaintedText(QString(), Typography::headline(), Theme::textPrimary(), disconnected_);
+    disconnectedTitle_ = new widgets::PaintedText(QString(), widgets::Typography::headline(),
+                                                  Theme::textPrimary(), disconnected_);
     disconnectedTitle_->setObjectName("title");
-    detail_ = new PaintedText(QString(), Typography::caption(), Theme::textSecondary(), disconnected_);
+    detail_ = new widgets::PaintedText(QString(), widgets::Typography::caption(), Theme::textSecondary(),
+                                       disconnected_);
     detail_->setObjectName("detail");
     detail_->setMaxLines(2);
     launchLine_ = new LaunchPhaseLine(model_, disconnected_);
@@ -174,9 +178,11 @@ void BlockingBannerOverlay::build() {
     // The processor card.
     processor_ = new Card(this);
     processor_->setObjectName("processorCard");
-    processorTitle_ = new PaintedText(QString(), Typography::headline(), Theme::textPrimary(), processor_);
+    processorTitle_ = new widgets::PaintedText(QString(), widgets::Typography::headline(),
+                                               Theme::textPrimary(), processor_);
     processorTitle_->setObjectName("title");
-    processorMessage_ = new PaintedText(QString(), Typography::caption(), Theme::textSecondary(), processor_);
+    processorMessage_ = new widgets::PaintedText(QString(), widgets::Typography::caption(),
+                                                 Theme::textSecondary(), processor_);
     processorMessage_->setObjectName("message");
     processorMessage_->setMaxLines(0);
     processors_ = smallButton(QStringLiteral("Processadores…"), "processors", processor_);

@@ -11,7 +11,7 @@
 
 #include "app-model/AppModelTypes.h"
 #include "shell/ParentCoverLayer.h"
-#include "shell/SoftShadow.h"
+#include "widgets/SoftShadow.h"
 
 #include <QPointer>
 #include <QString>
@@ -33,10 +33,13 @@ namespace orvane::platform {
 class ObservationTracker;
 }
 
+namespace orvane::widgets {
+class PaintedText;
+} // namespace orvane::widgets
+
 namespace orvane::shell {
 
 class LaunchPhaseLine;
-class PaintedText;
 
 class BlockingBannerOverlay : public ParentCoverLayer {
     Q_OBJECT
@@ -66,7 +69,7 @@ public:
     // Whether a card is still fading.
     bool animating() const;
 
-    static const SoftShadow& shadow();
+    static const widgets::SoftShadow& shadow();
     static constexpr qreal cornerRadius = 12;
 
 protected:
@@ -88,8 +91,8 @@ private:
     OpenSettings openSettings_;
 
     QWidget* disconnected_;
-    PaintedText* disconnectedTitle_;
-    PaintedText* detail_;
+    widgets::PaintedText* disconnectedTitle_;
+    widgets::PaintedText* detail_;
     LaunchPhaseLine* launchLine_;
     QPushButton* chooseRepoRoot_;
     QPushButton* launch_;
@@ -97,8 +100,8 @@ private:
     QPushButton* settings_;
 
     QWidget* processor_;
-    PaintedText* processorTitle_;
-    PaintedText* processorMessage_;
+    widgets::PaintedText* processorTitle_;
+    widgets::PaintedText* processorMessage_;
     QPushButton* processors_;
 
     // Whether the link was down at the last refresh, and the fade of the disconnected card.

@@ -2,8 +2,8 @@
 
 #include "presentation/Theme.h"
 #include "shell/SectionInfo.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -50,22 +50,23 @@ void HeaderSectionTab::setState(bool selected, const std::optional<QString>& bad
 }
 
 QFont HeaderSectionTab::titleFont() const {
-    QFont font = Typography::callout();
+    QFont font = widgets::Typography::callout();
     font.setWeight(selected_ ? QFont::DemiBold : QFont::Normal);
     return font;
 }
 
 QFont HeaderSectionTab::badgeFont() const {
-    QFont font = Typography::caption2();
+    QFont font = widgets::Typography::caption2();
     font.setWeight(QFont::DemiBold);
     return font;
 }
 
 QSize HeaderSectionTab::sizeHint() const {
-    const QFontMetricsF symbol(Symbols::font(kSymbolSize));
+    const QFontMetricsF symbol(widgets::Symbols::font(kSymbolSize));
     const QFontMetricsF title(titleFont());
-    qreal width = symbol.horizontalAdvance(Symbols::glyph(SectionInfo::symbol(section_, selected_))) +
-                  kSpacing + title.horizontalAdvance(SectionInfo::title(section_));
+    qreal width =
+        symbol.horizontalAdvance(widgets::Symbols::glyph(SectionInfo::symbol(section_, selected_))) +
+        kSpacing + title.horizontalAdvance(SectionInfo::title(section_));
     qreal height = std::max(symbol.height(), title.height());
     if (badge_) {
         const QFontMetricsF badge(badgeFont());
@@ -93,8 +94,8 @@ void HeaderSectionTab::paintEvent(QPaintEvent*) {
     qreal x = kPaddingH;
     const qreal centreY = area.center().y();
 
-    const QFont symbolFont = Symbols::font(kSymbolSize);
-    const QString glyph = Symbols::glyph(SectionInfo::symbol(section_, selected_));
+    const QFont symbolFont = widgets::Symbols::font(kSymbolSize);
+    const QString glyph = widgets::Symbols::glyph(SectionInfo::symbol(section_, selected_));
     const QFontMetricsF symbolMetrics(symbolFont);
     painter.setFont(symbolFont);
     painter.setPen(pressed);

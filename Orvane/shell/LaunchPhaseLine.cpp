@@ -3,16 +3,18 @@
 #include "app-model/AppModel.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
-#include "shell/ActivitySpinner.h"
-#include "shell/PaintedText.h"
-#include "shell/SelectableText.h"
-#include "shell/StatusDot.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
+#include "widgets/ActivitySpinner.h"
+#include "widgets/PaintedText.h"
+#include "widgets/SelectableText.h"
+#include "widgets/StatusDot.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 
 namespace orvane::shell {
+
+using namespace widgets::symbol_literals;
 
 using app::LaunchPhase;
 using presentation::Theme;
@@ -35,14 +37,15 @@ QColor LaunchPhaseLine::color(const LaunchPhase& phase, bool needsRepoRoot) {
 LaunchPhaseLine::LaunchPhaseLine(app::AppModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
-    spinner_ = new ActivitySpinner(this);
+    spinner_ = new widgets::ActivitySpinner(this);
     spinner_->setObjectName("spinner");
-    dot_ = new StatusDot(Theme::green(), 8, this);
+    dot_ = new widgets::StatusDot(Theme::green(), 8, this);
     dot_->setObjectName("dot");
     // The symbols take the surrounding text size; only the message is in the caption font.
-    symbol_ = new PaintedText(QString(), Symbols::font(Typography::body().pixelSize()), QColor(), this);
+    symbol_ = new widgets::PaintedText(
+        QString(), widgets::Symbols::font(widgets::Typography::body().pixelSize()), QColor(), this);
     symbol_->setObjectName("symbol");
-    message_ = new SelectableText(QString(), Typography::caption(), QColor(), this);
+    message_ = new widgets::SelectableText(QString(), widgets::Typography::caption(), QColor(), this);
     message_->setObjectName("message");
     message_->setMaxLines(5);
 
@@ -70,10 +73,10 @@ void LaunchPhaseLine::refresh() {
     dot_->setVisible(kind == LaunchPhase::Kind::running);
     symbol_->setVisible(kind == LaunchPhase::Kind::failed || kind == LaunchPhase::Kind::idle);
     if (kind == LaunchPhase::Kind::failed) {
-        symbol_->setText(Symbols::glyph("exclamationmark.triangle"_sym));
+        symbol_->setText(widgets::Symbols::glyph("exclamationmark.triangle"_sym));
         symbol_->setColor(Theme::orange());
     } else {
-        symbol_->setText(Symbols::glyph("info.circle"_sym));
+        symbol_->setText(widgets::Symbols::glyph("info.circle"_sym));
         symbol_->setColor(Theme::textTertiary());
     }
     message_->setFullText(QString::fromStdString(*message));

@@ -16,12 +16,14 @@ namespace orvane::platform {
 class ObservationTracker;
 }
 
-namespace orvane::shell {
-
+namespace orvane::widgets {
 class ActivitySpinner;
 class PaintedText;
 class SelectableText;
 class StatusDot;
+} // namespace orvane::widgets
+
+namespace orvane::shell {
 
 class LaunchPhaseLine : public QWidget {
     Q_OBJECT
@@ -37,10 +39,10 @@ private:
     void refresh();
 
     app::AppModel& model_;
-    ActivitySpinner* spinner_;
-    StatusDot* dot_;
-    PaintedText* symbol_;
-    SelectableText* message_;
+    widgets::ActivitySpinner* spinner_;
+    widgets::StatusDot* dot_;
+    widgets::PaintedText* symbol_;
+    widgets::SelectableText* message_;
     platform::ObservationTracker* tracker_;
 };
 

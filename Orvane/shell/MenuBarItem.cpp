@@ -13,6 +13,8 @@
 
 namespace orvane::shell {
 
+using namespace widgets::symbol_literals;
+
 using presentation::Labels;
 using presentation::Theme;
 
@@ -92,7 +94,7 @@ QAction* MenuBarItem::action(const std::string& name) const {
     return menu_->findChild<QAction*>(QString::fromStdString(name));
 }
 
-SymbolName MenuBarItem::symbol(const app::AppModel& model) {
+widgets::SymbolName MenuBarItem::symbol(const app::AppModel& model) {
     if (!model.connection.get().isConnected()) {
         return "moon.zzz"_sym;
     }
@@ -137,10 +139,10 @@ std::vector<QString> MenuBarItem::statusLines(const app::AppModel& model) {
 }
 
 void MenuBarItem::refresh() {
-    const SymbolName shown = symbol(model_);
+    const widgets::SymbolName shown = symbol(model_);
     if (!(shown == shownSymbol_)) {
         shownSymbol_ = shown;
-        tray_->setIcon(Symbols::icon(shown, Theme::textPrimary(), kIconSize));
+        tray_->setIcon(widgets::Symbols::icon(shown, Theme::textPrimary(), kIconSize));
     }
 
     const std::vector<QString> lines = statusLines(model_);

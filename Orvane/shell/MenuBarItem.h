@@ -5,7 +5,7 @@
 // capture, stop the local engine, quit. The item is shown exactly while the preference
 // `menuBarEnabled` is on. Everything follows the observed model; the item keeps no state.
 
-#include "shell/Symbols.h"
+#include "widgets/Symbols.h"
 
 #include <QObject>
 #include <QString>
@@ -41,7 +41,7 @@ public:
 
     // "moon.zzz" without a connection; connected: "moon.stars.fill" while live or replaying,
     // "exclamationmark.triangle" after a capture error, else "moon.stars".
-    static SymbolName symbol(const app::AppModel& model);
+    static widgets::SymbolName symbol(const app::AppModel& model);
     // The status lines of the menu: "Motor não conectado" without a connection, else the capture,
     // frame age and recording labels and, after a wake from sleep, the capture gap.
     static std::vector<QString> statusLines(const app::AppModel& model);
@@ -49,7 +49,7 @@ public:
     QSystemTrayIcon* trayIcon() const { return tray_; }
     QMenu* menu() const { return menu_; }
     // The symbol shown now.
-    const SymbolName& shownSymbol() const { return shownSymbol_; }
+    const widgets::SymbolName& shownSymbol() const { return shownSymbol_; }
     // A menu line by object name: "title", "status0" … "status3", "openWindow", "reconnect",
     // "pauseMonitoring", "shutdownEngine", "quit".
     QAction* action(const std::string& name) const;
@@ -62,7 +62,7 @@ private:
     QSystemTrayIcon* tray_;
     QMenu* menu_;
     std::vector<QAction*> status_;
-    SymbolName shownSymbol_{""};
+    widgets::SymbolName shownSymbol_{""};
     platform::ObservationTracker* tracker_;
 };
 

@@ -5,8 +5,8 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "shell/NoticeCenterPopover.h"
-#include "shell/PaintedText.h"
-#include "shell/Typography.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Typography.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -16,6 +16,8 @@
 #include <algorithm>
 
 namespace orvane::shell {
+
+using namespace widgets::symbol_literals;
 
 using notices::NoticeLevel;
 using presentation::Theme;
@@ -47,7 +49,8 @@ NoticeCenterButton::Badge::Badge(QWidget* parent)
     : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    label_ = new PaintedText(QString(), Typography::systemFont(8, QFont::Bold), Qt::black, this);
+    label_ =
+        new widgets::PaintedText(QString(), widgets::Typography::systemFont(8, QFont::Bold), Qt::black, this);
     label_->setObjectName("badgeText");
     label_->setTabularDigits(true);
     auto* row = new QHBoxLayout(this);
@@ -85,8 +88,8 @@ NoticeCenterButton::NoticeCenterButton(app::AppModel& model, QWidget* parent)
     , model_(model)
     , symbol_("bell"_sym) {
     setObjectName("noticeCenterButton");
-    bell_ =
-        new PaintedText(Symbols::glyph(symbol_), Symbols::font(kSymbolSize), Theme::textSecondary(), this);
+    bell_ = new widgets::PaintedText(widgets::Symbols::glyph(symbol_), widgets::Symbols::font(kSymbolSize),
+                                     Theme::textSecondary(), this);
     bell_->setObjectName("symbol");
     bell_->setAttribute(Qt::WA_TransparentForMouseEvents);
     badge_ = new Badge(this);
@@ -141,7 +144,7 @@ void NoticeCenterButton::refresh() {
     const std::optional<NoticeLevel> worst = store.unreadWorstLevel();
 
     symbol_ = unread == 0 ? "bell"_sym : "bell.badge"_sym;
-    bell_->setText(Symbols::glyph(symbol_));
+    bell_->setText(widgets::Symbols::glyph(symbol_));
     bell_->setColor(levelColor(worst, Theme::textSecondary()));
     badge_->setVisible(unread > 0);
     badge_->setText(badgeText(unread));

@@ -3,7 +3,7 @@
 // unread level with a count badge ("9+" from ten on). A click opens the notice center below it and
 // marks every notice read, or closes it again, marking nothing.
 
-#include "shell/Symbols.h"
+#include "widgets/Symbols.h"
 
 #include <QColor>
 #include <QPointer>
@@ -17,10 +17,13 @@ namespace orvane::platform {
 class ObservationTracker;
 }
 
+namespace orvane::widgets {
+class PaintedText;
+} // namespace orvane::widgets
+
 namespace orvane::shell {
 
 class NoticeCenterPopover;
-class PaintedText;
 
 class NoticeCenterButton : public QPushButton {
     Q_OBJECT
@@ -39,14 +42,14 @@ public:
         void paintEvent(QPaintEvent* event) override;
 
     private:
-        PaintedText* label_;
+        widgets::PaintedText* label_;
         QColor fill_;
     };
 
     explicit NoticeCenterButton(app::AppModel& model, QWidget* parent = nullptr);
     ~NoticeCenterButton() override;
 
-    const SymbolName& symbol() const { return symbol_; }
+    const widgets::SymbolName& symbol() const { return symbol_; }
     QColor symbolColor() const;
     // The badge's text while it shows.
     std::optional<QString> badgeText() const;
@@ -72,8 +75,8 @@ private:
     void place();
 
     app::AppModel& model_;
-    SymbolName symbol_;
-    PaintedText* bell_;
+    widgets::SymbolName symbol_;
+    widgets::PaintedText* bell_;
     Badge* badge_;
     QPointer<NoticeCenterPopover> popover_;
     platform::ObservationTracker* tracker_;

@@ -5,8 +5,8 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "shell/NoticeCenterRow.h"
-#include "shell/PaintedText.h"
-#include "shell/Typography.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -62,12 +62,12 @@ NoticeCenterPopover::NoticeCenterPopover(app::AppModel& model, QWidget* parent)
     setFixedWidth(fixedWidth);
     setPalette(Theme::darkPalette());
 
-    auto* title =
-        new PaintedText(QStringLiteral("Mensagens"), Typography::headline(), Theme::textPrimary(), this);
+    auto* title = new widgets::PaintedText(QStringLiteral("Mensagens"), widgets::Typography::headline(),
+                                           Theme::textPrimary(), this);
     title->setObjectName("title");
     clear_ = new QPushButton(QStringLiteral("Limpar"), this);
     clear_->setObjectName("clear");
-    clear_->setFont(Typography::systemFont(11));
+    clear_->setFont(widgets::Typography::systemFont(11));
     connect(clear_, &QPushButton::clicked, this, [this] { model_.clearNotices(); });
     auto* header = new QHBoxLayout;
     header->setContentsMargins(14, 12, 14, 10);
@@ -77,8 +77,8 @@ NoticeCenterPopover::NoticeCenterPopover(app::AppModel& model, QWidget* parent)
 
     empty_ = new QWidget(this);
     empty_->setObjectName("empty");
-    auto* emptyText = new PaintedText(QStringLiteral("Nada registrado nesta sessão."), Typography::callout(),
-                                      Theme::textTertiary(), empty_);
+    auto* emptyText = new widgets::PaintedText(QStringLiteral("Nada registrado nesta sessão."),
+                                               widgets::Typography::callout(), Theme::textTertiary(), empty_);
     emptyText->setObjectName("emptyText");
     emptyText->setTextAlignment(Qt::AlignHCenter);
     auto* emptyBox = new QVBoxLayout(empty_);
@@ -102,7 +102,8 @@ NoticeCenterPopover::NoticeCenterPopover(app::AppModel& model, QWidget* parent)
 
     listEnd_ = new Divider(0, this);
     listEnd_->setObjectName("listEnd");
-    note_ = new PaintedText(groupingNote(), Typography::caption2(), Theme::textTertiary(), this);
+    note_ = new widgets::PaintedText(groupingNote(), widgets::Typography::caption2(), Theme::textTertiary(),
+                                     this);
     note_->setObjectName("groupingNote");
     note_->setMaxLines(0);
     note_->setContentsMargins(0, 0, 0, 0);

@@ -18,10 +18,13 @@ namespace orvane::platform {
 class ObservationTracker;
 }
 
+namespace orvane::widgets {
+class PaintedText;
+} // namespace orvane::widgets
+
 namespace orvane::shell {
 
 class NoticeCenterRow;
-class PaintedText;
 
 class NoticeCenterPopover : public QWidget {
     Q_OBJECT
@@ -56,7 +59,7 @@ private:
     QWidget* listContent_;
     QVBoxLayout* list_;
     QWidget* listEnd_;
-    PaintedText* note_;
+    widgets::PaintedText* note_;
     struct Entry {
         QUuid id;
         NoticeCenterRow* row;

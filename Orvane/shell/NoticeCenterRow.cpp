@@ -4,16 +4,18 @@
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
 #include "shell/NoticeLevelStyle.h"
-#include "shell/PaintedText.h"
-#include "shell/PlainSymbolButton.h"
-#include "shell/RepeatBadge.h"
-#include "shell/SelectableText.h"
-#include "shell/Typography.h"
+#include "widgets/PaintedText.h"
+#include "widgets/PlainSymbolButton.h"
+#include "widgets/RepeatBadge.h"
+#include "widgets/SelectableText.h"
+#include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace orvane::shell {
+
+using namespace widgets::symbol_literals;
 
 using presentation::Theme;
 
@@ -29,29 +31,31 @@ NoticeCenterRow::NoticeCenterRow(app::AppModel& model, const notices::NoticeItem
     , item_(item) {
     setObjectName("noticeCenterRow");
 
-    icon_ = new PaintedText(QString(), Symbols::font(Typography::body().pixelSize()), QColor(), this);
+    icon_ = new widgets::PaintedText(
+        QString(), widgets::Symbols::font(widgets::Typography::body().pixelSize()), QColor(), this);
     icon_->setObjectName("icon");
     icon_->setTextAlignment(Qt::AlignHCenter);
     icon_->setFixedWidth(kIconFrameWidth);
 
-    text_ = new SelectableText(QString(), Typography::callout(), Theme::textPrimary(), this);
+    text_ =
+        new widgets::SelectableText(QString(), widgets::Typography::callout(), Theme::textPrimary(), this);
     text_->setObjectName("text");
 
-    const QFont caption2 = Typography::caption2();
-    time_ = new PaintedText(QString(), caption2, Theme::textTertiary(), this);
+    const QFont caption2 = widgets::Typography::caption2();
+    time_ = new widgets::PaintedText(QString(), caption2, Theme::textTertiary(), this);
     time_->setObjectName("time");
     time_->setTabularDigits(true);
-    badge_ = new RepeatBadge(2, QColor(), this);
+    badge_ = new widgets::RepeatBadge(2, QColor(), this);
     badge_->setObjectName("repeatBadge");
-    routine_ = new PaintedText(QStringLiteral("recorrente"), caption2, Theme::textTertiary(), this);
+    routine_ = new widgets::PaintedText(QStringLiteral("recorrente"), caption2, Theme::textTertiary(), this);
     routine_->setObjectName("routine");
     routine_->setToolTip(QStringLiteral("Repetiu o bastante para ser tratada como ruído de fundo: fica "
                                         "registrada aqui e não interrompe mais a visualização."));
 
-    remove_ = new PlainSymbolButton("xmark"_sym, Typography::systemFont(9, QFont::Bold),
-                                    Theme::textTertiary(), this);
+    remove_ = new widgets::PlainSymbolButton("xmark"_sym, widgets::Typography::systemFont(9, QFont::Bold),
+                                             Theme::textTertiary(), this);
     remove_->setObjectName("remove");
-    connect(remove_, &PlainSymbolButton::clicked, this, [this] { model_.dismissNotice(item_.id); });
+    connect(remove_, &widgets::PlainSymbolButton::clicked, this, [this] { model_.dismissNotice(item_.id); });
 
     auto* meta = new QHBoxLayout;
     meta->setContentsMargins(0, 0, 0, 0);
@@ -91,7 +95,7 @@ void NoticeCenterRow::setItem(const notices::NoticeItem& item) {
 
 void NoticeCenterRow::display(const notices::NoticeItem& item) {
     const NoticeLevelStyle style = NoticeLevelStyle::of(item.level);
-    icon_->setText(Symbols::glyph(style.symbol));
+    icon_->setText(widgets::Symbols::glyph(style.symbol));
     icon_->setColor(style.color);
     text_->setFullText(QString::fromStdString(item.text));
     time_->setText(QString::fromStdString(records::Formatters::clock(item.lastAt)));

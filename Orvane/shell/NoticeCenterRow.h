@@ -11,12 +11,14 @@ namespace orvane::app {
 class AppModel;
 }
 
-namespace orvane::shell {
-
+namespace orvane::widgets {
 class PaintedText;
 class PlainSymbolButton;
 class RepeatBadge;
 class SelectableText;
+} // namespace orvane::widgets
+
+namespace orvane::shell {
 
 class NoticeCenterRow : public QWidget {
     Q_OBJECT
@@ -32,12 +34,12 @@ private:
 
     app::AppModel& model_;
     notices::NoticeItem item_;
-    PaintedText* icon_;
-    SelectableText* text_;
-    PaintedText* time_;
-    RepeatBadge* badge_;
-    PaintedText* routine_;
-    PlainSymbolButton* remove_;
+    widgets::PaintedText* icon_;
+    widgets::SelectableText* text_;
+    widgets::PaintedText* time_;
+    widgets::RepeatBadge* badge_;
+    widgets::PaintedText* routine_;
+    widgets::PlainSymbolButton* remove_;
 };
 
 } // namespace orvane::shell

@@ -4,6 +4,8 @@
 
 namespace orvane::shell {
 
+using namespace widgets::symbol_literals;
+
 using notices::NoticeLevel;
 using presentation::Theme;
 

@@ -3,7 +3,7 @@
 // symbol, its colour and the word that titles its toast.
 
 #include "notices/NoticeLevel.h"
-#include "shell/Symbols.h"
+#include "widgets/Symbols.h"
 
 #include <QColor>
 #include <QString>
@@ -11,7 +11,7 @@
 namespace orvane::shell {
 
 struct NoticeLevelStyle {
-    SymbolName symbol;
+    widgets::SymbolName symbol;
     QColor color;
     // "Informação", "Atenção" or "Erro".
     QString word;

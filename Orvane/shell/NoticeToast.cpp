@@ -3,11 +3,11 @@
 #include "app-model/AppModel.h"
 #include "presentation/Theme.h"
 #include "shell/NoticeLevelStyle.h"
-#include "shell/PaintedText.h"
-#include "shell/PlainSymbolButton.h"
-#include "shell/RepeatBadge.h"
-#include "shell/SelectableText.h"
-#include "shell/Typography.h"
+#include "widgets/PaintedText.h"
+#include "widgets/PlainSymbolButton.h"
+#include "widgets/RepeatBadge.h"
+#include "widgets/SelectableText.h"
+#include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 
 namespace orvane::shell {
+
+using namespace widgets::symbol_literals;
 
 using presentation::Theme;
 
@@ -51,21 +53,23 @@ NoticeToast::NoticeToast(app::AppModel& model, const notices::NoticeItem& item, 
     setAttribute(Qt::WA_NoMousePropagation);
     setFixedWidth(fixedWidth);
 
-    icon_ = new PaintedText(QString(), Symbols::font(13), QColor(), this);
+    icon_ = new widgets::PaintedText(QString(), widgets::Symbols::font(13), QColor(), this);
     icon_->setObjectName("icon");
-    level_ = new PaintedText(QString(), Typography::systemFont(9, QFont::Bold, 0.8), QColor(), this);
+    level_ = new widgets::PaintedText(QString(), widgets::Typography::systemFont(9, QFont::Bold, 0.8),
+                                      QColor(), this);
     level_->setObjectName("level");
     level_->setUpperCase(true);
-    badge_ = new RepeatBadge(2, QColor(), this);
+    badge_ = new widgets::RepeatBadge(2, QColor(), this);
     badge_->setObjectName("repeatBadge");
-    text_ = new SelectableText(QString(), Typography::callout(), Theme::textPrimary(), this);
+    text_ =
+        new widgets::SelectableText(QString(), widgets::Typography::callout(), Theme::textPrimary(), this);
     text_->setObjectName("text");
     text_->setMaxLines(3);
-    close_ = new PlainSymbolButton("xmark"_sym, Typography::systemFont(9, QFont::Bold), Theme::textTertiary(),
-                                   this);
+    close_ = new widgets::PlainSymbolButton("xmark"_sym, widgets::Typography::systemFont(9, QFont::Bold),
+                                            Theme::textTertiary(), this);
     close_->setObjectName("close");
     close_->setToolTip(QStringLiteral("Ocultar. A mensagem continua no histórico."));
-    connect(close_, &PlainSymbolButton::clicked, this, [this] { model_.hideToast(item_.id); });
+    connect(close_, &widgets::PlainSymbolButton::clicked, this, [this] { model_.hideToast(item_.id); });
 
     auto* titleLine = new QHBoxLayout;
     titleLine->setContentsMargins(0, 0, 0, 0);
@@ -104,7 +108,7 @@ void NoticeToast::setItem(const notices::NoticeItem& item) {
 
 void NoticeToast::display(const notices::NoticeItem& item) {
     const NoticeLevelStyle style = NoticeLevelStyle::of(item.level);
-    icon_->setText(Symbols::glyph(style.symbol));
+    icon_->setText(widgets::Symbols::glyph(style.symbol));
     icon_->setColor(style.color);
     level_->setText(style.word);
     level_->setColor(style.color);

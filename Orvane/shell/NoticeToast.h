@@ -12,12 +12,14 @@ namespace orvane::app {
 class AppModel;
 }
 
-namespace orvane::shell {
-
+namespace orvane::widgets {
 class PaintedText;
 class PlainSymbolButton;
 class RepeatBadge;
 class SelectableText;
+} // namespace orvane::widgets
+
+namespace orvane::shell {
 
 class NoticeToast : public QWidget {
     Q_OBJECT
@@ -44,11 +46,11 @@ private:
 
     app::AppModel& model_;
     notices::NoticeItem item_;
-    PaintedText* icon_;
-    PaintedText* level_;
-    RepeatBadge* badge_;
-    SelectableText* text_;
-    PlainSymbolButton* close_;
+    widgets::PaintedText* icon_;
+    widgets::PaintedText* level_;
+    widgets::RepeatBadge* badge_;
+    widgets::SelectableText* text_;
+    widgets::PlainSymbolButton* close_;
 };
 
 } // namespace orvane::shell

@@ -24,8 +24,8 @@ constexpr qreal kGhostScale = 0.96;
 
 } // namespace
 
-const SoftShadow& NoticeToastLayer::shadow() {
-    static const SoftShadow value{QColor(0, 0, 0, qRound(0.35 * 255)), 12, QPointF(0, 4)};
+const widgets::SoftShadow& NoticeToastLayer::shadow() {
+    static const widgets::SoftShadow value{QColor(0, 0, 0, qRound(0.35 * 255)), 12, QPointF(0, 4)};
     return value;
 }
 

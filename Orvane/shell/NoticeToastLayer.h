@@ -10,7 +10,7 @@
 
 #include "notices/NoticeItem.h"
 #include "shell/ParentCoverLayer.h"
-#include "shell/SoftShadow.h"
+#include "widgets/SoftShadow.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -49,7 +49,7 @@ public:
     // Whether a toast is still moving, fading in or fading out.
     bool animating() const;
 
-    static const SoftShadow& shadow();
+    static const widgets::SoftShadow& shadow();
 
 protected:
     void relayout() override;

@@ -1,12 +1,14 @@
 #include "shell/ScreenRegistry.h"
 
 #include "app-model/AppModel.h"
-#include "shell/EmptyHint.h"
 #include "shell/SectionInfo.h"
+#include "widgets/EmptyHint.h"
 
 #include <cstddef>
 
 namespace orvane::shell {
+
+using namespace widgets::symbol_literals;
 
 using app::Section;
 
@@ -35,9 +37,9 @@ Section sectionOf(Route route) {
     return Section::observe;
 }
 
-QWidget* placeholder(const QString& title, const std::optional<QString>& subtitle, const SymbolName& icon,
-                     const ScreenContext& context, const char* objectName) {
-    auto* hint = new EmptyHint(title, subtitle, icon, context.parent);
+QWidget* placeholder(const QString& title, const std::optional<QString>& subtitle,
+                     const widgets::SymbolName& icon, const ScreenContext& context, const char* objectName) {
+    auto* hint = new widgets::EmptyHint(title, subtitle, icon, context.parent);
     hint->setObjectName(QString::fromLatin1(objectName));
     return hint;
 }

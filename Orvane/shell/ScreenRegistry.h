@@ -15,7 +15,7 @@
 // section), observe, events, memory and station. Inspectors (the column on the right): review, event
 // (shared by the observe and events routes, so moving between those two keeps it), memory and
 // station (shown disabled by the router while the processor is read-only). A route or inspector
-// without a factory shows an EmptyHint naming it.
+// without a factory shows an widgets::EmptyHint naming it.
 //
 // A factory returns a new widget parented to `context.parent`; the router owns it from then on and
 // deletes it when the route stops being current.

@@ -2,6 +2,8 @@
 
 namespace orvane::shell {
 
+using namespace widgets::symbol_literals;
+
 using app::Section;
 
 QString SectionInfo::title(Section section) {
@@ -18,7 +20,7 @@ QString SectionInfo::title(Section section) {
     return {};
 }
 
-SymbolName SectionInfo::symbol(Section section, bool selected) {
+widgets::SymbolName SectionInfo::symbol(Section section, bool selected) {
     switch (section) {
     case Section::observe:
         return selected ? "binoculars.fill"_sym : "binoculars"_sym;

@@ -3,7 +3,7 @@
 // the header tabs and the section menu commands), the symbols of its header tab and its help text.
 
 #include "app-model/AppModelTypes.h"
-#include "shell/Symbols.h"
+#include "widgets/Symbols.h"
 
 #include <QString>
 
@@ -13,7 +13,7 @@ struct SectionInfo {
     // "Observar", "Eventos", "Aprendizado", "Estação".
     static QString title(app::Section section);
     // The header tab's symbol, filled while the tab is the highlighted one.
-    static SymbolName symbol(app::Section section, bool selected);
+    static widgets::SymbolName symbol(app::Section section, bool selected);
     // The header tab's help ("o céu agora", ...).
     static QString help(app::Section section);
 };

@@ -1,11 +1,13 @@
 #include "shell/WindowPlace.h"
 
 #include "presentation/Theme.h"
-#include "shell/EmptyHint.h"
+#include "widgets/EmptyHint.h"
 
 #include <QVBoxLayout>
 
 namespace orvane::shell {
+
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -19,7 +21,7 @@ QString fallbackTitle(const std::string& identifier) {
     return QString::fromStdString(identifier);
 }
 
-SymbolName fallbackSymbol(const std::string& identifier) {
+widgets::SymbolName fallbackSymbol(const std::string& identifier) {
     if (identifier == WindowPlace::settings) {
         return "gearshape"_sym;
     }
@@ -77,8 +79,8 @@ QWidget* WindowPlace::build(const std::string& identifier) {
         built = new QWidget();
         built->setWindowTitle(fallbackTitle(identifier));
         auto* layout = new QVBoxLayout(built);
-        auto* hint =
-            new EmptyHint(fallbackTitle(identifier), std::nullopt, fallbackSymbol(identifier), built);
+        auto* hint = new widgets::EmptyHint(fallbackTitle(identifier), std::nullopt,
+                                            fallbackSymbol(identifier), built);
         hint->setObjectName("windowHint");
         layout->addWidget(hint);
         built->resize(520, 360);

@@ -12,7 +12,7 @@
 //     });
 //
 // The factory returns a new top-level widget without a parent; the place owns it. An identifier
-// without a factory opens a small window with an EmptyHint that names it.
+// without a factory opens a small window with an widgets::EmptyHint that names it.
 
 #include <QPointer>
 #include <QString>

@@ -2,10 +2,10 @@
 
 #include "app-model/AppModel.h"
 #include "presentation/Theme.h"
-#include "shell/PaintedText.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
 #include "station/StationWidgets.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
@@ -18,8 +18,8 @@
 namespace orvane::station {
 
 using presentation::Theme;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -80,7 +80,7 @@ RegionRow::RegionRow(app::AppModel& model, records::SceneRegion region, std::str
     delete_ = new QPushButton(this);
     delete_->setObjectName("regionDelete");
     delete_->setFlat(true);
-    delete_->setIcon(shell::Symbols::icon("trash"_sym, Theme::textSecondary(), 14));
+    delete_->setIcon(widgets::Symbols::icon("trash"_sym, Theme::textSecondary(), 14));
     delete_->setToolTip(QStringLiteral("Apagar área"));
     delete_->setAccessibleName(QStringLiteral("Apagar área"));
     connect(delete_, &QPushButton::clicked, this,

@@ -4,12 +4,12 @@
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
-#include "shell/Chip.h"
-#include "shell/PaintedText.h"
-#include "shell/Typography.h"
 #include "station/RegionRow.h"
 #include "station/SceneTab.h"
 #include "station/StationWidgets.h"
+#include "widgets/Chip.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -18,7 +18,7 @@
 namespace orvane::station {
 
 using presentation::Theme;
-using shell::Typography;
+using widgets::Typography;
 
 RegionsPanel::RegionsPanel(app::AppModel& model, QWidget* parent)
     : QWidget(parent)
@@ -33,7 +33,7 @@ RegionsPanel::RegionsPanel(app::AppModel& model, QWidget* parent)
     header->setContentsMargins(0, 0, 0, 0);
     header->addWidget(textView(QStringLiteral("Regiões da cena (máscara 2D)"), Typography::headline(),
                                Theme::textPrimary(), headerBox));
-    version_ = new shell::Chip(QString(), Theme::textSecondary(), headerBox);
+    version_ = new widgets::Chip(QString(), Theme::textSecondary(), headerBox);
     version_->setObjectName("regionsVersion");
     header->addWidget(version_);
     header->addStretch(1);

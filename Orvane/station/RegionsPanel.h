@@ -18,10 +18,10 @@ class AppModel;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class Chip;
 class PaintedText;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::station {
 
@@ -42,10 +42,10 @@ private:
     };
 
     app::AppModel& model_;
-    shell::Chip* version_;
+    widgets::Chip* version_;
     QPushButton* refresh_;
     QPushButton* edit_;
-    shell::PaintedText* bodyText_;
+    widgets::PaintedText* bodyText_;
     QWidget* bodyTextBox_;
     QWidget* rowsBox_;
     QVBoxLayout* rows_;

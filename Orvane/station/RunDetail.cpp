@@ -5,16 +5,16 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
-#include "shell/EmptyHint.h"
-#include "shell/InfoCaption.h"
-#include "shell/KeyValueRow.h"
-#include "shell/PaintedText.h"
-#include "shell/SelectableText.h"
-#include "shell/StatusDot.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
 #include "station/StationTexts.h"
 #include "station/StationWidgets.h"
+#include "widgets/EmptyHint.h"
+#include "widgets/InfoCaption.h"
+#include "widgets/KeyValueRow.h"
+#include "widgets/PaintedText.h"
+#include "widgets/SelectableText.h"
+#include "widgets/StatusDot.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -24,8 +24,8 @@ namespace orvane::station {
 
 using presentation::Labels;
 using presentation::Theme;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 RunDetail::RunDetail(app::AppModel& model, QWidget* parent)
     : QWidget(parent)
@@ -55,8 +55,8 @@ void RunDetail::refresh() {
     shown_ = run;
     clearLayout(stack_);
     if (!run) {
-        auto* empty = new shell::EmptyHint(QStringLiteral("Nenhuma execução selecionada"), std::nullopt,
-                                           "checkmark.seal"_sym);
+        auto* empty = new widgets::EmptyHint(QStringLiteral("Nenhuma execução selecionada"), std::nullopt,
+                                             "checkmark.seal"_sym);
         empty->setObjectName("noRunSelected");
         empty->setMinimumHeight(200);
         stack_->addWidget(empty);
@@ -68,13 +68,13 @@ void RunDetail::refresh() {
     const presentation::StateLabel state = Labels::analysisState(texts::runState(*run));
     auto* stateRow = new QHBoxLayout();
     stateRow->setSpacing(6);
-    stateRow->addWidget(new shell::StatusDot(state.color, 8));
+    stateRow->addWidget(new widgets::StatusDot(state.color, 8));
     stateRow->addWidget(
         textView(qs(state.text), Typography::callout(), Theme::textPrimary(), nullptr, "runState"));
     stateRow->addStretch(1);
     stack_->addLayout(stateRow);
     if (const std::optional<std::string> path = texts::runPath(*run)) {
-        auto* file = new shell::SelectableText(qs(*path), Typography::caption(), Theme::textTertiary());
+        auto* file = new widgets::SelectableText(qs(*path), Typography::caption(), Theme::textTertiary());
         file->setObjectName("runPath");
         stack_->addWidget(file);
     }
@@ -87,22 +87,23 @@ void RunDetail::refresh() {
     }
     if (metrics && !metrics->empty()) {
         for (const auto& [key, value] : *metrics) {
-            auto* row =
-                new shell::KeyValueRow(qs(texts::spacedKey(key)), qs(value.display()), Theme::textPrimary());
+            auto* row = new widgets::KeyValueRow(qs(texts::spacedKey(key)), qs(value.display()),
+                                                 Theme::textPrimary());
             row->setObjectName(QStringLiteral("metric_") + qs(key));
             stack_->addWidget(row);
         }
     } else {
         for (const char* key : {"Eventos encontrados", "Trilhas", "Quadros"}) {
-            auto* row = new shell::KeyValueRow(QString::fromUtf8(key), QStringLiteral("Sem medição"),
-                                               Theme::textSecondary());
+            auto* row = new widgets::KeyValueRow(QString::fromUtf8(key), QStringLiteral("Sem medição"),
+                                                 Theme::textSecondary());
             row->setObjectName("metricUnmeasured");
             stack_->addWidget(row);
         }
     }
     for (const char* key : {"annotated_path", "output_dir", "annotated_video", "metrics_path"}) {
         if (const std::optional<std::string> value = texts::runString(*run, key)) {
-            auto* row = new shell::KeyValueRow(qs(texts::spacedKey(key)), qs(*value), Theme::textSecondary());
+            auto* row =
+                new widgets::KeyValueRow(qs(texts::spacedKey(key)), qs(*value), Theme::textSecondary());
             row->setObjectName(QStringLiteral("output_") + QString::fromLatin1(key));
             stack_->addWidget(row);
         }
@@ -115,7 +116,7 @@ void RunDetail::refresh() {
         stack_->addWidget(
             textView(qs(*message), Typography::caption(), Theme::textSecondary(), nullptr, "runMessage", 0));
     }
-    stack_->addWidget(new shell::InfoCaption(
+    stack_->addWidget(new widgets::InfoCaption(
         QStringLiteral("Métricas são contagens; sem verdade de referência não há acurácia.")));
     auto* buttons = new QHBoxLayout();
     auto* again = new QPushButton(QStringLiteral("Atualizar"));

@@ -3,12 +3,12 @@
 #include "app-model/AppModel.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
-#include "shell/Chip.h"
-#include "shell/InfoCaption.h"
-#include "shell/PaintedText.h"
-#include "shell/Typography.h"
 #include "station/StationTexts.h"
 #include "station/StationWidgets.h"
+#include "widgets/Chip.h"
+#include "widgets/InfoCaption.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -18,7 +18,7 @@
 namespace orvane::station {
 
 using presentation::Theme;
-using shell::Typography;
+using widgets::Typography;
 
 namespace {
 
@@ -37,7 +37,7 @@ public:
         title->addWidget(
             textView(qs(texts::displayName(scene)), font, Theme::textPrimary(), this, "sceneCardName"));
         if (current) {
-            auto* chip = new shell::Chip(QStringLiteral("Atual"), Theme::green(), this);
+            auto* chip = new widgets::Chip(QStringLiteral("Atual"), Theme::green(), this);
             chip->setObjectName("currentSceneChip");
             title->addWidget(chip);
         }
@@ -81,10 +81,10 @@ SceneDetail::SceneDetail(app::AppModel& model, QWidget* parent)
     cards_->setSpacing(10);
     stack->addWidget(cardsHost);
     stack->addWidget(
-        new shell::InfoCaption(QStringLiteral("Uma fonte funciona totalmente para rastreamento sem "
-                                              "calibração. A calibração só habilita direções e "
-                                              "correlações aproximadas."),
-                               this));
+        new widgets::InfoCaption(QStringLiteral("Uma fonte funciona totalmente para rastreamento sem "
+                                                "calibração. A calibração só habilita direções e "
+                                                "correlações aproximadas."),
+                                 this));
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
 }

@@ -4,16 +4,16 @@
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
-#include "shell/Chip.h"
-#include "shell/KeyValueRow.h"
-#include "shell/PaintedText.h"
-#include "shell/Typography.h"
 #include "station/RegionsPanel.h"
 #include "station/StarReviewPanel.h"
 #include "station/StationDialogs.h"
 #include "station/StationTexts.h"
 #include "station/StationWidgets.h"
 #include "station/TimeCalibrationPanel.h"
+#include "widgets/Chip.h"
+#include "widgets/KeyValueRow.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -25,7 +25,7 @@
 namespace orvane::station {
 
 using presentation::Theme;
-using shell::Typography;
+using widgets::Typography;
 
 std::optional<records::Source> selectedSource(const app::AppModel& model) {
     return model.source(model.selectedSourceID.get());
@@ -105,7 +105,7 @@ SceneTab::SceneTab(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs
                             "currentSceneID");
         sceneID_->setToolTip(QStringLiteral("Identificador interno da cena"));
         row->addWidget(sceneID_, 0, Qt::AlignVCenter);
-        calibrationChip_ = new shell::Chip();
+        calibrationChip_ = new widgets::Chip();
         calibrationChip_->setObjectName("calibrationChip");
         row->addWidget(calibrationChip_, 0, Qt::AlignVCenter);
         row->addStretch(1);
@@ -147,7 +147,7 @@ SceneTab::SceneTab(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs
         auto* row = new QHBoxLayout();
         row->addWidget(textView(QStringLiteral("Calibração da direção"), Typography::headline(),
                                 Theme::textPrimary(), nullptr));
-        row->addWidget(new shell::Chip(QStringLiteral("Aproximada"), Theme::orange()));
+        row->addWidget(new widgets::Chip(QStringLiteral("Aproximada"), Theme::orange()));
         row->addStretch(1);
         stack->addWidget(member(row, column));
     }
@@ -182,20 +182,20 @@ SceneTab::SceneTab(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs
             "correspondência com estrelas e resíduo medido. Eventos antigos mantêm a versão de calibração "
             "com que foram registrados."),
         Typography::caption(), Theme::textTertiary()));
-    residual_ = new shell::KeyValueRow(QStringLiteral("Resíduo"), QString(), Theme::textSecondary());
+    residual_ = new widgets::KeyValueRow(QStringLiteral("Resíduo"), QString(), Theme::textSecondary());
     residual_->setObjectName("calibResidual");
     residualBox_ = panelBox(residual_);
     stack->addWidget(residualBox_);
-    image_ = new shell::KeyValueRow(QStringLiteral("Imagem"), QString(), Theme::textSecondary());
+    image_ = new widgets::KeyValueRow(QStringLiteral("Imagem"), QString(), Theme::textSecondary());
     image_->setObjectName("calibImage");
     imageBox_ = panelBox(image_);
     stack->addWidget(imageBox_);
-    validated_ = new shell::KeyValueRow(QStringLiteral("Validada em"), QString(), Theme::textSecondary());
+    validated_ = new widgets::KeyValueRow(QStringLiteral("Validada em"), QString(), Theme::textSecondary());
     validated_->setObjectName("calibValidated");
     validatedBox_ = panelBox(validated_);
     stack->addWidget(validatedBox_);
     stars_ =
-        new shell::KeyValueRow(QStringLiteral("Catálogo de estrelas"), QString(), Theme::textSecondary());
+        new widgets::KeyValueRow(QStringLiteral("Catálogo de estrelas"), QString(), Theme::textSecondary());
     stars_->setObjectName("starsRow");
     stack->addWidget(panelBox(stars_));
     stack->addWidget(textMember(

@@ -26,11 +26,11 @@ class AppModel;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class Chip;
 class KeyValueRow;
 class PaintedText;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::station {
 
@@ -67,13 +67,13 @@ private:
     app::AppModel& model_;
     std::shared_ptr<StationDialogs> dialogs_;
 
-    shell::PaintedText* sourceName_;
+    widgets::PaintedText* sourceName_;
     QPushButton* newScene_;
     QWidget* summary_;
-    shell::PaintedText* sceneName_;
-    shell::PaintedText* sceneID_;
-    shell::Chip* calibrationChip_;
-    shell::PaintedText* sceneCount_;
+    widgets::PaintedText* sceneName_;
+    widgets::PaintedText* sceneID_;
+    widgets::Chip* calibrationChip_;
+    widgets::PaintedText* sceneCount_;
     QLineEdit* lat_;
     QLineEdit* lon_;
     QLineEdit* elev_;
@@ -87,10 +87,10 @@ private:
     QWidget* residualBox_;
     QWidget* imageBox_;
     QWidget* validatedBox_;
-    shell::KeyValueRow* residual_;
-    shell::KeyValueRow* image_;
-    shell::KeyValueRow* validated_;
-    shell::KeyValueRow* stars_;
+    widgets::KeyValueRow* residual_;
+    widgets::KeyValueRow* image_;
+    widgets::KeyValueRow* validated_;
+    widgets::KeyValueRow* stars_;
     StarReviewPanel* starReview_;
     TimeCalibrationPanel* timeCalibration_;
     RegionsPanel* regions_;

@@ -6,14 +6,14 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
-#include "shell/EmptyHint.h"
-#include "shell/KeyValueRow.h"
-#include "shell/PaintedText.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
 #include "station/StationDialogs.h"
 #include "station/StationWidgets.h"
+#include "widgets/EmptyHint.h"
+#include "widgets/KeyValueRow.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -28,8 +28,8 @@ namespace orvane::station {
 
 using presentation::Labels;
 using presentation::Theme;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 namespace Formatters = records::Formatters;
 
 namespace {
@@ -40,8 +40,8 @@ constexpr const char* resumeNote = "Desligado por padrão. Sem esta marcação, 
 
 void addRow(QVBoxLayout* rows, const char* name, const QString& key, const std::string& value,
             const QColor& color, const std::optional<std::string>& caption = std::nullopt) {
-    auto* row = new shell::KeyValueRow(key, qs(value), color, std::nullopt,
-                                       caption ? std::optional<QString>(qs(*caption)) : std::nullopt);
+    auto* row = new widgets::KeyValueRow(key, qs(value), color, std::nullopt,
+                                         caption ? std::optional<QString>(qs(*caption)) : std::nullopt);
     row->setObjectName(QString::fromLatin1(name));
     rows->addWidget(row);
 }
@@ -53,16 +53,16 @@ SourceDetail::SourceDetail(app::AppModel& model, std::shared_ptr<StationDialogs>
     , model_(model)
     , dialogs_(std::move(dialogs)) {
     setObjectName("sourceDetail");
-    auto* stack = shell::stack(this, 10);
+    auto* stack = widgets::stack(this, 10);
 
     empty_ =
-        new shell::EmptyHint(QStringLiteral("Nenhuma fonte selecionada"), std::nullopt, "film"_sym, this);
+        new widgets::EmptyHint(QStringLiteral("Nenhuma fonte selecionada"), std::nullopt, "film"_sym, this);
     empty_->setObjectName("noSourceSelected");
     empty_->setMinimumHeight(200);
     stack->addWidget(empty_);
 
     content_ = new QWidget(this);
-    auto* column = shell::stack(content_, 10);
+    auto* column = widgets::stack(content_, 10);
     rowsHost_ = new QWidget(content_);
     rows_ = new QVBoxLayout(rowsHost_);
     rows_->setContentsMargins(0, 0, 0, 0);

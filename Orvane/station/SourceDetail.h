@@ -28,9 +28,9 @@ class AppModel;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class PaintedText;
-}
+} // namespace orvane::widgets
 
 namespace orvane::station {
 
@@ -62,10 +62,10 @@ private:
     QVBoxLayout* rows_;
     QLineEdit* label_;
     QCheckBox* option_;
-    shell::PaintedText* optionNote_;
+    widgets::PaintedText* optionNote_;
     QPushButton* activate_;
     QToolButton* more_;
-    shell::PaintedText* activeNote_;
+    widgets::PaintedText* activeNote_;
 
     // The source the form was filled for and what it held then.
     std::optional<std::string> formFor_;

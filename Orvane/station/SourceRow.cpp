@@ -2,12 +2,12 @@
 
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
-#include "shell/Chip.h"
-#include "shell/PaintedText.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
 #include "station/StationTexts.h"
 #include "station/StationWidgets.h"
+#include "widgets/Chip.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -20,7 +20,7 @@ namespace orvane::station {
 
 using presentation::Labels;
 using presentation::Theme;
-using shell::Typography;
+using widgets::Typography;
 
 SourceRow::SourceRow(const records::Source& source, bool selected, bool active, bool canEdit, QWidget* parent)
     : QWidget(parent)
@@ -31,8 +31,8 @@ SourceRow::SourceRow(const records::Source& source, bool selected, bool active, 
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(8);
 
-    auto* icon = textView(shell::Symbols::glyph(shell::SymbolName(texts::sourceIcon(source.kind))),
-                          shell::Symbols::font(14), Theme::cyan(), this, "sourceIcon");
+    auto* icon = textView(widgets::Symbols::glyph(widgets::SymbolName(texts::sourceIcon(source.kind))),
+                          widgets::Symbols::font(14), Theme::cyan(), this, "sourceIcon");
     icon->setProperty("symbol", qs(texts::sourceIcon(source.kind)));
     icon->setFixedWidth(20);
     icon->setTextAlignment(Qt::AlignHCenter);
@@ -47,7 +47,7 @@ SourceRow::SourceRow(const records::Source& source, bool selected, bool active, 
     titleRow->addWidget(
         textView(qs(texts::displayName(source)), titleFont, Theme::textPrimary(), this, "sourceTitle"));
     if (active) {
-        auto* chip = new shell::Chip(QStringLiteral("Ativa"), Theme::green(), this);
+        auto* chip = new widgets::Chip(QStringLiteral("Ativa"), Theme::green(), this);
         chip->setObjectName("activeChip");
         titleRow->addWidget(chip);
     }

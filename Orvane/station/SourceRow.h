@@ -9,10 +9,10 @@
 
 class QPushButton;
 
-namespace orvane::shell {
+namespace orvane::widgets {
 class Chip;
 class PaintedText;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::station {
 

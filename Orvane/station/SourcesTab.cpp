@@ -4,15 +4,15 @@
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
-#include "shell/EmptyHint.h"
-#include "shell/InfoCaption.h"
-#include "shell/PaintedText.h"
-#include "shell/PanelModifier.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
 #include "station/SourceRow.h"
 #include "station/StationTexts.h"
 #include "station/StationWidgets.h"
+#include "widgets/EmptyHint.h"
+#include "widgets/InfoCaption.h"
+#include "widgets/PaintedText.h"
+#include "widgets/PanelModifier.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -23,8 +23,8 @@
 namespace orvane::station {
 
 using presentation::Theme;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -64,9 +64,10 @@ SourcesTab::SourcesTab(app::AppModel& model, QWidget* parent)
     top->addWidget(refresh_);
     stack->addLayout(top);
 
-    empty_ = new shell::EmptyHint(QStringLiteral("Nenhuma fonte neste processador"), QString(), "camera"_sym);
+    empty_ =
+        new widgets::EmptyHint(QStringLiteral("Nenhuma fonte neste processador"), QString(), "camera"_sym);
     empty_->setObjectName("sourcesEmpty");
-    emptyBox_ = shell::panel(empty_, 12, false);
+    emptyBox_ = widgets::panel(empty_, 12, false);
     emptyBox_->setParent(this);
     stack->addWidget(emptyBox_, 1);
 
@@ -83,7 +84,7 @@ SourcesTab::SourcesTab(app::AppModel& model, QWidget* parent)
     scroll_->setWidget(rowsHost_);
     stack->addWidget(scroll_, 1);
 
-    caption_ = new shell::InfoCaption(QString(), this);
+    caption_ = new widgets::InfoCaption(QString(), this);
     caption_->setObjectName("sourcesCaption");
     stack->addWidget(caption_);
 

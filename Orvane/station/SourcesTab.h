@@ -22,11 +22,11 @@ class AppModel;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class EmptyHint;
 class InfoCaption;
 class PaintedText;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::station {
 
@@ -53,15 +53,15 @@ private:
     };
 
     app::AppModel& model_;
-    shell::PaintedText* count_;
+    widgets::PaintedText* count_;
     QPushButton* add_;
     QPushButton* refresh_;
     QWidget* emptyBox_;
-    shell::EmptyHint* empty_;
+    widgets::EmptyHint* empty_;
     QScrollArea* scroll_;
     QWidget* rowsHost_;
     QVBoxLayout* rowsLayout_;
-    shell::InfoCaption* caption_;
+    widgets::InfoCaption* caption_;
     std::optional<RowsKey> shown_;
     platform::ObservationTracker* tracker_;
 };

@@ -6,16 +6,16 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
-#include "shell/ActivitySpinner.h"
-#include "shell/Chip.h"
-#include "shell/KeyValueRow.h"
-#include "shell/PaintedText.h"
-#include "shell/SelectableText.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
 #include "station/SceneTab.h"
 #include "station/StationTexts.h"
 #include "station/StationWidgets.h"
+#include "widgets/ActivitySpinner.h"
+#include "widgets/Chip.h"
+#include "widgets/KeyValueRow.h"
+#include "widgets/PaintedText.h"
+#include "widgets/SelectableText.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -28,8 +28,8 @@
 namespace orvane::station {
 
 using presentation::Theme;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -76,15 +76,15 @@ protected:
     }
 };
 
-QWidget* errorRow(shell::SelectableText** text, QWidget* parent) {
+QWidget* errorRow(widgets::SelectableText** text, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(textView(shell::Symbols::glyph("exclamationmark.triangle"_sym),
-                            shell::Symbols::font(Typography::caption().pixelSize()), Theme::orange(), box),
+    row->addWidget(textView(widgets::Symbols::glyph("exclamationmark.triangle"_sym),
+                            widgets::Symbols::font(Typography::caption().pixelSize()), Theme::orange(), box),
                    0, Qt::AlignTop);
-    *text = new shell::SelectableText(QString(), Typography::caption(), Theme::orange(), box);
+    *text = new widgets::SelectableText(QString(), Typography::caption(), Theme::orange(), box);
     row->addWidget(*text, 1);
     return box;
 }
@@ -104,9 +104,9 @@ StarReviewPanel::StarReviewPanel(app::AppModel& model, QWidget* parent)
     header->setContentsMargins(0, 0, 0, 0);
     header->addWidget(textView(QStringLiteral("Revisão da calibração com estrelas"), Typography::headline(),
                                Theme::textPrimary(), headerBox));
-    header->addWidget(new shell::Chip(QStringLiteral("Medição"), Theme::textSecondary(), headerBox));
+    header->addWidget(new widgets::Chip(QStringLiteral("Medição"), Theme::textSecondary(), headerBox));
     header->addStretch(1);
-    spinner_ = new shell::ActivitySpinner(headerBox);
+    spinner_ = new widgets::ActivitySpinner(headerBox);
     spinner_->setObjectName("reviewSpinner");
     header->addWidget(spinner_);
     review_button_ = new QPushButton(QStringLiteral("Revisar com estrelas"), headerBox);
@@ -134,7 +134,7 @@ StarReviewPanel::StarReviewPanel(app::AppModel& model, QWidget* parent)
     answer_->setSpacing(14);
     stack->addWidget(answerHost_);
 
-    last_ = new shell::SelectableText(QString(), Typography::caption(), Theme::textSecondary());
+    last_ = new widgets::SelectableText(QString(), Typography::caption(), Theme::textSecondary());
     last_->setObjectName("lastRecordedReview");
     lastBox_ = panelBox(last_);
     stack->addWidget(lastBox_);
@@ -191,12 +191,12 @@ void StarReviewPanel::rebuildResiduals() {
     const records::CalibrationReviewResult& result = *review_;
     if (result.message && !result.message->empty()) {
         auto* message =
-            new shell::SelectableText(qs(*result.message), Typography::callout(), Theme::textSecondary());
+            new widgets::SelectableText(qs(*result.message), Typography::callout(), Theme::textSecondary());
         message->setObjectName("reviewMessage");
         answer_->addWidget(panelBox(message));
     }
     const auto addRow = [this](const char* name, const QString& key, const ColouredText& value) {
-        auto* row = new shell::KeyValueRow(key, qs(value.text), value.color);
+        auto* row = new widgets::KeyValueRow(key, qs(value.text), value.color);
         row->setObjectName(QString::fromLatin1(name));
         answer_->addWidget(panelBox(row));
     };
@@ -223,7 +223,7 @@ void StarReviewPanel::rebuildResiduals() {
             Typography::caption(), Theme::textSecondary(), nullptr, "noResiduals", 0)));
     }
     if (result.recorded == true) {
-        auto* chip = new shell::Chip(QStringLiteral("Medição registrada na cena"), Theme::green());
+        auto* chip = new widgets::Chip(QStringLiteral("Medição registrada na cena"), Theme::green());
         chip->setObjectName("recordedChip");
         auto* holder = new QWidget();
         auto* row = new QHBoxLayout(holder);

@@ -23,13 +23,13 @@ class AppModel;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class ActivitySpinner;
 class Chip;
 class KeyValueRow;
 class PaintedText;
 class SelectableText;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::station {
 
@@ -58,15 +58,15 @@ private:
     // The scene the shown answer or error belongs to.
     std::optional<std::string> reviewScene_;
 
-    shell::ActivitySpinner* spinner_;
+    widgets::ActivitySpinner* spinner_;
     QPushButton* review_button_;
     QPushButton* record_;
     QWidget* errorBox_;
-    shell::SelectableText* errorText_;
+    widgets::SelectableText* errorText_;
     QWidget* answerHost_;
     QVBoxLayout* answer_;
     QWidget* lastBox_;
-    shell::SelectableText* last_;
+    widgets::SelectableText* last_;
     platform::ObservationTracker* tracker_;
 };
 

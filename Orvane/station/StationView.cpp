@@ -4,14 +4,14 @@
 #include "local-engine/AppIdentity.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
-#include "shell/PaintedText.h"
-#include "shell/Typography.h"
 #include "station/SceneTab.h"
 #include "station/SourcesTab.h"
 #include "station/StationDialogs.h"
 #include "station/StationTexts.h"
 #include "station/StationWidgets.h"
 #include "station/ValidationTab.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Typography.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -22,7 +22,7 @@ namespace orvane::station {
 
 using app::StationTab;
 using presentation::Theme;
-using shell::Typography;
+using widgets::Typography;
 
 StationView::StationView(app::AppModel& model, std::function<void()> openUpdates,
                          std::shared_ptr<StationDialogs> dialogs, QWidget* parent)

@@ -21,9 +21,9 @@ class AppModel;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class PaintedText;
-}
+} // namespace orvane::widgets
 
 namespace orvane::station {
 
@@ -47,8 +47,8 @@ private:
     app::AppModel& model_;
     std::function<void()> openUpdates_;
     std::shared_ptr<StationDialogs> dialogs_;
-    shell::PaintedText* subtitle_;
-    shell::PaintedText* version_;
+    widgets::PaintedText* subtitle_;
+    widgets::PaintedText* version_;
     QButtonGroup* tabs_;
     QVBoxLayout* content_;
     QWidget* tab_ = nullptr;

@@ -1,13 +1,13 @@
 #include "station/StationWidgets.h"
 
 #include "presentation/Theme.h"
-#include "shell/KeyValueRow.h"
-#include "shell/PaintedText.h"
-#include "shell/PanelModifier.h"
-#include "shell/SelectableText.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
+#include "widgets/KeyValueRow.h"
+#include "widgets/PaintedText.h"
+#include "widgets/PanelModifier.h"
+#include "widgets/SelectableText.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,12 +16,12 @@
 namespace orvane::station {
 
 using presentation::Theme;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
-shell::PaintedText* textView(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
-                             const char* name, int maxLines) {
-    auto* view = new shell::PaintedText(text, font, color, parent);
+widgets::PaintedText* textView(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
+                               const char* name, int maxLines) {
+    auto* view = new widgets::PaintedText(text, font, color, parent);
     view->setMaxLines(maxLines);
     if (name != nullptr) {
         view->setObjectName(QString::fromLatin1(name));
@@ -31,7 +31,7 @@ shell::PaintedText* textView(const QString& text, const QFont& font, const QColo
 
 QWidget* selectableText(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
                         const char* name) {
-    auto* view = new shell::SelectableText(text, font, color, parent);
+    auto* view = new widgets::SelectableText(text, font, color, parent);
     if (name != nullptr) {
         view->setObjectName(QString::fromLatin1(name));
     }
@@ -68,14 +68,14 @@ QPushButton* plainButton(const QString& text, QWidget* parent, const char* name)
 QPushButton* refreshButton(QWidget* parent, const char* name) {
     auto* button = new QPushButton(parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setIcon(shell::Symbols::icon("arrow.clockwise"_sym, Theme::textPrimary(), 14));
+    button->setIcon(widgets::Symbols::icon("arrow.clockwise"_sym, Theme::textPrimary(), 14));
     button->setAccessibleName(QStringLiteral("Atualizar"));
     return button;
 }
 
 QWidget* labelledField(const QString& label, QLineEdit** field, QWidget* parent, const char* name) {
     auto* box = new QWidget(parent);
-    auto* column = shell::stack(box, 2);
+    auto* column = widgets::stack(box, 2);
     column->addWidget(textView(label, Typography::caption(), Theme::textSecondary(), box));
     auto* edit = new QLineEdit(box);
     edit->setObjectName(QString::fromLatin1(name));
@@ -87,10 +87,10 @@ QWidget* labelledField(const QString& label, QLineEdit** field, QWidget* parent,
 }
 
 QWidget* panelBox(QWidget* content, int padding) {
-    return shell::panel(content, padding, false);
+    return widgets::panel(content, padding, false);
 }
 
-void setRow(shell::KeyValueRow* row, const std::string& value, const QColor& color,
+void setRow(widgets::KeyValueRow* row, const std::string& value, const QColor& color,
             const std::optional<std::string>& caption) {
     const QString text = qs(value);
     if (row->value() != text) {
@@ -117,7 +117,7 @@ void clearLayout(QLayout* layout) {
     }
 }
 
-void setText(shell::PaintedText* view, const std::string& text) {
+void setText(widgets::PaintedText* view, const std::string& text) {
     const QString value = qs(text);
     if (view->text() != value) {
         view->setText(value);

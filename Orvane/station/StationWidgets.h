@@ -3,8 +3,8 @@
 // prominent and plain looks, dividers, the labelled number field and the panel box of one member of
 // a panel group.
 
-#include "shell/WidgetParts.h"
 #include "station/StationTexts.h"
+#include "widgets/WidgetParts.h"
 
 #include <QColor>
 #include <QFont>
@@ -18,19 +18,19 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
-namespace orvane::shell {
+namespace orvane::widgets {
 class KeyValueRow;
 class PaintedText;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::station {
 
-using shell::divider;
-using shell::qs;
+using widgets::divider;
+using widgets::qs;
 
 // A one-line text; `maxLines` 0 wraps without limit.
-shell::PaintedText* textView(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
-                             const char* name = nullptr, int maxLines = 1);
+widgets::PaintedText* textView(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
+                               const char* name = nullptr, int maxLines = 1);
 // A wrapping caption that can be selected and copied.
 QWidget* selectableText(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
                         const char* name = nullptr);
@@ -49,13 +49,13 @@ QWidget* labelledField(const QString& label, QLineEdit** field, QWidget* parent,
 QWidget* panelBox(QWidget* content, int padding = 12);
 
 // Sets a key-value row's value and colour, and its caption (none when absent).
-void setRow(shell::KeyValueRow* row, const std::string& value, const QColor& color,
+void setRow(widgets::KeyValueRow* row, const std::string& value, const QColor& color,
             const std::optional<std::string>& caption = std::nullopt);
 
 // Removes every item of `layout`, deleting its widgets and nested layouts.
 void clearLayout(QLayout* layout);
 
 // Sets a text only when it changed.
-void setText(shell::PaintedText* view, const std::string& text);
+void setText(widgets::PaintedText* view, const std::string& text);
 
 } // namespace orvane::station

@@ -8,17 +8,17 @@
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
 #include "records/RawObject.h"
-#include "shell/ActivitySpinner.h"
-#include "shell/KeyValueRow.h"
-#include "shell/PaintedText.h"
-#include "shell/PanelModifier.h"
-#include "shell/SelectableText.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
-#include "shell/WidgetParts.h"
 #include "station/SceneTab.h"
 #include "station/StationTexts.h"
 #include "station/StationWidgets.h"
+#include "widgets/ActivitySpinner.h"
+#include "widgets/KeyValueRow.h"
+#include "widgets/PaintedText.h"
+#include "widgets/PanelModifier.h"
+#include "widgets/SelectableText.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -32,8 +32,8 @@ namespace orvane::station {
 
 using presentation::Labels;
 using presentation::Theme;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -41,22 +41,22 @@ constexpr const char* knownMethods[][2] = {{"clock_in_frame", "Relógio filmado"
 constexpr std::pair<double, const char*> validities[] = {
     {3600, "1 h"}, {21600, "6 h"}, {43200, "12 h"}, {86400, "24 h"}};
 
-QWidget* symbolRow(const shell::SymbolName& symbol, QWidget* text, QWidget* parent) {
+QWidget* symbolRow(const widgets::SymbolName& symbol, QWidget* text, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(textView(shell::Symbols::glyph(symbol),
-                            shell::Symbols::font(Typography::caption().pixelSize()), Theme::orange(), box),
+    row->addWidget(textView(widgets::Symbols::glyph(symbol),
+                            widgets::Symbols::font(Typography::caption().pixelSize()), Theme::orange(), box),
                    0, Qt::AlignTop);
     text->setParent(box);
     row->addWidget(text, 1);
     return box;
 }
 
-shell::KeyValueRow* statusRow(const char* name, const QString& key, QWidget* parent) {
+widgets::KeyValueRow* statusRow(const char* name, const QString& key, QWidget* parent) {
     auto* row =
-        new shell::KeyValueRow(key, QString(), Theme::textSecondary(), std::nullopt, std::nullopt, parent);
+        new widgets::KeyValueRow(key, QString(), Theme::textSecondary(), std::nullopt, std::nullopt, parent);
     row->setObjectName(QString::fromLatin1(name));
     return row;
 }
@@ -70,8 +70,8 @@ TimeCalibrationPanel::TimeCalibrationPanel(app::AppModel& model, QWidget* parent
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* group = new QWidget();
-    auto* stack = shell::stack(group, 0);
-    outer->addWidget(shell::panel(group, 12, false));
+    auto* stack = widgets::stack(group, 0);
+    outer->addWidget(widgets::panel(group, 12, false));
 
     disclosure_ = new QToolButton(group);
     disclosure_->setObjectName("timeCalibrationDisclosure");
@@ -120,7 +120,7 @@ TimeCalibrationPanel::TimeCalibrationPanel(app::AppModel& model, QWidget* parent
         Qt::AlignBottom);
     const auto picker = [this](const QString& caption, QComboBox* combo) {
         auto* box = new QWidget(body_);
-        auto* col = shell::stack(box, 2);
+        auto* col = widgets::stack(box, 2);
         col->addWidget(textView(caption, Typography::caption(), Theme::textSecondary(), box));
         combo->setParent(box);
         col->addWidget(combo);
@@ -154,7 +154,7 @@ TimeCalibrationPanel::TimeCalibrationPanel(app::AppModel& model, QWidget* parent
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(10);
-    spinner_ = new shell::ActivitySpinner(body_);
+    spinner_ = new widgets::ActivitySpinner(body_);
     buttons->addWidget(spinner_);
     save_ = new QPushButton(QStringLiteral("Salvar calibração"), body_);
     save_->setObjectName("tcSave");
@@ -174,14 +174,14 @@ TimeCalibrationPanel::TimeCalibrationPanel(app::AppModel& model, QWidget* parent
     buttons->addStretch(1);
     column->addLayout(buttons);
 
-    errorText_ = new shell::SelectableText(QString(), Typography::caption(), Theme::orange());
+    errorText_ = new widgets::SelectableText(QString(), Typography::caption(), Theme::orange());
     errorText_->setObjectName("tcErrorText");
     errorBox_ = symbolRow("exclamationmark.triangle"_sym, errorText_, body_);
     column->addWidget(errorBox_);
 
     // The outcome of the last request.
     outcomeMessage_ =
-        new shell::SelectableText(QString(), Typography::callout(), Theme::textSecondary(), body_);
+        new widgets::SelectableText(QString(), Typography::callout(), Theme::textSecondary(), body_);
     outcomeMessage_->setObjectName("tcOutcomeMessage");
     column->addWidget(outcomeMessage_);
     correlation_ =
@@ -190,12 +190,12 @@ TimeCalibrationPanel::TimeCalibrationPanel(app::AppModel& model, QWidget* parent
     column->addWidget(divider(body_));
 
     // What is applied or stored.
-    state_ = new shell::KeyValueRow(QStringLiteral("Estado"), QString(), Theme::gray(), Theme::gray(),
-                                    std::nullopt, body_);
+    state_ = new widgets::KeyValueRow(QStringLiteral("Estado"), QString(), Theme::gray(), Theme::gray(),
+                                      std::nullopt, body_);
     state_->setObjectName("tcState");
     column->addWidget(state_);
     stateMessage_ =
-        new shell::SelectableText(QString(), Typography::caption(), Theme::textSecondary(), body_);
+        new widgets::SelectableText(QString(), Typography::caption(), Theme::textSecondary(), body_);
     stateMessage_->setObjectName("tcStateMessage");
     column->addWidget(stateMessage_);
     latencyRow_ = statusRow("tcLatencyRow", QStringLiteral("Atraso declarado"), body_);

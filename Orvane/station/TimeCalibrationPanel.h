@@ -31,12 +31,12 @@ class APIClient;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class ActivitySpinner;
 class KeyValueRow;
 class PaintedText;
 class SelectableText;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::station {
 
@@ -82,22 +82,22 @@ private:
     QComboBox* validity_;
     QLineEdit* note_;
     QWidget* problemBox_;
-    shell::PaintedText* problem_;
-    shell::ActivitySpinner* spinner_;
+    widgets::PaintedText* problem_;
+    widgets::ActivitySpinner* spinner_;
     QPushButton* save_;
     QPushButton* remove_;
     QPushButton* revalidate_;
     QWidget* errorBox_;
-    shell::SelectableText* errorText_;
-    shell::SelectableText* outcomeMessage_;
-    shell::PaintedText* correlation_;
-    shell::KeyValueRow* state_;
-    shell::SelectableText* stateMessage_;
-    shell::KeyValueRow* latencyRow_;
-    shell::KeyValueRow* uncertaintyRow_;
-    shell::KeyValueRow* validityRow_;
-    shell::KeyValueRow* versionRow_;
-    shell::PaintedText* storedNote_;
+    widgets::SelectableText* errorText_;
+    widgets::SelectableText* outcomeMessage_;
+    widgets::PaintedText* correlation_;
+    widgets::KeyValueRow* state_;
+    widgets::SelectableText* stateMessage_;
+    widgets::KeyValueRow* latencyRow_;
+    widgets::KeyValueRow* uncertaintyRow_;
+    widgets::KeyValueRow* validityRow_;
+    widgets::KeyValueRow* versionRow_;
+    widgets::PaintedText* storedNote_;
     platform::ObservationTracker* tracker_ = nullptr;
 };
 

@@ -6,16 +6,16 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
-#include "shell/EmptyHint.h"
-#include "shell/InfoCaption.h"
-#include "shell/PaintedText.h"
-#include "shell/PanelModifier.h"
-#include "shell/StatusDot.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
 #include "station/StationDialogs.h"
 #include "station/StationTexts.h"
 #include "station/StationWidgets.h"
+#include "widgets/EmptyHint.h"
+#include "widgets/InfoCaption.h"
+#include "widgets/PaintedText.h"
+#include "widgets/PanelModifier.h"
+#include "widgets/StatusDot.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -29,8 +29,8 @@ namespace orvane::station {
 
 using presentation::Labels;
 using presentation::Theme;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 namespace {
 
@@ -41,7 +41,7 @@ QWidget* stateCell(const presentation::StateLabel& state) {
     auto* row = new QHBoxLayout(cell);
     row->setContentsMargins(6, 0, 6, 0);
     row->setSpacing(6);
-    row->addWidget(new shell::StatusDot(state.color, 8, cell), 0, Qt::AlignVCenter);
+    row->addWidget(new widgets::StatusDot(state.color, 8, cell), 0, Qt::AlignVCenter);
     row->addWidget(
         textView(qs(state.text), Typography::callout(), Theme::textPrimary(), cell, "runStateCell"), 0,
         Qt::AlignVCenter);
@@ -62,7 +62,7 @@ ValidationTab::ValidationTab(app::AppModel& model, std::shared_ptr<StationDialog
 
     auto* header = new QHBoxLayout();
     header->setSpacing(6);
-    dot_ = new shell::StatusDot(Theme::orange(), 6, this);
+    dot_ = new widgets::StatusDot(Theme::orange(), 6, this);
     header->addWidget(dot_, 0, Qt::AlignVCenter);
     count_ = textView(QString(), Typography::callout(), Theme::textSecondary(), this, "runCount");
     header->addWidget(count_, 0, Qt::AlignVCenter);
@@ -86,11 +86,11 @@ ValidationTab::ValidationTab(app::AppModel& model, std::shared_ptr<StationDialog
     stack->addLayout(header);
 
     auto* hint =
-        new shell::EmptyHint(QStringLiteral("Nenhuma execução de validação"),
-                             QStringLiteral("Adicione um vídeo de referência para rodar o detector e gerar "
-                                            "métricas de contagem."),
-                             "checkmark.seal"_sym);
-    empty_ = shell::panel(hint, 12, false);
+        new widgets::EmptyHint(QStringLiteral("Nenhuma execução de validação"),
+                               QStringLiteral("Adicione um vídeo de referência para rodar o detector e gerar "
+                                              "métricas de contagem."),
+                               "checkmark.seal"_sym);
+    empty_ = widgets::panel(hint, 12, false);
     empty_->setObjectName("runsEmpty");
     empty_->setParent(this);
     stack->addWidget(empty_, 1);
@@ -126,10 +126,10 @@ ValidationTab::ValidationTab(app::AppModel& model, std::shared_ptr<StationDialog
     stack->addWidget(table_, 1);
 
     stack->addWidget(
-        new shell::InfoCaption(QStringLiteral("Métricas são contagens; sem verdade de referência não há "
-                                              "acurácia. Vídeos sintéticos não representam desempenho "
-                                              "em vídeo real."),
-                               this));
+        new widgets::InfoCaption(QStringLiteral("Métricas são contagens; sem verdade de referência não há "
+                                                "acurácia. Vídeos sintéticos não representam desempenho "
+                                                "em vídeo real."),
+                                 this));
 
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();

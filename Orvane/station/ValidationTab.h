@@ -20,10 +20,10 @@ class AppModel;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class PaintedText;
 class StatusDot;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::station {
 
@@ -45,8 +45,8 @@ private:
 
     app::AppModel& model_;
     std::shared_ptr<StationDialogs> dialogs_;
-    shell::StatusDot* dot_;
-    shell::PaintedText* count_;
+    widgets::StatusDot* dot_;
+    widgets::PaintedText* count_;
     QCheckBox* fast_;
     QCheckBox* annotate_;
     QPushButton* add_;

@@ -5,11 +5,11 @@
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
-#include "shell/ActivitySpinner.h"
-#include "shell/PaintedText.h"
-#include "shell/Symbols.h"
-#include "shell/Typography.h"
 #include "updates/LinkButton.h"
+#include "widgets/ActivitySpinner.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -24,9 +24,9 @@ namespace {
 
 using local_engine::AppIdentity;
 using presentation::Theme;
-using shell::PaintedText;
-using shell::Typography;
-using namespace shell::symbol_literals;
+using widgets::PaintedText;
+using widgets::Typography;
+using namespace widgets::symbol_literals;
 
 constexpr int kSpacing = 20;
 constexpr int kPadding = 28;
@@ -113,7 +113,7 @@ void UpdateView::build() {
     const QFont titleFont = Typography::systemFont(17, QFont::Bold);
     auto* symbol = new QLabel(titleRow);
     symbol->setPixmap(
-        shell::Symbols::pixmap("arrow.down.circle"_sym, Theme::textPrimary(), 20, devicePixelRatioF()));
+        widgets::Symbols::pixmap("arrow.down.circle"_sym, Theme::textPrimary(), 20, devicePixelRatioF()));
     auto* title =
         new PaintedText(QStringLiteral("Atualizar Orvane"), titleFont, Theme::textPrimary(), titleRow);
     title->setObjectName(QStringLiteral("updateTitle"));
@@ -156,7 +156,7 @@ void UpdateView::build() {
     privateLayout->addWidget(releaseTitle_);
     message_ = text(QString(), Typography::body(), Theme::textPrimary(), "updateMessage", privatePart_);
     privateLayout->addWidget(message_);
-    progress_ = new shell::ActivitySpinner(privatePart_);
+    progress_ = new widgets::ActivitySpinner(privatePart_);
     progress_->setObjectName(QStringLiteral("updateProgress"));
     privateLayout->addWidget(progress_);
 

@@ -22,10 +22,10 @@ class UpdateService;
 namespace orvane::platform {
 class ObservationTracker;
 }
-namespace orvane::shell {
+namespace orvane::widgets {
 class ActivitySpinner;
 class PaintedText;
-} // namespace orvane::shell
+} // namespace orvane::widgets
 
 namespace orvane::updates {
 
@@ -60,14 +60,14 @@ private:
     platform::ObservationTracker* tracker_ = nullptr;
     bool checkedOnAppearance_ = false;
 
-    shell::PaintedText* installedBuild_ = nullptr;
+    widgets::PaintedText* installedBuild_ = nullptr;
     QWidget* publicPart_ = nullptr;
     LinkButton* publicLink_ = nullptr;
     QUrl publicURL_;
     QWidget* privatePart_ = nullptr;
-    shell::PaintedText* releaseTitle_ = nullptr;
-    shell::PaintedText* message_ = nullptr;
-    shell::ActivitySpinner* progress_ = nullptr;
+    widgets::PaintedText* releaseTitle_ = nullptr;
+    widgets::PaintedText* message_ = nullptr;
+    widgets::ActivitySpinner* progress_ = nullptr;
     QPushButton* checkButton_ = nullptr;
     QPushButton* installButton_ = nullptr;
     LinkButton* releasesLink_ = nullptr;

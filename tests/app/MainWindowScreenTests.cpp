@@ -12,11 +12,11 @@
 #include "shell/ContentRouter.h"
 #include "shell/HeaderSectionTab.h"
 #include "shell/MainWindow.h"
-#include "shell/PaintedText.h"
-#include "shell/StatusDot.h"
 #include "support/ApplicationWindow.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
+#include "widgets/PaintedText.h"
+#include "widgets/StatusDot.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -41,11 +41,11 @@ TEST(MainWindowScreen, TheWindowShowsTheLiveSkyOfTheBundledEngine) {
     ASSERT_TRUE(orvane::testing::waitUntil([&] { return sky->picture()->hasPicture(); }, 30s));
     EXPECT_TRUE(orvane::testing::waitUntil(
         [&] {
-            return window->header()->findChild<shell::StatusDot*>("processorDot")->color() ==
+            return window->header()->findChild<widgets::StatusDot*>("processorDot")->color() ==
                    presentation::Theme::green();
         },
         10s));
-    EXPECT_EQ(window->header()->findChild<shell::PaintedText*>("processorName")->text(), "Este Mac");
+    EXPECT_EQ(window->header()->findChild<widgets::PaintedText*>("processorName")->text(), "Este Mac");
     EXPECT_TRUE(window->header()->tab(app::Section::observe)->selected());
     EXPECT_NE(window->inspector(), nullptr);
     // With nothing selected the inspector column holds the overview with the newest events.

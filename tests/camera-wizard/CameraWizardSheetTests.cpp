@@ -7,10 +7,10 @@
 #include "camera-wizard/CameraWizardSheet.h"
 #include "camera-wizard/WizardWidgets.h"
 #include "presentation/Theme.h"
-#include "shell/KeyValueRow.h"
 #include "support/Screenshots.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
+#include "widgets/KeyValueRow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -114,7 +114,8 @@ TEST_F(WizardSheetTest, ANetworkCameraFoundBySearchIsTestedAndSaved) {
     ASSERT_TRUE(waitUntil([&] { return sheet.flow().step() == Step::done; }));
     sheet.refreshNow();
     EXPECT_EQ(child<QLabel>(sheet, "testTitle")->text(), "Teste aprovado para esta conexão");
-    EXPECT_EQ(child<shell::KeyValueRow>(sheet, "connectionRow")->value(), "rtsp://192.168.0.40:554/stream1");
+    EXPECT_EQ(child<widgets::KeyValueRow>(sheet, "connectionRow")->value(),
+              "rtsp://192.168.0.40:554/stream1");
     saveShot(sheet, "camera-wizard-3-done");
 
     ASSERT_TRUE(primary(sheet)->isEnabled());

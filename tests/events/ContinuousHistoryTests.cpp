@@ -12,9 +12,9 @@
 #include "events/ContinuousHistoryTexts.h"
 #include "events/ContinuousHistoryView.h"
 #include "events/EventCatalogView.h"
-#include "shell/PaintedText.h"
-#include "shell/SelectableText.h"
 #include "support/ClosedPort.h"
+#include "widgets/PaintedText.h"
+#include "widgets/SelectableText.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -207,12 +207,12 @@ protected:
     }
 
     static QString text(const QWidget& root, const char* name) {
-        auto* view = root.findChild<shell::PaintedText*>(QString::fromLatin1(name));
+        auto* view = root.findChild<widgets::PaintedText*>(QString::fromLatin1(name));
         EXPECT_NE(view, nullptr) << name;
         return view && view->isVisibleTo(&root) ? view->text() : QString();
     }
     static QString errorLine(const QWidget& root) {
-        auto* line = root.findChild<shell::SelectableText*>("historyError");
+        auto* line = root.findChild<widgets::SelectableText*>("historyError");
         return line && line->isVisibleTo(&root) ? line->fullText() : QString();
     }
     static QPushButton* playButton(const QWidget& root) {

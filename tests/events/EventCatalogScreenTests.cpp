@@ -9,8 +9,8 @@
 #include "events/EventCatalogView.h"
 #include "events/EventListModel.h"
 #include "events/EventThumbnailLoader.h"
-#include "shell/PaintedText.h"
-#include "shell/RemoteImage.h"
+#include "widgets/PaintedText.h"
+#include "widgets/RemoteImage.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -38,7 +38,7 @@ protected:
         return view;
     }
     static QString text(const QWidget& root, const char* name) {
-        auto* view = root.findChild<shell::PaintedText*>(QString::fromLatin1(name));
+        auto* view = root.findChild<widgets::PaintedText*>(QString::fromLatin1(name));
         EXPECT_NE(view, nullptr) << name;
         return view ? view->text() : QString();
     }

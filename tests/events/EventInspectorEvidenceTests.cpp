@@ -7,8 +7,8 @@
 #include "events/StillFocusView.h"
 #include "presentation/Labels.h"
 #include "records/Formatters.h"
-#include "shell/PaintedText.h"
-#include "shell/RemoteImage.h"
+#include "widgets/PaintedText.h"
+#include "widgets/RemoteImage.h"
 
 #include <QApplication>
 
@@ -34,7 +34,7 @@ protected:
     static QString columnText(const QWidget& gallery, const char* name, const char* child) {
         auto* column = gallery.findChild<QWidget*>(QStringLiteral("column_") + QString::fromLatin1(name));
         EXPECT_NE(column, nullptr) << name;
-        auto* view = column ? column->findChild<shell::PaintedText*>(QString::fromLatin1(child)) : nullptr;
+        auto* view = column ? column->findChild<widgets::PaintedText*>(QString::fromLatin1(child)) : nullptr;
         return view ? view->text() : QString();
     }
     static void settle() {
@@ -101,9 +101,9 @@ TEST_F(Evidence, TheGalleryShowsThreeColumnsWithPlaceholders) {
     EXPECT_EQ(edge->findChild<QWidget*>("notRecorded"), nullptr);
     EXPECT_EQ(columnText(gallery, "edge", "relativeTime"),
               QString::fromStdString("No início \u2022 " + shortTime(12.02)));
-    EXPECT_EQ(edge->findChild<shell::PaintedText*>("badgeText")->text(),
+    EXPECT_EQ(edge->findChild<widgets::PaintedText*>("badgeText")->text(),
               QString::fromStdString(shortTime(12.02)));
-    auto* image = edge->findChild<shell::RemoteImage*>();
+    auto* image = edge->findChild<widgets::RemoteImage*>();
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->path(), "/events/evt%201%2Fa/keyframes/edge.jpg");
     EXPECT_EQ(image->reloadKey(), "");
@@ -112,13 +112,13 @@ TEST_F(Evidence, TheGalleryShowsThreeColumnsWithPlaceholders) {
     gallery.setEvent(withKeyframes({keyframe("thumb", 1.0)}));
     settle();
     EXPECT_EQ(gallery.findChildren<QWidget*>("notRecorded").size(), 3);
-    EXPECT_EQ(gallery.findChild<shell::RemoteImage*>(), nullptr);
+    EXPECT_EQ(gallery.findChild<widgets::RemoteImage*>(), nullptr);
 }
 
 TEST_F(Evidence, AKeyframeWithoutTimeReadsDash) {
     EventEvidenceGallery gallery(*model, withKeyframes({keyframe("after", std::nullopt)}));
     auto* after = gallery.findChild<QWidget*>("column_after");
-    EXPECT_EQ(after->findChild<shell::PaintedText*>("badgeText")->text(), "\u2014");
+    EXPECT_EQ(after->findChild<widgets::PaintedText*>("badgeText")->text(), "\u2014");
     EXPECT_EQ(columnText(gallery, "after", "relativeTime"), "\u2014");
 }
 
@@ -131,7 +131,7 @@ TEST_F(Evidence, WithoutKeyframesTheGallerySaysSoInOneRow) {
         EventEvidenceGallery gallery(*model, e);
         auto* row = gallery.findChild<QWidget*>("noKeyframes");
         ASSERT_NE(row, nullptr);
-        EXPECT_EQ(row->findChild<shell::PaintedText*>("rowText")->text(),
+        EXPECT_EQ(row->findChild<widgets::PaintedText*>("rowText")->text(),
                   "Nenhum quadro-chave foi armazenado para este evento.");
         EXPECT_EQ(gallery.findChild<QWidget*>("column_edge"), nullptr);
     }
@@ -142,12 +142,12 @@ TEST_F(Evidence, AChangedClipStateFetchesTheStillsAgain) {
     e.clip = records::ClipInfo{};
     e.clip->state = "preparing";
     EventEvidenceGallery gallery(*model, e);
-    const QString before = gallery.findChild<shell::RemoteImage*>()->imageKey();
-    EXPECT_EQ(gallery.findChild<shell::RemoteImage*>()->reloadKey(), "preparing");
+    const QString before = gallery.findChild<widgets::RemoteImage*>()->imageKey();
+    EXPECT_EQ(gallery.findChild<widgets::RemoteImage*>()->reloadKey(), "preparing");
     e.clip->state = "saved";
     gallery.setEvent(e);
     settle();
-    auto* image = gallery.findChild<shell::RemoteImage*>();
+    auto* image = gallery.findChild<widgets::RemoteImage*>();
     EXPECT_EQ(image->reloadKey(), "saved");
     EXPECT_NE(image->imageKey(), before);
 }
@@ -204,9 +204,9 @@ TEST_F(Evidence, TheStillFocusViewShowsTheChosenStillOrThePlaceholder) {
               "O motor preservou este evento por meio dos quadros-chave disponíveis.");
     auto* still = view.findChild<QWidget*>("chosenStill");
     ASSERT_NE(still, nullptr);
-    EXPECT_EQ(still->findChild<shell::PaintedText*>("badgeText")->text(),
+    EXPECT_EQ(still->findChild<widgets::PaintedText*>("badgeText")->text(),
               QString::fromStdString("Antes \u2022 1,5 s antes \u2022 " + shortTime(10.5)));
-    EXPECT_EQ(still->findChild<shell::RemoteImage*>()->path(), "/events/evt%201%2Fa/keyframes/before.jpg");
+    EXPECT_EQ(still->findChild<widgets::RemoteImage*>()->path(), "/events/evt%201%2Fa/keyframes/before.jpg");
     EXPECT_NE(view.findChild<QWidget*>("replayNote"), nullptr);
 
     view.setInputs(e, std::nullopt, false);

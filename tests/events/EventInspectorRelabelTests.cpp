@@ -4,7 +4,7 @@
 #include "events/EventInspector.h"
 #include "events/EventInspectorEngineFixture.h"
 #include "events/RelabelSheet.h"
-#include "shell/PaintedText.h"
+#include "widgets/PaintedText.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,9 +8,9 @@
 #include "events/EvidenceGallery.h"
 #include "events/InspectorGroup.h"
 #include "events/StillFocusView.h"
-#include "shell/PaintedText.h"
-#include "shell/RemoteImage.h"
 #include "support/TestPaths.h"
+#include "widgets/PaintedText.h"
+#include "widgets/RemoteImage.h"
 
 #include <QDir>
 #include <QToolButton>
@@ -38,8 +38,8 @@ protected:
     }
     // Every still shown has loaded (or failed) its picture.
     static bool stillsSettled(const QWidget& root) {
-        const auto images = root.findChildren<shell::RemoteImage*>();
-        return std::all_of(images.begin(), images.end(), [](const shell::RemoteImage* image) {
+        const auto images = root.findChildren<widgets::RemoteImage*>();
+        return std::all_of(images.begin(), images.end(), [](const widgets::RemoteImage* image) {
             return !image->isVisible() || image->image() || image->failure();
         });
     }
@@ -70,7 +70,7 @@ TEST_F(InspectorShots, AnEventWithKeyframesHypothesesAndContext) {
     inspector.show();
     openEvidence(inspector);
     ASSERT_TRUE(waitUntil([&] { return stillsSettled(inspector); }));
-    const auto images = inspector.findChildren<shell::RemoteImage*>();
+    const auto images = inspector.findChildren<widgets::RemoteImage*>();
     ASSERT_FALSE(images.empty());
     EXPECT_TRUE(images.front()->image().has_value()); // the thumbnail came from the engine
     QWidget* body = inspector.findChild<QWidget*>("inspectorBody");
@@ -105,9 +105,9 @@ TEST_F(InspectorShots, AnEventRecordedWithoutVideo) {
     page.show();
     ASSERT_TRUE(waitUntil([&] { return stillsSettled(page); }));
     EXPECT_EQ(still->reasonView()->text(), QString::fromStdString(*shown->clip->message));
-    const auto images = page.findChildren<shell::RemoteImage*>();
+    const auto images = page.findChildren<widgets::RemoteImage*>();
     EXPECT_EQ(images.size(), 4u); // the chosen still and the three columns
-    for (const shell::RemoteImage* image : images) {
+    for (const widgets::RemoteImage* image : images) {
         EXPECT_TRUE(image->image().has_value()) << image->path().toStdString();
     }
     save(page, "still-focus-and-gallery");

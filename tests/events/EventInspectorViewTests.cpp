@@ -9,13 +9,13 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
-#include "shell/Chip.h"
-#include "shell/EmptyHint.h"
-#include "shell/HeadlineValue.h"
-#include "shell/KeyValueRow.h"
-#include "shell/PaintedText.h"
-#include "shell/SelectableText.h"
-#include "shell/StatTile.h"
+#include "widgets/Chip.h"
+#include "widgets/EmptyHint.h"
+#include "widgets/HeadlineValue.h"
+#include "widgets/KeyValueRow.h"
+#include "widgets/PaintedText.h"
+#include "widgets/SelectableText.h"
+#include "widgets/StatTile.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -43,12 +43,12 @@ protected:
         return root.findChild<T*>(QString::fromLatin1(name));
     }
     static QString tile(const QWidget& root, int number) {
-        auto* view = root.findChild<shell::StatTile*>(QStringLiteral("tile%1").arg(number));
+        auto* view = root.findChild<widgets::StatTile*>(QStringLiteral("tile%1").arg(number));
         EXPECT_NE(view, nullptr) << number;
         return view ? view->label() + ": " + view->value() : QString();
     }
-    static shell::KeyValueRow* row(const QWidget& root, const char* key) {
-        return root.findChild<shell::KeyValueRow*>(QStringLiteral("row_") + QString::fromUtf8(key));
+    static widgets::KeyValueRow* row(const QWidget& root, const char* key) {
+        return root.findChild<widgets::KeyValueRow*>(QStringLiteral("row_") + QString::fromUtf8(key));
     }
     static records::Event sample(std::string id) {
         records::Event e = event(std::move(id));
@@ -70,7 +70,7 @@ protected:
 TEST_F(InspectorView, WithoutSelectionTheEventsSectionShowsTheHint) {
     model->section.set(app::Section::events);
     EventInspector inspector(*model);
-    auto* hint = find<shell::EmptyHint>(inspector, "noSelectionHint");
+    auto* hint = find<widgets::EmptyHint>(inspector, "noSelectionHint");
     ASSERT_NE(hint, nullptr);
     EXPECT_EQ(hint->title(), "Nenhum evento selecionado");
     EXPECT_EQ(hint->subtitle(), "Selecione um evento para ver suas medições e revisão.");
@@ -79,11 +79,11 @@ TEST_F(InspectorView, WithoutSelectionTheEventsSectionShowsTheHint) {
     // A selection whose id is no longer loaded is no selection.
     model->selection.set(app::Selection::event("gone"));
     settle();
-    EXPECT_NE(find<shell::EmptyHint>(inspector, "noSelectionHint"), nullptr);
+    EXPECT_NE(find<widgets::EmptyHint>(inspector, "noSelectionHint"), nullptr);
 
     show(sample("e1"));
     settle();
-    EXPECT_EQ(find<shell::EmptyHint>(inspector, "noSelectionHint"), nullptr);
+    EXPECT_EQ(find<widgets::EmptyHint>(inspector, "noSelectionHint"), nullptr);
     ASSERT_NE(find<QWidget>(inspector, "inspectorBody"), nullptr);
     EXPECT_EQ(find<QLabel>(inspector, "inspectorTitle")->text(), "Luz sobre o telhado");
 }
@@ -145,7 +145,7 @@ TEST_F(InspectorView, TheSummarySentenceOffersMoreFrom151Characters) {
         }
         model->narratorByEvent.set({{"e1", text}});
         settle();
-        auto* sentence = find<shell::SelectableText>(inspector, "resumeText");
+        auto* sentence = find<widgets::SelectableText>(inspector, "resumeText");
         ASSERT_NE(sentence, nullptr);
         EXPECT_EQ(sentence->fullText(), QString::fromStdString(text));
         EXPECT_EQ(sentence->maxLines(), 3);
@@ -219,12 +219,12 @@ TEST_F(InspectorView, HeaderActionsAndVerdictOfReviewedAndOpenEvents) {
     e.hypotheses = std::vector<records::Hypothesis>{hyp};
     show(e);
     EventInspector inspector(*model);
-    EXPECT_NE(find<shell::Chip>(inspector, "manualChip"), nullptr);
-    EXPECT_NE(find<shell::Chip>(inspector, "transientChip"), nullptr);
-    ASSERT_NE(find<shell::Chip>(inspector, "activeChip"), nullptr);
-    EXPECT_EQ(find<shell::Chip>(inspector, "activeChip")->color(), Theme::red());
+    EXPECT_NE(find<widgets::Chip>(inspector, "manualChip"), nullptr);
+    EXPECT_NE(find<widgets::Chip>(inspector, "transientChip"), nullptr);
+    ASSERT_NE(find<widgets::Chip>(inspector, "activeChip"), nullptr);
+    EXPECT_EQ(find<widgets::Chip>(inspector, "activeChip")->color(), Theme::red());
     EXPECT_EQ(find<QPushButton>(inspector, "relabelEvent")->text(), "Classificar…");
-    auto* headline = find<shell::HeadlineValue>(inspector, "verdictHeadline");
+    auto* headline = find<widgets::HeadlineValue>(inspector, "verdictHeadline");
     EXPECT_EQ(headline->value(), QString::fromStdString(presentation::Labels::hypothesisKind("aeronave")));
     EXPECT_EQ(headline->color(), Theme::cyan());
 
@@ -235,12 +235,12 @@ TEST_F(InspectorView, HeaderActionsAndVerdictOfReviewedAndOpenEvents) {
     show(e);
     settle();
     EXPECT_EQ(find<QPushButton>(inspector, "relabelEvent")->text(), "Corrigir rótulo…");
-    headline = find<shell::HeadlineValue>(inspector, "verdictHeadline");
+    headline = find<widgets::HeadlineValue>(inspector, "verdictHeadline");
     EXPECT_EQ(headline->label(), "Revisado como");
     EXPECT_EQ(headline->value(), QString::fromStdString(presentation::Labels::classification("satelite")));
     EXPECT_EQ(headline->color(), Theme::green());
-    EXPECT_EQ(find<shell::PaintedText>(inspector, "reviewRevision")->text(), "revisão humana, rev. 3");
-    EXPECT_EQ(find<shell::PaintedText>(inspector, "engineVerdict")->text(),
+    EXPECT_EQ(find<widgets::PaintedText>(inspector, "reviewRevision")->text(), "revisão humana, rev. 3");
+    EXPECT_EQ(find<widgets::PaintedText>(inspector, "engineVerdict")->text(),
               QString::fromStdString(presentation::Labels::hypothesisKind("aeronave")));
 
     // "Ver evento" opens the review of the event.
@@ -256,7 +256,7 @@ TEST_F(InspectorView, AGoneLiveTrackWithoutEventStillShowsTheBody) {
     EXPECT_EQ(find<QLabel>(inspector, "inspectorTitle")->text(), "\u2014");
     EXPECT_FALSE(find<QPushButton>(inspector, "openEvent")->isEnabled());
     EXPECT_FALSE(find<QPushButton>(inspector, "relabelEvent")->isEnabled());
-    EXPECT_EQ(find<shell::HeadlineValue>(inspector, "verdictHeadline")->value(), "\u2014");
+    EXPECT_EQ(find<widgets::HeadlineValue>(inspector, "verdictHeadline")->value(), "\u2014");
     inspector.presentRelabel(); // no event: no sheet
     EXPECT_EQ(inspector.relabelSheet(), nullptr);
 }
@@ -313,7 +313,7 @@ TEST_F(InspectorView, ThePrimaryObjectsTilesReadTheEvent) {
               "Início na imagem: " + QString::fromStdString(records::Formatters::mediaTime(12.0)));
     EXPECT_EQ(tile(inspector, 6),
               "Clipe: " + QString::fromStdString(presentation::Labels::clipState("saved").text));
-    EXPECT_EQ(find<shell::StatTile>(inspector, "tile6")->dot(),
+    EXPECT_EQ(find<widgets::StatTile>(inspector, "tile6")->dot(),
               presentation::Labels::clipState("saved").color);
 }
 
@@ -323,7 +323,7 @@ TEST_F(InspectorView, TheContextGroupAndItsQueryButton) {
     EventInspector inspector(*model);
     auto* group = find<InspectorGroup>(inspector, "group_context");
     EXPECT_EQ(group->summaryView()->text(), "sem evento");
-    EXPECT_EQ(find<shell::PaintedText>(inspector, "contextStatus")->text(), "Sem evento associado");
+    EXPECT_EQ(find<widgets::PaintedText>(inspector, "contextStatus")->text(), "Sem evento associado");
     EXPECT_EQ(find<QPushButton>(inspector, "queryContext"), nullptr);
     EXPECT_EQ(row(inspector, "Início")->value(), "\u2014");
     EXPECT_EQ(row(inspector, "Fim")->value(), "\u2014");
@@ -342,14 +342,14 @@ TEST_F(InspectorView, TheContextGroupAndItsQueryButton) {
     model->section.set(app::Section::events);
     model->selection.set(app::Selection::event("e1"));
     settle();
-    EXPECT_EQ(find<shell::PaintedText>(inspector, "contextReason")->text(),
+    EXPECT_EQ(find<widgets::PaintedText>(inspector, "contextReason")->text(),
               QString::fromStdString(presentation::Labels::contextReason("receipt_time_only")));
-    EXPECT_EQ(find<shell::PaintedText>(inspector, "contextReason")->color(), Theme::orange());
-    EXPECT_NE(find<shell::Chip>(inspector, "approximateChip"), nullptr);
+    EXPECT_EQ(find<widgets::PaintedText>(inspector, "contextReason")->color(), Theme::orange());
+    EXPECT_NE(find<widgets::Chip>(inspector, "approximateChip"), nullptr);
     auto* plain = find<QWidget>(inspector, "match0");
-    EXPECT_EQ(plain->findChild<shell::Chip*>(), nullptr);
-    EXPECT_EQ(plain->findChild<shell::SelectableText*>("matchText")->fullText(), "texto simples");
-    auto* chip = find<QWidget>(inspector, "match1")->findChild<shell::Chip*>("confidenceChip");
+    EXPECT_EQ(plain->findChild<widgets::Chip*>(), nullptr);
+    EXPECT_EQ(plain->findChild<widgets::SelectableText*>("matchText")->fullText(), "texto simples");
+    auto* chip = find<QWidget>(inspector, "match1")->findChild<widgets::Chip*>("confidenceChip");
     ASSERT_NE(chip, nullptr);
     EXPECT_EQ(chip->text(), "confiança baixa");
     EXPECT_EQ(chip->color(), Theme::orange());
@@ -359,9 +359,9 @@ TEST_F(InspectorView, TheContextGroupAndItsQueryButton) {
         {"reason", records::JSONValue(3.0)}, {"approximate", records::JSONValue("true")}};
     model->events.set({e, other});
     settle();
-    EXPECT_EQ(find<shell::PaintedText>(inspector, "contextReason")->text(),
+    EXPECT_EQ(find<widgets::PaintedText>(inspector, "contextReason")->text(),
               QString::fromStdString(presentation::Labels::contextReason(std::nullopt)));
-    EXPECT_EQ(find<shell::Chip>(inspector, "approximateChip"), nullptr);
+    EXPECT_EQ(find<widgets::Chip>(inspector, "approximateChip"), nullptr);
 
     // "Consultar" waits for the query of this event, not for another event's.
     EXPECT_TRUE(find<QPushButton>(inspector, "queryContext")->isEnabled());
@@ -391,7 +391,7 @@ TEST_F(InspectorView, TimeGroupOfAWallClockStart) {
     EXPECT_EQ(group->summaryView()->color(), Theme::orange());
     EXPECT_EQ(group->summaryView()->text(),
               QString::fromStdString(presentation::Labels::timeOrigin("wallclock_receipt")));
-    EXPECT_EQ(find<shell::KeyValueRow>(inspector, "captureRow")->valueColor(), Theme::orange());
+    EXPECT_EQ(find<widgets::KeyValueRow>(inspector, "captureRow")->valueColor(), Theme::orange());
     EXPECT_EQ(row(inspector, "Incerteza")->valueColor(), Theme::orange()); // no uncertainty given
     EXPECT_EQ(row(inspector, "Origem da hora")->valueColor(), Theme::orange());
     EXPECT_NE(find<QWidget>(inspector, "receiptNote"), nullptr);
@@ -403,7 +403,7 @@ TEST_F(InspectorView, TimeGroupOfAWallClockStart) {
     show(e);
     settle();
     EXPECT_EQ(find<InspectorGroup>(inspector, "group_time")->summaryView()->color(), Theme::textSecondary());
-    EXPECT_EQ(find<shell::KeyValueRow>(inspector, "captureRow")->valueColor(), Theme::textPrimary());
+    EXPECT_EQ(find<widgets::KeyValueRow>(inspector, "captureRow")->valueColor(), Theme::textPrimary());
     EXPECT_EQ(row(inspector, "Incerteza")->valueColor(), Theme::textSecondary());
     EXPECT_EQ(find<QWidget>(inspector, "receiptNote"), nullptr);
 }
@@ -432,14 +432,14 @@ TEST_F(InspectorView, MeasurementAndClipGroups) {
               QString::fromStdString(presentation::Labels::regionKind("sky") + ", " +
                                      presentation::Labels::regionKind("terrain") + " (v4)"));
     auto* ids = find<QWidget>(inspector, "trackIDs");
-    EXPECT_NE(ids->findChild<shell::PaintedText*>(), nullptr);
-    EXPECT_EQ(ids->findChild<shell::PaintedText*>()->text(), "Identificadores das trilhas");
-    EXPECT_EQ(find<shell::SelectableText>(inspector, "trackIDList")->fullText(), "a, b");
+    EXPECT_NE(ids->findChild<widgets::PaintedText*>(), nullptr);
+    EXPECT_EQ(ids->findChild<widgets::PaintedText*>()->text(), "Identificadores das trilhas");
+    EXPECT_EQ(find<widgets::SelectableText>(inspector, "trackIDList")->fullText(), "a, b");
 
     EXPECT_EQ(row(inspector, "Cadência")->valueColor(), Theme::textSecondary());
-    EXPECT_NE(find<shell::Chip>(inspector, "protectedChip"), nullptr);
+    EXPECT_NE(find<widgets::Chip>(inspector, "protectedChip"), nullptr);
     EXPECT_EQ(find<InspectorGroup>(inspector, "group_clip")->summaryView()->color(), Theme::orange());
-    EXPECT_EQ(find<QWidget>(inspector, "degradedNote")->findChild<shell::PaintedText*>("noteText")->text(),
+    EXPECT_EQ(find<QWidget>(inspector, "degradedNote")->findChild<widgets::PaintedText*>("noteText")->text(),
               "Gravação degradada: novos clipes recusados; a captura continua.");
 
     // A recorded track's quality rows, and one id.
@@ -453,7 +453,7 @@ TEST_F(InspectorView, MeasurementAndClipGroups) {
     settle();
     EXPECT_EQ(row(inspector, "Observada")->value(), "87% dos quadros avaliados (120)");
     EXPECT_NE(find<QWidget>(inspector, "truncatedNote"), nullptr);
-    EXPECT_EQ(find<QWidget>(inspector, "trackIDs")->findChild<shell::PaintedText*>()->text(),
+    EXPECT_EQ(find<QWidget>(inspector, "trackIDs")->findChild<widgets::PaintedText*>()->text(),
               "Identificador da trilha");
     EXPECT_EQ(row(inspector, "Cadência")->valueColor(), Theme::orange());
 

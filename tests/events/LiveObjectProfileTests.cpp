@@ -8,8 +8,8 @@
 #include "events/LiveObjectProfile.h"
 #include "platform/Clock.h"
 #include "presentation/Theme.h"
-#include "shell/PaintedText.h"
 #include "support/WaitUntil.h"
+#include "widgets/PaintedText.h"
 
 #include <gtest/gtest.h>
 
@@ -200,7 +200,7 @@ TEST_F(LiveProfile, SecondaryTrackOfAnEventHasNoHypothesisOfItsOwn) {
 TEST_F(LiveProfile, TheViewAgesEverySecond) {
     const auto model = build({});
     events::LiveObjectProfileView view(*model, clock);
-    auto* status = view.findChild<shell::PaintedText*>("statusText");
+    auto* status = view.findChild<widgets::PaintedText*>("statusText");
     ASSERT_NE(status, nullptr);
     EXPECT_TRUE(status->text().startsWith("Observado"));
     clock.advance(1s);

@@ -4,12 +4,12 @@
 
 #include "events/ObjectProfileCard.h"
 #include "presentation/Theme.h"
-#include "shell/Chip.h"
-#include "shell/KeyValueRow.h"
-#include "shell/PaintedText.h"
-#include "shell/SelectableText.h"
 #include "support/Screenshots.h"
 #include "support/TestPaths.h"
+#include "widgets/Chip.h"
+#include "widgets/KeyValueRow.h"
+#include "widgets/PaintedText.h"
+#include "widgets/SelectableText.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -66,10 +66,10 @@ protected:
         QApplication::setPalette(presentation::Theme::darkPalette());
     }
     static QString text(const QWidget& root, const char* name) {
-        if (auto* painted = root.findChild<shell::PaintedText*>(QString::fromLatin1(name))) {
+        if (auto* painted = root.findChild<widgets::PaintedText*>(QString::fromLatin1(name))) {
             return painted->text();
         }
-        auto* selectable = root.findChild<shell::SelectableText*>(QString::fromLatin1(name));
+        auto* selectable = root.findChild<widgets::SelectableText*>(QString::fromLatin1(name));
         EXPECT_NE(selectable, nullptr) << name;
         return selectable ? selectable->fullText() : QString();
     }
@@ -169,8 +169,8 @@ TEST_F(ProfileCard, EmptyBoxUnavailablePictureAndOptionalRows) {
     EXPECT_FALSE(card.findChild<QWidget*>("fact:Tamanho")->isVisibleTo(&card));
     EXPECT_FALSE(card.findChild<QWidget*>("fact:Trajetória")->isVisibleTo(&card));
     EXPECT_FALSE(card.findChild<QWidget*>("limitations")->isVisibleTo(&card));
-    EXPECT_TRUE(card.findChild<shell::Chip*>("staleChip")->isVisibleTo(&card));
-    EXPECT_EQ(card.findChild<shell::Chip*>("staleChip")->text(), "Última observação");
+    EXPECT_TRUE(card.findChild<widgets::Chip*>("staleChip")->isVisibleTo(&card));
+    EXPECT_EQ(card.findChild<widgets::Chip*>("staleChip")->text(), "Última observação");
 
     // The secondary measurements start closed and say when there are none.
     auto* toggle = card.findChild<QToolButton*>("secondaryToggle");
@@ -179,7 +179,7 @@ TEST_F(ProfileCard, EmptyBoxUnavailablePictureAndOptionalRows) {
     EXPECT_TRUE(card.findChild<QWidget*>("secondaryContent")->isVisibleTo(&card));
     EXPECT_EQ(text(card, "noSecondary"), "Sem medições secundárias.");
     card.setInputs(inputs());
-    const auto rows = card.findChildren<shell::KeyValueRow*>("secondaryRow");
+    const auto rows = card.findChildren<widgets::KeyValueRow*>("secondaryRow");
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0]->key(), "Duração");
     EXPECT_EQ(rows[1]->value(), "12,3 px/s");

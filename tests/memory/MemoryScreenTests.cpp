@@ -8,9 +8,9 @@
 #include "memory/NewRuleSheet.h"
 #include "memory/PatternRenameRow.h"
 #include "platform/Async.h"
-#include "shell/EmptyHint.h"
-#include "shell/KeyValueRow.h"
-#include "shell/PaintedText.h"
+#include "widgets/EmptyHint.h"
+#include "widgets/KeyValueRow.h"
+#include "widgets/PaintedText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,7 +39,7 @@ protected:
         return found;
     }
     static QString painted(const QWidget& root, const char* name) {
-        auto* view = child<shell::PaintedText>(root, name);
+        auto* view = child<widgets::PaintedText>(root, name);
         return view ? view->text() : QString();
     }
     void loadMemory() {
@@ -101,7 +101,7 @@ TEST_F(MemoryScreen, ShowsTheEngineSceneWithRowsSearchCountReviewsAndContext) {
     search->setText("quasar");
     emit search->textEdited(search->text());
     QCoreApplication::processEvents();
-    auto* hint = child<shell::EmptyHint>(view, "rulesHint");
+    auto* hint = child<widgets::EmptyHint>(view, "rulesHint");
     EXPECT_TRUE(hint->isVisibleTo(&view));
     EXPECT_EQ(hint->title(), "Nada aprendido ainda");
     EXPECT_EQ(painted(view, "rulesCount"), "0 itens");
@@ -129,7 +129,7 @@ TEST_F(MemoryScreen, ShowsTheEngineSceneWithRowsSearchCountReviewsAndContext) {
     child<QToolButton>(view, "memoryTab2")->click();
     QCoreApplication::processEvents();
     std::map<std::string, std::string> lines;
-    for (auto* row : view.findChildren<shell::KeyValueRow*>("contextRow")) {
+    for (auto* row : view.findChildren<widgets::KeyValueRow*>("contextRow")) {
         lines[row->key().toStdString()] = row->value().toStdString();
     }
     EXPECT_EQ(lines["Regras ativas"], "4");
@@ -153,7 +153,7 @@ TEST_F(MemoryScreen, EngineWithoutScenesOffersOnlyNenhumaCena) {
     EXPECT_EQ(model->memorySceneID.peek(), std::nullopt);
     ASSERT_EQ(view.scenePicker()->count(), 1);
     EXPECT_EQ(view.scenePicker()->itemText(0), "Nenhuma cena");
-    auto* hint = child<shell::EmptyHint>(view, "rulesHint");
+    auto* hint = child<widgets::EmptyHint>(view, "rulesHint");
     EXPECT_EQ(hint->title(), "Nenhuma cena");
     EXPECT_EQ(hint->subtitle(), QString("Adicione uma fonte para criar a primeira cena."));
     EXPECT_EQ(painted(view, "rulesCount"), "0 itens");

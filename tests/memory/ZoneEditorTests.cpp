@@ -6,7 +6,7 @@
 #include "memory/ZoneCanvas.h"
 #include "memory/ZoneEditorView.h"
 #include "platform/Async.h"
-#include "shell/PaintedText.h"
+#include "widgets/PaintedText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -104,7 +104,7 @@ TEST_F(ZoneEditor, ThreeClicksThenSaveSendPolygonLevelAndActsOnAndTheListIsReadA
     EXPECT_FALSE(save->isEnabled()) << "two points";
     clickAt(*editor, {558, 283});
     ASSERT_EQ(editor->points().size(), 3u);
-    EXPECT_EQ(child<shell::PaintedText>(*editor, "zonePointCount")->text(), "3 pontos (mín. 3)");
+    EXPECT_EQ(child<widgets::PaintedText>(*editor, "zonePointCount")->text(), "3 pontos (mín. 3)");
     EXPECT_FALSE(save->isEnabled()) << "\"ignorar\" needs the acknowledgement";
     child<QCheckBox>(*editor, "zoneAcknowledge")->click();
     ASSERT_TRUE(save->isEnabled());
@@ -217,7 +217,7 @@ TEST_F(ZoneEditor, RowActionsSendTheirBodiesAndReadTheListAgain) {
     auto editor = openEditor();
     const std::string id = "pat_norte_zona_rua";
     const QString path = QString::fromStdString("/patterns/" + id);
-    EXPECT_EQ(rowControl<shell::PaintedText>(*editor, id, "zoneRowLevel")->text(), "sem vídeo e sem aviso");
+    EXPECT_EQ(rowControl<widgets::PaintedText>(*editor, id, "zoneRowLevel")->text(), "sem vídeo e sem aviso");
 
     // "Vale" off keeps the state active.
     auto* on = rowControl<QCheckBox>(*editor, id, "zoneRowOn");
@@ -242,7 +242,7 @@ TEST_F(ZoneEditor, RowActionsSendTheirBodiesAndReadTheListAgain) {
     ASSERT_TRUE(waitUntil([&] { return editor->message() == "Nome da área atualizado."; }));
     EXPECT_EQ(received("PATCH", path)[1], object(R"({"label":"Farol"})"));
     EXPECT_EQ(rowControl<QLineEdit>(*editor, id, "zoneRenameField"), nullptr) << "the renaming line closed";
-    EXPECT_EQ(rowControl<shell::PaintedText>(*editor, id, "zoneRowName")->text(), "Farol");
+    EXPECT_EQ(rowControl<widgets::PaintedText>(*editor, id, "zoneRowName")->text(), "Farol");
 
     // Forgetting asks first; "Cancelar" sends nothing.
     questions->answers = {1};

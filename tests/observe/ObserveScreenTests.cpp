@@ -15,9 +15,9 @@
 #include "platform/Clock.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
-#include "shell/PaintedText.h"
-#include "shell/RemoteImage.h"
 #include "support/EngineModelFixture.h"
+#include "widgets/PaintedText.h"
+#include "widgets/RemoteImage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -85,7 +85,7 @@ protected:
     }
 
     static QString text(const QWidget& root, const char* name) {
-        auto* view = root.findChild<shell::PaintedText*>(QString::fromLatin1(name));
+        auto* view = root.findChild<widgets::PaintedText*>(QString::fromLatin1(name));
         EXPECT_NE(view, nullptr) << name;
         return view ? view->text() : QString();
     }

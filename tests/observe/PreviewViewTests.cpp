@@ -2,9 +2,9 @@
 #include "observe/PictureBadge.h"
 #include "observe/PreviewView.h"
 #include "presentation/Theme.h"
-#include "shell/Chip.h"
-#include "shell/PaintedText.h"
-#include "shell/Symbols.h"
+#include "widgets/Chip.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Symbols.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -13,10 +13,10 @@ using orvane::connection::PreviewFrame;
 using orvane::observe::PictureBadge;
 using orvane::observe::PreviewView;
 using orvane::records::SceneRegion;
-using orvane::shell::Chip;
-using orvane::shell::PaintedText;
 using orvane::testing::overlayFrame;
 using orvane::testing::saveRender;
+using orvane::widgets::Chip;
+using orvane::widgets::PaintedText;
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "regions/RegionEditorPanel.h"
 #include "regions/RegionInputView.h"
 #include "regions/RegionRow.h"
-#include "shell/PaintedText.h"
 #include "shell/QuitFlow.h"
-#include "shell/Typography.h"
 #include "support/Screenshots.h"
 #include "support/TestPaths.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Typography.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -177,12 +177,12 @@ TEST_F(RegionEditorScreen, DrawingANewAreaWithTheMouseSavesItAfterTheUntouchedRe
     EXPECT_TRUE(child<QPushButton>("regionsDone")->isVisible());
     // The editor's buttons read a size above the captions (not the window's default).
     EXPECT_EQ(child<QPushButton>("regionsDone")->font().pixelSize(),
-              shell::Typography::caption().pixelSize() + 1);
+              widgets::Typography::caption().pixelSize() + 1);
     EXPECT_EQ(child<QPushButton>("skyKind")->font().pixelSize(),
-              shell::Typography::caption().pixelSize() + 1);
+              widgets::Typography::caption().pixelSize() + 1);
     EXPECT_FALSE(child<QToolButton>("areasButton")->isVisible());
     // The panel lists the regions the editor can open.
-    EXPECT_EQ(child<shell::PaintedText>("listHeader")->text(), QString::fromUtf8("Áreas marcadas (3)"));
+    EXPECT_EQ(child<widgets::PaintedText>("listHeader")->text(), QString::fromUtf8("Áreas marcadas (3)"));
 
     QTest::mouseClick(child<QPushButton>("newRegion"), Qt::LeftButton);
     ASSERT_TRUE(model->regionDrawingNew.peek());
@@ -192,7 +192,7 @@ TEST_F(RegionEditorScreen, DrawingANewAreaWithTheMouseSavesItAfterTheUntouchedRe
     click(at(0.80, 0.90));
     hover(at(0.65, 0.88));
     QCoreApplication::processEvents();
-    EXPECT_EQ(child<shell::PaintedText>("draftSummary")->text(), "3 pontos");
+    EXPECT_EQ(child<widgets::PaintedText>("draftSummary")->text(), "3 pontos");
     EXPECT_TRUE(child<QPushButton>("closeDraft")->isEnabled());
     saveShot("region-editor-drawing");
 
@@ -202,7 +202,7 @@ TEST_F(RegionEditorScreen, DrawingANewAreaWithTheMouseSavesItAfterTheUntouchedRe
     ASSERT_EQ(model->regionDraft.peek().size(), 3u);
     EXPECT_TRUE(model->regionDraftClosed.peek());
     QCoreApplication::processEvents();
-    EXPECT_EQ(child<shell::PaintedText>("draftSummary")->text(),
+    EXPECT_EQ(child<widgets::PaintedText>("draftSummary")->text(),
               QString::fromUtf8("Polígono fechado (3 pontos)"));
 
     auto* name = child<QLineEdit>("newRegionName");
@@ -227,7 +227,7 @@ TEST_F(RegionEditorScreen, DrawingANewAreaWithTheMouseSavesItAfterTheUntouchedRe
     EXPECT_NEAR(polygon[0].toArray()[0].toDouble(), 0.60, 0.005);
     EXPECT_NEAR(polygon[2].toArray()[1].toDouble(), 0.90, 0.005);
     QCoreApplication::processEvents();
-    EXPECT_EQ(child<shell::PaintedText>("listHeader")->text(), QString::fromUtf8("Áreas marcadas (4)"));
+    EXPECT_EQ(child<widgets::PaintedText>("listHeader")->text(), QString::fromUtf8("Áreas marcadas (4)"));
 }
 
 TEST_F(RegionEditorScreen, AdjustingWithTheMouseAndKeysEditsTheSessionAndSavesOnlyWhatChanged) {

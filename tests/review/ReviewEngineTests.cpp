@@ -6,8 +6,8 @@
 #include "review/ReviewInspector.h"
 #include "review/ReviewView.h"
 #include "review/RevisionHistory.h"
-#include "shell/Chip.h"
-#include "shell/PaintedText.h"
+#include "widgets/Chip.h"
+#include "widgets/PaintedText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,7 +39,7 @@ protected:
     }
 
     static QString text(QWidget* row, const char* name) {
-        auto* view = row->findChild<shell::PaintedText*>(name);
+        auto* view = row->findChild<widgets::PaintedText*>(name);
         return view ? view->text() : QString();
     }
 };
@@ -70,7 +70,7 @@ TEST_F(ReviewScreenOnEngine, AnalyseRunsAJobToDone) {
         30s));
     ASSERT_TRUE(waitUntil([&] { return view.findChild<QWidget*>("deterministicBox") != nullptr; }));
     const std::string jobID = model->jobsByEvent.peek().at(event->id).id;
-    auto* line = view.findChild<shell::PaintedText*>("jobLine");
+    auto* line = view.findChild<widgets::PaintedText*>("jobLine");
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->text().startsWith(QString::fromStdString("Tarefa " + jobID + ": ")));
     EXPECT_FALSE(panel->cancelButton()->isVisible()) << "no cancel for a finished job";
@@ -112,7 +112,7 @@ TEST_F(ReviewScreenOnEngine, AVerdictIsRecordedAndARevertReordersTheHistory) {
     EXPECT_EQ(text(rows(view)[0], "revisionNumber"), "Rev. 2");
     EXPECT_EQ(text(rows(view)[0], "revisionClassification"), "Satélite");
     EXPECT_EQ(text(rows(view)[1], "revisionNumber"), "Rev. 1");
-    auto* current = inspector.findChild<shell::PaintedText*>("currentReview");
+    auto* current = inspector.findChild<widgets::PaintedText*>("currentReview");
     ASSERT_TRUE(waitUntil([&] { return current->text().startsWith("Revisão atual: Satélite (rev. 2, "); }));
 
     // Reverting the newest revision: it stays first, struck through, and the engine's verdict goes
@@ -123,7 +123,7 @@ TEST_F(ReviewScreenOnEngine, AVerdictIsRecordedAndARevertReordersTheHistory) {
     ASSERT_TRUE(waitUntil(
         [&] {
             const std::vector<QWidget*> shown = rows(view);
-            return shown.size() == 2 && shown[0]->findChild<shell::Chip*>("revertedChip") != nullptr;
+            return shown.size() == 2 && shown[0]->findChild<widgets::Chip*>("revertedChip") != nullptr;
         },
         10s));
     EXPECT_EQ(text(rows(view)[0], "revisionNumber"), "Rev. 2");

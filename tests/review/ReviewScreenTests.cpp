@@ -13,10 +13,10 @@
 #include "review/ReviewView.h"
 #include "review/RevisionHistory.h"
 #include "review/SavedObjectProfileView.h"
-#include "shell/Chip.h"
-#include "shell/PaintedText.h"
-#include "shell/Symbols.h"
 #include "support/WaitUntil.h"
+#include "widgets/Chip.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Symbols.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,7 +30,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using orvane::testing::waitUntil;
-using namespace shell::symbol_literals;
+using namespace widgets::symbol_literals;
 
 class ReviewScreen : public ::testing::Test {
 protected:
@@ -70,9 +70,9 @@ TEST_F(ReviewScreen, AnEventNotLoadedGivesTheReducedScreen) {
     ReviewView view(*model, "evt_gone", nullptr);
     view.show();
     settle();
-    EXPECT_EQ(view.findChild<shell::PaintedText*>("reviewTitle")->text(), QStringLiteral("evt_gone"));
+    EXPECT_EQ(view.findChild<widgets::PaintedText*>("reviewTitle")->text(), QStringLiteral("evt_gone"));
     EXPECT_FALSE(shown(&view, "primaryTrackLine"));
-    EXPECT_TRUE(view.findChildren<shell::Chip*>("headerChip").isEmpty());
+    EXPECT_TRUE(view.findChildren<widgets::Chip*>("headerChip").isEmpty());
     EXPECT_FALSE(shown(&view, "reloadReview"));
     EXPECT_FALSE(shown(&view, "clipArea"));
     EXPECT_TRUE(shown(&view, "analysisPanel"));
@@ -124,10 +124,10 @@ TEST_F(ReviewScreen, HeaderShowsTheFollowedTrackAndTheChips) {
     ReviewView view(*model, "evt_1", nullptr);
     view.show();
     settle();
-    EXPECT_EQ(view.findChild<shell::PaintedText*>("reviewTitle")->text(), QStringLiteral("Luz evt_1"));
-    EXPECT_EQ(view.findChild<shell::PaintedText*>("primaryTrackLine")->text(), QStringLiteral("Luz 1"));
+    EXPECT_EQ(view.findChild<widgets::PaintedText*>("reviewTitle")->text(), QStringLiteral("Luz evt_1"));
+    EXPECT_EQ(view.findChild<widgets::PaintedText*>("primaryTrackLine")->text(), QStringLiteral("Luz 1"));
     QStringList chips;
-    for (shell::Chip* chip : view.findChildren<shell::Chip*>("headerChip")) {
+    for (widgets::Chip* chip : view.findChildren<widgets::Chip*>("headerChip")) {
         chips << chip->text();
     }
     EXPECT_EQ(chips, (QStringList{"Câmera Norte", "Transitório"}));
@@ -299,7 +299,7 @@ TEST_F(ReviewScreen, HistoryRows) {
     std::sort(rows.begin(), rows.end(), [&](QWidget* a, QWidget* b) { return a->y() < b->y(); });
     ASSERT_EQ(rows.size(), 3u);
     const auto number = [](QWidget* row) {
-        return row->findChild<shell::PaintedText*>("revisionNumber")->text();
+        return row->findChild<widgets::PaintedText*>("revisionNumber")->text();
     };
     EXPECT_EQ(number(rows[0]), "Rev. 2");
     EXPECT_EQ(number(rows[1]), "Rev. 1");
@@ -309,7 +309,7 @@ TEST_F(ReviewScreen, HistoryRows) {
     QWidget* exampleChip = rows[0]->findChild<QWidget*>("exampleChip");
     ASSERT_TRUE(revertedChip && exampleChip);
     EXPECT_LT(revertedChip->x(), exampleChip->x());
-    EXPECT_TRUE(rows[0]->findChild<shell::PaintedText*>("revisionClassification")->font().strikeOut());
+    EXPECT_TRUE(rows[0]->findChild<widgets::PaintedText*>("revisionClassification")->font().strikeOut());
     EXPECT_EQ(rows[0]->findChild<QPushButton*>("revertButton"), nullptr);
     // Read-only: shown but disabled; without a number: no button.
     ASSERT_NE(rows[1]->findChild<QPushButton*>("revertButton"), nullptr);
@@ -333,8 +333,8 @@ TEST_F(ReviewScreen, ProtectionRowFollowsTheClipState) {
         ReviewInspector inspector(*model, "evt_1");
         EXPECT_EQ(inspector.protectSwitch()->isEnabled(), c.enabled) << c.state.value_or("absent");
         EXPECT_FALSE(inspector.protectSwitch()->isChecked());
-        EXPECT_EQ(inspector.findChild<shell::PaintedText*>("clipStateIcon")->text(),
-                  shell::Symbols::glyph(shell::SymbolName(c.icon)))
+        EXPECT_EQ(inspector.findChild<widgets::PaintedText*>("clipStateIcon")->text(),
+                  widgets::Symbols::glyph(widgets::SymbolName(c.icon)))
             << c.state.value_or("absent");
     }
     model->events.set({});
@@ -378,7 +378,7 @@ TEST_F(ReviewScreen, InspectorGuardsAndLines) {
     inspector.show();
     settle();
     EXPECT_TRUE(inspector.submitButton()->isEnabled());
-    EXPECT_EQ(inspector.findChild<shell::PaintedText*>("currentReview")->text(),
+    EXPECT_EQ(inspector.findChild<widgets::PaintedText*>("currentReview")->text(),
               QStringLiteral("Revisão atual: Meteoro (rev. 0, Desconhecido)"));
     // No replay track: the notice says the verdict is on the primary object.
     EXPECT_TRUE(shown(&inspector, "primaryNotice"));

@@ -9,10 +9,10 @@
 #include "shell/ContentRouter.h"
 #include "shell/HeaderSectionTab.h"
 #include "shell/MainWindow.h"
-#include "shell/PaintedText.h"
 #include "support/ApplicationWindow.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
+#include "widgets/PaintedText.h"
 
 #include <QListView>
 #include <QPushButton>
@@ -54,7 +54,7 @@ TEST(ReviewWindowScreen, ADoubleClickInTheCatalogOpensTheReviewWithItsInspector)
         return screen && inspector;
     }));
     EXPECT_EQ(screen->eventID(), id);
-    EXPECT_EQ(screen->findChild<shell::PaintedText*>("reviewTitle")->text().toStdString(),
+    EXPECT_EQ(screen->findChild<widgets::PaintedText*>("reviewTitle")->text().toStdString(),
               records::eventName(*model->event(id)));
     // Its revisions, tracks and clip arrive; then the picture is taken.
     orvane::testing::waitUntil([&] { return model->reviewsByEvent.peek().count(id) > 0; }, 10s);

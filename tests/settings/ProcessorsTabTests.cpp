@@ -7,7 +7,7 @@
 #include "settings/ProcessorsTab.h"
 #include "settings/ServerSharing.h"
 #include "settings/SettingsForm.h"
-#include "shell/Chip.h"
+#include "widgets/Chip.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,7 +37,7 @@ protected:
 
     static QStringList chips(const QWidget& row) {
         QStringList texts;
-        for (const shell::Chip* chip : row.findChildren<shell::Chip*>()) {
+        for (const widgets::Chip* chip : row.findChildren<widgets::Chip*>()) {
             texts << chip->text();
         }
         return texts;

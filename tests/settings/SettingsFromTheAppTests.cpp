@@ -8,8 +8,8 @@
 #include "shell/AppHeaderBar.h"
 #include "shell/MainWindow.h"
 #include "shell/OrvaneApp.h"
-#include "shell/PlainSymbolButton.h"
 #include "shell/WindowPlace.h"
+#include "widgets/PlainSymbolButton.h"
 
 #include <QTabWidget>
 #include <QTest>
@@ -45,7 +45,7 @@ TEST_F(SettingsFromTheApp, TheGearOpensTheWindowOnGeral) {
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(waitUntil([&] { return model->connection.peek().isConnected(); }, 30s));
 
-        auto* gear = window->header()->findChild<shell::PlainSymbolButton*>("settingsButton");
+        auto* gear = window->header()->findChild<widgets::PlainSymbolButton*>("settingsButton");
         ASSERT_NE(gear, nullptr);
         QTest::mouseClick(gear, Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] {

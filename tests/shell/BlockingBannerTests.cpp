@@ -6,10 +6,10 @@
 #include "app-model/AppModelTypes.h"
 #include "shell/BlockingBannerOverlay.h"
 #include "shell/LaunchPhaseLine.h"
-#include "shell/PaintedText.h"
-#include "shell/SelectableText.h"
-#include "shell/StatusDot.h"
-#include "shell/Symbols.h"
+#include "widgets/PaintedText.h"
+#include "widgets/SelectableText.h"
+#include "widgets/StatusDot.h"
+#include "widgets/Symbols.h"
 
 #include <QPushButton>
 #include <chrono>
@@ -59,7 +59,7 @@ protected:
     QWidget* card(const char* name) { return settled().findChild<QWidget*>(name); }
     bool shows(const char* name) { return !card(name)->isHidden(); }
     QString text(const char* cardName, const char* part) {
-        return card(cardName)->findChild<PaintedText*>(part)->text();
+        return card(cardName)->findChild<orvane::widgets::PaintedText*>(part)->text();
     }
     QPushButton* button(const char* name) { return card("disconnectedCard")->findChild<QPushButton*>(name); }
 
@@ -113,7 +113,7 @@ TEST_F(BlockingBanners, DisconnectedCardNamesTheProfileAndTheReason) {
     EXPECT_EQ(text("disconnectedCard", "title").toStdString(), "Motor não conectado (" + localName + ")");
     EXPECT_EQ(text("disconnectedCard", "detail").toStdString(),
               fixtures::localOrigin + " \u2014 Conexão recusada");
-    EXPECT_EQ(card("disconnectedCard")->findChild<PaintedText*>("detail")->maxLines(), 2);
+    EXPECT_EQ(card("disconnectedCard")->findChild<orvane::widgets::PaintedText*>("detail")->maxLines(), 2);
 
     // An empty reason leaves the dash and its blanks.
     model->connection = Connection::disconnected("");
@@ -141,7 +141,8 @@ TEST_F(BlockingBanners, ProcessorCardTellsAMismatchFromARefusedToken) {
               "\u201cObservatório\u201d confirmou. O token guardado não é reutilizado; pareie de novo se a "
               "troca foi intencional.");
     EXPECT_FALSE(text("processorCard", "message").contains("eng_outro")) << "the engine id is not shown";
-    EXPECT_EQ(card("processorCard")->findChild<PaintedText*>("message")->maxLines(), 0) << "never cut";
+    EXPECT_EQ(card("processorCard")->findChild<orvane::widgets::PaintedText*>("message")->maxLines(), 0)
+        << "never cut";
 
     model->processorStatus = ProcessorStatus::unauthorized();
     EXPECT_EQ(text("processorCard", "title"), "Token recusado por este processador");
@@ -327,7 +328,7 @@ TEST_F(BlockingBanners, LaunchPhaseLineShowsThePhaseUnderTheDetail) {
     settle();
     EXPECT_FALSE(line->isHidden());
     EXPECT_FALSE(line->findChild<QWidget*>("spinner")->isHidden());
-    auto* message = line->findChild<SelectableText*>("message");
+    auto* message = line->findChild<orvane::widgets::SelectableText*>("message");
     EXPECT_TRUE(message->fullText().endsWith(" s)"));
     EXPECT_EQ(message->palette().color(QPalette::WindowText), Theme::cyan());
     EXPECT_GT(line->y(), card("disconnectedCard")->findChild<QWidget*>("detail")->y());
@@ -335,7 +336,7 @@ TEST_F(BlockingBanners, LaunchPhaseLineShowsThePhaseUnderTheDetail) {
     model->launchPhase = LaunchPhase::running(std::nullopt);
     settle();
     EXPECT_TRUE(line->findChild<QWidget*>("spinner")->isHidden());
-    EXPECT_FALSE(line->findChild<StatusDot*>("dot")->isHidden());
+    EXPECT_FALSE(line->findChild<orvane::widgets::StatusDot*>("dot")->isHidden());
     EXPECT_EQ(message->fullText(), "Motor local respondendo.");
     EXPECT_EQ(message->palette().color(QPalette::WindowText), Theme::green());
 }
@@ -344,8 +345,8 @@ TEST_F(BlockingBanners, LaunchPhaseLineMarksEachPhaseInItsColour) {
     auto& line = *new LaunchPhaseLine(*model, &stage());
     line.setGeometry(10, 10, 400, 120);
     const auto now = clock.now();
-    auto* message = line.findChild<SelectableText*>("message");
-    auto* symbol = line.findChild<PaintedText*>("symbol");
+    auto* message = line.findChild<orvane::widgets::SelectableText*>("message");
+    auto* symbol = line.findChild<orvane::widgets::PaintedText*>("symbol");
     struct Case {
         const char* name;
         LaunchPhase phase;
@@ -374,14 +375,14 @@ TEST_F(BlockingBanners, LaunchPhaseLineMarksEachPhaseInItsColour) {
         ASSERT_FALSE(line.isHidden());
         const std::string mark = c.mark;
         EXPECT_EQ(!line.findChild<QWidget*>("spinner")->isHidden(), mark == "spinner");
-        EXPECT_EQ(!line.findChild<StatusDot*>("dot")->isHidden(), mark == "dot");
+        EXPECT_EQ(!line.findChild<orvane::widgets::StatusDot*>("dot")->isHidden(), mark == "dot");
         EXPECT_EQ(!symbol->isHidden(), mark != "spinner" && mark != "dot");
         if (!symbol->isHidden()) {
-            EXPECT_EQ(symbol->text(), Symbols::glyph(SymbolName(mark)));
+            EXPECT_EQ(symbol->text(), orvane::widgets::Symbols::glyph(orvane::widgets::SymbolName(mark)));
             EXPECT_EQ(symbol->color(), c.markColor);
         }
         if (mark == "dot") {
-            EXPECT_EQ(line.findChild<StatusDot*>("dot")->color(), c.markColor);
+            EXPECT_EQ(line.findChild<orvane::widgets::StatusDot*>("dot")->color(), c.markColor);
         }
         EXPECT_EQ(message->palette().color(QPalette::WindowText), c.textColor);
         EXPECT_EQ(message->fullText().toStdString(), *model->launchMessage());

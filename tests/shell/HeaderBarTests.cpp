@@ -6,11 +6,11 @@
 #include "records/Health.h"
 #include "records/ProcessorIdentity.h"
 #include "shell/AppHeaderBar.h"
-#include "shell/Chip.h"
 #include "shell/HeaderSectionTab.h"
-#include "shell/PaintedText.h"
-#include "shell/PlainSymbolButton.h"
-#include "shell/StatusDot.h"
+#include "widgets/Chip.h"
+#include "widgets/PaintedText.h"
+#include "widgets/PlainSymbolButton.h"
+#include "widgets/StatusDot.h"
 
 using namespace orvane;
 using app::Section;
@@ -111,9 +111,9 @@ TEST_F(HeaderBarTest, TheBuildTooltipNamesTheBuildAndTheEngine) {
 
 TEST_F(HeaderBarTest, TheProcessorStateAndTheReadOnlyChip) {
     header();
-    auto* dot = find<shell::StatusDot>("processorDot");
-    auto* name = find<shell::PaintedText>("processorName");
-    auto* chip = find<shell::Chip>("readOnlyChip");
+    auto* dot = find<widgets::StatusDot>("processorDot");
+    auto* name = find<widgets::PaintedText>("processorName");
+    auto* chip = find<widgets::Chip>("readOnlyChip");
     EXPECT_EQ(dot->color(), presentation::Theme::orange());
     EXPECT_EQ(name->text(), QString::fromStdString(model->selectedProfile().name));
     EXPECT_EQ(find<QWidget>("processorState")->toolTip(), AppHeaderBar::buildTooltip(*model));
@@ -153,7 +153,7 @@ TEST_F(HeaderBarTest, TabsHighlightEventsDuringAReviewAndAClickChoosesASection) 
 
 TEST_F(HeaderBarTest, TheInspectorToggleAndTheSettingsButton) {
     header();
-    auto* toggle = find<shell::PlainSymbolButton>("inspectorToggle");
+    auto* toggle = find<widgets::PlainSymbolButton>("inspectorToggle");
     EXPECT_EQ(toggle->toolTip(), "Ocultar detalhes");
     EXPECT_EQ(toggle->color(), presentation::Theme::cyan());
     QTest::mouseClick(toggle, Qt::LeftButton);
@@ -165,7 +165,7 @@ TEST_F(HeaderBarTest, TheInspectorToggleAndTheSettingsButton) {
     // The gear opens the settings on the general tab.
     model->settingsTab = app::SettingsTab::storage;
     const std::uint64_t requests = model->settingsWindowRequests.peek();
-    auto* gear = find<shell::PlainSymbolButton>("settingsButton");
+    auto* gear = find<widgets::PlainSymbolButton>("settingsButton");
     EXPECT_EQ(gear->toolTip(), "Ajustes");
     QTest::mouseClick(gear, Qt::LeftButton);
     EXPECT_EQ(model->settingsTab.peek(), app::SettingsTab::general);

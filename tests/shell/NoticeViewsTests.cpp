@@ -8,10 +8,10 @@
 #include "shell/NoticeCenterRow.h"
 #include "shell/NoticeToast.h"
 #include "shell/NoticeToastLayer.h"
-#include "shell/PaintedText.h"
-#include "shell/PlainSymbolButton.h"
-#include "shell/RepeatBadge.h"
-#include "shell/SelectableText.h"
+#include "widgets/PaintedText.h"
+#include "widgets/PlainSymbolButton.h"
+#include "widgets/RepeatBadge.h"
+#include "widgets/SelectableText.h"
 
 #include <QPushButton>
 #include <chrono>
@@ -105,15 +105,16 @@ TEST_F(NoticeViews, ToastShowsItsLevelAndTheRepeatBadgeFromTheSecondCopy) {
         model->clearNotices();
         post("Motor reiniciado", c.level);
         NoticeToast* toast = settledLayer().toasts().at(0);
-        auto* level = toast->findChild<PaintedText*>("level");
+        auto* level = toast->findChild<orvane::widgets::PaintedText*>("level");
         EXPECT_EQ(level->displayedText(), c.word);
         EXPECT_EQ(level->color(), c.color);
-        EXPECT_EQ(toast->findChild<PaintedText*>("icon")->color(), c.color);
-        EXPECT_TRUE(toast->findChild<RepeatBadge*>("repeatBadge")->isHidden()) << "one copy, no badge";
+        EXPECT_EQ(toast->findChild<orvane::widgets::PaintedText*>("icon")->color(), c.color);
+        EXPECT_TRUE(toast->findChild<orvane::widgets::RepeatBadge*>("repeatBadge")->isHidden())
+            << "one copy, no badge";
 
         post("Motor reiniciado", c.level);
         ASSERT_EQ(settledLayer().toasts().size(), 1u);
-        auto* badge = settledLayer().toasts().at(0)->findChild<RepeatBadge*>("repeatBadge");
+        auto* badge = settledLayer().toasts().at(0)->findChild<orvane::widgets::RepeatBadge*>("repeatBadge");
         EXPECT_FALSE(badge->isHidden());
         EXPECT_EQ(badge->text(), "×2");
         EXPECT_EQ(badge->color(), c.color);
@@ -127,7 +128,7 @@ TEST_F(NoticeViews, ClosingAToastKeepsTheNoticeInTheHistory) {
     post("Outra mensagem");
     NoticeToast* toast = settledLayer().toasts().at(1);
     const QUuid id = toast->item().id;
-    auto* close = toast->findChild<PlainSymbolButton*>("close");
+    auto* close = toast->findChild<orvane::widgets::PlainSymbolButton*>("close");
     EXPECT_EQ(close->toolTip(), "Ocultar. A mensagem continua no histórico.");
 
     QTest::mouseClick(close, Qt::LeftButton);
@@ -144,7 +145,7 @@ TEST_F(NoticeViews, ALongToastTextIsCutAfterThreeLinesButShownWholeInTheCenter) 
         text += "O processador respondeu com um erro que se estende por várias linhas. ";
     }
     post(text);
-    auto* shown = settledLayer().toasts().at(0)->findChild<SelectableText*>("text");
+    auto* shown = settledLayer().toasts().at(0)->findChild<orvane::widgets::SelectableText*>("text");
     EXPECT_GT(shown->naturalLineCount(shown->contentsRect().width()), 3);
     EXPECT_EQ(shown->shownLineCount(), 3);
     EXPECT_TRUE(shown->isCut());
@@ -154,7 +155,7 @@ TEST_F(NoticeViews, ALongToastTextIsCutAfterThreeLinesButShownWholeInTheCenter) 
     QTest::mouseClick(&bell(), Qt::LeftButton);
     settle();
     ASSERT_NE(bell().popover(), nullptr);
-    auto* row = bell().popover()->rows().at(0)->findChild<SelectableText*>("text");
+    auto* row = bell().popover()->rows().at(0)->findChild<orvane::widgets::SelectableText*>("text");
     EXPECT_FALSE(row->isCut());
     EXPECT_EQ(row->text().toStdString(), text);
 }
@@ -162,7 +163,7 @@ TEST_F(NoticeViews, ALongToastTextIsCutAfterThreeLinesButShownWholeInTheCenter) 
 TEST_F(NoticeViews, EngineTextsAreNeverReadAsMarkup) {
     const std::string markup = "<b>negrito</b> & <a href='x'>link</a>";
     post(markup, NoticeLevel::error);
-    auto* toastText = settledLayer().toasts().at(0)->findChild<SelectableText*>("text");
+    auto* toastText = settledLayer().toasts().at(0)->findChild<orvane::widgets::SelectableText*>("text");
     EXPECT_EQ(toastText->textFormat(), Qt::PlainText);
     EXPECT_EQ(toastText->text().toStdString(), markup);
 }
@@ -274,7 +275,8 @@ TEST_F(NoticeViews, EmptyCenterSaysSoAndOffersNothingToClear) {
     NoticeCenterPopover* center = bell().popover();
     ASSERT_NE(center, nullptr);
     EXPECT_FALSE(center->findChild<QWidget*>("empty")->isHidden());
-    EXPECT_EQ(center->findChild<PaintedText*>("emptyText")->text(), "Nada registrado nesta sessão.");
+    EXPECT_EQ(center->findChild<orvane::widgets::PaintedText*>("emptyText")->text(),
+              "Nada registrado nesta sessão.");
     EXPECT_FALSE(center->findChild<QPushButton*>("clear")->isEnabled());
     EXPECT_TRUE(center->findChild<QWidget*>("list")->isHidden());
     EXPECT_TRUE(center->findChild<QWidget*>("groupingNote")->isHidden());
@@ -296,32 +298,33 @@ TEST_F(NoticeViews, CenterListsEveryNoticeNewestFirstAndItsControlsAct) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0]->item().text, "Fonte ativada");
     EXPECT_EQ(rows[1]->item().text, "Sinal fraco na câmera");
-    EXPECT_EQ(center->findChild<PaintedText*>("groupingNote")->text(),
+    EXPECT_EQ(center->findChild<orvane::widgets::PaintedText*>("groupingNote")->text(),
               "Mensagens repetidas são agrupadas. Depois de 3 vezes seguidas com menos de 120 s entre uma e "
               "a próxima, param de aparecer sobre o vídeo e continuam sendo contadas aqui.");
 
     // The routine warning: its time, its count and "recorrente".
     NoticeCenterRow* routine = rows[1];
-    EXPECT_EQ(routine->findChild<PaintedText*>("time")->text().toStdString(),
+    EXPECT_EQ(routine->findChild<orvane::widgets::PaintedText*>("time")->text().toStdString(),
               orvane::records::Formatters::clock(routine->item().lastAt));
-    EXPECT_EQ(routine->findChild<RepeatBadge*>("repeatBadge")->text(), "×3");
-    auto* word = routine->findChild<PaintedText*>("routine");
+    EXPECT_EQ(routine->findChild<orvane::widgets::RepeatBadge*>("repeatBadge")->text(), "×3");
+    auto* word = routine->findChild<orvane::widgets::PaintedText*>("routine");
     EXPECT_FALSE(word->isHidden());
     EXPECT_EQ(word->text(), "recorrente");
     EXPECT_EQ(word->toolTip(), "Repetiu o bastante para ser tratada como ruído de fundo: fica registrada "
                                "aqui e não interrompe mais a visualização.");
-    EXPECT_TRUE(rows[0]->findChild<PaintedText*>("routine")->isHidden());
-    EXPECT_TRUE(rows[0]->findChild<RepeatBadge*>("repeatBadge")->isHidden());
+    EXPECT_TRUE(rows[0]->findChild<orvane::widgets::PaintedText*>("routine")->isHidden());
+    EXPECT_TRUE(rows[0]->findChild<orvane::widgets::RepeatBadge*>("repeatBadge")->isHidden());
 
     // A repeat moves its row to the top and raises its badge.
     post("Falha ao salvar ajustes: tempo esgotado", NoticeLevel::error);
     settle();
     ASSERT_EQ(center->rows().at(0)->item().level, NoticeLevel::error);
-    EXPECT_EQ(center->rows().at(0)->findChild<RepeatBadge*>("repeatBadge")->text(), "×2");
+    EXPECT_EQ(center->rows().at(0)->findChild<orvane::widgets::RepeatBadge*>("repeatBadge")->text(), "×2");
 
     // Remove: the notice leaves the history and its toast goes with it.
     const QUuid removed = center->rows().at(0)->item().id;
-    QTest::mouseClick(center->rows().at(0)->findChild<PlainSymbolButton*>("remove"), Qt::LeftButton);
+    QTest::mouseClick(center->rows().at(0)->findChild<orvane::widgets::PlainSymbolButton*>("remove"),
+                      Qt::LeftButton);
     settle();
     EXPECT_FALSE(model->notices.peek().item(removed).has_value());
     EXPECT_EQ(std::count(model->toastIDs.peek().begin(), model->toastIDs.peek().end(), removed), 0);

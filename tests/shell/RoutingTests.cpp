@@ -6,11 +6,11 @@
 #include "shell/AppHeaderBar.h"
 #include "shell/BlockingBannerOverlay.h"
 #include "shell/ContentRouter.h"
-#include "shell/EmptyHint.h"
 #include "shell/MainWindow.h"
 #include "shell/NoticeToastLayer.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/WindowPlace.h"
+#include "widgets/EmptyHint.h"
 
 #include <QLabel>
 #include <map>
@@ -159,7 +159,7 @@ TEST_F(RoutingTest, EachRouteIsBuiltAnewWhenItBecomesCurrent) {
     // A route without a screen shows a hint that names its section.
     model->select(Section::memory);
     settle();
-    auto* hint = qobject_cast<shell::EmptyHint*>(window().content()->screen());
+    auto* hint = qobject_cast<widgets::EmptyHint*>(window().content()->screen());
     ASSERT_NE(hint, nullptr);
     EXPECT_EQ(hint->title(), "Aprendizado");
     EXPECT_EQ(inspector(), "inspectorHint");

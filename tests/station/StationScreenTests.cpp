@@ -9,12 +9,6 @@
 #include "platform/Async.h"
 #include "platform/Clock.h"
 #include "presentation/Theme.h"
-#include "shell/Chip.h"
-#include "shell/EmptyHint.h"
-#include "shell/InfoCaption.h"
-#include "shell/KeyValueRow.h"
-#include "shell/PaintedText.h"
-#include "shell/SelectableText.h"
 #include "station/RegionRow.h"
 #include "station/RegionsPanel.h"
 #include "station/SceneTab.h"
@@ -31,6 +25,12 @@
 #include "support/StandInEngine.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
+#include "widgets/Chip.h"
+#include "widgets/EmptyHint.h"
+#include "widgets/InfoCaption.h"
+#include "widgets/KeyValueRow.h"
+#include "widgets/PaintedText.h"
+#include "widgets/SelectableText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -167,11 +167,11 @@ protected:
         return widget;
     }
     static QString text(const QWidget& root, const char* name) {
-        auto* view = find<shell::PaintedText>(root, name);
+        auto* view = find<widgets::PaintedText>(root, name);
         return view ? view->text() : QString();
     }
     static QString rowValue(const QWidget& root, const char* name) {
-        auto* row = find<shell::KeyValueRow>(root, name);
+        auto* row = find<widgets::KeyValueRow>(root, name);
         return row ? row->value() : QString();
     }
 
@@ -197,15 +197,15 @@ TEST_F(StationScreen, TheListCountsRowsMarksTheActiveOneAndSelectsOnClick) {
     const QString processor = QString::fromStdString(model->store->localProfile().name);
     EXPECT_EQ(text(tab, "sourceCount"), "3 fontes em " + processor);
     ASSERT_EQ(tab.rows().size(), 3u);
-    EXPECT_EQ(tab.findChildren<shell::Chip*>("activeChip").size(), 0u) << "no chip before the first state";
+    EXPECT_EQ(tab.findChildren<widgets::Chip*>("activeChip").size(), 0u) << "no chip before the first state";
 
     setActive("src_quintal");
-    ASSERT_TRUE(waitUntil([&] { return tab.findChildren<shell::Chip*>("activeChip").size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return tab.findChildren<widgets::Chip*>("activeChip").size() == 1; }));
     station::SourceRow* quintal = tab.findChild<station::SourceRow*>("sourceRow_src_quintal");
     ASSERT_NE(quintal, nullptr);
-    EXPECT_NE(quintal->findChild<shell::Chip*>("activeChip"), nullptr);
+    EXPECT_NE(quintal->findChild<widgets::Chip*>("activeChip"), nullptr);
     EXPECT_EQ(text(*quintal, "sourceKind"), "Câmera local");
-    EXPECT_EQ(find<shell::PaintedText>(*quintal, "sourceIcon")->property("symbol").toString(), "camera");
+    EXPECT_EQ(find<widgets::PaintedText>(*quintal, "sourceIcon")->property("symbol").toString(), "camera");
 
     QTest::mouseClick(quintal, Qt::LeftButton, {}, QPoint(4, 4));
     EXPECT_EQ(model->selectedSourceID.peek(), "src_quintal");
@@ -219,7 +219,7 @@ TEST_F(StationScreen, TheListCountsRowsMarksTheActiveOneAndSelectsOnClick) {
     ASSERT_TRUE(waitUntil([&] { return text(tab, "sourceCount") == "1 fonte em " + processor; }));
     model->sources.set({});
     ASSERT_TRUE(waitUntil([&] { return text(tab, "sourceCount") == "0 fontes em " + processor; }));
-    EXPECT_TRUE(find<shell::EmptyHint>(tab, "sourcesEmpty")->isVisibleTo(&tab));
+    EXPECT_TRUE(find<widgets::EmptyHint>(tab, "sourcesEmpty")->isVisibleTo(&tab));
     EXPECT_FALSE(find<QWidget>(tab, "sourcesScroll")->isVisibleTo(&tab));
 }
 
@@ -349,18 +349,19 @@ TEST_F(StationScreen, TheSourceDetailShowsTheRowsOfEachKind) {
     EXPECT_EQ(rowValue(detail, "rowKind"), "Câmera local");
     EXPECT_EQ(rowValue(detail, "rowCamera"), "USB Camera");
     EXPECT_EQ(rowValue(detail, "rowFormat"), "1280×720 · 30 q/s");
-    EXPECT_EQ(find<shell::KeyValueRow>(detail, "rowStart")->key(), "Início manual");
+    EXPECT_EQ(find<widgets::KeyValueRow>(detail, "rowStart")->key(), "Início manual");
     EXPECT_EQ(rowValue(detail, "rowTimeCalibration"), "Não declarada (opcional)");
 
     model->selectedSourceID.set(std::string("src_norte"));
     ASSERT_TRUE(waitUntil([&] { return rowValue(detail, "rowKind") == "RTSP"; }));
     EXPECT_EQ(rowValue(detail, "rowTimeCalibration"), "atraso 0,85 s ± 0,25 s (v3)");
-    EXPECT_EQ(find<shell::KeyValueRow>(detail, "rowScene")->caption(), std::optional<QString>("scn_norte_2"));
+    EXPECT_EQ(find<widgets::KeyValueRow>(detail, "rowScene")->caption(),
+              std::optional<QString>("scn_norte_2"));
 
     model->selectedSourceID.set(std::string("src_arquivo"));
     ASSERT_TRUE(waitUntil([&] { return rowValue(detail, "rowKind") == "Arquivo"; }));
-    EXPECT_EQ(find<shell::KeyValueRow>(detail, "rowStart")->key(), "Início (UTC)");
-    EXPECT_EQ(detail.findChild<shell::KeyValueRow*>("rowTimeCalibration"), nullptr);
+    EXPECT_EQ(find<widgets::KeyValueRow>(detail, "rowStart")->key(), "Início (UTC)");
+    EXPECT_EQ(detail.findChild<widgets::KeyValueRow*>("rowTimeCalibration"), nullptr);
     EXPECT_EQ(detail.optionControl()->text(), "Repetir arquivo em loop");
 
     model->selectedSourceID.set(std::string("gone"));
@@ -601,7 +602,7 @@ TEST_F(StationScreen, ARunStartsFromAChosenVideoAndTheInspectorFollowsTheSelecti
     EXPECT_EQ(received("POST", "/api/v1/validation/runs").front(),
               object(R"({"path": "/srv/orvane/videos/ref.mp4", "fast": true, "annotate": false})"));
     ASSERT_TRUE(waitUntil([&] { return model->selectedRunID.peek().has_value(); }));
-    ASSERT_TRUE(waitUntil([&] { return inspector.findChild<shell::PaintedText*>("runTitle") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return inspector.findChild<widgets::PaintedText*>("runTitle") != nullptr; }));
     EXPECT_EQ(text(inspector, "runTitle"),
               QString::fromStdString("Execução " + *model->selectedRunID.peek()));
 }
@@ -629,7 +630,7 @@ TEST_F(StationScreen, EachTabWithItsInspectorForTheScreenshots) {
     EXPECT_TRUE(updates);
     ASSERT_TRUE(waitUntil([&] {
         return [&] {
-            auto* row = inspector->findChild<shell::KeyValueRow*>("rowScene");
+            auto* row = inspector->findChild<widgets::KeyValueRow*>("rowScene");
             return row && row->value() == "Norte";
         }();
     }));
@@ -643,9 +644,9 @@ TEST_F(StationScreen, EachTabWithItsInspectorForTheScreenshots) {
     ASSERT_TRUE(waitUntil([&] { return scene->loadedFor().has_value(); }));
     ASSERT_TRUE(
         waitUntil([&] { return inspector->findChild<QWidget*>("sceneCard_scn_norte_2") != nullptr; }));
-    EXPECT_NE(
-        inspector->findChild<QWidget*>("sceneCard_scn_norte_2")->findChild<shell::Chip*>("currentSceneChip"),
-        nullptr);
+    EXPECT_NE(inspector->findChild<QWidget*>("sceneCard_scn_norte_2")
+                  ->findChild<widgets::Chip*>("currentSceneChip"),
+              nullptr);
     scene->timeCalibration()->setExpanded(true);
     QTest::qWait(100);
     saveShot(window, "station-scene");

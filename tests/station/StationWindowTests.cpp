@@ -5,7 +5,6 @@
 #include "shell/AppHeaderBar.h"
 #include "shell/ContentRouter.h"
 #include "shell/HeaderSectionTab.h"
-#include "shell/KeyValueRow.h"
 #include "shell/MainWindow.h"
 #include "station/SceneTab.h"
 #include "station/SourcesTab.h"
@@ -16,6 +15,7 @@
 #include "support/ApplicationWindow.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
+#include "widgets/KeyValueRow.h"
 
 #include <QPushButton>
 #include <QScrollArea>
@@ -47,7 +47,7 @@ TEST(StationWindow, EachStationTabWithItsInspectorInTheApplicationWindow) {
     ASSERT_TRUE(waitUntil([&] { return window->findChild<station::StationInspector*>() != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return view->findChild<station::SourcesTab*>()->rows().size() == 3; }));
     ASSERT_TRUE(waitUntil([&] {
-        auto* row = window->findChild<shell::KeyValueRow*>("rowScene");
+        auto* row = window->findChild<widgets::KeyValueRow*>("rowScene");
         return row && !row->value().isEmpty() && row->value() != "Cena sem rótulo";
     }));
     orvane::testing::spinFor(200ms);

@@ -14,9 +14,9 @@
 #include "presentation/Theme.h"
 #include "shell/MainWindow.h"
 #include "shell/OrvaneApp.h"
-#include "shell/Typography.h"
 #include "support/StandInEngine.h"
 #include "support/WaitUntil.h"
+#include "widgets/Typography.h"
 
 #include <QApplication>
 #include <QSize>
@@ -50,8 +50,8 @@ public:
     ::testing::AssertionResult open(QSize size = {}) {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setPalette(presentation::Theme::darkPalette());
-        shell::Typography::ensureLoaded();
-        QApplication::setFont(shell::Typography::body());
+        widgets::Typography::ensureLoaded();
+        QApplication::setFont(widgets::Typography::body());
         if (!engine.start()) {
             return ::testing::AssertionFailure()
                    << "the stand-in engine did not start: " << engine.failure().toStdString();

@@ -1,12 +1,12 @@
 #include "local-engine/UpdateFixtures.h"
 #include "presentation/Theme.h"
-#include "shell/ActivitySpinner.h"
-#include "shell/PaintedText.h"
-#include "shell/Typography.h"
 #include "support/Screenshots.h"
 #include "support/WaitUntil.h"
 #include "updates/LinkButton.h"
 #include "updates/UpdateView.h"
+#include "widgets/ActivitySpinner.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Typography.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,8 +39,8 @@ protected:
         // The application's look, so that the screenshots show what a user sees.
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setPalette(orvane::presentation::Theme::darkPalette());
-        orvane::shell::Typography::ensureLoaded();
-        QApplication::setFont(orvane::shell::Typography::body());
+        orvane::widgets::Typography::ensureLoaded();
+        QApplication::setFont(orvane::widgets::Typography::body());
     }
     void SetUp() override { useIdentity({}); }
     void TearDown() override { AppIdentity::setSource(std::make_shared<orvane::testing::UpdateIdentity>()); }
@@ -60,7 +60,7 @@ protected:
         return found;
     }
     static QString text(QWidget* view, const char* name) {
-        return child<orvane::shell::PaintedText>(view, name)->text();
+        return child<orvane::widgets::PaintedText>(view, name)->text();
     }
     static bool shown(QWidget* view, const char* name) {
         return child<QWidget>(view, name)->isVisibleTo(view);

@@ -1,0 +1,88 @@
+#include "widgets/Chip.h"
+
+#include "presentation/Theme.h"
+#include "widgets/Typography.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+namespace orvane::widgets {
+
+using presentation::Theme;
+
+namespace {
+
+constexpr qreal kPaddingH = 8;
+constexpr qreal kPaddingV = 3;
+constexpr qreal kFillOpacity = 0.12;
+constexpr qreal kOutlineOpacity = 0.35;
+
+} // namespace
+
+Chip::Chip(const QString& text, const QColor& color, QWidget* parent)
+    : QWidget(parent)
+    , text_(text)
+    , color_(color) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFont(chipFont());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void Chip::setText(const QString& text) {
+    if (text != text_) {
+        text_ = text;
+        updateGeometry();
+        update();
+    }
+}
+
+void Chip::setColor(const QColor& color) {
+    if (color != color_) {
+        color_ = color;
+        update();
+    }
+}
+
+QFont Chip::chipFont() {
+    QFont font = Typography::caption();
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+QSize Chip::sizeFor(const QString& text) {
+    const QFontMetricsF metrics(chipFont());
+    return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(text) + 2 * kPaddingH)),
+                 static_cast<int>(std::ceil(metrics.height() + 2 * kPaddingV)));
+}
+
+QSize Chip::sizeHint() const {
+    return sizeFor(text_);
+}
+
+void Chip::paint(QPainter& painter, const QRectF& rect, const QString& text, const QColor& color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath fill;
+    fill.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
+    painter.fillPath(fill, Theme::withOpacity(color, kFillOpacity));
+    const QRectF capsule = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath outline;
+    outline.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    painter.setPen(QPen(Theme::withOpacity(color, kOutlineOpacity), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(outline);
+    painter.setFont(chipFont());
+    painter.setPen(color);
+    painter.drawText(rect.adjusted(kPaddingH, kPaddingV, -kPaddingH, -kPaddingV),
+                     Qt::AlignCenter | Qt::TextSingleLine, text);
+    painter.restore();
+}
+
+void Chip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paint(painter, QRectF(rect()), text_, color_);
+}
+
+} // namespace orvane::widgets

@@ -1,0 +1,254 @@
+#include "widgets/PaintedText.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextBoundaryFinder>
+#include <cmath>
+#include <limits>
+
+namespace orvane::widgets {
+
+namespace {
+
+const QString kEllipsis = QStringLiteral("\u2026");
+constexpr qreal kUnbounded = 1e6;
+
+// Grapheme boundaries of `text`, from 0 to its length.
+std::vector<int> graphemeBoundaries(const QString& text) {
+    std::vector<int> result;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    result.push_back(0);
+    while (finder.toNextBoundary() > 0) {
+        result.push_back(finder.position());
+    }
+    if (result.back() != text.size()) {
+        result.push_back(static_cast<int>(text.size()));
+    }
+    return result;
+}
+
+} // namespace
+
+PaintedText::PaintedText(QWidget* parent)
+    : QWidget(parent)
+    , color_(Qt::white) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    changed();
+}
+
+PaintedText::PaintedText(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+    : PaintedText(parent) {
+    text_ = text;
+    color_ = color;
+    setFont(font);
+    changed();
+}
+
+void PaintedText::setText(const QString& text) {
+    if (text != text_) {
+        text_ = text;
+        changed();
+    }
+}
+
+void PaintedText::setColor(const QColor& color) {
+    if (color != color_) {
+        color_ = color;
+        update();
+    }
+}
+
+void PaintedText::setUpperCase(bool upperCase) {
+    if (upperCase != upperCase_) {
+        upperCase_ = upperCase;
+        changed();
+    }
+}
+
+void PaintedText::setTabularDigits(bool tabular) {
+    if (tabular != tabular_) {
+        tabular_ = tabular;
+        changed();
+    }
+}
+
+void PaintedText::setMaxLines(int lines) {
+    lines = std::max(0, lines);
+    if (lines != maxLines_) {
+        maxLines_ = lines;
+        changed();
+    }
+}
+
+void PaintedText::setTextAlignment(Qt::Alignment alignment) {
+    alignment_ = alignment & Qt::AlignHorizontal_Mask;
+    update();
+}
+
+QString PaintedText::source() const {
+    return upperCase_ ? text_.toUpper() : text_;
+}
+
+void PaintedText::applyFormats(QTextLayout& layout, const QString& text) const {
+    if (!tabular_) {
+        layout.clearFormats();
+        return;
+    }
+    // Every digit gets the advance of the widest one: the difference goes into its letter spacing.
+    const QFontMetricsF metrics(font());
+    qreal advances[10];
+    qreal widest = 0;
+    for (int digit = 0; digit < 10; ++digit) {
+        advances[digit] = metrics.horizontalAdvance(QChar(u'0' + digit));
+        widest = std::max(widest, advances[digit]);
+    }
+    const qreal base = font().letterSpacingType() == QFont::AbsoluteSpacing ? font().letterSpacing() : 0;
+    QList<QTextLayout::FormatRange> formats;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c >= u'0' && c <= u'9') {
+            QTextLayout::FormatRange range;
+            range.start = i;
+            range.length = 1;
+            range.format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            range.format.setFontLetterSpacing(base + widest - advances[c.unicode() - u'0']);
+            formats.append(range);
+        }
+    }
+    layout.setFormats(formats);
+}
+
+qreal PaintedText::layOut(QTextLayout& layout, const QString& text, qreal width, int lines) const {
+    layout.setText(text);
+    layout.setFont(font());
+    QTextOption option;
+    option.setWrapMode(lines == 1 || width < 0 ? QTextOption::NoWrap
+                                               : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setAlignment(width < 0 ? Qt::AlignLeft : alignment_);
+    layout.setTextOption(option);
+    applyFormats(layout, text);
+    layout.beginLayout();
+    qreal y = 0;
+    for (int count = 0; lines == 0 || count < lines; ++count) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(width < 0 ? kUnbounded : width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+
+qreal PaintedText::naturalWidth(const QString& text) const {
+    QTextLayout layout;
+    layOut(layout, text, -1, 1);
+    return layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
+}
+
+qreal PaintedText::lineHeight() const {
+    QTextLayout layout;
+    layOut(layout, QStringLiteral(" "), -1, 1);
+    return layout.lineCount() > 0 ? layout.lineAt(0).height() : QFontMetricsF(font()).height();
+}
+
+QString PaintedText::fitted(qreal width) const {
+    const QString text = source();
+    if (maxLines_ == 0 || width <= 0) {
+        return text;
+    }
+    QTextLayout layout;
+    layOut(layout, text, width, maxLines_);
+    if (layout.lineCount() == 0) {
+        return text;
+    }
+    const QTextLine last = layout.lineAt(layout.lineCount() - 1);
+    const bool fits = maxLines_ == 1 ? last.naturalTextWidth() <= width + 0.01
+                                     : last.textStart() + last.textLength() >= text.size();
+    if (fits) {
+        return text;
+    }
+    // Cut the rest of the text from the start of the last line on, at a grapheme boundary, so that
+    // it and the ellipsis fit on that line.
+    const QString head = text.left(last.textStart());
+    const QString rest = text.mid(last.textStart());
+    const std::vector<int> bounds = graphemeBoundaries(rest);
+    size_t low = 0;
+    size_t high = bounds.size() - 1;
+    while (low < high) {
+        const size_t mid = (low + high + 1) / 2;
+        const QString candidate = rest.left(bounds[mid]).trimmed() + kEllipsis;
+        if (naturalWidth(candidate) <= width + 0.01) {
+            low = mid;
+        } else {
+            high = mid - 1;
+        }
+    }
+    return head + rest.left(bounds[low]).trimmed() + kEllipsis;
+}
+
+QString PaintedText::displayedText() const {
+    return fitted(width());
+}
+
+int PaintedText::lineCount(int width) const {
+    QTextLayout layout;
+    layOut(layout, fitted(width), width, maxLines_);
+    return layout.lineCount();
+}
+
+QSize PaintedText::sizeHint() const {
+    const qreal width = naturalWidth(source());
+    const qreal height = std::max(lineHeight(), 0.0);
+    return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+}
+
+QSize PaintedText::minimumSizeHint() const {
+    if (maxLines_ == 1) {
+        return QSize(static_cast<int>(std::ceil(std::min(naturalWidth(source()), naturalWidth(kEllipsis)))),
+                     static_cast<int>(std::ceil(lineHeight())));
+    }
+    return QSize(0, static_cast<int>(std::ceil(lineHeight())));
+}
+
+bool PaintedText::hasHeightForWidth() const {
+    return maxLines_ != 1;
+}
+
+int PaintedText::heightForWidth(int width) const {
+    if (maxLines_ == 1) {
+        return static_cast<int>(std::ceil(lineHeight()));
+    }
+    QTextLayout layout;
+    const qreal height = layOut(layout, fitted(width), width, maxLines_);
+    return static_cast<int>(std::ceil(std::max(height, lineHeight())));
+}
+
+void PaintedText::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(color_);
+    QTextLayout layout;
+    layOut(layout, fitted(width()), width(), maxLines_);
+    layout.draw(&painter, QPointF(0, 0));
+}
+
+void PaintedText::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        changed();
+    }
+    QWidget::changeEvent(event);
+}
+
+void PaintedText::changed() {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(maxLines_ != 1);
+    setSizePolicy(policy);
+    updateGeometry();
+    update();
+}
+
+} // namespace orvane::widgets

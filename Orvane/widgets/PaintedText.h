@@ -1,0 +1,74 @@
+#pragma once
+// A run of plain text drawn in one font and colour, the building block of the small views.
+//
+// Beyond a label it can show its text in upper case, give digits equal widths (numbers that change
+// then do not jitter), keep to one line and cut the end with "…", or wrap onto at most a given
+// number of lines and cut after the last. Its height always fits the lines it draws. The text is
+// never read as markup.
+
+#include <QColor>
+#include <QString>
+#include <QTextLayout>
+#include <QWidget>
+
+namespace orvane::widgets {
+
+class PaintedText : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PaintedText(QWidget* parent = nullptr);
+    PaintedText(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    const QString& text() const { return text_; }
+    // The text as drawn (upper-cased when asked, cut where it does not fit at the current width).
+    QString displayedText() const;
+
+    void setColor(const QColor& color);
+    const QColor& color() const { return color_; }
+
+    void setUpperCase(bool upperCase);
+    bool upperCase() const { return upperCase_; }
+
+    void setTabularDigits(bool tabular);
+    bool tabularDigits() const { return tabular_; }
+
+    // 1: one line, cut at the end. More: wraps onto that many lines at most. 0: wraps without limit.
+    void setMaxLines(int lines);
+    int maxLines() const { return maxLines_; }
+
+    // Horizontal alignment of each line (left, centre or right).
+    void setTextAlignment(Qt::Alignment alignment);
+
+    // Number of lines drawn at `width`.
+    int lineCount(int width) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QString source() const;
+    void applyFormats(QTextLayout& layout, const QString& text) const;
+    // Lays `text` out at `width` (no limit when negative) with at most `lines` lines (0: any).
+    qreal layOut(QTextLayout& layout, const QString& text, qreal width, int lines) const;
+    qreal naturalWidth(const QString& text) const;
+    QString fitted(qreal width) const;
+    qreal lineHeight() const;
+    void changed();
+
+    QString text_;
+    QColor color_;
+    bool upperCase_ = false;
+    bool tabular_ = false;
+    int maxLines_ = 1;
+    Qt::Alignment alignment_ = Qt::AlignLeft;
+};
+
+} // namespace orvane::widgets

@@ -1,0 +1,191 @@
+#include "widgets/RemoteImage.h"
+
+#include "connection/APIClient.h"
+#include "connection/APIError.h"
+#include "connection/RemoteImageStore.h"
+#include "platform/Async.h"
+#include "platform/ObservationTracker.h"
+#include "presentation/Theme.h"
+#include "widgets/PaintedText.h"
+#include "widgets/Symbols.h"
+#include "widgets/Typography.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace orvane::widgets {
+
+using presentation::Theme;
+
+namespace {
+
+const QString unavailableText = QStringLiteral("Indisponível");
+
+} // namespace
+
+RemoteImage::RemoteImage(RemoteImageModel model, QString path, QString reloadKey, QWidget* parent)
+    : RemoteImage(std::move(model), std::move(path), std::move(reloadKey),
+                  connection::RemoteImageStore::shared(), parent) {}
+
+RemoteImage::RemoteImage(RemoteImageModel model, QString path, QString reloadKey,
+                         connection::RemoteImageStore& store, QWidget* parent)
+    : QWidget(parent)
+    , model_(std::move(model))
+    , path_(std::move(path))
+    , reloadKey_(std::move(reloadKey))
+    , store_(store) {
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName("progress");
+    progress_->setRange(0, 0);
+    progress_->setTextVisible(false);
+    progress_->setFixedSize(40, 4);
+
+    failureView_ = new QWidget(this);
+    failureView_->setObjectName("failure");
+    // The symbol in the caption-2 size, like the text under it.
+    const QFont caption = Typography::caption2();
+    const qreal captionSize = caption.pixelSize() > 0 ? caption.pixelSize() : caption.pointSizeF();
+    auto* icon = new PaintedText(Symbols::glyph("photo"_sym), Symbols::font(captionSize),
+                                 Theme::textTertiary(), failureView_);
+    icon->setObjectName("failureIcon");
+    failureText_ = new PaintedText(QString(), caption, Theme::textTertiary(), failureView_);
+    failureText_->setObjectName("failureText");
+    failureText_->setMaxLines(0);
+    failureText_->setTextAlignment(Qt::AlignHCenter);
+    auto* column = new QVBoxLayout(failureView_);
+    column->setContentsMargins(6, 6, 6, 6);
+    column->setSpacing(4);
+    column->addStretch(1);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addWidget(failureText_);
+    column->addStretch(1);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(progress_, 0, Qt::AlignCenter);
+    stack->addWidget(failureView_);
+
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+RemoteImage::~RemoteImage() {
+    cancelLoading();
+}
+
+void RemoteImage::setPath(QString path) {
+    if (path != path_) {
+        path_ = std::move(path);
+        tracker_->refreshNow();
+    }
+}
+
+void RemoteImage::setReloadKey(QString reloadKey) {
+    if (reloadKey != reloadKey_) {
+        reloadKey_ = std::move(reloadKey);
+        tracker_->refreshNow();
+    }
+}
+
+QSize RemoteImage::sizeHint() const {
+    return QSize(160, 90);
+}
+
+// Reads the model's client (observed) and restarts the loading task when the image key changed.
+void RemoteImage::refresh() {
+    std::shared_ptr<connection::APIClient> api = model_.api ? model_.api() : nullptr;
+    const QString key = api ? connection::remoteImageKey(api->generation(), path_, reloadKey_) : QString();
+    if (key != key_ || api != client_) {
+        key_ = key;
+        client_ = std::move(api);
+        if (isVisible()) {
+            cancelLoading();
+            startLoading();
+        }
+    }
+    showState();
+}
+
+void RemoteImage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!loading_) {
+        startLoading();
+    }
+}
+
+void RemoteImage::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    cancelLoading();
+}
+
+void RemoteImage::startLoading() {
+    image_.reset();
+    failure_.reset();
+    loading_ = true;
+    const std::uint64_t run = ++run_;
+    if (client_) {
+        platform::detach(load(run, key_, client_, path_));
+    }
+    showState();
+}
+
+void RemoteImage::cancelLoading() {
+    if (loading_) {
+        loading_ = false;
+        ++run_;
+    }
+}
+
+QCoro::Task<void> RemoteImage::load(std::uint64_t run, QString key,
+                                    std::shared_ptr<connection::APIClient> api, QString path) {
+    QPointer<RemoteImage> self(this);
+    const connection::EndpointGeneration generation = api->generation();
+    connection::RemoteImageStore& store = store_;
+    std::optional<QString> failure;
+    try {
+        QImage image = co_await store.image(std::move(key), api, std::move(path));
+        if (!self || self->run_ != run) {
+            co_return; // cancelled meanwhile
+        }
+        if (self->model_.currentGeneration && generation == self->model_.currentGeneration()) {
+            self->image_ = std::move(image);
+            self->showState();
+        }
+        co_return;
+    } catch (const connection::APIError& error) {
+        failure = error.status == 404 ? unavailableText : QString::fromStdString(error.message);
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    // A failure of a cancelled run would stand over the run that replaced it: drop it too.
+    if (!self || self->run_ != run) {
+        co_return;
+    }
+    if (self->model_.currentGeneration && generation == self->model_.currentGeneration()) {
+        self->failure_ = std::move(failure);
+        self->showState();
+    }
+}
+
+void RemoteImage::showState() {
+    progress_->setVisible(!image_ && !failure_);
+    failureView_->setVisible(!image_ && failure_.has_value());
+    failureText_->setText(failure_.value_or(QString()));
+    update();
+}
+
+void RemoteImage::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 128));
+    if (image_ && !image_->isNull()) {
+        QSizeF fitted = QSizeF(image_->size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+        const QRectF target((width() - fitted.width()) / 2.0, (height() - fitted.height()) / 2.0,
+                            fitted.width(), fitted.height());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, *image_);
+    }
+}
+
+} // namespace orvane::widgets

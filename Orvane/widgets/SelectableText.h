@@ -1,0 +1,55 @@
+#pragma once
+// Plain text that the operator can select and copy, wrapped to the width it is given, optionally
+// kept to a number of lines: a longer text then shows its first lines with the last one cut and
+// ending in "…". The text is never read as markup.
+
+#include <QLabel>
+#include <QString>
+
+namespace orvane::widgets {
+
+class SelectableText : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit SelectableText(QWidget* parent = nullptr);
+    SelectableText(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
+
+    // The whole text; `QLabel::text()` is what is shown.
+    void setFullText(const QString& text);
+    const QString& fullText() const { return fullText_; }
+
+    // 0: as many lines as the text needs.
+    void setMaxLines(int lines);
+    int maxLines() const { return maxLines_; }
+
+    void setColor(const QColor& color);
+
+    // Lines the whole text needs at `width`, ignoring the limit.
+    int naturalLineCount(int width) const;
+    // Lines shown at the current width.
+    int shownLineCount() const;
+    // Whether the shown text is cut.
+    bool isCut() const { return cut_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The shown lines at `width`: the whole text, or its first lines with the last one cut.
+    QStringList linesAt(int width, bool* cut = nullptr) const;
+    void fit();
+    qreal lineHeight() const;
+
+    QString fullText_;
+    int maxLines_ = 0;
+    bool cut_ = false;
+};
+
+} // namespace orvane::widgets

@@ -1,0 +1,205 @@
+// The engine image view, offscreen: progress, image and failure states, reloads and generations.
+
+#include "connection/APIClient.h"
+#include "connection/RemoteImageStore.h"
+#include "platform/JpegSamples.h"
+#include "platform/Observed.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/WaitUntil.h"
+#include "widgets/PaintedText.h"
+#include "widgets/RemoteImage.h"
+
+#include <QProgressBar>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using orvane::connection::APIClient;
+using orvane::connection::EndpointGeneration;
+using orvane::connection::RemoteImageStore;
+using orvane::platform::Observed;
+using orvane::testing::ScriptedHttpServer;
+using orvane::testing::ScriptedResponse;
+using orvane::testing::spinFor;
+using orvane::testing::waitUntil;
+using orvane::widgets::PaintedText;
+using orvane::widgets::RemoteImage;
+using orvane::widgets::RemoteImageModel;
+
+namespace {
+
+ScriptedResponse jpegAnswer(const QByteArray& jpeg) {
+    return ScriptedResponse::http(200, jpeg, "image/jpeg");
+}
+
+QByteArray colouredJpeg(QColor colour) {
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(colour);
+    return orvane::testing::encodeJpeg(image);
+}
+
+// The two members of the application model that the view reads.
+struct FakeModel {
+    Observed<std::shared_ptr<APIClient>> api;
+    EndpointGeneration current;
+
+    RemoteImageModel view() {
+        return RemoteImageModel{[this] { return api.get(); }, [this] { return current; }};
+    }
+
+    // A new client with the next counter, as a reconnect does.
+    void connect(const ScriptedHttpServer& server, std::int64_t counter) {
+        current = EndpointGeneration{"prof_local", server.origin().toStdString(), counter};
+        api.set(std::make_shared<APIClient>(QUrl(server.origin() + "/api/v1"), std::nullopt, current, false));
+    }
+};
+
+class RemoteImageView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.start();
+        model.connect(server, 1);
+    }
+
+    std::unique_ptr<RemoteImage> makeView(const QString& path = "/events/ev1/keyframes/edge.jpg",
+                                          const QString& reloadKey = "saved") {
+        auto view = std::make_unique<RemoteImage>(model.view(), path, reloadKey, store);
+        view->resize(200, 120);
+        return view;
+    }
+
+    static bool showsProgress(const RemoteImage& view) {
+        return view.findChild<QProgressBar*>("progress")->isVisible() &&
+               !view.findChild<QWidget*>("failure")->isVisible() && !view.image();
+    }
+    static std::optional<QString> shownFailure(const RemoteImage& view) {
+        if (!view.findChild<QWidget*>("failure")->isVisible()) {
+            return std::nullopt;
+        }
+        return view.findChild<PaintedText*>("failureText")->text();
+    }
+    static bool showsImageOf(const RemoteImage& view, QColor colour) {
+        if (!view.image() || view.findChild<QProgressBar*>("progress")->isVisible()) {
+            return false;
+        }
+        const QRgb pixel = view.image()->pixel(16, 12);
+        return std::abs(qRed(pixel) - colour.red()) < 24 && std::abs(qGreen(pixel) - colour.green()) < 24 &&
+               std::abs(qBlue(pixel) - colour.blue()) < 24;
+    }
+
+    ScriptedHttpServer server;
+    FakeModel model;
+    RemoteImageStore store;
+};
+
+TEST_F(RemoteImageView, ShowsProgressThenTheImage) {
+    server.setHandler([&](const auto&) { return jpegAnswer(colouredJpeg(Qt::red)).stalled(0); });
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(waitUntil([&] { return server.stalledCount() == 1; }));
+    EXPECT_TRUE(showsProgress(*view));
+    EXPECT_EQ(view->imageKey(), "prof_local|1|/events/ev1/keyframes/edge.jpg|saved");
+    view->grab().save(QString::fromUtf8(qgetenv("ORVANE_BUILD_DIR")) + "/remote-image-progress.png");
+
+    server.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return view->image().has_value(); }));
+    EXPECT_TRUE(showsImageOf(*view, Qt::red));
+    EXPECT_FALSE(shownFailure(*view));
+    view->grab().save(QString::fromUtf8(qgetenv("ORVANE_BUILD_DIR")) + "/remote-image-loaded.png");
+
+    // Shown again, the view loads again and finds the image in the cache.
+    view->hide();
+    view->show();
+    ASSERT_TRUE(waitUntil([&] { return showsImageOf(*view, Qt::red); }));
+    EXPECT_EQ(server.requestCount(), 1);
+}
+
+TEST_F(RemoteImageView, ShowsTheFailureTextAndAsksAgainWhenShownAgain) {
+    struct Case {
+        const char* name;
+        ScriptedResponse answer;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"missing", ScriptedResponse::json(404, R"({"error":{"code":"not_found","message":"sem quadro"}})"),
+         "Indisponível"},
+        {"not a JPEG", ScriptedResponse::http(200, "GIF89a", "image/gif"), "Imagem inválida"},
+        {"server error", ScriptedResponse::json(500, "{}"), "HTTP 500 ao baixar a mídia do processador."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        server.setHandler([&](const auto&) { return c.answer; });
+        auto view = makeView(QStringLiteral("/events/%1/keyframes/edge.jpg").arg(c.name));
+        view->show();
+        ASSERT_TRUE(waitUntil([&] { return shownFailure(*view).has_value(); }));
+        EXPECT_EQ(shownFailure(*view), c.text);
+        EXPECT_FALSE(view->findChild<QProgressBar*>("progress")->isVisible());
+        if (QByteArray(c.name) == "missing") {
+            view->grab().save(QString::fromUtf8(qgetenv("ORVANE_BUILD_DIR")) + "/remote-image-failure.png");
+        }
+        view->hide();
+        view->show();
+        ASSERT_TRUE(waitUntil([&] { return shownFailure(*view).has_value(); }));
+        EXPECT_EQ(server.requestCount(), 2);
+    }
+}
+
+TEST_F(RemoteImageView, ANewReloadKeyLoadsAgain) {
+    server.enqueue(jpegAnswer(colouredJpeg(Qt::red)));
+    server.enqueue(jpegAnswer(colouredJpeg(Qt::blue)).stalled(0));
+    auto view = makeView("/events/ev1/keyframes/edge.jpg", "partial");
+    view->show();
+    ASSERT_TRUE(waitUntil([&] { return showsImageOf(*view, Qt::red); }));
+
+    view->setReloadKey("saved");
+    EXPECT_TRUE(showsProgress(*view));
+    ASSERT_TRUE(waitUntil([&] { return server.stalledCount() == 1; }));
+    server.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return showsImageOf(*view, Qt::blue); }));
+    EXPECT_EQ(server.requestCount(), 2);
+}
+
+TEST_F(RemoteImageView, AResultOfAnEarlierConnectionIsNeverShown) {
+    // The first connection's answer is held back until after the reconnect.
+    server.enqueue(jpegAnswer(colouredJpeg(Qt::red)).stalled(0));
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(waitUntil([&] { return server.stalledCount() == 1; }));
+
+    ScriptedHttpServer other;
+    other.start();
+    other.setHandler([&](const auto&) { return jpegAnswer(colouredJpeg(Qt::blue)).stalled(0); });
+    model.connect(other, 2);
+    ASSERT_TRUE(waitUntil([&] { return other.stalledCount() == 1; }));
+    EXPECT_TRUE(showsProgress(*view));
+    EXPECT_EQ(view->imageKey(), "prof_local|2|/events/ev1/keyframes/edge.jpg|saved");
+
+    server.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return store.cache().count() == 1; }));
+    spinFor(100ms);
+    EXPECT_TRUE(showsProgress(*view)) << "the old connection's image must not appear";
+
+    other.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return showsImageOf(*view, Qt::blue); }));
+}
+
+TEST_F(RemoteImageView, AnswerArrivingAfterTheModelMovedOnChangesNothing) {
+    for (const bool found : {true, false}) {
+        SCOPED_TRACE(found ? "image" : "failure");
+        model.connect(server, 1);
+        server.clearRequests();
+        server.enqueue(
+            (found ? jpegAnswer(colouredJpeg(Qt::red)) : ScriptedResponse::json(404, "{}")).stalled(0));
+        auto view = makeView(found ? "/events/ev1/keyframes/edge.jpg" : "/events/ev2/keyframes/edge.jpg");
+        view->show();
+        ASSERT_TRUE(waitUntil([&] { return server.stalledCount() == 1; }));
+        // The model's generation moves on before the view has been given the new client.
+        model.current.counter = 2;
+        server.releaseStalled();
+        ASSERT_TRUE(waitUntil([&] { return store.loadsInProgress() == 0; }));
+        spinFor(100ms);
+        EXPECT_TRUE(showsProgress(*view));
+    }
+}
+
+} // namespace

@@ -1,0 +1,325 @@
+// Each small view is rendered on the dark background into a PNG under the build folder
+// (tests/widgets/small-views/), so a person can look at it, and its sizes and colours are checked.
+
+#include "presentation/Theme.h"
+#include "support/TestPaths.h"
+#include "widgets/Chip.h"
+#include "widgets/EmptyHint.h"
+#include "widgets/GroupLabel.h"
+#include "widgets/HeadlineValue.h"
+#include "widgets/InfoCaption.h"
+#include "widgets/KeyValueRow.h"
+#include "widgets/PaintedText.h"
+#include "widgets/PanelModifier.h"
+#include "widgets/StatTile.h"
+#include "widgets/StatusDot.h"
+#include "widgets/StrengthMeter.h"
+#include "widgets/Typography.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace orvane::widgets;
+using orvane::presentation::Theme;
+
+namespace {
+
+// Lays `view` out on the dark background at `width` (its own width when 0) and renders it.
+class Stage {
+public:
+    explicit Stage(QWidget* view, int width = 0, int margin = 10)
+        : view_(view) {
+        host_.setAutoFillBackground(true);
+        host_.setPalette(Theme::darkPalette());
+        auto* layout = new QVBoxLayout(&host_);
+        layout->setContentsMargins(margin, margin, margin, margin);
+        layout->addWidget(view);
+        layout->addStretch(1);
+        if (width > 0) {
+            host_.setFixedWidth(width + 2 * margin);
+        }
+        host_.adjustSize();
+        host_.show();
+        QApplication::processEvents();
+        layout->activate();
+        image_ = host_.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    void save(const std::string& name) const {
+        const fs::path folder = fs::path(orvane::testing::buildDir()) / "tests" / "widgets" / "small-views";
+        fs::create_directories(folder);
+        image_.save(QString::fromStdString((folder / (name + ".png")).string()));
+    }
+
+    // The pixel at `point` of `widget` (a part of the staged view).
+    QColor at(const QWidget* widget, QPoint point) const {
+        return QColor(image_.pixel(widget->mapTo(&host_, point)));
+    }
+    QColor at(QPoint point) const { return at(view_, point); }
+    QRect rectOf(const QWidget* widget) const {
+        return QRect(widget->mapTo(view_, QPoint(0, 0)), widget->size());
+    }
+
+private:
+    QWidget host_;
+    QWidget* view_;
+    QImage image_;
+};
+
+// `color` drawn over the background.
+QColor over(const QColor& color, const QColor& below = Theme::background()) {
+    const double a = color.alphaF();
+    auto mix = [a](double top, double bottom) {
+        return static_cast<int>(std::lround((top * a + bottom * (1 - a)) * 255));
+    };
+    return QColor(mix(color.redF(), below.redF()), mix(color.greenF(), below.greenF()),
+                  mix(color.blueF(), below.blueF()));
+}
+
+::testing::AssertionResult near(const QColor& actual, const QColor& expected, int tolerance = 3) {
+    if (std::abs(actual.red() - expected.red()) <= tolerance &&
+        std::abs(actual.green() - expected.green()) <= tolerance &&
+        std::abs(actual.blue() - expected.blue()) <= tolerance) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << actual.name().toStdString() << " is not near " << expected.name().toStdString();
+}
+
+bool hasInk(const Stage& stage, const QWidget* widget) {
+    const QColor bg = stage.at(widget, QPoint(0, 0));
+    for (int y = 0; y < widget->height(); ++y) {
+        for (int x = 0; x < widget->width(); ++x) {
+            if (!near(stage.at(widget, QPoint(x, y)), bg, 12)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(SmallViews, StatusDotIsItsSizeInItsColourWithAGlow) {
+    for (qreal size : {6.0, 8.0, 14.0}) {
+        auto* dot = new StatusDot(Theme::green(), size);
+        Stage stage(dot);
+        stage.save("status-dot-" + std::to_string(static_cast<int>(size)));
+        EXPECT_EQ(dot->size(), QSize(int(size), int(size)));
+        const int c = int(size) / 2;
+        EXPECT_TRUE(near(stage.at(QPoint(c, c)), Theme::green()));
+        // The glow tints the background just outside the dot.
+        const QColor beside = stage.at(QPoint(c, -1));
+        EXPECT_GT(beside.green(), over(Theme::background()).green() + 8);
+    }
+}
+
+TEST(SmallViews, ChipIsACapsuleOfItsColour) {
+    auto* chip = new Chip("Ao vivo", Theme::green());
+    Stage stage(chip);
+    stage.save("chip");
+    const QSize text = QFontMetrics(Chip::chipFont()).size(Qt::TextSingleLine, "Ao vivo");
+    EXPECT_NEAR(chip->width(), text.width() + 16, 1);
+    EXPECT_NEAR(chip->height(), text.height() + 6, 1);
+    EXPECT_EQ(Chip::chipFont().weight(), QFont::Medium);
+    const int middle = chip->height() / 2;
+    EXPECT_TRUE(near(stage.at(QPoint(4, middle)), over(Theme::withOpacity(Theme::green(), 0.12))));
+    // Top edge of the capsule: the outline; the corners stay background.
+    EXPECT_TRUE(
+        near(stage.at(QPoint(chip->width() / 2, 0)),
+             over(Theme::withOpacity(Theme::green(), 0.35), over(Theme::withOpacity(Theme::green(), 0.12)))));
+    EXPECT_TRUE(near(stage.at(QPoint(0, 0)), Theme::background()));
+}
+
+TEST(SmallViews, PanelFillsPanelOrRaisedWithTheSameBorder) {
+    for (bool raised : {false, true}) {
+        SCOPED_TRACE(raised);
+        auto* content = new QWidget;
+        content->setFixedSize(120, 40);
+        PanelModifier* view = panel(content, 10, raised);
+        Stage stage(view);
+        stage.save(raised ? "panel-raised" : "panel");
+        EXPECT_EQ(view->size(), QSize(140, 60));
+        EXPECT_EQ(stage.rectOf(content).topLeft(), QPoint(10, 10));
+        const QColor fill = raised ? Theme::panelRaised() : Theme::panel();
+        EXPECT_TRUE(near(stage.at(QPoint(5, 30)), fill));
+        EXPECT_TRUE(near(stage.at(QPoint(0, 30)), over(Theme::border(), fill), 4));
+        EXPECT_TRUE(near(stage.at(QPoint(70, 59)), over(Theme::border(), fill), 4));
+        EXPECT_TRUE(near(stage.at(QPoint(0, 0)), Theme::background())) << "rounded corner";
+    }
+}
+
+TEST(SmallViews, StrengthMeterLightsSegmentsByExactKey) {
+    struct Case {
+        std::optional<std::string> strength;
+        int lit;
+        QColor color;
+        QString caption;
+    };
+    const Case cases[] = {
+        {"forte", 3, Theme::green(), "confiança forte"},
+        {"moderada", 2, Theme::cyan(), "confiança moderada"},
+        {"fraca", 1, Theme::yellow(), "confiança fraca"},
+        {std::nullopt, 0, Theme::textTertiary(), "sem hipótese calculada"},
+        {"Fraca", 0, Theme::textTertiary(), "sem hipótese calculada"},
+        {"alta", 0, Theme::textTertiary(), "sem hipótese calculada"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strength.value_or("(absent)"));
+        auto* meter = new StrengthMeter(c.strength);
+        Stage stage(meter);
+        stage.save("strength-" + c.strength.value_or("absent"));
+        EXPECT_EQ(StrengthMeter::level(c.strength), c.lit);
+        EXPECT_EQ(meter->captionView()->text(), c.caption);
+        EXPECT_EQ(meter->captionView()->color(), c.color);
+        EXPECT_EQ(meter->toolTip(), "Escala qualitativa do motor: fraca ou moderada. Não é probabilidade.");
+
+        const QWidget* segments = meter->segmentsView();
+        EXPECT_EQ(segments->size(), QSize(3 * 16 + 2 * 3, 4));
+        EXPECT_EQ(stage.rectOf(meter->captionView()).left(), segments->width() + 7);
+        for (int i = 0; i < 3; ++i) {
+            const QColor pixel = stage.at(segments, QPoint(i * 19 + 8, 2));
+            EXPECT_TRUE(near(pixel, i < c.lit ? c.color : over(Theme::border()))) << "segment " << i;
+        }
+        EXPECT_TRUE(near(stage.at(segments, QPoint(17, 2)), Theme::background())) << "gap between segments";
+    }
+}
+
+TEST(SmallViews, KeyValueRowKeepsItsColumnAndShowsOnlyWhatItHas) {
+    auto* plain = new KeyValueRow("Captura", "Ao vivo", Theme::green(), std::nullopt, QString());
+    Stage plainStage(plain, 360);
+    plainStage.save("key-value-plain");
+    EXPECT_EQ(plain->keyView()->width(), 118);
+    EXPECT_FALSE(plain->dotView()->isVisible());
+    EXPECT_FALSE(plain->captionView()->isVisible()) << "an empty caption draws no line";
+    EXPECT_EQ(plainStage.rectOf(plain->valueView()).left(), 118 + 8) << "no dot, no gap";
+    EXPECT_EQ(plainStage.rectOf(plain->valueView()).top(), plainStage.rectOf(plain->keyView()).top());
+    EXPECT_EQ(plain->valueView()->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(plain->valueView()->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+    auto* full = new KeyValueRow("Fonte", "<b>rtsp://câmera</b>", Theme::cyan(), Theme::orange(),
+                                 QString("src_01HZX"));
+    Stage fullStage(full, 360);
+    fullStage.save("key-value-dot-caption");
+    EXPECT_TRUE(full->dotView()->isVisible());
+    EXPECT_EQ(full->dotView()->size(), QSize(8, 8));
+    EXPECT_EQ(fullStage.rectOf(full->valueView()).left(), 118 + 8 + 8 + 6);
+    EXPECT_TRUE(full->captionView()->isVisible());
+    EXPECT_EQ(fullStage.rectOf(full->captionView()).top(),
+              fullStage.rectOf(full->valueView()).bottom() + 1 + 1);
+    EXPECT_TRUE(QFontInfo(full->captionView()->font()).fixedPitch());
+    EXPECT_EQ(full->valueView()->text(), "<b>rtsp://câmera</b>") << "engine text is never markup";
+    EXPECT_EQ(full->valueView()->palette().color(QPalette::WindowText), Theme::cyan());
+}
+
+TEST(SmallViews, StatTileWrapsItsValueToTwoLinesAndCutsItsLabel) {
+    auto* tile =
+        new StatTile("Eventos hoje", "12", Theme::cyan(), Theme::green(), QString("Eventos desde 0h"));
+    Stage stage(tile, 160);
+    stage.save("stat-tile");
+    EXPECT_EQ(tile->labelView()->displayedText(), "EVENTOS HOJE");
+    EXPECT_EQ(tile->toolTip(), "Eventos desde 0h");
+    EXPECT_EQ(stage.rectOf(tile->labelView()).topLeft(), QPoint(9, 8));
+    EXPECT_EQ(stage.rectOf(tile->valueView()).top(), stage.rectOf(tile->labelView()).bottom() + 1 + 3);
+    EXPECT_EQ(tile->dotView()->size(), QSize(6, 6));
+    EXPECT_EQ(stage.rectOf(tile->valueView()).left(), 9 + 6 + 5);
+    EXPECT_EQ(tile->width(), 160) << "takes the full width offered";
+    EXPECT_TRUE(near(stage.at(QPoint(4, tile->height() / 2)), Theme::panel()));
+
+    auto* crowded = new StatTile("Armazenamento restante no disco do motor",
+                                 "Sem espaço: gravação parada desde ontem à noite por falta de disco",
+                                 Theme::orange(), std::nullopt, std::nullopt);
+    Stage crowdedStage(crowded, 160);
+    crowdedStage.save("stat-tile-crowded");
+    const int valueWidth = crowded->valueView()->width();
+    EXPECT_EQ(crowded->valueView()->lineCount(valueWidth), 2);
+    EXPECT_TRUE(crowded->valueView()->displayedText().endsWith(u'…'));
+    EXPECT_EQ(crowded->valueView()->height(), crowded->valueView()->heightForWidth(valueWidth))
+        << "given the height of its two lines";
+    EXPECT_EQ(crowded->labelView()->lineCount(crowded->labelView()->width()), 1);
+    EXPECT_TRUE(crowded->labelView()->displayedText().endsWith(u'…'));
+    EXPECT_FALSE(crowded->dotView()->isVisible());
+    EXPECT_EQ(crowded->toolTip(), "");
+}
+
+TEST(SmallViews, LabelsAreUpperCaseWhateverTheyAreGiven) {
+    auto* group = new GroupLabel("Fontes ativas", QString("3/12"));
+    Stage groupStage(group, 240);
+    groupStage.save("group-label");
+    EXPECT_EQ(group->textView()->displayedText(), "FONTES ATIVAS");
+    EXPECT_EQ(group->trailingView()->displayedText(), "3/12");
+    EXPECT_EQ(groupStage.rectOf(group->trailingView()).right(), 239) << "trailing text at the far end";
+    EXPECT_NEAR(group->textView()->font().letterSpacing(), 1.1, 0.02);
+    EXPECT_EQ(group->textView()->font().pixelSize(), 10);
+
+    auto* bare = new GroupLabel("sem contagem");
+    Stage bareStage(bare, 240);
+    EXPECT_FALSE(bare->trailingView()->isVisible());
+
+    auto* headline =
+        new HeadlineValue("Último evento", "Meteoro possível às 21:04:33 sobre a serra", Theme::cyan());
+    Stage headlineStage(headline, 200);
+    headlineStage.save("headline-value");
+    EXPECT_EQ(headline->labelView()->displayedText(), "ÚLTIMO EVENTO");
+    EXPECT_EQ(headline->valueView()->font().pixelSize(), 21);
+    EXPECT_GE(headline->valueView()->height(), 2 * QFontMetrics(headline->valueView()->font()).height())
+        << "the value wraps and is never cut";
+    EXPECT_TRUE(headline->valueView()->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+TEST(SmallViews, EmptyHintAndInfoCaption) {
+    auto* hint =
+        new EmptyHint("Nenhum evento", QString("Os eventos gravados pelo motor aparecem aqui."), "film"_sym);
+    hint->setMinimumSize(320, 200);
+    Stage stage(hint);
+    stage.save("empty-hint");
+    EXPECT_EQ(hint->iconView()->text(), Symbols::glyph("film"_sym));
+    EXPECT_NEAR(stage.rectOf(hint->titleView()).center().x(), hint->width() / 2, 1);
+    EXPECT_TRUE(hint->subtitleView()->isVisible());
+    EXPECT_EQ(stage.rectOf(hint->titleView()).top(), stage.rectOf(hint->iconView()).bottom() + 1 + 8);
+    EXPECT_TRUE(hasInk(stage, hint->iconView()));
+
+    auto* bare = new EmptyHint("Sem fontes", std::nullopt, "video.fill"_sym);
+    Stage bareStage(bare);
+    EXPECT_FALSE(bare->subtitleView()->isVisible());
+    EXPECT_EQ(bare->subtitle(), std::nullopt);
+
+    auto* caption = new InfoCaption("A calibração usa as estrelas do catálogo visíveis na cena.");
+    Stage captionStage(caption, 220);
+    captionStage.save("info-caption");
+    EXPECT_EQ(caption->iconView()->text(), Symbols::glyph("info.circle"_sym));
+    EXPECT_EQ(caption->iconView()->color(), Theme::textTertiary());
+    EXPECT_EQ(caption->textView()->color(), Theme::textSecondary());
+    EXPECT_EQ(captionStage.rectOf(caption->textView()).left(), caption->iconView()->width() + 6);
+    EXPECT_GT(caption->textView()->lineCount(caption->textView()->width()), 1) << "long captions wrap";
+    EXPECT_TRUE(hasInk(captionStage, caption->iconView()));
+}
+
+TEST(PaintedText, CutsAtGraphemesAndKeepsDigitsEvenlySpaced) {
+    PaintedText text("Observação", Typography::systemFont(13), Theme::textPrimary());
+    text.resize(QFontMetrics(text.font()).horizontalAdvance("Observa") + 2, 20);
+    const QString shown = text.displayedText();
+    EXPECT_TRUE(shown.endsWith(u'…'));
+    EXPECT_TRUE(QString("Observação").startsWith(shown.chopped(1)));
+
+    // A combining accent is never split from its letter.
+    PaintedText combining(QString::fromUtf8("Sa\u0303o Sa\u0303o Sa\u0303o"), Typography::systemFont(13),
+                          Theme::textPrimary());
+    for (int width = 10; width < 80; ++width) {
+        combining.resize(width, 20);
+        const QString cut = combining.displayedText();
+        if (cut.endsWith(u'…')) {
+            EXPECT_FALSE(cut.chopped(1).endsWith(u'a')) << cut.toStdString() << " at " << width;
+        }
+    }
+
+    PaintedText ones("111", Typography::systemFont(13), Theme::textPrimary());
+    PaintedText eights("888", Typography::systemFont(13), Theme::textPrimary());
+    ones.setTabularDigits(true);
+    eights.setTabularDigits(true);
+    EXPECT_NEAR(ones.sizeHint().width(), eights.sizeHint().width(), 1);
+}
