@@ -5,9 +5,9 @@
 #include "local-engine/AppIdentity.h"
 #include "platform/Clock.h"
 #include "platform/PrivateFolder.h"
-#include "presentation/Theme.h"
 #include "shell/OrvaneApp.h"
 #include "shell/SingleInstance.h"
+#include "widgets/AppStyle.h"
 #include "widgets/Typography.h"
 
 #include <QApplication>
@@ -15,7 +15,6 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QStyleFactory>
 #include <QTranslator>
 
 namespace {
@@ -56,8 +55,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(orvane::presentation::Theme::darkPalette());
+    orvane::widgets::AppStyle::apply();
     orvane::widgets::Typography::ensureLoaded();
     QApplication::setFont(orvane::widgets::Typography::body());
 

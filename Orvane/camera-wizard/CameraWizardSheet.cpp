@@ -7,6 +7,7 @@
 #include "widgets/ActivitySpinner.h"
 #include "widgets/InfoCaption.h"
 #include "widgets/PanelModifier.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/StatusDot.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
@@ -141,7 +142,7 @@ void CameraWizardSheet::buildHeader(QVBoxLayout* column) {
     badgeRow->addLayout(badgeText);
     badge->setStyleSheet(
         QStringLiteral("#processorBadge { background: %1; border: 1px solid %2; border-radius: 8px; }")
-            .arg(Theme::panelRaised().name(), Theme::border().name()));
+            .arg(Theme::css(Theme::panelRaised()), Theme::css(Theme::border())));
     badge->setAttribute(Qt::WA_StyledBackground);
     top->addWidget(badge, 0, Qt::AlignTop);
     stack->addLayout(top);
@@ -206,7 +207,7 @@ void CameraWizardSheet::buildFooter(QVBoxLayout* column) {
     primary_ = new QPushButton(footer);
     primary_->setObjectName("wizardPrimary");
     primary_->setDefault(true);
-    makeProminent(primary_);
+    widgets::makeProminent(primary_);
     connect(primary_, &QPushButton::clicked, this, [this] { flow_->pressPrimary(); });
     row->addWidget(primary_);
     column->addWidget(footer);

@@ -685,7 +685,7 @@ void CameraWizardSheet::refreshDiscovery() {
         row->setProperty("candidateId", QString::fromStdString(candidate.id));
         row->setAttribute(Qt::WA_StyledBackground);
         row->setStyleSheet(QStringLiteral("#candidateRow { background: %1; border-radius: 8px; }")
-                               .arg(Theme::panel().name()));
+                               .arg(Theme::css(Theme::panel())));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(8, 8, 8, 8);
         line->setSpacing(10);

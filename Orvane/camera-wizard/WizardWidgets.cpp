@@ -64,16 +64,6 @@ void setHelp(QWidget* widget, const std::optional<std::string>& help) {
     }
 }
 
-void makeProminent(QAbstractButton* button) {
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, Theme::cyan());
-    palette.setColor(QPalette::ButtonText, Theme::background());
-    button->setPalette(palette);
-    QFont font = button->font();
-    font.setWeight(QFont::DemiBold);
-    button->setFont(font);
-}
-
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
     return textLabel(text, Typography::caption(), Theme::textSecondary(), parent);
 }

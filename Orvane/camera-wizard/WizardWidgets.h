@@ -29,7 +29,6 @@ void setLabelColor(QLabel* label, const QColor& color);
 // Puts `text` in the field only when it differs, so that typing keeps its cursor.
 void setField(QLineEdit* field, const std::string& text);
 void setHelp(QWidget* widget, const std::optional<std::string>& help);
-void makeProminent(QAbstractButton* button);
 // The caption-style label over a field.
 QLabel* fieldLabel(const QString& text, QWidget* parent);
 

@@ -67,7 +67,7 @@ RelabelSheet::RelabelSheet(app::AppModel& model, std::string eventID, QWidget* p
     noteEditor_->setTabChangesFocus(true);
     noteEditor_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; "
                                               "border-radius: 6px; }")
-                                   .arg(Theme::panel().name(), Theme::border().name()));
+                                   .arg(Theme::css(Theme::panel()), Theme::css(Theme::border())));
     column->addWidget(noteEditor_);
 
     exampleToggle_ = new QCheckBox(QStringLiteral("Usar como exemplo nesta cena"), this);

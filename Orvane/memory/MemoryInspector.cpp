@@ -16,6 +16,7 @@
 #include "widgets/KeyValueRow.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PanelModifier.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/StatusDot.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
@@ -223,7 +224,7 @@ void MemoryInspector::build(QWidget* detail) {
     auto* buttons = new QHBoxLayout();
     showEvidence_ = new QPushButton(QStringLiteral("Ver evidências"), detail);
     showEvidence_->setObjectName("showEvidence");
-    makeProminent(showEvidence_);
+    widgets::makeProminent(showEvidence_);
     buttons->addWidget(showEvidence_);
     forget_ = new QPushButton(QStringLiteral("Esquecer regra…"), detail);
     forget_->setObjectName("forgetRule");

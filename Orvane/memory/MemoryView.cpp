@@ -15,6 +15,7 @@
 #include "widgets/KeyValueRow.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PanelModifier.h"
+#include "widgets/SegmentedPicker.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 #include "widgets/WidgetParts.h"
@@ -66,8 +67,8 @@ public:
     explicit ReviewRow(QWidget* parent)
         : QFrame(parent) {
         setObjectName("reviewRow");
-        setStyleSheet(
-            QStringLiteral("#reviewRow { background: %1; border-radius: 8px; }").arg(Theme::panel().name()));
+        setStyleSheet(QStringLiteral("#reviewRow { background: %1; border-radius: 8px; }")
+                          .arg(Theme::css(Theme::panel())));
     }
 };
 
@@ -128,30 +129,15 @@ MemoryView::MemoryView(app::AppModel& model, QWidget* parent)
         }
     });
     selectors->addWidget(scenePicker_);
-    auto* tabBar = new QWidget(this);
-    tabBar->setObjectName("memoryTabs");
-    auto* tabRow = new QHBoxLayout(tabBar);
-    tabRow->setContentsMargins(0, 0, 0, 0);
-    tabRow->setSpacing(0);
-    tabBar->setStyleSheet(
-        QStringLiteral("QToolButton { padding: 3px 10px; border: 1px solid %1; background: %2; }"
-                       "QToolButton:checked { background: %3; color: %4; }")
-            .arg(Theme::border().name(), Theme::panel().name(), Theme::selection().name(),
-                 Theme::textPrimary().name()));
-    tabs_ = new QButtonGroup(this);
-    tabs_->setExclusive(true);
+    tabs_ = new widgets::SegmentedPicker(this);
+    tabs_->setObjectName("memoryTabs");
     for (const auto& [tab, label] : tabLabels) {
-        auto* button = new QToolButton(tabBar);
-        button->setText(QString::fromUtf8(label));
-        button->setCheckable(true);
-        button->setObjectName(QStringLiteral("memoryTab%1").arg(static_cast<int>(tab)));
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        tabs_->addButton(button, static_cast<int>(tab));
-        tabRow->addWidget(button);
+        tabs_->addSegment(QString::fromUtf8(label), static_cast<int>(tab),
+                          QStringLiteral("memoryTab%1").arg(static_cast<int>(tab)), false);
     }
-    connect(tabs_, &QButtonGroup::idClicked, this,
+    connect(tabs_, &widgets::SegmentedPicker::chosenByOperator, this,
             [this](int id) { model_.memoryTab.set(static_cast<MemoryTab>(id)); });
-    selectors->addWidget(tabBar);
+    selectors->addWidget(tabs_);
     selectors->addStretch(1);
     stack->addLayout(selectors);
 
@@ -185,7 +171,7 @@ MemoryView::MemoryView(app::AppModel& model, QWidget* parent)
 void MemoryView::buildRulesPage(QWidget* page) {
     page->setObjectName("rulesPage");
     page->setStyleSheet(QStringLiteral("#rulesPage { border: 1px solid %1; border-radius: 8px; }")
-                            .arg(Theme::border().name()));
+                            .arg(Theme::css(Theme::border())));
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
@@ -282,7 +268,7 @@ void MemoryView::refresh() {
     newRule_->setEnabled(!model_.isReadOnly() && model_.memorySceneID.get().has_value());
     refreshScenePicker();
     const MemoryTab tab = model_.memoryTab.get();
-    tabs_->button(static_cast<int>(tab))->setChecked(true);
+    tabs_->setChosen(static_cast<int>(tab));
     pages_->setCurrentIndex(static_cast<int>(tab));
     refreshRules();
     refreshReviews();

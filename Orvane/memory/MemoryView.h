@@ -18,7 +18,6 @@
 #include <utility>
 #include <vector>
 
-class QButtonGroup;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -36,6 +35,7 @@ class ObservationTracker;
 namespace orvane::widgets {
 class EmptyHint;
 class PaintedText;
+class SegmentedPicker;
 } // namespace orvane::widgets
 
 namespace orvane::memory {
@@ -78,7 +78,7 @@ private:
     QPushButton* newRule_;
     QToolButton* reload_;
     QComboBox* scenePicker_;
-    QButtonGroup* tabs_;
+    widgets::SegmentedPicker* tabs_;
     QStackedWidget* pages_;
     QStackedWidget* rulesStack_;
     widgets::EmptyHint* rulesHint_;

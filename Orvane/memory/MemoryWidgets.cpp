@@ -31,19 +31,8 @@ QPushButton* linkButton(const QString& title, QWidget* parent, const char* symbo
     button->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: none; padding: 0px; text-align: left; }"
                        "QPushButton:pressed { color: %2; }")
-            .arg(Theme::cyan().name(), Theme::cyanDim().name()));
+            .arg(Theme::css(Theme::cyan()), Theme::css(Theme::cyanDim())));
     return button;
-}
-
-void makeProminent(QPushButton* button) {
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, Theme::cyan());
-    palette.setColor(QPalette::ButtonText, Theme::background());
-    button->setPalette(palette);
-    QFont font = button->font();
-    font.setWeight(QFont::DemiBold);
-    button->setFont(font);
-    button->setDefault(false);
 }
 
 void makeSmall(QAbstractButton* button) {

@@ -22,8 +22,6 @@ widgets::PaintedText* text(const QString& text, const QFont& font, const QColor&
                            int lines = 1);
 // A borderless button whose title reads as a link (cyan), optionally after a symbol.
 QPushButton* linkButton(const QString& title, QWidget* parent, const char* symbol = nullptr);
-// The bordered, prominent look of a default action.
-void makeProminent(QPushButton* button);
 // The small control size.
 void makeSmall(QAbstractButton* button);
 // A check box drawn as a switch.

@@ -5,6 +5,7 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "widgets/PaintedText.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/SelectableText.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
@@ -151,8 +152,8 @@ NewRuleSheet::NewRuleSheet(app::AppModel& model, std::string sceneID, QWidget* p
     note_->setObjectName("ruleNote");
     note_->setFixedHeight(60);
     note_->setFrameShape(QFrame::NoFrame);
-    note_->setStyleSheet(
-        QStringLiteral("QPlainTextEdit { background: %1; border-radius: 6px; }").arg(Theme::panel().name()));
+    note_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border-radius: 6px; }")
+                             .arg(Theme::css(Theme::panel())));
     connect(note_, &QPlainTextEdit::textChanged, this, [this] {
         draft_.note = note_->toPlainText().toStdString();
         tracker_->refreshNow();
@@ -181,7 +182,7 @@ NewRuleSheet::NewRuleSheet(app::AppModel& model, std::string sceneID, QWidget* p
     buttons->addWidget(cancel_);
     create_ = new QPushButton(QStringLiteral("Criar regra"), this);
     create_->setObjectName("ruleCreate");
-    makeProminent(create_);
+    widgets::makeProminent(create_);
     create_->setDefault(true);
     connect(create_, &QPushButton::clicked, this, [this] { create(); });
     buttons->addWidget(create_);

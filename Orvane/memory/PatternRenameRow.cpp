@@ -5,6 +5,7 @@
 #include "memory/MemoryWidgets.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/UnicodeText.h"
+#include "widgets/ProminentButton.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -50,7 +51,7 @@ PatternRenameRow::PatternRenameRow(app::AppModel& model, records::Pattern patter
     save_ = new QPushButton(QStringLiteral("Salvar"), this);
     save_->setObjectName("renameSave");
     makeSmall(save_);
-    makeProminent(save_);
+    widgets::makeProminent(save_);
     save_->setAutoDefault(false);
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     row->addWidget(save_);

@@ -12,6 +12,7 @@
 #include "presentation/Theme.h"
 #include "presentation/UnicodeText.h"
 #include "widgets/PaintedText.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/Typography.h"
 #include "widgets/WidgetParts.h"
 
@@ -68,7 +69,7 @@ public:
         : QFrame(parent) {
         setObjectName("zoneRow");
         setStyleSheet(QStringLiteral("#zoneRow { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                          .arg(Theme::panel().name(), Theme::border().name()));
+                          .arg(Theme::css(Theme::panel()), Theme::css(Theme::border())));
     }
 };
 
@@ -189,7 +190,7 @@ ZoneEditorView::ZoneEditorView(app::AppModel& model, std::string sceneID, QWidge
     save_ = new QPushButton(QStringLiteral("Salvar área"), side_);
     save_->setObjectName("zoneSave");
     save_->setAutoDefault(false);
-    makeProminent(save_);
+    widgets::makeProminent(save_);
     connect(save_, &QPushButton::clicked, this, [this] { platform::detach(save()); });
     side->addWidget(save_, 0, Qt::AlignLeft);
     progress_ = new QProgressBar(side_);
@@ -207,7 +208,7 @@ ZoneEditorView::ZoneEditorView(app::AppModel& model, std::string sceneID, QWidge
 
     auto* line = new QFrame(this);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(Theme::border().name()));
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(Theme::css(Theme::border())));
     column->addWidget(line);
     column->addWidget(
         text(QStringLiteral("Áreas que não olho"), Typography::headline(), Theme::textPrimary(), this));
@@ -574,7 +575,7 @@ QWidget* ZoneEditorView::zoneRow(const records::Pattern& zone, QWidget* parent) 
         field->setFixedWidth(180);
         first->addWidget(field);
         QPushButton* save = smallButton(QStringLiteral("Salvar"), "zoneRenameSave", row);
-        makeProminent(save);
+        widgets::makeProminent(save);
         save->setEnabled(editable && !trimSpaces(editingLabel_).empty());
         connect(field, &QLineEdit::textEdited, this, [this, save](const QString& value) {
             editingLabel_ = value.toStdString();

@@ -1,6 +1,7 @@
 #include "observe/ObserveBars.h"
 
 #include "presentation/Theme.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 
@@ -69,22 +70,6 @@ void HudChip::paintEvent(QPaintEvent*) {
     painter.drawText(capsule, Qt::AlignCenter, title_.toUpper());
 }
 
-void setProminent(QPushButton& button, bool prominent) {
-    if (button.property("prominent").toBool() == prominent && button.property("prominent").isValid()) {
-        return;
-    }
-    button.setProperty("prominent", prominent);
-    QPalette palette = button.palette();
-    palette.setColor(QPalette::Button,
-                     prominent ? Theme::cyan() : Theme::darkPalette().color(QPalette::Button));
-    palette.setColor(QPalette::ButtonText,
-                     prominent ? Theme::background() : Theme::darkPalette().color(QPalette::ButtonText));
-    button.setPalette(palette);
-    QFont font = button.font();
-    font.setWeight(prominent ? QFont::DemiBold : QFont::Normal);
-    button.setFont(font);
-}
-
 void applyButton(QPushButton& button, const TransportRules::Button& rule) {
     const QString label = QString::fromStdString(rule.label);
     if (button.text() != label) {
@@ -98,7 +83,7 @@ void applyButton(QPushButton& button, const TransportRules::Button& rule) {
         button.setIcon(Symbols::icon(widgets::SymbolName(rule.symbol),
                                      rule.prominent ? Theme::background() : Theme::textPrimary(), 14));
     }
-    setProminent(button, rule.prominent);
+    widgets::setProminent(&button, rule.prominent);
     button.setEnabled(rule.enabled);
     const QString help = QString::fromStdString(rule.help);
     if (button.toolTip() != help) {

@@ -44,7 +44,5 @@ private:
 // Applies a transport rule's button to `button`: label, symbol, prominent look, enabled, help and
 // accessible name. Setting the same values again changes nothing.
 void applyButton(QPushButton& button, const TransportRules::Button& rule);
-// The filled look of the one button that leads, or the plain look.
-void setProminent(QPushButton& button, bool prominent);
 
 } // namespace orvane::observe

@@ -12,6 +12,7 @@
 #include "widgets/ActivitySpinner.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PanelModifier.h"
+#include "widgets/SegmentedPicker.h"
 #include "widgets/StatusDot.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
@@ -148,25 +149,14 @@ ObserveOverviewInspector::ObserveOverviewInspector(app::AppModel& model, Page pa
     column->addWidget(header);
 
     // The segmented page picker.
-    auto* picker = new QWidget(this);
-    picker->setObjectName("pagePicker");
-    auto* pickerRow = new QHBoxLayout(picker);
-    pickerRow->setContentsMargins(0, 0, 0, 0);
-    pickerRow->setSpacing(0);
-    pages_ = new QButtonGroup(this);
-    pages_->setExclusive(true);
-    int id = 0;
-    for (const QString& title : {QStringLiteral("Acontecimentos"), QStringLiteral("Ajustes")}) {
-        auto* segment = new QPushButton(title, picker);
-        segment->setObjectName(id == 0 ? "eventsPage" : "settingsPage");
-        segment->setCheckable(true);
-        segment->setFont(Typography::systemFont(11));
-        pages_->addButton(segment, id++);
-        pickerRow->addWidget(segment, 1);
-    }
-    connect(pages_, &QButtonGroup::idClicked, this,
+    pages_ = new widgets::SegmentedPicker(this);
+    pages_->setObjectName("pagePicker");
+    pages_->setFont(Typography::systemFont(11));
+    pages_->addSegment(QStringLiteral("Acontecimentos"), 0, QStringLiteral("eventsPage"));
+    pages_->addSegment(QStringLiteral("Ajustes"), 1, QStringLiteral("settingsPage"));
+    connect(pages_, &widgets::SegmentedPicker::chosenByOperator, this,
             [this](int chosen) { setPage(chosen == 0 ? Page::events : Page::settings); });
-    column->addWidget(picker);
+    column->addWidget(pages_);
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName("overviewScroll");
@@ -269,7 +259,7 @@ QWidget* ObserveOverviewInspector::buildSettingsPage() {
 
 void ObserveOverviewInspector::setPage(Page page) {
     page_ = page;
-    pages_->button(page == Page::events ? 0 : 1)->setChecked(true);
+    pages_->setChosen(page == Page::events ? 0 : 1);
     eventsPage_->setVisible(page == Page::events);
     settingsPage_->setVisible(page != Page::events);
 }

@@ -6,7 +6,6 @@
 #include <QWidget>
 #include <vector>
 
-class QButtonGroup;
 class QPushButton;
 class QVBoxLayout;
 
@@ -21,6 +20,7 @@ struct Event;
 }
 namespace orvane::widgets {
 class PaintedText;
+class SegmentedPicker;
 class StatusDot;
 } // namespace orvane::widgets
 
@@ -49,7 +49,7 @@ private:
     widgets::PaintedText* captureText_;
     widgets::PaintedText* sourceText_;
     widgets::PaintedText* tracksText_;
-    QButtonGroup* pages_;
+    widgets::SegmentedPicker* pages_;
     // The two pages in the scroll view, only the chosen one shown: a hidden page must lend the
     // scroll view none of its height (a stacked layout would: it sizes for its tallest page).
     QWidget* eventsPage_;

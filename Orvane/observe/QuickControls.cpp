@@ -7,6 +7,7 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "widgets/PaintedText.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/StatusDot.h"
 #include "widgets/Typography.h"
 
@@ -27,16 +28,6 @@ PaintedText* wrapping(const QString& text, const QColor& color, QWidget* parent)
     auto* view = new PaintedText(text, Typography::caption(), color, parent);
     view->setMaxLines(0);
     return view;
-}
-
-void prominent(QPushButton* button) {
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, Theme::cyan());
-    palette.setColor(QPalette::ButtonText, Theme::background());
-    button->setPalette(palette);
-    QFont font = button->font();
-    font.setWeight(QFont::DemiBold);
-    button->setFont(font);
 }
 
 } // namespace
@@ -81,7 +72,7 @@ RecordingQuickControl::RecordingQuickControl(app::AppModel& model, QWidget* pare
     bottom->addWidget(status_, 1);
     apply_ = new QPushButton(QStringLiteral("Aplicar"), this);
     apply_->setObjectName("recordingApply");
-    prominent(apply_);
+    widgets::makeProminent(apply_);
     connect(apply_, &QPushButton::clicked, this, [this] { model_.applyRecordingEnabled(); });
     bottom->addWidget(apply_);
     column->addLayout(bottom);

@@ -3,6 +3,7 @@
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
 #include "widgets/PaintedText.h"
+#include "widgets/SegmentedPicker.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 #include "widgets/WidgetParts.h"
@@ -105,29 +106,21 @@ PlaybackTransport::PlaybackTransport(QWidget* parent)
     position_->setTabularDigits(true);
     row->addWidget(position_);
 
-    auto* rateBox = new QWidget(this);
-    rateBox->setObjectName("ratePicker");
-    rateBox->setFixedWidth(150);
-    rateBox->setToolTip(QStringLiteral("Velocidade de reprodução"));
-    auto* rateRow = new QHBoxLayout(rateBox);
-    rateRow->setContentsMargins(0, 0, 0, 0);
-    rateRow->setSpacing(0);
-    rateGroup_ = new QButtonGroup(this);
-    rateGroup_->setExclusive(true);
+    rateGroup_ = new widgets::SegmentedPicker(this);
+    rateGroup_->setObjectName("ratePicker");
+    rateGroup_->setFixedWidth(150);
+    rateGroup_->setToolTip(QStringLiteral("Velocidade de reprodução"));
     int id = 0;
     for (const auto& [value, label] : rates()) {
-        auto* segment = new QPushButton(QString::fromUtf8(label), rateBox);
-        segment->setCheckable(true);
-        segment->setObjectName(QStringLiteral("rate%1").arg(id));
-        rateGroup_->addButton(segment, id++);
-        rateRow->addWidget(segment);
+        rateGroup_->addSegment(QString::fromUtf8(label), id, QStringLiteral("rate%1").arg(id), false);
+        ++id;
     }
-    connect(rateGroup_, &QButtonGroup::idClicked, this, [this](int which) {
+    connect(rateGroup_, &widgets::SegmentedPicker::chosenByOperator, this, [this](int which) {
         if (!updating_ && onRate && which >= 0 && which < static_cast<int>(rates().size())) {
             onRate(rates()[static_cast<std::size_t>(which)].first);
         }
     });
-    row->addWidget(rateBox);
+    row->addWidget(rateGroup_);
     column->addLayout(row);
 
     auto* nav = new QHBoxLayout();
@@ -189,7 +182,9 @@ void PlaybackTransport::setValues(const TransportValues& v) {
     position_->setText(mediaShort(v.currentTime) + QStringLiteral(" / ") + mediaShort(v.duration));
 
     for (std::size_t i = 0; i < rates().size(); ++i) {
-        rateGroup_->button(static_cast<int>(i))->setChecked(std::abs(rates()[i].first - v.rate) < 1e-9);
+        if (std::abs(rates()[i].first - v.rate) < 1e-9) {
+            rateGroup_->setChosen(static_cast<int>(i));
+        }
     }
     goToEvent_->setEnabled(v.canGoToEvent);
     findObject_->setEnabled(v.canFindObject);

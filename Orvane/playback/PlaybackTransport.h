@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -21,6 +20,7 @@ class QSlider;
 
 namespace orvane::widgets {
 class PaintedText;
+class SegmentedPicker;
 } // namespace orvane::widgets
 
 namespace orvane::playback {
@@ -70,7 +70,7 @@ private:
     QPushButton* forward_;
     QSlider* slider_;
     widgets::PaintedText* position_;
-    QButtonGroup* rateGroup_;
+    widgets::SegmentedPicker* rateGroup_;
     QPushButton* goToEvent_;
     QPushButton* findObject_;
     QWidget* pickerBox_;

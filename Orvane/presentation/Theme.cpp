@@ -40,6 +40,14 @@ QColor Theme::withOpacity(const QColor& color, qreal opacity) {
     return result;
 }
 
+QString Theme::css(const QColor& color) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
 const QPalette& Theme::darkPalette() {
     static const QPalette palette = [] {
         QPalette p;

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QString>
 
 namespace orvane::presentation {
 
@@ -35,6 +36,9 @@ public:
 
     // `color` with its opacity multiplied by `opacity`.
     static QColor withOpacity(const QColor& color, qreal opacity);
+    // `color` as a style sheet colour, its opacity kept: "rgba(r, g, b, a)". QColor::name() drops
+    // the opacity, which turns the faint borders into opaque white lines.
+    static QString css(const QColor& color);
 
     // The widget palette of the dark colour scheme, built from the colours above.
     static const QPalette& darkPalette();

@@ -9,6 +9,7 @@
 #include "widgets/ActivitySpinner.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PlainSymbolButton.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/Typography.h"
 #include "widgets/WidgetParts.h"
 
@@ -41,16 +42,6 @@ QPushButton* button(const QString& text, const char* name, QWidget* parent, bool
         out->setFont(font);
     }
     return out;
-}
-
-void prominent(QPushButton* button) {
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, Theme::cyan());
-    palette.setColor(QPalette::ButtonText, Theme::background());
-    button->setPalette(palette);
-    QFont font = button->font();
-    font.setWeight(QFont::DemiBold);
-    button->setFont(font);
 }
 
 void setTextKeepingCursor(QLineEdit* field, const std::string& value) {
@@ -214,7 +205,7 @@ QWidget* RegionEditorPanel::buildDrawingBlock() {
     auto* saveRow = new QHBoxLayout;
     saveRow->setSpacing(6);
     saveDraft_ = button(QStringLiteral("Salvar área"), "saveDraft", block, false);
-    prominent(saveDraft_);
+    widgets::makeProminent(saveDraft_);
     connect(saveDraft_, &QPushButton::clicked, this, [this] { model_.saveRegionDraft(); });
     saveRow->addWidget(saveDraft_);
     draftSaving_ = new widgets::ActivitySpinner(block, 12);
@@ -275,7 +266,7 @@ QWidget* RegionEditorPanel::buildAdjustingBlock() {
     buttons->addWidget(newRegion);
     buttons->addStretch(1);
     saveEdits_ = button(QString::fromUtf8("Salvar alterações"), "saveEdits", block, false);
-    prominent(saveEdits_);
+    widgets::makeProminent(saveEdits_);
     connect(saveEdits_, &QPushButton::clicked, this, [this] { model_.saveRegionEdits(); });
     buttons->addWidget(saveEdits_);
     editsSaving_ = new widgets::ActivitySpinner(block, 12);

@@ -30,7 +30,6 @@ RegionRow::RegionRow(app::AppModel& model, QWidget* parent)
     , trash_(new widgets::PlainSymbolButton("trash"_sym, widgets::Typography::body(), Theme::textSecondary(),
                                             this))
     , fade_(new QGraphicsOpacityEffect(this)) {
-    setObjectName(QStringLiteral("regionRow"));
     name_->setObjectName(QStringLiteral("regionName"));
     name_->setMaxLines(1);
     detail_->setObjectName(QStringLiteral("regionDetail"));
@@ -71,6 +70,7 @@ void RegionRow::setRegion(const records::SceneRegion& region, const std::string&
                           bool saving) {
     region_ = region;
     sceneID_ = sceneID;
+    setObjectName(QStringLiteral("regionRow_") + QString::fromStdString(region.id));
     inSession_ = inSession;
     const bool on = records::isRegionEnabled(region);
     swatch_->setColor(RegionSwatch::kindColor(records::isSkyRegion(region)));

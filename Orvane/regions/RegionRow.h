@@ -34,6 +34,7 @@ public:
     void setRegion(const records::SceneRegion& region, const std::string& sceneID, bool inSession,
                    bool saving);
     const records::SceneRegion& region() const { return region_; }
+    QCheckBox* enabledSwitch() const { return enabled_; }
 
     // The texts of a row.
     static QString name(const records::SceneRegion& region);

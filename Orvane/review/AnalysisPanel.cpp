@@ -185,7 +185,7 @@ QWidget* AnalysisPanel::deterministicBox(const records::DeterministicResult& res
             link->setFlat(true);
             link->setCursor(Qt::PointingHandCursor);
             link->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; }")
-                                    .arg(Theme::cyan().name()));
+                                    .arg(Theme::css(Theme::cyan())));
             const std::optional<std::string> id = similar.eventId;
             connect(link, &QPushButton::clicked, this, [this, id] {
                 if (id) {

@@ -130,7 +130,7 @@ ReviewInspector::ReviewInspector(app::AppModel& model, std::string eventID, QWid
     note_->setStyleSheet(
         QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 8px; "
                        "padding: 6px; }")
-            .arg(Theme::panel().name(), Theme::border().name()));
+            .arg(Theme::css(Theme::panel()), Theme::css(Theme::border())));
     form->addWidget(note_);
     example_ = new QCheckBox(QStringLiteral("Usar como exemplo nesta cena"), form_);
     example_->setObjectName("useAsExample");

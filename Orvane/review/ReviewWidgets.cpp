@@ -44,7 +44,7 @@ Disclosure::Disclosure(const QString& title, const QFont& font, QWidget* parent)
     toggle_->setCheckable(true);
     toggle_->setAutoRaise(true);
     toggle_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 2px 0; color: %1; }")
-                               .arg(Theme::textPrimary().name()));
+                               .arg(Theme::css(Theme::textPrimary())));
     toggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toggle_->setArrowType(Qt::RightArrow);
     layout->addWidget(toggle_, 0, Qt::AlignLeft);

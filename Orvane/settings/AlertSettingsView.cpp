@@ -6,6 +6,7 @@
 #include "presentation/Theme.h"
 #include "records/SettingsPatch.h"
 #include "settings/SettingsForm.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/Typography.h"
 
 #include <QCheckBox>
@@ -103,7 +104,7 @@ AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
     auto* row = new QHBoxLayout();
     saveButton_ = new QPushButton(QStringLiteral("Salvar no motor"));
     saveButton_->setObjectName("saveButton");
-    makeProminent(saveButton_);
+    widgets::makeProminent(saveButton_);
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
     auto* reload = new QPushButton(QStringLiteral("Recarregar"));
     reload->setObjectName("reloadButton");

@@ -9,6 +9,7 @@
 #include "settings/SettingsForm.h"
 #include "settings/SettingsTexts.h"
 #include "widgets/ActivitySpinner.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/StatusDot.h"
 #include "widgets/Typography.h"
 
@@ -79,7 +80,7 @@ IntelligenceSettings::IntelligenceSettings(app::AppModel& model, QWidget* parent
     auto* buttons = new QHBoxLayout();
     saveProvider_ = new QPushButton(QStringLiteral("Salvar provedor"));
     saveProvider_->setObjectName("saveProvider");
-    makeProminent(saveProvider_);
+    widgets::makeProminent(saveProvider_);
     connect(saveProvider_, &QPushButton::clicked, this, [this] { saveProvider(); });
     testProvider_ = new QPushButton(QStringLiteral("Testar provedor"));
     testProvider_->setObjectName("testProvider");

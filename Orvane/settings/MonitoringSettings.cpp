@@ -6,6 +6,8 @@
 #include "settings/BuildStampRows.h"
 #include "settings/SettingsForm.h"
 #include "settings/SettingsTexts.h"
+#include "widgets/LabeledSlider.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/Typography.h"
 
 #include <QCheckBox>
@@ -25,36 +27,17 @@ using widgets::Typography;
 
 namespace {
 
-// A slider with its label on the left and its value label, monospaced, on the right.
-QSlider* sliderRow(const QString& title, int valueWidth, QVBoxLayout* into, const char* name,
-                   QLabel** valueLabel, QWidget** rowOut = nullptr) {
-    auto* row = new QWidget();
-    row->setObjectName(QString::fromLatin1(name) + "Row");
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    auto* label = new QLabel(title, row);
-    label->setTextFormat(Qt::PlainText);
-    layout->addWidget(label);
-    auto* slider = new QSlider(Qt::Horizontal, row);
-    slider->setObjectName(QString::fromLatin1(name));
-    slider->setAccessibleName(title);
-    label->setBuddy(slider);
-    layout->addWidget(slider, 1);
-    auto* value = new QLabel(row);
-    value->setObjectName(QString::fromLatin1(name) + "Value");
-    value->setTextFormat(Qt::PlainText);
-    value->setFixedWidth(valueWidth);
-    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont font = Typography::body();
-    value->setFont(font);
-    layout->addWidget(value);
-    into->addWidget(row);
-    *valueLabel = value;
+// A labelled slider row of this tab, its title in the tab's label column.
+QSlider* sliderRow(widgets::LabelColumn& labels, const QString& title, int valueWidth, QVBoxLayout* into,
+                   const char* name, QLabel** valueLabel, QWidget** rowOut = nullptr) {
+    const widgets::LabeledSlider parts =
+        widgets::labeledSlider(title, valueWidth, labels, QString::fromLatin1(name));
+    into->addWidget(parts.row);
+    *valueLabel = parts.value;
     if (rowOut != nullptr) {
-        *rowOut = row;
+        *rowOut = parts.row;
     }
-    return slider;
+    return parts.slider;
 }
 
 } // namespace
@@ -63,11 +46,12 @@ MonitoringSettings::MonitoringSettings(app::AppModel& model, QWidget* parent)
     : EngineSettingsTab(parent)
     , model_(model) {
     FormPage* page = FormPage::filling(this);
+    auto* labels = new widgets::LabelColumn(this);
 
     QVBoxLayout* detection = page->section(QStringLiteral("Detecção"), "detectionSection");
-    minDur_ = std::make_unique<SliderBinding>(
-        sliderRow(QStringLiteral("Duração mínima da trilha"), 50, detection, "minDur", &minDurLabel_), 0.2, 5,
-        0.1, 0.7);
+    minDur_ = std::make_unique<SliderBinding>(sliderRow(*labels, QStringLiteral("Duração mínima da trilha"),
+                                                        50, detection, "minDur", &minDurLabel_),
+                                              0.2, 5, 0.1, 0.7);
     caption(QStringLiteral(
                 "A sensibilidade de terreno é ajustada em Observar e só fica disponível quando o motor "
                 "publica onde ela atua."),
@@ -101,9 +85,11 @@ MonitoringSettings::MonitoringSettings(app::AppModel& model, QWidget* parent)
                 "que o período escolhido. Grava enquanto a câmera e o motor estiverem ativos."),
             recording);
     preRoll_ = std::make_unique<SliderBinding>(
-        sliderRow(QStringLiteral("Pré-evento"), 50, recording, "preRoll", &preRollLabel_), 0, 60, 1, 10);
+        sliderRow(*labels, QStringLiteral("Pré-evento"), 50, recording, "preRoll", &preRollLabel_), 0, 60, 1,
+        10);
     postRoll_ = std::make_unique<SliderBinding>(
-        sliderRow(QStringLiteral("Pós-evento"), 50, recording, "postRoll", &postRollLabel_), 0, 120, 1, 20);
+        sliderRow(*labels, QStringLiteral("Pós-evento"), 50, recording, "postRoll", &postRollLabel_), 0, 120,
+        1, 20);
 
     QVBoxLayout* clips = page->section(QStringLiteral("Gravar só o que tem rastro"), "clipPolicySection");
     smartClips_ = std::make_unique<CheckBinding>(
@@ -112,11 +98,12 @@ MonitoringSettings::MonitoringSettings(app::AppModel& model, QWidget* parent)
                 "O evento sempre entra no catálogo. Isto decide só quem ganha arquivo de vídeo: sem "
                 "trajetória, fica o registro leve (evento, quadros-chave e trilha), sem ocupar disco."),
             clips);
-    minNet_ = std::make_unique<SliderBinding>(sliderRow(QStringLiteral("Deslocamento mínimo para gravar"), 60,
-                                                        clips, "minNet", &minNetLabel_, &minNetRow_),
-                                              5, 300, 5, 40);
+    minNet_ =
+        std::make_unique<SliderBinding>(sliderRow(*labels, QStringLiteral("Deslocamento mínimo para gravar"),
+                                                  60, clips, "minNet", &minNetLabel_, &minNetRow_),
+                                        5, 300, 5, 40);
     minPathNet_ = std::make_unique<SliderBinding>(
-        sliderRow(QStringLiteral("Piso de deslocamento no percurso longo"), 60, clips, "minPathNet",
+        sliderRow(*labels, QStringLiteral("Piso de deslocamento no percurso longo"), 60, clips, "minPathNet",
                   &minPathNetLabel_, &minPathNetRow_),
         0, 100, 5, 20);
     caption(QStringLiteral(
@@ -172,7 +159,7 @@ MonitoringSettings::MonitoringSettings(app::AppModel& model, QWidget* parent)
     auto* row = new QHBoxLayout();
     saveButton_ = new QPushButton(QStringLiteral("Salvar no motor"));
     saveButton_->setObjectName("saveButton");
-    makeProminent(saveButton_);
+    widgets::makeProminent(saveButton_);
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
     auto* reload = new QPushButton(QStringLiteral("Recarregar"));
     reload->setObjectName("reloadButton");

@@ -3,6 +3,7 @@
 #include "presentation/Theme.h"
 #include "settings/SettingsForm.h"
 #include "widgets/PanelModifier.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/Typography.h"
 #include "widgets/WidgetParts.h"
 
@@ -61,7 +62,7 @@ QVBoxLayout* titledSection(const QString& title, QVBoxLayout* into, const char* 
 }
 
 void makeSheetAction(QPushButton* button) {
-    makeProminent(button);
+    widgets::makeProminent(button);
     QPalette palette = button->palette();
     palette.setColor(QPalette::Disabled, QPalette::Button, Theme::withOpacity(Theme::cyan(), 0.3));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, Theme::textTertiary());

@@ -7,6 +7,7 @@
 #include "presentation/Theme.h"
 #include "settings/SettingsForm.h"
 #include "settings/SettingsTexts.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 
@@ -441,7 +442,7 @@ QWidget* SensitivityControl::buildFooter() {
     discard_->setFlat(true);
     apply_ = new QPushButton(QStringLiteral("Aplicar"), footer);
     apply_->setObjectName("applyButton");
-    makeProminent(apply_);
+    widgets::makeProminent(apply_);
     for (QPushButton* button : {restore_, discard_, apply_}) {
         button->setFont(Typography::callout());
     }

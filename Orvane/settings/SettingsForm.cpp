@@ -243,18 +243,4 @@ QWidget* symbolRow(const widgets::SymbolName& symbol, const QString& text, const
     return row;
 }
 
-void makeProminent(QWidget* button) {
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, Theme::cyan());
-    palette.setColor(QPalette::ButtonText, Theme::background());
-    button->setPalette(palette);
-    QFont font = button->font();
-    font.setWeight(QFont::DemiBold);
-    button->setFont(font);
-    if (auto* push = qobject_cast<QPushButton*>(button)) {
-        push->setDefault(false);
-        push->setAutoDefault(false);
-    }
-}
-
 } // namespace orvane::settings

@@ -79,7 +79,4 @@ public:
 QWidget* symbolRow(const widgets::SymbolName& symbol, const QString& text, const QColor& color,
                    const QFont& font, QVBoxLayout* into, const char* name = nullptr);
 
-// Makes a push button the prominent (filled cyan) one of its row.
-void makeProminent(QWidget* button);
-
 } // namespace orvane::settings

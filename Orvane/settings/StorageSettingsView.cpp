@@ -10,6 +10,7 @@
 #include "settings/SettingsForm.h"
 #include "settings/SettingsTexts.h"
 #include "widgets/Chip.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/StatusDot.h"
 #include "widgets/Typography.h"
 #include "widgets/WidgetParts.h"
@@ -116,7 +117,7 @@ StorageSettingsView::StorageSettingsView(app::AppModel& model, QWidget* parent)
     auto* row = new QHBoxLayout();
     saveButton_ = new QPushButton(QStringLiteral("Salvar no motor"));
     saveButton_->setObjectName("saveButton");
-    makeProminent(saveButton_);
+    widgets::makeProminent(saveButton_);
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
     auto* reloadButton = new QPushButton(QStringLiteral("Recarregar"));
     reloadButton->setObjectName("reloadButton");

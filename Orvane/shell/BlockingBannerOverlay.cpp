@@ -8,6 +8,7 @@
 #include "presentation/Theme.h"
 #include "shell/LaunchPhaseLine.h"
 #include "widgets/PaintedText.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 
@@ -89,17 +90,6 @@ QPushButton* smallButton(const QString& text, const char* name, QWidget* parent)
     return button;
 }
 
-// The filled look of the one button that leads.
-void makeProminent(QPushButton* button) {
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, Theme::cyan());
-    palette.setColor(QPalette::ButtonText, Theme::background());
-    button->setPalette(palette);
-    QFont font = button->font();
-    font.setWeight(QFont::DemiBold);
-    button->setFont(font);
-}
-
 widgets::PaintedText* symbolView(const widgets::SymbolName& symbol, QWidget* parent) {
     const QFont headline = widgets::Typography::headline();
     auto* view =
@@ -147,7 +137,7 @@ void BlockingBannerOverlay::build() {
     launchLine_->setObjectName("launchPhaseLine");
     chooseRepoRoot_ =
         smallButton(QStringLiteral("Escolher pasta do projeto…"), "chooseRepoRoot", disconnected_);
-    makeProminent(chooseRepoRoot_);
+    widgets::makeProminent(chooseRepoRoot_);
     launch_ = smallButton(QStringLiteral("Iniciar motor local"), "launchLocalEngine", disconnected_);
     retry_ = smallButton(QStringLiteral("Tentar novamente"), "retry", disconnected_);
     settings_ = smallButton(QStringLiteral("Ajustes…"), "settings", disconnected_);

@@ -4,7 +4,7 @@
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
-#include "station/RegionRow.h"
+#include "regions/RegionRow.h"
 #include "station/SceneTab.h"
 #include "station/StationWidgets.h"
 #include "widgets/Chip.h"
@@ -113,7 +113,9 @@ void RegionsPanel::refresh() {
     shown_ = now;
     clearLayout(rows_);
     for (const records::SceneRegion& region : regions) {
-        rows_->addWidget(new RegionRow(model_, region, scene->id, busy));
+        auto* row = new regions::RegionRow(model_);
+        row->setRegion(region, scene->id, false, busy);
+        rows_->addWidget(row);
     }
 }
 

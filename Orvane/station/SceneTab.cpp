@@ -13,6 +13,7 @@
 #include "widgets/Chip.h"
 #include "widgets/KeyValueRow.h"
 #include "widgets/PaintedText.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/Typography.h"
 
 #include <QHBoxLayout>
@@ -170,7 +171,7 @@ SceneTab::SceneTab(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs
         auto* row = new QHBoxLayout();
         saveCalibration_ = new QPushButton(QStringLiteral("Registrar nova versão"));
         saveCalibration_->setObjectName("saveCalibration");
-        makeProminent(saveCalibration_);
+        widgets::makeProminent(saveCalibration_);
         connect(saveCalibration_, &QPushButton::clicked, this, &SceneTab::saveCalibration);
         row->addWidget(saveCalibration_);
         row->addStretch(1);

@@ -11,6 +11,7 @@
 #include "widgets/EmptyHint.h"
 #include "widgets/KeyValueRow.h"
 #include "widgets/PaintedText.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 #include "widgets/WidgetParts.h"
@@ -93,7 +94,7 @@ SourceDetail::SourceDetail(app::AppModel& model, std::shared_ptr<StationDialogs>
     auto* actions = new QHBoxLayout();
     activate_ = new QPushButton(QStringLiteral("Ativar"), content_);
     activate_->setObjectName("activateSource");
-    makeProminent(activate_);
+    widgets::makeProminent(activate_);
     connect(activate_, &QPushButton::clicked, this, [this] {
         if (formFor_) {
             model_.activateSource(*formFor_, "realtime", 0);

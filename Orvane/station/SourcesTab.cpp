@@ -11,6 +11,7 @@
 #include "widgets/InfoCaption.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PanelModifier.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 
@@ -53,7 +54,7 @@ SourcesTab::SourcesTab(app::AppModel& model, QWidget* parent)
     top->addStretch(1);
     add_ = new QPushButton(QStringLiteral("Adicionar câmera…"), this);
     add_->setObjectName("addCamera");
-    makeProminent(add_);
+    widgets::makeProminent(add_);
     connect(add_, &QPushButton::clicked, this, [this] {
         model_.cameraWizardSource.set(std::nullopt);
         model_.showCameraWizard.set(true);

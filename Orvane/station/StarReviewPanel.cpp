@@ -13,6 +13,7 @@
 #include "widgets/Chip.h"
 #include "widgets/KeyValueRow.h"
 #include "widgets/PaintedText.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/SelectableText.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
@@ -111,7 +112,7 @@ StarReviewPanel::StarReviewPanel(app::AppModel& model, QWidget* parent)
     header->addWidget(spinner_);
     review_button_ = new QPushButton(QStringLiteral("Revisar com estrelas"), headerBox);
     review_button_->setObjectName("runStarReview");
-    makeProminent(review_button_);
+    widgets::makeProminent(review_button_);
     connect(review_button_, &QPushButton::clicked, this, [this] { runReview(false); });
     header->addWidget(review_button_);
     record_ = new QPushButton(QStringLiteral("Registrar medição"), headerBox);

@@ -11,6 +11,7 @@
 #include "station/StationWidgets.h"
 #include "station/ValidationTab.h"
 #include "widgets/PaintedText.h"
+#include "widgets/SegmentedPicker.h"
 #include "widgets/Typography.h"
 
 #include <QButtonGroup>
@@ -65,26 +66,18 @@ StationView::StationView(app::AppModel& model, std::function<void()> openUpdates
     });
     row->addWidget(updates, 0, Qt::AlignVCenter);
 
-    auto* picker = new QWidget(header);
-    picker->setObjectName("stationTabPicker");
-    picker->setFixedWidth(330);
-    auto* segments = new QHBoxLayout(picker);
-    segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(0);
-    tabs_ = new QButtonGroup(this);
-    tabs_->setExclusive(true);
+    tabs_ = new widgets::SegmentedPicker(header);
+    tabs_->setObjectName("stationTabPicker");
+    tabs_->setFixedWidth(330);
     const std::pair<StationTab, const char*> entries[] = {
         {StationTab::sources, "Fontes"}, {StationTab::scene, "Cena"}, {StationTab::validation, "Validação"}};
     for (const auto& [tab, label] : entries) {
-        auto* button = new QPushButton(QString::fromUtf8(label), picker);
-        button->setCheckable(true);
-        button->setObjectName(QStringLiteral("stationTab_") + QString::fromUtf8(label));
-        segments->addWidget(button, 1);
-        tabs_->addButton(button, static_cast<int>(tab));
+        tabs_->addSegment(QString::fromUtf8(label), static_cast<int>(tab),
+                          QStringLiteral("stationTab_") + QString::fromUtf8(label));
     }
-    connect(tabs_, &QButtonGroup::idClicked, this,
+    connect(tabs_, &widgets::SegmentedPicker::chosenByOperator, this,
             [this](int id) { model_.stationTab.set(static_cast<StationTab>(id)); });
-    row->addWidget(picker, 0, Qt::AlignVCenter);
+    row->addWidget(tabs_, 0, Qt::AlignVCenter);
     stack->addWidget(header);
     stack->addWidget(divider(this));
 
@@ -97,7 +90,7 @@ StationView::StationView(app::AppModel& model, std::function<void()> openUpdates
 }
 
 QPushButton* StationView::tabButton(StationTab tab) const {
-    return qobject_cast<QPushButton*>(tabs_->button(static_cast<int>(tab)));
+    return qobject_cast<QPushButton*>(tabs_->segment(static_cast<int>(tab)));
 }
 
 void StationView::refresh() {

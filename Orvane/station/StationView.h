@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 
-class QButtonGroup;
 class QPushButton;
 class QVBoxLayout;
 
@@ -23,6 +22,7 @@ class ObservationTracker;
 }
 namespace orvane::widgets {
 class PaintedText;
+class SegmentedPicker;
 } // namespace orvane::widgets
 
 namespace orvane::station {
@@ -49,7 +49,7 @@ private:
     std::shared_ptr<StationDialogs> dialogs_;
     widgets::PaintedText* subtitle_;
     widgets::PaintedText* version_;
-    QButtonGroup* tabs_;
+    widgets::SegmentedPicker* tabs_;
     QVBoxLayout* content_;
     QWidget* tab_ = nullptr;
     std::optional<app::StationTab> shownTab_;

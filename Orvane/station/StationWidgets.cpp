@@ -38,16 +38,6 @@ QWidget* selectableText(const QString& text, const QFont& font, const QColor& co
     return view;
 }
 
-void makeProminent(QPushButton* button) {
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, Theme::cyan());
-    palette.setColor(QPalette::ButtonText, Theme::background());
-    button->setPalette(palette);
-    QFont font = button->font();
-    font.setWeight(QFont::DemiBold);
-    button->setFont(font);
-}
-
 QPushButton* plainButton(const QString& text, QWidget* parent, const char* name) {
     auto* button = new QPushButton(text, parent);
     button->setFlat(true);
@@ -58,7 +48,7 @@ QPushButton* plainButton(const QString& text, QWidget* parent, const char* name)
     button->setPalette(palette);
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0 2px; color: %1; }"
                                          "QPushButton:disabled { color: %2; }")
-                              .arg(Theme::cyan().name(), Theme::textTertiary().name()));
+                              .arg(Theme::css(Theme::cyan()), Theme::css(Theme::textTertiary())));
     if (name != nullptr) {
         button->setObjectName(QString::fromLatin1(name));
     }

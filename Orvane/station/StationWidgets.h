@@ -35,8 +35,6 @@ widgets::PaintedText* textView(const QString& text, const QFont& font, const QCo
 QWidget* selectableText(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
                         const char* name = nullptr);
 
-// The filled accent look of a primary action.
-void makeProminent(QPushButton* button);
 // A borderless text button in the caption font and cyan.
 QPushButton* plainButton(const QString& text, QWidget* parent, const char* name = nullptr);
 // A refresh button showing only "arrow.clockwise".

@@ -15,6 +15,7 @@
 #include "widgets/KeyValueRow.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PanelModifier.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/SelectableText.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
@@ -158,7 +159,7 @@ TimeCalibrationPanel::TimeCalibrationPanel(app::AppModel& model, QWidget* parent
     buttons->addWidget(spinner_);
     save_ = new QPushButton(QStringLiteral("Salvar calibração"), body_);
     save_->setObjectName("tcSave");
-    makeProminent(save_);
+    widgets::makeProminent(save_);
     connect(save_, &QPushButton::clicked, this, &TimeCalibrationPanel::save);
     buttons->addWidget(save_);
     remove_ = new QPushButton(QStringLiteral("Remover"), body_);

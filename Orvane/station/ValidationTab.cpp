@@ -13,6 +13,7 @@
 #include "widgets/InfoCaption.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PanelModifier.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/StatusDot.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
@@ -77,7 +78,7 @@ ValidationTab::ValidationTab(app::AppModel& model, std::shared_ptr<StationDialog
     header->addWidget(annotate_);
     add_ = new QPushButton(QStringLiteral("Adicionar vídeo…"), this);
     add_->setObjectName("addVideo");
-    makeProminent(add_);
+    widgets::makeProminent(add_);
     connect(add_, &QPushButton::clicked, this, &ValidationTab::addVideo);
     header->addWidget(add_);
     QPushButton* reload = refreshButton(this, "reloadRuns");
@@ -111,7 +112,7 @@ ValidationTab::ValidationTab(app::AppModel& model, std::shared_ptr<StationDialog
     table_->setColumnWidth(2, 120);
     table_->setColumnWidth(3, 150);
     table_->setStyleSheet(QStringLiteral("QTableWidget { border: 1px solid %1; border-radius: 8px; }")
-                              .arg(Theme::border().name()));
+                              .arg(Theme::css(Theme::border())));
     connect(table_, &QTableWidget::itemSelectionChanged, this, [this] {
         if (filling_) {
             return;

@@ -8,6 +8,7 @@
 #include "updates/LinkButton.h"
 #include "widgets/ActivitySpinner.h"
 #include "widgets/PaintedText.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 
@@ -44,15 +45,6 @@ QVBoxLayout* column(QWidget* owner, int margin) {
     layout->setSpacing(kSpacing);
     layout->setContentsMargins(margin, margin, margin, margin);
     return layout;
-}
-
-// The bordered prominent look: the accent fill while the button can be pressed, a dim one while not.
-void setProminent(QPushButton* button, bool enabled) {
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, enabled ? Theme::cyan() : Theme::selection());
-    palette.setColor(QPalette::ButtonText, enabled ? Theme::background() : Theme::textTertiary());
-    button->setPalette(palette);
-    button->setEnabled(enabled);
 }
 
 QString installedBuildText() {
@@ -167,9 +159,7 @@ void UpdateView::build() {
     checkButton_->setObjectName(QStringLiteral("checkAgainButton"));
     installButton_ = new QPushButton(QStringLiteral("Instalar atualização"), buttons);
     installButton_->setObjectName(QStringLiteral("installButton"));
-    QFont prominentFont = installButton_->font();
-    prominentFont.setWeight(QFont::DemiBold);
-    installButton_->setFont(prominentFont);
+    widgets::makeProminent(installButton_);
     buttonsLayout->addWidget(checkButton_);
     buttonsLayout->addWidget(installButton_);
     buttonsLayout->addStretch(1);
@@ -237,7 +227,7 @@ void UpdateView::refresh() {
         const bool busy = updater.busy.get();
         progress_->setVisible(busy);
         checkButton_->setEnabled(!busy);
-        setProminent(installButton_, updater.canInstall());
+        installButton_->setEnabled(updater.canInstall());
         const bool releasesPage = AppIdentity::privateReleaseURL().has_value();
         const bool log = updater.logURL.get().has_value();
         releasesLink_->setVisible(releasesPage);

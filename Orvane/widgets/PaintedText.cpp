@@ -2,8 +2,10 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QTextBoundaryFinder>
+#include <QToolTip>
 #include <cmath>
 #include <limits>
 
@@ -171,6 +173,9 @@ QString PaintedText::fitted(qreal width) const {
     if (fits) {
         return text;
     }
+    if (maxLines_ == 1 && elideMiddle_) {
+        return fittedInTheMiddle(text, width);
+    }
     // Cut the rest of the text from the start of the last line on, at a grapheme boundary, so that
     // it and the ellipsis fit on that line.
     const QString head = text.left(last.textStart());
@@ -241,6 +246,52 @@ void PaintedText::changeEvent(QEvent* event) {
         changed();
     }
     QWidget::changeEvent(event);
+}
+
+// Keeps as many graphemes as fit, half from the start and half from the end, around the ellipsis.
+QString PaintedText::fittedInTheMiddle(const QString& text, qreal width) const {
+    const std::vector<int> bounds = graphemeBoundaries(text);
+    const size_t graphemes = bounds.size() - 1;
+    auto candidate = [&](size_t kept) {
+        const size_t front = (kept + 1) / 2;
+        const size_t back = kept - front;
+        return text.left(bounds[front]).trimmed() + kEllipsis + text.mid(bounds[graphemes - back]).trimmed();
+    };
+    size_t low = 0;
+    size_t high = graphemes;
+    while (low < high) {
+        const size_t mid = (low + high + 1) / 2;
+        if (naturalWidth(candidate(mid)) <= width + 0.01) {
+            low = mid;
+        } else {
+            high = mid - 1;
+        }
+    }
+    return candidate(low);
+}
+
+bool PaintedText::isCut() const {
+    return fitted(width()) != source();
+}
+
+bool PaintedText::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        if (isCut()) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text_, this);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void PaintedText::setElideMiddle(bool middle) {
+    if (elideMiddle_ != middle) {
+        elideMiddle_ = middle;
+        update();
+    }
 }
 
 void PaintedText::changed() {

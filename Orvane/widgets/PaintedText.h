@@ -3,8 +3,10 @@
 //
 // Beyond a label it can show its text in upper case, give digits equal widths (numbers that change
 // then do not jitter), keep to one line and cut the end with "…", or wrap onto at most a given
-// number of lines and cut after the last. Its height always fits the lines it draws. The text is
-// never read as markup.
+// number of lines and cut after the last; a one-line text may instead be cut in the middle, so both
+// its start and its end stay readable. Where the text is cut, its tooltip shows it whole (unless the
+// view has a tooltip of its own). Its height always fits the lines it draws. The text is never read
+// as markup.
 
 #include <QColor>
 #include <QString>
@@ -38,6 +40,12 @@ public:
     void setMaxLines(int lines);
     int maxLines() const { return maxLines_; }
 
+    // One line only: cut in the middle ("início…fim") instead of at the end.
+    void setElideMiddle(bool middle);
+    bool elideMiddle() const { return elideMiddle_; }
+    // Whether the text drawn at the current width is cut.
+    bool isCut() const;
+
     // Horizontal alignment of each line (left, centre or right).
     void setTextAlignment(Qt::Alignment alignment);
 
@@ -50,6 +58,7 @@ public:
     int heightForWidth(int width) const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -60,6 +69,7 @@ private:
     qreal layOut(QTextLayout& layout, const QString& text, qreal width, int lines) const;
     qreal naturalWidth(const QString& text) const;
     QString fitted(qreal width) const;
+    QString fittedInTheMiddle(const QString& text, qreal width) const;
     qreal lineHeight() const;
     void changed();
 
@@ -67,6 +77,7 @@ private:
     QColor color_;
     bool upperCase_ = false;
     bool tabular_ = false;
+    bool elideMiddle_ = false;
     int maxLines_ = 1;
     Qt::Alignment alignment_ = Qt::AlignLeft;
 };

@@ -19,13 +19,13 @@
 #include "support/PeakMemory.h"
 #include "support/StandInEngine.h"
 #include "support/WaitUntil.h"
+#include "widgets/AppStyle.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListView>
 #include <QScrollBar>
-#include <QStyleFactory>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cstdio>
@@ -78,8 +78,7 @@ double percentile(std::vector<double> values, double share) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(presentation::Theme::darkPalette());
+    orvane::widgets::AppStyle::apply();
 
     StandInEngine::Options options;
     options.testControl = false;

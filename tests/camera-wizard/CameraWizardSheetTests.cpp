@@ -10,6 +10,7 @@
 #include "support/Screenshots.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
+#include "widgets/AppStyle.h"
 #include "widgets/KeyValueRow.h"
 
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyleFactory>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -32,10 +32,7 @@ namespace {
 
 class WizardSheetTest : public app::testing::OperationsFixture {
 protected:
-    static void SetUpTestSuite() {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(presentation::Theme::darkPalette());
-    }
+    static void SetUpTestSuite() { orvane::widgets::AppStyle::apply(); }
 
     void SetUp() override {
         OperationsFixture::SetUp();

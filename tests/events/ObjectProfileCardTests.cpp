@@ -6,6 +6,7 @@
 #include "presentation/Theme.h"
 #include "support/Screenshots.h"
 #include "support/TestPaths.h"
+#include "widgets/AppStyle.h"
 #include "widgets/Chip.h"
 #include "widgets/KeyValueRow.h"
 #include "widgets/PaintedText.h"
@@ -14,7 +15,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QStyleFactory>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -61,10 +61,7 @@ ObjectProfileCardInputs inputs() {
 
 class ProfileCard : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(presentation::Theme::darkPalette());
-    }
+    static void SetUpTestSuite() { orvane::widgets::AppStyle::apply(); }
     static QString text(const QWidget& root, const char* name) {
         if (auto* painted = root.findChild<widgets::PaintedText*>(QString::fromLatin1(name))) {
             return painted->text();

@@ -12,6 +12,7 @@
 #include "widgets/KeyValueRow.h"
 #include "widgets/PaintedText.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -114,7 +115,7 @@ TEST_F(MemoryScreen, ShowsTheEngineSceneWithRowsSearchCountReviewsAndContext) {
     EXPECT_EQ(model->selectedPatternID.peek(), "pat_norte_zona_arvore");
 
     // Reviews tab: one row per reviewed example, whose title opens its review.
-    child<QToolButton>(view, "memoryTab1")->click();
+    child<QAbstractButton>(view, "memoryTab1")->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(model->memoryTab.peek(), app::MemoryTab::reviews);
     const std::vector<records::SceneReviewItem>& reviews = model->sceneReviews.peek();
@@ -126,7 +127,7 @@ TEST_F(MemoryScreen, ShowsTheEngineSceneWithRowsSearchCountReviewsAndContext) {
     saveShot(view, "memory-reviews");
 
     // Context tab.
-    child<QToolButton>(view, "memoryTab2")->click();
+    child<QAbstractButton>(view, "memoryTab2")->click();
     QCoreApplication::processEvents();
     std::map<std::string, std::string> lines;
     for (auto* row : view.findChildren<widgets::KeyValueRow*>("contextRow")) {

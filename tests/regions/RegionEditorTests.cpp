@@ -15,6 +15,7 @@
 #include "shell/QuitFlow.h"
 #include "support/Screenshots.h"
 #include "support/TestPaths.h"
+#include "widgets/AppStyle.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Typography.h"
 
@@ -26,7 +27,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyleFactory>
 #include <QTest>
 #include <QToolButton>
 #include <deque>
@@ -56,8 +56,7 @@ public:
 class RegionEditorScreen : public OperationsFixture {
 protected:
     void SetUp() override {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(presentation::Theme::darkPalette());
+        orvane::widgets::AppStyle::apply();
         OperationsFixture::SetUp();
         // An engine region the editor cannot open: it must come back from every save unchanged.
         QJsonArray regions = engineObject("/scenes/scn_norte_2").value("regions").toArray();

@@ -6,23 +6,20 @@
 #include "app-model/OperationsFixture.h"
 #include "presentation/Theme.h"
 #include "support/Screenshots.h"
+#include "widgets/AppStyle.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStyleFactory>
 #include <QVariantMap>
 
 namespace orvane::settings::testing {
 
 class SettingsFixture : public app::testing::OperationsFixture {
 protected:
-    static void SetUpTestSuite() {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(presentation::Theme::darkPalette());
-    }
+    static void SetUpTestSuite() { orvane::widgets::AppStyle::apply(); }
 
     void linkModel() {
         link();

@@ -9,7 +9,7 @@
 #include "platform/Async.h"
 #include "platform/Clock.h"
 #include "presentation/Theme.h"
-#include "station/RegionRow.h"
+#include "regions/RegionRow.h"
 #include "station/RegionsPanel.h"
 #include "station/SceneTab.h"
 #include "station/SourceDetail.h"
@@ -25,6 +25,7 @@
 #include "support/StandInEngine.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
+#include "widgets/AppStyle.h"
 #include "widgets/Chip.h"
 #include "widgets/EmptyHint.h"
 #include "widgets/InfoCaption.h"
@@ -43,7 +44,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyleFactory>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -94,10 +94,7 @@ private:
 
 class StationScreen : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(presentation::Theme::darkPalette());
-    }
+    static void SetUpTestSuite() { orvane::widgets::AppStyle::apply(); }
 
     // Each test gets a fresh engine: the tests rename, remove and recalibrate its sources.
     void SetUp() override {
@@ -541,7 +538,7 @@ TEST_F(StationScreen, APanelDestroyedWhileItsRequestWaitsIsLeftAlone) {
 TEST_F(StationScreen, TheMaskPanelListsTheModelsCopyAndOpensTheEditorOnlyForTheActiveScene) {
     model->selectedSourceID.set(std::string("src_norte"));
     station::SceneTab tab(*model, dialogs);
-    ASSERT_TRUE(waitUntil([&] { return tab.findChildren<station::RegionRow*>().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return tab.findChildren<regions::RegionRow*>().size() == 3; }));
     auto* edit = tab.regions()->editButton();
     EXPECT_FALSE(edit->isEnabled());
     EXPECT_EQ(edit->toolTip(), "Ative esta fonte para desenhar regiões sobre a visualização ao vivo");
@@ -550,14 +547,14 @@ TEST_F(StationScreen, TheMaskPanelListsTheModelsCopyAndOpensTheEditorOnlyForTheA
     EXPECT_EQ(edit->toolTip(), "Abre a tela Observar em modo de edição");
 
     clearLog();
-    auto* row = tab.findChild<station::RegionRow*>("regionRow_reg_arvore01");
+    auto* row = tab.findChild<regions::RegionRow*>("regionRow_reg_arvore01");
     ASSERT_NE(row, nullptr);
     EXPECT_FALSE(row->enabledSwitch()->isChecked());
-    row->enabledSwitch()->setChecked(true);
+    row->enabledSwitch()->click();
     ASSERT_TRUE(waitUntil([&] { return received("PUT", "/api/v1/scenes/scn_norte_2/regions").size() == 1; }));
     ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
     ASSERT_TRUE(waitUntil([&] {
-        auto* fresh = tab.findChild<station::RegionRow*>("regionRow_reg_arvore01");
+        auto* fresh = tab.findChild<regions::RegionRow*>("regionRow_reg_arvore01");
         return fresh && fresh->enabledSwitch()->isChecked();
     }));
 }

@@ -16,11 +16,11 @@
 #include "shell/OrvaneApp.h"
 #include "support/StandInEngine.h"
 #include "support/WaitUntil.h"
+#include "widgets/AppStyle.h"
 #include "widgets/Typography.h"
 
 #include <QApplication>
 #include <QSize>
-#include <QStyleFactory>
 #include <QTest>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -48,8 +48,7 @@ public:
     // Starts the engine, builds the model on it and shows the main window, at `size` when one is
     // given; fails when the engine does not start or the window is not shown.
     ::testing::AssertionResult open(QSize size = {}) {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(presentation::Theme::darkPalette());
+        orvane::widgets::AppStyle::apply();
         widgets::Typography::ensureLoaded();
         QApplication::setFont(widgets::Typography::body());
         if (!engine.start()) {

@@ -8,14 +8,13 @@
 #include "connection/MemoryTokenStore.h"
 #include "connection/ProcessorStore.h"
 #include "platform/Clock.h"
-#include "presentation/Theme.h"
 #include "support/Screenshots.h"
 #include "support/SharedEngineTest.h"
 #include "support/WaitUntil.h"
+#include "widgets/AppStyle.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QStyleFactory>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -25,8 +24,7 @@ class EngineModelFixture : public SharedEngineTest {
 protected:
     static void SetUpTestSuite() {
         // The application's look, so that the screenshots show what a user sees.
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(presentation::Theme::darkPalette());
+        widgets::AppStyle::apply();
         SharedEngineTest::SetUpTestSuite();
     }
 

@@ -5,6 +5,7 @@
 #include "updates/LinkButton.h"
 #include "updates/UpdateView.h"
 #include "widgets/ActivitySpinner.h"
+#include "widgets/AppStyle.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Typography.h"
 
@@ -13,7 +14,6 @@
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyleFactory>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -37,8 +37,7 @@ class UpdateWindow : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         // The application's look, so that the screenshots show what a user sees.
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(orvane::presentation::Theme::darkPalette());
+        orvane::widgets::AppStyle::apply();
         orvane::widgets::Typography::ensureLoaded();
         QApplication::setFont(orvane::widgets::Typography::body());
     }

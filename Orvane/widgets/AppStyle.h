@@ -1,0 +1,30 @@
+#pragma once
+// The application's look, set once at start: Qt's Fusion style with the dark palette, dark-theme
+// check boxes whose unchecked box stays plainly visible, and the wheel guard on every value
+// control (see WheelGuard).
+
+#include <QProxyStyle>
+
+namespace orvane::widgets {
+
+class AppStyle : public QProxyStyle {
+    Q_OBJECT
+
+public:
+    AppStyle();
+
+    // Sets the style, the dark palette and the type scale on the running application.
+    static void apply();
+
+    void polish(QWidget* widget) override;
+    using QProxyStyle::polish;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+
+private:
+    // The dark theme's check box: an outlined box while unchecked, a cyan one with a tick while
+    // checked, a dash for the partial state, all of it dimmed while disabled.
+    static void drawCheckBox(const QStyleOption* option, QPainter* painter);
+};
+
+} // namespace orvane::widgets

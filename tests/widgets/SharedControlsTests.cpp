@@ -1,0 +1,205 @@
+// The shared controls under the application's style: the wheel edits no value it was not meant to,
+// a disabled prominent button and the chosen segment of a picker are told apart by their pixels, an
+// unchecked box is visible on the dark theme, and a cut text can still be read whole.
+
+#include "presentation/Theme.h"
+#include "widgets/AppStyle.h"
+#include "widgets/PaintedText.h"
+#include "widgets/ProminentButton.h"
+#include "widgets/SegmentedPicker.h"
+#include "widgets/Typography.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+
+using orvane::presentation::Theme;
+using namespace orvane::widgets;
+
+namespace {
+
+class SharedControls : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { AppStyle::apply(); }
+};
+
+int distance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// The colour at a point of `widget` drawn on its own, `x` and `y` as fractions of its size.
+QColor pixel(QWidget& widget, double x, double y) {
+    const QImage image = widget.grab().toImage();
+    return image.pixelColor(static_cast<int>(image.width() * x), static_cast<int>(image.height() * y));
+}
+
+void turnWheel(QWidget* target) {
+    const QPointF centre(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent wheel(centre, target->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+}
+
+struct ValueControl {
+    const char* kind;
+    std::function<QWidget*(QWidget*)> make;
+    std::function<int(QWidget*)> value;
+};
+
+TEST_F(SharedControls, TheWheelScrollsThePageOverAnUnfocusedValueControlAndEditsAFocusedOne) {
+    const ValueControl controls[] = {
+        {"slider",
+         [](QWidget* parent) {
+             auto* slider = new QSlider(Qt::Horizontal, parent);
+             slider->setRange(0, 100);
+             slider->setValue(50);
+             return slider;
+         },
+         [](QWidget* w) { return static_cast<QSlider*>(w)->value(); }},
+        {"combo box",
+         [](QWidget* parent) {
+             auto* combo = new QComboBox(parent);
+             combo->addItems({"um", "dois", "três"});
+             combo->setCurrentIndex(1);
+             return combo;
+         },
+         [](QWidget* w) { return static_cast<QComboBox*>(w)->currentIndex(); }},
+        {"spin box",
+         [](QWidget* parent) {
+             auto* spin = new QSpinBox(parent);
+             spin->setRange(0, 100);
+             spin->setValue(50);
+             return spin;
+         },
+         [](QWidget* w) { return static_cast<QSpinBox*>(w)->value(); }},
+    };
+    for (const ValueControl& kind : controls) {
+        SCOPED_TRACE(kind.kind);
+        QScrollArea page;
+        page.resize(300, 200);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        auto* other = new QPushButton(QStringLiteral("outro"), content);
+        column->addWidget(other);
+        QWidget* control = kind.make(content);
+        column->addWidget(control);
+        column->addSpacing(2000);
+        page.setWidget(content);
+        page.setWidgetResizable(true);
+        page.show();
+        page.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+        QApplication::processEvents();
+        ASSERT_GT(page.verticalScrollBar()->maximum(), 0);
+        other->setFocus();
+        EXPECT_EQ(control->focusPolicy(), Qt::StrongFocus);
+
+        const int before = kind.value(control);
+        turnWheel(control);
+        EXPECT_EQ(kind.value(control), before) << "an unfocused control keeps its value";
+        EXPECT_GT(page.verticalScrollBar()->value(), 0) << "the page scrolled instead";
+
+        control->setFocus();
+        ASSERT_TRUE(control->hasFocus());
+        const int scrolled = page.verticalScrollBar()->value();
+        turnWheel(control);
+        EXPECT_NE(kind.value(control), before) << "the focused control takes the wheel";
+        EXPECT_EQ(page.verticalScrollBar()->value(), scrolled);
+    }
+}
+
+TEST_F(SharedControls, ADisabledProminentButtonLooksDisabled) {
+    QPushButton enabled(QStringLiteral("Aplicar"));
+    QPushButton disabled(QStringLiteral("Aplicar"));
+    for (QPushButton* button : {&enabled, &disabled}) {
+        makeProminent(button);
+        button->resize(160, 32);
+    }
+    disabled.setEnabled(false);
+    // Sample beside the text, where the fill shows.
+    const QColor on = pixel(enabled, 0.08, 0.5);
+    const QColor off = pixel(disabled, 0.08, 0.5);
+    EXPECT_LT(distance(on, Theme::cyan()), 120) << "enabled: the cyan fill";
+    EXPECT_GT(distance(on, off), 120) << "disabled differs plainly";
+    EXPECT_TRUE(isProminent(&disabled));
+
+    setProminent(&enabled, false);
+    EXPECT_GT(distance(pixel(enabled, 0.08, 0.5), Theme::cyan()), 150) << "back to the plain look";
+}
+
+TEST_F(SharedControls, TheChosenSegmentStandsOutFromTheOthers) {
+    SegmentedPicker picker;
+    picker.addSegment(QStringLiteral("Acontecimentos"), 0, QStringLiteral("first"));
+    picker.addSegment(QStringLiteral("Ajustes"), 1, QStringLiteral("second"));
+    picker.resize(300, 30);
+    picker.setChosen(1);
+    EXPECT_EQ(picker.chosen(), 1);
+    QWidget* first = picker.findChild<QWidget*>("first");
+    QWidget* second = picker.findChild<QWidget*>("second");
+    picker.show();
+    const QColor unchosen = pixel(*first, 0.05, 0.5);
+    const QColor chosen = pixel(*second, 0.05, 0.5);
+    EXPECT_GT(distance(chosen, unchosen), 60);
+
+    int announced = -1;
+    QObject::connect(&picker, &SegmentedPicker::chosenByOperator, [&](int id) { announced = id; });
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_EQ(announced, 0);
+    EXPECT_EQ(picker.chosen(), 0);
+}
+
+TEST_F(SharedControls, AnUncheckedBoxIsVisibleOnTheDarkTheme) {
+    QWidget window;
+    window.setAutoFillBackground(true);
+    window.resize(200, 40);
+    auto* box = new QCheckBox(QStringLiteral("Usar IA"), &window);
+    box->move(10, 10);
+    box->resize(150, 20);
+    window.show();
+    const QImage image = window.grab().toImage();
+    // The brightest pixel of the indicator's area stands out from the window's background.
+    int brightest = 0;
+    for (int y = 10; y < 30; ++y) {
+        for (int x = 10; x < 28; ++x) {
+            brightest = std::max(brightest, distance(image.pixelColor(x, y), Theme::background()));
+        }
+    }
+    EXPECT_GT(brightest, 150);
+}
+
+TEST_F(SharedControls, ACutTextShowsItsWholeTextInItsTooltip) {
+    const QString whole = QStringLiteral("Somente mudanças relevantes (detecção e perda de sinal)");
+    PaintedText text(whole, Typography::caption(), Theme::textPrimary());
+    text.resize(120, text.sizeHint().height());
+    text.show();
+    ASSERT_TRUE(text.isCut());
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), text.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&text, &help);
+    EXPECT_EQ(QToolTip::text(), whole);
+    QToolTip::hideText();
+
+    text.setElideMiddle(true);
+    const QString shown = text.displayedText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Som"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("nal)"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+
+    text.resize(2000, text.height());
+    EXPECT_FALSE(text.isCut());
+    EXPECT_EQ(text.displayedText(), whole);
+}
+
+} // namespace
