@@ -9,6 +9,7 @@
 #include "records/EventQueries.h"
 #include "review/EvidenceTexts.h"
 #include "review/ReviewWidgets.h"
+#include "widgets/Disclosure.h"
 #include "widgets/Chip.h"
 #include "widgets/InfoCaption.h"
 #include "widgets/KeyValueRow.h"
@@ -219,7 +220,7 @@ void EvidenceSection::addMeasurements(const records::Event& event) {
     const std::optional<records::Track> primary = EvidenceTexts::primaryTrack(event, inputs_.tracks);
     const bool measured = events::EventInspectorTexts::hasMeasuredTrajectory(primary, event);
     measurements_ =
-        new Disclosure(QStringLiteral("Medições do objeto principal"), Typography::callout(), this);
+        new widgets::Disclosure(QStringLiteral("Medições do objeto principal"), Typography::callout(), this);
     measurements_->setObjectName("measurements");
     auto* lines = stack(measurements_->content(), 4);
     for (const MeasurementLine& line : EvidenceTexts::measurementLines(*event.features, measured, primary)) {

@@ -20,9 +20,11 @@ namespace orvane::app {
 class AppModel;
 }
 
-namespace orvane::review {
-
+namespace orvane::widgets {
 class Disclosure;
+}
+
+namespace orvane::review {
 
 struct EvidenceInputs {
     std::optional<records::Event> event;
@@ -50,7 +52,7 @@ private:
     bool built_ = false;
     QVBoxLayout* body_;
     QPushButton* consult_ = nullptr;
-    Disclosure* measurements_ = nullptr;
+    widgets::Disclosure* measurements_ = nullptr;
     bool measurementsOpen_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include "review/ReplayObjectProfileView.h"
 #include "review/ReviewTexts.h"
 #include "review/ReviewWidgets.h"
+#include "widgets/Disclosure.h"
 #include "widgets/InfoCaption.h"
 #include "widgets/PaintedText.h"
 #include "widgets/SelectableText.h"
@@ -93,7 +94,7 @@ ReviewInspector::ReviewInspector(app::AppModel& model, std::string eventID, QWid
 
     column->addWidget(divider(content));
     evidenceGroup_ =
-        new Disclosure(QStringLiteral("Evidências do objeto principal"), Typography::callout(), content);
+        new widgets::Disclosure(QStringLiteral("Evidências do objeto principal"), Typography::callout(), content);
     evidenceGroup_->setObjectName("evidenceGroup");
     auto* evidenceLayout = stack(evidenceGroup_->content(), 8);
     evidences_ = new EvidenceSection(model_, eventID_, evidenceGroup_->content());

@@ -22,13 +22,13 @@ namespace orvane::platform {
 class ObservationTracker;
 }
 namespace orvane::widgets {
+class Disclosure;
 class PaintedText;
 class SelectableText;
 } // namespace orvane::widgets
 
 namespace orvane::review {
 
-class Disclosure;
 class EvidenceSection;
 class ReplayObjectProfileView;
 
@@ -45,7 +45,7 @@ public:
     QPushButton* exportButton() const { return export_; }
     ReplayObjectProfileView* profile() const { return profile_; }
     EvidenceSection* evidences() const { return evidences_; }
-    Disclosure* evidenceGroup() const { return evidenceGroup_; }
+    widgets::Disclosure* evidenceGroup() const { return evidenceGroup_; }
 
 private:
     void refresh();
@@ -57,7 +57,7 @@ private:
     widgets::PaintedText* clipIcon_;
     widgets::PaintedText* clipLabel_;
     QCheckBox* protect_;
-    Disclosure* evidenceGroup_;
+    widgets::Disclosure* evidenceGroup_;
     EvidenceSection* evidences_;
     QWidget* form_;
     widgets::PaintedText* primaryNotice_;

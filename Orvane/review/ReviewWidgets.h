@@ -1,6 +1,6 @@
 #pragma once
 // Small building blocks the review screen and its inspector share: wrapped and selectable texts,
-// dividers, a row of chips, a disclosure group that keeps its own open state, and the one-line
+// dividers, a row of chips, and the one-line
 // presentation of a hypothesis with who suggests it.
 
 #include "records/Hypothesis.h"
@@ -36,22 +36,6 @@ QString joined(const std::vector<std::string>& items, const char* separator);
 // A symbol of the icon font as a small text.
 widgets::PaintedText* symbolText(const widgets::SymbolName& symbol, qreal size, const QColor& color,
                                  QWidget* parent);
-
-// A titled group whose content is shown only while it is open; it starts closed and keeps its own
-// open state (nothing in the model).
-class Disclosure : public QWidget {
-    Q_OBJECT
-public:
-    Disclosure(const QString& title, const QFont& font, QWidget* parent = nullptr);
-    QWidget* content() const { return content_; }
-    QToolButton* toggle() const { return toggle_; }
-    bool isOpen() const;
-    void setOpen(bool open);
-
-private:
-    QToolButton* toggle_;
-    QWidget* content_;
-};
 
 // A hypothesis: its kind and strength, the tag of who suggests it, the reasons and what is not
 // excluded.

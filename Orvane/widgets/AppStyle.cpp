@@ -4,6 +4,7 @@
 #include "widgets/WheelGuard.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
@@ -13,6 +14,13 @@
 namespace orvane::widgets {
 
 using presentation::Theme;
+
+namespace {
+
+constexpr const char* kTipFollows = "orvaneTipFollowsChoice";
+constexpr const char* kTipShown = "orvaneTipShown";
+
+} // namespace
 
 AppStyle::AppStyle()
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -25,6 +33,39 @@ void AppStyle::apply() {
 void AppStyle::polish(QWidget* widget) {
     QProxyStyle::polish(widget);
     WheelGuard::guard(widget);
+    if (auto* combo = qobject_cast<QComboBox*>(widget);
+        combo != nullptr && !combo->property(kTipFollows).isValid()) {
+        combo->setProperty(kTipFollows, true);
+        // The tooltip follows the choice, unless the screen gave the combo box one of its own.
+        const auto follow = [combo] {
+            const QVariant shown = combo->property(kTipShown);
+            if (combo->toolTip().isEmpty() || combo->toolTip() == shown.toString()) {
+                combo->setToolTip(combo->currentText());
+                combo->setProperty(kTipShown, combo->currentText());
+            }
+        };
+        QObject::connect(combo, &QComboBox::currentTextChanged, combo, follow);
+        follow();
+    }
+}
+
+void AppStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                           const QWidget* widget) const {
+    if (element == CE_ComboBoxLabel) {
+        if (const auto* box = qstyleoption_cast<const QStyleOptionComboBox*>(option); box != nullptr) {
+            QStyleOptionComboBox cut = *box;
+            QRect field = subControlRect(CC_ComboBox, box, SC_ComboBoxEditField, widget);
+            int room = field.width() - 4;
+            if (!box->currentIcon.isNull()) {
+                room -= box->iconSize.width() + 4;
+            }
+            cut.currentText =
+                box->fontMetrics.elidedText(box->currentText, Qt::ElideRight, std::max(room, 0));
+            QProxyStyle::drawControl(element, &cut, painter, widget);
+            return;
+        }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
 }
 
 void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

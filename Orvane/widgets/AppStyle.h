@@ -1,7 +1,8 @@
 #pragma once
 // The application's look, set once at start: Qt's Fusion style with the dark palette, dark-theme
-// check boxes whose unchecked box stays plainly visible, and the wheel guard on every value
-// control (see WheelGuard).
+// check boxes whose unchecked box stays plainly visible, combo boxes whose long choices are cut
+// with "…" and read whole in their tooltip, and the wheel guard on every value control (see
+// WheelGuard).
 
 #include <QProxyStyle>
 
@@ -20,6 +21,9 @@ public:
     using QProxyStyle::polish;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    // A combo box's shown choice is cut with "…" where it does not fit; its tooltip then holds it whole.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
 
 private:
     // The dark theme's check box: an outlined box while unchecked, a cyan one with a tick while

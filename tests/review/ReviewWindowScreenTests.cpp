@@ -12,6 +12,7 @@
 #include "support/ApplicationWindow.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
+#include "widgets/Disclosure.h"
 #include "widgets/PaintedText.h"
 
 #include <QListView>
