@@ -7,6 +7,7 @@
 #include "settings/ProcessorsWidgets.h"
 #include "settings/SettingsForm.h"
 #include "widgets/ActivitySpinner.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/Typography.h"
 #include "widgets/WidgetParts.h"
 
@@ -73,7 +74,7 @@ LinkedServerSheet::LinkedServerSheet(app::AppModel& model, std::shared_ptr<conne
     progress_->setObjectName("progress");
     link_ = new QPushButton(content_);
     link_->setObjectName("linkButton");
-    makeSheetAction(link_);
+    widgets::makeProminent(link_);
     connect(link_, &QPushButton::clicked, this, [this] { add(); });
     // Return in a field triggers nothing.
     for (QPushButton* button : {cancel_, link_}) {

@@ -10,6 +10,7 @@
 #include "settings/SettingsForm.h"
 #include "widgets/ActivitySpinner.h"
 #include "widgets/PanelModifier.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/StatusDot.h"
 #include "widgets/Typography.h"
 #include "widgets/WidgetParts.h"
@@ -168,7 +169,7 @@ ProcessorProfileEditor::ProcessorProfileEditor(app::AppModel& model, connection:
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     save_ = new QPushButton(QStringLiteral("Salvar perfil"));
     save_->setObjectName("saveButton");
-    makeSheetAction(save_);
+    widgets::makeProminent(save_);
     save_->setDefault(true);
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     footer->addWidget(cancel_);

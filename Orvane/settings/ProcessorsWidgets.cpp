@@ -61,12 +61,14 @@ QVBoxLayout* titledSection(const QString& title, QVBoxLayout* into, const char* 
     return layout;
 }
 
-void makeSheetAction(QPushButton* button) {
-    widgets::makeProminent(button);
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Disabled, QPalette::Button, Theme::withOpacity(Theme::cyan(), 0.3));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, Theme::textTertiary());
-    button->setPalette(palette);
+QVBoxLayout* rowList(QVBoxLayout* into, const char* name) {
+    auto* list = new QWidget();
+    list->setObjectName(QString::fromLatin1(name));
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(8);
+    into->addWidget(list);
+    return rows;
 }
 
 void fitWrapped(QLabel* label, int width) {

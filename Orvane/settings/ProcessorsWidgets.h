@@ -23,8 +23,8 @@ void setTextColor(QWidget* widget, const QColor& color);
 QVBoxLayout* titledSection(const QString& title, QVBoxLayout* into, const char* name = nullptr,
                            QLabel** titleLabel = nullptr);
 
-// The filled action button of a sheet (see `makeProminent`), dimmed while disabled.
-void makeSheetAction(QPushButton* button);
+// An empty list of rows named `name`, added to `into`; answers the column that holds its rows.
+QVBoxLayout* rowList(QVBoxLayout* into, const char* name);
 
 // Makes a wrapped label at least as tall as its text needs at `width`: a window sizes itself from
 // minimum heights, not from the height a wrapped text takes at the window's width.

@@ -7,6 +7,7 @@
 #include "settings/ProcessorsWidgets.h"
 #include "settings/SettingsForm.h"
 #include "widgets/ActivitySpinner.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/Typography.h"
 #include "widgets/WidgetParts.h"
 
@@ -55,7 +56,7 @@ ReadKeySheet::ReadKeySheet(app::AppModel& model, std::shared_ptr<connection::API
     progress_->setObjectName("progress");
     create_ = new QPushButton(QStringLiteral("Gerar chave"), formBody_);
     create_->setObjectName("createButton");
-    makeSheetAction(create_);
+    widgets::makeProminent(create_);
     connect(create_, &QPushButton::clicked, this, [this] { create(); });
     // Return in the name field triggers nothing.
     for (QPushButton* button : {cancel_, create_}) {

@@ -79,12 +79,7 @@ ServerSharingSettings::ServerSharingSettings(app::AppModel& model, std::shared_p
                        "o vínculo e busca os dados autorizados; seus notebooks veem a mesma lista ao "
                        "conectar nele."),
         Typography::caption(), Theme::textSecondary(), linked);
-    auto* linkedList = new QWidget();
-    linkedList->setObjectName("linkedList");
-    linkedRows_ = new QVBoxLayout(linkedList);
-    linkedRows_->setContentsMargins(0, 0, 0, 0);
-    linkedRows_->setSpacing(8);
-    linked->addWidget(linkedList);
+    linkedRows_ = rowList(linked, "linkedList");
     noLinked_ = textLine(QStringLiteral("Nenhum servidor vinculado."), Typography::caption(),
                          Theme::textTertiary(), linked, "noLinked");
     auto* linkedButtons = new QHBoxLayout();
@@ -108,12 +103,7 @@ ServerSharingSettings::ServerSharingSettings(app::AppModel& model, std::shared_p
                        "os dados indicados e pode ser revogada aqui, sem entregar seu token de "
                        "administrador."),
         Typography::caption(), Theme::textSecondary(), sharing);
-    auto* shareList = new QWidget();
-    shareList->setObjectName("shareList");
-    shareRows_ = new QVBoxLayout(shareList);
-    shareRows_->setContentsMargins(0, 0, 0, 0);
-    shareRows_->setSpacing(8);
-    sharing->addWidget(shareList);
+    shareRows_ = rowList(sharing, "shareList");
     createShare_ = button(QStringLiteral("Gerar chave de leitura…"), "createShare");
     connect(createShare_, &QPushButton::clicked, this, [this] { openReadKeySheet(); });
     sharing->addWidget(createShare_, 0, Qt::AlignLeft);
