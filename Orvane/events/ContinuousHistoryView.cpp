@@ -36,10 +36,6 @@ namespace Texts = ContinuousHistoryTexts;
 
 namespace {
 
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 void removeQuietly(const std::filesystem::path& file) {
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
@@ -415,14 +411,14 @@ void ContinuousHistoryView::refresh() {
     refreshPicker();
     refreshList();
 
-    retention_->setText(q(Texts::retentionLine(status_)));
+    retention_->setText(widgets::qs(Texts::retentionLine(status_)));
     reload_->setEnabled(!loading_);
-    caption_->setText(q(Texts::segmentsCaption(segments_.size(), status_)));
+    caption_->setText(widgets::qs(Texts::segmentsCaption(segments_.size(), status_)));
     const std::optional<std::string> message = Texts::statusMessage(status_);
     statusMessage_->setVisible(message.has_value());
-    statusMessage_->setText(q(message.value_or(std::string())));
+    statusMessage_->setText(widgets::qs(message.value_or(std::string())));
     errorLine_->setVisible(error_.has_value());
-    errorLine_->setFullText(q(error_.value_or(std::string())));
+    errorLine_->setFullText(widgets::qs(error_.value_or(std::string())));
     refreshPlayerArea();
     refreshing_ = false;
 }
@@ -457,7 +453,7 @@ void ContinuousHistoryView::refreshPicker() {
         QSignalBlocker quiet(cameraPicker_);
         cameraPicker_->clear();
         for (const auto& [value, text] : entries) {
-            cameraPicker_->addItem(q(text), q(value));
+            cameraPicker_->addItem(widgets::qs(text), widgets::qs(value));
         }
     }
     // A camera that is no longer among the sources matches no entry.
@@ -476,9 +472,10 @@ void ContinuousHistoryView::refreshList() {
     std::vector<ContinuousSegmentRow> rows;
     rows.reserve(segments_.size());
     for (const records::ContinuousSegment& segment : segments_) {
-        rows.push_back(ContinuousSegmentRow{segment.id, q(records::Formatters::utcShort(segment.startUtc)),
-                                            q(Texts::segmentCamera(model_.source(segment.sourceId))),
-                                            Texts::hasDiscontinuity(segment)});
+        rows.push_back(
+            ContinuousSegmentRow{segment.id, widgets::qs(records::Formatters::utcShort(segment.startUtc)),
+                                 widgets::qs(Texts::segmentCamera(model_.source(segment.sourceId))),
+                                 Texts::hasDiscontinuity(segment)});
     }
     syncingSelection_ = true;
     listModel_->setRows(std::move(rows));
@@ -502,7 +499,7 @@ void ContinuousHistoryView::refreshPlayerArea() {
     spaceBelow_->setVisible(!playing);
     loadingRow_->setVisible(!playing && playingID_.has_value());
     hint_->setVisible(!playing && !playingID_);
-    hint_->setText(q(Texts::playerHint(segments_.empty())));
+    hint_->setText(widgets::qs(Texts::playerHint(segments_.empty())));
     const bool listed =
         selectedID_ && std::any_of(segments_.begin(), segments_.end(),
                                    [&](const records::ContinuousSegment& s) { return s.id == *selectedID_; });

@@ -6,6 +6,7 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
+#include "widgets/WidgetParts.h"
 
 #include <QVBoxLayout>
 #include <chrono>
@@ -16,14 +17,6 @@ namespace orvane::events {
 using presentation::Theme;
 
 namespace {
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-std::optional<QString> q(const std::optional<std::string>& text) {
-    return text ? std::optional<QString>(q(*text)) : std::nullopt;
-}
 
 bool finite(double value) {
     return std::isfinite(value);
@@ -109,38 +102,38 @@ ObjectProfileCardInputs LiveObjectProfile::card(const app::AppModel& model, plat
         card.statusText = QStringLiteral("Sem imagem do objeto");
         card.statusColor = Theme::textTertiary();
     } else if (problem) {
-        card.statusText = q("Última observação" + suffix);
+        card.statusText = widgets::qs("Última observação" + suffix);
         card.statusColor = Theme::orange();
         card.isStale = true;
     } else if (paused) {
-        card.statusText = q("Quadro pausado" + suffix);
+        card.statusText = widgets::qs("Quadro pausado" + suffix);
         card.statusColor = Theme::textSecondary();
     } else if (!age) {
-        card.statusText = q("Última observação" + suffix);
+        card.statusText = widgets::qs("Última observação" + suffix);
         card.statusColor = Theme::orange();
         card.isStale = true;
     } else if (finite(*age) && *age < freshSeconds) {
-        card.statusText = q("Observado" + suffix);
+        card.statusText = widgets::qs("Observado" + suffix);
         card.statusColor = Theme::cyan();
     } else {
-        card.statusText = q("Última observação" + suffix);
+        card.statusText = widgets::qs("Última observação" + suffix);
         card.statusColor = Theme::orange();
         card.isStale = true;
     }
 
     // 11: the name.
     if (overlay && overlay->label) {
-        card.identifier = q(*overlay->label);
+        card.identifier = widgets::qs(*overlay->label);
     } else if (track) {
-        card.identifier = q(track->label ? *track->label : trackID.value_or("Nenhum objeto"));
+        card.identifier = widgets::qs(track->label ? *track->label : trackID.value_or("Nenhum objeto"));
     } else {
-        card.identifier = q(trackID.value_or("Nenhum objeto"));
+        card.identifier = widgets::qs(trackID.value_or("Nenhum objeto"));
     }
 
     // 12: the hypothesis sentence.
     if (ObjectProfileContent::isPrimary(event, trackID)) {
-        card.hypothesisSentence =
-            q(presentation::Labels::hypothesisSentence(ObjectProfileContent::hypothesis(event, trackID)));
+        card.hypothesisSentence = widgets::qs(
+            presentation::Labels::hypothesisSentence(ObjectProfileContent::hypothesis(event, trackID)));
     } else {
         card.hypothesisSentence = QStringLiteral(
             "Sem hipótese individual para esta trilha: a hipótese do evento pertence ao objeto principal.");
@@ -149,15 +142,15 @@ ObjectProfileCardInputs LiveObjectProfile::card(const app::AppModel& model, plat
     card.fullImage = image;
     card.centerInImage = centre;
     card.imageSize = imageSize;
-    card.originNote = q(std::string(originNote));
+    card.originNote = widgets::qs(std::string(originNote));
     card.appearance =
-        q(ObjectProfileContent::appearance(features, overlay ? overlay->polarity : std::nullopt));
-    card.shape = q(ObjectProfileContent::shape(features));
-    card.sizeText = q(ObjectProfileContent::sizeText(features, overlay ? overlay->w : std::nullopt,
-                                                     overlay ? overlay->h : std::nullopt));
-    card.trajectoryText = q(ObjectProfileContent::trajectoryText(features));
+        widgets::qs(ObjectProfileContent::appearance(features, overlay ? overlay->polarity : std::nullopt));
+    card.shape = widgets::qs(ObjectProfileContent::shape(features));
+    card.sizeText = widgets::qs(ObjectProfileContent::sizeText(features, overlay ? overlay->w : std::nullopt,
+                                                               overlay ? overlay->h : std::nullopt));
+    card.trajectoryText = widgets::qs(ObjectProfileContent::trajectoryText(features));
     for (const auto& [label, value] : ObjectProfileContent::secondary(features, std::nullopt, std::nullopt)) {
-        card.secondary.emplace_back(q(label), q(value));
+        card.secondary.emplace_back(widgets::qs(label), widgets::qs(value));
     }
     if (event && event->limitations) {
         card.limitations = *event->limitations;

@@ -6,6 +6,7 @@
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
 #include "review/ProfileGeometry.h"
+#include "widgets/WidgetParts.h"
 
 namespace orvane::review {
 
@@ -14,14 +15,6 @@ using playback::ReplayMarker;
 using presentation::Theme;
 
 namespace {
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-std::optional<QString> q(const std::optional<std::string>& text) {
-    return text ? std::optional<QString>(q(*text)) : std::nullopt;
-}
 
 constexpr const char* notOwnHypothesis =
     "Sem hipótese individual para esta trilha: a hipótese do evento pertence ao objeto principal.";
@@ -94,13 +87,14 @@ events::ObjectProfileCardInputs ReplayProfileCard::card(const ReplayCardFacts& f
 
     events::ObjectProfileCardInputs card;
     if (facts.replayTrack) {
-        card.identifier = q(facts.replayTrack->label());
+        card.identifier = widgets::qs(facts.replayTrack->label());
     } else if (facts.event) {
-        card.identifier = q(records::eventName(*facts.event));
+        card.identifier = widgets::qs(records::eventName(*facts.event));
     } else {
         card.identifier = QStringLiteral("Objeto");
     }
-    card.statusText = player && player->failed ? QStringLiteral("Falha ao reproduzir") : q(statusText(mark));
+    card.statusText =
+        player && player->failed ? QStringLiteral("Falha ao reproduzir") : widgets::qs(statusText(mark));
     card.statusColor = mark.kind == ReplayMarker::Case::measured ? Theme::cyan() : Theme::orange();
     const playback::ClipInstant::Mapped* mapped = instant.mappedValue();
     card.isStale = mapped && mapped->duplicated;
@@ -111,23 +105,24 @@ events::ObjectProfileCardInputs ReplayProfileCard::card(const ReplayCardFacts& f
     if (frame) {
         card.imageSize = QSizeF(frame->width(), frame->height());
     }
-    card.originNote = player && player->frameClipTime
-                          ? q("Recorte do vídeo • " + records::Formatters::mediaTime(player->frameClipTime))
-                          : QStringLiteral("Recorte do vídeo");
-    card.appearance = q(ObjectProfileContent::appearance(features, std::nullopt));
-    card.shape = q(ObjectProfileContent::shape(features));
-    card.sizeText = q(
+    card.originNote =
+        player && player->frameClipTime
+            ? widgets::qs("Recorte do vídeo • " + records::Formatters::mediaTime(player->frameClipTime))
+            : QStringLiteral("Recorte do vídeo");
+    card.appearance = widgets::qs(ObjectProfileContent::appearance(features, std::nullopt));
+    card.shape = widgets::qs(ObjectProfileContent::shape(features));
+    card.sizeText = widgets::qs(
         ObjectProfileContent::sizeText(features, position ? std::optional<double>(position->w) : std::nullopt,
                                        position ? std::optional<double>(position->h) : std::nullopt));
-    card.trajectoryText = q(ObjectProfileContent::trajectoryText(features));
+    card.trajectoryText = widgets::qs(ObjectProfileContent::trajectoryText(features));
     if (ObjectProfileContent::isPrimary(facts.event, trackID)) {
-        card.hypothesisSentence = q(
+        card.hypothesisSentence = widgets::qs(
             presentation::Labels::hypothesisSentence(ObjectProfileContent::hypothesis(facts.event, trackID)));
     } else {
         card.hypothesisSentence = QString::fromUtf8(notOwnHypothesis);
     }
     for (const auto& [label, value] : ObjectProfileContent::secondary(features, track, std::nullopt)) {
-        card.secondary.emplace_back(q(label), q(value));
+        card.secondary.emplace_back(widgets::qs(label), widgets::qs(value));
     }
     if (facts.event && facts.event->limitations) {
         card.limitations = *facts.event->limitations;

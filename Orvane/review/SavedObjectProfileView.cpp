@@ -10,6 +10,7 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "review/ProfileGeometry.h"
+#include "widgets/WidgetParts.h"
 
 #include <QFile>
 #include <QPointer>
@@ -26,14 +27,6 @@ using events::ObjectProfileContent;
 using presentation::Theme;
 
 namespace {
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-std::optional<QString> q(const std::optional<std::string>& text) {
-    return text ? std::optional<QString>(q(*text)) : std::nullopt;
-}
 
 // The shortest text that reads back as the same double, always with a fraction part.
 std::string shortestDecimal(double value) {
@@ -169,13 +162,13 @@ events::ObjectProfileCardInputs SavedObjectProfileView::cardInputs(const std::st
 
     events::ObjectProfileCardInputs card;
     if (track) {
-        card.identifier = q(track->label && !track->label->empty() ? *track->label : track->id);
+        card.identifier = widgets::qs(track->label && !track->label->empty() ? *track->label : track->id);
     } else if (trackID) {
-        card.identifier = q(*trackID);
+        card.identifier = widgets::qs(*trackID);
     } else if (event) {
-        card.identifier = q(records::eventName(*event));
+        card.identifier = widgets::qs(records::eventName(*event));
     } else {
-        card.identifier = q(eventID_);
+        card.identifier = widgets::qs(eventID_);
     }
     if (loadingKey_ == key) {
         card.statusText = QStringLiteral("Carregando imagem…");
@@ -192,28 +185,28 @@ events::ObjectProfileCardInputs SavedObjectProfileView::cardInputs(const std::st
     }
     card.originNote = QStringLiteral("Ampliação de um quadro salvo do evento.");
     card.appearance =
-        q(ObjectProfileContent::appearance(features, features ? features->polarity : std::nullopt));
-    card.shape = q(ObjectProfileContent::shape(features));
-    card.sizeText =
-        q(ObjectProfileContent::sizeText(features, portrait ? portrait->observation.w : std::nullopt,
-                                         portrait ? portrait->observation.h : std::nullopt));
-    card.trajectoryText = q(ObjectProfileContent::trajectoryText(features));
+        widgets::qs(ObjectProfileContent::appearance(features, features ? features->polarity : std::nullopt));
+    card.shape = widgets::qs(ObjectProfileContent::shape(features));
+    card.sizeText = widgets::qs(
+        ObjectProfileContent::sizeText(features, portrait ? portrait->observation.w : std::nullopt,
+                                       portrait ? portrait->observation.h : std::nullopt));
+    card.trajectoryText = widgets::qs(ObjectProfileContent::trajectoryText(features));
     if (ObjectProfileContent::isPrimary(event, trackID)) {
-        card.hypothesisSentence =
-            q(presentation::Labels::hypothesisSentence(ObjectProfileContent::hypothesis(event, trackID)));
+        card.hypothesisSentence = widgets::qs(
+            presentation::Labels::hypothesisSentence(ObjectProfileContent::hypothesis(event, trackID)));
     } else {
         card.hypothesisSentence = QString::fromUtf8(notOwnHypothesis);
     }
     for (const auto& [label, value] : ObjectProfileContent::secondary(
              features, track,
              portrait ? std::optional<records::TrackObservation>(portrait->observation) : std::nullopt)) {
-        card.secondary.emplace_back(q(label), q(value));
+        card.secondary.emplace_back(widgets::qs(label), widgets::qs(value));
     }
     if (event && event->limitations) {
         card.limitations = *event->limitations;
     }
     card.emptyMessage =
-        error_ && error_->first == key ? q(error_->second) : QString::fromUtf8(defaultEmptyText);
+        error_ && error_->first == key ? widgets::qs(error_->second) : QString::fromUtf8(defaultEmptyText);
     return card;
 }
 

@@ -2,6 +2,7 @@
 
 #include "connection/APIError.h"
 #include "presentation/Theme.h"
+#include "widgets/WidgetParts.h"
 
 #include <QStringList>
 
@@ -11,13 +12,7 @@ using connection::APIError;
 using connection::ProcessorEndpoint;
 using presentation::Theme;
 
-namespace {
-
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
-
-} // namespace
+namespace {} // namespace
 
 QString transportLabel(const std::string& origin) {
     const ProcessorEndpoint::ParseResult parsed = ProcessorEndpoint::parse(origin, true);
@@ -52,7 +47,7 @@ QString capabilitiesText(const records::ProcessorCapabilities& capabilities) {
 }
 
 QString pickerLabel(const connection::ProcessorProfile& profile) {
-    return text(profile.name) + (profile.isGateway() ? QStringLiteral(" (leitura)") : QString());
+    return widgets::qs(profile.name) + (profile.isGateway() ? QStringLiteral(" (leitura)") : QString());
 }
 
 connection::ProcessorProfile newRemoteProfile() {
@@ -69,9 +64,9 @@ std::optional<StatusLine> identityStatusLine(const app::ProcessorStatus& status,
     case Kind::unknown:
         return std::nullopt;
     case Kind::identified:
-        return StatusLine{Theme::green(),
-                          QStringLiteral("Identidade confirmada: ") +
-                              (identity ? text(records::displayName(*identity)) : QStringLiteral("—"))};
+        return StatusLine{Theme::green(), QStringLiteral("Identidade confirmada: ") +
+                                              (identity ? widgets::qs(records::displayName(*identity))
+                                                        : QStringLiteral("—"))};
     case Kind::unpaired:
         return StatusLine{Theme::orange(),
                           QStringLiteral("Motor identificado, mas este perfil ainda não foi pareado. Use "
@@ -85,14 +80,14 @@ std::optional<StatusLine> identityStatusLine(const app::ProcessorStatus& status,
                                          "intencional."),
                           true};
     case Kind::unavailable:
-        return StatusLine{Theme::orange(), text(status.text().value_or(std::string())), true};
+        return StatusLine{Theme::orange(), widgets::qs(status.text().value_or(std::string())), true};
     }
     return std::nullopt;
 }
 
 QString engineVersionLine(const records::ProcessorIdentity& identity) {
-    return text(identity.engineVersion.value_or("?")) + QStringLiteral(" · API ") +
-           text(identity.apiVersion.value_or("?"));
+    return widgets::qs(identity.engineVersion.value_or("?")) + QStringLiteral(" · API ") +
+           widgets::qs(identity.apiVersion.value_or("?"));
 }
 
 std::string connectionTestFailure(std::exception_ptr error) {
@@ -112,8 +107,8 @@ std::string connectionTestFailure(std::exception_ptr error) {
 }
 
 QString mismatchExplanation(const std::optional<std::string>& confirmedID, const std::string& answered) {
-    return QStringLiteral("Este perfil estava pareado com ") + text(confirmedID.value_or("—")) +
-           QStringLiteral(" e o endereço respondeu ") + text(answered) +
+    return QStringLiteral("Este perfil estava pareado com ") + widgets::qs(confirmedID.value_or("—")) +
+           QStringLiteral(" e o endereço respondeu ") + widgets::qs(answered) +
            QStringLiteral(". Só continue se você trocou o servidor de propósito: parear de novo apaga o "
                           "vínculo anterior.");
 }
@@ -138,7 +133,7 @@ QString sharingScopes(const std::vector<std::string>& scopes) {
     };
     QStringList out;
     for (const std::string& scope : scopes) {
-        QString label = text(scope);
+        QString label = widgets::qs(scope);
         for (const auto& [id, name] : labels) {
             if (scope == id) {
                 label = QString::fromUtf8(name);
@@ -164,7 +159,7 @@ QString sharingError(std::exception_ptr error) {
                 "Este servidor ainda não oferece compartilhamento. Atualize o motor para usar "
                 "este recurso.");
         }
-        return text(failure.message);
+        return widgets::qs(failure.message);
     } catch (const std::exception& failure) {
         return QString::fromUtf8(failure.what());
     } catch (...) {

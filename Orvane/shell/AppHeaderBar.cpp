@@ -13,6 +13,7 @@
 #include "widgets/StatusDot.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
+#include "widgets/WidgetParts.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -30,10 +31,6 @@ namespace {
 constexpr int kSpacing = 18;
 constexpr int kPadding = 16;
 constexpr int kButtonSide = 28;
-
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
 
 } // namespace
 
@@ -195,14 +192,15 @@ QString AppHeaderBar::buildTooltip(const app::AppModel& model) {
     const auto stamp = local_engine::AppIdentity::buildStamp();
     const QString name = local_engine::AppIdentity::isTestBuild() ? QStringLiteral("Orvane Preview")
                                                                   : QStringLiteral("Orvane");
-    QString first = name + ' ' + text(stamp.version.value_or("?")) + QStringLiteral(" · ") +
-                    text(stamp.commit.value_or("sem carimbo"));
+    QString first = name + ' ' + widgets::qs(stamp.version.value_or("?")) + QStringLiteral(" · ") +
+                    widgets::qs(stamp.commit.value_or("sem carimbo"));
     QString second;
     if (model.connection.get().isConnected()) {
         const auto& health = model.health.get();
         const std::string engine = health && health->engineVersion ? *health->engineVersion : "?";
         const std::string api = health && health->apiVersion ? *health->apiVersion : "?";
-        second = QStringLiteral("Motor ") + text(engine) + QStringLiteral(" · API ") + text(api);
+        second =
+            QStringLiteral("Motor ") + widgets::qs(engine) + QStringLiteral(" · API ") + widgets::qs(api);
     } else {
         second = QStringLiteral("Motor não conectado");
     }
@@ -219,7 +217,7 @@ void AppHeaderBar::refresh() {
     processorDot_->setColor(connected ? Theme::green() : Theme::orange());
     model_.selectedProfileID.get();
     model_.profiles.get();
-    processorName_->setText(text(model_.selectedProfile().name));
+    processorName_->setText(widgets::qs(model_.selectedProfile().name));
     processorState_->setToolTip(buildTooltip(model_));
 
     readOnly_->setVisible(model_.isReadOnly());

@@ -4,6 +4,7 @@
 // a margin-less column and emptying a layout.
 
 #include <QString>
+#include <optional>
 #include <string>
 
 class QBoxLayout;
@@ -21,6 +22,10 @@ class SelectableText;
 // A UTF-8 text (an engine's or a record's) as a widget's text.
 inline QString qs(const std::string& text) {
     return QString::fromStdString(text);
+}
+// An optional UTF-8 text as an optional widget text.
+inline std::optional<QString> qs(const std::optional<std::string>& text) {
+    return text ? std::optional<QString>(QString::fromStdString(*text)) : std::nullopt;
 }
 
 // A text that wraps onto as many lines as it needs; named `name` when one is given.
