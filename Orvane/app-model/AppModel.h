@@ -234,6 +234,8 @@ public:
     bool localSleepProbeInFlight = false;
     // The sleep guard holds its inhibition; changed only by `syncSleepGuard`.
     platform::Observed<bool> keepingMacAwake{false};
+    // The sleep guard's last request for a hold was refused; changed only by `syncSleepGuard`.
+    platform::Observed<bool> sleepGuardRefused{false};
 
     // ---- Clip notifications (AppModelNotifications.cpp) --------------------------------------
 private:
@@ -823,7 +825,8 @@ private:
     void publishStreamSnapshot();
     // After every assignment of `connection` and `state`.
     void connectionOrStateAssigned();
-    // Hands the watch's verdict to the sleep guard and mirrors it in `keepingMacAwake`.
+    // Hands the watch's verdict to the sleep guard and mirrors it in `keepingMacAwake` and
+    // `sleepGuardRefused`.
     void syncSleepGuard();
     // The local launch.
     void setLaunchPhase(LaunchPhase phase, bool acceptsLateHealth = false);
