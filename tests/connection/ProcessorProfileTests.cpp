@@ -49,7 +49,7 @@ TEST(ProcessorProfileCoding, UsesTheFieldNamesAsKeysAndWritesOnlyPresentOptional
 
     const auto local = ProcessorProfile::builtInLocal("http://127.0.0.1:8765");
     EXPECT_EQ(boost::json::serialize(*encodePlainValue(local)),
-              R"({"id":"prof_local","name":"Este Mac","kind":"local","origin":"http://127.0.0.1:8765",)"
+              R"({"id":"prof_local","name":"Este computador","kind":"local","origin":"http://127.0.0.1:8765",)"
               R"("allowsInsecureHTTP":false})");
 }
 
