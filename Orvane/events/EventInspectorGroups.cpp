@@ -218,7 +218,7 @@ InspectorGroup* EventInspector::timeGroup(QWidget* parent) {
     }
     if (wallclock) {
         column->addWidget(
-            wrappedText(QStringLiteral("Hora em que o quadro chegou a este Mac, não a hora de exposição. "
+            wrappedText(QStringLiteral("Hora em que o quadro chegou a este computador, não a hora de exposição. "
                                        "Não serve para correlação com satélites ou ADS-B."),
                         Typography::caption2(), Theme::textTertiary(), content, "receiptNote"));
     }

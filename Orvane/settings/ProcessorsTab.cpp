@@ -95,7 +95,7 @@ ProcessorSettings::ProcessorSettings(app::AppModel& model, std::shared_ptr<TextC
     profiles->addWidget(add, 0, Qt::AlignLeft);
     caption(
         QStringLiteral("Um perfil guarda endereço, nome e a identidade do motor confirmada. O token fica no "
-                       "Keychain, preso ao par (perfil, endereço): não é compartilhado entre perfis nem "
+                       "chaveiro do sistema, preso ao par (perfil, endereço): não é compartilhado entre perfis nem "
                        "reenviado a um redirecionamento."),
         profiles);
 
@@ -109,7 +109,7 @@ ProcessorSettings::ProcessorSettings(app::AppModel& model, std::shared_ptr<TextC
     // 4. Notes.
     QVBoxLayout* notes = page->section(QStringLiteral("Acesso em outros aparelhos"), "notesSection");
     caption(
-        QStringLiteral("Os servidores cadastrados ficam neste Mac. Adicione o servidor em cada notebook; os "
+        QStringLiteral("Os servidores cadastrados ficam neste computador. Adicione o servidor em cada notebook; os "
                        "servidores vinculados são carregados do servidor ao conectar. Não há conta ou "
                        "sincronização em nuvem. Use HTTPS acessível pelos aparelhos autorizados; uma rede "
                        "privada ou VPN, como Tailscale, é opcional conforme a sua rede."),

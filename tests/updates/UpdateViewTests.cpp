@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kNewer = QStringLiteral("Versão disponível para esta instalação do Mac.");
+const QString kNewer = QStringLiteral("Versão disponível para esta instalação do computador.");
 
 class UpdateWindow : public testing::Test {
 protected:
@@ -224,7 +224,7 @@ TEST_F(UpdateWindow, ThePublicEditionOffersOnlyTheDownloadPage) {
               "Edição pública gratuita (FREE). Novas versões saem pela página oficial abaixo; este app nunca "
               "consulta o repositório interno de desenvolvimento.");
     EXPECT_EQ(text(view.get(), "publicCaption"),
-              "Atualiza somente este Mac. A instalação é substituída "
+              "Atualiza somente este computador. A instalação é substituída "
               "manualmente; eventos e câmeras ficam no seu catálogo local.");
     auto* link = child<LinkButton>(view.get(), "publicLink");
     EXPECT_EQ(link->text(), "Baixar novas versões em downloads.orvane.app/orvane/");
