@@ -735,9 +735,10 @@ void CameraWizardSheet::refreshFile() {
         chosenPath_->setToolTip(path);
     } else {
         setField(pathField_, draft.path);
-        setLabel(remoteNote_, "O caminho é da máquina do processador (" + flow_->profile().name +
-                                  "), não deste computador, e precisa estar dentro das pastas de mídia que aquele "
-                                  "motor autoriza. Não há envio de arquivo: nada é copiado daqui para lá.");
+        setLabel(remoteNote_,
+                 "O caminho é da máquina do processador (" + flow_->profile().name +
+                     "), não deste computador, e precisa estar dentro das pastas de mídia que aquele "
+                     "motor autoriza. Não há envio de arquivo: nada é copiado daqui para lá.");
     }
     setField(captureStart_, draft.captureStartUTC);
 }

@@ -25,7 +25,7 @@ public:
         fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd_ < 0) {
             throw platform::FileError("não foi possível criar o arquivo temporário", path_,
-                                                    std::error_code(errno, std::generic_category()));
+                                      std::error_code(errno, std::generic_category()));
         }
     }
     ~TemporaryFile() {
@@ -46,7 +46,7 @@ public:
                     continue;
                 }
                 throw platform::FileError("não foi possível gravar o arquivo baixado", path_,
-                                                        std::error_code(errno, std::generic_category()));
+                                          std::error_code(errno, std::generic_category()));
             }
             data += written;
             size -= static_cast<std::size_t>(written);
@@ -58,7 +58,7 @@ public:
         const int fd = std::exchange(fd_, -1);
         if (::close(fd) != 0) {
             throw platform::FileError("não foi possível gravar o arquivo baixado", path_,
-                                                    std::error_code(errno, std::generic_category()));
+                                      std::error_code(errno, std::generic_category()));
         }
         std::error_code moved;
         std::filesystem::rename(path_, destination, moved);

@@ -11,7 +11,8 @@ std::string describe(ProcessorStoreError::Kind kind) {
                "verifique o "
                "acesso ao chaveiro do sistema e tente de novo.";
     case ProcessorStoreError::Kind::tokenRemoveFailed:
-        return "O token anterior não pôde ser removido do chaveiro do sistema. A alteração não foi aplicada, para que "
+        return "O token anterior não pôde ser removido do chaveiro do sistema. A alteração não foi aplicada, "
+               "para que "
                "nenhum "
                "token fique guardado para um endereço que o perfil não usa mais.";
     case ProcessorStoreError::Kind::linkedProfileReadOnly:

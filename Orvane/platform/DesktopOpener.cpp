@@ -39,8 +39,8 @@ void open(const QUrl& address, QObject* context, Done done) {
 
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (program.isEmpty()) {
-        static const std::string missing =
-            "O endereço não foi aberto: este computador não tem o xdg-open, que entrega endereços ao navegador.";
+        static const std::string missing = "O endereço não foi aberto: este computador não tem o xdg-open, "
+                                           "que entrega endereços ao navegador.";
         QTimer::singleShot(0, context, [answer] { answer(missing); });
         return;
     }
@@ -53,17 +53,18 @@ void open(const QUrl& address, QObject* context, Done done) {
     process->setStandardErrorFile(QProcess::nullDevice());
     QObject::connect(process, &QProcess::finished, process,
                      [process, answer](int exitCode, QProcess::ExitStatus status) {
-                         answer(status == QProcess::NormalExit ? problemOfExit(exitCode)
-                                                               : problemOfExit(-1));
+                         answer(status == QProcess::NormalExit ? problemOfExit(exitCode) : problemOfExit(-1));
                          process->deleteLater();
                      });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, answer](QProcess::ProcessError error) {
-        static const std::string notStarted = "O endereço não foi aberto: o xdg-open não pôde ser iniciado.";
-        if (error == QProcess::FailedToStart) {
-            answer(notStarted);
-            process->deleteLater();
-        }
-    });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, answer](QProcess::ProcessError error) {
+                         static const std::string notStarted =
+                             "O endereço não foi aberto: o xdg-open não pôde ser iniciado.";
+                         if (error == QProcess::FailedToStart) {
+                             answer(notStarted);
+                             process->deleteLater();
+                         }
+                     });
     QTimer::singleShot(patience, process, [answer] { answer(std::nullopt); });
     process->start();
 }

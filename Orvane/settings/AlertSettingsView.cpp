@@ -32,8 +32,8 @@ AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
     FormPage* page = FormPage::filling(this);
 
     QVBoxLayout* mac = page->section(QStringLiteral("Neste computador"), "macSection");
-    notifications_ =
-        new QCheckBox(QStringLiteral("Avisar nas notificações da área de trabalho quando um evento gerar clipe"));
+    notifications_ = new QCheckBox(
+        QStringLiteral("Avisar nas notificações da área de trabalho quando um evento gerar clipe"));
     notifications_->setObjectName("notificationsToggle");
     mac->addWidget(notifications_);
     connect(notifications_, &QCheckBox::clicked, this,
@@ -55,12 +55,13 @@ AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
     QVBoxLayout* capture =
         page->section(QStringLiteral("Enquanto a captura estiver ativa"), "captureSection");
     awake_ = labeledValue(QStringLiteral("Suspensão do computador"), capture, "sleepState");
-    caption(QStringLiteral(
-                "Com uma captura ao vivo neste computador, o app impede a suspensão do sistema para a vigilância "
-                "não morrer no meio da noite, e libera assim que a captura para. A tela continua "
-                "desligando normalmente. Isso consome mais bateria. Fechar a tampa ainda suspende o computador: "
-                "nenhum aplicativo pode evitar isso."),
-            capture);
+    caption(
+        QStringLiteral(
+            "Com uma captura ao vivo neste computador, o app impede a suspensão do sistema para a vigilância "
+            "não morrer no meio da noite, e libera assim que a captura para. A tela continua "
+            "desligando normalmente. Isso consome mais bateria. Fechar a tampa ainda suspende o computador: "
+            "nenhum aplicativo pode evitar isso."),
+        capture);
 
     QVBoxLayout* narration = page->section(QStringLiteral("Narrador"), "narratorSection");
     auto* narratorPicker = new QComboBox();
@@ -74,9 +75,9 @@ AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
             {QStringLiteral("Voz (falada por este computador)"), "voice"}},
         "text");
     narrator_->changed = [this] { refreshNow(); };
-    caption(QStringLiteral(
-                "O motor emite o texto; a voz é sintetizada neste computador pelo espeak-ng. Não há voz gerada pelo "
-                "motor."),
+    caption(QStringLiteral("O motor emite o texto; a voz é sintetizada neste computador pelo espeak-ng. Não "
+                           "há voz gerada pelo "
+                           "motor."),
             narration);
     noVoice_ =
         caption(QStringLiteral("Nenhuma voz pt-BR instalada neste computador: será usada a voz padrão do "

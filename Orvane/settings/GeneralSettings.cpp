@@ -311,8 +311,8 @@ void GeneralSettings::launchFromProject() {
 }
 
 void GeneralSettings::lookUpBundledDataDir() {
-    const std::string asked =
-        model_.prefs.get().repoRoot + '\n' + std::to_string(static_cast<int>(model_.launchPhase.get().kind()));
+    const std::string asked = model_.prefs.get().repoRoot + '\n' +
+                              std::to_string(static_cast<int>(model_.launchPhase.get().kind()));
     if (!isVisible() || dataDirAsked_ == asked) {
         return;
     }

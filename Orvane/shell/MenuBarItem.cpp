@@ -31,7 +31,8 @@ MenuBarItem::MenuBarItem(app::AppModel& model, Actions actions, QObject* parent,
     : QObject(parent)
     , model_(model)
     , actions_(std::move(actions))
-    , hostProbe_(hostPresent ? std::move(hostPresent) : [] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
+    , hostProbe_(hostPresent ? std::move(hostPresent)
+                             : [] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
     menu_ = new QMenu();
     menu_->setObjectName("menuBarMenu");
     menu_->setPalette(Theme::darkPalette());

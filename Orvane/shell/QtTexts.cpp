@@ -59,7 +59,8 @@ bool install(QCoreApplication& application) {
     // Installed first, so that Qt's catalogue, installed after it, is asked first.
     QCoreApplication::installTranslator(new MissingTexts(&application));
     auto* catalogue = new QTranslator(&application);
-    if (!catalogue->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (!catalogue->load(QStringLiteral("qtbase_pt_BR"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete catalogue;
         return false;
     }

@@ -92,8 +92,10 @@ void WindowPlace::centreOnAnchor(QWidget* window) const {
     // Kept on the anchor's screen, with its title bar reachable.
     if (const QScreen* screen = anchor->screen()) {
         const QRect room = screen->availableGeometry();
-        placed.moveLeft(std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - placed.width())));
-        placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() - placed.height())));
+        placed.moveLeft(
+            std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - placed.width())));
+        placed.moveTop(
+            std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() - placed.height())));
     }
     window->move(placed.topLeft());
 }

@@ -88,8 +88,8 @@ UpdateView::UpdateView(std::shared_ptr<local_engine::UpdateService> updater, Ope
         // Through the desktop; an address nothing could open is said in the window.
         opener_ = [this](const QUrl& url) {
             showOpenProblem(std::nullopt);
-            platform::DesktopOpener::open(url, this,
-                                          [this](std::optional<std::string> problem) { showOpenProblem(problem); });
+            platform::DesktopOpener::open(
+                url, this, [this](std::optional<std::string> problem) { showOpenProblem(problem); });
         };
     }
     build();

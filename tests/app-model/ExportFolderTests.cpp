@@ -119,20 +119,22 @@ TEST(ExportFolder, FailuresArePortugueseSentencesWithTheSystemsReason) {
     std::error_code failed;
     fs::rename(gone / "a", gone / "b", failed);
     ASSERT_TRUE(failed);
-    const std::string text = orvane::app::GuardedOperation::failureText(fs::filesystem_error("rename", gone / "a", failed));
+    const std::string text =
+        orvane::app::GuardedOperation::failureText(fs::filesystem_error("rename", gone / "a", failed));
     EXPECT_EQ(text, "Não foi possível usar o arquivo em " + (gone / "a").string() + ": a pasta não existe.");
 
     struct Case {
         int error;
         const char* reason;
     };
-    for (const Case& c : {Case{EACCES, "sem permissão para gravar nessa pasta"},
-                          Case{ENOSPC, "não há espaço livre no disco"}, Case{EROFS, "o disco só permite leitura"},
-                          Case{EEXIST, "já existe um arquivo com esse nome"}}) {
-        EXPECT_EQ(orvane::platform::FileError::reason(std::error_code(c.error, std::generic_category())), c.reason);
+    for (const Case& c :
+         {Case{EACCES, "sem permissão para gravar nessa pasta"}, Case{ENOSPC, "não há espaço livre no disco"},
+          Case{EROFS, "o disco só permite leitura"}, Case{EEXIST, "já existe um arquivo com esse nome"}}) {
+        EXPECT_EQ(orvane::platform::FileError::reason(std::error_code(c.error, std::generic_category())),
+                  c.reason);
     }
-    EXPECT_EQ(orvane::platform::FileError::reason(std::error_code(EBADF, std::generic_category())).rfind(
-                  "erro do sistema (", 0),
+    EXPECT_EQ(orvane::platform::FileError::reason(std::error_code(EBADF, std::generic_category()))
+                  .rfind("erro do sistema (", 0),
               0u)
         << "a reason without a sentence of ours still says the system's";
 }

@@ -329,13 +329,14 @@ TEST_F(SourceOperationsTest, TheCameraPermissionIsSettledOnlyWhenTheOperatorActs
     };
     const Case cases[] = {
         {"authorized", CameraPermission::authorized, CameraPermission::authorized, 1, true, 0, 0, ""},
-        {"asked and granted", CameraPermission::notDetermined, CameraPermission::authorized, 1, true, 1, 0, ""},
+        {"asked and granted", CameraPermission::notDetermined, CameraPermission::authorized, 1, true, 1, 0,
+         ""},
         {"asked and declined", CameraPermission::notDetermined, CameraPermission::denied, 1, false, 1, 0,
          "Acesso à câmera não autorizado. A câmera não foi aberta."},
         {"denied, cancelled", CameraPermission::denied, CameraPermission::denied, 1, false, 0, 1,
          "Acesso à câmera negado para este aplicativo. A câmera não foi aberta."},
-        {"restricted, looked at again", CameraPermission::restricted, CameraPermission::restricted, 0, false, 1,
-         1, "Acesso à câmera negado para este aplicativo. A câmera não foi aberta."},
+        {"restricted, looked at again", CameraPermission::restricted, CameraPermission::restricted, 0, false,
+         1, 1, "Acesso à câmera negado para este aplicativo. A câmera não foi aberta."},
         {"denied, granted meanwhile", CameraPermission::denied, CameraPermission::authorized, 0, true, 1, 1,
          ""},
     };

@@ -74,7 +74,8 @@ TEST(AuxiliaryWindows, OpenCentredOnTheMainWindowAndCloseOnEscAndCtrlW) {
     windows.setAnchor([&main] { return &main; });
 
     for (const char* identifier : {shell::WindowPlace::settings, shell::WindowPlace::updates}) {
-        for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(QStringLiteral("Ctrl+W"))}) {
+        for (const QKeySequence& keys :
+             {QKeySequence(Qt::Key_Escape), QKeySequence(QStringLiteral("Ctrl+W"))}) {
             SCOPED_TRACE(std::string(identifier) + " " + keys.toString().toStdString());
             QPointer<QWidget> window = windows.open(identifier);
             ASSERT_NE(window, nullptr);

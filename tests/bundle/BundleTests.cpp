@@ -124,10 +124,18 @@ TEST(Bundle, NoBuiltTextNamesTheOtherDesktop) {
         bool whole; // not part of a longer word
     };
     const Word words[] = {
-        {"Mac", true},           {"macOS", false},         {"Keychain", true},
-        {"Finder", true},        {"Cmd", true},            {"Ajustes do Sistema", false},
-        {"Library/", false},     {"Application Support", false}, {"Central de Notifica", false},
-        {"LaunchAgent", false},  {"pelo launchd", false},  {"(launchd)", false},
+        {"Mac", true},
+        {"macOS", false},
+        {"Keychain", true},
+        {"Finder", true},
+        {"Cmd", true},
+        {"Ajustes do Sistema", false},
+        {"Library/", false},
+        {"Application Support", false},
+        {"Central de Notifica", false},
+        {"LaunchAgent", false},
+        {"pelo launchd", false},
+        {"(launchd)", false},
         {"barra de menus", false},
     };
     // The name the local profile had in earlier versions, only compared when a saved profile loads.
@@ -136,7 +144,8 @@ TEST(Bundle, NoBuiltTextNamesTheOtherDesktop) {
         for (const bool wide : {false, true}) {
             const std::string needle = wide ? utf16(word.text) : word.text;
             const std::ptrdiff_t unit = wide ? 2 : 1;
-            for (std::size_t at = data.find(needle); at != std::string::npos; at = data.find(needle, at + 1)) {
+            for (std::size_t at = data.find(needle); at != std::string::npos;
+                 at = data.find(needle, at + 1)) {
                 const auto begin = static_cast<std::ptrdiff_t>(at);
                 const auto end = begin + static_cast<std::ptrdiff_t>(needle.size());
                 if (word.whole && (isLetterAt(data, begin - unit) || isLetterAt(data, end))) {

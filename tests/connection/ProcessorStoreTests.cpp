@@ -451,10 +451,10 @@ TEST(ProcessorStoreError, TextsAreTheOperatorsOwn) {
         ProcessorStoreError(ErrorKind::tokenWriteFailed).description(),
         "O token não pôde ser guardado no chaveiro do sistema. O perfil foi mantido como estava; verifique o "
         "acesso ao chaveiro do sistema e tente de novo.");
-    EXPECT_EQ(
-        ProcessorStoreError(ErrorKind::tokenRemoveFailed).description(),
-        "O token anterior não pôde ser removido do chaveiro do sistema. A alteração não foi aplicada, para que nenhum "
-        "token fique guardado para um endereço que o perfil não usa mais.");
+    EXPECT_EQ(ProcessorStoreError(ErrorKind::tokenRemoveFailed).description(),
+              "O token anterior não pôde ser removido do chaveiro do sistema. A alteração não foi aplicada, "
+              "para que nenhum "
+              "token fique guardado para um endereço que o perfil não usa mais.");
     EXPECT_STREQ(ProcessorStoreError(ErrorKind::linkedProfileReadOnly).what(),
                  "O acesso deste servidor é administrado pelo servidor que o vinculou.");
     EXPECT_NE(ProcessorStoreError(ErrorKind::tokenWriteFailed),

@@ -75,8 +75,8 @@ TEST_F(ProcessorsTab, ListsTheSavedProfilesAndOffersGatewaysOnlyInThePicker) {
     for (int i = 0; i < picker->count(); ++i) {
         labels << picker->itemText(i);
     }
-    EXPECT_EQ(labels,
-              (QStringList{"Este computador", "Servidor prof_A", "Servidor prof_B", "", "Via gateway (leitura)"}));
+    EXPECT_EQ(labels, (QStringList{"Este computador", "Servidor prof_A", "Servidor prof_B", "",
+                                   "Via gateway (leitura)"}));
     EXPECT_EQ(picker->currentData().toString(), QStringLiteral("prof_local"));
 
     EXPECT_EQ(row(*view, "gateway_prof_A_peer1"), nullptr) << "gateway profiles are not listed";

@@ -370,8 +370,8 @@ TEST_F(ServerSharing, ASectionOrSheetThatGoesWhileItsRequestIsOutIsLeftAlone) {
     EXPECT_TRUE(section->loading());
     section.reset();
     delay("POST", "/shares", 0.4);
-    auto sheet =
-        std::make_unique<ReadKeySheet>(*model, model->api.peek(), QStringLiteral("Este computador"), clipboard);
+    auto sheet = std::make_unique<ReadKeySheet>(*model, model->api.peek(), QStringLiteral("Este computador"),
+                                                clipboard);
     type(*sheet, "nameField", QStringLiteral("Estação"));
     click(*sheet, "createButton");
     sheet.reset();

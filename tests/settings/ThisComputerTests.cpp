@@ -136,8 +136,9 @@ TEST_F(ThisComputer, TheDataFolderIsFoundOffTheMainThreadOnlyWhileShownAndWhenIt
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&general));
     EXPECT_LT(shown.elapsed(), 500) << "the main thread waited for the child process";
     EXPECT_TRUE(valueOf(general, "bundledDataDir").contains(QStringLiteral("Verificando")));
-    EXPECT_TRUE(waitUntil([&] { return valueOf(general, "bundledDataDir").contains(QString::fromStdString(data.string())); },
-                          10s));
+    EXPECT_TRUE(waitUntil(
+        [&] { return valueOf(general, "bundledDataDir").contains(QString::fromStdString(data.string())); },
+        10s));
     EXPECT_EQ(runs(), 1);
 
     // Model changes that leave the input alone start nothing.

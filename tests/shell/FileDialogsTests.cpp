@@ -47,7 +47,8 @@ private:
 TEST_F(QtDialogsInPortuguese, TheFolderDialogSpeaksPortugueseAndOpensWhereItShould) {
     shell::QtTexts::install(*qApp);
     EXPECT_EQ(QLocale().name(), "pt_BR");
-    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"), "Pasta");
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
+              "Pasta");
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Procurar em:") << "Qt's own catalogue";
     EXPECT_TRUE(shell::QtTexts::missingText("QFileDialog", "Look in:").isEmpty());
 

@@ -138,13 +138,15 @@ TEST_F(MenuBarItemTest, TheMenuReadsTheFrameAgeAgainWhenItOpens) {
     model->connection = app::Connection::connected();
     model->lastFrameReceivedAt.set(clock.now());
     settle();
-    EXPECT_EQ(item->action("status1")->text().toStdString(), "Último quadro " + records::Formatters::age(0.0));
+    EXPECT_EQ(item->action("status1")->text().toStdString(),
+              "Último quadro " + records::Formatters::age(0.0));
 
     // Time passes with no change the menu observes: opening it shows the age of now.
     clock.advance(std::chrono::seconds(40));
     settle();
     emit item->menu()->aboutToShow();
-    EXPECT_EQ(item->action("status1")->text().toStdString(), "Último quadro " + records::Formatters::age(40.0));
+    EXPECT_EQ(item->action("status1")->text().toStdString(),
+              "Último quadro " + records::Formatters::age(40.0));
 }
 
 TEST_F(MenuBarItemTest, CommandsAndTheirGuards) {

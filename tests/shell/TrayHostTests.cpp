@@ -104,7 +104,8 @@ protected:
     // A shown top-level window other than the main window: the tray icon's own window.
     bool trayIconWindowShown() const {
         for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->isVisible() && window->windowType() == Qt::Window && window != application->mainWindow()) {
+            if (window->isVisible() && window->windowType() == Qt::Window &&
+                window != application->mainWindow()) {
                 return true;
             }
         }
