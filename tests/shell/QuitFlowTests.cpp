@@ -279,9 +279,9 @@ TEST_F(QuitFlowTest, AQuitAskedWhileTheQuestionIsUpIsNotAskedAgain) {
 }
 
 TEST_F(QuitFlowTest, SigtermAndSigintRunTheQuitFlow) {
-    shell::QuitSignals signals;
-    ASSERT_TRUE(signals.installed());
-    QObject::connect(&signals, &shell::QuitSignals::quitRequested, [this] { flow->requestQuit(); });
+    shell::QuitSignals quitSignals;
+    ASSERT_TRUE(quitSignals.installed());
+    QObject::connect(&quitSignals, &shell::QuitSignals::quitRequested, [this] { flow->requestQuit(); });
 
     // With unsent region edits a SIGTERM asks instead of ending the process; "Cancelar" stays.
     openUnsavedEdit();

@@ -57,7 +57,7 @@ protected:
         auto store = std::make_unique<connection::ProcessorStore>(
             defaults, std::make_shared<connection::MemoryTokenStore>(), engine.origin().toStdString());
         app::AppModel::Services services{.defaults = defaults};
-        services.idleInhibitor = std::make_shared<FakeIdleInhibitor>();
+        services.idleInhibitor = std::make_shared<orvane::testing::FakeIdleInhibitor>();
         services.speech = std::make_shared<platform::RecordingSpeechSynthesizer>();
         services.notifications = std::make_shared<platform::RecordingNotificationCenter>();
         model = std::make_unique<app::AppModel>(std::move(store), std::move(services));
