@@ -23,7 +23,10 @@
 
 using namespace orvane;
 
-TEST(UpdateWindowPlace, TheUpdatesIdentifierOpensTheUpdateWindowWithANewServiceEachTime) {
+namespace {
+
+// A model that reaches no engine (nothing listens on port 9) and never starts.
+std::unique_ptr<app::AppModel> idleModel() {
     auto defaults = std::make_shared<connection::MemoryKeyValueStore>();
     auto store = std::make_unique<connection::ProcessorStore>(
         defaults, std::make_shared<connection::MemoryTokenStore>(), "http://127.0.0.1:9");
@@ -31,7 +34,16 @@ TEST(UpdateWindowPlace, TheUpdatesIdentifierOpensTheUpdateWindowWithANewServiceE
     services.idleInhibitor = std::make_shared<orvane::testing::FakeIdleInhibitor>();
     services.speech = std::make_shared<platform::RecordingSpeechSynthesizer>();
     services.notifications = std::make_shared<platform::RecordingNotificationCenter>();
-    app::AppModel model(std::move(store), std::move(services));
+    auto model = std::make_unique<app::AppModel>(std::move(store), std::move(services));
+    model->started = true;
+    return model;
+}
+
+} // namespace
+
+TEST(UpdateWindowPlace, TheUpdatesIdentifierOpensTheUpdateWindowWithANewServiceEachTime) {
+    std::unique_ptr<app::AppModel> owned = idleModel();
+    app::AppModel& model = *owned;
 
     shell::ScreenRegistry screens;
     shell::WindowPlace windows(model);
@@ -54,15 +66,8 @@ TEST(UpdateWindowPlace, TheUpdatesIdentifierOpensTheUpdateWindowWithANewServiceE
 }
 
 TEST(AuxiliaryWindows, OpenCentredOnTheMainWindowAndCloseOnEscAndCtrlW) {
-    auto defaults = std::make_shared<connection::MemoryKeyValueStore>();
-    auto store = std::make_unique<connection::ProcessorStore>(
-        defaults, std::make_shared<connection::MemoryTokenStore>(), "http://127.0.0.1:9");
-    app::AppModel::Services services{.defaults = defaults};
-    services.idleInhibitor = std::make_shared<orvane::testing::FakeIdleInhibitor>();
-    services.speech = std::make_shared<platform::RecordingSpeechSynthesizer>();
-    services.notifications = std::make_shared<platform::RecordingNotificationCenter>();
-    app::AppModel model(std::move(store), std::move(services));
-    model.started = true;
+    std::unique_ptr<app::AppModel> owned = idleModel();
+    app::AppModel& model = *owned;
 
     shell::ScreenRegistry screens;
     shell::WindowPlace windows(model);

@@ -23,23 +23,15 @@ scratch=$(mktemp -d)
 mkdir -p "$scratch/run" "$scratch/home"
 chmod 700 "$scratch/run"
 
-exec 3>"$scratch/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-xvfb=$!
-exec 3>&-
+# shellcheck source=../support/own-display.sh
+. "$here/../support/own-display.sh"
+start_own_display "$scratch"
 cleanup() {
     kill "$xvfb" 2>/dev/null
     wait "$xvfb" 2>/dev/null
     rm -rf "$scratch"
 }
 trap cleanup EXIT
-display=""
-for _ in $(seq 100); do
-    display=$(tr -d '[:space:]' <"$scratch/display")
-    [ -n "$display" ] && break
-    kill -0 "$xvfb" 2>/dev/null || break
-    sleep 0.1
-done
 if [ -z "$display" ]; then
     unavailable "Xvfb did not start: $(tail -n 3 "$scratch/xvfb.log" | tr '\n' ' ')" "$@"
 fi
