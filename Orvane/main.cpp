@@ -12,6 +12,7 @@
 #include "widgets/Typography.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 
 int main(int argc, char** argv) {
