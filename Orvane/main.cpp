@@ -2,42 +2,27 @@
 
 #include "app-model/AppModel.h"
 #include "app/AppScreens.h"
-#include "local-engine/AppIdentity.h"
 #include "platform/Clock.h"
 #include "platform/PrivateFolder.h"
 #include "shell/OrvaneApp.h"
+#include "shell/QtTexts.h"
+#include "shell/QuitSignals.h"
 #include "shell/SingleInstance.h"
 #include "widgets/AppStyle.h"
 #include "widgets/Typography.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QFile>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
-
-namespace {
-
-// Qt's own texts (standard buttons, file dialog, network errors) in Brazilian Portuguese.
-void loadQtTranslations(QApplication& app, QTranslator& translator) {
-    if (translator.load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        app.installTranslator(&translator);
-    }
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane"));
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    QTranslator translator;
-    loadQtTranslations(app, translator);
+    // Qt's own dialogs and texts in Brazilian Portuguese, dates and numbers in the pt_BR locale.
+    orvane::shell::QtTexts::install(app);
 
     // The desktop names and groups the windows by the application's desktop entry.
-    QGuiApplication::setDesktopFileName(
-        QString::fromStdString(orvane::local_engine::AppIdentity::bundleID()));
+    QGuiApplication::setDesktopFileName(QStringLiteral(ORVANE_DESKTOP_ID));
     const QString icon = QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/orvane.png");
     if (QFile::exists(icon)) {
         QApplication::setWindowIcon(QIcon(icon));
@@ -66,6 +51,10 @@ int main(int argc, char** argv) {
         QObject::connect(instance.get(), &orvane::shell::SingleInstance::activationRequested, &orvaneApp,
                          [&orvaneApp] { orvaneApp.openMainWindow(); });
     }
+    // A logout's SIGTERM and a terminal's Ctrl+C ask like Ctrl+Q.
+    orvane::shell::QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &orvane::shell::QuitSignals::quitRequested, &orvaneApp,
+                     &orvane::shell::OrvaneApp::quit);
     orvaneApp.show();
     return QApplication::exec();
 }

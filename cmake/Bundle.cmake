@@ -3,7 +3,7 @@
 #   Orvane.app/Contents/Info.plist                                 identity, version, build stamp, edition
 #   Orvane.app/Contents/Resources/QorBackend/python/bin/python3.12 the interpreter (a link)
 #   Orvane.app/Contents/Resources/QorBackend/site-packages/orvane   the bundled engine package
-#   Orvane.app/Contents/Resources/<bundle id>.desktop              the desktop entry, and its icon orvane.png
+#   Orvane.app/Contents/Resources/app.orvane.Orvane.desktop        the desktop entry, and its icon orvane.png
 
 set(ORVANE_BUNDLE_DIR ${PROJECT_BINARY_DIR}/Orvane.app)
 set(ORVANE_BACKEND_DIR ${ORVANE_BUNDLE_DIR}/Contents/Resources/QorBackend)
@@ -32,10 +32,12 @@ if(NOT ORVANE_BUILD_COMMIT STREQUAL "")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/Info.plist.in ${ORVANE_BUNDLE_DIR}/Contents/Info.plist @ONLY)
 
-# The desktop entry that names the application's windows (its file name is the bundle identifier, as
-# the application tells the desktop), with the icon beside it.
+# The desktop entry that names the application's windows, with the icon beside it. Its file name is
+# the desktop identifier the application tells the desktop (a reverse domain name and the
+# application's name, as the desktop's conventions ask).
+set(ORVANE_DESKTOP_ID "app.orvane.Orvane")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/orvane.desktop.in
-               ${ORVANE_BUNDLE_DIR}/Contents/Resources/${ORVANE_BUNDLE_ID}.desktop @ONLY)
+               ${ORVANE_BUNDLE_DIR}/Contents/Resources/${ORVANE_DESKTOP_ID}.desktop @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/orvane.png ${ORVANE_BUNDLE_DIR}/Contents/Resources/orvane.png COPYONLY)
 
 file(MAKE_DIRECTORY ${ORVANE_BACKEND_DIR}/python/bin ${ORVANE_BACKEND_DIR}/site-packages)
@@ -62,5 +64,6 @@ endforeach()
 add_executable(orvane ${PROJECT_SOURCE_DIR}/Orvane/main.cpp)
 target_link_libraries(orvane PRIVATE ${orvane_app_libraries} Qt6::Widgets)
 target_include_directories(orvane PRIVATE ${PROJECT_SOURCE_DIR}/Orvane)
+target_compile_definitions(orvane PRIVATE ORVANE_DESKTOP_ID="${ORVANE_DESKTOP_ID}")
 set_target_properties(orvane PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVANE_BUNDLE_DIR}/Contents/MacOS)
 add_dependencies(orvane orvane_bundled_engine)

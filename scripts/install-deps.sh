@@ -11,13 +11,15 @@ packages=(
     libboost1.81-dev libboost-json1.81-dev
     libsecret-1-dev libturbojpeg0-dev libcurl4-openssl-dev
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-    libespeak-ng-dev espeak-ng-data libssl-dev
+    libespeak-ng-dev espeak-ng-data libpcaudio-dev libssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     # the bundled engine and the programs the application runs
     python3 python3-pil ffmpeg sqlite3 curl
     # fonts and desktop services used by the application and its tests
     fonts-inter fonts-material-design-icons-iconfont
     xvfb xauth dbus dbus-x11 gnome-keyring dunst libnotify-bin
+    # a tray host for the tests of the tray item on a display of their own
+    trayer
     # the tests' own tools: a loopback-only network namespace (unshare, ip)
     util-linux iproute2
 )

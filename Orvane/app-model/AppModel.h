@@ -53,6 +53,9 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Observed.h"
 #include "platform/SpeechSynthesizer.h"
+#include "playback/ClipTimeline.h"
+#include "playback/ReviewPlayback.h"
+#include "playback/TrackReplay.h"
 #include "records/AnalysisJob.h"
 #include "records/CameraDiscovery.h"
 #include "records/CameraList.h"
@@ -74,9 +77,6 @@
 #include "records/SettingsPatch.h"
 #include "records/Source.h"
 #include "records/Track.h"
-#include "playback/ClipTimeline.h"
-#include "playback/ReviewPlayback.h"
-#include "playback/TrackReplay.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -88,12 +88,12 @@
 #include <QUuid>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
-#include <filesystem>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -234,6 +234,8 @@ public:
     bool localSleepProbeInFlight = false;
     // The sleep guard holds its inhibition; changed only by `syncSleepGuard`.
     platform::Observed<bool> keepingMacAwake{false};
+    // The sleep guard's last request for a hold was refused; changed only by `syncSleepGuard`.
+    platform::Observed<bool> sleepGuardRefused{false};
 
     // ---- Clip notifications (AppModelNotifications.cpp) --------------------------------------
 private:
@@ -775,7 +777,6 @@ private:
                                  std::string folder, std::int64_t cap, std::uint64_t ticket);
 
 public:
-
 private:
     // One health call through `client`. `current`: the client's generation is still the model's
     // (otherwise nothing may be applied). While current, a failure gives its text; an answer is
@@ -823,7 +824,8 @@ private:
     void publishStreamSnapshot();
     // After every assignment of `connection` and `state`.
     void connectionOrStateAssigned();
-    // Hands the watch's verdict to the sleep guard and mirrors it in `keepingMacAwake`.
+    // Hands the watch's verdict to the sleep guard and mirrors it in `keepingMacAwake` and
+    // `sleepGuardRefused`.
     void syncSleepGuard();
     // The local launch.
     void setLaunchPhase(LaunchPhase phase, bool acceptsLateHealth = false);

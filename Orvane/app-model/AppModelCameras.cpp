@@ -62,14 +62,23 @@ QCoro::Task<bool> AppModel::settleCameraPermission(std::string action) {
         alert.style = AlertRequest::Style::warning;
         alert.message = "Acesso à câmera negado para este aplicativo";
         alert.informativeText = decision.explanation;
-        alert.buttons = {"Abrir Ajustes do Sistema", "Cancelar"};
+        alert.buttons = {"Verificar de novo", "Cancelar"};
         const int chosen = ask->runAlert(alert);
         // The alert ran the event loop: the model may be gone.
         if (!alive) {
             co_return false;
         }
         if (chosen == 0) {
-            access->openSystemSettings();
+            // The access to the devices may have changed meanwhile (a group granted, a camera
+            // plugged in): they are looked at again.
+            const CameraPermission again = co_await access->request();
+            if (!alive) {
+                co_return false;
+            }
+            cameraPermission.set(again);
+            if (CameraAccessPolicy::decide(again, engineIsLocal()).canActivate) {
+                co_return true;
+            }
         }
     }
     notify("Acesso à câmera negado para este aplicativo. " + action, notices::NoticeLevel::warning);

@@ -55,12 +55,13 @@ std::optional<std::string> AppModel::launchBlockReason() const {
                "bash scripts/run_engine.sh --background --port " +
                std::to_string(AppIdentity::defaultLocalPort()) +
                " --data-dir data/preview\n\n"
-               "Depois use \u201CTestar conex\u00E3o\u201D no perfil Este Mac. A instala\u00E7\u00E3o em "
+               "Depois use \u201CTestar conex\u00E3o\u201D no perfil Este computador. A instala\u00E7\u00E3o "
+               "em "
                "127.0.0.1:8765 continua intacta.";
     }
     const connection::ProcessorProfile profile = selectedProfile();
     if (!profile.isTrustedLocal()) {
-        return "O processador selecionado (" + profile.name + ") não é este Mac. " +
+        return "O processador selecionado (" + profile.name + ") não é este computador. " +
                "Um motor remoto é iniciado na máquina dele, não daqui.";
     }
     return std::nullopt;

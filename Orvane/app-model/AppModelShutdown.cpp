@@ -38,7 +38,8 @@ void AppModel::confirmShutdownEngine() {
     const AlertRequest alert{
         AlertRequest::Style::warning,
         "Encerrar o processo do motor?",
-        "A captura e a gravação neste Mac serão interrompidas, os clipes em andamento serão finalizados e o "
+        "A captura e a gravação neste computador serão interrompidas, os clipes em andamento serão "
+        "finalizados e o "
         "processo do motor será encerrado. Para só pausar a captura e manter o processo ativo, use \"Pausar "
         "vigilância\".",
         {"Encerrar processo", "Cancelar"},

@@ -10,6 +10,7 @@ namespace orvane::app {
 void AppModel::syncSleepGuard() {
     sleepGuard.setHeld(SleepPolicy::shouldHold(localCaptureWatch));
     keepingMacAwake.set(sleepGuard.isHeld());
+    sleepGuardRefused.set(sleepGuard.refused());
 }
 
 QCoro::Task<void> AppModel::refreshLocalSleepStateIfNeeded() {

@@ -1,10 +1,5 @@
 #include "app-model/CameraPermission.h"
 
-#include <QProcess>
-#include <QStandardPaths>
-#include <QString>
-#include <QStringList>
-
 namespace orvane::app {
 
 std::string_view rawValue(CameraPermission permission) {
@@ -32,23 +27,23 @@ CameraAccessDecision CameraAccessPolicy::decide(CameraPermission permission, boo
         decision.canActivate = true;
         decision.explanation =
             "O motor está em outro computador. As câmeras listadas e a permissão de câmera são "
-            "as daquela máquina; a permissão deste Mac não se aplica.";
+            "as daquela máquina; a permissão deste computador não se aplica.";
         return decision;
     }
     switch (permission) {
     case CameraPermission::denied:
     case CameraPermission::restricted:
-        decision.actionTitle = "Abrir Ajustes do Sistema";
-        decision.explanation = "O acesso à câmera está negado para este aplicativo, por isso a captura não é "
-                               "iniciada por ele. Autorize em Ajustes do Sistema › Privacidade e Segurança › "
-                               "Câmera e tente de novo.";
+        decision.actionTitle = "Verificar de novo";
+        decision.explanation = "O acesso à câmera está negado para este usuário, por isso a captura não é "
+                               "iniciada por este aplicativo. Peça acesso aos dispositivos /dev/video* (o "
+                               "grupo \"video\"), entre de novo na sessão e tente de novo.";
         break;
     case CameraPermission::notDetermined:
         decision.needsExplicitRequest = true;
         decision.actionTitle = "Permitir acesso à câmera";
         decision.explanation =
-            "O macOS ainda não perguntou sobre a câmera. A pergunta só aparece quando você "
-            "pedir aqui: nada é solicitado ao abrir o aplicativo nem ao atualizar a lista.";
+            "O acesso aos dispositivos de vídeo ainda não foi verificado. A verificação só acontece "
+            "quando você pedir aqui: nada é solicitado ao abrir o aplicativo nem ao atualizar a lista.";
         break;
     case CameraPermission::authorized:
         decision.canActivate = true;
@@ -82,13 +77,6 @@ CameraPermission SystemCameraAccess::status() {
 
 QCoro::Task<CameraPermission> SystemCameraAccess::request() {
     co_return status();
-}
-
-void SystemCameraAccess::openSystemSettings() {
-    const QString settings = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
-    if (!settings.isEmpty()) {
-        QProcess::startDetached(settings, QStringList{QStringLiteral("camera")});
-    }
 }
 
 } // namespace orvane::app

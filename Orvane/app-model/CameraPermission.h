@@ -57,8 +57,6 @@ public:
     // Settles a permission not yet determined and answers the result; a determined one is answered
     // at once. Never fails.
     virtual QCoro::Task<CameraPermission> request() = 0;
-    // Shows the operator where camera access is granted, when this desktop has such a place.
-    virtual void openSystemSettings() = 0;
 };
 
 // The permission read from the video device nodes of this computer.
@@ -70,8 +68,6 @@ public:
     CameraPermission status() override;
     // Nothing here asks the operator: the devices are read again.
     QCoro::Task<CameraPermission> request() override;
-    // Opens the desktop's camera privacy settings when they are installed; otherwise does nothing.
-    void openSystemSettings() override;
 
     // The permission a scan of the device nodes stands for.
     static CameraPermission permission(const platform::VideoDeviceScan& scan);

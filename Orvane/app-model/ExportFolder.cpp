@@ -1,5 +1,7 @@
 #include "app-model/ExportFolder.h"
 
+#include "platform/FileError.h"
+
 #include <QUuid>
 #include <cerrno>
 #include <cstdio>
@@ -17,7 +19,7 @@ namespace {
 constexpr int maxSuffixIndex = 10000;
 
 [[noreturn]] void throwErrno(const char* what, const std::filesystem::path& path) {
-    throw std::filesystem::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
+    throw platform::FileError(what, path, std::error_code(errno, std::generic_category()));
 }
 
 // Moves `from` to `to` unless `to` exists; false when it does. Where the file system cannot rename
@@ -98,7 +100,12 @@ std::filesystem::perms ExportFolder::ordinaryFileMode() {
 
 std::string ExportFolder::commit(const std::filesystem::path& temporary, std::string_view extension) {
     try {
-        std::filesystem::permissions(temporary, ordinaryFileMode(), std::filesystem::perm_options::replace);
+        std::error_code modeError;
+        std::filesystem::permissions(temporary, ordinaryFileMode(), std::filesystem::perm_options::replace,
+                                     modeError);
+        if (modeError) {
+            throw platform::FileError("não foi possível gravar o arquivo exportado", temporary, modeError);
+        }
         int index = index_ == 0 ? firstFreeIndex(1) : index_;
         while (index <= maxSuffixIndex) {
             const std::string name = nameFor(index, extension);

@@ -27,7 +27,8 @@ public:
     std::filesystem::path temporaryPath() const;
 
     // Moves `temporary` to base name, suffix and `extension` without replacing any file; answers
-    // the file name used. On failure the temporary file is removed and the error thrown.
+    // the file name used. On failure the temporary file is removed and a platform::FileError (a
+    // Portuguese sentence) thrown.
     std::string commit(const std::filesystem::path& temporary, std::string_view extension);
 
     // Writes `bytes` as a new file the same way; answers the file name used.

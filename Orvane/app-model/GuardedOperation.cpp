@@ -2,6 +2,7 @@
 
 #include "connection/APIError.h"
 #include "platform/Async.h"
+#include "platform/FileError.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -34,6 +35,11 @@ void BusyKeyGuard::remove(BusyKeys& busy, const std::string& key) {
 std::string GuardedOperation::failureText(const std::exception& error) {
     if (const auto* engine = dynamic_cast<const connection::APIError*>(&error)) {
         return engine->message;
+    }
+    // The standard library's own file errors read in English; they are told as ours are.
+    const auto* file = dynamic_cast<const std::filesystem::filesystem_error*>(&error);
+    if (file != nullptr && dynamic_cast<const platform::FileError*>(&error) == nullptr) {
+        return platform::FileError::sentence("não foi possível usar o arquivo", file->path1(), file->code());
     }
     return error.what();
 }

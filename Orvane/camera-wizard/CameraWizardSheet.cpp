@@ -5,6 +5,7 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "widgets/ActivitySpinner.h"
+#include "widgets/FileDialogs.h"
 #include "widgets/InfoCaption.h"
 #include "widgets/PanelModifier.h"
 #include "widgets/ProminentButton.h"
@@ -34,14 +35,12 @@ namespace {
 const char* stepLabels[] = {"Origem", "Conexão", "Conclusão"};
 
 std::optional<QString> defaultVideoChooser(QWidget* parent) {
-    const QString path = QFileDialog::getOpenFileName(
-        parent, QStringLiteral("Escolha um vídeo do céu para usar como fonte."), QString(),
-        QStringLiteral(
-            "Vídeos (*.mp4 *.m4v *.mov *.qt *.avi *.mkv *.webm *.mpg *.mpeg *.ts *.mts *.wmv *.flv)"));
-    if (path.isEmpty()) {
-        return std::nullopt;
-    }
-    return path;
+    QFileDialog dialog(parent, QStringLiteral("Escolha um vídeo do céu para usar como fonte."));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilter(QStringLiteral(
+        "Vídeos (*.mp4 *.m4v *.mov *.qt *.avi *.mkv *.webm *.mpg *.mpeg *.ts *.mts *.wmv *.flv)"));
+    return widgets::FileDialogs::run(dialog);
 }
 
 } // namespace

@@ -199,7 +199,8 @@ QWidget* CameraWizardSheet::buildUsbSection() {
     connect(permissionAction_, &QPushButton::clicked, this, [this] {
         const app::CameraAccessDecision decision =
             app::CameraAccessPolicy::decide(model_.cameraPermission.peek(), model_.engineIsLocal());
-        if (decision.needsExplicitRequest) {
+        // Not looked at yet, or refused: the devices are looked at again.
+        if (decision.needsExplicitRequest || app::isRefused(decision.permission)) {
             QPointer<CameraWizardSheet> self(this);
             std::shared_ptr<app::CameraAccess> access = model_.cameraAccess;
             platform::detach([](QPointer<CameraWizardSheet> sheet,
@@ -209,8 +210,6 @@ QWidget* CameraWizardSheet::buildUsbSection() {
                     sheet->model_.cameraPermission.set(answer);
                 }
             }(self, access));
-        } else {
-            model_.cameraAccess->openSystemSettings();
         }
     });
     permissionHead->addWidget(permissionDot_, 0, Qt::AlignVCenter);
@@ -386,7 +385,7 @@ QWidget* CameraWizardSheet::buildFileSection() {
     pick->addWidget(chosenPath_, 1);
     localColumn->addLayout(pick);
     localColumn->addWidget(
-        textLabel(QStringLiteral("O motor roda neste Mac, então o arquivo escolhido aqui é o "
+        textLabel(QStringLiteral("O motor roda neste computador, então o arquivo escolhido aqui é o "
                                  "mesmo que ele abre."),
                   Typography::caption(), Theme::textTertiary(), localFile_));
     column->addWidget(localFile_);
@@ -475,7 +474,7 @@ void CameraWizardSheet::refreshUsb() {
         if (cameras && cameras->host) {
             line += " (" + *cameras->host + ")";
         }
-        setLabel(locationLine_, line + ", não deste Mac.");
+        setLabel(locationLine_, line + ", não deste computador.");
         setLabelColor(locationLine_, Theme::orange());
     }
 
@@ -736,9 +735,10 @@ void CameraWizardSheet::refreshFile() {
         chosenPath_->setToolTip(path);
     } else {
         setField(pathField_, draft.path);
-        setLabel(remoteNote_, "O caminho é da máquina do processador (" + flow_->profile().name +
-                                  "), não deste Mac, e precisa estar dentro das pastas de mídia que aquele "
-                                  "motor autoriza. Não há envio de arquivo: nada é copiado daqui para lá.");
+        setLabel(remoteNote_,
+                 "O caminho é da máquina do processador (" + flow_->profile().name +
+                     "), não deste computador, e precisa estar dentro das pastas de mídia que aquele "
+                     "motor autoriza. Não há envio de arquivo: nada é copiado daqui para lá.");
     }
     setField(captureStart_, draft.captureStartUTC);
 }

@@ -2,6 +2,7 @@
 
 #include "connection/APIRedirectBlocker.h"
 #include "connection/TransportError.h"
+#include "platform/FileError.h"
 
 #include <QUuid>
 #include <cerrno>
@@ -23,8 +24,8 @@ public:
         path_ = folder / name;
         fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd_ < 0) {
-            throw std::filesystem::filesystem_error("não foi possível criar o arquivo temporário", path_,
-                                                    std::error_code(errno, std::generic_category()));
+            throw platform::FileError("não foi possível criar o arquivo temporário", path_,
+                                      std::error_code(errno, std::generic_category()));
         }
     }
     ~TemporaryFile() {
@@ -44,8 +45,8 @@ public:
                 if (errno == EINTR) {
                     continue;
                 }
-                throw std::filesystem::filesystem_error("não foi possível gravar o arquivo baixado", path_,
-                                                        std::error_code(errno, std::generic_category()));
+                throw platform::FileError("não foi possível gravar o arquivo baixado", path_,
+                                          std::error_code(errno, std::generic_category()));
             }
             data += written;
             size -= static_cast<std::size_t>(written);
@@ -56,10 +57,14 @@ public:
     void moveTo(const std::filesystem::path& destination) {
         const int fd = std::exchange(fd_, -1);
         if (::close(fd) != 0) {
-            throw std::filesystem::filesystem_error("não foi possível gravar o arquivo baixado", path_,
-                                                    std::error_code(errno, std::generic_category()));
+            throw platform::FileError("não foi possível gravar o arquivo baixado", path_,
+                                      std::error_code(errno, std::generic_category()));
         }
-        std::filesystem::rename(path_, destination);
+        std::error_code moved;
+        std::filesystem::rename(path_, destination, moved);
+        if (moved) {
+            throw platform::FileError("não foi possível gravar o arquivo baixado", destination, moved);
+        }
         path_.clear();
     }
 

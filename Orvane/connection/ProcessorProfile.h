@@ -41,7 +41,10 @@ struct ProcessorProfile {
     std::optional<std::string> gatewayProfileID;
 
     static constexpr std::string_view localID = "prof_local";
-    static constexpr std::string_view localName = "Este Mac";
+    static constexpr std::string_view localName = "Este computador";
+    // The name the built-in local profile had in earlier versions; a profile saved with it is shown
+    // with `localName`.
+    static constexpr std::string_view earlierLocalName = "Este Mac";
 
     // The built-in local profile at the given origin (the default local engine origin).
     static ProcessorProfile builtInLocal(std::string defaultLocalOrigin);

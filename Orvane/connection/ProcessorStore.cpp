@@ -129,6 +129,10 @@ void ProcessorStore::load() {
             for (const boost::json::value& element : saved.get_array()) {
                 auto profile = decodePlainValue<ProcessorProfile>(element);
                 if (profile) {
+                    if (profile->id == ProcessorProfile::localID &&
+                        profile->name == ProcessorProfile::earlierLocalName) {
+                        profile->name = std::string(ProcessorProfile::localName);
+                    }
                     profiles_.push_back(std::move(profile).value());
                 } else {
                     unreadable_.push_back(element);

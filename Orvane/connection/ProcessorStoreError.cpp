@@ -7,11 +7,12 @@ namespace {
 std::string describe(ProcessorStoreError::Kind kind) {
     switch (kind) {
     case ProcessorStoreError::Kind::tokenWriteFailed:
-        return "O token não pôde ser guardado no Keychain deste app. O perfil foi mantido como estava; "
+        return "O token não pôde ser guardado no chaveiro do sistema. O perfil foi mantido como estava; "
                "verifique o "
-               "acesso ao Keychain e tente de novo.";
+               "acesso ao chaveiro do sistema e tente de novo.";
     case ProcessorStoreError::Kind::tokenRemoveFailed:
-        return "O token anterior não pôde ser removido do Keychain. A alteração não foi aplicada, para que "
+        return "O token anterior não pôde ser removido do chaveiro do sistema. A alteração não foi aplicada, "
+               "para que "
                "nenhum "
                "token fique guardado para um endereço que o perfil não usa mais.";
     case ProcessorStoreError::Kind::linkedProfileReadOnly:

@@ -217,10 +217,10 @@ InspectorGroup* EventInspector::timeGroup(QWidget* parent) {
                               wallclock ? Theme::orange() : Theme::textSecondary(), content));
     }
     if (wallclock) {
-        column->addWidget(
-            wrappedText(QStringLiteral("Hora em que o quadro chegou a este Mac, não a hora de exposição. "
-                                       "Não serve para correlação com satélites ou ADS-B."),
-                        Typography::caption2(), Theme::textTertiary(), content, "receiptNote"));
+        column->addWidget(wrappedText(
+            QStringLiteral("Hora em que o quadro chegou a este computador, não a hora de exposição. "
+                           "Não serve para correlação com satélites ou ADS-B."),
+            Typography::caption2(), Theme::textTertiary(), content, "receiptNote"));
     }
     return new InspectorGroup(model_, "time", QStringLiteral("Tempo e procedência"),
                               qs(Labels::timeOrigin(origin)),

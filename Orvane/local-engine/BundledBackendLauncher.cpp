@@ -166,7 +166,7 @@ EngineLauncher::launchBundledBackend(const std::optional<std::string>& expectedD
 
     if (launchdJobLoaded()) {
         return LaunchOutcome::starting(
-            "Aguardando o motor supervisionado pelo sistema (launchd), sem iniciar outro processo.", dataDir);
+            "Aguardando o motor supervisionado pelo sistema (systemd), sem iniciar outro processo.", dataDir);
     }
 
     const fs::path data(dataDir);

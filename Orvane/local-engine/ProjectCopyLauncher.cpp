@@ -244,12 +244,12 @@ EngineLauncher::LaunchOutcome EngineLauncher::launch(const std::string& repoRoot
                                                      const std::optional<std::string>& knownSupervisor) {
     if (knownSupervisor == std::optional<std::string>("launchd")) {
         return LaunchOutcome::running(
-            "Motor supervisionado pelo launchd (reinicia sozinho). Conectando, sem iniciar um novo processo.",
+            "Motor supervisionado pelo systemd (reinicia sozinho). Conectando, sem iniciar um novo processo.",
             expectedDataDir);
     }
     if (!knownSupervisor && launchdJobLoaded()) {
         return LaunchOutcome::running(
-            "O motor é supervisionado pelo sistema (launchd); aguardando o LaunchAgent "
+            "O motor é supervisionado pelo sistema (systemd); aguardando o serviço do usuário "
             "religar sozinho, sem iniciar um novo processo.",
             expectedDataDir);
     }

@@ -27,8 +27,10 @@ void SleepGuard::acquire() {
         inhibitor_ ? inhibitor_->acquire(reason) : platform::IdleInhibitor::Acquired{-1, 0};
     if (acquired.result != 0) {
         log_.error("IOPMAssertionCreateWithName falhou: " + std::to_string(acquired.result));
+        refused_ = true;
         return;
     }
+    refused_ = false;
     assertionID_ = acquired.id;
     isHeld_ = true;
     heldSince_ = clock_.now();

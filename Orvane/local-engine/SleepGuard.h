@@ -28,6 +28,9 @@ public:
     SleepGuard& operator=(const SleepGuard&) = delete;
 
     bool isHeld() const { return isHeld_; }
+    // The last request for a hold was refused (no inhibitor service, or it said no); cleared when a
+    // later one is granted.
+    bool refused() const { return refused_; }
     // When the current hold was taken.
     const std::optional<platform::WallTime>& heldSince() const { return heldSince_; }
 
@@ -39,6 +42,7 @@ private:
     void release();
 
     bool isHeld_ = false;
+    bool refused_ = false;
     std::optional<platform::WallTime> heldSince_;
     std::uint32_t assertionID_ = 0;
     platform::SystemLog log_{"app.orvane", "sleep"};

@@ -28,9 +28,9 @@ const char* const kTagNotStable =
     "A versão publicada não usa o formato estável vN.N.N e não pode ser instalada.";
 const char* const kAppVersionUnknown =
     "A versão deste app não pôde ser confirmada. A atualização foi bloqueada para evitar downgrade.";
-const char* const kNewer = "Versão disponível para esta instalação do Mac.";
+const char* const kNewer = "Versão disponível para esta instalação do computador.";
 const char* const kSame = "Você está na versão publicada mais recente.";
-const char* const kAhead = "Este Mac já possui uma versão mais recente que a publicada.";
+const char* const kAhead = "Este computador já possui uma versão mais recente que a publicada.";
 const char* const kNoUpdater = "Esta instalação ainda não possui o atualizador. Abra a página de versões.";
 const char* const kInstalling = "Preparando e verificando a atualização. O motor local reinicia ao final; os "
                                 "eventos e câmeras são preservados.";

@@ -44,6 +44,8 @@ public:
     // The speaker's own synthesizer, kept for its whole life; the model stops it at once when the
     // narrator leaves voice mode.
     platform::SpeechSynthesizer& synthesizer() { return *synthesizer_; }
+    // The same, for work that may outlive the caller (a background check of the sound output).
+    const std::shared_ptr<platform::SpeechSynthesizer>& sharedSynthesizer() const { return synthesizer_; }
 
 private:
     std::shared_ptr<platform::SpeechSynthesizer> synthesizer_;

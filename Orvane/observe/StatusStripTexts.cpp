@@ -154,7 +154,7 @@ Wake wakeItem(const records::WakeNotice& notice, bool readOnly) {
                                 ? Formatters::number(*notice.gapS, 0) + " s"
                                 : std::string("—");
     return {"Suspensão: " + gap,
-            "Captura interrompida por suspensão do Mac (intervalo de " + gap + ", em " +
+            "Captura interrompida por suspensão do computador (intervalo de " + gap + ", em " +
                 Formatters::utcShort(notice.at) + ").",
             !readOnly};
 }
@@ -194,7 +194,7 @@ Strip strip(const Inputs& in) {
     }
     if (in.keepingMacAwake) {
         out.awake =
-            Item{Theme::cyan(), "Mac acordado",
+            Item{Theme::cyan(), "Computador acordado",
                  "Enquanto a captura estiver ativa, este app impede a suspensão do sistema, para a "
                  "vigilância não morrer no meio da noite. A tela continua desligando normalmente. Isso "
                  "consome mais bateria. A permissão é liberada assim que a captura para."};

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
+#include <pcaudiolib/audio.h>
 
 namespace orvane::platform {
 
@@ -132,6 +133,25 @@ bool EspeakSynthesizer::isSpeaking() const {
     }
     std::lock_guard library(libraryMutex());
     return initialized && espeak_IsPlaying() != 0;
+}
+
+std::optional<std::string> EspeakSynthesizer::outputProblem() {
+    audio_object* output = create_audio_device_object(nullptr, "Orvane", "Teste de voz");
+    if (output == nullptr) {
+        return "nenhuma saída de som disponível neste computador";
+    }
+    // The format espeak-ng's voices speak in.
+    const int error = audio_object_open(output, AUDIO_OBJECT_FORMAT_S16LE, 22050, 1);
+    std::optional<std::string> problem;
+    if (error != 0) {
+        const char* reason = audio_object_strerror(output, error);
+        problem = std::string("nenhuma saída de som disponível neste computador") +
+                  (reason != nullptr && *reason != '\0' ? std::string(" (") + reason + ")" : std::string());
+    } else {
+        audio_object_close(output);
+    }
+    audio_object_destroy(output);
+    return problem;
 }
 
 void EspeakSynthesizer::run() {

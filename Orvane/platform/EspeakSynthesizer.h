@@ -8,7 +8,7 @@
 //
 // espeak-ng keeps one state for the whole process, so the application has a single synthesizer;
 // every call into the library goes through one process-wide lock. A machine without a sound device
-// stays silent; nothing is reported.
+// stays silent; `outputProblem` tells it beforehand.
 
 #include "platform/SpeechSynthesizer.h"
 
@@ -33,6 +33,8 @@ public:
     void speak(SpeechUtterance utterance) override;
     void stopNow() override;
     bool isSpeaking() const override;
+    // Opens and closes a sound output through the library espeak-ng itself plays through.
+    std::optional<std::string> outputProblem() override;
 
 private:
     void run();

@@ -16,10 +16,13 @@ public:
     void speak(SpeechUtterance utterance) override;
     void stopNow() override;
     bool isSpeaking() const override { return !pending.empty(); }
+    std::optional<std::string> outputProblem() override { return noOutput; }
 
     // Every line finishes speaking.
     void finishAll() { pending.clear(); }
 
+    // What `outputProblem` answers; none: a sound output is there.
+    std::optional<std::string> noOutput;
     // The voices `voice` finds, by language.
     std::vector<SpeechVoice> installed;
 

@@ -42,6 +42,10 @@ public:
 
     // A line is being spoken or waits to be.
     virtual bool isSpeaking() const = 0;
+
+    // Why nothing could be heard now (no sound output can be opened), as a Portuguese phrase; nothing
+    // when a sound output is there. May take a moment: called off the main thread.
+    virtual std::optional<std::string> outputProblem() = 0;
 };
 
 } // namespace orvane::platform

@@ -210,7 +210,7 @@ std::optional<std::string> Labels::captureErrorCode(const Key& code) {
         return std::nullopt;
     }
     static constexpr std::pair<std::string_view, std::string_view> rows[] = {
-        {"permission_denied", "O macOS negou o acesso à câmera ao processo que abre a captura."},
+        {"permission_denied", "O sistema negou o acesso à câmera ao processo que abre a captura."},
         {"device_missing", "A câmera escolhida não está conectada. Nenhuma outra é usada no lugar dela."},
         {"device_ambiguous", "O nome desta câmera deixou de ser único; escolha a câmera novamente."},
         {"device_invalid", "O nome desta câmera não pode ser usado como seletor."},

@@ -56,7 +56,7 @@ const QString drawingInstruction = QStringLiteral(
     "ponto.");
 const QString adjustingInstruction = QStringLiteral(
     "Clique numa área para mexer nela. Arraste um ponto para ajustar; duplo clique na borda põe um ponto "
-    "novo; Delete tira o ponto; arraste o meio para mover tudo; Cmd+Z desfaz.");
+    "novo; Delete tira o ponto; arraste o meio para mover tudo; Ctrl+Z desfaz.");
 
 } // namespace
 
@@ -242,7 +242,7 @@ QWidget* RegionEditorPanel::buildAdjustingBlock() {
     undoEdit_ = new widgets::PlainSymbolButton("arrow.uturn.backward"_sym, Typography::body(),
                                                Theme::textSecondary(), selectedRow_);
     undoEdit_->setObjectName(QStringLiteral("undoEdit"));
-    undoEdit_->setToolTip(QStringLiteral("Desfazer a última edição (Cmd+Z)"));
+    undoEdit_->setToolTip(QStringLiteral("Desfazer a última edição (Ctrl+Z)"));
     connect(undoEdit_, &QAbstractButton::clicked, this, [this] { model_.undoRegionEdit(); });
     line->addWidget(undoEdit_);
     selectedColumn->addLayout(line);

@@ -2,6 +2,7 @@
 
 #include "app-model/AppModel.h"
 #include "notices/NarratorSpeaker.h"
+#include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "records/SettingsPatch.h"
@@ -13,8 +14,11 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 namespace orvane::settings {
 
@@ -27,9 +31,9 @@ AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
     , model_(model) {
     FormPage* page = FormPage::filling(this);
 
-    QVBoxLayout* mac = page->section(QStringLiteral("Neste Mac"), "macSection");
-    notifications_ =
-        new QCheckBox(QStringLiteral("Avisar na Central de Notificações quando um evento gerar clipe"));
+    QVBoxLayout* mac = page->section(QStringLiteral("Neste computador"), "macSection");
+    notifications_ = new QCheckBox(
+        QStringLiteral("Avisar nas notificações da área de trabalho quando um evento gerar clipe"));
     notifications_->setObjectName("notificationsToggle");
     mac->addWidget(notifications_);
     connect(notifications_, &QCheckBox::clicked, this,
@@ -37,8 +41,8 @@ AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
     quota_ = caption(QString(), mac, "quotaCaption");
     refused_ = symbolRow(
         "bell.slash"_sym,
-        QStringLiteral("O macOS não autorizou notificações para este aplicativo. Autorize em Ajustes "
-                       "do Sistema › Notificações › Orvane, senão nenhum aviso aparece."),
+        QStringLiteral("A área de trabalho não aceitou notificações deste aplicativo. Confira se as "
+                       "notificações da área de trabalho estão ativas, senão nenhum aviso aparece."),
         Theme::orange(), Typography::caption(), mac, "notificationsRefused");
     sound_ = new QCheckBox(QStringLiteral("Tocar som junto com o aviso"));
     sound_->setObjectName("soundToggle");
@@ -50,13 +54,14 @@ AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
 
     QVBoxLayout* capture =
         page->section(QStringLiteral("Enquanto a captura estiver ativa"), "captureSection");
-    awake_ = labeledValue(QStringLiteral("Suspensão do Mac"), capture, "sleepState");
-    caption(QStringLiteral(
-                "Com uma captura ao vivo neste Mac, o app impede a suspensão do sistema para a vigilância "
-                "não morrer no meio da noite, e libera assim que a captura para. A tela continua "
-                "desligando normalmente. Isso consome mais bateria. Fechar a tampa ainda suspende o Mac: "
-                "nenhum aplicativo pode evitar isso."),
-            capture);
+    awake_ = labeledValue(QStringLiteral("Suspensão do computador"), capture, "sleepState");
+    caption(
+        QStringLiteral(
+            "Com uma captura ao vivo neste computador, o app impede a suspensão do sistema para a vigilância "
+            "não morrer no meio da noite, e libera assim que a captura para. A tela continua "
+            "desligando normalmente. Isso consome mais bateria. Fechar a tampa ainda suspende o computador: "
+            "nenhum aplicativo pode evitar isso."),
+        capture);
 
     QVBoxLayout* narration = page->section(QStringLiteral("Narrador"), "narratorSection");
     auto* narratorPicker = new QComboBox();
@@ -67,16 +72,16 @@ AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
         std::vector<ComboBinding<std::string>::Choice>{
             {QStringLiteral("Desligado"), "off"},
             {QStringLiteral("Texto"), "text"},
-            {QStringLiteral("Voz (falada por este Mac)"), "voice"}},
+            {QStringLiteral("Voz (falada por este computador)"), "voice"}},
         "text");
     narrator_->changed = [this] { refreshNow(); };
-    caption(QStringLiteral(
-                "O motor emite o texto; a voz é sintetizada neste Mac pelo macOS. Não há voz gerada pelo "
-                "motor."),
+    caption(QStringLiteral("O motor emite o texto; a voz é sintetizada neste computador pelo espeak-ng. Não "
+                           "há voz gerada pelo "
+                           "motor."),
             narration);
     noVoice_ =
-        caption(QStringLiteral("Nenhuma voz pt-BR instalada neste Mac: será usada a voz padrão do sistema. "
-                               "Instale uma em Ajustes do Sistema › Acessibilidade › Conteúdo falado."),
+        caption(QStringLiteral("Nenhuma voz pt-BR instalada neste computador: será usada a voz padrão do "
+                               "sistema. Instale uma com o pacote espeak-ng-data."),
                 Theme::orange(), narration, "noVoiceNote");
     auto* frequencyPicker = new QComboBox();
     frequencyPicker->setObjectName("frequency");
@@ -111,14 +116,15 @@ AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
     connect(reload, &QPushButton::clicked, this, [this] { load(); });
     auto* voiceTest = new QPushButton(QStringLiteral("Testar voz"));
     voiceTest->setObjectName("voiceTest");
-    voiceTest->setToolTip(QStringLiteral("Fala uma frase fixa neste Mac; não envolve o motor."));
-    connect(voiceTest, &QPushButton::clicked, this,
-            [this] { model_.narratorSpeaker.speak(voiceTestSentence); });
+    voiceTest->setToolTip(QStringLiteral("Fala uma frase fixa neste computador; não envolve o motor."));
+    connect(voiceTest, &QPushButton::clicked, this, [this] { testVoice(); });
     row->addWidget(saveButton_);
     row->addWidget(reload);
     row->addStretch(1);
     row->addWidget(voiceTest);
     actions->addLayout(row);
+    voiceProblem_ = caption(QString(), Theme::orange(), actions, "voiceProblem");
+    voiceProblem_->setVisible(false);
     page->finish();
 
     observe();
@@ -139,6 +145,26 @@ void AlertSettingsView::loadFields() {
 
 records::SettingsPatch AlertSettingsView::patch() const {
     return records::alertsPatch(engineSound_->value(), narrator_->value(), frequency_->value());
+}
+
+void AlertSettingsView::testVoice() {
+    voiceProblem_->setVisible(false);
+    // Whether a sound output is there takes a moment to learn (the sound server may be slow).
+    platform::detach([](QPointer<AlertSettingsView> self,
+                        std::shared_ptr<platform::SpeechSynthesizer> synthesizer) -> QCoro::Task<void> {
+        const std::optional<std::string> problem =
+            co_await QtConcurrent::run([synthesizer] { return synthesizer->outputProblem(); });
+        if (!self) {
+            co_return;
+        }
+        if (problem) {
+            self->voiceProblem_->setText(QStringLiteral("Não foi possível falar a frase de teste: ") +
+                                         QString::fromStdString(*problem) + QLatin1Char('.'));
+            self->voiceProblem_->setVisible(true);
+            co_return;
+        }
+        self->model_.narratorSpeaker.speak(voiceTestSentence);
+    }(QPointer<AlertSettingsView>(this), model_.narratorSpeaker.sharedSynthesizer()));
 }
 
 void AlertSettingsView::save() {
@@ -179,8 +205,14 @@ void AlertSettingsView::refresh() {
                        "app ainda produz falso positivo. Nada é perdido: todos os eventos continuam no "
                        "catálogo."));
     refused_->setVisible(prefs.notificationsOn && model_.notifier.authorized() == false);
-    awake_->setValue(model_.keepingMacAwake.get() ? QStringLiteral("Impedida agora")
-                                                  : QStringLiteral("Impedida durante a captura"));
+    // What is true now: held, refused by the system when it was asked, or held while capturing.
+    if (model_.keepingMacAwake.get()) {
+        awake_->setValue(QStringLiteral("Impedida agora"));
+    } else if (model_.sleepGuardRefused.get()) {
+        awake_->setValue(QStringLiteral("Não impedida: o sistema recusou o pedido (logind)"));
+    } else {
+        awake_->setValue(QStringLiteral("Impedida durante a captura"));
+    }
     noVoice_->setVisible(narrator_->value() == "voice" && !hasPortugueseVoice());
     const std::optional<std::string>& last = model_.lastNarrator.get();
     lastNarration_->setVisible(last.has_value());

@@ -39,7 +39,7 @@ public:
     ~AlertSettingsView() override;
 
     static constexpr const char* voiceTestSentence =
-        "Teste de voz do Orvane: a narração é sintetizada neste Mac.";
+        "Teste de voz do Orvane: a narração é sintetizada neste computador.";
 
     records::SettingsPatch patch() const;
     void save();
@@ -48,6 +48,8 @@ private:
     void refresh() override;
     void loadFields() override;
     bool hasPortugueseVoice() const;
+    // Speaks the test sentence, or says in the tab why it cannot be heard.
+    void testVoice();
 
     app::AppModel& model_;
     FormGate gate_;
@@ -62,6 +64,7 @@ private:
     QCheckBox* sound_;
     LabeledValue* awake_;
     QLabel* noVoice_;
+    QLabel* voiceProblem_ = nullptr;
     LabeledValue* lastNarration_;
     QPushButton* saveButton_;
 };

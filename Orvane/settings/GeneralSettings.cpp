@@ -4,6 +4,7 @@
 #include "app-model/ModelDialogs.h"
 #include "local-engine/AppIdentity.h"
 #include "local-engine/EngineLauncher.h"
+#include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "settings/BuildStampRows.h"
@@ -18,10 +19,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 namespace orvane::settings {
 
@@ -122,11 +126,11 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
     connect(inAppLaunch_, &QPushButton::clicked, this, [this] { model_.launchLocalEngine(); });
     inApp->addWidget(inAppLaunch_, 0, Qt::AlignLeft);
     inApp->addWidget(new shell::LaunchPhaseLine(model_));
-    caption(
-        QStringLiteral("O motor já vem dentro do app e inicia sozinho ao abrir. Os dados ficam em Library/"
-                       "Application Support/Orvane. Fechar esta janela não encerra o motor; para pausar a "
-                       "captura use \"Pausar vigilância\" no menu Orvane."),
-        inApp);
+    caption(QStringLiteral("O motor já vem dentro do app e inicia sozinho ao abrir. Os dados ficam em ") +
+                QString::fromStdString(EngineLauncher::appSupportBaseDir()) +
+                QStringLiteral("/Orvane. Fechar esta janela não encerra o motor; para pausar a captura use "
+                               "\"Pausar vigilância\" no menu Orvane."),
+            inApp);
     technicalDetails(
         {QStringLiteral("Backend em Contents/Resources/QorBackend (Python completo, dependências e "
                         "ffmpeg embutidos). Nenhuma ferramenta extra é necessária."),
@@ -173,7 +177,7 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
     repoNotFound_ = caption(QString(), Theme::orange(), project, "repoNotFound");
     project->addWidget(new shell::LaunchPhaseLine(model_));
     caption(QStringLiteral(
-                "O motor é um programa separado, que roda neste Mac e faz o monitoramento em segundo "
+                "O motor é um programa separado, que roda neste computador e faz o monitoramento em segundo "
                 "plano. Escolha a pasta do projeto (onde ficam o motor e os dados) e use \"Iniciar "
                 "motor local\": o app mostra a fase de preparação e conexão acima. Fechar esta janela "
                 "não encerra o motor; para pausar a captura use \"Pausar vigilância\" no menu Orvane."),
@@ -207,7 +211,7 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
 
     // 3. The live picture's preferences.
     QVBoxLayout* ui = page->section(QStringLiteral("Interface"), "interfaceSection");
-    menuBar_ = prefToggle(QStringLiteral("Mostrar estado na barra de menus"), ui, "menuBarToggle");
+    menuBar_ = prefToggle(QStringLiteral("Mostrar estado na bandeja do sistema"), ui, "menuBarToggle");
     connect(menuBar_, &QCheckBox::clicked, this,
             [this](bool on) { setPref(&ClientPrefs::menuBarEnabled, on); });
     trails_ = prefToggle(QStringLiteral("Trilhas na visualização"), ui, "trailsToggle");
@@ -306,6 +310,24 @@ void GeneralSettings::launchFromProject() {
     model_.launchLocalEngine();
 }
 
+void GeneralSettings::lookUpBundledDataDir() {
+    const std::string asked = model_.prefs.get().repoRoot + '\n' +
+                              std::to_string(static_cast<int>(model_.launchPhase.get().kind()));
+    if (!isVisible() || dataDirAsked_ == asked) {
+        return;
+    }
+    dataDirAsked_ = asked;
+    platform::detach([](QPointer<GeneralSettings> self, std::string asked) -> QCoro::Task<void> {
+        const std::string found = co_await QtConcurrent::run([] { return EngineLauncher::publicDataDir(); });
+        // The tab may be gone, or a newer look-up under way.
+        if (!self || self->dataDirAsked_ != asked) {
+            co_return;
+        }
+        self->bundledDataDirFound_ = QString::fromStdString(found);
+        self->tracker_->refreshNow();
+    }(QPointer<GeneralSettings>(this), asked));
+}
+
 void GeneralSettings::refresh() {
     const connection::ProcessorProfile profile = model_.selectedProfile();
     processorName_->setValue(QString::fromStdString(profile.name));
@@ -373,7 +395,8 @@ void GeneralSettings::refreshEngineSection() {
     if (inApp) {
         bundledEngine_->setValue(EngineLauncher::hasBundledBackend() ? QStringLiteral("Incluído no app")
                                                                      : QStringLiteral("Não encontrado"));
-        bundledDataDir_->setValue(QString::fromStdString(EngineLauncher::publicDataDir()));
+        lookUpBundledDataDir();
+        bundledDataDir_->setValue(bundledDataDirFound_.value_or(QStringLiteral("Verificando…")));
         return;
     }
     const std::optional<std::string> resolved = EngineLauncher::resolveRepoRoot(repoRoot_.toStdString());

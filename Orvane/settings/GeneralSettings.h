@@ -9,6 +9,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -47,6 +48,9 @@ private:
     void setPref(bool app::ClientPrefs::*field, bool on);
     void chooseRepo();
     void launchFromProject();
+    // Finds the shipped engine's data folder on a background task (it may run sqlite3), while the tab
+    // is shown and only when what it depends on changed since the last look.
+    void lookUpBundledDataDir();
 
     app::AppModel& model_;
     SavePrefs savePrefs_;
@@ -77,6 +81,9 @@ private:
     LabeledValue* baseURL_;
     LabeledValue* uptime_;
     platform::ObservationTracker* tracker_;
+    // What the last look-up of the data folder depended on (the project folder, the launch phase).
+    std::optional<std::string> dataDirAsked_;
+    std::optional<QString> bundledDataDirFound_;
 };
 
 } // namespace orvane::settings

@@ -74,8 +74,9 @@ IntelligenceSettings::IntelligenceSettings(app::AppModel& model, QWidget* parent
     external_ = std::make_unique<CheckBinding>(
         toggle(QStringLiteral("Permitir transmissão externa de evidências"), provider, "external"), false);
     external_->changed = [this] { refreshNow(); };
-    caption(QStringLiteral("Desligado por padrão: nada sai deste Mac. Sem provedor, a análise determinística "
-                           "continua funcionando. A IA nunca altera medições."),
+    caption(QStringLiteral(
+                "Desligado por padrão: nada sai deste computador. Sem provedor, a análise determinística "
+                "continua funcionando. A IA nunca altera medições."),
             provider);
     auto* buttons = new QHBoxLayout();
     saveProvider_ = new QPushButton(QStringLiteral("Salvar provedor"));

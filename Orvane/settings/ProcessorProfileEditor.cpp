@@ -73,19 +73,21 @@ ProcessorProfileEditor::ProcessorProfileEditor(app::AppModel& model, connection:
 
     title_ = textLine(QString(), Typography::systemFont(15, QFont::DemiBold), Theme::textPrimary(), form,
                       "editorTitle");
-    localCaption_ = textLine(
-        QStringLiteral("O perfil “Este Mac” aponta para o motor local. Mudar o endereço aqui muda para "
-                       "onde este aplicativo se conecta; o motor instalado não é alterado."),
-        Typography::caption(), Theme::textTertiary(), form, "localCaption");
+    localCaption_ =
+        textLine(QStringLiteral(
+                     "O perfil “Este computador” aponta para o motor local. Mudar o endereço aqui muda para "
+                     "onde este aplicativo se conecta; o motor instalado não é alterado."),
+                 Typography::caption(), Theme::textTertiary(), form, "localCaption");
     name_ =
         labelledField(QStringLiteral("Nome"), QStringLiteral("Ex.: Servidor do sítio"), form, "nameField");
     connect(name_, &QLineEdit::textEdited, this, [this] { refresh(); });
     address_ = labelledField(QStringLiteral("Endereço (esquema, host e porta)"),
                              QStringLiteral("https://servidor.exemplo.net:8765"), form, "addressField");
     connect(address_, &QLineEdit::textEdited, this, [this](const QString& text) { editAddress(text); });
-    textLine(QStringLiteral("Prefira HTTPS com certificado válido. O macOS pode exigir HTTPS mesmo em VPN ou "
-                            "endereço IP privado; aceitar HTTP abaixo não altera essa proteção."),
-             Typography::caption(), Theme::textTertiary(), form);
+    textLine(
+        QStringLiteral("Prefira HTTPS com certificado válido. O sistema pode exigir HTTPS mesmo em VPN ou "
+                       "endereço IP privado; aceitar HTTP abaixo não altera essa proteção."),
+        Typography::caption(), Theme::textTertiary(), form);
     addressWarning_ = textLine(QString(), Typography::caption(), Theme::orange(), form, "addressWarning");
     allowHTTP_ = new QCheckBox(QStringLiteral("Aceitar HTTP nesta rede privada"));
     allowHTTP_->setObjectName("allowHTTP");
@@ -94,7 +96,7 @@ ProcessorProfileEditor::ProcessorProfileEditor(app::AppModel& model, connection:
 
     auto* tokenColumn = new QVBoxLayout();
     tokenColumn->setSpacing(4);
-    textLine(QStringLiteral("Token do motor (Keychain deste app)"), Typography::caption(),
+    textLine(QStringLiteral("Token do motor (chaveiro do sistema)"), Typography::caption(),
              Theme::textSecondary(), tokenColumn);
     token_ = new QLineEdit();
     token_->setObjectName("tokenField");

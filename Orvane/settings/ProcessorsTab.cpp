@@ -93,11 +93,11 @@ ProcessorSettings::ProcessorSettings(app::AppModel& model, std::shared_ptr<TextC
     add->setObjectName("addServer");
     connect(add, &QPushButton::clicked, this, [this] { addServer(); });
     profiles->addWidget(add, 0, Qt::AlignLeft);
-    caption(
-        QStringLiteral("Um perfil guarda endereço, nome e a identidade do motor confirmada. O token fica no "
-                       "Keychain, preso ao par (perfil, endereço): não é compartilhado entre perfis nem "
-                       "reenviado a um redirecionamento."),
-        profiles);
+    caption(QStringLiteral(
+                "Um perfil guarda endereço, nome e a identidade do motor confirmada. O token fica no "
+                "chaveiro do sistema, preso ao par (perfil, endereço): não é compartilhado entre perfis nem "
+                "reenviado a um redirecionamento."),
+            profiles);
 
     // 3. Sharing of the engine in use, one instance per endpoint generation.
     auto* holder = new QWidget();
@@ -108,12 +108,12 @@ ProcessorSettings::ProcessorSettings(app::AppModel& model, std::shared_ptr<TextC
 
     // 4. Notes.
     QVBoxLayout* notes = page->section(QStringLiteral("Acesso em outros aparelhos"), "notesSection");
-    caption(
-        QStringLiteral("Os servidores cadastrados ficam neste Mac. Adicione o servidor em cada notebook; os "
-                       "servidores vinculados são carregados do servidor ao conectar. Não há conta ou "
-                       "sincronização em nuvem. Use HTTPS acessível pelos aparelhos autorizados; uma rede "
-                       "privada ou VPN, como Tailscale, é opcional conforme a sua rede."),
-        notes);
+    caption(QStringLiteral(
+                "Os servidores cadastrados ficam neste computador. Adicione o servidor em cada notebook; os "
+                "servidores vinculados são carregados do servidor ao conectar. Não há conta ou "
+                "sincronização em nuvem. Use HTTPS acessível pelos aparelhos autorizados; uma rede "
+                "privada ou VPN, como Tailscale, é opcional conforme a sua rede."),
+            notes);
     caption(QStringLiteral(
                 "O vínculo é por token com uma instalação de servidor. Cada motor processa uma fonte por "
                 "vez. Alertas fora do aplicativo não são enviados; ao reconectar, o catálogo do motor é "

@@ -20,7 +20,7 @@ QString transportLabel(const std::string& origin) {
         return QStringLiteral("Endereço inválido");
     }
     if (ProcessorEndpoint::isLoopbackHost(parsed->host)) {
-        return QStringLiteral("Loopback (só este Mac)");
+        return QStringLiteral("Loopback (só este computador)");
     }
     if (parsed->scheme == "https") {
         return QStringLiteral("HTTPS");

@@ -115,7 +115,7 @@ ServerSharingSettings::ServerSharingSettings(app::AppModel& model, std::shared_p
              Theme::textPrimary(), admin);
     textLine(QStringLiteral("Observar o motor local pode funcionar sem chave. Para gerar chaves ou vincular "
                             "servidores, informe a chave de administrador deste motor. Ela será testada e "
-                            "guardada no Keychain somente para este perfil e endereço."),
+                            "guardada no chaveiro do sistema somente para este perfil e endereço."),
              Typography::caption(), Theme::textSecondary(), admin);
     adminKey_ = new QLineEdit();
     adminKey_->setObjectName("adminKeyField");

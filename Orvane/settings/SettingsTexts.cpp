@@ -249,7 +249,7 @@ QString executionText(const records::ProviderCapabilities& capabilities) {
     if (!capabilities.local) {
         return QStringLiteral("Não foi possível determinar (tratada como remota)");
     }
-    return *capabilities.local ? QStringLiteral("Local (neste Mac / daemon local)")
+    return *capabilities.local ? QStringLiteral("Local (neste computador / daemon local)")
                                : QStringLiteral("Remota / na nuvem");
 }
 

@@ -98,8 +98,8 @@ QWidget* SettingsView::page(app::SettingsTab tab) const {
 
 QString SettingsView::footerText(bool trustedLocal) {
     return trustedLocal
-               ? QStringLiteral(
-                     "Fechar a janela mantém o motor ativo. Suspender este Mac interrompe a captura local.")
+               ? QStringLiteral("Fechar a janela mantém o motor ativo. Suspender este computador interrompe "
+                                "a captura local.")
                : QStringLiteral(
                      "Fechar ou suspender este notebook não para o motor do servidor. Reconecte para "
                      "voltar a acompanhar.");

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <cmath>
 
 namespace orvane::shell {
@@ -25,10 +26,13 @@ constexpr int kIconSize = 64;
 
 } // namespace
 
-MenuBarItem::MenuBarItem(app::AppModel& model, Actions actions, QObject* parent)
+MenuBarItem::MenuBarItem(app::AppModel& model, Actions actions, QObject* parent,
+                         std::function<bool()> hostPresent)
     : QObject(parent)
     , model_(model)
-    , actions_(std::move(actions)) {
+    , actions_(std::move(actions))
+    , hostProbe_(hostPresent ? std::move(hostPresent)
+                             : [] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
     menu_ = new QMenu();
     menu_->setObjectName("menuBarMenu");
     menu_->setPalette(Theme::darkPalette());
@@ -83,11 +87,38 @@ MenuBarItem::MenuBarItem(app::AppModel& model, Actions actions, QObject* parent)
 
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
+    // The frame age and every other line are read again as the menu opens, so it never shows an
+    // age from the last change of the model.
+    connect(menu_, &QMenu::aboutToShow, this, [this] { tracker_->refreshNow(); });
+
+    hostPresent_ = hostProbe_();
+    auto* poll = new QTimer(this);
+    poll->setInterval(hostPollMs);
+    connect(poll, &QTimer::timeout, this, &MenuBarItem::lookForHost);
+    poll->start();
 }
 
 MenuBarItem::~MenuBarItem() {
     tray_->hide();
     delete menu_;
+}
+
+bool MenuBarItem::reachable() const {
+    return hostPresent_ && model_.prefs.peek().menuBarEnabled;
+}
+
+void MenuBarItem::lookForHost() {
+    const bool present = hostProbe_();
+    if (present == hostPresent_) {
+        return;
+    }
+    hostPresent_ = present;
+    if (present && tray_->isVisible()) {
+        // Docks the item in the new host.
+        tray_->hide();
+        tray_->show();
+    }
+    emit hostChanged(present);
 }
 
 QAction* MenuBarItem::action(const std::string& name) const {

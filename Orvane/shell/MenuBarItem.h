@@ -3,7 +3,9 @@
 // symbol says whether the engine is connected and capturing, and its menu tells the same in a few
 // lines and offers what is needed without the main window: open the window, reconnect, stop the
 // capture, stop the local engine, quit. The item is shown exactly while the preference
-// `menuBarEnabled` is on. Everything follows the observed model; the item keeps no state.
+// `menuBarEnabled` is on; it is seen only while the desktop runs a tray host, which may come and go
+// (the item looks for one every few seconds and docks again when one appears). Everything else
+// follows the observed model, and the menu reads the model again each time it opens.
 
 #include "widgets/Symbols.h"
 
@@ -36,8 +38,19 @@ public:
         std::function<void()> quit;
     };
 
-    MenuBarItem(app::AppModel& model, Actions actions, QObject* parent = nullptr);
+    // How often the item looks for a tray host.
+    static constexpr int hostPollMs = 2000;
+
+    // `hostPresent` tells whether the desktop runs a tray host; Qt's answer when none is given.
+    MenuBarItem(app::AppModel& model, Actions actions, QObject* parent = nullptr,
+                std::function<bool()> hostPresent = {});
     ~MenuBarItem() override;
+
+    // The item is on and a tray host shows it: the operator can come back through it with no
+    // window open.
+    bool reachable() const;
+    // A tray host was there at the last look.
+    bool hostPresent() const { return hostPresent_; }
 
     // "moon.zzz" without a connection; connected: "moon.stars.fill" while live or replaying,
     // "exclamationmark.triangle" after a capture error, else "moon.stars".
@@ -54,8 +67,13 @@ public:
     // "pauseMonitoring", "shutdownEngine", "quit".
     QAction* action(const std::string& name) const;
 
+signals:
+    // The tray host appeared or went away.
+    void hostChanged(bool present);
+
 private:
     void refresh();
+    void lookForHost();
 
     app::AppModel& model_;
     Actions actions_;
@@ -64,6 +82,8 @@ private:
     std::vector<QAction*> status_;
     widgets::SymbolName shownSymbol_{""};
     platform::ObservationTracker* tracker_;
+    std::function<bool()> hostProbe_;
+    bool hostPresent_ = false;
 };
 
 } // namespace orvane::shell

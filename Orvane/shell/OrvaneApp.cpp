@@ -13,20 +13,22 @@
 #include <QCoreApplication>
 #include <QMenuBar>
 #include <QSessionManager>
+#include <QSystemTrayIcon>
 #include <QWidget>
 
 namespace orvane::shell {
 
 namespace {
 
-// A window the operator works in: not a dialog, menu, tooltip or tool palette.
+// A window the operator works in: not a dialog, menu, tooltip or tool palette, and not a window the
+// desktop keeps outside its window management (the tray icon's own window is one).
 bool isOrdinaryWindow(const QWidget* widget) {
-    switch (widget->windowType()) {
-    case Qt::Window:
-        return true;
-    default:
+    if (widget->windowType() != Qt::Window) {
         return false;
     }
+    constexpr Qt::WindowFlags unmanaged = Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
+                                          Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus;
+    return !(widget->windowFlags() & unmanaged);
 }
 
 } // namespace
@@ -49,6 +51,7 @@ OrvaneApp::OrvaneApp(app::AppModel& model, platform::Clock& clock, std::shared_p
         model_.dialogs = dialogs_;
     }
     model_.openMainWindow = [this] { openMainWindow(); };
+    windows_->setAnchor([this]() -> QWidget* { return mainWindow_.data(); });
 
     terminate = [] { QCoreApplication::exit(0); };
     quitFlow_ =
@@ -109,16 +112,24 @@ AppCommands* OrvaneApp::commands() const {
     return commands_.data();
 }
 
-void OrvaneApp::show() {
+void OrvaneApp::show(std::function<bool()> trayHostPresent) {
     if (menuBarItem_ == nullptr) {
         menuBarItem_ = new MenuBarItem(model_,
                                        MenuBarItem::Actions{
                                            .openMainWindow = [this] { openMainWindow(); },
                                            .quit = [this] { quit(); },
                                        },
-                                       this);
+                                       this, std::move(trayHostPresent));
+        // Without a tray host nothing would be left to come back through.
+        connect(menuBarItem_, &MenuBarItem::hostChanged, this, [this](bool present) {
+            if (!present && !quitFlow_->terminating() &&
+                windowToBringForward(QApplication::topLevelWidgets()) == nullptr) {
+                openMainWindow();
+            }
+        });
     }
-    openMainWindow();
+    // The start opens the main window, whatever else is on screen.
+    showMainWindow(nullptr);
 }
 
 MainWindow* OrvaneApp::buildMainWindow() {
@@ -151,7 +162,10 @@ QWidget* OrvaneApp::windowToBringForward(const QList<QWidget*>& windows) {
 }
 
 void OrvaneApp::openMainWindow() {
-    QWidget* window = windowToBringForward(QApplication::topLevelWidgets());
+    showMainWindow(windowToBringForward(QApplication::topLevelWidgets()));
+}
+
+void OrvaneApp::showMainWindow(QWidget* window) {
     if (window == nullptr) {
         if (!mainWindow_) {
             mainWindow_ = buildMainWindow();
@@ -175,8 +189,17 @@ void OrvaneApp::quit() {
     quitFlow_->requestQuit();
 }
 
+bool OrvaneApp::trayKeepsRunning() const {
+    if (menuBarItem_ != nullptr) {
+        return menuBarItem_->reachable();
+    }
+    return model_.prefs.peek().menuBarEnabled && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void OrvaneApp::lastWindowClosed() {
-    if (model_.prefs.peek().menuBarEnabled || quitFlow_->terminating()) {
+    // With the tray item on and a tray host to show it, the application stays; without a host it
+    // behaves as with the item off, so that no invisible process is left behind.
+    if (trayKeepsRunning() || quitFlow_->terminating()) {
         return;
     }
     quitFlow_->requestQuit();

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace orvane::app {
@@ -42,8 +43,9 @@ public:
     ScreenRegistry& screens() { return screens_; }
     WindowPlace& windows() { return *windows_; }
 
-    // Opens the main window (which starts the model once) and puts the tray item in place.
-    void show();
+    // Puts the tray item in place and opens the main window, which starts the model once.
+    // `trayHostPresent` tells whether the desktop runs a tray host; Qt's answer when none is given.
+    void show(std::function<bool()> trayHostPresent = {});
 
     // Brings the main window forward: the first window named "main…" (or titled "Orvane"), else the
     // first ordinary window, else the main window shown again (built anew if it is gone).
@@ -64,6 +66,10 @@ public:
 
 private:
     MainWindow* buildMainWindow();
+    // Shows, raises and activates `window`, or the main window (built anew if it is gone).
+    void showMainWindow(QWidget* window);
+    // Closing the last window leaves the application running: the tray item is on and shown.
+    bool trayKeepsRunning() const;
     void lastWindowClosed();
     void refreshSettingsRequests();
 

@@ -58,7 +58,9 @@ QuitFlow::Reply QuitFlow::requestQuit() {
     if (terminating_) {
         return Reply::now;
     }
-    if (pending_) {
+    // A quit that is being asked about or waits for its answer is not asked again (a signal or the
+    // tray menu can ask while the question is up).
+    if (pending_ || asking_) {
         return Reply::later;
     }
     if (!edits_.unresolved()) {
@@ -68,7 +70,13 @@ QuitFlow::Reply QuitFlow::requestQuit() {
     if (hooks_.activate) {
         hooks_.activate();
     }
+    QPointer<QuitFlow> alive(this);
+    asking_ = true;
     const int choice = dialogs_ ? dialogs_->runAlert(unsavedEditsAlert()) : -1;
+    if (!alive) {
+        return Reply::cancel;
+    }
+    asking_ = false;
     if (choice == 1) {
         if (edits_.editing()) {
             edits_.forceEnd();

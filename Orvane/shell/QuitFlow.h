@@ -61,7 +61,8 @@ public:
              Hooks hooks, QObject* parent = nullptr);
     ~QuitFlow() override;
 
-    // Asks to quit. While an earlier quit still waits for its answer, nothing more happens.
+    // Asks to quit. While an earlier quit is asked about or still waits for its answer, nothing more
+    // happens (the answer is `later`).
     Reply requestQuit();
 
     // A quit waits for the save or the watchdog.
@@ -86,6 +87,8 @@ private:
     Hooks hooks_;
     std::shared_ptr<Pending> pending_;
     bool terminating_ = false;
+    // The first question is up.
+    bool asking_ = false;
 };
 
 } // namespace orvane::shell

@@ -1,5 +1,7 @@
 #include "shell/WidgetModelDialogs.h"
 
+#include "widgets/FileDialogs.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -56,10 +58,11 @@ std::optional<std::string> WidgetModelDialogs::chooseFolder(const app::FolderReq
     if (parent != nullptr) {
         dialog.setWindowModality(Qt::WindowModal);
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    const std::optional<QString> chosen = widgets::FileDialogs::run(dialog);
+    if (!chosen) {
         return std::nullopt;
     }
-    return dialog.selectedFiles().front().toStdString();
+    return chosen->toStdString();
 }
 
 } // namespace orvane::shell

@@ -3,7 +3,11 @@
 #include "presentation/Theme.h"
 #include "widgets/EmptyHint.h"
 
+#include <QKeySequence>
+#include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orvane::shell {
 
@@ -61,6 +65,9 @@ QWidget* WindowPlace::open(const std::string& identifier) {
         shown = build(identifier);
         windows_[identifier] = shown;
     }
+    if (!shown->isVisible()) {
+        centreOnAnchor(shown);
+    }
     if (shown->isMinimized()) {
         shown->showNormal();
     } else {
@@ -69,6 +76,28 @@ QWidget* WindowPlace::open(const std::string& identifier) {
     shown->raise();
     shown->activateWindow();
     return shown;
+}
+
+void WindowPlace::centreOnAnchor(QWidget* window) const {
+    QWidget* anchor = anchor_ ? anchor_() : nullptr;
+    if (anchor == nullptr || !anchor->isVisible() || anchor == window) {
+        return;
+    }
+    if (!window->testAttribute(Qt::WA_Resized)) {
+        window->adjustSize();
+    }
+    const QRect over = anchor->frameGeometry();
+    QRect placed(QPoint(0, 0), window->size());
+    placed.moveCenter(over.center());
+    // Kept on the anchor's screen, with its title bar reachable.
+    if (const QScreen* screen = anchor->screen()) {
+        const QRect room = screen->availableGeometry();
+        placed.moveLeft(
+            std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - placed.width())));
+        placed.moveTop(
+            std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() - placed.height())));
+    }
+    window->move(placed.topLeft());
 }
 
 QWidget* WindowPlace::build(const std::string& identifier) {
@@ -89,6 +118,12 @@ QWidget* WindowPlace::build(const std::string& identifier) {
                                                        : built->objectName());
     built->setPalette(presentation::Theme::darkPalette());
     built->setAutoFillBackground(true);
+    // Esc and Ctrl+W close the window (a sheet over it closes first, as it takes the keys).
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+        auto* shortcut = new QShortcut(keys, built);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, built, &QWidget::close);
+    }
     return built;
 }
 

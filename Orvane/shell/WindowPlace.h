@@ -3,7 +3,8 @@
 // gear, Ctrl+, and the banners' settings buttons, all through `AppModel::requestSettingsWindow`)
 // and "updates" ("Verificar atualização…"). A window exists once: the first `open` builds it with
 // its registered factory, later ones bring the same window forward. Closing a window only hides
-// it; it is built again only after it was destroyed.
+// it; it is built again only after it was destroyed. Esc and Ctrl+W close each window, and a window
+// that was not on screen opens centred on the main window (the anchor).
 //
 // The executable's composition registers the factories (app/AppScreens.cpp), one line per window:
 //
@@ -47,6 +48,8 @@ public:
     WindowPlace& operator=(const WindowPlace&) = delete;
 
     void registerWindow(const std::string& identifier, WindowFactory factory);
+    // The window the others open centred on, when it is shown; none: where the desktop puts them.
+    void setAnchor(std::function<QWidget*()> anchor) { anchor_ = std::move(anchor); }
     bool hasFactory(const std::string& identifier) const;
 
     // Builds the window on first use, then shows it, raises it and makes it active.
@@ -56,10 +59,12 @@ public:
 
 private:
     QWidget* build(const std::string& identifier);
+    void centreOnAnchor(QWidget* window) const;
 
     app::AppModel& model_;
     std::map<std::string, WindowFactory> factories_;
     std::map<std::string, QPointer<QWidget>> windows_;
+    std::function<QWidget*()> anchor_;
 };
 
 } // namespace orvane::shell

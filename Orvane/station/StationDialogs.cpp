@@ -1,6 +1,7 @@
 #include "station/StationDialogs.h"
 
 #include "shell/WidgetModelDialogs.h"
+#include "widgets/FileDialogs.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -70,10 +71,11 @@ std::optional<std::string> WidgetStationDialogs::chooseVideo(const FilePrompt& p
     if (parent != nullptr) {
         dialog.setWindowModality(Qt::WindowModal);
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    const std::optional<QString> chosen = widgets::FileDialogs::run(dialog);
+    if (!chosen) {
         return std::nullopt;
     }
-    return dialog.selectedFiles().front().toStdString();
+    return chosen->toStdString();
 }
 
 } // namespace orvane::station

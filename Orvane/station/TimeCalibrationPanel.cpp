@@ -95,7 +95,8 @@ TimeCalibrationPanel::TimeCalibrationPanel(app::AppModel& model, QWidget* parent
     // How to measure.
     column->addWidget(textView(
         QStringLiteral(
-            "Filme um relógio com segundos (celular ou relógio na tela deste Mac) na frente da câmera, "
+            "Filme um relógio com segundos (celular ou relógio na tela deste computador) na frente da "
+            "câmera, "
             "compare o horário que aparece no vídeo com o horário real no mesmo instante e informe a "
             "diferença em segundos como atraso. A incerteza é o total que você garante: erro do relógio do "
             "computador mais o quanto o atraso varia. Meça de novo se a rede, a câmera ou a qualidade do "

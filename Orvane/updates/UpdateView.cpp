@@ -3,6 +3,7 @@
 #include "local-engine/AppIdentity.h"
 #include "local-engine/UpdateService.h"
 #include "platform/Async.h"
+#include "platform/DesktopOpener.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "updates/LinkButton.h"
@@ -12,7 +13,6 @@
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -73,8 +73,7 @@ QString withoutScheme(const QString& address) {
 } // namespace
 
 UpdateView::UpdateView(std::shared_ptr<local_engine::UpdateService> updater, QWidget* parent)
-    : UpdateView(
-          std::move(updater), [](const QUrl& url) { QDesktopServices::openUrl(url); }, parent) {}
+    : UpdateView(std::move(updater), Opener{}, parent) {}
 
 UpdateView::UpdateView(std::shared_ptr<local_engine::UpdateService> updater, Opener opener, QWidget* parent)
     : QWidget(parent)
@@ -85,6 +84,14 @@ UpdateView::UpdateView(std::shared_ptr<local_engine::UpdateService> updater, Ope
     setAttribute(Qt::WA_DeleteOnClose);
     setPalette(Theme::darkPalette());
     setAutoFillBackground(true);
+    if (!opener_) {
+        // Through the desktop; an address nothing could open is said in the window.
+        opener_ = [this](const QUrl& url) {
+            showOpenProblem(std::nullopt);
+            platform::DesktopOpener::open(
+                url, this, [this](std::optional<std::string> problem) { showOpenProblem(problem); });
+        };
+    }
     build();
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
@@ -134,7 +141,7 @@ void UpdateView::build() {
     });
     publicLayout->addWidget(publicLink_);
     publicLayout->addWidget(
-        text(QStringLiteral("Atualiza somente este Mac. A instalação é substituída "
+        text(QStringLiteral("Atualiza somente este computador. A instalação é substituída "
                             "manualmente; eventos e câmeras ficam no seu catálogo local."),
              Typography::caption(), Theme::textSecondary(), "publicCaption", publicPart_));
     layout->addWidget(publicPart_);
@@ -195,11 +202,21 @@ void UpdateView::build() {
     privateLayout->addWidget(links);
 
     privateLayout->addWidget(
-        text(QStringLiteral("Atualiza somente este Mac. O servidor remoto permanece na "
+        text(QStringLiteral("Atualiza somente este computador. O servidor remoto permanece na "
                             "versão atual. A instalação é substituída e a cópia anterior fica "
                             "guardada para recuperação."),
              Typography::caption(), Theme::textSecondary(), "privateCaption", privatePart_));
     layout->addWidget(privatePart_);
+
+    openProblem_ = text(QString(), Typography::callout(), Theme::orange(), "openProblem", this);
+    openProblem_->setVisible(false);
+    layout->addWidget(openProblem_);
+}
+
+void UpdateView::showOpenProblem(const std::optional<std::string>& problem) {
+    openProblem_->setText(problem ? QString::fromStdString(*problem) : QString());
+    openProblem_->setVisible(problem.has_value());
+    fitHeight();
 }
 
 void UpdateView::refresh() {

@@ -12,6 +12,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 class QLabel;
 class QPushButton;
@@ -39,7 +41,8 @@ public:
 
     static constexpr int contentWidth = 540;
 
-    // Opens addresses through the desktop (QDesktopServices).
+    // Opens addresses through the desktop (xdg-open); an address that could not be opened is said
+    // in the window. An empty `opener` does the same.
     explicit UpdateView(std::shared_ptr<local_engine::UpdateService> updater, QWidget* parent = nullptr);
     UpdateView(std::shared_ptr<local_engine::UpdateService> updater, Opener opener,
                QWidget* parent = nullptr);
@@ -54,6 +57,8 @@ private:
     void build();
     void refresh();
     void fitHeight();
+    // The line under the window's parts that says why an address was not opened; none hides it.
+    void showOpenProblem(const std::optional<std::string>& problem);
 
     std::shared_ptr<local_engine::UpdateService> updater_;
     Opener opener_;
@@ -72,6 +77,7 @@ private:
     QPushButton* installButton_ = nullptr;
     LinkButton* releasesLink_ = nullptr;
     QPushButton* logButton_ = nullptr;
+    widgets::PaintedText* openProblem_ = nullptr;
 };
 
 } // namespace orvane::updates

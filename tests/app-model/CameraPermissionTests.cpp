@@ -22,15 +22,16 @@ TEST(CameraAccessPolicy, DecidesFromThePermissionAndWhereTheEngineRuns) {
         std::string explanationStart;
     };
     const std::string remote = "O motor está em outro computador.";
-    const std::string refused = "O acesso à câmera está negado para este aplicativo";
+    const std::string refused = "O acesso à câmera está negado para este usuário";
     const Case cases[] = {
         {CameraPermission::denied, false, true, false, std::nullopt, remote},
         {CameraPermission::notDetermined, false, true, false, std::nullopt, remote},
         {CameraPermission::authorized, true, true, false, std::nullopt,
          "Este aplicativo tem permissão de câmera."},
-        {CameraPermission::notDetermined, true, false, true, "Permitir acesso à câmera", "O macOS ainda não"},
-        {CameraPermission::denied, true, false, false, "Abrir Ajustes do Sistema", refused},
-        {CameraPermission::restricted, true, false, false, "Abrir Ajustes do Sistema", refused},
+        {CameraPermission::notDetermined, true, false, true, "Permitir acesso à câmera",
+         "O acesso aos dispositivos de vídeo ainda não"},
+        {CameraPermission::denied, true, false, false, "Verificar de novo", refused},
+        {CameraPermission::restricted, true, false, false, "Verificar de novo", refused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(rawValue(c.permission)) + (c.local ? " local" : " remote"));

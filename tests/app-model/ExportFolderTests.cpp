@@ -1,7 +1,10 @@
 // The files of an export: never over a file already in the folder, a shared suffix for a clip and
-// its sidecar, and the ordinary mode of a new file of the user.
+// its sidecar, the ordinary mode of a new file of the user, and failures told as Portuguese
+// sentences.
 
 #include "app-model/ExportFolder.h"
+#include "app-model/GuardedOperation.h"
+#include "platform/FileError.h"
 
 #include <QTemporaryDir>
 #include <filesystem>
@@ -95,4 +98,43 @@ TEST(ExportFolder, AFailedCommitLeavesNoTemporaryFile) {
     const fs::path clip = here.temporaryPath();
     EXPECT_THROW(here.commit(clip, ".mp4"), fs::filesystem_error) << "the download left nothing to move";
     EXPECT_TRUE(names(folder).empty());
+}
+
+TEST(ExportFolder, FailuresArePortugueseSentencesWithTheSystemsReason) {
+    QTemporaryDir dir;
+    const fs::path gone = fs::path(dir.path().toStdString()) / "gone";
+    ExportFolder target(gone, "evt_1", bothKinds);
+    try {
+        target.write("{}", ".sidecar.json");
+        FAIL() << "a folder that does not exist takes no file";
+    } catch (const std::exception& error) {
+        const std::string text = orvane::app::GuardedOperation::failureText(error);
+        EXPECT_EQ(text.rfind("Não foi possível criar o arquivo exportado em " + gone.string() + "/", 0), 0u)
+            << text;
+        EXPECT_TRUE(text.ends_with(": a pasta não existe.")) << text;
+        EXPECT_EQ(text.find("filesystem error"), std::string::npos) << text;
+    }
+
+    // The standard library's own file errors are told the same way.
+    std::error_code failed;
+    fs::rename(gone / "a", gone / "b", failed);
+    ASSERT_TRUE(failed);
+    const std::string text =
+        orvane::app::GuardedOperation::failureText(fs::filesystem_error("rename", gone / "a", failed));
+    EXPECT_EQ(text, "Não foi possível usar o arquivo em " + (gone / "a").string() + ": a pasta não existe.");
+
+    struct Case {
+        int error;
+        const char* reason;
+    };
+    for (const Case& c :
+         {Case{EACCES, "sem permissão para gravar nessa pasta"}, Case{ENOSPC, "não há espaço livre no disco"},
+          Case{EROFS, "o disco só permite leitura"}, Case{EEXIST, "já existe um arquivo com esse nome"}}) {
+        EXPECT_EQ(orvane::platform::FileError::reason(std::error_code(c.error, std::generic_category())),
+                  c.reason);
+    }
+    EXPECT_EQ(orvane::platform::FileError::reason(std::error_code(EBADF, std::generic_category()))
+                  .rfind("erro do sistema (", 0),
+              0u)
+        << "a reason without a sentence of ours still says the system's";
 }

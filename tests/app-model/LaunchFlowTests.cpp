@@ -200,10 +200,10 @@ TEST_F(LaunchFlowTest, LaunchIsRefusedWhereNoEngineMayStart) {
         store.select("prof_r");
     });
     model->launchLocalEngine();
-    EXPECT_EQ(
-        model->launchPhase.peek(),
-        LaunchPhase::failed("O processador selecionado (Servidor prof_r) não é este Mac. Um motor remoto é "
-                            "iniciado na máquina dele, não daqui."));
+    EXPECT_EQ(model->launchPhase.peek(),
+              LaunchPhase::failed(
+                  "O processador selecionado (Servidor prof_r) não é este computador. Um motor remoto é "
+                  "iniciado na máquina dele, não daqui."));
     EXPECT_FALSE(model->canLaunchLocalEngine());
 
     model.reset();

@@ -103,7 +103,8 @@ TEST_F(ShutdownTest, ConfirmedShutdownSendsOneRequestAndTakesTheLinkDown) {
     EXPECT_EQ(alert.message, "Encerrar o processo do motor?");
     EXPECT_EQ(
         alert.informativeText,
-        "A captura e a gravação neste Mac serão interrompidas, os clipes em andamento serão finalizados e o "
+        "A captura e a gravação neste computador serão interrompidas, os clipes em andamento serão "
+        "finalizados e o "
         "processo do motor será encerrado. Para só pausar a captura e manter o processo ativo, use \"Pausar "
         "vigilância\".");
     EXPECT_EQ(alert.buttons, (std::vector<std::string>{"Encerrar processo", "Cancelar"}));

@@ -20,14 +20,12 @@ public:
     CameraPermission system = CameraPermission::authorized;
     CameraPermission answer = CameraPermission::authorized;
     int requests = 0;
-    int settingsOpened = 0;
     CameraPermission status() override { return system; }
     QCoro::Task<CameraPermission> request() override {
         ++requests;
         system = answer;
         co_return answer;
     }
-    void openSystemSettings() override { ++settingsOpened; }
 };
 
 // A wizard operation that answered with no failure text.
@@ -327,19 +325,20 @@ TEST_F(SourceOperationsTest, TheCameraPermissionIsSettledOnlyWhenTheOperatorActs
         bool opens;
         int requests;
         int alerts;
-        int settings;
         std::string notice; // empty: no notice, the probe is sent
     };
     const Case cases[] = {
-        {"authorized", CameraPermission::authorized, CameraPermission::authorized, 1, true, 0, 0, 0, ""},
-        {"asked and granted", CameraPermission::notDetermined, CameraPermission::authorized, 1, true, 1, 0, 0,
+        {"authorized", CameraPermission::authorized, CameraPermission::authorized, 1, true, 0, 0, ""},
+        {"asked and granted", CameraPermission::notDetermined, CameraPermission::authorized, 1, true, 1, 0,
          ""},
-        {"asked and declined", CameraPermission::notDetermined, CameraPermission::denied, 1, false, 1, 0, 0,
+        {"asked and declined", CameraPermission::notDetermined, CameraPermission::denied, 1, false, 1, 0,
          "Acesso à câmera não autorizado. A câmera não foi aberta."},
-        {"denied, cancelled", CameraPermission::denied, CameraPermission::denied, 1, false, 0, 1, 0,
+        {"denied, cancelled", CameraPermission::denied, CameraPermission::denied, 1, false, 0, 1,
          "Acesso à câmera negado para este aplicativo. A câmera não foi aberta."},
-        {"restricted, to the settings", CameraPermission::restricted, CameraPermission::restricted, 0, false,
-         0, 1, 1, "Acesso à câmera negado para este aplicativo. A câmera não foi aberta."},
+        {"restricted, looked at again", CameraPermission::restricted, CameraPermission::restricted, 0, false,
+         1, 1, "Acesso à câmera negado para este aplicativo. A câmera não foi aberta."},
+        {"denied, granted meanwhile", CameraPermission::denied, CameraPermission::authorized, 0, true, 1, 1,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -355,14 +354,13 @@ TEST_F(SourceOperationsTest, TheCameraPermissionIsSettledOnlyWhenTheOperatorActs
         EXPECT_EQ(probed->has_value(), c.opens);
         EXPECT_EQ(indexOf(paths(), "POST /sources/probe") >= 0, c.opens);
         EXPECT_EQ(camera->requests, c.requests);
-        EXPECT_EQ(camera->settingsOpened, c.settings);
         ASSERT_EQ(dialogs->alerts.size(), static_cast<std::size_t>(c.alerts));
         if (c.alerts) {
             EXPECT_EQ(dialogs->alerts[0].message, "Acesso à câmera negado para este aplicativo");
             EXPECT_EQ(dialogs->alerts[0].informativeText,
                       CameraAccessPolicy::decide(c.system, true).explanation);
             EXPECT_EQ(dialogs->alerts[0].buttons,
-                      (std::vector<std::string>{"Abrir Ajustes do Sistema", "Cancelar"}));
+                      (std::vector<std::string>{"Verificar de novo", "Cancelar"}));
         }
         EXPECT_EQ(model->cameraPermission.peek(), c.answer);
         if (c.notice.empty()) {

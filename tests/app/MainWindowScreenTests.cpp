@@ -45,7 +45,7 @@ TEST(MainWindowScreen, TheWindowShowsTheLiveSkyOfTheBundledEngine) {
                    presentation::Theme::green();
         },
         10s));
-    EXPECT_EQ(window->header()->findChild<widgets::PaintedText*>("processorName")->text(), "Este Mac");
+    EXPECT_EQ(window->header()->findChild<widgets::PaintedText*>("processorName")->text(), "Este computador");
     EXPECT_TRUE(window->header()->tab(app::Section::observe)->selected());
     EXPECT_NE(window->inspector(), nullptr);
     // With nothing selected the inspector column holds the overview with the newest events.
@@ -55,7 +55,7 @@ TEST(MainWindowScreen, TheWindowShowsTheLiveSkyOfTheBundledEngine) {
         [&] { return !window->findChildren<QAbstractButton*>("eventRow").isEmpty(); }, 10s));
     EXPECT_TRUE(sky->findChild<QWidget*>("observeTopBar")->isVisible());
     EXPECT_TRUE(sky->strip()->isVisible());
-    EXPECT_EQ(window->windowTitle(), "Este Mac · Observar");
+    EXPECT_EQ(window->windowTitle(), "Este computador · Observar");
     // Let the events badge and a few more frames arrive before the picture is taken.
     orvane::testing::waitUntil([&] { return model->eventsTotal.peek() > 0; }, 30s);
     orvane::testing::spinFor(300ms);

@@ -1,5 +1,6 @@
 // "Verificar atualização…" opens the "updates" window that the executable registers: the update
-// window, built with a service of its own at each opening.
+// window, built with a service of its own at each opening. The settings and update windows open
+// centred on the main window and close on Esc and Ctrl+W.
 
 #include "app-model/AppModel.h"
 #include "app/AppScreens.h"
@@ -15,12 +16,17 @@
 #include "support/WaitUntil.h"
 #include "updates/UpdateView.h"
 
+#include <QKeySequence>
 #include <QPointer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace orvane;
 
-TEST(UpdateWindowPlace, TheUpdatesIdentifierOpensTheUpdateWindowWithANewServiceEachTime) {
+namespace {
+
+// A model that reaches no engine (nothing listens on port 9) and never starts.
+std::unique_ptr<app::AppModel> idleModel() {
     auto defaults = std::make_shared<connection::MemoryKeyValueStore>();
     auto store = std::make_unique<connection::ProcessorStore>(
         defaults, std::make_shared<connection::MemoryTokenStore>(), "http://127.0.0.1:9");
@@ -28,7 +34,16 @@ TEST(UpdateWindowPlace, TheUpdatesIdentifierOpensTheUpdateWindowWithANewServiceE
     services.idleInhibitor = std::make_shared<orvane::testing::FakeIdleInhibitor>();
     services.speech = std::make_shared<platform::RecordingSpeechSynthesizer>();
     services.notifications = std::make_shared<platform::RecordingNotificationCenter>();
-    app::AppModel model(std::move(store), std::move(services));
+    auto model = std::make_unique<app::AppModel>(std::move(store), std::move(services));
+    model->started = true;
+    return model;
+}
+
+} // namespace
+
+TEST(UpdateWindowPlace, TheUpdatesIdentifierOpensTheUpdateWindowWithANewServiceEachTime) {
+    std::unique_ptr<app::AppModel> owned = idleModel();
+    app::AppModel& model = *owned;
 
     shell::ScreenRegistry screens;
     shell::WindowPlace windows(model);
@@ -48,4 +63,34 @@ TEST(UpdateWindowPlace, TheUpdatesIdentifierOpensTheUpdateWindowWithANewServiceE
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(service.expired()) << "a closed window's service goes with it once nothing runs";
     EXPECT_EQ(second->updater()->release.peek(), std::nullopt);
+}
+
+TEST(AuxiliaryWindows, OpenCentredOnTheMainWindowAndCloseOnEscAndCtrlW) {
+    std::unique_ptr<app::AppModel> owned = idleModel();
+    app::AppModel& model = *owned;
+
+    shell::ScreenRegistry screens;
+    shell::WindowPlace windows(model);
+    composition::registerScreens(screens, windows);
+    QWidget main;
+    main.setGeometry(120, 80, 1100, 720);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    windows.setAnchor([&main] { return &main; });
+
+    for (const char* identifier : {shell::WindowPlace::settings, shell::WindowPlace::updates}) {
+        for (const QKeySequence& keys :
+             {QKeySequence(Qt::Key_Escape), QKeySequence(QStringLiteral("Ctrl+W"))}) {
+            SCOPED_TRACE(std::string(identifier) + " " + keys.toString().toStdString());
+            QPointer<QWidget> window = windows.open(identifier);
+            ASSERT_NE(window, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            const QPoint offset = window->frameGeometry().center() - main.frameGeometry().center();
+            EXPECT_LE(offset.manhattanLength(), 4) << "centred on the main window";
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            QTest::keySequence(window, keys);
+            EXPECT_TRUE(orvane::testing::waitUntil([&] { return window.isNull() || !window->isVisible(); }));
+        }
+    }
 }

@@ -48,9 +48,10 @@ TEST(ProcessorProfileCoding, UsesTheFieldNamesAsKeysAndWritesOnlyPresentOptional
     EXPECT_EQ(std::hash<ProcessorProfile>{}(*back), std::hash<ProcessorProfile>{}(full));
 
     const auto local = ProcessorProfile::builtInLocal("http://127.0.0.1:8765");
-    EXPECT_EQ(boost::json::serialize(*encodePlainValue(local)),
-              R"({"id":"prof_local","name":"Este Mac","kind":"local","origin":"http://127.0.0.1:8765",)"
-              R"("allowsInsecureHTTP":false})");
+    EXPECT_EQ(
+        boost::json::serialize(*encodePlainValue(local)),
+        R"({"id":"prof_local","name":"Este computador","kind":"local","origin":"http://127.0.0.1:8765",)"
+        R"("allowsInsecureHTTP":false})");
 }
 
 TEST(ProcessorProfileCoding, ReadsEachRecordStrictly) {

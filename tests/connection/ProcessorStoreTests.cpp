@@ -114,7 +114,7 @@ TEST_F(ProcessorStoreTest, FirstStartHoldsTheBuiltInLocalProfileAndCopiesTheLega
     EXPECT_EQ(store->profiles(), std::vector{ProcessorProfile::builtInLocal(localOrigin)});
     EXPECT_EQ(store->selectedID(), "prof_local");
     EXPECT_EQ(store->selected(), ProcessorProfile::builtInLocal(localOrigin));
-    EXPECT_EQ(store->profiles().front().name, "Este Mac");
+    EXPECT_EQ(store->profiles().front().name, "Este computador");
     EXPECT_EQ(values->values.at(ProcessorStore::migratedKey), QByteArray("1"));
     EXPECT_EQ(tokens->values.at(localAccount), "legacy-token");
     EXPECT_EQ(store->token(store->localProfile()), "legacy-token");
@@ -147,6 +147,29 @@ TEST_F(ProcessorStoreTest, AStoredLocalProfileKeepsItsPlaceAndValues) {
     auto store = open();
     EXPECT_EQ(ids(store->profiles()), (std::vector<std::string>{"prof_a", "prof_local"}));
     EXPECT_EQ(store->localProfile(), local);
+}
+
+TEST_F(ProcessorStoreTest, TheLocalProfileSavedUnderItsEarlierNameIsShownUnderTheCurrentOne) {
+    // Saved by an earlier version: same id, address and token account, the earlier built-in name.
+    saveRaw(R"([{"id":"prof_local","name":"Este Mac","kind":"local","origin":"http://127.0.0.1:8765",)"
+            R"("allowsInsecureHTTP":false},)"
+            R"({"id":"prof_a","name":"Este Mac","kind":"remote","origin":"https://a.example",)"
+            R"("allowsInsecureHTTP":false}])");
+    saveSelection("prof_local");
+    tokens->values[localAccount] = "saved-token";
+    auto store = open();
+    EXPECT_EQ(ids(store->profiles()), (std::vector<std::string>{"prof_local", "prof_a"}));
+    EXPECT_EQ(store->selectedID(), "prof_local");
+    EXPECT_EQ(store->localProfile().name, "Este computador");
+    EXPECT_EQ(store->localProfile().origin, "http://127.0.0.1:8765");
+    EXPECT_EQ(store->token(store->localProfile()), "saved-token");
+    EXPECT_EQ(store->profiles()[1].name, "Este Mac") << "only the built-in profile's own name changes";
+
+    // A name the operator gave the local profile stays.
+    ProcessorProfile renamed = store->localProfile();
+    renamed.name = "Observatório";
+    store->upsert(renamed);
+    EXPECT_EQ(open()->localProfile().name, "Observatório");
 }
 
 TEST_F(ProcessorStoreTest, OneUnreadableProfileIsSkippedAndKeptWhileTheOthersLoad) {
@@ -426,12 +449,12 @@ TEST_F(ProcessorStoreTest, SyncIgnoresListsReadFromAnotherAddressOrAGateway) {
 TEST(ProcessorStoreError, TextsAreTheOperatorsOwn) {
     EXPECT_EQ(
         ProcessorStoreError(ErrorKind::tokenWriteFailed).description(),
-        "O token não pôde ser guardado no Keychain deste app. O perfil foi mantido como estava; verifique o "
-        "acesso ao Keychain e tente de novo.");
-    EXPECT_EQ(
-        ProcessorStoreError(ErrorKind::tokenRemoveFailed).description(),
-        "O token anterior não pôde ser removido do Keychain. A alteração não foi aplicada, para que nenhum "
-        "token fique guardado para um endereço que o perfil não usa mais.");
+        "O token não pôde ser guardado no chaveiro do sistema. O perfil foi mantido como estava; verifique o "
+        "acesso ao chaveiro do sistema e tente de novo.");
+    EXPECT_EQ(ProcessorStoreError(ErrorKind::tokenRemoveFailed).description(),
+              "O token anterior não pôde ser removido do chaveiro do sistema. A alteração não foi aplicada, "
+              "para que nenhum "
+              "token fique guardado para um endereço que o perfil não usa mais.");
     EXPECT_STREQ(ProcessorStoreError(ErrorKind::linkedProfileReadOnly).what(),
                  "O acesso deste servidor é administrado pelo servidor que o vinculou.");
     EXPECT_NE(ProcessorStoreError(ErrorKind::tokenWriteFailed),

@@ -192,7 +192,7 @@ TEST_F(BundledLauncherTest, SupervisedEngineIsAwaitedWithoutStartingOne) {
     EXPECT_TRUE(EngineLauncher::launchdJobLoaded());
     EXPECT_EQ(launch(data.string()),
               EngineLauncher::LaunchOutcome::starting(
-                  "Aguardando o motor supervisionado pelo sistema (launchd), sem iniciar outro processo.",
+                  "Aguardando o motor supervisionado pelo sistema (systemd), sem iniciar outro processo.",
                   data.string()));
     orvane::testing::spinFor(std::chrono::milliseconds(300));
     EXPECT_FALSE(fs::exists(bin / "args.txt"));

@@ -194,7 +194,7 @@ TEST_F(ProjectLauncherTest, SupervisorDecidesWhetherTheScriptRuns) {
 
     EXPECT_EQ(launch(10, std::string("/e"), std::string("launchd")),
               Outcome::running(
-                  "Motor supervisionado pelo launchd (reinicia sozinho). Conectando, sem iniciar um novo "
+                  "Motor supervisionado pelo systemd (reinicia sozinho). Conectando, sem iniciar um novo "
                   "processo.",
                   "/e"));
     EXPECT_FALSE(fs::exists(ran));
@@ -205,11 +205,11 @@ TEST_F(ProjectLauncherTest, SupervisorDecidesWhetherTheScriptRuns) {
     EngineLauncher::Tools tools = EngineLauncher::tools();
     tools.systemctl = systemctl.string();
     EngineLauncher::setTools(tools);
-    EXPECT_EQ(
-        launch(10, std::string("/e")),
-        Outcome::running("O motor é supervisionado pelo sistema (launchd); aguardando o LaunchAgent religar "
-                         "sozinho, sem iniciar um novo processo.",
-                         "/e"));
+    EXPECT_EQ(launch(10, std::string("/e")),
+              Outcome::running(
+                  "O motor é supervisionado pelo sistema (systemd); aguardando o serviço do usuário religar "
+                  "sozinho, sem iniciar um novo processo.",
+                  "/e"));
     EXPECT_FALSE(fs::exists(ran));
 
     // An engine that said "app" skips the service manager.

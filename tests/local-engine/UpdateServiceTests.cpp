@@ -30,9 +30,9 @@ const std::string kTagNotStable =
     "A versão publicada não usa o formato estável vN.N.N e não pode ser instalada.";
 const std::string kAppVersionUnknown =
     "A versão deste app não pôde ser confirmada. A atualização foi bloqueada para evitar downgrade.";
-const std::string kNewer = "Versão disponível para esta instalação do Mac.";
+const std::string kNewer = "Versão disponível para esta instalação do computador.";
 const std::string kSame = "Você está na versão publicada mais recente.";
-const std::string kAhead = "Este Mac já possui uma versão mais recente que a publicada.";
+const std::string kAhead = "Este computador já possui uma versão mais recente que a publicada.";
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;

@@ -213,13 +213,15 @@ TEST(StatusStrip, WakeNoticeReconnectsAwakeAndLimitations) {
     S::Wake item = S::wakeItem(wake, false);
     EXPECT_EQ(item.text, "Suspensão: 125 s");
     EXPECT_TRUE(item.ackEnabled);
-    EXPECT_EQ(item.help.rfind("Captura interrompida por suspensão do Mac (intervalo de 125 s, em ", 0), 0u);
+    EXPECT_EQ(item.help.rfind("Captura interrompida por suspensão do computador (intervalo de 125 s, em ", 0),
+              0u);
     wake.gapS.reset();
     wake.at.reset();
     item = S::wakeItem(wake, true);
     EXPECT_EQ(item.text, "Suspensão: —");
     EXPECT_FALSE(item.ackEnabled);
-    EXPECT_EQ(item.help, "Captura interrompida por suspensão do Mac (intervalo de —, em Desconhecido).");
+    EXPECT_EQ(item.help,
+              "Captura interrompida por suspensão do computador (intervalo de —, em Desconhecido).");
 
     S::Inputs in;
     in.state = capturing();
@@ -235,7 +237,7 @@ TEST(StatusStrip, WakeNoticeReconnectsAwakeAndLimitations) {
     in.keepingMacAwake = true;
     strip = S::strip(in);
     EXPECT_EQ(strip.reconnects->text, "Reconexões: 1");
-    EXPECT_EQ(strip.awake->text, "Mac acordado");
+    EXPECT_EQ(strip.awake->text, "Computador acordado");
 
     // Without an engine state only the link, the recording label, memory, frame age and the
     // sleep guard's item remain.

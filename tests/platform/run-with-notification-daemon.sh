@@ -25,24 +25,15 @@ if [ "${ORVANE_DESKTOP_INNER:-}" != 1 ]; then
     mkdir -p "$scratch/run" "$scratch/home"
     chmod 700 "$scratch/run"
 
-    # Xvfb picks a free display itself and writes its number to the descriptor it is given.
-    exec 3>"$scratch/display"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-    xvfb=$!
-    exec 3>&-
+    # shellcheck source=../support/own-display.sh
+    . "$here/../support/own-display.sh"
+    start_own_display "$scratch"
     cleanup() {
         kill "$xvfb" 2>/dev/null
         wait "$xvfb" 2>/dev/null
         rm -rf "$scratch"
     }
     trap cleanup EXIT
-    display=""
-    for _ in $(seq 100); do
-        display=$(tr -d '[:space:]' <"$scratch/display")
-        [ -n "$display" ] && break
-        kill -0 "$xvfb" 2>/dev/null || break
-        sleep 0.1
-    done
     if [ -z "$display" ]; then
         ORVANE_NOTIFICATION_DAEMON_UNAVAILABLE="Xvfb did not start: $(tail -n 3 "$scratch/xvfb.log" | tr '\n' ' ')" "$@"
         exit $?

@@ -109,7 +109,7 @@ TEST(Labels, CaptureErrorCodeOnlyForListedCodes) {
     EXPECT_EQ(Labels::captureErrorCode("timeout"), Labels::captureErrorCode("enumeration_failed"));
     EXPECT_EQ(Labels::captureErrorCode("timeout"), "Não foi possível listar as câmeras locais.");
     EXPECT_EQ(Labels::captureErrorCode("permission_denied"),
-              "O macOS negou o acesso à câmera ao processo que abre a captura.");
+              "O sistema negou o acesso à câmera ao processo que abre a captura.");
     EXPECT_EQ(Labels::captureErrorCode("disk_full"), std::nullopt) << "never the raw code";
     EXPECT_EQ(Labels::captureErrorCode(std::nullopt), std::nullopt);
 }

@@ -75,8 +75,8 @@ TEST_F(ProcessorsTab, ListsTheSavedProfilesAndOffersGatewaysOnlyInThePicker) {
     for (int i = 0; i < picker->count(); ++i) {
         labels << picker->itemText(i);
     }
-    EXPECT_EQ(labels,
-              (QStringList{"Este Mac", "Servidor prof_A", "Servidor prof_B", "", "Via gateway (leitura)"}));
+    EXPECT_EQ(labels, (QStringList{"Este computador", "Servidor prof_A", "Servidor prof_B", "",
+                                   "Via gateway (leitura)"}));
     EXPECT_EQ(picker->currentData().toString(), QStringLiteral("prof_local"));
 
     EXPECT_EQ(row(*view, "gateway_prof_A_peer1"), nullptr) << "gateway profiles are not listed";
@@ -94,9 +94,9 @@ TEST_F(ProcessorsTab, ListsTheSavedProfilesAndOffersGatewaysOnlyInThePicker) {
         const char* chip;
         const char* transport;
     } rows[] = {
-        {"prof_A", "Servidor prof_A", "Pareado", "Loopback (só este Mac)"},
+        {"prof_A", "Servidor prof_A", "Pareado", "Loopback (só este computador)"},
         {"prof_B", "Servidor prof_B", "Não pareado", "HTTP sem criptografia (rede privada)"},
-        {"prof_C", "Sem nome", "Não pareado", "Loopback (só este Mac)"},
+        {"prof_C", "Sem nome", "Não pareado", "Loopback (só este computador)"},
     };
     for (const auto& expected : rows) {
         QWidget* shown = row(*view, expected.id);
@@ -146,7 +146,7 @@ TEST_F(ProcessorsTab, TheIdentityBlockFollowsTheCheckOfTheEngineInUse) {
     EXPECT_EQ(find<LabeledValue>(*view, "capabilities")->value(),
               QStringLiteral("USB, arquivo · 1 fonte ativa"));
     EXPECT_EQ(find<LabeledValue>(*view, "processorTransport")->value(),
-              QStringLiteral("Loopback (só este Mac)"));
+              QStringLiteral("Loopback (só este computador)"));
 }
 
 TEST_F(ProcessorsTab, RemovingTheProfileInUseAsksFirstThenFallsBackToTheLocalProfile) {

@@ -20,9 +20,9 @@ TEST(ProcessorsTexts, TheTransportLabelTakesTheFirstRuleThatHolds) {
         const char* origin;
         const char* label;
     } cases[] = {
-        {"https://127.0.0.1:8765", "Loopback (só este Mac)"},
-        {"http://localhost:8765", "Loopback (só este Mac)"},
-        {"http://[::1]:8765", "Loopback (só este Mac)"},
+        {"https://127.0.0.1:8765", "Loopback (só este computador)"},
+        {"http://localhost:8765", "Loopback (só este computador)"},
+        {"http://[::1]:8765", "Loopback (só este computador)"},
         {"https://motor.example.net", "HTTPS"},
         {"http://192.168.1.50:8765", "HTTP sem criptografia (rede privada)"},
         {"", "Endereço inválido"},

@@ -324,7 +324,7 @@ TEST_F(ServerSharing, RevokingAndRemovingAskFirstAndSendTheIdsAsOneEncodedSegmen
 
 TEST_F(ServerSharing, AKeyAnswerForAnEarlierConnectionIsDroppedWithoutAWord) {
     linkLocal(true);
-    ReadKeySheet sheet(*model, model->api.peek(), QStringLiteral("Este Mac"), clipboard);
+    ReadKeySheet sheet(*model, model->api.peek(), QStringLiteral("Este computador"), clipboard);
     sheet.show();
     type(sheet, "nameField", QStringLiteral("Estação"));
     delay("POST", "/shares", 0.4);
@@ -342,7 +342,7 @@ TEST_F(ServerSharing, AKeyAnswerForAnEarlierConnectionIsDroppedWithoutAWord) {
 
 TEST_F(ServerSharing, ALinkAnswerForAnEarlierConnectionLeavesTheSheetOpenWithoutTheKey) {
     linkLocal(true);
-    LinkedServerSheet sheet(*model, model->api.peek(), QStringLiteral("Este Mac"));
+    LinkedServerSheet sheet(*model, model->api.peek(), QStringLiteral("Este computador"));
     sheet.show();
     type(sheet, "nameField", QStringLiteral("Outro"));
     type(sheet, "addressField", QStringLiteral("https://127.0.0.2"));
@@ -370,8 +370,8 @@ TEST_F(ServerSharing, ASectionOrSheetThatGoesWhileItsRequestIsOutIsLeftAlone) {
     EXPECT_TRUE(section->loading());
     section.reset();
     delay("POST", "/shares", 0.4);
-    auto sheet =
-        std::make_unique<ReadKeySheet>(*model, model->api.peek(), QStringLiteral("Este Mac"), clipboard);
+    auto sheet = std::make_unique<ReadKeySheet>(*model, model->api.peek(), QStringLiteral("Este computador"),
+                                                clipboard);
     type(*sheet, "nameField", QStringLiteral("Estação"));
     click(*sheet, "createButton");
     sheet.reset();

@@ -72,9 +72,10 @@ TEST_F(SettingsWindow, OpensOnTheModelsTabAndWritesTheOperatorsChoice) {
     EXPECT_EQ(view->tabs()->currentWidget(), view->page(SettingsTab::storage));
     view->tabs()->setCurrentIndex(3);
     EXPECT_EQ(model->settingsTab.peek(), SettingsTab::alerts);
-    EXPECT_EQ(find<QLabel>(*view, "settingsFooter")->text(),
-              QStringLiteral(
-                  "Fechar a janela mantém o motor ativo. Suspender este Mac interrompe a captura local."));
+    EXPECT_EQ(
+        find<QLabel>(*view, "settingsFooter")->text(),
+        QStringLiteral(
+            "Fechar a janela mantém o motor ativo. Suspender este computador interrompe a captura local."));
     EXPECT_EQ(view->size(), QSize(640, 520));
 }
 

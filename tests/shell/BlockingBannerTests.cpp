@@ -24,7 +24,7 @@ using orvane::presentation::Theme;
 
 namespace {
 
-const std::string localName = "Este Mac";
+const std::string localName = "Este computador";
 
 class BlockingBanners : public fixtures::ShellFixture {
 protected:

@@ -133,6 +133,22 @@ TEST_F(MenuBarItemTest, StatusLinesPerState) {
     EXPECT_EQ(visibleStatus(*item), QStringList{"Motor não conectado"});
 }
 
+TEST_F(MenuBarItemTest, TheMenuReadsTheFrameAgeAgainWhenItOpens) {
+    auto item = makeItem();
+    model->connection = app::Connection::connected();
+    model->lastFrameReceivedAt.set(clock.now());
+    settle();
+    EXPECT_EQ(item->action("status1")->text().toStdString(),
+              "Último quadro " + records::Formatters::age(0.0));
+
+    // Time passes with no change the menu observes: opening it shows the age of now.
+    clock.advance(std::chrono::seconds(40));
+    settle();
+    emit item->menu()->aboutToShow();
+    EXPECT_EQ(item->action("status1")->text().toStdString(),
+              "Último quadro " + records::Formatters::age(40.0));
+}
+
 TEST_F(MenuBarItemTest, CommandsAndTheirGuards) {
     auto item = makeItem();
     EXPECT_FALSE(item->action("pauseMonitoring")->isEnabled());

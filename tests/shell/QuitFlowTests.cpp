@@ -1,11 +1,15 @@
 // The quit flow with scripted answers: no unsaved edits quits at once; "Salvar e sair" waits for
-// the save; the watchdog asks after 15 s; the first answer of a quit decides it.
+// the save; the watchdog asks after 15 s; the first answer of a quit decides it; SIGTERM and SIGINT
+// ask like Ctrl+Q.
 
 #include "app-model/ModelDialogs.h"
 #include "platform/Clock.h"
 #include "shell/QuitFlow.h"
+#include "shell/QuitSignals.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
+#include <csignal>
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
@@ -256,5 +260,42 @@ TEST_F(QuitFlowTest, TheFlowGoneMidWaitIgnoresLateAnswers) {
     editor.saveSucceeds();
     clock.advance(20s);
     EXPECT_EQ(terminated, 0);
+    EXPECT_EQ(dialogs->asked.size(), 1u);
+}
+
+TEST_F(QuitFlowTest, AQuitAskedWhileTheQuestionIsUpIsNotAskedAgain) {
+    openUnsavedEdit();
+    QuitFlow::Reply meanwhile = QuitFlow::Reply::now;
+    dialogs->answers.push_back({2, [&] { meanwhile = flow->requestQuit(); }});
+    EXPECT_EQ(flow->requestQuit(), QuitFlow::Reply::cancel);
+    EXPECT_EQ(meanwhile, QuitFlow::Reply::later) << "the question already up answers it";
+    EXPECT_EQ(dialogs->asked.size(), 1u);
+    EXPECT_EQ(terminated, 0);
+
+    // Once answered, the next quit asks again.
+    dialogs->answers.push_back({1, {}});
+    EXPECT_EQ(flow->requestQuit(), QuitFlow::Reply::now);
+    EXPECT_EQ(dialogs->asked.size(), 2u);
+}
+
+TEST_F(QuitFlowTest, SigtermAndSigintRunTheQuitFlow) {
+    shell::QuitSignals quitSignals;
+    ASSERT_TRUE(quitSignals.installed());
+    QObject::connect(&quitSignals, &shell::QuitSignals::quitRequested, [this] { flow->requestQuit(); });
+
+    // With unsent region edits a SIGTERM asks instead of ending the process; "Cancelar" stays.
+    openUnsavedEdit();
+    dialogs->answers.push_back({2, {}});
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    EXPECT_TRUE(orvane::testing::waitUntil([&] { return !dialogs->asked.empty(); }));
+    ASSERT_EQ(dialogs->asked.size(), 1u);
+    EXPECT_EQ(dialogs->asked[0].message, "Sair com anotações não salvas?");
+    EXPECT_EQ(terminated, 0);
+    EXPECT_TRUE(editor.editing);
+
+    // Without them a SIGINT quits at once, as Ctrl+Q does.
+    editor.unsaved = false;
+    ASSERT_EQ(::raise(SIGINT), 0);
+    EXPECT_TRUE(orvane::testing::waitUntil([&] { return terminated == 1; }));
     EXPECT_EQ(dialogs->asked.size(), 1u);
 }

@@ -222,5 +222,5 @@ TEST_F(RoutingTest, TheSubtitleNamesTheProfileInUse) {
     model->section = Section::memory;
     EXPECT_EQ(MainWindow::subtitle(*model).toStdString(),
               model->store->localProfile().name + " · Aprendizado");
-    EXPECT_EQ(model->store->localProfile().name, "Este Mac");
+    EXPECT_EQ(model->store->localProfile().name, "Este computador");
 }

@@ -63,8 +63,8 @@ TEST(StationNumbers, WrittenNumbersKeepAFractionAndReadBackExactly) {
 }
 
 TEST(StationSources, CountLineIconsAndVersionLine) {
-    EXPECT_EQ(texts::countLine(0, "Este Mac"), "0 fontes em Este Mac");
-    EXPECT_EQ(texts::countLine(1, "Este Mac"), "1 fonte em Este Mac");
+    EXPECT_EQ(texts::countLine(0, "Este computador"), "0 fontes em Este computador");
+    EXPECT_EQ(texts::countLine(1, "Este computador"), "1 fonte em Este computador");
     EXPECT_EQ(texts::countLine(3, "Norte"), "3 fontes em Norte");
     EXPECT_EQ(texts::sourceIcon("rtsp"), "dot.radiowaves.left.and.right");
     EXPECT_EQ(texts::sourceIcon("usb"), "camera");

@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kNewer = QStringLiteral("Versão disponível para esta instalação do Mac.");
+const QString kNewer = QStringLiteral("Versão disponível para esta instalação do computador.");
 
 class UpdateWindow : public testing::Test {
 protected:
@@ -224,7 +224,7 @@ TEST_F(UpdateWindow, ThePublicEditionOffersOnlyTheDownloadPage) {
               "Edição pública gratuita (FREE). Novas versões saem pela página oficial abaixo; este app nunca "
               "consulta o repositório interno de desenvolvimento.");
     EXPECT_EQ(text(view.get(), "publicCaption"),
-              "Atualiza somente este Mac. A instalação é substituída "
+              "Atualiza somente este computador. A instalação é substituída "
               "manualmente; eventos e câmeras ficam no seu catálogo local.");
     auto* link = child<LinkButton>(view.get(), "publicLink");
     EXPECT_EQ(link->text(), "Baixar novas versões em downloads.orvane.app/orvane/");
@@ -264,4 +264,38 @@ TEST_F(UpdateWindow, ClosingTheWindowLeavesTheRunningCheckToFinishInItsService) 
     UpdateScratch::writeFile(scratch.file("go"), "");
     ASSERT_TRUE(waitUntil([&] { return service.expired(); }));
     EXPECT_EQ(landed, kNewer.toStdString());
+}
+
+TEST_F(UpdateWindow, AnAddressNothingCouldOpenIsSaidInTheWindow) {
+    IdentityChoice identity;
+    identity.edition = "public";
+    identity.publicURL = "https://downloads.orvane.app/orvane/";
+    useIdentity(identity);
+    // The desktop's opener finds no browser (xdg-open's code 3), then one.
+    const fs::path bin = scratch.file("bin");
+    fs::create_directories(bin);
+    const fs::path opener = bin / "xdg-open";
+    UpdateScratch::writeFile(opener, "#!/bin/sh\nexit \"$(cat '" + scratch.file("code").string() + "')\"\n");
+    fs::permissions(opener, fs::perms::owner_all);
+    UpdateScratch::writeFile(scratch.file("code"), "3");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.string()) + ":" + path);
+
+    std::unique_ptr<UpdateView> view(new UpdateView(UpdateService::create(scratch.settings())));
+    view->show();
+    settle();
+    EXPECT_FALSE(shown(view.get(), "openProblem"));
+    QTest::mouseClick(child<LinkButton>(view.get(), "publicLink"), Qt::LeftButton);
+    EXPECT_TRUE(orvane::testing::waitUntil([&] { return shown(view.get(), "openProblem"); }));
+    EXPECT_EQ(text(view.get(), "openProblem"),
+              "O endereço não foi aberto: nenhum programa para abri-lo foi encontrado neste computador (um "
+              "navegador, por exemplo).");
+    saveShot(view.get(), "update-window-no-browser");
+
+    UpdateScratch::writeFile(scratch.file("code"), "0");
+    QTest::mouseClick(child<LinkButton>(view.get(), "publicLink"), Qt::LeftButton);
+    EXPECT_FALSE(shown(view.get(), "openProblem")) << "a new try clears the line";
+    orvane::testing::spinFor(std::chrono::milliseconds(500));
+    EXPECT_FALSE(shown(view.get(), "openProblem"));
+    qputenv("PATH", path);
 }
