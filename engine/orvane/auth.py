@@ -27,12 +27,18 @@ class Authenticator:
 
     The administrator token is the one given with --token (it may be changed or removed at run time by
     test control). Read keys are kept only as SHA-256 digests; their text is returned once, when made.
+    A key that is presented must be one of these, also when no token is required: an engine that asks
+    for no key still refuses a wrong one, so a key is never taken for the administrator's by mistake.
+
+    `digests` are the read keys kept from earlier starts ({digest: share id}); `on_change` receives
+    the whole map after every change, to keep it.
     """
 
-    def __init__(self, token=None):
+    def __init__(self, token=None, digests=None, on_change=None):
         self._lock = threading.Lock()
         self._token = token or None
-        self._shares = {}  # digest -> share id
+        self._shares = dict(digests or {})  # digest -> share id
+        self._on_change = on_change
 
     @property
     def token_required(self):
@@ -46,11 +52,19 @@ class Authenticator:
     def add_share(self, share_id, token):
         with self._lock:
             self._shares[digest(token)] = share_id
+            kept = dict(self._shares)
+        self._changed(kept)
 
     def remove_share(self, share_id):
         with self._lock:
             for key in [k for k, v in self._shares.items() if v == share_id]:
                 del self._shares[key]
+            kept = dict(self._shares)
+        self._changed(kept)
+
+    def _changed(self, kept):
+        if self._on_change is not None:
+            self._on_change(kept)
 
     def _bearer(self, header):
         if not header:
@@ -62,7 +76,8 @@ class Authenticator:
         return value or None
 
     def access_for(self, authorization_header):
-        """The access of a request, or raises 401 when a required token is missing or wrong."""
+        """The access of a request, or raises 401 when a required token is missing or when the key
+        presented is neither the administrator token nor a read key."""
         presented = self._bearer(authorization_header)
         with self._lock:
             token = self._token
@@ -72,7 +87,7 @@ class Authenticator:
             return Access()
         if share_id is not None:
             return Access(read_only=True, share_id=share_id, scopes=("read",))
-        if token is None:
+        if token is None and presented is None and not authorization_header:
             return Access()
         raise ApiError(401, "unauthorized", UNAUTHORIZED_MESSAGE, headers={"WWW-Authenticate": "Bearer"})
 

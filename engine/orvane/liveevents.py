@@ -7,7 +7,7 @@ import time
 
 from . import live
 from .demo import CLIP_FPS
-from .timefmt import iso, utc_now
+from .timefmt import iso, local_clock, utc_now
 
 CLIP_READY_S = 2.0
 PRE_ROLL_S = 3.0
@@ -68,7 +68,7 @@ def create(engine, manual, start_pts=None, end_pts=None, track_id=None):
     duration = round(end_pts - start_pts, 3)
     event = {
         "id": event_id,
-        "label": ("Marcação manual " if manual else "Luz em movimento ") + (now - dt.timedelta(hours=3)).strftime("%d/%m %H:%M:%S"),
+        "label": ("Marcação manual " if manual else "Luz em movimento ") + local_clock(now, "%d/%m %H:%M:%S"),
         "source_id": (source or {}).get("id"), "scene_id": (scene or {}).get("id"),
         "calibration_version": ((scene or {}).get("calibration") or {}).get("version"),
         "state": "closed", "manual": manual, "start": ref(start_pts), "end": ref(end_pts), "duration_s": duration,

@@ -35,8 +35,16 @@ class SettingsMergeTests(unittest.TestCase):
                 settings.validate_patch(patch)
             self.assertEqual(raised.exception.status, 400)
 
+    def test_kept_settings_that_no_longer_pass_give_way_to_the_defaults(self):
+        kept = {"storage": {"budget_mb": -5.0, "min_free_mb": 10.0}, "alerts": {"narrator": "voice"}}
+        held = settings.restored("/clips", 8765, kept)
+        self.assertEqual(held["storage"], settings.defaults("/clips", 8765)["storage"])
+        self.assertEqual(held["alerts"]["narrator"], "voice")
+        self.assertEqual(settings.restored("/clips", 8765, "not an object"), settings.defaults("/clips", 8765))
+        self.assertNotIn("clips_dir", settings.stored(held)["storage"], "the engine's own fields are not kept")
+
     def test_matching_types_pass(self):
-        settings.validate_patch({"storage": {"budget_mb": 1000}, "server": {"port": 9000, "bind_host": ""},
+        settings.validate_patch({"storage": {"budget_mb": 1000}, "server": {"port": 9000, "bind_host": "0.0.0.0"},
                                  "detection": {"sky_reserve": 0, "floor_ground": 12.5}, "future": {"x": 1}})
 
 
