@@ -27,8 +27,12 @@ class Authenticator:
 
     The administrator token is the one given with --token (it may be changed or removed at run time by
     test control). Read keys are kept only as SHA-256 digests; their text is returned once, when made.
-    A key that is presented must be one of these, also when no token is required: an engine that asks
-    for no key still refuses a wrong one, so a key is never taken for the administrator's by mistake.
+
+    When a token is required, every call must carry it or a read key. When none is required, a call
+    without a key is the local operator's, with every right; a read key still reads only; and a key
+    that is neither does what a call without a key does, except administer the sharing (the read keys
+    and the linked servers): that takes the administrator's key or no key at all, so that a wrong key
+    is never taken for the administrator's.
 
     `digests` are the read keys kept from earlier starts ({digest: share id}); `on_change` receives
     the whole map after every change, to keep it.
@@ -76,8 +80,7 @@ class Authenticator:
         return value or None
 
     def access_for(self, authorization_header):
-        """The access of a request, or raises 401 when a required token is missing or when the key
-        presented is neither the administrator token nor a read key."""
+        """The access of a request, or raises 401 when a required token is missing or wrong."""
         presented = self._bearer(authorization_header)
         with self._lock:
             token = self._token
@@ -87,8 +90,10 @@ class Authenticator:
             return Access()
         if share_id is not None:
             return Access(read_only=True, share_id=share_id, scopes=("read",))
-        if token is None and presented is None and not authorization_header:
-            return Access()
+        if token is None:
+            if presented is None and not authorization_header:
+                return Access()
+            return Access(scopes=("read", "write"))
         raise ApiError(401, "unauthorized", UNAUTHORIZED_MESSAGE, headers={"WWW-Authenticate": "Bearer"})
 
     @staticmethod
@@ -100,3 +105,5 @@ class Authenticator:
     def require_admin(access):
         if access.read_only:
             raise ApiError(403, "administrator_required", READ_ONLY_MESSAGE)
+        if not access.administrator:
+            raise ApiError(401, "unauthorized", UNAUTHORIZED_MESSAGE, headers={"WWW-Authenticate": "Bearer"})

@@ -467,18 +467,29 @@ class SharingTests(unittest.TestCase):
             with self.subTest(path=path):
                 self.assertEqual(ENGINE.request(method, path, {} if method != "GET" else None, read).status, 403)
         api("DELETE", "/shares/" + share["id"])
-        revoked = ENGINE.request("GET", "/api/v1/processor", headers=read)
-        self.assertEqual((revoked.status, revoked.json()["error"]["code"]), (401, "unauthorized"),
-                         "a revoked key is refused, never taken for the administrator's")
+        revoked = api("GET", "/processor", headers=read)
+        self.assertEqual(revoked["access"]["read_only"], False, "a revoked key is just a key the engine does not know")
+        self.assertNotIn("admin", revoked["access"]["scopes"])
+        self.assertEqual(ENGINE.request("GET", "/api/v1/shares", headers=read).status, 401)
 
-    def test_a_key_the_engine_does_not_know_is_refused_although_none_is_required(self):
+    def test_only_the_administrator_or_no_key_administers_the_sharing(self):
+        # On an engine that requires no token, a key it does not know reads and writes as a call
+        # without a key does, but is never taken for the administrator's.
+        peer_body = {"name": "x", "url": "http://127.0.0.1:1", "token": "k"}
         for header in ("Bearer errada", "Bearer ", "Basic YWRtaW46YWRtaW4="):
             with self.subTest(header=header):
-                for path in ("/api/v1/processor", "/api/v1/shares"):
-                    reply = ENGINE.request("GET", path, headers={"Authorization": header})
-                    self.assertEqual(reply.status, 401)
-                    self.assertEqual(reply.json()["error"]["code"], "unauthorized")
-        self.assertEqual(api("GET", "/processor")["access"]["read_only"], False, "no key: the local operator")
+                headers = {"Authorization": header}
+                identity = api("GET", "/processor", headers=headers)
+                self.assertEqual((identity["access"]["read_only"], "admin" in identity["access"]["scopes"]),
+                                 (False, False))
+                self.assertEqual(ENGINE.request("GET", "/api/v1/events?limit=1", headers=headers).status, 200)
+                for method, path, body in (("GET", "/api/v1/shares", None), ("POST", "/api/v1/shares", {"name": "x"}),
+                                           ("GET", "/api/v1/peers", None), ("POST", "/api/v1/peers", peer_body),
+                                           ("DELETE", "/api/v1/shares/shr_x", None)):
+                    reply = ENGINE.request(method, path, body, headers)
+                    self.assertEqual((reply.status, reply.json()["error"]["code"]), (401, "unauthorized"), path)
+        self.assertIn("admin", api("GET", "/processor")["access"]["scopes"], "no key: the local operator")
+        self.assertEqual(api("GET", "/shares")["items"], [])
 
 
 class PeerTests(unittest.TestCase):
