@@ -150,6 +150,28 @@ class Catalog:
                                     % (self._table(kind), marks), [json_path] + list(values)).fetchall()
         return [json.loads(r[0]) for r in rows]
 
+    def clip_usage(self):
+        """(clips, bytes, protected bytes) of the events whose clip file is kept."""
+        with self._lock:
+            row = self._db.execute(
+                "SELECT count(*), total(coalesce(json_extract(body, '$.clip.bytes'), 0)), "
+                "total(CASE WHEN json_extract(body, '$.clip.protected') THEN "
+                "coalesce(json_extract(body, '$.clip.bytes'), 0) ELSE 0 END) "
+                "FROM events WHERE json_extract(body, '$.clip.state') IN ('saved', 'partial')").fetchone()
+        return int(row[0]), float(row[1]), float(row[2])
+
+    def live_events_beyond(self, kept):
+        """The ids of the events made from the live passes, oldest first, beyond the newest `kept`;
+        marks, and events the operator protected or reviewed, are never among them."""
+        with self._lock:
+            rows = self._db.execute(
+                "SELECT id FROM events WHERE id LIKE 'evt\\_live\\_%' ESCAPE '\\' "
+                "AND NOT coalesce(json_extract(body, '$.manual'), 0) "
+                "AND NOT coalesce(json_extract(body, '$.clip.protected'), 0) "
+                "AND json_extract(body, '$.review') IS NULL ORDER BY sort DESC, rowid DESC LIMIT -1 OFFSET ?",
+                (int(kept),)).fetchall()
+        return [r[0] for r in reversed(rows)]
+
     def count(self, kind, parent=None):
         sql = "SELECT count(*) FROM %s" % self._table(kind)
         args = []

@@ -169,6 +169,16 @@ class Engine:
                 return source, True
         return last, False
 
+    def remove_event(self, event_id):
+        """Removes an event with its tracks, revisions and analysis jobs, and the files made for it."""
+        with self.catalog.lock:
+            for kind in ("tracks", "reviews", "jobs"):
+                for child in self.catalog.list(kind, event_id):
+                    self.catalog.delete(kind, child["id"])
+            removed = self.catalog.delete("events", event_id)
+        self.media.forget(event_id)
+        return removed
+
     def remember_active(self, source):
         self.catalog.put_value("active_source_id", source["id"])
 
@@ -233,9 +243,9 @@ class Engine:
         return settings_mod.strip_none(state)
 
     def storage_status(self):
-        clips = [e for e in self.catalog.list("events") if (e.get("clip") or {}).get("state") in ("saved", "partial")]
-        used = sum((e["clip"].get("bytes") or 0) for e in clips) / 1e6 + 180.0
-        protected = sum((e["clip"].get("bytes") or 0) for e in clips if e["clip"].get("protected")) / 1e6
+        clips, clip_bytes, protected_bytes = self.catalog.clip_usage()
+        used = clip_bytes / 1e6 + 180.0
+        protected = protected_bytes / 1e6
         try:
             free = shutil.disk_usage(self.data_dir).free / 1e6
         except OSError:
@@ -245,7 +255,7 @@ class Engine:
         if budget > 0 and used / budget > 0.9:
             state = "warning"
         return {"used_mb": round(used, 1), "budget_mb": budget, "free_disk_mb": round(free, 1),
-                "protected_mb": round(protected, 2), "clips": len(clips), "state": state}
+                "protected_mb": round(protected, 2), "clips": clips, "state": state}
 
     def continuous_status(self, reading=None):
         """The continuous recorder: it writes only while recording is on, the history is on and the

@@ -112,6 +112,11 @@ def _clip_saved(engine, event_id):
     engine.hub.publish("clip", {"event_id": event_id, "clip": event["clip"]})
 
 
+# The newest events made from the passes that the demo keeps; older ones go, unless the operator
+# protected or reviewed them, so that a demo left running keeps a bounded catalog.
+LIVE_EVENTS_KEPT = 500
+
+
 class PassWatcher:
     """In the demo, turns every completed pass of the moving light into an event."""
 
@@ -131,3 +136,6 @@ class PassWatcher:
             base = key[1] * live.CYCLE_S
             create(self.engine, False, base + live.PASS_START_S, base + live.PASS_END_S,
                    "trk_live_%d_%d" % (key[0], key[1] + 1))
+            # The stream has no message for a removal: a client sees the old passes go at its next reading.
+            for event_id in self.engine.catalog.live_events_beyond(LIVE_EVENTS_KEPT):
+                self.engine.remove_event(event_id)

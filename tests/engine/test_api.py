@@ -1,6 +1,7 @@
 """The JSON endpoints over the demo catalog: what they answer and how writes change it."""
 
 import json
+import os
 import time
 import unittest
 
@@ -425,11 +426,17 @@ class EventSidecarAndDeletionTests(unittest.TestCase):
     def test_delete_removes_the_event_and_what_belongs_to_it(self):
         total = api("GET", "/events?limit=1")["total"]
         api("POST", "/events/evt_0030/reviews", {"classification": "meteoro"})
+        self.assertEqual(ENGINE.request("GET", "/api/v1/events/evt_0030/clip").status, 200)
+        self.assertEqual(ENGINE.request("GET", "/api/v1/events/evt_0030/keyframes/edge.jpg").status, 200)
+        made = [os.path.join(ENGINE.data_dir, "clips", "evt_0030.mp4"),
+                os.path.join(ENGINE.data_dir, "keyframes", "evt_0030")]
+        self.assertTrue(all(os.path.exists(path) for path in made))
         self.assertEqual(api("DELETE", "/events/evt_0030"), {"ok": True, "id": "evt_0030"})
         self.assertEqual(api("GET", "/events?limit=1")["total"], total - 1)
         for path in ("/events/evt_0030", "/events/evt_0030/tracks", "/events/evt_0030/reviews"):
             self.assertEqual(ENGINE.request("GET", "/api/v1" + path).status, 404, path)
         self.assertEqual(ENGINE.request("DELETE", "/api/v1/events/evt_0030").status, 404)
+        self.assertFalse(any(os.path.exists(path) for path in made), "its clip and keyframes go with it")
 
 
 class RecordingAndValidationTests(unittest.TestCase):
