@@ -1,5 +1,6 @@
-"""Command line: python3 -m orvane serve --data-dir D --port P [--token T] [--test-control]
-[--benchmark-preview [WIDTHS]]."""
+"""Command line: python3 -m orvane serve --data-dir D [--port P] [--token T] [--test-control]
+[--benchmark-preview [WIDTHS]]. The data folder, port and token may also come from ORVANE_DATA_DIR,
+ORVANE_LOCAL_PORT and ORVANE_ENGINE_TOKEN."""
 
 import argparse
 import os
@@ -26,7 +27,9 @@ def main(argv=None):
     serve.add_argument("--port", type=int, default=None,
                        help="listen on this port (default: ORVANE_LOCAL_PORT, else the port the data folder's "
                             "settings name, 8765 in a new folder)")
-    serve.add_argument("--token", default=None, help="require this bearer token on every API call")
+    serve.add_argument("--token", default=os.environ.get("ORVANE_ENGINE_TOKEN") or None,
+                       help="require this bearer token on every API call, the administrator's key "
+                            "(default: ORVANE_ENGINE_TOKEN)")
     serve.add_argument("--test-control", action="store_true", help="serve the test commands under /_test/")
     serve.add_argument("--benchmark-preview", nargs="?", const=[1920, 1280], type=_widths, default=None,
                        metavar="WIDTHS", help="serve pre-encoded preview frames (comma-separated widths) "

@@ -93,6 +93,16 @@ class TokenTests(unittest.TestCase):
                     if status == 401:
                         self.assertEqual(reply.json()["error"]["code"], "unauthorized")
 
+    def test_the_token_may_come_from_the_environment(self):
+        engine = EngineProcess(env={"ORVANE_ENGINE_TOKEN": "from-the-env"})
+        engine.token = "from-the-env"
+        engine.start()
+        try:
+            self.assertEqual(engine.request("GET", "/api/v1/state", auth=False).status, 401)
+            self.assertEqual(engine.api("GET", "/processor")["auth_required"], True)
+        finally:
+            engine.stop()
+
     def test_token_never_reaches_the_log(self):
         self.engine.api("GET", "/state")
         # The access line is written once the answer has gone out, so give it a moment.
