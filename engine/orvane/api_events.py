@@ -69,12 +69,9 @@ def get_event(engine, request):
 
 def delete_event(engine, request):
     """Removes the event with its tracks, revisions and analysis jobs; the clip goes with it."""
-    with engine.catalog.lock:
-        event = _event(engine, request.params["id"])
-        for kind in ("tracks", "reviews", "jobs"):
-            for child in engine.catalog.list(kind, event["id"]):
-                engine.catalog.delete(kind, child["id"])
-        engine.catalog.delete("events", event["id"])
+    event = _event(engine, request.params["id"])
+    if not engine.remove_event(event["id"]):
+        raise not_found("Evento")
     return {"ok": True, "id": event["id"]}
 
 

@@ -13,6 +13,8 @@ from .timefmt import now_iso
 PROXY_TIMEOUT_S = 60.0
 FORWARDED_REQUEST_HEADERS = ("accept", "content-type", "range", "cache-control", "x-orvx-confirmation")
 FORWARDED_ANSWER_HEADERS = ("content-type", "content-length", "content-range", "accept-ranges", "cache-control")
+# The name under which the read key of a linked server is kept.
+PEER_KEY = "peer:%s"
 
 
 def register(router):
@@ -119,8 +121,8 @@ def create_peer(engine, request):
             "scopes": [s for s in access.get("scopes", []) if isinstance(s, str)] or ["read"],
             "created_at": now, "verified_at": now, "read_only": bool(access.get("read_only", True))}
     peer = {k: v for k, v in peer.items() if v is not None}
+    engine.keys.set(PEER_KEY % peer["id"], token)
     engine.catalog.put("peers", peer, None, engine.catalog.max_sort("peers") + 1)
-    engine.peer_tokens[peer["id"]] = token
     engine.log.info("server %s linked as %s", peer["processor_id"], peer["id"])
     return peer
 
@@ -129,13 +131,13 @@ def delete_peer(engine, request):
     Authenticator.require_admin(request.access)
     if not engine.catalog.delete("peers", request.params["id"]):
         raise not_found("Servidor vinculado")
-    engine.peer_tokens.pop(request.params["id"], None)
+    engine.keys.set(PEER_KEY % request.params["id"], None)
     return {"ok": True, "id": request.params["id"]}
 
 
 def proxy(engine, request):
     peer = engine.catalog.get("peers", request.params["id"])
-    token = engine.peer_tokens.get(request.params["id"])
+    token = engine.keys.get(PEER_KEY % request.params["id"])
     if peer is None or token is None:
         raise not_found("Servidor vinculado")
     rest = request.params["rest"]

@@ -20,6 +20,9 @@ CAMERAS = [
      "prefix_conflict": False, "selectable": False, "reason": "busy",
      "message": "Dispositivo em uso por outro programa."},
 ]
+MAX_FRAME_SIDE = 16384
+ACTIVE_SOURCE_MESSAGE = ("O motor recusa a remoção enquanto a fonte estiver ativa. Pare a captura ou ative "
+                         "outra fonte antes de removê-la.")
 # Time-uncertainty limits, in seconds, above which a kind of outside correlation stays blocked.
 CONTEXT_TOLERANCE_S = (("stars", 5.0), ("adsb", 1.0), ("satellites", 0.5))
 
@@ -98,6 +101,9 @@ def _options(body, current=None):
         for key in ("width", "height"):
             if camera.get(key) is not None:
                 clean[key] = check.field(camera, key, int)
+                if not 1 <= clean[key] <= MAX_FRAME_SIDE:
+                    raise ApiError(400, "invalid_request", "Tamanho de quadro fora do intervalo em camera.%s." % key,
+                                   {"field": "options.camera." + key})
         if camera.get("fps") is not None:
             clean["fps"] = check.number(camera, "fps", minimum=0)
         options["camera"] = clean
@@ -128,7 +134,7 @@ def create_source(engine, request):
             raise ApiError(400, "invalid_source", "Escolha a câmera.", {"field": "device.id"})
         known = next((c for c in CAMERAS if c["id"] == device_id), None)
         source["device"] = {"id": device_id, "name": (known or {}).get("name") or device.get("name") or device_id}
-    start = check.field(body, "capture_start_utc", str)
+    start = check.instant(body, "capture_start_utc")
     if start:
         source["capture_start_utc"] = start
     options = _options(body)
@@ -151,7 +157,7 @@ def patch_source(engine, request):
         if "label" in body:
             source["label"] = check.field(body, "label", str, default="").strip()
         if "capture_start_utc" in body:
-            value = check.field(body, "capture_start_utc", str, default="").strip()
+            value = check.instant(body, "capture_start_utc")
             if value:
                 source["capture_start_utc"] = value
             else:
@@ -190,9 +196,13 @@ def patch_source(engine, request):
 
 
 def delete_source(engine, request):
+    """Removes a source that the capture does not hold open; its events stay in the catalog."""
     source_id = request.params["id"]
-    with engine.catalog.lock:
+    with engine.state_lock, engine.catalog.lock:
         _source(engine, source_id)
+        reading = engine.capture.reading()
+        if (reading["source"] or {}).get("id") == source_id and reading["state"] != "idle":
+            raise ApiError(409, "source_active", ACTIVE_SOURCE_MESSAGE, {"source_id": source_id})
         engine.catalog.delete("sources", source_id)
     engine.capture.forget_source(source_id)
     engine.publish_state()
@@ -206,6 +216,7 @@ def activate(engine, request):
     offset = check.number(body, "start_offset_s", default=0.0, minimum=0.0) or 0.0
     with engine.state_lock:
         engine.capture.activate(source, replay_mode or None, offset)
+        engine.remember_active(source)
     answer = engine.state()
     engine.hub.publish("state", answer)
     engine.log.info("source %s activated", source["id"])

@@ -79,6 +79,7 @@ def put_settings(engine, request):
     settings_mod.validate_patch(patch)
     with engine.state_lock:
         settings_mod.deep_merge(engine.settings, patch)
+        engine.save_settings()
     answer = engine.settings_answer()
     engine.publish_state()
     return answer

@@ -27,12 +27,22 @@ class Authenticator:
 
     The administrator token is the one given with --token (it may be changed or removed at run time by
     test control). Read keys are kept only as SHA-256 digests; their text is returned once, when made.
+
+    When a token is required, every call must carry it or a read key. When none is required, a call
+    without a key is the local operator's, with every right; a read key still reads only; and a key
+    that is neither does what a call without a key does, except administer the sharing (the read keys
+    and the linked servers): that takes the administrator's key or no key at all, so that a wrong key
+    is never taken for the administrator's.
+
+    `digests` are the read keys kept from earlier starts ({digest: share id}); `on_change` receives
+    the whole map after every change, to keep it.
     """
 
-    def __init__(self, token=None):
+    def __init__(self, token=None, digests=None, on_change=None):
         self._lock = threading.Lock()
         self._token = token or None
-        self._shares = {}  # digest -> share id
+        self._shares = dict(digests or {})  # digest -> share id
+        self._on_change = on_change
 
     @property
     def token_required(self):
@@ -46,11 +56,19 @@ class Authenticator:
     def add_share(self, share_id, token):
         with self._lock:
             self._shares[digest(token)] = share_id
+            kept = dict(self._shares)
+        self._changed(kept)
 
     def remove_share(self, share_id):
         with self._lock:
             for key in [k for k, v in self._shares.items() if v == share_id]:
                 del self._shares[key]
+            kept = dict(self._shares)
+        self._changed(kept)
+
+    def _changed(self, kept):
+        if self._on_change is not None:
+            self._on_change(kept)
 
     def _bearer(self, header):
         if not header:
@@ -73,7 +91,9 @@ class Authenticator:
         if share_id is not None:
             return Access(read_only=True, share_id=share_id, scopes=("read",))
         if token is None:
-            return Access()
+            if presented is None and not authorization_header:
+                return Access()
+            return Access(scopes=("read", "write"))
         raise ApiError(401, "unauthorized", UNAUTHORIZED_MESSAGE, headers={"WWW-Authenticate": "Bearer"})
 
     @staticmethod
@@ -85,3 +105,5 @@ class Authenticator:
     def require_admin(access):
         if access.read_only:
             raise ApiError(403, "administrator_required", READ_ONLY_MESSAGE)
+        if not access.administrator:
+            raise ApiError(401, "unauthorized", UNAUTHORIZED_MESSAGE, headers={"WWW-Authenticate": "Bearer"})

@@ -13,16 +13,24 @@ import uuid
 from . import demo, live, logsetup, settings as settings_mod
 from .auth import Authenticator
 from .catalog import Catalog
+from .keystore import KeyStore
 from .media import MediaStore
 from .providers import Providers
 from .streamhub import StreamHub
-from .timefmt import iso, now_iso, utc_now
+from .timefmt import iso, now_iso, parse_iso, utc_now
 
 API_VERSION = "1"
 ENGINE_VERSION = "0.9.0"
 
+BIND_HOST = "127.0.0.1"
 TRACKS_INTERVAL_S = 0.25
 STATE_INTERVAL_S = 2.0
+# The port of a data folder whose settings name none, when no port is given at start.
+DEFAULT_PORT = 8765
+# What is left unfinished when the engine stops, and how a later start closes it.
+INTERRUPTED_JOB = {"code": "interrupted", "message": "Análise interrompida: o motor foi encerrado antes do fim."}
+INTERRUPTED_RUN = {"code": "interrupted", "message": "Validação interrompida: o motor foi encerrado antes do fim."}
+INTERRUPTED_CLIP = "O motor foi encerrado antes de terminar o clipe."
 
 
 def _git_commit(root):
@@ -75,9 +83,12 @@ def _build_info():
 
 
 class Engine:
+    """The engine over one data folder. `port` is the port given at start; None listens on the port
+    the folder's settings name, so that a saved port takes effect at the next start."""
+
     def __init__(self, data_dir, port, token=None, test_control=False, benchmark_widths=None):
         self.data_dir = os.path.realpath(data_dir)
-        self.port = port
+        self.port_given = port is not None
         self.test_control_enabled = test_control
         self.benchmark_widths = benchmark_widths
         self.log = logsetup.get()
@@ -87,16 +98,20 @@ class Engine:
         self.processor_id = "orvx-" + hashlib.sha256(self.data_dir.encode("utf-8")).hexdigest()[:16]
         self.supervisor = os.environ.get("ORVANE_SUPERVISOR") or "none"
         self.build = _build_info()
-        self.auth = Authenticator(token)
         self.hub = StreamHub()
         self.catalog = Catalog(self.data_dir)
+        self.keys = KeyStore(self.data_dir)
+        self.auth = Authenticator(token, self.catalog.get_value("share_keys"),
+                                  lambda kept: self.catalog.put_value("share_keys", kept))
         self.media = MediaStore(self.data_dir)
-        self.providers = Providers()
-        self.settings = settings_mod.defaults(self.media.clips_dir, 8765)
+        self.providers = Providers(self.catalog.get_value("provider"), self.keys,
+                                   lambda kept: self.catalog.put_value("provider", kept))
+        self.settings = settings_mod.restored(self.media.clips_dir, DEFAULT_PORT, self.catalog.get_value("settings"))
+        self.port = port if port is not None else int(self.settings["server"]["port"])
         self.state_lock = threading.RLock()
         self.wake_notice = None
+        # Time calibrations held back until revalidated, for this run of the engine.
         self.suspended_calibrations = {"src_quintal"}
-        self.peer_tokens = {}  # peer id -> read key of the linked engine (memory only)
         self.shutdown_requested = threading.Event()
         self.test = None  # TestControl, set by the server when enabled
         self.ready = threading.Event()
@@ -107,14 +122,69 @@ class Engine:
         self._ticker = threading.Thread(target=self._tick, name="orvane-ticker", daemon=True)
 
     def load(self):
-        """Lays the demo catalog and starts the capture. The listener already answers GET /health meanwhile;
-        every other request waits for `ready`."""
-        for kind, rows in demo.build().items():
-            self.catalog.put_many(kind, rows)
-        active = self.catalog.get("sources", demo.ACTIVE_SOURCE_ID)
-        self.capture = live.Capture(active, demo.WIDTH, demo.HEIGHT)
+        """Lays the demo data into a new data folder (or closes what an earlier run left unfinished)
+        and opens the source to capture. The listener already answers GET /health meanwhile; every
+        other request waits for `ready`."""
+        if not self.catalog.laid:
+            self.catalog.lay(demo.build(), {"active_source_id": demo.ACTIVE_SOURCE_ID})
+            self.log.info("new data folder laid with the demo data")
+        else:
+            self._close_unfinished()
+        source, start = self._source_at_start()
+        self.capture = live.Capture(source, demo.WIDTH, demo.HEIGHT, start=start)
         self.ready.set()
         self._ticker.start()
+
+    def _close_unfinished(self):
+        now = now_iso()
+        with self.catalog.lock:
+            for job in self.catalog.having("jobs", "$.state", ("queued", "running")):
+                job.update(state="failed", finished_at=now, error=dict(INTERRUPTED_JOB))
+                self.catalog.update("jobs", job)
+                event = self.catalog.get("events", job.get("event_id") or "")
+                if event is not None and (event.get("analysis") or {}).get("job_id") == job["id"]:
+                    event["analysis"] = {"job_id": job["id"], "state": "failed"}
+                    self.catalog.update("events", event)
+            for run in self.catalog.having("validation_runs", "$.state", ("queued", "running")):
+                run.update(state="failed", finished_at=now, error=dict(INTERRUPTED_RUN), message="Falha na validação.")
+                self.catalog.update("validation_runs", run)
+            for event in self.catalog.having("events", "$.clip.state", ("preparing",)):
+                event["clip"]["state"] = "failed"
+                event["clip"]["message"] = INTERRUPTED_CLIP
+                event["updated_at"] = now
+                self.catalog.update("events", event)
+
+    def _source_at_start(self):
+        """The source that was active and asked to be reopened, else the first that asks it, else the
+        one that was active, with its capture stopped; only one source is reopened."""
+        def reopens(source):
+            return bool((source.get("options") or {}).get("resume_on_start"))
+
+        last_id = self.catalog.get_value("active_source_id")
+        last = self.catalog.get("sources", last_id) if isinstance(last_id, str) else None
+        if last is not None and reopens(last):
+            return last, True
+        for source in self.catalog.list("sources"):
+            if reopens(source):
+                return source, True
+        return last, False
+
+    def remove_event(self, event_id):
+        """Removes an event with its tracks, revisions and analysis jobs, and the files made for it."""
+        with self.catalog.lock:
+            for kind in ("tracks", "reviews", "jobs"):
+                for child in self.catalog.list(kind, event_id):
+                    self.catalog.delete(kind, child["id"])
+            removed = self.catalog.delete("events", event_id)
+        self.media.forget(event_id)
+        return removed
+
+    def remember_active(self, source):
+        self.catalog.put_value("active_source_id", source["id"])
+
+    def save_settings(self):
+        """Keeps the settings in force in the catalog; called with `state_lock` held."""
+        self.catalog.put_value("settings", settings_mod.stored(self.settings))
 
     # --- identity -------------------------------------------------------------------------------
     def uptime_s(self):
@@ -153,7 +223,6 @@ class Engine:
                  "valid_until": calibration.get("valid_until"), "version": calibration.get("version"),
                  "method": calibration.get("method")}
         remaining = None
-        from .timefmt import parse_iso
         until = parse_iso(calibration.get("valid_until"))
         if until is not None:
             remaining = round((until - utc_now()).total_seconds(), 1)
@@ -174,9 +243,9 @@ class Engine:
         return settings_mod.strip_none(state)
 
     def storage_status(self):
-        clips = [e for e in self.catalog.list("events") if (e.get("clip") or {}).get("state") in ("saved", "partial")]
-        used = sum((e["clip"].get("bytes") or 0) for e in clips) / 1e6 + 180.0
-        protected = sum((e["clip"].get("bytes") or 0) for e in clips if e["clip"].get("protected")) / 1e6
+        clips, clip_bytes, protected_bytes = self.catalog.clip_usage()
+        used = clip_bytes / 1e6 + 180.0
+        protected = protected_bytes / 1e6
         try:
             free = shutil.disk_usage(self.data_dir).free / 1e6
         except OSError:
@@ -186,17 +255,32 @@ class Engine:
         if budget > 0 and used / budget > 0.9:
             state = "warning"
         return {"used_mb": round(used, 1), "budget_mb": budget, "free_disk_mb": round(free, 1),
-                "protected_mb": round(protected, 2), "clips": len(clips), "state": state}
+                "protected_mb": round(protected, 2), "clips": clips, "state": state}
 
-    def continuous_status(self):
+    def continuous_status(self, reading=None):
+        """The continuous recorder: it writes only while recording is on, the history is on and the
+        capture is observing."""
+        reading = reading or self.capture.reading()
         segments = self.catalog.list("recordings")
-        enabled = self.settings["recording"]["continuous"]["enabled"]
-        status = {"state": "recording" if enabled else "disabled",
-                  "message": "Gravando o histórico contínuo." if enabled else "Histórico contínuo desligado.",
-                  "retention_hours": self.settings["recording"]["continuous"]["retention_hours"],
+        recording = self.settings["recording"]
+        enabled = recording["enabled"] and recording["continuous"]["enabled"]
+        observing = reading["state"] in live.OBSERVING
+        if not enabled:
+            state, message = "disabled", "Histórico contínuo desligado."
+        elif reading["source"] is None:
+            state, message = "idle", "Sem fonte ativa: o histórico contínuo não está gravando."
+        elif reading["state"] == "paused":
+            state, message = "paused", "Captura pausada: o histórico contínuo não está gravando."
+        elif not observing:
+            state, message = "idle", "Captura parada: o histórico contínuo não está gravando."
+        else:
+            state, message = "recording", "Gravando o histórico contínuo."
+        status = {"state": state, "message": message,
+                  "retention_hours": recording["continuous"]["retention_hours"],
                   "used_mb": round(sum(s.get("bytes", 0) for s in segments) / 1e6, 1),
-                  "segments": len(segments), "dropped_frames": sum(s.get("dropped_frames", 0) for s in segments),
-                  "current_frames": int((time.monotonic() - self.started_mono) * 25) % 1500}
+                  "segments": len(segments), "dropped_frames": sum(s.get("dropped_frames", 0) for s in segments)}
+        if state == "recording":
+            status["current_frames"] = int(reading["elapsed"] * live.CAPTURE_FPS) % 1500
         if segments:
             status["oldest_utc"] = min(s["start_utc"] for s in segments)
             status["newest_utc"] = max(s["end_utc"] for s in segments)
@@ -221,7 +305,7 @@ class Engine:
                 "recording": {"state": ("armed" if observing else "idle") if recording_enabled else "disabled",
                               "message": "Pronto para gravar o próximo evento." if recording_enabled and observing
                               else ("Gravação desligada." if not recording_enabled else "Captura parada."),
-                              "continuous": self.continuous_status()},
+                              "continuous": self.continuous_status(reading)},
                 "storage": self.storage_status(),
                 "memory": {"active_patterns": sum(1 for p in patterns if p.get("state") == "active"),
                            "review_patterns": sum(1 for p in patterns if p.get("state") == "review")},
@@ -271,12 +355,19 @@ class Engine:
         with self.state_lock:
             answer = copy.deepcopy(self.settings)
         server = answer.setdefault("server", {})
-        server["effective"] = {"bind_host": "127.0.0.1", "port": self.port,
+        server["effective"] = {"bind_host": BIND_HOST, "port": self.port,
                                "auth_required": self.auth.token_required,
-                               "restart_required": bool(server.get("lan_mode")) or
-                               server.get("bind_host") not in ("127.0.0.1", None) or server.get("port") != self.port}
+                               "restart_required": self.next_port() != self.port}
         answer["provider"] = self.providers.config()
         return settings_mod.strip_none(answer)
+
+    def next_port(self):
+        """The port a restart with the same command would listen on: the port given at start, else the
+        saved one. The listener serves loopback alone whatever the saved address and LAN mode say, so
+        those change nothing at a restart."""
+        if self.port_given:
+            return self.port
+        return int(self.settings["server"]["port"])
 
     def overlay_regions(self, scene):
         if scene is None:

@@ -1,9 +1,10 @@
-"""The deterministic demo data that the catalog is laid with at every start.
+"""The deterministic demo data that a new data folder is laid with, once.
 
 Three sources (a network camera, a USB camera and a video file), four scenes with site, calibration
 and sky/ground regions, a few dozen events over five nights with tracks, keyframes, clips,
 hypotheses, reviews and memory rules, continuous-recording segments and two validation runs.
-Everything is computed from fixed dates and a fixed random seed.
+Everything is computed from fixed dates and a fixed random seed; the clock times in the event
+names are written in the machine's time zone, as the operator reads every time.
 """
 
 import datetime as dt
@@ -11,7 +12,7 @@ import math
 import random
 
 from . import sky
-from .timefmt import UTC, iso
+from .timefmt import UTC, iso, local_clock
 
 WIDTH = 1280
 HEIGHT = 720
@@ -353,7 +354,7 @@ def build():
             "id": event_id,
             "label": "%s %s" % ({"moving": "Luz em movimento", "transient": "Clarão breve",
                                  "near_fixed": "Luz quase fixa", "manual": "Marcação manual"}[qual_kind],
-                                (moment - dt.timedelta(hours=3)).strftime("%d/%m %H:%M")),
+                                local_clock(moment, "%d/%m %H:%M")),
             "source_id": source["id"],
             "scene_id": scene_id,
             "calibration_version": (scene.get("calibration") or {}).get("version"),

@@ -28,7 +28,9 @@ def pass_position(progress):
 
 
 class Capture:
-    def __init__(self, source, width, height):
+    """`start`: open `source` at once; otherwise it is the active source with the capture stopped."""
+
+    def __init__(self, source, width, height, start=True):
         self._lock = threading.Lock()
         self.width = width
         self.height = height
@@ -42,7 +44,7 @@ class Capture:
         self._frozen_elapsed = None
         self._offset = 0.0
         self.wall_started = utc_now()
-        if source is not None:
+        if source is not None and start:
             self._start(source, None, 0.0, new_generation=False)
 
     # --- commands -----------------------------------------------------------------------------

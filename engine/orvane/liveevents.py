@@ -7,7 +7,7 @@ import time
 
 from . import live
 from .demo import CLIP_FPS
-from .timefmt import iso, utc_now
+from .timefmt import iso, local_clock, utc_now
 
 CLIP_READY_S = 2.0
 PRE_ROLL_S = 3.0
@@ -68,7 +68,7 @@ def create(engine, manual, start_pts=None, end_pts=None, track_id=None):
     duration = round(end_pts - start_pts, 3)
     event = {
         "id": event_id,
-        "label": ("Marcação manual " if manual else "Luz em movimento ") + (now - dt.timedelta(hours=3)).strftime("%d/%m %H:%M:%S"),
+        "label": ("Marcação manual " if manual else "Luz em movimento ") + local_clock(now, "%d/%m %H:%M:%S"),
         "source_id": (source or {}).get("id"), "scene_id": (scene or {}).get("id"),
         "calibration_version": ((scene or {}).get("calibration") or {}).get("version"),
         "state": "closed", "manual": manual, "start": ref(start_pts), "end": ref(end_pts), "duration_s": duration,
@@ -112,6 +112,11 @@ def _clip_saved(engine, event_id):
     engine.hub.publish("clip", {"event_id": event_id, "clip": event["clip"]})
 
 
+# The newest events made from the passes that the demo keeps; older ones go, unless the operator
+# protected or reviewed them, so that a demo left running keeps a bounded catalog.
+LIVE_EVENTS_KEPT = 500
+
+
 class PassWatcher:
     """In the demo, turns every completed pass of the moving light into an event."""
 
@@ -131,3 +136,6 @@ class PassWatcher:
             base = key[1] * live.CYCLE_S
             create(self.engine, False, base + live.PASS_START_S, base + live.PASS_END_S,
                    "trk_live_%d_%d" % (key[0], key[1] + 1))
+            # The stream has no message for a removal: a client sees the old passes go at its next reading.
+            for event_id in self.engine.catalog.live_events_beyond(LIVE_EVENTS_KEPT):
+                self.engine.remove_event(event_id)

@@ -93,6 +93,17 @@ class MediaStore:
                 _write_atomically(path, sky.jpeg(image, 85))
         return path
 
+    def forget(self, event_id):
+        """Removes the clip and keyframes made for an event."""
+        name = safe_name(event_id)
+        shutil.rmtree(os.path.join(self.keyframes_dir, name), ignore_errors=True)
+        for path in (os.path.join(self.clips_dir, name + ".mp4"),):
+            with self._lock_for(path):
+                try:
+                    os.remove(path)
+                except FileNotFoundError:
+                    pass
+
     # --- clips -------------------------------------------------------------------------------
     def clip(self, event, tracks):
         clip = event.get("clip") or {}

@@ -38,6 +38,10 @@ class Access:
         self.share_id = share_id
         self.scopes = list(scopes)
 
+    @property
+    def administrator(self):
+        return "admin" in self.scopes
+
 
 class Request:
     def __init__(self, method, raw_path, query, headers, body, client_address=None):

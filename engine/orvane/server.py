@@ -3,6 +3,7 @@
 import http.server
 import signal
 import socketserver
+import sqlite3
 import threading
 import time
 import traceback
@@ -10,13 +11,12 @@ import urllib.parse
 
 from . import (analysis, api_events, api_recordings, api_scenes, api_sharing, api_sources, api_system,
                liveevents, logsetup, streams)
-from .context import Engine
+from .context import BIND_HOST, Engine
 from .routing import ApiError, Request, Response, Router, StreamResponse, error_response, json_response, split_path
 from .testcontrol import TestControl
 
 API_PREFIX = ["api", "v1"]
 MAX_BODY = 8 * 1024 * 1024
-BIND_HOST = "127.0.0.1"
 READY_TIMEOUT_S = 30.0
 
 
@@ -163,15 +163,21 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
 
 def serve(data_dir, port, token=None, test_control=False, benchmark_widths=None):
+    """Runs the engine over `data_dir`; `port` None listens on the port its settings name."""
     log = logsetup.setup(data_dir)
-    engine = Engine(data_dir, port, token, test_control, benchmark_widths)
+    try:
+        engine = Engine(data_dir, port, token, test_control, benchmark_widths)
+    except sqlite3.DatabaseError as error:
+        # A catalog that cannot be read is left as it is for the operator to look at, never replaced.
+        log.error("the catalog in %s cannot be opened: %s", data_dir, error)
+        return 1
     engine.router = build_router()
     engine.jobs = analysis.JobRunner(engine)
     if test_control:
         engine.test = TestControl(engine)
     else:
         engine.pass_watcher = liveevents.PassWatcher(engine)
-    server = Server(engine, port)
+    server = Server(engine, engine.port)
     engine.port = server.server_address[1]
 
     def on_signal(signum, frame):

@@ -1,6 +1,10 @@
-"""The engine's settings: defaults, the deep merge of a settings patch, and the values in force."""
+"""The engine's settings: defaults, the checks and the deep merge of a settings patch, and the
+values in force."""
 
 import copy
+import ipaddress
+import math
+import re
 
 from .routing import ApiError
 
@@ -26,6 +30,85 @@ DEFAULTS = {
 
 # Fields that only the engine sets: a patch may not change them.
 ENGINE_OWNED = {("storage", "clips_dir"), ("server", "effective")}
+
+
+NARRATOR_MODES = ("off", "text", "voice")
+NARRATOR_FREQUENCIES = ("relevant_change", "every_event")
+_HOST_LABEL = re.compile(r"^[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?$")
+
+
+class AtLeast:
+    """A number not below `minimum` (or above it, when `strictly`)."""
+
+    def __init__(self, minimum, strictly=False):
+        self.minimum = minimum
+        self.strictly = strictly
+
+    def problem(self, field, value):
+        if value < self.minimum or (self.strictly and value == self.minimum):
+            return ("O valor de %s deve ser maior que %g." if self.strictly
+                    else "O valor de %s deve ser maior ou igual a %g.") % (field, self.minimum)
+        return None
+
+
+class Port:
+    def problem(self, field, value):
+        if not 1 <= value <= 65535:
+            return "A porta deve ser um número inteiro de 1 a 65535."
+        return None
+
+
+class OneOf:
+    def __init__(self, *choices):
+        self.choices = choices
+
+    def problem(self, field, value):
+        if value not in self.choices:
+            return "Valor desconhecido em %s: use %s." % (field, ", ".join('"%s"' % c for c in self.choices))
+        return None
+
+
+class Host:
+    """An IP address or a host name, as a listener binds to it."""
+
+    def problem(self, field, value):
+        try:
+            ipaddress.ip_address(value)
+            return None
+        except ValueError:
+            pass
+        name = value[:-1] if value.endswith(".") else value
+        if 0 < len(name) <= 253 and all(_HOST_LABEL.match(label) for label in name.split(".")):
+            return None
+        return "Endereço de escuta inválido: informe um endereço IP ou um nome de máquina, sem espaços."
+
+
+# What each setting may hold beyond its JSON type: sizes, durations, distances and counts are never
+# negative, the history keeps some time, the vocabularies are the engine's own.
+RULES = {
+    ("storage", "budget_mb"): AtLeast(0),
+    ("storage", "min_free_mb"): AtLeast(0),
+    ("recording", "pre_roll_s"): AtLeast(0),
+    ("recording", "post_roll_s"): AtLeast(0),
+    ("recording", "clip_policy", "min_net_displacement_px"): AtLeast(0),
+    ("recording", "clip_policy", "min_path_length_px"): AtLeast(0),
+    ("recording", "clip_policy", "min_mean_speed_px_s"): AtLeast(0),
+    ("recording", "clip_policy", "min_path_net_displacement_px"): AtLeast(0),
+    ("recording", "clip_policy", "static_site_radius_px"): AtLeast(0),
+    ("recording", "clip_policy", "clips_per_static_site"): AtLeast(0),
+    ("recording", "continuous", "retention_hours"): AtLeast(0, strictly=True),
+    ("recording", "continuous", "max_mb"): AtLeast(0),
+    ("detection", "min_track_duration_s"): AtLeast(0),
+    ("detection", "max_gap_s"): AtLeast(0),
+    ("detection", "moment_silence_s"): AtLeast(0),
+    ("detection", "floor_sky"): AtLeast(0),
+    ("detection", "floor_ground"): AtLeast(0),
+    ("detection", "sky_reserve"): AtLeast(0),
+    ("alerts", "narrator"): OneOf(*NARRATOR_MODES),
+    ("alerts", "narrator_frequency"): OneOf(*NARRATOR_FREQUENCIES),
+    ("server", "bind_host"): Host(),
+    ("server", "port"): Port(),
+}
 
 
 def _type_name(value):
@@ -61,7 +144,8 @@ def _schema_value(path):
 
 
 def validate_patch(patch, path=()):
-    """Refuses a patch whose known fields carry values of another JSON type than the setting's."""
+    """Refuses a patch whose known fields carry values of another JSON type than the setting's, or
+    values outside what the setting may hold; nothing of a refused patch is applied."""
     if not isinstance(patch, dict):
         raise ApiError(400, "invalid_settings", "Os ajustes devem ser um objeto JSON.")
     for key, value in patch.items():
@@ -76,9 +160,17 @@ def validate_patch(patch, path=()):
                 raise ApiError(400, "invalid_settings", "A seção %s deve ser um objeto." % ".".join(here),
                                {"field": ".".join(here)})
             validate_patch(value, here)
-        elif value is not None and not _compatible(expected, value):
-            raise ApiError(400, "invalid_settings", "Tipo inválido em %s." % ".".join(here),
-                           {"field": ".".join(here), "expected": _type_name(expected)})
+        elif value is not None:
+            field = ".".join(here)
+            if not _compatible(expected, value):
+                raise ApiError(400, "invalid_settings", "Tipo inválido em %s." % field,
+                               {"field": field, "expected": _type_name(expected)})
+            if isinstance(value, float) and not math.isfinite(value):
+                raise ApiError(400, "invalid_settings", "Número inválido em %s." % field, {"field": field})
+            rule = RULES.get(here)
+            problem = rule.problem(field, value) if rule is not None else None
+            if problem:
+                raise ApiError(400, "invalid_settings", problem, {"field": field})
 
 
 def deep_merge(target, patch, path=()):
@@ -87,8 +179,8 @@ def deep_merge(target, patch, path=()):
         if here in ENGINE_OWNED:
             continue
         if value is None:
-            target.pop(key, None)
-        elif isinstance(value, dict) and isinstance(target.get(key), dict):
+            continue  # a null reads as absent: the setting stays as it is
+        if isinstance(value, dict) and isinstance(target.get(key), dict):
             deep_merge(target[key], value, here)
         else:
             if isinstance(value, int) and not isinstance(value, bool) and isinstance(_schema_value(here)[0], float):
@@ -101,6 +193,29 @@ def defaults(clips_dir, port):
     values = copy.deepcopy(DEFAULTS)
     values["storage"]["clips_dir"] = clips_dir
     values["server"]["port"] = port
+    return values
+
+
+def stored(values):
+    """The settings as kept in the catalog: what a patch may change."""
+    kept = copy.deepcopy(values)
+    for section, key in ENGINE_OWNED:
+        (kept.get(section) or {}).pop(key, None)
+    return kept
+
+
+def restored(clips_dir, port, kept):
+    """The defaults with the kept settings over them; kept values that no longer pass the checks
+    give way to the defaults, section by section."""
+    values = defaults(clips_dir, port)
+    if not isinstance(kept, dict):
+        return values
+    for section, patch in kept.items():
+        try:
+            validate_patch({section: patch})
+        except ApiError:
+            continue
+        deep_merge(values, {section: patch})
     return values
 
 

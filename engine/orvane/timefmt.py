@@ -22,6 +22,14 @@ def now_iso():
     return iso(utc_now())
 
 
+def local_clock(moment, pattern):
+    """`moment` written with `pattern` in the machine's current time zone, where the operator reads
+    clock times."""
+    if moment.tzinfo is None:
+        moment = moment.replace(tzinfo=UTC)
+    return moment.astimezone().strftime(pattern)
+
+
 def parse_iso(text):
     if not isinstance(text, str) or not text:
         return None

@@ -1,8 +1,13 @@
 """Small checks of request bodies."""
 
 import math
+import re
 
 from .routing import ApiError
+from .timefmt import parse_iso
+
+# A date and a time with its zone: "2026-09-08T22:10:00Z", "2026-09-08T19:10:00.5-03:00".
+_INSTANT = re.compile(r"^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d{1,9})?)?(Z|[+-]\d{2}:\d{2})$")
 
 
 def field(body, name, kinds, required=False, default=None):
@@ -46,3 +51,16 @@ def polygon(value, name="polygon", normalized=True, minimum_points=3):
         raise ApiError(400, "invalid_request", "O polígono precisa de ao menos %d pontos." % minimum_points,
                        {"field": name})
     return points
+
+
+def instant(body, name):
+    """An ISO-8601 instant with its time zone (the text as given, trimmed); empty text gives ""."""
+    value = field(body, name, str, default="").strip()
+    if not value:
+        return ""
+    moment = parse_iso(value) if _INSTANT.match(value) else None
+    if moment is None:
+        raise ApiError(400, "invalid_request",
+                       "Data e hora inválidas em %s: use ISO-8601 com fuso, por exemplo 2026-09-08T22:10:00Z."
+                       % name, {"field": name})
+    return value

@@ -2,6 +2,7 @@
 // report against the stand-in engine.
 
 #include "OperationsFixture.h"
+#include "support/ScriptedHttpServer.h"
 
 namespace orvane::app::testing {
 namespace {
@@ -73,10 +74,41 @@ TEST_F(EngineSettingsOperations, ASavedPatchReplacesTheSettingsAndReachesTheDraf
     EXPECT_EQ(noticeTexts().front(), "Salvar ajustes: Porta em uso.");
 }
 
+TEST_F(EngineSettingsOperations, ASavedSettingOutlivesAnEngineRestartAndOneOutOfRangeIsRefused) {
+    records::SettingsPatch patch;
+    patch.storage = records::StorageSettings{};
+    patch.storage->budgetMb = 512;
+    model->saveSettings(patch);
+    settle();
+    ASSERT_EQ(model->engineSettings.peek()->storage->budgetMb, 512.0);
+
+    // A budget below zero: the engine's own refusal, and the settings held stay.
+    patch.storage->budgetMb = -5;
+    model->saveSettings(patch);
+    settle();
+    EXPECT_EQ(noticeTexts().front(),
+              "Salvar ajustes: O valor de storage.budget_mb deve ser maior ou igual a 0.");
+    EXPECT_EQ(model->engineSettings.peek()->storage->budgetMb, 512.0);
+
+    // Stopped and started again on the same data folder, the engine answers with what it was told.
+    ASSERT_TRUE(engine.restart()) << engine.failure().toStdString();
+    model->engineSettings.set(std::nullopt);
+    platform::detach(model->refreshAll());
+    ASSERT_TRUE(waitUntil([&] { return model->engineSettings.peek().has_value(); }));
+    EXPECT_EQ(model->engineSettings.peek()->storage->budgetMb, 512.0);
+    settle();
+}
+
 TEST_F(EngineSettingsOperations, AProviderSaveCarriesItsConfirmationAndKeepsNoTypedKey) {
+    // The provider the engine asks for its models.
+    orvane::testing::ScriptedHttpServer provider;
+    provider.start();
+    provider.setHandler([](const orvane::testing::RecordedRequest&) {
+        return orvane::testing::ScriptedResponse::json(200, R"({"data":[{"id":"llava"}]})");
+    });
     records::ProviderConfig config;
     config.kind = "openai_compatible";
-    config.baseUrl = "http://127.0.0.1:11434/v1";
+    config.baseUrl = provider.origin().toStdString() + "/v1";
     config.model = "llava";
     config.apiKey = "sk-segredo-digitado-1234";
     model->saveProvider(config);

@@ -210,6 +210,13 @@ TEST_F(SourceOperationsTest, PatchingAndRemovingRunUnderTheirKeys) {
     EXPECT_EQ(model->source("src_arquivo")->label, "Arquivo");
     EXPECT_EQ(sentBody("PATCH /sources/src_arquivo"), (QJsonObject{{"label", "Arquivo"}}));
 
+    // The engine refuses to remove the source it captures from; once the capture stops it may go.
+    model->deleteSource("src_norte");
+    settle();
+    EXPECT_EQ(lastNotice(), "Remover fonte: O motor recusa a remoção enquanto a fonte estiver ativa. Pare a "
+                            "captura ou ative outra fonte antes de removê-la.");
+    ASSERT_TRUE(model->source("src_norte"));
+    ASSERT_EQ(engine.request("POST", "/api/v1/capture/stop").status, 200);
     model->deleteSource("src_norte");
     EXPECT_TRUE(model->busy.peek().contains("delsrc-src_norte"));
     settle();

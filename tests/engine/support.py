@@ -29,12 +29,17 @@ class Reply:
 
 
 class EngineProcess:
-    def __init__(self, *arguments, env=None, data_dir=None):
+    """The engine over `data_dir` (a new folder when None). `env` entries replace the test's own
+    environment, a None value removes one. `give_port` False starts it without --port, so that it
+    listens on the port its settings name (`port` must then say which one that is)."""
+
+    def __init__(self, *arguments, env=None, data_dir=None, port=None, give_port=True):
         self.arguments = list(arguments)
         self.env = env or {}
         self._own_dir = data_dir is None
         self.data_dir = data_dir or tempfile.mkdtemp(prefix="orvane-engine-test-")
-        self.port = free_port()
+        self.port = port or free_port()
+        self.give_port = give_port
         self.process = None
         self.token = None
         if "--token" in self.arguments:
@@ -45,7 +50,10 @@ class EngineProcess:
         env = dict(os.environ)
         env.update({"PYTHONPATH": PACKAGE_ROOT, "PYTHONDONTWRITEBYTECODE": "1"})
         env.update(self.env)
-        command = [sys.executable, "-m", "orvane", "serve", "--data-dir", self.data_dir, "--port", str(self.port)]
+        env = {k: v for k, v in env.items() if v is not None}
+        command = [sys.executable, "-m", "orvane", "serve", "--data-dir", self.data_dir]
+        if self.give_port:
+            command += ["--port", str(self.port)]
         began = time.monotonic()
         self.process = subprocess.Popen(command + self.arguments, env=env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.PIPE)
@@ -62,6 +70,17 @@ class EngineProcess:
                 pass
             time.sleep(0.05)
         raise RuntimeError("engine did not answer in time")
+
+    def restart(self, timeout=10.0):
+        """Stops the engine and starts it again on the same folder and port."""
+        self.stop()
+        return self.start(timeout)
+
+    def kill(self):
+        """Ends the engine at once, as a crash or a power cut would, with no chance to tidy up."""
+        self.process.kill()
+        self.process.wait(5)
+        self.process.stderr.close()
 
     def stop(self):
         if self.process is not None and self.process.poll() is None:
@@ -122,3 +141,50 @@ def read_sse_messages(response, count, timeout=10.0):
             messages.append((name or "message", "\n".join(data)))
             name, data = None, []
     return messages
+
+
+class ProviderServer:
+    """A language-model provider on loopback: answers every GET with `status` and `body` (JSON text
+    or bytes) and keeps the path and headers of each request."""
+
+    def __init__(self, status=200, body=b"{}"):
+        import http.server
+        import threading
+
+        self.status = status
+        self.body = body
+        self.requests = []
+        owner = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                owner.requests.append((self.path, {k.lower(): v for k, v in self.headers.items()}))
+                data = owner.body if isinstance(owner.body, bytes) else json.dumps(owner.body).encode("utf-8")
+                self.send_response(owner.status)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            def log_message(self, format, *args):  # noqa: A002 - the base class's name
+                pass
+
+        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = "http://127.0.0.1:%d" % self._server.server_address[1]
+        self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
+        self._thread.start()
+
+    def close(self):
+        self._server.shutdown()
+        self._server.server_close()
+
+
+def closed_port_url():
+    """An address on loopback where nothing listens."""
+    return "http://127.0.0.1:%d" % free_port()
+
+
+def change_provider(engine, body):
+    """PUT /providers with a fresh confirmation; the engine's answer."""
+    confirmation = engine.api("POST", "/providers/confirmation")["confirmation"]
+    return engine.api("PUT", "/providers", body, {"X-ORVX-Confirmation": confirmation})

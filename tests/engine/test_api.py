@@ -1,9 +1,11 @@
 """The JSON endpoints over the demo catalog: what they answer and how writes change it."""
 
+import json
+import os
 import time
 import unittest
 
-from support import EngineProcess
+from support import EngineProcess, ProviderServer, change_provider, closed_port_url
 
 
 def setUpModule():
@@ -78,16 +80,63 @@ class SettingsTests(unittest.TestCase):
         self.assertEqual(reply.status, 400)
         self.assertEqual(api("GET", "/settings"), before)
 
-    def test_saved_server_values_mark_a_restart(self):
+    def test_saved_server_values_need_no_restart_when_a_restart_changes_nothing(self):
         answer = api("PUT", "/settings", {"server": {"lan_mode": True, "bind_host": "0.0.0.0", "port": 9999}})
-        self.assertTrue(answer["server"]["effective"]["restart_required"])
-        self.assertEqual(answer["server"]["effective"]["bind_host"], "127.0.0.1")
-        api("PUT", "/settings", {"server": {"lan_mode": False, "bind_host": "127.0.0.1", "port": ENGINE.port}})
+        self.assertEqual(answer["server"]["effective"],
+                         {"bind_host": "127.0.0.1", "port": ENGINE.port, "auth_required": False,
+                          "restart_required": False})
+        api("PUT", "/settings", {"server": {"lan_mode": False, "bind_host": "127.0.0.1", "port": 8765}})
+
+    def test_values_out_of_range_are_refused_with_the_error_answer(self):
+        before = api("GET", "/settings")
+        cases = [
+            ({"storage": {"budget_mb": -5}}, "storage.budget_mb"),
+            ({"storage": {"min_free_mb": -0.1}}, "storage.min_free_mb"),
+            ({"server": {"port": 70000}}, "server.port"),
+            ({"server": {"port": 0}}, "server.port"),
+            ({"server": {"bind_host": "ontem à noite"}}, "server.bind_host"),
+            ({"server": {"bind_host": ""}}, "server.bind_host"),
+            ({"recording": {"pre_roll_s": -1}}, "recording.pre_roll_s"),
+            ({"recording": {"continuous": {"retention_hours": 0}}}, "recording.continuous.retention_hours"),
+            ({"recording": {"clip_policy": {"clips_per_static_site": -1}}}, "recording.clip_policy.clips_per_static_site"),
+            ({"detection": {"sky_reserve": -2}}, "detection.sky_reserve"),
+            ({"detection": {"max_gap_s": float("inf")}}, "detection.max_gap_s"),
+            ({"alerts": {"narrator": "Voice"}}, "alerts.narrator"),
+            ({"alerts": {"narrator_frequency": "sempre"}}, "alerts.narrator_frequency"),
+            # One bad value refuses the whole patch.
+            ({"storage": {"budget_mb": 900, "min_free_mb": -1}}, "storage.min_free_mb"),
+        ]
+        for patch, field in cases:
+            with self.subTest(patch=patch):
+                body = json.dumps(patch, allow_nan=True).encode("utf-8")
+                reply = ENGINE.request("PUT", "/api/v1/settings", body)
+                self.assertEqual(reply.status, 400)
+                error = reply.json()["error"]
+                self.assertEqual((error["code"], error["details"]["field"]), ("invalid_settings", field))
+                self.assertTrue(error["message"])
+        self.assertEqual(api("GET", "/settings"), before)
+        for patch in ({"storage": {"budget_mb": 0}}, {"server": {"bind_host": "::1", "port": 65535}},
+                      {"server": {"bind_host": "motor.local"}}, {"detection": {"min_track_duration_s": 8.0}}):
+            with self.subTest(accepted=patch):
+                api("PUT", "/settings", patch)
+        api("PUT", "/settings", {"storage": before["storage"], "server": {"bind_host": "127.0.0.1", "port": 8765},
+                                 "detection": before["detection"]})
+
+    def test_a_null_leaves_the_setting_as_it_is(self):
+        before = api("GET", "/settings")
+        self.assertEqual(api("PUT", "/settings", {"storage": {"budget_mb": None}}), before)
 
 
 class ProviderTests(unittest.TestCase):
+    def setUp(self):
+        self.provider = ProviderServer(body={"data": [{"id": "m1"}]})
+
+    def tearDown(self):
+        self.provider.close()
+        change_provider(ENGINE, {"kind": "ollama", "base_url": "http://127.0.0.1:11434", "model": ""})
+
     def test_change_needs_a_fresh_confirmation_and_key_stays_hidden(self):
-        body = {"kind": "openai_compatible", "base_url": "https://llm.example/v1", "model": "m1",
+        body = {"kind": "openai_compatible", "base_url": self.provider.url + "/v1", "model": "m1",
                 "api_key": "sk-very-secret-1234", "timeout_s": 30, "external_transmission_allowed": True}
         refused = ENGINE.request("PUT", "/api/v1/providers", body)
         self.assertEqual(refused.status, 409)
@@ -103,6 +152,62 @@ class ProviderTests(unittest.TestCase):
                 self.assertNotIn("sk-very-secret-1234", text)
         self.assertEqual(api("GET", "/providers")["config"]["api_key_masked"], "••••1234")
         self.assertEqual(api("POST", "/providers/test", {})["state"], "ready")
+        self.assertEqual(self.provider.requests[-1][0], "/v1/models", "the provider's own list of models")
+        self.assertEqual(self.provider.requests[-1][1]["authorization"], "Bearer sk-very-secret-1234")
+
+    def test_the_check_reports_what_the_configured_address_answers(self):
+        # (configuration, what the provider answers: status and body, or None for nobody there,
+        #  the state found, the models found)
+        tags = {"models": [{"name": "llava:latest"}, {"name": "qwen2.5:7b"}]}
+        cases = [
+            ({"kind": "ollama", "model": "llava"}, (200, tags), "ready", ["llava:latest", "qwen2.5:7b"]),
+            ({"kind": "ollama", "model": "qwen2.5:7b"}, (200, tags), "ready", ["llava:latest", "qwen2.5:7b"]),
+            ({"kind": "ollama", "model": "mistral"}, (200, tags), "model_missing", ["llava:latest", "qwen2.5:7b"]),
+            ({"kind": "openai_compatible", "model": "m1"}, (200, {"data": [{"id": "m1"}]}), "ready", ["m1"]),
+            ({"kind": "openai_compatible", "model": "m1"}, (401, {"error": "bad key"}), "error", []),
+            ({"kind": "ollama", "model": "llava"}, (500, {}), "error", []),
+            ({"kind": "ollama", "model": "llava"}, (200, b"<html>"), "error", []),
+            ({"kind": "ollama", "model": "llava"}, (200, {"models": "none"}), "error", []),
+            ({"kind": "ollama", "model": "llava"}, None, "unavailable", []),
+            ({"kind": "ollama", "model": ""}, (200, tags), "not_configured", []),
+        ]
+        for config, answer, state, models in cases:
+            with self.subTest(config=config, answer=answer):
+                if answer is None:
+                    base = closed_port_url()
+                else:
+                    self.provider.status, self.provider.body = answer
+                    base = self.provider.url
+                asked = len(self.provider.requests)
+                saved = change_provider(ENGINE, dict(config, base_url=base, timeout_s=5,
+                                                     external_transmission_allowed=False))
+                self.assertEqual((saved["status"]["state"], saved["status"]["models"]), (state, models))
+                self.assertTrue(saved["status"]["message"])
+                self.assertEqual(api("POST", "/providers/test", {})["state"], state)
+                self.assertEqual(api("GET", "/state")["provider"]["state"], state)
+                self.assertEqual(len(self.provider.requests) - asked, 2 if answer and config["model"] else 0,
+                                 "asked at the change and at the test, when there is something to ask")
+
+    def test_a_remote_provider_is_not_asked_without_consent(self):
+        saved = change_provider(ENGINE, {"kind": "openai_compatible", "base_url": "https://llm.example/v1",
+                                         "model": "m1", "external_transmission_allowed": False})
+        self.assertEqual(saved["status"]["state"], "unavailable")
+        self.assertFalse(saved["status"]["capabilities"]["local"])
+        self.assertIn("transmissão externa", saved["status"]["message"])
+
+    def test_invalid_configurations_are_refused(self):
+        before = api("GET", "/providers")["config"]
+        cases = [({"kind": "gpt"}, "kind"), ({"base_url": "ftp://x"}, "base_url"),
+                 ({"base_url": "http://user:pw@127.0.0.1:1"}, "base_url"), ({"timeout_s": 0}, "timeout_s"),
+                 ({"timeout_s": "30"}, "timeout_s"), ({"model": 3}, "model")]
+        for body, field in cases:
+            with self.subTest(body=body):
+                confirmation = api("POST", "/providers/confirmation")["confirmation"]
+                reply = ENGINE.request("PUT", "/api/v1/providers", body, {"X-ORVX-Confirmation": confirmation})
+                self.assertEqual(reply.status, 400)
+                error = reply.json()["error"]
+                self.assertEqual((error["code"], error["details"]["field"]), ("invalid_provider", field))
+        self.assertEqual(api("GET", "/providers")["config"], before)
 
 
 class SourceTests(unittest.TestCase):
@@ -121,9 +226,41 @@ class SourceTests(unittest.TestCase):
         self.assertEqual(state["active_source_id"], created["id"])
         self.assertEqual(state["capture"]["generation"], generation + 1)
         self.assertEqual(len(api("GET", "/sources/%s/scenes" % created["id"])), 1)
+        refused = ENGINE.request("DELETE", "/api/v1/sources/" + created["id"])
+        self.assertEqual((refused.status, refused.json()["error"]["code"]), (409, "source_active"))
+        self.assertIn(created["id"], [s["id"] for s in api("GET", "/sources")])
+        api("POST", "/sources/src_norte/activate", {"replay_mode": ""})
         api("DELETE", "/sources/" + created["id"])
         self.assertNotIn(created["id"], [s["id"] for s in api("GET", "/sources")])
+
+    def test_a_stopped_source_may_be_removed(self):
+        created = api("POST", "/sources", {"label": "Teste", "kind": "file", "path": "/videos/x.mp4"})
+        api("POST", "/sources/%s/activate" % created["id"], {})
+        for command, status in (("pause", 409), ("stop", 200)):
+            with self.subTest(command=command):
+                api("POST", "/capture/" + command)
+                self.assertEqual(ENGINE.request("DELETE", "/api/v1/sources/" + created["id"]).status, status)
+        self.assertNotIn("active_source_id", api("GET", "/state"))
         api("POST", "/sources/src_norte/activate", {"replay_mode": ""})
+
+    def test_capture_start_must_be_an_instant_with_its_zone(self):
+        cases = [("2026-09-08T22:10:00Z", 200), ("2026-09-08T19:10:00.250-03:00", 200), ("", 200),
+                 ("ontem", 400), ("2026-09-08", 400), ("2026-09-08T22:10:00", 400), ("2026-13-08T22:10:00Z", 400),
+                 ("2026-09-08 22:10:00Z", 400), (20260908, 400)]
+        for value, status in cases:
+            with self.subTest(value=value):
+                reply = ENGINE.request("PATCH", "/api/v1/sources/src_arquivo", {"capture_start_utc": value})
+                self.assertEqual(reply.status, status)
+                created = ENGINE.request("POST", "/api/v1/sources", {"kind": "file", "path": "/v.mp4",
+                                                                     "capture_start_utc": value})
+                self.assertEqual(created.status, status)
+                if status == 200:
+                    self.assertEqual(reply.json().get("capture_start_utc"), value or None)
+                    api("DELETE", "/sources/" + created.json()["id"])
+                else:
+                    self.assertEqual(reply.json()["error"]["details"]["field"], "capture_start_utc")
+        self.assertNotIn("capture_start_utc", api("GET", "/sources/src_arquivo"))
+        api("PATCH", "/sources/src_arquivo", {"capture_start_utc": "2025-06-12T23:10:00.000Z"})
 
     def test_invalid_sources_are_refused(self):
         cases = [{"kind": "satellite"}, {"kind": "rtsp"}, {"kind": "rtsp", "url": "ftp://x/y"}, {"kind": "file", "path": " "},
@@ -145,6 +282,24 @@ class SourceTests(unittest.TestCase):
         self.assertEqual(api("GET", "/state")["capture"]["state"], "idle")
         api("POST", "/sources/src_norte/activate", {"replay_mode": ""})
         self.assertEqual(api("GET", "/state")["capture"]["state"], "live")
+
+    def test_the_continuous_history_records_only_while_the_capture_observes(self):
+        # (capture command or settings patch, the recorder's state)
+        cases = [(None, "recording"), ("pause", "paused"), ("resume", "recording"), ("stop", "idle"),
+                 ("resume", "recording"), ({"recording": {"continuous": {"enabled": False}}}, "disabled"),
+                 ({"recording": {"continuous": {"enabled": True}, "enabled": False}}, "disabled"),
+                 ({"recording": {"enabled": True}}, "recording")]
+        for change, expected in cases:
+            with self.subTest(change=change):
+                if isinstance(change, str):
+                    api("POST", "/capture/" + change)
+                elif change is not None:
+                    api("PUT", "/settings", change)
+                continuous = api("GET", "/state")["recording"]["continuous"]
+                self.assertEqual(continuous["state"], expected)
+                self.assertEqual(api("GET", "/recordings")["status"]["state"], expected)
+                if expected != "recording":
+                    self.assertNotIn("Gravando", continuous["message"])
 
     def test_time_calibration_cycle(self):
         answer = api("PUT", "/sources/src_norte/time-calibration",
@@ -271,11 +426,17 @@ class EventSidecarAndDeletionTests(unittest.TestCase):
     def test_delete_removes_the_event_and_what_belongs_to_it(self):
         total = api("GET", "/events?limit=1")["total"]
         api("POST", "/events/evt_0030/reviews", {"classification": "meteoro"})
+        self.assertEqual(ENGINE.request("GET", "/api/v1/events/evt_0030/clip").status, 200)
+        self.assertEqual(ENGINE.request("GET", "/api/v1/events/evt_0030/keyframes/edge.jpg").status, 200)
+        made = [os.path.join(ENGINE.data_dir, "clips", "evt_0030.mp4"),
+                os.path.join(ENGINE.data_dir, "keyframes", "evt_0030")]
+        self.assertTrue(all(os.path.exists(path) for path in made))
         self.assertEqual(api("DELETE", "/events/evt_0030"), {"ok": True, "id": "evt_0030"})
         self.assertEqual(api("GET", "/events?limit=1")["total"], total - 1)
         for path in ("/events/evt_0030", "/events/evt_0030/tracks", "/events/evt_0030/reviews"):
             self.assertEqual(ENGINE.request("GET", "/api/v1" + path).status, 404, path)
         self.assertEqual(ENGINE.request("DELETE", "/api/v1/events/evt_0030").status, 404)
+        self.assertFalse(any(os.path.exists(path) for path in made), "its clip and keyframes go with it")
 
 
 class RecordingAndValidationTests(unittest.TestCase):
@@ -313,8 +474,29 @@ class SharingTests(unittest.TestCase):
             with self.subTest(path=path):
                 self.assertEqual(ENGINE.request(method, path, {} if method != "GET" else None, read).status, 403)
         api("DELETE", "/shares/" + share["id"])
-        self.assertEqual(api("GET", "/processor", headers=read)["access"]["read_only"], False,
-                         "a revoked key is just an unknown token on an engine without a token")
+        revoked = api("GET", "/processor", headers=read)
+        self.assertEqual(revoked["access"]["read_only"], False, "a revoked key is just a key the engine does not know")
+        self.assertNotIn("admin", revoked["access"]["scopes"])
+        self.assertEqual(ENGINE.request("GET", "/api/v1/shares", headers=read).status, 401)
+
+    def test_only_the_administrator_or_no_key_administers_the_sharing(self):
+        # On an engine that requires no token, a key it does not know reads and writes as a call
+        # without a key does, but is never taken for the administrator's.
+        peer_body = {"name": "x", "url": "http://127.0.0.1:1", "token": "k"}
+        for header in ("Bearer errada", "Bearer ", "Basic YWRtaW46YWRtaW4="):
+            with self.subTest(header=header):
+                headers = {"Authorization": header}
+                identity = api("GET", "/processor", headers=headers)
+                self.assertEqual((identity["access"]["read_only"], "admin" in identity["access"]["scopes"]),
+                                 (False, False))
+                self.assertEqual(ENGINE.request("GET", "/api/v1/events?limit=1", headers=headers).status, 200)
+                for method, path, body in (("GET", "/api/v1/shares", None), ("POST", "/api/v1/shares", {"name": "x"}),
+                                           ("GET", "/api/v1/peers", None), ("POST", "/api/v1/peers", peer_body),
+                                           ("DELETE", "/api/v1/shares/shr_x", None)):
+                    reply = ENGINE.request(method, path, body, headers)
+                    self.assertEqual((reply.status, reply.json()["error"]["code"]), (401, "unauthorized"), path)
+        self.assertIn("admin", api("GET", "/processor")["access"]["scopes"], "no key: the local operator")
+        self.assertEqual(api("GET", "/shares")["items"], [])
 
 
 class PeerTests(unittest.TestCase):

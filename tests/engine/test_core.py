@@ -1,5 +1,6 @@
 """The server itself: start-up, health, tokens, errors, the data folder and clean exits."""
 
+import datetime
 import os
 import signal
 import sqlite3
@@ -92,6 +93,16 @@ class TokenTests(unittest.TestCase):
                     if status == 401:
                         self.assertEqual(reply.json()["error"]["code"], "unauthorized")
 
+    def test_the_token_may_come_from_the_environment(self):
+        engine = EngineProcess(env={"ORVANE_ENGINE_TOKEN": "from-the-env"})
+        engine.token = "from-the-env"
+        engine.start()
+        try:
+            self.assertEqual(engine.request("GET", "/api/v1/state", auth=False).status, 401)
+            self.assertEqual(engine.api("GET", "/processor")["auth_required"], True)
+        finally:
+            engine.stop()
+
     def test_token_never_reaches_the_log(self):
         self.engine.api("GET", "/state")
         # The access line is written once the answer has gone out, so give it a moment.
@@ -104,6 +115,22 @@ class TokenTests(unittest.TestCase):
             time.sleep(0.05)
         self.assertIn("GET /api/v1/state 200", text)
         self.assertNotIn("s3cret-token", text)
+
+
+class LocalTimeTests(unittest.TestCase):
+    def test_event_names_tell_the_time_in_the_machines_time_zone(self):
+        # A zone five and a half hours east of UTC, without daylight time, given as the POSIX rule.
+        engine = EngineProcess("--test-control", env={"TZ": "XYZ-5:30"}).start()
+        try:
+            demo = engine.api("GET", "/events/evt_0001")
+            marked = engine.api("POST", "/events/mark", {})
+        finally:
+            engine.stop()
+        offset = datetime.timedelta(hours=5, minutes=30)
+        for event, pattern in ((demo, "%d/%m %H:%M"), (marked, "%d/%m %H:%M:%S")):
+            with self.subTest(event=event["id"]):
+                created = datetime.datetime.fromisoformat(event["created_at"].replace("Z", "+00:00"))
+                self.assertTrue(event["label"].endswith(" " + (created + offset).strftime(pattern)), event["label"])
 
 
 class ExitTests(unittest.TestCase):
@@ -130,16 +157,17 @@ class ExitTests(unittest.TestCase):
         finally:
             engine.stop()
 
-    def test_log_is_appended_across_starts_and_demo_data_is_the_same(self):
-        first = EngineProcess().start()
+    def test_log_is_appended_across_starts_and_the_catalog_goes_on(self):
+        first = EngineProcess("--test-control").start()
         try:
-            events_first = first.api("GET", "/events?limit=1000")
             first.api("POST", "/events/evt_0002/reviews", {"classification": "outro", "note": "", "use_as_example": False})
+            events_first = first.api("GET", "/events?limit=1000")
         finally:
             first.stop()
-        second = EngineProcess(data_dir=first.data_dir).start()
+        second = EngineProcess("--test-control", data_dir=first.data_dir).start()
         try:
             self.assertEqual(second.api("GET", "/events?limit=1000"), events_first)
+            self.assertEqual(second.api("GET", "/events/evt_0002")["review"]["classification"], "outro")
         finally:
             second.stop()
         with open(os.path.join(first.data_dir, "logs", "engine.out"), encoding="utf-8") as log:

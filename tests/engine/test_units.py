@@ -1,8 +1,10 @@
 """Pure parts of the engine: settings merge, byte ranges, URL masking, paths and stream framing."""
 
+import tempfile
 import unittest
 
 from orvane import api_sources, files, settings, streamhub
+from orvane.catalog import Catalog
 from orvane.routing import ApiError, Router, split_path
 
 
@@ -35,9 +37,38 @@ class SettingsMergeTests(unittest.TestCase):
                 settings.validate_patch(patch)
             self.assertEqual(raised.exception.status, 400)
 
+    def test_kept_settings_that_no_longer_pass_give_way_to_the_defaults(self):
+        kept = {"storage": {"budget_mb": -5.0, "min_free_mb": 10.0}, "alerts": {"narrator": "voice"}}
+        held = settings.restored("/clips", 8765, kept)
+        self.assertEqual(held["storage"], settings.defaults("/clips", 8765)["storage"])
+        self.assertEqual(held["alerts"]["narrator"], "voice")
+        self.assertEqual(settings.restored("/clips", 8765, "not an object"), settings.defaults("/clips", 8765))
+        self.assertNotIn("clips_dir", settings.stored(held)["storage"], "the engine's own fields are not kept")
+
     def test_matching_types_pass(self):
-        settings.validate_patch({"storage": {"budget_mb": 1000}, "server": {"port": 9000, "bind_host": ""},
+        settings.validate_patch({"storage": {"budget_mb": 1000}, "server": {"port": 9000, "bind_host": "0.0.0.0"},
                                  "detection": {"sky_reserve": 0, "floor_ground": 12.5}, "future": {"x": 1}})
+
+
+class CatalogTests(unittest.TestCase):
+    def test_old_passes_beyond_the_newest_kept_are_found_but_never_the_operators(self):
+        folder = tempfile.TemporaryDirectory(prefix="orvane-catalog-test-")
+        self.addCleanup(folder.cleanup)
+        catalog = Catalog(folder.name)
+        try:
+            rows = [("evt_live_%02d" % i, {}) for i in range(5)] + [
+                ("evt_live_mark", {"manual": True}), ("evt_live_kept", {"clip": {"state": "saved", "protected": True}}),
+                ("evt_live_seen", {"review": {"classification": "aeronave"}}), ("evtXlive_other", {})]
+            for sort, (event_id, extra) in enumerate(rows):
+                catalog.put("events", dict({"id": event_id, "manual": False, "clip": {"state": "saved"}}, **extra),
+                            "src", float(sort))
+            cases = [(0, ["evt_live_%02d" % i for i in range(5)]), (2, ["evt_live_00", "evt_live_01", "evt_live_02"]),
+                     (5, []), (50, [])]
+            for kept, beyond in cases:
+                with self.subTest(kept=kept):
+                    self.assertEqual(catalog.live_events_beyond(kept), beyond)
+        finally:
+            catalog.close()
 
 
 class RangeTests(unittest.TestCase):
