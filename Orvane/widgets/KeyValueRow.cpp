@@ -4,9 +4,15 @@
 #include "widgets/StatusDot.h"
 #include "widgets/Typography.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 
 namespace orvane::widgets {
 
@@ -14,26 +20,108 @@ using presentation::Theme;
 
 namespace {
 
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(font);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
+void colour(QWidget* view, const QColor& color) {
+    QPalette palette = view->palette();
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
+    palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Highlight, Theme::selection());
     palette.setColor(QPalette::HighlightedText, Theme::textPrimary());
-    label->setPalette(palette);
-    return label;
+    view->setPalette(palette);
 }
 
-void recolor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    label->setPalette(palette);
+// Plain text the operator can select and copy exactly as given, wrapped onto as many lines as the
+// width needs: between words where it can, anywhere inside a word (an address, a path, an id) that
+// is wider than the line. It never asks for more width than one character, so a long word never
+// widens the column it stands in, and it is always as tall as its lines.
+class WrappingText final : public QTextEdit {
+public:
+    WrappingText(const QFont& font, const QColor& color, QWidget* parent)
+        : QTextEdit(parent) {
+        setReadOnly(true);
+        setAcceptRichText(false);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setFocusPolicy(Qt::ClickFocus);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setLineWrapMode(QTextEdit::WidgetWidth);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        document()->setDocumentMargin(0);
+        viewport()->setAutoFillBackground(false);
+        setAutoFillBackground(false);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        setFont(font);
+        colour(this, color);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        measure_.setDefaultTextOption(option);
+        measure_.setDocumentMargin(0);
+        measure_.setDefaultFont(font);
+    }
+
+    void setText(const QString& text) {
+        if (text == text_) {
+            return;
+        }
+        text_ = text;
+        setPlainText(text);
+        measure_.setPlainText(text);
+        cachedWidth_ = -1;
+        updateGeometry();
+    }
+    const QString& text() const { return text_; }
+
+    // As wide as the text on one line, up to a comfortable reading width.
+    QSize sizeHint() const override {
+        measure_.setTextWidth(-1);
+        const int width = std::min(static_cast<int>(std::ceil(measure_.idealWidth())), 360);
+        return QSize(width, heightForWidth(width));
+    }
+    // One character wide and one line tall; the height at a given width is heightForWidth's.
+    QSize minimumSizeHint() const override {
+        return QSize(fontMetrics().averageCharWidth(), fontMetrics().height());
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        if (width != cachedWidth_) {
+            measure_.setTextWidth(std::max(1, width));
+            cachedWidth_ = width;
+            cachedHeight_ = static_cast<int>(std::ceil(measure_.size().height()));
+        }
+        return cachedHeight_;
+    }
+
+protected:
+    // The wheel scrolls the page the row stands in; there is nothing to scroll in here.
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+    void changeEvent(QEvent* event) override {
+        QTextEdit::changeEvent(event);
+        if (event->type() == QEvent::FontChange) {
+            measure_.setDefaultFont(font());
+            cachedWidth_ = -1;
+            updateGeometry();
+        }
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QTextEdit::resizeEvent(event);
+        // The height follows the lines the new width needs.
+        if (height() != heightForWidth(width())) {
+            updateGeometry();
+        }
+    }
+
+private:
+    QString text_;
+    mutable QTextDocument measure_;
+    mutable int cachedWidth_ = -1;
+    mutable int cachedHeight_ = 0;
+};
+
+WrappingText* wrapping(QTextEdit* view) {
+    return static_cast<WrappingText*>(view);
 }
 
 } // namespace
@@ -44,22 +132,28 @@ KeyValueRow::KeyValueRow(const QString& key, const QString& value, const QColor&
     : QWidget(parent)
     , valueColor_(valueColor) {
     const QFont callout = Typography::callout();
-    key_ = makeLabel(key, callout, Theme::textSecondary(), this);
+    key_ = new QLabel(this);
+    key_->setTextFormat(Qt::PlainText);
+    key_->setText(key);
+    key_->setFont(callout);
+    key_->setWordWrap(true);
+    colour(key_, Theme::textSecondary());
     key_->setObjectName("key");
     key_->setFixedWidth(keyColumnWidth);
     key_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    value_ = makeLabel(value, callout, valueColor, this);
-    value_->setObjectName("value");
-    value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* valueText = new WrappingText(callout, valueColor, this);
+    valueText->setObjectName("value");
+    valueText->setText(value);
+    value_ = valueText;
 
     dotView_ = new StatusDot(dot.value_or(QColor()), 8, this);
     dotView_->setObjectName("dot");
 
-    captionLabel_ = makeLabel(QString(), Typography::monospacedFont(Typography::caption2().pixelSize()),
-                              Theme::textTertiary(), this);
-    captionLabel_->setObjectName("caption");
-    captionLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* captionText = new WrappingText(Typography::monospacedFont(Typography::caption2().pixelSize()),
+                                         Theme::textTertiary(), this);
+    captionText->setObjectName("caption");
+    captionLabel_ = captionText;
 
     auto* valueRow = new QHBoxLayout;
     valueRow->setContentsMargins(0, 0, 0, 0);
@@ -72,14 +166,17 @@ KeyValueRow::KeyValueRow(const QString& key, const QString& value, const QColor&
     valueStack->setSpacing(1);
     valueStack->addLayout(valueRow);
     valueStack->addWidget(captionLabel_);
+    // Height the key needs beyond the value's lines stays below them.
+    valueStack->addStretch(1);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(key_, 0, Qt::AlignTop);
     // The value column takes the rest of the row, so the row stays pushed to the left.
+    // Not aligned within the row: an aligned layout is given the height of its size hint, which is
+    // one line for a value that can wrap.
     row->addLayout(valueStack, 1);
-    row->setAlignment(valueStack, Qt::AlignTop);
 
     setDot(dot);
     setCaption(caption);
@@ -94,16 +191,16 @@ QString KeyValueRow::key() const {
 }
 
 void KeyValueRow::setValue(const QString& value) {
-    value_->setText(value);
+    wrapping(value_)->setText(value);
 }
 
 QString KeyValueRow::value() const {
-    return value_->text();
+    return wrapping(value_)->text();
 }
 
 void KeyValueRow::setValueColor(const QColor& color) {
     valueColor_ = color;
-    recolor(value_, color);
+    colour(value_, color);
 }
 
 void KeyValueRow::setDot(const std::optional<QColor>& dot) {
@@ -117,7 +214,7 @@ void KeyValueRow::setDot(const std::optional<QColor>& dot) {
 
 void KeyValueRow::setCaption(const std::optional<QString>& caption) {
     caption_ = caption;
-    captionLabel_->setText(caption.value_or(QString()));
+    wrapping(captionLabel_)->setText(caption.value_or(QString()));
     captionLabel_->setVisible(caption.has_value() && !caption->isEmpty());
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 // A key and its value on one line: the key in a fixed column, the value in its colour with an
 // optional status dot before it and an optional monospaced caption below it. Value and caption
-// can be selected and copied.
+// can be selected and copied, and wrap onto as many lines as they need, a long word (an address, a
+// path) breaking anywhere rather than widening the row.
 
 #include <QColor>
 #include <QWidget>
 #include <optional>
 
 class QLabel;
+class QTextEdit;
 
 namespace orvane::widgets {
 
@@ -35,8 +37,8 @@ public:
     static constexpr int keyColumnWidth = 118;
 
     QLabel* keyView() const { return key_; }
-    QLabel* valueView() const { return value_; }
-    QLabel* captionView() const { return captionLabel_; }
+    QTextEdit* valueView() const { return value_; }
+    QTextEdit* captionView() const { return captionLabel_; }
     StatusDot* dotView() const { return dotView_; }
 
 private:
@@ -44,8 +46,8 @@ private:
     std::optional<QColor> dot_;
     std::optional<QString> caption_;
     QLabel* key_;
-    QLabel* value_;
-    QLabel* captionLabel_;
+    QTextEdit* value_;
+    QTextEdit* captionLabel_;
     StatusDot* dotView_;
 };
 

@@ -18,7 +18,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -198,7 +201,7 @@ TEST(SmallViews, KeyValueRowKeepsItsColumnAndShowsOnlyWhatItHas) {
     EXPECT_FALSE(plain->captionView()->isVisible()) << "an empty caption draws no line";
     EXPECT_EQ(plainStage.rectOf(plain->valueView()).left(), 118 + 8) << "no dot, no gap";
     EXPECT_EQ(plainStage.rectOf(plain->valueView()).top(), plainStage.rectOf(plain->keyView()).top());
-    EXPECT_EQ(plain->valueView()->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(plain->valueView()->acceptRichText());
     EXPECT_TRUE(plain->valueView()->textInteractionFlags() & Qt::TextSelectableByMouse);
 
     auto* full = new KeyValueRow("Fonte", "<b>rtsp://câmera</b>", Theme::cyan(), Theme::orange(),
@@ -212,8 +215,50 @@ TEST(SmallViews, KeyValueRowKeepsItsColumnAndShowsOnlyWhatItHas) {
     EXPECT_EQ(fullStage.rectOf(full->captionView()).top(),
               fullStage.rectOf(full->valueView()).bottom() + 1 + 1);
     EXPECT_TRUE(QFontInfo(full->captionView()->font()).fixedPitch());
-    EXPECT_EQ(full->valueView()->text(), "<b>rtsp://câmera</b>") << "engine text is never markup";
-    EXPECT_EQ(full->valueView()->palette().color(QPalette::WindowText), Theme::cyan());
+    EXPECT_EQ(full->valueView()->toPlainText(), "<b>rtsp://câmera</b>") << "engine text is never markup";
+    EXPECT_EQ(full->valueView()->palette().color(QPalette::Text), Theme::cyan());
+}
+
+TEST(SmallViews, KeyValueRowBreaksALongAddressAnywhereInsteadOfWideningItsColumn) {
+    const QString address =
+        QStringLiteral("rtsp://operador:••••@camera-do-telhado-norte.observatorio.local:8554/"
+                       "stream/principal/h264/1920x1080/canal_01_sem_audio_perfil_alto");
+    const QString caption = QStringLiteral("valid_until:2025-06-10T12:00:00.000000+00:00_fonte_src_01HZXW9Q");
+    // An inspector column: 316 wide, scrolling only up and down, its rows inset by 12.
+    QScrollArea column;
+    column.setPalette(Theme::darkPalette());
+    column.setWidgetResizable(true);
+    column.setFrameShape(QFrame::NoFrame);
+    column.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column.resize(316, 500);
+    auto* content = new QWidget();
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(12, 12, 12, 12);
+    auto* row = new KeyValueRow("Origem", address, Theme::textSecondary(), std::nullopt, caption);
+    stack->addWidget(row);
+    stack->addStretch(1);
+    column.setWidget(content);
+    column.show();
+    QApplication::processEvents();
+    const fs::path folder = fs::path(orvane::testing::buildDir()) / "tests" / "widgets" / "small-views";
+    fs::create_directories(folder);
+    column.grab().save(QString::fromStdString((folder / "key-value-long-address.png").string()));
+
+    EXPECT_EQ(row->width(), 316 - 24) << "a long word does not widen the column";
+    for (const QTextEdit* part : {row->valueView(), row->captionView()}) {
+        EXPECT_LE(part->mapTo(row, QPoint(part->width(), 0)).x(), row->width());
+        EXPECT_GE(part->height(), 2 * QFontMetrics(part->font()).height()) << "wrapped onto more lines";
+        EXPECT_EQ(part->height(), part->heightForWidth(part->width())) << "as tall as its lines";
+    }
+    EXPECT_EQ(row->valueView()->toPlainText(), address) << "copied as it was given";
+    EXPECT_EQ(row->captionView()->mapTo(row, QPoint()).y(),
+              row->valueView()->mapTo(row, QPoint(0, row->valueView()->height())).y() + 1);
+
+    // The wheel over the value scrolls whatever the row stands in.
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(row->valueView()->viewport(), &wheel);
+    EXPECT_FALSE(wheel.isAccepted());
 }
 
 TEST(SmallViews, StatTileWrapsItsValueToTwoLinesAndCutsItsLabel) {
