@@ -641,10 +641,12 @@ public:
     QCoro::Task<void> loadValidationRuns();
     void startValidation(const std::string& path, bool fast, bool annotate);
     // Re-reads run `runID` of `validationRuns` and puts it in place. Only a run the engine named
-    // ("id", "run_id" or "job_id") is asked for; a failure is ignored.
+    // ("id", "run_id", "job_id" or "path") is asked for; a failure is ignored.
     QCoro::Task<void> refreshValidationRun(std::string runID);
 
 private:
+    // Reads the run list; unnamed runs keep the identities of the runs held, `alsoHeld` first.
+    QCoro::Task<void> readValidationRuns(std::vector<records::RawObject> alsoHeld);
     QCoro::Task<bool> settleCameraPermission(std::string action);
     QCoro::Task<std::optional<records::ProbeResult>> probe(boost::json::object body);
     void storeScene(const records::Scene& scene);

@@ -15,10 +15,10 @@ QCoro::Task<std::vector<records::Source>> readSources(std::shared_ptr<connection
     co_return client->decode<std::vector<records::Source>>(bytes);
 }
 
-// The run's identity as the engine gave it: "id", "run_id" or "job_id" holding a string. A run
-// known only by its file path, or by nothing, has none that a request may carry.
+// The run's identity as the engine gave it: the first of "id", "run_id", "job_id" and "path" holding
+// a string. A run without one is known by the identity made when it was first read.
 std::optional<std::string> engineRunID(const records::RawObject& run) {
-    for (const char* key : {"id", "run_id", "job_id"}) {
+    for (const char* key : {"id", "run_id", "job_id", "path"}) {
         const auto member = run.raw.find(key);
         if (member != run.raw.end()) {
             if (const std::string* text = member->second.stringValue()) {
@@ -29,20 +29,50 @@ std::optional<std::string> engineRunID(const records::RawObject& run) {
     return std::nullopt;
 }
 
-// The new list, each run that reads exactly as one already held kept as that object, so that a run
-// the engine gives no id keeps the identity it was shown and selected under.
+// What stays the same while an unnamed run goes on: the file it was started from and when.
+bool sameStart(const records::RawObject& a, const records::RawObject& b) {
+    for (const char* key : {"source_path", "created_at"}) {
+        const auto first = a.raw.find(key);
+        const auto second = b.raw.find(key);
+        const bool inFirst = first != a.raw.end();
+        if (inFirst != (second != b.raw.end()) || (inFirst && !(first->second == second->second))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The new list, each run the engine gives no name keeping the identity it was shown and selected
+// under: the one of an unchanged run held before, else of a held unnamed run started from the same
+// file at the same time, whatever else of it changed (its state, its metrics). `held` is searched in
+// its order, each of its runs lending its identity once.
 std::vector<records::RawObject> keepingIdentities(std::vector<records::RawObject> fresh,
                                                   const std::vector<records::RawObject>& held) {
     std::vector<bool> taken(held.size(), false);
-    for (records::RawObject& run : fresh) {
-        for (std::size_t i = 0; i < held.size(); ++i) {
-            if (!taken[i] && held[i] == run) {
-                run = held[i];
-                taken[i] = true;
-                break;
+    std::vector<bool> settled(fresh.size(), false);
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        taken[i] = engineRunID(held[i]).has_value();
+    }
+    const auto lend = [&](auto&& matches, bool sameContent) {
+        for (std::size_t f = 0; f < fresh.size(); ++f) {
+            if (settled[f] || engineRunID(fresh[f])) {
+                continue;
+            }
+            for (std::size_t h = 0; h < held.size(); ++h) {
+                if (!taken[h] && matches(held[h], fresh[f])) {
+                    const std::string identity = held[h].id();
+                    fresh[f] = sameContent
+                                   ? held[h]
+                                   : records::RawObject(std::move(fresh[f].raw), [&] { return identity; });
+                    taken[h] = true;
+                    settled[f] = true;
+                    break;
+                }
             }
         }
-    }
+    };
+    lend([](const records::RawObject& a, const records::RawObject& b) { return a == b; }, true);
+    lend(sameStart, false);
     return fresh;
 }
 
@@ -97,6 +127,10 @@ void AppModel::saveCalibration(const std::string& sourceID, boost::json::object 
 }
 
 QCoro::Task<void> AppModel::loadValidationRuns() {
+    co_await readValidationRuns(std::vector<records::RawObject>());
+}
+
+QCoro::Task<void> AppModel::readValidationRuns(std::vector<records::RawObject> alsoHeld) {
     QPointer<QObject> alive(&lifetime_);
     const std::shared_ptr<connection::APIClient> client = api.peek();
     std::vector<records::RawObject> runs;
@@ -109,7 +143,9 @@ QCoro::Task<void> AppModel::loadValidationRuns() {
         co_return;
     }
     if (alive && isCurrent(*client)) {
-        validationRuns.set(keepingIdentities(std::move(runs), validationRuns.peek()));
+        std::vector<records::RawObject> held = std::move(alsoHeld);
+        held.insert(held.end(), validationRuns.peek().begin(), validationRuns.peek().end());
+        validationRuns.set(keepingIdentities(std::move(runs), held));
     }
 }
 
@@ -123,15 +159,11 @@ void AppModel::startValidation(const std::string& path, bool fast, bool annotate
                 co_return;
             }
             selectedRunID.set(started.id());
-            // The new run is held at once, so that the list read next keeps the identity it was
-            // selected under also when the engine gives it none.
-            const std::vector<records::RawObject>& held = validationRuns.peek();
-            if (std::none_of(held.begin(), held.end(),
-                             [&](const records::RawObject& run) { return run.id() == started.id(); })) {
-                validationRuns.mutate(
-                    [&](std::vector<records::RawObject>& runs) { runs.insert(runs.begin(), started); });
-            }
-            co_await loadValidationRuns();
+            // The run is listed once the engine lists it; when the engine gives it no name, the
+            // list takes the identity it was selected under from it.
+            std::vector<records::RawObject> alsoHeld;
+            alsoHeld.push_back(started);
+            co_await readValidationRuns(std::move(alsoHeld));
         });
 }
 

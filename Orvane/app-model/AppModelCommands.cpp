@@ -328,6 +328,10 @@ void AppModel::ackWake() {
 
 void AppModel::activateSource(const std::string& sourceID, const std::string& replayMode,
                               double startOffsetS) {
+    // Without a working link to a writable engine there is nothing to ask, and nothing to say.
+    if (!connection.peek().isConnected() || isReadOnly()) {
+        return;
+    }
     platform::detach(activation(sourceID, replayMode, startOffsetS));
 }
 

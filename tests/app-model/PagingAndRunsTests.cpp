@@ -234,13 +234,34 @@ TEST_F(ValidationRunsTest, TheShapesOfARunListAndTheirIdentities) {
     EXPECT_EQ(lastNotice(), "Validação: Sem runs.");
     EXPECT_EQ(model->validationRuns.peek().at(0).id(), identity);
 
-    // Its refresh asks for nothing: it has no engine id. Nor does a run known only by its path.
+    // As it goes on (its state and metrics change), it stays the run it was, and stays selected.
+    server.enqueue(ScriptedResponse::json(
+        200, R"({"items": [{"state": "done", "source_path": "/v/b.mp4", "metrics": {"events": 2}}]})"));
+    ASSERT_TRUE(awaitDone(model->loadValidationRuns()));
+    EXPECT_EQ(model->validationRuns.peek().at(0).id(), identity);
+    EXPECT_EQ(model->validationRuns.peek().at(0).raw.at("state"), records::JSONValue(std::string("done")));
+    // A new unnamed run beside it takes an identity of its own; the old one keeps its own.
+    server.enqueue(ScriptedResponse::json(200, R"({"items": [{"state": "queued", "source_path": "/v/c.mp4"},
+        {"state": "done", "source_path": "/v/b.mp4", "metrics": {"events": 3}}]})"));
+    ASSERT_TRUE(awaitDone(model->loadValidationRuns()));
+    ASSERT_EQ(model->validationRuns.peek().size(), 2u);
+    EXPECT_NE(model->validationRuns.peek().at(0).id(), identity);
+    EXPECT_EQ(model->validationRuns.peek().at(1).id(), identity);
+
+    // Its refresh asks for nothing: it has no engine id.
     server.clearRequests();
     ASSERT_TRUE(awaitDone(model->refreshValidationRun(identity)));
+    EXPECT_EQ(server.requestCount(), 0);
+
+    // A run known only by its path is read by that path, as one segment, and put in place.
     server.enqueue(ScriptedResponse::json(200, R"([{"path": "/v/a.mp4", "state": "queued"}])"));
     ASSERT_TRUE(awaitDone(model->loadValidationRuns()));
+    server.clearRequests();
+    server.enqueue(ScriptedResponse::json(200, R"({"path": "/v/a.mp4", "state": "running"})"));
     ASSERT_TRUE(awaitDone(model->refreshValidationRun("/v/a.mp4")));
-    EXPECT_EQ(server.requestCount(), 1) << "only the list was read";
+    ASSERT_EQ(server.requestCount(), 1);
+    EXPECT_EQ(server.requests()[0].path, "/api/v1/validation/runs/%2Fv%2Fa.mp4");
+    EXPECT_EQ(model->validationRuns.peek().at(0).raw.at("state"), records::JSONValue(std::string("running")));
 
     // A run named by the engine is read by that name and put in place.
     server.enqueue(ScriptedResponse::json(200, R"([{"run_id": "r/1", "state": "queued"}])"));
@@ -258,19 +279,27 @@ TEST_F(ValidationRunsTest, AStartedRunIsSelectedByItsIdentity) {
         const char* answer;
         std::string selected; // "*" for the fallback identity
     };
+    // The list read after the start already sees the run further along.
     const Case cases[] = {
         {R"({"run_id": "r9", "state": "queued"})", "r9"},
         {R"({"path": "/v/ref.mp4", "state": "queued"})", "/v/ref.mp4"},
-        {R"({"state": "queued"})", "*"},
+        {R"({"state": "queued", "source_path": "/v/ref.mp4", "created_at": "2025-06-09T01:00:00Z"})", "*"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         model->validationRuns.set({});
         server.clearRequests();
         server.enqueue(ScriptedResponse::json(200, c.answer));
-        server.enqueue(ScriptedResponse::json(200, QByteArray("[") + c.answer + "]"));
+        QByteArray listed = QByteArray("[") + c.answer + "]";
+        listed.replace("queued", "running");
+        server.enqueue(ScriptedResponse::json(200, listed).stalled());
         model->startValidation("/v/ref.mp4", true, false);
         EXPECT_TRUE(model->busy.peek().contains("validation"));
+        // Selected as soon as the engine accepts it, listed only once the engine lists it.
+        ASSERT_TRUE(waitUntil([&] { return server.stalledCount() == 1; }));
+        EXPECT_TRUE(model->selectedRunID.peek());
+        EXPECT_TRUE(model->validationRuns.peek().empty());
+        server.releaseStalled();
         ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
         ASSERT_EQ(server.requestCount(), 2);
         EXPECT_EQ(QJsonDocument::fromJson(server.requests()[0].body).object(),
