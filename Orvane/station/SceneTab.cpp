@@ -57,6 +57,16 @@ QWidget* textMember(const QString& text, const QFont& font, const QColor& color)
     return panelBox(view);
 }
 
+// A button that stands level with the text fields of its row: a blank line where they have their
+// caption, then the button.
+QWidget* levelWithFields(QPushButton* button) {
+    auto* box = new QWidget();
+    auto* column = widgets::stack(box, 2);
+    column->addWidget(textView(QStringLiteral(" "), Typography::caption(), Theme::textSecondary(), box));
+    column->addWidget(button);
+    return box;
+}
+
 } // namespace
 
 SceneTab::SceneTab(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent)
@@ -127,13 +137,19 @@ SceneTab::SceneTab(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs
     {
         auto* row = new QHBoxLayout();
         row->setSpacing(10);
-        row->addWidget(labelledField(QStringLiteral("Latitude"), &lat_, nullptr, "siteLat"));
-        row->addWidget(labelledField(QStringLiteral("Longitude"), &lon_, nullptr, "siteLon"));
-        row->addWidget(labelledField(QStringLiteral("Elevação (m)"), &elev_, nullptr, "siteElev"));
+        const auto add = [&](const QString& label, QLineEdit** edit, const char* name) {
+            NumberField field;
+            row->addWidget(labelledField(label, edit, nullptr, name, &field.problem), 0, Qt::AlignTop);
+            field.edit = *edit;
+            siteFields_.push_back(field);
+        };
+        add(QStringLiteral("Latitude"), &lat_, "siteLat");
+        add(QStringLiteral("Longitude"), &lon_, "siteLon");
+        add(QStringLiteral("Elevação (m)"), &elev_, "siteElev");
         saveSite_ = new QPushButton(QStringLiteral("Salvar local"));
         saveSite_->setObjectName("saveSite");
         connect(saveSite_, &QPushButton::clicked, this, &SceneTab::saveSite);
-        row->addWidget(saveSite_, 0, Qt::AlignBottom);
+        row->addWidget(levelWithFields(saveSite_), 0, Qt::AlignTop);
         row->addStretch(1);
         stack->addWidget(member(row, column));
     }
@@ -155,10 +171,16 @@ SceneTab::SceneTab(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs
     {
         auto* row = new QHBoxLayout();
         row->setSpacing(10);
-        row->addWidget(labelledField(QStringLiteral("Azimute (°)"), &az_, nullptr, "calibAz"));
-        row->addWidget(labelledField(QStringLiteral("Altura (°)"), &alt_, nullptr, "calibAlt"));
-        row->addWidget(labelledField(QStringLiteral("Rotação (°)"), &roll_, nullptr, "calibRoll"));
-        row->addWidget(labelledField(QStringLiteral("FOV horizontal (°)"), &fov_, nullptr, "calibFov"));
+        const auto add = [&](const QString& label, QLineEdit** edit, const char* name) {
+            NumberField field;
+            row->addWidget(labelledField(label, edit, nullptr, name, &field.problem), 0, Qt::AlignTop);
+            field.edit = *edit;
+            directionFields_.push_back(field);
+        };
+        add(QStringLiteral("Azimute (°)"), &az_, "calibAz");
+        add(QStringLiteral("Altura (°)"), &alt_, "calibAlt");
+        add(QStringLiteral("Rotação (°)"), &roll_, "calibRoll");
+        add(QStringLiteral("FOV horizontal (°)"), &fov_, "calibFov");
         row->addStretch(1);
         stack->addWidget(member(row, column));
     }
@@ -309,6 +331,25 @@ void SceneTab::loadFields() {
     roll_->setText(calibration && calibration->rollDeg ? qs(texts::numberText(*calibration->rollDeg))
                                                        : QStringLiteral("0"));
     notes_->setText(qs(calibration ? calibration->notes.value_or(std::string()) : std::string()));
+    for (const std::vector<NumberField>* fields : {&siteFields_, &directionFields_}) {
+        for (const NumberField& field : *fields) {
+            field.problem->hide();
+        }
+    }
+}
+
+bool SceneTab::checkNumbers(const std::vector<NumberField>& fields) {
+    bool sendable = true;
+    for (const NumberField& field : fields) {
+        const std::optional<std::string> problem =
+            texts::numberFieldProblem(field.edit->text().toStdString());
+        if (problem) {
+            setText(field.problem, *problem);
+            sendable = false;
+        }
+        field.problem->setVisible(problem.has_value());
+    }
+    return sendable;
 }
 
 void SceneTab::saveSite() {
@@ -316,8 +357,17 @@ void SceneTab::saveSite() {
     if (!source) {
         return;
     }
-    model_.patchSource(source->id, texts::siteBody(lat_->text().toStdString(), lon_->text().toStdString(),
-                                                   elev_->text().toStdString()));
+    // A field that does not read as a number refuses the save: the engine replaces the whole site,
+    // so a key left out would erase its stored value.
+    if (!checkNumbers(siteFields_)) {
+        return;
+    }
+    std::optional<boost::json::object> body =
+        texts::siteBody(lat_->text().toStdString(), lon_->text().toStdString(), elev_->text().toStdString());
+    if (!body) {
+        return;
+    }
+    model_.patchSource(source->id, std::move(*body));
     platform::detach(model_.loadScenes(source->id));
 }
 
@@ -326,10 +376,16 @@ void SceneTab::saveCalibration() {
     if (!source) {
         return;
     }
-    model_.saveCalibration(source->id,
-                           texts::calibrationBody(notes_->text().toStdString(), az_->text().toStdString(),
-                                                  alt_->text().toStdString(), roll_->text().toStdString(),
-                                                  fov_->text().toStdString()));
+    if (!checkNumbers(directionFields_)) {
+        return;
+    }
+    std::optional<boost::json::object> body = texts::calibrationBody(
+        notes_->text().toStdString(), az_->text().toStdString(), alt_->text().toStdString(),
+        roll_->text().toStdString(), fov_->text().toStdString());
+    if (!body) {
+        return;
+    }
+    model_.saveCalibration(source->id, std::move(*body));
 }
 
 void SceneTab::newScene() {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLineEdit;
 class QPushButton;
@@ -61,8 +62,17 @@ public:
     RegionsPanel* regions() const { return regions_; }
 
 private:
+    // A number field of the site or direction form, with the line under it that says why its text
+    // cannot be sent.
+    struct NumberField {
+        QLineEdit* edit = nullptr;
+        widgets::PaintedText* problem = nullptr;
+    };
+
     void refresh();
     void startLoading(std::optional<std::string> sourceID);
+    // Shows under each field what is wrong with its text; true when every field can be sent.
+    static bool checkNumbers(const std::vector<NumberField>& fields);
 
     app::AppModel& model_;
     std::shared_ptr<StationDialogs> dialogs_;
@@ -84,6 +94,8 @@ private:
     QLineEdit* fov_;
     QLineEdit* notes_;
     QPushButton* saveCalibration_;
+    std::vector<NumberField> siteFields_;
+    std::vector<NumberField> directionFields_;
     QWidget* residualBox_;
     QWidget* imageBox_;
     QWidget* validatedBox_;

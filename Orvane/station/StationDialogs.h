@@ -39,6 +39,9 @@ public:
     virtual std::optional<std::string> chooseVideo(const FilePrompt& prompt) = 0;
 };
 
+// The open panel's one filter: the file names of every video type the system knows, and nothing else.
+QString videoFileFilter();
+
 // The dialogs over the window of `anchor` (any widget of the station screen).
 class WidgetStationDialogs final : public StationDialogs {
 public:

@@ -34,10 +34,17 @@ locale_t cLocale() {
     return locale;
 }
 
-void putNumber(boost::json::object& body, std::string_view key, const std::string& text) {
+bool isBlankText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
+
+// Puts the field's number under `key`; an empty field puts nothing. False for any other text.
+bool putNumber(boost::json::object& body, std::string_view key, const std::string& text) {
     if (const std::optional<double> value = readNumber(text)) {
         body[key] = *value;
+        return true;
     }
+    return isBlankText(text);
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -168,25 +175,34 @@ ColouredText calibrationChip(const std::optional<records::Calibration>& calibrat
             quality == "validated" ? Theme::green() : Theme::orange()};
 }
 
-boost::json::object siteBody(const std::string& lat, const std::string& lon, const std::string& elev) {
+std::optional<std::string> numberFieldProblem(std::string_view text) {
+    if (isBlankText(text) || readNumber(text)) {
+        return std::nullopt;
+    }
+    return "Não é um número (ex.: -23,55).";
+}
+
+std::optional<boost::json::object> siteBody(const std::string& lat, const std::string& lon,
+                                            const std::string& elev) {
     boost::json::object site;
     site["origin"] = "manual";
-    putNumber(site, "lat", lat);
-    putNumber(site, "lon", lon);
-    putNumber(site, "elev_m", elev);
+    if (!putNumber(site, "lat", lat) || !putNumber(site, "lon", lon) || !putNumber(site, "elev_m", elev)) {
+        return std::nullopt;
+    }
     boost::json::object body;
     body["site"] = std::move(site);
     return body;
 }
 
-boost::json::object calibrationBody(const std::string& notes, const std::string& az, const std::string& alt,
-                                    const std::string& roll, const std::string& fov) {
+std::optional<boost::json::object> calibrationBody(const std::string& notes, const std::string& az,
+                                                   const std::string& alt, const std::string& roll,
+                                                   const std::string& fov) {
     boost::json::object body;
     body["notes"] = notes;
-    putNumber(body, "center_az_deg", az);
-    putNumber(body, "center_alt_deg", alt);
-    putNumber(body, "roll_deg", roll);
-    putNumber(body, "fov_h_deg", fov);
+    if (!putNumber(body, "center_az_deg", az) || !putNumber(body, "center_alt_deg", alt) ||
+        !putNumber(body, "roll_deg", roll) || !putNumber(body, "fov_h_deg", fov)) {
+        return std::nullopt;
+    }
     return body;
 }
 

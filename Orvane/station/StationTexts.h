@@ -72,11 +72,20 @@ std::optional<records::Scene> currentScene(const std::optional<records::Source>&
 // "Calibração " + quality label + " v" + version; green only for "validated".
 ColouredText calibrationChip(const std::optional<records::Calibration>& calibration);
 
-// {"site": {"origin": "manual", "lat", "lon", "elev_m"}}; each number only when its text is one.
-boost::json::object siteBody(const std::string& lat, const std::string& lon, const std::string& elev);
-// {"notes", "center_az_deg", "center_alt_deg", "roll_deg", "fov_h_deg"}.
-boost::json::object calibrationBody(const std::string& notes, const std::string& az, const std::string& alt,
-                                    const std::string& roll, const std::string& fov);
+// What a number field of the site or direction form says under itself: nothing for an empty field
+// (its key is left out) or a number, a short explanation for any other text.
+std::optional<std::string> numberFieldProblem(std::string_view text);
+
+// {"site": {"origin": "manual", "lat", "lon", "elev_m"}}; each number only when its field holds one.
+// Nothing at all when a field holds text that is not a number: the engine replaces the whole site, so
+// leaving that key out would erase the stored value.
+std::optional<boost::json::object> siteBody(const std::string& lat, const std::string& lon,
+                                            const std::string& elev);
+// {"notes", "center_az_deg", "center_alt_deg", "roll_deg", "fov_h_deg"}; nothing when a number field
+// holds text that is not a number.
+std::optional<boost::json::object> calibrationBody(const std::string& notes, const std::string& az,
+                                                   const std::string& alt, const std::string& roll,
+                                                   const std::string& fov);
 
 // The three rows under the direction form, for a scene with a calibration.
 std::string residualText(const records::Calibration& calibration);

@@ -63,7 +63,8 @@ QPushButton* refreshButton(QWidget* parent, const char* name) {
     return button;
 }
 
-QWidget* labelledField(const QString& label, QLineEdit** field, QWidget* parent, const char* name) {
+QWidget* labelledField(const QString& label, QLineEdit** field, QWidget* parent, const char* name,
+                       widgets::PaintedText** problem) {
     auto* box = new QWidget(parent);
     auto* column = widgets::stack(box, 2);
     column->addWidget(textView(label, Typography::caption(), Theme::textSecondary(), box));
@@ -73,6 +74,16 @@ QWidget* labelledField(const QString& label, QLineEdit** field, QWidget* parent,
     edit->setAccessibleName(label);
     column->addWidget(edit);
     *field = edit;
+    if (problem != nullptr) {
+        const QByteArray problemName = QByteArray(name) + "Problem";
+        auto* line =
+            textView(QString(), Typography::caption(), Theme::orange(), box, problemName.constData(), 0);
+        line->setFixedWidth(120);
+        line->hide();
+        column->addWidget(line);
+        QObject::connect(edit, &QLineEdit::textEdited, line, &QWidget::hide);
+        *problem = line;
+    }
     return box;
 }
 

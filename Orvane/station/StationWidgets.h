@@ -40,8 +40,11 @@ QPushButton* plainButton(const QString& text, QWidget* parent, const char* name 
 // A refresh button showing only "arrow.clockwise".
 QPushButton* refreshButton(QWidget* parent, const char* name);
 
-// The caption label over a 120-point text field; the field is returned through `field`.
-QWidget* labelledField(const QString& label, QLineEdit** field, QWidget* parent, const char* name);
+// The caption label over a 120-point text field; the field is returned through `field`. With
+// `problem`, a hidden orange line under the field says what is wrong with its text (named after the
+// field with "Problem" appended); editing the field hides it again.
+QWidget* labelledField(const QString& label, QLineEdit** field, QWidget* parent, const char* name,
+                       widgets::PaintedText** problem = nullptr);
 
 // One member of a panel group: `content` in its own padded panel box.
 QWidget* panelBox(QWidget* content, int padding = 12);

@@ -8,7 +8,9 @@
 #include "connection/ProcessorStore.h"
 #include "platform/Async.h"
 #include "platform/Clock.h"
+#include "presentation/Labels.h"
 #include "presentation/Theme.h"
+#include "records/Formatters.h"
 #include "regions/RegionRow.h"
 #include "station/RegionsPanel.h"
 #include "station/SceneTab.h"
@@ -307,6 +309,27 @@ TEST_F(StationScreen, ARenameOnTheEngineIsNotRevertedByASaveOfTheOption) {
 TEST_F(StationScreen, AtivarActivatesInRealTimeAndTheActiveSourceCannotBeActivatedAgain) {
     model->selectedSourceID.set(std::string("src_arquivo"));
     station::SourceDetail detail(*model, dialogs);
+    auto* menu = find<QMenu>(detail, "sourceMoreMenu");
+    const auto action = [&](const char* name) {
+        return menu->findChild<QAction*>(QString::fromLatin1(name));
+    };
+
+    // While the link is not up, neither activation asks anything nor says anything.
+    for (const app::Connection& link :
+         {app::Connection::connecting(), app::Connection::disconnected("Conexão recusada")}) {
+        model->connection.set(link);
+        clearLog();
+        const std::size_t notices = model->notices.peek().items.size();
+        detail.activateButton()->click();
+        action("activateFast")->trigger();
+        QTest::qWait(100);
+        EXPECT_TRUE(received("POST", "/api/v1/sources/src_arquivo/activate").empty());
+        EXPECT_TRUE(received("GET", "/api/v1/sources").empty());
+        EXPECT_EQ(model->notices.peek().items.size(), notices);
+        EXPECT_TRUE(model->busy.peek().empty());
+    }
+    model->connection.set(app::Connection::connected());
+
     clearLog();
     ASSERT_TRUE(detail.activateButton()->isEnabled());
     detail.activateButton()->click();
@@ -319,6 +342,18 @@ TEST_F(StationScreen, AtivarActivatesInRealTimeAndTheActiveSourceCannotBeActivat
     setActive("src_arquivo");
     ASSERT_TRUE(waitUntil([&] { return !detail.activateButton()->isEnabled(); }));
     EXPECT_TRUE(find<QWidget>(detail, "activeSourceNote")->isVisibleTo(&detail));
+
+    // The menu still offers the fast activation and "Pausar monitoramento".
+    clearLog();
+    action("activateFast")->trigger();
+    ASSERT_TRUE(
+        waitUntil([&] { return received("POST", "/api/v1/sources/src_arquivo/activate").size() == 1; }));
+    EXPECT_EQ(received("POST", "/api/v1/sources/src_arquivo/activate").front(),
+              object(R"({"replay_mode": "fast"})"));
+    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    action("stopCapture")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return received("POST", "/api/v1/capture/stop").size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
 }
 
 TEST_F(StationScreen, RemovalAsksFirstAndSendsOnlyAfterRemover) {
@@ -370,18 +405,47 @@ TEST_F(StationScreen, TheSourceDetailShowsTheRowsOfEachKind) {
 TEST_F(StationScreen, SiteCalibrationAndNewSceneSendTheFormsAsTyped) {
     model->selectedSourceID.set(std::string("src_norte"));
     station::SceneTab tab(*model, dialogs);
+    tab.resize(900, 700);
+    tab.show();
     ASSERT_TRUE(waitUntil([&] { return tab.loadedFor() == std::optional<std::string>("scn_norte_2"); }));
     EXPECT_EQ(find<QLineEdit>(tab, "siteLat")->text(), "-23.5505");
     EXPECT_EQ(find<QLineEdit>(tab, "siteElev")->text(), "760.0");
 
+    // A field that is not a number refuses the save: the engine replaces the whole site, so nothing
+    // goes out, and the field says why, right under it.
     clearLog();
+    auto* lon = find<QLineEdit>(tab, "siteLon");
+    auto* lonProblem = find<widgets::PaintedText>(tab, "siteLonProblem");
     find<QLineEdit>(tab, "siteLat")->setText(QStringLiteral("-23,55"));
-    find<QLineEdit>(tab, "siteLon")->setText(QStringLiteral(" 1.234,5 "));
+    lon->setText(QStringLiteral(" 1.234,5 "));
     find<QLineEdit>(tab, "siteElev")->setText(QString());
+    find<QPushButton>(tab, "saveSite")->click();
+    QTest::qWait(100);
+    EXPECT_TRUE(received("PATCH", "/api/v1/sources/src_norte").empty());
+    EXPECT_TRUE(lonProblem->isVisibleTo(&tab));
+    EXPECT_EQ(lonProblem->text(), "Não é um número (ex.: -23,55).");
+    EXPECT_EQ(lonProblem->mapTo(&tab, QPoint()).x(), lon->mapTo(&tab, QPoint()).x());
+    EXPECT_GT(lonProblem->mapTo(&tab, QPoint()).y(), lon->mapTo(&tab, QPoint(0, lon->height())).y() - 1);
+    EXPECT_FALSE(find<QWidget>(tab, "siteLatProblem")->isVisibleTo(&tab));
+    EXPECT_FALSE(find<QWidget>(tab, "siteElevProblem")->isVisibleTo(&tab)) << "an empty field is left out";
+    EXPECT_EQ(lon->text(), " 1.234,5 ") << "the typed text stays to be mended";
+    orvane::testing::saveScreenshot(tab, "station-site-refused");
+
+    // Typing in the field takes its message away; an empty field is left out of the site.
+    lon->clear();
+    QTest::keyClicks(lon, QStringLiteral("-46,7"));
+    EXPECT_FALSE(lonProblem->isVisibleTo(&tab));
     tab.saveSite();
     ASSERT_TRUE(waitUntil([&] { return received("PATCH", "/api/v1/sources/src_norte").size() == 1; }));
     EXPECT_EQ(received("PATCH", "/api/v1/sources/src_norte").front(),
-              object(R"({"site": {"origin": "manual", "lat": -23.55}})"));
+              object(R"({"site": {"origin": "manual", "lat": -23.55, "lon": -46.7}})"));
+
+    // The direction form refuses the same way.
+    find<QLineEdit>(tab, "calibAz")->setText(QStringLiteral("norte"));
+    tab.saveCalibration();
+    QTest::qWait(100);
+    EXPECT_TRUE(received("POST", "/api/v1/sources/src_norte/calibration").empty());
+    EXPECT_TRUE(find<QWidget>(tab, "calibAzProblem")->isVisibleTo(&tab));
 
     find<QLineEdit>(tab, "calibAz")->setText(QStringLiteral("45"));
     find<QLineEdit>(tab, "calibAlt")->setText(QString());
@@ -438,6 +502,22 @@ TEST_F(StationScreen, TheStarReviewBelongsToItsScene) {
     ASSERT_TRUE(waitUntil([&] { return !review->reviewing(); }, 30s));
     EXPECT_FALSE(review->review().has_value());
     EXPECT_FALSE(review->reviewError().has_value());
+
+    // A refused review shows the engine's text under the buttons and keeps the answer before it.
+    model->selectedSourceID.set(std::string("src_norte"));
+    ASSERT_TRUE(waitUntil([&] { return tab.loadedFor() == std::optional<std::string>("scn_norte_2"); }));
+    review->runReview(false);
+    ASSERT_TRUE(waitUntil([&] { return review->review().has_value() && !review->reviewing(); }));
+    engine_->request("POST", "/_test/fail",
+                     R"({"path": "/api/v1/scenes/scn_norte_2/calibration-review", "status": 409,
+                         "body": "{\"error\": {\"code\": \"no_points\", \"message\": \"Sem luzes quase fixas.\"}}"})");
+    review->runReview(false);
+    ASSERT_TRUE(waitUntil([&] { return !review->reviewing(); }));
+    EXPECT_EQ(review->reviewError(), std::optional<std::string>("Sem luzes quase fixas."));
+    EXPECT_TRUE(find<QWidget>(tab, "reviewError")->isVisibleTo(&tab));
+    EXPECT_TRUE(review->review().has_value());
+    EXPECT_TRUE(find<QWidget>(tab, "reviewAnswer")->isVisibleTo(&tab));
+    EXPECT_TRUE(review->reviewButton()->isEnabled());
 }
 
 TEST_F(StationScreen, TimeCalibrationSavesRemovesAndRevalidatesOnTheEngine) {
@@ -483,6 +563,61 @@ TEST_F(StationScreen, TimeCalibrationSavesRemovesAndRevalidatesOnTheEngine) {
     panel->revalidate();
     ASSERT_TRUE(waitUntil([&] { return !panel->saving(); }));
     EXPECT_EQ(panel->error(), "A fonte não tem calibração de tempo declarada.");
+}
+
+TEST_F(StationScreen, TheTimeCalibrationStatusOfTheActiveSourceComesFromTheEngineState) {
+    model->selectedSourceID.set(std::string("src_norte"));
+    station::SceneTab tab(*model, dialogs);
+    tab.timeCalibration()->setExpanded(true);
+    ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>(tab, "tcLatency")->text() == "0.85"; }));
+    auto* revalidate = find<QPushButton>(tab, "tcRevalidate");
+
+    struct Case {
+        const char* state;
+        std::optional<double> remaining;
+        const char* validity;
+        bool canRevalidate;
+    };
+    const Case cases[] = {
+        {"active", 5400, "válida por mais 1 h 30 min", false},
+        {"suspended", 59.4, "válida por menos de 1 min", true},
+        {"active", 0, "validade encerrada", false},
+        {"expired", std::nullopt, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        records::TimeCalibrationState applied;
+        applied.state = c.state;
+        applied.message = "Calibração aplicada pelo motor.";
+        applied.latencyS = 1.5;
+        applied.uncertaintyS = 0.4;
+        applied.remainingS = c.remaining;
+        applied.validUntil = "2025-06-10T12:00:00Z";
+        applied.version = 7;
+        setActive("src_norte", "scn_norte_2", applied);
+        const presentation::StateLabel label = presentation::Labels::timeCalibrationState(c.state);
+        ASSERT_TRUE(
+            waitUntil([&] { return rowValue(tab, "tcState") == QString::fromStdString(label.text); }));
+        EXPECT_EQ(find<widgets::KeyValueRow>(tab, "tcState")->dot(), std::optional<QColor>(label.color));
+        EXPECT_EQ(rowValue(tab, "tcLatencyRow"), "1,5 s") << "the engine's values, not the stored 0,85 s";
+        EXPECT_EQ(rowValue(tab, "tcUncertaintyRow"), "± 0,4 s");
+        EXPECT_EQ(rowValue(tab, "tcVersionRow"), "v7");
+        // Without a remaining time the row says until when.
+        const std::string validity =
+            *c.validity ? c.validity
+                        : "até " + records::Formatters::utc(std::string_view("2025-06-10T12:00:00Z"));
+        EXPECT_EQ(rowValue(tab, "tcValidityRow").toStdString(), validity);
+        EXPECT_EQ(find<widgets::KeyValueRow>(tab, "tcValidityRow")->caption(),
+                  std::optional<QString>("valid_until: 2025-06-10T12:00:00Z"));
+        EXPECT_TRUE(find<QWidget>(tab, "tcStateMessage")->isVisibleTo(&tab));
+        EXPECT_EQ(revalidate->isEnabled(), c.canRevalidate);
+    }
+
+    // The engine captures from another source: the stored declaration, and no revalidation.
+    setActive("src_quintal");
+    ASSERT_TRUE(waitUntil([&] { return rowValue(tab, "tcLatencyRow") == "0,85 s"; }));
+    EXPECT_FALSE(find<widgets::KeyValueRow>(tab, "tcValidityRow")->caption());
+    EXPECT_FALSE(revalidate->isEnabled());
 }
 
 TEST_F(StationScreen, ATimeCalibrationAnswerFillsOnlyTheFormOfItsSource) {
@@ -557,6 +692,23 @@ TEST_F(StationScreen, TheMaskPanelListsTheModelsCopyAndOpensTheEditorOnlyForTheA
         auto* fresh = tab.findChild<regions::RegionRow*>("regionRow_reg_arvore01");
         return fresh && fresh->enabledSwitch()->isChecked();
     }));
+
+    // Deleting a row sends the list without it, and the panel lists what the engine stored.
+    const std::int64_t version = model->scene("scn_norte_2")->regionsVersion.value_or(0);
+    clearLog();
+    auto* doomed = tab.findChild<regions::RegionRow*>("regionRow_reg_arvore01");
+    ASSERT_NE(doomed, nullptr);
+    find<QAbstractButton>(*doomed, "regionDelete")->click();
+    ASSERT_TRUE(waitUntil([&] { return received("PUT", "/api/v1/scenes/scn_norte_2/regions").size() == 1; }));
+    const QJsonArray sent =
+        received("PUT", "/api/v1/scenes/scn_norte_2/regions").front()["regions"].toArray();
+    EXPECT_EQ(sent.size(), 2);
+    for (const QJsonValue& region : sent) {
+        EXPECT_NE(region["id"].toString(), "reg_arvore01");
+    }
+    ASSERT_TRUE(waitUntil([&] { return tab.findChildren<regions::RegionRow*>().size() == 2; }));
+    EXPECT_EQ(tab.findChild<regions::RegionRow*>("regionRow_reg_arvore01"), nullptr);
+    EXPECT_GT(model->scene("scn_norte_2")->regionsVersion.value_or(0), version);
 }
 
 // ---- Validation ------------------------------------------------------------------------------------------
@@ -604,7 +756,89 @@ TEST_F(StationScreen, ARunStartsFromAChosenVideoAndTheInspectorFollowsTheSelecti
               QString::fromStdString("Execução " + *model->selectedRunID.peek()));
 }
 
+TEST_F(StationScreen, TheRunDetailShowsMetricsOutputsAndErrorsAndAtualizarRereadsTheRun) {
+    model->stationTab.set(app::StationTab::validation);
+    station::StationInspector inspector(*model, dialogs);
+    platform::detach(model->loadValidationRuns());
+    ASSERT_TRUE(waitUntil([&] { return model->validationRuns.peek().size() == 2; }));
+
+    model->selectedRunID.set(std::string("run_0001"));
+    ASSERT_TRUE(waitUntil([&] { return inspector.findChild<QWidget*>("runTitle") != nullptr; }));
+    EXPECT_EQ(text(inspector, "runTitle"), "Execução run_0001");
+    std::vector<QString> keys;
+    for (auto* row : inspector.findChildren<widgets::KeyValueRow*>()) {
+        if (row->objectName().startsWith("metric_")) {
+            keys.push_back(row->key());
+        }
+    }
+    EXPECT_EQ(keys, (std::vector<QString>{"events detected", "events expected", "false positives",
+                                          "median onset delay s", "precision", "recall"}));
+    EXPECT_EQ(rowValue(inspector, "metric_events_detected"), "14");
+    EXPECT_EQ(rowValue(inspector, "output_annotated_path"), "/srv/orvane/validacao/run_0001/anotado.mp4");
+    EXPECT_EQ(rowValue(inspector, "output_metrics_path"), "/srv/orvane/validacao/run_0001/metricas.json");
+    EXPECT_EQ(text(inspector, "runMessage"), "Validação concluída.");
+    EXPECT_EQ(inspector.findChild<QWidget*>("runError"), nullptr);
+
+    model->selectedRunID.set(std::string("run_0002"));
+    ASSERT_TRUE(waitUntil([&] { return inspector.findChild<QWidget*>("runError") != nullptr; }));
+    EXPECT_TRUE(text(inspector, "runError").contains("O vídeo de referência não pôde ser lido."));
+    EXPECT_EQ(inspector.findChildren<widgets::KeyValueRow*>("metricUnmeasured").size(), 3u);
+
+    // "Atualizar" reads the run again and puts the answer in place; the selection stays.
+    model->selectedRunID.set(std::string("run_0001"));
+    ASSERT_TRUE(waitUntil([&] { return inspector.findChild<QWidget*>("metric_recall") != nullptr; }));
+    engine_->request("POST", "/_test/fail",
+                     R"({"path": "/api/v1/validation/runs/run_0001", "method": "GET", "status": 200,
+                         "body": "{\"id\": \"run_0001\", \"state\": \"running\", \"metrics\": {\"frames\": 120}}"})");
+    clearLog();
+    find<QPushButton>(inspector, "refreshRun")->click();
+    const QString running = QString::fromStdString(presentation::Labels::analysisState("running").text);
+    ASSERT_TRUE(waitUntil([&] {
+        auto* state = inspector.findChild<widgets::PaintedText*>("runState");
+        return state && state->text() == running;
+    }));
+    EXPECT_EQ(rowValue(inspector, "metric_frames"), "120");
+    EXPECT_EQ(inspector.findChild<QWidget*>("metric_recall"), nullptr);
+    EXPECT_EQ(model->selectedRunID.peek(), std::optional<std::string>("run_0001"));
+    EXPECT_EQ(model->validationRuns.peek().size(), 2u);
+}
+
 // ---- The screen with its inspector ---------------------------------------------------------------------
+
+TEST_F(StationScreen, OnAReadOnlyProcessorOnlyTheSourceListStaysInteractive) {
+    records::ProcessorIdentity identity;
+    identity.access = records::ProcessorAccess{};
+    identity.access->readOnly = true;
+    model->processor.set(identity);
+    station::StationView view(
+        *model, [] {}, dialogs);
+    view.resize(1100, 800);
+    view.show();
+
+    auto* sources = view.findChild<station::SourcesTab*>();
+    ASSERT_NE(sources, nullptr);
+    EXPECT_TRUE(sources->isEnabled());
+    EXPECT_FALSE(find<QPushButton>(view, "addCamera")->isEnabled());
+    EXPECT_TRUE(view.findChildren<QPushButton*>("editSource").empty());
+    auto* row = view.findChild<station::SourceRow*>("sourceRow_src_quintal");
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(model->selectedSourceID.peek(), std::optional<std::string>("src_quintal"));
+
+    for (app::StationTab tab : {app::StationTab::scene, app::StationTab::validation}) {
+        view.tabButton(tab)->click();
+        ASSERT_TRUE(waitUntil([&] {
+            return tab == app::StationTab::scene ? view.findChild<station::SceneTab*>() != nullptr
+                                                 : view.findChild<station::ValidationTab*>() != nullptr;
+        }));
+        QWidget* shown = tab == app::StationTab::scene
+                             ? static_cast<QWidget*>(view.findChild<station::SceneTab*>())
+                             : view.findChild<station::ValidationTab*>();
+        ASSERT_TRUE(waitUntil([&] { return shown->isVisible(); })) << "shown";
+        EXPECT_FALSE(shown->isEnabled()) << "not interactive";
+    }
+    EXPECT_FALSE(find<QPushButton>(view, "addVideo")->isEnabled());
+}
 
 TEST_F(StationScreen, EachTabWithItsInspectorForTheScreenshots) {
     model->selectedSourceID.set(std::string("src_norte"));

@@ -102,13 +102,23 @@ TEST(StationSceneTab, CurrentSceneChipAndBodies) {
     EXPECT_EQ(texts::calibrationChip(validated).text, "Calibração weird v3");
     EXPECT_EQ(texts::calibrationChip(validated).color, Theme::orange());
 
-    EXPECT_EQ(json(texts::siteBody("-23,55", "", " 760 ")),
+    // Empty fields are left out; a field that holds anything else than a number refuses the body.
+    EXPECT_EQ(json(*texts::siteBody("-23,55", "", " 760 ")),
               R"({"site":{"origin":"manual","lat":-2.355E1,"elev_m":7.6E2}})");
-    EXPECT_EQ(json(texts::siteBody("", "x", "")), R"({"site":{"origin":"manual"}})");
-    EXPECT_EQ(json(texts::calibrationBody("", "", "", "", "")), R"({"notes":""})");
+    EXPECT_EQ(json(*texts::siteBody("", " \t", "")), R"({"site":{"origin":"manual"}})");
+    EXPECT_EQ(json(*texts::calibrationBody("", "", "", "", "")), R"({"notes":""})");
     EXPECT_EQ(
-        json(texts::calibrationBody(" à mão ", "120", "35,5", "0", "1e2")),
+        json(*texts::calibrationBody(" à mão ", "120", "35,5", "0", "1e2")),
         R"({"notes":" à mão ","center_az_deg":1.2E2,"center_alt_deg":3.55E1,"roll_deg":0E0,"fov_h_deg":1E2})");
+    for (const char* bad : {"x", "1.234,5", "inf", "nan", "1e999", "4\n"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(texts::siteBody("-23,55", bad, "760"));
+        EXPECT_FALSE(texts::calibrationBody("", "45", "10", "0", bad));
+        EXPECT_EQ(texts::numberFieldProblem(bad), "Não é um número (ex.: -23,55).");
+    }
+    for (const char* fine : {"", "  ", "-23,55", " 1e3 "}) {
+        EXPECT_FALSE(texts::numberFieldProblem(fine)) << '"' << fine << '"';
+    }
 
     records::Calibration rows;
     EXPECT_EQ(texts::residualText(rows), "Sem medição");
