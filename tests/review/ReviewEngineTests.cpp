@@ -1,6 +1,7 @@
 // The review screen and its inspector against the stand-in engine: analysis, verdicts and their
 // revert, clip protection and export.
 
+#include "presentation/Labels.h"
 #include "review/AnalysisPanel.h"
 #include "review/ReviewEngineFixture.h"
 #include "review/ReviewInspector.h"
@@ -207,6 +208,43 @@ TEST_F(ReviewScreenOnEngine, RegisteringNeedsTheLinkExportDoesNot) {
     EXPECT_TRUE(inspector.findChild<QWidget*>("verdictForm")->isVisible())
         << "the form stays while not linked";
     EXPECT_TRUE(inspector.exportButton()->isEnabled());
+}
+
+TEST_F(ReviewScreenOnEngine, ConsultarAsksTheEngineForThePublicContextAndShowsItsAnswer) {
+    const std::optional<records::Event> event =
+        firstEvent([](const records::Event& e) { return !e.context; });
+    ASSERT_TRUE(event);
+    ReviewInspector inspector(*model, event->id);
+    inspector.show();
+    auto* consult = inspector.findChild<QPushButton*>("consultContext");
+    ASSERT_NE(consult, nullptr);
+    EXPECT_TRUE(consult->isEnabled());
+
+    consult->click();
+    const QString path = QString::fromStdString("/api/v1/events/" + event->id + "/context");
+    ASSERT_TRUE(waitUntil([&] { return requestCount("POST", path) == 1; }));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<records::Event> answered = model->event(event->id);
+        return answered && answered->context && answered->context->status;
+    }));
+    const std::string status = *model->event(event->id)->context->status;
+    const QString expected =
+        QString::fromStdString("Contexto externo: " + presentation::Labels::contextStatus(status).text);
+    ASSERT_TRUE(waitUntil([&] {
+        auto* line = inspector.findChild<widgets::PaintedText*>("contextStatus");
+        return line && line->text() == expected;
+    }));
+    EXPECT_TRUE(model->busy.peek().empty());
+
+    // On a read-only processor there is nothing to ask.
+    records::ProcessorIdentity identity;
+    identity.access = records::ProcessorAccess{};
+    identity.access->readOnly = true;
+    model->processor.set(identity);
+    ASSERT_TRUE(waitUntil([&] {
+        auto* button = inspector.findChild<QPushButton*>("consultContext");
+        return button && !button->isEnabled();
+    }));
 }
 
 } // namespace
