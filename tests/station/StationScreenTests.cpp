@@ -48,6 +48,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 #include <deque>
 #include <gtest/gtest.h>
@@ -398,6 +399,51 @@ TEST_F(StationScreen, TheSourceDetailShowsTheRowsOfEachKind) {
 
     model->selectedSourceID.set(std::string("gone"));
     ASSERT_TRUE(waitUntil([&] { return find<QWidget>(detail, "noSourceSelected")->isVisibleTo(&detail); }));
+}
+
+TEST_F(StationScreen, TheInspectorWrapsALongAddressWithinItsColumn) {
+    // A camera whose address is 120 characters long, with a time calibration that has a validity.
+    const QString address =
+        QStringLiteral("rtsp://operador:segredo@camera-do-telhado-norte.observatorio.local:8554/"
+                       "stream/principal/h264/canal_01_perfil_alto_audio");
+    ASSERT_EQ(address.size(), 120);
+    const QJsonObject created =
+        QJsonDocument::fromJson(
+            engine_
+                ->request(
+                    "POST", "/api/v1/sources",
+                    QJsonDocument(QJsonObject{{"kind", "rtsp"}, {"label", "Telhado norte"}, {"url", address}})
+                        .toJson())
+                .body)
+            .object();
+    ASSERT_FALSE(created["id"].toString().isEmpty());
+    const std::string id = created["id"].toString().toStdString();
+    engine_->request(
+        "PUT", QString::fromStdString("/api/v1/sources/" + id + "/time-calibration"),
+        R"({"latency_s": 0.35, "uncertainty_s": 0.05, "method": "clock_in_frame", "valid_for_s": 3600})");
+    loadSources();
+    model->selectedSourceID.set(id);
+
+    // The column of the main window: 316 wide, scrolling only up and down.
+    station::StationInspector inspector(*model, dialogs);
+    inspector.setFixedSize(316, 900);
+    inspector.show();
+    ASSERT_TRUE(waitUntil([&] { return rowValue(inspector, "rowOrigin").startsWith("rtsp://"); }));
+    QTest::qWait(100);
+    saveShot(inspector, "station-inspector-long-address");
+
+    auto* column = inspector.findChild<station::SourceDetail*>();
+    ASSERT_NE(column, nullptr);
+    EXPECT_LE(column->width(), 316 - 24) << "nothing widens the column";
+    for (const char* name : {"rowKind", "rowOrigin", "rowTimeCalibration", "sourceOptionNote"}) {
+        auto* part = find<QWidget>(inspector, name);
+        EXPECT_LE(part->mapTo(&inspector, QPoint(part->width(), 0)).x(), 316 - 12) << name;
+    }
+    auto* origin = find<widgets::KeyValueRow>(inspector, "rowOrigin");
+    EXPECT_GT(origin->valueView()->height(), 2 * QFontMetrics(origin->valueView()->font()).height())
+        << "the address takes the lines it needs";
+    EXPECT_TRUE(
+        find<widgets::KeyValueRow>(inspector, "rowTimeCalibration")->caption()->startsWith("válida até "));
 }
 
 // ---- Scene tab ----------------------------------------------------------------------------------------
