@@ -753,6 +753,9 @@ public:
     void testProvider();
     // Reads the engine's storage report into `storageReport`. Never fails.
     QCoro::Task<void> loadStorage();
+    // Reads the language-model provider again into `providerConfig` and `providerStatus` (nothing on
+    // a read-only processor). A failed read leaves both as they were. Never fails.
+    QCoro::Task<void> loadProviders();
 
     // The detection-tuning draft; replaced by a fresh one whenever the recording switch is reset.
     platform::Observed<DetectionTuningDraft> detectionTuning;
