@@ -624,8 +624,9 @@ public:
     // other region of it is lost.
     void deleteRegion(const std::string& sceneID, const std::string& regionID);
 
-    // Chooses the memory scene when none is chosen and reads its rules, reviews and context.
-    QCoro::Task<void> loadMemory();
+    // Chooses the memory scene when none is chosen and reads its rules, reviews and context. A load
+    // given a token ends quietly, without another request or change, once the token is cancelled.
+    QCoro::Task<void> loadMemory(std::optional<TaskHandle::Token> token = std::nullopt);
     void patchPattern(const std::string& patternID, boost::json::object fields);
     void forgetPattern(const std::string& patternID);
     void createPattern(const std::string& sceneID, const std::string& kind, const std::string& label,
@@ -754,6 +755,9 @@ public:
     void testProvider();
     // Reads the engine's storage report into `storageReport`. Never fails.
     QCoro::Task<void> loadStorage();
+    // Reads the language-model provider again into `providerConfig` and `providerStatus` (nothing on
+    // a read-only processor). A failed read leaves both as they were. Never fails.
+    QCoro::Task<void> loadProviders();
 
     // The detection-tuning draft; replaced by a fresh one whenever the recording switch is reset.
     platform::Observed<DetectionTuningDraft> detectionTuning;

@@ -70,4 +70,23 @@ QCoro::Task<void> AppModel::loadStorage() {
     storageReport.set(std::move(report));
 }
 
+QCoro::Task<void> AppModel::loadProviders() {
+    if (isReadOnly()) {
+        co_return;
+    }
+    QPointer<QObject> alive(&lifetime_);
+    const std::shared_ptr<connection::APIClient> client = api.peek();
+    std::optional<records::ProvidersResponse> answer;
+    try {
+        answer = co_await client->providers();
+    } catch (...) {
+        answer.reset();
+    }
+    if (!alive || !answer || !isCurrent(*client)) {
+        co_return;
+    }
+    providerConfig.set(std::move(answer->config));
+    providerStatus.set(std::move(answer->status));
+}
+
 } // namespace orvane::app

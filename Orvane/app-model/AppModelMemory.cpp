@@ -7,8 +7,10 @@
 
 namespace orvane::app {
 
-QCoro::Task<void> AppModel::loadMemory() {
+QCoro::Task<void> AppModel::loadMemory(std::optional<TaskHandle::Token> token) {
     QPointer<QObject> alive(&lifetime_);
+    // Whether the load goes on after a wait: the model still lives and its caller still wants it.
+    const auto goesOn = [&] { return alive && !(token && token->cancelled()); };
     // Sources whose scenes were never listed are listed first, one after another.
     const std::vector<records::Source> listed = sources.peek();
     for (const records::Source& source : listed) {
@@ -16,7 +18,7 @@ QCoro::Task<void> AppModel::loadMemory() {
             continue;
         }
         co_await loadScenes(source.id);
-        if (!alive) {
+        if (!goesOn()) {
             co_return;
         }
     }
@@ -43,12 +45,12 @@ QCoro::Task<void> AppModel::loadMemory() {
         std::vector<records::Pattern> rules = co_await client->patterns(*sceneID);
         // A load counts only while the scene it read is still the one shown: the operator may have
         // chosen another meanwhile, whose load then fills the fields.
-        if (!alive || !isCurrent(*client) || memorySceneID.peek() != sceneID) {
+        if (!goesOn() || !isCurrent(*client) || memorySceneID.peek() != sceneID) {
             co_return;
         }
         patterns.set(std::move(rules));
     } catch (const std::exception& error) {
-        if (!alive || !isCurrent(*client) || memorySceneID.peek() != sceneID) {
+        if (!goesOn() || !isCurrent(*client) || memorySceneID.peek() != sceneID) {
             co_return;
         }
         report(error, std::string("Padrões"));
@@ -58,7 +60,7 @@ QCoro::Task<void> AppModel::loadMemory() {
         reviews = co_await client->sceneReviews(*sceneID);
     } catch (...) {
     }
-    if (!alive) {
+    if (!goesOn()) {
         co_return;
     }
     std::optional<records::SceneContext> context;
@@ -66,7 +68,7 @@ QCoro::Task<void> AppModel::loadMemory() {
         context = co_await client->sceneContext(*sceneID);
     } catch (...) {
     }
-    if (!alive || !isCurrent(*client) || memorySceneID.peek() != sceneID) {
+    if (!goesOn() || !isCurrent(*client) || memorySceneID.peek() != sceneID) {
         co_return;
     }
     sceneReviews.set(std::move(reviews));
@@ -120,6 +122,8 @@ void AppModel::createPattern(const std::string& sceneID, const std::string& kind
             if (!alive || !isCurrent(*client)) {
                 co_return false;
             }
+            // The rule exists from here on: the sheet gets its answer even when the connection is
+            // renewed during the reload, so that it cannot send the same rule again.
             co_await loadMemory();
             if (!alive) {
                 co_return false;

@@ -5,6 +5,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -136,9 +137,15 @@ std::string CameraWizardRules::composedURL(std::string_view address, std::string
     if (!user || text.mid(user->begin, user->end - user->begin).contains(QLatin1Char(':'))) {
         return text.toStdString();
     }
-    QString composed = text;
-    composed.insert(user->end, QLatin1Char(':') + QString::fromUtf8(password.data(),
-                                                                    static_cast<qsizetype>(password.size())));
+    // Both parts are percent-encoded, so that a password holding "@", ":", "/", "?", "#" or a space
+    // stays one password instead of making another address. The user keeps the escapes it was
+    // typed with; the password is taken as typed, a "%" included.
+    const QByteArray userPart =
+        QUrl::toPercentEncoding(text.mid(user->begin, user->end - user->begin), "!$&'()*+,;=%");
+    const QByteArray passwordPart =
+        QUrl::toPercentEncoding(QString::fromUtf8(password.data(), static_cast<qsizetype>(password.size())));
+    const QString composed = text.left(user->begin) + QString::fromLatin1(userPart) + QLatin1Char(':') +
+                             QString::fromLatin1(passwordPart) + text.mid(user->end);
     return composed.toStdString();
 }
 

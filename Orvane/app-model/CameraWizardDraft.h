@@ -50,7 +50,8 @@ struct CameraWizardRules {
     // stay.
     static std::string trimmed(std::string_view text);
     // The trimmed address with the password put after the user name, when a password is given and
-    // the address names a user without a password; otherwise only trimmed.
+    // the address names a user without a password; otherwise only trimmed. The user and the password
+    // put together are percent-encoded (the user's own escapes stay).
     static std::string composedURL(std::string_view address, std::string_view password);
     // The trimmed address names a user with a password.
     static bool composedCarriesPassword(std::string_view address);

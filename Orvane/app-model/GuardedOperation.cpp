@@ -142,9 +142,12 @@ QCoro::Task<void> GuardedOperation::resultTask(Host host, std::string key, Clien
     if (!alive) {
         co_return;
     }
+    // A body that applied its result answers the caller even when the connection was renewed after
+    // that (during a reload that follows, say): what it did on the engine is done, and a caller left
+    // waiting could send it again.
     if (failure) {
         onResult(std::move(failure));
-    } else if (applied && generation == host.currentGeneration()) {
+    } else if (applied) {
         onResult(std::nullopt);
     }
 }

@@ -8,8 +8,9 @@
 // error's text) only while it is, and the busy key goes away on every exit.
 //
 // `runWithResult` serves a sheet that waits for the answer: it reports through a callback instead
-// of a notice (nothing on success, the failure's text otherwise) and never calls it once the
-// generation has moved on.
+// of a notice (nothing on success, the failure's text otherwise). A failure is reported only while
+// the generation holds; a success whenever the body says it applied its result, so a body that
+// applied it and then saw the generation move (during a reload that follows) still answers.
 //
 // The body runs with the client it is given. A body that changes the model after an await first
 // checks that the client's generation is still current; the runner itself does not look inside.
@@ -89,7 +90,8 @@ public:
                     Body body, Skipped whenSkipped = {});
 
     // Returns at once. No read-only refusal of its own (the client refuses a write itself) and no
-    // generation test before the body; `onResult` is called only while the generation is current.
+    // generation test before the body; a failure reaches `onResult` only while the generation is
+    // current, a success whenever the body answered true.
     static void runWithResult(Host host, std::string key, ResultBody body, ResultHandler onResult);
 
     // The text a failure reads as: an engine error's message, else the error's own description.

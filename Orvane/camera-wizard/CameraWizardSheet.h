@@ -118,6 +118,10 @@ private:
     QLabel* outcomeTitle_;
     QLabel* outcomeText_;
     QLabel* outcomeDetail_;
+    // The outcome the row shows, and whether a test was running at the last redraw: a result that
+    // comes is scrolled into view.
+    std::optional<WizardTestOutcome> shownOutcome_;
+    bool testWasRunning_ = false;
 
     // USB form.
     widgets::ActivitySpinner* camerasSpinner_;

@@ -24,7 +24,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvane::camera_wizard {
@@ -34,6 +36,7 @@ using presentation::Theme;
 using widgets::Symbols;
 using widgets::Typography;
 using namespace widgets::symbol_literals;
+using Step = WizardFlow::Step;
 
 namespace {
 
@@ -461,6 +464,16 @@ void CameraWizardSheet::refreshConnection() {
 }
 
 void CameraWizardSheet::refreshUsb() {
+    // The format and the frame rate show the draft, whatever wrote it last (a change of origin or a
+    // reconnection starts a fresh draft).
+    const CameraWizardDraft& draft = flow_->draft();
+    const int formatIndex = format_->findData(QString::fromStdString(draft.format));
+    if (format_->currentIndex() != formatIndex) {
+        const QSignalBlocker quiet(format_);
+        format_->setCurrentIndex(formatIndex);
+    }
+    setField(fps_, draft.fps);
+
     const bool local = model_.engineIsLocal();
     const std::optional<records::CameraList>& cameras = model_.cameras.get();
     const bool loading = model_.camerasLoading.get();
@@ -746,6 +759,22 @@ void CameraWizardSheet::refreshFile() {
 void CameraWizardSheet::refreshOutcome() {
     const std::optional<WizardTestOutcome>& outcome = flow_->outcome();
     outcomeBox_->setVisible(outcome.has_value());
+    // A result that came (also the same one again, from a test run once more) may land below the
+    // visible part of a long form: it is brought into view once the step is laid out with it.
+    const bool testEnded = testWasRunning_ && !flow_->testing();
+    testWasRunning_ = flow_->testing();
+    if (outcome != shownOutcome_ || testEnded) {
+        shownOutcome_ = outcome;
+        if (outcome) {
+            QTimer::singleShot(0, this, [this] {
+                if (flow_->step() != Step::connection || !outcomeBox_->isVisible()) {
+                    return;
+                }
+                scroll_->widget()->layout()->activate();
+                scroll_->ensureWidgetVisible(outcomeBox_, 0, 20);
+            });
+        }
+    }
     if (!outcome) {
         return;
     }

@@ -74,6 +74,15 @@ fs::path EngineLauncher::bundlePath() {
     return (executableFolder() / ".." / "..").lexically_normal();
 }
 
+fs::path EngineLauncher::bundleProjectFolder() {
+    fs::path bundle = bundlePath().lexically_normal();
+    // A normalised "a/b/.." ends in a separator: its last component is the empty one.
+    if (!bundle.has_filename()) {
+        bundle = bundle.parent_path();
+    }
+    return bundle.parent_path().parent_path();
+}
+
 void EngineLauncher::setBundlePath(std::optional<fs::path> path) {
     Settings& shared = settings();
     std::lock_guard lock(shared.mutex);

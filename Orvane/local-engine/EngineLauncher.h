@@ -75,6 +75,9 @@ public:
     // (Contents/MacOS/orvane), unless a test set another one.
     static std::filesystem::path bundlePath();
     static void setBundlePath(std::optional<std::filesystem::path> path);
+    // The folder two levels above the application bundle: the project of a bundle built into one of
+    // its folders (such as "dist/"). Never looked at unless the operator names it.
+    static std::filesystem::path bundleProjectFolder();
 
     // ---- Data folder -----------------------------------------------------------------------------
 

@@ -170,11 +170,7 @@ fs::path UpdateService::projectFolder() const {
     if (settings_.projectFolder) {
         return *settings_.projectFolder;
     }
-    fs::path bundle = EngineLauncher::bundlePath().lexically_normal();
-    if (!bundle.has_filename()) {
-        bundle = bundle.parent_path();
-    }
-    return bundle.parent_path().parent_path();
+    return EngineLauncher::bundleProjectFolder();
 }
 
 std::optional<std::string> UpdateService::installableTag() const {

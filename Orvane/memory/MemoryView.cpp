@@ -210,10 +210,19 @@ void MemoryView::buildRulesPage(QWidget* page) {
         if (updating_) {
             return;
         }
+        // The operator's own choice, a row or none (Ctrl+click on the selected row): the inspector
+        // follows it. A search or reload that hides the row changes nothing (they redraw while
+        // `updating_`).
         const QModelIndexList rows = table_->selectionModel()->selectedRows();
-        if (!rows.isEmpty()) {
-            model_.selectedPatternID.set(
-                rows.front().data(PatternTableModel::IdRole).toString().toStdString());
+        model_.selectedPatternID.set(
+            rows.isEmpty() ? std::nullopt
+                           : std::optional<std::string>(
+                                 rows.front().data(PatternTableModel::IdRole).toString().toStdString()));
+    });
+    // "Estado" keeps room for its dot and its longest state.
+    connect(columns, &QHeaderView::sectionResized, this, [columns](int section, int, int size) {
+        if (section == PatternTableModel::state && size < stateColumnMinimum) {
+            columns->resizeSection(section, stateColumnMinimum);
         }
     });
     rulesStack_->addWidget(table_);
@@ -229,10 +238,22 @@ void MemoryView::buildRulesPage(QWidget* page) {
     column->addLayout(countRow);
 }
 
+MemoryView::~MemoryView() {
+    showingLoad_.cancel();
+}
+
 void MemoryView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous()) {
-        reload();
+        // The load of this showing; it ends, unapplied, when the screen goes out of view.
+        platform::detach(model_.loadMemory(showingLoad_.renew()));
+    }
+}
+
+void MemoryView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        showingLoad_.cancel();
     }
 }
 

@@ -5,8 +5,10 @@
 //
 // Everything it shows or selects is model state (scene, tab, search, selected rule), so it survives
 // leaving and coming back; the only state of its own is whether the new-rule sheet is open. It loads
-// the memory when shown, on the reload button and on each choice of a scene.
+// the memory when shown (a load that ends when the screen goes), on the reload button and on each
+// choice of a scene.
 
+#include "app-model/TaskHandle.h"
 #include "memory/NewRuleSheet.h"
 #include "records/SceneContext.h"
 #include "records/SceneReviewItem.h"
@@ -46,6 +48,10 @@ class MemoryView : public QWidget {
     Q_OBJECT
 public:
     explicit MemoryView(app::AppModel& model, QWidget* parent = nullptr);
+    ~MemoryView() override;
+
+    // The narrowest the "Estado" column of the rules table may be made.
+    static constexpr int stateColumnMinimum = 100;
 
     QComboBox* scenePicker() const { return scenePicker_; }
     QTableView* rulesTable() const { return table_; }
@@ -62,6 +68,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void buildRulesPage(QWidget* page);
@@ -91,6 +98,8 @@ private:
     std::optional<std::pair<std::vector<records::SceneReviewItem>, std::vector<std::string>>> shownReviews_;
     std::optional<std::optional<records::SceneContext>> shownContext_;
     QPointer<NewRuleSheet> sheet_;
+    // The load tied to the current showing of the screen.
+    app::TaskHandle showingLoad_;
     platform::ObservationTracker* tracker_ = nullptr;
 };
 

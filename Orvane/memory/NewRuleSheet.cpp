@@ -223,6 +223,17 @@ void NewRuleSheet::refresh() {
     const bool busy = model_.busy.get().contains("newpattern");
     create_->setEnabled(!problem && !busy);
     create_->setToolTip(QString::fromStdString(problem.value_or("Cria a regra apenas nesta cena.")));
+    fitHeight();
+}
+
+void NewRuleSheet::fitHeight() {
+    QLayout* column = layout();
+    column->activate();
+    const int needed =
+        column->hasHeightForWidth() ? column->totalHeightForWidth(width()) : column->totalSizeHint().height();
+    if (needed != height()) {
+        resize(width(), needed);
+    }
 }
 
 void NewRuleSheet::create() {

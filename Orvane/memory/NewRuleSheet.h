@@ -42,6 +42,9 @@ public:
 
 private:
     void refresh();
+    // Makes the sheet exactly as tall as what it shows now needs at its width: a message or a group
+    // of fields that goes leaves no empty band behind.
+    void fitHeight();
     // Reads a number field with the current locale; NaN when it does not read.
     static double number(const QLineEdit* field);
 

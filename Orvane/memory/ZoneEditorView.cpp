@@ -153,7 +153,15 @@ ZoneEditorView::ZoneEditorView(app::AppModel& model, std::string sceneID, QWidge
     }
     connect(levelPicker_, &QComboBox::activated, this,
             [this](int index) { setLevel(levelPicker_->itemData(index).toString().toStdString()); });
-    side->addWidget(levelPicker_);
+    // A menu picker shows its label beside it.
+    auto* levelRow = new QHBoxLayout();
+    levelRow->setSpacing(8);
+    auto* levelLabel =
+        text(QStringLiteral("O que fazer aqui"), Typography::body(), Theme::textPrimary(), side_);
+    levelLabel->setObjectName("zoneLevelLabel");
+    levelRow->addWidget(levelLabel);
+    levelRow->addWidget(levelPicker_, 1);
+    side->addLayout(levelRow);
     explanation_ = text(QString(), Typography::callout(), Theme::textPrimary(), side_, 0);
     explanation_->setObjectName("zoneExplanation");
     side->addWidget(explanation_);

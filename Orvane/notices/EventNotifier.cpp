@@ -23,7 +23,7 @@ QCoro::Task<void> EventNotifier::requestAuthorizationIfNeeded() {
     // Set before anything can fail, so the question is never repeated in this run.
     requested_ = true;
     if (!available()) {
-        authorized_ = false;
+        authorized_.set(false);
         co_return;
     }
     center_.setDelegate(this);
@@ -32,11 +32,11 @@ QCoro::Task<void> EventNotifier::requestAuthorizationIfNeeded() {
     try {
         const bool granted = co_await center_.requestAuthorization();
         if (self) {
-            authorized_ = granted;
+            authorized_.set(granted);
         }
     } catch (const platform::NotificationError& error) {
         if (self) {
-            authorized_ = false;
+            authorized_.set(false);
             log_.error(std::string("autorização de notificação recusada: ") + error.what());
         }
     }
@@ -56,7 +56,7 @@ QCoro::Task<bool> EventNotifier::announce(EventNotificationIdentity identity, st
 
 bool EventNotifier::reserve(const EventNotificationIdentity& identity,
                             const GenerationSource& currentGeneration) {
-    if (authorized_ != true) {
+    if (authorized_.peek() != true) {
         return false;
     }
     if (!currentGeneration || currentGeneration() != identity.generation) {

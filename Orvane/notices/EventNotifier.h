@@ -19,6 +19,7 @@
 #include "notices/NotificationPolicy.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Observed.h"
 #include "platform/SystemLog.h"
 
 #include <QObject>
@@ -50,7 +51,8 @@ public:
     EventNotifier& operator=(const EventNotifier&) = delete;
 
     // None until permission was asked in this run; then whether notifications may be posted.
-    std::optional<bool> authorized() const { return authorized_; }
+    // Observed: a screen that shows the refusal redraws when the answer comes.
+    const std::optional<bool>& authorized() const { return authorized_.get(); }
     int maxPerHour() const { return policy_.maxPerHour; }
     // A notification service is on the session bus.
     bool available() const { return center_.available(); }
@@ -97,7 +99,7 @@ private:
     platform::NotificationCenter& center_;
     platform::SystemLog log_{logSubsystem, logCategory};
     platform::Clock& clock_;
-    std::optional<bool> authorized_;
+    platform::Observed<std::optional<bool>> authorized_;
     NotificationPolicy policy_;
     std::unordered_set<EventNotificationIdentity> announced_;
     bool requested_ = false;

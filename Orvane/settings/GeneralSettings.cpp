@@ -83,10 +83,6 @@ bool launchUnderWay(const app::LaunchPhase& phase) {
            phase.kind() == app::LaunchPhase::Kind::waitingHealth;
 }
 
-std::string besideBundle() {
-    return EngineLauncher::bundlePath().parent_path().parent_path().string();
-}
-
 } // namespace
 
 GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWidget* parent)
@@ -147,7 +143,8 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
     project->addWidget(fieldLabel);
     repoField_ = new QLineEdit();
     repoField_->setObjectName("repoRootField");
-    repoField_->setPlaceholderText(QStringLiteral("Vazio = pasta do app (dist/ dentro do projeto)"));
+    repoField_->setPlaceholderText(QStringLiteral(
+        "Vazio = nenhuma; “Usar pasta do app” preenche a pasta do app (dist/ dentro do projeto)"));
     fieldLabel->setBuddy(repoField_);
     project->addWidget(repoField_);
     connect(repoField_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -161,8 +158,10 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
     auto* useApp = new QPushButton(QStringLiteral("Usar pasta do app"));
     useApp->setObjectName("useAppFolder");
     connect(useApp, &QPushButton::clicked, this, [this] {
-        repoRoot_.clear();
-        repoField_->clear();
+        // The launcher runs only a folder the operator named, so the app's own project folder is
+        // put in the field (and saved, as any typed folder, by "Iniciar motor local").
+        repoRoot_ = QString::fromStdString(EngineLauncher::bundleProjectFolder().string());
+        repoField_->setText(repoRoot_);
         tracker_->refreshNow();
     });
     projectLaunch_ = new QPushButton(QStringLiteral("Iniciar motor local"));
@@ -235,6 +234,10 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
     controlRow(QStringLiteral("Quadros/s da visualização"), fps_, ui);
     connect(fps_, &QComboBox::activated, this, [this](int index) {
         const std::int64_t rate = fps_->itemData(index).toInt();
+        // Picking the rate already in use changes nothing: the preview is not reconnected.
+        if (rate == model_.prefs.peek().previewFPS) {
+            return;
+        }
         model_.prefs.mutate([rate](ClientPrefs& prefs) { prefs.previewFPS = rate; });
         this->savePrefs();
         if (!model_.previewPaused.peek()) {
@@ -402,7 +405,7 @@ void GeneralSettings::refreshEngineSection() {
     const std::optional<std::string> resolved = EngineLauncher::resolveRepoRoot(repoRoot_.toStdString());
     repoInUse_->setValue(resolved ? QString::fromStdString(*resolved) : QStringLiteral("não encontrada"));
     repoNotFound_->setVisible(!resolved);
-    repoNotFound_->setText(resolved ? QString() : repoNotFoundText(repoRoot_.toStdString(), besideBundle()));
+    repoNotFound_->setText(resolved ? QString() : repoNotFoundText(repoRoot_.toStdString()));
 }
 
 } // namespace orvane::settings

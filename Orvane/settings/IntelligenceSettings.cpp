@@ -1,6 +1,7 @@
 #include "settings/IntelligenceSettings.h"
 
 #include "app-model/AppModel.h"
+#include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace orvane::settings {
@@ -170,6 +172,16 @@ IntelligenceSettings::IntelligenceSettings(app::AppModel& model, QWidget* parent
 }
 
 IntelligenceSettings::~IntelligenceSettings() = default;
+
+void IntelligenceSettings::showEvent(QShowEvent* event) {
+    EngineSettingsTab::showEvent(event);
+    // The provider is saved only once the engine in use reported it: when the read at connect
+    // failed, each showing of the tab reads it again.
+    if (!event->spontaneous() && model_.connection.peek().isConnected() &&
+        !providerGate_.loadedFor(model_.epochs.current)) {
+        platform::detach(model_.loadProviders());
+    }
+}
 
 void IntelligenceSettings::loadFields() {
     if (const std::optional<records::ProviderConfig>& config = model_.providerConfig.peek()) {

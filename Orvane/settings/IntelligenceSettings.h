@@ -4,7 +4,8 @@
 // public-context look-ups (saved as a patch of the public-context section only).
 //
 // As every engine tab, its form belongs to one endpoint generation: the provider is saved only once
-// the engine in use reported its configuration, the consents only once it reported that section.
+// the engine in use reported its configuration (read again each time the tab is shown until it
+// did), the consents only once it reported that section.
 
 #include "records/EngineSettings.h"
 #include "records/Provider.h"
@@ -46,6 +47,9 @@ public:
     // "Salvar provedor": sends the provider and forgets the typed key.
     void saveProvider();
     void savePublicContext();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refresh() override;

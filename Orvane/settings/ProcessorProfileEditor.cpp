@@ -325,6 +325,39 @@ QCoro::Task<void> ProcessorProfileEditor::testTask(QPointer<ProcessorProfileEdit
     editor->refresh();
 }
 
+connection::ProcessorProfile
+ProcessorProfileEditor::storeWithToken(const connection::ProcessorProfile& edited,
+                                       const std::optional<std::string>& token) {
+    connection::ProcessorStore& store = *model_.store;
+    const std::optional<connection::ProcessorProfile> before = store.profile(edited.id);
+    if (!before || before->origin != edited.origin) {
+        // A new profile, or one at another address: the token goes first, under an account that no
+        // stored profile uses yet, so that a token the store refuses leaves everything as it was.
+        store.setToken(token, edited);
+        try {
+            return store.upsert(edited);
+        } catch (...) {
+            // The profile kept its old address (its old token could not be removed): the token
+            // written for the new one must not stay behind.
+            try {
+                store.setToken(std::nullopt, edited);
+            } catch (const std::exception&) {
+            }
+            throw;
+        }
+    }
+    // The same address: the profile is written first, and written back as it was when its token
+    // cannot be.
+    connection::ProcessorProfile stored = store.upsert(edited);
+    try {
+        store.setToken(token, stored);
+    } catch (...) {
+        store.upsert(*before);
+        throw;
+    }
+    return stored;
+}
+
 void ProcessorProfileEditor::save() {
     if (!canSave()) {
         return;
@@ -334,11 +367,11 @@ void ProcessorProfileEditor::save() {
     edited.name = trimmed(name_->text().toStdString());
     edited.origin = parsed.origin();
     edited.allowsInsecureHTTP = pairing_.allowHTTP;
+    const std::optional<std::string> token =
+        pairing_.token.empty() ? std::nullopt : std::optional<std::string>(pairing_.token);
     connection::ProcessorProfile stored;
     try {
-        stored = model_.store->upsert(edited);
-        model_.store->setToken(
-            pairing_.token.empty() ? std::nullopt : std::optional<std::string>(pairing_.token), stored);
+        stored = storeWithToken(edited, token);
         if (pairing_.resultOK && pairing_.identity && pairing_.identity->id) {
             if (std::optional<connection::ProcessorProfile> confirmed = model_.store->profile(stored.id)) {
                 confirmed->confirmedProcessorID = pairing_.identity->id;

@@ -62,6 +62,11 @@ private:
                                       std::shared_ptr<bool> cancelled);
     void appear();
     void cancelTest();
+    // Stores the edited profile with exactly this token (none deletes the kept one). When the token
+    // store refuses, nothing is left changed: no new profile without its token, no token without
+    // its profile. Throws the store's error.
+    connection::ProcessorProfile storeWithToken(const connection::ProcessorProfile& edited,
+                                                const std::optional<std::string>& token);
     void editAddress(const QString& text);
     void editConsent(bool allow);
     void editToken(const QString& text);

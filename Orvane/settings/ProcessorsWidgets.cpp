@@ -71,6 +71,15 @@ QVBoxLayout* rowList(QVBoxLayout* into, const char* name) {
     return rows;
 }
 
+void makeDestructive(QPushButton* button) {
+    QPalette palette = button->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::ButtonText, Theme::red());
+    }
+    button->setPalette(palette);
+    button->setProperty("destructive", true);
+}
+
 void fitWrapped(QLabel* label, int width) {
     label->setMinimumHeight(label->text().isEmpty() ? 0 : label->heightForWidth(width));
 }

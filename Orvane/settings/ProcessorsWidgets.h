@@ -26,6 +26,10 @@ QVBoxLayout* titledSection(const QString& title, QVBoxLayout* into, const char* 
 // An empty list of rows named `name`, added to `into`; answers the column that holds its rows.
 QVBoxLayout* rowList(QVBoxLayout* into, const char* name);
 
+// The look of a button whose action destroys something (red text while enabled); it carries the
+// property "destructive".
+void makeDestructive(QPushButton* button);
+
 // Makes a wrapped label at least as tall as its text needs at `width`: a window sizes itself from
 // minimum heights, not from the height a wrapped text takes at the window's width.
 void fitWrapped(QLabel* label, int width);

@@ -501,8 +501,11 @@ void SensitivityControl::refresh() {
         setText(parts.stepperText,
                 setting.effective ? formatted(value, setting.draft) : QStringLiteral("Não informado"));
         setColor(parts.stepperText, prepared ? Theme::cyan() : Theme::textPrimary());
-        parts.minus->setEnabled(enabled);
-        parts.plus->setEnabled(enabled);
+        // At an end of the range the step that would leave it is offered no more.
+        const DetectionNumerics::ClosedRange range = DetectionNumerics::range(value);
+        const double slack = DetectionNumerics::step(value) * 1e-6;
+        parts.minus->setEnabled(enabled && setting.draft > range.lower + slack);
+        parts.plus->setEnabled(enabled && setting.draft < range.upper - slack);
         parts.slider->setEnabled(enabled);
         {
             QSignalBlocker block(parts.slider);

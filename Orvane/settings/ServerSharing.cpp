@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 
 namespace orvane::settings {
 
@@ -137,6 +138,32 @@ ServerSharingSettings::ServerSharingSettings(app::AppModel& model, std::shared_p
 
 ServerSharingSettings::~ServerSharingSettings() = default;
 
+void ServerSharingSettings::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Every showing starts from the initial values and reads the lists anew; the first showing
+    // follows the read the section started when it was built.
+    if (!event->spontaneous() && hiddenSinceRead_) {
+        hiddenSinceRead_ = false;
+        reload();
+    }
+}
+
+void ServerSharingSettings::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (event->spontaneous()) {
+        return;
+    }
+    // A typed administrator key never outlives the showing it was typed in, and nothing read for
+    // this showing lands in a later one.
+    hiddenSinceRead_ = true;
+    ++showing_;
+    adminKey_->clear();
+    shares_.clear();
+    error_.reset();
+    loading_ = false;
+    tracker_->refreshNow();
+}
+
 bool ServerSharingSettings::isCurrent(const connection::APIClient& client) const {
     return client.generation() == model_.epochs.current;
 }
@@ -169,6 +196,7 @@ QCoro::Task<void> ServerSharingSettings::reloadTask(QPointer<ServerSharingSettin
     }
     app::AppModel& model = self->model_;
     const std::shared_ptr<connection::APIClient> client = model.api.peek();
+    const std::uint64_t showing = self->showing_;
     self->loading_ = true;
     self->error_.reset();
     self->shares_.clear();
@@ -185,8 +213,9 @@ QCoro::Task<void> ServerSharingSettings::reloadTask(QPointer<ServerSharingSettin
     } catch (...) {
         failure = std::current_exception();
     }
-    // A section that went was cancelled; an answer for an earlier connection counts for nothing.
-    if (!self || !self->isCurrent(*client)) {
+    // A section that went, or was hidden meanwhile, was cancelled; an answer for an earlier
+    // connection counts for nothing.
+    if (!self || self->showing_ != showing || !self->isCurrent(*client)) {
         co_return;
     }
     if (failure) {
@@ -200,7 +229,7 @@ QCoro::Task<void> ServerSharingSettings::reloadTask(QPointer<ServerSharingSettin
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !self->isCurrent(*client)) {
+    if (!self || self->showing_ != showing || !self->isCurrent(*client)) {
         co_return;
     }
     if (failure) {
@@ -418,6 +447,7 @@ void ServerSharingSettings::rebuildLinkedRows(const std::vector<records::LinkedP
         QPushButton* observe = button(QStringLiteral("Observar"), "observeLinked", row);
         connect(observe, &QPushButton::clicked, this, [this, link] { model_.observeLinkedProcessor(link); });
         QPushButton* remove = button(QStringLiteral("Remover…"), "removeLinked", row);
+        makeDestructive(remove);
         connect(remove, &QPushButton::clicked, this, [this, link] { askToRemove(link); });
         line->addWidget(observe);
         line->addWidget(remove);
@@ -457,6 +487,7 @@ void ServerSharingSettings::rebuildShareRows() {
                  "shareScopes");
         line->addLayout(column, 1);
         QPushButton* revoke = button(QStringLiteral("Revogar…"), "revokeShare", row);
+        makeDestructive(revoke);
         connect(revoke, &QPushButton::clicked, this, [this, share] { askToRevoke(share); });
         line->addWidget(revoke);
         shareRows_->addWidget(row);

@@ -5,8 +5,10 @@
 // processor it only says that sharing is administered elsewhere.
 //
 // One instance lives for one endpoint generation: the tab builds a new one whenever the connection
-// changes, so lists, errors, sheets and a typed key never outlive it. Every answer is applied only
-// while the client that asked still carries the current generation and the section still exists.
+// changes, so lists, errors, sheets and a typed key never outlive it. Within it, each showing starts
+// fresh: hiding the section empties the typed key, the lists and the error line, and showing it again
+// reads the lists anew. Every answer is applied only while the client that asked still carries the
+// current generation and the section still exists; a read also only while its showing lasts.
 
 #include "records/LinkedProcessor.h"
 #include "records/ServerShare.h"
@@ -14,6 +16,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -79,6 +82,10 @@ public:
     static constexpr const char* profileChangedText =
         "O processador em uso mudou durante o teste. Informe a chave de novo.";
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     enum class Removal { share, peer };
 
@@ -101,6 +108,9 @@ private:
     std::vector<records::ServerShare> shares_;
     bool loading_ = false;
     std::optional<QString> error_;
+    // Counts the times the section was hidden: a read started before a hiding is dropped.
+    std::uint64_t showing_ = 0;
+    bool hiddenSinceRead_ = false;
     QPointer<ReadKeySheet> readKeySheet_;
     QPointer<LinkedServerSheet> linkedServerSheet_;
 

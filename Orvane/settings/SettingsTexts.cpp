@@ -103,9 +103,9 @@ QString authRequiredText(const std::optional<bool>& required) {
     return *required ? QStringLiteral("Sim (Bearer token)") : QStringLiteral("Não (loopback)");
 }
 
-QString repoNotFoundText(const std::string& typed, const std::string& besideBundle) {
+QString repoNotFoundText(const std::string& typed) {
     return QStringLiteral("Nenhuma pasta com scripts/run_engine.sh foi encontrada (tentado: ") +
-           (typed.empty() ? QStringLiteral("—") : text(typed)) + QStringLiteral("; ") + text(besideBundle) +
+           (typed.empty() ? QStringLiteral("—") : text(typed)) +
            QStringLiteral("). Escolha a pasta do projeto.");
 }
 

@@ -81,8 +81,9 @@ std::optional<QString> buildStampWarning(local_engine::BuildStampComparison comp
 // "Servidor em uso": host ":" port, "?" for each absent part.
 QString serverInUseText(const records::ServerEffective& effective);
 QString authRequiredText(const std::optional<bool>& required);
-// The project road's line when no project folder was found.
-QString repoNotFoundText(const std::string& typed, const std::string& besideBundle);
+// The project road's line when no project folder was found: it names the one place the launcher
+// tries, the folder typed ("—" when empty).
+QString repoNotFoundText(const std::string& typed);
 
 // ---- Monitoring tab --------------------------------------------------------------------------
 

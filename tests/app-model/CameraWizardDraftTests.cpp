@@ -66,6 +66,14 @@ TEST(CameraWizardRules, ComposingAndFindingThePassword) {
         {"rtsp://cam.local/s?tag=a@b", "x9", "rtsp://cam.local/s?tag=a@b", false},
         {"rtsp://ana:a/b@cam.local/s?tag=a@b", "", "rtsp://ana:a/b@cam.local/s?tag=a@b", true},
         {"", "x9", "", false},
+        // What is put together is percent-encoded: a password with "@" or ":" stays one password.
+        {"rtsp://admin@cam.local/s", "n0va@senha", "rtsp://admin:n0va%40senha@cam.local/s", true},
+        {"rtsp://admin@cam.local/s", "a:b/c?d#e f%", "rtsp://admin:a%3Ab%2Fc%3Fd%23e%20f%25@cam.local/s",
+         true},
+        {"rtsp://admin@cam.local/s", "sé", "rtsp://admin:s%C3%A9@cam.local/s", true},
+        // The user keeps its own escapes; an "@" in it is encoded.
+        {"rtsp://ana@casa@cam.local/s", "x9", "rtsp://ana%40casa:x9@cam.local/s", true},
+        {"rtsp://ana%2Bcasa@cam.local/s", "x9", "rtsp://ana%2Bcasa:x9@cam.local/s", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);

@@ -214,12 +214,15 @@ TEST_F(GuardedOperationTest, TheCallbackVariantAnswersOnlyWhileCurrent) {
         bool switchMeanwhile;
         bool answered;
         std::optional<std::string> failure;
+        // The body applied its result before the switch and still says so.
+        bool appliedBeforeSwitch = false;
     };
     const Case cases[] = {
         {"success", false, false, true, std::nullopt},
         {"failure", true, false, true, std::string("Nome já usado.")},
         {"success after a switch", false, true, false, std::nullopt},
         {"failure after a switch", true, true, false, std::nullopt},
+        {"a success applied before a switch", false, true, true, std::nullopt, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,7 +236,7 @@ TEST_F(GuardedOperationTest, TheCallbackVariantAnswersOnlyWhileCurrent) {
                 if (c.fail) {
                     throw APIError(409, std::nullopt, "Nome já usado.");
                 }
-                co_return taken->generation() == generation;
+                co_return c.appliedBeforeSwitch || taken->generation() == generation;
             },
             [&](std::optional<std::string> text) {
                 answered = true;

@@ -14,11 +14,15 @@
 #include "widgets/KeyValueRow.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace orvane;
@@ -160,6 +164,120 @@ TEST_F(WizardSheetTest, TheUsbAndFileFormsShowWhatTheProcessorHas) {
         EXPECT_EQ(sheet.flow().draft().name, "ceu noturno");
     }
     saveShot(sheet, "camera-wizard-2-file");
+}
+
+TEST_F(WizardSheetTest, TheUsbFormatAndRateShowTheDraftThatIsTestedAfterEveryFreshStart) {
+    CameraWizardSheet sheet(*model, std::nullopt);
+    sheet.show();
+    auto* format = child<QComboBox>(sheet, "cameraFormat");
+    auto* fps = child<QLineEdit>(sheet, "cameraFps");
+    const auto pick = [&](const QString& tag) {
+        const int index = format->findData(tag);
+        format->setCurrentIndex(index);
+        emit format->activated(index);
+    };
+    const auto shown = [&] {
+        sheet.refreshNow();
+        return std::make_pair(format->currentData().toString().toStdString(), fps->text().toStdString());
+    };
+    const auto openUsb = [&] {
+        sheet.flow().select(WizardSourceKind::usb);
+        sheet.flow().proceed();
+        ASSERT_TRUE(
+            waitUntil([&] { return model->cameras.peek().has_value() && !model->camerasLoading.peek(); }));
+    };
+    openUsb();
+    pick(QStringLiteral("1920x1080"));
+    QTest::keyClicks(fps, QStringLiteral("12"));
+    EXPECT_EQ(sheet.flow().draft().format, "1920x1080");
+    EXPECT_EQ(shown(), std::make_pair(std::string("1920x1080"), std::string("12")));
+
+    // Another origin and back, then a reconnection: each starts a fresh draft, and the form says so.
+    const struct {
+        const char* what;
+        std::function<void()> leave;
+    } freshStarts[] = {
+        {"another origin",
+         [&] {
+             sheet.flow().back();
+             sheet.flow().select(WizardSourceKind::network);
+             sheet.flow().proceed();
+             sheet.refreshNow();
+             sheet.flow().back();
+             openUsb();
+         }},
+        {"a reconnection",
+         [&] {
+             renewGeneration();
+             ASSERT_TRUE(waitUntil([&] { return sheet.flow().step() == Step::origin; }));
+             openUsb();
+         }},
+    };
+    for (const auto& start : freshStarts) {
+        SCOPED_TRACE(start.what);
+        pick(QStringLiteral("1280x720"));
+        fps->selectAll();
+        QTest::keyClicks(fps, QStringLiteral("30"));
+        ASSERT_EQ(shown(), std::make_pair(std::string("1280x720"), std::string("30")));
+        start.leave();
+        EXPECT_EQ(sheet.flow().draft().format, "device");
+        EXPECT_EQ(shown(), std::make_pair(std::string("device"), std::string()));
+        EXPECT_EQ(format->currentText(), QStringLiteral("Padrão do dispositivo"));
+    }
+    saveShot(sheet, "camera-wizard-2-usb-fresh");
+
+    // What the test sends is what the form shows.
+    const auto& devices = *model->cameras.peek()->devices;
+    ASSERT_FALSE(devices.empty());
+    sheet.flow().editDraft([&](app::CameraWizardDraft& d) { d.deviceID = devices.front().id; }, true);
+    pick(QStringLiteral("1280x720"));
+    sheet.flow().runTest();
+    ASSERT_TRUE(waitUntil([&] { return !sheet.flow().testing() && sheet.flow().outcome().has_value(); }));
+    const auto sent = requests();
+    const auto probe = std::find_if(sent.rbegin(), sent.rend(), [](const auto& r) {
+        return r.method == "POST" && r.path == "/sources/probe";
+    });
+    ASSERT_NE(probe, sent.rend());
+    const QJsonObject camera = QJsonDocument::fromJson(QByteArray::fromStdString(probe->body))
+                                   .object()["options"]
+                                   .toObject()["camera"]
+                                   .toObject();
+    EXPECT_EQ(camera["width"].toInt(), 1280);
+    EXPECT_EQ(camera["height"].toInt(), 720);
+    EXPECT_EQ(shown().first, "1280x720");
+}
+
+TEST_F(WizardSheetTest, AFailedNetworkTestIsScrolledIntoView) {
+    CameraWizardSheet sheet(*model, std::nullopt);
+    sheet.resize(620, 460);
+    sheet.show();
+    sheet.flow().select(WizardSourceKind::network);
+    sheet.flow().proceed();
+    sheet.flow().editDraft([](app::CameraWizardDraft& d) { d.url = "rtsp://192.0.2.7:554/stream1"; }, true);
+    sheet.refreshNow();
+    QApplication::processEvents();
+    auto* scroll = child<QScrollArea>(sheet, "wizardScroll");
+    auto* outcome = child<QWidget>(sheet, "outcomeRow");
+    const auto inView = [&] {
+        const QRect row(outcome->mapTo(scroll->viewport(), QPoint(0, 0)), outcome->size());
+        return outcome->isVisible() && scroll->viewport()->rect().contains(row);
+    };
+    ASSERT_GT(scroll->widget()->height(), scroll->viewport()->height()) << "the form is taller than the view";
+    ASSERT_EQ(scroll->verticalScrollBar()->value(), 0);
+
+    QTest::mouseClick(primary(sheet), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !sheet.flow().testing(); }));
+    ASSERT_TRUE(sheet.flow().outcome() && !sheet.flow().outcome()->ok);
+    EXPECT_TRUE(waitUntil([&] { return inView(); }));
+    EXPECT_EQ(child<QLabel>(sheet, "outcomeTitle")->text(), "Falha no teste");
+    saveShot(sheet, "camera-wizard-2-network-failed");
+
+    // The same result again, after scrolling back up, comes into view again.
+    scroll->verticalScrollBar()->setValue(0);
+    ASSERT_FALSE(inView());
+    QTest::mouseClick(primary(sheet), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !sheet.flow().testing(); }));
+    EXPECT_TRUE(waitUntil([&] { return inView(); }));
 }
 
 TEST_F(WizardSheetTest, TheEditedAddressIsShownMaskedEvenWhenTheEngineSendsItsPassword) {

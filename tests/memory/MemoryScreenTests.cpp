@@ -7,6 +7,7 @@
 #include "memory/MemoryView.h"
 #include "memory/NewRuleSheet.h"
 #include "memory/PatternRenameRow.h"
+#include "memory/PatternTableModel.h"
 #include "platform/Async.h"
 #include "widgets/EmptyHint.h"
 #include "widgets/KeyValueRow.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -141,6 +143,96 @@ TEST_F(MemoryScreen, ShowsTheEngineSceneWithRowsSearchCountReviewsAndContext) {
     ASSERT_FALSE(shown.isEmpty());
     shown[0]->click();
     EXPECT_EQ(model->reviewEventID.peek(), reviews[0].eventId);
+}
+
+TEST_F(MemoryScreen, TheInspectorFollowsTheOperatorsSelectionAndTheStateColumnStaysReadable) {
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* view = new memory::MemoryView(*model);
+    auto* inspector = new memory::MemoryInspector(*model);
+    row->addWidget(view, 1);
+    row->addWidget(inspector);
+    window.resize(1200, 640);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return !model->patterns.peek().empty() && model->sceneContext.peek(); }));
+    QCoreApplication::processEvents();
+    QTableView* table = view->rulesTable();
+    const QPoint second = table->visualRect(table->model()->index(1, 0)).center();
+    auto* detail = child<QWidget>(*inspector, "ruleDetail");
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, second);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(model->selectedPatternID.peek(), rowIDs(table)[1]);
+    EXPECT_TRUE(waitUntil([&] { return detail->isVisible(); }));
+
+    // Ctrl+click on the selected row leaves no row selected: the inspector shows no rule either.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, second);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty());
+    EXPECT_EQ(model->selectedPatternID.peek(), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return !detail->isVisible(); }));
+
+    // A search that hides the selected rule keeps it selected.
+    table->selectRow(1);
+    const std::optional<std::string> selected = model->selectedPatternID.peek();
+    ASSERT_TRUE(selected);
+    auto* search = child<QLineEdit>(*view, "memorySearch");
+    search->setText("quasar");
+    emit search->textEdited(search->text());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(rowIDs(table).empty());
+    EXPECT_EQ(model->selectedPatternID.peek(), selected);
+    search->clear();
+    emit search->textEdited(QString());
+    QCoreApplication::processEvents();
+
+    // "Estado" is never narrower than 100.
+    QHeaderView* columns = table->horizontalHeader();
+    for (int width : {40, 99, 100, 180}) {
+        SCOPED_TRACE(width);
+        columns->resizeSection(memory::PatternTableModel::state, width);
+        EXPECT_EQ(columns->sectionSize(memory::PatternTableModel::state), std::max(width, 100));
+    }
+}
+
+TEST_F(MemoryScreen, TheLoadOfAShowingEndsWhenTheScreenGoes) {
+    // The rules come late; the screen goes meanwhile, hidden or closed.
+    const struct {
+        const char* what;
+        bool destroy;
+    } leavings[] = {{"hidden", false}, {"closed", true}};
+    for (const auto& leaving : leavings) {
+        SCOPED_TRACE(leaving.what);
+        model->patterns.set({});
+        model->sceneReviews.set({});
+        model->sceneContext.set(std::nullopt);
+        clearRequests();
+        engine_->request("POST", "/_test/delay",
+                         R"({"path":"/api/v1/scenes/scn_norte_2/patterns","method":"GET","seconds":0.5})");
+        auto view = std::make_unique<memory::MemoryView>(*model);
+        view->show();
+        ASSERT_TRUE(waitUntil([&] {
+            for (const QJsonObject& request : requests()) {
+                if (request["path"].toString() == "/api/v1/scenes/scn_norte_2/patterns") {
+                    return true;
+                }
+            }
+            return false;
+        }));
+        if (leaving.destroy) {
+            view.reset();
+        } else {
+            view->hide();
+        }
+        spinFor(900ms);
+        EXPECT_TRUE(model->patterns.peek().empty()) << "the answer of a load that was ended is dropped";
+        EXPECT_TRUE(received("GET", "/scenes/scn_norte_2/reviews").empty()) << "and nothing more is asked";
+        EXPECT_FALSE(model->sceneContext.peek());
+    }
+    // Shown again, the screen loads to the end.
+    memory::MemoryView view(*model);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return !model->patterns.peek().empty() && model->sceneContext.peek(); }));
 }
 
 TEST_F(MemoryScreen, EngineWithoutScenesOffersOnlyNenhumaCena) {
@@ -333,6 +425,35 @@ TEST_F(MemoryScreen, NewRuleSheetShowsARefusalThenCreatesClosesAndTheRuleAppears
     EXPECT_EQ(model->notices.peek().items.back().text, "Regra criada nesta cena.");
 }
 
+TEST_F(MemoryScreen, TheNewRuleSheetIsAsTallAsWhatItShowsNow) {
+    memory::NewRuleSheet sheet(*model, "scn_norte_2");
+    sheet.show();
+    QCoreApplication::processEvents();
+    auto* kind = child<QComboBox>(sheet, "ruleKind");
+    auto* period = child<QLineEdit>(sheet, "rulePeriod");
+    const int first = sheet.height();
+    kind->setCurrentIndex(1); // "Piscar recorrente"
+    QCoreApplication::processEvents();
+    const int blink = sheet.height();
+    EXPECT_NE(blink, first);
+
+    // A message that comes and goes leaves no band behind; nor does a kind left and chosen again.
+    period->setText(QStringLiteral("abc"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(child<QWidget>(sheet, "ruleMessage")->isVisible());
+    EXPECT_GT(sheet.height(), blink);
+    period->setText(QLocale().toString(1.5));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet.height(), blink);
+    kind->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet.height(), first);
+    kind->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet.height(), blink);
+    saveShot(sheet, "memory-new-rule-blink");
+}
+
 TEST_F(MemoryScreen, NewRuleSheetClosedWhileTheCreationWaitsIsLeftAlone) {
     loadMemory();
     engine_->request("POST", "/_test/delay",
@@ -348,6 +469,29 @@ TEST_F(MemoryScreen, NewRuleSheetClosedWhileTheCreationWaitsIsLeftAlone) {
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_EQ(bodies[0], object(R"({"kind":"custom_note","label":"Nota personalizada",)"
                                 R"("params":{"note":"  Aviões baixos"},"origin":"human_review"})"));
+}
+
+TEST_F(MemoryScreen, ARuleCreatedWhileTheConnectionIsRenewedClosesItsSheetAndIsSentOnce) {
+    loadMemory();
+    memory::NewRuleSheet sheet(*model, "scn_norte_2");
+    sheet.show();
+    child<QComboBox>(sheet, "ruleKind")->setCurrentIndex(4);
+    child<QPlainTextEdit>(sheet, "ruleNote")->setPlainText("Vizinho liga a luz.");
+    // The reload after the creation waits; the connection is renewed meanwhile.
+    engine_->request("POST", "/_test/delay",
+                     R"({"path":"/api/v1/scenes/scn_norte_2/patterns","method":"GET","seconds":0.6})");
+    const QString path = "/scenes/scn_norte_2/patterns";
+    child<QPushButton>(sheet, "ruleCreate")->click();
+    ASSERT_TRUE(waitUntil([&] { return received("POST", path).size() == 1; }));
+    spinFor(100ms);
+    model->epochs.counter += 1;
+    model->epochs.current.counter = model->epochs.counter;
+    model->api.set(std::make_shared<connection::APIClient>(model->api.peek()->baseURL(), std::nullopt,
+                                                           model->epochs.current, false, clock));
+    ASSERT_TRUE(waitUntil([&] { return sheet.result() == QDialog::Accepted; }, 10s))
+        << "the rule exists: the sheet gets its answer";
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(received("POST", path).size(), 1u);
 }
 
 TEST_F(MemoryScreen, ScreenshotOfTheScreenWithItsInspector) {

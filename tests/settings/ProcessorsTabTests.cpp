@@ -356,6 +356,63 @@ TEST_F(ProfileEditor, EditsWithdrawAPassedTestAndAnotherOriginEmptiesTheToken) {
     EXPECT_FALSE(save->isEnabled());
 }
 
+TEST_F(ProfileEditor, ATokenTheStoreRefusesLeavesNoProfileChangedAndSaysSo) {
+    const std::string refused =
+        connection::ProcessorStoreError(connection::ProcessorStoreError::Kind::tokenWriteFailed)
+            .description();
+    const struct {
+        const char* what;
+        bool stored;
+    } cases[] = {{"a new server", false}, {"a stored server renamed", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        control("token", QJsonObject{{"token", QJsonValue::Null}});
+        linkWith([&](connection::ProcessorStore& store) {
+            if (c.stored) {
+                store.upsert(remote("prof_A"));
+                store.setToken("T1", *store.profile("prof_A"));
+            }
+        });
+        requireToken("T2");
+        auto view = tab();
+        ProcessorProfileEditor* editor =
+            open(*view, c.stored ? model->store->profile("prof_A") : std::optional<ProcessorProfile>());
+        ASSERT_NE(editor, nullptr);
+        const std::string id = editor->profile().id;
+        if (!c.stored) {
+            type(*editor, "addressField", engine.origin());
+        }
+        type(*editor, "nameField", QStringLiteral("Servidor renomeado"));
+        type(*editor, "tokenField", QStringLiteral("T2"));
+        testAndWait(*editor);
+        ProcessorProfile target = editor->profile();
+        target.origin = engine.origin().toStdString();
+        tokens->failingAccounts.insert(connection::ProcessorStore::account(target));
+        const std::vector<ProcessorProfile> before = model->store->profiles();
+
+        click(*editor, "saveButton");
+        spin();
+        EXPECT_EQ(view->editor(), editor) << "the sheet stays open";
+        EXPECT_EQ(resultText(*editor).toStdString(), refused);
+        EXPECT_EQ(model->store->profiles(), before) << "nothing was stored: the text tells the truth";
+        EXPECT_EQ(storedToken(id), c.stored ? std::optional<std::string>("T1") : std::nullopt);
+        EXPECT_EQ(row(*view, id) != nullptr, c.stored);
+        EXPECT_FALSE(find<QPushButton>(*editor, "saveButton")->isEnabled()) << "a new test is needed";
+
+        // Once the store takes the token, the same sheet saves.
+        tokens->failingAccounts.clear();
+        testAndWait(*editor);
+        click(*editor, "saveButton");
+        spin();
+        EXPECT_EQ(view->editor(), nullptr);
+        ASSERT_TRUE(model->store->profile(id));
+        EXPECT_EQ(model->store->profile(id)->name, "Servidor renomeado");
+        EXPECT_EQ(storedToken(id), "T2");
+        view.reset();
+        model.reset();
+    }
+}
+
 TEST_F(ProfileEditor, FailedTestsShowTheirTexts) {
     linkWith([this](connection::ProcessorStore& store) { store.upsert(remote("prof_A")); });
     auto view = tab();

@@ -4,15 +4,19 @@
 // or for a section or sheet that is gone.
 
 #include "ProcessorsFixture.h"
+#include "presentation/Theme.h"
 #include "settings/LinkedServerSheet.h"
 #include "settings/ProcessorsTab.h"
 #include "settings/ReadKeySheet.h"
 #include "settings/ServerSharing.h"
+#include "settings/SettingsView.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 
 namespace orvane::settings::testing {
 namespace {
@@ -320,6 +324,76 @@ TEST_F(ServerSharing, RevokingAndRemovingAskFirstAndSendTheIdsAsOneEncodedSegmen
             "removed and read again");
     EXPECT_NE(indexOf(rawPaths(), "DELETE /peers/peer%2F1"), -1);
     EXPECT_FALSE(section.error());
+}
+
+TEST_F(ServerSharing, EachShowingStartsFreshAndATypedKeyGoesWithTheSection) {
+    linkLocal(true);
+    seedSharing(QJsonArray{QJsonObject{{"id", "key1"}, {"name", "Leitor"}, {"scopes", QJsonArray{"state"}}}},
+                QJsonArray{QJsonObject{{"id", "peer1"},
+                                       {"name", "Outro"},
+                                       {"url", "https://127.0.0.2"},
+                                       {"processor_id", "p2"},
+                                       {"scopes", QJsonArray{"state"}}}});
+    SettingsView window(*model, [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
+    model->settingsTab.set(app::SettingsTab::processors);
+    window.show();
+    ServerSharingSettings* section = nullptr;
+    waitFor(
+        [&] {
+            section = window.findChild<ServerSharingSettings*>("sharingSection");
+            return section && !section->loading() && section->shares().size() == 1;
+        },
+        "the section has read its lists");
+    const auto reads = [&] {
+        const std::vector<std::string> paths = rawPaths();
+        return std::count(paths.begin(), paths.end(), "GET /shares");
+    };
+
+    const struct {
+        const char* what;
+        std::function<void()> hideAndShow;
+    } showings[] = {
+        {"another tab",
+         [&] {
+             model->settingsTab.set(app::SettingsTab::general);
+             spin();
+             model->settingsTab.set(app::SettingsTab::processors);
+         }},
+        {"the window closed and opened again",
+         [&] {
+             window.close();
+             spin();
+             window.show();
+         }},
+    };
+    for (const auto& showing : showings) {
+        SCOPED_TRACE(showing.what);
+        // A failed read leaves its error and the administrator block; a key is typed into it.
+        refuse("GET", "/shares", QStringLiteral("x"), 404);
+        click(*section, "refreshLinks");
+        waitFor([&] { return section->error().has_value(); }, "the read failed");
+        type(*section, "adminKeyField", QStringLiteral("orva_typed_key"));
+        ASSERT_TRUE(find<QWidget>(*section, "adminBlock")->isVisible());
+        const auto before = reads();
+
+        showing.hideAndShow();
+        EXPECT_EQ(find<QLineEdit>(*section, "adminKeyField")->text(), QString()) << "cleared when hidden";
+        waitFor([&] { return !section->loading() && section->shares().size() == 1; }, "read anew");
+        EXPECT_EQ(reads(), before + 1);
+        EXPECT_FALSE(section->error());
+        EXPECT_TRUE(errorText(*section, "sharingError").isEmpty());
+        EXPECT_FALSE(find<QWidget>(*section, "adminBlock")->isVisible());
+        EXPECT_EQ(window.findChild<ServerSharingSettings*>("sharingSection"), section) << "same connection";
+    }
+    saveShot(window, QStringLiteral("settings-sharing-reopened"));
+
+    // The two destructive buttons say so.
+    for (const char* name : {"revokeShare", "removeLinked"}) {
+        auto* button = find<QPushButton>(*section, name);
+        EXPECT_TRUE(button->property("destructive").toBool()) << name;
+        EXPECT_EQ(button->palette().color(QPalette::Active, QPalette::ButtonText), presentation::Theme::red())
+            << name;
+    }
 }
 
 TEST_F(ServerSharing, AKeyAnswerForAnEarlierConnectionIsDroppedWithoutAWord) {

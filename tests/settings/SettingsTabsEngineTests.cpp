@@ -3,6 +3,7 @@
 // only once loaded for the engine in use).
 
 #include "SettingsFixture.h"
+#include "platform/Async.h"
 #include "settings/AlertSettingsView.h"
 #include "settings/IntelligenceSettings.h"
 #include "settings/MonitoringSettings.h"
@@ -216,6 +217,51 @@ TEST_F(SettingsTabs, TheProviderIsSentWithATypedKeyOnlyAndTheKeyIsForgotten) {
     EXPECT_FALSE(coarse->isEnabled());
     click(intelligence, "ctxEnabled");
     EXPECT_FALSE(find<QCheckBox>(intelligence, "sats")->isEnabled());
+}
+
+TEST_F(SettingsTabs, TheNotificationRefusalShowsWhenTheDesktopAnswers) {
+    model->prefs.mutate([](app::ClientPrefs& prefs) { prefs.notificationsOn = true; });
+    notificationCenter->grants = false;
+    AlertSettingsView alerts(*model);
+    alerts.show();
+    spin();
+    auto* refused = find<QWidget>(alerts, "notificationsRefused");
+    EXPECT_FALSE(refused->isVisible()) << "no answer yet: nothing shown";
+    platform::detach(model->notifier.requestAuthorizationIfNeeded());
+    ASSERT_TRUE(waitUntil([&] { return model->notifier.authorized().has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return refused->isVisible(); })) << "redrawn by the answer alone";
+}
+
+TEST_F(SettingsTabs, AProviderReadThatFailedIsReadAgainEachTimeTheTabIsShown) {
+    // As after a connect whose provider read failed.
+    model->providerConfig.set(std::nullopt);
+    model->providerStatus.set(std::nullopt);
+    IntelligenceSettings intelligence(*model);
+    spin();
+    auto* save = find<QPushButton>(intelligence, "saveProvider");
+    EXPECT_FALSE(save->isEnabled()) << "nothing to save over before the engine said what it holds";
+    const auto reads = [&] {
+        int count = 0;
+        for (const auto& request : requests()) {
+            count += request.method == "GET" && request.path == "/providers";
+        }
+        return count;
+    };
+    refuse("GET", "/providers", QStringLiteral("indisponível"), 500);
+    intelligence.show();
+    ASSERT_TRUE(waitUntil([&] { return reads() == 1; }));
+    spin();
+    EXPECT_FALSE(save->isEnabled()) << "the read failed again";
+
+    intelligence.hide();
+    intelligence.show();
+    ASSERT_TRUE(waitUntil([&] { return save->isEnabled(); }));
+    EXPECT_EQ(reads(), 2);
+    EXPECT_TRUE(model->providerConfig.peek());
+    intelligence.hide();
+    intelligence.show();
+    spin();
+    EXPECT_EQ(reads(), 2) << "a provider already read is not read again";
 }
 
 TEST_F(SettingsTabs, TheStorageTabListsTheLargestClipsAndOpensTheirReview) {

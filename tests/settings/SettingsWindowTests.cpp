@@ -3,6 +3,8 @@
 // while an apply waits, and screenshots of every tab.
 
 #include "SettingsFixture.h"
+#include "connection/PreviewStream.h"
+#include "local-engine/EngineLauncher.h"
 #include "settings/GeneralSettings.h"
 #include "settings/SensitivityControl.h"
 #include "settings/SensitivityIconButton.h"
@@ -12,10 +14,16 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 
 namespace orvane::settings::testing {
 namespace {
@@ -130,6 +138,78 @@ TEST_F(SettingsWindow, TheGeneralTabTellsTheLinkAndSavesItsPreferences) {
     EXPECT_EQ(link->findChild<QLabel*>("value")->text(), QStringLiteral("Não conectado"));
 }
 
+TEST_F(SettingsWindow, TheProjectRoadNamesOnlyWhatTheLauncherTriesAndOffersTheAppsOwnFolder) {
+    QTemporaryDir root;
+    const std::filesystem::path project = std::filesystem::path(root.path().toStdString()) / "projeto";
+    std::filesystem::create_directories(project / "scripts");
+    std::ofstream(project / "scripts" / "run_engine.sh") << "echo status=running\n";
+    GeneralSettings general(*model, [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
+    const auto value = [&](const char* row) {
+        return find<QWidget>(general, row)->findChild<QLabel*>("value")->text();
+    };
+    auto* field = find<QLineEdit>(general, "repoRootField");
+    // The bundle's path as the running application gives it (ending in a separator) and as a test
+    // may set it: both lie in the project's dist/ folder.
+    for (const std::string& bundle :
+         {(project / "dist" / "Orvane.app").string() + "/", (project / "dist" / "Orvane.app").string()}) {
+        SCOPED_TRACE(bundle);
+        local_engine::EngineLauncher::setBundlePath(std::filesystem::path(bundle));
+        field->clear();
+        emit field->textEdited(QString());
+        spin();
+        EXPECT_EQ(value("repoInUse"), QStringLiteral("não encontrada"));
+        EXPECT_EQ(
+            find<QLabel>(general, "repoNotFound")->text(),
+            QStringLiteral("Nenhuma pasta com scripts/run_engine.sh foi encontrada (tentado: —). Escolha a "
+                           "pasta do projeto."))
+            << "an empty field is no folder: the launcher looks nowhere else";
+
+        click(general, "useAppFolder");
+        spin();
+        EXPECT_EQ(field->text().toStdString(), project.string());
+        EXPECT_EQ(value("repoInUse").toStdString(), project.string());
+        EXPECT_FALSE(find<QLabel>(general, "repoNotFound")->isVisibleTo(&general));
+        EXPECT_EQ(app::ClientPrefs::load(*defaults).repoRoot, "") << "saved only by a launch";
+    }
+    local_engine::EngineLauncher::setBundlePath(std::nullopt);
+
+    // A folder without the script is named as typed.
+    field->setText(QStringLiteral(" /sem/projeto "));
+    emit field->textEdited(field->text());
+    spin();
+    EXPECT_EQ(
+        find<QLabel>(general, "repoNotFound")->text(),
+        QStringLiteral("Nenhuma pasta com scripts/run_engine.sh foi encontrada (tentado:  /sem/projeto ). "
+                       "Escolha a pasta do projeto."));
+}
+
+TEST_F(SettingsWindow, PickingTheRateInUseAgainLeavesThePreviewAlone) {
+    GeneralSettings general(*model, [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
+    spin();
+    auto attempts = std::make_shared<std::atomic<int>>(0);
+    connection::PreviewStream::RequestMaker original = model->preview.makeRequest;
+    model->preview.makeRequest = [attempts, original] {
+        ++*attempts;
+        return original();
+    };
+    auto* fps = find<QComboBox>(general, "previewFPS");
+    const auto pick = [&](int rate) {
+        const int index = fps->findData(rate);
+        fps->setCurrentIndex(index);
+        emit fps->activated(index);
+    };
+    const std::int64_t inUse = model->prefs.peek().previewFPS;
+    const int other = inUse == 25 ? 10 : 25;
+    pick(other);
+    EXPECT_EQ(model->prefs.peek().previewFPS, other);
+    ASSERT_TRUE(waitUntil([&] { return *attempts >= 1; })) << "a new rate connects the preview again";
+    const int before = *attempts;
+    pick(other);
+    orvane::testing::spinFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(*attempts, before) << "the same rate again does not";
+    model->preview.stop();
+}
+
 TEST_F(SettingsWindow, TheSensitivityEditorFollowsTheLinkAndTheDraft) {
     setFloorMode("degrau");
     SensitivityControl control(*model, true);
@@ -174,6 +254,39 @@ TEST_F(SettingsWindow, TheSensitivityEditorFollowsTheLinkAndTheDraft) {
     }
     EXPECT_FALSE(find<QWidget>(control, "maxGapSRow")->findChild<QSlider*>("slider")->isEnabled());
     saveShot(control, "sensitivity-disconnected");
+}
+
+TEST_F(SettingsWindow, TheStepperOffersNoStepPastTheEndsOfTheRange) {
+    SensitivityControl control(*model, true);
+    spin();
+    auto* row = find<QWidget>(control, "minTrackDurationSRow");
+    auto* down = row->findChild<QToolButton*>("stepDown");
+    auto* up = row->findChild<QToolButton*>("stepUp");
+    const auto draftTo = [&](double value) {
+        model->detectionTuning.mutate([&](app::DetectionTuningDraft& draft) {
+            draft.edit(DetectionNumeric::minTrackDurationS, value);
+        });
+        spin();
+    };
+    const struct {
+        double value;
+        bool down;
+        bool up;
+    } cases[] = {
+        {0.1, false, true}, {0.2, true, true}, {4.9, true, true}, {5.0, true, false}, {0.05, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        draftTo(c.value);
+        EXPECT_EQ(down->isEnabled(), c.down);
+        EXPECT_EQ(up->isEnabled(), c.up);
+    }
+    // A step from the lower end reaches the next value and frees the button.
+    draftTo(0.1);
+    up->click();
+    spin();
+    EXPECT_NEAR(model->detectionTuning.peek().numeric.at(DetectionNumeric::minTrackDurationS).draft, 0.2,
+                1e-9);
+    EXPECT_TRUE(down->isEnabled());
 }
 
 TEST_F(SettingsWindow, AFreshDraftShowsNoEngineValue) {
