@@ -2,6 +2,7 @@
 
 #include "app-model/AppModel.h"
 #include "app/AppScreens.h"
+#include "platform/ApplicationTeardown.h"
 #include "platform/Clock.h"
 #include "platform/PrivateFolder.h"
 #include "shell/OrvaneApp.h"
@@ -56,5 +57,9 @@ int main(int argc, char** argv) {
     QObject::connect(&quitSignals, &orvane::shell::QuitSignals::quitRequested, &orvaneApp,
                      &orvane::shell::OrvaneApp::quit);
     orvaneApp.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The shared model lives on: its network and stream threads end here, while the application
+    // and its windows still exist.
+    orvane::platform::ApplicationTeardown::run();
+    return status;
 }
