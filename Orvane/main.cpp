@@ -5,6 +5,7 @@
 #include "platform/ApplicationTeardown.h"
 #include "platform/Clock.h"
 #include "platform/PrivateFolder.h"
+#include "playback/ClipCopies.h"
 #include "shell/OrvaneApp.h"
 #include "shell/QtTexts.h"
 #include "shell/QuitSignals.h"
@@ -37,8 +38,18 @@ int main(int argc, char** argv) {
     } catch (const orvane::platform::PrivateFolderError&) {
         // No private runtime folder: this start runs alone.
     }
-    if (instance && instance->claim() == orvane::shell::SingleInstance::Claim::forwarded) {
+    const orvane::shell::SingleInstance::Claim claim =
+        instance ? instance->claim() : orvane::shell::SingleInstance::Claim::failed;
+    if (claim == orvane::shell::SingleInstance::Claim::forwarded) {
         return 0;
+    }
+    // No other instance runs: the clip copies of an earlier run that ended during a review go.
+    if (claim == orvane::shell::SingleInstance::Claim::primary) {
+        try {
+            orvane::playback::removeStaleClipCopies(orvane::platform::PrivateFolder::root());
+        } catch (const orvane::platform::PrivateFolderError&) {
+            // No private folder: nothing of an earlier run can be in it.
+        }
     }
 
     orvane::widgets::AppStyle::apply();
