@@ -2,8 +2,10 @@
 
 #include "app-model/AppModel.h"
 #include "app/AppScreens.h"
+#include "platform/ApplicationTeardown.h"
 #include "platform/Clock.h"
 #include "platform/PrivateFolder.h"
+#include "playback/ClipCopies.h"
 #include "shell/OrvaneApp.h"
 #include "shell/QtTexts.h"
 #include "shell/QuitSignals.h"
@@ -36,8 +38,18 @@ int main(int argc, char** argv) {
     } catch (const orvane::platform::PrivateFolderError&) {
         // No private runtime folder: this start runs alone.
     }
-    if (instance && instance->claim() == orvane::shell::SingleInstance::Claim::forwarded) {
+    const orvane::shell::SingleInstance::Claim claim =
+        instance ? instance->claim() : orvane::shell::SingleInstance::Claim::failed;
+    if (claim == orvane::shell::SingleInstance::Claim::forwarded) {
         return 0;
+    }
+    // No other instance runs: the clip copies of an earlier run that ended during a review go.
+    if (claim == orvane::shell::SingleInstance::Claim::primary) {
+        try {
+            orvane::playback::removeStaleClipCopies(orvane::platform::PrivateFolder::root());
+        } catch (const orvane::platform::PrivateFolderError&) {
+            // No private folder: nothing of an earlier run can be in it.
+        }
     }
 
     orvane::widgets::AppStyle::apply();
@@ -56,5 +68,9 @@ int main(int argc, char** argv) {
     QObject::connect(&quitSignals, &orvane::shell::QuitSignals::quitRequested, &orvaneApp,
                      &orvane::shell::OrvaneApp::quit);
     orvaneApp.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The shared model lives on: its network and stream threads end here, while the application
+    // and its windows still exist.
+    orvane::platform::ApplicationTeardown::run();
+    return status;
 }

@@ -84,10 +84,7 @@ public:
     ~Transfer() override {
         if (reply_) {
             disconnect(reply_, nullptr, this, nullptr);
-            if (!reply_->isFinished()) {
-                reply_->abort();
-            }
-            reply_->deleteLater();
+            release(*reply_);
         }
     }
 
@@ -115,6 +112,11 @@ public:
 
 private:
     void touch() { lastActivity_ = clock_.monotonicNow(); }
+
+    // Ends a reply that is no longer wanted (nothing of it reaches the transfer any more). It is
+    // deleted, which stops its transport, rather than aborted: an answer with an error status has
+    // its own failure on the way, and Qt would fail an aborted reply a second time when it comes.
+    static void release(QNetworkReply& reply) { reply.deleteLater(); }
 
     // The idle timer is armed once and, when it fires early because bytes moved meanwhile, again for
     // the rest of the interval; re-arming it on every chunk would cost a timer per read.
@@ -192,10 +194,7 @@ private:
         totalTimer_.cancel();
         if (reply_) {
             disconnect(reply_, nullptr, this, nullptr);
-            if (!reply_->isFinished()) {
-                reply_->abort();
-            }
-            reply_->deleteLater();
+            release(*reply_);
             reply_ = nullptr;
         }
         if (waiter_) {
@@ -221,7 +220,15 @@ EphemeralSession::EphemeralSession(TransferLimits limits, RedirectQuestion redir
     : limits_(limits)
     , redirects_(std::move(redirects))
     , clock_(clock)
-    , manager_(std::make_unique<QNetworkAccessManager>()) {
+    , teardown_(platform::ApplicationTeardown::enrol([this] {
+        // The exchanges end as cancelled; the manager goes with its replies and its thread.
+        cancelAll();
+        manager_.reset();
+    })) {
+    if (platform::ApplicationTeardown::hasRun()) {
+        return;
+    }
+    manager_ = std::make_unique<QNetworkAccessManager>();
     manager_->setCookieJar(new NullCookieJar(manager_.get()));
     manager_->setCache(nullptr);
     manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -342,6 +349,9 @@ QCoro::Task<EphemeralSession::Result> EphemeralSession::send(OutgoingRequest req
                              }));
 
     for (;;) {
+        if (!manager_) {
+            throw TransportError::cancelled(); // the application has ended
+        }
         startHop(*state, reader);
         co_await state->active->ended();
         if (state->cancelled) {

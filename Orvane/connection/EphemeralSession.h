@@ -7,10 +7,14 @@
 // (GCC 12 miscompiles braced temporaries inside a co_await expression: build the request as a named
 // object and move it in.)
 //
+// The session's network manager is ended with the application (`platform::ApplicationTeardown`):
+// from then on every exchange fails at once as cancelled.
+//
 // Both time-outs run on the injectable clock: `idle` ends a transfer during which no byte moved for
 // that long, `total` ends the whole exchange, redirects included. Either ends with
 // `TransportError::timedOut()`.
 
+#include "platform/ApplicationTeardown.h"
 #include "platform/Clock.h"
 
 #include <QByteArray>
@@ -92,9 +96,9 @@ public:
     QCoro::Task<Result> send(OutgoingRequest request, AnswerReader& reader, std::stop_token stop = {});
 
     // Ends every exchange under way at once with `TransportError::cancelled()`: its timers are
-    // cancelled and its reply aborted before this returns, so nothing of it touches the clock or the
-    // reader afterwards; each waiter resumes on a later turn of the event loop. For an owner that
-    // goes away while its calls still wait. Main thread only.
+    // cancelled and its reply let go (deleted on the next turn) before this returns, so nothing of it touches
+    // the clock or the reader afterwards; each waiter resumes on a later turn of the event loop. For an owner
+    // that goes away while its calls still wait. Main thread only.
     void cancelAll();
 
     // The settings every request of the session carries (no cache, no cookies, no credential reuse,
@@ -119,6 +123,8 @@ private:
     std::unique_ptr<QNetworkAccessManager> manager_;
     // The exchanges under way; shared with their frames, which may end after the session.
     std::shared_ptr<std::set<Exchange*>> exchanges_ = std::make_shared<std::set<Exchange*>>();
+    // Last, so that it is withdrawn before anything it ends goes.
+    platform::ApplicationTeardown::Enrolment teardown_;
 };
 
 } // namespace orvane::connection

@@ -3,6 +3,9 @@
 #include "connection/SSEFraming.h"
 #include "connection/StreamWorker.h"
 
+#include <QElapsedTimer>
+#include <QMetaObject>
+
 namespace orvane::connection {
 
 using namespace std::chrono_literals;
@@ -19,6 +22,9 @@ public:
                        client.makeRequest, client.onConnected)
         , client_(client) {}
 
+    // The owner has caught up with what waited.
+    void goOn() { releaseHold(); }
+
 protected:
     void begin(QNetworkRequest& request) override {
         request.setRawHeader("Accept", "text/event-stream");
@@ -26,27 +32,32 @@ protected:
         buffer_.clear();
     }
 
-    void accepted(const StreamAnswer&) override { reportConnected(); }
+    void accepted(const StreamAnswer&) override { post(SSEOutbox::Entry::Kind::connected); }
 
     void received(QByteArrayView bytes) override {
-        SSEClient* client = &client_;
         for (SSEMessage& message : buffer_.append(bytes)) {
-            host().deliver(connection(),
-                           [client, event = std::move(message.event), data = std::move(message.data)] {
-                               if (client->onMessage) {
-                                   client->onMessage(event, data);
-                               }
-                           });
+            post(SSEOutbox::Entry::Kind::message, std::move(message.event), std::move(message.data));
         }
     }
 
-    // The connection is retired on the main thread, behind the messages it already posted, so that
-    // a message read just before the end is still delivered.
-    void ended() override { reportDisconnected(); }
+    // The connection is retired on the owner's thread, behind the messages it already read, so
+    // that a message read just before the end is still delivered.
+    void ended() override { post(SSEOutbox::Entry::Kind::ended); }
 
     void stopped() override { buffer_.clear(); }
 
 private:
+    void post(SSEOutbox::Entry::Kind kind, QString event = {}, QByteArray data = {}) {
+        const SSEOutbox::Pushed pushed =
+            client_.outbox_.push({kind, connection(), std::move(event), std::move(data)});
+        if (pushed.holdReader) {
+            holdBack();
+        }
+        if (pushed.wakeOwner) {
+            client_.wakeOwner();
+        }
+    }
+
     SSEClient& client_;
     SSEFrameBuffer buffer_;
 };
@@ -54,7 +65,9 @@ private:
 SSEClient::SSEClient(platform::Clock& clock, QObject* parent)
     : QObject(parent)
     , host_(*this, QStringLiteral("local.orvane.sse")) {
-    host_.launch(std::make_unique<Worker>(*this, clock));
+    auto worker = std::make_unique<Worker>(*this, clock);
+    worker_ = worker.get();
+    host_.launch(std::move(worker));
 }
 
 SSEClient::~SSEClient() = default;
@@ -65,6 +78,52 @@ void SSEClient::start() {
 
 void SSEClient::stop() {
     host_.stop();
+}
+
+void SSEClient::wakeOwner() {
+    QMetaObject::invokeMethod(
+        this, [this] { drain(); }, Qt::QueuedConnection);
+}
+
+void SSEClient::drain() {
+    QElapsedTimer turn;
+    turn.start();
+    do {
+        SSEOutbox::Taken taken = outbox_.take();
+        if (taken.releaseReader) {
+            // The worker reads on while this thread handles what it already has.
+            Worker* worker = worker_;
+            QMetaObject::invokeMethod(
+                worker, [worker] { worker->goOn(); }, Qt::QueuedConnection);
+        }
+        if (!taken.entry) {
+            return; // the next push wakes this thread again
+        }
+        handle(*taken.entry);
+    } while (turn.elapsed() < turnBudget.count());
+    // The event loop runs (timers, input, painting) before the rest is handled.
+    wakeOwner();
+}
+
+void SSEClient::handle(const SSEOutbox::Entry& entry) {
+    switch (entry.kind) {
+    case SSEOutbox::Entry::Kind::connected:
+        if (host_.isActive(entry.seq) && onConnected) {
+            onConnected(true);
+        }
+        break;
+    case SSEOutbox::Entry::Kind::message:
+        if (host_.isActive(entry.seq) && onMessage) {
+            onMessage(entry.event, entry.data);
+        }
+        break;
+    case SSEOutbox::Entry::Kind::ended:
+        host_.retire(entry.seq);
+        if (onConnected) {
+            onConnected(false);
+        }
+        break;
+    }
 }
 
 } // namespace orvane::connection

@@ -8,11 +8,18 @@
 // `stop()` or once a newer connection began. What a connection read before it ended is still
 // delivered, ahead of the report of its end.
 //
+// What is read waits for the owner in an outbox of bounded size (`SSEOutbox`): past its bound the
+// connection is no longer read until the owner has caught up, so a peer that sends faster than the
+// owner handles messages is held back by the transport. Of the "state" and "tracks" messages only
+// the newest copy waits; every other message is delivered, in order. The owner handles what waits
+// for at most `turnBudget` at a time and then lets its event loop run.
+//
 // After a connection ends (cleanly, by a failure, 60 s without data or a non-2xx answer) the client
 // reconnects by itself after 1, 2, 4, 8, 16 and then every 30 s; a 2xx answer or `start()` sets the
 // wait back to 1 s. The waits and the silence limit run on the injected clock. A redirect is followed
 // only as the redirect rule allows it (never while the request carries "Authorization").
 
+#include "connection/SSEOutbox.h"
 #include "connection/StreamWorkerHost.h"
 #include "platform/Clock.h"
 
@@ -20,6 +27,7 @@
 #include <QNetworkRequest>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -37,6 +45,9 @@ public:
     // Bytes of the answer taken from the network ahead of the framing: a peer that sends faster
     // than the stream is framed is held back by the transport instead of filling memory.
     static constexpr qint64 readBufferCap = 1 << 20;
+    // The longest the owner's thread spends on waiting messages before it turns to other work (one
+    // message more at most; at least one message per turn).
+    static constexpr std::chrono::milliseconds turnBudget{10};
 
     explicit SSEClient(platform::Clock& clock = platform::Clock::system(), QObject* parent = nullptr);
     ~SSEClient() override;
@@ -56,6 +67,13 @@ public:
 private:
     class Worker;
 
+    // Handles what waits, on the owner's thread, for one turn.
+    void drain();
+    void handle(const SSEOutbox::Entry& entry);
+    void wakeOwner();
+
+    SSEOutbox outbox_;
+    Worker* worker_ = nullptr;
     // Last, so that the worker has ended before anything it reads goes away.
     StreamWorkerHost host_;
 };

@@ -54,6 +54,18 @@ void StreamTransfer::abort() {
         this, [this] { done(QStringLiteral("A transferência foi cancelada.")); }, Qt::QueuedConnection);
 }
 
+void StreamTransfer::hold() {
+    held_ = true;
+}
+
+void StreamTransfer::release() {
+    held_ = false;
+    if (paused_ && !finished_ && !aborted_) {
+        paused_ = false;
+        session_->resume(easy_);
+    }
+}
+
 std::size_t StreamTransfer::onHeaderLine(char* data, std::size_t size, std::size_t count, void* self) {
     if (self == nullptr) {
         return 0; // its transfer is gone
@@ -115,6 +127,11 @@ std::size_t StreamTransfer::onBody(char* data, std::size_t size, std::size_t cou
     const std::size_t bytes = size * count;
     if (transfer == nullptr || transfer->aborted_ || transfer->finished_) {
         return CURL_WRITEFUNC_ERROR;
+    }
+    if (transfer->held_) {
+        // libcurl keeps these bytes and offers them again once resumed.
+        transfer->paused_ = true;
+        return CURL_WRITEFUNC_PAUSE;
     }
     if (transfer->handlers_.body) {
         transfer->handlers_.body(QByteArrayView(data, qsizetype(bytes)));
@@ -246,7 +263,22 @@ void StreamSession::drive(int socket, int events) {
     ++driving_;
     curl_multi_socket_action(multi_, curl_socket_t(socket), events, &running);
     --driving_;
-    // What handlers asked for while libcurl was busy.
+    settle();
+}
+
+void StreamSession::resume(void* easy) {
+    if (driving_ > 0) {
+        toResume_.push_back(easy);
+        return;
+    }
+    ++driving_;
+    // The bytes it kept are usually handed on before this returns.
+    curl_easy_pause(easy, CURLPAUSE_CONT);
+    --driving_;
+    settle();
+}
+
+void StreamSession::settle() {
     for (void* easy : std::exchange(toRemove_, {})) {
         curl_multi_remove_handle(multi_, easy);
     }
@@ -258,6 +290,16 @@ void StreamSession::drive(int socket, int events) {
         curl_multi_add_handle(multi_, easy);
     }
     collectEnded();
+    // One at a time: a transfer that goes meanwhile takes itself off the list.
+    while (!toResume_.empty()) {
+        void* easy = toResume_.front();
+        toResume_.erase(toResume_.begin());
+        StreamTransfer* transfer = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
+        if (transfer != nullptr && !transfer->aborted_ && !transfer->finished_) {
+            resume(easy);
+        }
+    }
 }
 
 void StreamSession::collectEnded() {
@@ -320,6 +362,7 @@ void StreamSession::detach(void* easy) {
 void StreamSession::forget(StreamTransfer* transfer) {
     transfers_.erase(std::remove(transfers_.begin(), transfers_.end(), transfer), transfers_.end());
     void* easy = transfer->easy_;
+    toResume_.erase(std::remove(toResume_.begin(), toResume_.end(), easy), toResume_.end());
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, nullptr);

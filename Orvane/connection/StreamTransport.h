@@ -9,7 +9,9 @@
 // (the stream decides), no proxy is used and no cookie is kept or sent. A head longer than
 // `headCap` ends the transfer as failed. The body comes in reads of at most the transfer's read
 // size, and the next read is made only once the handler has returned, so a reader that falls
-// behind holds the peer back through the connection instead of buffering its bytes.
+// behind holds the peer back through the connection instead of buffering its bytes. A reader that
+// hands the bytes on to be handled elsewhere holds the transfer (`hold()`) while too much of them
+// waits there: nothing more is read from the socket until `release()`.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -72,6 +74,13 @@ public:
     void abort();
     bool isFinished() const { return finished_; }
 
+    // Hands on no more body bytes, and reads none from the socket, until `release()`; the bytes
+    // libcurl already read wait inside it (at most one read). Both may be called at any time on the
+    // session's thread, also from inside a handler.
+    void hold();
+    void release();
+    bool isHeld() const { return held_; }
+
 private:
     friend class StreamSession;
     StreamTransfer(StreamSession& session, void* easy, const QUrl& url);
@@ -91,6 +100,9 @@ private:
     bool headDelivered_ = false;
     bool aborted_ = false;
     bool finished_ = false;
+    bool held_ = false;
+    // libcurl was told to pause (a body read was refused) and keeps that read until resumed.
+    bool paused_ = false;
     QString failure_;
 };
 
@@ -114,6 +126,10 @@ private:
     void watch(int socket, int what);
     // Lets libcurl act on `socket` (or on its time-outs), then reports what has ended.
     void drive(int socket, int events);
+    // Lets libcurl go on with a transfer that a refused body read paused.
+    void resume(void* easy);
+    // What handlers asked for while libcurl was busy, then what has ended.
+    void settle();
     void collectEnded();
     void attach(void* easy);
     bool cancelAttach(void* easy);
@@ -135,6 +151,7 @@ private:
     std::vector<void*> toAttach_;
     std::vector<void*> toRemove_; // taken out of the session, their transfer still alive
     std::vector<void*> toDetach_; // taken out and then cleaned up, their transfer gone
+    std::vector<void*> toResume_;
 };
 
 } // namespace orvane::connection

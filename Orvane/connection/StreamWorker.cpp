@@ -62,6 +62,25 @@ void StreamWorker::reportDisconnected() {
     });
 }
 
+void StreamWorker::holdBack() {
+    held_ = true;
+    if (task_ != nullptr) {
+        task_->hold();
+    }
+}
+
+void StreamWorker::releaseHold() {
+    if (!held_) {
+        return;
+    }
+    held_ = false;
+    // The quiet while held was ours, not the peer's.
+    lastActivity_ = clock_.monotonicNow();
+    if (task_ != nullptr) {
+        task_->release();
+    }
+}
+
 void StreamWorker::connectStream() {
     if (!running_ || task_ != nullptr || !makeRequest_) {
         return;
@@ -95,6 +114,9 @@ void StreamWorker::send(const QNetworkRequest& request) {
         .body = [this, transfer](QByteArrayView bytes) { receive(transfer, bytes); },
         .end = [this, transfer](const QString&) { complete(transfer); },
     });
+    if (held_) {
+        transfer->hold();
+    }
     task_ = transfer;
     lastActivity_ = clock_.monotonicNow();
     armIdleTimer(idleLimit_);
@@ -205,6 +227,11 @@ void StreamWorker::armIdleTimer(Duration after) {
 
 void StreamWorker::checkIdle() {
     if (task_ == nullptr) {
+        return;
+    }
+    if (held_) {
+        lastActivity_ = clock_.monotonicNow();
+        armIdleTimer(idleLimit_);
         return;
     }
     const Duration quiet = clock_.monotonicNow() - lastActivity_;

@@ -71,6 +71,10 @@ protected:
     // Posts the end of the current connection: on the owner's thread, behind what it already
     // posted, the connection stops being the active one and the disconnection is reported.
     void reportDisconnected();
+    // Reads nothing more of the connection (nor of the next ones) until `releaseHold()`: the peer is
+    // held back by the transport. The silence limit does not run while held.
+    void holdBack();
+    void releaseHold();
 
 private:
     void connectStream();
@@ -98,6 +102,7 @@ private:
     QNetworkRequest firstRequest_;
     int redirectsFollowed_ = 0;
     bool running_ = false;
+    bool held_ = false;
     std::size_t nextDelay_ = 0;
     platform::Timer reconnectItem_;
     std::int64_t connectionSeq_ = 0;

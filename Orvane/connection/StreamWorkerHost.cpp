@@ -7,25 +7,35 @@
 namespace orvane::connection {
 
 StreamWorkerHost::StreamWorkerHost(QObject& owner, const QString& threadName)
-    : owner_(owner) {
+    : owner_(owner)
+    , teardown_(platform::ApplicationTeardown::enrol([this] { end(); })) {
     thread_.setObjectName(threadName);
 }
 
 StreamWorkerHost::~StreamWorkerHost() {
+    end();
+    worker_.reset();
+}
+
+void StreamWorkerHost::end() {
     setActive(-1);
+    if (!thread_.isRunning()) {
+        return;
+    }
     if (StreamWorker* worker = worker_.get()) {
         QMetaObject::invokeMethod(
             worker, [worker] { worker->shutdown(); }, Qt::BlockingQueuedConnection);
     }
     thread_.quit();
     thread_.wait();
-    worker_.reset();
 }
 
 void StreamWorkerHost::launch(std::unique_ptr<StreamWorker> worker) {
     worker_ = std::move(worker);
     worker_->moveToThread(&thread_);
-    thread_.start();
+    if (!platform::ApplicationTeardown::hasRun()) {
+        thread_.start();
+    }
 }
 
 void StreamWorkerHost::start() {

@@ -6,7 +6,10 @@
 // Deliveries are posted to the owner (the client, on its thread of creation) with the number of the
 // connection that made them and run only when, by then, that connection is still the active one.
 // Clearing the active number (`stop()`, destruction, a connection's end) drops at once everything
-// still on its way.
+// still on its way. The thread ends with the application (`platform::ApplicationTeardown`) at the
+// latest, also when its owner lives on.
+
+#include "platform/ApplicationTeardown.h"
 
 #include <QObject>
 #include <QString>
@@ -47,6 +50,9 @@ public:
     void post(std::function<void()> delivery);
 
 private:
+    // Shuts the worker down on its own thread and ends the thread; nothing once it has ended.
+    void end();
+
     QObject& owner_;
     QThread thread_;
     std::unique_ptr<StreamWorker> worker_;
@@ -54,6 +60,7 @@ private:
     // the owner's thread and callers of `stop()`.
     mutable std::mutex seqLock_;
     std::int64_t activeSeq_ = -1;
+    platform::ApplicationTeardown::Enrolment teardown_;
 };
 
 } // namespace orvane::connection

@@ -3,13 +3,13 @@
 #include "connection/BoundedDownloader.h"
 #include "platform/Async.h"
 #include "platform/PrivateFolder.h"
+#include "playback/ClipCopies.h"
 #include "playback/FfmpegClipDecoder.h"
 
 #include <QElapsedTimer>
 #include <QNetworkRequest>
 #include <QThread>
 #include <QTimer>
-#include <QUuid>
 #include <cmath>
 #include <mutex>
 #include <system_error>
@@ -238,8 +238,7 @@ ReviewPlayback::~ReviewPlayback() {
 void ReviewPlayback::download(QUrl url, HeaderMap headers) {
     std::filesystem::path destination;
     try {
-        destination = platform::PrivateFolder::root() /
-                      ("clip-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ".mp4");
+        destination = newClipCopyPath(platform::PrivateFolder::root());
     } catch (const std::exception&) {
         handleFailure("Falha ao carregar o clipe.");
         return;

@@ -167,6 +167,9 @@ bool readJSONValue(const boost::json::value& json, JSONValue& out, ReadContext& 
         out = json.get_double();
         return true;
     case boost::json::kind::string:
+        if (!ctx.hold(textCost(json.get_string().size()))) {
+            return false;
+        }
         out = std::string_view(json.get_string());
         return true;
     case boost::json::kind::array: {
@@ -187,7 +190,7 @@ bool readJSONValue(const boost::json::value& json, JSONValue& out, ReadContext& 
     case boost::json::kind::object: {
         JSONValue::Object members;
         for (const auto& member : json.get_object()) {
-            if (!ctx.hold(entryCost<JSONValue>)) {
+            if (!ctx.hold(entryCost<JSONValue> + textCost(member.key().size()))) {
                 ctx.path().atKey(member.key());
                 return false;
             }

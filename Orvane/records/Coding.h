@@ -77,6 +77,7 @@
 #include "records/Record.h"
 #include "records/SnakeCase.h"
 
+#include <algorithm>
 #include <boost/json/value.hpp>
 #include <cmath>
 #include <cstdint>
@@ -110,17 +111,20 @@ private:
 // State of one reading: the failure, once there is one, and what the reading has taken so far of
 // what one answer may hold.
 //
-// Every list element, map entry and free-form member costs its size before it is read, and a
-// reading that would hold more than its limit fails as a corrupted value. A list therefore grows
-// as its elements arrive, never to the length the document announces, and a short text cannot
-// make the reader build far more than it carries (a page of empty objects read into records of a
-// kilobyte each).
+// Every list element, map entry and free-form member costs its size before it is read, a text its
+// own allocation, a parsed copy of a value the memory it takes while it lives, and a long list
+// the copy it briefly needs when it moves into its final place. A reading that would hold more
+// than its limit fails as a corrupted value. A list therefore grows as its elements arrive, never
+// to the length the document announces, and a short text cannot make the reader build far more
+// than it carries (a page of empty objects read into records of a kilobyte each). What a reading
+// drops again (the earlier value of a key given twice, a parsed copy once read) is given back, so
+// that a repeated key counts once.
 class ReadContext {
 public:
     // What a reading from a text of `textBytes` bytes may hold: a fixed allowance and a few times
     // the text itself.
     static constexpr std::size_t baseHeldBytes = std::size_t{16} << 20;
-    static constexpr std::size_t heldBytesPerTextByte = 8;
+    static constexpr std::size_t heldBytesPerTextByte = 4;
     static constexpr std::size_t limitForText(std::size_t textBytes) {
         return baseHeldBytes + heldBytesPerTextByte * textBytes;
     }
@@ -137,7 +141,10 @@ public:
         held_ += bytes;
         return true;
     }
+    // Gives back what `hold` took for something the reading no longer keeps.
+    void release(std::size_t bytes) { held_ -= std::min(bytes, held_); }
     std::size_t remaining() const { return heldLimit_ - held_; }
+    std::size_t held() const { return held_; }
     // A context that shares what is left of this one's limit but none of its failure, and taking
     // back what such a context held.
     ReadContext detached() const { return ReadContext(heldLimit_ - held_); }
@@ -237,6 +244,11 @@ template <class U>
 constexpr std::size_t elementCost = sizeof(U);
 template <class U>
 constexpr std::size_t entryCost = sizeof(std::pair<const std::string, U>) + 4 * sizeof(void*);
+// The allocation a text of `length` bytes takes beyond its own object (none while it fits inside).
+constexpr std::size_t textCost(std::size_t length) {
+    constexpr std::size_t inPlace = 15;
+    return length <= inPlace ? 0 : length + 1 + 2 * sizeof(void*);
+}
 std::string serialize(const boost::json::value& json);
 
 bool readJSONValue(const boost::json::value& json, JSONValue& out, ReadContext& ctx);
@@ -250,6 +262,9 @@ struct Coder<std::string> {
         const boost::json::string* text = json.if_string();
         if (text == nullptr) {
             return ctx.mismatch(json);
+        }
+        if (!ctx.hold(detail::textCost(text->size()))) {
+            return false;
         }
         out.assign(text->data(), text->size());
         return true;
@@ -397,7 +412,7 @@ struct Coder<std::map<std::string, U, C, A>> {
         out.clear();
         for (const auto& member : *object) {
             const std::string_view key = member.key();
-            if (!ctx.hold(detail::entryCost<U>)) {
+            if (!ctx.hold(detail::entryCost<U> + detail::textCost(key.size()))) {
                 ctx.path().atKey(key);
                 return false;
             }
@@ -502,8 +517,10 @@ private:
 // numbers: a number whose text is a whole value within the signed 64-bit range (5, 5.0, 5e0,
 // 9007199254740993) is held as that integer exactly, every other number as a double (5.5, 2^63,
 // 1e400 as an infinity). The integer rule of the coder relies on it, so read only documents parsed
-// here: one parsed elsewhere holds 5.0 as a double, which no integer field takes.
-DecodeResult<boost::json::value> parseDocument(std::string_view text, boost::json::storage_ptr storage = {});
+// here: one parsed elsewhere holds 5.0 as a double, which no integer field takes. The parser's own
+// work space while it builds the document comes from `scratch`.
+DecodeResult<boost::json::value> parseDocument(std::string_view text, boost::json::storage_ptr storage = {},
+                                               boost::json::storage_ptr scratch = {});
 
 // Reads a value of type T (a record, a list of records, a JSONValue, ...) from a parsed document,
 // holding at most `heldLimit` bytes (see `ReadContext`).

@@ -93,7 +93,10 @@ public:
     static constexpr std::size_t max_key_size = boost::json::string::max_size();
     static constexpr std::size_t max_string_size = boost::json::string::max_size();
 
-    explicit DocumentHandler(boost::json::storage_ptr storage) { stack.reset(std::move(storage)); }
+    DocumentHandler(boost::json::storage_ptr storage, boost::json::storage_ptr scratch)
+        : stack(std::move(scratch)) {
+        stack.reset(std::move(storage));
+    }
 
     using ec = boost::system::error_code;
     using sv = boost::json::string_view;
@@ -175,10 +178,11 @@ private:
 
 } // namespace
 
-DecodeResult<boost::json::value> parseDocument(std::string_view text, boost::json::storage_ptr storage) {
+DecodeResult<boost::json::value> parseDocument(std::string_view text, boost::json::storage_ptr storage,
+                                               boost::json::storage_ptr scratch) {
     boost::json::parse_options options;
     options.max_depth = maxDocumentDepth;
-    boost::json::basic_parser<DocumentHandler> parser(options, std::move(storage));
+    boost::json::basic_parser<DocumentHandler> parser(options, std::move(storage), std::move(scratch));
     boost::system::error_code ec;
     const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
     if (!ec && used < text.size()) {

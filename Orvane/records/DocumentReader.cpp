@@ -3,11 +3,12 @@
 //
 // What it holds at once is the records being filled, one frame per open list or object (at most
 // the document's depth), the text of the current string or key, and the parsed copy of at most one
-// value of a type with a reader of its own. Every value is handed on once, so the reading is linear
-// in the text.
+// value of a type with a reader of its own, whose memory counts towards what the reading may hold.
+// Every value is handed on once, so the reading is linear in the text.
 
 #include "records/Coding.h"
 #include "records/DocumentGrammar.h"
+#include "records/HeldMemory.h"
 
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/monotonic_resource.hpp>
@@ -29,7 +30,9 @@ public:
         : textBegin_(text.data())
         , textSize_(text.size())
         , ctx_(ctx)
-        , parsedStorage_(parsedBuffer_, sizeof parsedBuffer_) {
+        , heldMemory_(ctx)
+        , parsedStorage_(parsedBuffer_, sizeof parsedBuffer_, boost::json::storage_ptr(&heldMemory_))
+        , stack_(std::in_place, boost::json::storage_ptr(&heldMemory_)) {
         Frame frame;
         frame.type = Frame::Type::root;
         frame.slot = root;
@@ -85,7 +88,7 @@ public:
         frame.target = target;
         frame.depth = 1;
         frames_.push_back(std::move(frame));
-        stack_.reset(&parsedStorage_);
+        stack_->reset(&parsedStorage_);
         return Taken::opened;
     }
 
@@ -214,6 +217,10 @@ private:
         // Failures of fields set aside until the object ends, in case a later key gives the
         // field again; at most one per field.
         std::vector<std::pair<std::size_t, ReadContext::Failure>> pending;
+        // What the reading held when the current key came, and what each field read so far took
+        // (only those that took something), given back when a later key gives the field again.
+        std::size_t heldAtKey = 0;
+        std::vector<std::pair<std::size_t, std::size_t>> charges;
         // list
         const ListOps* list = nullptr;
         void* spill = nullptr;
@@ -222,9 +229,10 @@ private:
         bool reserved = false;
         // map
         const MapOps* map = nullptr;
-        MapOps::Entry entry{nullptr, nullptr};
+        MapOps::Entry entry{nullptr, nullptr, false};
         // parsed
         ParsedReadFn parsedRead = nullptr;
+        bool abandoned = false; // grew past the limit; what remains of it is skipped
     };
     static constexpr std::size_t noField = static_cast<std::size_t>(-1);
     // A list this close to the top of the document (a page's items, or the document itself) may be
@@ -355,6 +363,9 @@ private:
             rootRead_ = ok;
             break;
         case Frame::Type::record:
+            if (ctx_.held() > frame.heldAtKey) {
+                frame.charges.emplace_back(frame.field, ctx_.held() - frame.heldAtKey);
+            }
             if (!ok) {
                 ctx_.path().inField(frame.record->fields[frame.field].name);
                 frame.pending.emplace_back(frame.field, ctx_.setAside());
@@ -394,7 +405,8 @@ private:
             frame.field = field;
             frame.hint = field + 1;
             if (frame.found.test(field)) {
-                // The later of two keys for one field wins: what the earlier one gave is dropped.
+                // The later of two keys for one field wins: what the earlier one gave is dropped,
+                // and no longer counts.
                 frame.record->fields[field].reset(frame.target);
                 for (auto it = frame.pending.begin(); it != frame.pending.end(); ++it) {
                     if (it->first == field) {
@@ -402,23 +414,31 @@ private:
                         break;
                     }
                 }
+                for (auto it = frame.charges.begin(); it != frame.charges.end(); ++it) {
+                    if (it->first == field) {
+                        ctx_.release(it->second);
+                        frame.charges.erase(it);
+                        break;
+                    }
+                }
             }
             frame.found.set(field);
+            frame.heldAtKey = ctx_.held();
             return;
         }
         case Frame::Type::map:
             if (frame.failed) {
                 return;
             }
-            if (!ctx_.hold(frame.map->entryCost)) {
+            // A key given again reuses its entry: it counts once.
+            frame.entry = frame.map->entry(frame.target, name);
+            if (frame.entry.added && !ctx_.hold(frame.map->entryCost + textCost(name.size()))) {
                 ctx_.path().atKey(name);
                 frame.failed = true;
-                return;
             }
-            frame.entry = frame.map->entry(frame.target, name);
             return;
         case Frame::Type::parsed:
-            stack_.push_key(boost::json::string_view(name.data(), name.size()));
+            build(frame, [&] { stack_->push_key(boost::json::string_view(name.data(), name.size())); });
             return;
         default:
             return;
@@ -435,32 +455,43 @@ private:
                 frames_.pop_back();
             }
             return;
-        case Frame::Type::parsed:
-            if (isList) {
-                stack_.push_array(n);
-            } else {
-                stack_.push_object(n);
-            }
+        case Frame::Type::parsed: {
+            build(frame, [&] { isList ? stack_->push_array(n) : stack_->push_object(n); });
             if (--frame.depth > 0) {
                 return;
             }
-            {
-                const boost::json::value json = stack_.release();
-                ok = frame.parsedRead(json, frame.target, ctx_);
+            std::optional<boost::json::value> json;
+            build(frame, [&] { json.emplace(stack_->release()); });
+            if (json) {
+                ok = frame.parsedRead(*json, frame.target, ctx_);
+                json.reset();
+            } else {
+                // Too large to hold: the reader is given no value. One that never fails on its
+                // content reads that as empty; any other fails as too large.
+                ReadContext probe = ctx_.detached();
+                ok = frame.parsedRead(boost::json::value(), frame.target, probe);
+                if (ok) {
+                    ctx_.absorb(probe);
+                }
             }
             parsedStorage_.release();
             break;
+        }
         case Frame::Type::record:
             ok = finishRecord(frame);
             break;
-        case Frame::Type::list:
-            ok = !frame.failed;
+        case Frame::Type::list: {
+            // A list that collected in a spill is held twice while it moves into its final place.
+            const std::size_t moving = frame.spill != nullptr ? frame.index * frame.list->elementCost : 0;
+            ok = !frame.failed && ctx_.hold(moving);
             if (ok) {
                 frame.list->finish(frame.target, frame.spill, frame.reserved);
+                ctx_.release(moving);
             } else if (frame.spill != nullptr) {
                 frame.list->drop(frame.spill);
             }
             break;
+        }
         case Frame::Type::map:
             ok = !frame.failed;
             break;
@@ -493,29 +524,51 @@ private:
     }
 
     void pushParsed(Frame& frame, const Token& token) {
-        switch (token.kind) {
-        case Token::Kind::null:
-            stack_.push_null();
-            return;
-        case Token::Kind::boolean:
-            stack_.push_bool(token.flag);
-            return;
-        case Token::Kind::integer:
-            stack_.push_int64(token.integer);
-            return;
-        case Token::Kind::unsignedInteger:
-            stack_.push_uint64(token.unsignedInteger);
-            return;
-        case Token::Kind::number:
-            stack_.push_double(token.number);
-            return;
-        case Token::Kind::text:
-            stack_.push_string(boost::json::string_view(token.text.data(), token.text.size()));
-            return;
-        case Token::Kind::listStart:
-        case Token::Kind::objectStart:
+        if (token.startsContainer()) {
             ++frame.depth;
             return;
+        }
+        build(frame, [&] {
+            switch (token.kind) {
+            case Token::Kind::null:
+                stack_->push_null();
+                return;
+            case Token::Kind::boolean:
+                stack_->push_bool(token.flag);
+                return;
+            case Token::Kind::integer:
+                stack_->push_int64(token.integer);
+                return;
+            case Token::Kind::unsignedInteger:
+                stack_->push_uint64(token.unsignedInteger);
+                return;
+            case Token::Kind::number:
+                stack_->push_double(token.number);
+                return;
+            case Token::Kind::text:
+                stack_->push_string(boost::json::string_view(token.text.data(), token.text.size()));
+                return;
+            case Token::Kind::listStart:
+            case Token::Kind::objectStart:
+                return;
+            }
+        });
+    }
+
+    // One step of building the parsed copy of the innermost frame. A copy that grows past what the
+    // reading may hold is given up at once (its memory given back) and the rest of its value is
+    // only walked through.
+    template <class Step>
+    void build(Frame& frame, Step step) {
+        if (frame.abandoned) {
+            return;
+        }
+        try {
+            step();
+        } catch (const HeldMemory::LimitPassed&) {
+            frame.abandoned = true;
+            stack_.emplace(boost::json::storage_ptr(&heldMemory_));
+            parsedStorage_.release();
         }
     }
 
@@ -528,10 +581,12 @@ private:
     bool rootRead_ = false;
     std::string text_;   // the parts of a string or key cut by an escape or a chunk
     std::string number_; // the parts of a number cut by a chunk
-    // The parsed copy of one value with a reader of its own, released once it has been read.
+    // The parsed copy of one value with a reader of its own, released once it has been read. All
+    // it takes beyond the small buffer, the stack it is built on included, counts.
+    HeldMemory heldMemory_;
     unsigned char parsedBuffer_[4096];
     boost::json::monotonic_resource parsedStorage_;
-    boost::json::value_stack stack_;
+    std::optional<boost::json::value_stack> stack_;
 };
 
 ReadContext& contextOf(DocumentReader& reader) {

@@ -1,5 +1,7 @@
 #include "records/RawObject.h"
 
+#include "records/HeldMemory.h"
+
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
@@ -45,54 +47,89 @@ std::string RawObject::id() const {
 
 namespace {
 
-// The whole body as one free-form value; only text that is not JSON fails, with the parser's error.
-DecodeResult<JSONValue> readBody(std::string_view body) {
+// Parses the whole body and hands the document to `use`, the memory of both counted against
+// `ctx`. Only text that is not JSON fails, with the parser's error; a document too large to hold
+// is handed on as no value at all.
+template <class Use>
+std::optional<DecodeError> readBody(std::string_view body, ReadContext& ctx, Use use) {
+    detail::HeldMemory held(ctx);
     unsigned char buffer[4096];
-    boost::json::monotonic_resource resource(buffer, sizeof buffer);
-    DecodeResult<boost::json::value> json = parseDocument(body, &resource);
-    if (!json)
-        return json.error();
-    ReadContext ctx(ReadContext::limitForText(body.size()));
-    JSONValue value;
-    if (!Coder<JSONValue>::read(*json, value, ctx))
-        return JSONValue(); // content that reads as no value at all counts as no object
-    return value;
+    boost::json::monotonic_resource resource(buffer, sizeof buffer, boost::json::storage_ptr(&held));
+    try {
+        const DecodeResult<boost::json::value> json =
+            parseDocument(body, &resource, boost::json::storage_ptr(&held));
+        if (!json)
+            return json.error();
+        use(*json);
+    } catch (const detail::HeldMemory::LimitPassed&) {
+        use(boost::json::value());
+    }
+    return std::nullopt;
+}
+
+// What each element of a list answer costs beyond its members: the object and its identity.
+constexpr std::size_t elementCost = sizeof(RawObject) + detail::textCost(36);
+
+// Reads the elements of a list answer into `list`: each object element as its members; one that
+// does not read (a number too large for a double in it) is dropped alone; another element as an
+// empty object when `keepOthers`, else dropped. More than the answer may hold gives no list.
+void readElements(const boost::json::array& elements, bool keepOthers, ReadContext& ctx,
+                  const UuidSource& uuid, std::vector<RawObject>& list) {
+    if (elements.size() <= ctx.remaining() / elementCost)
+        list.reserve(elements.size());
+    for (const boost::json::value& element : elements) {
+        if (!element.is_object() && !keepOthers)
+            continue;
+        ReadContext own = ctx.detached();
+        JSONValue value;
+        if (element.is_object() && !Coder<JSONValue>::read(element, value, own)) {
+            if (own.takeError().kind == DecodeError::Kind::corrupted) {
+                list.clear();
+                return;
+            }
+            continue;
+        }
+        if (!own.hold(elementCost)) {
+            list.clear();
+            return;
+        }
+        ctx.absorb(own);
+        list.push_back(RawObject::fromValue(std::move(value), uuid));
+    }
 }
 
 } // namespace
 
 DecodeResult<RawObject> readRawObject(std::string_view body, const UuidSource& uuid) {
-    DecodeResult<JSONValue> value = readBody(body);
-    if (!value)
-        return value.error();
-    return RawObject::fromValue(*value, uuid);
+    ReadContext ctx(ReadContext::limitForText(body.size()));
+    JSONValue value;
+    if (std::optional<DecodeError> error = readBody(body, ctx, [&](const boost::json::value& json) {
+            // Content that reads as no value at all counts as no object.
+            if (!Coder<JSONValue>::read(json, value, ctx))
+                value = JSONValue();
+        }))
+        return std::move(*error);
+    return RawObject::fromValue(std::move(value), uuid);
 }
 
 DecodeResult<std::vector<RawObject>> readRawObjectList(std::string_view body, const UuidSource& uuid) {
-    DecodeResult<JSONValue> value = readBody(body);
-    if (!value)
-        return value.error();
-
+    ReadContext ctx(ReadContext::limitForText(body.size()));
     std::vector<RawObject> list;
-    if (JSONValue::Array* elements = value->arrayValue()) {
-        list.reserve(elements->size());
-        for (JSONValue& element : *elements)
-            list.push_back(RawObject::fromValue(std::move(element), uuid));
-        return list;
-    }
-    for (const char* key : {"items", "runs"}) {
-        JSONValue::Object* object = value->objectValue();
-        const auto member = object ? object->find(key) : JSONValue::Object::iterator();
-        JSONValue::Array* elements =
-            object && member != object->end() ? member->second.arrayValue() : nullptr;
-        if (elements == nullptr)
-            continue;
-        for (JSONValue& element : *elements) {
-            if (JSONValue::Object* members = element.objectValue())
-                list.emplace_back(std::move(*members), uuid);
-        }
-        break;
-    }
+    if (std::optional<DecodeError> error = readBody(body, ctx, [&](const boost::json::value& json) {
+            if (const boost::json::array* elements = json.if_array()) {
+                readElements(*elements, true, ctx, uuid, list);
+                return;
+            }
+            const boost::json::object* object = json.if_object();
+            for (const char* key : {"items", "runs"}) {
+                const boost::json::value* member = object ? object->if_contains(key) : nullptr;
+                if (member != nullptr && member->is_array()) {
+                    readElements(member->get_array(), false, ctx, uuid, list);
+                    return;
+                }
+            }
+        }))
+        return std::move(*error);
     return list;
 }
 

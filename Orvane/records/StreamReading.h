@@ -3,10 +3,10 @@
 // building the whole document in memory. Part of the coder: include "records/Coding.h", whose
 // `decode<T>(text)` reads through here.
 //
-// Texts, booleans, numbers, optionals, lists, maps and described records are filled in as their
-// values arrive, by the same rules as the readers of "records/Coding.h". A free-form JSONValue and
-// any type with a reader of its own (a `Coder<T>` specialisation) is read from a parsed copy of its
-// own value alone, which is released as soon as it has been read.
+// Texts, booleans, numbers, optionals, lists, maps, free-form values (JSONValue) and described
+// records are filled in as their values arrive, by the same rules as the readers of
+// "records/Coding.h". A type with a reader of its own (a `Coder<T>` specialisation) is read from a
+// parsed copy of its own value alone, which is released as soon as it has been read.
 //
 // The failure a reading reports is the one the reader of a parsed document reports: inside an
 // object the fields fail in declaration order whatever order the keys came in, and a field given
@@ -81,6 +81,7 @@ struct MapOps {
     struct Entry {
         const std::string* key;
         void* value;
+        bool added; // false: the key was there already
     };
     // The entry of `key`, emptied when the key was already there (the later one wins).
     Entry (*entry)(void* map, std::string_view key);
@@ -222,7 +223,7 @@ struct MapOpsOf {
         if (!inserted) {
             at->second = U{};
         }
-        return {&at->first, &at->second};
+        return {&at->first, &at->second, inserted};
     }
 };
 template <class M>
@@ -276,8 +277,46 @@ Taken take(DocumentReader& reader, void* target, const Token& token) {
         if (token.kind != Kind::text) {
             return mismatch(contextOf(reader), token);
         }
+        if (!contextOf(reader).hold(textCost(token.text.size()))) {
+            return Taken::failed;
+        }
         out.assign(token.text.data(), token.text.size());
         return Taken::done;
+    } else if constexpr (std::is_same_v<U, JSONValue>) {
+        switch (token.kind) {
+        case Kind::null:
+            out = nullptr;
+            return Taken::done;
+        case Kind::boolean:
+            out = token.flag;
+            return Taken::done;
+        case Kind::integer:
+            out = static_cast<double>(token.integer);
+            return Taken::done;
+        case Kind::unsignedInteger:
+            out = static_cast<double>(token.unsignedInteger);
+            return Taken::done;
+        case Kind::number:
+            if (!std::isfinite(token.number)) {
+                contextOf(reader).fail(DecodeError::Kind::wrongType);
+                return Taken::failed;
+            }
+            out = token.number;
+            return Taken::done;
+        case Kind::text:
+            if (!contextOf(reader).hold(textCost(token.text.size()))) {
+                return Taken::failed;
+            }
+            out = token.text;
+            return Taken::done;
+        case Kind::listStart:
+            out = JSONValue::Array{};
+            return openList(reader, listOps<JSONValue::Array>, out.arrayValue());
+        case Kind::objectStart:
+            out = JSONValue::Object{};
+            return openMap(reader, mapOps<JSONValue::Object>, out.objectValue());
+        }
+        return Taken::failed;
     } else if constexpr (std::is_same_v<U, bool>) {
         if (token.kind != Kind::boolean) {
             return mismatch(contextOf(reader), token);
@@ -333,7 +372,7 @@ Taken take(DocumentReader& reader, void* target, const Token& token) {
         }
         return openRecord(reader, recordOps<U>, &out);
     } else {
-        // JSONValue, and types with a reader of their own.
+        // Types with a reader of their own.
         if (token.startsContainer()) {
             return openParsed(reader, &readParsed<U>, &out);
         }

@@ -6,6 +6,7 @@
 #include "connection/BoundedDownloader.h"
 #include "connection/TransportError.h"
 #include "platform/Clock.h"
+#include "support/QtMessages.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"
 
@@ -170,6 +171,8 @@ TEST_F(Downloads, FailedAnswersLeaveTheDestinationAsItWas) {
          ScriptedResponse::http(307, "", "", {"Location: http://elsewhere.invalid/clip"}), 307,
          "redirect_refused", APIError::redirectRefused(307).message},
     };
+    // Qt complains when a reply is failed twice (the answer's own error, then an abort on top).
+    const orvane::testing::QtMessages qtMessages;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.clearRequests();
@@ -187,6 +190,8 @@ TEST_F(Downloads, FailedAnswersLeaveTheDestinationAsItWas) {
         EXPECT_EQ(server.requestCount(), 1);
         EXPECT_TRUE(leftovers().empty());
     }
+    orvane::testing::spinFor(100ms);
+    EXPECT_EQ(qtMessages.count(QStringLiteral("must only be called once")), 0);
 }
 
 TEST_F(Downloads, RedirectWithinTheOriginIsFollowedWithoutAToken) {

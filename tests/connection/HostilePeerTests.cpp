@@ -7,11 +7,13 @@
 #include "connection/APIError.h"
 #include "connection/SSEClient.h"
 #include "connection/SSEFraming.h"
+#include "connection/SSEOutbox.h"
 #include "support/FloodHttpServer.h"
 #include "support/PeakMemory.h"
 #include "support/WaitUntil.h"
 
 #include <QTemporaryDir>
+#include <QThread>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -101,4 +103,32 @@ TEST_F(HostilePeer, AGigabyteEventStreamLineIsDroppedWithinTheBufferCap) {
     EXPECT_EQ(messages.front(), (SSEMessage{QStringLiteral("message"), "after"}));
     EXPECT_GE(server.bytesSent(), lineBytes);
     expectPeakGrowthBelow(SSEFrameBuffer::maxBytes + margin);
+}
+
+TEST_F(HostilePeer, AFastPeerOfRecordMessagesIsHeldBackWhileTheOwnerIsSlow) {
+    // Every message changes a record, so none may be merged away: what is read and not yet handled
+    // stays within the client's bound, and the engine waits on the connection for the rest.
+    const QByteArray data(64 << 10, 'x');
+    const QByteArray frame = "event: event\ndata: " + data + "\n\n";
+    FloodHttpServer server(
+        {.head = FloodHttpServer::headWithoutLength("text/event-stream"), .filler = frame});
+    SSEClient client;
+    const QUrl url = server.url(QStringLiteral("/api/v1/events/stream"));
+    client.makeRequest = [url] { return std::optional<QNetworkRequest>(QNetworkRequest(url)); };
+    std::int64_t handled = 0;
+    std::int64_t mostAhead = 0;
+    bool intact = true;
+    client.onMessage = [&](const QString& event, const QByteArray& bytes) {
+        intact = intact && event == QLatin1String("event") && bytes == data;
+        handled += frame.size();
+        mostAhead = std::max(mostAhead, server.bytesSent() - handled);
+        QThread::usleep(500); // an owner far slower than the peer
+    };
+    client.start();
+    ASSERT_TRUE(waitUntil([&] { return handled >= mebibytes(160); }, 120s)) << handled << " bytes handled";
+    client.stop();
+    EXPECT_TRUE(intact);
+    // The outbox's bound, plus what the frame buffer, the transport and both sockets may hold.
+    EXPECT_LT(mostAhead, SSEOutbox::byteCap + mebibytes(40)) << (mostAhead >> 20) << " MiB ahead";
+    expectPeakGrowthBelow(SSEOutbox::byteCap + margin);
 }

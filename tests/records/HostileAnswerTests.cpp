@@ -2,6 +2,7 @@
 // the length the document announces, and what one answer may hold is capped.
 
 #include "records/Coding.h"
+#include "records/EventContext.h"
 #include "records/EventsPage.h"
 #include "records/JSONValue.h"
 #include "records/RawObject.h"
@@ -107,9 +108,10 @@ TEST(HostileAnswers, TheCapCountsEveryListMapAndFreeFormElement) {
     EXPECT_TRUE(object->raw.empty());
 }
 
-TEST(HostileAnswers, ARealSizedPageReadsWithinTheCap) {
-    // 2,000 events of about a kilobyte each, as the engine sends them.
-    std::string event =
+// An events page of `count` events as the engine sends them, each about half a kilobyte of text
+// and a few kilobytes in memory.
+std::string realPage(std::size_t count) {
+    const std::string event =
         R"({"id":"evt_000001","label":"Evento","source_id":"src_cam_norte","state":"closed",)"
         R"("start":{"media_pts_s":1200.5,"capture_utc":"2024-05-01T21:12:07.412Z"},)"
         R"("duration_s":6.25,"track_ids":["trk_1","trk_2"],"hypotheses":[{"kind":"aeronave",)"
@@ -117,13 +119,68 @@ TEST(HostileAnswers, ARealSizedPageReadsWithinTheCap) {
         R"("keyframes":[{"name":"first","media_pts_s":1200.5},{"name":"peak","media_pts_s":1203.1}],)"
         R"("context":{"status":"ok","matches":[{"kind":"flight","distance_km":12.4}]}})";
     std::string page = R"({"items":[)";
-    for (int i = 0; i < 2000; ++i) {
+    page.reserve(count * (event.size() + 1) + 32);
+    for (std::size_t i = 0; i < count; ++i) {
         page += event;
         page += ',';
     }
     page.back() = ']';
-    page += R"(,"total":2000})";
-    const DecodeResult<EventsPage> result = decode<EventsPage>(page);
+    page += R"(,"total":)" + std::to_string(count) + "}";
+    return page;
+}
+
+TEST(HostileAnswers, ARealSizedPageReadsWithinTheCap) {
+    const DecodeResult<EventsPage> result = decode<EventsPage>(realPage(2000));
     ASSERT_TRUE(result.ok()) << result.error().what();
     EXPECT_EQ(result->items->size(), 2000u);
+}
+
+TEST(HostileAnswers, AValidPageNearTheAnswerCapHoldsAFewTimesItsText) {
+    // About 99 MB of valid events would take well over a gigabyte as records: the reading gives up
+    // once it holds its cap, a few times the text, and what it built is all it had in memory
+    // (its records, their texts, and a list's brief second copy all count).
+    const std::string page = realPage(208'000);
+    ASSERT_GT(page.size(), 98'000'000u);
+    ASSERT_TRUE(orvane::testing::resetPeakResident());
+    const std::int64_t before = orvane::testing::peakResidentBytes();
+    const DecodeResult<EventsPage> result = decode<EventsPage>(page);
+    const std::int64_t grown = orvane::testing::peakResidentBytes() - before;
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, Kind::corrupted) << result.error().what();
+    EXPECT_EQ(result.error().path.rfind("items[", 0), 0u) << result.error().path;
+    if (orvane::testing::residentSizeIsMeaningful) {
+        const auto bound =
+            static_cast<std::int64_t>(ReadContext::limitForText(page.size()) + page.size()) + mebibytes(16);
+        EXPECT_LT(grown, bound) << (grown >> 20) << " MiB for " << (page.size() >> 20) << " MiB of text";
+    }
+}
+
+TEST(HostileAnswers, AKeyGivenAgainCountsOnce) {
+    // Each copy alone fits in what the answer may hold; all of them together would not. The later
+    // copy replaces the earlier one, in a record's field as in a map.
+    std::string items = R"([)";
+    for (int i = 0; i < 2500; ++i) {
+        items += R"({"id":""},)";
+    }
+    items.back() = ']';
+    std::string page = "{";
+    for (int copy = 0; copy < 4; ++copy) {
+        page += R"("items":)" + items + ",";
+    }
+    page += R"("total":2500})";
+    ASSERT_GT(4 * 2500 * sizeof(Event), ReadContext::limitForText(page.size()));
+    const DecodeResult<EventsPage> events = decode<EventsPage>(page);
+    ASSERT_TRUE(events.ok()) << events.error().what();
+    EXPECT_EQ(events->items->size(), 2500u);
+
+    std::string details = R"({"details":{)";
+    for (int i = 0; i < 400'000; ++i) {
+        details += R"("k":1,)";
+    }
+    details.back() = '}';
+    details += '}';
+    const DecodeResult<EventContext> context = decode<EventContext>(details);
+    ASSERT_TRUE(context.ok()) << context.error().what();
+    ASSERT_TRUE(context->details.has_value());
+    EXPECT_EQ(context->details->size(), 1u);
 }

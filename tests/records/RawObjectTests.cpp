@@ -115,6 +115,13 @@ TEST(RawObjectLists, EachAnswerShape) {
         {"object without either", R"({"id":"lonely"})", {}, {}},
         {"a string", R"("none")", {}, {}},
         {"empty array", "[]", {}, {}},
+        // A number too large for a double makes its element unreadable: that element alone goes.
+        {"bare array drops an unreadable run", R"([{"fps":1e400},{"id":"a"}])", {"a"}, {1}},
+        {"items drops an unreadable run",
+         R"({"items":[{"id":"a"},{"id":"x","fps":-1e400},{"id":"b"}]})",
+         {"a", "b"},
+         {1, 1}},
+        {"an unreadable member beside the list", R"({"runs":[{"id":"a"}],"meta":{"fps":1e400}})", {"a"}, {1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

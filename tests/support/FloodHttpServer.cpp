@@ -1,5 +1,6 @@
 #include "support/FloodHttpServer.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -47,6 +48,7 @@ private:
             return;
         }
         answering_ = true;
+        answered_.start();
         socket_->write(answer_.head);
         pump();
     }
@@ -56,6 +58,9 @@ private:
             return;
         }
         while (socket_->bytesToWrite() < queuedBytes) {
+            if (answer_.fillerTime && answered_.elapsed() >= answer_.fillerTime->count()) {
+                left_ = 0;
+            }
             if (left_ == 0) {
                 if (answer_.chunked) {
                     socket_->write(chunk(answer_.tail) + "0\r\n\r\n");
@@ -85,6 +90,7 @@ private:
     std::atomic<std::int64_t>& sent_;
     std::int64_t left_;
     QByteArray request_;
+    QElapsedTimer answered_;
     bool answering_ = false;
     bool done_ = false;
 };

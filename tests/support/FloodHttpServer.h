@@ -8,7 +8,9 @@
 #include <QThread>
 #include <QUrl>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace orvane::testing {
 
@@ -21,8 +23,10 @@ public:
         QByteArray filler = QByteArray(1 << 16, 'x');
         // Bytes of filler in all (the last block cut to fit); -1 for no end.
         std::int64_t fillerBytes = -1;
+        // How long the filler goes on at most, counted from the head; nothing for no limit.
+        std::optional<std::chrono::milliseconds> fillerTime = std::nullopt;
         // Sent after the filler.
-        QByteArray tail;
+        QByteArray tail = {};
         // Each block goes out as one chunk of a chunked body (and the tail ends it).
         bool chunked = false;
         // Whether the connection closes after the tail; otherwise it stays open and quiet.

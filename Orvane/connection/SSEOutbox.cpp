@@ -1,0 +1,115 @@
+#include "connection/SSEOutbox.h"
+
+namespace orvane::connection {
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+} // namespace
+
+bool tracksCarryStars(const QByteArray& data) {
+    static const QByteArray key = QByteArrayLiteral("\"stars\"");
+    qsizetype at = data.indexOf(key);
+    while (at >= 0) {
+        qsizetype next = at + key.size();
+        while (next < data.size() && isBlank(data[next])) {
+            ++next;
+        }
+        // A key is followed by its colon; the same text inside a string value is not.
+        if (next < data.size() && data[next] == ':') {
+            ++next;
+            while (next < data.size() && isBlank(data[next])) {
+                ++next;
+            }
+            if (!QByteArrayView(data).sliced(next).startsWith("null")) {
+                return true;
+            }
+        }
+        at = data.indexOf(key, at + key.size());
+    }
+    return false;
+}
+
+qsizetype SSEOutbox::payload(const Entry& entry) {
+    return entry.data.size() + entry.event.size() * qsizetype(sizeof(QChar));
+}
+
+SSEOutbox::Pushed SSEOutbox::push(Entry entry) {
+    const bool isMessage = entry.kind == Entry::Kind::message;
+    const bool isState = isMessage && entry.event == QLatin1String("state");
+    const bool isTracks = isMessage && entry.event == QLatin1String("tracks");
+    const bool withStars = isTracks && tracksCarryStars(entry.data);
+
+    std::lock_guard lock(lock_);
+    const Serial serial = frontSerial_ + slots_.size();
+    if (isState) {
+        supersede(state_, entry.seq);
+        state_ = serial;
+    } else if (isTracks) {
+        supersede(tracks_, entry.seq);
+        tracks_.reset();
+        if (withStars) {
+            supersede(tracksWithStars_, entry.seq);
+            tracksWithStars_ = serial;
+        } else {
+            tracks_ = serial;
+        }
+    }
+    bytes_ += payload(entry) + entryCost;
+    slots_.push_back(Slot{std::move(entry), false});
+
+    Pushed pushed;
+    pushed.wakeOwner = !std::exchange(ownerWoken_, true);
+    if (bytes_ > byteCap) {
+        readerHeld_ = true;
+        pushed.holdReader = true;
+    }
+    return pushed;
+}
+
+void SSEOutbox::supersede(std::optional<Serial>& serial, std::int64_t seq) {
+    if (!serial || *serial < frontSerial_) {
+        return; // taken already
+    }
+    Slot& slot = slots_[std::size_t(*serial - frontSerial_)];
+    if (slot.superseded || slot.entry.seq != seq) {
+        return;
+    }
+    slot.superseded = true;
+    bytes_ -= payload(slot.entry);
+    slot.entry.data = QByteArray();
+    slot.entry.event = QString();
+}
+
+SSEOutbox::Taken SSEOutbox::take() {
+    Taken taken;
+    std::lock_guard lock(lock_);
+    while (!slots_.empty()) {
+        Slot slot = std::move(slots_.front());
+        slots_.pop_front();
+        ++frontSerial_;
+        bytes_ -= entryCost + (slot.superseded ? 0 : payload(slot.entry));
+        if (!slot.superseded) {
+            taken.entry = std::move(slot.entry);
+            break;
+        }
+    }
+    if (!taken.entry) {
+        ownerWoken_ = false;
+    }
+    if (readerHeld_ && bytes_ <= resumeMark) {
+        readerHeld_ = false;
+        taken.releaseReader = true;
+    }
+    return taken;
+}
+
+qsizetype SSEOutbox::bytes() const {
+    std::lock_guard lock(lock_);
+    return bytes_;
+}
+
+} // namespace orvane::connection

@@ -1,0 +1,92 @@
+#pragma once
+// What the event-stream client has read and its owner has not handled yet, on its way from the
+// client's thread to the owner's: the messages and the connection flags, in the order they were
+// read. Both threads use it; every call takes one short lock.
+//
+// Its bytes stay under a bound. Past `byteCap` the reader is told to hold the connection back (the
+// engine then waits on the transport), and once the owner has brought them down to `resumeMark` the
+// reader is told to go on. Of the messages whose newest copy alone matters, a newer copy read on the
+// same connection takes the place of one still waiting, so a flood of them costs the owner one
+// decode per turn instead of one per message: "state" (a whole snapshot) and "tracks" (the tracks
+// alive at one frame). A "tracks" message without stars leaves the star overlay as it was, so one
+// that carries stars gives way only to a newer one that carries them too. Every other message is
+// kept, in order.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+namespace orvane::connection {
+
+class SSEOutbox {
+public:
+    // Bytes waiting past which the reader holds back, and down to which the owner drains before it
+    // lets the reader go on.
+    static constexpr qsizetype byteCap = 8 << 20;
+    static constexpr qsizetype resumeMark = byteCap / 2;
+    // What a waiting entry counts beyond its bytes, so that a flood of tiny messages is bounded too.
+    static constexpr qsizetype entryCost = 128;
+
+    struct Entry {
+        enum class Kind { connected, message, ended };
+        Kind kind = Kind::message;
+        // The connection that read it.
+        std::int64_t seq = 0;
+        QString event;
+        QByteArray data;
+    };
+
+    struct Pushed {
+        // Nothing was waiting for the owner: it must be asked to drain.
+        bool wakeOwner = false;
+        // Too much waits: the reader holds back until `Taken::releaseReader`.
+        bool holdReader = false;
+    };
+    // On the reader's thread.
+    Pushed push(Entry entry);
+
+    struct Taken {
+        // The oldest entry; nothing when none waits (the owner is woken again by the next push).
+        std::optional<Entry> entry;
+        // The reader, held back, may go on.
+        bool releaseReader = false;
+    };
+    // On the owner's thread.
+    Taken take();
+
+    // The bytes counted as waiting.
+    qsizetype bytes() const;
+
+private:
+    struct Slot {
+        Entry entry;
+        // Replaced by a newer copy: skipped, its bytes already given back.
+        bool superseded = false;
+    };
+    using Serial = std::uint64_t;
+
+    static qsizetype payload(const Entry& entry);
+    // Marks the entry of `serial` superseded when it still waits and was read on connection `seq`.
+    void supersede(std::optional<Serial>& serial, std::int64_t seq);
+
+    mutable std::mutex lock_;
+    std::deque<Slot> slots_;
+    // The serial of `slots_.front()`; serials count every entry ever pushed.
+    Serial frontSerial_ = 0;
+    qsizetype bytes_ = 0;
+    bool ownerWoken_ = false;
+    bool readerHeld_ = false;
+    // The newest waiting copy of each kind that a newer copy replaces.
+    std::optional<Serial> state_;
+    std::optional<Serial> tracks_;
+    std::optional<Serial> tracksWithStars_;
+};
+
+// Whether the data of a "tracks" message holds a "stars" member whose value is not null. Read as
+// text, without decoding the message.
+bool tracksCarryStars(const QByteArray& data);
+
+} // namespace orvane::connection
