@@ -152,8 +152,11 @@ void AlertSettingsView::testVoice() {
     // Whether a sound output is there takes a moment to learn (the sound server may be slow).
     platform::detach([](QPointer<AlertSettingsView> self,
                         std::shared_ptr<platform::SpeechSynthesizer> synthesizer) -> QCoro::Task<void> {
-        const std::optional<std::string> problem =
-            co_await QtConcurrent::run([synthesizer] { return synthesizer->outputProblem(); });
+        // The future is a named object: GCC 12 destroys temporaries inside a co_await expression
+        // twice, and this lambda holds a share of the synthesizer.
+        QFuture<std::optional<std::string>> asked =
+            QtConcurrent::run([synthesizer] { return synthesizer->outputProblem(); });
+        const std::optional<std::string> problem = co_await asked;
         if (!self) {
             co_return;
         }
