@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -41,8 +42,8 @@ WindowPlace::WindowPlace(app::AppModel& model)
     : model_(model) {}
 
 WindowPlace::~WindowPlace() {
-    for (auto& [identifier, window] : windows_) {
-        delete window.data();
+    for (auto& [identifier, built] : windows_) {
+        delete built.window.data();
     }
 }
 
@@ -56,16 +57,23 @@ bool WindowPlace::hasFactory(const std::string& identifier) const {
 
 QWidget* WindowPlace::window(const std::string& identifier) const {
     const auto found = windows_.find(identifier);
-    return found == windows_.end() ? nullptr : found->second.data();
+    return found == windows_.end() ? nullptr : found->second.window.data();
 }
 
 QWidget* WindowPlace::open(const std::string& identifier) {
     QWidget* shown = window(identifier);
+    if (shown != nullptr && !shown->isVisible() && windows_[identifier].deletesOnClose) {
+        // Closed, and its deletion waits for the event loop (Qt clears the attribute as it schedules
+        // it): a new window takes its place.
+        shown->deleteLater();
+        shown = nullptr;
+    }
     if (shown == nullptr) {
         shown = build(identifier);
-        windows_[identifier] = shown;
+        windows_[identifier] = Built{shown, shown->testAttribute(Qt::WA_DeleteOnClose)};
     }
-    if (!shown->isVisible()) {
+    const bool placing = !shown->isVisible();
+    if (placing) {
         centreOnAnchor(shown);
     }
     if (shown->isMinimized()) {
@@ -75,6 +83,19 @@ QWidget* WindowPlace::open(const std::string& identifier) {
     }
     shown->raise();
     shown->activateWindow();
+    if (placing) {
+        // A window may still fit itself to what it shows once it is on screen (its first refresh
+        // comes on the next turn), and its frame is known only then: centred again if either
+        // changed its size, unless it was moved meanwhile.
+        QTimer::singleShot(0, shown,
+                           [this, placed = QPointer<QWidget>(shown), frame = shown->frameGeometry().size(),
+                            at = shown->pos()] {
+                               if (placed && placed->isVisible() && placed->pos() == at &&
+                                   placed->frameGeometry().size() != frame) {
+                                   centreOnAnchor(placed);
+                               }
+                           });
+    }
     return shown;
 }
 
@@ -86,16 +107,16 @@ void WindowPlace::centreOnAnchor(QWidget* window) const {
     if (!window->testAttribute(Qt::WA_Resized)) {
         window->adjustSize();
     }
-    const QRect over = anchor->frameGeometry();
-    QRect placed(QPoint(0, 0), window->size());
-    placed.moveCenter(over.center());
+    // `move` places the frame, whose size holds the title bar and borders once the window was shown.
+    QRect placed(QPoint(0, 0), window->frameGeometry().size());
+    placed.moveCenter(anchor->frameGeometry().center());
     // Kept on the anchor's screen, with its title bar reachable.
     if (const QScreen* screen = anchor->screen()) {
         const QRect room = screen->availableGeometry();
-        placed.moveLeft(
-            std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - placed.width())));
-        placed.moveTop(
-            std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() - placed.height())));
+        const int lastLeft = room.left() + room.width() - placed.width();
+        const int lastTop = room.top() + room.height() - placed.height();
+        placed.moveLeft(std::clamp(placed.left(), room.left(), std::max(room.left(), lastLeft)));
+        placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), lastTop)));
     }
     window->move(placed.topLeft());
 }
@@ -118,12 +139,19 @@ QWidget* WindowPlace::build(const std::string& identifier) {
                                                        : built->objectName());
     built->setPalette(presentation::Theme::darkPalette());
     built->setAutoFillBackground(true);
-    // Esc and Ctrl+W close the window (a sheet over it closes first, as it takes the keys).
-    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
-        auto* shortcut = new QShortcut(keys, built);
-        shortcut->setContext(Qt::WindowShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, built, &QWidget::close);
+    // Esc, Ctrl+W and the desktop's other keys for closing close the window (a sheet over it closes
+    // first, as it takes the keys). A key sequence built from the standard key holds only its first
+    // binding (Ctrl+F4 on X11), so every binding is listed.
+    QList<QKeySequence> keys{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
+    for (const QKeySequence& binding : QKeySequence::keyBindings(QKeySequence::Close)) {
+        if (!keys.contains(binding)) {
+            keys.append(binding);
+        }
     }
+    auto* shortcut = new QShortcut(built);
+    shortcut->setKeys(keys);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, built, &QWidget::close);
     return built;
 }
 

@@ -3,8 +3,9 @@
 // gear, Ctrl+, and the banners' settings buttons, all through `AppModel::requestSettingsWindow`)
 // and "updates" ("Verificar atualização…"). A window exists once: the first `open` builds it with
 // its registered factory, later ones bring the same window forward. Closing a window only hides
-// it; it is built again only after it was destroyed. Esc and Ctrl+W close each window, and a window
-// that was not on screen opens centred on the main window (the anchor).
+// it; it is built again only after it was destroyed, or once closed when it deletes itself on
+// close. Esc and Ctrl+W close each window, and a window that was not on screen opens centred on
+// the main window (the anchor), once more after its first turn on screen if its size changed.
 //
 // The executable's composition registers the factories (app/AppScreens.cpp), one line per window:
 //
@@ -63,7 +64,12 @@ private:
 
     app::AppModel& model_;
     std::map<std::string, WindowFactory> factories_;
-    std::map<std::string, QPointer<QWidget>> windows_;
+    struct Built {
+        QPointer<QWidget> window;
+        // Built with Qt::WA_DeleteOnClose: once closed it is on its way out.
+        bool deletesOnClose = false;
+    };
+    std::map<std::string, Built> windows_;
     std::function<QWidget*()> anchor_;
 };
 

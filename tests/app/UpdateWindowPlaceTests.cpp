@@ -18,6 +18,7 @@
 
 #include <QKeySequence>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -72,10 +73,14 @@ TEST(AuxiliaryWindows, OpenCentredOnTheMainWindowAndCloseOnEscAndCtrlW) {
     shell::ScreenRegistry screens;
     shell::WindowPlace windows(model);
     composition::registerScreens(screens, windows);
+    // A main window that the screen holds whole (the test screen is 800 px square): a window
+    // centred on it then needs no move to stay on screen.
     QWidget main;
-    main.setGeometry(120, 80, 1100, 720);
+    main.setGeometry(60, 70, 700, 640);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    const QRect room = main.screen()->availableGeometry();
+    ASSERT_TRUE(room.contains(main.frameGeometry())) << "the test screen is too small";
     windows.setAnchor([&main] { return &main; });
 
     for (const char* identifier : {shell::WindowPlace::settings, shell::WindowPlace::updates}) {
@@ -93,4 +98,10 @@ TEST(AuxiliaryWindows, OpenCentredOnTheMainWindowAndCloseOnEscAndCtrlW) {
             EXPECT_TRUE(orvane::testing::waitUntil([&] { return window.isNull() || !window->isVisible(); }));
         }
     }
+
+    // A main window partly off screen: the settings window stays on the screen whole.
+    main.move(room.right() - main.width() / 3, room.bottom() - main.height() / 3);
+    QWidget* settings = windows.open(shell::WindowPlace::settings);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    EXPECT_TRUE(room.contains(settings->frameGeometry()));
 }
