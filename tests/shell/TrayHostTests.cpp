@@ -27,6 +27,7 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -112,6 +113,25 @@ protected:
         return false;
     }
 
+    // Closes the main window from within the application's own event loop (Qt tells that the last
+    // window closed only there) and runs that loop for at most `wait`: whether the application
+    // quit meanwhile.
+    bool closingTheWindowQuits(std::chrono::milliseconds wait) {
+        const int before = terminated;
+        application->terminate = [this] {
+            ++terminated;
+            QCoreApplication::exit(0);
+        };
+        QTimer::singleShot(0, application->mainWindow(), &QWidget::close);
+        QTimer over;
+        over.setSingleShot(true);
+        QObject::connect(&over, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        over.start(wait);
+        const int code = QApplication::exec();
+        application->terminate = [this] { ++terminated; };
+        return code == 0 && terminated > before;
+    }
+
     bool mainWindowShown() const {
         shell::MainWindow* window = application->mainWindow();
         return window != nullptr && window->isVisible();
@@ -140,8 +160,7 @@ TEST_F(TrayHostTest, WithATrayHostTheWindowOpensAndComesBackThroughTheTrayAndASe
         << "the start reaches the engine";
 
     // Closing the window leaves the application in the tray.
-    application->mainWindow()->close();
-    orvane::testing::spinFor(100ms);
+    EXPECT_FALSE(closingTheWindowQuits(300ms));
     EXPECT_FALSE(mainWindowShown());
     EXPECT_EQ(terminated, 0);
 
@@ -173,8 +192,8 @@ TEST_F(TrayHostTest, WithoutATrayHostClosingTheWindowQuits) {
     EXPECT_TRUE(model->prefs.peek().menuBarEnabled) << "the item is on, but nothing shows it";
     EXPECT_FALSE(application->menuBarItem()->reachable());
 
-    application->mainWindow()->close();
-    EXPECT_TRUE(waitUntil([&] { return terminated == 1; }, 5s)) << "no invisible process is left";
+    EXPECT_TRUE(closingTheWindowQuits(5s)) << "no invisible process is left";
+    EXPECT_EQ(terminated, 1);
 }
 
 TEST_F(TrayHostTest, ATrayHostThatComesDocksTheItemAndOneThatGoesBringsTheWindowBack) {
@@ -187,8 +206,7 @@ TEST_F(TrayHostTest, ATrayHostThatComesDocksTheItemAndOneThatGoesBringsTheWindow
     EXPECT_TRUE(waitUntil([&] { return application->menuBarItem()->reachable(); },
                           std::chrono::milliseconds(3 * shell::MenuBarItem::hostPollMs)));
     EXPECT_TRUE(waitUntil([&] { return trayIconWindowShown(); }, 10s));
-    application->mainWindow()->close();
-    orvane::testing::spinFor(100ms);
+    EXPECT_FALSE(closingTheWindowQuits(300ms));
     EXPECT_FALSE(mainWindowShown());
     EXPECT_EQ(terminated, 0);
 
