@@ -39,6 +39,12 @@ set(ORVANE_DESKTOP_ID "app.orvane.Orvane")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/orvane.desktop.in
                ${ORVANE_BUNDLE_DIR}/Contents/Resources/${ORVANE_DESKTOP_ID}.desktop @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/orvane.png ${ORVANE_BUNDLE_DIR}/Contents/Resources/orvane.png COPYONLY)
+# An entry an earlier build wrote under another name goes, so a reused build folder holds one.
+file(GLOB orvane_other_entries ${ORVANE_BUNDLE_DIR}/Contents/Resources/*.desktop)
+list(REMOVE_ITEM orvane_other_entries ${ORVANE_BUNDLE_DIR}/Contents/Resources/${ORVANE_DESKTOP_ID}.desktop)
+if(orvane_other_entries)
+    file(REMOVE ${orvane_other_entries})
+endif()
 
 file(MAKE_DIRECTORY ${ORVANE_BACKEND_DIR}/python/bin ${ORVANE_BACKEND_DIR}/site-packages)
 file(CREATE_LINK ${ORVANE_PYTHON} ${ORVANE_BACKEND_DIR}/python/bin/python3.12 SYMBOLIC)
