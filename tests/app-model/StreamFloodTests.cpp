@@ -98,9 +98,12 @@ TEST_F(StreamFloodTest, AFloodOfLargeMessagesStaysBoundedAndKeepsTheMainThreadFr
     EXPECT_GT(tracksHandled, 0);
     EXPECT_EQ(model->lastStars.peek().value_or(records::OverlayStars{}).status, "ok");
     EXPECT_GT(ticks, 100);
-    EXPECT_LT(longestCpu, 100ms) << "longest tick gap: " << longestWallMs << " ms on the wall clock, "
-                                 << std::chrono::duration_cast<std::chrono::milliseconds>(longestCpu).count()
-                                 << " ms of the main thread's time";
+    // An instrumented build decodes several times slower; it still may not block the loop for long.
+    const std::chrono::milliseconds longestTurn = orvane::testing::instrumentedBuild ? 400ms : 100ms;
+    EXPECT_LT(longestCpu, longestTurn)
+        << "longest tick gap: " << longestWallMs << " ms on the wall clock, "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(longestCpu).count()
+        << " ms of the main thread's time";
     if (orvane::testing::residentSizeIsMeaningful) {
         EXPECT_LT(peakResidentBytes() - before, mebibytes(100))
             << ((peakResidentBytes() - before) >> 20) << " MiB more at the peak, " << (sent >> 20)

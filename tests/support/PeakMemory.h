@@ -2,6 +2,8 @@
 // The test process's peak resident memory, as the kernel counts it (VmHWM in /proc/self/status),
 // and a way to start counting afresh, so that a test can bound what one step made resident.
 
+#include "support/Instrumented.h"
+
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -42,17 +44,7 @@ inline bool resetPeakResident() {
 // allocator pads every block and holds freed blocks back for a while to catch late uses, so even a
 // loop that frees all it reads keeps growing. A test of a memory bound still feeds its input through
 // the code there, and checks the bound only in an ordinary build.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool residentSizeIsMeaningful = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool residentSizeIsMeaningful = false;
-#else
-inline constexpr bool residentSizeIsMeaningful = true;
-#endif
-#else
-inline constexpr bool residentSizeIsMeaningful = true;
-#endif
+inline constexpr bool residentSizeIsMeaningful = !instrumentedBuild;
 
 inline constexpr std::int64_t mebibytes(std::int64_t n) {
     return n << 20;
