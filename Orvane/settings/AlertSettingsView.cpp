@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFuture>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -152,8 +153,11 @@ void AlertSettingsView::testVoice() {
     // Whether a sound output is there takes a moment to learn (the sound server may be slow).
     platform::detach([](QPointer<AlertSettingsView> self,
                         std::shared_ptr<platform::SpeechSynthesizer> synthesizer) -> QCoro::Task<void> {
-        const std::optional<std::string> problem =
-            co_await QtConcurrent::run([synthesizer] { return synthesizer->outputProblem(); });
+        // The future is made before the await: a temporary closure inside a co_await expression is
+        // destroyed twice by this compiler, which would release the synthesizer once too often.
+        QFuture<std::optional<std::string>> check =
+            QtConcurrent::run([synthesizer] { return synthesizer->outputProblem(); });
+        const std::optional<std::string> problem = co_await check;
         if (!self) {
             co_return;
         }
