@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -42,6 +43,26 @@ std::string_view engineKind(WizardSourceKind kind) {
 }
 
 namespace {
+
+// The user name percent-encoded for the user part of an address: a "%" followed by two hex digits
+// is an escape the operator typed and stays; every other byte outside the unreserved characters and
+// the sub-delimiters is encoded ("@", ":", "/", a lone "%", spaces, non-ASCII letters).
+QByteArray encodedKeepingEscapes(const QString& user) {
+    const QByteArray bytes = user.toUtf8();
+    const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    QByteArray out;
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '%' && i + 2 < bytes.size() && isHex(bytes[i + 1]) && isHex(bytes[i + 2])) {
+            out += bytes.mid(plain, i - plain).toPercentEncoding("!$&'()*+,;=");
+            out += bytes.mid(i, 3);
+            i += 2;
+            plain = i + 1;
+        }
+    }
+    out += bytes.mid(plain).toPercentEncoding("!$&'()*+,;=");
+    return out;
+}
 
 // A whole decimal integer with an optional sign, nothing else.
 std::optional<std::int64_t> wholeNumber(std::string_view text) {
@@ -140,8 +161,7 @@ std::string CameraWizardRules::composedURL(std::string_view address, std::string
     // Both parts are percent-encoded, so that a password holding "@", ":", "/", "?", "#" or a space
     // stays one password instead of making another address. The user keeps the escapes it was
     // typed with; the password is taken as typed, a "%" included.
-    const QByteArray userPart =
-        QUrl::toPercentEncoding(text.mid(user->begin, user->end - user->begin), "!$&'()*+,;=%");
+    const QByteArray userPart = encodedKeepingEscapes(text.mid(user->begin, user->end - user->begin));
     const QByteArray passwordPart =
         QUrl::toPercentEncoding(QString::fromUtf8(password.data(), static_cast<qsizetype>(password.size())));
     const QString composed = text.left(user->begin) + QString::fromLatin1(userPart) + QLatin1Char(':') +

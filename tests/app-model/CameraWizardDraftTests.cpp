@@ -74,6 +74,7 @@ TEST(CameraWizardRules, ComposingAndFindingThePassword) {
         // The user keeps its own escapes; an "@" in it is encoded.
         {"rtsp://ana@casa@cam.local/s", "x9", "rtsp://ana%40casa:x9@cam.local/s", true},
         {"rtsp://ana%2Bcasa@cam.local/s", "x9", "rtsp://ana%2Bcasa:x9@cam.local/s", true},
+        {"rtsp://ana%zz+1%@cam.local/s", "x9", "rtsp://ana%25zz+1%25:x9@cam.local/s", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
