@@ -7,6 +7,7 @@
 #include "events/ContinuousHistoryView.h"
 #include "events/EventCatalogColumns.h"
 #include "events/EventCatalogDelegate.h"
+#include "events/EventCatalogList.h"
 #include "events/EventListModel.h"
 #include "events/EventThumbnailLoader.h"
 #include "platform/Async.h"
@@ -27,14 +28,15 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orvane::events {
 
@@ -61,13 +63,15 @@ protected:
         painter.fillRect(rect(), Theme::panel());
         painter.setPen(Theme::border());
         painter.drawLine(rect().bottomLeft(), rect().bottomRight());
+        // Laid out like the rows: never narrower than the columns' minimums, moved with the rows
+        // when the table scrolls sideways.
         const int width = list_ ? list_->viewport()->width() : this->width();
-        const auto widths = EventCatalogColumns::widths(width);
+        const auto widths = EventCatalogColumns::widths(std::max(width, EventCatalogColumns::minimumWidth()));
         QFont font = widgets::Typography::caption();
         font.setWeight(QFont::DemiBold);
         painter.setFont(font);
         painter.setPen(Theme::textSecondary());
-        int x = 1;
+        int x = 1 - (list_ ? list_->horizontalScrollBar()->value() : 0);
         for (int i = 0; i < EventCatalogColumns::count; ++i) {
             painter.drawText(
                 QRect(x + EventCatalogColumns::padding, 0,
@@ -250,18 +254,21 @@ void EventCatalogView::build() {
     auto* tableColumn = new QVBoxLayout(table_);
     tableColumn->setContentsMargins(1, 1, 1, 1);
     tableColumn->setSpacing(0);
-    list_ = new QListView(table_);
+    auto* list = new EventCatalogList(table_);
+    list_ = list;
     list_->setObjectName("eventList");
     list_->setFrameShape(QFrame::NoFrame);
     list_->setUniformItemSizes(true);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // On a window narrower than the columns' minimums the table scrolls sideways.
+    list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list_->setMouseTracking(true);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->setAutoFillBackground(false);
-    list_->viewport()->installEventFilter(this);
     auto* columnHeader = new ColumnHeader(list_, table_);
+    connect(list_->horizontalScrollBar(), &QScrollBar::valueChanged, columnHeader,
+            qOverload<>(&QWidget::update));
     tableColumn->addWidget(columnHeader);
     tableColumn->addWidget(list_);
     framed->frame->raise();
@@ -273,8 +280,8 @@ void EventCatalogView::build() {
     delegate_ = new EventCatalogDelegate(model_, *thumbnails_, this);
     list_->setItemDelegate(delegate_);
 
-    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &EventCatalogView::selectionChangedByOperator);
+    connect(list, &EventCatalogList::chosen, this, &EventCatalogView::chosenByOperator);
+    connect(list, &EventCatalogList::cleared, this, &EventCatalogView::clearedByOperator);
     connect(list_, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
         if (const records::Event* event = EventListModel::event(index)) {
             model_.openReview(event->id);
@@ -344,7 +351,7 @@ void EventCatalogView::build() {
     content_->addWidget(emptyArea);
     column->addWidget(content_, 1);
 
-    connect(more_, &QPushButton::clicked, this, [this] { listModel_->fetchMore(QModelIndex()); });
+    connect(more_, &QPushButton::clicked, this, [this] { platform::detach(model_.loadMoreEvents()); });
 }
 
 CatalogFilterState EventCatalogView::filterState() const {
@@ -416,14 +423,24 @@ void EventCatalogView::refresh() {
 void EventCatalogView::refreshPickers() {
     const std::vector<records::Source>& sources = model_.sources.get();
     const std::optional<std::string> chosen = model_.eventsSourceFilter.get();
+    // A filter for a camera that is no longer listed still hides events: the picker says so with an
+    // entry of its own (named by the id) rather than reading "Todas as câmeras".
+    const bool listed = !chosen || std::ranges::any_of(sources, [&](const records::Source& source) {
+        return source.id == *chosen;
+    });
+    const std::optional<std::string> unlisted = listed ? std::nullopt : chosen;
     updating_ = true;
-    if (sources != pickerSources_ || cameraPicker_->count() == 0) {
+    if (sources != pickerSources_ || unlisted != pickerUnlisted_ || cameraPicker_->count() == 0) {
         pickerSources_ = sources;
+        pickerUnlisted_ = unlisted;
         cameraPicker_->clear();
         cameraPicker_->addItem(QStringLiteral("Todas as câmeras"), QString());
         for (const records::Source& source : sources) {
             const std::string name = source.label && !source.label->empty() ? *source.label : source.id;
             cameraPicker_->addItem(q(name), q(source.id));
+        }
+        if (unlisted) {
+            cameraPicker_->addItem(q(*unlisted), q(*unlisted));
         }
     }
     const int index = cameraPicker_->findData(q(chosen.value_or(std::string())));
@@ -472,41 +489,28 @@ void EventCatalogView::refreshSelection() {
     }
     updating_ = true;
     if (row >= 0) {
-        chosen->select(proxy_->index(row, 0), QItemSelectionModel::ClearAndSelect);
+        // Also the current row, so the arrow keys go on from the event shown.
+        chosen->setCurrentIndex(proxy_->index(row, 0), QItemSelectionModel::ClearAndSelect);
     } else {
         chosen->clearSelection();
     }
     updating_ = false;
 }
 
-void EventCatalogView::selectionChangedByOperator() {
+void EventCatalogView::chosenByOperator(const QModelIndex& index) {
     if (updating_) {
         return;
     }
-    const QModelIndexList chosen = list_->selectionModel()->selectedIndexes();
-    const records::Event* event = chosen.isEmpty() ? nullptr : EventListModel::event(chosen.front());
-    if (event) {
-        if (model_.selection.peek() != app::Selection::event(event->id)) {
-            model_.select(app::Selection::event(event->id));
-        }
-        return;
+    const records::Event* event = EventListModel::event(index);
+    if (event && model_.selection.peek() != app::Selection::event(event->id)) {
+        model_.select(app::Selection::event(event->id));
     }
-    // Rows that leave the table (a filter, a removal) change nothing; a click on empty space clears
-    // the model's selection itself (`eventFilter`).
 }
 
-bool EventCatalogView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress) {
-        auto* press = static_cast<QMouseEvent*>(event);
-        if (press->button() == Qt::LeftButton && !list_->indexAt(press->position().toPoint()).isValid()) {
-            // A click on empty space clears the selection: the inspector follows the newest event.
-            list_->selectionModel()->clearSelection();
-            model_.selection.set(app::Selection::none());
-            model_.inspectorPinnedToRecent.set(true);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+void EventCatalogView::clearedByOperator() {
+    // No row chosen: the inspector follows the newest event again.
+    model_.selection.set(app::Selection::none());
+    model_.inspectorPinnedToRecent.set(true);
 }
 
 QMenu* EventCatalogView::rowMenu(const std::string& id, QWidget* parent) {

@@ -6,13 +6,16 @@
 #include "connection/RemoteImageStore.h"
 #include "events/CatalogFilterProxy.h"
 #include "events/CatalogRowTexts.h"
+#include "events/EventCatalogColumns.h"
 #include "events/EventCatalogView.h"
 #include "events/EventListModel.h"
 #include "events/EventThumbnailLoader.h"
 #include "widgets/PaintedText.h"
 #include "widgets/RemoteImage.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListView>
@@ -117,6 +120,18 @@ TEST_F(EventCatalogScreen, CountsCameraPickerAndEmptyStates) {
     applied(*view);
     EXPECT_EQ(view->proxy()->rowCount(), static_cast<int>(loaded));
 
+    // A filter for a camera that is no longer listed still hides events, and the picker says so.
+    model->eventsSourceFilter.set("src_removida");
+    applied(*view);
+    EXPECT_TRUE(view->shownIDs().empty());
+    EXPECT_EQ(cameras->currentText(), "src_removida");
+    EXPECT_EQ(cameras->currentData().toString(), "src_removida");
+    cameras->setCurrentIndex(0);
+    EXPECT_EQ(model->eventsSourceFilter.peek(), std::nullopt);
+    applied(*view);
+    EXPECT_EQ(cameras->count(), static_cast<int>(model->sources.peek().size()) + 1);
+    EXPECT_EQ(view->proxy()->rowCount(), static_cast<int>(loaded));
+
     // Nothing passes: the hint while loaded, the spinner while a reload runs.
     view->findChild<QLineEdit*>("search")->setText("nenhum evento tem este nome");
     applied(*view);
@@ -185,6 +200,131 @@ TEST_F(EventCatalogScreen, HeaderButtonsFollowPagingAndTheLink) {
         spinFor(10ms);
         EXPECT_FALSE(history->isEnabled());
     }
+}
+
+TEST_F(EventCatalogScreen, OnlyTheOperatorsChoiceChangesTheSelection) {
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QListView* list = view->list();
+    const auto centre = [&](int row) { return list->visualRect(view->proxy()->index(row, 0)).center(); };
+    const auto chosenRows = [&] {
+        std::vector<int> rows;
+        for (const QModelIndex& index : list->selectionModel()->selectedIndexes()) {
+            rows.push_back(index.row());
+        }
+        return rows;
+    };
+    const auto id = [&](int row) { return model->events.peek()[static_cast<std::size_t>(row)].id; };
+    const std::string second = id(1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre(1));
+    ASSERT_EQ(model->selection.peek(), app::Selection::event(second));
+
+    // A search that hides the chosen row chooses no other; the model keeps its selection.
+    view->findChild<QLineEdit*>("search")->setText(
+        QString::fromStdString(events::CatalogRowTexts::title(model->events.peek()[0])));
+    applied(*view);
+    ASSERT_GE(view->proxy()->rowCount(), 1);
+    ASSERT_EQ(std::ranges::count(view->shownIDs(), second), 0);
+    EXPECT_EQ(model->selection.peek(), app::Selection::event(second));
+    EXPECT_TRUE(chosenRows().empty());
+    view->findChild<QLineEdit*>("search")->clear();
+    applied(*view);
+    EXPECT_EQ(chosenRows(), std::vector<int>{1});
+
+    // A secondary click only asks for the row's menu: nothing is chosen, nothing opens.
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, centre(2));
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, centre(2));
+    QTest::mouseDClick(list->viewport(), Qt::RightButton, {}, centre(2));
+    QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, centre(2),
+                                list->viewport()->mapToGlobal(centre(2)));
+    QApplication::sendEvent(list->viewport(), &menuAsked);
+    auto* menu = view->findChild<QMenu*>("rowMenu");
+    ASSERT_NE(menu, nullptr);
+    menu->close();
+    EXPECT_EQ(model->selection.peek(), app::Selection::event(second));
+    EXPECT_EQ(chosenRows(), std::vector<int>{1});
+    EXPECT_EQ(model->reviewEventID.peek(), std::nullopt);
+
+    // The arrow keys choose, from the row chosen.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(model->selection.peek(), app::Selection::event(id(2)));
+
+    // A Ctrl+click that clears the table's choice clears the model's, like a click on empty space.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(2));
+    EXPECT_TRUE(chosenRows().empty());
+    EXPECT_EQ(model->selection.peek(), app::Selection::none());
+    EXPECT_TRUE(model->inspectorPinnedToRecent.peek());
+
+    // Deleting the chosen event leaves nothing chosen, not its neighbour; deleting another one
+    // keeps the choice where it was.
+    const std::string fourth = id(3);
+    const std::string sixth = id(5);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre(3));
+    ASSERT_EQ(model->selection.peek(), app::Selection::event(fourth));
+    model->deleteEvent(sixth);
+    ASSERT_TRUE(waitUntil([&] { return !model->event(sixth); }));
+    spinFor(20ms);
+    EXPECT_EQ(model->selection.peek(), app::Selection::event(fourth));
+    EXPECT_EQ(chosenRows(), std::vector<int>{3});
+    model->deleteEvent(fourth);
+    ASSERT_TRUE(waitUntil([&] { return !model->event(fourth); }));
+    spinFor(20ms);
+    EXPECT_EQ(model->selection.peek(), app::Selection::none());
+    EXPECT_TRUE(chosenRows().empty());
+}
+
+TEST_F(EventCatalogScreen, PagesLoadOnlyWhenAskedFor) {
+    load(5);
+    clearRequests();
+    const auto pageAsks = [&] {
+        return std::ranges::count_if(paths("GET"),
+                                     [](const QString& p) { return p.startsWith("/api/v1/events?"); });
+    };
+    auto view = makeView();
+    // Room for more rows than are loaded, then a list that scrolls to its end, then a search that
+    // empties it: none of them loads a page.
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    spinFor(50ms);
+    EXPECT_EQ(pageAsks(), 0);
+    view->resize(1200, 330);
+    spinFor(20ms);
+    QScrollBar* bar = view->list()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    spinFor(50ms);
+    EXPECT_EQ(pageAsks(), 0);
+    view->findChild<QLineEdit*>("search")->setText("nenhum evento tem este nome");
+    applied(*view);
+    spinFor(50ms);
+    EXPECT_EQ(pageAsks(), 0);
+    EXPECT_EQ(model->events.peek().size(), 5u);
+    ASSERT_GT(model->eventsTotal.peek(), 5);
+    // "Carregar mais" does.
+    QTest::mouseClick(view->findChild<QPushButton*>("moreButton"), Qt::LeftButton);
+    ASSERT_TRUE(
+        waitUntil([&] { return !model->eventsLoadingMore.peek() && model->events.peek().size() > 5; }));
+    EXPECT_EQ(pageAsks(), 1);
+}
+
+TEST_F(EventCatalogScreen, ANarrowWindowScrollsTheTableSideways) {
+    auto view = makeView();
+    view->resize(560, 600);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    spinFor(20ms);
+    QListView* list = view->list();
+    ASSERT_LT(list->viewport()->width(), events::EventCatalogColumns::minimumWidth());
+    // The rows keep the columns' minimum widths and the table scrolls to their right end.
+    const QRect row = list->visualRect(view->proxy()->index(0, 0));
+    EXPECT_GE(row.width(), events::EventCatalogColumns::minimumWidth());
+    QScrollBar* sideways = list->horizontalScrollBar();
+    EXPECT_TRUE(sideways->isVisible());
+    sideways->setValue(sideways->maximum());
+    EXPECT_LE(list->visualRect(view->proxy()->index(0, 0)).right(), list->viewport()->width());
+    saveShot(*view, "events-catalog-narrow");
 }
 
 TEST_F(EventCatalogScreen, SelectionReviewMenuAndDeletion) {
