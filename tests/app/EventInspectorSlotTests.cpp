@@ -83,13 +83,15 @@ TEST_F(InspectorColumn, StreamMessagesLeaveTheInspectorWhereTheOperatorLeftIt) {
     card->findChild<QToolButton*>("secondaryToggle")->click();
     column->findChild<QToolButton*>("evidenceToggle")->click();
     model->setInspectorExpanded("time", true);
+    spinFor(50ms);
+    QScrollBar* bar = column->findChild<QScrollArea*>("inspectorScroll")->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200);
+    // Down to the thumbnail, which loads once it is on screen.
+    bar->setValue(bar->maximum() * 2 / 3);
+    const int scrolled = bar->value();
     ASSERT_TRUE(waitUntil([&] { return keyframeDownloads() >= 2; }, 20s)) << "portrait and thumbnail";
     spinFor(300ms);
     const int downloads = keyframeDownloads();
-    QScrollBar* bar = column->findChild<QScrollArea*>("inspectorScroll")->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 200);
-    bar->setValue(bar->maximum() - 120);
-    const int scrolled = bar->value();
 
     // A second of the stream: engine states, live tracks and the event sent again.
     std::optional<records::EngineState> state = model->state.peek();

@@ -486,8 +486,9 @@ TEST_F(EventCatalogScreen, DestroyedWhileThumbnailsLoad) {
 }
 
 TEST_F(EventCatalogScreen, ThumbnailViewShowsTheChosenKeyframeOrThePlaceholder) {
-    events::EventThumbnailView thumbnail(*model);
+    events::EventThumbnailView thumbnail(*model, store);
     thumbnail.resize(132, 74);
+    EXPECT_EQ(thumbnail.heightForWidth(320), 180) << "16:9 of the width given";
     records::Event event = model->events.peek().front();
     event.keyframes = std::vector<records::Keyframe>{};
     records::Keyframe after;
@@ -501,18 +502,34 @@ TEST_F(EventCatalogScreen, ThumbnailViewShowsTheChosenKeyframeOrThePlaceholder) 
     thumbnail.setEvent(event);
     thumbnail.show();
     EXPECT_EQ(thumbnail.keyframe(), "before");
-    EXPECT_EQ(thumbnail.image()->path().toStdString(), "/events/" + event.id + "/keyframes/before.jpg");
-    EXPECT_EQ(thumbnail.image()->reloadKey(), "preparing");
+    EXPECT_EQ(thumbnail.path().toStdString(), "/events/" + event.id + "/keyframes/before.jpg");
+    EXPECT_EQ(thumbnail.reloadKey(), "preparing");
     EXPECT_EQ(thumbnail.accessibleName(), "Quadro-chave do evento");
-    EXPECT_TRUE(thumbnail.image()->isVisibleTo(&thumbnail));
+    // The picture comes through the store, decoded for about the size shown.
+    ASSERT_TRUE(waitUntil([&] { return thumbnail.look() == events::EventThumbnail::Look::image; }, 20s));
+    EXPECT_EQ(store.thumbnailCache().count(), 1);
     // The clip's new state fetches the picture again.
     event.clip->state = "saved";
     thumbnail.setEvent(event);
-    EXPECT_EQ(thumbnail.image()->reloadKey(), "saved");
+    EXPECT_EQ(thumbnail.reloadKey(), "saved");
+    EXPECT_EQ(thumbnail.look(), events::EventThumbnail::Look::loading);
+    ASSERT_TRUE(waitUntil([&] { return thumbnail.look() == events::EventThumbnail::Look::image; }, 20s));
+    // A keyframe the engine does not have shows the failure look, and is not asked for again.
+    event.id = "evt_sem_imagem";
+    thumbnail.setEvent(event);
+    ASSERT_TRUE(waitUntil([&] { return thumbnail.look() == events::EventThumbnail::Look::failed; }, 20s));
+    const auto asked = [&] {
+        return std::ranges::count_if(paths("GET"),
+                                     [](const QString& p) { return p.contains("evt_sem_imagem"); });
+    };
+    const auto askedOnce = asked();
+    thumbnail.update();
+    spinFor(50ms);
+    EXPECT_EQ(asked(), askedOnce);
 
     event.keyframes = std::vector<records::Keyframe>{};
     thumbnail.setEvent(event);
     EXPECT_EQ(thumbnail.keyframe(), std::nullopt);
-    EXPECT_FALSE(thumbnail.image()->isVisibleTo(&thumbnail));
+    EXPECT_EQ(thumbnail.path(), QString());
     EXPECT_EQ(thumbnail.accessibleName(), "Evento sem quadro-chave");
 }
