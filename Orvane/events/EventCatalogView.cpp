@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -85,24 +86,62 @@ private:
     QListView* list_;
 };
 
-// The table's rounded outline, drawn over its content.
+// The table's rounded outline, drawn over its content. It is painted again with every paint of
+// the rows under it, so it is made of cheap pieces: the four corners (the screen's background
+// outside the rounded shape and the curve of the outline) drawn once into a pixmap, and the
+// straight edges as one-pixel rectangles in the outline's colour over the background.
 class TableFrame : public QWidget {
 public:
     using QWidget::QWidget;
 
 protected:
+    static constexpr int corner = 9; // the radius and the outline
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        QPainterPath outside;
-        outside.addRect(QRectF(rect()));
-        QPainterPath inside;
-        inside.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        // The corners outside the rounded shape take the screen's background.
-        painter.fillPath(outside.subtracted(inside), Theme::background());
-        painter.setPen(QPen(Theme::border(), 1));
-        painter.drawPath(inside);
+        const qreal ratio = devicePixelRatioF();
+        if (corners_.isNull() || corners_.devicePixelRatio() != ratio) {
+            corners_ = QPixmap((QSizeF(2 * corner + 2, 2 * corner + 2) * ratio).toSize());
+            corners_.setDevicePixelRatio(ratio);
+            corners_.fill(Qt::transparent);
+            QPainter shape(&corners_);
+            shape.setRenderHint(QPainter::Antialiasing, true);
+            const QRectF all(0, 0, 2 * corner + 2, 2 * corner + 2);
+            QPainterPath outside;
+            outside.addRect(all);
+            QPainterPath inside;
+            inside.addRoundedRect(all.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+            shape.fillPath(outside.subtracted(inside), Theme::background());
+            shape.setPen(QPen(Theme::border(), 1));
+            shape.drawPath(inside);
+        }
+        const int w = width();
+        const int h = height();
+        const int far = 2 * corner + 2 - corner; // where the far corners start in the pixmap
+        const auto piece = [&](QPointF at, qreal left, qreal top) {
+            painter.drawPixmap(at, corners_,
+                               QRectF(left * ratio, top * ratio, corner * ratio, corner * ratio));
+        };
+        piece(QPointF(0, 0), 0, 0);
+        piece(QPointF(w - corner, 0), far, 0);
+        piece(QPointF(0, h - corner), 0, far);
+        piece(QPointF(w - corner, h - corner), far, far);
+        const QColor edge = over(Theme::border(), Theme::background());
+        painter.fillRect(QRect(corner, 0, w - 2 * corner, 1), edge);
+        painter.fillRect(QRect(corner, h - 1, w - 2 * corner, 1), edge);
+        painter.fillRect(QRect(0, corner, 1, h - 2 * corner), edge);
+        painter.fillRect(QRect(w - 1, corner, 1, h - 2 * corner), edge);
     }
+
+private:
+    // `top` laid over the opaque `below`.
+    static QColor over(const QColor& top, const QColor& below) {
+        const qreal a = top.alphaF();
+        return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)),
+                                float(top.greenF() * a + below.greenF() * (1 - a)),
+                                float(top.blueF() * a + below.blueF() * (1 - a)));
+    }
+    QPixmap corners_;
 };
 
 class FramedTable : public QWidget {
@@ -277,7 +316,7 @@ void EventCatalogView::build() {
     proxy_ = new CatalogFilterProxy(*listModel_, model_.sources.peek(), this);
     list_->setModel(proxy_);
     thumbnails_ = new EventThumbnailLoader(model_, *list_, store_, this);
-    delegate_ = new EventCatalogDelegate(model_, *thumbnails_, this);
+    delegate_ = new EventCatalogDelegate(model_, *thumbnails_, *proxy_, this);
     list_->setItemDelegate(delegate_);
 
     connect(list, &EventCatalogList::chosen, this, &EventCatalogView::chosenByOperator);

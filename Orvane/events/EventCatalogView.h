@@ -77,6 +77,7 @@ public:
     CatalogFilterProxy* proxy() const { return proxy_; }
     EventListModel* listModel() const { return listModel_; }
     EventThumbnailLoader* thumbnails() const { return thumbnails_; }
+    EventCatalogDelegate* delegate() const { return delegate_; }
     bool showHistory() const { return showHistory_; }
 
 private:

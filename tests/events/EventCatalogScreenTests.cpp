@@ -7,6 +7,7 @@
 #include "events/CatalogFilterProxy.h"
 #include "events/CatalogRowTexts.h"
 #include "events/EventCatalogColumns.h"
+#include "events/EventCatalogDelegate.h"
 #include "events/EventCatalogView.h"
 #include "events/EventListModel.h"
 #include "events/EventThumbnailLoader.h"
@@ -413,6 +414,67 @@ TEST_F(EventCatalogScreen, SelectionReviewMenuAndDeletion) {
     EXPECT_EQ(paths("DELETE").front(), "/api/v1/events/evt_not_loaded");
     view->confirmDelete(second);
     ASSERT_TRUE(waitUntil([&] { return !model->event(second).has_value(); }));
+}
+
+TEST_F(EventCatalogScreen, RowsAreLaidOutOnceAndAgainWhenWhatTheyShowChanges) {
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    events::EventCatalogDelegate* rows = view->delegate();
+    const auto paint = [&] {
+        QCoreApplication::processEvents();
+        view->list()->viewport()->repaint();
+    };
+    paint();
+    const std::size_t first = rows->layouts();
+    ASSERT_GT(first, 3u);
+    paint();
+    paint();
+    EXPECT_EQ(rows->layouts(), first) << "painting again lays nothing out";
+
+    // A changed event: its row alone is laid out again, with what changed.
+    records::Event changed = model->events.peek()[1];
+    changed.label = "Novo rótulo";
+    model->upsert(changed);
+    paint();
+    EXPECT_EQ(rows->layouts(), first + 1);
+    EXPECT_EQ(rows->laidOutTexts(changed.id).value(0), "Novo rótulo");
+
+    // New camera names: every row on screen again.
+    const records::Event& top = model->events.peek()[0];
+    ASSERT_TRUE(top.sourceId);
+    std::vector<records::Source> sources = model->sources.peek();
+    const auto renamed =
+        std::ranges::find_if(sources, [&](const auto& source) { return source.id == *top.sourceId; });
+    ASSERT_NE(renamed, sources.end());
+    renamed->label = "Câmera renomeada";
+    const std::size_t beforeRename = rows->layouts();
+    model->sources.set(sources);
+    paint();
+    EXPECT_GT(rows->layouts(), beforeRename + 3);
+    EXPECT_TRUE(rows->laidOutTexts(top.id).contains("Câmera renomeada"));
+
+    // A running event's duration follows its live track, without laying the row out again.
+    records::Event running = model->events.peek()[0];
+    running.state = "active";
+    running.durationS.reset();
+    running.start = records::TimeRef{};
+    running.start->mediaPtsS = 10.0;
+    running.primaryTrackId = "trk_running";
+    model->upsert(running);
+    paint();
+    const std::size_t beforeTrack = rows->layouts();
+    for (const double last : {12.5, 15.0}) {
+        records::Track live;
+        live.id = "trk_running";
+        live.lastTime = records::TimeRef{};
+        live.lastTime->mediaPtsS = last;
+        model->liveTracks.set({live});
+        paint();
+        const QString duration = QString::fromStdString(model->durationText(*model->event(running.id)));
+        EXPECT_TRUE(rows->laidOutTexts(running.id).contains(duration)) << duration.toStdString();
+    }
+    EXPECT_EQ(rows->layouts(), beforeTrack);
 }
 
 TEST_F(EventCatalogScreen, ThumbnailsLoadForTheRowsOnScreenOnly) {
