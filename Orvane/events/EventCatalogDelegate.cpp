@@ -7,10 +7,10 @@
 #include "events/EventThumbnailLoader.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
+#include "records/Event.h"
 #include "widgets/Typography.h"
 
 #include <QAbstractItemView>
-#include <QHash>
 #include <QPainter>
 #include <QStaticText>
 
@@ -38,37 +38,6 @@ const Fonts& fonts() {
     return f;
 }
 
-// Laid-out lines, by font, width and text: a row's texts rarely change, and laying a line out again
-// at every paint is most of what a row costs. Emptied when it grows large.
-QStaticText& laidOut(const QFont& font, qreal width, const QString& text) {
-    static QHash<QString, QStaticText> cache;
-    const QString key = font.key() + u'|' + QString::number(width, 'f', 1) + u'|' + text;
-    auto found = cache.find(key);
-    if (found == cache.end()) {
-        if (cache.size() > 4000) {
-            cache.clear();
-        }
-        const QFontMetricsF metrics(font);
-        QStaticText line(metrics.elidedText(text, Qt::ElideRight, width));
-        line.setTextFormat(Qt::PlainText);
-        line.setPerformanceHint(QStaticText::AggressiveCaching);
-        line.prepare(QTransform(), font);
-        found = cache.insert(key, line);
-    }
-    return found.value();
-}
-
-// One line of text at `top`, cut with an ellipsis to the width; answers the line's height.
-qreal line(QPainter& painter, const QFont& font, const QColor& color, qreal left, qreal top, qreal width,
-           const QString& text) {
-    const QFontMetricsF metrics(font);
-    painter.setFont(font);
-    painter.setPen(color);
-    const QStaticText& laid = laidOut(font, width, text);
-    painter.drawStaticText(QPointF(left, top + (metrics.height() - laid.size().height()) / 2), laid);
-    return metrics.height();
-}
-
 QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -76,13 +45,175 @@ QString q(const std::string& text) {
 } // namespace
 
 EventCatalogDelegate::EventCatalogDelegate(app::AppModel& model, EventThumbnailLoader& thumbnails,
-                                           QObject* parent)
+                                           QAbstractItemModel& rows, QObject* parent)
     : QStyledItemDelegate(parent)
     , model_(model)
-    , thumbnails_(thumbnails) {}
+    , thumbnails_(thumbnails) {
+    connect(&rows, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) { forget(first, last); });
+    connect(&rows, &QAbstractItemModel::modelReset, this, [this] { forgetAll(); });
+    // The camera column names the loaded sources.
+    sources_ = model_.sources.onChange([this] { forgetAll(); });
+}
 
 QSize EventCatalogDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     return {EventCatalogColumns::minimumWidth(), rowHeight};
+}
+
+void EventCatalogDelegate::forget(const QModelIndex& first, const QModelIndex& last) {
+    if (!first.isValid() || !last.isValid()) {
+        return;
+    }
+    if (static_cast<std::size_t>(last.row() - first.row()) >= keptRows) {
+        forgetAll();
+        return;
+    }
+    for (int row = first.row(); row <= last.row(); ++row) {
+        if (const records::Event* event = EventListModel::event(first.sibling(row, 0))) {
+            rows_.erase(event->id);
+        }
+    }
+}
+
+QStringList EventCatalogDelegate::laidOutTexts(const std::string& eventID) const {
+    QStringList texts;
+    if (auto found = rows_.find(eventID); found != rows_.end()) {
+        for (const Line& line : found->second.lines) {
+            texts << line.text.text();
+        }
+    }
+    return texts;
+}
+
+void EventCatalogDelegate::forgetAll() {
+    rows_.clear();
+    texts_.clear();
+}
+
+EventCatalogDelegate::Line EventCatalogDelegate::line(const QFont& font, const QColor& color,
+                                                      const QRectF& box, const QString& text,
+                                                      bool repeats) const {
+    Line laid;
+    laid.box = box;
+    laid.font = &font;
+    laid.color = color;
+    // Texts that many rows share (kinds, summaries, cameras, durations, verdicts) are laid out once.
+    QString key;
+    if (repeats) {
+        key = QString::number(reinterpret_cast<quintptr>(&font)) + u'|' +
+              QString::number(qRound(box.width())) + u'|' + text;
+        if (auto found = texts_.constFind(key); found != texts_.constEnd()) {
+            laid.text = *found;
+        }
+    }
+    if (laid.text.text().isEmpty() && !text.isEmpty()) {
+        laid.text = QStaticText(text);
+        laid.text.setTextFormat(Qt::PlainText);
+        laid.text.setPerformanceHint(QStaticText::AggressiveCaching);
+        laid.text.prepare(QTransform(), font);
+        if (laid.text.size().width() > box.width()) {
+            // Cut with an ellipsis only when it does not fit.
+            laid.text.setText(
+                QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max<qreal>(0, box.width())));
+            laid.text.prepare(QTransform(), font);
+        }
+        if (repeats) {
+            if (texts_.size() >= keptTexts) {
+                texts_.clear();
+            }
+            texts_.insert(key, laid.text);
+        }
+    }
+    laid.at = QPointF(box.left(), box.top() + (QFontMetricsF(font).height() - laid.text.size().height()) / 2);
+    return laid;
+}
+
+EventCatalogDelegate::Row EventCatalogDelegate::layOut(const records::Event& event, int width,
+                                                       qreal ratio) const {
+    ++layouts_;
+    const Fonts& f = fonts();
+    Row laid;
+    laid.width = width;
+    laid.connection = model_.epochs.current.counter;
+    laid.thumbnail =
+        thumbnails_.want(event, QSize(qRound(thumbnailWidth * ratio), qRound(thumbnailHeight * ratio)));
+    const auto add = [&](const QFont& font, const QColor& color, qreal left, qreal top, qreal room,
+                         const QString& text, bool repeats = true) {
+        laid.lines.push_back(line(font, color, QRectF(left, top, room, 0), text, repeats));
+        return QFontMetricsF(font).height();
+    };
+
+    const std::array<int, EventCatalogColumns::count> widths = EventCatalogColumns::widths(width);
+    const int pad = EventCatalogColumns::padding;
+    int x = 0;
+    // "Evento": the summary block beside the thumbnail.
+    {
+        const qreal left = pad + thumbnailWidth + 12;
+        const qreal room = widths[0] - pad - left;
+        const std::optional<std::string> badge = presentation::Labels::appearanceBadge(event.features);
+        const qreal block = QFontMetricsF(f.title).height() + 5 + QFontMetricsF(f.callout).height() + 5 +
+                            QFontMetricsF(f.caption).height() +
+                            (badge ? 5 + QFontMetricsF(f.caption).height() : 0);
+        qreal top = (rowHeight - block) / 2;
+        top += add(f.title, Theme::cyan(), left, top, room, q(CatalogRowTexts::title(event)), false) + 5;
+        top +=
+            add(f.callout, Theme::textPrimary(), left, top, room, q(CatalogRowTexts::description(event))) + 5;
+        if (badge) {
+            top += add(f.caption, Theme::textSecondary(), left, top, room, q(*badge)) + 5;
+        }
+        add(f.caption, Theme::textTertiary(), left, top, room, q(CatalogRowTexts::mediaSummary(event)));
+        x += widths[0];
+    }
+    // "Data e hora": the time and its caption.
+    {
+        const CatalogRowTexts::Time time = CatalogRowTexts::time(event);
+        const qreal room = widths[1] - 2 * pad;
+        qreal top =
+            (rowHeight - QFontMetricsF(f.digits).height() - 2 - QFontMetricsF(f.caption2).height()) / 2;
+        top += add(f.digits, Theme::textPrimary(), x + pad, top, room, q(time.line), false) + 2;
+        add(f.caption2, time.captionColor, x + pad, top, room, q(time.caption));
+        x += widths[1];
+    }
+    const auto centred = [&](const QFont& font, const QColor& color, int column, const QString& text) {
+        add(font, color, x + pad, (rowHeight - QFontMetricsF(font).height()) / 2,
+            widths[static_cast<std::size_t>(column)] - 2 * pad, text);
+        x += widths[static_cast<std::size_t>(column)];
+    };
+    centred(f.body, Theme::textSecondary(), 2, q(CatalogRowTexts::camera(event, model_.sources.peek())));
+    laid.running = event.state == "active";
+    laid.duration = model_.durationText(event);
+    laid.durationLine = laid.lines.size();
+    centred(f.digits, Theme::textPrimary(), 3, q(laid.duration));
+    const CatalogRowTexts::Review review = CatalogRowTexts::review(event);
+    centred(f.body, review.color, 4, q(review.text));
+    return laid;
+}
+
+EventCatalogDelegate::Row& EventCatalogDelegate::row(const records::Event& event, int width,
+                                                     qreal ratio) const {
+    const QSize pixels(qRound(thumbnailWidth * ratio), qRound(thumbnailHeight * ratio));
+    auto found = rows_.find(event.id);
+    if (found != rows_.end() && found->second.width == width &&
+        found->second.connection == model_.epochs.current.counter &&
+        found->second.thumbnail.pixels == pixels) {
+        Row& laid = found->second;
+        if (laid.running) {
+            // A running event's duration follows its live track.
+            std::string now = model_.durationText(event);
+            if (now != laid.duration) {
+                Line& shown = laid.lines[laid.durationLine];
+                shown = line(*shown.font, shown.color, shown.box, q(now), true);
+                laid.duration = std::move(now);
+            }
+        }
+        return laid;
+    }
+    if (found == rows_.end() && rows_.size() >= keptRows) {
+        rows_.clear();
+    }
+    Row& laid = rows_[event.id];
+    laid = layOut(event, width, ratio);
+    return laid;
 }
 
 void EventCatalogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -91,75 +222,32 @@ void EventCatalogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     if (!event) {
         return;
     }
-    const Fonts& f = fonts();
     painter->save();
-    const QRect row = option.rect;
+    const QRect rect = option.rect;
     if (option.state & QStyle::State_Selected) {
-        painter->fillRect(row, Theme::selection());
+        painter->fillRect(rect, Theme::selection());
     } else if (option.state & QStyle::State_MouseOver) {
-        painter->fillRect(row, Theme::withOpacity(Theme::textPrimary(), 0.04));
+        painter->fillRect(rect, Theme::withOpacity(Theme::textPrimary(), 0.04));
     }
-    painter->setPen(Theme::border());
-    painter->drawLine(row.bottomLeft(), row.bottomRight());
+    // The separator as a filled rectangle: one span, where a stroked line is drawn pixel by pixel.
+    painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), Theme::border());
 
-    const std::array<int, EventCatalogColumns::count> widths = EventCatalogColumns::widths(row.width());
-    const int pad = EventCatalogColumns::padding;
-    int x = row.left();
-
-    // "Evento": thumbnail and the summary block.
-    {
-        const QRectF thumb(x + pad, row.top() + (row.height() - thumbnailHeight) / 2.0, thumbnailWidth,
-                           thumbnailHeight);
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        const QSize pixels(qRound(thumbnailWidth * ratio), qRound(thumbnailHeight * ratio));
-        EventThumbnailLoader::Shown shown = thumbnails_.shown(*event, pixels);
-        if (shown.image) {
-            shown.image->setDevicePixelRatio(ratio);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const Row& laid = row(*event, rect.width(), ratio);
+    const QPixmap picture = thumbnails_.picture(laid.thumbnail, ratio);
+    painter->drawPixmap(QPointF(rect.left() + EventCatalogColumns::padding,
+                                rect.top() + (rect.height() - thumbnailHeight) / 2.0),
+                        picture);
+    const QPointF origin = rect.topLeft();
+    const QFont* font = nullptr;
+    for (const Line& line : laid.lines) {
+        if (line.font != font) {
+            font = line.font;
+            painter->setFont(*font);
         }
-        EventThumbnail::paint(*painter, thumb, shown.tag, shown.look, shown.image ? &*shown.image : nullptr);
-
-        const qreal left = thumb.right() + 12;
-        const qreal width = x + widths[0] - pad - left;
-        const std::optional<std::string> badge = presentation::Labels::appearanceBadge(event->features);
-        const QFontMetricsF titleMetrics(f.title);
-        const QFontMetricsF calloutMetrics(f.callout);
-        const QFontMetricsF captionMetrics(f.caption);
-        const qreal block = titleMetrics.height() + 5 + calloutMetrics.height() + 5 +
-                            captionMetrics.height() + (badge ? 5 + captionMetrics.height() : 0);
-        qreal top = row.top() + (row.height() - block) / 2;
-        top +=
-            line(*painter, f.title, Theme::cyan(), left, top, width, q(CatalogRowTexts::title(*event))) + 5;
-        top += line(*painter, f.callout, Theme::textPrimary(), left, top, width,
-                    q(CatalogRowTexts::description(*event))) +
-               5;
-        if (badge) {
-            top += line(*painter, f.caption, Theme::textSecondary(), left, top, width, q(*badge)) + 5;
-        }
-        line(*painter, f.caption, Theme::textTertiary(), left, top, width,
-             q(CatalogRowTexts::mediaSummary(*event)));
-        x += widths[0];
+        painter->setPen(line.color);
+        painter->drawStaticText(origin + line.at, line.text);
     }
-    // "Data e hora": the time and its caption.
-    {
-        const CatalogRowTexts::Time time = CatalogRowTexts::time(*event);
-        const qreal width = widths[1] - 2 * pad;
-        const QFontMetricsF digits(f.digits);
-        const QFontMetricsF caption(f.caption2);
-        qreal top = row.top() + (row.height() - digits.height() - 2 - caption.height()) / 2;
-        top += line(*painter, f.digits, Theme::textPrimary(), x + pad, top, width, q(time.line)) + 2;
-        line(*painter, f.caption2, time.captionColor, x + pad, top, width, q(time.caption));
-        x += widths[1];
-    }
-    const auto centred = [&](const QFont& font, const QColor& color, int column, const QString& text) {
-        const QFontMetricsF metrics(font);
-        line(*painter, font, color, x + pad, row.top() + (row.height() - metrics.height()) / 2,
-             widths[static_cast<std::size_t>(column)] - 2 * pad, text);
-        x += widths[static_cast<std::size_t>(column)];
-    };
-    centred(f.body, Theme::textSecondary(), 2, q(CatalogRowTexts::camera(*event, model_.sources.peek())));
-    centred(f.digits, Theme::textPrimary(), 3, q(model_.durationText(*event)));
-    const CatalogRowTexts::Review review = CatalogRowTexts::review(*event);
-    centred(f.body, review.color, 4, q(review.text));
     painter->restore();
 }
 

@@ -1,10 +1,30 @@
 #pragma once
 // Paints one row of the event catalog from its event record: the thumbnail and the summary block,
 // the time with its caption, the camera, the duration and the verdict, in the table's columns. Every
-// row has the same height. Main thread only.
+// row has the same height.
+//
+// A row's texts are laid out once per event and table width and kept (the kept rows are bounded);
+// they are laid out again when the list says the event changed, when the list is replaced, when the
+// sources (the camera names) change and, for an event still running, when its duration text moves.
+// Its thumbnail is drawn from a pixmap made beforehand at the row's size. So a paint formats
+// nothing and decodes nothing. Main thread only.
 
+#include "events/EventThumbnailLoader.h"
+#include "platform/Observed.h"
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QPointF>
+#include <QRectF>
+#include <QStaticText>
 #include <QStyledItemDelegate>
-#include <functional>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class QAbstractItemModel;
 
 namespace orvane::app {
 class AppModel;
@@ -12,24 +32,66 @@ class AppModel;
 
 namespace orvane::events {
 
-class EventThumbnailLoader;
-
 class EventCatalogDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     static constexpr int rowHeight = 84;
     static constexpr int thumbnailWidth = 132;
     static constexpr int thumbnailHeight = 74;
+    // Rows whose laid-out texts are kept; more empties the store.
+    static constexpr std::size_t keptRows = 128;
+    // Lines shared by rows (same font, width and text); more empties the store.
+    static constexpr qsizetype keptTexts = 2048;
 
-    EventCatalogDelegate(app::AppModel& model, EventThumbnailLoader& thumbnails, QObject* parent = nullptr);
+    // `rows` is the model the view shows; its changes tell which rows to lay out again.
+    EventCatalogDelegate(app::AppModel& model, EventThumbnailLoader& thumbnails, QAbstractItemModel& rows,
+                         QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // How many rows have their texts laid out now, how many layouts were made so far, and the texts
+    // laid out for an event's row in their order (tests).
+    std::size_t laidOutRows() const { return rows_.size(); }
+    std::size_t layouts() const { return layouts_; }
+    QStringList laidOutTexts(const std::string& eventID) const;
+
 private:
+    struct Line {
+        QStaticText text;
+        // Where the line goes in the row (its left, top and width) and where its text is drawn.
+        QRectF box;
+        QPointF at;
+        const QFont* font = nullptr;
+        QColor color;
+    };
+    struct Row {
+        int width = 0;
+        std::int64_t connection = 0;
+        std::vector<Line> lines;
+        // The duration line, laid out again when the text of a running event moves.
+        std::size_t durationLine = 0;
+        std::string duration;
+        bool running = false;
+        EventThumbnailLoader::Want thumbnail;
+    };
+
+    // One line of text cut with an ellipsis to the box's width, laid out for `font`; a text that
+    // `repeats` in many rows comes from the shared lines.
+    Line line(const QFont& font, const QColor& color, const QRectF& box, const QString& text,
+              bool repeats) const;
+    Row& row(const records::Event& event, int width, qreal ratio) const;
+    Row layOut(const records::Event& event, int width, qreal ratio) const;
+    void forget(const QModelIndex& first, const QModelIndex& last);
+    void forgetAll();
+
     app::AppModel& model_;
     EventThumbnailLoader& thumbnails_;
+    mutable std::unordered_map<std::string, Row> rows_;
+    mutable QHash<QString, QStaticText> texts_;
+    mutable std::size_t layouts_ = 0;
+    platform::Subscription sources_;
 };
 
 } // namespace orvane::events

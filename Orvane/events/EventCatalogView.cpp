@@ -7,6 +7,7 @@
 #include "events/ContinuousHistoryView.h"
 #include "events/EventCatalogColumns.h"
 #include "events/EventCatalogDelegate.h"
+#include "events/EventCatalogList.h"
 #include "events/EventListModel.h"
 #include "events/EventThumbnailLoader.h"
 #include "platform/Async.h"
@@ -27,14 +28,16 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orvane::events {
 
@@ -61,13 +64,15 @@ protected:
         painter.fillRect(rect(), Theme::panel());
         painter.setPen(Theme::border());
         painter.drawLine(rect().bottomLeft(), rect().bottomRight());
+        // Laid out like the rows: never narrower than the columns' minimums, moved with the rows
+        // when the table scrolls sideways.
         const int width = list_ ? list_->viewport()->width() : this->width();
-        const auto widths = EventCatalogColumns::widths(width);
+        const auto widths = EventCatalogColumns::widths(std::max(width, EventCatalogColumns::minimumWidth()));
         QFont font = widgets::Typography::caption();
         font.setWeight(QFont::DemiBold);
         painter.setFont(font);
         painter.setPen(Theme::textSecondary());
-        int x = 1;
+        int x = 1 - (list_ ? list_->horizontalScrollBar()->value() : 0);
         for (int i = 0; i < EventCatalogColumns::count; ++i) {
             painter.drawText(
                 QRect(x + EventCatalogColumns::padding, 0,
@@ -81,24 +86,62 @@ private:
     QListView* list_;
 };
 
-// The table's rounded outline, drawn over its content.
+// The table's rounded outline, drawn over its content. It is painted again with every paint of
+// the rows under it, so it is made of cheap pieces: the four corners (the screen's background
+// outside the rounded shape and the curve of the outline) drawn once into a pixmap, and the
+// straight edges as one-pixel rectangles in the outline's colour over the background.
 class TableFrame : public QWidget {
 public:
     using QWidget::QWidget;
 
 protected:
+    static constexpr int corner = 9; // the radius and the outline
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        QPainterPath outside;
-        outside.addRect(QRectF(rect()));
-        QPainterPath inside;
-        inside.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        // The corners outside the rounded shape take the screen's background.
-        painter.fillPath(outside.subtracted(inside), Theme::background());
-        painter.setPen(QPen(Theme::border(), 1));
-        painter.drawPath(inside);
+        const qreal ratio = devicePixelRatioF();
+        if (corners_.isNull() || corners_.devicePixelRatio() != ratio) {
+            corners_ = QPixmap((QSizeF(2 * corner + 2, 2 * corner + 2) * ratio).toSize());
+            corners_.setDevicePixelRatio(ratio);
+            corners_.fill(Qt::transparent);
+            QPainter shape(&corners_);
+            shape.setRenderHint(QPainter::Antialiasing, true);
+            const QRectF all(0, 0, 2 * corner + 2, 2 * corner + 2);
+            QPainterPath outside;
+            outside.addRect(all);
+            QPainterPath inside;
+            inside.addRoundedRect(all.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+            shape.fillPath(outside.subtracted(inside), Theme::background());
+            shape.setPen(QPen(Theme::border(), 1));
+            shape.drawPath(inside);
+        }
+        const int w = width();
+        const int h = height();
+        const int far = 2 * corner + 2 - corner; // where the far corners start in the pixmap
+        const auto piece = [&](QPointF at, qreal left, qreal top) {
+            painter.drawPixmap(at, corners_,
+                               QRectF(left * ratio, top * ratio, corner * ratio, corner * ratio));
+        };
+        piece(QPointF(0, 0), 0, 0);
+        piece(QPointF(w - corner, 0), far, 0);
+        piece(QPointF(0, h - corner), 0, far);
+        piece(QPointF(w - corner, h - corner), far, far);
+        const QColor edge = over(Theme::border(), Theme::background());
+        painter.fillRect(QRect(corner, 0, w - 2 * corner, 1), edge);
+        painter.fillRect(QRect(corner, h - 1, w - 2 * corner, 1), edge);
+        painter.fillRect(QRect(0, corner, 1, h - 2 * corner), edge);
+        painter.fillRect(QRect(w - 1, corner, 1, h - 2 * corner), edge);
     }
+
+private:
+    // `top` laid over the opaque `below`.
+    static QColor over(const QColor& top, const QColor& below) {
+        const qreal a = top.alphaF();
+        return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)),
+                                float(top.greenF() * a + below.greenF() * (1 - a)),
+                                float(top.blueF() * a + below.blueF() * (1 - a)));
+    }
+    QPixmap corners_;
 };
 
 class FramedTable : public QWidget {
@@ -250,18 +293,21 @@ void EventCatalogView::build() {
     auto* tableColumn = new QVBoxLayout(table_);
     tableColumn->setContentsMargins(1, 1, 1, 1);
     tableColumn->setSpacing(0);
-    list_ = new QListView(table_);
+    auto* list = new EventCatalogList(table_);
+    list_ = list;
     list_->setObjectName("eventList");
     list_->setFrameShape(QFrame::NoFrame);
     list_->setUniformItemSizes(true);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // On a window narrower than the columns' minimums the table scrolls sideways.
+    list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list_->setMouseTracking(true);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->setAutoFillBackground(false);
-    list_->viewport()->installEventFilter(this);
     auto* columnHeader = new ColumnHeader(list_, table_);
+    connect(list_->horizontalScrollBar(), &QScrollBar::valueChanged, columnHeader,
+            qOverload<>(&QWidget::update));
     tableColumn->addWidget(columnHeader);
     tableColumn->addWidget(list_);
     framed->frame->raise();
@@ -270,11 +316,11 @@ void EventCatalogView::build() {
     proxy_ = new CatalogFilterProxy(*listModel_, model_.sources.peek(), this);
     list_->setModel(proxy_);
     thumbnails_ = new EventThumbnailLoader(model_, *list_, store_, this);
-    delegate_ = new EventCatalogDelegate(model_, *thumbnails_, this);
+    delegate_ = new EventCatalogDelegate(model_, *thumbnails_, *proxy_, this);
     list_->setItemDelegate(delegate_);
 
-    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &EventCatalogView::selectionChangedByOperator);
+    connect(list, &EventCatalogList::chosen, this, &EventCatalogView::chosenByOperator);
+    connect(list, &EventCatalogList::cleared, this, &EventCatalogView::clearedByOperator);
     connect(list_, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
         if (const records::Event* event = EventListModel::event(index)) {
             model_.openReview(event->id);
@@ -344,7 +390,7 @@ void EventCatalogView::build() {
     content_->addWidget(emptyArea);
     column->addWidget(content_, 1);
 
-    connect(more_, &QPushButton::clicked, this, [this] { listModel_->fetchMore(QModelIndex()); });
+    connect(more_, &QPushButton::clicked, this, [this] { platform::detach(model_.loadMoreEvents()); });
 }
 
 CatalogFilterState EventCatalogView::filterState() const {
@@ -416,14 +462,24 @@ void EventCatalogView::refresh() {
 void EventCatalogView::refreshPickers() {
     const std::vector<records::Source>& sources = model_.sources.get();
     const std::optional<std::string> chosen = model_.eventsSourceFilter.get();
+    // A filter for a camera that is no longer listed still hides events: the picker says so with an
+    // entry of its own (named by the id) rather than reading "Todas as câmeras".
+    const bool listed = !chosen || std::ranges::any_of(sources, [&](const records::Source& source) {
+        return source.id == *chosen;
+    });
+    const std::optional<std::string> unlisted = listed ? std::nullopt : chosen;
     updating_ = true;
-    if (sources != pickerSources_ || cameraPicker_->count() == 0) {
+    if (sources != pickerSources_ || unlisted != pickerUnlisted_ || cameraPicker_->count() == 0) {
         pickerSources_ = sources;
+        pickerUnlisted_ = unlisted;
         cameraPicker_->clear();
         cameraPicker_->addItem(QStringLiteral("Todas as câmeras"), QString());
         for (const records::Source& source : sources) {
             const std::string name = source.label && !source.label->empty() ? *source.label : source.id;
             cameraPicker_->addItem(q(name), q(source.id));
+        }
+        if (unlisted) {
+            cameraPicker_->addItem(q(*unlisted), q(*unlisted));
         }
     }
     const int index = cameraPicker_->findData(q(chosen.value_or(std::string())));
@@ -472,41 +528,28 @@ void EventCatalogView::refreshSelection() {
     }
     updating_ = true;
     if (row >= 0) {
-        chosen->select(proxy_->index(row, 0), QItemSelectionModel::ClearAndSelect);
+        // Also the current row, so the arrow keys go on from the event shown.
+        chosen->setCurrentIndex(proxy_->index(row, 0), QItemSelectionModel::ClearAndSelect);
     } else {
         chosen->clearSelection();
     }
     updating_ = false;
 }
 
-void EventCatalogView::selectionChangedByOperator() {
+void EventCatalogView::chosenByOperator(const QModelIndex& index) {
     if (updating_) {
         return;
     }
-    const QModelIndexList chosen = list_->selectionModel()->selectedIndexes();
-    const records::Event* event = chosen.isEmpty() ? nullptr : EventListModel::event(chosen.front());
-    if (event) {
-        if (model_.selection.peek() != app::Selection::event(event->id)) {
-            model_.select(app::Selection::event(event->id));
-        }
-        return;
+    const records::Event* event = EventListModel::event(index);
+    if (event && model_.selection.peek() != app::Selection::event(event->id)) {
+        model_.select(app::Selection::event(event->id));
     }
-    // Rows that leave the table (a filter, a removal) change nothing; a click on empty space clears
-    // the model's selection itself (`eventFilter`).
 }
 
-bool EventCatalogView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress) {
-        auto* press = static_cast<QMouseEvent*>(event);
-        if (press->button() == Qt::LeftButton && !list_->indexAt(press->position().toPoint()).isValid()) {
-            // A click on empty space clears the selection: the inspector follows the newest event.
-            list_->selectionModel()->clearSelection();
-            model_.selection.set(app::Selection::none());
-            model_.inspectorPinnedToRecent.set(true);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+void EventCatalogView::clearedByOperator() {
+    // No row chosen: the inspector follows the newest event again.
+    model_.selection.set(app::Selection::none());
+    model_.inspectorPinnedToRecent.set(true);
 }
 
 QMenu* EventCatalogView::rowMenu(const std::string& id, QWidget* parent) {

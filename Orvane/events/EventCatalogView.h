@@ -17,6 +17,7 @@ class QComboBox;
 class QLineEdit;
 class QListView;
 class QMenu;
+class QModelIndex;
 class QPushButton;
 class QStackedWidget;
 class QLabel;
@@ -76,6 +77,7 @@ public:
     CatalogFilterProxy* proxy() const { return proxy_; }
     EventListModel* listModel() const { return listModel_; }
     EventThumbnailLoader* thumbnails() const { return thumbnails_; }
+    EventCatalogDelegate* delegate() const { return delegate_; }
     bool showHistory() const { return showHistory_; }
 
 private:
@@ -86,9 +88,9 @@ private:
     void refreshSelection();
     void refreshEmptyState();
     void requestFilter(bool typing);
-    void selectionChangedByOperator();
+    void chosenByOperator(const QModelIndex& index);
+    void clearedByOperator();
     void openHistory();
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     app::AppModel& model_;
     connection::RemoteImageStore& store_;
@@ -100,6 +102,8 @@ private:
     bool showHistory_ = false;
     std::optional<CatalogFilterState> requested_;
     std::vector<records::Source> pickerSources_;
+    // A camera filter for a source that is not listed, shown as an entry of its own.
+    std::optional<std::string> pickerUnlisted_;
     bool updating_ = false;
     bool refreshPending_ = false;
 

@@ -2,6 +2,7 @@
 
 #include "app-model/AppModel.h"
 #include "events/EventInspectorTexts.h"
+#include "events/EventThumbnail.h"
 #include "events/EvidenceGalleryStill.h"
 #include "events/FlowChips.h"
 #include "events/InspectorGroup.h"
@@ -92,11 +93,49 @@ QWidget* fallbackThumbnail(app::AppModel& model, const records::Event& event, QW
 
 } // namespace
 
+// One part of the inspector: holds the widget built for the part's key, replaced in place when
+// the key changes; hidden while the part shows nothing.
+class EventInspector::Slot : public QWidget {
+public:
+    explicit Slot(QWidget* parent)
+        : QWidget(parent) {
+        layout_ = stack(this, 0);
+        hide();
+    }
+    void put(QWidget* child) {
+        if (child_) {
+            // Out of the tree at once (no look-up finds it), deleted once its events are done.
+            child_->hide();
+            child_->setParent(nullptr);
+            child_->deleteLater();
+        }
+        child_ = child;
+        if (child_) {
+            child_->setParent(this);
+            layout_->addWidget(child_);
+            child_->show();
+        }
+        setVisible(child_ != nullptr);
+    }
+
+private:
+    QVBoxLayout* layout_;
+    QWidget* child_ = nullptr;
+};
+
 EventInspector::EventInspector(app::AppModel& model, EventInspectorParts parts, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , parts_(std::move(parts)) {
     setObjectName("eventInspector");
+    build();
+    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
+    tracker_->refreshNow();
+}
+
+EventInspector::~EventInspector() = default;
+
+void EventInspector::build() {
     auto* layout = stack(this, 0);
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName("inspectorScroll");
@@ -105,159 +144,339 @@ EventInspector::EventInspector(app::AppModel& model, EventInspectorParts parts, 
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(scroll_);
-    tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
-    tracker_->refreshNow();
+
+    auto* content = new QWidget();
+    auto* panels = stack(content, 0);
+    auto* hint =
+        new widgets::EmptyHint(QStringLiteral("Nenhum evento selecionado"),
+                               QStringLiteral("Selecione um evento para ver suas medições e revisão."),
+                               "list.bullet.rectangle"_sym, content);
+    hint->setObjectName("noSelectionHint");
+    hint->setMinimumHeight(300);
+    hint_ = hint;
+    panels->addWidget(hint_);
+
+    body_ = new QWidget(content);
+    body_->setObjectName("inspectorBody");
+    auto* column = new QVBoxLayout(body_);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(12);
+    const auto slot = [&](QVBoxLayout* into, auto& part) {
+        part.slot = new Slot(body_);
+        into->addWidget(part.slot);
+    };
+    slot(column, header_);
+    slot(column, profile_);
+    slot(column, actions_);
+
+    // "Evidências do evento": collapsed at first; open or closed for as long as the inspector lives.
+    auto* evidence = new QWidget(body_);
+    evidence->setObjectName("evidenceSection");
+    auto* evidenceColumn = stack(evidence, 0);
+    evidenceToggle_ = new QToolButton(evidence);
+    evidenceToggle_->setObjectName("evidenceToggle");
+    evidenceToggle_->setText(QStringLiteral("Evidências do evento"));
+    evidenceToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    evidenceToggle_->setArrowType(Qt::RightArrow);
+    evidenceToggle_->setCheckable(true);
+    evidenceToggle_->setAutoRaise(true);
+    evidenceToggle_->setFont(Typography::callout());
+    evidenceColumn->addWidget(evidenceToggle_);
+    evidenceContent_ = new QWidget(evidence);
+    evidenceContent_->setObjectName("evidenceContent");
+    auto* inner = stack(evidenceContent_, 12);
+    inner->setContentsMargins(0, 8, 0, 0);
+    slot(inner, thumbnail_);
+    slot(inner, verdict_);
+    auto* tiles = new QWidget(evidenceContent_);
+    tiles->setObjectName("evidenceTiles");
+    auto* grid = new QGridLayout(tiles);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(6);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    for (std::size_t index = 0; index < tiles_.size(); ++index) {
+        tiles_[index] = new widgets::StatTile(QString(), QString(), Theme::textPrimary(), std::nullopt,
+                                              std::nullopt, tiles);
+        tiles_[index]->setObjectName(QStringLiteral("tile%1").arg(index + 1));
+        grid->addWidget(tiles_[index], static_cast<int>(index / 2), static_cast<int>(index % 2));
+    }
+    inner->addWidget(tiles);
+    evidenceContent_->setVisible(false);
+    evidenceColumn->addWidget(evidenceContent_);
+    connect(evidenceToggle_, &QToolButton::toggled, this, [this](bool open) {
+        evidenceOpen_ = open;
+        evidenceToggle_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        evidenceContent_->setVisible(open);
+    });
+    column->addWidget(evidence);
+
+    // "Diagnóstico técnico": a heading that is not a group, then the four groups.
+    auto* technical = new QWidget(body_);
+    technical->setObjectName("technicalSection");
+    auto* technicalColumn = stack(technical, 8);
+    auto* heading = new widgets::GroupLabel(QStringLiteral("Diagnóstico técnico"), std::nullopt, technical);
+    heading->setContentsMargins(2, 2, 2, 0);
+    technicalColumn->addWidget(heading);
+    slot(technicalColumn, context_);
+    slot(technicalColumn, time_);
+    slot(technicalColumn, measurement_);
+    slot(technicalColumn, clip_);
+    column->addWidget(technical);
+    column->addStretch(1);
+    panels->addWidget(body_);
+    scroll_->setWidget(content);
+}
+
+template <typename Key, typename Build>
+void EventInspector::update(Part<Key>& part, Key key, Build build) {
+    if (part.shown && *part.shown == key) {
+        return;
+    }
+    part.shown = std::move(key);
+    ++rebuilds_;
+    part.slot->put(build(*part.shown));
 }
 
 void EventInspector::refresh() {
-    Inputs next;
-    next.observe = model_.section.get() == app::Section::observe;
-    next.event = Texts::selectedEvent(model_);
-    next.profileTrackID = Texts::profileTrackID(model_);
-    next.track = Texts::selectedTrack(model_, next.event, next.profileTrackID);
-    const bool liveProfile = next.observe && model_.liveProfileTrackID().has_value();
-    next.panel = next.event || next.track || liveProfile ? Inputs::Panel::body : Inputs::Panel::hint;
-    if (const std::optional<records::EngineState>& state = model_.state.get()) {
-        next.recording = state->recording;
-        next.captureLimitations = state->capture ? state->capture->limitations : std::nullopt;
-    }
-    next.readOnly = model_.isReadOnly();
-    next.contextBusy = next.event && model_.busy.get().count("context-" + next.event->id) > 0;
-    next.resume = Texts::resumeText(model_, next.track, next.event);
-    next.duration = Texts::durationValue(model_, next.track, next.event);
-    if (built_ && next == inputs_) {
-        return;
-    }
-    inputs_ = std::move(next);
-    built_ = true;
-    rebuild();
-}
-
-void EventInspector::rebuild() {
-    ++rebuilds_;
-    const int scrolled = scroll_->verticalScrollBar()->value();
-    if (shown_) {
-        shown_->hide();
-        shown_->deleteLater();
-        shown_ = nullptr;
-    }
-    if (inputs_.panel == Inputs::Panel::hint) {
-        auto* hint =
-            new widgets::EmptyHint(QStringLiteral("Nenhum evento selecionado"),
-                                   QStringLiteral("Selecione um evento para ver suas medições e revisão."),
-                                   "list.bullet.rectangle"_sym);
-        hint->setObjectName("noSelectionHint");
-        hint->setMinimumHeight(300);
-        shown_ = hint;
-    } else {
-        shown_ = buildBody(nullptr);
-    }
-    QWidget* old = scroll_->takeWidget();
-    (void)old; // already scheduled for deletion above
-    scroll_->setWidget(shown_);
-    shown_->show();
-    // Once the new content is laid out, back where the operator was.
-    QMetaObject::invokeMethod(
-        scroll_,
-        [scroll = QPointer<QScrollArea>(scroll_), scrolled] {
-            if (scroll) {
-                scroll->verticalScrollBar()->setValue(scrolled);
-            }
-        },
-        Qt::QueuedConnection);
-    if (sheet_ && !inputs_.event) {
+    const bool observe = model_.section.get() == app::Section::observe;
+    const std::optional<records::Event> event = Texts::selectedEvent(model_);
+    const std::optional<std::string> profileTrackID = Texts::profileTrackID(model_);
+    const std::optional<records::Track> track = Texts::selectedTrack(model_, event, profileTrackID);
+    const bool liveProfile = observe && model_.liveProfileTrackID().has_value();
+    const bool body = event || track || liveProfile;
+    hint_->setVisible(!body);
+    body_->setVisible(body);
+    eventID_ = event ? std::optional<std::string>(event->id) : std::nullopt;
+    if (sheet_ && !event) {
         // Nothing to classify any more.
         sheet_->reject();
     }
-}
+    if (!body) {
+        return;
+    }
 
-QWidget* EventInspector::buildBody(QWidget* parent) {
-    auto* body = new QWidget(parent);
-    body->setObjectName("inspectorBody");
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(12);
-    column->addWidget(header(body));
-    QWidget* profile = nullptr;
-    if (inputs_.observe) {
-        if (parts_.liveProfile) {
-            profile = parts_.liveProfile(model_, body);
+    std::optional<records::RecordingStatus> recording;
+    if (const std::optional<records::EngineState>& state = model_.state.get()) {
+        recording = state->recording;
+    }
+    const std::string duration = Texts::durationValue(model_, track, event);
+
+    HeaderKey header;
+    header.title = "\u2014";
+    if (track) {
+        header.title = track->label && !track->label->empty() ? *track->label : track->id;
+    } else if (event) {
+        header.title = records::eventName(*event);
+    }
+    if (event) {
+        header.event = true;
+        header.manual = event->manual == true;
+        header.transient = records::isTransient(*event);
+        header.active = records::isActive(*event);
+    }
+    update(header_, std::move(header), [this](const HeaderKey& key) { return this->header(key, body_); });
+
+    // The live card follows the live track itself: in the observe section it stays for every event.
+    update(profile_, ProfileKey{observe, observe ? std::nullopt : eventID_},
+           [this](const ProfileKey& key) { return this->profile(key, body_); });
+    update(actions_, ActionsKey{eventID_, event && event->review.has_value()},
+           [this](const ActionsKey& key) { return this->actions(key, body_); });
+
+    // Evidence: thumbnail, verdict card (or the note that it belongs to the main object), tiles.
+    ThumbnailKey thumbnailKey;
+    if (event) {
+        thumbnailKey = {event->id, event->keyframes, EventThumbnail::reloadKey(*event)};
+    }
+    update(thumbnail_, std::move(thumbnailKey), [&](const ThumbnailKey& key) -> QWidget* {
+        return key.eventID ? this->thumbnail(*event, evidenceContent_) : nullptr;
+    });
+    const bool primary = Texts::isPrimary(event, profileTrackID);
+    VerdictKey verdict;
+    verdict.primary = primary;
+    if (primary) {
+        const std::optional<records::Hypothesis> top = event ? records::topHypothesis(*event) : std::nullopt;
+        if (event && event->review) {
+            verdict.reviewed = true;
+            verdict.reviewClassification = event->review->classification;
+            verdict.revision = event->review->revision.value_or(0);
         }
-    } else if (inputs_.event && parts_.savedProfile) {
-        profile = parts_.savedProfile(model_, inputs_.event->id, body);
+        verdict.title = Labels::verdictTitle(top);
+        verdict.engineText = Texts::engineVerdictText(top, event, track);
+        verdict.hasHypothesis = top.has_value();
+        verdict.strength = top ? top->strength : std::nullopt;
+        verdict.resume = Texts::resumeText(model_, track, event);
+        verdict.notExcluded = Texts::notExcludedLine(event);
+        verdict.patterns = Texts::patternLine(event);
+        verdict.limitations = Texts::limitationLabels(model_, event);
     }
-    if (profile) {
-        profile->setObjectName(profile->objectName().isEmpty() ? QStringLiteral("profileCard")
-                                                               : profile->objectName());
-        column->addWidget(profile);
+    update(verdict_, std::move(verdict), [this](const VerdictKey& key) -> QWidget* {
+        if (!key.primary) {
+            return wrappedText(
+                QStringLiteral("A revisão e as hipóteses do evento se referem ao objeto principal."),
+                Typography::caption(), Theme::textSecondary(), evidenceContent_, "notPrimaryNote");
+        }
+        return this->verdict(key, evidenceContent_);
+    });
+
+    // The tiles read the event only when the profile track is its main object.
+    const std::optional<records::Event> tileEvent = primary ? event : std::nullopt;
+    const bool measured = Texts::hasMeasuredTrajectory(track, tileEvent);
+    const std::optional<records::TrackFeatures> features = Texts::features(tileEvent, track, profileTrackID);
+    const auto field = [&](std::optional<double> records::TrackFeatures::*member) {
+        return features ? (*features).*member : std::nullopt;
+    };
+    std::optional<double> start;
+    if (tileEvent && tileEvent->start) {
+        start = tileEvent->start->mediaPtsS;
+    } else if (track && track->firstTime) {
+        start = track->firstTime->mediaPtsS;
     }
-    column->addWidget(actions(body));
-    column->addWidget(evidenceSection(body));
-    column->addWidget(technical(body));
-    column->addStretch(1);
-    return body;
+    const presentation::StateLabel clipLabel =
+        tileEvent ? Labels::clipState(tileEvent->clip ? tileEvent->clip->state : std::nullopt)
+                  : Labels::recordingState(recording ? recording->state : std::nullopt);
+    updateTiles({{
+        {QStringLiteral("Duração"),
+         qs(primary ? duration : Texts::durationValue(model_, track, std::nullopt)), std::nullopt,
+         std::nullopt},
+        {QStringLiteral("Velocidade média"),
+         qs(Texts::measuredValue(measured, field(&records::TrackFeatures::meanSpeedPxS), 1, "px/s")),
+         std::nullopt, QStringLiteral("Velocidade média na imagem, em pixels por segundo.")},
+        {QStringLiteral("Trajetória"),
+         qs(Texts::measuredValue(measured, field(&records::TrackFeatures::pathLengthPx), 0, "px")),
+         std::nullopt, QStringLiteral("Comprimento total do caminho percorrido na imagem.")},
+        {QStringLiteral("Brilho de pico"),
+         qs(Texts::measuredValue(measured, field(&records::TrackFeatures::peakBrightness), 0, "")),
+         std::nullopt, QStringLiteral("Maior brilho medido (0 a 255).")},
+        {QStringLiteral("Início na imagem"), qs(records::Formatters::mediaTime(start)), std::nullopt,
+         std::nullopt},
+        {tileEvent ? QStringLiteral("Clipe") : QStringLiteral("Gravação"), qs(clipLabel.text),
+         clipLabel.color, std::nullopt},
+    }});
+
+    // The technical groups.
+    update(context_,
+           ContextKey{eventID_, event ? event->context : std::nullopt, model_.isReadOnly(),
+                      event && model_.busy.get().count("context-" + event->id) > 0},
+           [this](const ContextKey& key) { return contextGroup(key, body_); });
+    TimeKey time;
+    time.start = event && event->start ? event->start : track ? track->firstTime : std::nullopt;
+    time.end = event && event->end ? event->end : track ? track->lastTime : std::nullopt;
+    time.running = (event && records::isActive(*event)) || track;
+    time.duration = duration;
+    update(time_, std::move(time), [this](const TimeKey& key) { return timeGroup(key, body_); });
+    MeasurementKey measurement;
+    measurement.observation = Texts::observationText(track, event);
+    if (event) {
+        measurement.qualification = event->qualification;
+        measurement.regionsVersion = event->regionsVersion;
+    }
+    if (track) {
+        measurement.track = true;
+        measurement.observedRatio = track->observedRatio;
+        measurement.evaluated = track->nEvaluated;
+        measurement.truncated = track->windowTruncated == true;
+        measurement.trackIDs = {track->id};
+    } else if (event && event->trackIds) {
+        measurement.trackIDs = *event->trackIds;
+    }
+    update(measurement_, std::move(measurement),
+           [this](const MeasurementKey& key) { return measurementGroup(key, body_); });
+    // Of the engine's recording, the group shows its state without an event, and whether it is
+    // degraded (with its message) in every case.
+    ClipKey clip;
+    clip.event = event.has_value();
+    clip.clip = event ? event->clip : std::nullopt;
+    const std::optional<std::string> recordingState = recording ? recording->state : std::nullopt;
+    const bool degraded = recordingState == "degraded";
+    clip.recordingState = !event || degraded ? recordingState : std::nullopt;
+    clip.recordingMessage = degraded ? recording->message : std::nullopt;
+    update(clip_, std::move(clip), [this](const ClipKey& key) { return statusGroup(key, body_); });
 }
 
-QWidget* EventInspector::header(QWidget* parent) {
-    const auto& event = inputs_.event;
-    const auto& track = inputs_.track;
+void EventInspector::updateTiles(const std::array<Tile, 6>& tiles) {
+    for (std::size_t index = 0; index < tiles.size(); ++index) {
+        widgets::StatTile* view = tiles_[index];
+        const Tile& tile = tiles[index];
+        if (view->label() != tile.label) {
+            view->setLabel(tile.label);
+        }
+        if (view->value() != tile.value) {
+            view->setValue(tile.value);
+        }
+        if (view->dot() != tile.dot) {
+            view->setDot(tile.dot);
+        }
+        if (view->help() != tile.help) {
+            view->setHelp(tile.help);
+        }
+    }
+}
+
+QWidget* EventInspector::header(const HeaderKey& key, QWidget* parent) {
     auto* view = new QWidget(parent);
     view->setObjectName("inspectorHeader");
     auto* row = new QHBoxLayout(view);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    std::string title = "\u2014";
-    if (track) {
-        title = track->label && !track->label->empty() ? *track->label : track->id;
-    } else if (event) {
-        title = records::eventName(*event);
-    }
     QFont font = Typography::caption();
     font.setWeight(QFont::DemiBold);
-    auto* titleView = new widgets::SelectableText(qs(title), font, Theme::textSecondary(), view);
+    auto* titleView = new widgets::SelectableText(qs(key.title), font, Theme::textSecondary(), view);
     titleView->setObjectName("inspectorTitle");
     titleView->setMaxLines(1);
     row->addWidget(titleView, 1);
     row->addSpacing(4);
-    if (event) {
-        auto chip = [&](const char* text, const QColor& color, const char* name) {
-            auto* c = new widgets::Chip(QString::fromUtf8(text), color, view);
-            c->setObjectName(name);
-            row->addWidget(c, 0, Qt::AlignVCenter);
-        };
-        if (event->manual == true) {
-            chip("Manual", Theme::textSecondary(), "manualChip");
-        }
-        if (records::isTransient(*event)) {
-            chip("Transitório", Theme::orange(), "transientChip");
-        }
-        if (records::isActive(*event)) {
-            chip("Em andamento", Theme::red(), "activeChip");
-        }
+    const auto chip = [&](const char* text, const QColor& color, const char* name) {
+        auto* c = new widgets::Chip(QString::fromUtf8(text), color, view);
+        c->setObjectName(name);
+        row->addWidget(c, 0, Qt::AlignVCenter);
+    };
+    if (key.manual) {
+        chip("Manual", Theme::textSecondary(), "manualChip");
+    }
+    if (key.transient) {
+        chip("Transitório", Theme::orange(), "transientChip");
+    }
+    if (key.active) {
+        chip("Em andamento", Theme::red(), "activeChip");
     }
     return view;
 }
 
-QWidget* EventInspector::actions(QWidget* parent) {
+QWidget* EventInspector::profile(const ProfileKey& key, QWidget* parent) {
+    QWidget* card = nullptr;
+    if (key.observe) {
+        if (parts_.liveProfile) {
+            card = parts_.liveProfile(model_, parent);
+        }
+    } else if (key.eventID && parts_.savedProfile) {
+        card = parts_.savedProfile(model_, *key.eventID, parent);
+    }
+    if (card && card->objectName().isEmpty()) {
+        card->setObjectName(QStringLiteral("profileCard"));
+    }
+    return card;
+}
+
+QWidget* EventInspector::actions(const ActionsKey& key, QWidget* parent) {
     auto* view = new QWidget(parent);
     view->setObjectName("inspectorActions");
     auto* column = stack(view, 6);
-    const bool hasEvent = inputs_.event.has_value();
     auto* open = new QPushButton(widgets::Symbols::icon("play.rectangle"_sym, Theme::textPrimary()),
                                  QStringLiteral("Ver evento"), view);
     open->setObjectName("openEvent");
     open->setDefault(true);
     open->setMinimumHeight(30);
-    open->setEnabled(hasEvent);
+    open->setEnabled(key.eventID.has_value());
     column->addWidget(open);
-    const bool reviewed = hasEvent && inputs_.event->review.has_value();
-    auto* relabel =
-        new QPushButton(widgets::Symbols::icon("tag"_sym, Theme::textPrimary()),
-                        reviewed ? QStringLiteral("Corrigir rótulo…") : QStringLiteral("Classificar…"), view);
+    auto* relabel = new QPushButton(
+        widgets::Symbols::icon("tag"_sym, Theme::textPrimary()),
+        key.reviewed ? QStringLiteral("Corrigir rótulo…") : QStringLiteral("Classificar…"), view);
     relabel->setObjectName("relabelEvent");
-    relabel->setEnabled(hasEvent);
+    relabel->setEnabled(key.eventID.has_value());
     column->addWidget(relabel);
-    const std::string eventID = hasEvent ? inputs_.event->id : std::string();
+    const std::string eventID = key.eventID.value_or(std::string());
     connect(open, &QPushButton::clicked, this, [this, eventID] {
         if (!eventID.empty()) {
             model_.openReview(eventID);
@@ -268,87 +487,45 @@ QWidget* EventInspector::actions(QWidget* parent) {
 }
 
 void EventInspector::presentRelabel() {
-    if (!inputs_.event || sheet_) {
+    if (!eventID_ || sheet_) {
         return;
     }
     showRelabel_ = true;
-    sheet_ = new RelabelSheet(model_, inputs_.event->id, window());
+    sheet_ = new RelabelSheet(model_, *eventID_, window());
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet_, &QDialog::finished, this, [this] { showRelabel_ = false; });
     sheet_->open();
 }
 
-QWidget* EventInspector::evidenceSection(QWidget* parent) {
-    auto* view = new QWidget(parent);
-    view->setObjectName("evidenceSection");
-    auto* column = stack(view, 0);
-    auto* toggle = new QToolButton(view);
-    toggle->setObjectName("evidenceToggle");
-    toggle->setText(QStringLiteral("Evidências do evento"));
-    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle->setArrowType(evidenceOpen_ ? Qt::DownArrow : Qt::RightArrow);
-    toggle->setCheckable(true);
-    toggle->setChecked(evidenceOpen_);
-    toggle->setAutoRaise(true);
-    toggle->setFont(Typography::callout());
-    column->addWidget(toggle);
-
-    auto* content = new QWidget(view);
-    content->setObjectName("evidenceContent");
-    auto* inner = stack(content, 12);
-    inner->setContentsMargins(0, 8, 0, 0);
-    const auto& event = inputs_.event;
-    if (event) {
-        auto* button = new FrameButton(content);
-        button->setObjectName("eventThumbnail");
-        button->setToolTip(QStringLiteral("Abrir imagens e revisão deste evento"));
-        auto* frame = stack(button, 0);
-        QWidget* thumbnail = parts_.thumbnail ? parts_.thumbnail(model_, *event, button)
-                                              : fallbackThumbnail(model_, *event, button);
-        thumbnail->setAttribute(Qt::WA_TransparentForMouseEvents);
-        frame->addWidget(thumbnail);
-        const std::string eventID = event->id;
-        connect(button, &QAbstractButton::clicked, this, [this, eventID] { model_.openReview(eventID); });
-        inner->addWidget(button);
-    }
-    const bool primary = Texts::isPrimary(event, inputs_.profileTrackID);
-    if (primary) {
-        inner->addWidget(verdict(content));
-    } else {
-        inner->addWidget(
-            wrappedText(QStringLiteral("A revisão e as hipóteses do evento se referem ao objeto principal."),
-                        Typography::caption(), Theme::textSecondary(), content, "notPrimaryNote"));
-    }
-    inner->addWidget(evidence(primary, content));
-    content->setVisible(evidenceOpen_);
-    column->addWidget(content);
-    connect(toggle, &QToolButton::toggled, this, [this, toggle, content](bool open) {
-        evidenceOpen_ = open;
-        toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        content->setVisible(open);
-    });
-    return view;
+QWidget* EventInspector::thumbnail(const records::Event& event, QWidget* parent) {
+    auto* button = new FrameButton(parent);
+    button->setObjectName("eventThumbnail");
+    button->setToolTip(QStringLiteral("Abrir imagens e revisão deste evento"));
+    auto* frame = stack(button, 0);
+    QWidget* picture =
+        parts_.thumbnail ? parts_.thumbnail(model_, event, button) : fallbackThumbnail(model_, event, button);
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    frame->addWidget(picture);
+    const std::string eventID = event.id;
+    connect(button, &QAbstractButton::clicked, this, [this, eventID] { model_.openReview(eventID); });
+    return button;
 }
 
-QWidget* EventInspector::verdict(QWidget* parent) {
-    const auto& event = inputs_.event;
-    const std::optional<records::Hypothesis> top = event ? records::topHypothesis(*event) : std::nullopt;
-    const QString engineText = qs(Texts::engineVerdictText(top, event, inputs_.track));
-    const std::optional<std::string> strength = top ? top->strength : std::nullopt;
+QWidget* EventInspector::verdict(const VerdictKey& key, QWidget* parent) {
+    const QString engineText = qs(key.engineText);
     auto* content = new QWidget();
     auto* column = stack(content, 9);
-    if (event && event->review) {
+    if (key.reviewed) {
         auto* headline = new widgets::HeadlineValue(QStringLiteral("Revisado como"),
-                                                    qs(Labels::classification(event->review->classification)),
+                                                    qs(Labels::classification(key.reviewClassification)),
                                                     Theme::green(), content);
         headline->setObjectName("verdictHeadline");
         column->addWidget(headline);
         auto* human = new QHBoxLayout();
         human->setSpacing(6);
         human->addWidget(new widgets::StatusDot(Theme::green(), 6, content), 0, Qt::AlignVCenter);
-        auto* revision = new PaintedText(
-            QStringLiteral("revisão humana, rev. %1").arg(event->review->revision.value_or(0)),
-            Typography::caption(), Theme::green(), content);
+        auto* revision = new PaintedText(QStringLiteral("revisão humana, rev. %1").arg(key.revision),
+                                         Typography::caption(), Theme::green(), content);
         revision->setObjectName("reviewRevision");
         human->addWidget(revision, 1);
         column->addLayout(human);
@@ -362,13 +539,13 @@ QWidget* EventInspector::verdict(QWidget* parent) {
             wrappedText(engineText, Typography::caption(), Theme::textSecondary(), content, "engineVerdict");
         engine->addWidget(engineView, 1);
         column->addLayout(engine);
-        column->addWidget(new widgets::StrengthMeter(strength, content));
+        column->addWidget(new widgets::StrengthMeter(key.strength, content));
     } else {
-        auto* headline = new widgets::HeadlineValue(qs(Labels::verdictTitle(top)), engineText,
-                                                    top ? Theme::cyan() : Theme::textSecondary(), content);
+        auto* headline = new widgets::HeadlineValue(
+            qs(key.title), engineText, key.hasHypothesis ? Theme::cyan() : Theme::textSecondary(), content);
         headline->setObjectName("verdictHeadline");
         column->addWidget(headline);
-        column->addWidget(new widgets::StrengthMeter(strength, content));
+        column->addWidget(new widgets::StrengthMeter(key.strength, content));
         auto* unreviewed = new QHBoxLayout();
         unreviewed->setSpacing(6);
         unreviewed->addWidget(new widgets::StatusDot(Theme::gray(), 6, content), 0, Qt::AlignVCenter);
@@ -377,10 +554,10 @@ QWidget* EventInspector::verdict(QWidget* parent) {
                               1);
         column->addLayout(unreviewed);
     }
-    if (QWidget* line = reasonLine(content)) {
+    if (QWidget* line = reasonLine(key, content)) {
         column->addWidget(line);
     }
-    if (QWidget* chips = limitationChips(content)) {
+    if (QWidget* chips = limitationChips(key, content)) {
         column->addWidget(chips);
     }
     auto* card = widgets::panel(content, 12, true);
@@ -389,9 +566,8 @@ QWidget* EventInspector::verdict(QWidget* parent) {
     return card;
 }
 
-QWidget* EventInspector::reasonLine(QWidget* parent) {
-    const QString text = qs(inputs_.resume);
-    const auto& event = inputs_.event;
+QWidget* EventInspector::reasonLine(const VerdictKey& key, QWidget* parent) {
+    const QString text = qs(key.resume);
     if (text.isEmpty() || text == QStringLiteral("\u2014")) {
         return nullptr;
     }
@@ -402,7 +578,7 @@ QWidget* EventInspector::reasonLine(QWidget* parent) {
     sentence->setObjectName("resumeText");
     sentence->setMaxLines(reasonExpanded_ ? 0 : 3);
     column->addWidget(sentence);
-    if (Texts::offersMore(inputs_.resume)) {
+    if (Texts::offersMore(key.resume)) {
         auto* more =
             new QPushButton(reasonExpanded_ ? QStringLiteral("Menos") : QStringLiteral("Mais"), view);
         more->setObjectName("moreButton");
@@ -419,20 +595,19 @@ QWidget* EventInspector::reasonLine(QWidget* parent) {
         });
         column->addWidget(more, 0, Qt::AlignLeft);
     }
-    if (const std::optional<std::string> line = Texts::notExcludedLine(event)) {
-        column->addWidget(
-            wrappedText(qs(*line), Typography::caption(), Theme::textTertiary(), view, "notExcluded"));
+    if (key.notExcluded) {
+        column->addWidget(wrappedText(qs(*key.notExcluded), Typography::caption(), Theme::textTertiary(),
+                                      view, "notExcluded"));
     }
-    if (const std::optional<std::string> line = Texts::patternLine(event)) {
+    if (key.patterns) {
         column->addWidget(
-            wrappedText(qs(*line), Typography::caption(), Theme::cyan(), view, "patternMatches"));
+            wrappedText(qs(*key.patterns), Typography::caption(), Theme::cyan(), view, "patternMatches"));
     }
     return view;
 }
 
-QWidget* EventInspector::limitationChips(QWidget* parent) {
-    const std::vector<std::string> labels = Texts::limitationLabels(model_, inputs_.event);
-    if (labels.empty()) {
+QWidget* EventInspector::limitationChips(const VerdictKey& key, QWidget* parent) {
+    if (key.limitations.empty()) {
         return nullptr;
     }
     auto* view = new QWidget(parent);
@@ -442,84 +617,10 @@ QWidget* EventInspector::limitationChips(QWidget* parent) {
                                       Typography::systemFont(9, QFont::Bold, 0.8), Theme::textTertiary(),
                                       view));
     QStringList items;
-    for (const std::string& label : labels) {
+    for (const std::string& label : key.limitations) {
         items << qs(label);
     }
     column->addWidget(new FlowChips(items, Theme::orange(), view));
-    return view;
-}
-
-QWidget* EventInspector::evidence(bool withEvent, QWidget* parent) {
-    const std::optional<records::Event> event = withEvent ? inputs_.event : std::nullopt;
-    const auto& track = inputs_.track;
-    auto* view = new QWidget(parent);
-    view->setObjectName("evidenceTiles");
-    auto* grid = new QGridLayout(view);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(6);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
-    const bool measured = Texts::hasMeasuredTrajectory(track, event);
-    const std::optional<records::TrackFeatures> features =
-        Texts::features(event, track, inputs_.profileTrackID);
-    auto field = [&](std::optional<double> records::TrackFeatures::*member) {
-        return features ? (*features).*member : std::nullopt;
-    };
-    const std::string duration =
-        withEvent ? inputs_.duration : Texts::durationValue(model_, track, std::nullopt);
-    std::optional<double> start;
-    if (event && event->start) {
-        start = event->start->mediaPtsS;
-    } else if (track && track->firstTime) {
-        start = track->firstTime->mediaPtsS;
-    }
-    presentation::StateLabel clip =
-        event ? Labels::clipState(event->clip ? event->clip->state : std::nullopt)
-              : Labels::recordingState(inputs_.recording ? inputs_.recording->state : std::nullopt);
-    struct Tile {
-        QString label;
-        std::string value;
-        std::optional<QColor> dot;
-        std::optional<QString> help;
-    };
-    const Tile tiles[] = {
-        {QStringLiteral("Duração"), duration, std::nullopt, std::nullopt},
-        {QStringLiteral("Velocidade média"),
-         Texts::measuredValue(measured, field(&records::TrackFeatures::meanSpeedPxS), 1, "px/s"),
-         std::nullopt, QStringLiteral("Velocidade média na imagem, em pixels por segundo.")},
-        {QStringLiteral("Trajetória"),
-         Texts::measuredValue(measured, field(&records::TrackFeatures::pathLengthPx), 0, "px"), std::nullopt,
-         QStringLiteral("Comprimento total do caminho percorrido na imagem.")},
-        {QStringLiteral("Brilho de pico"),
-         Texts::measuredValue(measured, field(&records::TrackFeatures::peakBrightness), 0, ""), std::nullopt,
-         QStringLiteral("Maior brilho medido (0 a 255).")},
-        {QStringLiteral("Início na imagem"), records::Formatters::mediaTime(start), std::nullopt,
-         std::nullopt},
-        {event ? QStringLiteral("Clipe") : QStringLiteral("Gravação"), clip.text, clip.color, std::nullopt},
-    };
-    int index = 0;
-    for (const Tile& tile : tiles) {
-        auto* view =
-            new widgets::StatTile(tile.label, qs(tile.value), Theme::textPrimary(), tile.dot, tile.help);
-        view->setObjectName(QStringLiteral("tile%1").arg(index + 1));
-        grid->addWidget(view, index / 2, index % 2);
-        ++index;
-    }
-    return view;
-}
-
-QWidget* EventInspector::technical(QWidget* parent) {
-    auto* view = new QWidget(parent);
-    view->setObjectName("technicalSection");
-    auto* column = stack(view, 8);
-    auto* heading = new widgets::GroupLabel(QStringLiteral("Diagnóstico técnico"), std::nullopt, view);
-    heading->setContentsMargins(2, 2, 2, 0);
-    column->addWidget(heading);
-    column->addWidget(contextGroup(view));
-    column->addWidget(timeGroup(view));
-    column->addWidget(measurementGroup(view));
-    column->addWidget(statusGroup(view));
     return view;
 }
 

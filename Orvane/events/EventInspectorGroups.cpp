@@ -72,27 +72,11 @@ QWidget* symbolNote(const widgets::SymbolName& symbol, const QColor& symbolColor
     return view;
 }
 
-std::optional<records::TimeRef> startTime(const std::optional<records::Event>& event,
-                                          const std::optional<records::Track>& track) {
-    if (event && event->start) {
-        return event->start;
-    }
-    return track ? track->firstTime : std::nullopt;
-}
-
-std::optional<records::TimeRef> endTime(const std::optional<records::Event>& event,
-                                        const std::optional<records::Track>& track) {
-    if (event && event->end) {
-        return event->end;
-    }
-    return track ? track->lastTime : std::nullopt;
-}
-
 } // namespace
 
-InspectorGroup* EventInspector::contextGroup(QWidget* parent) {
-    const auto& event = inputs_.event;
-    const std::optional<records::EventContext> context = event ? event->context : std::nullopt;
+InspectorGroup* EventInspector::contextGroup(const ContextKey& key, QWidget* parent) {
+    const bool event = key.eventID.has_value();
+    const std::optional<records::EventContext>& context = key.context;
     const presentation::StateLabel status = Labels::contextStatus(context ? context->status : std::nullopt);
     QVBoxLayout* column = nullptr;
     QWidget* content = body(column);
@@ -109,8 +93,8 @@ InspectorGroup* EventInspector::contextGroup(QWidget* parent) {
         auto* consult = new QPushButton(QStringLiteral("Consultar"), content);
         consult->setObjectName("queryContext");
         consult->setFont(Typography::caption());
-        consult->setEnabled(!inputs_.readOnly && !inputs_.contextBusy);
-        const std::string eventID = event->id;
+        consult->setEnabled(!key.readOnly && !key.busy);
+        const std::string eventID = *key.eventID;
         connect(consult, &QPushButton::clicked, this, [this, eventID] { model_.queryContext(eventID); });
         head->addWidget(consult, 0, Qt::AlignVCenter);
     }
@@ -179,11 +163,9 @@ InspectorGroup* EventInspector::contextGroup(QWidget* parent) {
                               parent);
 }
 
-InspectorGroup* EventInspector::timeGroup(QWidget* parent) {
-    const auto& event = inputs_.event;
-    const auto& track = inputs_.track;
-    const std::optional<records::TimeRef> start = startTime(event, track);
-    const std::optional<records::TimeRef> end = endTime(event, track);
+InspectorGroup* EventInspector::timeGroup(const TimeKey& key, QWidget* parent) {
+    const std::optional<records::TimeRef>& start = key.start;
+    const std::optional<records::TimeRef>& end = key.end;
     const std::optional<std::string> origin = start ? start->timeOrigin : std::nullopt;
     const bool wallclock = origin == wallclockReceipt;
     QVBoxLayout* column = nullptr;
@@ -194,13 +176,13 @@ InspectorGroup* EventInspector::timeGroup(QWidget* parent) {
     std::string endText;
     if (end && end->mediaPtsS) {
         endText = Formatters::mediaTime(end->mediaPtsS);
-    } else if ((event && records::isActive(*event)) || track) {
+    } else if (key.running) {
         endText = "Em andamento";
     } else {
         endText = "\u2014";
     }
     column->addWidget(row("Fim", endText, Theme::textPrimary(), content));
-    column->addWidget(row("Duração", inputs_.duration, Theme::textPrimary(), content));
+    column->addWidget(row("Duração", key.duration, Theme::textPrimary(), content));
     const std::optional<std::string> capture = start ? start->captureUtc : std::nullopt;
     const QColor captureColor =
         capture ? (wallclock ? Theme::orange() : Theme::textPrimary()) : Theme::textSecondary();
@@ -227,15 +209,13 @@ InspectorGroup* EventInspector::timeGroup(QWidget* parent) {
                               wallclock ? Theme::orange() : Theme::textSecondary(), content, parent);
 }
 
-InspectorGroup* EventInspector::measurementGroup(QWidget* parent) {
-    const auto& event = inputs_.event;
-    const auto& track = inputs_.track;
-    const std::optional<records::Qualification> qualification = event ? event->qualification : std::nullopt;
+InspectorGroup* EventInspector::measurementGroup(const MeasurementKey& key, QWidget* parent) {
+    const std::optional<records::Qualification>& qualification = key.qualification;
     const bool transient = qualification && qualification->kind == "transient";
     QVBoxLayout* column = nullptr;
     QWidget* content = body(column);
 
-    const std::string observation = Texts::observationText(track, event);
+    const std::string& observation = key.observation;
     column->addWidget(row("Observação", observation, Theme::textPrimary(), content));
     if (qualification) {
         column->addWidget(row("Qualificação", Labels::qualificationKind(qualification->kind),
@@ -253,8 +233,8 @@ InspectorGroup* EventInspector::measurementGroup(QWidget* parent) {
             for (const records::RegionContext& region : *qualification->regionsContext) {
                 kinds += (kinds.empty() ? "" : ", ") + Labels::regionKind(region.kind);
             }
-            if (event->regionsVersion) {
-                kinds += " (v" + std::to_string(*event->regionsVersion) + ")";
+            if (key.regionsVersion) {
+                kinds += " (v" + std::to_string(*key.regionsVersion) + ")";
             }
             column->addWidget(row("Região da cena", kinds, Theme::textSecondary(), content));
             column->addWidget(
@@ -263,15 +243,10 @@ InspectorGroup* EventInspector::measurementGroup(QWidget* parent) {
                             Typography::caption2(), Theme::textTertiary(), content, "regionNote"));
         }
     }
-    if (track) {
-        trackQualityRows(*track, column, content);
+    if (key.track) {
+        trackQualityRows(key, column, content);
     }
-    std::vector<std::string> ids;
-    if (track) {
-        ids = {track->id};
-    } else if (event && event->trackIds) {
-        ids = *event->trackIds;
-    }
+    const std::vector<std::string>& ids = key.trackIDs;
     if (!ids.empty()) {
         auto* block = new QWidget(content);
         block->setObjectName("trackIDs");
@@ -294,15 +269,15 @@ InspectorGroup* EventInspector::measurementGroup(QWidget* parent) {
                               transient ? Theme::orange() : Theme::textSecondary(), content, parent);
 }
 
-void EventInspector::trackQualityRows(const records::Track& track, QVBoxLayout* into, QWidget* parent) {
-    if (track.observedRatio) {
-        std::string value = Formatters::number(*track.observedRatio * 100, 0) + "% dos quadros avaliados";
-        if (track.nEvaluated) {
-            value += " (" + std::to_string(*track.nEvaluated) + ")";
+void EventInspector::trackQualityRows(const MeasurementKey& key, QVBoxLayout* into, QWidget* parent) {
+    if (key.observedRatio) {
+        std::string value = Formatters::number(*key.observedRatio * 100, 0) + "% dos quadros avaliados";
+        if (key.evaluated) {
+            value += " (" + std::to_string(*key.evaluated) + ")";
         }
         into->addWidget(row("Observada", value, Theme::textSecondary(), parent));
     }
-    if (track.windowTruncated == true) {
+    if (key.truncated) {
         into->addWidget(
             symbolNote("scissors"_sym, Theme::textTertiary(),
                        QStringLiteral("Trilha truncada na visualização; trajetória completa no exporte"),
@@ -310,21 +285,19 @@ void EventInspector::trackQualityRows(const records::Track& track, QVBoxLayout* 
     }
 }
 
-InspectorGroup* EventInspector::statusGroup(QWidget* parent) {
-    const auto& event = inputs_.event;
-    const std::optional<std::string> recordingState =
-        inputs_.recording ? inputs_.recording->state : std::nullopt;
+InspectorGroup* EventInspector::statusGroup(const ClipKey& key, QWidget* parent) {
+    const std::optional<std::string>& recordingState = key.recordingState;
     const presentation::StateLabel recording = Labels::recordingState(recordingState);
     const bool degraded = recordingState == "degraded";
     QVBoxLayout* column = nullptr;
     QWidget* content = body(column);
 
     std::string summary;
-    if (!event) {
+    if (!key.event) {
         column->addWidget(row("Status", recording.text, Theme::textPrimary(), content, recording.color));
         summary = recording.text;
     } else {
-        const std::optional<records::ClipInfo>& clip = event->clip;
+        const std::optional<records::ClipInfo>& clip = key.clip;
         const presentation::StateLabel label = Labels::clipState(clip ? clip->state : std::nullopt);
         summary = label.text;
         column->addWidget(row("Status", label.text, Theme::textPrimary(), content, label.color));
@@ -345,8 +318,7 @@ InspectorGroup* EventInspector::statusGroup(QWidget* parent) {
         }
     }
     if (degraded) {
-        const std::optional<std::string> message =
-            inputs_.recording ? inputs_.recording->message : std::nullopt;
+        const std::optional<std::string>& message = key.recordingMessage;
         column->addWidget(symbolNote("exclamationmark.triangle"_sym, Theme::orange(),
                                      QStringLiteral("Gravação degradada: ") +
                                          qs(message.value_or("novos clipes recusados; a captura continua.")),

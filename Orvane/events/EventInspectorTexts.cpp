@@ -50,6 +50,11 @@ std::optional<std::string> EventInspectorTexts::profileTrackID(const app::AppMod
     if (!event) {
         return std::nullopt;
     }
+    // The track the operator followed in the event's review wins.
+    const std::map<std::string, std::string>& choices = model.replayTrackChoice.get();
+    if (const auto chosen = choices.find(event->id); chosen != choices.end()) {
+        return chosen->second;
+    }
     if (event->primaryTrackId) {
         return event->primaryTrackId;
     }

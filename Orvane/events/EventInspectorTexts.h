@@ -30,7 +30,8 @@ public:
     using OptEvent = std::optional<records::Event>;
 
     // The track whose object profile and evidence are shown: the live profile track in the observe
-    // section; elsewhere the primary track of the selection's event, else its first track.
+    // section; elsewhere the track the operator chose for the selection's event in its review, else
+    // the event's primary track, else its first track.
     static std::optional<std::string> profileTrackID(const app::AppModel& model);
     // The event the selection names (a track selection through the event that owns the track).
     static OptEvent selectedEvent(const app::AppModel& model);

@@ -2,7 +2,6 @@
 
 #include "app-model/AppModel.h"
 #include "events/CatalogRowTexts.h"
-#include "platform/Async.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -71,19 +70,6 @@ QVariant EventListModel::data(const QModelIndex& index, int role) const {
 
 QHash<int, QByteArray> EventListModel::roleNames() const {
     return {{EventRole, "event"}, {IdRole, "eventId"}, {Qt::DisplayRole, "display"}};
-}
-
-bool EventListModel::canFetchMore(const QModelIndex& parent) const {
-    if (parent.isValid()) {
-        return false;
-    }
-    return !model_.eventsLoadingMore.peek() && model_.eventsNextOffset.peek() < model_.eventsTotal.peek();
-}
-
-void EventListModel::fetchMore(const QModelIndex& parent) {
-    if (canFetchMore(parent)) {
-        platform::detach(model_.loadMoreEvents());
-    }
 }
 
 const records::Event* EventListModel::event(const QModelIndex& index) {

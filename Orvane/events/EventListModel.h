@@ -1,8 +1,9 @@
 #pragma once
 // The catalog's list over the model's loaded events, newest first: one row per event, one role that
 // carries the whole record. The list follows the model's told changes: an event put first, changed
-// in place, removed or appended becomes the matching row span; only a replaced list resets it. More
-// events come through the model's paging (`canFetchMore`, `fetchMore`). Main thread only.
+// in place, removed or appended becomes the matching row span; only a replaced list resets it. The
+// list never asks for more events itself (scrolling to its end loads nothing): pages come only when
+// the operator asks for them. Main thread only.
 
 #include "records/Event.h"
 
@@ -32,8 +33,6 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
-    bool canFetchMore(const QModelIndex& parent) const override;
-    void fetchMore(const QModelIndex& parent) override;
 
     // The record of a row of this list (or of a proxy over it), or none.
     static const records::Event* event(const QModelIndex& index);

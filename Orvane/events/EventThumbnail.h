@@ -2,7 +2,7 @@
 // The small picture that stands for an event in lists: one of its keyframes ("edge", else "before",
 // else "after") with a tag saying when it was taken, or a placeholder when the event has none of
 // them. The choice and the texts are here, together with the painting shared by the catalog's rows
-// and the thumbnail view used elsewhere.
+// and the thumbnail view used elsewhere (the inspector, the overview's event rows).
 
 #include "records/Event.h"
 
@@ -18,9 +18,9 @@ class QPainter;
 namespace orvane::app {
 class AppModel;
 }
-namespace orvane::widgets {
-class RemoteImage;
-} // namespace orvane::widgets
+namespace orvane::connection {
+class RemoteImageStore;
+}
 
 namespace orvane::events {
 
@@ -42,33 +42,61 @@ struct EventThumbnail {
     // What the painter shows in the picture area.
     enum class Look { image, loading, failed };
 
-    // Paints a thumbnail into `rect`: the backdrop, then the picture (fitted) with its tag, or the
-    // loading or failure look with the tag, or the "Sem quadro" placeholder when `tag` is empty.
+    // Paints a thumbnail into `rect`: the backdrop, then the picture (fitted, inside the rounded
+    // shape) with its tag, or the loading or failure look with the tag, or the "Sem quadro"
+    // placeholder when `tag` is empty; then the outline. A small thumbnail (a list row of the
+    // overview) keeps what fits: the tag only when it fits whole, the placeholder's and the failure's
+    // symbol without their caption.
     static void paint(QPainter& painter, const QRectF& rect, const QString& tag, Look look,
                       const QImage* image);
     static void paintPlaceholder(QPainter& painter, const QRectF& rect);
     static void paintTag(QPainter& painter, const QRectF& rect, const QString& tag);
+    // The tag fits whole inside `rect`, with its insets.
+    static bool tagFits(const QRectF& rect, const QString& tag);
 };
 
-// The thumbnail as a view of its own, over the shared engine-image view.
+// The thumbnail as a view of its own: as tall as 16:9 of its width (unless its size is fixed), its
+// picture asked of the shared image store at about the size shown (decoded off the main thread),
+// held while the view lives and drawn by the painter above.
 class EventThumbnailView : public QWidget {
     Q_OBJECT
 public:
-    EventThumbnailView(app::AppModel& model, QWidget* parent = nullptr);
+    explicit EventThumbnailView(app::AppModel& model, QWidget* parent = nullptr);
+    EventThumbnailView(app::AppModel& model, connection::RemoteImageStore& store, QWidget* parent = nullptr);
+    ~EventThumbnailView() override;
 
     void setEvent(const records::Event& event);
     const std::optional<std::string>& keyframe() const { return keyframe_; }
-    widgets::RemoteImage* image() const { return image_; }
+    // The picture's path and reload key (empty without a keyframe).
+    const QString& path() const { return path_; }
+    const QString& reloadKey() const { return reloadKey_; }
+    EventThumbnail::Look look() const;
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+    // The size in pixels the picture is asked for at a view of `pixels`: the width rounded up to a
+    // step of 64, at 16:9, so that small changes of the view's size keep the picture it holds.
+    static QSize requestSize(QSize pixels);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    class Tag;
+    void ask();
+    QString imageKey() const;
+
     app::AppModel& model_;
+    connection::RemoteImageStore& store_;
     std::optional<std::string> keyframe_;
-    widgets::RemoteImage* image_ = nullptr;
-    Tag* tag_ = nullptr;
+    QString path_;
+    QString reloadKey_;
+    // The picture held and the sized key it came under; the sized key asked for and whether it failed.
+    std::optional<QImage> image_;
+    QString heldKey_;
+    QString askedKey_;
+    bool failed_ = false;
 };
 
 } // namespace orvane::events

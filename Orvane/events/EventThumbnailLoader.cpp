@@ -5,6 +5,7 @@
 #include "events/EventListModel.h"
 
 #include <QAbstractItemView>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -23,46 +24,68 @@ EventThumbnailLoader::~EventThumbnailLoader() {
     store_.forgetThumbnails(this);
 }
 
-std::optional<connection::RemoteImageStore::ThumbnailWant>
-EventThumbnailLoader::want(const records::Event& event, QSize pixels) const {
+EventThumbnailLoader::Want EventThumbnailLoader::want(const records::Event& event, QSize pixels) const {
+    Want wanted;
+    wanted.pixels = pixels;
     const std::optional<std::string> name = EventThumbnail::keyframeName(event);
     if (!name) {
-        return std::nullopt;
+        return wanted;
     }
-    const std::optional<std::string> path = EventThumbnail::imagePath(event, *name);
-    if (!path) {
-        return std::nullopt;
+    wanted.tag = QString::fromStdString(EventThumbnail::tagText(*name));
+    if (const std::optional<std::string> path = EventThumbnail::imagePath(event, *name)) {
+        wanted.path = QString::fromStdString(*path);
+        wanted.key = connection::remoteImageKey(model_.epochs.current, wanted.path,
+                                                QString::fromStdString(EventThumbnail::reloadKey(event)));
+        wanted.sizedKey = connection::RemoteImageStore::thumbnailKey(wanted.key, pixels);
     }
-    const QString qpath = QString::fromStdString(*path);
-    const QString key = connection::remoteImageKey(model_.epochs.current, qpath,
-                                                   QString::fromStdString(EventThumbnail::reloadKey(event)));
-    return connection::RemoteImageStore::ThumbnailWant{key, pixels, qpath};
+    return wanted;
 }
 
-EventThumbnailLoader::Shown EventThumbnailLoader::shown(const records::Event& event, QSize pixels) {
-    Shown shown;
-    const std::optional<std::string> name = EventThumbnail::keyframeName(event);
-    if (!name) {
-        return shown;
+QPixmap EventThumbnailLoader::compose(const QString& cacheKey, const Want& want, EventThumbnail::Look look,
+                                      const QImage* image, qreal ratio) {
+    QPixmap made(want.pixels);
+    made.fill(Qt::transparent);
+    made.setDevicePixelRatio(ratio);
+    {
+        QPainter painter(&made);
+        EventThumbnail::paint(painter, QRectF(QPointF(0, 0), QSizeF(want.pixels) / ratio), want.tag, look,
+                              image);
     }
-    shown.tag = QString::fromStdString(EventThumbnail::tagText(*name));
-    lastPixels_ = pixels;
-    const std::optional<connection::RemoteImageStore::ThumbnailWant> wanted = want(event, pixels);
-    if (!wanted) {
-        shown.look = EventThumbnail::Look::failed;
-        return shown;
+    // Shared with the kept copy; a picture larger than the whole budget is drawn but not kept.
+    const int cost = std::max(1, want.pixels.width() * want.pixels.height() * 4 / 1024);
+    composed_.insert(cacheKey, new QPixmap(made), cost);
+    return made;
+}
+
+QPixmap EventThumbnailLoader::picture(const Want& want, qreal ratio) {
+    lastPixels_ = want.pixels;
+    const QString size = QString::number(want.pixels.width()) + u'x' + QString::number(want.pixels.height());
+    if (want.placeholder()) {
+        const QString key = QStringLiteral("none@") + size;
+        if (QPixmap* kept = composed_.object(key)) {
+            return *kept;
+        }
+        return compose(key, want, EventThumbnail::Look::loading, nullptr, ratio);
     }
-    if (std::optional<QImage> image = store_.thumbnail(wanted->key, pixels)) {
-        shown.look = EventThumbnail::Look::image;
-        shown.image = std::move(image);
-        return shown;
+    if (!want.sizedKey.isEmpty()) {
+        if (QPixmap* kept = composed_.object(want.sizedKey)) {
+            return *kept;
+        }
+        if (std::optional<QImage> image = store_.thumbnail(want.key, want.pixels)) {
+            return compose(want.sizedKey, want, EventThumbnail::Look::image, &*image, ratio);
+        }
     }
-    if (failed_.contains(connection::RemoteImageStore::thumbnailKey(wanted->key, pixels))) {
-        shown.look = EventThumbnail::Look::failed;
-        return shown;
+    const bool failed = want.sizedKey.isEmpty() || failed_.contains(want.sizedKey);
+    if (!failed) {
+        askSoon();
     }
-    askSoon();
-    return shown;
+    const QString key =
+        (failed ? QStringLiteral("failed|") : QStringLiteral("loading|")) + want.tag + u'@' + size;
+    if (QPixmap* kept = composed_.object(key)) {
+        return *kept;
+    }
+    return compose(key, want, failed ? EventThumbnail::Look::failed : EventThumbnail::Look::loading, nullptr,
+                   ratio);
 }
 
 void EventThumbnailLoader::askSoon() {
@@ -102,11 +125,12 @@ void EventThumbnailLoader::askNow() {
         if (!event) {
             continue;
         }
-        if (auto wanted = want(*event, lastPixels_)) {
-            if (!failed_.contains(connection::RemoteImageStore::thumbnailKey(wanted->key, wanted->size))) {
-                wants.push_back(std::move(*wanted));
-            }
+        const Want wanted = want(*event, lastPixels_);
+        if (wanted.sizedKey.isEmpty() || failed_.contains(wanted.sizedKey) ||
+            composed_.contains(wanted.sizedKey)) {
+            continue;
         }
+        wants.push_back({wanted.key, wanted.pixels, wanted.path});
     }
     ++asks_;
     QPointer<EventThumbnailLoader> self(this);

@@ -2,14 +2,21 @@
 // Thumbnails for the rows of the event catalog, through the shared image store: a row's painting asks
 // here for its picture; what is missing is asked of the store for the rows on screen, top to bottom,
 // and a few below them, which replaces the earlier asks, so rows scrolled away drop their queued
-// loads. A picture that arrives repaints the list. Main thread only.
+// loads. A picture that arrives repaints the list.
+//
+// What a row draws is ready before its paint: the picture decoded at the row's size (by the store),
+// put once into its rounded shape with its tag and kept as a pixmap here, so a paint only copies it.
+// The kept pixmaps are bounded (`composedCostLimit`); the loading, failure and placeholder looks are
+// made once per tag and size. Main thread only.
 
 #include "connection/RemoteImageStore.h"
 #include "events/EventThumbnail.h"
 #include "records/Event.h"
 
+#include <QCache>
 #include <QImage>
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QSize>
@@ -32,28 +39,38 @@ class EventThumbnailLoader : public QObject {
 public:
     // Rows below the visible ones whose pictures are asked for too, after the visible ones.
     static constexpr int prefetchRows = 4;
+    // The composed pictures kept, in kilobytes of pixels (about 200 rows at 132 x 74).
+    static constexpr int composedCostLimit = 8192;
 
     EventThumbnailLoader(app::AppModel& model, QAbstractItemView& view, connection::RemoteImageStore& store,
                          QObject* parent = nullptr);
     ~EventThumbnailLoader() override;
 
-    struct Shown {
-        QString tag; // empty: the event has no keyframe to show
-        EventThumbnail::Look look = EventThumbnail::Look::loading;
-        std::optional<QImage> image;
+    // The identity of a row's thumbnail at one size in pixels, under the current connection: the
+    // image's key and path and its sized key in the store, and the tag (all empty when the event has
+    // no keyframe to show: the placeholder).
+    struct Want {
+        QString key;
+        QString sizedKey;
+        QString path;
+        QString tag;
+        QSize pixels;
+        bool placeholder() const { return tag.isEmpty(); }
     };
-    // What a row of `event` shows in a thumbnail of `pixels` (device pixels); a missing picture is
-    // asked for soon.
-    Shown shown(const records::Event& event, QSize pixels);
+    Want want(const records::Event& event, QSize pixels) const;
+    // The thumbnail to draw for `want` at `ratio` device pixels per point; a missing picture is asked
+    // for soon.
+    QPixmap picture(const Want& want, qreal ratio);
 
     // Asks the store now for the rows on screen (normally done soon after a paint misses a picture).
     void askNow();
     int asks() const { return asks_; }
+    int composedCount() const { return composed_.count(); }
 
 private:
     void askSoon();
-    std::optional<connection::RemoteImageStore::ThumbnailWant> want(const records::Event& event,
-                                                                    QSize pixels) const;
+    QPixmap compose(const QString& cacheKey, const Want& want, EventThumbnail::Look look, const QImage* image,
+                    qreal ratio);
 
     app::AppModel& model_;
     QPointer<QAbstractItemView> view_;
@@ -62,6 +79,7 @@ private:
     QSize lastPixels_;
     bool askPending_ = false;
     int asks_ = 0;
+    QCache<QString, QPixmap> composed_{composedCostLimit};
 };
 
 } // namespace orvane::events

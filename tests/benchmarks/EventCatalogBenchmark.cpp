@@ -30,7 +30,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <numeric>
 #include <qcoro/qcorofuture.h>
 
@@ -46,15 +45,11 @@ double threadCpuMs() {
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-std::int64_t residentBytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stoll(line.substr(6)) * 1024;
-        }
-    }
-    return 0;
+// The resident size now and at its highest so far, after one step of the run.
+void memoryAfter(const char* step) {
+    std::fprintf(stderr, "memory after %s: %.1f MB now, peak %.1f MB\n", step,
+                 double(orvane::testing::residentBytes()) / 1048576.0,
+                 double(orvane::testing::peakResidentBytes()) / 1048576.0);
 }
 
 QCoro::Task<void> fetchTo(std::shared_ptr<connection::APIClient> api, std::string path,
@@ -99,6 +94,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    memoryAfter("connecting");
     // 10,000 events: the demo's, then copies under new ids.
     const std::vector<records::Event> demo = model.events.peek();
     std::vector<records::Event> all = demo;
@@ -117,9 +113,10 @@ int main(int argc, char** argv) {
     connection::RemoteImageStore images;
     events::EventCatalogView view(model, images);
     view.resize(1440, 900);
-    std::fprintf(stderr, "10000 events in the model\n");
+    memoryAfter("10000 events in the model");
     view.show();
     orvane::testing::spinFor(1500ms); // first paints, first thumbnails, preview frames
+    memoryAfter("the first paints");
     QListView* list = view.list();
     QScrollBar* bar = list->verticalScrollBar();
 
@@ -152,6 +149,7 @@ int main(int argc, char** argv) {
     std::printf("paint per frame (main thread CPU): mean %.2f ms, p95 %.2f ms\n", cpuMean,
                 percentile(frameCpuMs, 0.95));
     std::printf("thumbnails cached: %d\n", images.thumbnailCache().count());
+    memoryAfter("scrolling");
 
     // One real keyframe, decoded at full size and at the row's size, on the main thread and off it.
     const records::Event* withKeyframe = nullptr;
@@ -208,7 +206,7 @@ int main(int argc, char** argv) {
     orvane::testing::spinFor(1000ms);
     std::printf("preview frames arriving: %s\n", model.latestFrame.peek() ? "yes" : "no");
     std::printf("resident memory: %.1f MB now, peak %.1f MB (target under 150 MB)\n",
-                double(residentBytes()) / 1048576.0,
+                double(orvane::testing::residentBytes()) / 1048576.0,
                 double(orvane::testing::peakResidentBytes()) / 1048576.0);
     model.sse.stop();
     model.preview.stop();

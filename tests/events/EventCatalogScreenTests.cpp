@@ -6,13 +6,17 @@
 #include "connection/RemoteImageStore.h"
 #include "events/CatalogFilterProxy.h"
 #include "events/CatalogRowTexts.h"
+#include "events/EventCatalogColumns.h"
+#include "events/EventCatalogDelegate.h"
 #include "events/EventCatalogView.h"
 #include "events/EventListModel.h"
 #include "events/EventThumbnailLoader.h"
 #include "widgets/PaintedText.h"
 #include "widgets/RemoteImage.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListView>
@@ -117,6 +121,18 @@ TEST_F(EventCatalogScreen, CountsCameraPickerAndEmptyStates) {
     applied(*view);
     EXPECT_EQ(view->proxy()->rowCount(), static_cast<int>(loaded));
 
+    // A filter for a camera that is no longer listed still hides events, and the picker says so.
+    model->eventsSourceFilter.set("src_removida");
+    applied(*view);
+    EXPECT_TRUE(view->shownIDs().empty());
+    EXPECT_EQ(cameras->currentText(), "src_removida");
+    EXPECT_EQ(cameras->currentData().toString(), "src_removida");
+    cameras->setCurrentIndex(0);
+    EXPECT_EQ(model->eventsSourceFilter.peek(), std::nullopt);
+    applied(*view);
+    EXPECT_EQ(cameras->count(), static_cast<int>(model->sources.peek().size()) + 1);
+    EXPECT_EQ(view->proxy()->rowCount(), static_cast<int>(loaded));
+
     // Nothing passes: the hint while loaded, the spinner while a reload runs.
     view->findChild<QLineEdit*>("search")->setText("nenhum evento tem este nome");
     applied(*view);
@@ -185,6 +201,131 @@ TEST_F(EventCatalogScreen, HeaderButtonsFollowPagingAndTheLink) {
         spinFor(10ms);
         EXPECT_FALSE(history->isEnabled());
     }
+}
+
+TEST_F(EventCatalogScreen, OnlyTheOperatorsChoiceChangesTheSelection) {
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QListView* list = view->list();
+    const auto centre = [&](int row) { return list->visualRect(view->proxy()->index(row, 0)).center(); };
+    const auto chosenRows = [&] {
+        std::vector<int> rows;
+        for (const QModelIndex& index : list->selectionModel()->selectedIndexes()) {
+            rows.push_back(index.row());
+        }
+        return rows;
+    };
+    const auto id = [&](int row) { return model->events.peek()[static_cast<std::size_t>(row)].id; };
+    const std::string second = id(1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre(1));
+    ASSERT_EQ(model->selection.peek(), app::Selection::event(second));
+
+    // A search that hides the chosen row chooses no other; the model keeps its selection.
+    view->findChild<QLineEdit*>("search")->setText(
+        QString::fromStdString(events::CatalogRowTexts::title(model->events.peek()[0])));
+    applied(*view);
+    ASSERT_GE(view->proxy()->rowCount(), 1);
+    ASSERT_EQ(std::ranges::count(view->shownIDs(), second), 0);
+    EXPECT_EQ(model->selection.peek(), app::Selection::event(second));
+    EXPECT_TRUE(chosenRows().empty());
+    view->findChild<QLineEdit*>("search")->clear();
+    applied(*view);
+    EXPECT_EQ(chosenRows(), std::vector<int>{1});
+
+    // A secondary click only asks for the row's menu: nothing is chosen, nothing opens.
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, centre(2));
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, centre(2));
+    QTest::mouseDClick(list->viewport(), Qt::RightButton, {}, centre(2));
+    QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, centre(2),
+                                list->viewport()->mapToGlobal(centre(2)));
+    QApplication::sendEvent(list->viewport(), &menuAsked);
+    auto* menu = view->findChild<QMenu*>("rowMenu");
+    ASSERT_NE(menu, nullptr);
+    menu->close();
+    EXPECT_EQ(model->selection.peek(), app::Selection::event(second));
+    EXPECT_EQ(chosenRows(), std::vector<int>{1});
+    EXPECT_EQ(model->reviewEventID.peek(), std::nullopt);
+
+    // The arrow keys choose, from the row chosen.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(model->selection.peek(), app::Selection::event(id(2)));
+
+    // A Ctrl+click that clears the table's choice clears the model's, like a click on empty space.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(2));
+    EXPECT_TRUE(chosenRows().empty());
+    EXPECT_EQ(model->selection.peek(), app::Selection::none());
+    EXPECT_TRUE(model->inspectorPinnedToRecent.peek());
+
+    // Deleting the chosen event leaves nothing chosen, not its neighbour; deleting another one
+    // keeps the choice where it was.
+    const std::string fourth = id(3);
+    const std::string sixth = id(5);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre(3));
+    ASSERT_EQ(model->selection.peek(), app::Selection::event(fourth));
+    model->deleteEvent(sixth);
+    ASSERT_TRUE(waitUntil([&] { return !model->event(sixth); }));
+    spinFor(20ms);
+    EXPECT_EQ(model->selection.peek(), app::Selection::event(fourth));
+    EXPECT_EQ(chosenRows(), std::vector<int>{3});
+    model->deleteEvent(fourth);
+    ASSERT_TRUE(waitUntil([&] { return !model->event(fourth); }));
+    spinFor(20ms);
+    EXPECT_EQ(model->selection.peek(), app::Selection::none());
+    EXPECT_TRUE(chosenRows().empty());
+}
+
+TEST_F(EventCatalogScreen, PagesLoadOnlyWhenAskedFor) {
+    load(5);
+    clearRequests();
+    const auto pageAsks = [&] {
+        return std::ranges::count_if(paths("GET"),
+                                     [](const QString& p) { return p.startsWith("/api/v1/events?"); });
+    };
+    auto view = makeView();
+    // Room for more rows than are loaded, then a list that scrolls to its end, then a search that
+    // empties it: none of them loads a page.
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    spinFor(50ms);
+    EXPECT_EQ(pageAsks(), 0);
+    view->resize(1200, 330);
+    spinFor(20ms);
+    QScrollBar* bar = view->list()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    spinFor(50ms);
+    EXPECT_EQ(pageAsks(), 0);
+    view->findChild<QLineEdit*>("search")->setText("nenhum evento tem este nome");
+    applied(*view);
+    spinFor(50ms);
+    EXPECT_EQ(pageAsks(), 0);
+    EXPECT_EQ(model->events.peek().size(), 5u);
+    ASSERT_GT(model->eventsTotal.peek(), 5);
+    // "Carregar mais" does.
+    QTest::mouseClick(view->findChild<QPushButton*>("moreButton"), Qt::LeftButton);
+    ASSERT_TRUE(
+        waitUntil([&] { return !model->eventsLoadingMore.peek() && model->events.peek().size() > 5; }));
+    EXPECT_EQ(pageAsks(), 1);
+}
+
+TEST_F(EventCatalogScreen, ANarrowWindowScrollsTheTableSideways) {
+    auto view = makeView();
+    view->resize(560, 600);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    spinFor(20ms);
+    QListView* list = view->list();
+    ASSERT_LT(list->viewport()->width(), events::EventCatalogColumns::minimumWidth());
+    // The rows keep the columns' minimum widths and the table scrolls to their right end.
+    const QRect row = list->visualRect(view->proxy()->index(0, 0));
+    EXPECT_GE(row.width(), events::EventCatalogColumns::minimumWidth());
+    QScrollBar* sideways = list->horizontalScrollBar();
+    EXPECT_TRUE(sideways->isVisible());
+    sideways->setValue(sideways->maximum());
+    EXPECT_LE(list->visualRect(view->proxy()->index(0, 0)).right(), list->viewport()->width());
+    saveShot(*view, "events-catalog-narrow");
 }
 
 TEST_F(EventCatalogScreen, SelectionReviewMenuAndDeletion) {
@@ -275,6 +416,67 @@ TEST_F(EventCatalogScreen, SelectionReviewMenuAndDeletion) {
     ASSERT_TRUE(waitUntil([&] { return !model->event(second).has_value(); }));
 }
 
+TEST_F(EventCatalogScreen, RowsAreLaidOutOnceAndAgainWhenWhatTheyShowChanges) {
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    events::EventCatalogDelegate* rows = view->delegate();
+    const auto paint = [&] {
+        QCoreApplication::processEvents();
+        view->list()->viewport()->repaint();
+    };
+    paint();
+    const std::size_t first = rows->layouts();
+    ASSERT_GT(first, 3u);
+    paint();
+    paint();
+    EXPECT_EQ(rows->layouts(), first) << "painting again lays nothing out";
+
+    // A changed event: its row alone is laid out again, with what changed.
+    records::Event changed = model->events.peek()[1];
+    changed.label = "Novo rótulo";
+    model->upsert(changed);
+    paint();
+    EXPECT_EQ(rows->layouts(), first + 1);
+    EXPECT_EQ(rows->laidOutTexts(changed.id).value(0), "Novo rótulo");
+
+    // New camera names: every row on screen again.
+    const records::Event& top = model->events.peek()[0];
+    ASSERT_TRUE(top.sourceId);
+    std::vector<records::Source> sources = model->sources.peek();
+    const auto renamed =
+        std::ranges::find_if(sources, [&](const auto& source) { return source.id == *top.sourceId; });
+    ASSERT_NE(renamed, sources.end());
+    renamed->label = "Câmera renomeada";
+    const std::size_t beforeRename = rows->layouts();
+    model->sources.set(sources);
+    paint();
+    EXPECT_GT(rows->layouts(), beforeRename + 3);
+    EXPECT_TRUE(rows->laidOutTexts(top.id).contains("Câmera renomeada"));
+
+    // A running event's duration follows its live track, without laying the row out again.
+    records::Event running = model->events.peek()[0];
+    running.state = "active";
+    running.durationS.reset();
+    running.start = records::TimeRef{};
+    running.start->mediaPtsS = 10.0;
+    running.primaryTrackId = "trk_running";
+    model->upsert(running);
+    paint();
+    const std::size_t beforeTrack = rows->layouts();
+    for (const double last : {12.5, 15.0}) {
+        records::Track live;
+        live.id = "trk_running";
+        live.lastTime = records::TimeRef{};
+        live.lastTime->mediaPtsS = last;
+        model->liveTracks.set({live});
+        paint();
+        const QString duration = QString::fromStdString(model->durationText(*model->event(running.id)));
+        EXPECT_TRUE(rows->laidOutTexts(running.id).contains(duration)) << duration.toStdString();
+    }
+    EXPECT_EQ(rows->layouts(), beforeTrack);
+}
+
 TEST_F(EventCatalogScreen, ThumbnailsLoadForTheRowsOnScreenOnly) {
     auto view = makeView();
     view->show();
@@ -346,8 +548,9 @@ TEST_F(EventCatalogScreen, DestroyedWhileThumbnailsLoad) {
 }
 
 TEST_F(EventCatalogScreen, ThumbnailViewShowsTheChosenKeyframeOrThePlaceholder) {
-    events::EventThumbnailView thumbnail(*model);
+    events::EventThumbnailView thumbnail(*model, store);
     thumbnail.resize(132, 74);
+    EXPECT_EQ(thumbnail.heightForWidth(320), 180) << "16:9 of the width given";
     records::Event event = model->events.peek().front();
     event.keyframes = std::vector<records::Keyframe>{};
     records::Keyframe after;
@@ -361,18 +564,34 @@ TEST_F(EventCatalogScreen, ThumbnailViewShowsTheChosenKeyframeOrThePlaceholder) 
     thumbnail.setEvent(event);
     thumbnail.show();
     EXPECT_EQ(thumbnail.keyframe(), "before");
-    EXPECT_EQ(thumbnail.image()->path().toStdString(), "/events/" + event.id + "/keyframes/before.jpg");
-    EXPECT_EQ(thumbnail.image()->reloadKey(), "preparing");
+    EXPECT_EQ(thumbnail.path().toStdString(), "/events/" + event.id + "/keyframes/before.jpg");
+    EXPECT_EQ(thumbnail.reloadKey(), "preparing");
     EXPECT_EQ(thumbnail.accessibleName(), "Quadro-chave do evento");
-    EXPECT_TRUE(thumbnail.image()->isVisibleTo(&thumbnail));
+    // The picture comes through the store, decoded for about the size shown.
+    ASSERT_TRUE(waitUntil([&] { return thumbnail.look() == events::EventThumbnail::Look::image; }, 20s));
+    EXPECT_EQ(store.thumbnailCache().count(), 1);
     // The clip's new state fetches the picture again.
     event.clip->state = "saved";
     thumbnail.setEvent(event);
-    EXPECT_EQ(thumbnail.image()->reloadKey(), "saved");
+    EXPECT_EQ(thumbnail.reloadKey(), "saved");
+    EXPECT_EQ(thumbnail.look(), events::EventThumbnail::Look::loading);
+    ASSERT_TRUE(waitUntil([&] { return thumbnail.look() == events::EventThumbnail::Look::image; }, 20s));
+    // A keyframe the engine does not have shows the failure look, and is not asked for again.
+    event.id = "evt_sem_imagem";
+    thumbnail.setEvent(event);
+    ASSERT_TRUE(waitUntil([&] { return thumbnail.look() == events::EventThumbnail::Look::failed; }, 20s));
+    const auto asked = [&] {
+        return std::ranges::count_if(paths("GET"),
+                                     [](const QString& p) { return p.contains("evt_sem_imagem"); });
+    };
+    const auto askedOnce = asked();
+    thumbnail.update();
+    spinFor(50ms);
+    EXPECT_EQ(asked(), askedOnce);
 
     event.keyframes = std::vector<records::Keyframe>{};
     thumbnail.setEvent(event);
     EXPECT_EQ(thumbnail.keyframe(), std::nullopt);
-    EXPECT_FALSE(thumbnail.image()->isVisibleTo(&thumbnail));
+    EXPECT_EQ(thumbnail.path(), QString());
     EXPECT_EQ(thumbnail.accessibleName(), "Evento sem quadro-chave");
 }

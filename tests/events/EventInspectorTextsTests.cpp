@@ -48,6 +48,12 @@ TEST_F(InspectorTexts, TheProfileTrackFollowsTheLiveSelectionInObserveAndTheEven
     EXPECT_EQ(Texts::profileTrackID(*model), std::nullopt);
     model->selection.set(app::Selection::event("gone"));
     EXPECT_EQ(Texts::profileTrackID(*model), std::nullopt);
+    // The track the operator chose in the event's review wins, also through a track selection.
+    model->replayTrackChoice.set({{"e1", "t_first"}});
+    model->selection.set(app::Selection::event("e1"));
+    EXPECT_EQ(Texts::profileTrackID(*model), "t_first");
+    model->selection.set(app::Selection::track("t_main"));
+    EXPECT_EQ(Texts::profileTrackID(*model), "t_first");
 
     // On the observe screen the live selection decides, whatever event was inspected before.
     model->section.set(app::Section::observe);

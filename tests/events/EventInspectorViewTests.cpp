@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace orvane;
@@ -70,21 +72,26 @@ protected:
 TEST_F(InspectorView, WithoutSelectionTheEventsSectionShowsTheHint) {
     model->section.set(app::Section::events);
     EventInspector inspector(*model);
+    const auto shown = [&](const char* name) {
+        auto* view = find<QWidget>(inspector, name);
+        return view && view->isVisibleTo(&inspector);
+    };
     auto* hint = find<widgets::EmptyHint>(inspector, "noSelectionHint");
     ASSERT_NE(hint, nullptr);
     EXPECT_EQ(hint->title(), "Nenhum evento selecionado");
     EXPECT_EQ(hint->subtitle(), "Selecione um evento para ver suas medições e revisão.");
-    EXPECT_EQ(find<QWidget>(inspector, "inspectorBody"), nullptr);
+    EXPECT_TRUE(shown("noSelectionHint"));
+    EXPECT_FALSE(shown("inspectorBody"));
 
     // A selection whose id is no longer loaded is no selection.
     model->selection.set(app::Selection::event("gone"));
     settle();
-    EXPECT_NE(find<widgets::EmptyHint>(inspector, "noSelectionHint"), nullptr);
+    EXPECT_TRUE(shown("noSelectionHint"));
 
     show(sample("e1"));
     settle();
-    EXPECT_EQ(find<widgets::EmptyHint>(inspector, "noSelectionHint"), nullptr);
-    ASSERT_NE(find<QWidget>(inspector, "inspectorBody"), nullptr);
+    EXPECT_FALSE(shown("noSelectionHint"));
+    EXPECT_TRUE(shown("inspectorBody"));
     EXPECT_EQ(find<QLabel>(inspector, "inspectorTitle")->text(), "Luz sobre o telhado");
 }
 
@@ -295,6 +302,21 @@ TEST_F(InspectorView, AProfileTrackThatIsNotThePrimaryObjectGetsNoVerdictAndTile
               "Gravação: " + QString::fromStdString(presentation::Labels::recordingState("armed").text));
     // "Ver evento" opens the event that holds the track.
     EXPECT_TRUE(find<QPushButton>(inspector, "openEvent")->isEnabled());
+
+    // In the events section the track chosen in the event's review decides the same way.
+    model->liveTracks.set({});
+    model->tracksByEvent.set({{"e1", {track("t1", "confirmed"), second}}});
+    model->section.set(app::Section::events);
+    model->selection.set(app::Selection::event("e1"));
+    settle();
+    EXPECT_NE(find<QWidget>(inspector, "verdictCard"), nullptr) << "the primary object at first";
+    model->replayTrackChoice.set({{"e1", "t2"}});
+    settle();
+    EXPECT_EQ(find<QWidget>(inspector, "verdictCard"), nullptr);
+    EXPECT_NE(find<QWidget>(inspector, "notPrimaryNote"), nullptr);
+    EXPECT_EQ(tile(inspector, 2), "Velocidade média: 12,3 px/s");
+    EXPECT_EQ(tile(inspector, 6),
+              "Gravação: " + QString::fromStdString(presentation::Labels::recordingState("armed").text));
 }
 
 TEST_F(InspectorView, ThePrimaryObjectsTilesReadTheEvent) {
@@ -466,6 +488,91 @@ TEST_F(InspectorView, MeasurementAndClipGroups) {
     EXPECT_NE(find<QWidget>(inspector, "degradedNote"), nullptr);
     EXPECT_EQ(row(inspector, "Status")->value(),
               QString::fromStdString(presentation::Labels::recordingState("degraded").text));
+}
+
+TEST_F(InspectorView, AStreamOfMessagesLeavesTheInspectorWhereTheOperatorLeftIt) {
+    records::Event e = sample("e1");
+    e.keyframes = std::vector<records::Keyframe>{keyframe("edge", 12.5)};
+    e.limitations = std::vector<std::string>{"low_fps"};
+    show(e);
+    records::Track recorded = track("t1", "confirmed");
+    recorded.observedRatio = 0.5;
+    model->tracksByEvent.set({{"e1", {recorded}}});
+    // The parts of other screens, counted: each is made once for the event.
+    int profiles = 0;
+    int thumbnails = 0;
+    events::EventInspectorParts parts;
+    parts.savedProfile = [&](app::AppModel&, const std::string&, QWidget* parent) {
+        ++profiles;
+        return new QWidget(parent);
+    };
+    parts.thumbnail = [&](app::AppModel&, const records::Event&, QWidget* parent) {
+        ++thumbnails;
+        return new QWidget(parent);
+    };
+    EventInspector inspector(*model, parts);
+    inspector.resize(320, 400);
+    inspector.show();
+    settle();
+    // The operator opens the evidence and a group, and scrolls down.
+    QTest::mouseClick(find<QAbstractButton>(inspector, "evidenceToggle"), Qt::LeftButton);
+    model->setInspectorExpanded("measurement", true);
+    settle();
+    auto* bar = find<QScrollArea>(inspector, "inspectorScroll")->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100);
+    bar->setValue(bar->maximum() - 40);
+    const int scrolled = bar->value();
+    const std::size_t built = inspector.rebuildCount();
+
+    // State and track messages, and the event sent again with what the inspector does not show.
+    for (int i = 0; i < 20; ++i) {
+        records::EngineState state;
+        state.uptimeS = 100 + i;
+        state.activeTracks = i % 3;
+        state.recording = records::RecordingStatus{};
+        state.recording->state = "recording";
+        state.recording->activeEventId = "e" + std::to_string(i);
+        state.recording->continuous = records::ContinuousStatus{};
+        state.recording->continuous->usedMb = 10.0 + i;
+        model->state.set(state);
+        records::Track live = track("t_live", "confirmed");
+        live.lastTime = at(30.0 + i);
+        live.trail = std::vector<std::vector<double>>(static_cast<std::size_t>(i + 1), {1.0, 2.0});
+        model->liveTracks.set({live});
+        records::Event again = e;
+        again.updatedAt = "2024-05-01T00:00:" + std::to_string(10 + i) + "Z";
+        model->upsert(again);
+        settle();
+    }
+    EXPECT_EQ(inspector.rebuildCount(), built);
+    EXPECT_EQ(profiles, 1);
+    EXPECT_EQ(thumbnails, 1);
+    EXPECT_TRUE(inspector.evidenceOpen());
+    EXPECT_TRUE(find<InspectorGroup>(inspector, "group_measurement")->isOpen());
+    EXPECT_EQ(bar->value(), scrolled);
+
+    // What the inspector does show changes in its place, and only there.
+    records::EngineState degraded;
+    degraded.recording = records::RecordingStatus{};
+    degraded.recording->state = "degraded";
+    model->state.set(degraded);
+    records::Event reviewed = e;
+    reviewed.review = records::ReviewRevision{};
+    reviewed.review->classification = "aeronave";
+    model->upsert(reviewed);
+    settle();
+    EXPECT_NE(find<QWidget>(inspector, "degradedNote"), nullptr);
+    EXPECT_EQ(find<QPushButton>(inspector, "relabelEvent")->text(), "Corrigir rótulo…");
+    EXPECT_EQ(profiles, 1);
+    EXPECT_EQ(thumbnails, 1);
+    EXPECT_EQ(bar->value(), scrolled);
+    // Another event makes the event's parts again.
+    model->events.mutate([](auto& all) { all.push_back(sample("e2")); });
+    model->selection.set(app::Selection::event("e2"));
+    settle();
+    EXPECT_EQ(profiles, 2);
+    EXPECT_EQ(thumbnails, 2);
+    EXPECT_TRUE(inspector.evidenceOpen());
 }
 
 TEST_F(InspectorView, AChangeThatTheInspectorDoesNotShowRebuildsNothing) {

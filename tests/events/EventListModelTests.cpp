@@ -119,17 +119,16 @@ TEST_F(EventListRows, PagesAppendAndUntoldChangesAreCaught) {
     events::EventListModel list(*model);
     ASSERT_EQ(list.rowCount(), 5);
     ASSERT_GT(model->eventsTotal.peek(), 5);
-    EXPECT_TRUE(list.canFetchMore({}));
+    EXPECT_FALSE(list.canFetchMore({})) << "the list never asks for a page itself";
     Spies spies(&list);
 
-    list.fetchMore({});
-    EXPECT_FALSE(list.canFetchMore({})) << "no second page while one loads";
+    platform::detach(model->loadMoreEvents());
     ASSERT_TRUE(waitUntil([&] { return !model->eventsLoadingMore.peek(); }));
     ASSERT_EQ(spies.inserted.count(), 1);
     EXPECT_EQ(rows(spies.inserted.at(0)).first, 5);
     EXPECT_EQ(listed(list), loaded());
     EXPECT_EQ(spies.reset.count(), 0);
-    EXPECT_EQ(list.canFetchMore({}), model->eventsNextOffset.peek() < model->eventsTotal.peek());
+    EXPECT_FALSE(list.canFetchMore({}));
 
     // A writer that changes a record in place without telling: every row is signalled once.
     spies.clear();

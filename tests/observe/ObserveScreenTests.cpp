@@ -337,7 +337,7 @@ TEST_F(ObserveScreen, OverviewRetriesAFailedCatalogueAndShowsThumbnails) {
         EXPECT_EQ(thumbnail->keyframe(), keyframes[static_cast<std::size_t>(i)]);
         EXPECT_EQ(thumbnail->size(), QSize(44, 27));
     }
-    EXPECT_EQ(rows[0]->findChild<events::EventThumbnailView*>()->image()->path(),
+    EXPECT_EQ(rows[0]->findChild<events::EventThumbnailView*>()->path(),
               "/events/evt_frames/keyframes/edge.jpg");
     // Rows made while the column is shown appear on the next turn.
     ASSERT_TRUE(waitUntil([&] { return rows[1]->isVisible(); }));

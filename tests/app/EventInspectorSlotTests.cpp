@@ -1,0 +1,127 @@
+// The inspector column as the application composes it (saved object profile, thumbnail), on the
+// stand-in engine: while state, track and event messages arrive, the profile card keeps its zoom and
+// its open measurements, the groups stay open, the scroll stays put and no picture is downloaded
+// again.
+
+#include "app/EventInspectorSlot.h"
+#include "events/InspectorGroup.h"
+#include "events/ObjectProfileCard.h"
+#include "events/ObjectProfileContent.h"
+#include "platform/Async.h"
+#include "shell/ScreenRegistry.h"
+#include "shell/WindowPlace.h"
+#include "support/EngineModelFixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+using namespace orvane;
+using namespace std::chrono_literals;
+using orvane::testing::spinFor;
+using orvane::testing::waitUntil;
+
+namespace {
+
+class InspectorColumn : public orvane::testing::EngineModelFixture {
+protected:
+    void SetUp() override {
+        EngineModelFixture::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        platform::detach(model->reloadEvents(300));
+        ASSERT_TRUE(
+            waitUntil([&] { return model->eventsLoad.peek().kind() == app::CatalogLoad::Kind::loaded; }));
+        clearRequests();
+    }
+
+    // The downloads of keyframe pictures the engine answered so far.
+    static int keyframeDownloads() {
+        int count = 0;
+        for (const QJsonObject& request : requests()) {
+            count += request["path"].toString().contains("/keyframes/") ? 1 : 0;
+        }
+        return count;
+    }
+};
+
+} // namespace
+
+TEST_F(InspectorColumn, StreamMessagesLeaveTheInspectorWhereTheOperatorLeftIt) {
+    // A finished event with a saved edge keyframe and a primary track.
+    const std::vector<records::Event>& loaded = model->events.peek();
+    const auto found = std::ranges::find_if(loaded, [](const records::Event& event) {
+        return event.state != "active" && event.primaryTrackId && event.keyframes &&
+               std::ranges::any_of(*event.keyframes,
+                                   [](const records::Keyframe& keyframe) { return keyframe.name == "edge"; });
+    });
+    ASSERT_NE(found, loaded.end());
+    const records::Event event = *found;
+    model->section.set(app::Section::events);
+    model->select(app::Selection::event(event.id));
+
+    shell::WindowPlace windows(*model);
+    QWidget window;
+    shell::ScreenContext context{*model, windows, &window, &window, {}};
+    auto* column = new composition::EventInspectorSlot(context);
+    column->resize(360, 560);
+    window.resize(360, 560);
+    column->show();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* card = column->findChild<events::ObjectProfileCard*>();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return card->showsPicture(); }, 20s)) << "the saved keyframe's portrait";
+
+    // The operator: the largest zoom, the secondary measurements, the evidence, a group, and down.
+    QTest::mouseClick(card->findChild<QAbstractButton*>("zoom_x8"), Qt::LeftButton);
+    ASSERT_EQ(card->zoom(), events::ObjectZoom::x8);
+    card->findChild<QToolButton*>("secondaryToggle")->click();
+    column->findChild<QToolButton*>("evidenceToggle")->click();
+    model->setInspectorExpanded("time", true);
+    spinFor(50ms);
+    QScrollBar* bar = column->findChild<QScrollArea*>("inspectorScroll")->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200);
+    // Down to the thumbnail, which loads once it is on screen.
+    bar->setValue(bar->maximum() * 2 / 3);
+    const int scrolled = bar->value();
+    ASSERT_TRUE(waitUntil([&] { return keyframeDownloads() >= 2; }, 20s)) << "portrait and thumbnail";
+    spinFor(300ms);
+    const int downloads = keyframeDownloads();
+
+    // A second of the stream: engine states, live tracks and the event sent again.
+    std::optional<records::EngineState> state = model->state.peek();
+    if (!state) {
+        state = records::EngineState{};
+    }
+    for (int i = 0; i < 20; ++i) {
+        state->uptimeS = 500.0 + i;
+        state->activeTracks = i % 4;
+        state->recording = records::RecordingStatus{};
+        state->recording->state = i % 2 ? "recording" : "armed";
+        model->state.set(state);
+        records::Track live;
+        live.id = "trk_live";
+        live.state = "confirmed";
+        live.lastTime = records::TimeRef{};
+        live.lastTime->mediaPtsS = 40.0 + i;
+        model->liveTracks.set({live});
+        records::Event again = event;
+        again.updatedAt = "2024-05-01T00:00:" + std::to_string(10 + i) + "Z";
+        model->upsert(again);
+        spinFor(50ms);
+    }
+    spinFor(200ms);
+
+    EXPECT_EQ(column->findChild<events::ObjectProfileCard*>(), card) << "the same card";
+    EXPECT_EQ(card->zoom(), events::ObjectZoom::x8);
+    EXPECT_TRUE(card->findChild<QWidget*>("secondaryContent")->isVisibleTo(card));
+    EXPECT_TRUE(column->findChild<QWidget*>("evidenceContent")->isVisibleTo(column));
+    EXPECT_TRUE(column->findChild<events::InspectorGroup*>("group_time")->isOpen());
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_EQ(keyframeDownloads(), downloads) << "no picture is downloaded again";
+}
