@@ -63,7 +63,10 @@ AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Servi
     , notifier(*notificationCenter_, clock_)
     , toasts_(notices, toastIDs, dismissTasks, clock_, &lifetime_) {
     connection.setHook([this] { connectionOrStateAssigned(); });
-    state.setHook([this] { connectionOrStateAssigned(); });
+    state.setHook([this] {
+        stateAssignedAt = clock_.monotonicNow();
+        connectionOrStateAssigned();
+    });
     // The stream threads read the client's endpoint and the preview preferences from a snapshot,
     // renewed whenever the client is replaced, the preferences change, or an identity answer may
     // have made the client read-only.

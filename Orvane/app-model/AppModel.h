@@ -178,6 +178,10 @@ public:
 
     // The repeating health tick, while it runs.
     std::optional<platform::Timer> healthTimer;
+    // The repeating second of `ageTick`, while it runs.
+    std::optional<platform::Timer> ageTimer;
+    // When `state` was last assigned (by the event stream, a poll or a refresh).
+    std::optional<platform::MonotonicTime> stateAssignedAt;
     bool started = false;
     // The engine's active source for which the source list was last re-read, when, and whether a
     // re-read runs.
@@ -375,8 +379,13 @@ public:
     std::int64_t measuredTargetCount() const;
     // Frames per second the engine processes, while it captures.
     std::optional<double> displayFpsProc() const;
-    // Age in seconds of the last captured frame.
+    // Age in seconds of the last captured frame: the engine's figure, grown by the time since its
+    // state arrived while no event stream brings newer ones; without a capture record, the time
+    // since the last preview frame. Read inside an observation scope, it wakes its reader every
+    // second while it grows.
     std::optional<double> lastFrameAge() const;
+    // Counts the seconds since start; what reads an age that grows with time subscribes to it.
+    platform::Observed<std::int64_t> ageTick{0};
 
     // ---- Navigation and queries (AppModelNavigation.cpp) -------------------------------------
     // Shows a section of the main window and closes the review.

@@ -43,6 +43,11 @@ void AppModel::start() {
             platform::detach(refreshLocalSleepStateIfNeeded());
         }
     });
+    ageTimer = clock_.repeating(std::chrono::seconds(1), &lifetime_, [this, alive] {
+        if (alive) {
+            ageTick.set(ageTick.peek() + 1);
+        }
+    });
     scheduleAutomaticLaunch();
 }
 

@@ -198,9 +198,17 @@ std::optional<double> AppModel::displayFpsProc() const {
 std::optional<double> AppModel::lastFrameAge() const {
     const std::optional<records::EngineState>& engine = state.get();
     if (engine && engine->capture) {
-        return engine->capture->lastFrameAgeS;
+        const std::optional<double> reported = engine->capture->lastFrameAgeS;
+        // While the event stream is up, states keep coming and the engine's figure is current.
+        // Without it the figure is as old as the state that brought it, and grows from there.
+        if (!reported || sseConnected.get() || !stateAssignedAt) {
+            return reported;
+        }
+        ageTick.get();
+        return *reported + std::chrono::duration<double>(clock_.monotonicNow() - *stateAssignedAt).count();
     }
     if (const std::optional<platform::WallTime>& received = lastFrameReceivedAt.get()) {
+        ageTick.get();
         return std::chrono::duration<double>(clock_.now() - *received).count();
     }
     return std::nullopt;

@@ -85,8 +85,18 @@ QCoro::Task<void> AppModel::refreshAll() {
         syncedActiveSourceID = active;
         lastSourceSyncAt = clock_.monotonicNow();
     }
+    // The scenes of the active source, with the regions of the one the engine runs: the region
+    // counts read them, and nothing else loads them while the source stays. Read alongside the
+    // rest; the refresh ends once they are in.
+    std::optional<QCoro::Task<void>> scenesRead;
+    if (active) {
+        scenesRead.emplace(loadScenes(*active));
+    }
 
     if (isReadOnly()) {
+        if (scenesRead) {
+            co_await std::move(*scenesRead);
+        }
         co_return;
     }
     std::optional<records::EngineSettings> settings = co_await attempt(client->settings());
@@ -106,6 +116,9 @@ QCoro::Task<void> AppModel::refreshAll() {
     if (providers) {
         providerConfig.set(providers->config);
         providerStatus.set(providers->status);
+    }
+    if (scenesRead) {
+        co_await std::move(*scenesRead);
     }
 }
 

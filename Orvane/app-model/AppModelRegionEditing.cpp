@@ -148,8 +148,16 @@ AppModel::RegionEditEndOutcome AppModel::endRegionEdit(std::function<void()> onC
             pendingRegionEditOnSaveFailed = std::move(onSaveFailed);
             return RegionEditEndOutcome::pending;
         }
-        if (choice == RegionEditExitChoice::save && sameEngine) {
-            return saveThenCloseRegionEdit(std::move(onClosed), std::move(onSaveFailed));
+        if (choice == RegionEditExitChoice::save) {
+            if (sameEngine) {
+                return saveThenCloseRegionEdit(std::move(onClosed), std::move(onSaveFailed));
+            }
+            // The edits belong to the engine the question was asked for, which the model no
+            // longer follows: they cannot be sent there, and never to the new one. The editor
+            // closes as it would after "Descartar", but not without a word.
+            notify("As edições de anotação não foram salvas: o processador mudou enquanto a pergunta "
+                   "estava aberta.",
+                   notices::NoticeLevel::warning);
         }
     }
     forceEndRegionEdit();

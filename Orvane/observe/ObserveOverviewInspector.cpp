@@ -2,6 +2,7 @@
 
 #include "app-model/AppModel.h"
 #include "events/EventThumbnail.h"
+#include "observe/ObserveRules.h"
 #include "observe/OverviewTexts.h"
 #include "observe/QuickControls.h"
 #include "platform/Async.h"
@@ -266,9 +267,8 @@ void ObserveOverviewInspector::setPage(Page page) {
 
 void ObserveOverviewInspector::refresh() {
     const std::optional<records::EngineState>& state = model_.state.get();
-    const records::CaptureStatus* capture = state && state->capture ? &*state->capture : nullptr;
-    const presentation::StateLabel label = Labels::captureState(capture ? capture->state : std::nullopt,
-                                                                capture ? capture->replayMode : std::nullopt);
+    const presentation::StateLabel label =
+        ObserveRules::knownCaptureLabel(model_.connection.get().kind(), state);
     captureDot_->setColor(label.color);
     captureText_->setText(QString::fromStdString(label.text));
     sourceText_->setText(QString::fromStdString(

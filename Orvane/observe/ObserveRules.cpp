@@ -1,5 +1,6 @@
 #include "observe/ObserveRules.h"
 
+#include "presentation/Theme.h"
 #include "records/Formatters.h"
 
 #include <cmath>
@@ -53,6 +54,22 @@ std::optional<std::int64_t> areasCount(const std::optional<std::string>& current
         return std::nullopt;
     }
     return static_cast<std::int64_t>(found->second.regions->size());
+}
+
+presentation::StateLabel knownCaptureLabel(app::Connection::Kind link,
+                                           const std::optional<records::EngineState>& state) {
+    switch (link) {
+    case app::Connection::Kind::unknown:
+    case app::Connection::Kind::disconnected:
+        return {"Motor não conectado", presentation::Theme::gray()};
+    case app::Connection::Kind::connecting:
+        return {"Conectando ao motor…", presentation::Theme::cyan()};
+    case app::Connection::Kind::connected:
+        break;
+    }
+    const records::CaptureStatus* capture = state && state->capture ? &*state->capture : nullptr;
+    return presentation::Labels::captureState(capture ? capture->state : std::nullopt,
+                                              capture ? capture->replayMode : std::nullopt);
 }
 
 std::string trackBadgeText(std::int64_t count) {

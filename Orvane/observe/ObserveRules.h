@@ -1,9 +1,11 @@
 #pragma once
 // The texts and decisions of the observe screen's top bar, as pure functions of what the screen
 // reads of the model: the media clock, the source picker's selection and what a choice does, the
-// badge of the "Áreas" button and the scoreboard's readouts.
+// capture label, the badge of the "Áreas" button and the scoreboard's readouts.
 
+#include "app-model/AppModelTypes.h"
 #include "connection/PreviewFrame.h"
+#include "presentation/Labels.h"
 #include "records/EngineState.h"
 #include "records/Scene.h"
 #include "records/Source.h"
@@ -40,6 +42,11 @@ PickerChoice pickerChoice(const std::string& value, const std::optional<records:
 // nothing without a current scene, for a scene not loaded or a scene without regions.
 std::optional<std::int64_t> areasCount(const std::optional<std::string>& currentSceneID,
                                        const std::map<std::string, records::Scene>& scenesByID);
+
+// The capture as the model knows it: the engine's capture state while the link is up; otherwise
+// what the link is doing, since a state kept from a link that is down is no news of the engine.
+presentation::StateLabel knownCaptureLabel(app::Connection::Kind link,
+                                           const std::optional<records::EngineState>& state);
 
 // The active-track badge ("1 TRILHA", "2 TRILHAS") and its accessibility label.
 std::string trackBadgeText(std::int64_t count);

@@ -4,12 +4,13 @@
 #include "observe/ObserveBars.h"
 #include "observe/ObserveRules.h"
 #include "observe/PreviewView.h"
+#include "observe/RegionEditButton.h"
+#include "observe/ReplayTimeline.h"
 #include "observe/StatusStrip.h"
 #include "observe/StatusStripTexts.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
-#include "regions/RegionEditButton.h"
 #include "regions/RegionEditorLayer.h"
 #include "settings/SensitivityIconButton.h"
 #include "widgets/PaintedText.h"
@@ -25,7 +26,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -241,7 +241,7 @@ void ObserveView::buildTopBar(QWidget* bar) {
             [this](bool on) { setOverlayFlag(&ClientPrefs::showTrails, on); });
     connect(contoursChip_, &QAbstractButton::clicked, this,
             [this](bool on) { setOverlayFlag(&ClientPrefs::showContours, on); });
-    regionButton_ = new regions::RegionEditButton(model_, loadout);
+    regionButton_ = new RegionEditButton(model_, loadout);
     loadoutRow->addWidget(regionButton_);
     loadoutRow->addWidget(trailsChip_);
     loadoutRow->addWidget(contoursChip_);
@@ -302,11 +302,10 @@ void ObserveView::buildBottomBar(QWidget* bar) {
     currentTime_->setTextAlignment(Qt::AlignRight);
     currentTime_->setMinimumWidth(44);
     replayRow->addWidget(currentTime_, 0, Qt::AlignVCenter);
-    timeline_ = new QSlider(Qt::Horizontal, replayTransport_);
+    timeline_ = new ReplayTimeline(replayTransport_);
     timeline_->setObjectName("timeline");
     timeline_->setAccessibleName(QStringLiteral("Linha do tempo do arquivo"));
     timeline_->setMinimumWidth(220);
-    timeline_->setTracking(true);
     replayRow->addWidget(timeline_, 1);
     durationText_ =
         new PaintedText(QString(), Typography::caption(), Theme::textTertiary(), replayTransport_);
@@ -322,24 +321,18 @@ void ObserveView::buildBottomBar(QWidget* bar) {
     replayRow->addWidget(replayMarkButton_);
     row->addWidget(replayTransport_, 1);
 
-    // The drag reaches the engine once, on release; a click or key on the track seeks at once.
-    connect(timeline_, &QSlider::sliderPressed, this, [this] {
+    // Dragging, keys, clicks on the track and the wheel move the knob alone; the engine is asked
+    // once, when the scrub ends.
+    connect(timeline_, &ReplayTimeline::scrubStarted, this, [this] {
         TransportRules::beginScrub(scrub_, transportInputs());
         tracker_->refreshNow();
     });
-    connect(timeline_, &QSlider::sliderMoved, this, [this](int value) {
-        TransportRules::moveScrub(scrub_, transportInputs(), value / timelineScale);
+    connect(timeline_, &ReplayTimeline::scrubMoved, this, [this](int position) {
+        TransportRules::moveScrub(scrub_, transportInputs(), position / timelineScale);
         tracker_->refreshNow();
     });
-    connect(timeline_, &QSlider::sliderReleased, this, [this] { seekTo(TransportRules::endScrub(scrub_)); });
-    connect(timeline_, &QSlider::actionTriggered, this, [this](int action) {
-        if (action == QAbstractSlider::SliderMove || timeline_->isSliderDown()) {
-            return;
-        }
-        TransportRules::Scrub step;
-        TransportRules::moveScrub(step, transportInputs(), timeline_->sliderPosition() / timelineScale);
-        seekTo(step.value);
-    });
+    connect(timeline_, &ReplayTimeline::scrubFinished, this,
+            [this] { seekTo(TransportRules::endScrub(scrub_)); });
 
     for (QPushButton* button : {previewButton_, observeButton_, pauseButton_, liveMarkButton_,
                                 replayPauseButton_, replayMarkButton_}) {
@@ -475,7 +468,9 @@ void ObserveView::refresh() {
     StatusStripTexts::Inputs stripIn;
     stripIn.connection = model_.connection.get().kind();
     stripIn.activeSource = model_.activeSource();
-    stripIn.state = state;
+    // A state kept from a link that is down tells nothing of the engine's present: the strip then
+    // reads as without one, and only the frame age goes on growing from what the model last heard.
+    stripIn.state = connected ? state : std::nullopt;
     stripIn.lastFrameAge = model_.lastFrameAge();
     stripIn.keepingMacAwake = model_.keepingMacAwake.get();
     stripIn.readOnly = model_.isReadOnly();
@@ -486,14 +481,15 @@ void ObserveView::refreshTopBar() {
     regionButton_->refresh();
     const std::optional<records::EngineState>& state = model_.state.get();
     const records::CaptureStatus* capture = state && state->capture ? &*state->capture : nullptr;
-    const presentation::StateLabel label = Labels::captureState(capture ? capture->state : std::nullopt,
-                                                                capture ? capture->replayMode : std::nullopt);
+    const bool connected = model_.connection.get().isConnected();
+    const presentation::StateLabel label =
+        ObserveRules::knownCaptureLabel(model_.connection.get().kind(), state);
     if (captureDot_->color() != label.color) {
         captureDot_->setColor(label.color);
     }
     setText(captureLabel_, label.text);
-    captureLabel_->setColor(capture && capture->state == "live" ? Theme::textPrimary()
-                                                                : Theme::textTertiary());
+    captureLabel_->setColor(connected && capture && capture->state == "live" ? Theme::textPrimary()
+                                                                             : Theme::textTertiary());
     const QString accessible = QStringLiteral("Estação: ") + QString::fromStdString(label.text);
     if (captureDot_->parentWidget()->accessibleName() != accessible) {
         captureDot_->parentWidget()->setAccessibleName(accessible);
@@ -584,7 +580,7 @@ void ObserveView::refreshTransport(const TransportRules::Inputs& in) {
     if (timeline) {
         setText(currentTime_, group.current);
         setText(durationText_, group.duration);
-        if (!timeline_->isSliderDown()) {
+        if (!timeline_->scrubbing()) {
             const QSignalBlocker blocker(timeline_);
             timeline_->setRange(0, int(std::lround(group.sliderMax * timelineScale)));
             timeline_->setPageStep(std::max(1, timeline_->maximum() / 20));

@@ -16,7 +16,6 @@
 
 class QComboBox;
 class QPushButton;
-class QSlider;
 class QToolButton;
 class QAction;
 
@@ -33,7 +32,6 @@ class StatusDot;
 } // namespace orvane::widgets
 
 namespace orvane::regions {
-class RegionEditButton;
 class RegionEditorLayer;
 } // namespace orvane::regions
 
@@ -41,6 +39,8 @@ namespace orvane::observe {
 
 class HudChip;
 class PreviewView;
+class RegionEditButton;
+class ReplayTimeline;
 class StatusStrip;
 
 class ObserveView : public QWidget {
@@ -55,7 +55,7 @@ public:
 
     PreviewView* picture() const { return picture_; }
     StatusStrip* strip() const { return strip_; }
-    QSlider* timeline() const { return timeline_; }
+    ReplayTimeline* timeline() const { return timeline_; }
     QComboBox* sourcePicker() const { return sourcePicker_; }
 
     // The picker's choice of `value` (the empty value is "Nenhuma fonte").
@@ -87,7 +87,7 @@ private:
     widgets::PaintedText* fpsReadout_;
     widgets::PaintedText* frameReadout_;
     widgets::PaintedText* clockReadout_;
-    regions::RegionEditButton* regionButton_;
+    RegionEditButton* regionButton_;
     regions::RegionEditorLayer* regionEditor_;
     HudChip* trailsChip_;
     HudChip* contoursChip_;
@@ -105,7 +105,7 @@ private:
     QWidget* replayTransport_;
     QPushButton* replayPauseButton_;
     widgets::PaintedText* currentTime_;
-    QSlider* timeline_;
+    ReplayTimeline* timeline_;
     widgets::PaintedText* durationText_;
     widgets::PaintedText* positionOnly_;
     QPushButton* replayMarkButton_;

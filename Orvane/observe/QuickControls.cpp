@@ -138,6 +138,10 @@ SceneAreasQuickControl::SceneAreasQuickControl(app::AppModel& model, QWidget* pa
     addRow(Theme::orange(), QStringLiteral("Não olhar: balanço, poste, luz parada"), nullptr);
 
     auto* actions = new QHBoxLayout();
+    editButton_ = new QPushButton(QStringLiteral("Ajustar no vídeo…"), this);
+    editButton_->setObjectName("editAreasButton");
+    connect(editButton_, &QPushButton::clicked, this, [this] { model_.beginRegionEdit(); });
+    actions->addWidget(editButton_);
     actions->addStretch(1);
     zonesButton_ = new QPushButton(QStringLiteral("Não olhar…"), this);
     zonesButton_->setObjectName("zonesButton");
@@ -167,6 +171,10 @@ void SceneAreasQuickControl::refresh() {
     std::vector<records::SceneRegion> regions;
     const std::optional<records::EngineState>& state = model_.state.get();
     zonesButton_->setEnabled(state && state->memory && state->memory->sceneId);
+    const bool canEdit = model_.canEditRegions();
+    editButton_->setEnabled(canEdit);
+    editButton_->setToolTip(canEdit ? QStringLiteral("Marcar céu e chão sobre a imagem")
+                                    : QStringLiteral("Ative uma fonte com cena para marcar as áreas"));
     if (state && state->memory && state->memory->sceneId) {
         if (const std::optional<records::Scene> scene = model_.scene(state->memory->sceneId)) {
             regions = scene->regions.value_or(std::vector<records::SceneRegion>{});

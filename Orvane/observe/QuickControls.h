@@ -1,8 +1,8 @@
 #pragma once
 // The quick controls of the overview inspector's "Ajustes" page: the recording switch with the
-// engine's confirmation cycle, and the summary of the scene's sky and ground areas with the entry
-// to the zone editor. Each reads the model in its own observation scope and acts only through the
-// model's operations.
+// engine's confirmation cycle, and the summary of the scene's sky and ground areas with the entries
+// to the region editor over the live picture and to the zone editor. Each reads the model in its own
+// observation scope and acts only through the model's operations.
 
 #include "memory/ZoneEditorView.h"
 
@@ -56,6 +56,7 @@ private:
     void refresh();
 
     app::AppModel& model_;
+    QPushButton* editButton_;
     QPushButton* zonesButton_;
     QPointer<memory::ZoneEditorView> zones_;
     widgets::PaintedText* skyCount_;

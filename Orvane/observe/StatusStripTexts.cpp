@@ -175,8 +175,8 @@ Strip strip(const Inputs& in) {
     out.recording = {recordingLabel.color, recordingLabel.text, {}};
     if (recording) {
         if (recording->continuous) {
-            out.continuous =
-                continuousItem(*recording->continuous, capture ? capture->lastFrameAgeS : std::nullopt);
+            // The model's frame age is the capture's own figure, grown while no state comes.
+            out.continuous = continuousItem(*recording->continuous, capture ? in.lastFrameAge : std::nullopt);
         }
         out.manageSpace = recording->state == "stopped_no_space";
         if (recording->message && !recording->message->empty()) {

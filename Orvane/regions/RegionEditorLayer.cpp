@@ -6,6 +6,7 @@
 #include "regions/RegionEditorPanel.h"
 #include "regions/RegionInputView.h"
 
+#include <QLayout>
 #include <algorithm>
 
 namespace orvane::regions {
@@ -23,6 +24,11 @@ RegionEditorLayer::RegionEditorLayer(app::AppModel& model, std::function<QRectF(
     setAttribute(Qt::WA_NoSystemBackground);
     hide();
     wireInput();
+    panel_->onButtonUsed = [this] {
+        if (isVisible()) {
+            input_->setFocus(Qt::OtherFocusReason);
+        }
+    };
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
 }
@@ -109,10 +115,12 @@ void RegionEditorLayer::resizeEvent(QResizeEvent*) {
 void RegionEditorLayer::layOut() {
     canvas_->setGeometry(rect());
     input_->setGeometry(rect());
-    panel_->adjustSize();
-    const QSize wanted = panel_->sizeHint();
-    const int height = std::min(wanted.height(), std::max(0, this->height() - 24));
-    panel_->setGeometry(width() - 12 - panel_->width(), 12, panel_->width(), height);
+    // Laid out from its content at its real width; what does not fit scrolls in its list.
+    const int height = panel_->fit(std::max(0, this->height() - 24));
+    panel_->setGeometry(width() - 12 - RegionEditorPanel::panelWidth, 12, RegionEditorPanel::panelWidth,
+                        height);
+    // Its height may stay while its content changed: it is laid out now, not on a resize.
+    panel_->layout()->activate();
     panel_->raise();
 }
 

@@ -21,6 +21,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvane::regions {
@@ -133,7 +134,6 @@ RegionEditorPanel::RegionEditorPanel(app::AppModel& model, QWidget* parent)
     listScroll_->setFrameShape(QFrame::NoFrame);
     listScroll_->setWidgetResizable(true);
     listScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    listScroll_->setMaximumHeight(170);
     listScroll_->viewport()->setAutoFillBackground(false);
     listBody_ = new QWidget(listScroll_);
     listBody_->setAutoFillBackground(false);
@@ -147,7 +147,48 @@ RegionEditorPanel::RegionEditorPanel(app::AppModel& model, QWidget* parent)
                              Typography::caption(), Theme::textTertiary(), this, "emptyList");
     column->addWidget(emptyList_);
 
+    handKeysBack(this);
     setInputs(Inputs{});
+}
+
+void RegionEditorPanel::handKeysBack(QWidget* root) {
+    // A click on a button neither keeps the keyboard nor leaves it where it was: the editor's keys
+    // (Esc, Return, Delete, Ctrl+Z) go on reaching the picture. Text fields keep their focus.
+    for (QAbstractButton* control : root->findChildren<QAbstractButton*>()) {
+        control->setFocusPolicy(Qt::NoFocus);
+        connect(control, &QAbstractButton::clicked, this, [this] {
+            // After the click's own work, which may have swapped the panel's blocks.
+            QTimer::singleShot(0, this, [this] {
+                if (onButtonUsed) {
+                    onButtonUsed();
+                }
+            });
+        });
+    }
+}
+
+int RegionEditorPanel::fit(int availableHeight) {
+    // The whole content at the panel's width, its wrapped texts at their full height; when that is
+    // taller than the room, the list gives up height (keeping at least one row) and scrolls.
+    const auto contentHeight = [this] {
+        // What was shown or hidden inside a block since the last pass is not yet in the measures
+        // its column holds of it.
+        for (QWidget* part : findChildren<QWidget*>()) {
+            if (part->layout()) {
+                part->updateGeometry();
+            }
+        }
+        const int forWidth = heightForWidth(panelWidth);
+        return forWidth >= 0 ? forWidth : sizeHint().height();
+    };
+    listScroll_->setFixedHeight(listHeight_);
+    int height = contentHeight();
+    if (height > availableHeight && !rows_.empty()) {
+        const int least = std::min(listHeight_, rows_.front()->sizeHint().height());
+        listScroll_->setFixedHeight(std::max(least, listHeight_ - (height - availableHeight)));
+        height = contentHeight();
+    }
+    return height;
 }
 
 QWidget* RegionEditorPanel::buildDrawingBlock() {
@@ -379,7 +420,6 @@ void RegionEditorPanel::setInputs(Inputs inputs) {
     refreshRows();
     listScroll_->setVisible(!in.regions.empty());
     emptyList_->setVisible(in.regions.empty());
-    adjustSize();
     update();
 }
 
@@ -390,19 +430,21 @@ void RegionEditorPanel::refreshRows() {
     }
     while (rows_.size() < inputs_.regions.size()) {
         auto* row = new RegionRow(model_, listBody_);
+        handKeysBack(row);
         listColumn_->insertWidget(int(rows_.size()), row);
         rows_.push_back(row);
     }
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         rows_[i]->setRegion(inputs_.regions[i], inputs_.sceneID.value_or(""), true, inputs_.saving);
     }
-    // The list grows with its rows up to its limit, then scrolls.
+    // The list grows with its rows up to its limit, then scrolls; `fit` may make it shorter.
     int height = 0;
     for (RegionRow* row : rows_) {
         height += row->sizeHint().height();
     }
     height += std::max(0, int(rows_.size()) - 1) * listColumn_->spacing();
-    listScroll_->setFixedHeight(std::min(170, height));
+    listHeight_ = std::min(listLimit, height);
+    listScroll_->setFixedHeight(listHeight_);
 }
 
 void RegionEditorPanel::paintEvent(QPaintEvent*) {

@@ -10,6 +10,7 @@
 #include "records/SceneRegion.h"
 
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,11 +59,20 @@ public:
     };
 
     static constexpr int panelWidth = 320;
+    // The list's height before it scrolls, when there is room for it.
+    static constexpr int listLimit = 170;
 
     explicit RegionEditorPanel(app::AppModel& model, QWidget* parent = nullptr);
 
     void setInputs(Inputs inputs);
     const Inputs& inputs() const { return inputs_; }
+
+    // Sizes the list for at most `availableHeight` of panel and answers the panel's height at its
+    // width: its content's, never less than every text and control needs (only the list shrinks).
+    int fit(int availableHeight);
+
+    // After a click on any of the panel's buttons, once the click has done its work.
+    std::function<void()> onButtonUsed;
 
     // The summary of the polygon being drawn.
     static QString draftText(int points, bool closed);
@@ -77,6 +87,7 @@ private:
     QWidget* buildDrawingBlock();
     QWidget* buildAdjustingBlock();
     void refreshRows();
+    void handKeysBack(QWidget* root);
 
     app::AppModel& model_;
     Inputs inputs_;
@@ -111,6 +122,7 @@ private:
     QWidget* listBody_;
     QVBoxLayout* listColumn_;
     std::vector<RegionRow*> rows_;
+    int listHeight_ = 0;
     widgets::PaintedText* emptyList_;
 };
 

@@ -4,6 +4,7 @@
 #include "EngineLinkFixture.h"
 #include "app-model/ClipCache.h"
 #include "connection/ProcessorEndpoint.h"
+#include "platform/ObservationTracker.h"
 
 #include <QJsonObject>
 #include <fstream>
@@ -57,6 +58,12 @@ TEST_F(EngineLinkTest, ConnectReadsHealthIdentityTheCatalogSettingsAndLinksBefor
     // With no source chosen, the engine's active one becomes the selection.
     ASSERT_TRUE(model->state.peek().has_value());
     EXPECT_EQ(model->selectedSourceID.peek(), model->state.peek()->activeSourceId);
+    // So are the active source's scenes, with the regions of the one the engine runs.
+    ASSERT_TRUE(model->state.peek()->memory && model->state.peek()->memory->sceneId);
+    const std::optional<records::Scene> running = model->scene(model->state.peek()->memory->sceneId);
+    ASSERT_TRUE(running);
+    EXPECT_TRUE(running->regions && !running->regions->empty());
+    EXPECT_GE(indexOf(log, "GET /sources/" + *model->state.peek()->activeSourceId + "/scenes"), 0);
 
     // A connect while connected restarts no stream and never shows "connecting".
     clearRequests();
@@ -100,6 +107,40 @@ TEST_F(EngineLinkTest, AHealthTickPollsTheStateOnlyWhileTheEventStreamIsDown) {
     clock.advance(6s);
     ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek(); }, 30s));
     EXPECT_GE(indexOf(paths(), "GET /processor"), 0);
+}
+
+TEST_F(EngineLinkTest, TheLastFrameOfAnEngineThatStoppedGrowsOlder) {
+    build();
+    model->start();
+    ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek(); }, 30s));
+    settle();
+    ASSERT_TRUE(model->state.peek() && model->state.peek()->capture &&
+                model->state.peek()->capture->lastFrameAgeS);
+    clock.advance(1s);
+    EXPECT_EQ(model->lastFrameAge(), model->state.peek()->capture->lastFrameAgeS)
+        << "states keep coming while the event stream is up";
+
+    // Whoever shows the age hears of it every second while it grows.
+    int refreshes = 0;
+    platform::ObservationTracker shown([&] {
+        ++refreshes;
+        (void)model->lastFrameAge();
+    });
+    shown.refreshNow();
+    engine.stop();
+    ASSERT_TRUE(waitUntil([&] { return !model->sseConnected.peek(); }));
+    const double stopped = model->lastFrameAge().value_or(-1);
+    refreshes = 0;
+    clock.advance(3s);
+    EXPECT_NEAR(model->lastFrameAge().value_or(0) - stopped, 3, 0.01);
+    ASSERT_TRUE(waitUntil([&] { return refreshes >= 1; }));
+
+    // The next health tick finds no engine; what it last said is kept and goes on ageing.
+    clock.advance(2s);
+    ASSERT_TRUE(waitUntil([&] { return model->connection.peek().kind() == Connection::Kind::disconnected; }));
+    ASSERT_TRUE(model->state.peek());
+    clock.advance(10s);
+    EXPECT_NEAR(model->lastFrameAge().value_or(0) - stopped, 15, 0.01);
 }
 
 TEST_F(EngineLinkTest, TheIdentityCheckTellsItsOutcome) {

@@ -52,10 +52,14 @@ protected:
         model = std::make_unique<AppModel>(std::move(store), std::move(services));
         model->dialogs = panel;
         model->connection.set(Connection::connected());
-        platform::detach(model->refreshAll());
+        auto refreshed = std::make_shared<bool>(false);
+        platform::detach([](AppModel& linked, std::shared_ptr<bool> done) -> QCoro::Task<void> {
+            co_await linked.refreshAll();
+            *done = true;
+        }(*model, refreshed));
         ASSERT_TRUE(orvane::testing::waitUntil([&] {
-            return model->eventsLoad.peek() == CatalogLoad::loaded() && model->engineSettings.peek() &&
-                   model->providerConfig.peek();
+            return *refreshed && model->eventsLoad.peek() == CatalogLoad::loaded() &&
+                   model->engineSettings.peek() && model->providerConfig.peek();
         }));
         clearRequests();
     }

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <deque>
 
 namespace orvane::app::testing {
@@ -253,6 +254,32 @@ TEST_F(RegionEditLifecycleTest, TheEditStateIsCheckedAgainAfterTheQuestion) {
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(model->regionEditing.peek());
     EXPECT_TRUE(model->regionEditSession.peek());
+}
+
+TEST_F(RegionEditLifecycleTest, SaveAnsweredForAnEngineTheModelNoLongerFollowsSendsNothingAndSaysSo) {
+    open();
+    editSomething();
+    // While the question is up, the profile in use moves to another address and the model follows.
+    answers->script.push_back({save, [&] {
+                                   connection::ProcessorProfile moved = model->selectedProfile();
+                                   moved.origin = "http://127.0.0.1:1";
+                                   model->store->upsert(moved);
+                                   model->reconnect();
+                               }});
+    int closed = 0;
+    int failed = 0;
+    EXPECT_EQ(model->endRegionEdit([&] { ++closed; }, [&] { ++failed; }),
+              AppModel::RegionEditEndOutcome::closed);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(failed, 0);
+    EXPECT_FALSE(model->regionEditing.peek());
+    orvane::testing::spinFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(regionPuts().empty()) << "the edits went to an engine they were not asked for";
+    const std::vector<std::string> texts = noticeTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "As edições de anotação não foram salvas: o processador mudou enquanto a pergunta "
+                        "estava aberta."),
+              texts.end());
 }
 
 TEST_F(RegionEditLifecycleTest, LeavingTheObserveScreenAsksAndKeepingOnEditingStaysPut) {

@@ -9,15 +9,20 @@
 #include "events/EventThumbnail.h"
 #include "memory/ZoneEditorView.h"
 #include "observe/ObserveOverviewInspector.h"
+#include "observe/ObserveRules.h"
 #include "observe/ObserveView.h"
 #include "observe/PreviewView.h"
 #include "observe/QuickControls.h"
+#include "observe/ReplayTimeline.h"
+#include "platform/Async.h"
 #include "platform/Clock.h"
+#include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
 #include "support/EngineModelFixture.h"
 #include "widgets/PaintedText.h"
 #include "widgets/RemoteImage.h"
+#include "widgets/StatusDot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,6 +33,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -37,6 +43,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace std::chrono_literals;
 using namespace orvane;
@@ -118,6 +125,95 @@ TEST_F(ObserveScreen, ADragOfTheTimelineSeeksOnceOnReleaseWithItsPosition) {
     ASSERT_EQ(activations.size(), 1u);
     EXPECT_DOUBLE_EQ(activations[0]["start_offset_s"].toDouble(), 100.0);
     EXPECT_EQ(activations[0]["replay_mode"].toString(), "realtime");
+}
+
+TEST_F(ObserveScreen, KeysAndClicksOnTheTimelineSeekOnceWhenLetGo) {
+    setState("src_arquivo", "replaying", 125, 10);
+    observe::ObserveView view(*model);
+    view.resize(1200, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QSlider* timeline = view.timeline();
+    ASSERT_TRUE(timeline->isEnabled());
+    const QString activate = QStringLiteral("/api/v1/sources/src_arquivo/activate");
+    const auto seeks = [&] { return received("POST", activate); };
+    const auto oneSeekTo = [&](double seconds) {
+        ASSERT_TRUE(waitUntil([&] { return !seeks().empty(); }));
+        ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+        spinFor(200ms);
+        const auto sent = seeks();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_NEAR(sent[0]["start_offset_s"].toDouble(), seconds, 0.01);
+        clearRequests();
+    };
+
+    // Right held down: the first press, then the key's repeats; nothing is asked until it is let go.
+    const double step = timeline->singleStep() / 1000.0;
+    QTest::sendKeyEvent(QTest::Press, timeline, Qt::Key_Right, QString(), Qt::NoModifier);
+    for (int repeat = 0; repeat < 5; ++repeat) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(timeline, &release);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(timeline, &press);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text(view, "currentTime"),
+              QString::fromStdString(observe::ObserveRules::mediaClock(10 + 6 * step)))
+        << "the time follows the key";
+    spinFor(300ms);
+    EXPECT_TRUE(seeks().empty()) << "a held key reached the engine";
+    QTest::sendKeyEvent(QTest::Release, timeline, Qt::Key_Right, QString(), Qt::NoModifier);
+    oneSeekTo(10 + 6 * step);
+
+    // A press on the track far right of the knob steps by pages while held, then asks once.
+    setState("src_arquivo", "replaying", 125, 10);
+    QCoreApplication::processEvents();
+    const QPoint track(timeline->width() - 4, timeline->height() / 2);
+    QTest::mousePress(timeline, Qt::LeftButton, {}, track);
+    spinFor(900ms);
+    EXPECT_TRUE(seeks().empty()) << "a held click reached the engine";
+    const double reached = timeline->sliderPosition() / 1000.0;
+    EXPECT_GT(reached, 10 + timeline->pageStep() / 1000.0) << "the press repeats its step";
+    QTest::mouseRelease(timeline, Qt::LeftButton, {}, track);
+    oneSeekTo(reached);
+}
+
+TEST_F(ObserveScreen, AfterAttachingTheCountsAreThoseOfTheScene) {
+    // The scene the engine runs holds two sky regions and two ground ones, one of them off.
+    const QString sceneID = QJsonDocument::fromJson(engine_->request("GET", "/api/v1/state").body)
+                                .object()["memory"]
+                                .toObject()["scene_id"]
+                                .toString();
+    ASSERT_FALSE(sceneID.isEmpty());
+    QJsonArray regions;
+    for (const auto& [id, kind, enabled] : {std::tuple{"a", "sky", true},
+                                            {"b", "sky", true},
+                                            {"c", "terrain", true},
+                                            {"d", "terrain", false}}) {
+        regions.append(QJsonObject{
+            {"id", id},
+            {"kind", kind},
+            {"enabled", enabled},
+            {"polygon", QJsonArray{QJsonArray{0.1, 0.1}, QJsonArray{0.2, 0.1}, QJsonArray{0.2, 0.2}}}});
+    }
+    ASSERT_EQ(engine_
+                  ->request("PUT", "/api/v1/scenes/" + sceneID + "/regions",
+                            QJsonDocument(QJsonObject{{"regions", regions}}).toJson())
+                  .status,
+              200);
+
+    // The link as a connect makes it; nothing else asks for the scene.
+    platform::detach(model->connect());
+    ASSERT_TRUE(waitUntil([&] { return model->eventsLoad.peek() == app::CatalogLoad::loaded(); }));
+    observe::ObserveView view(*model);
+    observe::SceneAreasQuickControl areas(*model);
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return view.findChild<widgets::PaintedText*>("areasBadge")->isVisibleTo(&view);
+    }));
+    EXPECT_EQ(text(view, "areasBadge"), "4");
+    EXPECT_EQ(text(areas, "skyCount"), QString::fromUtf8("2 áreas"));
+    EXPECT_EQ(text(areas, "groundCount"), QString::fromUtf8("1 área"));
 }
 
 TEST_F(ObserveScreen, SourcePickerActivatesOnlyWhenConnectedAndWritable) {
@@ -427,6 +523,102 @@ TEST_F(ObserveScreen, NaoOlharOpensTheZoneEditorForTheEngineMemoryScene) {
     ASSERT_TRUE(waitUntil([&] { return control.zoneEditor()->zones().size() == 2; }));
     control.zoneEditor()->reject();
     ASSERT_TRUE(waitUntil([&] { return control.zoneEditor() == nullptr; }));
+}
+
+TEST_F(ObserveScreen, AjustarNoVideoOpensTheEditorOnlyWhereRegionsCanBeEdited) {
+    observe::SceneAreasQuickControl control(*model);
+    auto* button = control.findChild<QPushButton*>("editAreasButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QString::fromUtf8("Ajustar no vídeo…"));
+    const QString enabledHelp = QString::fromUtf8("Marcar céu e chão sobre a imagem");
+    const QString blockedHelp = QString::fromUtf8("Ative uma fonte com cena para marcar as áreas");
+
+    records::ProcessorIdentity readOnly;
+    readOnly.access = records::ProcessorAccess{};
+    readOnly.access->readOnly = true;
+    const struct {
+        const char* what;
+        bool scene;
+        app::Connection link;
+        bool readOnly;
+        bool enabled;
+    } cases[] = {
+        {"no scene", false, app::Connection::connected(), false, false},
+        {"a scene", true, app::Connection::connected(), false, true},
+        {"not connected", true, app::Connection::disconnected("fora"), false, false},
+        {"read-only", true, app::Connection::connected(), true, false},
+    };
+    for (const auto& c : cases) {
+        setState("src_norte", "live");
+        if (c.scene) {
+            records::EngineState state = *model->state.peek();
+            state.memory = records::MemoryStatus{};
+            state.memory->sceneId = "scn_norte_2";
+            model->state.set(state);
+        }
+        model->connection.set(c.link);
+        model->processor.set(c.readOnly ? std::optional(readOnly) : std::nullopt);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(button->isEnabled(), c.enabled) << c.what;
+        EXPECT_EQ(button->toolTip(), c.enabled ? enabledHelp : blockedHelp) << c.what;
+    }
+
+    model->processor.set(std::nullopt);
+    model->connection.set(app::Connection::connected());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    EXPECT_TRUE(model->regionEditing.peek());
+    EXPECT_EQ(model->regionsSceneID.peek(), "scn_norte_2");
+    ASSERT_TRUE(waitUntil([&] { return !model->regionsLoading.peek(); }));
+    model->forceEndRegionEdit();
+}
+
+TEST_F(ObserveScreen, WithTheEngineGoneTheLiveReadoutsSayWhatTheModelKnows) {
+    setState("src_norte", "live");
+    records::EngineState state = *model->state.peek();
+    state.recording = records::RecordingStatus{};
+    state.recording->state = "armed";
+    state.recording->continuous = records::ContinuousStatus{};
+    state.recording->continuous->state = "recording";
+    state.recording->continuous->retentionHours = 6;
+    model->state.set(state);
+    observe::ObserveView view(*model);
+    observe::ObserveOverviewInspector inspector(*model);
+    view.resize(1280, 720);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text(view, "continuousText"), QString::fromUtf8("Histórico contínuo: 6 h"));
+    EXPECT_EQ(text(inspector, "captureText"), "Ao vivo");
+
+    // The event stream is down and nothing new comes: the frame age grows with the time, a second
+    // at a time, and the continuous history stops counting as healthy.
+    model->sseConnected.set(false);
+    clock.advance(4s);
+    model->ageTick.set(model->ageTick.peek() + 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text(view, "frameAgeText"), QString::fromUtf8("Último quadro há 4 s"));
+    EXPECT_EQ(view.findChild<QWidget*>("frameAge")->findChild<widgets::StatusDot*>()->color(),
+              presentation::Theme::orange());
+    EXPECT_EQ(text(view, "continuousText"), "Histórico contínuo: recording");
+
+    // The engine does not answer: the link is down and what its state said is no longer shown as
+    // the engine's present.
+    model->connection.set(app::Connection::disconnected("Conexão recusada"));
+    clock.advance(6s);
+    model->ageTick.set(model->ageTick.peek() + 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text(view, "linkText"), QString::fromUtf8("Motor não conectado"));
+    EXPECT_EQ(text(view, "recordingText"),
+              QString::fromStdString(presentation::Labels::recordingState(std::nullopt).text));
+    EXPECT_FALSE(view.findChild<QWidget*>("continuous")->isVisibleTo(&view));
+    EXPECT_EQ(text(view, "memoryText"), "Sem cena definida");
+    EXPECT_EQ(text(view, "frameAgeText"), QString::fromUtf8("Último quadro há 10 s"));
+    EXPECT_EQ(text(view, "captureLabel"), QString::fromUtf8("Motor não conectado"));
+    EXPECT_EQ(text(inspector, "captureText"), QString::fromUtf8("Motor não conectado"));
+    auto* observeButton = view.findChild<QPushButton*>("observeButton");
+    EXPECT_FALSE(observeButton->isEnabled());
+    EXPECT_EQ(observeButton->toolTip(), "Motor não conectado");
+    saveShot(view, "observe-screen-engine-gone");
 }
 
 TEST_F(ObserveScreen, TheAddCameraButtonAsksForTheWizardWhileItMayWrite) {

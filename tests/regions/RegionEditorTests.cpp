@@ -7,26 +7,34 @@
 #include "observe/PreviewView.h"
 #include "presentation/Theme.h"
 #include "regions/RegionDraftCanvas.h"
-#include "regions/RegionEditButton.h"
 #include "regions/RegionEditorLayer.h"
 #include "regions/RegionEditorPanel.h"
 #include "regions/RegionInputView.h"
 #include "regions/RegionRow.h"
+#include "shell/ContentRouter.h"
+#include "shell/MainWindow.h"
 #include "shell/QuitFlow.h"
+#include "shell/ScreenRegistry.h"
+#include "shell/WindowPlace.h"
 #include "support/Screenshots.h"
 #include "support/TestPaths.h"
 #include "widgets/AppStyle.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Typography.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <deque>
@@ -66,10 +74,10 @@ protected:
         ASSERT_EQ(put.status, 200);
         link();
         model->dialogs = answers;
-        view = std::make_unique<observe::ObserveView>(*model, [](const ClientPrefs&) {});
-        view->resize(1400, 860);
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        showScreen();
+        if (HasFatalFailure()) {
+            return;
+        }
         model->preview.start();
         ASSERT_TRUE(
             waitUntil([&] { return model->latestFrame.peek() && model->latestFrame.peek()->seq >= 0; }, 20s));
@@ -79,8 +87,18 @@ protected:
 
     void TearDown() override {
         model->preview.stop();
-        view.reset();
+        screen.reset();
         OperationsFixture::TearDown();
+    }
+
+    // The observe screen alone, in a roomy window.
+    virtual void showScreen() {
+        auto* alone = new observe::ObserveView(*model, [](const ClientPrefs&) {});
+        screen.reset(alone);
+        view = alone;
+        view->resize(1400, 860);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
     }
 
     static QJsonObject shortRegion() {
@@ -150,7 +168,7 @@ protected:
 
     void saveShot(const QString& name) {
         QCoreApplication::processEvents();
-        orvane::testing::saveScreenshot(*view, name);
+        orvane::testing::saveScreenshot(*screen, name);
     }
 
     std::vector<QJsonArray> putBodies() const {
@@ -167,7 +185,9 @@ protected:
     }
 
     std::shared_ptr<Answers> answers = std::make_shared<Answers>();
-    std::unique_ptr<observe::ObserveView> view;
+    // The window shown, and the observe screen in it.
+    std::unique_ptr<QWidget> screen;
+    observe::ObserveView* view = nullptr;
     regions::RegionEditorLayer* layer = nullptr;
 };
 
@@ -316,6 +336,159 @@ TEST_F(RegionEditorScreen, QuittingDuringTheSaveWaitsForItAndAFailedSaveKeepsThe
     EXPECT_FALSE(model->regionEditing.peek());
     EXPECT_EQ(answers->asked.size(), 2u);
     EXPECT_EQ(engineObject("/scenes/scn_norte_2").value("regions").toArray()[0].toObject(), shortRegion());
+}
+
+TEST_F(RegionEditorScreen, TheEditorKeysStillReachThePictureAfterAClickOnThePanel) {
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    openFromTheLoadout();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == layer->input(); }));
+    const auto keyToFocus = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QCoreApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key(key), modifiers);
+    };
+
+    // The trash of a row deletes its region (one undo step); Ctrl+Z, typed next, brings it back.
+    auto rows = view->findChildren<regions::RegionRow*>();
+    ASSERT_EQ(rows.size(), 3);
+    QTest::mouseClick(rows[0]->findChild<QAbstractButton*>("regionDelete"), Qt::LeftButton);
+    ASSERT_EQ(model->regionEditSession.peek()->polygons.size(), 2u);
+    keyToFocus(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(model->regionEditSession.peek()->polygons.size(), 3u);
+    EXPECT_FALSE(model->hasUnsavedRegionEdits());
+
+    // "Nova área", then Return and Delete act on the draft, and Esc on an empty draft closes it all.
+    QTest::mouseClick(child<QPushButton>("newRegion"), Qt::LeftButton);
+    ASSERT_TRUE(model->regionDrawingNew.peek());
+    for (const QPointF p : {QPointF(0.2, 0.2), QPointF(0.3, 0.2), QPointF(0.3, 0.3)}) {
+        click(at(p.x(), p.y()));
+    }
+    QCoreApplication::processEvents();
+    QTest::mouseClick(child<QPushButton>("undoPoint"), Qt::LeftButton);
+    ASSERT_EQ(model->regionDraft.peek().size(), 2u);
+    keyToFocus(Qt::Key_Delete);
+    EXPECT_EQ(model->regionDraft.peek().size(), 1u);
+    keyToFocus(Qt::Key_Escape);
+    EXPECT_TRUE(model->regionDraft.peek().empty());
+    EXPECT_TRUE(model->regionEditing.peek());
+    keyToFocus(Qt::Key_Escape);
+    EXPECT_FALSE(model->regionEditing.peek());
+}
+
+// The observe screen as the application window holds it, at the window's minimum size, with the
+// inspector column beside it.
+class RegionEditorAtMinimumSize : public RegionEditorScreen {
+protected:
+    void showScreen() override {
+        registry.setCentre(shell::Route::observe, [](const shell::ScreenContext& context) -> QWidget* {
+            return new observe::ObserveView(
+                context.model, [](const ClientPrefs&) {}, context.parent);
+        });
+        windows = std::make_unique<shell::WindowPlace>(*model);
+        auto* window = new shell::MainWindow(*model, registry, *windows);
+        screen.reset(window);
+        window->resize(window->minimumSize());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_EQ(window->size(), QSize(shell::MainWindow::minimumWidth, shell::MainWindow::minimumHeight));
+        view = qobject_cast<observe::ObserveView*>(window->content()->screen());
+        ASSERT_NE(view, nullptr);
+    }
+
+    void TearDown() override {
+        RegionEditorScreen::TearDown();
+        windows.reset();
+    }
+
+    // Gives the scene the engine runs `count` regions, side by side on the left of the picture.
+    void giveTheSceneRegions(int count) {
+        QJsonArray regions;
+        for (int i = 0; i < count; ++i) {
+            const double left = 0.04 + 0.07 * i;
+            regions.append(
+                QJsonObject{{"id", QStringLiteral("reg_%1").arg(i)},
+                            {"kind", i % 2 == 0 ? "sky" : "terrain"},
+                            {"label", QStringLiteral("Área %1").arg(i + 1)},
+                            {"enabled", true},
+                            {"polygon", QJsonArray{QJsonArray{left, 0.55}, QJsonArray{left + 0.05, 0.55},
+                                                   QJsonArray{left + 0.05, 0.70}, QJsonArray{left, 0.70}}}});
+        }
+        const auto put = engine.request("PUT", "/api/v1/scenes/scn_norte_2/regions",
+                                        QJsonDocument(QJsonObject{{"regions", regions}}).toJson());
+        ASSERT_EQ(put.status, 200);
+    }
+
+    // Every control and text of the panel at its full height inside the panel, the panel inside
+    // the picture area, and every row of the list reachable by scrolling it.
+    void expectThePanelWhole(const std::string& what) {
+        SCOPED_TRACE(what);
+        QCoreApplication::processEvents();
+        regions::RegionEditorPanel* panel = layer->panel();
+        EXPECT_TRUE(layer->rect().contains(panel->geometry()))
+            << "panel " << panel->geometry().height() << " high in " << layer->height();
+        auto* list = panel->findChild<QScrollArea*>("regionList");
+        ASSERT_NE(list, nullptr);
+        const auto check = [&](QWidget* item, int wanted) {
+            if (!item->isVisibleTo(panel) || list->isAncestorOf(item)) {
+                return;
+            }
+            const QRect inPanel(item->mapTo(panel, QPoint(0, 0)), item->size());
+            EXPECT_GE(item->height(), wanted) << item->objectName().toStdString();
+            EXPECT_TRUE(panel->rect().contains(inPanel)) << item->objectName().toStdString();
+        };
+        for (QAbstractButton* control : panel->findChildren<QAbstractButton*>()) {
+            check(control, control->sizeHint().height());
+        }
+        for (QLineEdit* field : panel->findChildren<QLineEdit*>()) {
+            check(field, field->sizeHint().height());
+        }
+        for (widgets::PaintedText* text : panel->findChildren<widgets::PaintedText*>()) {
+            check(text, text->heightForWidth(text->width()));
+        }
+        const auto rows = panel->findChildren<regions::RegionRow*>();
+        for (regions::RegionRow* row : rows) {
+            list->ensureWidgetVisible(row, 0, 0);
+            QCoreApplication::processEvents();
+            const QRect shown(row->mapTo(list->viewport(), QPoint(0, 0)), row->size());
+            EXPECT_TRUE(list->viewport()->rect().contains(shown)) << row->region().id;
+            EXPECT_GE(row->height(), row->sizeHint().height()) << row->region().id;
+        }
+        if (!rows.isEmpty()) {
+            EXPECT_GE(list->viewport()->height(), rows.front()->height()) << "at least one row shows";
+        }
+        list->verticalScrollBar()->setValue(0);
+    }
+
+    shell::ScreenRegistry registry;
+    std::unique_ptr<shell::WindowPlace> windows;
+};
+
+TEST_F(RegionEditorAtMinimumSize, EveryControlAndRowIsWholeWithNoneOneOrSixRegions) {
+    for (const int count : {0, 1, 6}) {
+        SCOPED_TRACE(count);
+        giveTheSceneRegions(count);
+        openFromTheLoadout();
+        ASSERT_EQ(view->findChildren<regions::RegionRow*>().size(), count);
+        expectThePanelWhole("adjusting");
+        if (count > 0) {
+            click(at(0.065, 0.62));
+            ASSERT_EQ(model->regionEditSession.peek()->selectedPolygonID, "reg_0");
+            expectThePanelWhole("a region selected");
+        }
+        QTest::mouseClick(child<QPushButton>("newRegion"), Qt::LeftButton);
+        ASSERT_TRUE(model->regionDrawingNew.peek());
+        expectThePanelWhole("drawing");
+        if (count == 0) {
+            saveShot("region-editor-empty-minimum");
+        } else if (count == 6) {
+            saveShot("region-editor-six-minimum");
+        }
+        QTest::mouseClick(child<QPushButton>("backToAdjusting"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>("cancelEditing"), Qt::LeftButton);
+        ASSERT_FALSE(model->regionEditing.peek());
+    }
 }
 
 TEST(RegionInputKeys, TheEditorKeysAndNothingElse) {

@@ -1,6 +1,7 @@
-#include "regions/RegionEditButton.h"
+#include "observe/RegionEditButton.h"
 
 #include "app-model/AppModel.h"
+#include "observe/ObserveRules.h"
 #include "presentation/Theme.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Symbols.h"
@@ -10,7 +11,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-namespace orvane::regions {
+namespace orvane::observe {
 
 using presentation::Theme;
 using namespace widgets::symbol_literals;
@@ -54,19 +55,6 @@ RegionEditButton::RegionEditButton(app::AppModel& model, QWidget* parent)
     row->addWidget(done_);
 }
 
-std::optional<int> RegionEditButton::areasCount(const app::AppModel& model) {
-    const std::optional<std::string> sceneID = model.currentSceneID();
-    if (!sceneID) {
-        return std::nullopt;
-    }
-    const std::map<std::string, records::Scene>& known = model.scenesByID.get();
-    const auto found = known.find(*sceneID);
-    if (found == known.end() || !found->second.regions || found->second.regions->empty()) {
-        return std::nullopt;
-    }
-    return int(found->second.regions->size());
-}
-
 void RegionEditButton::refresh() {
     const bool editing = model_.regionEditing.get();
     areas_->setVisible(!editing);
@@ -80,7 +68,8 @@ void RegionEditButton::refresh() {
         "pencil.and.outline"_sym,
         can ? Theme::textSecondary() : Theme::withOpacity(Theme::textTertiary(), 0.5), 16));
     areas_->setToolTip(QString::fromUtf8("Áreas") + QStringLiteral(". ") + (can ? areasHelp : blockedHelp));
-    const std::optional<int> count = areasCount(model_);
+    const std::optional<std::int64_t> count =
+        ObserveRules::areasCount(model_.currentSceneID(), model_.scenesByID.get());
     badge_->setVisible(count.has_value());
     if (count) {
         badge_->setText(QString::number(*count));
@@ -90,4 +79,4 @@ void RegionEditButton::refresh() {
     }
 }
 
-} // namespace orvane::regions
+} // namespace orvane::observe

@@ -1,9 +1,9 @@
 #pragma once
-// The region button of the observe screen's loadout: "Áreas" with the number of the scene's regions
-// opens the region editor; while it is open "Concluir" closes it (asking about unsaved edits).
+// The region button of the observe screen's loadout: "Áreas" with the number of the current scene's
+// regions (`ObserveRules::areasCount`) opens the region editor; while it is open "Concluir" closes it
+// (asking about unsaved edits).
 
 #include <QWidget>
-#include <optional>
 
 class QPushButton;
 class QToolButton;
@@ -16,16 +16,13 @@ namespace orvane::widgets {
 class PaintedText;
 } // namespace orvane::widgets
 
-namespace orvane::regions {
+namespace orvane::observe {
 
 class RegionEditButton : public QWidget {
     Q_OBJECT
 
 public:
     explicit RegionEditButton(app::AppModel& model, QWidget* parent = nullptr);
-
-    // The badge: the number of regions of the current scene, when it is loaded and has any.
-    static std::optional<int> areasCount(const app::AppModel& model);
 
     // Reads the model (inside the owner's observation scope).
     void refresh();
@@ -41,4 +38,4 @@ private:
     QPushButton* done_;
 };
 
-} // namespace orvane::regions
+} // namespace orvane::observe
