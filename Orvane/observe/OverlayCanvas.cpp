@@ -85,17 +85,19 @@ bool OverlayMapping::inside(const QRectF& rect, QPointF point) {
 std::optional<OverlayMapping> OverlayMapping::of(const connection::PreviewFrame& frame, QSizeF area) {
     const auto& overlay = frame.overlay;
     const bool picture = frame.image.has_value() && !frame.image->isNull();
+    // The picture's own size: the shown picture may have been made at another.
+    const QSize sent = frame.sentSize();
     double width = 0;
     if (overlay && overlay->w) {
         width = *overlay->w;
     } else if (picture) {
-        width = frame.image->width();
+        width = sent.width();
     }
     double height = 0;
     if (overlay && overlay->h) {
         height = *overlay->h;
     } else if (picture) {
-        height = frame.image->height();
+        height = sent.height();
     } else {
         return std::nullopt;
     }

@@ -7,6 +7,7 @@
 #include "records/Formatters.h"
 #include "records/OverlayPayload.h"
 #include "widgets/Chip.h"
+#include "widgets/FramePicture.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
@@ -68,22 +69,6 @@ widgets::Chip* chip(const char* name, const char* label, const QColor& color) {
 }
 
 } // namespace
-
-void FrameLayerView::paint(QPainter& painter, const QRectF& area) const {
-    painter.fillRect(area, Qt::black);
-    if (!image || image->isNull()) {
-        return;
-    }
-    const QRectF target =
-        OverlayMapping::fit(image->width(), image->height(), area.size()).translated(area.topLeft());
-    if (target.isEmpty()) {
-        return;
-    }
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(target, *image);
-    painter.restore();
-}
 
 PreviewView::PreviewView(QWidget* parent)
     : QWidget(parent)
@@ -309,17 +294,19 @@ QRectF PreviewView::imageRect(const std::optional<PreviewFrame>& frame, QSizeF b
         return whole;
     }
     const bool picture = frame->image && !frame->image->isNull();
+    // The picture's own size: the shown picture may have been made at another.
+    const QSize sent = frame->sentSize();
     double width = 0;
     if (frame->overlay && frame->overlay->w) {
         width = *frame->overlay->w;
     } else if (picture) {
-        width = frame->image->width();
+        width = sent.width();
     }
     double height = 0;
     if (frame->overlay && frame->overlay->h) {
         height = *frame->overlay->h;
     } else if (picture) {
-        height = frame->image->height();
+        height = sent.height();
     } else {
         return whole;
     }
@@ -445,19 +432,38 @@ void PreviewView::layOut() {
 
 void PreviewView::resizeEvent(QResizeEvent*) {
     layOut();
+    handPictureArea();
+}
+
+void PreviewView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    handPictureArea();
+}
+
+void PreviewView::handPictureArea() {
+    const QSize area = widgets::FramePicture::deviceSize(QSizeF(size()), devicePixelRatioF());
+    if (area == handedArea_ || area.isEmpty()) {
+        return;
+    }
+    handedArea_ = area;
+    if (onPictureArea) {
+        onPictureArea(area);
+    }
 }
 
 void PreviewView::paintEvent(QPaintEvent*) {
+    handPictureArea(); // the screen, and with it the device pixel ratio, may have changed
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QRectF area = rect();
     QPainterPath frameShape;
     frameShape.addRoundedRect(area, cornerRadius, cornerRadius);
     painter.setClipPath(frameShape);
-    painter.fillRect(area, Qt::black);
-    if (hasPicture()) {
+    if (!hasPicture()) {
+        painter.fillRect(area, Qt::black);
+    } else {
         const PreviewFrame& frame = *inputs_.latestFrame;
-        FrameLayerView{frame.image}.paint(painter, area);
+        widgets::FramePicture::paint(painter, area, *frame.image, frame.sentSize());
         const OverlayCanvas canvas{
             frame,
             area.size(),

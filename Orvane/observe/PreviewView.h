@@ -6,7 +6,9 @@
 //
 // The view keeps no state of its own: its owner hands it, as `Inputs`, what it reads of the
 // application model (on every change, typically from a refresh in an observation scope) and
-// receives the track selections through `onSelectTrack`.
+// receives the track selections through `onSelectTrack`, and the size the pictures are shown at
+// through `onPictureArea`: the preview stream makes them at that size, and the view paints them as
+// they are (`widgets::FramePicture`, the picture view it shares with the clip player).
 
 #include "app-model/ClientPrefs.h"
 #include "connection/PreviewFrame.h"
@@ -33,14 +35,6 @@ class PaintedText;
 namespace orvane::observe {
 
 class PictureBadge;
-
-// Shows one picture fitted whole and centred (aspect fit) on black, filtered linearly.
-class FrameLayerView {
-public:
-    std::optional<QImage> image;
-
-    void paint(QPainter& painter, const QRectF& area) const;
-};
 
 class PreviewView : public QWidget {
     Q_OBJECT
@@ -95,6 +89,9 @@ public:
 
     // Called with a track id when a click selects a live track.
     std::function<void(const std::string& trackID)> onSelectTrack;
+    // Called with the view's size in device pixels, the area the pictures are shown in, when it is
+    // shown and whenever that size changes.
+    std::function<void(QSize devicePixels)> onPictureArea;
 
     // The rules of the view, also used by its tests.
     bool hasPicture() const;
@@ -113,9 +110,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void handPictureArea();
     void refresh();
     void refreshBadges();
     void refreshPlaceholder();
@@ -123,6 +122,7 @@ private:
     void layOut();
 
     Inputs inputs_;
+    QSize handedArea_;
 
     QWidget* placeholder_;
     widgets::PaintedText* placeholderSymbol_;

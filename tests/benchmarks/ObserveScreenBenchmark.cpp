@@ -8,7 +8,12 @@
 //   - painted/s: the paints of the live picture per second (the screen keeps up when this is close
 //     to frames/s);
 //   - main ms/paint: the main thread's CPU time per painted frame (the model's frame handling, the
-//     refreshes by observation and all painting), and the share of one core it kept busy.
+//     refreshes by observation and all painting), and the share of one core it kept busy;
+//   - stream ms/frame: the preview stream's thread (reading, cutting, decoding, and making each
+//     picture at the size the view shows it) per received frame;
+//   - pooled ms/paint: the CPU time of Qt's pooled threads per painted frame (work the painting
+//     hands to other threads and waits for);
+//   - process core: the share of one core the whole process kept busy.
 
 #include "app-model/AppModel.h"
 #include "connection/MemoryKeyValueStore.h"
@@ -22,9 +27,11 @@
 #include "support/WaitUntil.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QTimer>
 #include <chrono>
@@ -42,6 +49,40 @@ double mainThreadCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// CPU seconds of the preview stream's thread and of Qt's pooled threads, from the kernel's
+// scheduler figures.
+struct ThreadSeconds {
+    double stream = 0;
+    double pooled = 0;
+};
+
+ThreadSeconds threadCpuSeconds() {
+    ThreadSeconds out;
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        QFile sched(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (!comm.open(QIODevice::ReadOnly) || !sched.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        // The kernel keeps 15 characters of a thread's name.
+        const QByteArray name = comm.readAll().trimmed();
+        const double seconds = sched.readAll().split(' ').value(0).toDouble() / 1e9;
+        if (name.startsWith("local.orvane.pr")) {
+            out.stream += seconds;
+        } else if (name.startsWith("Thread (pooled")) {
+            out.pooled += seconds;
+        }
+    }
+    return out;
 }
 
 // Counts the paints of one widget.
@@ -65,6 +106,8 @@ public:
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(picture_);
+        // As the observe screen does: the stream makes the pictures at the size this view shows them.
+        picture_->onPictureArea = [&model](QSize area) { model.preview.setShownArea(area); };
         tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
         tracker_->refreshNow();
     }
@@ -97,6 +140,10 @@ struct Result {
     double paintsPerSecond = 0;
     double mainMsPerPaint = 0;
     double mainCoreShare = 0;
+    double streamMsPerFrame = 0;
+    double pooledMsPerPaint = 0;
+    double processCoreShare = 0;
+    QSize picture;
 };
 
 Result measure(app::AppModel& model, QWidget& window, observe::PreviewView& picture,
@@ -111,12 +158,16 @@ Result measure(app::AppModel& model, QWidget& window, observe::PreviewView& pict
     const std::int64_t startFrames = frames;
     const std::int64_t startPaints = counter.paints;
     const double cpuStart = mainThreadCpuSeconds();
+    const double processStart = processCpuSeconds();
+    const ThreadSeconds threadsStart = threadCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     QEventLoop loop;
     QTimer::singleShot(span, &loop, &QEventLoop::quit);
     loop.exec();
     const double cpu = mainThreadCpuSeconds() - cpuStart;
+    const double process = processCpuSeconds() - processStart;
+    const ThreadSeconds threadsEnd = threadCpuSeconds();
     const double seconds = double(wall.nsecsElapsed()) / 1e9;
     const std::int64_t paints = counter.paints - startPaints;
     window.hide();
@@ -127,6 +178,15 @@ Result measure(app::AppModel& model, QWidget& window, observe::PreviewView& pict
     result.paintsPerSecond = double(paints) / seconds;
     result.mainMsPerPaint = paints > 0 ? 1000.0 * cpu / double(paints) : 0;
     result.mainCoreShare = cpu / seconds;
+    const std::int64_t received = frames - startFrames;
+    result.streamMsPerFrame =
+        received > 0 ? 1000.0 * (threadsEnd.stream - threadsStart.stream) / double(received) : 0;
+    result.pooledMsPerPaint =
+        paints > 0 ? 1000.0 * (threadsEnd.pooled - threadsStart.pooled) / double(paints) : 0;
+    result.processCoreShare = process / seconds;
+    if (const auto& frame = model.latestFrame.peek(); frame && frame->image) {
+        result.picture = frame->image->size();
+    }
     return result;
 }
 
@@ -161,11 +221,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("%-34s %10s %10s %14s %10s\n", "case (1920 px preview)", "frames/s", "painted/s",
-                "main ms/paint", "main core");
+    std::printf("%-34s %10s %10s %10s %14s %10s %16s %16s %13s\n", "case (1920 px preview)", "picture",
+                "frames/s", "painted/s", "main ms/paint", "main core", "stream ms/frame", "pooled ms/paint",
+                "process core");
     const auto report = [](const char* name, const Result& r) {
-        std::printf("%-34s %10.1f %10.1f %14.2f %10.2f\n", name, r.framesPerSecond, r.paintsPerSecond,
-                    r.mainMsPerPaint, r.mainCoreShare);
+        const QString picture = QStringLiteral("%1x%2").arg(r.picture.width()).arg(r.picture.height());
+        std::printf("%-34s %10s %10.1f %10.1f %14.2f %10.2f %16.2f %16.2f %13.2f\n", name,
+                    qPrintable(picture), r.framesPerSecond, r.paintsPerSecond, r.mainMsPerPaint,
+                    r.mainCoreShare, r.streamMsPerFrame, r.pooledMsPerPaint, r.processCoreShare);
         std::fflush(stdout);
     };
     {

@@ -6,7 +6,9 @@
 // MB/s at both sizes).
 //
 // Live picture: the stand-in engine serves pre-encoded 1920 and 1280 px frames, paced at 60 a second
-// or as fast as the client reads them (flood). For each width and pace the benchmark alternates, in
+// or as fast as the client reads them (flood). The 1920 px preview runs twice: with pictures as
+// decoded, and told a view of 960 x 540 (the stream then makes each picture at that size, "view"
+// column). For each width, view and pace the benchmark alternates, in
 // the same loop so that both see the same machine, slices of the running preview stream with slices
 // of a plain TurboJPEG decode of the same JPEGs into one reused buffer, and prints:
 //   - shown/s: frames with a picture that reached the main thread, per second;
@@ -185,10 +187,11 @@ struct Tally {
 // one before go) and otherwise idles in its event loop.
 class Pipeline {
 public:
-    Pipeline(const StandInEngine& engine, int width, int pace) {
+    Pipeline(const StandInEngine& engine, int width, int pace, std::optional<QSize> view) {
         stream_.makeRequest = [&engine, width, pace]() -> std::optional<QNetworkRequest> {
             return previewRequest(engine, width, pace);
         };
+        stream_.setShownArea(view);
         stream_.onFrame = [this](const PreviewFrame& frame, const PreviewCarry&) {
             if (frame.seq < 0 || !frame.image) {
                 return;
@@ -309,20 +312,25 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("%-6s %-8s %-10s %9s %9s %13s %9s %7s %9s %7s %7s %7s\n", "width", "pace", "picture",
-                "shown/s", "parts/s", "CPU ms/shown", "floor ms", "ratio", "paced ms", "ratio", "stream",
-                "main");
+    std::printf("%-6s %-8s %-8s %-10s %9s %9s %13s %9s %7s %9s %7s %7s %7s\n", "width", "view", "pace",
+                "picture", "shown/s", "parts/s", "CPU ms/shown", "floor ms", "ratio", "paced ms", "ratio",
+                "stream", "main");
     constexpr auto pipelineSlice = 1000ms;
     constexpr auto floorSlice = 500ms;
     const int rounds = std::max(1, seconds * 1000 / int((pipelineSlice + 2 * floorSlice + 500ms).count()));
-    for (const int width : {1920, 1280}) {
+    struct Row {
+        int width;
+        std::optional<QSize> view;
+    };
+    for (const Row& row : {Row{1920, std::nullopt}, Row{1920, QSize(960, 540)}, Row{1280, std::nullopt}}) {
+        const int width = row.width;
         const std::vector<QByteArray> jpegs = captureJpegs(engine, width, 48);
         if (jpegs.empty()) {
             std::fprintf(stderr, "no pictures at %d px\n", width);
             return 1;
         }
         for (const int pace : {60, 0}) {
-            Pipeline pipeline(engine, width, pace);
+            Pipeline pipeline(engine, width, pace, row.view);
             Floor floor(jpegs);
             Tally shown;
             Tally decoded;
@@ -342,9 +350,11 @@ int main(int argc, char** argv) {
             const double floorMs = perPicture(decoded);
             const double pacedMs = perPicture(pacedDecoded);
             const QSize size = pipeline.pictureSize();
+            const QString view =
+                row.view ? QStringLiteral("%1x%2").arg(row.view->width()).arg(row.view->height()) : "-";
             std::printf(
-                "%-6d %-8s %4dx%-5d %9.1f %9.1f %13.2f %9.2f %7.2f %9.2f %7.2f %7.2f %7.2f\n", width,
-                pace > 0 ? "60 fps" : "flood", size.width(), size.height(),
+                "%-6d %-8s %-8s %4dx%-5d %9.1f %9.1f %13.2f %9.2f %7.2f %9.2f %7.2f %7.2f %7.2f\n", width,
+                qPrintable(view), pace > 0 ? "60 fps" : "flood", size.width(), size.height(),
                 double(shown.count) / shown.seconds, double(shown.parts) / shown.seconds, cpuPerShown,
                 floorMs, floorMs > 0 ? cpuPerShown / floorMs : 0.0, pacedMs,
                 pacedMs > 0 ? cpuPerShown / pacedMs : 0.0, perShown(shown.threads[std::size_t(Role::stream)]),

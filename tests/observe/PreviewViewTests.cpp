@@ -1,8 +1,12 @@
+#include "connection/PreviewFrameDecoder.h"
+#include "observe/OverlayCanvas.h"
 #include "observe/OverlayFixtures.h"
 #include "observe/PictureBadge.h"
 #include "observe/PreviewView.h"
+#include "platform/JpegSamples.h"
 #include "presentation/Theme.h"
 #include "widgets/Chip.h"
+#include "widgets/FramePicture.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Symbols.h"
 
@@ -391,6 +395,94 @@ TEST(PreviewView, RendersThePictureWithItsOverlay) {
     EXPECT_EQ(shot.pixelColor(60, 200), QColor(Qt::black));
     EXPECT_TRUE(shown(view, "frameBadge"));
     EXPECT_EQ(child<PictureBadge>(view, "frameBadge")->text(), QStringLiteral("Quadro 77 • —"));
+}
+
+// The view hands its size in device pixels to whoever makes its pictures; a picture made at that
+// size lies where the overlay maps it, and the crop is cut from the picture as it was made before,
+// at each of two window sizes.
+TEST(PreviewView, ThePictureMadeForTheViewLiesWhereTheOverlayMapsIt) {
+    // A white square of 120 picture pixels centred on (900, 250) on black; the overlay measures a
+    // track there.
+    QImage sent(1280, 720, QImage::Format_RGB32);
+    sent.fill(Qt::black);
+    QPainter(&sent).fillRect(QRect(840, 190, 120, 120), Qt::white);
+    const QByteArray jpeg = orvane::testing::encodeJpeg(sent, 95);
+    orvane::connection::PreviewPartHeaders headers;
+    headers.insert("x-frame-seq", "7");
+    headers.insert("x-overlay", R"({"w": 1280, "h": 720, "tracks": [{"id": "m1", "state": "confirmed",
+        "observed_this_frame": true, "frame_seq": 7, "x": 900, "y": 250, "w": 120, "h": 120}]})");
+    orvane::connection::PreviewFrameDecoder decoder;
+    decoder.setMaxWidth(1280);
+    const QImage before = *decoder.decode(headers, jpeg).image;
+
+    PreviewView view;
+    std::vector<QSize> handed;
+    view.onPictureArea = [&](QSize area) { handed.push_back(area); };
+    view.resize(960, 540);
+    view.show();
+    ASSERT_FALSE(handed.empty()) << "handed when shown";
+    for (const QSize window : {QSize(960, 540), QSize(700, 520)}) {
+        SCOPED_TRACE(window.width());
+        view.resize(window);
+        QCoreApplication::processEvents();
+        const QSize area =
+            orvane::widgets::FramePicture::deviceSize(QSizeF(window), view.devicePixelRatioF());
+        EXPECT_EQ(handed.back(), area);
+
+        decoder.setShownArea(area);
+        PreviewFrame frame = orvane::connection::PreviewFrameDecoder::readHeaders(headers);
+        decoder.decodePicture(frame, jpeg, orvane::connection::PreviewFrameDecoder::Pictures::shownAndWhole);
+        ASSERT_TRUE(frame.image);
+        EXPECT_EQ(frame.image->size(),
+                  orvane::widgets::FramePicture::shownSize(QSize(1280, 720), QSizeF(window), 1));
+        Inputs in = live();
+        in.latestFrame = frame;
+        view.setInputs(in);
+        const QImage shot = view.grab().toImage();
+
+        // Along a row and a column through the square, clear of the track's mark and label, its
+        // edges are where the overlay maps them.
+        const std::optional<orvane::observe::OverlayMapping> map =
+            orvane::observe::OverlayMapping::of(frame, QSizeF(window));
+        ASSERT_TRUE(map);
+        const QPointF topLeft = map->pixel(840, 190);
+        const QPointF bottomRight = map->pixel(960, 310);
+        const int row = int(std::lround(map->pixel(860, 290).y()));
+        const int column = int(std::lround(map->pixel(860, 290).x()));
+        auto white = [&](int x, int y) { return qGray(shot.pixel(x, y)) > 128; };
+        int left = column;
+        while (left > 0 && white(left - 1, row)) {
+            --left;
+        }
+        int right = column;
+        while (right + 1 < shot.width() && white(right + 1, row)) {
+            ++right;
+        }
+        int top = row;
+        while (top > 0 && white(column, top - 1)) {
+            --top;
+        }
+        int bottom = row;
+        while (bottom + 1 < shot.height() && white(column, bottom + 1)) {
+            ++bottom;
+        }
+        EXPECT_NEAR(left, topLeft.x(), 1);
+        EXPECT_NEAR(right + 1, bottomRight.x(), 1);
+        EXPECT_NEAR(top, topLeft.y(), 1);
+        EXPECT_NEAR(bottom + 1, bottomRight.y(), 1);
+        saveRender(shot, QStringLiteral("preview-picture-made-for-%1").arg(window.width()));
+
+        // The crop is cut from the picture as it was made before: the same size, the square where
+        // the overlay's box says.
+        ASSERT_TRUE(frame.detailedImage());
+        const QImage& crop = *frame.detailedImage();
+        EXPECT_EQ(crop.size(), before.size());
+        const double k = crop.width() / 1280.0;
+        EXPECT_GT(qGray(crop.pixel(int(900 * k), int(250 * k))), 200);
+        EXPECT_GT(qGray(crop.pixel(int(842 * k), int(192 * k))), 200);
+        EXPECT_LT(qGray(crop.pixel(int(836 * k), int(250 * k))), 60);
+        EXPECT_LT(qGray(crop.pixel(int(964 * k), int(250 * k))), 60);
+    }
 }
 
 } // namespace
