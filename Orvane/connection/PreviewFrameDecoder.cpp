@@ -4,10 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-extern "C" {
-#include <libavutil/pixfmt.h>
-}
-
 namespace orvane::connection {
 
 namespace {
@@ -114,27 +110,25 @@ PreviewFrameDecoder::wholeScale(QSize source, const std::optional<records::Overl
     return {};
 }
 
-QImage PreviewFrameDecoder::resized(const QImage& picture, QSize size) {
-    if (picture.size() == size) {
-        return picture;
-    }
-    // A decoded picture is opaque: its premultiplied pixels read as plain ones.
-    platform::PicturePlanes planes;
-    planes.data[0] = picture.constBits();
-    planes.strides[0] = int(picture.bytesPerLine());
-    planes.format = AV_PIX_FMT_BGRA;
-    planes.size = picture.size();
-    return shownScaler_.scaled(planes, size);
-}
-
 void PreviewFrameDecoder::addPictures(PreviewFrame& frame, QByteArrayView body, Pictures pictures) {
     if (!platform::JpegDecoder::looksLikeJpeg(body)) {
-        // Not a JPEG: whatever other picture format Qt reads, as it is.
-        QImage image = QImage::fromData(body);
-        if (!image.isNull()) {
-            frame.image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            frame.pictureSize = frame.image->size();
+        // Not a JPEG: whatever other picture format Qt reads, made at the shown size like the rest.
+        const QImage image = QImage::fromData(body);
+        if (image.isNull()) {
+            return;
         }
+        QImage detailed = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QSize shown = shownSize(detailed.size());
+        frame.pictureSize = detailed.size();
+        if (shown.isEmpty() || pictures == Pictures::wholeOnly || shown == detailed.size()) {
+            frame.image = std::move(detailed);
+            return;
+        }
+        frame.image = shownScaler_.scaled(detailed, shown);
+        if (pictures == Pictures::shownAndWhole) {
+            frame.wholeImage = std::move(detailed);
+        }
+        finish(frame);
         return;
     }
     const std::optional<platform::JpegHeader> header = jpeg_.readHeader(body);
@@ -143,7 +137,7 @@ void PreviewFrameDecoder::addPictures(PreviewFrame& frame, QByteArrayView body, 
     }
     const QSize source(header->width, header->height);
     const platform::JpegScale whole = wholeScale(source, frame.overlay);
-    const QSize shown = shownArea_ ? platform::PictureScaler::fittedSize(source, *shownArea_) : QSize();
+    const QSize shown = shownSize(source);
     if (shown.isEmpty() || pictures == Pictures::wholeOnly) {
         frame.image = jpeg_.decode(body, whole);
     } else if (pictures == Pictures::shown) {
@@ -151,7 +145,7 @@ void PreviewFrameDecoder::addPictures(PreviewFrame& frame, QByteArrayView body, 
         if (const std::optional<platform::PicturePlanes> planes = jpeg_.decodePlanes(body, scale)) {
             frame.image = shownScaler_.scaled(*planes, shown);
         } else if (const std::optional<QImage> decoded = jpeg_.decode(body, scale)) {
-            frame.image = resized(*decoded, shown);
+            frame.image = shownScaler_.scaled(*decoded, shown);
         }
     } else {
         // One decode for both: the crop's picture as it comes, the shown one resized from it.
@@ -160,17 +154,28 @@ void PreviewFrameDecoder::addPictures(PreviewFrame& frame, QByteArrayView body, 
             detailed = wholeScaler_.scaled(*planes, planes->size);
             frame.image = planes->size == shown ? *detailed : shownScaler_.scaled(*planes, shown);
         } else if ((detailed = jpeg_.decode(body, whole))) {
-            frame.image = resized(*detailed, shown);
+            frame.image = shownScaler_.scaled(*detailed, shown);
         }
         if (detailed && !detailed->isNull() && frame.image && frame.image->size() != detailed->size()) {
             frame.wholeImage = std::move(detailed);
         }
     }
+    frame.pictureSize = source;
+    finish(frame);
+}
+
+QSize PreviewFrameDecoder::shownSize(QSize source) const {
+    return shownArea_ ? platform::PictureScaler::fittedSize(source, *shownArea_) : QSize();
+}
+
+void PreviewFrameDecoder::finish(PreviewFrame& frame) {
+    // A picture that could not be made (no memory) is no picture, and takes the crop's along.
     if (frame.image && frame.image->isNull()) {
         frame.image.reset();
     }
-    if (frame.image) {
-        frame.pictureSize = source;
+    if (!frame.image) {
+        frame.wholeImage.reset();
+        frame.pictureSize = QSize();
     }
 }
 

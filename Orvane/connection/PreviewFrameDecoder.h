@@ -68,8 +68,10 @@ private:
     void addPictures(PreviewFrame& frame, QByteArrayView body, Pictures pictures);
     // The scale of the picture the live crop is cut from, and of every picture without a shown area.
     platform::JpegScale wholeScale(QSize source, const std::optional<records::OverlayPayload>& overlay) const;
-    // `picture`, a decoded one, at `size`.
-    QImage resized(const QImage& picture, QSize size);
+    // The size a picture of `source` pixels is shown at; empty without a shown area.
+    QSize shownSize(QSize source) const;
+    // Drops what could not be made.
+    static void finish(PreviewFrame& frame);
 
     platform::Clock& clock_;
     platform::JpegDecoder jpeg_;

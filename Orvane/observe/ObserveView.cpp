@@ -112,7 +112,9 @@ ObserveView::ObserveView(app::AppModel& model, SavePrefs savePrefs, QWidget* par
     picture_->setObjectName("livePicture");
     picture_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // The preview stream makes the pictures at the size the picture shows them.
-    picture_->onPictureArea = [this](QSize devicePixels) { model_.preview.setShownArea(devicePixels); };
+    picture_->onPictureArea = [this](std::optional<QSize> devicePixels) {
+        model_.preview.setShownArea(devicePixels);
+    };
     picture_->onSelectTrack = [this](const std::string& trackID) {
         model_.select(app::Selection::track(trackID));
     };

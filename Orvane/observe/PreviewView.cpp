@@ -2,12 +2,12 @@
 
 #include "observe/OverlayCanvas.h"
 #include "observe/PictureBadge.h"
+#include "platform/PictureScaler.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
 #include "records/OverlayPayload.h"
 #include "widgets/Chip.h"
-#include "widgets/FramePicture.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
@@ -69,6 +70,49 @@ widgets::Chip* chip(const char* name, const char* label, const QColor& color) {
 }
 
 } // namespace
+
+void FrameLayerView::paint(QPainter& painter, const QRectF& area) const {
+    const bool picture = image && !image->isNull();
+    const QSize fittedBy = !sentSize.isEmpty() ? sentSize : picture ? image->size() : QSize();
+    const QRectF target =
+        picture
+            ? OverlayMapping::fit(fittedBy.width(), fittedBy.height(), area.size()).translated(area.topLeft())
+            : QRectF();
+    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize device = deviceArea(area.size(), ratio);
+    const QSize made = platform::PictureScaler::fittedSize(fittedBy, device);
+    if (target.isEmpty() || image->size() != made) {
+        // No picture, or one made for another size (the area changed since, or it came as the
+        // engine sent it): scaled into place.
+        painter.fillRect(area, Qt::black);
+        if (!target.isEmpty()) {
+            painter.save();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            painter.drawImage(target, *image);
+            painter.restore();
+        }
+        return;
+    }
+    // Made for this area: placed on whole device pixels, where the stream's fit puts it, and copied
+    // as it is. The picture is opaque, so only the bars beside it are filled.
+    const QRectF placed(area.left() + ((device.width() - made.width()) / 2) / ratio,
+                        area.top() + ((device.height() - made.height()) / 2) / ratio, made.width() / ratio,
+                        made.height() / ratio);
+    const QRect covered(QPoint(int(std::ceil(placed.left())), int(std::ceil(placed.top()))),
+                        QPoint(int(std::floor(placed.right())) - 1, int(std::floor(placed.bottom())) - 1));
+    for (const QRect& bar : QRegion(area.toAlignedRect()).subtracted(QRegion(covered))) {
+        painter.fillRect(bar, Qt::black);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(placed, *image);
+    painter.restore();
+}
+
+QSize FrameLayerView::deviceArea(QSizeF size, qreal devicePixelRatio) {
+    return QSize(int(std::lround(size.width() * devicePixelRatio)),
+                 int(std::lround(size.height() * devicePixelRatio)));
+}
 
 PreviewView::PreviewView(QWidget* parent)
     : QWidget(parent)
@@ -440,9 +484,22 @@ void PreviewView::showEvent(QShowEvent* event) {
     handPictureArea();
 }
 
+void PreviewView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (handedArea_) {
+        handedArea_.reset();
+        if (onPictureArea) {
+            onPictureArea(std::nullopt);
+        }
+    }
+}
+
 void PreviewView::handPictureArea() {
-    const QSize area = widgets::FramePicture::deviceSize(QSizeF(size()), devicePixelRatioF());
-    if (area == handedArea_ || area.isEmpty()) {
+    if (!isVisible()) {
+        return;
+    }
+    const QSize area = FrameLayerView::deviceArea(QSizeF(size()), devicePixelRatioF());
+    if (area.isEmpty() || area == handedArea_) {
         return;
     }
     handedArea_ = area;
@@ -463,7 +520,7 @@ void PreviewView::paintEvent(QPaintEvent*) {
         painter.fillRect(area, Qt::black);
     } else {
         const PreviewFrame& frame = *inputs_.latestFrame;
-        widgets::FramePicture::paint(painter, area, *frame.image, frame.sentSize());
+        FrameLayerView{frame.image, frame.sentSize()}.paint(painter, area);
         const OverlayCanvas canvas{
             frame,
             area.size(),

@@ -6,9 +6,9 @@
 //
 // The view keeps no state of its own: its owner hands it, as `Inputs`, what it reads of the
 // application model (on every change, typically from a refresh in an observation scope) and
-// receives the track selections through `onSelectTrack`, and the size the pictures are shown at
-// through `onPictureArea`: the preview stream makes them at that size, and the view paints them as
-// they are (`widgets::FramePicture`, the picture view it shares with the clip player).
+// receives the track selections through `onSelectTrack`. It tells, through `onPictureArea`, the
+// area in device pixels its pictures are shown in, for the preview stream to make each picture at
+// the size it takes there; such a picture is painted as it is, without scaling.
 
 #include "app-model/ClientPrefs.h"
 #include "connection/PreviewFrame.h"
@@ -35,6 +35,20 @@ class PaintedText;
 namespace orvane::observe {
 
 class PictureBadge;
+
+// Shows one picture fitted whole and centred (aspect fit) on black. The picture is fitted by its
+// own size as the engine sent it (`sentSize`, else the image's): an image made at the size it takes
+// in the area's device pixels is copied pixel for pixel; any other is scaled, filtered linearly.
+class FrameLayerView {
+public:
+    std::optional<QImage> image;
+    QSize sentSize;
+
+    void paint(QPainter& painter, const QRectF& area) const;
+
+    // The size in device pixels of an area of `size` points at `devicePixelRatio`.
+    static QSize deviceArea(QSizeF size, qreal devicePixelRatio);
+};
 
 class PreviewView : public QWidget {
     Q_OBJECT
@@ -90,8 +104,8 @@ public:
     // Called with a track id when a click selects a live track.
     std::function<void(const std::string& trackID)> onSelectTrack;
     // Called with the view's size in device pixels, the area the pictures are shown in, when it is
-    // shown and whenever that size changes.
-    std::function<void(QSize devicePixels)> onPictureArea;
+    // shown and whenever that size changes; with nothing when it is hidden (no picture is shown).
+    std::function<void(std::optional<QSize> devicePixels)> onPictureArea;
 
     // The rules of the view, also used by its tests.
     bool hasPicture() const;
@@ -111,6 +125,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
@@ -122,7 +137,7 @@ private:
     void layOut();
 
     Inputs inputs_;
-    QSize handedArea_;
+    std::optional<QSize> handedArea_;
 
     QWidget* placeholder_;
     widgets::PaintedText* placeholderSymbol_;

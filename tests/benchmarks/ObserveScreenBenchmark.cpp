@@ -107,7 +107,7 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(picture_);
         // As the observe screen does: the stream makes the pictures at the size this view shows them.
-        picture_->onPictureArea = [&model](QSize area) { model.preview.setShownArea(area); };
+        picture_->onPictureArea = [&model](std::optional<QSize> area) { model.preview.setShownArea(area); };
         tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
         tracker_->refreshNow();
     }

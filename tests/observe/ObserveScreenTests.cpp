@@ -16,6 +16,7 @@
 #include "observe/ReplayTimeline.h"
 #include "platform/Async.h"
 #include "platform/Clock.h"
+#include "platform/PictureScaler.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
@@ -464,6 +465,41 @@ TEST_F(ObserveScreen, ChipsAndLayersSaveThePreferencesAtOnce) {
     layers->menu()->actions()[1]->trigger(); // "Estrelas aproximadas"
     EXPECT_TRUE(app::ClientPrefs::load(*defaults).showStars);
     EXPECT_EQ(saves, 2);
+}
+
+// The live picture tells the preview stream the area it shows its pictures in, and the pictures that
+// reach the model come at the size they take there, also after the window is resized; while the
+// screen is hidden they come as the engine sent them.
+TEST_F(ObserveScreen, ThePreviewMakesEachPictureAtTheSizeTheLivePictureShowsIt) {
+    setState("src_norte", "live");
+    observe::ObserveView view(*model);
+    view.resize(1280, 800);
+    view.show();
+    model->preview.start();
+    observe::PreviewView* picture = view.picture();
+    const auto madeForTheView = [&] {
+        const std::optional<connection::PreviewFrame>& frame = model->latestFrame.peek();
+        if (!frame || !frame->image) {
+            return false;
+        }
+        const QSize area =
+            observe::FrameLayerView::deviceArea(QSizeF(picture->size()), picture->devicePixelRatioF());
+        return frame->image->size() == platform::PictureScaler::fittedSize(frame->sentSize(), area);
+    };
+    const auto asSent = [&] {
+        const std::optional<connection::PreviewFrame>& frame = model->latestFrame.peek();
+        return frame && frame->image && frame->image->size() == frame->sentSize();
+    };
+    ASSERT_TRUE(waitUntil(madeForTheView, 20s));
+    const QSize first = model->latestFrame.peek()->image->size();
+    for (const QSize window : {QSize(900, 640), QSize(1500, 760)}) {
+        view.resize(window);
+        ASSERT_TRUE(waitUntil(madeForTheView, 20s)) << window.width();
+        EXPECT_NE(model->latestFrame.peek()->image->size(), first) << window.width();
+    }
+    view.hide();
+    EXPECT_TRUE(waitUntil(asSent, 20s));
+    model->preview.stop();
 }
 
 TEST_F(ObserveScreen, LiveTransportAndStripShowTheEngineState) {

@@ -6,7 +6,6 @@
 #include "platform/JpegSamples.h"
 #include "presentation/Theme.h"
 #include "widgets/Chip.h"
-#include "widgets/FramePicture.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Symbols.h"
 
@@ -397,10 +396,34 @@ TEST(PreviewView, RendersThePictureWithItsOverlay) {
     EXPECT_EQ(child<PictureBadge>(view, "frameBadge")->text(), QStringLiteral("Quadro 77 • —"));
 }
 
-// The view hands its size in device pixels to whoever makes its pictures; a picture made at that
-// size lies where the overlay maps it, and the crop is cut from the picture as it was made before,
-// at each of two window sizes.
-TEST(PreviewView, ThePictureMadeForTheViewLiesWhereTheOverlayMapsIt) {
+// The edges of the white square of `picture` along a row and a column through (x, y): left, right,
+// top and bottom, each the first pixel past the white.
+QRect whiteSpan(const QImage& picture, int x, int y) {
+    auto white = [&](int px, int py) { return qGray(picture.pixel(px, py)) > 128; };
+    int left = x;
+    while (left > 0 && white(left - 1, y)) {
+        --left;
+    }
+    int right = x;
+    while (right + 1 < picture.width() && white(right + 1, y)) {
+        ++right;
+    }
+    int top = y;
+    while (top > 0 && white(x, top - 1)) {
+        --top;
+    }
+    int bottom = y;
+    while (bottom + 1 < picture.height() && white(x, bottom + 1)) {
+        ++bottom;
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The view hands its size in device pixels to whoever makes its pictures, and nothing while hidden.
+// A picture made at that size lands on the pixels where the picture as the engine sent it landed
+// before, which is where the overlay maps it; the picture the crop is cut from is the one made
+// before. At two window sizes, one of the picture's aspect and one with bars above and below.
+TEST(PreviewView, ThePictureMadeForTheViewLandsWhereThePictureAsSentDid) {
     // A white square of 120 picture pixels centred on (900, 250) on black; the overlay measures a
     // track there.
     QImage sent(1280, 720, QImage::Format_RGB32);
@@ -413,11 +436,13 @@ TEST(PreviewView, ThePictureMadeForTheViewLiesWhereTheOverlayMapsIt) {
         "observed_this_frame": true, "frame_seq": 7, "x": 900, "y": 250, "w": 120, "h": 120}]})");
     orvane::connection::PreviewFrameDecoder decoder;
     decoder.setMaxWidth(1280);
-    const QImage before = *decoder.decode(headers, jpeg).image;
+    const PreviewFrame asSent = decoder.decode(headers, jpeg);
+    ASSERT_TRUE(asSent.image);
+    ASSERT_EQ(asSent.image->size(), QSize(1280, 720));
 
     PreviewView view;
-    std::vector<QSize> handed;
-    view.onPictureArea = [&](QSize area) { handed.push_back(area); };
+    std::vector<std::optional<QSize>> handed;
+    view.onPictureArea = [&](std::optional<QSize> area) { handed.push_back(area); };
     view.resize(960, 540);
     view.show();
     ASSERT_FALSE(handed.empty()) << "handed when shown";
@@ -426,63 +451,79 @@ TEST(PreviewView, ThePictureMadeForTheViewLiesWhereTheOverlayMapsIt) {
         view.resize(window);
         QCoreApplication::processEvents();
         const QSize area =
-            orvane::widgets::FramePicture::deviceSize(QSizeF(window), view.devicePixelRatioF());
-        EXPECT_EQ(handed.back(), area);
+            orvane::observe::FrameLayerView::deviceArea(QSizeF(window), view.devicePixelRatioF());
+        ASSERT_EQ(handed.back(), area);
 
         decoder.setShownArea(area);
         PreviewFrame frame = orvane::connection::PreviewFrameDecoder::readHeaders(headers);
         decoder.decodePicture(frame, jpeg, orvane::connection::PreviewFrameDecoder::Pictures::shownAndWhole);
         ASSERT_TRUE(frame.image);
-        EXPECT_EQ(frame.image->size(),
-                  orvane::widgets::FramePicture::shownSize(QSize(1280, 720), QSizeF(window), 1));
+        const double s = std::min(window.width() / 1280.0, window.height() / 720.0);
+        EXPECT_EQ(frame.image->size(), QSize(int(std::lround(1280 * s)), int(std::lround(720 * s))));
+
         Inputs in = live();
+        in.latestFrame = asSent;
+        view.setInputs(in);
+        const QImage before = view.grab().toImage();
         in.latestFrame = frame;
         view.setInputs(in);
-        const QImage shot = view.grab().toImage();
+        const QImage now = view.grab().toImage();
 
-        // Along a row and a column through the square, clear of the track's mark and label, its
-        // edges are where the overlay maps them.
+        // Along a row and a column through the square, clear of the track's mark and label.
         const std::optional<orvane::observe::OverlayMapping> map =
             orvane::observe::OverlayMapping::of(frame, QSizeF(window));
         ASSERT_TRUE(map);
+        const QPointF through = map->pixel(880, 280);
+        const QRect spanBefore =
+            whiteSpan(before, int(std::lround(through.x())), int(std::lround(through.y())));
+        const QRect spanNow = whiteSpan(now, int(std::lround(through.x())), int(std::lround(through.y())));
         const QPointF topLeft = map->pixel(840, 190);
         const QPointF bottomRight = map->pixel(960, 310);
-        const int row = int(std::lround(map->pixel(860, 290).y()));
-        const int column = int(std::lround(map->pixel(860, 290).x()));
-        auto white = [&](int x, int y) { return qGray(shot.pixel(x, y)) > 128; };
-        int left = column;
-        while (left > 0 && white(left - 1, row)) {
-            --left;
+        for (const QRect& span : {spanBefore, spanNow}) {
+            EXPECT_NEAR(span.left(), topLeft.x(), 1);
+            EXPECT_NEAR(span.right() + 1, bottomRight.x(), 1);
+            EXPECT_NEAR(span.top(), topLeft.y(), 1);
+            EXPECT_NEAR(span.bottom() + 1, bottomRight.y(), 1);
         }
-        int right = column;
-        while (right + 1 < shot.width() && white(right + 1, row)) {
-            ++right;
+        EXPECT_LE((spanNow.topLeft() - spanBefore.topLeft()).manhattanLength(), 1);
+        EXPECT_LE((spanNow.bottomRight() - spanBefore.bottomRight()).manhattanLength(), 1);
+        // The bars stay black and the overlay's mark is drawn the same over either picture.
+        const QRectF fitted = PreviewView::imageRect(frame, QSizeF(window));
+        if (fitted.top() >= 4) {
+            EXPECT_EQ(now.pixelColor(window.width() / 2, 2), QColor(Qt::black));
+            EXPECT_EQ(now.pixelColor(window.width() / 2, window.height() - 3), QColor(Qt::black));
         }
-        int top = row;
-        while (top > 0 && white(column, top - 1)) {
-            --top;
+        int differing = 0;
+        for (int y = int(topLeft.y()) - 8; y <= int(bottomRight.y()) + 8; ++y) {
+            for (int x = int(topLeft.x()) - 8; x <= int(bottomRight.x()) + 8; ++x) {
+                const QRgb a = before.pixel(x, y);
+                const QRgb b = now.pixel(x, y);
+                if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                        std::abs(qBlue(a) - qBlue(b)) >
+                    96) {
+                    ++differing;
+                }
+            }
         }
-        int bottom = row;
-        while (bottom + 1 < shot.height() && white(column, bottom + 1)) {
-            ++bottom;
-        }
-        EXPECT_NEAR(left, topLeft.x(), 1);
-        EXPECT_NEAR(right + 1, bottomRight.x(), 1);
-        EXPECT_NEAR(top, topLeft.y(), 1);
-        EXPECT_NEAR(bottom + 1, bottomRight.y(), 1);
-        saveRender(shot, QStringLiteral("preview-picture-made-for-%1").arg(window.width()));
+        EXPECT_LT(differing, int(4 * (bottomRight.x() - topLeft.x() + 16)))
+            << "only along the square's edges";
+        saveRender(now, QStringLiteral("preview-picture-made-for-%1").arg(window.width()));
 
         // The crop is cut from the picture as it was made before: the same size, the square where
         // the overlay's box says.
         ASSERT_TRUE(frame.detailedImage());
         const QImage& crop = *frame.detailedImage();
-        EXPECT_EQ(crop.size(), before.size());
-        const double k = crop.width() / 1280.0;
-        EXPECT_GT(qGray(crop.pixel(int(900 * k), int(250 * k))), 200);
-        EXPECT_GT(qGray(crop.pixel(int(842 * k), int(192 * k))), 200);
-        EXPECT_LT(qGray(crop.pixel(int(836 * k), int(250 * k))), 60);
-        EXPECT_LT(qGray(crop.pixel(int(964 * k), int(250 * k))), 60);
+        EXPECT_EQ(crop.size(), asSent.image->size());
+        EXPECT_GT(qGray(crop.pixel(900, 250)), 200);
+        EXPECT_GT(qGray(crop.pixel(842, 192)), 200);
+        EXPECT_LT(qGray(crop.pixel(836, 250)), 60);
+        EXPECT_LT(qGray(crop.pixel(964, 250)), 60);
     }
+    view.hide();
+    EXPECT_EQ(handed.back(), std::nullopt) << "no picture is shown while hidden";
+    view.show();
+    EXPECT_EQ(handed.back(),
+              orvane::observe::FrameLayerView::deviceArea(QSizeF(700, 520), view.devicePixelRatioF()));
 }
 
 } // namespace
