@@ -2,6 +2,7 @@
 
 #include "presentation/MarkPainter.h"
 #include "presentation/Theme.h"
+#include "records/Record.h"
 #include "widgets/Typography.h"
 
 #include <QPainter>
@@ -112,7 +113,7 @@ std::optional<OverlayMapping> OverlayMapping::of(const connection::PreviewFrame&
     return map;
 }
 
-void OverlayCanvas::draw(QPainter& painter, QSizeF size) const {
+void OverlayCanvas::draw(QPainter& painter, QSizeF size, const RegionsDrawer& regions) const {
     const std::optional<OverlayMapping> map = OverlayMapping::of(frame, size);
     if (!map) {
         return;
@@ -122,7 +123,11 @@ void OverlayCanvas::draw(QPainter& painter, QSizeF size) const {
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     drawStars(painter, *map);
     if (showRegions) {
-        drawRegions(painter, *map);
+        if (regions) {
+            regions(painter, *map);
+        } else {
+            drawRegions(painter, *map);
+        }
     }
     if (showRawCandidates) {
         drawObservations(painter, *map);
@@ -154,12 +159,34 @@ void OverlayCanvas::drawStars(QPainter& painter, const OverlayMapping& map) cons
     }
 }
 
-void OverlayCanvas::drawRegions(QPainter& painter, const OverlayMapping& map) const {
+bool operator==(const OverlayCanvas::RegionsKey& a, const OverlayCanvas::RegionsKey& b) {
+    return a.shown == b.shown && a.rect == b.rect && a.payload == b.payload && a.fallback == b.fallback;
+}
+
+OverlayCanvas::RegionsKey OverlayCanvas::regionsKey(const OverlayMapping& map) const {
+    RegionsKey key;
+    key.shown = showRegions;
+    key.rect = map.rect;
+    if (!showRegions) {
+        return key;
+    }
+    if (frame.overlay && frame.overlay->regions) {
+        key.payload = frame.overlay->regions;
+    } else {
+        key.fallback = fallbackRegions;
+    }
+    return key;
+}
+
+void OverlayCanvas::forEachRegion(
+    const OverlayMapping& map,
+    const std::function<void(const std::optional<std::string>& kind, const QPainterPath& outline,
+                             double strength)>& each) const {
     if (map.rect.width() <= 0 || map.rect.height() <= 0) {
         return;
     }
-    auto drawOne = [&](const std::optional<std::string>& kind,
-                       const std::optional<std::vector<std::vector<double>>>& polygon, double strength) {
+    auto one = [&](const std::optional<std::string>& kind,
+                   const std::optional<std::vector<std::vector<double>>>& polygon, double strength) {
         if (!polygon || polygon->size() < 3) {
             return;
         }
@@ -167,33 +194,50 @@ void OverlayCanvas::drawRegions(QPainter& painter, const OverlayMapping& map) co
         const bool pixels = std::any_of(polygon->begin(), polygon->end(), [](const std::vector<double>& v) {
             return v.size() >= 2 && (v[0] > 1.5 || v[1] > 1.5);
         });
-        const QPainterPath outline = pathThrough(
-            *polygon, [&](double x, double y) { return pixels ? map.pixel(x, y) : map.normalized(x, y); },
-            true);
-        if (kind == "sky") {
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(pen(Theme::withOpacity(Theme::cyan(), 0.85 * strength),
-                               PenStyle{1.2, Qt::FlatCap, Qt::RoundJoin, {}}));
-            painter.drawPath(outline);
-            return;
-        }
-        QPainterPath filled = outline;
-        filled.setFillRule(Qt::WindingFill);
-        painter.fillPath(filled, Theme::withOpacity(Theme::textSecondary(), 0.05 * strength));
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(pen(Theme::withOpacity(Theme::textSecondary(), 0.75 * strength),
-                           PenStyle{1, Qt::FlatCap, Qt::RoundJoin, {5, 4}}));
-        painter.drawPath(outline);
+        each(kind,
+             pathThrough(
+                 *polygon,
+                 [&](double x, double y) { return pixels ? map.pixel(x, y) : map.normalized(x, y); }, true),
+             strength);
     };
     if (frame.overlay && frame.overlay->regions) {
         for (const records::OverlayRegion& region : *frame.overlay->regions) {
-            drawOne(region.kind, region.polygon, 1.0);
+            one(region.kind, region.polygon, 1.0);
         }
         return;
     }
     for (const records::SceneRegion& region : fallbackRegions) {
-        drawOne(region.kind, region.polygon, fallbackStrength);
+        one(region.kind, region.polygon, fallbackStrength);
     }
+}
+
+void OverlayCanvas::drawRegions(QPainter& painter, const OverlayMapping& map) const {
+    forEachRegion(map,
+                  [&](const std::optional<std::string>& kind, const QPainterPath& outline, double strength) {
+                      if (kind == "sky") {
+                          painter.setBrush(Qt::NoBrush);
+                          painter.setPen(pen(Theme::withOpacity(Theme::cyan(), 0.85 * strength),
+                                             PenStyle{1.2, Qt::FlatCap, Qt::RoundJoin, {}}));
+                          painter.drawPath(outline);
+                          return;
+                      }
+                      QPainterPath filled = outline;
+                      filled.setFillRule(Qt::WindingFill);
+                      painter.fillPath(filled, Theme::withOpacity(Theme::textSecondary(), 0.05 * strength));
+                      painter.setBrush(Qt::NoBrush);
+                      painter.setPen(pen(Theme::withOpacity(Theme::textSecondary(), 0.75 * strength),
+                                         PenStyle{1, Qt::FlatCap, Qt::RoundJoin, {5, 4}}));
+                      painter.drawPath(outline);
+                  });
+}
+
+QRectF OverlayCanvas::regionsBounds(const OverlayMapping& map) const {
+    QRectF bounds;
+    forEachRegion(map, [&](const std::optional<std::string>&, const QPainterPath& outline, double) {
+        bounds = bounds.united(outline.boundingRect());
+    });
+    // Room for the outline's pen and its joins.
+    return bounds.isNull() ? bounds : bounds.adjusted(-3, -3, 3, 3);
 }
 
 void OverlayCanvas::drawObservations(QPainter& painter, const OverlayMapping& map) const {

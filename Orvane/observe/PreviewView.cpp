@@ -18,6 +18,7 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QVBoxLayout>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -72,41 +73,178 @@ widgets::Chip* chip(const char* name, const char* label, const QColor& color) {
 } // namespace
 
 void FrameLayerView::paint(QPainter& painter, const QRectF& area) const {
+    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
     const bool picture = image && !image->isNull();
     const QSize fittedBy = !sentSize.isEmpty() ? sentSize : picture ? image->size() : QSize();
     const QRectF target =
         picture
             ? OverlayMapping::fit(fittedBy.width(), fittedBy.height(), area.size()).translated(area.topLeft())
             : QRectF();
-    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
     const QSize device = deviceArea(area.size(), ratio);
     const QSize made = platform::PictureScaler::fittedSize(fittedBy, device);
+    painter.save();
     if (target.isEmpty() || image->size() != made) {
         // No picture, or one made for another size (the area changed since, or it came as the
-        // engine sent it): scaled into place.
+        // engine sent it): on black, scaled into place.
         painter.fillRect(area, Qt::black);
         if (!target.isEmpty()) {
-            painter.save();
             painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
             painter.drawImage(target, *image);
-            painter.restore();
         }
+        painter.restore();
         return;
     }
     // Made for this area: placed on whole device pixels, where the stream's fit puts it, and copied
-    // as it is. The picture is opaque, so only the bars beside it are filled.
-    const QRectF placed(area.left() + ((device.width() - made.width()) / 2) / ratio,
-                        area.top() + ((device.height() - made.height()) / 2) / ratio, made.width() / ratio,
-                        made.height() / ratio);
+    // as it is. The picture is opaque: only the bars beside it are filled.
+    const QPoint origin((device.width() - made.width()) / 2, (device.height() - made.height()) / 2);
+    const QRectF placed(area.left() + origin.x() / ratio, area.top() + origin.y() / ratio,
+                        made.width() / ratio, made.height() / ratio);
     const QRect covered(QPoint(int(std::ceil(placed.left())), int(std::ceil(placed.top()))),
                         QPoint(int(std::floor(placed.right())) - 1, int(std::floor(placed.bottom())) - 1));
     for (const QRect& bar : QRegion(area.toAlignedRect()).subtracted(QRegion(covered))) {
         painter.fillRect(bar, Qt::black);
     }
-    painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(placed, *image);
     painter.restore();
+}
+
+void PictureOutline::paint(QPainter& painter, QSize size, qreal cornerRadius, const QColor& color,
+                           const QColor& outside) {
+    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const int corner = int(std::ceil(cornerRadius)) + 1; // the side of a corner's piece
+    if (corners_.isNull() || corners_.devicePixelRatio() != ratio || color_ != color || outside_ != outside ||
+        radius_ != cornerRadius) {
+        // A square two corners wide: what lies outside its rounded outline, and the outline.
+        corners_ =
+            QImage((QSizeF(2 * corner, 2 * corner) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        corners_.setDevicePixelRatio(ratio);
+        corners_.fill(Qt::transparent);
+        QPainter shape(&corners_);
+        shape.setRenderHint(QPainter::Antialiasing, true);
+        const QRectF all(0, 0, 2 * corner, 2 * corner);
+        QPainterPath square;
+        square.addRect(all);
+        QPainterPath rounded;
+        rounded.addRoundedRect(all, cornerRadius, cornerRadius);
+        shape.fillPath(square.subtracted(rounded), outside);
+        shape.setPen(QPen(color, 1));
+        shape.setBrush(Qt::NoBrush);
+        shape.drawRoundedRect(all.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+        color_ = color;
+        outside_ = outside;
+        radius_ = cornerRadius;
+        row_ = QImage();
+        column_ = QImage();
+    }
+    // The straight edges: one line of pixels in the outline's colour, as long as the widest and the
+    // tallest area seen so far (a translucent line filled as a rectangle goes span by span, which
+    // the raster engine hands to its thread pool once it is long).
+    const int thickness = std::max(1, int(std::lround(ratio)));
+    const auto line = [&](QImage& image, QSize need) {
+        if (image.isNull() || image.devicePixelRatio() != ratio || image.width() < need.width() ||
+            image.height() < need.height()) {
+            image = QImage(need, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(color);
+        }
+    };
+    line(row_, QSize(int(std::ceil(size.width() * ratio)), thickness));
+    line(column_, QSize(thickness, int(std::ceil(size.height() * ratio))));
+
+    const int w = std::max(size.width(), 2 * corner);
+    const int h = std::max(size.height(), 2 * corner);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const auto piece = [&](QPointF at, int left, int top) {
+        painter.drawImage(QRectF(at, QSizeF(corner, corner)), corners_,
+                          QRectF(left * ratio, top * ratio, corner * ratio, corner * ratio));
+    };
+    piece(QPointF(0, 0), 0, 0);
+    piece(QPointF(w - corner, 0), corner, 0);
+    piece(QPointF(0, h - corner), 0, corner);
+    piece(QPointF(w - corner, h - corner), corner, corner);
+    const qreal across = thickness / ratio;
+    const auto edge = [&](const QImage& image, const QRectF& target) {
+        if (target.width() > 0 && target.height() > 0) {
+            painter.drawImage(target, image, QRectF(0, 0, target.width() * ratio, target.height() * ratio));
+        }
+    };
+    edge(row_, QRectF(corner, 0, w - 2 * corner, across));
+    edge(row_, QRectF(corner, h - across, w - 2 * corner, across));
+    edge(column_, QRectF(0, corner, across, h - 2 * corner));
+    edge(column_, QRectF(w - across, corner, across, h - 2 * corner));
+    painter.restore();
+}
+
+void RegionLayer::paint(QPainter& painter, const OverlayCanvas& canvas, const OverlayMapping& map) {
+    const qreal deviceRatio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    OverlayCanvas::RegionsKey key = canvas.regionsKey(map);
+    if (!(key == key_) || drawnAt_ != deviceRatio) {
+        key_ = std::move(key);
+        drawnAt_ = deviceRatio;
+        image_ = QImage();
+        inked_.clear();
+        // Drawn over the part of the area the regions cover.
+        const QRect bounds =
+            canvas.regionsBounds(map).intersected(QRectF(QPointF(0, 0), canvas.bounds)).toAlignedRect();
+        if (!bounds.isEmpty()) {
+            at_ = bounds.topLeft();
+            image_ =
+                QImage((QSizeF(bounds.size()) * deviceRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image_.setDevicePixelRatio(deviceRatio);
+            image_.fill(Qt::transparent);
+            QPainter layer(&image_);
+            layer.translate(-QPointF(at_));
+            layer.setRenderHint(QPainter::Antialiasing, true);
+            canvas.drawRegions(layer, map);
+            layer.end();
+            findInk();
+        }
+    }
+    if (image_.isNull()) {
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const qreal ratio = image_.devicePixelRatio();
+    for (const QRect& run : inked_) {
+        painter.drawImage(QRectF(QPointF(at_) + QPointF(run.topLeft()) / ratio, QSizeF(run.size()) / ratio),
+                          image_, QRectF(run));
+    }
+    painter.restore();
+}
+
+void RegionLayer::findInk() {
+    // Runs of tiles that hold any ink, row by row: only those are laid over the picture.
+    inked_.clear();
+    constexpr int tileWidth = 64;
+    constexpr int tileHeight = 16;
+    for (int top = 0; top < image_.height(); top += tileHeight) {
+        const int rows = std::min(tileHeight, image_.height() - top);
+        int runStart = -1;
+        for (int left = 0; left <= image_.width(); left += tileWidth) {
+            bool ink = false;
+            if (left < image_.width()) {
+                const int columns = std::min(tileWidth, image_.width() - left);
+                for (int y = top; y < top + rows && !ink; ++y) {
+                    const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y)) + left;
+                    for (int x = 0; x < columns; ++x) {
+                        if (line[x] != 0) {
+                            ink = true;
+                            break;
+                        }
+                    }
+                }
+            }
+            if (ink && runStart < 0) {
+                runStart = left;
+            } else if (!ink && runStart >= 0) {
+                inked_.push_back(QRect(runStart, top, std::min(left, image_.width()) - runStart, rows));
+                runStart = -1;
+            }
+        }
+    }
 }
 
 QSize FrameLayerView::deviceArea(QSizeF size, qreal devicePixelRatio) {
@@ -132,7 +270,9 @@ PreviewView::PreviewView(QWidget* parent)
     , replayPausedChip_(chip("replayPausedChip", "REPRODUÇÃO PAUSADA", Theme::orange()))
     , starsCaption_(badge("starsCaption")) {
     setObjectName(QStringLiteral("previewView"));
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // Every pixel is painted, the corners beyond the rounded outline in the window's colour, so
+    // nothing under the view is painted again with each frame.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
     setMinimumSize(160, 90);
     widgets::Typography::ensureLoaded();
     widgets::Symbols::ensureLoaded();
@@ -511,16 +651,13 @@ void PreviewView::handPictureArea() {
 void PreviewView::paintEvent(QPaintEvent*) {
     handPictureArea(); // the screen, and with it the device pixel ratio, may have changed
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
     const QRectF area = rect();
-    QPainterPath frameShape;
-    frameShape.addRoundedRect(area, cornerRadius, cornerRadius);
-    painter.setClipPath(frameShape);
-    if (!hasPicture()) {
-        painter.fillRect(area, Qt::black);
-    } else {
+    const bool picture = hasPicture();
+    FrameLayerView{picture ? inputs_.latestFrame->image : std::nullopt,
+                   picture ? inputs_.latestFrame->sentSize() : QSize()}
+        .paint(painter, area);
+    if (picture) {
         const PreviewFrame& frame = *inputs_.latestFrame;
-        FrameLayerView{frame.image, frame.sentSize()}.paint(painter, area);
         const OverlayCanvas canvas{
             frame,
             area.size(),
@@ -532,15 +669,12 @@ void PreviewView::paintEvent(QPaintEvent*) {
             fallbackRegions(frame),
             inputs_.prefs.showStars ? chosenStars() : std::nullopt,
         };
-        canvas.draw(painter, area.size());
+        canvas.draw(painter, area.size(),
+                    [&](QPainter& on, const OverlayMapping& map) { regions_.paint(on, canvas, map); });
     }
-    painter.setClipping(false);
-    QPainterPath outline;
-    const QRectF edge = area.adjusted(0.5, 0.5, -0.5, -0.5);
-    outline.addRoundedRect(edge, cornerRadius, cornerRadius);
-    painter.setPen(QPen(Theme::border(), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(outline);
+    // The rounded corners, with what lies beyond them (the view paints every pixel of its own), and
+    // the outline over everything.
+    outline_.paint(painter, size(), cornerRadius, Theme::border(), palette().color(QPalette::Window));
 }
 
 void PreviewView::mousePressEvent(QMouseEvent* event) {

@@ -12,6 +12,7 @@
 
 #include "app-model/ClientPrefs.h"
 #include "connection/PreviewFrame.h"
+#include "observe/OverlayCanvas.h"
 #include "records/OverlayStars.h"
 #include "records/SceneRegion.h"
 
@@ -48,6 +49,39 @@ public:
 
     // The size in device pixels of an area of `size` points at `devicePixelRatio`.
     static QSize deviceArea(QSizeF size, qreal devicePixelRatio);
+};
+
+// The rounded outline of the live picture, stroked in `color` over an area of `size` whose top-left
+// corner is the painter's origin, with `outside` beyond its rounded corners. It is made of pieces
+// drawn once: the four corners and the straight edges, each copied as it is at every paint.
+class PictureOutline {
+public:
+    void paint(QPainter& painter, QSize size, qreal cornerRadius, const QColor& color, const QColor& outside);
+
+private:
+    QImage corners_;
+    QImage row_;
+    QImage column_;
+    QColor color_;
+    QColor outside_;
+    qreal radius_ = -1;
+};
+
+// The overlay's regions, drawn once into a picture of their own while they, the area and the
+// mapping stay the same, and laid over the live picture at every paint. Drawn directly, a region
+// that covers much of the picture goes span by span through the raster engine's thread pool.
+class RegionLayer {
+public:
+    void paint(QPainter& painter, const OverlayCanvas& canvas, const OverlayMapping& map);
+
+private:
+    void findInk();
+
+    OverlayCanvas::RegionsKey key_;
+    qreal drawnAt_ = 0; // the device pixel ratio
+    QImage image_;
+    QPoint at_;
+    std::vector<QRect> inked_; // in the image's pixels
 };
 
 class PreviewView : public QWidget {
@@ -138,6 +172,8 @@ private:
 
     Inputs inputs_;
     std::optional<QSize> handedArea_;
+    PictureOutline outline_;
+    RegionLayer regions_;
 
     QWidget* placeholder_;
     widgets::PaintedText* placeholderSymbol_;

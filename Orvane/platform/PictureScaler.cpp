@@ -72,6 +72,10 @@ PictureScaler::PictureScaler()
 PictureScaler::~PictureScaler() = default;
 
 QImage PictureScaler::scaled(const PicturePlanes& planes, QSize size) {
+    return scaled(planes, size, QImage::Format_RGB32);
+}
+
+QImage PictureScaler::scaled(const PicturePlanes& planes, QSize size, QImage::Format format) {
     if (planes.size.isEmpty() || size.isEmpty() || planes.data[0] == nullptr ||
         av_pix_fmt_desc_get(AVPixelFormat(planes.format)) == nullptr ||
         !sws_isSupportedInput(AVPixelFormat(planes.format))) {
@@ -82,7 +86,7 @@ QImage PictureScaler::scaled(const PicturePlanes& planes, QSize size) {
         return {};
     }
     // Every pixel is written by the scaler, so the memory is not cleared first.
-    QImage out = pool_->image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage out = pool_->image(size, format);
     if (out.isNull()) {
         return {};
     }
@@ -100,15 +104,15 @@ QImage PictureScaler::scaled(const QImage& picture, QSize size) {
     if (picture.isNull() || size.isEmpty()) {
         return {};
     }
-    const bool argb = picture.format() == QImage::Format_ARGB32_Premultiplied;
-    if (argb && picture.size() == size) {
+    const bool ready =
+        picture.format() == QImage::Format_ARGB32_Premultiplied || picture.format() == QImage::Format_RGB32;
+    if (ready && picture.size() == size) {
         return picture;
     }
-    // Resizing premultiplied pixels keeps each pixel's colour with its coverage; an opaque picture
-    // reads the same either way.
-    const QImage source = argb || picture.format() == QImage::Format_RGB32
-                              ? picture
-                              : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Resizing premultiplied pixels keeps each pixel's colour with its coverage.
+    const QImage::Format format =
+        picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const QImage source = ready ? picture : picture.convertToFormat(format);
     // An image's buffer ends with its last line, and the scaler may read a little past it.
     const std::size_t bytes = std::size_t(source.sizeInBytes());
     state_->copy.resize(bytes + planeSlack);
@@ -119,7 +123,7 @@ QImage PictureScaler::scaled(const QImage& picture, QSize size) {
     planes.format = argb32Format;
     planes.size = source.size();
     planes.fullRange = true;
-    return scaled(planes, size);
+    return scaled(planes, size, source.format());
 }
 
 QSize PictureScaler::fittedSize(QSize source, QSize area) {

@@ -1,7 +1,8 @@
 #pragma once
 // Resizing of decoded pictures with libswscale, on the calling thread alone (no pool of helper
 // threads): a picture's YUV planes, as a JPEG decoder leaves them, are resized and turned into
-// 32-bit premultiplied ARGB pixels in one pass; a 32-bit picture is resized as it is. Shrinking
+// opaque 32-bit pixels (`QImage::Format_RGB32`, which is copied onto a screen as it is) in one pass;
+// a 32-bit picture is resized as it is. Shrinking
 // filters every source pixel into the result (no skipped lines), enlarging interpolates linearly.
 //
 // A scaler keeps the conversion it last set up, so a stream of pictures of one size and format
@@ -41,11 +42,11 @@ public:
     PictureScaler(const PictureScaler&) = delete;
     PictureScaler& operator=(const PictureScaler&) = delete;
 
-    // The picture `planes` hold at `size`, as 32-bit premultiplied ARGB (opaque); a null image when
-    // the format is not one the scaler reads, a size is empty or there is no memory.
+    // The picture `planes` hold at `size`, as `QImage::Format_RGB32`; a null image when the format
+    // is not one the scaler reads, a size is empty or there is no memory.
     QImage scaled(const PicturePlanes& planes, QSize size);
-    // `picture` (any format; a 32-bit one is read as it is) at `size`, as 32-bit premultiplied
-    // ARGB. The picture itself when it already has that size and format.
+    // `picture` (any format) at `size`: `QImage::Format_RGB32` when it is opaque, else 32-bit
+    // premultiplied ARGB. The picture itself when it already has that size and one of the two.
     QImage scaled(const QImage& picture, QSize size);
 
     // The size, in whole pixels, of a picture of `source` fitted whole into `area` with its aspect
@@ -53,6 +54,8 @@ public:
     static QSize fittedSize(QSize source, QSize area);
 
 private:
+    QImage scaled(const PicturePlanes& planes, QSize size, QImage::Format format);
+
     struct State;
     std::unique_ptr<State> state_;
     std::shared_ptr<PictureBufferPool> pool_;

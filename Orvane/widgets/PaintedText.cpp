@@ -84,7 +84,10 @@ void PaintedText::setMaxLines(int lines) {
 }
 
 void PaintedText::setTextAlignment(Qt::Alignment alignment) {
-    alignment_ = alignment & Qt::AlignHorizontal_Mask;
+    if ((alignment & Qt::AlignHorizontal_Mask) != alignment_) {
+        alignment_ = alignment & Qt::AlignHorizontal_Mask;
+        forgetLayout();
+    }
     update();
 }
 
@@ -152,12 +155,24 @@ qreal PaintedText::naturalWidth(const QString& text) const {
 }
 
 qreal PaintedText::lineHeight() const {
-    QTextLayout layout;
-    layOut(layout, QStringLiteral(" "), -1, 1);
-    return layout.lineCount() > 0 ? layout.lineAt(0).height() : QFontMetricsF(font()).height();
+    if (!lineHeight_) {
+        QTextLayout layout;
+        layOut(layout, QStringLiteral(" "), -1, 1);
+        lineHeight_ = layout.lineCount() > 0 ? layout.lineAt(0).height() : QFontMetricsF(font()).height();
+    }
+    return *lineHeight_;
 }
 
 QString PaintedText::fitted(qreal width) const {
+    if (fitted_ && fitted_->first == width) {
+        return fitted_->second;
+    }
+    QString out = fit(width);
+    fitted_ = std::pair(width, out);
+    return out;
+}
+
+QString PaintedText::fit(qreal width) const {
     const QString text = source();
     if (maxLines_ == 0 || width <= 0) {
         return text;
@@ -206,14 +221,20 @@ int PaintedText::lineCount(int width) const {
 }
 
 QSize PaintedText::sizeHint() const {
-    const qreal width = naturalWidth(source());
+    if (!sourceWidth_) {
+        sourceWidth_ = naturalWidth(source());
+    }
+    const qreal width = *sourceWidth_;
     const qreal height = std::max(lineHeight(), 0.0);
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
 
 QSize PaintedText::minimumSizeHint() const {
     if (maxLines_ == 1) {
-        return QSize(static_cast<int>(std::ceil(std::min(naturalWidth(source()), naturalWidth(kEllipsis)))),
+        if (!sourceWidth_) {
+            sourceWidth_ = naturalWidth(source());
+        }
+        return QSize(static_cast<int>(std::ceil(std::min(*sourceWidth_, naturalWidth(kEllipsis)))),
                      static_cast<int>(std::ceil(lineHeight())));
     }
     return QSize(0, static_cast<int>(std::ceil(lineHeight())));
@@ -236,14 +257,19 @@ void PaintedText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(color_);
-    QTextLayout layout;
-    layOut(layout, fitted(width()), width(), maxLines_);
-    layout.draw(&painter, QPointF(0, 0));
+    if (!painted_ || paintedWidth_ != width()) {
+        painted_ = std::make_unique<QTextLayout>();
+        layOut(*painted_, fitted(width()), width(), maxLines_);
+        paintedWidth_ = width();
+    }
+    painted_->draw(&painter, QPointF(0, 0));
 }
 
 void PaintedText::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         changed();
+    } else if (event->type() == QEvent::StyleChange) {
+        forgetLayout();
     }
     QWidget::changeEvent(event);
 }
@@ -290,11 +316,21 @@ bool PaintedText::event(QEvent* event) {
 void PaintedText::setElideMiddle(bool middle) {
     if (elideMiddle_ != middle) {
         elideMiddle_ = middle;
+        forgetLayout();
         update();
     }
 }
 
+void PaintedText::forgetLayout() {
+    sourceWidth_.reset();
+    lineHeight_.reset();
+    fitted_.reset();
+    painted_.reset();
+    paintedWidth_ = -1;
+}
+
 void PaintedText::changed() {
+    forgetLayout();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(maxLines_ != 1);
     setSizePolicy(policy);

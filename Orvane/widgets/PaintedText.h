@@ -12,6 +12,9 @@
 #include <QString>
 #include <QTextLayout>
 #include <QWidget>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace orvane::widgets {
 
@@ -69,9 +72,11 @@ private:
     qreal layOut(QTextLayout& layout, const QString& text, qreal width, int lines) const;
     qreal naturalWidth(const QString& text) const;
     QString fitted(qreal width) const;
+    QString fit(qreal width) const;
     QString fittedInTheMiddle(const QString& text, qreal width) const;
     qreal lineHeight() const;
     void changed();
+    void forgetLayout();
 
     QString text_;
     QColor color_;
@@ -80,6 +85,15 @@ private:
     bool elideMiddle_ = false;
     int maxLines_ = 1;
     Qt::Alignment alignment_ = Qt::AlignLeft;
+
+    // What the text's layout gave last, kept until the text, its look or the width changes: a view
+    // whose neighbours repaint is painted again with the same text, and laying a text out (shaping
+    // it) costs far more than drawing it.
+    mutable std::optional<qreal> sourceWidth_;
+    mutable std::optional<qreal> lineHeight_;
+    mutable std::optional<std::pair<qreal, QString>> fitted_; // width, text as drawn
+    std::unique_ptr<QTextLayout> painted_;
+    int paintedWidth_ = -1;
 };
 
 } // namespace orvane::widgets

@@ -3,6 +3,10 @@
 // both fed by the application model from the stand-in engine's benchmark preview at 1920 px.
 // Run: build/tests/benchmarks/bench_observe_screen [seconds per case, default 6]
 //
+// The first case shows the live picture view as it was fed before: each picture as the engine sent
+// it, scaled as it is painted; the two others as the application runs it, each picture made on the
+// stream's thread at the size the view shows it.
+//
 // For each case it reports:
 //   - frames/s: the frames the model received from the preview stream per second;
 //   - painted/s: the paints of the live picture per second (the screen keeps up when this is close
@@ -100,14 +104,19 @@ public:
 // The live picture alone, fed from the model the way a screen does.
 class PictureOnly : public QWidget {
 public:
-    explicit PictureOnly(app::AppModel& model)
+    // `madeForTheView`: as the observe screen does, the stream makes the pictures at the size this
+    // view shows them; otherwise they come as the engine sent them and are scaled as they are painted.
+    PictureOnly(app::AppModel& model, bool madeForTheView)
         : model_(model)
         , picture_(new observe::PreviewView(this)) {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(picture_);
-        // As the observe screen does: the stream makes the pictures at the size this view shows them.
-        picture_->onPictureArea = [&model](std::optional<QSize> area) { model.preview.setShownArea(area); };
+        if (madeForTheView) {
+            picture_->onPictureArea = [&model](std::optional<QSize> area) {
+                model.preview.setShownArea(area);
+            };
+        }
         tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
         tracker_->refreshNow();
     }
@@ -232,7 +241,11 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     };
     {
-        PictureOnly alone(model);
+        PictureOnly asSent(model, false);
+        report("view alone, pictures as sent", measure(model, asSent, *asSent.picture(), span));
+    }
+    {
+        PictureOnly alone(model, true);
         report("live picture view alone", measure(model, alone, *alone.picture(), span));
     }
     {

@@ -63,7 +63,7 @@ TEST(PictureScaler, ResizesPlanesAndPicturesIntoOpaquePixels) {
         ASSERT_TRUE(planes);
         const QImage out = scaler.scaled(*planes, size);
         ASSERT_EQ(out.size(), size);
-        EXPECT_EQ(out.format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(out.format(), QImage::Format_RGB32);
         expectQuadrants(out, "from planes");
     }
 
@@ -74,9 +74,16 @@ TEST(PictureScaler, ResizesPlanesAndPicturesIntoOpaquePixels) {
          {decoded, quadrants(320, 240), quadrants(320, 240).convertToFormat(QImage::Format_RGB888)}) {
         const QImage out = scaler.scaled(picture, QSize(160, 90));
         ASSERT_EQ(out.size(), QSize(160, 90));
-        EXPECT_EQ(out.format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(out.format(),
+                  picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         expectQuadrants(out, "from a picture");
     }
+    QImage translucent(40, 40, QImage::Format_ARGB32);
+    translucent.fill(QColor(255, 0, 0, 128));
+    const QImage half = scaler.scaled(translucent, QSize(20, 20));
+    ASSERT_EQ(half.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_NEAR(qAlpha(half.pixel(10, 10)), 128, 2);
+    EXPECT_NEAR(half.pixelColor(10, 10).red(), 255, 4) << "the colour kept with its coverage";
 
     EXPECT_TRUE(scaler.scaled(decoded, QSize()).isNull());
     EXPECT_TRUE(scaler.scaled(QImage(), QSize(10, 10)).isNull());
