@@ -159,10 +159,6 @@ void OverlayCanvas::drawStars(QPainter& painter, const OverlayMapping& map) cons
     }
 }
 
-bool operator==(const OverlayCanvas::RegionsKey& a, const OverlayCanvas::RegionsKey& b) {
-    return a.shown == b.shown && a.rect == b.rect && a.payload == b.payload && a.fallback == b.fallback;
-}
-
 OverlayCanvas::RegionsKey OverlayCanvas::regionsKey(const OverlayMapping& map) const {
     RegionsKey key;
     key.shown = showRegions;
@@ -176,6 +172,19 @@ OverlayCanvas::RegionsKey OverlayCanvas::regionsKey(const OverlayMapping& map) c
         key.fallback = fallbackRegions;
     }
     return key;
+}
+
+bool OverlayCanvas::drawsRegionsOf(const RegionsKey& key, const OverlayMapping& map) const {
+    if (key.shown != showRegions || key.rect != map.rect) {
+        return false;
+    }
+    if (!showRegions) {
+        return true;
+    }
+    if (frame.overlay && frame.overlay->regions) {
+        return key.payload && *key.payload == *frame.overlay->regions && key.fallback.empty();
+    }
+    return !key.payload && key.fallback == fallbackRegions;
 }
 
 void OverlayCanvas::forEachRegion(

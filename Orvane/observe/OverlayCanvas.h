@@ -62,15 +62,16 @@ struct OverlayCanvas {
     using RegionsDrawer = std::function<void(QPainter& painter, const OverlayMapping& map)>;
     void draw(QPainter& painter, QSizeF size, const RegionsDrawer& regions = {}) const;
 
-    // What the regions are drawn from: when two keys are equal, so are the regions drawn.
+    // What the regions are drawn from: the same key draws the same regions.
     struct RegionsKey {
         bool shown = false;
         std::optional<std::vector<records::OverlayRegion>> payload;
         std::vector<records::SceneRegion> fallback;
         QRectF rect;
-        friend bool operator==(const RegionsKey& a, const RegionsKey& b);
     };
     RegionsKey regionsKey(const OverlayMapping& map) const;
+    // Whether `key` is this canvas's key with `map` (without copying the regions).
+    bool drawsRegionsOf(const RegionsKey& key, const OverlayMapping& map) const;
     // The regions alone, as `draw` draws them (on an antialiased painter), and the rectangle their
     // marks cover.
     void drawRegions(QPainter& painter, const OverlayMapping& map) const;

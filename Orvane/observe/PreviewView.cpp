@@ -179,9 +179,8 @@ void PictureOutline::paint(QPainter& painter, QSize size, qreal cornerRadius, co
 
 void RegionLayer::paint(QPainter& painter, const OverlayCanvas& canvas, const OverlayMapping& map) {
     const qreal deviceRatio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-    OverlayCanvas::RegionsKey key = canvas.regionsKey(map);
-    if (!(key == key_) || drawnAt_ != deviceRatio) {
-        key_ = std::move(key);
+    if (!canvas.drawsRegionsOf(key_, map) || drawnAt_ != deviceRatio) {
+        key_ = canvas.regionsKey(map);
         drawnAt_ = deviceRatio;
         image_ = QImage();
         inked_.clear();
@@ -223,26 +222,22 @@ void RegionLayer::findInk() {
     for (int top = 0; top < image_.height(); top += tileHeight) {
         const int rows = std::min(tileHeight, image_.height() - top);
         int runStart = -1;
-        for (int left = 0; left <= image_.width(); left += tileWidth) {
+        for (int left = 0; left < image_.width(); left += tileWidth) {
+            const int columns = std::min(tileWidth, image_.width() - left);
             bool ink = false;
-            if (left < image_.width()) {
-                const int columns = std::min(tileWidth, image_.width() - left);
-                for (int y = top; y < top + rows && !ink; ++y) {
-                    const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y)) + left;
-                    for (int x = 0; x < columns; ++x) {
-                        if (line[x] != 0) {
-                            ink = true;
-                            break;
-                        }
-                    }
-                }
+            for (int y = top; y < top + rows && !ink; ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y)) + left;
+                ink = std::any_of(line, line + columns, [](QRgb pixel) { return pixel != 0; });
             }
             if (ink && runStart < 0) {
                 runStart = left;
             } else if (!ink && runStart >= 0) {
-                inked_.push_back(QRect(runStart, top, std::min(left, image_.width()) - runStart, rows));
+                inked_.push_back(QRect(runStart, top, left - runStart, rows));
                 runStart = -1;
             }
+        }
+        if (runStart >= 0) {
+            inked_.push_back(QRect(runStart, top, image_.width() - runStart, rows));
         }
     }
 }

@@ -13,6 +13,7 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
+#include <turbojpeg.h>
 
 namespace orvane::platform {
 
@@ -21,6 +22,29 @@ namespace {
 // Byte order of QImage::Format_ARGB32_Premultiplied (and Format_RGB32) in memory.
 constexpr AVPixelFormat argb32Format =
     QSysInfo::ByteOrder == QSysInfo::LittleEndian ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
+constexpr int argb32JpegFormat = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRA : TJPF_ARGB;
+
+// The JPEG subsampling of the planar formats a JPEG decoder gives; -1 for any other.
+int subsamplingOf(int format) {
+    switch (format) {
+    case AV_PIX_FMT_YUV444P:
+        return TJSAMP_444;
+    case AV_PIX_FMT_YUV422P:
+        return TJSAMP_422;
+    case AV_PIX_FMT_YUV420P:
+        return TJSAMP_420;
+    case AV_PIX_FMT_YUV440P:
+        return TJSAMP_440;
+    case AV_PIX_FMT_YUV411P:
+        return TJSAMP_411;
+    case AV_PIX_FMT_GRAY8:
+        return TJSAMP_GRAY;
+    default:
+        return -1;
+    }
+}
+
+constexpr std::size_t lineAlignment = 64;
 
 } // namespace
 
@@ -31,20 +55,31 @@ struct PictureScaler::State {
     int format = -1;
     bool fullRange = false;
     QSize to;
+    int toFormat = -1;
     // A 32-bit picture's pixels with room behind them.
     std::vector<std::uint8_t> copy;
+    // Resized planes, before they turn into pixels.
+    std::vector<std::uint8_t> planes;
+    void* jpeg = tjInitDecompress();
 
-    ~State() { sws_freeContext(context); }
+    ~State() {
+        sws_freeContext(context);
+        if (jpeg != nullptr) {
+            tjDestroy(jpeg);
+        }
+    }
 
-    SwsContext* prepare(QSize source, int sourceFormat, bool sourceFullRange, QSize target) {
+    SwsContext* prepare(QSize source, int sourceFormat, bool sourceFullRange, QSize target,
+                        int targetFormat) {
         if (context != nullptr && source == from && sourceFormat == format && sourceFullRange == fullRange &&
-            target == to) {
+            target == to && targetFormat == toFormat) {
             return context;
         }
         sws_freeContext(context);
         // One thread: the caller's own (the library's default).
         context = sws_getContext(source.width(), source.height(), AVPixelFormat(sourceFormat), target.width(),
-                                 target.height(), argb32Format, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                 target.height(), AVPixelFormat(targetFormat), SWS_BILINEAR, nullptr, nullptr,
+                                 nullptr);
         if (context == nullptr) {
             from = to = QSize();
             format = -1;
@@ -54,13 +89,15 @@ struct PictureScaler::State {
         if (descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) == 0) {
             // Pictures from JPEG files are BT.601 over the full range of the samples.
             const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
-            sws_setColorspaceDetails(context, coefficients, sourceFullRange ? 1 : 0, coefficients, 1, 0,
-                                     1 << 16, 1 << 16);
+            const bool rgbOut = targetFormat == argb32Format;
+            sws_setColorspaceDetails(context, coefficients, sourceFullRange ? 1 : 0, coefficients,
+                                     rgbOut || sourceFullRange ? 1 : 0, 0, 1 << 16, 1 << 16);
         }
         from = source;
         format = sourceFormat;
         fullRange = sourceFullRange;
         to = target;
+        toFormat = targetFormat;
         return context;
     }
 };
@@ -81,7 +118,11 @@ QImage PictureScaler::scaled(const PicturePlanes& planes, QSize size, QImage::Fo
         !sws_isSupportedInput(AVPixelFormat(planes.format))) {
         return {};
     }
-    SwsContext* context = state_->prepare(planes.size, planes.format, planes.fullRange, size);
+    const int subsampling = subsamplingOf(planes.format);
+    if (subsampling >= 0 && planes.fullRange && state_->jpeg != nullptr) {
+        return fromJpegPlanes(planes, subsampling, size, format);
+    }
+    SwsContext* context = state_->prepare(planes.size, planes.format, planes.fullRange, size, argb32Format);
     if (context == nullptr) {
         return {};
     }
@@ -95,6 +136,59 @@ QImage PictureScaler::scaled(const PicturePlanes& planes, QSize size, QImage::Fo
     const int lines =
         sws_scale(context, planes.data, planes.strides, 0, planes.size.height(), targets, targetStrides);
     if (lines != size.height()) {
+        return {};
+    }
+    return out;
+}
+
+// A JPEG's planes: resized as planes (the scaler's planar code is vectorised; its conversion to
+// 32-bit pixels while resizing is not), then turned into pixels by the JPEG library.
+QImage PictureScaler::fromJpegPlanes(const PicturePlanes& planes, int subsampling, QSize size,
+                                     QImage::Format format) {
+    const std::uint8_t* source[3] = {planes.data[0], planes.data[1], planes.data[2]};
+    int strides[3] = {planes.strides[0], planes.strides[1], planes.strides[2]};
+    if (planes.size != size) {
+        SwsContext* context = state_->prepare(planes.size, planes.format, true, size, planes.format);
+        if (context == nullptr) {
+            return {};
+        }
+        const int count = subsampling == TJSAMP_GRAY ? 1 : 3;
+        std::size_t offsets[3] = {0, 0, 0};
+        std::size_t total = 0;
+        for (int i = 0; i < count; ++i) {
+            const int width = tjPlaneWidth(i, size.width(), subsampling);
+            const int height = tjPlaneHeight(i, size.height(), subsampling);
+            if (width <= 0 || height <= 0) {
+                return {};
+            }
+            strides[i] = int((std::size_t(width) + lineAlignment - 1) / lineAlignment * lineAlignment);
+            offsets[i] = total;
+            total += std::size_t(strides[i]) * std::size_t(height);
+        }
+        state_->planes.resize(total + lineAlignment + planeSlack);
+        const auto address = reinterpret_cast<std::uintptr_t>(state_->planes.data());
+        std::uint8_t* base =
+            state_->planes.data() + (lineAlignment - address % lineAlignment) % lineAlignment;
+        std::uint8_t* targets[4] = {nullptr, nullptr, nullptr, nullptr};
+        int targetStrides[4] = {0, 0, 0, 0};
+        for (int i = 0; i < count; ++i) {
+            targets[i] = base + offsets[i];
+            targetStrides[i] = strides[i];
+            source[i] = targets[i];
+        }
+        if (sws_scale(context, planes.data, planes.strides, 0, planes.size.height(), targets,
+                      targetStrides) != size.height()) {
+            return {};
+        }
+    }
+    // Every pixel is written by the library, so the memory is not cleared first.
+    QImage out = pool_->image(size, format);
+    if (out.isNull()) {
+        return {};
+    }
+    const unsigned char* sourcePlanes[3] = {source[0], source[1], source[2]};
+    if (tjDecodeYUVPlanes(state_->jpeg, sourcePlanes, strides, subsampling, out.bits(), size.width(),
+                          int(out.bytesPerLine()), size.height(), argb32JpegFormat, 0) != 0) {
         return {};
     }
     return out;

@@ -1,8 +1,8 @@
 #pragma once
 // Resizing of decoded pictures with libswscale, on the calling thread alone (no pool of helper
-// threads): a picture's YUV planes, as a JPEG decoder leaves them, are resized and turned into
-// opaque 32-bit pixels (`QImage::Format_RGB32`, which is copied onto a screen as it is) in one pass;
-// a 32-bit picture is resized as it is. Shrinking
+// threads): a picture's YUV planes, as a JPEG decoder leaves them, are resized as planes and then
+// turned into opaque 32-bit pixels (`QImage::Format_RGB32`, which is copied onto a screen as it is)
+// by TurboJPEG; a 32-bit picture is resized as it is. Shrinking
 // filters every source pixel into the result (no skipped lines), enlarging interpolates linearly.
 //
 // A scaler keeps the conversion it last set up, so a stream of pictures of one size and format
@@ -55,6 +55,7 @@ public:
 
 private:
     QImage scaled(const PicturePlanes& planes, QSize size, QImage::Format format);
+    QImage fromJpegPlanes(const PicturePlanes& planes, int subsampling, QSize size, QImage::Format format);
 
     struct State;
     std::unique_ptr<State> state_;

@@ -396,6 +396,51 @@ TEST(PreviewView, RendersThePictureWithItsOverlay) {
     EXPECT_EQ(child<PictureBadge>(view, "frameBadge")->text(), QStringLiteral("Quadro 77 • —"));
 }
 
+// The regions are drawn once and laid over frame after frame; a frame with other regions, another
+// view size or the regions switched off draws what it says, never the regions of before.
+TEST(PreviewView, TheRegionsFollowEachFrameAndSize) {
+    PreviewView view;
+    view.resize(800, 450);
+    Inputs in = live();
+    const auto sky = [](double x) {
+        return overlayFrame(QStringLiteral(R"({"w": 1600, "h": 900, "regions": [{"kind": "sky", "polygon":
+            [[%1, 0.2], [%2, 0.2], [%2, 0.8], [%1, 0.8]]}]})")
+                                .arg(x)
+                                .arg(x + 0.2)
+                                .toStdString(),
+                            QSize(1600, 900), 5);
+    };
+    const QColor cyan = orvane::presentation::Theme::cyan();
+    struct Step {
+        double left;
+        QSize size;
+        bool shown;
+    };
+    for (const Step& step :
+         {Step{0.1, {800, 450}, true}, Step{0.1, {800, 450}, true}, Step{0.5, {800, 450}, true},
+          Step{0.5, {640, 360}, true}, Step{0.5, {640, 360}, false}}) {
+        SCOPED_TRACE(step.left * 10 + step.size.width());
+        view.resize(step.size);
+        in.latestFrame = sky(step.left);
+        in.prefs.showRegions = step.shown;
+        view.setInputs(in);
+        const QImage shot = view.grab().toImage();
+        const double w = step.size.width();
+        const double h = step.size.height();
+        // The outline's left and right edges half-way down, and its top edge half-way across; and
+        // where the first frame's left edge was.
+        EXPECT_EQ(orvane::testing::inkNear(shot, QPointF(step.left * w, 0.5 * h), cyan, 2, 12, 120),
+                  step.shown);
+        EXPECT_EQ(orvane::testing::inkNear(shot, QPointF((step.left + 0.2) * w, 0.5 * h), cyan, 2, 12, 120),
+                  step.shown);
+        EXPECT_EQ(orvane::testing::inkNear(shot, QPointF((step.left + 0.1) * w, 0.2 * h), cyan, 2, 12, 120),
+                  step.shown);
+        if (step.left != 0.1) {
+            EXPECT_FALSE(orvane::testing::inkNear(shot, QPointF(0.1 * w, 0.5 * h), cyan, 2, 12, 120));
+        }
+    }
+}
+
 // The edges of the white square of `picture` along a row and a column through (x, y): left, right,
 // top and bottom, each the first pixel past the white.
 QRect whiteSpan(const QImage& picture, int x, int y) {
