@@ -86,6 +86,7 @@ void RegionEditorLayer::refresh() {
     const bool editing = model_.regionEditing.get();
     setVisible(editing);
     if (!editing) {
+        panelFittedTo_.reset();
         return;
     }
     imageRect_ = pictureRect_ ? pictureRect_(QSizeF(size())) : QRectF(rect());
@@ -103,6 +104,7 @@ void RegionEditorLayer::refresh() {
     RegionEditorPanel::Inputs panelIn = RegionEditorPanel::read(model_);
     if (!(panelIn == panel_->inputs())) {
         panel_->setInputs(std::move(panelIn));
+        panelFittedTo_.reset();
     }
     layOut();
     raise();
@@ -115,12 +117,17 @@ void RegionEditorLayer::resizeEvent(QResizeEvent*) {
 void RegionEditorLayer::layOut() {
     canvas_->setGeometry(rect());
     input_->setGeometry(rect());
-    // Laid out from its content at its real width; what does not fit scrolls in its list.
-    const int height = panel_->fit(std::max(0, this->height() - 24));
-    panel_->setGeometry(width() - 12 - RegionEditorPanel::panelWidth, 12, RegionEditorPanel::panelWidth,
-                        height);
-    // Its height may stay while its content changed: it is laid out now, not on a resize.
-    panel_->layout()->activate();
+    // The panel is measured again only when what it shows or the room it has changed (not at every
+    // move of the pointer): laid out from its content at its real width, what does not fit scrolls
+    // in its list.
+    if (panelFittedTo_ != size()) {
+        const int height = panel_->fit(std::max(0, this->height() - 24));
+        panel_->setGeometry(width() - 12 - RegionEditorPanel::panelWidth, 12, RegionEditorPanel::panelWidth,
+                            height);
+        // Its height may stay while its content changed: it is laid out now, not on a resize.
+        panel_->layout()->activate();
+        panelFittedTo_ = size();
+    }
     panel_->raise();
 }
 

@@ -11,6 +11,7 @@
 #include <QSizeF>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace orvane::app {
 class AppModel;
@@ -57,6 +58,8 @@ private:
     app::AppModel& model_;
     std::function<QRectF(QSizeF)> pictureRect_;
     QRectF imageRect_;
+    // The layer's size when the panel was last fitted into it; none while it must be fitted again.
+    std::optional<QSize> panelFittedTo_;
     RegionDraftCanvas* canvas_;
     RegionInputView* input_;
     RegionEditorPanel* panel_;

@@ -18,7 +18,9 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orvane::review {
 
@@ -27,6 +29,48 @@ using widgets::PaintedText;
 using widgets::Typography;
 using namespace widgets::symbol_literals;
 
+namespace {
+
+// The screen's vertical scroll, which stays where the operator put it while the panels change.
+// A panel rebuilt from new data (the analysis panel when a job starts or ends, the stills when the
+// event reloads) can leave the screen shorter for a moment, until its new parts show; the position
+// the range cut then comes back once the screen is tall enough again. And focus that moves because
+// its widget was disabled or hidden ("Analisar" while a job runs, "Cancelar" when it ends) leaves the
+// scroll alone: only the keyboard's own moves bring the newly focused widget into view.
+class ReviewScroll : public QScrollArea {
+public:
+    explicit ReviewScroll(QWidget* parent)
+        : QScrollArea(parent) {
+        QScrollBar* bar = verticalScrollBar();
+        connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
+            if (!restoring_) {
+                wanted_ = value;
+            }
+        });
+        // Emitted before the bar cuts its value to the new range: the value set here is inside it.
+        connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int minimum, int maximum) {
+            restoring_ = true;
+            bar->setValue(std::clamp(wanted_, minimum, maximum));
+            restoring_ = false;
+        });
+    }
+
+protected:
+    bool focusNextPrevChild(bool next) override {
+        const QWidget* leaving = focusWidget();
+        if (leaving && (!leaving->isEnabled() || !leaving->isVisible())) {
+            return QAbstractScrollArea::focusNextPrevChild(next);
+        }
+        return QScrollArea::focusNextPrevChild(next);
+    }
+
+private:
+    int wanted_ = 0;
+    bool restoring_ = false;
+};
+
+} // namespace
+
 ReviewView::ReviewView(app::AppModel& model, std::string eventID, PlayerFactory player, QWidget* parent)
     : QWidget(parent)
     , model_(model)
@@ -34,7 +78,7 @@ ReviewView::ReviewView(app::AppModel& model, std::string eventID, PlayerFactory 
     , makePlayer_(std::move(player)) {
     setObjectName("reviewView");
     auto* outer = stack(this, 0);
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new ReviewScroll(this);
     scroll->setObjectName("reviewScroll");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

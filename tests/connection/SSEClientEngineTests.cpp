@@ -82,11 +82,25 @@ TEST(SSEClientAgainstStandIn, DeliversEveryMessageKindAndReconnectsAfterARestart
     EXPECT_EQ(watcher.messages.front().event, "state");
     EXPECT_TRUE(QJsonDocument::fromJson(watcher.messages.front().data).isObject());
 
+    const std::size_t sentFrom = watcher.messages.size();
     for (const QString& kind : messageKinds) {
         ASSERT_TRUE(sendMessage(engine, kind, "first-" + kind));
     }
+    // State snapshots and track sets keep only their newest copy when several wait for the main
+    // thread: one the engine sends on its own may stand in for the test's. Every other kind arrives as
+    // it was sent.
+    const auto arrived = [&](const QString& kind) {
+        if (watcher.received(kind, "first-" + kind)) {
+            return true;
+        }
+        if (kind != QLatin1String("state") && kind != QLatin1String("tracks")) {
+            return false;
+        }
+        return std::any_of(watcher.messages.begin() + static_cast<std::ptrdiff_t>(sentFrom),
+                           watcher.messages.end(), [&](const SSEMessage& m) { return m.event == kind; });
+    };
     for (const QString& kind : messageKinds) {
-        EXPECT_TRUE(waitUntil([&] { return watcher.received(kind, "first-" + kind); })) << kind.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return arrived(kind); })) << kind.toStdString();
     }
 
     ASSERT_TRUE(engine.restart()) << engine.failure().toStdString();

@@ -22,6 +22,8 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -446,6 +448,76 @@ TEST_F(ReviewScreen, TheSavedCardsReloadKey) {
     EXPECT_EQ(SavedObjectProfileView::chosenTrackID(*model, "evt_gone"), std::nullopt);
     EXPECT_EQ(SavedObjectProfileView::taskID(*model, "evt_gone"),
               prefix.substr(0, prefix.size() - 6) + "evt_gone|");
+}
+
+TEST_F(ReviewScreen, AnAnalysisThatEndsAndTheReloadedEventLeaveTheScrollWhereItWas) {
+    records::ProviderStatus ready;
+    ready.state = "ready";
+    model->providerStatus.set(ready);
+    model->connection.set(app::Connection::connected());
+    records::Event e = event("evt_1", "none");
+    e.keyframes = std::vector<records::Keyframe>{{"before", 1.0}, {"edge", 2.0}, {"after", 3.0}};
+    e.updatedAt = "2025-01-01T10:00:00Z";
+    model->events.set({e});
+    std::vector<records::ReviewRevision> revisions;
+    for (std::int64_t n = 1; n <= 6; ++n) {
+        records::ReviewRevision revision;
+        revision.revision = n;
+        revision.classification = "true_positive";
+        revision.note = "Nota " + std::to_string(n);
+        revisions.push_back(revision);
+    }
+    model->reviewsByEvent.set({{"evt_1", revisions}});
+
+    ReviewView view(*model, "evt_1", nullptr);
+    view.resize(720, 420);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    settle();
+    QScrollBar* bar = view.findChild<QScrollArea*>("reviewScroll")->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200) << "the screen is taller than its window";
+    // The operator scrolled down to the analysis panel and pressed "Analisar".
+    QPushButton* analyse = view.analysis()->analyseButton();
+    bar->setValue(bar->maximum());
+    settle();
+    analyse->setFocus(Qt::MouseFocusReason);
+    const int kept = bar->value();
+    ASSERT_GT(kept, 0);
+
+    records::AnalysisJob job;
+    job.id = "job_1";
+    job.eventId = "evt_1";
+    job.state = "running";
+    model->jobsByEvent.set({{"evt_1", job}});
+    settle();
+    EXPECT_EQ(bar->value(), kept) << "while the job runs";
+
+    job.state = "done";
+    job.result = records::AnalysisResult{};
+    job.result->deterministic = records::DeterministicResult{};
+    job.result->deterministic->summary = "Luz acesa na garagem.";
+    model->jobsByEvent.set({{"evt_1", job}});
+    settle();
+    EXPECT_EQ(bar->value(), kept) << "when the job ends";
+
+    // The event reloads with the analysis it gained.
+    model->events.mutate([](auto& events) {
+        events[0].analysis = records::AnalysisRef{"job_1", "done"};
+        events[0].updatedAt = "2025-01-01T10:00:05Z";
+    });
+    settle();
+    EXPECT_EQ(bar->value(), kept) << "when the event reloads";
+
+    // The keyboard's own move still brings the widget it focuses into view.
+    bar->setValue(0);
+    settle();
+    analyse->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(analyse, Qt::Key_Tab);
+    QWidget* focused = view.focusWidget();
+    ASSERT_TRUE(focused && focused != analyse);
+    QWidget* viewport = view.findChild<QScrollArea*>("reviewScroll")->viewport();
+    EXPECT_TRUE(viewport->rect().contains(QRect(focused->mapTo(viewport, QPoint()), focused->size())))
+        << focused->objectName().toStdString();
 }
 
 } // namespace
