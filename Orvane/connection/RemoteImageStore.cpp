@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QPromise>
 #include <QUuid>
-#include <filesystem>
 #include <QtConcurrent/QtConcurrentRun>
+#include <filesystem>
 #include <qcoro/qcorofuture.h>
 #include <system_error>
 
