@@ -6,6 +6,7 @@
 #include "playback/ReviewPlayback.h"
 #include "support/WaitUntil.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QUrl>
 #include <cmath>
@@ -59,7 +60,10 @@ protected:
         } else {
             options = {"-c:v", "mpeg4", "-q:v", "1", "-g", "7"};
         }
-        clip = makeClip("ffmpeg-test-" + std::string(GetParam()) + ".mp4", options);
+        // Test programs run side by side and may share the private folder: each makes its own clip.
+        clip = makeClip("ffmpeg-test-" + std::string(GetParam()) + "-" +
+                            std::to_string(QCoreApplication::applicationPid()) + ".mp4",
+                        options);
         ASSERT_FALSE(clip.empty()) << "ffmpeg could not make the test clip";
     }
     void TearDown() override {
