@@ -27,15 +27,14 @@
 #include "observe/ObserveView.h"
 #include "observe/PreviewView.h"
 #include "platform/ObservationTracker.h"
+#include "support/ProcessThreads.h"
 #include "support/StandInEngine.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QTimer>
 #include <chrono>
@@ -55,14 +54,9 @@ double mainThreadCpuSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-double processCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
+using orvane::testing::processCpuSeconds;
 
-// CPU seconds of the preview stream's thread and of Qt's pooled threads, from the kernel's
-// scheduler figures.
+// CPU seconds of the preview stream's thread and of Qt's pooled threads.
 struct ThreadSeconds {
     double stream = 0;
     double pooled = 0;
@@ -70,20 +64,11 @@ struct ThreadSeconds {
 
 ThreadSeconds threadCpuSeconds() {
     ThreadSeconds out;
-    QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-        QFile sched(tasks.filePath(tid + QStringLiteral("/schedstat")));
-        if (!comm.open(QIODevice::ReadOnly) || !sched.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        // The kernel keeps 15 characters of a thread's name.
-        const QByteArray name = comm.readAll().trimmed();
-        const double seconds = sched.readAll().split(' ').value(0).toDouble() / 1e9;
-        if (name.startsWith("local.orvane.pr")) {
-            out.stream += seconds;
-        } else if (name.startsWith("Thread (pooled")) {
-            out.pooled += seconds;
+    for (const orvane::testing::ThreadTime& thread : orvane::testing::processThreadTimes()) {
+        if (thread.name.startsWith("local.orvane.pr")) {
+            out.stream += thread.seconds;
+        } else if (thread.name.startsWith("Thread (pooled")) {
+            out.pooled += thread.seconds;
         }
     }
     return out;

@@ -27,14 +27,13 @@
 #include "connection/PreviewPartParser.h"
 #include "connection/PreviewStream.h"
 #include "connection/StreamEndpoint.h"
+#include "support/ProcessThreads.h"
 #include "support/StandInEngine.h"
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
@@ -63,32 +62,20 @@ namespace {
 enum class Role { main, stream, other };
 constexpr std::size_t roleCount = 3;
 
-// CPU seconds of the process's threads by role, from the kernel's scheduler figures (nanoseconds).
+// CPU seconds of the process's threads by role.
 std::array<double, roleCount> threadCpuSeconds() {
     std::array<double, roleCount> out{};
     const QString self = QString::number(QCoreApplication::applicationPid());
-    QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-        QFile sched(tasks.filePath(tid + QStringLiteral("/schedstat")));
-        if (!comm.open(QIODevice::ReadOnly) || !sched.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        // The kernel keeps 15 characters of a thread's name.
-        const QByteArray name = comm.readAll().trimmed();
-        const Role role = tid == self                        ? Role::main
-                          : name.startsWith("local.orvane.") ? Role::stream
-                                                             : Role::other;
-        out[std::size_t(role)] += sched.readAll().split(' ').value(0).toDouble() / 1e9;
+    for (const orvane::testing::ThreadTime& thread : orvane::testing::processThreadTimes()) {
+        const Role role = thread.id == self                         ? Role::main
+                          : thread.name.startsWith("local.orvane.") ? Role::stream
+                                                                    : Role::other;
+        out[std::size_t(role)] += thread.seconds;
     }
     return out;
 }
 
-double processCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
+using orvane::testing::processCpuSeconds;
 
 // ---- Framing ------------------------------------------------------------------------------------
 
