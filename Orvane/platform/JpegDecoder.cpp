@@ -138,27 +138,12 @@ std::optional<PicturePlanes> JpegDecoder::decodePlanes(QByteArrayView jpeg, Scal
         return std::nullopt;
     }
     const QSize size = scaledSize(QSize(width, height), scale);
-    const int count = subsampling == TJSAMP_GRAY ? 1 : 3;
-    // Each line starts on a whole vector, and the scaler may read past the last.
     PicturePlanes out;
-    std::size_t offsets[3] = {0, 0, 0};
-    std::size_t total = 0;
-    for (int i = 0; i < count; ++i) {
-        const int planeWidth = tjPlaneWidth(i, size.width(), subsampling);
-        const int planeHeight = tjPlaneHeight(i, size.height(), subsampling);
-        if (planeWidth <= 0 || planeHeight <= 0) {
-            return std::nullopt;
-        }
-        out.strides[i] = int((std::size_t(planeWidth) + lineAlignment - 1) / lineAlignment * lineAlignment);
-        offsets[i] = total;
-        total += std::size_t(out.strides[i]) * std::size_t(planeHeight);
-    }
-    planes_.resize(total + lineAlignment + PictureScaler::planeSlack);
-    const auto address = reinterpret_cast<std::uintptr_t>(planes_.data());
-    std::uint8_t* base = planes_.data() + (lineAlignment - address % lineAlignment) % lineAlignment;
     unsigned char* targets[3] = {nullptr, nullptr, nullptr};
-    for (int i = 0; i < count; ++i) {
-        targets[i] = base + offsets[i];
+    if (layOutPlanes(planes_, size, subsampling, targets, out.strides) == 0) {
+        return std::nullopt;
+    }
+    for (int i = 0; i < 3; ++i) {
         out.data[i] = targets[i];
     }
     const int result =
@@ -170,6 +155,34 @@ std::optional<PicturePlanes> JpegDecoder::decodePlanes(QByteArrayView jpeg, Scal
     out.size = size;
     out.fullRange = true;
     return out;
+}
+
+int JpegDecoder::layOutPlanes(std::vector<std::uint8_t>& buffer, QSize size, int subsampling,
+                              std::uint8_t* planes[3], int strides[3]) {
+    const int count = subsampling == TJSAMP_GRAY ? 1 : 3;
+    // Each line starts on a whole vector, and the scaler may read past the last.
+    std::size_t offsets[3] = {0, 0, 0};
+    std::size_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        const int width = tjPlaneWidth(i, size.width(), subsampling);
+        const int height = tjPlaneHeight(i, size.height(), subsampling);
+        if (width <= 0 || height <= 0) {
+            return 0;
+        }
+        strides[i] = int((std::size_t(width) + lineAlignment - 1) / lineAlignment * lineAlignment);
+        offsets[i] = total;
+        total += std::size_t(strides[i]) * std::size_t(height);
+    }
+    buffer.resize(total + lineAlignment + PictureScaler::planeSlack);
+    const auto address = reinterpret_cast<std::uintptr_t>(buffer.data());
+    std::uint8_t* base = buffer.data() + (lineAlignment - address % lineAlignment) % lineAlignment;
+    for (int i = 0; i < 3; ++i) {
+        planes[i] = i < count ? base + offsets[i] : nullptr;
+        if (i >= count) {
+            strides[i] = 0;
+        }
+    }
+    return count;
 }
 
 std::vector<JpegDecoder::Scale> JpegDecoder::scales() {

@@ -64,6 +64,12 @@ public:
     // Where the pictures' pixels come from; none: a fresh image each time.
     void setBufferPool(std::shared_ptr<PictureBufferPool> pool) { pool_ = std::move(pool); }
 
+    // Lays out in `buffer` the planes of a picture of `size` at TurboJPEG's `subsampling` (a TJSAMP
+    // value): each line on a 64-byte boundary, room for the scaler's reads behind the last. Gives
+    // the number of planes (1 for grey, else 3), their starts and bytes per line; 0 when it has none.
+    static int layOutPlanes(std::vector<std::uint8_t>& buffer, QSize size, int subsampling,
+                            std::uint8_t* planes[3], int strides[3]);
+
     // The supported scales, from the largest down.
     static std::vector<Scale> scales();
     // The size a picture of `source` pixels has when decoded at `scale`.

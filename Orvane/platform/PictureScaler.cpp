@@ -1,5 +1,6 @@
 #include "platform/PictureScaler.h"
 
+#include "platform/JpegDecoder.h"
 #include "platform/PictureBufferPool.h"
 
 #include <QSysInfo>
@@ -43,8 +44,6 @@ int subsamplingOf(int format) {
         return -1;
     }
 }
-
-constexpr std::size_t lineAlignment = 64;
 
 } // namespace
 
@@ -152,29 +151,14 @@ QImage PictureScaler::fromJpegPlanes(const PicturePlanes& planes, int subsamplin
         if (context == nullptr) {
             return {};
         }
-        const int count = subsampling == TJSAMP_GRAY ? 1 : 3;
-        std::size_t offsets[3] = {0, 0, 0};
-        std::size_t total = 0;
-        for (int i = 0; i < count; ++i) {
-            const int width = tjPlaneWidth(i, size.width(), subsampling);
-            const int height = tjPlaneHeight(i, size.height(), subsampling);
-            if (width <= 0 || height <= 0) {
-                return {};
-            }
-            strides[i] = int((std::size_t(width) + lineAlignment - 1) / lineAlignment * lineAlignment);
-            offsets[i] = total;
-            total += std::size_t(strides[i]) * std::size_t(height);
-        }
-        state_->planes.resize(total + lineAlignment + planeSlack);
-        const auto address = reinterpret_cast<std::uintptr_t>(state_->planes.data());
-        std::uint8_t* base =
-            state_->planes.data() + (lineAlignment - address % lineAlignment) % lineAlignment;
         std::uint8_t* targets[4] = {nullptr, nullptr, nullptr, nullptr};
         int targetStrides[4] = {0, 0, 0, 0};
-        for (int i = 0; i < count; ++i) {
-            targets[i] = base + offsets[i];
-            targetStrides[i] = strides[i];
+        if (JpegDecoder::layOutPlanes(state_->planes, size, subsampling, targets, targetStrides) == 0) {
+            return {};
+        }
+        for (int i = 0; i < 3; ++i) {
             source[i] = targets[i];
+            strides[i] = targetStrides[i];
         }
         if (sws_scale(context, planes.data, planes.strides, 0, planes.size.height(), targets,
                       targetStrides) != size.height()) {
