@@ -560,7 +560,11 @@ void ObserveView::refreshTransport(const TransportRules::Inputs& in) {
     const TransportRules::Kind kind = TransportRules::kind(in);
     liveTransport_->setVisible(kind == TransportRules::Kind::live);
     replayTransport_->setVisible(kind == TransportRules::Kind::replay);
-    setText(hint_, TransportRules::hint(kind));
+    // The hint gives way to the buttons in a narrow window: it is cut, with its whole text in its
+    // tooltip, rather than squeezing them.
+    if (const QString hint = QString::fromStdString(TransportRules::hint(kind)); hint_->text() != hint) {
+        hint_->setText(hint);
+    }
 
     const auto apply = [](QPushButton* button, const TransportRules::Button& rules) {
         applyButton(*button, rules);

@@ -31,6 +31,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,6 +44,7 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -543,6 +545,22 @@ TEST_F(ObserveScreen, LiveTransportAndStripShowTheEngineState) {
     EXPECT_FALSE(fadeRight->isVisibleTo(scroll));
     sideways->setValue(sideways->minimum());
     saveShot(view, "observe-screen-live");
+
+    // As narrow as the observe screen gets in the smallest window: the buttons stay whole, the hint
+    // gives way and keeps its whole text in its tooltip.
+    view.show();
+    view.resize(740, 720);
+    QCoreApplication::processEvents();
+    for (const char* name : {"previewButton", "observeButton", "previewPauseButton", "liveMarkButton"}) {
+        auto* button = view.findChild<QPushButton*>(name);
+        EXPECT_GE(button->width(), button->sizeHint().width()) << name;
+    }
+    auto* hint = view.findChild<widgets::PaintedText*>("transportHint");
+    EXPECT_TRUE(hint->isCut());
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), hint->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(hint, &help);
+    EXPECT_EQ(QToolTip::text(), hint->text());
+    QToolTip::hideText();
 }
 
 } // namespace
