@@ -111,9 +111,11 @@ ObserveView::ObserveView(app::AppModel& model, SavePrefs savePrefs, QWidget* par
     picture_ = new PreviewView(this);
     picture_->setObjectName("livePicture");
     picture_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    // The preview stream makes the pictures at the size the picture shows them.
-    picture_->onPictureArea = [this](std::optional<QSize> devicePixels) {
-        model_.preview.setShownArea(devicePixels);
+    // The preview stream makes the pictures at the size the picture shows them. The picture says
+    // "no area" when it is hidden, which happens last while this view is being destroyed: the call
+    // reaches the model's stream alone, never this view.
+    picture_->onPictureArea = [&preview = model_.preview](std::optional<QSize> devicePixels) {
+        preview.setShownArea(devicePixels);
     };
     picture_->onSelectTrack = [this](const std::string& trackID) {
         model_.select(app::Selection::track(trackID));
