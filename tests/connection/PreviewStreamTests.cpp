@@ -395,12 +395,14 @@ TEST(PreviewStream, FramesReadWhileTheMainThreadIsBusyDoNotQueueUp) {
     QThread::msleep(700); // some twenty parts arrive, each in a read of its own
     const auto woke = std::chrono::system_clock::now();
     // The frame that waited through the pause comes first, then the newest part, decoded only now.
-    ASSERT_TRUE(waitUntil(
-        [&] { return owner.frames.size() > before && owner.frames.back().receivedAt >= woke; }, 5s));
-    ASSERT_EQ(owner.frames.size() - before, 2u);
+    // Parts keep coming, so more frames may follow at once; none of them was decoded in the pause.
+    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() >= before + 2; }, 5s));
+    stream.stop();
     EXPECT_LT(owner.frames[before].receivedAt, woke)
         << "the frame that waited was decoded before the pause ended";
-    stream.stop();
+    for (std::size_t i = before + 1; i < owner.frames.size(); ++i) {
+        EXPECT_GE(owner.frames[i].receivedAt, woke) << "frame " << i - before << " queued up in the pause";
+    }
 }
 
 // A part without length whose next boundary never comes is dropped once it outgrows the part cap;
