@@ -663,6 +663,7 @@ void PreviewView::paintEvent(QPaintEvent*) {
             selectedTrackID(),
             fallbackRegions(frame),
             inputs_.prefs.showStars ? chosenStars() : std::nullopt,
+            &labels_,
         };
         canvas.draw(painter, area.size(),
                     [&](QPainter& on, const OverlayMapping& map) { regions_.paint(on, canvas, map); });

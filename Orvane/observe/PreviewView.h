@@ -174,6 +174,7 @@ private:
     std::optional<QSize> handedArea_;
     PictureOutline outline_;
     RegionLayer regions_;
+    presentation::MarkPainter::LabelCache labels_;
 
     QWidget* placeholder_;
     widgets::PaintedText* placeholderSymbol_;
