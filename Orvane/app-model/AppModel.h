@@ -726,11 +726,12 @@ public:
     void preparePlayback(const std::string& eventID);
     // Fetches the event's replay metadata once per event and connection. Returns at once.
     void loadReplayMetadata(const std::string& eventID);
-    // The clip-time map, the replay tracks in display order, the followed track and the clip time at
-    // which that track is shown first.
-    playback::ClipTimeline timeline(const std::string& eventID) const;
-    std::vector<playback::TrackReplay> replayTracks(const std::string& eventID) const;
-    std::optional<playback::TrackReplay> replayTrack(const std::string& eventID) const;
+    // The clip-time map, the replay tracks in display order, the followed track (none without one)
+    // and the clip time at which that track is shown first. Each is built once for the data it
+    // comes from and shared until that data changes, so that a view may ask on every frame.
+    std::shared_ptr<const playback::ClipTimeline> timeline(const std::string& eventID) const;
+    std::shared_ptr<const std::vector<playback::TrackReplay>> replayTracks(const std::string& eventID) const;
+    std::shared_ptr<const playback::TrackReplay> replayTrack(const std::string& eventID) const;
     std::optional<double> replayFocus(const std::string& eventID);
 
     // Asks the engine to consult the public context of the event and puts the answer in the catalog.
@@ -884,6 +885,22 @@ private:
     platform::Subscription prefsWatch_;
     platform::Subscription stateWatch_;
     platform::Subscription processorWatch_;
+
+    // What the replay queries built, per event, with what they were built from.
+    struct ReplayCache {
+        std::uint64_t replayVersion = 0;
+        std::optional<records::ClipInfo> clip;
+        std::shared_ptr<const playback::ClipTimeline> timeline;
+        std::uint64_t tracksVersion = 0;
+        std::optional<std::string> primaryTrack;
+        std::shared_ptr<const std::vector<playback::TrackReplay>> tracks;
+    };
+    mutable std::map<std::string, ReplayCache> replayCache_;
+    // Raised at every change of `replayByEvent` and `tracksByEvent`.
+    std::uint64_t replayVersion_ = 1;
+    std::uint64_t tracksVersion_ = 1;
+    platform::Subscription replayWatch_;
+    platform::Subscription tracksWatch_;
 };
 
 } // namespace orvane::app

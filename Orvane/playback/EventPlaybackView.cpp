@@ -72,12 +72,14 @@ struct EventPlaybackView::Snapshot {
     double duration = 0;
     double rate = 1;
     ClientPrefs prefs;
-    ClipTimeline timeline;
-    std::vector<TrackReplay> tracks;
-    std::optional<TrackReplay> chosen;
+    // Shared with the model, which builds them once for the data they come from.
+    std::shared_ptr<const ClipTimeline> timeline;
+    std::shared_ptr<const std::vector<TrackReplay>> tracks;
+    std::shared_ptr<const TrackReplay> chosen;
     std::optional<std::string> choice;
-    std::optional<records::ReplayMetadata> replay;
-    std::optional<std::vector<records::Track>> storedTracks;
+    // The model's own records, valid during the refresh that read them.
+    const records::ReplayMetadata* replay = nullptr;
+    const std::vector<records::Track>* storedTracks = nullptr;
     bool playbackLoading = false;
     std::optional<std::string> playbackError;
     std::optional<records::RecordingStatus> recording;
@@ -131,13 +133,10 @@ EventPlaybackView::EventPlaybackView(app::AppModel& model, std::string eventID, 
     };
     transport_->onStep = [this](int frames) {
         if (ReviewPlayback* p = playerOfThisEvent()) {
-            const std::optional<records::ReplayMetadata> replay =
-                [&]() -> std::optional<records::ReplayMetadata> {
-                const auto& all = model_.replayByEvent.peek();
-                const auto found = all.find(eventID_);
-                return found == all.end() ? std::nullopt : std::optional(found->second);
-            }();
-            p->step(frames, Rules::stepFPS(replay, model_.event(eventID_)));
+            const auto& all = model_.replayByEvent.peek();
+            const auto found = all.find(eventID_);
+            p->step(frames,
+                    Rules::stepFPS(found == all.end() ? nullptr : &found->second, model_.event(eventID_)));
         }
     };
     transport_->onSeek = [this](double to) {
@@ -294,11 +293,11 @@ EventPlaybackView::Snapshot EventPlaybackView::read() const {
     }
     const auto& replays = model_.replayByEvent.get();
     if (const auto found = replays.find(eventID_); found != replays.end()) {
-        s.replay = found->second;
+        s.replay = &found->second;
     }
     const auto& tracks = model_.tracksByEvent.get();
     if (const auto found = tracks.find(eventID_); found != tracks.end()) {
-        s.storedTracks = found->second;
+        s.storedTracks = &found->second;
     }
     s.playbackLoading = model_.playbackLoading.get();
     s.playbackError = model_.playbackError.get();
@@ -308,10 +307,10 @@ EventPlaybackView::Snapshot EventPlaybackView::read() const {
     s.measurement = Rules::measurementSize(s.replay, s.event, s.scene);
     // The instant of the still on screen, never the running playhead.
     if (s.player && s.hasStill && s.frameClipTime) {
-        s.instant = s.timeline.instant(*s.frameClipTime);
+        s.instant = s.timeline->instant(*s.frameClipTime);
     }
     if (s.chosen) {
-        s.marker = s.chosen->marker(s.instant, s.timeline.markerTolerance());
+        s.marker = s.chosen->marker(s.instant, s.timeline->markerTolerance());
     }
     s.poster = Rules::posterKeyframeName(s.event);
     s.canUseZoom = Rules::canUseZoom(
@@ -362,12 +361,13 @@ void EventPlaybackView::applyReactions(const Snapshot& s) {
     const std::string readiness =
         Rules::readinessToken(s.anyPlayer ? std::optional(s.anyPlayer->eventID) : std::nullopt,
                               s.anyPlayer && s.anyPlayer->isReady.peek());
+    // The model rebuilds the timeline and the replay tracks only when what they come from changed.
     const bool changed = (lastReadiness_ && *lastReadiness_ != readiness) ||
-                         (lastReplay_ && *lastReplay_ != s.replay) ||
-                         (lastTracks_ && *lastTracks_ != s.storedTracks);
+                         (lastTimeline_ && lastTimeline_ != s.timeline) ||
+                         (lastTracks_ && lastTracks_ != s.tracks);
     lastReadiness_ = readiness;
-    lastReplay_ = s.replay;
-    lastTracks_ = s.storedTracks;
+    lastTimeline_ = s.timeline;
+    lastTracks_ = s.tracks;
     const bool zoomLost = lastCanUseZoom_ && !s.canUseZoom;
     lastCanUseZoom_ = s.canUseZoom;
     if (zoomLost) {
@@ -458,8 +458,8 @@ void EventPlaybackView::refreshPicture(const Snapshot& s) {
             canvas.label = s.chosen ? s.chosen->label() : std::string();
             if (s.prefs.showEventTrail && s.chosen) {
                 if (const ClipInstant::Mapped* mapped = s.instant.mappedValue()) {
-                    canvas.trail = s.chosen->trailSegments(mapped->pts, 2.5, trailContinuity(s.timeline),
-                                                           s.timeline.gaps(), s.timeline.markerTolerance());
+                    canvas.trail = s.chosen->trailSegments(mapped->pts, 2.5, trailContinuity(*s.timeline),
+                                                           s.timeline->gaps(), s.timeline->markerTolerance());
                 }
             }
             if (s.prefs.showEventFullPath && s.chosen) {
@@ -514,25 +514,25 @@ void EventPlaybackView::refreshTransport(const Snapshot& s) {
     v.duration = s.duration;
     v.layoutDuration = Rules::layoutDuration(s.duration);
     if (s.event) {
-        v.eventStart = Rules::clipTimeOf(s.event->start, s.timeline);
-        v.eventEnd = Rules::clipTimeOf(s.event->end, s.timeline);
+        v.eventStart = Rules::clipTimeOf(s.event->start, *s.timeline);
+        v.eventEnd = Rules::clipTimeOf(s.event->end, *s.timeline);
     }
     v.rate = s.rate;
     v.canGoToEvent = v.eventStart.has_value();
     v.canFindObject = model_.replayFocus(eventID_).has_value();
-    for (const TrackReplay& track : s.tracks) {
+    for (const TrackReplay& track : *s.tracks) {
         v.tracks.emplace_back(track.trackID(), track.label());
     }
-    v.chosenTrack = s.choice ? *s.choice : (s.tracks.empty() ? std::string() : s.tracks.front().trackID());
+    v.chosenTrack = s.choice ? *s.choice : (s.tracks->empty() ? std::string() : s.tracks->front().trackID());
     v.jumpNote = jumpNote_;
     transport_->setValues(v);
 }
 
 void EventPlaybackView::refreshStatus(const Snapshot& s) {
     StatusValues v;
-    const ClipTimeline::Kind& kind = s.timeline.kind();
+    const ClipTimeline::Kind& kind = s.timeline->kind();
     v.row = Rules::markerRow({!kind.isUsable(), s.player != nullptr, s.failed.has_value(), s.displayReady,
-                              s.hasStill, s.chosen.has_value()});
+                              s.hasStill, s.chosen != nullptr});
     switch (v.row) {
     case Rules::MarkerRow::timelineUnavailable:
         v.text = Texts::reasonText(kind.reason);
@@ -553,7 +553,7 @@ void EventPlaybackView::refreshStatus(const Snapshot& s) {
         break;
     }
     case Rules::MarkerRow::noTrack:
-        v.text = Texts::noTrackExplanation(s.event, s.storedTracks.has_value());
+        v.text = Texts::noTrackExplanation(s.event, s.storedTracks != nullptr);
         break;
     }
     v.truncated = s.chosen && s.chosen->windowTruncated();
@@ -584,7 +584,7 @@ std::optional<double> EventPlaybackView::eventStartClipTime() const {
     if (!event) {
         return std::nullopt;
     }
-    return Rules::clipTimeOf(event->start, model_.timeline(eventID_));
+    return Rules::clipTimeOf(event->start, *model_.timeline(eventID_));
 }
 
 void EventPlaybackView::applyOpeningPosition() {
@@ -594,7 +594,7 @@ void EventPlaybackView::applyOpeningPosition() {
     in.playerOfThisEvent = p != nullptr;
     in.playerReady = p && p->isReady.peek();
     in.openingSpent = p && p->opening.peek().spent;
-    in.timelineUsable = model_.timeline(eventID_).kind().isUsable();
+    in.timelineUsable = model_.timeline(eventID_)->kind().isUsable();
     in.replayLoading = model_.replayLoading.peek().contains(eventID_);
     in.tracksStored = model_.tracksByEvent.peek().contains(eventID_);
     in.eventLoaded = event.has_value();
@@ -684,10 +684,10 @@ void EventPlaybackView::selectTrack(QPointF point, QSizeF bounds) {
     if (!s.measurement || !s.videoSize) {
         return;
     }
-    const ClipTimeline& timeline = s.timeline;
+    const ClipTimeline& timeline = *s.timeline;
     const ClipInstant instant = timeline.instant(*p->frameClipTime.peek());
     const std::optional<std::string> chosen =
-        Rules::pickTrack(Rules::pickCandidates(s.tracks, instant, timeline.markerTolerance()), point, bounds,
+        Rules::pickTrack(Rules::pickCandidates(*s.tracks, instant, timeline.markerTolerance()), point, bounds,
                          *s.videoSize, *s.measurement);
     if (!chosen) {
         return;
@@ -711,14 +711,14 @@ void EventPlaybackView::jumpToFirstObservation() {
     if (!focus) {
         return;
     }
-    const std::optional<TrackReplay> chosen = model_.replayTrack(eventID_);
+    const std::shared_ptr<const TrackReplay> chosen = model_.replayTrack(eventID_);
     ReviewPlayback* p = playerOfThisEvent();
     if (!chosen || !p) {
         return;
     }
     p->seek(*focus);
-    const ClipTimeline timeline = model_.timeline(eventID_);
-    const ReplayMarker marker = chosen->marker(timeline.instant(*focus), timeline.markerTolerance());
+    const std::shared_ptr<const ClipTimeline> timeline = model_.timeline(eventID_);
+    const ReplayMarker marker = chosen->marker(timeline->instant(*focus), timeline->markerTolerance());
     emphasize(marker.kind == ReplayMarker::Case::measured ? Texts::atFirstMeasurement
                                                           : Texts::approximatePosition);
 }

@@ -122,8 +122,8 @@ private:
 
     // What the reactions compare with.
     std::optional<std::string> lastReadiness_;
-    std::optional<std::optional<records::ReplayMetadata>> lastReplay_;
-    std::optional<std::optional<std::vector<records::Track>>> lastTracks_;
+    std::shared_ptr<const ClipTimeline> lastTimeline_;
+    std::shared_ptr<const std::vector<TrackReplay>> lastTracks_;
     bool lastCanUseZoom_ = false;
 
     widgets::PaintedText* subtitle_;

@@ -106,7 +106,7 @@ std::optional<std::string> pickTrack(const std::vector<PickCandidate>& candidate
     return std::nullopt;
 }
 
-std::optional<QSizeF> measurementSize(const std::optional<records::ReplayMetadata>& metadata,
+std::optional<QSizeF> measurementSize(const records::ReplayMetadata* metadata,
                                       const std::optional<records::Event>& event,
                                       const std::optional<records::Scene>& scene) {
     if (metadata && metadata->measurementFrame) {
@@ -131,8 +131,7 @@ std::optional<QSizeF> measurementSize(const std::optional<records::ReplayMetadat
                   static_cast<double>(*calibration.imageHeight));
 }
 
-double stepFPS(const std::optional<records::ReplayMetadata>& metadata,
-               const std::optional<records::Event>& event) {
+double stepFPS(const records::ReplayMetadata* metadata, const std::optional<records::Event>& event) {
     constexpr double fallback = 25;
     if (metadata && metadata->clip && metadata->clip->fps) {
         return *metadata->clip->fps > 0 ? *metadata->clip->fps : fallback;

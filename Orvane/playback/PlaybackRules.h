@@ -103,13 +103,12 @@ bool proportionsAgree(QSizeF measurement, QSizeF video);
 
 // The size of the image the tracks were measured in: the replay description's measurement frame,
 // else the scene calibration's image when its version is the event's.
-std::optional<QSizeF> measurementSize(const std::optional<records::ReplayMetadata>& metadata,
+std::optional<QSizeF> measurementSize(const records::ReplayMetadata* metadata,
                                       const std::optional<records::Event>& event,
                                       const std::optional<records::Scene>& scene);
 
 // The frame rate a step falls back on when the player cannot step natively.
-double stepFPS(const std::optional<records::ReplayMetadata>& metadata,
-               const std::optional<records::Event>& event);
+double stepFPS(const records::ReplayMetadata* metadata, const std::optional<records::Event>& event);
 
 // Where a time reference of the event lies in the clip; nothing unless the timeline places it.
 std::optional<double> clipTimeOf(const std::optional<records::TimeRef>& time, const ClipTimeline& timeline);

@@ -175,8 +175,7 @@ std::string seconds(const char* lead, double value) {
 
 } // namespace
 
-Provenance provenance(const std::optional<records::ClipInfo>& clip,
-                      const std::optional<records::ReplayMetadata>& metadata,
+Provenance provenance(const std::optional<records::ClipInfo>& clip, const records::ReplayMetadata* metadata,
                       const std::optional<records::RecordingStatus>& recording) {
     Provenance out;
     out.fidelity = presentation::Labels::replayFidelity(clip);

@@ -61,8 +61,7 @@ struct Provenance {
     bool operator==(const Provenance&) const = default;
 };
 
-Provenance provenance(const std::optional<records::ClipInfo>& clip,
-                      const std::optional<records::ReplayMetadata>& metadata,
+Provenance provenance(const std::optional<records::ClipInfo>& clip, const records::ReplayMetadata* metadata,
                       const std::optional<records::RecordingStatus>& recording);
 
 // --- Fixed texts ---------------------------------------------------------------------------------

@@ -25,8 +25,10 @@ void PlayerLayerView::setPlayer(ReviewPlayback* player, const std::string& event
         player_ = player;
         frameChanges_.reset();
         pictureShown_ = false;
+        picture_ = QImage();
         if (player) {
-            frameChanges_ = player->frameImage.onChange([this] { update(); });
+            frameChanges_ = player->frameImage.onChange([this] { takeStill(); });
+            takeStill();
         }
         update();
     }
@@ -59,14 +61,27 @@ void PlayerLayerView::reportIfReady() {
     });
 }
 
+void PlayerLayerView::takeStill() {
+    ReviewPlayback* player = player_.data();
+    if (!player) {
+        return;
+    }
+    if (player->failed.peek() || player->isShutdown()) {
+        picture_ = QImage();
+    } else if (const std::optional<FrameStill>& still = player->frameImage.peek()) {
+        picture_ = still->image;
+    }
+    // Otherwise a seek cleared the still: the last frame stays until the new one is decoded.
+    update();
+}
+
 void PlayerLayerView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    ReviewPlayback* player = player_.data();
-    if (!player || !player->frameImage.peek()) {
+    if (!player_ || picture_.isNull()) {
         return;
     }
-    const QImage& image = player->frameImage.peek()->image;
+    const QImage& image = picture_;
     const QRectF target = fittedRect(QSizeF(image.size()), QSizeF(size()));
     if (target.isEmpty()) {
         return;

@@ -1,6 +1,7 @@
 #pragma once
 // The picture of a `ReviewPlayback`: the newest decoded frame fitted whole into the view with its
-// aspect ratio kept, on black. It reports, with the event id it was given, that its picture reached
+// aspect ratio kept, on black. A seek clears the player's still; the frame shown before it stays
+// until the seek's frame is decoded. It reports, with the event id it was given, that its picture reached
 // the screen, once per watch; the playback view forwards that to `ReviewPlayback::noteDisplayReady`.
 
 #include "platform/Observed.h"
@@ -34,11 +35,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void takeStill();
     void watch(const std::string& eventID, DisplayReady onDisplayReady);
     void reportIfReady();
 
     QPointer<ReviewPlayback> player_;
     platform::Subscription frameChanges_;
+    // The newest still of the player: kept while a seek has cleared the still.
+    QImage picture_;
     std::optional<std::string> ownerEventID_;
     DisplayReady onDisplayReady_;
     bool reported_ = false;

@@ -20,7 +20,8 @@ namespace orvane::playback {
 struct FrameMailbox {
     std::mutex lock;
     std::optional<DecodedFrame> frame;
-    std::int64_t version = 0; // the seek the frame follows
+    std::int64_t version = 0;     // the seek the frame follows
+    std::uint64_t stepSerial = 0; // the last step made before it
     bool notified = false;
 };
 
@@ -72,8 +73,9 @@ public:
         }
     }
 
-    void step(std::int64_t frames, std::optional<double> base) {
+    void step(std::int64_t frames, std::optional<double> base, std::uint64_t serial) {
         stopPlaying();
+        stepSerial_ = serial;
         if (base && (!shown_ || shown_->time != *base)) {
             lookahead_.reset();
             if (std::optional<DecodedFrame> there = decoder_->frameAt(*base)) {
@@ -95,9 +97,8 @@ public:
             }
             shown_ = before;
         }
-        if (shown_) {
-            publish(*shown_);
-        }
+        // Published even without a frame, so that the owner learns the step was made.
+        publish(shown_);
     }
 
     void play(double rate, std::uint64_t session, std::function<void(std::uint64_t)> ended) {
@@ -169,16 +170,19 @@ private:
         }
         shown_ = std::move(lookahead_);
         lookahead_.reset();
-        publish(*shown_);
+        publish(shown_);
         scheduleNext();
     }
 
-    void publish(const DecodedFrame& frame) {
+    void publish(const std::optional<DecodedFrame>& frame) {
         bool notify = false;
         {
             std::lock_guard<std::mutex> held(mailbox_->lock);
-            mailbox_->frame = frame;
+            if (frame || !mailbox_->frame) {
+                mailbox_->frame = frame;
+            }
             mailbox_->version = version_;
+            mailbox_->stepSerial = stepSerial_;
             notify = !mailbox_->notified;
             mailbox_->notified = true;
         }
@@ -200,6 +204,7 @@ private:
     std::optional<DecodedFrame> shown_;
     std::optional<DecodedFrame> lookahead_;
     std::int64_t version_ = 0;
+    std::uint64_t stepSerial_ = 0;
     bool playing_ = false;
     double rate_ = 1.0;
     qint64 anchorWall_ = 0;
@@ -298,11 +303,20 @@ void ReviewPlayback::startDecoding(const std::filesystem::path& file) {
                     self->handleFailure(message);
             });
     });
+    // What the operator asked for while the clip was still on its way is done now, in order.
+    std::vector<WorkerCall> early = std::move(early_);
+    early_.clear();
+    for (WorkerCall& call : early) {
+        toWorker(std::move(call));
+    }
 }
 
 template <class F>
 void ReviewPlayback::toWorker(F&& call) {
     if (!worker_) {
+        if (!isShutdown_ && !failed.peek()) {
+            early_.emplace_back(std::forward<F>(call));
+        }
         return;
     }
     ClipDecodeWorker* worker = worker_;
@@ -338,6 +352,7 @@ void ReviewPlayback::handleFailure(const std::string& message) {
         return;
     }
     failed.set(message.empty() ? std::string("Falha ao carregar o clipe.") : message);
+    early_.clear();
     clearStill();
 }
 
@@ -375,6 +390,9 @@ void ReviewPlayback::seekPrecisely(double to, std::optional<double> exactTime) {
     seeking_ = true;
     pendingNativeSteps_ = 0;
     pendingSeekPosition_ = target;
+    reachedEnd_ = false;
+    // The decoding thread leaves the steps sent so far behind at this seek's frame.
+    stepsShown_ = stepsSent_;
     QPointer<ReviewPlayback> self(this);
     toWorker([self, version, seconds](ClipDecodeWorker& worker) {
         worker.seek(version, seconds, [self](std::int64_t v, std::optional<DecodedFrame> frame) {
@@ -408,13 +426,16 @@ void ReviewPlayback::handleSeekDone(std::int64_t version, std::optional<DecodedF
 void ReviewPlayback::takeNewestFrame() {
     std::optional<DecodedFrame> frame;
     std::int64_t version = 0;
+    std::uint64_t stepSerial = 0;
     {
         std::lock_guard<std::mutex> held(mailbox_->lock);
         frame = std::move(mailbox_->frame);
         mailbox_->frame.reset();
         version = mailbox_->version;
+        stepSerial = mailbox_->stepSerial;
         mailbox_->notified = false;
     }
+    stepsShown_ = std::max(stepsShown_, stepSerial);
     if (!frame || failed.peek() || isShutdown_ || seeking_ || !hasVideoTransform_ ||
         version != seekVersion_) {
         return;
@@ -443,6 +464,7 @@ void ReviewPlayback::handleEnded(std::uint64_t session) {
         return;
     }
     isPlaying.set(false);
+    reachedEnd_ = true;
 }
 
 void ReviewPlayback::clearStill() {
@@ -474,9 +496,13 @@ void ReviewPlayback::step(std::int64_t frames, double fps) {
             pendingNativeSteps_ += frames;
             return;
         }
-        // The step is made from the frame whose still is shown.
-        const std::optional<double> base = decodedFrameTime_;
-        toWorker([frames, base](ClipDecodeWorker& worker) { worker.step(frames, base); });
+        reachedEnd_ = false;
+        // The step is made from the frame whose still is shown. While earlier steps are still on
+        // their way it goes on from where they lead instead, so that quick steps add up.
+        const std::optional<double> base =
+            stepsShown_ == stepsSent_ ? decodedFrameTime_ : std::optional<double>();
+        const std::uint64_t serial = ++stepsSent_;
+        toWorker([frames, base, serial](ClipDecodeWorker& worker) { worker.step(frames, base, serial); });
         return;
     }
     if (std::isfinite(fps) && fps > 0) {
@@ -495,7 +521,7 @@ void ReviewPlayback::togglePlay() {
         pausePlayer();
         return;
     }
-    if (duration.peek() > 0 && currentTime.peek() >= duration.peek() - 0.05) {
+    if (atEnd()) {
         seekPrecisely(firstPresentableTime.peek());
     }
     playSession_ += 1;
@@ -510,6 +536,17 @@ void ReviewPlayback::togglePlay() {
             }
         });
     });
+}
+
+bool ReviewPlayback::atEnd() const {
+    const double length = duration.peek();
+    if (!(length > 0)) {
+        return false;
+    }
+    // The last frame is on screen from its own time to the end, so the playhead rests a frame's
+    // length before the end there: the 0.05 s margin alone misses it below 20 frames a second.
+    const double lastFrame = fps_ > 0 ? 1.0 / fps_ : 0.0;
+    return reachedEnd_ || currentTime.peek() >= length - std::max(0.05, lastFrame);
 }
 
 void ReviewPlayback::setRate(double value) {
@@ -567,6 +604,7 @@ void ReviewPlayback::shutdown() {
     seeking_ = true;
     playSession_ += 1;
     isPlaying.set(false);
+    early_.clear();
     stopWorker();
     clearStill();
     std::error_code ignored;

@@ -30,6 +30,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 class QThread;
 
@@ -80,7 +81,7 @@ public:
     platform::Observed<double> firstPresentableTime{0};
 
     // Pauses a playing player; otherwise plays at `rate`, first going back to the first presentable
-    // time when the playhead is within 0.05 s of the end.
+    // time when the clip is at its end (`atEnd`).
     void togglePlay();
     // Pauses and steps `frames` frames (negative: back). `fps` aims the fallback seek, made when the
     // player cannot step that way, at the middle of the target frame; 0 disables the fallback.
@@ -105,6 +106,9 @@ public:
     bool primed() const { return primed_; }
     bool isShutdown() const { return isShutdown_; }
     double nominalFps() const { return fps_; }
+    // Playback ran out of frames, or the playhead is on the last frame: within 0.05 s of the end,
+    // or within one frame of it at the nominal rate.
+    bool atEnd() const;
 
     // The seek target of `to` on the 1/60000 s grid, never below `lower`, in ticks.
     static std::int64_t seekTicks(double to, double lower);
@@ -130,7 +134,12 @@ private:
     template <class F>
     void toWorker(F&& call);
 
+    using WorkerCall = std::function<void(ClipDecodeWorker&)>;
+
     DecoderFactory decoders_;
+    // Calls made before the decoding thread exists (while the clip downloads), sent to it when it
+    // starts.
+    std::vector<WorkerCall> early_;
     QThread* thread_ = nullptr;
     ClipDecodeWorker* worker_ = nullptr;
     std::shared_ptr<FrameMailbox> mailbox_;
@@ -149,6 +158,10 @@ private:
     bool isShutdown_ = false;
     bool primed_ = false;
     bool opened_ = false;
+    bool reachedEnd_ = false;
+    // Steps sent to the decoding thread, and the last of them whose frame came back.
+    std::uint64_t stepsSent_ = 0;
+    std::uint64_t stepsShown_ = 0;
     double fps_ = 0;
     std::uint64_t playSession_ = 0;
     std::uint64_t stillSerial_ = 0;

@@ -27,9 +27,9 @@ ReplayMarker ReplayProfileCard::marker(const ReplayCardFacts& facts) {
     }
     const playback::ClipInstant instant =
         facts.player && facts.player->frameClipTime
-            ? facts.timeline.instant(*facts.player->frameClipTime)
+            ? facts.timeline->instant(*facts.player->frameClipTime)
             : playback::ClipInstant::unavailable(records::ReplayUnavailable::clipUnavailable);
-    return facts.replayTrack->marker(instant, ProfileGeometry::replayTolerance(facts.timeline.fps()));
+    return facts.replayTrack->marker(instant, ProfileGeometry::replayTolerance(facts.timeline->fps()));
 }
 
 std::string ReplayProfileCard::statusText(const ReplayMarker& marker) {
@@ -57,7 +57,7 @@ events::ObjectProfileCardInputs ReplayProfileCard::card(const ReplayCardFacts& f
     // The instant on screen and the replayed track's marker there.
     const playback::ClipInstant instant =
         player && player->frameClipTime
-            ? facts.timeline.instant(*player->frameClipTime)
+            ? facts.timeline->instant(*player->frameClipTime)
             : playback::ClipInstant::unavailable(records::ReplayUnavailable::clipUnavailable);
     const ReplayMarker mark = marker(facts);
     const std::optional<playback::ReplayObservation>& position = mark.observation;
@@ -149,14 +149,12 @@ ReplayCardFacts ReplayProfileCard::facts(const app::AppModel& model, const std::
     facts.timeline = model.timeline(eventID);
     const std::map<std::string, std::vector<records::Track>>& tracks = model.tracksByEvent.get();
     if (auto found = tracks.find(eventID); found != tracks.end()) {
-        facts.tracks = found->second;
+        facts.tracks = &found->second;
     }
     if (facts.event) {
         const std::map<std::string, records::ReplayMetadata>& replays = model.replayByEvent.get();
-        std::optional<records::ReplayMetadata> replay;
-        if (auto found = replays.find(eventID); found != replays.end()) {
-            replay = found->second;
-        }
+        const auto found = replays.find(eventID);
+        const records::ReplayMetadata* replay = found != replays.end() ? &found->second : nullptr;
         facts.measurementSize =
             ProfileGeometry::measurementSize(*facts.event, replay, model.scene(facts.event->sceneId));
     }

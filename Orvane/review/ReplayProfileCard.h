@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QSize>
 #include <QSizeF>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,9 +35,10 @@ struct ReplayPlayerFacts {
 struct ReplayCardFacts {
     std::optional<records::Event> event;
     std::optional<ReplayPlayerFacts> player; // only the player of this event
-    std::optional<playback::TrackReplay> replayTrack;
-    playback::ClipTimeline timeline;
-    std::optional<std::vector<records::Track>> tracks;
+    std::shared_ptr<const playback::TrackReplay> replayTrack;
+    std::shared_ptr<const playback::ClipTimeline> timeline = std::make_shared<playback::ClipTimeline>();
+    // The model's recorded tracks of the event; valid while the model's tracks do not change.
+    const std::vector<records::Track>* tracks = nullptr;
     std::optional<QSizeF> measurementSize;
 };
 

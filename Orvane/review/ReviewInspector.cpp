@@ -221,7 +221,7 @@ void ReviewInspector::refresh() {
 
     // Verdict form.
     form_->setVisible(!readOnly);
-    const std::optional<playback::TrackReplay> replay = model_.replayTrack(eventID_);
+    const std::shared_ptr<const playback::TrackReplay> replay = model_.replayTrack(eventID_);
     const std::optional<std::string> replayID =
         replay ? std::optional<std::string>(replay->trackID()) : std::nullopt;
     primaryNotice_->setVisible(!events::ObjectProfileContent::isPrimary(event, replayID));

@@ -245,7 +245,7 @@ void ReviewView::refreshClipArea(const records::Event& event) {
             playerPanel_ = nullptr;
             player_ = nullptr;
         }
-        const bool hasReplayTrack = model_.replayTrack(eventID_).has_value();
+        const bool hasReplayTrack = model_.replayTrack(eventID_) != nullptr;
         if (!still_) {
             still_ =
                 new events::EventStillFocusView(model_, event, choice.failure, hasReplayTrack, clipArea_);

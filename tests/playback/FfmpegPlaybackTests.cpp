@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace orvane::playback {
 namespace {
@@ -59,7 +60,11 @@ protected:
         } else {
             options = {"-c:v", "mpeg4", "-q:v", "1", "-g", "7"};
         }
-        clip = makeClip("ffmpeg-test-" + std::string(GetParam()) + ".mp4", options);
+        // A name of its own: the tests of one codec may run at the same time.
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        clip = makeClip("ffmpeg-test-" + std::to_string(::getpid()) + "-" + test.substr(0, test.find('/')) +
+                            "-" + GetParam() + ".mp4",
+                        options);
         ASSERT_FALSE(clip.empty()) << "ffmpeg could not make the test clip";
     }
     void TearDown() override {

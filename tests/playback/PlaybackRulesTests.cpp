@@ -188,7 +188,7 @@ TEST(PlaybackRules, StepRateComesFromTheReplayClipThenTheEventClip) {
         {"nothing known", std::nullopt, std::nullopt, 25},
     };
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(stepFPS(c.metadata, c.event), c.expected) << c.what;
+        EXPECT_DOUBLE_EQ(stepFPS(c.metadata ? &*c.metadata : nullptr, c.event), c.expected) << c.what;
     }
 }
 
@@ -214,7 +214,7 @@ TEST(PlaybackRules, MeasurementSizeFromTheReplayFrameElseAMatchingCalibration) {
         {"no event", std::nullopt, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(measurementSize(c.metadata, c.event, scene), c.expected) << c.what;
+        EXPECT_EQ(measurementSize(c.metadata ? &*c.metadata : nullptr, c.event, scene), c.expected) << c.what;
     }
 }
 

@@ -205,13 +205,13 @@ TEST(PlaybackTexts, ProvenanceRows) {
           {}}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(provenance(c.clip, c.metadata, c.recording), c.expected) << c.what;
+        EXPECT_EQ(provenance(c.clip, c.metadata ? &*c.metadata : nullptr, c.recording), c.expected) << c.what;
     }
     records::ClipInfo partial = full;
     partial.state = "partial";
-    EXPECT_FALSE(provenance(partial, std::nullopt, degraded).degraded);
+    EXPECT_FALSE(provenance(partial, nullptr, degraded).degraded);
     records::ClipInfo noBytes;
-    EXPECT_EQ(provenance(noBytes, std::nullopt, std::nullopt).size, "—");
+    EXPECT_EQ(provenance(noBytes, nullptr, std::nullopt).size, "—");
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The player's picture view: which updates start a new watch, the one report of its first picture,
-// and the fitted picture on black.
+// the fitted picture on black, and the last frame kept through a seek.
 
 #include "ScriptedClipDecoder.h"
 #include "playback/PlayerLayerView.h"
@@ -79,6 +79,15 @@ TEST_F(PlayerLayerViewTest, FitsThePictureOnBlack) {
     EXPECT_EQ(picture.pixelColor(190, 50), QColor(Qt::black));
     EXPECT_EQ(picture.pixelColor(100, 50).red(), 5);
     picture.save(QString(ORVANE_TEST_BUILD_DIR) + "/player-layer-view.png");
+
+    // A seek clears the still; the picture keeps the last frame until the seek's frame is there.
+    control->holdSeeks(true);
+    shown->seek(0.3); // frame 7
+    EXPECT_FALSE(shown->frameImage.peek());
+    EXPECT_EQ(view.grab().toImage().pixelColor(100, 50).red(), 5);
+    control->holdSeeks(false);
+    ASSERT_TRUE(waitUntil([&] { return shown->frameImage.peek() && !shown->seeking(); }));
+    EXPECT_EQ(view.grab().toImage().pixelColor(100, 50).red(), 7);
 
     view.setPlayer(nullptr, "evt_a", {});
     EXPECT_EQ(view.grab().toImage().pixelColor(100, 50), QColor(Qt::black))

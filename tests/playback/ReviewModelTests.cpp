@@ -328,7 +328,7 @@ TEST_F(ReviewModel, ReplayMetadataIsFetchedOnceAndAgainAfterAFailure) {
     model->loadReplayMetadata(eventID);
     spinFor(50ms);
     EXPECT_EQ(engine.requestCount(), 2) << "fetched once per event";
-    EXPECT_EQ(model->timeline(eventID).kind(), playback::ClipTimeline::Kind::originalCut());
+    EXPECT_EQ(model->timeline(eventID)->kind(), playback::ClipTimeline::Kind::originalCut());
 
     // A body that is no replay description counts as none; a newer connection drops the answer.
     model->replayByEvent.set({});
@@ -351,13 +351,13 @@ TEST_F(ReviewModel, ReplayTracksRunPrimaryFirstThenByTimeWithNaNLast) {
     model->events.set({event});
     auto order = [&] {
         std::vector<std::string> ids;
-        for (const playback::TrackReplay& r : model->replayTracks(eventID)) {
+        for (const playback::TrackReplay& r : *model->replayTracks(eventID)) {
             ids.push_back(r.trackID());
         }
         return ids;
     };
     EXPECT_TRUE(order().empty());
-    EXPECT_EQ(model->replayTrack(eventID), std::nullopt);
+    EXPECT_EQ(model->replayTrack(eventID), nullptr);
     EXPECT_EQ(model->replayFocus(eventID), std::nullopt);
     EXPECT_TRUE(model->replayFocusKey.empty()) << "nothing stored without a track";
 
@@ -378,6 +378,40 @@ TEST_F(ReviewModel, ReplayTracksRunPrimaryFirstThenByTimeWithNaNLast) {
     EXPECT_EQ(model->replayTrack(eventID)->trackID(), "a");
     model->replayTrackChoice.set({{eventID, "b"}});
     EXPECT_EQ(model->replayTrack(eventID)->trackID(), "b");
+}
+
+TEST_F(ReviewModel, TheTimelineAndTheTracksAreBuiltOncePerData) {
+    records::ReplayMetadata metadata;
+    metadata.timeMap = records::ReplayTimeMap{};
+    metadata.timeMap->kind = "frame_index";
+    metadata.timeMap->fps = 25;
+    metadata.timeMap->frames = std::vector<std::vector<double>>{{0, 100.0, 0, 1}, {1, 100.04, 0, 2}};
+    model->replayByEvent.set({{eventID, metadata}});
+    model->tracksByEvent.set({{eventID, {track("t", {100.0})}}});
+    const auto timeline = model->timeline(eventID);
+    const auto tracks = model->replayTracks(eventID);
+    EXPECT_EQ(timeline->frames().size(), 2u);
+    EXPECT_EQ(model->timeline(eventID), timeline) << "asked again: the same timeline";
+    EXPECT_EQ(model->replayTracks(eventID), tracks);
+    EXPECT_EQ(model->replayTrack(eventID).get(), &tracks->front());
+
+    // Each source of the data builds it anew: the replay map, the event's clip, the tracks and the
+    // event's primary track.
+    metadata.timeMap->frames->push_back({2, 100.08, 0, 3});
+    model->replayByEvent.set({{eventID, metadata}});
+    const auto longer = model->timeline(eventID);
+    EXPECT_EQ(longer->frames().size(), 3u);
+    records::Event event = eventWithClip(eventID);
+    event.clip->fps = 30;
+    model->events.set({event});
+    EXPECT_NE(model->timeline(eventID), longer);
+    EXPECT_EQ(model->replayTracks(eventID), tracks) << "the clip does not touch the tracks";
+    model->tracksByEvent.set({{eventID, {track("t", {100.0}), track("u", {99.0})}}});
+    const auto more = model->replayTracks(eventID);
+    EXPECT_EQ(more->size(), 2u);
+    event.primaryTrackId = "t";
+    model->events.set({event});
+    EXPECT_EQ(model->replayTracks(eventID)->front().trackID(), "t");
 }
 
 TEST_F(ReviewModel, TheFocusIsCachedByItsKey) {
