@@ -28,8 +28,8 @@ std::string clipPath(const std::string& eventID) {
 
 } // namespace
 
-void AppModel::replacePlayback(std::shared_ptr<playback::ReviewPlayback> next) {
-    if (const std::shared_ptr<playback::ReviewPlayback>& current = playback.peek()) {
+void AppModel::replacePlayback(std::shared_ptr<player::ReviewPlayback> next) {
+    if (const std::shared_ptr<player::ReviewPlayback>& current = playback.peek()) {
         current->shutdown();
     }
     playback.set(std::move(next));
@@ -47,7 +47,7 @@ void AppModel::cancelPlaybackFetch() {
 void AppModel::preparePlayback(const std::string& eventID) {
     const std::optional<records::Event> loaded = event(eventID);
     const bool playable = loaded && records::hasClipFile(loaded->clip);
-    const std::shared_ptr<playback::ReviewPlayback>& current = playback.peek();
+    const std::shared_ptr<player::ReviewPlayback>& current = playback.peek();
     if (current && current->eventID == eventID) {
         return; // the existing player stays, even a failed one
     }
@@ -69,9 +69,8 @@ void AppModel::preparePlayback(const std::string& eventID) {
     }
     if (!client->token()) {
         // Streamed from the engine: no request header of any kind is added.
-        replacePlayback(std::make_shared<playback::ReviewPlayback>(eventID, client->url(path),
-                                                                   playback::ReviewPlayback::HeaderMap{},
-                                                                   std::nullopt, playbackDecoders));
+        replacePlayback(std::make_shared<player::ReviewPlayback>(
+            eventID, client->url(path), player::ReviewPlayback::HeaderMap{}, std::nullopt, playbackDecoders));
         return;
     }
     playbackLoading.set(true);
@@ -124,9 +123,9 @@ QCoro::Task<void> AppModel::fetchClip(std::int64_t fetchID, std::shared_ptr<conn
     if (playbackFetchTask == stop) {
         playbackFetchTask.reset();
     }
-    replacePlayback(std::make_shared<playback::ReviewPlayback>(
+    replacePlayback(std::make_shared<player::ReviewPlayback>(
         eventID, QUrl::fromLocalFile(QString::fromStdString(destination.string())),
-        playback::ReviewPlayback::HeaderMap{}, destination, playbackDecoders));
+        player::ReviewPlayback::HeaderMap{}, destination, playbackDecoders));
 }
 
 void AppModel::loadReplayMetadata(const std::string& eventID) {
@@ -161,7 +160,7 @@ QCoro::Task<void> AppModel::fetchReplay(std::shared_ptr<connection::APIClient> c
     }
 }
 
-std::shared_ptr<const playback::ClipTimeline> AppModel::timeline(const std::string& eventID) const {
+std::shared_ptr<const player::ClipTimeline> AppModel::timeline(const std::string& eventID) const {
     // Read on every call, so that an observing view learns of their changes.
     const std::map<std::string, records::ReplayMetadata>& byEvent = replayByEvent.get();
     const std::optional<records::Event> loaded = event(eventID);
@@ -172,14 +171,14 @@ std::shared_ptr<const playback::ClipTimeline> AppModel::timeline(const std::stri
     }
     std::optional<records::ReplayMetadata> none;
     const auto found = byEvent.find(eventID);
-    cache.timeline = std::make_shared<const playback::ClipTimeline>(
-        playback::ClipTimeline::make(found != byEvent.end() ? found->second : none, clip));
+    cache.timeline = std::make_shared<const player::ClipTimeline>(
+        player::ClipTimeline::make(found != byEvent.end() ? found->second : none, clip));
     cache.replayVersion = replayVersion_;
     cache.clip = std::move(clip);
     return cache.timeline;
 }
 
-std::shared_ptr<const std::vector<playback::TrackReplay>>
+std::shared_ptr<const std::vector<player::TrackReplay>>
 AppModel::replayTracks(const std::string& eventID) const {
     const std::map<std::string, std::vector<records::Track>>& byEvent = tracksByEvent.get();
     const std::optional<records::Event> loaded = event(eventID);
@@ -188,26 +187,26 @@ AppModel::replayTracks(const std::string& eventID) const {
     if (cache.tracks && cache.tracksVersion == tracksVersion_ && cache.primaryTrack == primary) {
         return cache.tracks;
     }
-    std::vector<playback::TrackReplay> replays;
+    std::vector<player::TrackReplay> replays;
     if (auto found = byEvent.find(eventID); found != byEvent.end()) {
         for (const records::Track& track : found->second) {
-            if (std::optional<playback::TrackReplay> replay = playback::TrackReplay::make(track)) {
+            if (std::optional<player::TrackReplay> replay = player::TrackReplay::make(track)) {
                 replays.push_back(std::move(*replay));
             }
         }
     }
-    playback::orderForDisplay(replays, primary);
-    cache.tracks = std::make_shared<const std::vector<playback::TrackReplay>>(std::move(replays));
+    player::orderForDisplay(replays, primary);
+    cache.tracks = std::make_shared<const std::vector<player::TrackReplay>>(std::move(replays));
     cache.tracksVersion = tracksVersion_;
     cache.primaryTrack = std::move(primary);
     return cache.tracks;
 }
 
-std::shared_ptr<const playback::TrackReplay> AppModel::replayTrack(const std::string& eventID) const {
-    std::shared_ptr<const std::vector<playback::TrackReplay>> replays = replayTracks(eventID);
+std::shared_ptr<const player::TrackReplay> AppModel::replayTrack(const std::string& eventID) const {
+    std::shared_ptr<const std::vector<player::TrackReplay>> replays = replayTracks(eventID);
     const std::map<std::string, std::string>& choices = replayTrackChoice.get();
     if (auto chosen = choices.find(eventID); chosen != choices.end()) {
-        for (const playback::TrackReplay& replay : *replays) {
+        for (const player::TrackReplay& replay : *replays) {
             if (replay.trackID() == chosen->second) {
                 return {replays, &replay};
             }
@@ -220,11 +219,11 @@ std::shared_ptr<const playback::TrackReplay> AppModel::replayTrack(const std::st
 }
 
 std::optional<double> AppModel::replayFocus(const std::string& eventID) {
-    const std::shared_ptr<const playback::TrackReplay> track = replayTrack(eventID);
+    const std::shared_ptr<const player::TrackReplay> track = replayTrack(eventID);
     if (!track) {
         return std::nullopt;
     }
-    const std::shared_ptr<const playback::ClipTimeline> line = timeline(eventID);
+    const std::shared_ptr<const player::ClipTimeline> line = timeline(eventID);
     std::string key = eventID + "|" + track->trackID() + "|" + std::to_string(track->observations().size()) +
                       "|" + std::to_string(line->frames().size()) + "|";
     key += line->kind().isUsable() ? std::string("ok") : std::string(records::rawValue(line->kind().reason));

@@ -7,9 +7,9 @@
 #include "playback/PlaybackStatusLine.h"
 #include "playback/PlaybackTexts.h"
 #include "playback/PlaybackTransport.h"
-#include "playback/ReplayGeometry.h"
 #include "playback/ReplayOverlayCanvas.h"
-#include "playback/ReviewPlayback.h"
+#include "player/ReplayGeometry.h"
+#include "player/ReviewPlayback.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
@@ -49,7 +49,7 @@ PaintedText* caption(QWidget* parent, const char* name, const QColor& color = Th
     return out;
 }
 
-double trailContinuity(const ClipTimeline& timeline) {
+double trailContinuity(const player::ClipTimeline& timeline) {
     return timeline.fps() > 0 ? 3 / timeline.fps() : 0.2;
 }
 
@@ -59,8 +59,8 @@ struct EventPlaybackView::Snapshot {
     std::optional<records::Event> event;
     std::optional<records::Source> source;
     std::optional<records::Scene> scene;
-    std::shared_ptr<ReviewPlayback> anyPlayer;
-    ReviewPlayback* player = nullptr; // the player of this event
+    std::shared_ptr<player::ReviewPlayback> anyPlayer;
+    player::ReviewPlayback* player = nullptr; // the player of this event
     std::optional<std::string> failed;
     bool displayReady = false;
     QImage still;
@@ -73,9 +73,9 @@ struct EventPlaybackView::Snapshot {
     double rate = 1;
     ClientPrefs prefs;
     // Shared with the model, which builds them once for the data they come from.
-    std::shared_ptr<const ClipTimeline> timeline;
-    std::shared_ptr<const std::vector<TrackReplay>> tracks;
-    std::shared_ptr<const TrackReplay> chosen;
+    std::shared_ptr<const player::ClipTimeline> timeline;
+    std::shared_ptr<const std::vector<player::TrackReplay>> tracks;
+    std::shared_ptr<const player::TrackReplay> chosen;
     std::optional<std::string> choice;
     // The model's own records, valid during the refresh that read them.
     const records::ReplayMetadata* replay = nullptr;
@@ -84,8 +84,9 @@ struct EventPlaybackView::Snapshot {
     std::optional<std::string> playbackError;
     std::optional<records::RecordingStatus> recording;
     std::optional<QSizeF> measurement;
-    ClipInstant instant = ClipInstant::unavailable(ReplayUnavailable::clipUnavailable);
-    ReplayMarker marker = ReplayMarker::unavailable(ReplayUnavailable::unknown);
+    player::ClipInstant instant =
+        player::ClipInstant::unavailable(records::ReplayUnavailable::clipUnavailable);
+    player::ReplayMarker marker = player::ReplayMarker::unavailable(records::ReplayUnavailable::unknown);
     std::optional<std::string> poster;
     bool canUseZoom = false;
     std::optional<double> focus;
@@ -127,12 +128,12 @@ EventPlaybackView::EventPlaybackView(app::AppModel& model, std::string eventID, 
 
     transport_ = new PlaybackTransport(this);
     transport_->onTogglePlay = [this] {
-        if (ReviewPlayback* p = playerOfThisEvent()) {
+        if (player::ReviewPlayback* p = playerOfThisEvent()) {
             p->togglePlay();
         }
     };
     transport_->onStep = [this](int frames) {
-        if (ReviewPlayback* p = playerOfThisEvent()) {
+        if (player::ReviewPlayback* p = playerOfThisEvent()) {
             const auto& all = model_.replayByEvent.peek();
             const auto found = all.find(eventID_);
             p->step(frames,
@@ -140,12 +141,12 @@ EventPlaybackView::EventPlaybackView(app::AppModel& model, std::string eventID, 
         }
     };
     transport_->onSeek = [this](double to) {
-        if (ReviewPlayback* p = playerOfThisEvent()) {
+        if (player::ReviewPlayback* p = playerOfThisEvent()) {
             p->seek(to);
         }
     };
     transport_->onRate = [this](double rate) {
-        if (ReviewPlayback* p = playerOfThisEvent()) {
+        if (player::ReviewPlayback* p = playerOfThisEvent()) {
             p->setRate(rate);
         }
     };
@@ -245,8 +246,8 @@ void EventPlaybackView::buildProvenance(QWidget* into) {
     column->addWidget(degraded_);
 }
 
-ReviewPlayback* EventPlaybackView::playerOfThisEvent() const {
-    ReviewPlayback* player = model_.playback.peek().get();
+player::ReviewPlayback* EventPlaybackView::playerOfThisEvent() const {
+    player::ReviewPlayback* player = model_.playback.peek().get();
     return player && player->eventID == eventID_ ? player : nullptr;
 }
 
@@ -263,12 +264,12 @@ EventPlaybackView::Snapshot EventPlaybackView::read() const {
     }
     s.anyPlayer = model_.playback.get();
     if (s.anyPlayer && s.anyPlayer->eventID == eventID_) {
-        ReviewPlayback& p = *s.anyPlayer;
+        player::ReviewPlayback& p = *s.anyPlayer;
         s.player = &p;
         p.isReady.get(); // part of the opening's trigger
         s.failed = p.failed.get();
         s.displayReady = p.isDisplayReady.get();
-        if (const std::optional<FrameStill>& still = p.frameImage.get()) {
+        if (const std::optional<player::FrameStill>& still = p.frameImage.get()) {
             s.still = still->image;
             s.hasStill = true;
         }
@@ -453,11 +454,11 @@ void EventPlaybackView::refreshPicture(const Snapshot& s) {
         if (s.hasStill && s.frameClipTime && s.videoSize && s.measurement &&
             Rules::proportionsAgree(*s.measurement, *s.videoSize) && anyLayer) {
             ReplayOverlayCanvas canvas;
-            canvas.geometry = ReplayGeometry{*s.measurement, *s.videoSize, bounds};
+            canvas.geometry = player::ReplayGeometry{*s.measurement, *s.videoSize, bounds};
             canvas.marker = s.marker;
             canvas.label = s.chosen ? s.chosen->label() : std::string();
             if (s.prefs.showEventTrail && s.chosen) {
-                if (const ClipInstant::Mapped* mapped = s.instant.mappedValue()) {
+                if (const player::ClipInstant::Mapped* mapped = s.instant.mappedValue()) {
                     canvas.trail = s.chosen->trailSegments(mapped->pts, 2.5, trailContinuity(*s.timeline),
                                                            s.timeline->gaps(), s.timeline->markerTolerance());
                 }
@@ -483,9 +484,9 @@ void EventPlaybackView::refreshPicture(const Snapshot& s) {
             in.positionPill = QString::fromUtf8(Texts::preparingPoster);
         }
         if (zoomEnabled_ && s.canUseZoom && s.videoSize) {
-            in.trackingRect = videoRect(*s.videoSize, bounds);
+            in.trackingRect = player::videoRect(*s.videoSize, bounds);
             if (zoomPoint_) {
-                const ReviewZoomGeometry lens{bounds, *s.videoSize, *zoomPoint_, 176, 3};
+                const player::ReviewZoomGeometry lens{bounds, *s.videoSize, *zoomPoint_, 176, 3};
                 if (lens.samplePoint() && s.hasStill) {
                     in.lens = lens;
                     in.lensStill = s.still;
@@ -493,12 +494,12 @@ void EventPlaybackView::refreshPicture(const Snapshot& s) {
             }
         }
     }
-    QPointer<ReviewPlayback> player = s.player;
+    QPointer<player::ReviewPlayback> player = s.player;
     picture_->setInputs(std::move(in),
                         [this, player](const std::string& id) { displayReady(player.data(), id); });
 }
 
-void EventPlaybackView::displayReady(ReviewPlayback* player, const std::string& reportedID) {
+void EventPlaybackView::displayReady(player::ReviewPlayback* player, const std::string& reportedID) {
     // Reports of a replaced player or of another event are ignored.
     if (!player || reportedID != eventID_ || model_.playback.peek().get() != player ||
         player->eventID != reportedID) {
@@ -520,7 +521,7 @@ void EventPlaybackView::refreshTransport(const Snapshot& s) {
     v.rate = s.rate;
     v.canGoToEvent = v.eventStart.has_value();
     v.canFindObject = model_.replayFocus(eventID_).has_value();
-    for (const TrackReplay& track : *s.tracks) {
+    for (const player::TrackReplay& track : *s.tracks) {
         v.tracks.emplace_back(track.trackID(), track.label());
     }
     v.chosenTrack = s.choice ? *s.choice : (s.tracks->empty() ? std::string() : s.tracks->front().trackID());
@@ -530,7 +531,7 @@ void EventPlaybackView::refreshTransport(const Snapshot& s) {
 
 void EventPlaybackView::refreshStatus(const Snapshot& s) {
     StatusValues v;
-    const ClipTimeline::Kind& kind = s.timeline->kind();
+    const player::ClipTimeline::Kind& kind = s.timeline->kind();
     v.row = Rules::markerRow({!kind.isUsable(), s.player != nullptr, s.failed.has_value(), s.displayReady,
                               s.hasStill, s.chosen != nullptr});
     switch (v.row) {
@@ -544,8 +545,8 @@ void EventPlaybackView::refreshStatus(const Snapshot& s) {
         const Texts::ColouredText label = Texts::markerLabel(s.marker);
         v.text = label.text;
         v.markerColor = label.color;
-        if ((s.marker.kind == ReplayMarker::Case::measured ||
-             s.marker.kind == ReplayMarker::Case::repeatedFrame) &&
+        if ((s.marker.kind == player::ReplayMarker::Case::measured ||
+             s.marker.kind == player::ReplayMarker::Case::repeatedFrame) &&
             s.marker.observation) {
             v.recordingTime =
                 std::string(Texts::recordingInstant) + Formatters::mediaTime(s.marker.observation->pts);
@@ -588,7 +589,7 @@ std::optional<double> EventPlaybackView::eventStartClipTime() const {
 }
 
 void EventPlaybackView::applyOpeningPosition() {
-    ReviewPlayback* p = playerOfThisEvent();
+    player::ReviewPlayback* p = playerOfThisEvent();
     const std::optional<records::Event> event = model_.event(eventID_);
     Rules::OpeningInputs in;
     in.playerOfThisEvent = p != nullptr;
@@ -605,7 +606,7 @@ void EventPlaybackView::applyOpeningPosition() {
     if (const std::optional<double> focus = model_.replayFocus(eventID_)) {
         p->autoStart(*focus);
     } else {
-        p->opening.mutate([](OpeningPosition& opening) { opening.spent = true; });
+        p->opening.mutate([](player::OpeningPosition& opening) { opening.spent = true; });
     }
 }
 
@@ -675,7 +676,7 @@ void EventPlaybackView::setLayer(bool ClientPrefs::*flag, bool on) {
 }
 
 void EventPlaybackView::selectTrack(QPointF point, QSizeF bounds) {
-    ReviewPlayback* p = playerOfThisEvent();
+    player::ReviewPlayback* p = playerOfThisEvent();
     if (!p || p->failed.peek() || !p->videoSize.peek() || !p->frameImage.peek() || !p->frameClipTime.peek() ||
         !std::isfinite(*p->frameClipTime.peek())) {
         return;
@@ -684,8 +685,8 @@ void EventPlaybackView::selectTrack(QPointF point, QSizeF bounds) {
     if (!s.measurement || !s.videoSize) {
         return;
     }
-    const ClipTimeline& timeline = *s.timeline;
-    const ClipInstant instant = timeline.instant(*p->frameClipTime.peek());
+    const player::ClipTimeline& timeline = *s.timeline;
+    const player::ClipInstant instant = timeline.instant(*p->frameClipTime.peek());
     const std::optional<std::string> chosen =
         Rules::pickTrack(Rules::pickCandidates(*s.tracks, instant, timeline.markerTolerance()), point, bounds,
                          *s.videoSize, *s.measurement);
@@ -697,7 +698,7 @@ void EventPlaybackView::selectTrack(QPointF point, QSizeF bounds) {
 }
 
 void EventPlaybackView::goToEvent() {
-    ReviewPlayback* p = playerOfThisEvent();
+    player::ReviewPlayback* p = playerOfThisEvent();
     const std::optional<double> start = eventStartClipTime();
     if (!p || !start) {
         return;
@@ -711,16 +712,17 @@ void EventPlaybackView::jumpToFirstObservation() {
     if (!focus) {
         return;
     }
-    const std::shared_ptr<const TrackReplay> chosen = model_.replayTrack(eventID_);
-    ReviewPlayback* p = playerOfThisEvent();
+    const std::shared_ptr<const player::TrackReplay> chosen = model_.replayTrack(eventID_);
+    player::ReviewPlayback* p = playerOfThisEvent();
     if (!chosen || !p) {
         return;
     }
     p->seek(*focus);
-    const std::shared_ptr<const ClipTimeline> timeline = model_.timeline(eventID_);
-    const ReplayMarker marker = chosen->marker(timeline->instant(*focus), timeline->markerTolerance());
-    emphasize(marker.kind == ReplayMarker::Case::measured ? Texts::atFirstMeasurement
-                                                          : Texts::approximatePosition);
+    const std::shared_ptr<const player::ClipTimeline> timeline = model_.timeline(eventID_);
+    const player::ReplayMarker marker =
+        chosen->marker(timeline->instant(*focus), timeline->markerTolerance());
+    emphasize(marker.kind == player::ReplayMarker::Case::measured ? Texts::atFirstMeasurement
+                                                                  : Texts::approximatePosition);
 }
 
 void EventPlaybackView::showEvent(QShowEvent* event) {

@@ -12,9 +12,9 @@
 
 #include "app-model/ClientPrefs.h"
 #include "platform/Clock.h"
-#include "playback/ClipTimeline.h"
 #include "playback/PlaybackRules.h"
-#include "playback/TrackReplay.h"
+#include "player/ClipTimeline.h"
+#include "player/TrackReplay.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -36,12 +36,15 @@ class Chip;
 class PaintedText;
 } // namespace orvane::widgets
 
+namespace orvane::player {
+class ReviewPlayback;
+}
+
 namespace orvane::playback {
 
 class PlaybackPicture;
 class PlaybackStatusLine;
 class PlaybackTransport;
-class ReviewPlayback;
 class ZoomEscapeMonitor;
 
 class EventPlaybackView : public QWidget {
@@ -98,14 +101,14 @@ private:
     void refreshProvenance(const Snapshot& s);
     void applyReactions(const Snapshot& s);
 
-    ReviewPlayback* playerOfThisEvent() const;
+    player::ReviewPlayback* playerOfThisEvent() const;
     std::optional<double> eventStartClipTime() const;
     void applyOpeningPosition();
     void disableZoom();
     void installZoomEscapeMonitor();
     void emphasize(const std::string& note);
     void setLayer(bool app::ClientPrefs::*flag, bool on);
-    void displayReady(ReviewPlayback* player, const std::string& reportedID);
+    void displayReady(player::ReviewPlayback* player, const std::string& reportedID);
 
     app::AppModel& model_;
     const std::string eventID_;
@@ -122,8 +125,8 @@ private:
 
     // What the reactions compare with.
     std::optional<std::string> lastReadiness_;
-    std::shared_ptr<const ClipTimeline> lastTimeline_;
-    std::shared_ptr<const std::vector<TrackReplay>> lastTracks_;
+    std::shared_ptr<const player::ClipTimeline> lastTimeline_;
+    std::shared_ptr<const std::vector<player::TrackReplay>> lastTracks_;
     bool lastCanUseZoom_ = false;
 
     widgets::PaintedText* subtitle_;

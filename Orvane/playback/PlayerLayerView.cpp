@@ -1,7 +1,7 @@
 #include "playback/PlayerLayerView.h"
 
-#include "playback/ReplayGeometry.h"
-#include "playback/ReviewPlayback.h"
+#include "player/ReplayGeometry.h"
+#include "player/ReviewPlayback.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -16,10 +16,10 @@ PlayerLayerView::PlayerLayerView(QWidget* parent)
 }
 
 QRectF PlayerLayerView::fittedRect(QSizeF picture, QSizeF bounds) {
-    return videoRect(picture, bounds);
+    return player::videoRect(picture, bounds);
 }
 
-void PlayerLayerView::setPlayer(ReviewPlayback* player, const std::string& eventID,
+void PlayerLayerView::setPlayer(player::ReviewPlayback* player, const std::string& eventID,
                                 DisplayReady onDisplayReady) {
     if (player_.data() != player) {
         player_ = player;
@@ -62,13 +62,13 @@ void PlayerLayerView::reportIfReady() {
 }
 
 void PlayerLayerView::takeStill() {
-    ReviewPlayback* player = player_.data();
+    player::ReviewPlayback* player = player_.data();
     if (!player) {
         return;
     }
     if (player->failed.peek() || player->isShutdown()) {
         picture_ = QImage();
-    } else if (const std::optional<FrameStill>& still = player->frameImage.peek()) {
+    } else if (const std::optional<player::FrameStill>& still = player->frameImage.peek()) {
         picture_ = still->image;
     }
     // Otherwise a seek cleared the still: the last frame stays until the new one is decoded.

@@ -5,7 +5,7 @@
 // the screen, once per watch; the playback view forwards that to `ReviewPlayback::noteDisplayReady`.
 
 #include "platform/Observed.h"
-#include "playback/ReviewPlayback.h"
+#include "player/ReviewPlayback.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -24,8 +24,8 @@ public:
 
     // Shows `player`. The same event id keeps the watch (only the callback is replaced); another
     // player only swaps the picture; another event id starts a new watch that reports the new id.
-    void setPlayer(ReviewPlayback* player, const std::string& eventID, DisplayReady onDisplayReady);
-    ReviewPlayback* player() const { return player_.data(); }
+    void setPlayer(player::ReviewPlayback* player, const std::string& eventID, DisplayReady onDisplayReady);
+    player::ReviewPlayback* player() const { return player_.data(); }
     const std::optional<std::string>& ownerEventID() const { return ownerEventID_; }
 
     // Where a picture of `size` is drawn in `bounds`.
@@ -39,7 +39,7 @@ private:
     void watch(const std::string& eventID, DisplayReady onDisplayReady);
     void reportIfReady();
 
-    QPointer<ReviewPlayback> player_;
+    QPointer<player::ReviewPlayback> player_;
     platform::Subscription frameChanges_;
     // The newest still of the player: kept while a seek has cleared the still.
     QImage picture_;

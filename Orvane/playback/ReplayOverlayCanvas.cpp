@@ -14,24 +14,26 @@ namespace Marks = presentation::MarkPainter;
 
 namespace {
 
-std::vector<QPointF> mapped(const ReplayGeometry& g, const std::vector<ReplayObservation>& observations) {
+std::vector<QPointF> mapped(const player::ReplayGeometry& g,
+                            const std::vector<player::ReplayObservation>& observations) {
     std::vector<QPointF> points;
     points.reserve(observations.size());
-    for (const ReplayObservation& o : observations) {
+    for (const player::ReplayObservation& o : observations) {
         points.push_back(g.point(o.x, o.y));
     }
     return points;
 }
 
-bool drawsRing(const ReplayMarker& marker) {
-    return (marker.kind == ReplayMarker::Case::measured ||
-            marker.kind == ReplayMarker::Case::repeatedFrame) &&
+bool drawsRing(const player::ReplayMarker& marker) {
+    return (marker.kind == player::ReplayMarker::Case::measured ||
+            marker.kind == player::ReplayMarker::Case::repeatedFrame) &&
            marker.observation.has_value();
 }
 
 } // namespace
 
-double ReplayOverlayCanvas::ringRadius(const ReplayGeometry& g, const ReplayObservation& observation) const {
+double ReplayOverlayCanvas::ringRadius(const player::ReplayGeometry& g,
+                                       const player::ReplayObservation& observation) const {
     const double r = std::max(g.length(observation.w), g.length(observation.h)) * 0.5 + 8;
     return std::max(r, emphasized ? 26.0 : 16.0);
 }
@@ -40,11 +42,11 @@ std::string ReplayOverlayCanvas::ringLabel() const {
     if (!showMarker || !drawsRing(marker)) {
         return {};
     }
-    return marker.kind == ReplayMarker::Case::repeatedFrame ? label + " (quadro repetido)" : label;
+    return marker.kind == player::ReplayMarker::Case::repeatedFrame ? label + " (quadro repetido)" : label;
 }
 
 void ReplayOverlayCanvas::draw(QPainter& painter, QSizeF size) const {
-    ReplayGeometry g = geometry;
+    player::ReplayGeometry g = geometry;
     g.bounds = size;
     if (!g.canDraw()) {
         return;
@@ -60,15 +62,15 @@ void ReplayOverlayCanvas::draw(QPainter& painter, QSizeF size) const {
     }
     const QPen trailPen =
         Marks::pen(Theme::withOpacity(Theme::cyan(), 0.8), {1.6, Qt::RoundCap, Qt::RoundJoin, {}});
-    for (const std::vector<ReplayObservation>& segment : trail) {
+    for (const std::vector<player::ReplayObservation>& segment : trail) {
         Marks::strokePolyline(painter, mapped(g, segment), trailPen);
     }
 
     if (showMarker && drawsRing(marker)) {
-        const ReplayObservation& obs = *marker.observation;
+        const player::ReplayObservation& obs = *marker.observation;
         const QPointF p = g.point(obs.x, obs.y);
         const double r = ringRadius(g, obs);
-        const bool measured = marker.kind == ReplayMarker::Case::measured;
+        const bool measured = marker.kind == player::ReplayMarker::Case::measured;
         const QColor color = measured ? Theme::cyan() : Theme::orange();
         const Marks::Stroke stroke =
             measured ? Marks::Stroke{emphasized ? 2.6 : 1.8, Qt::RoundCap, Qt::MiterJoin, {}}

@@ -22,7 +22,7 @@ ReplayObjectProfileView::ReplayObjectProfileView(app::AppModel& model, std::stri
 }
 
 void ReplayObjectProfileView::refresh() {
-    const std::shared_ptr<playback::ReviewPlayback>& player = model_.playback.get();
+    const std::shared_ptr<player::ReviewPlayback>& player = model_.playback.get();
     const bool replay = player && player->eventID == eventID_;
     if (replay) {
         if (saved_) {

@@ -11,7 +11,7 @@
 namespace orvane::review {
 
 using events::ObjectProfileContent;
-using playback::ReplayMarker;
+using player::ReplayMarker;
 using presentation::Theme;
 
 namespace {
@@ -25,10 +25,10 @@ ReplayMarker ReplayProfileCard::marker(const ReplayCardFacts& facts) {
     if (!facts.replayTrack) {
         return ReplayMarker::unavailable(records::ReplayUnavailable::unknown);
     }
-    const playback::ClipInstant instant =
+    const player::ClipInstant instant =
         facts.player && facts.player->frameClipTime
             ? facts.timeline->instant(*facts.player->frameClipTime)
-            : playback::ClipInstant::unavailable(records::ReplayUnavailable::clipUnavailable);
+            : player::ClipInstant::unavailable(records::ReplayUnavailable::clipUnavailable);
     return facts.replayTrack->marker(instant, ProfileGeometry::replayTolerance(facts.timeline->fps()));
 }
 
@@ -55,12 +55,12 @@ events::ObjectProfileCardInputs ReplayProfileCard::card(const ReplayCardFacts& f
         facts.replayTrack ? std::optional<std::string>(facts.replayTrack->trackID()) : std::nullopt;
 
     // The instant on screen and the replayed track's marker there.
-    const playback::ClipInstant instant =
+    const player::ClipInstant instant =
         player && player->frameClipTime
             ? facts.timeline->instant(*player->frameClipTime)
-            : playback::ClipInstant::unavailable(records::ReplayUnavailable::clipUnavailable);
+            : player::ClipInstant::unavailable(records::ReplayUnavailable::clipUnavailable);
     const ReplayMarker mark = marker(facts);
-    const std::optional<playback::ReplayObservation>& position = mark.observation;
+    const std::optional<player::ReplayObservation>& position = mark.observation;
 
     // The frame and the centre of the position in it.
     std::optional<QImage> frame;
@@ -96,7 +96,7 @@ events::ObjectProfileCardInputs ReplayProfileCard::card(const ReplayCardFacts& f
     card.statusText =
         player && player->failed ? QStringLiteral("Falha ao reproduzir") : widgets::qs(statusText(mark));
     card.statusColor = mark.kind == ReplayMarker::Case::measured ? Theme::cyan() : Theme::orange();
-    const playback::ClipInstant::Mapped* mapped = instant.mappedValue();
+    const player::ClipInstant::Mapped* mapped = instant.mappedValue();
     card.isStale = mapped && mapped->duplicated;
     if (centre) {
         card.fullImage = frame;
@@ -134,11 +134,11 @@ events::ObjectProfileCardInputs ReplayProfileCard::card(const ReplayCardFacts& f
 ReplayCardFacts ReplayProfileCard::facts(const app::AppModel& model, const std::string& eventID) {
     ReplayCardFacts facts;
     facts.event = model.event(eventID);
-    if (const std::shared_ptr<playback::ReviewPlayback>& player = model.playback.get();
+    if (const std::shared_ptr<player::ReviewPlayback>& player = model.playback.get();
         player && player->eventID == eventID) {
         ReplayPlayerFacts shown;
         shown.frameClipTime = player->frameClipTime.get();
-        if (const std::optional<playback::FrameStill>& still = player->frameImage.get()) {
+        if (const std::optional<player::FrameStill>& still = player->frameImage.get()) {
             shown.frameImage = still->image;
         }
         shown.failed = player->failed.get();

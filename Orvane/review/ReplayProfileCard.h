@@ -4,8 +4,8 @@
 // anew for every decoded frame, so it does no I/O and no image work of its own.
 
 #include "events/ObjectProfileCard.h"
-#include "playback/ClipTimeline.h"
-#include "playback/TrackReplay.h"
+#include "player/ClipTimeline.h"
+#include "player/TrackReplay.h"
 #include "records/Event.h"
 #include "records/Track.h"
 
@@ -35,8 +35,8 @@ struct ReplayPlayerFacts {
 struct ReplayCardFacts {
     std::optional<records::Event> event;
     std::optional<ReplayPlayerFacts> player; // only the player of this event
-    std::shared_ptr<const playback::TrackReplay> replayTrack;
-    std::shared_ptr<const playback::ClipTimeline> timeline = std::make_shared<playback::ClipTimeline>();
+    std::shared_ptr<const player::TrackReplay> replayTrack;
+    std::shared_ptr<const player::ClipTimeline> timeline = std::make_shared<player::ClipTimeline>();
     // The model's recorded tracks of the event; valid while the model's tracks do not change.
     const std::vector<records::Track>* tracks = nullptr;
     std::optional<QSizeF> measurementSize;
@@ -47,8 +47,8 @@ struct ReplayProfileCard {
 
     static events::ObjectProfileCardInputs card(const ReplayCardFacts& facts);
     // The marker of the replayed track on the frame on screen.
-    static playback::ReplayMarker marker(const ReplayCardFacts& facts);
-    static std::string statusText(const playback::ReplayMarker& marker);
+    static player::ReplayMarker marker(const ReplayCardFacts& facts);
+    static std::string statusText(const player::ReplayMarker& marker);
     // What the model says now (observed reads).
     static ReplayCardFacts facts(const app::AppModel& model, const std::string& eventID);
 };

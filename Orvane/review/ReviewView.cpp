@@ -220,7 +220,7 @@ void ReviewView::refreshHeader(const std::optional<records::Event>& event) {
 
 void ReviewView::refreshClipArea(const records::Event& event) {
     std::optional<PlayerFacts> player;
-    if (const std::shared_ptr<playback::ReviewPlayback>& playback = model_.playback.get()) {
+    if (const std::shared_ptr<player::ReviewPlayback>& playback = model_.playback.get()) {
         player = PlayerFacts{playback->eventID, playback->failed.get()};
     }
     const ClipChoice choice = ReviewTexts::clipChoice(event, model_.playbackError.get(), player, eventID_);

@@ -6,7 +6,7 @@
 
 #include "platform/PrivateFolder.h"
 #include "playback/PlayerLayerView.h"
-#include "playback/ReviewPlayback.h"
+#include "player/ReviewPlayback.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
     orvane::playback::PlayerLayerView view;
     view.resize(960, 540);
     view.show();
-    orvane::playback::ReviewPlayback player(
-        "bench", QUrl::fromLocalFile(QString::fromStdString(clip.string())), {}, std::nullopt);
+    orvane::player::ReviewPlayback player("bench", QUrl::fromLocalFile(QString::fromStdString(clip.string())),
+                                          {}, std::nullopt);
     int presented = 0;
     orvane::platform::Subscription counting = player.frameImage.onChange([&] {
         if (player.frameImage.peek()) {

@@ -224,7 +224,7 @@ TEST(PlaybackRules, EventTimesOnlyWhereTheTimelinePlacesThem) {
     clip.timeFaithful = "original";
     clip.clipStartPtsS = 100;
     clip.fps = 25;
-    const ClipTimeline cut = ClipTimeline::make(std::nullopt, clip);
+    const player::ClipTimeline cut = player::ClipTimeline::make(std::nullopt, clip);
     ASSERT_TRUE(cut.kind().isUsable());
     auto at = [](std::optional<double> pts) {
         records::TimeRef time;
@@ -236,7 +236,7 @@ TEST(PlaybackRules, EventTimesOnlyWhereTheTimelinePlacesThem) {
     EXPECT_FALSE(clipTimeOf(at(99), cut)) << "before the clip";
     EXPECT_FALSE(clipTimeOf(at(std::nullopt), cut));
     EXPECT_FALSE(clipTimeOf(std::nullopt, cut));
-    const ClipTimeline none = ClipTimeline::make(std::nullopt, std::nullopt);
+    const player::ClipTimeline none = player::ClipTimeline::make(std::nullopt, std::nullopt);
     EXPECT_FALSE(clipTimeOf(at(102.5), none));
 }
 

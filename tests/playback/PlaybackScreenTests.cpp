@@ -8,7 +8,7 @@
 #include "playback/MagnifierLens.h"
 #include "playback/PlaybackPicture.h"
 #include "playback/ReplayOverlayCanvas.h"
-#include "playback/ReviewPlayback.h"
+#include "player/ReviewPlayback.h"
 #include "support/TestPaths.h"
 
 #include <QCheckBox>
@@ -62,7 +62,7 @@ TEST_F(PlaybackScreen, AClipPlaysWithItsTrackDrawnAndTheLensOpensOverIt) {
     ASSERT_TRUE(waitUntil(
         [&] {
             const auto& canvas = picture->overlay()->canvas();
-            return canvas && canvas->marker.kind == ReplayMarker::Case::measured;
+            return canvas && canvas->marker.kind == player::ReplayMarker::Case::measured;
         },
         10s))
         << "the clip opens at the first measurement";
@@ -76,7 +76,8 @@ TEST_F(PlaybackScreen, AClipPlaysWithItsTrackDrawnAndTheLensOpensOverIt) {
     ASSERT_TRUE(waitUntil(
         [&] {
             const auto& canvas = picture->overlay()->canvas();
-            return canvas && !canvas->trail.empty() && canvas->marker.kind == ReplayMarker::Case::measured;
+            return canvas && !canvas->trail.empty() &&
+                   canvas->marker.kind == player::ReplayMarker::Case::measured;
         },
         20s))
         << "while playing the trail follows the still";
@@ -85,7 +86,7 @@ TEST_F(PlaybackScreen, AClipPlaysWithItsTrackDrawnAndTheLensOpensOverIt) {
         [&] {
             const auto& canvas = picture->overlay()->canvas();
             return !player()->isPlaying.peek() && canvas &&
-                   canvas->marker.kind == ReplayMarker::Case::measured;
+                   canvas->marker.kind == player::ReplayMarker::Case::measured;
         },
         10s));
     // The whole measured path too, dotted.
@@ -102,7 +103,7 @@ TEST_F(PlaybackScreen, AClipPlaysWithItsTrackDrawnAndTheLensOpensOverIt) {
     view->zoomButton()->click();
     ASSERT_TRUE(view->zoomEnabled());
     const ReplayOverlayCanvas canvas = *picture->overlay()->canvas();
-    ReplayGeometry geometry = canvas.geometry;
+    player::ReplayGeometry geometry = canvas.geometry;
     geometry.bounds = QSizeF(picture->size());
     const QPointF marker = geometry.point(canvas.marker.observation->x, canvas.marker.observation->y);
     picture->tracking()->pointerAt(marker);

@@ -1,8 +1,8 @@
 // The player's picture view: which updates start a new watch, the one report of its first picture,
 // the fitted picture on black, and the last frame kept through a seek.
 
-#include "ScriptedClipDecoder.h"
 #include "playback/PlayerLayerView.h"
+#include "player/ScriptedClipDecoder.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
 
@@ -18,17 +18,20 @@ using namespace std::chrono_literals;
 
 class PlayerLayerViewTest : public ::testing::Test {
 protected:
-    std::unique_ptr<ReviewPlayback> player(const std::string& eventID) {
+    std::unique_ptr<player::ReviewPlayback> player(const std::string& eventID) {
         auto shared = control;
-        auto factory = [shared](const std::filesystem::path&) -> std::unique_ptr<ClipDecoder> {
-            return std::make_unique<ScriptedClipDecoder>(ScriptedClip::regular(10, 25), shared);
+        auto factory = [shared](const std::filesystem::path&) -> std::unique_ptr<player::ClipDecoder> {
+            return std::make_unique<player::testing::ScriptedClipDecoder>(
+                player::testing::ScriptedClip::regular(10, 25), shared);
         };
-        auto made = std::make_unique<ReviewPlayback>(eventID, QUrl::fromLocalFile("/nowhere.mp4"),
-                                                     ReviewPlayback::HeaderMap{}, std::nullopt, factory);
+        auto made = std::make_unique<player::ReviewPlayback>(eventID, QUrl::fromLocalFile("/nowhere.mp4"),
+                                                             player::ReviewPlayback::HeaderMap{},
+                                                             std::nullopt, factory);
         EXPECT_TRUE(waitUntil([&] { return made->frameImage.peek().has_value(); }));
         return made;
     }
-    std::shared_ptr<ScriptedClipControl> control = std::make_shared<ScriptedClipControl>();
+    std::shared_ptr<player::testing::ScriptedClipControl> control =
+        std::make_shared<player::testing::ScriptedClipControl>();
 };
 
 TEST_F(PlayerLayerViewTest, ReportsTheFirstPictureOncePerWatch) {

@@ -15,8 +15,8 @@ namespace {
 
 using presentation::Theme;
 
-ReplayObservation at(double x, double y, double w = 4, double h = 4) {
-    ReplayObservation o;
+player::ReplayObservation at(double x, double y, double w = 4, double h = 4) {
+    player::ReplayObservation o;
     o.x = x;
     o.y = y;
     o.w = w;
@@ -27,8 +27,8 @@ ReplayObservation at(double x, double y, double w = 4, double h = 4) {
 // A 1920x1080 measurement on a 1280x720 video, drawn into 960x540: 1 measured pixel is 0.5 points.
 ReplayOverlayCanvas canvas() {
     ReplayOverlayCanvas c;
-    c.geometry = ReplayGeometry{QSizeF(1920, 1080), QSizeF(1280, 720), QSizeF()};
-    c.marker = ReplayMarker::measured(at(960, 540));
+    c.geometry = player::ReplayGeometry{QSizeF(1920, 1080), QSizeF(1280, 720), QSizeF()};
+    c.marker = player::ReplayMarker::measured(at(960, 540));
     c.label = "T1";
     c.fullPath = {at(200, 200), at(1800, 200)};
     c.trail = {{at(200, 900), at(1800, 900)}};
@@ -86,9 +86,10 @@ TEST(ReplayOverlayCanvas, DrawsPathTrailAndRingOnlyWhereTheGeometryAllows) {
     EXPECT_TRUE(inked(one, 480, 500)) << "the other segment still does";
     EXPECT_TRUE(inked(one, 480 + 16, 270));
 
-    for (const ReplayMarker& none :
-         {ReplayMarker::unavailable(ReplayUnavailable::unknown), ReplayMarker::noMeasurement(),
-          ReplayMarker::beforeFirst(), ReplayMarker::afterLast()}) {
+    for (const player::ReplayMarker& none :
+         {player::ReplayMarker::unavailable(records::ReplayUnavailable::unknown),
+          player::ReplayMarker::noMeasurement(), player::ReplayMarker::beforeFirst(),
+          player::ReplayMarker::afterLast()}) {
         ReplayOverlayCanvas c = canvas();
         c.marker = none;
         EXPECT_FALSE(inked(render(c), 480 + 16, 270));
@@ -98,7 +99,7 @@ TEST(ReplayOverlayCanvas, DrawsPathTrailAndRingOnlyWhereTheGeometryAllows) {
 
 TEST(ReplayOverlayCanvas, RingRadiusAndLabel) {
     ReplayOverlayCanvas c = canvas();
-    ReplayGeometry g = c.geometry;
+    player::ReplayGeometry g = c.geometry;
     g.bounds = QSizeF(960, 540);
     EXPECT_DOUBLE_EQ(c.ringRadius(g, at(0, 0, 4, 4)), 16);
     EXPECT_DOUBLE_EQ(c.ringRadius(g, at(0, 0, 120, 40)), 38); // 120 * 0.5 / 2 + 8 = 38
@@ -107,7 +108,7 @@ TEST(ReplayOverlayCanvas, RingRadiusAndLabel) {
     EXPECT_DOUBLE_EQ(c.ringRadius(g, at(0, 0, 120, 40)), 38);
 
     ReplayOverlayCanvas repeated = canvas();
-    repeated.marker = ReplayMarker::repeatedFrame(at(960, 540));
+    repeated.marker = player::ReplayMarker::repeatedFrame(at(960, 540));
     repeated.label = "";
     repeated.emphasized = true;
     EXPECT_EQ(repeated.ringLabel(), " (quadro repetido)");

@@ -2,10 +2,10 @@
 // scripted loopback servers: the download and its fetch id, the cap, the streamed clip, closing,
 // the metadata's retry, the track order and the focus cache.
 
-#include "ScriptedClipDecoder.h"
 #include "app-model/ClipCache.h"
 #include "app-model/ModelFixture.h"
 #include "connection/APIError.h"
+#include "player/ScriptedClipDecoder.h"
 #include "support/FloodHttpServer.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"
@@ -17,9 +17,9 @@
 namespace orvane::app::testing {
 namespace {
 
-using orvane::playback::testing::ScriptedClip;
-using orvane::playback::testing::ScriptedClipControl;
-using orvane::playback::testing::ScriptedClipDecoder;
+using orvane::player::testing::ScriptedClip;
+using orvane::player::testing::ScriptedClipControl;
+using orvane::player::testing::ScriptedClipDecoder;
 using orvane::testing::FloodHttpServer;
 using orvane::testing::ScriptedHttpServer;
 using orvane::testing::ScriptedResponse;
@@ -60,9 +60,10 @@ protected:
     void SetUp() override {
         build();
         model->playbackDecoders =
-            [this](const std::filesystem::path& file) -> std::unique_ptr<playback::ClipDecoder> {
+            [this](const std::filesystem::path& file) -> std::unique_ptr<player::ClipDecoder> {
             decodedFiles.push_back(file);
-            return std::make_unique<ScriptedClipDecoder>(ScriptedClip::regular(10, 25), control);
+            return std::make_unique<player::testing::ScriptedClipDecoder>(
+                player::testing::ScriptedClip::regular(10, 25), control);
         };
         model->events.set({eventWithClip(eventID), eventWithClip("e2", "preparing")});
     }
@@ -98,7 +99,8 @@ protected:
                                               [](const auto& r) { return r.path.endsWith("/clip"); }));
     }
 
-    std::shared_ptr<ScriptedClipControl> control = std::make_shared<ScriptedClipControl>();
+    std::shared_ptr<player::testing::ScriptedClipControl> control =
+        std::make_shared<player::testing::ScriptedClipControl>();
     std::vector<std::filesystem::path> decodedFiles;
 };
 
@@ -124,7 +126,7 @@ TEST_F(ReviewModel, WithATokenTheClipIsDownloadedAndTheReviewsEndDeletesIt) {
     EXPECT_EQ(clipRequest->header("Authorization"), QByteArray("Bearer secret"));
 
     // Opening the same event again keeps the player and fetches nothing.
-    const std::shared_ptr<playback::ReviewPlayback> player = model->playback.peek();
+    const std::shared_ptr<player::ReviewPlayback> player = model->playback.peek();
     model->openReview(eventID);
     EXPECT_EQ(model->playback.peek(), player);
     EXPECT_FALSE(model->playbackLoading.peek());
@@ -262,7 +264,7 @@ TEST_F(ReviewModel, WithoutATokenThePlayerStreamsTheEnginesClipWithoutHeaders) {
 
     // A clip that is not ready gets no player, and the player of another event is shut down.
     model->openReview(eventID);
-    const std::shared_ptr<playback::ReviewPlayback> previous = model->playback.peek();
+    const std::shared_ptr<player::ReviewPlayback> previous = model->playback.peek();
     model->openReview("e2");
     EXPECT_EQ(model->playback.peek(), nullptr);
     EXPECT_TRUE(previous->isShutdown());
@@ -328,7 +330,7 @@ TEST_F(ReviewModel, ReplayMetadataIsFetchedOnceAndAgainAfterAFailure) {
     model->loadReplayMetadata(eventID);
     spinFor(50ms);
     EXPECT_EQ(engine.requestCount(), 2) << "fetched once per event";
-    EXPECT_EQ(model->timeline(eventID)->kind(), playback::ClipTimeline::Kind::originalCut());
+    EXPECT_EQ(model->timeline(eventID)->kind(), player::ClipTimeline::Kind::originalCut());
 
     // A body that is no replay description counts as none; a newer connection drops the answer.
     model->replayByEvent.set({});
@@ -351,7 +353,7 @@ TEST_F(ReviewModel, ReplayTracksRunPrimaryFirstThenByTimeWithNaNLast) {
     model->events.set({event});
     auto order = [&] {
         std::vector<std::string> ids;
-        for (const playback::TrackReplay& r : *model->replayTracks(eventID)) {
+        for (const player::TrackReplay& r : *model->replayTracks(eventID)) {
             ids.push_back(r.trackID());
         }
         return ids;

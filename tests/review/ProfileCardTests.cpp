@@ -7,7 +7,7 @@
 namespace orvane::review {
 namespace {
 
-using playback::ReplayMarker;
+using player::ReplayMarker;
 using presentation::Theme;
 
 TEST(ProfileGeometry, KeyframeCentreScalesFromTheMeasurementFrame) {
@@ -105,14 +105,13 @@ ReplayCardFacts facts() {
     records::ClipInfo clip;
     clip.state = "saved";
     f.event->clip = clip;
-    f.timeline =
-        std::make_shared<const playback::ClipTimeline>(playback::ClipTimeline::make(replayMap(), clip));
+    f.timeline = std::make_shared<const player::ClipTimeline>(player::ClipTimeline::make(replayMap(), clip));
     // Observations at source frames 105...115 (times 10.2...10.6), all at (960, 540).
-    std::vector<playback::ReplayObservation> observations;
+    std::vector<player::ReplayObservation> observations;
     for (int seq = 105; seq <= 115; ++seq) {
         observations.push_back({10 + (seq - 100) / 25.0, seq, 960, 540, 12, 8});
     }
-    f.replayTrack = std::make_shared<const playback::TrackReplay>("trk_1", "Objeto A", observations, false);
+    f.replayTrack = std::make_shared<const player::TrackReplay>("trk_1", "Objeto A", observations, false);
     f.measurementSize = QSizeF(1920, 1080);
     ReplayPlayerFacts player;
     player.frameImage = QImage(960, 540, QImage::Format_RGB32);

@@ -406,9 +406,9 @@ TEST_F(ReviewScreen, TheProfileFollowsWhoseClipThePlayerHolds) {
     EXPECT_NE(profile.savedCard(), nullptr);
     EXPECT_EQ(profile.replayCard(), nullptr);
 
-    model->playback.set(std::make_shared<playback::ReviewPlayback>("evt_1", QUrl("http://127.0.0.1:9/clip"),
-                                                                   playback::ReviewPlayback::HeaderMap{},
-                                                                   std::nullopt, model->playbackDecoders));
+    model->playback.set(std::make_shared<player::ReviewPlayback>("evt_1", QUrl("http://127.0.0.1:9/clip"),
+                                                                 player::ReviewPlayback::HeaderMap{},
+                                                                 std::nullopt, model->playbackDecoders));
     settle();
     EXPECT_EQ(profile.savedCard(), nullptr);
     ASSERT_NE(profile.replayCard(), nullptr);
@@ -417,9 +417,9 @@ TEST_F(ReviewScreen, TheProfileFollowsWhoseClipThePlayerHolds) {
 
     // Another event's clip: this event's saved keyframe instead.
     model->playback.peek()->shutdown();
-    model->playback.set(std::make_shared<playback::ReviewPlayback>("evt_2", QUrl("http://127.0.0.1:9/clip"),
-                                                                   playback::ReviewPlayback::HeaderMap{},
-                                                                   std::nullopt, model->playbackDecoders));
+    model->playback.set(std::make_shared<player::ReviewPlayback>("evt_2", QUrl("http://127.0.0.1:9/clip"),
+                                                                 player::ReviewPlayback::HeaderMap{},
+                                                                 std::nullopt, model->playbackDecoders));
     settle();
     EXPECT_NE(profile.savedCard(), nullptr);
     EXPECT_EQ(profile.replayCard(), nullptr);

@@ -1,14 +1,14 @@
 #pragma once
 // `ClipDecoder` on FFmpeg (libavformat, libavcodec, libswscale) for a local clip file.
 
-#include "playback/ClipDecoder.h"
+#include "player/ClipDecoder.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 
-namespace orvane::playback {
+namespace orvane::player {
 
 class FfmpegClipDecoder final : public ClipDecoder {
 public:
@@ -31,4 +31,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-} // namespace orvane::playback
+} // namespace orvane::player

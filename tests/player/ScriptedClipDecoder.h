@@ -3,7 +3,7 @@
 // frame a small picture whose red value is its frame number. The test may hold the open and every
 // seek until it lets them pass one by one, and reads what was asked of the decoder.
 
-#include "playback/ClipDecoder.h"
+#include "player/ClipDecoder.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace orvane::playback::testing {
+namespace orvane::player::testing {
 
 struct ScriptedClip {
     ClipStreamInfo info;
@@ -68,4 +68,4 @@ private:
     int current_ = -1;
 };
 
-} // namespace orvane::playback::testing
+} // namespace orvane::player::testing

@@ -1,10 +1,10 @@
-#include "playback/ReviewPlayback.h"
+#include "player/ReviewPlayback.h"
 
 #include "connection/BoundedDownloader.h"
 #include "platform/Async.h"
 #include "platform/PrivateFolder.h"
-#include "playback/ClipCopies.h"
-#include "playback/FfmpegClipDecoder.h"
+#include "player/ClipCopies.h"
+#include "player/FfmpegClipDecoder.h"
 
 #include <QElapsedTimer>
 #include <QNetworkRequest>
@@ -14,7 +14,7 @@
 #include <mutex>
 #include <system_error>
 
-namespace orvane::playback {
+namespace orvane::player {
 
 // The newest frame the decoding thread made for playback or a step; the main thread takes it.
 struct FrameMailbox {
@@ -616,4 +616,4 @@ void ReviewPlayback::shutdown() {
     }
 }
 
-} // namespace orvane::playback
+} // namespace orvane::player

@@ -5,7 +5,7 @@
 
 #include "ScriptedClipDecoder.h"
 #include "platform/PrivateFolder.h"
-#include "playback/ReviewPlayback.h"
+#include "player/ReviewPlayback.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"
 
@@ -14,7 +14,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
-namespace orvane::playback::testing {
+namespace orvane::player::testing {
 namespace {
 
 using orvane::testing::ScriptedHttpServer;
@@ -348,4 +348,4 @@ TEST_F(ReviewPlaybackTest, DestroyingThePlayerWhileItDecodesIsSafe) {
 }
 
 } // namespace
-} // namespace orvane::playback::testing
+} // namespace orvane::player::testing

@@ -14,8 +14,8 @@
 // Main thread only. The owner calls `shutdown()` before it drops the player.
 
 #include "platform/Observed.h"
-#include "playback/ClipDecoder.h"
-#include "playback/TrackReplay.h"
+#include "player/ClipDecoder.h"
+#include "player/TrackReplay.h"
 
 #include <QImage>
 #include <QObject>
@@ -34,7 +34,7 @@
 
 class QThread;
 
-namespace orvane::playback {
+namespace orvane::player {
 
 class ClipDecodeWorker;
 struct FrameMailbox;
@@ -167,4 +167,4 @@ private:
     std::uint64_t stillSerial_ = 0;
 };
 
-} // namespace orvane::playback
+} // namespace orvane::player

@@ -2,8 +2,8 @@
 // exact seeks, single steps both ways and the last frame.
 
 #include "platform/PrivateFolder.h"
-#include "playback/FfmpegClipDecoder.h"
-#include "playback/ReviewPlayback.h"
+#include "player/FfmpegClipDecoder.h"
+#include "player/ReviewPlayback.h"
 #include "support/WaitUntil.h"
 
 #include <QProcess>
@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-namespace orvane::playback {
+namespace orvane::player {
 namespace {
 
 using orvane::testing::waitUntil;
@@ -146,4 +146,4 @@ TEST(FfmpegClipDecoder, AFileThatIsNoClipFailsWithTheLoadText) {
 INSTANTIATE_TEST_SUITE_P(Codecs, FfmpegPlayback, ::testing::Values("h264", "mpeg4"));
 
 } // namespace
-} // namespace orvane::playback
+} // namespace orvane::player

@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-namespace orvane::playback::testing {
+namespace orvane::player::testing {
 
 ScriptedClip ScriptedClip::regular(int count, double fps, double first) {
     ScriptedClip clip;
@@ -122,4 +122,4 @@ int ScriptedClipDecoder::frameNumber(const QImage& image) {
     return colour.red() + 256 * colour.green();
 }
 
-} // namespace orvane::playback::testing
+} // namespace orvane::player::testing

@@ -1,4 +1,4 @@
-#include "playback/FfmpegClipDecoder.h"
+#include "player/FfmpegClipDecoder.h"
 
 #include <QTransform>
 #include <cmath>
@@ -12,7 +12,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-namespace orvane::playback {
+namespace orvane::player {
 
 namespace {
 
@@ -269,4 +269,4 @@ std::optional<DecodedFrame> FfmpegClipDecoder::next() {
     return convertCurrent();
 }
 
-} // namespace orvane::playback
+} // namespace orvane::player

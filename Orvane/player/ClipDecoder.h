@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace orvane::playback {
+namespace orvane::player {
 
 class ClipDecoderError : public std::runtime_error {
 public:
@@ -46,4 +46,4 @@ public:
     virtual void interrupt() = 0;
 };
 
-} // namespace orvane::playback
+} // namespace orvane::player
