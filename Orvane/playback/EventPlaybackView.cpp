@@ -270,7 +270,7 @@ EventPlaybackView::Snapshot EventPlaybackView::read() const {
         s.failed = p.failed.get();
         s.displayReady = p.isDisplayReady.get();
         if (const std::optional<player::FrameStill>& still = p.frameImage.get()) {
-            s.still = still->image;
+            s.still = still->detailed();
             s.hasStill = true;
         }
         s.frameClipTime = p.frameClipTime.get();
@@ -374,6 +374,7 @@ void EventPlaybackView::applyReactions(const Snapshot& s) {
     if (zoomLost) {
         disableZoom();
     }
+    wholeFrames_.holdOn(zoomEnabled_ && s.canUseZoom ? s.player : nullptr);
     if (changed) {
         applyOpeningPosition();
     }

@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "playback/PlaybackRules.h"
 #include "player/ClipTimeline.h"
+#include "player/ReviewPlayback.h"
 #include "player/TrackReplay.h"
 
 #include <QPointer>
@@ -35,10 +36,6 @@ namespace orvane::widgets {
 class Chip;
 class PaintedText;
 } // namespace orvane::widgets
-
-namespace orvane::player {
-class ReviewPlayback;
-}
 
 namespace orvane::playback {
 
@@ -122,6 +119,8 @@ private:
     bool zoomEnabled_ = false;
     std::optional<QPointF> zoomPoint_;
     QPointer<ZoomEscapeMonitor> zoomEscapeMonitor_;
+    // While the zoom is on, the lens magnifies the whole frame.
+    player::WholeFrames wholeFrames_;
 
     // What the reactions compare with.
     std::optional<std::string> lastReadiness_;

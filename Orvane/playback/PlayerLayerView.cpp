@@ -2,6 +2,7 @@
 
 #include "player/ReplayGeometry.h"
 #include "player/ReviewPlayback.h"
+#include "widgets/FramePicture.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -24,10 +25,15 @@ void PlayerLayerView::setPlayer(player::ReviewPlayback* player, const std::strin
     if (player_.data() != player) {
         player_ = player;
         frameChanges_.reset();
+        sizeChanges_.reset();
         pictureShown_ = false;
         picture_ = QImage();
+        handed_ = QSize();
+        handedRatio_ = 0;
         if (player) {
             frameChanges_ = player->frameImage.onChange([this] { takeStill(); });
+            sizeChanges_ = player->videoSize.onChange([this] { handSize(); });
+            handSize();
             takeStill();
         }
         update();
@@ -75,21 +81,39 @@ void PlayerLayerView::takeStill() {
     update();
 }
 
+void PlayerLayerView::handSize() {
+    player::ReviewPlayback* player = player_.data();
+    if (!player) {
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const std::optional<QSize>& video = player->videoSize.peek();
+    const QSize shown = video ? widgets::FramePicture::shownSize(*video, QSizeF(size()), ratio) : QSize();
+    if (shown == handed_ && ratio == handedRatio_) {
+        return;
+    }
+    handed_ = shown;
+    handedRatio_ = ratio;
+    player->setShownSize(shown, ratio);
+}
+
+void PlayerLayerView::resizeEvent(QResizeEvent*) {
+    handSize();
+}
+
 void PlayerLayerView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (!player_ || picture_.isNull()) {
+    player::ReviewPlayback* player = player_.data();
+    const std::optional<QSize> video = player ? player->videoSize.peek() : std::nullopt;
+    if (!video || picture_.isNull()) {
+        painter.fillRect(rect(), Qt::black);
         return;
     }
-    const QImage& image = picture_;
-    const QRectF target = fittedRect(QSizeF(image.size()), QSizeF(size()));
-    if (target.isEmpty()) {
-        return;
+    handSize(); // the screen, and with it the device pixel ratio, may have changed
+    if (widgets::FramePicture::paint(painter, QRectF(rect()), picture_, *video)) {
+        pictureShown_ = true;
+        reportIfReady();
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, image);
-    pictureShown_ = true;
-    reportIfReady();
 }
 
 } // namespace orvane::playback

@@ -1,8 +1,11 @@
 #pragma once
 // The picture of a `ReviewPlayback`: the newest decoded frame fitted whole into the view with its
-// aspect ratio kept, on black. A seek clears the player's still; the frame shown before it stays
-// until the seek's frame is decoded. It reports, with the event id it was given, that its picture reached
-// the screen, once per watch; the playback view forwards that to `ReviewPlayback::noteDisplayReady`.
+// aspect ratio kept, on black (`FramePicture`). The view tells the player the size it shows the
+// picture at, whenever that changes, so the player makes its stills at that size on its decoding
+// thread and painting does no scaling. A seek clears the player's still; the frame shown before it
+// stays until the seek's frame is decoded. It reports, with the event id it was given, that its
+// picture reached the screen, once per watch; the playback view forwards that to
+// `ReviewPlayback::noteDisplayReady`.
 
 #include "platform/Observed.h"
 #include "player/ReviewPlayback.h"
@@ -33,14 +36,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void takeStill();
+    // Hands the player the size the picture is shown at, when it changed.
+    void handSize();
     void watch(const std::string& eventID, DisplayReady onDisplayReady);
     void reportIfReady();
 
     QPointer<player::ReviewPlayback> player_;
     platform::Subscription frameChanges_;
+    platform::Subscription sizeChanges_;
+    QSize handed_;
+    qreal handedRatio_ = 0;
     // The newest still of the player: kept while a seek has cleared the still.
     QImage picture_;
     std::optional<std::string> ownerEventID_;

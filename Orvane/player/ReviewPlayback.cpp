@@ -66,7 +66,7 @@ public:
         if (frame) {
             shown_ = frame;
         }
-        toOwner([done, version, frame] { done(version, frame); });
+        toOwner([done, version, frame = forOwner(frame)] { done(version, frame); });
         if (playing_) {
             anchor();
             scheduleNext();
@@ -123,6 +123,21 @@ public:
 
     void pause() { stopPlaying(); }
 
+    // Later frames are made at `sizes`; so are the frame decoded ahead and the one on screen,
+    // which goes to the owner again.
+    void setSizes(const FrameSizes& sizes) {
+        decoder_->setSizes(sizes);
+        if (lookahead_) {
+            lookahead_ = decoder_->remake(*lookahead_);
+        }
+        if (shown_) {
+            if (std::optional<DecodedFrame> again = decoder_->remake(*shown_)) {
+                shown_ = std::move(again);
+                publish(shown_);
+            }
+        }
+    }
+
 private:
     void stopPlaying() {
         playing_ = false;
@@ -174,12 +189,21 @@ private:
         scheduleNext();
     }
 
+    // The frame as the owner gets it: without what only the decoder reads.
+    static std::optional<DecodedFrame> forOwner(const std::optional<DecodedFrame>& frame) {
+        std::optional<DecodedFrame> out = frame;
+        if (out) {
+            out->source.reset();
+        }
+        return out;
+    }
+
     void publish(const std::optional<DecodedFrame>& frame) {
         bool notify = false;
         {
             std::lock_guard<std::mutex> held(mailbox_->lock);
             if (frame || !mailbox_->frame) {
-                mailbox_->frame = frame;
+                mailbox_->frame = forOwner(frame);
             }
             mailbox_->version = version_;
             mailbox_->stepSerial = stepSerial_;
@@ -447,11 +471,15 @@ void ReviewPlayback::showFrame(DecodedFrame frame, std::optional<double> itemTim
     if (frame.image.isNull() || !std::isfinite(frame.time)) {
         return;
     }
+    // The frame on screen made again at other sizes leaves the playhead where it is.
+    const bool again = frameImage.peek() && decodedFrameTime_ == frame.time && !itemTime;
     stillSerial_ += 1;
     decodedFrameTime_ = frame.time;
-    frameImage.set(FrameStill{std::move(frame.image), stillSerial_});
+    frameImage.set(FrameStill{std::move(frame.image), std::move(frame.whole), stillSerial_});
     frameClipTime.set(frame.time);
-    currentTime.set(itemTime.value_or(frame.time));
+    if (!again) {
+        currentTime.set(itemTime.value_or(frame.time));
+    }
     if (pendingNativeSteps_ != 0) {
         const std::int64_t n = pendingNativeSteps_;
         pendingNativeSteps_ = 0;
@@ -572,6 +600,44 @@ bool ReviewPlayback::autoStart(double at) {
     pausePlayer();
     seekPrecisely(at);
     return true;
+}
+
+void ReviewPlayback::setShownSize(QSize size, qreal pixelRatio) {
+    shownSize_ = size;
+    pixelRatio_ = pixelRatio > 0 && std::isfinite(pixelRatio) ? pixelRatio : 1;
+    updateSizes();
+}
+
+std::shared_ptr<void> ReviewPlayback::holdWholeFrames() {
+    ++wholeHolds_;
+    updateSizes();
+    QPointer<ReviewPlayback> self(this);
+    return std::shared_ptr<void>(new char(0), [self](void* token) {
+        delete static_cast<char*>(token);
+        if (self) {
+            --self->wholeHolds_;
+            self->updateSizes();
+        }
+    });
+}
+
+void ReviewPlayback::updateSizes() {
+    const FrameSizes next{shownSize_, shownSize_.isEmpty() ? 1.0 : pixelRatio_, wholeHolds_ > 0};
+    if (next == sizes_ || isShutdown_) {
+        return;
+    }
+    sizes_ = next;
+    toWorker([next](ClipDecodeWorker& worker) { worker.setSizes(next); });
+}
+
+void WholeFrames::holdOn(ReviewPlayback* player) {
+    if (player == nullptr) {
+        hold_.reset();
+        player_.clear();
+    } else if (player_.data() != player || !hold_) {
+        hold_ = player->holdWholeFrames();
+        player_ = player;
+    }
 }
 
 void ReviewPlayback::noteDisplayReady() {

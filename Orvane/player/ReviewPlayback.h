@@ -39,10 +39,14 @@ namespace orvane::player {
 class ClipDecodeWorker;
 struct FrameMailbox;
 
-// A decoded still, compared by the number the player gave it (never by its pixels).
+// A decoded still, compared by the number the player gave it (never by its pixels): the picture at
+// the size the player's view shows it, and the whole frame while something holds whole frames.
 struct FrameStill {
     QImage image;
+    QImage whole;
     std::uint64_t serial = 0;
+    // The whole frame when there is one, else the shown picture.
+    const QImage& detailed() const { return whole.isNull() ? image : whole; }
     bool operator==(const FrameStill& other) const { return serial == other.serial; }
 };
 
@@ -93,6 +97,15 @@ public:
     bool autoStart(double at);
     // The picture of this player reached the screen for the first time.
     void noteDisplayReady();
+    // The size, in device pixels, at which the player's view shows the upright picture, and the
+    // view's device pixel ratio: the stills are made at that size from now on, the one on screen
+    // too. Empty: the frame's own size.
+    void setShownSize(QSize size, qreal pixelRatio = 1);
+    // While the returned hold lives, every still also carries the whole frame at its own size (the
+    // one on screen is made again with it). The hold is dropped on the main thread; it may outlive
+    // the player.
+    [[nodiscard]] std::shared_ptr<void> holdWholeFrames();
+    const FrameSizes& frameSizes() const { return sizes_; }
     // Stops decoding for good, clears the still and removes the owned clip files.
     void shutdown();
 
@@ -127,6 +140,8 @@ private:
     void seekPrecisely(double to, std::optional<double> exactTime = std::nullopt);
     // The still becomes `frame`; the playhead goes to `itemTime` (a seek's target), else to the frame.
     void showFrame(DecodedFrame frame, std::optional<double> itemTime = std::nullopt);
+    // Hands the sizes to the decoding thread when they changed.
+    void updateSizes();
     void clearStill();
     void takeOver();
     void pausePlayer();
@@ -162,9 +177,25 @@ private:
     // Steps sent to the decoding thread, and the last of them whose frame came back.
     std::uint64_t stepsSent_ = 0;
     std::uint64_t stepsShown_ = 0;
+    FrameSizes sizes_;
+    QSize shownSize_;
+    qreal pixelRatio_ = 1;
+    int wholeHolds_ = 0;
     double fps_ = 0;
     std::uint64_t playSession_ = 0;
     std::uint64_t stillSerial_ = 0;
+};
+
+// A view's hold of whole frames on the one player it needs them from, if any.
+class WholeFrames {
+public:
+    // Holds whole frames on `player` and on no other; null: on none.
+    void holdOn(ReviewPlayback* player);
+    bool held() const { return hold_ != nullptr; }
+
+private:
+    QPointer<ReviewPlayback> player_;
+    std::shared_ptr<void> hold_;
 };
 
 } // namespace orvane::player

@@ -35,8 +35,10 @@ void ReplayObjectProfileView::refresh() {
             replayCard_->setObjectName("replayCard");
             layout()->addWidget(replayCard_);
         }
+        wholeFrames_.holdOn(isVisible() ? player.get() : nullptr);
         replayCard_->setInputs(ReplayProfileCard::card(ReplayProfileCard::facts(model_, eventID_)));
     } else {
+        wholeFrames_.holdOn(nullptr);
         if (replayCard_) {
             delete replayCard_;
             replayCard_ = nullptr;
@@ -46,6 +48,16 @@ void ReplayObjectProfileView::refresh() {
             layout()->addWidget(saved_);
         }
     }
+}
+
+void ReplayObjectProfileView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    tracker_->refreshNow();
+}
+
+void ReplayObjectProfileView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    wholeFrames_.holdOn(nullptr);
 }
 
 } // namespace orvane::review

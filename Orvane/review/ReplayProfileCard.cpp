@@ -139,7 +139,7 @@ ReplayCardFacts ReplayProfileCard::facts(const app::AppModel& model, const std::
         ReplayPlayerFacts shown;
         shown.frameClipTime = player->frameClipTime.get();
         if (const std::optional<player::FrameStill>& still = player->frameImage.get()) {
-            shown.frameImage = still->image;
+            shown.frameImage = still->detailed();
         }
         shown.failed = player->failed.get();
         shown.videoSize = player->videoSize.get();

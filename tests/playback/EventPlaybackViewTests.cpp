@@ -176,6 +176,9 @@ TEST_F(EventPlaybackViewTest, TheLensOpensAfterTheFirstFrameAndClosesOnEscOrWhen
     view->picture()->tracking()->pointerAt(video.center());
     EXPECT_EQ(view->zoomPoint(), video.center());
     EXPECT_TRUE(view->picture()->lens()->showsLens());
+    // The lens magnifies the whole frame, which the player makes only while the zoom is on.
+    EXPECT_TRUE(p->frameSizes().whole);
+    ASSERT_TRUE(waitUntil([&] { return !p->frameImage.peek()->whole.isNull(); }));
 
     // Esc closes the lens and is consumed; the monitor goes with it.
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -185,6 +188,7 @@ TEST_F(EventPlaybackViewTest, TheLensOpensAfterTheFirstFrameAndClosesOnEscOrWhen
     EXPECT_FALSE(view->zoomMonitorInstalled());
     QCoreApplication::processEvents();
     EXPECT_FALSE(view->picture()->tracking()->isVisible());
+    EXPECT_FALSE(p->frameSizes().whole);
 
     // On again, then the player is replaced by another event's: the lens closes.
     view->toggleZoom();

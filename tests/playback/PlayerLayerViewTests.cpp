@@ -1,5 +1,6 @@
 // The player's picture view: which updates start a new watch, the one report of its first picture,
-// the fitted picture on black, and the last frame kept through a seek.
+// the fitted picture on black, the last frame kept through a seek, and the size the player makes its
+// pictures at.
 
 #include "playback/PlayerLayerView.h"
 #include "player/ScriptedClipDecoder.h"
@@ -95,6 +96,41 @@ TEST_F(PlayerLayerViewTest, FitsThePictureOnBlack) {
     view.setPlayer(nullptr, "evt_a", {});
     EXPECT_EQ(view.grab().toImage().pixelColor(100, 50), QColor(Qt::black))
         << "nothing but black without a player";
+    shown->shutdown();
+}
+
+TEST_F(PlayerLayerViewTest, HandsThePlayerTheSizeItShowsAndPaintsThatPictureAsItIs) {
+    auto shown = player("evt_a");
+    shown->seek(0.2); // frame 5, not black
+    ASSERT_TRUE(waitUntil([&] { return shown->frameImage.peek() && !shown->seeking(); }));
+    PlayerLayerView view;
+    view.resize(200, 100);
+    view.setPlayer(shown.get(), "evt_a", {});
+    view.show();
+    const struct {
+        QSize view;
+        QSize picture;
+    } cases[] = {{{200, 100}, {133, 100}}, {{100, 200}, {100, 75}}, {{321, 160}, {213, 160}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.view.width());
+        view.resize(c.view);
+        ASSERT_TRUE(waitUntil([&] { return shown->frameImage.peek()->image.size() == c.picture; }));
+        EXPECT_EQ(control->sizes().shown, c.picture) << "made on the decoding thread";
+        EXPECT_FALSE(control->sizes().whole);
+        // The picture fills its place exactly: black right outside it on every side.
+        const QImage grabbed = view.grab().toImage();
+        const QRect placed((c.view.width() - c.picture.width()) / 2,
+                           (c.view.height() - c.picture.height()) / 2, c.picture.width(), c.picture.height());
+        for (const QPoint inside : {placed.topLeft(), placed.bottomRight(), placed.center()}) {
+            EXPECT_NE(grabbed.pixelColor(inside), QColor(Qt::black)) << inside.x() << "," << inside.y();
+        }
+        for (const QPoint outside : {placed.topLeft() - QPoint(1, 1), placed.bottomRight() + QPoint(1, 1)}) {
+            if (grabbed.rect().contains(outside)) {
+                EXPECT_EQ(grabbed.pixelColor(outside), QColor(Qt::black))
+                    << outside.x() << "," << outside.y();
+            }
+        }
+    }
     shown->shutdown();
 }
 

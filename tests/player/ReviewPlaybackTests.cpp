@@ -1,7 +1,7 @@
 // The clip player on a scripted decoder: readiness and the first-frame prime, the one-time opening
 // position, exact seeks and their versions, steps made during a seek, quick steps, the fallback seek
-// of a step, what the operator does while the clip still downloads, playing to the end, and
-// shutdown.
+// of a step, what the operator does while the clip still downloads, the sizes the stills are made
+// at, playing to the end, and shutdown.
 
 #include "ScriptedClipDecoder.h"
 #include "platform/PrivateFolder.h"
@@ -212,6 +212,55 @@ TEST_F(ReviewPlaybackTest, WhatTheOperatorDoesDuringTheDownloadIsDoneOnceTheClip
     engine.releaseStalled();
     ASSERT_TRUE(waitUntil([&] { return shownFrame(*player) >= 3; }));
     player->shutdown();
+}
+
+TEST_F(ReviewPlaybackTest, StillsAreMadeAtTheShownSizeAndWholeOnlyWhileHeld) {
+    auto player = make(ScriptedClip::regular(30, 25));
+    ASSERT_TRUE(waitUntil([&] { return settled(*player); }));
+    player->step(3, 25);
+    ASSERT_TRUE(waitUntil([&] { return shownFrame(*player) == 3; }));
+    EXPECT_EQ(player->frameImage.peek()->image.size(), QSize(8, 6)) << "no size told: the frame's own";
+    EXPECT_TRUE(player->frameImage.peek()->whole.isNull());
+    const double playhead = player->currentTime.peek();
+
+    // The frame on screen is made again at the size the view shows, and the playhead stays.
+    player->setShownSize(QSize(40, 30), 2);
+    ASSERT_TRUE(waitUntil([&] { return player->frameImage.peek()->image.size() == QSize(40, 30); }));
+    EXPECT_EQ(player->frameImage.peek()->image.devicePixelRatio(), 2);
+    EXPECT_EQ(shownFrame(*player), 3);
+    EXPECT_EQ(player->currentTime.peek(), playhead);
+    EXPECT_EQ(control->sizes(), (FrameSizes{QSize(40, 30), 2, false}));
+    EXPECT_TRUE(player->frameImage.peek()->whole.isNull()) << "no whole frame unless held";
+    EXPECT_EQ(&player->frameImage.peek()->detailed(), &player->frameImage.peek()->image);
+
+    // Two holds: whole frames until the last goes, on the frame on screen and the later ones.
+    std::shared_ptr<void> lens = player->holdWholeFrames();
+    std::shared_ptr<void> card = player->holdWholeFrames();
+    ASSERT_TRUE(waitUntil([&] { return !player->frameImage.peek()->whole.isNull(); }));
+    EXPECT_EQ(player->frameImage.peek()->whole.size(), QSize(8, 6));
+    EXPECT_EQ(player->frameImage.peek()->detailed().size(), QSize(8, 6));
+    player->step(1, 25);
+    ASSERT_TRUE(waitUntil([&] { return shownFrame(*player) == 4; }));
+    EXPECT_EQ(player->frameImage.peek()->image.size(), QSize(40, 30));
+    EXPECT_FALSE(player->frameImage.peek()->whole.isNull());
+    lens.reset();
+    spinFor(50ms);
+    EXPECT_FALSE(player->frameImage.peek()->whole.isNull());
+    card.reset();
+    ASSERT_TRUE(waitUntil([&] { return player->frameImage.peek()->whole.isNull(); }));
+    EXPECT_EQ(shownFrame(*player), 4);
+
+    // A view's hold follows its player and may outlive it.
+    WholeFrames held;
+    held.holdOn(player.get());
+    EXPECT_TRUE(player->frameSizes().whole);
+    held.holdOn(nullptr);
+    EXPECT_FALSE(player->frameSizes().whole);
+    held.holdOn(player.get());
+    player->shutdown();
+    player.reset();
+    held.holdOn(nullptr);
+    EXPECT_FALSE(held.held());
 }
 
 TEST_F(ReviewPlaybackTest, AStepThatCannotBeMadeSeeksIntoTheMiddleOfTheTargetFrame) {

@@ -414,6 +414,16 @@ TEST_F(ReviewScreen, TheProfileFollowsWhoseClipThePlayerHolds) {
     ASSERT_NE(profile.replayCard(), nullptr);
     EXPECT_EQ(profile.replayCard()->inputs().emptyMessage,
               QStringLiteral("Sem posição medida para ampliar neste quadro."));
+    // The card is cut from the whole frame, which the player makes while the card is on screen.
+    EXPECT_FALSE(model->playback.peek()->frameSizes().whole) << "not shown yet";
+    profile.show();
+    settle();
+    EXPECT_TRUE(model->playback.peek()->frameSizes().whole);
+    profile.hide();
+    EXPECT_FALSE(model->playback.peek()->frameSizes().whole);
+    profile.show();
+    settle();
+    EXPECT_TRUE(model->playback.peek()->frameSizes().whole);
 
     // Another event's clip: this event's saved keyframe instead.
     model->playback.peek()->shutdown();
@@ -423,6 +433,7 @@ TEST_F(ReviewScreen, TheProfileFollowsWhoseClipThePlayerHolds) {
     settle();
     EXPECT_NE(profile.savedCard(), nullptr);
     EXPECT_EQ(profile.replayCard(), nullptr);
+    EXPECT_FALSE(model->playback.peek()->frameSizes().whole);
     model->playback.peek()->shutdown();
     model->playback.set(nullptr);
 }
