@@ -4,13 +4,13 @@
 // again.
 
 #include "app/EventInspectorSlot.h"
+#include "events/EventInspectorEngineFixture.h"
 #include "events/InspectorGroup.h"
 #include "events/ObjectProfileCard.h"
 #include "events/ObjectProfileContent.h"
 #include "platform/Async.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/WindowPlace.h"
-#include "support/EngineModelFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,19 +26,8 @@ using orvane::testing::waitUntil;
 
 namespace {
 
-class InspectorColumn : public orvane::testing::EngineModelFixture {
+class InspectorColumn : public orvane::testing::InspectorOnEngine {
 protected:
-    void SetUp() override {
-        EngineModelFixture::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        platform::detach(model->reloadEvents(300));
-        ASSERT_TRUE(
-            waitUntil([&] { return model->eventsLoad.peek().kind() == app::CatalogLoad::Kind::loaded; }));
-        clearRequests();
-    }
-
     // The downloads of keyframe pictures the engine answered so far.
     static int keyframeDownloads() {
         int count = 0;

@@ -127,8 +127,10 @@ int main(int argc, char** argv) {
     QElapsedTimer scrolling;
     scrolling.start();
     for (int value = 0; value <= bar->maximum(); value += step) {
-        if (frameMs.size() % 500 == 0) {
-            std::fprintf(stderr, "frame %zu at %.1f s\n", frameMs.size(), double(scrolling.elapsed()) / 1000);
+        if (frameMs.size() % 250 == 0) {
+            std::fprintf(stderr, "frame %zu at %.1f s, %.1f MB\n", frameMs.size(),
+                         double(scrolling.elapsed()) / 1000,
+                         double(orvane::testing::residentBytes()) / 1048576.0);
         }
         bar->setValue(value);
         QElapsedTimer timer;
