@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QProcess>
+#include <QTimer>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -74,11 +75,20 @@ double ffmpegDecode(const std::filesystem::path& clip, int frames) {
     return 1000 * (processCPU(RUSAGE_CHILDREN) - before) / frames;
 }
 
-void waitFor(QApplication& app, const std::function<bool()>& done, int ms) {
+// Runs the event loop, idle between events as the application's is, until `done` or `ms` passed.
+void waitFor(const std::function<bool()>& done, int ms) {
     QElapsedTimer wait;
     wait.start();
-    while (!done() && wait.elapsed() < ms) {
-        app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || wait.elapsed() >= ms) {
+            loop.quit();
+        }
+    });
+    check.start(10);
+    if (!done()) {
+        loop.exec();
     }
 }
 
@@ -178,9 +188,7 @@ int main(int argc, char** argv) {
     layout->addWidget(card);
     card->hide();
     window.show();
-    waitFor(
-        app, [&] { return player->isReady.peek() && player->frameImage.peek() && !player->seeking(); },
-        30000);
+    waitFor([&] { return player->isReady.peek() && player->frameImage.peek() && !player->seeking(); }, 30000);
     if (!player->frameImage.peek()) {
         std::fprintf(stderr, "the player showed no frame: %s\n", player->failed.peek().value_or("").c_str());
         return 1;
@@ -194,18 +202,15 @@ int main(int argc, char** argv) {
     });
     const auto play = [&]() {
         player->seek(player->firstPresentableTime.peek());
-        waitFor(
-            app, [&] { return !player->seeking() && player->frameImage.peek().has_value(); }, 30000);
-        waitFor(
-            app, [] { return false; }, 300); // the view settles (a changed size remakes the still)
+        waitFor([&] { return !player->seeking() && player->frameImage.peek().has_value(); }, 30000);
+        waitFor([] { return false; }, 300); // the view settles (a changed size remakes the still)
         presented = 0;
         const double mainBefore = mainThreadCPU();
         const double selfBefore = processCPU(RUSAGE_SELF);
         QElapsedTimer wall;
         wall.start();
         player->togglePlay();
-        waitFor(
-            app, [&] { return !player->isPlaying.peek(); }, (clipSeconds + 30) * 1000);
+        waitFor([&] { return !player->isPlaying.peek(); }, (clipSeconds + 30) * 1000);
         Row row;
         row.presented = presented;
         row.mainMs = 1000 * (mainThreadCPU() - mainBefore) / std::max(1, presented);
