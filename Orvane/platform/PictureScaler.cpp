@@ -145,7 +145,11 @@ QImage PictureScaler::scaled(const PicturePlanes& source, QSize size) {
                              int(planeAlignment)) < 0) {
         return {};
     }
-    SwsContext* resize = resize_.get(source.size, format, size, format, SWS_BILINEAR, fullRange);
+    // A reduction averages the source pixels each target pixel covers; that costs about half what
+    // the widened bilinear filter does, on every frame of a playing clip.
+    const bool reduction = size.width() <= source.size.width() && size.height() <= source.size.height();
+    SwsContext* resize =
+        resize_.get(source.size, format, size, format, reduction ? SWS_AREA : SWS_BILINEAR, fullRange);
     SwsContext* convert = convert_.get(size, format, size, qtPixelFormat, SWS_POINT, fullRange);
     if (resize == nullptr || convert == nullptr ||
         sws_scale(resize, source.data, source.strides, 0, source.size.height(), resized, resizedStrides) <=

@@ -324,13 +324,16 @@ void EventPlaybackView::refresh() {
 
     // Heading.
     const bool on = zoomEnabled_;
-    zoomButton_->setText(on ? QStringLiteral("Zoom ativo") : QStringLiteral("Zoom"));
-    const QColor zoomColor = on ? Theme::cyan() : Theme::textPrimary();
-    zoomButton_->setIcon(
-        Symbols::icon(on ? "magnifyingglass.circle.fill"_sym : "magnifyingglass"_sym, zoomColor, 14));
-    QPalette palette = zoomButton_->palette();
-    palette.setColor(QPalette::ButtonText, zoomColor);
-    zoomButton_->setPalette(palette);
+    if (zoomLook_ != on) {
+        zoomLook_ = on;
+        zoomButton_->setText(on ? QStringLiteral("Zoom ativo") : QStringLiteral("Zoom"));
+        const QColor zoomColor = on ? Theme::cyan() : Theme::textPrimary();
+        zoomButton_->setIcon(
+            Symbols::icon(on ? "magnifyingglass.circle.fill"_sym : "magnifyingglass"_sym, zoomColor, 14));
+        QPalette palette = zoomButton_->palette();
+        palette.setColor(QPalette::ButtonText, zoomColor);
+        zoomButton_->setPalette(palette);
+    }
     zoomButton_->setEnabled(s.canUseZoom);
     zoomButton_->setToolTip(QString::fromUtf8(!s.canUseZoom ? Texts::zoomUnavailable
                                               : on          ? Texts::zoomOnHelp

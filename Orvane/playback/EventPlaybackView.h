@@ -127,6 +127,9 @@ private:
     std::shared_ptr<const player::ClipTimeline> lastTimeline_;
     std::shared_ptr<const std::vector<player::TrackReplay>> lastTracks_;
     bool lastCanUseZoom_ = false;
+    // Whether the zoom button was last given the look of the open lens: set again only when it
+    // changes, since the view refreshes on every frame.
+    std::optional<bool> zoomLook_;
 
     widgets::PaintedText* subtitle_;
     QPushButton* zoomButton_;

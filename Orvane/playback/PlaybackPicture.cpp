@@ -12,9 +12,11 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orvane::playback {
 
@@ -100,19 +102,59 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
+        const qreal ratio = devicePixelRatioF();
+        const QColor outside = palette().color(QPalette::Window);
+        const QColor line = Theme::border();
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        if (drawn_.size() != pixels || drawn_.devicePixelRatio() != ratio || outside != outside_ ||
+            line != line_) {
+            draw(pixels, ratio, outside, line);
+        }
+        // The picture under it changes on every frame; only the bands along the edges hold anything.
+        const int w = width();
+        const int h = height();
+        const int band = std::min({radius + 2, w, h});
+        const QRect bands[] = {{0, 0, w, band},
+                               {0, h - band, w, band},
+                               {0, band, band, h - 2 * band},
+                               {w - band, band, band, h - 2 * band}};
         QPainter painter(this);
+        for (const QRect& piece : bands) {
+            const QRect wanted = piece.intersected(event->rect());
+            if (!wanted.isEmpty()) {
+                const QRectF source(wanted.x() * ratio, wanted.y() * ratio, wanted.width() * ratio,
+                                    wanted.height() * ratio);
+                painter.drawImage(QRectF(wanted), drawn_, source);
+            }
+        }
+    }
+
+private:
+    static constexpr int radius = 8;
+
+    void draw(QSize pixels, qreal ratio, const QColor& outside, const QColor& line) {
+        drawn_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        drawn_.setDevicePixelRatio(ratio);
+        drawn_.fill(Qt::transparent);
+        outside_ = outside;
+        line_ = line;
+        QPainter painter(&drawn_);
         painter.setRenderHint(QPainter::Antialiasing, true);
         // Black outside the rounded corners makes the picture look clipped to them.
-        QPainterPath outside;
-        outside.addRect(rect());
+        QPainterPath all;
+        all.addRect(rect());
         QPainterPath inside;
-        inside.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        painter.fillPath(outside.subtracted(inside), palette().color(QPalette::Window));
-        painter.setPen(QPen(Theme::border(), 1));
+        inside.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        painter.fillPath(all.subtracted(inside), outside);
+        painter.setPen(QPen(line, 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(inside);
     }
+
+    QImage drawn_;
+    QColor outside_;
+    QColor line_;
 };
 
 } // namespace

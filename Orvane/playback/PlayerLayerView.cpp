@@ -74,11 +74,23 @@ void PlayerLayerView::takeStill() {
     }
     if (player->failed.peek() || player->isShutdown()) {
         picture_ = QImage();
-    } else if (const std::optional<player::FrameStill>& still = player->frameImage.peek()) {
-        picture_ = still->image;
+        update();
+        return;
     }
-    // Otherwise a seek cleared the still: the last frame stays until the new one is decoded.
-    update();
+    const std::optional<player::FrameStill>& still = player->frameImage.peek();
+    if (!still) {
+        return; // a seek cleared the still: the last frame stays until the new one is decoded
+    }
+    const bool samePlace = !picture_.isNull() && pictureShown_ && picture_.size() == still->image.size() &&
+                           picture_.devicePixelRatio() == still->image.devicePixelRatio();
+    picture_ = still->image;
+    const std::optional<QSize>& video = player->videoSize.peek();
+    if (samePlace && video) {
+        // The next frame of the same size: the black around it stays as it is.
+        update(widgets::FramePicture::placement(QRectF(rect()), *video, devicePixelRatioF()).toAlignedRect());
+    } else {
+        update();
+    }
 }
 
 void PlayerLayerView::handSize() {

@@ -35,6 +35,9 @@ struct ReplayOverlayCanvas {
 
     // Draws into an area of `size` whose top-left corner is the painter's origin.
     void draw(QPainter& painter, QSizeF size) const;
+    // The part of that area `draw` paints into (with room for the width of its lines); empty when
+    // it paints nothing.
+    QRectF extent(QSizeF size) const;
 
     bool operator==(const ReplayOverlayCanvas&) const = default;
 };

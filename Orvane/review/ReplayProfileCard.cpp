@@ -77,7 +77,11 @@ events::ObjectProfileCardInputs ReplayProfileCard::card(const ReplayCardFacts& f
     if (trackID && facts.tracks) {
         for (const records::Track& candidate : *facts.tracks) {
             if (candidate.id == *trackID) {
-                track = candidate;
+                // Only what the features are read from: the card is built on every frame, and a
+                // track's observations may run into the thousands.
+                track.emplace();
+                track->id = candidate.id;
+                track->features = candidate.features;
                 break;
             }
         }

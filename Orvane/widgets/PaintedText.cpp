@@ -85,6 +85,7 @@ void PaintedText::setMaxLines(int lines) {
 
 void PaintedText::setTextAlignment(Qt::Alignment alignment) {
     alignment_ = alignment & Qt::AlignHorizontal_Mask;
+    forgetLayouts();
     update();
 }
 
@@ -152,9 +153,12 @@ qreal PaintedText::naturalWidth(const QString& text) const {
 }
 
 qreal PaintedText::lineHeight() const {
-    QTextLayout layout;
-    layOut(layout, QStringLiteral(" "), -1, 1);
-    return layout.lineCount() > 0 ? layout.lineAt(0).height() : QFontMetricsF(font()).height();
+    if (!lineHeight_) {
+        QTextLayout layout;
+        layOut(layout, QStringLiteral(" "), -1, 1);
+        lineHeight_ = layout.lineCount() > 0 ? layout.lineAt(0).height() : QFontMetricsF(font()).height();
+    }
+    return *lineHeight_;
 }
 
 QString PaintedText::fitted(qreal width) const {
@@ -206,14 +210,20 @@ int PaintedText::lineCount(int width) const {
 }
 
 QSize PaintedText::sizeHint() const {
-    const qreal width = naturalWidth(source());
+    if (!naturalWidth_) {
+        naturalWidth_ = naturalWidth(source());
+    }
+    const qreal width = *naturalWidth_;
     const qreal height = std::max(lineHeight(), 0.0);
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
 
 QSize PaintedText::minimumSizeHint() const {
     if (maxLines_ == 1) {
-        return QSize(static_cast<int>(std::ceil(std::min(naturalWidth(source()), naturalWidth(kEllipsis)))),
+        if (!naturalWidth_) {
+            naturalWidth_ = naturalWidth(source());
+        }
+        return QSize(static_cast<int>(std::ceil(std::min(*naturalWidth_, naturalWidth(kEllipsis)))),
                      static_cast<int>(std::ceil(lineHeight())));
     }
     return QSize(0, static_cast<int>(std::ceil(lineHeight())));
@@ -236,9 +246,14 @@ void PaintedText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(color_);
-    QTextLayout layout;
-    layOut(layout, fitted(width()), width(), maxLines_);
-    layout.draw(&painter, QPointF(0, 0));
+    if (!painted_ || paintedWidth_ != width()) {
+        painted_ = std::make_unique<QTextLayout>();
+        // Kept whole after the layout, so that drawing it again shapes nothing.
+        painted_->setCacheEnabled(true);
+        layOut(*painted_, fitted(width()), width(), maxLines_);
+        paintedWidth_ = width();
+    }
+    painted_->draw(&painter, QPointF(0, 0));
 }
 
 void PaintedText::changeEvent(QEvent* event) {
@@ -290,11 +305,20 @@ bool PaintedText::event(QEvent* event) {
 void PaintedText::setElideMiddle(bool middle) {
     if (elideMiddle_ != middle) {
         elideMiddle_ = middle;
+        forgetLayouts();
         update();
     }
 }
 
+void PaintedText::forgetLayouts() {
+    painted_.reset();
+    paintedWidth_ = -1;
+    naturalWidth_.reset();
+    lineHeight_.reset();
+}
+
 void PaintedText::changed() {
+    forgetLayouts();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(maxLines_ != 1);
     setSizePolicy(policy);

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QTextLayout>
 #include <QWidget>
+#include <memory>
+#include <optional>
 
 namespace orvane::widgets {
 
@@ -72,6 +74,8 @@ private:
     QString fittedInTheMiddle(const QString& text, qreal width) const;
     qreal lineHeight() const;
     void changed();
+    // Drops what was laid out for painting and for the size hints.
+    void forgetLayouts();
 
     QString text_;
     QColor color_;
@@ -80,6 +84,13 @@ private:
     bool elideMiddle_ = false;
     int maxLines_ = 1;
     Qt::Alignment alignment_ = Qt::AlignLeft;
+
+    // A view over a playing picture is painted again on every frame: the text is laid out once
+    // for the width it is painted at, and its sizes once, until something they depend on changes.
+    mutable std::unique_ptr<QTextLayout> painted_;
+    mutable int paintedWidth_ = -1;
+    mutable std::optional<qreal> naturalWidth_;
+    mutable std::optional<qreal> lineHeight_;
 };
 
 } // namespace orvane::widgets

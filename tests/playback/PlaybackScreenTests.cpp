@@ -97,6 +97,19 @@ TEST_F(PlaybackScreen, AClipPlaysWithItsTrackDrawnAndTheLensOpensOverIt) {
     }));
     QCoreApplication::processEvents();
     save(*view, "playback-track");
+    // Over whatever frame is shown: the corners rounded off in the window's colour, and the outline.
+    const QImage shot = picture->grab().toImage();
+    const int w = shot.width();
+    const int h = shot.height();
+    for (const QPoint& corner : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1)}) {
+        EXPECT_EQ(shot.pixelColor(corner).rgb(), picture->palette().color(QPalette::Window).rgb());
+    }
+    const int window = qGray(picture->palette().color(QPalette::Window).rgb());
+    for (const QPoint& edge :
+         {QPoint(w / 2, 0), QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2)}) {
+        EXPECT_GT(qGray(shot.pixel(edge)), window + 8)
+            << "the light outline at " << edge.x() << "," << edge.y();
+    }
 
     // The lens over the measured position.
     ASSERT_TRUE(view->zoomButton()->isEnabled());
