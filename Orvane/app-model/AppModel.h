@@ -827,7 +827,9 @@ private:
     void connectSoon();
     void resetPreviewForActiveSourceChange();
 
-    QCoro::Task<void> refreshStateAfterCommand(std::shared_ptr<connection::APIClient> client);
+    // Reads the engine's state again after a command; true when it was read for the current connection
+    // and taken (the model then still lives).
+    QCoro::Task<bool> refreshStateAfterCommand(std::shared_ptr<connection::APIClient> client);
     void postCommand(std::string key, std::string context, std::string path);
     bool activeSourceIsFile() const;
     static std::optional<std::string> pausedCaptureMarkReason(const std::optional<std::string>& captureState,

@@ -40,17 +40,19 @@ std::string secondsText(double value) {
 
 // ---- State after a command ---------------------------------------------------------------------------
 
-QCoro::Task<void> AppModel::refreshStateAfterCommand(std::shared_ptr<connection::APIClient> client) {
+QCoro::Task<bool> AppModel::refreshStateAfterCommand(std::shared_ptr<connection::APIClient> client) {
     QPointer<QObject> alive(&lifetime_);
     std::optional<records::EngineState> fresh;
     try {
         fresh = co_await client->state();
     } catch (...) {
-        co_return;
+        co_return false;
     }
-    if (alive && isCurrent(*client)) {
-        state.set(std::move(fresh));
+    if (!alive || !isCurrent(*client)) {
+        co_return false;
     }
+    state.set(std::move(fresh));
+    co_return true;
 }
 
 void AppModel::postCommand(std::string key, std::string context, std::string path) {
@@ -414,14 +416,7 @@ void AppModel::performActivation(const std::string& sourceID, const std::string&
             inspectorPinnedToRecent.set(true);
             selectedSourceID.set(sourceID);
 
-            std::optional<records::EngineState> fresh;
-            try {
-                fresh = co_await client->state();
-            } catch (...) {
-                co_return;
-            }
-            if (alive && isCurrent(*client)) {
-                state.set(std::move(fresh));
+            if (co_await refreshStateAfterCommand(client)) {
                 syncAppliedSettings();
             }
         });

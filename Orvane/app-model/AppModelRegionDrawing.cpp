@@ -4,6 +4,7 @@
 
 #include "app-model/AppModel.h"
 #include "app-model/RegionEditRegions.h"
+#include "app-model/RegionEditSession.h"
 #include "presentation/Labels.h"
 
 #include <QPointer>
@@ -12,16 +13,6 @@
 namespace orvane::app {
 
 namespace {
-
-double clampUnit(double value) {
-    if (value <= 0) {
-        value = 0;
-    }
-    if (value > 1) {
-        value = 1;
-    }
-    return value;
-}
 
 // Trims spaces and tabs at both ends; line breaks stay.
 std::string trimmedName(const std::string& text) {
@@ -74,8 +65,7 @@ void AppModel::addRegionVertex(QPointF point) {
     if (!regionEditing.peek() || regionDraftClosed.peek()) {
         return;
     }
-    regionDraft.mutate(
-        [&](std::vector<QPointF>& draft) { draft.emplace_back(clampUnit(point.x()), clampUnit(point.y())); });
+    regionDraft.mutate([&](std::vector<QPointF>& draft) { draft.push_back(clampToPicture(point)); });
 }
 
 void AppModel::closeRegionDraft(std::optional<QPointF> near, double tolerance) {

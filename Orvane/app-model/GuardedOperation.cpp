@@ -10,6 +10,23 @@
 
 namespace orvane::app {
 
+namespace {
+
+// Takes a task's busy key out when the task ends, however it ends, unless the host's context object
+// (and with it the key set) is gone.
+struct KeyRelease {
+    const QPointer<QObject>& alive;
+    BusyKeys& busy;
+    const std::string& key;
+    ~KeyRelease() {
+        if (alive) {
+            BusyKeyGuard::remove(busy, key);
+        }
+    }
+};
+
+} // namespace
+
 BusyKeyGuard::BusyKeyGuard(BusyKeys& busy, std::string key)
     : busy_(busy)
     , key_(std::move(key)) {
@@ -74,16 +91,7 @@ QCoro::Task<void> GuardedOperation::task(Host host, std::string key, std::option
     // The host goes with its context object: once that is gone, nothing of it is touched. The key was
     // inserted at the call; this guard takes it out on every way out of the task.
     const QPointer<QObject> alive(host.context);
-    struct Release {
-        const QPointer<QObject>& alive;
-        BusyKeys& busy;
-        const std::string& key;
-        ~Release() {
-            if (alive) {
-                BusyKeyGuard::remove(busy, key);
-            }
-        }
-    } release{alive, host.busy, key};
+    const KeyRelease release{alive, host.busy, key};
 
     if (generation != host.currentGeneration()) {
         if (whenSkipped) {
@@ -117,16 +125,7 @@ void GuardedOperation::runWithResult(Host host, std::string key, ResultBody body
 QCoro::Task<void> GuardedOperation::resultTask(Host host, std::string key, Client client, ResultBody body,
                                                ResultHandler onResult) {
     const QPointer<QObject> alive(host.context);
-    struct Release {
-        const QPointer<QObject>& alive;
-        BusyKeys& busy;
-        const std::string& key;
-        ~Release() {
-            if (alive) {
-                BusyKeyGuard::remove(busy, key);
-            }
-        }
-    } release{alive, host.busy, key};
+    const KeyRelease release{alive, host.busy, key};
 
     const connection::EndpointGeneration generation = client->generation();
     std::optional<std::string> failure;

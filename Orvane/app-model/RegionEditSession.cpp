@@ -6,17 +6,11 @@
 
 namespace orvane::app {
 
-namespace {
-
-double clampUnit(double value) {
-    if (value <= 0) {
-        value = 0;
-    }
-    if (value > 1) {
-        value = 1;
-    }
-    return value;
+QPointF clampToPicture(QPointF point) {
+    return {std::clamp(point.x(), 0.0, 1.0), std::clamp(point.y(), 0.0, 1.0)};
 }
+
+namespace {
 
 // The view distance from `p` to the edge from `a` to `b`.
 double edgeDistance(QPointF p, QPointF a, QPointF b, const ViewScale& scale) {
@@ -75,7 +69,7 @@ std::optional<std::size_t> EditablePolygon::nearestVertexIndex(QPointF point, co
 EditablePolygon EditablePolygon::draggingVertex(std::size_t index, QPointF point) const {
     EditablePolygon out = *this;
     if (index < out.vertices.size()) {
-        out.vertices[index] = QPointF(clampUnit(point.x()), clampUnit(point.y()));
+        out.vertices[index] = clampToPicture(point);
     }
     return out;
 }

@@ -17,6 +17,9 @@
 
 namespace orvane::app {
 
+// A point held inside the picture: each coordinate clamped to 0...1.
+QPointF clampToPicture(QPointF point);
+
 // The size in view points of the rectangle in which the picture is drawn.
 struct ViewScale {
     double width = 0;
@@ -46,7 +49,8 @@ struct EditablePolygon {
     friend bool operator==(const EditablePolygon& a, const EditablePolygon& b);
 
     // The nearest vertex within `radiusPx`; the lowest index among equal distances.
-    std::optional<std::size_t> nearestVertexIndex(QPointF point, const ViewScale& scale, double radiusPx) const;
+    std::optional<std::size_t> nearestVertexIndex(QPointF point, const ViewScale& scale,
+                                                  double radiusPx) const;
     // The vertex moved to `point`, clamped into the picture; unchanged for an index out of range.
     EditablePolygon draggingVertex(std::size_t index, QPointF point) const;
     // Some edge, the closing one included, lies within `maxDistancePx` of `point`.
@@ -54,7 +58,7 @@ struct EditablePolygon {
     // The midpoint of the nearest edge inserted after its first end, when that edge lies within
     // `maxDistancePx`; with the index of the new vertex.
     std::optional<struct PolygonInsertion> insertingVertexOnNearestEdge(QPointF point, const ViewScale& scale,
-                                                          double maxDistancePx) const;
+                                                                        double maxDistancePx) const;
     // Moved rigidly by `offset`, stopping at the picture border instead of changing shape.
     EditablePolygon translated(QPointF offset) const;
 };

@@ -13,6 +13,7 @@
 #include "records/EventQueries.h"
 #include "records/Formatters.h"
 #include "widgets/Chip.h"
+#include "widgets/Disclosure.h"
 #include "widgets/EmptyHint.h"
 #include "widgets/GroupLabel.h"
 #include "widgets/HeadlineValue.h"
@@ -170,19 +171,12 @@ void EventInspector::build() {
     slot(column, actions_);
 
     // "Evidências do evento": collapsed at first; open or closed for as long as the inspector lives.
-    auto* evidence = new QWidget(body_);
+    auto* evidence =
+        new widgets::Disclosure(QStringLiteral("Evidências do evento"), Typography::callout(), body_);
     evidence->setObjectName("evidenceSection");
-    auto* evidenceColumn = stack(evidence, 0);
-    evidenceToggle_ = new QToolButton(evidence);
+    evidenceToggle_ = evidence->toggle();
     evidenceToggle_->setObjectName("evidenceToggle");
-    evidenceToggle_->setText(QStringLiteral("Evidências do evento"));
-    evidenceToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    evidenceToggle_->setArrowType(Qt::RightArrow);
-    evidenceToggle_->setCheckable(true);
-    evidenceToggle_->setAutoRaise(true);
-    evidenceToggle_->setFont(Typography::callout());
-    evidenceColumn->addWidget(evidenceToggle_);
-    evidenceContent_ = new QWidget(evidence);
+    evidenceContent_ = evidence->content();
     evidenceContent_->setObjectName("evidenceContent");
     auto* inner = stack(evidenceContent_, 12);
     inner->setContentsMargins(0, 8, 0, 0);
@@ -203,13 +197,7 @@ void EventInspector::build() {
         grid->addWidget(tiles_[index], static_cast<int>(index / 2), static_cast<int>(index % 2));
     }
     inner->addWidget(tiles);
-    evidenceContent_->setVisible(false);
-    evidenceColumn->addWidget(evidenceContent_);
-    connect(evidenceToggle_, &QToolButton::toggled, this, [this](bool open) {
-        evidenceOpen_ = open;
-        evidenceToggle_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        evidenceContent_->setVisible(open);
-    });
+    connect(evidenceToggle_, &QToolButton::toggled, this, [this](bool open) { evidenceOpen_ = open; });
     column->addWidget(evidence);
 
     // "Diagnóstico técnico": a heading that is not a group, then the four groups.

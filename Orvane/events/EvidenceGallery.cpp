@@ -6,12 +6,11 @@
 #include "records/Formatters.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PanelModifier.h"
+#include "widgets/RoundedFill.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace orvane::events {
@@ -27,22 +26,6 @@ QFont weighted(QFont font, QFont::Weight weight) {
     font.setWeight(weight);
     return font;
 }
-
-// A rounded box on the raised panel colour.
-class PlaceholderBox : public QWidget {
-public:
-    explicit PlaceholderBox(QWidget* parent)
-        : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(shape, Theme::panelRaised());
-    }
-};
 
 QWidget* symbolRow(const widgets::SymbolName& symbol, const QString& text, const QFont& font,
                    const QColor& color, QWidget* parent) {
@@ -147,7 +130,7 @@ QWidget* EventEvidenceGallery::column(const Column& entry, QWidget* parent) {
         time->setTabularDigits(true);
         stack->addWidget(time);
     } else {
-        auto* box = new PlaceholderBox(view);
+        auto* box = new widgets::RoundedFill(Theme::panelRaised(), 8, view);
         box->setObjectName("notRecorded");
         box->setMinimumHeight(70);
         auto* centre = new QHBoxLayout(box);

@@ -6,6 +6,7 @@
 #include "records/Formatters.h"
 #include "widgets/PaintedText.h"
 #include "widgets/RemoteImage.h"
+#include "widgets/RoundedFill.h"
 #include "widgets/Typography.h"
 
 #include <QHBoxLayout>
@@ -44,22 +45,6 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(Theme::border(), 1));
         painter.drawPath(roundedShape(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5)));
-    }
-};
-
-// The badge's ground: black at 65 % in a rounded rectangle.
-class BadgeFrame : public QWidget {
-public:
-    explicit BadgeFrame(QWidget* parent)
-        : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 5, 5);
-        painter.fillPath(shape, QColor(0, 0, 0, 166));
     }
 };
 
@@ -115,7 +100,8 @@ KeyframeImageBlock::KeyframeImageBlock(app::AppModel& model, const records::Even
         palette.setColor(QPalette::Window, QColor(0, 0, 0, 128));
         missing_->setPalette(palette);
     }
-    badge_ = new BadgeFrame(this);
+    // The badge's ground: black at 65 %.
+    badge_ = new widgets::RoundedFill(QColor(0, 0, 0, 166), 5, this);
     badge_->setObjectName("stillBadge");
     auto* badgeLayout = new QHBoxLayout(badge_);
     badgeLayout->setContentsMargins(badgePadding);

@@ -6,12 +6,11 @@
 #include "records/EventQueries.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PanelModifier.h"
+#include "widgets/RoundedFill.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace orvane::events {
@@ -32,21 +31,6 @@ QFont weighted(QFont font, QFont::Weight weight) {
 qreal symbolSize(const QFont& font) {
     return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
 }
-
-class RaisedBox : public QWidget {
-public:
-    explicit RaisedBox(QWidget* parent)
-        : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(shape, Theme::panelRaised());
-    }
-};
 
 } // namespace
 
@@ -172,7 +156,7 @@ void EventStillFocusView::rebuild() {
             stack->addWidget(note);
         }
     } else {
-        still_ = new RaisedBox(reason_->parentWidget());
+        still_ = new widgets::RoundedFill(Theme::panelRaised(), 8, reason_->parentWidget());
         still_->setObjectName("noStill");
         auto* row = new QHBoxLayout(still_);
         row->setContentsMargins(14, 14, 14, 14);

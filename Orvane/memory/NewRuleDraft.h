@@ -14,13 +14,13 @@ struct NewRuleDraft {
     static const std::vector<std::pair<std::string, std::string>>& ruleKinds();
 
     std::string kind = "fixed_light_zone";
-    std::string label;
+    std::string label{};
     double x = 0.5;
     double y = 0.5;
     double radius = 0.03;
     double periodS = 1.0;
     bool restrictToZone = false;
-    std::string note;
+    std::string note{};
 
     // The rule carries a position: a zone kind, or a blink restricted to one.
     bool usesZone() const;

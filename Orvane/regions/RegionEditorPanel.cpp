@@ -10,10 +10,10 @@
 #include "widgets/PaintedText.h"
 #include "widgets/PlainSymbolButton.h"
 #include "widgets/ProminentButton.h"
+#include "widgets/SegmentedPicker.h"
 #include "widgets/Typography.h"
 #include "widgets/WidgetParts.h"
 
-#include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -51,6 +51,10 @@ void setTextKeepingCursor(QLineEdit* field, const std::string& value) {
         field->setText(text);
     }
 }
+
+// The segments of the kind picker.
+constexpr int skySegment = 0;
+constexpr int groundSegment = 1;
 
 const QString drawingInstruction = QStringLiteral(
     "Clique para marcar os cantos da área. Enter ou duplo clique fecha; Esc cancela; Delete desfaz o último "
@@ -196,27 +200,19 @@ QWidget* RegionEditorPanel::buildDrawingBlock() {
     block->setObjectName(QStringLiteral("drawingBlock"));
     auto* column = widgets::stack(block, 10);
 
-    auto* kinds = new QHBoxLayout;
-    kinds->setSpacing(0);
-    skyKind_ = button(QString::fromUtf8("Céu: olhar bem"), "skyKind", block);
-    groundKind_ = button(QString::fromUtf8("Chão: prédio, árvore, morro"), "groundKind", block);
-    auto* group = new QButtonGroup(block);
-    const QColor chosen = Theme::withOpacity(Theme::cyan(), 0.28);
-    const QString chosenStyle =
-        QStringLiteral("QPushButton:checked { background-color: rgba(%1, %2, %3, %4); }")
-            .arg(chosen.red())
-            .arg(chosen.green())
-            .arg(chosen.blue())
-            .arg(chosen.alpha());
-    for (QPushButton* choice : {skyKind_, groundKind_}) {
-        choice->setCheckable(true);
-        choice->setStyleSheet(chosenStyle);
-        group->addButton(choice);
-        kinds->addWidget(choice, 1);
-    }
-    connect(skyKind_, &QPushButton::clicked, this, [this] { model_.regionKind.set("sky"); });
-    connect(groundKind_, &QPushButton::clicked, this, [this] { model_.regionKind.set("terrain"); });
-    column->addLayout(kinds);
+    kindPicker_ = new widgets::SegmentedPicker(block);
+    kindPicker_->setObjectName(QStringLiteral("regionKind"));
+    QFont small = kindPicker_->font();
+    small.setPixelSize(Typography::caption().pixelSize() + 1);
+    kindPicker_->addSegment(QString::fromUtf8("Céu: olhar bem"), skySegment, QStringLiteral("skyKind"))
+        ->setFont(small);
+    kindPicker_
+        ->addSegment(QString::fromUtf8("Chão: prédio, árvore, morro"), groundSegment,
+                     QStringLiteral("groundKind"))
+        ->setFont(small);
+    connect(kindPicker_, &widgets::SegmentedPicker::chosenByOperator, this,
+            [this](int segment) { model_.regionKind.set(segment == skySegment ? "sky" : "terrain"); });
+    column->addWidget(kindPicker_);
 
     kindHelp_ = wrappedText(QString(), Typography::caption2(), Theme::textTertiary(), block, "kindHelp");
     column->addWidget(kindHelp_);
@@ -384,8 +380,9 @@ void RegionEditorPanel::setInputs(Inputs inputs) {
 
     // Drawing.
     const bool sky = in.kind == "sky";
-    skyKind_->setChecked(sky);
-    groundKind_->setChecked(in.kind == "terrain");
+    if (sky || in.kind == "terrain") {
+        kindPicker_->setChosen(sky ? skySegment : groundSegment);
+    }
     kindHelp_->setText(
         sky ? QString::fromUtf8("Céu: aqui o motor olha com atenção. Pinte só o céu.")
             : QString::fromUtf8("Chão: prédio, árvore parada, morro, relógio da câmera. Só situa, "

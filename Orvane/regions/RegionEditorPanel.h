@@ -28,6 +28,7 @@ namespace orvane::widgets {
 class ActivitySpinner;
 class PaintedText;
 class PlainSymbolButton;
+class SegmentedPicker;
 } // namespace orvane::widgets
 
 namespace orvane::regions {
@@ -97,8 +98,7 @@ private:
     QWidget* drawingBlock_;
     QWidget* adjustingBlock_;
 
-    QPushButton* skyKind_;
-    QPushButton* groundKind_;
+    widgets::SegmentedPicker* kindPicker_;
     widgets::PaintedText* kindHelp_;
     QLineEdit* newName_;
     widgets::PaintedText* draftSummary_;

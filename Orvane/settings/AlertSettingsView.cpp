@@ -7,7 +7,6 @@
 #include "presentation/Theme.h"
 #include "records/SettingsPatch.h"
 #include "settings/SettingsForm.h"
-#include "widgets/ProminentButton.h"
 #include "widgets/Typography.h"
 
 #include <QCheckBox>
@@ -107,21 +106,13 @@ AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
     lastNarration_ = labeledValue(QStringLiteral("Última narração"), narration, "lastNarration");
 
     QVBoxLayout* actions = page->section(QString(), "actionsSection");
-    auto* row = new QHBoxLayout();
-    saveButton_ = new QPushButton(QStringLiteral("Salvar no motor"));
-    saveButton_->setObjectName("saveButton");
-    widgets::makeProminent(saveButton_);
-    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
-    auto* reload = new QPushButton(QStringLiteral("Recarregar"));
-    reload->setObjectName("reloadButton");
-    connect(reload, &QPushButton::clicked, this, [this] { load(); });
+    const SaveRow saving = saveRow([this] { save(); }, [this] { load(); });
+    saveButton_ = saving.save;
+    QHBoxLayout* row = saving.row;
     auto* voiceTest = new QPushButton(QStringLiteral("Testar voz"));
     voiceTest->setObjectName("voiceTest");
     voiceTest->setToolTip(QStringLiteral("Fala uma frase fixa neste computador; não envolve o motor."));
     connect(voiceTest, &QPushButton::clicked, this, [this] { testVoice(); });
-    row->addWidget(saveButton_);
-    row->addWidget(reload);
-    row->addStretch(1);
     row->addWidget(voiceTest);
     actions->addLayout(row);
     voiceProblem_ = caption(QString(), Theme::orange(), actions, "voiceProblem");

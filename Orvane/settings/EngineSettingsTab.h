@@ -3,6 +3,10 @@
 // it is shown and refreshes by observation once its form is built.
 
 #include <QWidget>
+#include <functional>
+
+class QHBoxLayout;
+class QPushButton;
 
 namespace orvane::platform {
 class ObservationTracker;
@@ -27,6 +31,14 @@ protected:
 
     virtual void refresh() = 0;
     virtual void loadFields() = 0;
+
+    // The row that ends a tab: "Salvar no motor" (prominent) and "Recarregar", then a stretch, so a
+    // tab may add more at its end. `onSave` and `onReload` run on their clicks.
+    struct SaveRow {
+        QHBoxLayout* row;
+        QPushButton* save;
+    };
+    SaveRow saveRow(std::function<void()> onSave, std::function<void()> onReload);
 
 private:
     platform::ObservationTracker* tracker_ = nullptr;

@@ -7,7 +7,6 @@
 #include "settings/SettingsForm.h"
 #include "settings/SettingsTexts.h"
 #include "widgets/LabeledSlider.h"
-#include "widgets/ProminentButton.h"
 #include "widgets/Typography.h"
 
 #include <QCheckBox>
@@ -156,17 +155,9 @@ MonitoringSettings::MonitoringSettings(app::AppModel& model, QWidget* parent)
     server->addWidget(new ServerEffectiveRows(model_));
 
     QVBoxLayout* actions = page->section(QString(), "actionsSection");
-    auto* row = new QHBoxLayout();
-    saveButton_ = new QPushButton(QStringLiteral("Salvar no motor"));
-    saveButton_->setObjectName("saveButton");
-    widgets::makeProminent(saveButton_);
-    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
-    auto* reload = new QPushButton(QStringLiteral("Recarregar"));
-    reload->setObjectName("reloadButton");
-    connect(reload, &QPushButton::clicked, this, [this] { load(); });
-    row->addWidget(saveButton_);
-    row->addWidget(reload);
-    row->addStretch(1);
+    const SaveRow saving = saveRow([this] { save(); }, [this] { load(); });
+    saveButton_ = saving.save;
+    QHBoxLayout* row = saving.row;
     row->addWidget(caption(QStringLiteral("A captura e a gravação têm prioridade sobre análises."), nullptr));
     actions->addLayout(row);
     page->finish();

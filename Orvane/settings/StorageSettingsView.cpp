@@ -10,7 +10,6 @@
 #include "settings/SettingsForm.h"
 #include "settings/SettingsTexts.h"
 #include "widgets/Chip.h"
-#include "widgets/ProminentButton.h"
 #include "widgets/StatusDot.h"
 #include "widgets/Typography.h"
 #include "widgets/WidgetParts.h"
@@ -114,18 +113,9 @@ StorageSettingsView::StorageSettingsView(app::AppModel& model, QWidget* parent)
                 "Eventos protegidos nunca são apagados automaticamente. Quando não há espaço seguro, a "
                 "gravação para e o estado fica visível na tela Observar."),
             budget);
-    auto* row = new QHBoxLayout();
-    saveButton_ = new QPushButton(QStringLiteral("Salvar no motor"));
-    saveButton_->setObjectName("saveButton");
-    widgets::makeProminent(saveButton_);
-    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
-    auto* reloadButton = new QPushButton(QStringLiteral("Recarregar"));
-    reloadButton->setObjectName("reloadButton");
-    connect(reloadButton, &QPushButton::clicked, this, [this] { reload(); });
-    row->addWidget(saveButton_);
-    row->addWidget(reloadButton);
-    row->addStretch(1);
-    budget->addLayout(row);
+    const SaveRow actions = saveRow([this] { save(); }, [this] { reload(); });
+    saveButton_ = actions.save;
+    budget->addLayout(actions.row);
 
     QVBoxLayout* largest = page->section(QStringLiteral("Maiores clipes"), "largestSection");
     noClips_ = secondaryText(QStringLiteral("Sem lista disponível."), nullptr);

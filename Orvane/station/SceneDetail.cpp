@@ -8,11 +8,10 @@
 #include "widgets/Chip.h"
 #include "widgets/InfoCaption.h"
 #include "widgets/PaintedText.h"
+#include "widgets/RoundedFill.h"
 #include "widgets/Typography.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace orvane::station {
@@ -22,11 +21,11 @@ using widgets::Typography;
 
 namespace {
 
-class SceneCard : public QWidget {
+class SceneCard : public widgets::RoundedFill {
 public:
     SceneCard(const records::Scene& scene, const std::optional<records::Scene>& fresh, bool current,
               QWidget* parent)
-        : QWidget(parent) {
+        : widgets::RoundedFill(Theme::panel(), 8, parent) {
         setObjectName(QStringLiteral("sceneCard_") + qs(scene.id));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(8, 8, 8, 8);
@@ -49,15 +48,6 @@ public:
             column->addWidget(
                 textView(qs(*mask), Typography::caption(), Theme::textTertiary(), this, "sceneCardMask"));
         }
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(path, Theme::panel());
     }
 };
 

@@ -14,13 +14,12 @@
 #include "widgets/KeyValueRow.h"
 #include "widgets/PaintedText.h"
 #include "widgets/ProminentButton.h"
+#include "widgets/RoundedFill.h"
 #include "widgets/SelectableText.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -39,10 +38,10 @@ constexpr const char* reviewHelp =
 constexpr const char* unavailableHelp = "Disponível apenas com esta fonte ativa e o motor conectado.";
 
 // One measured light on its rounded panel background.
-class ResidualRowView : public QWidget {
+class ResidualRowView : public widgets::RoundedFill {
 public:
     ResidualRowView(const texts::ResidualRow& row, QWidget* parent)
-        : QWidget(parent) {
+        : widgets::RoundedFill(Theme::panel(), 6, parent) {
         setObjectName("residualRow");
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(8, 4, 8, 4);
@@ -65,15 +64,6 @@ public:
                                        this, "residualNoStar"));
             layout->addStretch(1);
         }
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 6, 6);
-        painter.fillPath(path, Theme::panel());
     }
 };
 

@@ -393,13 +393,13 @@ void TimeCalibrationPanel::remove() {
         [id](std::shared_ptr<connection::APIClient> client) { return client->deleteTimeCalibration(id); });
 }
 
-void TimeCalibrationPanel::run(const std::string& sourceID, Operation operation) {
+void TimeCalibrationPanel::run(const std::string& sourceID, Operation operation, Refill refill) {
     saving_ = true;
     error_.reset();
     tracker_->refreshNow();
     QPointer<TimeCalibrationPanel> self(this);
     platform::detach([](QPointer<TimeCalibrationPanel> self, app::AppModel& model, std::string sourceID,
-                        Operation operation) -> QCoro::Task<void> {
+                        Operation operation, Refill refill) -> QCoro::Task<void> {
         const std::shared_ptr<connection::APIClient> client = model.api.peek();
         std::optional<records::TimeCalibrationResponse> answer;
         std::optional<std::string> failure;
@@ -428,7 +428,7 @@ void TimeCalibrationPanel::run(const std::string& sourceID, Operation operation)
             if (!self) {
                 co_return;
             }
-            if (counts() && self->result_ && self->resultFor_ == sourceID) {
+            if (refill == Refill::yes && counts() && self->result_ && self->resultFor_ == sourceID) {
                 if (answer->source && answer->source->timeCalibration && answer->source->id == sourceID) {
                     self->fillFrom(answer->source->timeCalibration);
                 } else {
@@ -441,7 +441,7 @@ void TimeCalibrationPanel::run(const std::string& sourceID, Operation operation)
         }
         self->saving_ = false;
         self->tracker_->refreshNow();
-    }(self, model_, sourceID, std::move(operation)));
+    }(self, model_, sourceID, std::move(operation), refill));
 }
 
 void TimeCalibrationPanel::revalidate() {
@@ -449,44 +449,14 @@ void TimeCalibrationPanel::revalidate() {
     if (!source) {
         return;
     }
-    saving_ = true;
-    error_.reset();
-    tracker_->refreshNow();
-    QPointer<TimeCalibrationPanel> self(this);
-    platform::detach([](QPointer<TimeCalibrationPanel> self, app::AppModel& model,
-                        std::string sourceID) -> QCoro::Task<void> {
-        const std::shared_ptr<connection::APIClient> client = model.api.peek();
-        std::optional<records::RawObject> answer;
-        std::optional<std::string> failure;
-        try {
-            answer = co_await client->revalidateTimeCalibration(sourceID);
-        } catch (const connection::APIError& error) {
-            failure = error.message;
-        } catch (const std::exception& error) {
-            failure = std::string(error.what());
-        }
-        if (!self) {
-            co_return;
-        }
-        const auto counts = [&] {
-            return model.isCurrent(*client) && model.selectedSourceID.peek() == sourceID;
-        };
-        if (answer && model.isCurrent(*client)) {
-            if (counts()) {
-                self->result_ = records::revalidationOutcome(*answer);
-                self->resultFor_ = sourceID;
-                self->showOutcome();
-            }
-            co_await model.reloadSources();
-            if (!self) {
-                co_return;
-            }
-        } else if (failure && counts()) {
-            self->error_ = std::move(failure);
-        }
-        self->saving_ = false;
-        self->tracker_->refreshNow();
-    }(self, model_, source->id));
+    const std::string id = source->id;
+    // A revalidation reports an outcome and leaves the stored calibration, and so the fields, as they are.
+    run(
+        id,
+        [id](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<records::TimeCalibrationResponse> {
+            co_return records::revalidationOutcome(co_await client->revalidateTimeCalibration(id));
+        },
+        Refill::no);
 }
 
 } // namespace orvane::station

@@ -61,7 +61,9 @@ private:
         std::function<QCoro::Task<records::TimeCalibrationResponse>(std::shared_ptr<connection::APIClient>)>;
 
     void refresh();
-    void run(const std::string& sourceID, Operation operation);
+    // Whether the fields take the stored calibration again once the engine has answered.
+    enum class Refill { no, yes };
+    void run(const std::string& sourceID, Operation operation, Refill refill = Refill::yes);
     void fillFrom(const std::optional<records::TimeCalibration>& stored);
     void showOutcome();
     void setMethod(const std::string& method);

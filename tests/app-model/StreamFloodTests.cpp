@@ -97,8 +97,9 @@ TEST_F(StreamFloodTest, AFloodOfLargeMessagesStaysBoundedAndKeepsTheMainThreadFr
     EXPECT_GT(sent, 10 * message.size()) << "the flood was not a flood";
     EXPECT_GT(tracksHandled, 0);
     EXPECT_EQ(model->lastStars.peek().value_or(records::OverlayStars{}).status, "ok");
-    EXPECT_GT(ticks, 100);
-    // An instrumented build decodes several times slower; it still may not block the loop for long.
+    // An instrumented build decodes several times slower, so its turns are fewer and longer; it still
+    // may not block the loop for long.
+    EXPECT_GT(ticks, orvane::testing::instrumentedBuild ? 25 : 100);
     const std::chrono::milliseconds longestTurn = orvane::testing::instrumentedBuild ? 400ms : 100ms;
     EXPECT_LT(longestCpu, longestTurn)
         << "longest tick gap: " << longestWallMs << " ms on the wall clock, "

@@ -154,6 +154,13 @@ TEST(Bundle, NoBuiltTextNamesTheOtherDesktop) {
                 if (!wide && at >= 6 && data.compare(at - 6, earlierName.size(), earlierName) == 0) {
                     continue;
                 }
+                // An instrumented build keeps the paths of its source files (the code's names, which
+                // no user reads).
+                const auto endAt = static_cast<std::size_t>(end);
+                if (!wide && at > 0 && data[at - 1] == '/' &&
+                    (data.compare(endAt, 4, ".cpp") == 0 || data.compare(endAt, 2, ".h") == 0)) {
+                    continue;
+                }
                 std::string around = data.substr(at >= 60 ? at - 60 : 0, 140);
                 for (char& c : around) {
                     if (c == '\0') {

@@ -118,7 +118,7 @@ TEST(ProcessorPairingDraft, OnlyTheTestInFlightIsAnswered) {
 }
 
 TEST(ProcessorPairingDraft, AnAnswerWithoutIdentityCannotPair) {
-    for (const std::optional<std::string> id :
+    for (const std::optional<std::string>& id :
          {std::optional<std::string>(), std::optional<std::string>("")}) {
         ProcessorPairingDraft draft;
         draft.address = "https://h";
@@ -142,7 +142,7 @@ TEST(ProcessorPairingDraft, AnotherEngineThanThePairedOneIsAMismatch) {
     EXPECT_FALSE(draft.resultOK);
     EXPECT_FALSE(draft.identity);
 
-    for (const std::optional<std::string> confirmed :
+    for (const std::optional<std::string>& confirmed :
          {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("B")}) {
         request = startTest(draft, confirmed);
         draft.receive(identityOf("B"), request);

@@ -195,7 +195,7 @@ TEST(ProcessorProfile, GatewayIdsAreShortPlainTexts) {
     EXPECT_TRUE(ProcessorProfile::validGatewayID("p1"));
     EXPECT_TRUE(ProcessorProfile::validGatewayID("Peer_01-x"));
     EXPECT_TRUE(ProcessorProfile::validGatewayID(std::string(160, 'Z')));
-    for (const std::string bad :
+    for (const std::string& bad :
          {std::string(), std::string(161, 'a'), std::string("a.b"), std::string("a b"), std::string("a/b"),
           std::string("a%b"), std::string("ção")}) {
         SCOPED_TRACE(bad);

@@ -9,6 +9,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -77,10 +78,14 @@ TEST(SSEClientAgainstStandIn, DeliversEveryMessageKindAndReconnectsAfterARestart
     client.start();
 
     ASSERT_TRUE(waitUntil([&] { return watcher.connected == std::vector<bool>{true}; }, 30s));
-    // The engine opens every stream with its state.
-    ASSERT_TRUE(waitUntil([&] { return !watcher.messages.empty(); }));
-    EXPECT_EQ(watcher.messages.front().event, "state");
-    EXPECT_TRUE(QJsonDocument::fromJson(watcher.messages.front().data).isObject());
+    // The engine opens every stream with its state. When the engine sends a newer snapshot before the
+    // main thread has taken the first, the newer one takes its place behind the track sets read since.
+    const auto firstState = [&] {
+        return std::find_if(watcher.messages.begin(), watcher.messages.end(),
+                            [](const SSEMessage& m) { return m.event == QLatin1String("state"); });
+    };
+    ASSERT_TRUE(waitUntil([&] { return firstState() != watcher.messages.end(); }));
+    EXPECT_TRUE(QJsonDocument::fromJson(firstState()->data).isObject());
 
     const std::size_t sentFrom = watcher.messages.size();
     for (const QString& kind : messageKinds) {

@@ -21,22 +21,11 @@ if [ "${ORVANE_DESKTOP_INNER:-}" != 1 ]; then
             unavailable "$program is not installed (packages xvfb, dbus, dunst)" "$@"
         fi
     done
-    scratch=$(mktemp -d)
-    mkdir -p "$scratch/run" "$scratch/home"
-    chmod 700 "$scratch/run"
-
     # shellcheck source=../support/own-display.sh
     . "$here/../support/own-display.sh"
-    start_own_display "$scratch"
-    cleanup() {
-        kill "$xvfb" 2>/dev/null
-        wait "$xvfb" 2>/dev/null
-        rm -rf "$scratch"
-    }
-    trap cleanup EXIT
+    open_own_display
     if [ -z "$display" ]; then
-        ORVANE_NOTIFICATION_DAEMON_UNAVAILABLE="Xvfb did not start: $(tail -n 3 "$scratch/xvfb.log" | tr '\n' ' ')" "$@"
-        exit $?
+        unavailable "$own_display_failure" "$@"
     fi
 
     unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS

@@ -192,8 +192,9 @@ TEST_F(ReviewModel, ASecondPrepareCancelsTheRunningDownloadAndStartsTheNextFetch
     EXPECT_EQ(model->playback.peek()->temporaryFile,
               clipFolder() / ("e_1-" + std::to_string(first + 1) + ".mp4"));
     engine.releaseStalled();
-    spinFor(100ms);
-    EXPECT_FALSE(std::filesystem::exists(clipFolder() / ("e_1-" + std::to_string(first) + ".mp4")));
+    // The cancelled download removes its partial copy once its transfer has ended.
+    const auto firstCopy = clipFolder() / ("e_1-" + std::to_string(first) + ".mp4");
+    EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(firstCopy); }));
     EXPECT_FALSE(model->playbackError.peek()) << "the cancelled download reports nothing";
     model->closeReview();
 }

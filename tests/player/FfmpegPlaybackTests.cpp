@@ -6,12 +6,12 @@
 #include "player/ReviewPlayback.h"
 #include "support/WaitUntil.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QUrl>
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace orvane::player {
 namespace {
@@ -60,10 +60,11 @@ protected:
         } else {
             options = {"-c:v", "mpeg4", "-q:v", "1", "-g", "7"};
         }
-        // A name of its own: the tests of one codec may run at the same time.
+        // Test programs run side by side and may share the private folder, and the tests of one
+        // codec may run at the same time: each makes a clip of its own.
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        clip = makeClip("ffmpeg-test-" + std::to_string(::getpid()) + "-" + test.substr(0, test.find('/')) +
-                            "-" + GetParam() + ".mp4",
+        clip = makeClip("ffmpeg-test-" + std::to_string(QCoreApplication::applicationPid()) + "-" +
+                            test.substr(0, test.find('/')) + "-" + GetParam() + ".mp4",
                         options);
         ASSERT_FALSE(clip.empty()) << "ffmpeg could not make the test clip";
     }

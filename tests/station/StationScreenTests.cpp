@@ -593,10 +593,12 @@ TEST_F(StationScreen, TimeCalibrationSavesRemovesAndRevalidatesOnTheEngine) {
     EXPECT_EQ(model->source(std::string("src_norte"))->timeCalibration->version, 4);
     EXPECT_EQ(rowValue(tab, "tcVersionRow"), "v4");
 
-    // Revalidation outside a suspension: the engine's message.
+    // Revalidation outside a suspension: the engine's message; a field being edited keeps its text.
+    find<QLineEdit>(tab, "tcLatency")->setText(QStringLiteral("3"));
     panel->revalidate();
     ASSERT_TRUE(waitUntil([&] { return !panel->saving(); }));
     EXPECT_EQ(panel->result()->message, "A calibração não estava suspensa.");
+    EXPECT_EQ(find<QLineEdit>(tab, "tcLatency")->text(), "3");
 
     panel->remove();
     ASSERT_TRUE(waitUntil([&] { return !panel->saving(); }));

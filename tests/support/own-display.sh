@@ -1,17 +1,29 @@
-# Sourced by the test runners that need an X server of their own. start_own_display SCRATCH starts
-# Xvfb on a free display it picks itself (safe for tests run in parallel), writing its log into
-# SCRATCH; it sets `xvfb` (the server's process) and `display` (its number, empty when it did not
-# come up).
-start_own_display() {
-    exec 3>"$1/display"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$1/xvfb.log" 2>&1 &
+# Sourced by the test runners that need an X server of their own. open_own_display makes a throwaway
+# folder (`scratch`, with a private runtime folder run/ and a home home/), starts Xvfb on a free
+# display it picks itself (safe for tests run in parallel) with its log in the folder, and removes
+# both when the runner exits. It sets `xvfb` (the server's process) and `display` (its number, empty
+# when the server did not come up; `own_display_failure` then says why).
+open_own_display() {
+    scratch=$(mktemp -d)
+    mkdir -p "$scratch/run" "$scratch/home"
+    chmod 700 "$scratch/run"
+    exec 3>"$scratch/display"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
     xvfb=$!
     exec 3>&-
+    trap close_own_display EXIT
     display=""
     for _ in $(seq 100); do
-        display=$(tr -d '[:space:]' <"$1/display")
+        display=$(tr -d '[:space:]' <"$scratch/display")
         [ -n "$display" ] && break
         kill -0 "$xvfb" 2>/dev/null || break
         sleep 0.1
     done
+    own_display_failure="Xvfb did not start: $(tail -n 3 "$scratch/xvfb.log" | tr '\n' ' ')"
+}
+
+close_own_display() {
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+    rm -rf "$scratch"
 }
