@@ -6,7 +6,8 @@
 // Rows: the view alone; with the object card of the review inspector beside it (the player then
 // also makes every whole frame, which the card's crop is cut from); and with the magnifier lens open
 // over the picture. For each: the main thread's CPU time per presented frame, the whole process's,
-// the CPU time per frame of the ffmpeg run just before, and the ratio of the process to it.
+// the CPU time per frame of the ffmpeg run just before, and the ratios of the main thread and of the
+// process to it.
 //
 // Run by hand: bench_playback [seconds of clip, default 10] [view width, default 860] [view height,
 // default 640]. QT_QPA_PLATFORM is offscreen unless set.
@@ -222,11 +223,12 @@ int main(int argc, char** argv) {
     const QSize shown = player->frameSizes().shown;
     std::printf("clip 1920x1080, 25 fps, %d frames; view %dx%d, picture made at %dx%d\n", frames,
                 viewSize.width(), viewSize.height(), shown.width(), shown.height());
-    std::printf("%-30s %9s %8s %14s %16s %14s %7s\n", "case", "presented", "wall s", "main ms/frame",
-                "process ms/frame", "ffmpeg ms/frame", "ratio");
+    std::printf("%-22s %9s %7s %14s %16s %15s %13s %16s\n", "case", "presented", "wall s", "main ms/frame",
+                "process ms/frame", "ffmpeg ms/frame", "main/ffmpeg", "process/ffmpeg");
     const auto report = [&](const char* name, const Row& row, double ffmpeg) {
-        std::printf("%-30s %9d %8.2f %14.2f %16.2f %14.2f %7.2f\n", name, row.presented, row.seconds,
-                    row.mainMs, row.processMs, ffmpeg, ffmpeg > 0 ? row.processMs / ffmpeg : 0.0);
+        std::printf("%-22s %9d %7.2f %14.2f %16.2f %15.2f %13.2f %16.2f\n", name, row.presented, row.seconds,
+                    row.mainMs, row.processMs, ffmpeg, ffmpeg > 0 ? row.mainMs / ffmpeg : 0.0,
+                    ffmpeg > 0 ? row.processMs / ffmpeg : 0.0);
         std::fflush(stdout);
     };
 
