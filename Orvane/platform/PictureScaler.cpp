@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -150,7 +151,18 @@ QImage PictureScaler::scaled(const PicturePlanes& source, QSize size) {
     const bool reduction = size.width() <= source.size.width() && size.height() <= source.size.height();
     SwsContext* resize =
         resize_.get(source.size, format, size, format, reduction ? SWS_AREA : SWS_BILINEAR, fullRange);
-    SwsContext* convert = convert_.get(size, format, size, qtPixelFormat, SWS_POINT, fullRange);
+    // The library converts whole runs of 16 pixels about twice as fast as other widths. The resized
+    // planes' lines and the picture's are long enough for the run past the last pixel: it is
+    // converted too (from the planes' padding) and lies outside the picture's width.
+    QSize converted = size;
+    const int runs = (size.width() + 15) / 16 * 16;
+    int runLines[4] = {0, 0, 0, 0};
+    if (av_image_fill_linesizes(runLines, format, runs) >= 0 && out.bytesPerLine() >= qsizetype(runs) * 4 &&
+        std::equal(std::begin(runLines), std::end(runLines), std::begin(resizedStrides),
+                   [](int needed, int has) { return needed <= has; })) {
+        converted.setWidth(runs);
+    }
+    SwsContext* convert = convert_.get(converted, format, converted, qtPixelFormat, SWS_POINT, fullRange);
     if (resize == nullptr || convert == nullptr ||
         sws_scale(resize, source.data, source.strides, 0, source.size.height(), resized, resizedStrides) <=
             0 ||

@@ -6,11 +6,14 @@
 // Rows: the view alone; with the object card of the review inspector beside it (the player then
 // also makes every whole frame, which the card's crop is cut from); and with the magnifier lens open
 // over the picture. For each: the main thread's CPU time per presented frame, the whole process's,
-// the CPU time per frame of the ffmpeg run just before, and the ratios of the main thread and of the
-// process to it.
+// the CPU time per frame of ffmpeg (the mean of its runs just before and just after the row), and
+// the ratios of the main thread and of the process to it.
 //
-// Run by hand: bench_playback [seconds of clip, default 10] [view width, default 860] [view height,
-// default 640]. QT_QPA_PLATFORM is offscreen unless set.
+// The view is as wide as the review screen makes it in the default 1440 x 900 window (1060 points)
+// and as high as it asks to be there, as in the screen's scroll area.
+//
+// Run by hand: bench_playback [seconds of clip, default 10] [view width, default 1060].
+// QT_QPA_PLATFORM is offscreen unless set.
 
 #include "app-model/AppModel.h"
 #include "connection/MemoryKeyValueStore.h"
@@ -150,8 +153,7 @@ int main(int argc, char** argv) {
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int clipSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    const QSize viewSize(argc > 2 ? std::max(160, std::atoi(argv[2])) : 860,
-                         argc > 3 ? std::max(160, std::atoi(argv[3])) : 640);
+    const int viewWidth = argc > 2 ? std::max(160, std::atoi(argv[2])) : 1060;
     const std::filesystem::path clip = platform::PrivateFolder::root() / "bench-1080p25.mp4";
     std::filesystem::remove(clip);
     if (!run({"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
@@ -182,7 +184,12 @@ int main(int argc, char** argv) {
     layout->setContentsMargins(0, 0, 0, 0);
     auto* view = new playback::EventPlaybackView(
         model, eventID, [](const app::ClientPrefs&) {}, platform::Clock::system(), &window);
-    view->setFixedSize(viewSize);
+    view->setFixedWidth(viewWidth);
+    const auto fitHeight = [&] {
+        view->setFixedHeight(view->hasHeightForWidth() ? view->heightForWidth(viewWidth)
+                                                       : view->sizeHint().height());
+    };
+    fitHeight();
     layout->addWidget(view);
     auto* card = new review::ReplayObjectProfileView(model, eventID, &window);
     card->setFixedWidth(316);
@@ -204,6 +211,7 @@ int main(int argc, char** argv) {
     const auto play = [&]() {
         player->seek(player->firstPresentableTime.peek());
         waitFor([&] { return !player->seeking() && player->frameImage.peek().has_value(); }, 30000);
+        fitHeight();                        // as high as the view now asks to be
         waitFor([] { return false; }, 300); // the view settles (a changed size remakes the still)
         presented = 0;
         const double mainBefore = mainThreadCPU();
@@ -222,7 +230,7 @@ int main(int argc, char** argv) {
 
     const QSize shown = player->frameSizes().shown;
     std::printf("clip 1920x1080, 25 fps, %d frames; view %dx%d, picture made at %dx%d\n", frames,
-                viewSize.width(), viewSize.height(), shown.width(), shown.height());
+                view->width(), view->height(), shown.width(), shown.height());
     std::printf("%-22s %9s %7s %14s %16s %15s %13s %16s\n", "case", "presented", "wall s", "main ms/frame",
                 "process ms/frame", "ffmpeg ms/frame", "main/ffmpeg", "process/ffmpeg");
     const auto report = [&](const char* name, const Row& row, double ffmpeg) {
@@ -232,20 +240,26 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     };
 
-    double ffmpeg = ffmpegDecode(clip, frames);
-    report("playback view", play(), ffmpeg);
+    // Each row beside the mean of the decodes just before and just after it, so that the machine's
+    // drift during the row weighs on both sides alike.
+    double before = ffmpegDecode(clip, frames);
+    const auto row = [&](const char* name) {
+        const Row played = play();
+        const double after = ffmpegDecode(clip, frames);
+        report(name, played, before > 0 && after > 0 ? (before + after) / 2 : -1);
+        before = after;
+    };
+    row("playback view");
 
     card->show();
-    ffmpeg = ffmpegDecode(clip, frames);
-    report("with the object card", play(), ffmpeg);
+    row("with the object card");
     card->hide();
 
     view->toggleZoom();
     app.processEvents();
     const QRectF video = view->picture()->tracking()->videoRect();
     view->picture()->tracking()->pointerAt(video.center());
-    ffmpeg = ffmpegDecode(clip, frames);
-    report("with the lens open", play(), ffmpeg);
+    row("with the lens open");
 
     player->shutdown();
     std::filesystem::remove(clip);
