@@ -4,6 +4,7 @@
 #include "app/AppScreens.h"
 #include "platform/ApplicationTeardown.h"
 #include "platform/Clock.h"
+#include "platform/LargeBlocks.h"
 #include "platform/PrivateFolder.h"
 #include "player/ClipCopies.h"
 #include "shell/OrvaneApp.h"
@@ -18,6 +19,7 @@
 #include <QIcon>
 
 int main(int argc, char** argv) {
+    orvane::platform::returnLargeBlocksToTheSystem();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     // Qt's own dialogs and texts in Brazilian Portuguese, dates and numbers in the pt_BR locale.

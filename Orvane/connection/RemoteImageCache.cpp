@@ -1,43 +1,22 @@
 #include "connection/RemoteImageCache.h"
 
+#include <algorithm>
+
 namespace orvane::connection {
 
-std::int64_t RemoteImageCache::cost(const QImage& image) {
-    if (image.isNull()) {
+std::int64_t RemoteImageCache::cost(QSize pixels) {
+    if (pixels.isEmpty()) {
         return 0;
     }
-    return std::int64_t(image.width()) * image.height() * 4;
+    return std::int64_t(pixels.width()) * pixels.height() * 4;
 }
 
-std::optional<QImage> RemoteImageCache::find(const QString& key) {
-    const auto found = index_.constFind(key);
-    if (found == index_.constEnd()) {
-        return std::nullopt;
-    }
-    entries_.splice(entries_.begin(), entries_, found.value());
-    return entries_.front().image;
+std::int64_t RemoteImageCache::cost(const QImage& image) {
+    return image.isNull() ? 0 : cost(image.size());
 }
 
-void RemoteImageCache::insert(const QString& key, QImage image) {
-    if (const auto found = index_.constFind(key); found != index_.constEnd()) {
-        remove(found.value());
-    }
-    const std::int64_t size = cost(image);
-    if (size > costLimit_) {
-        return;
-    }
-    entries_.push_front(Entry{key, std::move(image), size});
-    index_.insert(key, entries_.begin());
-    totalCost_ += size;
-    while (count() > countLimit_ || totalCost_ > costLimit_) {
-        remove(std::prev(entries_.end()));
-    }
-}
-
-void RemoteImageCache::remove(std::list<Entry>::iterator entry) {
-    totalCost_ -= entry->cost;
-    index_.remove(entry->key);
-    entries_.erase(entry);
+std::int64_t EncodedImageCache::cost(const EncodedImage& image) {
+    return std::max(RemoteImageCache::cost(image.pixels), std::int64_t(image.bytes.size()));
 }
 
 } // namespace orvane::connection

@@ -6,8 +6,10 @@
 #include "platform/Async.h"
 #include "platform/PrivateFolder.h"
 
+#include <QFile>
 #include <QPromise>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 #include <filesystem>
 #include <qcoro/qcorofuture.h>
 #include <system_error>
@@ -41,16 +43,26 @@ struct RemoveFile {
     }
 };
 
-QCoro::Task<QImage> fetch(std::shared_ptr<APIClient> api, std::string path) {
-    const std::string name =
-        "orvane-keyframe-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ".jpg";
-    RemoveFile file{platform::PrivateFolder::root() / name};
-    co_await api->download(std::move(path), file.path, RemoteImageStore::maxDownloadBytes);
-    std::optional<QImage> image = RemoteImageFile::decode(file.path);
-    if (!image) {
+// The decoded picture with the bytes it came from, on a worker thread.
+struct Decoded {
+    std::optional<QImage> image;
+    QByteArray bytes;
+};
+
+Decoded decodeBytes(QByteArray bytes) {
+    Decoded decoded;
+    decoded.image = RemoteImageFile::decode(bytes);
+    decoded.bytes = std::move(bytes);
+    return decoded;
+}
+
+QCoro::Task<Decoded> fetch(std::shared_ptr<APIClient> api, std::string path) {
+    QByteArray bytes = co_await RemoteImageStore::downloadBytes(std::move(api), std::move(path));
+    Decoded decoded = co_await QtConcurrent::run(decodeBytes, std::move(bytes));
+    if (!decoded.image) {
         throw APIError::invalidImage();
     }
-    co_return std::move(*image);
+    co_return decoded;
 }
 
 QFuture<void> finishedLane() {
@@ -73,9 +85,33 @@ RemoteImageStore::RemoteImageStore() {
     }
 }
 
+QCoro::Task<QByteArray> RemoteImageStore::downloadBytes(std::shared_ptr<APIClient> api, std::string path) {
+    const std::string name =
+        "orvane-keyframe-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ".jpg";
+    RemoveFile file{platform::PrivateFolder::root() / name};
+    co_await api->download(std::move(path), file.path, maxDownloadBytes);
+    QFile downloaded(QString::fromStdString(file.path.string()));
+    if (!downloaded.open(QIODevice::ReadOnly)) {
+        co_return QByteArray();
+    }
+    QByteArray bytes = downloaded.read(maxDownloadBytes + 1);
+    bytes.squeeze(); // the cache keeps these bytes: no room reserved beyond them
+    co_return bytes;
+}
+
 QCoro::Task<QImage> RemoteImageStore::image(QString key, std::shared_ptr<APIClient> api, QString path) {
-    if (std::optional<QImage> cached = cache_.find(key)) {
-        co_return std::move(*cached);
+    if (std::optional<EncodedImage> cached = cache_.find(key)) {
+        // Decoded again away from the main thread; the same bytes decoded before, so a failure now
+        // means only that the entry is of no use.
+        const std::weak_ptr<int> alive = alive_;
+        Decoded decoded = co_await QtConcurrent::run(decodeBytes, std::move(cached->bytes));
+        if (!decoded.image) {
+            if (!alive.expired()) {
+                cache_.erase(key);
+            }
+            throw APIError::invalidImage();
+        }
+        co_return std::move(*decoded.image);
     }
     if (const auto running = loads_.constFind(key); running != loads_.constEnd()) {
         const QFuture<QImage> load = running.value();
@@ -94,14 +130,19 @@ QCoro::Task<QImage> RemoteImageStore::image(QString key, std::shared_ptr<APIClie
 
 QCoro::Task<void> RemoteImageStore::runLoad(QString key, std::shared_ptr<APIClient> api, QString path,
                                             QFuture<void> previous, std::shared_ptr<LoadPromises> promises) {
+    const std::weak_ptr<int> alive = alive_;
     co_await previous;
     try {
-        QImage image = co_await fetch(std::move(api), path.toStdString());
-        cache_.insert(key, image);
-        loads_.remove(key);
-        promises->image.addResult(std::move(image));
+        Decoded decoded = co_await fetch(std::move(api), path.toStdString());
+        if (!alive.expired()) {
+            cache_.insert(key, EncodedImage{std::move(decoded.bytes), decoded.image->size()});
+            loads_.remove(key);
+        }
+        promises->image.addResult(std::move(*decoded.image));
     } catch (...) {
-        loads_.remove(key);
+        if (!alive.expired()) {
+            loads_.remove(key);
+        }
         promises->image.setException(std::current_exception());
     }
     promises->image.finish();

@@ -1,7 +1,8 @@
 #pragma once
 // The one shared loader of engine images behind every `RemoteImage` view.
 //
-// Decoded images are kept in a memory cache; simultaneous requests for one key share one download;
+// Images are kept in a memory cache as the engine sent them, with the cost of their decoded pixels,
+// and decoded on a worker thread for each request; simultaneous requests for one key share one download;
 // and downloads are spread over four lanes handed out in strict rotation, each lane running its
 // loads one after another, so that at most four run at once. A load, once started, runs to its end
 // even when nobody waits for it any more, and its image is still cached. A failure is never cached.
@@ -30,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <string>
 #include <vector>
 
 namespace orvane::connection {
@@ -58,7 +60,11 @@ public:
     // the file does not pass `RemoteImageFile::decode`.
     QCoro::Task<QImage> image(QString key, std::shared_ptr<APIClient> api, QString path);
 
-    const RemoteImageCache& cache() const { return cache_; }
+    const EncodedImageCache& cache() const { return cache_; }
+
+    // The bytes of the picture at `path` (at most `maxDownloadBytes`), downloaded through `api` into a
+    // temporary file "orvane-keyframe-<uuid>.jpg" in the private folder that is removed at once.
+    static QCoro::Task<QByteArray> downloadBytes(std::shared_ptr<APIClient> api, std::string path);
     int loadsInProgress() const { return static_cast<int>(loads_.size()); }
 
     // ---- Thumbnails ----------------------------------------------------------------------------
@@ -115,7 +121,7 @@ private:
     QCoro::Task<void> runLoad(QString key, std::shared_ptr<APIClient> api, QString path,
                               QFuture<void> previous, std::shared_ptr<LoadPromises> promises);
 
-    RemoteImageCache cache_;
+    EncodedImageCache cache_;
     QHash<QString, QFuture<QImage>> loads_;
     std::array<QFuture<void>, laneCount> lanes_;
     int nextLane_ = 0;

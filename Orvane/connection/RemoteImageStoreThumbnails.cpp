@@ -2,40 +2,14 @@
 #include "connection/RemoteImageFile.h"
 #include "connection/RemoteImageStore.h"
 #include "platform/Async.h"
-#include "platform/PrivateFolder.h"
 
-#include <QFile>
-#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <filesystem>
 #include <qcoro/qcorofuture.h>
-#include <system_error>
 
 namespace orvane::connection {
 
 namespace {
-
-struct RemoveThumbnailFile {
-    std::filesystem::path path;
-    ~RemoveThumbnailFile() {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-};
-
-// The bytes of the picture at `path`, through a temporary file that is removed at once.
-QCoro::Task<QByteArray> downloadThumbnail(std::shared_ptr<APIClient> api, std::string path) {
-    const std::string name =
-        "orvane-keyframe-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ".jpg";
-    RemoveThumbnailFile file{platform::PrivateFolder::root() / name};
-    co_await api->download(std::move(path), file.path, RemoteImageStore::maxDownloadBytes);
-    QFile downloaded(QString::fromStdString(file.path.string()));
-    if (!downloaded.open(QIODevice::ReadOnly)) {
-        co_return QByteArray();
-    }
-    co_return downloaded.read(RemoteImageStore::maxDownloadBytes + 1);
-}
 
 // On a worker thread.
 std::optional<QImage> decodeThumbnail(QByteArray bytes, QSize size) {
@@ -118,7 +92,7 @@ QCoro::Task<void> RemoteImageStore::runThumbnail(QueuedThumbnail job) {
     QByteArray bytes;
     bool downloaded = false;
     try {
-        bytes = co_await downloadThumbnail(job.api, job.want.path.toStdString());
+        bytes = co_await downloadBytes(job.api, job.want.path.toStdString());
         downloaded = true;
     } catch (...) {
         downloaded = false;

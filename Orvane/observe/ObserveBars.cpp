@@ -15,20 +15,9 @@ using widgets::Symbols;
 using widgets::Typography;
 
 RoundedBar::RoundedBar(const QColor& fill, qreal opacity, QWidget* parent)
-    : QWidget(parent)
-    , fill_(Theme::withOpacity(fill, opacity)) {
+    : widgets::RoundedFill(Theme::withOpacity(fill, opacity), 8, parent) {
     setAttribute(Qt::WA_TranslucentBackground);
-}
-
-void RoundedBar::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(shape, 8, 8);
-    painter.fillPath(path, fill_);
-    painter.setPen(QPen(Theme::border(), 1));
-    painter.drawPath(path);
+    setOutline(Theme::border());
 }
 
 HudChip::HudChip(const QString& title, const QString& help, QWidget* parent)

@@ -4,6 +4,7 @@
 // takes its label, symbol, look, enabled state and help from a transport rule.
 
 #include "observe/TransportRules.h"
+#include "widgets/RoundedFill.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -13,16 +14,9 @@
 namespace orvane::observe {
 
 // A rounded rectangle (radius 8) filled with `fill` at `opacity` and outlined with the theme's border.
-class RoundedBar : public QWidget {
-    Q_OBJECT
+class RoundedBar : public widgets::RoundedFill {
 public:
     RoundedBar(const QColor& fill, qreal opacity, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QColor fill_;
 };
 
 // The loadout's chip: its title in upper case, cyan on a faint cyan capsule while on, dim while off.

@@ -10,9 +10,12 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <cmath>
 
 namespace orvane::observe {
 
@@ -23,10 +26,60 @@ using namespace widgets::symbol_literals;
 
 namespace {
 
-// Scrolls sideways with the ordinary (vertical) wheel too: the strip has no vertical extent.
+// How much of the header colour the bar lays over the window.
+constexpr qreal stripOpacity = 0.62;
+
+// The ground the strip's items lie on: the bar's translucent header colour over the window.
+QColor stripGround(qreal opacity) {
+    const QColor top = Theme::header();
+    const QColor under = Theme::background();
+    const auto mix = [opacity](int a, int b) {
+        return static_cast<int>(std::lround(a * opacity + b * (1 - opacity)));
+    };
+    return QColor(mix(top.red(), under.red()), mix(top.green(), under.green()),
+                  mix(top.blue(), under.blue()));
+}
+
+// A fade into the strip's ground over one end of the row, shown while items lie beyond that end, so
+// an item cut by the edge reads as "more this way" (the wheel scrolls to it).
+class EdgeFade : public QWidget {
+public:
+    EdgeFade(Qt::Edge edge, QWidget* parent)
+        : QWidget(parent)
+        , edge_(edge) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setObjectName(edge == Qt::LeftEdge ? QStringLiteral("statusStripFadeLeft")
+                                           : QStringLiteral("statusStripFadeRight"));
+        hide();
+    }
+
+    static constexpr int width = 28;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QColor ground = stripGround(stripOpacity);
+        QLinearGradient fade(0, 0, rect().width(), 0);
+        fade.setColorAt(edge_ == Qt::LeftEdge ? 1 : 0, Theme::withOpacity(ground, 0));
+        fade.setColorAt(edge_ == Qt::LeftEdge ? 0 : 1, ground);
+        painter.fillRect(rect(), fade);
+    }
+
+private:
+    Qt::Edge edge_;
+};
+
+// Scrolls sideways with the ordinary (vertical) wheel too: the strip has no vertical extent. Fades
+// its ends while the row runs past them.
 class SidewaysScrollArea : public QScrollArea {
 public:
-    using QScrollArea::QScrollArea;
+    explicit SidewaysScrollArea(QWidget* parent)
+        : QScrollArea(parent)
+        , left_(new EdgeFade(Qt::LeftEdge, this))
+        , right_(new EdgeFade(Qt::RightEdge, this)) {
+        connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { placeFades(); });
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeFades(); });
+    }
 
 protected:
     void wheelEvent(QWheelEvent* event) override {
@@ -35,6 +88,26 @@ protected:
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() - step / 2);
         event->accept();
     }
+
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        placeFades();
+    }
+
+private:
+    void placeFades() {
+        const QScrollBar* bar = horizontalScrollBar();
+        const QRect area = viewport()->geometry();
+        left_->setGeometry(area.left(), area.top(), EdgeFade::width, area.height());
+        right_->setGeometry(area.right() + 1 - EdgeFade::width, area.top(), EdgeFade::width, area.height());
+        left_->setVisible(bar->value() > bar->minimum());
+        right_->setVisible(bar->value() < bar->maximum());
+        left_->raise();
+        right_->raise();
+    }
+
+    EdgeFade* left_;
+    EdgeFade* right_;
 };
 
 QFrame* separator(QWidget* parent) {
@@ -73,7 +146,7 @@ void setHelp(QWidget* widget, const std::string& help) {
 
 StatusStrip::StatusStrip(QWidget* parent)
     : QWidget(parent)
-    , background_(new RoundedBar(Theme::header(), 0.62, this)) {
+    , background_(new RoundedBar(Theme::header(), stripOpacity, this)) {
     setObjectName("statusStrip");
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,8 @@
 #include "player/FfmpegClipDecoder.h"
 
+#include <QThread>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -88,7 +90,7 @@ ClipStreamInfo FfmpegClipDecoder::open() {
     if (!state->codec || avcodec_parameters_to_context(state->codec, stream->codecpar) < 0) {
         throw ClipDecoderError(loadFailure);
     }
-    state->codec->thread_count = 0;
+    state->codec->thread_count = std::clamp(QThread::idealThreadCount(), 1, maxThreads);
     state->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (avcodec_open2(state->codec, decoder, nullptr) < 0) {
         throw ClipDecoderError(loadFailure);

@@ -18,6 +18,11 @@ public:
     explicit FfmpegClipDecoder(std::filesystem::path file);
     ~FfmpegClipDecoder() override;
 
+    // The most threads one clip is decoded on. Each frame thread holds pictures of its own, and what
+    // it allocates stays with the thread's allocator arena after the review ends; a review clip needs
+    // no more than a few to play and seek well ahead of real time.
+    static constexpr int maxThreads = 4;
+
     ClipStreamInfo open() override;
     std::optional<DecodedFrame> frameAt(double seconds) override;
     std::optional<DecodedFrame> next() override;

@@ -269,6 +269,28 @@ bool readParsed(const boost::json::value& json, void* target, ReadContext& ctx) 
     return Coder<U>::read(json, *static_cast<U*>(target), ctx);
 }
 
+// A number token as a double: whole values widen, a value past the double range is refused.
+// Nothing when the token is no number.
+inline std::optional<Taken> takeNumber(DocumentReader& reader, const Token& token, double& out) {
+    switch (token.kind) {
+    case Token::Kind::number:
+        if (!std::isfinite(token.number)) {
+            contextOf(reader).fail(DecodeError::Kind::wrongType);
+            return Taken::failed;
+        }
+        out = token.number;
+        return Taken::done;
+    case Token::Kind::integer:
+        out = static_cast<double>(token.integer);
+        return Taken::done;
+    case Token::Kind::unsignedInteger:
+        out = static_cast<double>(token.unsignedInteger);
+        return Taken::done;
+    default:
+        return std::nullopt;
+    }
+}
+
 template <class U>
 Taken take(DocumentReader& reader, void* target, const Token& token) {
     using Kind = Token::Kind;
@@ -291,18 +313,15 @@ Taken take(DocumentReader& reader, void* target, const Token& token) {
             out = token.flag;
             return Taken::done;
         case Kind::integer:
-            out = static_cast<double>(token.integer);
-            return Taken::done;
         case Kind::unsignedInteger:
-            out = static_cast<double>(token.unsignedInteger);
-            return Taken::done;
-        case Kind::number:
-            if (!std::isfinite(token.number)) {
-                contextOf(reader).fail(DecodeError::Kind::wrongType);
-                return Taken::failed;
+        case Kind::number: {
+            double number = 0;
+            const Taken taken = *takeNumber(reader, token, number);
+            if (taken == Taken::done) {
+                out = number;
             }
-            out = token.number;
-            return Taken::done;
+            return taken;
+        }
         case Kind::text:
             if (!contextOf(reader).hold(textCost(token.text.size()))) {
                 return Taken::failed;
@@ -331,23 +350,10 @@ Taken take(DocumentReader& reader, void* target, const Token& token) {
         out = token.integer;
         return Taken::done;
     } else if constexpr (std::is_same_v<U, double>) {
-        switch (token.kind) {
-        case Kind::number:
-            if (!std::isfinite(token.number)) {
-                contextOf(reader).fail(DecodeError::Kind::wrongType);
-                return Taken::failed;
-            }
-            out = token.number;
-            return Taken::done;
-        case Kind::integer:
-            out = static_cast<double>(token.integer);
-            return Taken::done;
-        case Kind::unsignedInteger:
-            out = static_cast<double>(token.unsignedInteger);
-            return Taken::done;
-        default:
-            return mismatch(contextOf(reader), token);
+        if (const std::optional<Taken> taken = takeNumber(reader, token, out)) {
+            return *taken;
         }
+        return mismatch(contextOf(reader), token);
     } else if constexpr (IsOptional<U>::value) {
         if (token.kind == Kind::null) {
             out.reset();

@@ -138,10 +138,7 @@ SceneTab::SceneTab(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs
         auto* row = new QHBoxLayout();
         row->setSpacing(10);
         const auto add = [&](const QString& label, QLineEdit** edit, const char* name) {
-            NumberField field;
-            row->addWidget(labelledField(label, edit, nullptr, name, &field.problem), 0, Qt::AlignTop);
-            field.edit = *edit;
-            siteFields_.push_back(field);
+            addNumberField(row, siteFields_, label, edit, name);
         };
         add(QStringLiteral("Latitude"), &lat_, "siteLat");
         add(QStringLiteral("Longitude"), &lon_, "siteLon");
@@ -172,10 +169,7 @@ SceneTab::SceneTab(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs
         auto* row = new QHBoxLayout();
         row->setSpacing(10);
         const auto add = [&](const QString& label, QLineEdit** edit, const char* name) {
-            NumberField field;
-            row->addWidget(labelledField(label, edit, nullptr, name, &field.problem), 0, Qt::AlignTop);
-            field.edit = *edit;
-            directionFields_.push_back(field);
+            addNumberField(row, directionFields_, label, edit, name);
         };
         add(QStringLiteral("Azimute (°)"), &az_, "calibAz");
         add(QStringLiteral("Altura (°)"), &alt_, "calibAlt");
@@ -336,6 +330,14 @@ void SceneTab::loadFields() {
             field.problem->hide();
         }
     }
+}
+
+void SceneTab::addNumberField(QHBoxLayout* row, std::vector<NumberField>& fields, const QString& label,
+                              QLineEdit** edit, const char* name) {
+    NumberField field;
+    row->addWidget(labelledField(label, edit, nullptr, name, &field.problem), 0, Qt::AlignTop);
+    field.edit = *edit;
+    fields.push_back(field);
 }
 
 bool SceneTab::checkNumbers(const std::vector<NumberField>& fields) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -71,6 +72,9 @@ private:
 
     void refresh();
     void startLoading(std::optional<std::string> sourceID);
+    // Adds a labelled number field named `name` to `row`, checked with the others of `fields`.
+    static void addNumberField(QHBoxLayout* row, std::vector<NumberField>& fields, const QString& label,
+                               QLineEdit** edit, const char* name);
     // Shows under each field what is wrong with its text; true when every field can be sent.
     static bool checkNumbers(const std::vector<NumberField>& fields);
 

@@ -91,8 +91,11 @@ TEST_F(RemoteImageStoreTest, IdenticalRequestsShareOneDownloadAndTheCache) {
     EXPECT_EQ(store.cache().count(), 1);
     EXPECT_EQ(store.cache().totalCost(), 64 * 48 * 4);
 
-    // Later requests come from the cache; another reload key is another image.
-    ASSERT_TRUE(awaitTask(store.image(key(path), api, path)).succeeded());
+    // Later requests come from the cache, which holds the file and decodes it again to the same
+    // picture; another reload key is another image.
+    const auto cached = awaitTask(store.image(key(path), api, path));
+    ASSERT_TRUE(cached.succeeded()) << cached.errorText();
+    EXPECT_EQ(*cached.value, *first->value);
     EXPECT_EQ(server.requestCount(), 1);
     ASSERT_TRUE(
         awaitTask(store.image(remoteImageKey(api->generation(), path, "partial"), api, path)).succeeded());

@@ -496,6 +496,16 @@ TEST_F(ObserveScreen, LiveTransportAndStripShowTheEngineState) {
     auto* stripRow = view.findChild<QWidget*>("statusStripRow");
     auto* scroll = view.findChild<QWidget*>("statusStripScroll");
     EXPECT_GT(stripRow->width(), scroll->width());
+    // The cut end fades, so the operator sees there is more; scrolled to the end, the start does.
+    auto* fadeLeft = scroll->findChild<QWidget*>("statusStripFadeLeft");
+    auto* fadeRight = scroll->findChild<QWidget*>("statusStripFadeRight");
+    EXPECT_FALSE(fadeLeft->isVisibleTo(scroll));
+    EXPECT_TRUE(fadeRight->isVisibleTo(scroll));
+    QScrollBar* sideways = view.findChild<QScrollArea*>("statusStripScroll")->horizontalScrollBar();
+    sideways->setValue(sideways->maximum());
+    EXPECT_TRUE(fadeLeft->isVisibleTo(scroll));
+    EXPECT_FALSE(fadeRight->isVisibleTo(scroll));
+    sideways->setValue(sideways->minimum());
     saveShot(view, "observe-screen-live");
 }
 

@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTimer>
 #include <csignal>
 #include <sys/prctl.h>
@@ -42,17 +43,31 @@ bool StandInEngine::running() const {
     return process_ && process_->state() != QProcess::NotRunning;
 }
 
-QByteArray StandInEngine::output() const {
-    return process_ ? process_->readAllStandardOutput() : QByteArray();
+QByteArray StandInEngine::output() {
+    readOutput();
+    return log_;
+}
+
+void StandInEngine::readOutput() {
+    if (!process_) {
+        return;
+    }
+    log_ += process_->readAll();
+    if (port_ != 0) {
+        return;
+    }
+    static const QRegularExpression listening(QStringLiteral("engine listening on [^ :]+:(\\d+)"));
+    const QRegularExpressionMatch match = listening.match(QString::fromUtf8(log_));
+    if (match.hasMatch()) {
+        port_ = match.captured(1).toInt();
+    }
 }
 
 bool StandInEngine::start() {
     if (running()) {
         return true;
     }
-    if (port_ == 0) {
-        port_ = freeLocalPort();
-    }
+    log_.clear();
     process_ = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PYTHONPATH", packageRoot());
@@ -88,9 +103,14 @@ bool StandInEngine::start() {
 bool StandInEngine::waitForHealth() {
     QDeadlineTimer deadline(options_.startTimeout);
     while (!deadline.hasExpired()) {
+        readOutput();
         if (!running()) {
-            failure_ = QStringLiteral("engine exited: ") + QString::fromUtf8(process_->readAll());
+            failure_ = QStringLiteral("engine exited: ") + QString::fromUtf8(log_);
             return false;
+        }
+        if (port_ == 0) {
+            spinFor(std::chrono::milliseconds(50));
+            continue;
         }
         QList<QPair<QByteArray, QByteArray>> headers;
         if (!options_.token.isEmpty()) {

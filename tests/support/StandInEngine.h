@@ -1,6 +1,7 @@
 #pragma once
 // Starts the stand-in engine (`python3 -m orvane serve`) on a free loopback port with a fresh data
-// folder, and waits until it answers GET /api/v1/health.
+// folder, and waits until it answers GET /api/v1/health. The engine takes the port itself (port 0)
+// and says which in its log, so engines started side by side never race for one.
 
 #include <QByteArray>
 #include <QProcess>
@@ -42,7 +43,7 @@ public:
     QUrl apiUrl(const QString& path = QString()) const;
     QString dataDir() const { return dataDir_.path(); }
     QString failure() const { return failure_; }
-    QByteArray output() const;
+    QByteArray output();
 
     // A blocking request for fixtures and test-control calls (not for the code under test).
     struct Reply {
@@ -58,11 +59,15 @@ public:
 
 private:
     bool waitForHealth();
+    // Reads the engine's output so far into `log_`; takes the port from its "listening" line while
+    // none is known.
+    void readOutput();
 
     Options options_;
     QTemporaryDir dataDir_;
     int port_ = 0;
     std::unique_ptr<QProcess> process_;
+    QByteArray log_;
     QString failure_;
 };
 
