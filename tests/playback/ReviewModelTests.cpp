@@ -55,6 +55,16 @@ records::Track track(const std::string& id, std::vector<double> times) {
     return t;
 }
 
+// Replay metadata whose frame map places two frames at 25 q/s from media time 100.
+records::ReplayMetadata twoFrameMap() {
+    records::ReplayMetadata metadata;
+    metadata.timeMap = records::ReplayTimeMap{};
+    metadata.timeMap->kind = "frame_index";
+    metadata.timeMap->fps = 25;
+    metadata.timeMap->frames = std::vector<std::vector<double>>{{0, 100.0, 0, 1}, {1, 100.04, 0, 2}};
+    return metadata;
+}
+
 class ReviewModel : public ModelFixture {
 protected:
     void SetUp() override {
@@ -384,11 +394,7 @@ TEST_F(ReviewModel, ReplayTracksRunPrimaryFirstThenByTimeWithNaNLast) {
 }
 
 TEST_F(ReviewModel, TheTimelineAndTheTracksAreBuiltOncePerData) {
-    records::ReplayMetadata metadata;
-    metadata.timeMap = records::ReplayTimeMap{};
-    metadata.timeMap->kind = "frame_index";
-    metadata.timeMap->fps = 25;
-    metadata.timeMap->frames = std::vector<std::vector<double>>{{0, 100.0, 0, 1}, {1, 100.04, 0, 2}};
+    records::ReplayMetadata metadata = twoFrameMap();
     model->replayByEvent.set({{eventID, metadata}});
     model->tracksByEvent.set({{eventID, {track("t", {100.0})}}});
     const auto timeline = model->timeline(eventID);
@@ -433,11 +439,7 @@ TEST_F(ReviewModel, TheFocusIsCachedByItsKey) {
     EXPECT_NEAR(*model->replayFocus(eventID), 0.2 + 0.5 / 25, 1e-9);
 
     // The metadata arriving turns the timeline into a frame map: the key changes again.
-    records::ReplayMetadata metadata;
-    metadata.timeMap = records::ReplayTimeMap{};
-    metadata.timeMap->kind = "frame_index";
-    metadata.timeMap->fps = 25;
-    metadata.timeMap->frames = std::vector<std::vector<double>>{{0, 100.0, 0, 1}, {1, 100.04, 0, 2}};
+    records::ReplayMetadata metadata = twoFrameMap();
     model->replayByEvent.set({{eventID, metadata}});
     EXPECT_EQ(model->replayFocus(eventID), std::nullopt) << "no frame shows one of its sequence numbers";
     EXPECT_EQ(model->replayFocusKey.at(eventID), "e/1|t|3|2|ok");
