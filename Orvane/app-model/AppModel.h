@@ -847,6 +847,7 @@ private:
     void syncSleepGuard();
     // The local launch.
     void setLaunchPhase(LaunchPhase phase, bool acceptsLateHealth = false);
+    QCoro::Task<void> launchBundled(platform::WallTime began, TaskHandle::Token token);
     void beginLaunchTask(platform::WallTime began,
                          std::function<local_engine::EngineLauncher::LaunchOutcome()> launcher);
     QCoro::Task<void> runLaunch(std::function<local_engine::EngineLauncher::LaunchOutcome()> launcher,

@@ -124,14 +124,13 @@ void AppModel::launchLocalEngine() {
     const platform::WallTime began = clock_.now();
 
     if (AppIdentity::isPublicEdition()) {
-        const std::string dataDir = EngineLauncher::publicDataDir(*defaults_);
         launchNeedsRepoRoot.set(false);
         launchNote.set(std::nullopt);
-        launchDataDir.set(dataDir);
+        launchDataDir.set(std::nullopt);
         launchElapsed.set(0);
         setLaunchPhase(LaunchPhase::starting(began, "Backend embutido."));
         startLaunchTicker(began);
-        beginLaunchTask(began, [dataDir] { return EngineLauncher::launchBundledBackend(dataDir); });
+        platform::detach(launchBundled(began, launchTask_.renew()));
         return;
     }
 
@@ -156,6 +155,25 @@ void AppModel::launchLocalEngine() {
     beginLaunchTask(began, [root = *root, dataDir, supervisor] {
         return EngineLauncher::launch(root, kScriptWaitSeconds, kScriptWaitArgument, dataDir, supervisor);
     });
+}
+
+QCoro::Task<void> AppModel::launchBundled(platform::WallTime began, TaskHandle::Token token) {
+    // Finding the data folder may run sqlite3 on the catalog: it runs off the main thread, and the
+    // launch goes on once it is known.
+    QPointer<QObject> alive(&lifetime_);
+    const EngineLauncher::PublicDataDirInputs inputs = EngineLauncher::publicDataDirInputs(*defaults_);
+    // The future is made before the await: a closure made inside a co_await expression is destroyed
+    // twice by this compiler.
+    QFuture<EngineLauncher::PublicDataDir> finding =
+        QtConcurrent::run([inputs] { return EngineLauncher::findPublicDataDir(inputs); });
+    const EngineLauncher::PublicDataDir found = co_await finding;
+    if (!alive || token.cancelled()) {
+        co_return;
+    }
+    EngineLauncher::keepPublicDataDir(*defaults_, found);
+    launchDataDir.set(found.folder);
+    beginLaunchTask(began,
+                    [dataDir = found.folder] { return EngineLauncher::launchBundledBackend(dataDir); });
 }
 
 void AppModel::beginLaunchTask(platform::WallTime began, std::function<LaunchOutcome()> launcher) {

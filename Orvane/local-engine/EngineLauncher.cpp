@@ -123,22 +123,35 @@ std::optional<bool> EngineLauncher::catalogIsEmpty(const std::string& catalogPat
     return std::nullopt;
 }
 
-std::string EngineLauncher::publicDataDir(connection::KeyValueStore& defaults) {
-    const std::optional<std::string> saved = storedText(defaults, dataDirectoryKey);
-    const std::optional<std::string> preferredRoot = storedText(defaults, repoRootKey);
+EngineLauncher::PublicDataDirInputs EngineLauncher::publicDataDirInputs(connection::KeyValueStore& defaults) {
+    return {storedText(defaults, dataDirectoryKey), storedText(defaults, repoRootKey)};
+}
+
+EngineLauncher::PublicDataDir EngineLauncher::findPublicDataDir(const PublicDataDirInputs& inputs) {
     // Only the project folder the operator chose is looked at; a folder next to the application
     // bundle is never adopted on its position alone.
     const BundledDataLocation::Resolution resolution = BundledDataLocation::resolve(
-        saved, appSupportBaseDir(), preferredRoot, std::nullopt,
+        inputs.saved, appSupportBaseDir(), inputs.preferredRoot, std::nullopt,
         [](const std::string& path) {
             std::error_code error;
             return fs::exists(path, error);
         },
         [](const std::string& path) { return catalogIsEmpty(path); });
-    if (resolution.adoptedLegacyFolder && presentation::UnicodeText::trimmed(saved.value_or("")).empty()) {
-        defaults.writeData(dataDirectoryKey, QByteArray::fromStdString(resolution.resolvedDataDir));
+    return {resolution.resolvedDataDir,
+            resolution.adoptedLegacyFolder &&
+                presentation::UnicodeText::trimmed(inputs.saved.value_or("")).empty()};
+}
+
+void EngineLauncher::keepPublicDataDir(connection::KeyValueStore& defaults, const PublicDataDir& found) {
+    if (found.toKeep) {
+        defaults.writeData(dataDirectoryKey, QByteArray::fromStdString(found.folder));
     }
-    return resolution.resolvedDataDir;
+}
+
+std::string EngineLauncher::publicDataDir(connection::KeyValueStore& defaults) {
+    const PublicDataDir found = findPublicDataDir(publicDataDirInputs(defaults));
+    keepPublicDataDir(defaults, found);
+    return found.folder;
 }
 
 std::string EngineLauncher::publicDataDir() {

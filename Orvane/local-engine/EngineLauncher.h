@@ -92,6 +92,21 @@ public:
     // Runs sqlite3 when the default folder holds a catalog.
     static std::string publicDataDir(connection::KeyValueStore& defaults);
     static std::string publicDataDir();
+    // The same in three steps, so that only the reads and the write of the user defaults happen on
+    // their thread: what the folder is found from (two saved keys, cheap), finding it (looks at the
+    // folders and may run sqlite3: any thread), and keeping an adopted project folder as the saved one.
+    struct PublicDataDirInputs {
+        std::optional<std::string> saved;
+        std::optional<std::string> preferredRoot;
+    };
+    struct PublicDataDir {
+        std::string folder;
+        // An earlier project folder was adopted and no folder is saved yet.
+        bool toKeep = false;
+    };
+    static PublicDataDirInputs publicDataDirInputs(connection::KeyValueStore& defaults);
+    static PublicDataDir findPublicDataDir(const PublicDataDirInputs& inputs);
+    static void keepPublicDataDir(connection::KeyValueStore& defaults, const PublicDataDir& found);
     // The user's data folder ($XDG_DATA_HOME, else ~/.local/share), where "Orvane" lives.
     static std::string appSupportBaseDir();
     // True for a catalog without sources, false for one with sources, nothing when sqlite3 cannot

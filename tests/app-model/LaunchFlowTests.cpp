@@ -5,9 +5,11 @@
 #include "support/StandInEngine.h"
 #include "support/TestPaths.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <atomic>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -279,9 +281,9 @@ TEST_F(BundledLaunchFlowTest, ConflictingFolderStaysRefused) {
     model->launchLocalEngine();
     EXPECT_EQ(model->launchPhase.peek(), LaunchPhase::starting(clock.now(), "Backend embutido."));
     const std::string mine = (root() / "share/Orvane").string();
-    EXPECT_EQ(model->launchDataDir.peek(), mine);
     ASSERT_TRUE(
         orvane::testing::waitUntil([&] { return !phaseIs(Kind::starting); }, std::chrono::seconds(15)));
+    EXPECT_EQ(model->launchDataDir.peek(), mine);
     ASSERT_TRUE(phaseIs(Kind::failed));
     const LaunchPhase refusal = model->launchPhase.peek();
     EXPECT_EQ(
@@ -294,6 +296,30 @@ TEST_F(BundledLaunchFlowTest, ConflictingFolderStaysRefused) {
     EXPECT_EQ(model->launchPhase.peek(), refusal);
     advanceUntil([] { return false; }, 125);
     EXPECT_EQ(model->launchPhase.peek(), refusal);
+}
+
+TEST_F(BundledLaunchFlowTest, FindingTheDataFolderDoesNotHoldTheMainThread) {
+    // A catalog in the default folder is asked whether it is empty; this sqlite3 takes 0.8 s to say.
+    const fs::path data = root() / "share/Orvane";
+    fs::create_directories(data);
+    std::ofstream(data / "catalog.sqlite3") << "catalog";
+    const fs::path slow = root() / "slow-sqlite3";
+    std::ofstream(slow) << "#!/bin/sh\nsleep 0.8\necho 0\n";
+    fs::permissions(slow, fs::perms::owner_all);
+    local_engine::EngineLauncher::Tools tools = local_engine::EngineLauncher::tools();
+    tools.sqlite3 = slow.string();
+    local_engine::EngineLauncher::setTools(tools);
+    build();
+
+    QElapsedTimer asked;
+    asked.start();
+    model->launchLocalEngine();
+    EXPECT_LT(asked.elapsed(), 400) << "the main thread waited for sqlite3";
+    EXPECT_EQ(model->launchPhase.peek(), LaunchPhase::starting(clock.now(), "Backend embutido."));
+    EXPECT_TRUE(orvane::testing::waitUntil([&] { return model->launchDataDir.peek() == data.string(); },
+                                           std::chrono::seconds(15)));
+    ASSERT_TRUE(
+        orvane::testing::waitUntil([&] { return !phaseIs(Kind::starting); }, std::chrono::seconds(15)));
 }
 
 TEST_F(BundledLaunchFlowTest, BundledEngineStartsAndConnects) {
