@@ -108,7 +108,7 @@ void AppModel::updateLiveCrop(const connection::PreviewFrame& frame) {
         crop.mediaPts = frame.mediaPts;
         crop.receivedAt = frame.receivedAt;
         liveCrop.set(std::move(crop));
-        liveCropImage.set(frame.image);
+        liveCropImage.set(frame.detailedImage());
         // The overlay gives the centre of the track's box.
         const double w = *measured.w;
         const double h = *measured.h;

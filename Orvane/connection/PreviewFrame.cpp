@@ -13,6 +13,13 @@ bool finite(const std::optional<double>& value) {
 
 } // namespace
 
+QSize PreviewFrame::sentSize() const {
+    if (!pictureSize.isEmpty()) {
+        return pictureSize;
+    }
+    return image ? image->size() : QSize();
+}
+
 const records::OverlayTrack* measuredTrack(const std::optional<records::OverlayPayload>& overlay,
                                            std::int64_t seq, std::string_view trackID) {
     if (!overlay || !overlay->tracks || !records::hasPixelSpace(*overlay) || !finite(overlay->w) ||

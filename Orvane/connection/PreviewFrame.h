@@ -5,6 +5,7 @@
 #include "records/OverlayPayload.h"
 
 #include <QImage>
+#include <QSize>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,11 +23,23 @@ struct PreviewFrame {
     // The "x-overlay" payload; absent when missing or unreadable.
     std::optional<records::OverlayPayload> overlay;
     // The decoded picture; absent when `seq` is negative, the body is empty or does not decode.
-    // When the engine sent a picture wider than the preview asked for and the overlay carries its
-    // own pixel space, it may be decoded at a reduced scale.
+    // While the stream knows the area its owner shows the pictures in, the picture is made at the
+    // size it takes there (`PreviewStream::setShownArea`). Otherwise, when the engine sent a picture
+    // wider than the preview asked for and the overlay carries its own pixel space, it may be
+    // decoded at a reduced scale.
     std::optional<QImage> image;
+    // The size of the picture as the engine sent it; empty without a picture.
+    QSize pictureSize;
+    // On a frame that measures the track the stream follows, while `image` is made at the shown
+    // size: the picture as it is decoded without a shown size, which the live crop is cut from.
+    std::optional<QImage> wholeImage;
     // When the frame was built, after its picture was decoded.
     platform::WallTime receivedAt{};
+
+    // The picture with the most detail: `wholeImage` when there is one, else `image`.
+    const std::optional<QImage>& detailedImage() const { return wholeImage ? wholeImage : image; }
+    // The size of the picture as sent: `pictureSize`, else that of `image`; empty without either.
+    QSize sentSize() const;
 };
 
 // The track `trackID` as the overlay of frame `seq` measured it: the first overlay track with that

@@ -79,32 +79,104 @@ PreviewFrame PreviewFrameDecoder::readHeaders(const PreviewPartHeaders& headers)
     return frame;
 }
 
-void PreviewFrameDecoder::decodePicture(PreviewFrame& frame, QByteArrayView body) {
+void PreviewFrameDecoder::decodePicture(PreviewFrame& frame, QByteArrayView body, Pictures pictures) {
     if (frame.seq >= 0 && !body.isEmpty()) {
-        frame.image = picture(body, frame.overlay);
+        addPictures(frame, body, pictures);
     }
     frame.receivedAt = clock_.now();
 }
 
-std::optional<QImage> PreviewFrameDecoder::picture(QByteArrayView body,
-                                                   const std::optional<records::OverlayPayload>& overlay) {
+platform::JpegScale PreviewFrameDecoder::shownScale(QSize source, QSize target) {
+    // The library's other scales reduce in plain code, slower than a full decode.
+    platform::JpegScale best;
+    for (const platform::JpegScale& scale : platform::JpegDecoder::scales()) {
+        const bool fast =
+            scale.num == 1 && (scale.denom == 1 || scale.denom == 2 || scale.denom == 4 || scale.denom == 8);
+        const QSize size = platform::JpegDecoder::scaledSize(source, scale);
+        if (fast && size.width() >= target.width() && size.height() >= target.height()) {
+            best = scale; // from the largest down: the last that covers is the smallest
+        }
+    }
+    return best;
+}
+
+platform::JpegScale
+PreviewFrameDecoder::wholeScale(QSize source, const std::optional<records::OverlayPayload>& overlay) const {
+    if (maxWidth_ && *maxWidth_ > 0 && overlay && records::hasPixelSpace(*overlay) &&
+        source.width() > *maxWidth_) {
+        const int height = int(std::ceil(double(source.height()) * *maxWidth_ / source.width()));
+        return platform::JpegDecoder::scaleToCover(source, QSize(*maxWidth_, height));
+    }
+    return {};
+}
+
+void PreviewFrameDecoder::addPictures(PreviewFrame& frame, QByteArrayView body, Pictures pictures) {
     if (!platform::JpegDecoder::looksLikeJpeg(body)) {
-        // Not a JPEG: whatever other picture format Qt reads.
-        QImage image = QImage::fromData(body);
+        // Not a JPEG: whatever other picture format Qt reads, made at the shown size like the rest.
+        const QImage image = QImage::fromData(body);
         if (image.isNull()) {
-            return std::nullopt;
+            return;
         }
-        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage detailed = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QSize shown = shownSize(detailed.size());
+        frame.pictureSize = detailed.size();
+        if (shown.isEmpty() || pictures == Pictures::wholeOnly || shown == detailed.size()) {
+            frame.image = std::move(detailed);
+            return;
+        }
+        frame.image = shownScaler_.scaled(detailed, shown);
+        if (pictures == Pictures::shownAndWhole) {
+            frame.wholeImage = std::move(detailed);
+        }
+        finish(frame);
+        return;
     }
-    platform::JpegScale scale;
-    if (maxWidth_ && *maxWidth_ > 0 && overlay && records::hasPixelSpace(*overlay)) {
-        if (const auto size = jpeg_.readHeader(body); size && size->width > *maxWidth_) {
-            const QSize source(size->width, size->height);
-            const int height = int(std::ceil(double(size->height) * *maxWidth_ / size->width));
-            scale = platform::JpegDecoder::scaleToCover(source, QSize(*maxWidth_, height));
+    const std::optional<platform::JpegHeader> header = jpeg_.readHeader(body);
+    if (!header) {
+        return;
+    }
+    const QSize source(header->width, header->height);
+    const platform::JpegScale whole = wholeScale(source, frame.overlay);
+    const QSize shown = shownSize(source);
+    if (shown.isEmpty() || pictures == Pictures::wholeOnly) {
+        frame.image = jpeg_.decode(body, whole);
+    } else if (pictures == Pictures::shown) {
+        const platform::JpegScale scale = shownScale(source, shown);
+        if (const std::optional<platform::PicturePlanes> planes = jpeg_.decodePlanes(body, scale)) {
+            frame.image = shownScaler_.scaled(*planes, shown);
+        } else if (const std::optional<QImage> decoded = jpeg_.decode(body, scale)) {
+            frame.image = shownScaler_.scaled(*decoded, shown);
+        }
+    } else {
+        // One decode for both: the crop's picture as it comes, the shown one resized from it.
+        std::optional<QImage> detailed;
+        if (const std::optional<platform::PicturePlanes> planes = jpeg_.decodePlanes(body, whole)) {
+            detailed = wholeScaler_.scaled(*planes, planes->size);
+            frame.image = planes->size == shown ? *detailed : shownScaler_.scaled(*planes, shown);
+        } else if ((detailed = jpeg_.decode(body, whole))) {
+            frame.image = shownScaler_.scaled(*detailed, shown);
+        }
+        if (detailed && !detailed->isNull() && frame.image && frame.image->size() != detailed->size()) {
+            frame.wholeImage = std::move(detailed);
         }
     }
-    return jpeg_.decode(body, scale);
+    frame.pictureSize = source;
+    finish(frame);
+}
+
+QSize PreviewFrameDecoder::shownSize(QSize source) const {
+    return shownArea_ ? platform::PictureScaler::fittedSize(source, *shownArea_) : QSize();
+}
+
+void PreviewFrameDecoder::finish(PreviewFrame& frame) {
+    // A picture that could not be made (no memory) is no picture, and takes the crop's along.
+    if (frame.image && frame.image->isNull()) {
+        frame.image.reset();
+    }
+    if (!frame.image) {
+        frame.wholeImage.reset();
+        frame.pictureSize = QSize();
+    }
 }
 
 } // namespace orvane::connection

@@ -7,9 +7,15 @@
 // carries its own pixel space, so the reduction never moves a mark; the scale kept is the smallest
 // whose picture is still at least the asked width.
 //
+// Told the area its pictures are shown in (`setShownArea`, in device pixels), the decoder makes each
+// picture at the size it takes there instead: TurboJPEG decodes the picture's planes at the
+// smallest of the fast scales (1/1, 1/2, 1/4, 1/8) that still covers that size, and one resize with
+// the colour conversion gives the picture (`PictureScaler`). The picture the live crop is cut from,
+// when asked for, comes from the same decode at the scale described above.
+//
 // A frame is built in two steps, so that a part whose picture will never be shown is not decoded:
 // `readHeaders` reads everything but the picture, `decodePicture` adds it. Pictures take their
-// memory from a pool of the decoder's own, reused once the images let go of it.
+// memory from pools of the decoder's own, reused once the images let go of it.
 //
 // Holds a TurboJPEG handle: one decoder per thread.
 
@@ -18,8 +24,10 @@
 #include "platform/Clock.h"
 #include "platform/JpegDecoder.h"
 #include "platform/PictureBufferPool.h"
+#include "platform/PictureScaler.h"
 
 #include <QByteArrayView>
+#include <QSize>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,8 +38,14 @@ class PreviewFrameDecoder {
 public:
     explicit PreviewFrameDecoder(platform::Clock& clock = platform::Clock::system());
 
+    // The pictures `decodePicture` makes: the picture to show; that and the one the live crop is
+    // cut from (`PreviewFrame::wholeImage`); only the one the crop is cut from, as `image`.
+    enum class Pictures { shown, shownAndWhole, wholeOnly };
+
     // The picture width the preview asked for ("max_width"); none: always decode at full size.
     void setMaxWidth(std::optional<int> width) { maxWidth_ = width; }
+    // The area, in device pixels, the pictures are shown in; none: as decoded.
+    void setShownArea(std::optional<QSize> area) { shownArea_ = area; }
 
     // Both steps at once.
     PreviewFrame decode(const PreviewPartHeaders& headers, QByteArrayView body);
@@ -39,7 +53,11 @@ public:
     static PreviewFrame readHeaders(const PreviewPartHeaders& headers);
     // Adds the picture of `body` (when the frame has a usable number and the body is not empty) and
     // stamps the frame's time of receipt.
-    void decodePicture(PreviewFrame& frame, QByteArrayView body);
+    void decodePicture(PreviewFrame& frame, QByteArrayView body, Pictures pictures = Pictures::shown);
+
+    // The scale of the fast ones that decodes a picture of `source` pixels smallest while it still
+    // covers `target`; 1/1 when none does.
+    static platform::JpegScale shownScale(QSize source, QSize target);
 
     // "x-frame-seq": a decimal integer with an optional sign that fits 64 bits; else -1.
     static std::int64_t readSequence(const std::optional<QByteArray>& value);
@@ -47,12 +65,21 @@ public:
     static std::optional<double> readMediaTime(const std::optional<QByteArray>& value);
 
 private:
-    std::optional<QImage> picture(QByteArrayView body, const std::optional<records::OverlayPayload>& overlay);
+    void addPictures(PreviewFrame& frame, QByteArrayView body, Pictures pictures);
+    // The scale of the picture the live crop is cut from, and of every picture without a shown area.
+    platform::JpegScale wholeScale(QSize source, const std::optional<records::OverlayPayload>& overlay) const;
+    // The size a picture of `source` pixels is shown at; empty without a shown area.
+    QSize shownSize(QSize source) const;
+    // Drops what could not be made.
+    static void finish(PreviewFrame& frame);
 
     platform::Clock& clock_;
     platform::JpegDecoder jpeg_;
     std::shared_ptr<platform::PictureBufferPool> pool_;
+    platform::PictureScaler shownScaler_;
+    platform::PictureScaler wholeScaler_;
     std::optional<int> maxWidth_;
+    std::optional<QSize> shownArea_;
 };
 
 } // namespace orvane::connection

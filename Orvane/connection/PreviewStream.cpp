@@ -135,12 +135,19 @@ public:
         }
         Waiting shown = std::move(*waiting_);
         waiting_.reset();
-        decoder_.decodePicture(shown.frame, shown.body.view(scratch_));
+        // A frame that measures the followed track keeps its picture for the live crop as well.
+        const std::optional<std::string> followed = stream_.followed();
+        const bool measures = followed && measuredTrack(shown.frame.overlay, shown.frame.seq, *followed);
+        decoder_.setShownArea(stream_.shownArea());
+        decoder_.decodePicture(shown.frame, shown.body.view(scratch_),
+                               measures ? PreviewFrameDecoder::Pictures::shownAndWhole
+                                        : PreviewFrameDecoder::Pictures::shown);
         shown.body = PreviewBody();
 
+        // A replaced frame's measurement is never shown: only the picture the crop is cut from.
         PreviewCarry carried =
-            carry_.take(shown.frame, stream_.followed(), [this](PreviewFrame& frame, QByteArrayView body) {
-                decoder_.decodePicture(frame, body);
+            carry_.take(shown.frame, followed, [this](PreviewFrame& frame, QByteArrayView body) {
+                decoder_.decodePicture(frame, body, PreviewFrameDecoder::Pictures::wholeOnly);
             });
         stream_.postFrame(connection(), std::move(shown.frame), std::move(carried));
     }
@@ -234,6 +241,16 @@ void PreviewStream::follow(std::optional<std::string> trackID) {
 std::optional<std::string> PreviewStream::followed() {
     std::lock_guard lock(mailboxLock_);
     return followed_;
+}
+
+void PreviewStream::setShownArea(std::optional<QSize> devicePixels) {
+    std::lock_guard lock(mailboxLock_);
+    shownArea_ = devicePixels && !devicePixels->isEmpty() ? devicePixels : std::nullopt;
+}
+
+std::optional<QSize> PreviewStream::shownArea() {
+    std::lock_guard lock(mailboxLock_);
+    return shownArea_;
 }
 
 bool PreviewStream::claimMailbox() {

@@ -10,6 +10,12 @@
 // reach the owner. A frame, or a connected flag, that was posted by a connection that has since
 // ended, been replaced or been stopped is dropped by one locked comparison before the owner sees it.
 //
+// The owner may tell the stream the area, in device pixels, it shows the pictures in
+// (`setShownArea`): each picture is then made at the size it takes there, on the stream's thread,
+// with the decoder's reduced scale and at most one resize, so that the owner paints it as it is.
+// A frame that measures the followed track also keeps the picture at the size it would have
+// without a shown area, for the live crop.
+//
 // Frames do not queue up, and only pictures that will be shown are decoded. Every part's headers
 // are read as it arrives; its picture is decoded only once the main thread has taken the frame
 // before it. Until then the part waits, undecoded, and a newer part takes its place, so a busy main
@@ -34,6 +40,7 @@
 
 #include <QNetworkRequest>
 #include <QObject>
+#include <QSize>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -81,6 +88,10 @@ public:
     // measured it is carried to the owner. Callable from any thread.
     void follow(std::optional<std::string> trackID);
 
+    // The area, in device pixels, the owner shows the pictures in; none: pictures as decoded.
+    // Callable from any thread; it applies from the next picture decoded.
+    void setShownArea(std::optional<QSize> devicePixels);
+
 private:
     class Worker;
     friend class Worker;
@@ -92,6 +103,7 @@ private:
     void postFrame(std::int64_t seq, PreviewFrame frame, PreviewCarry carried);
     void deliverFrame();
     std::optional<std::string> followed();
+    std::optional<QSize> shownArea();
 
     // The frame not yet taken by the main thread, with the connection that read it.
     struct Pending {
@@ -103,6 +115,7 @@ private:
     std::optional<Pending> mailbox_;
     bool wakeWorker_ = false;
     std::optional<std::string> followed_;
+    std::optional<QSize> shownArea_;
     Worker* worker_ = nullptr;
     // Last, so that the worker has ended before anything it reads goes away.
     StreamWorkerHost host_;

@@ -111,6 +111,12 @@ ObserveView::ObserveView(app::AppModel& model, SavePrefs savePrefs, QWidget* par
     picture_ = new PreviewView(this);
     picture_->setObjectName("livePicture");
     picture_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // The preview stream makes the pictures at the size the picture shows them. The picture says
+    // "no area" when it is hidden, which happens last while this view is being destroyed: the call
+    // reaches the model's stream alone, never this view.
+    picture_->onPictureArea = [&preview = model_.preview](std::optional<QSize> devicePixels) {
+        preview.setShownArea(devicePixels);
+    };
     picture_->onSelectTrack = [this](const std::string& trackID) {
         model_.select(app::Selection::track(trackID));
     };
@@ -556,7 +562,11 @@ void ObserveView::refreshTransport(const TransportRules::Inputs& in) {
     const TransportRules::Kind kind = TransportRules::kind(in);
     liveTransport_->setVisible(kind == TransportRules::Kind::live);
     replayTransport_->setVisible(kind == TransportRules::Kind::replay);
-    setText(hint_, TransportRules::hint(kind));
+    // The hint gives way to the buttons in a narrow window: it is cut, with its whole text in its
+    // tooltip, rather than squeezing them.
+    if (const QString hint = QString::fromStdString(TransportRules::hint(kind)); hint_->text() != hint) {
+        hint_->setText(hint);
+    }
 
     const auto apply = [](QPushButton* button, const TransportRules::Button& rules) {
         applyButton(*button, rules);

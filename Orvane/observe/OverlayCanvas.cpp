@@ -2,6 +2,7 @@
 
 #include "presentation/MarkPainter.h"
 #include "presentation/Theme.h"
+#include "records/Record.h"
 #include "widgets/Typography.h"
 
 #include <QPainter>
@@ -85,17 +86,19 @@ bool OverlayMapping::inside(const QRectF& rect, QPointF point) {
 std::optional<OverlayMapping> OverlayMapping::of(const connection::PreviewFrame& frame, QSizeF area) {
     const auto& overlay = frame.overlay;
     const bool picture = frame.image.has_value() && !frame.image->isNull();
+    // The picture's own size: the shown picture may have been made at another.
+    const QSize sent = frame.sentSize();
     double width = 0;
     if (overlay && overlay->w) {
         width = *overlay->w;
     } else if (picture) {
-        width = frame.image->width();
+        width = sent.width();
     }
     double height = 0;
     if (overlay && overlay->h) {
         height = *overlay->h;
     } else if (picture) {
-        height = frame.image->height();
+        height = sent.height();
     } else {
         return std::nullopt;
     }
@@ -110,7 +113,7 @@ std::optional<OverlayMapping> OverlayMapping::of(const connection::PreviewFrame&
     return map;
 }
 
-void OverlayCanvas::draw(QPainter& painter, QSizeF size) const {
+void OverlayCanvas::draw(QPainter& painter, QSizeF size, const RegionsDrawer& regions) const {
     const std::optional<OverlayMapping> map = OverlayMapping::of(frame, size);
     if (!map) {
         return;
@@ -120,7 +123,11 @@ void OverlayCanvas::draw(QPainter& painter, QSizeF size) const {
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     drawStars(painter, *map);
     if (showRegions) {
-        drawRegions(painter, *map);
+        if (regions) {
+            regions(painter, *map);
+        } else {
+            drawRegions(painter, *map);
+        }
     }
     if (showRawCandidates) {
         drawObservations(painter, *map);
@@ -152,12 +159,43 @@ void OverlayCanvas::drawStars(QPainter& painter, const OverlayMapping& map) cons
     }
 }
 
-void OverlayCanvas::drawRegions(QPainter& painter, const OverlayMapping& map) const {
+OverlayCanvas::RegionsKey OverlayCanvas::regionsKey(const OverlayMapping& map) const {
+    RegionsKey key;
+    key.shown = showRegions;
+    key.rect = map.rect;
+    if (!showRegions) {
+        return key;
+    }
+    if (frame.overlay && frame.overlay->regions) {
+        key.payload = frame.overlay->regions;
+    } else {
+        key.fallback = fallbackRegions;
+    }
+    return key;
+}
+
+bool OverlayCanvas::drawsRegionsOf(const RegionsKey& key, const OverlayMapping& map) const {
+    if (key.shown != showRegions || key.rect != map.rect) {
+        return false;
+    }
+    if (!showRegions) {
+        return true;
+    }
+    if (frame.overlay && frame.overlay->regions) {
+        return key.payload && *key.payload == *frame.overlay->regions && key.fallback.empty();
+    }
+    return !key.payload && key.fallback == fallbackRegions;
+}
+
+void OverlayCanvas::forEachRegion(
+    const OverlayMapping& map,
+    const std::function<void(const std::optional<std::string>& kind, const QPainterPath& outline,
+                             double strength)>& each) const {
     if (map.rect.width() <= 0 || map.rect.height() <= 0) {
         return;
     }
-    auto drawOne = [&](const std::optional<std::string>& kind,
-                       const std::optional<std::vector<std::vector<double>>>& polygon, double strength) {
+    auto one = [&](const std::optional<std::string>& kind,
+                   const std::optional<std::vector<std::vector<double>>>& polygon, double strength) {
         if (!polygon || polygon->size() < 3) {
             return;
         }
@@ -165,33 +203,50 @@ void OverlayCanvas::drawRegions(QPainter& painter, const OverlayMapping& map) co
         const bool pixels = std::any_of(polygon->begin(), polygon->end(), [](const std::vector<double>& v) {
             return v.size() >= 2 && (v[0] > 1.5 || v[1] > 1.5);
         });
-        const QPainterPath outline = pathThrough(
-            *polygon, [&](double x, double y) { return pixels ? map.pixel(x, y) : map.normalized(x, y); },
-            true);
-        if (kind == "sky") {
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(pen(Theme::withOpacity(Theme::cyan(), 0.85 * strength),
-                               PenStyle{1.2, Qt::FlatCap, Qt::RoundJoin, {}}));
-            painter.drawPath(outline);
-            return;
-        }
-        QPainterPath filled = outline;
-        filled.setFillRule(Qt::WindingFill);
-        painter.fillPath(filled, Theme::withOpacity(Theme::textSecondary(), 0.05 * strength));
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(pen(Theme::withOpacity(Theme::textSecondary(), 0.75 * strength),
-                           PenStyle{1, Qt::FlatCap, Qt::RoundJoin, {5, 4}}));
-        painter.drawPath(outline);
+        each(kind,
+             pathThrough(
+                 *polygon,
+                 [&](double x, double y) { return pixels ? map.pixel(x, y) : map.normalized(x, y); }, true),
+             strength);
     };
     if (frame.overlay && frame.overlay->regions) {
         for (const records::OverlayRegion& region : *frame.overlay->regions) {
-            drawOne(region.kind, region.polygon, 1.0);
+            one(region.kind, region.polygon, 1.0);
         }
         return;
     }
     for (const records::SceneRegion& region : fallbackRegions) {
-        drawOne(region.kind, region.polygon, fallbackStrength);
+        one(region.kind, region.polygon, fallbackStrength);
     }
+}
+
+void OverlayCanvas::drawRegions(QPainter& painter, const OverlayMapping& map) const {
+    forEachRegion(map,
+                  [&](const std::optional<std::string>& kind, const QPainterPath& outline, double strength) {
+                      if (kind == "sky") {
+                          painter.setBrush(Qt::NoBrush);
+                          painter.setPen(pen(Theme::withOpacity(Theme::cyan(), 0.85 * strength),
+                                             PenStyle{1.2, Qt::FlatCap, Qt::RoundJoin, {}}));
+                          painter.drawPath(outline);
+                          return;
+                      }
+                      QPainterPath filled = outline;
+                      filled.setFillRule(Qt::WindingFill);
+                      painter.fillPath(filled, Theme::withOpacity(Theme::textSecondary(), 0.05 * strength));
+                      painter.setBrush(Qt::NoBrush);
+                      painter.setPen(pen(Theme::withOpacity(Theme::textSecondary(), 0.75 * strength),
+                                         PenStyle{1, Qt::FlatCap, Qt::RoundJoin, {5, 4}}));
+                      painter.drawPath(outline);
+                  });
+}
+
+QRectF OverlayCanvas::regionsBounds(const OverlayMapping& map) const {
+    QRectF bounds;
+    forEachRegion(map, [&](const std::optional<std::string>&, const QPainterPath& outline, double) {
+        bounds = bounds.united(outline.boundingRect());
+    });
+    // Room for the outline's pen and its joins.
+    return bounds.isNull() ? bounds : bounds.adjusted(-3, -3, 3, 3);
 }
 
 void OverlayCanvas::drawObservations(QPainter& painter, const OverlayMapping& map) const {

@@ -13,9 +13,11 @@
 #include "records/OverlayStars.h"
 #include "records/SceneRegion.h"
 
+#include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,12 +57,32 @@ struct OverlayCanvas {
     std::vector<records::SceneRegion> fallbackRegions;
     std::optional<records::OverlayStars> stars;
 
-    // Draws into an area of `size` whose top-left corner is the painter's origin.
-    void draw(QPainter& painter, QSizeF size) const;
+    // Draws into an area of `size` whose top-left corner is the painter's origin. `regions`, when
+    // given, draws the regions in their place (from a layer drawn once, `drawRegions`).
+    using RegionsDrawer = std::function<void(QPainter& painter, const OverlayMapping& map)>;
+    void draw(QPainter& painter, QSizeF size, const RegionsDrawer& regions = {}) const;
+
+    // What the regions are drawn from: the same key draws the same regions.
+    struct RegionsKey {
+        bool shown = false;
+        std::optional<std::vector<records::OverlayRegion>> payload;
+        std::vector<records::SceneRegion> fallback;
+        QRectF rect;
+    };
+    RegionsKey regionsKey(const OverlayMapping& map) const;
+    // Whether `key` is this canvas's key with `map` (without copying the regions).
+    bool drawsRegionsOf(const RegionsKey& key, const OverlayMapping& map) const;
+    // The regions alone, as `draw` draws them (on an antialiased painter), and the rectangle their
+    // marks cover.
+    void drawRegions(QPainter& painter, const OverlayMapping& map) const;
+    QRectF regionsBounds(const OverlayMapping& map) const;
 
 private:
     void drawStars(QPainter& painter, const OverlayMapping& map) const;
-    void drawRegions(QPainter& painter, const OverlayMapping& map) const;
+    // Each region's kind, outline and strength, as drawn.
+    void forEachRegion(const OverlayMapping& map,
+                       const std::function<void(const std::optional<std::string>& kind,
+                                                const QPainterPath& outline, double strength)>& each) const;
     void drawObservations(QPainter& painter, const OverlayMapping& map) const;
     void drawTracks(QPainter& painter, const OverlayMapping& map) const;
 };

@@ -2,6 +2,7 @@
 
 #include "observe/OverlayCanvas.h"
 #include "observe/PictureBadge.h"
+#include "platform/PictureScaler.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
@@ -15,7 +16,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QVBoxLayout>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -70,19 +73,178 @@ widgets::Chip* chip(const char* name, const char* label, const QColor& color) {
 } // namespace
 
 void FrameLayerView::paint(QPainter& painter, const QRectF& area) const {
-    painter.fillRect(area, Qt::black);
-    if (!image || image->isNull()) {
+    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const bool picture = image && !image->isNull();
+    const QSize fittedBy = !sentSize.isEmpty() ? sentSize : picture ? image->size() : QSize();
+    const QRectF target =
+        picture
+            ? OverlayMapping::fit(fittedBy.width(), fittedBy.height(), area.size()).translated(area.topLeft())
+            : QRectF();
+    const QSize device = deviceArea(area.size(), ratio);
+    const QSize made = platform::PictureScaler::fittedSize(fittedBy, device);
+    painter.save();
+    if (target.isEmpty() || image->size() != made) {
+        // No picture, or one made for another size (the area changed since, or it came as the
+        // engine sent it): on black, scaled into place.
+        painter.fillRect(area, Qt::black);
+        if (!target.isEmpty()) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            painter.drawImage(target, *image);
+        }
+        painter.restore();
         return;
     }
-    const QRectF target =
-        OverlayMapping::fit(image->width(), image->height(), area.size()).translated(area.topLeft());
-    if (target.isEmpty()) {
+    // Made for this area: placed on whole device pixels, where the stream's fit puts it, and copied
+    // as it is. The picture is opaque: only the bars beside it are filled.
+    const QPoint origin((device.width() - made.width()) / 2, (device.height() - made.height()) / 2);
+    const QRectF placed(area.left() + origin.x() / ratio, area.top() + origin.y() / ratio,
+                        made.width() / ratio, made.height() / ratio);
+    const QRect covered(QPoint(int(std::ceil(placed.left())), int(std::ceil(placed.top()))),
+                        QPoint(int(std::floor(placed.right())) - 1, int(std::floor(placed.bottom())) - 1));
+    for (const QRect& bar : QRegion(area.toAlignedRect()).subtracted(QRegion(covered))) {
+        painter.fillRect(bar, Qt::black);
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(placed, *image);
+    painter.restore();
+}
+
+void PictureOutline::paint(QPainter& painter, QSize size, qreal cornerRadius, const QColor& color,
+                           const QColor& outside) {
+    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const int corner = int(std::ceil(cornerRadius)) + 1; // the side of a corner's piece
+    if (corners_.isNull() || corners_.devicePixelRatio() != ratio || color_ != color || outside_ != outside ||
+        radius_ != cornerRadius) {
+        // A square two corners wide: what lies outside its rounded outline, and the outline.
+        corners_ =
+            QImage((QSizeF(2 * corner, 2 * corner) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        corners_.setDevicePixelRatio(ratio);
+        corners_.fill(Qt::transparent);
+        QPainter shape(&corners_);
+        shape.setRenderHint(QPainter::Antialiasing, true);
+        const QRectF all(0, 0, 2 * corner, 2 * corner);
+        QPainterPath square;
+        square.addRect(all);
+        QPainterPath rounded;
+        rounded.addRoundedRect(all, cornerRadius, cornerRadius);
+        shape.fillPath(square.subtracted(rounded), outside);
+        shape.setPen(QPen(color, 1));
+        shape.setBrush(Qt::NoBrush);
+        shape.drawRoundedRect(all.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+        color_ = color;
+        outside_ = outside;
+        radius_ = cornerRadius;
+        row_ = QImage();
+        column_ = QImage();
+    }
+    // The straight edges: one line of pixels in the outline's colour, as long as the widest and the
+    // tallest area seen so far (a translucent line filled as a rectangle goes span by span, which
+    // the raster engine hands to its thread pool once it is long).
+    const int thickness = std::max(1, int(std::lround(ratio)));
+    const auto line = [&](QImage& image, QSize need) {
+        if (image.isNull() || image.devicePixelRatio() != ratio || image.width() < need.width() ||
+            image.height() < need.height()) {
+            image = QImage(need, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(color);
+        }
+    };
+    line(row_, QSize(int(std::ceil(size.width() * ratio)), thickness));
+    line(column_, QSize(thickness, int(std::ceil(size.height() * ratio))));
+
+    const int w = std::max(size.width(), 2 * corner);
+    const int h = std::max(size.height(), 2 * corner);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const auto piece = [&](QPointF at, int left, int top) {
+        painter.drawImage(QRectF(at, QSizeF(corner, corner)), corners_,
+                          QRectF(left * ratio, top * ratio, corner * ratio, corner * ratio));
+    };
+    piece(QPointF(0, 0), 0, 0);
+    piece(QPointF(w - corner, 0), corner, 0);
+    piece(QPointF(0, h - corner), 0, corner);
+    piece(QPointF(w - corner, h - corner), corner, corner);
+    const qreal across = thickness / ratio;
+    const auto edge = [&](const QImage& image, const QRectF& target) {
+        if (target.width() > 0 && target.height() > 0) {
+            painter.drawImage(target, image, QRectF(0, 0, target.width() * ratio, target.height() * ratio));
+        }
+    };
+    edge(row_, QRectF(corner, 0, w - 2 * corner, across));
+    edge(row_, QRectF(corner, h - across, w - 2 * corner, across));
+    edge(column_, QRectF(0, corner, across, h - 2 * corner));
+    edge(column_, QRectF(w - across, corner, across, h - 2 * corner));
+    painter.restore();
+}
+
+void RegionLayer::paint(QPainter& painter, const OverlayCanvas& canvas, const OverlayMapping& map) {
+    const qreal deviceRatio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    if (!canvas.drawsRegionsOf(key_, map) || drawnAt_ != deviceRatio) {
+        key_ = canvas.regionsKey(map);
+        drawnAt_ = deviceRatio;
+        image_ = QImage();
+        inked_.clear();
+        // Drawn over the part of the area the regions cover.
+        const QRect bounds =
+            canvas.regionsBounds(map).intersected(QRectF(QPointF(0, 0), canvas.bounds)).toAlignedRect();
+        if (!bounds.isEmpty()) {
+            at_ = bounds.topLeft();
+            image_ =
+                QImage((QSizeF(bounds.size()) * deviceRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image_.setDevicePixelRatio(deviceRatio);
+            image_.fill(Qt::transparent);
+            QPainter layer(&image_);
+            layer.translate(-QPointF(at_));
+            layer.setRenderHint(QPainter::Antialiasing, true);
+            canvas.drawRegions(layer, map);
+            layer.end();
+            findInk();
+        }
+    }
+    if (image_.isNull()) {
         return;
     }
     painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(target, *image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const qreal ratio = image_.devicePixelRatio();
+    for (const QRect& run : inked_) {
+        painter.drawImage(QRectF(QPointF(at_) + QPointF(run.topLeft()) / ratio, QSizeF(run.size()) / ratio),
+                          image_, QRectF(run));
+    }
     painter.restore();
+}
+
+void RegionLayer::findInk() {
+    // Runs of tiles that hold any ink, row by row: only those are laid over the picture.
+    inked_.clear();
+    constexpr int tileWidth = 64;
+    constexpr int tileHeight = 16;
+    for (int top = 0; top < image_.height(); top += tileHeight) {
+        const int rows = std::min(tileHeight, image_.height() - top);
+        int runStart = -1;
+        for (int left = 0; left < image_.width(); left += tileWidth) {
+            const int columns = std::min(tileWidth, image_.width() - left);
+            bool ink = false;
+            for (int y = top; y < top + rows && !ink; ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y)) + left;
+                ink = std::any_of(line, line + columns, [](QRgb pixel) { return pixel != 0; });
+            }
+            if (ink && runStart < 0) {
+                runStart = left;
+            } else if (!ink && runStart >= 0) {
+                inked_.push_back(QRect(runStart, top, left - runStart, rows));
+                runStart = -1;
+            }
+        }
+        if (runStart >= 0) {
+            inked_.push_back(QRect(runStart, top, image_.width() - runStart, rows));
+        }
+    }
+}
+
+QSize FrameLayerView::deviceArea(QSizeF size, qreal devicePixelRatio) {
+    return QSize(int(std::lround(size.width() * devicePixelRatio)),
+                 int(std::lround(size.height() * devicePixelRatio)));
 }
 
 PreviewView::PreviewView(QWidget* parent)
@@ -103,7 +265,9 @@ PreviewView::PreviewView(QWidget* parent)
     , replayPausedChip_(chip("replayPausedChip", "REPRODUÇÃO PAUSADA", Theme::orange()))
     , starsCaption_(badge("starsCaption")) {
     setObjectName(QStringLiteral("previewView"));
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // Every pixel is painted, the corners beyond the rounded outline in the window's colour, so
+    // nothing under the view is painted again with each frame.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
     setMinimumSize(160, 90);
     widgets::Typography::ensureLoaded();
     widgets::Symbols::ensureLoaded();
@@ -309,17 +473,19 @@ QRectF PreviewView::imageRect(const std::optional<PreviewFrame>& frame, QSizeF b
         return whole;
     }
     const bool picture = frame->image && !frame->image->isNull();
+    // The picture's own size: the shown picture may have been made at another.
+    const QSize sent = frame->sentSize();
     double width = 0;
     if (frame->overlay && frame->overlay->w) {
         width = *frame->overlay->w;
     } else if (picture) {
-        width = frame->image->width();
+        width = sent.width();
     }
     double height = 0;
     if (frame->overlay && frame->overlay->h) {
         height = *frame->overlay->h;
     } else if (picture) {
-        height = frame->image->height();
+        height = sent.height();
     } else {
         return whole;
     }
@@ -445,19 +611,48 @@ void PreviewView::layOut() {
 
 void PreviewView::resizeEvent(QResizeEvent*) {
     layOut();
+    handPictureArea();
+}
+
+void PreviewView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    handPictureArea();
+}
+
+void PreviewView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (handedArea_) {
+        handedArea_.reset();
+        if (onPictureArea) {
+            onPictureArea(std::nullopt);
+        }
+    }
+}
+
+void PreviewView::handPictureArea() {
+    if (!isVisible()) {
+        return;
+    }
+    const QSize area = FrameLayerView::deviceArea(QSizeF(size()), devicePixelRatioF());
+    if (area.isEmpty() || area == handedArea_) {
+        return;
+    }
+    handedArea_ = area;
+    if (onPictureArea) {
+        onPictureArea(area);
+    }
 }
 
 void PreviewView::paintEvent(QPaintEvent*) {
+    handPictureArea(); // the screen, and with it the device pixel ratio, may have changed
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
     const QRectF area = rect();
-    QPainterPath frameShape;
-    frameShape.addRoundedRect(area, cornerRadius, cornerRadius);
-    painter.setClipPath(frameShape);
-    painter.fillRect(area, Qt::black);
-    if (hasPicture()) {
+    const bool picture = hasPicture();
+    FrameLayerView{picture ? inputs_.latestFrame->image : std::nullopt,
+                   picture ? inputs_.latestFrame->sentSize() : QSize()}
+        .paint(painter, area);
+    if (picture) {
         const PreviewFrame& frame = *inputs_.latestFrame;
-        FrameLayerView{frame.image}.paint(painter, area);
         const OverlayCanvas canvas{
             frame,
             area.size(),
@@ -469,15 +664,12 @@ void PreviewView::paintEvent(QPaintEvent*) {
             fallbackRegions(frame),
             inputs_.prefs.showStars ? chosenStars() : std::nullopt,
         };
-        canvas.draw(painter, area.size());
+        canvas.draw(painter, area.size(),
+                    [&](QPainter& on, const OverlayMapping& map) { regions_.paint(on, canvas, map); });
     }
-    painter.setClipping(false);
-    QPainterPath outline;
-    const QRectF edge = area.adjusted(0.5, 0.5, -0.5, -0.5);
-    outline.addRoundedRect(edge, cornerRadius, cornerRadius);
-    painter.setPen(QPen(Theme::border(), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(outline);
+    // The rounded corners, with what lies beyond them (the view paints every pixel of its own), and
+    // the outline over everything.
+    outline_.paint(painter, size(), cornerRadius, Theme::border(), palette().color(QPalette::Window));
 }
 
 void PreviewView::mousePressEvent(QMouseEvent* event) {

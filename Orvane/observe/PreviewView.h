@@ -6,10 +6,13 @@
 //
 // The view keeps no state of its own: its owner hands it, as `Inputs`, what it reads of the
 // application model (on every change, typically from a refresh in an observation scope) and
-// receives the track selections through `onSelectTrack`.
+// receives the track selections through `onSelectTrack`. It tells, through `onPictureArea`, the
+// area in device pixels its pictures are shown in, for the preview stream to make each picture at
+// the size it takes there; such a picture is painted as it is, without scaling.
 
 #include "app-model/ClientPrefs.h"
 #include "connection/PreviewFrame.h"
+#include "observe/OverlayCanvas.h"
 #include "records/OverlayStars.h"
 #include "records/SceneRegion.h"
 
@@ -34,12 +37,51 @@ namespace orvane::observe {
 
 class PictureBadge;
 
-// Shows one picture fitted whole and centred (aspect fit) on black, filtered linearly.
+// Shows one picture fitted whole and centred (aspect fit) on black. The picture is fitted by its
+// own size as the engine sent it (`sentSize`, else the image's): an image made at the size it takes
+// in the area's device pixels is copied pixel for pixel; any other is scaled, filtered linearly.
 class FrameLayerView {
 public:
     std::optional<QImage> image;
+    QSize sentSize;
 
     void paint(QPainter& painter, const QRectF& area) const;
+
+    // The size in device pixels of an area of `size` points at `devicePixelRatio`.
+    static QSize deviceArea(QSizeF size, qreal devicePixelRatio);
+};
+
+// The rounded outline of the live picture, stroked in `color` over an area of `size` whose top-left
+// corner is the painter's origin, with `outside` beyond its rounded corners. It is made of pieces
+// drawn once: the four corners and the straight edges, each copied as it is at every paint.
+class PictureOutline {
+public:
+    void paint(QPainter& painter, QSize size, qreal cornerRadius, const QColor& color, const QColor& outside);
+
+private:
+    QImage corners_;
+    QImage row_;
+    QImage column_;
+    QColor color_;
+    QColor outside_;
+    qreal radius_ = -1;
+};
+
+// The overlay's regions, drawn once into a picture of their own while they, the area and the
+// mapping stay the same, and laid over the live picture at every paint. Drawn directly, a region
+// that covers much of the picture goes span by span through the raster engine's thread pool.
+class RegionLayer {
+public:
+    void paint(QPainter& painter, const OverlayCanvas& canvas, const OverlayMapping& map);
+
+private:
+    void findInk();
+
+    OverlayCanvas::RegionsKey key_;
+    qreal drawnAt_ = 0; // the device pixel ratio
+    QImage image_;
+    QPoint at_;
+    std::vector<QRect> inked_; // in the image's pixels
 };
 
 class PreviewView : public QWidget {
@@ -95,6 +137,9 @@ public:
 
     // Called with a track id when a click selects a live track.
     std::function<void(const std::string& trackID)> onSelectTrack;
+    // Called with the view's size in device pixels, the area the pictures are shown in, when it is
+    // shown and whenever that size changes; with nothing when it is hidden (no picture is shown).
+    std::function<void(std::optional<QSize> devicePixels)> onPictureArea;
 
     // The rules of the view, also used by its tests.
     bool hasPicture() const;
@@ -113,9 +158,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void handPictureArea();
     void refresh();
     void refreshBadges();
     void refreshPlaceholder();
@@ -123,6 +171,9 @@ private:
     void layOut();
 
     Inputs inputs_;
+    std::optional<QSize> handedArea_;
+    PictureOutline outline_;
+    RegionLayer regions_;
 
     QWidget* placeholder_;
     widgets::PaintedText* placeholderSymbol_;

@@ -5,12 +5,38 @@
 #include <QtEndian>
 #include <turbojpeg.h>
 
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
 namespace orvane::platform {
 
 namespace {
 
 // Byte order of QImage::Format_ARGB32_Premultiplied in memory.
 constexpr int argb32PixelFormat = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRA : TJPF_ARGB;
+
+// The planar format of a JPEG's chroma subsampling; none for one the scaler has no format for.
+std::optional<AVPixelFormat> planarFormat(int subsampling) {
+    switch (subsampling) {
+    case TJSAMP_444:
+        return AV_PIX_FMT_YUV444P;
+    case TJSAMP_422:
+        return AV_PIX_FMT_YUV422P;
+    case TJSAMP_420:
+        return AV_PIX_FMT_YUV420P;
+    case TJSAMP_440:
+        return AV_PIX_FMT_YUV440P;
+    case TJSAMP_411:
+        return AV_PIX_FMT_YUV411P;
+    case TJSAMP_GRAY:
+        return AV_PIX_FMT_GRAY8;
+    default:
+        return std::nullopt;
+    }
+}
+
+constexpr std::size_t lineAlignment = 64;
 
 } // namespace
 
@@ -90,6 +116,73 @@ std::optional<QImage> JpegDecoder::decode(QByteArrayView jpeg, Scale scale) {
         return std::nullopt;
     }
     return image;
+}
+
+std::optional<PicturePlanes> JpegDecoder::decodePlanes(QByteArrayView jpeg, Scale scale) {
+    if (handle_ == nullptr || !looksLikeJpeg(jpeg)) {
+        return std::nullopt;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.data());
+    const auto length = static_cast<unsigned long>(jpeg.size());
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colorspace = 0;
+    if (tjDecompressHeader3(handle_, bytes, length, &width, &height, &subsampling, &colorspace) != 0 ||
+        width <= 0 || height <= 0 || (colorspace != TJCS_YCbCr && colorspace != TJCS_GRAY)) {
+        return std::nullopt;
+    }
+    const std::optional<AVPixelFormat> format = planarFormat(subsampling);
+    const std::vector<Scale> supported = scales();
+    if (!format || std::find(supported.begin(), supported.end(), scale) == supported.end()) {
+        return std::nullopt;
+    }
+    const QSize size = scaledSize(QSize(width, height), scale);
+    PicturePlanes out;
+    unsigned char* targets[3] = {nullptr, nullptr, nullptr};
+    if (layOutPlanes(planes_, size, subsampling, targets, out.strides) == 0) {
+        return std::nullopt;
+    }
+    for (int i = 0; i < 3; ++i) {
+        out.data[i] = targets[i];
+    }
+    const int result =
+        tjDecompressToYUVPlanes(handle_, bytes, length, targets, size.width(), out.strides, size.height(), 0);
+    if (result != 0 && tjGetErrorCode(handle_) != TJERR_WARNING) {
+        return std::nullopt;
+    }
+    out.format = *format;
+    out.size = size;
+    out.fullRange = true;
+    return out;
+}
+
+int JpegDecoder::layOutPlanes(std::vector<std::uint8_t>& buffer, QSize size, int subsampling,
+                              std::uint8_t* planes[3], int strides[3]) {
+    const int count = subsampling == TJSAMP_GRAY ? 1 : 3;
+    // Each line starts on a whole vector, and the scaler may read past the last.
+    std::size_t offsets[3] = {0, 0, 0};
+    std::size_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        const int width = tjPlaneWidth(i, size.width(), subsampling);
+        const int height = tjPlaneHeight(i, size.height(), subsampling);
+        if (width <= 0 || height <= 0) {
+            return 0;
+        }
+        strides[i] = int((std::size_t(width) + lineAlignment - 1) / lineAlignment * lineAlignment);
+        offsets[i] = total;
+        total += std::size_t(strides[i]) * std::size_t(height);
+    }
+    buffer.resize(total + lineAlignment + PictureScaler::planeSlack);
+    const auto address = reinterpret_cast<std::uintptr_t>(buffer.data());
+    std::uint8_t* base = buffer.data() + (lineAlignment - address % lineAlignment) % lineAlignment;
+    for (int i = 0; i < 3; ++i) {
+        planes[i] = i < count ? base + offsets[i] : nullptr;
+        if (i >= count) {
+            strides[i] = 0;
+        }
+    }
+    return count;
 }
 
 std::vector<JpegDecoder::Scale> JpegDecoder::scales() {

@@ -1,14 +1,18 @@
 #pragma once
 // Decoding of JPEG pictures with TurboJPEG, into 32-bit premultiplied ARGB images (4 bytes per
 // pixel), at full size or at one of the library's reduced scales (the reduction happens inside the
-// decoder, so a scaled decode is much cheaper than decoding and shrinking).
+// decoder, so a scaled decode is much cheaper than decoding and shrinking). A picture may also be
+// decoded into its YUV planes only, for `PictureScaler` to resize and convert in one go.
 //
 // A decoder holds one library handle and is not thread-safe: use one decoder per thread. Its
 // pictures take their memory from a `PictureBufferPool` when it is given one.
 
+#include "platform/PictureScaler.h"
+
 #include <QByteArrayView>
 #include <QImage>
 #include <QSize>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,9 +55,20 @@ public:
     // supported). Damage the library can decode past (a truncated scan) still gives a picture, every
     // pixel of it written by the library (it fills what the data lacks).
     std::optional<QImage> decode(QByteArrayView jpeg, Scale scale = {});
+    // The whole picture at `scale` as the library has it before turning it into pixels: its Y, Cb
+    // and Cr planes at the picture's own chroma subsampling (or one grey plane), full range, held in
+    // this decoder's buffer until its next decode of planes. Nothing when the bytes do not decode,
+    // the scale is not supported or the picture is neither YCbCr nor grey (`decode` reads those).
+    std::optional<PicturePlanes> decodePlanes(QByteArrayView jpeg, Scale scale = {});
 
     // Where the pictures' pixels come from; none: a fresh image each time.
     void setBufferPool(std::shared_ptr<PictureBufferPool> pool) { pool_ = std::move(pool); }
+
+    // Lays out in `buffer` the planes of a picture of `size` at TurboJPEG's `subsampling` (a TJSAMP
+    // value): each line on a 64-byte boundary, room for the scaler's reads behind the last. Gives
+    // the number of planes (1 for grey, else 3), their starts and bytes per line; 0 when it has none.
+    static int layOutPlanes(std::vector<std::uint8_t>& buffer, QSize size, int subsampling,
+                            std::uint8_t* planes[3], int strides[3]);
 
     // The supported scales, from the largest down.
     static std::vector<Scale> scales();
@@ -66,6 +81,7 @@ public:
 private:
     void* handle_ = nullptr;
     std::shared_ptr<PictureBufferPool> pool_;
+    std::vector<std::uint8_t> planes_;
 };
 
 } // namespace orvane::platform

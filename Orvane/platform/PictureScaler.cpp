@@ -1,23 +1,29 @@
 #include "platform/PictureScaler.h"
 
+#include "platform/JpegDecoder.h"
 #include "platform/PictureBufferPool.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
+#include <vector>
 
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
+#include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
+#include <turbojpeg.h>
 
 namespace orvane::platform {
 
 namespace {
 
-// The byte order of Qt's 32-bit formats in memory.
+// The byte order of Qt's 32-bit formats (Format_RGB32, Format_ARGB32_Premultiplied) in memory.
 constexpr AVPixelFormat qtPixelFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
+constexpr int qtJpegFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRA : TJPF_ARGB;
 constexpr std::size_t planeAlignment = 64;
 
 // The library names JPEG's full-range formats apart and warns about them; the plain format with
@@ -44,6 +50,26 @@ AVPixelFormat plainFormat(AVPixelFormat format, bool& fullRange) {
     }
 }
 
+// The JPEG subsampling of the planar formats a JPEG decoder gives; -1 for any other.
+int subsamplingOf(AVPixelFormat format) {
+    switch (format) {
+    case AV_PIX_FMT_YUV444P:
+        return TJSAMP_444;
+    case AV_PIX_FMT_YUV422P:
+        return TJSAMP_422;
+    case AV_PIX_FMT_YUV420P:
+        return TJSAMP_420;
+    case AV_PIX_FMT_YUV440P:
+        return TJSAMP_440;
+    case AV_PIX_FMT_YUV411P:
+        return TJSAMP_411;
+    case AV_PIX_FMT_GRAY8:
+        return TJSAMP_GRAY;
+    default:
+        return -1;
+    }
+}
+
 // Planar YUV (or grey) of 8 bits: resized plane by plane before it is converted.
 bool planarYuv(AVPixelFormat format) {
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
@@ -53,40 +79,66 @@ bool planarYuv(AVPixelFormat format) {
            d->comp[0].depth == 8;
 }
 
+// One of the library's conversions, set up again only when what it is asked for changes.
+struct Context {
+    SwsContext* context = nullptr;
+
+    Context() = default;
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+    ~Context() { sws_freeContext(context); }
+
+    SwsContext* get(QSize from, AVPixelFormat fromFormat, QSize to, AVPixelFormat toFormat, int filter,
+                    bool fullRange) {
+        context = sws_getCachedContext(context, from.width(), from.height(), fromFormat, to.width(),
+                                       to.height(), toFormat, filter, nullptr, nullptr, nullptr);
+        if (context == nullptr) {
+            return nullptr;
+        }
+        int* inverse = nullptr;
+        int* table = nullptr;
+        int sourceRange = 0;
+        int targetRange = 0;
+        int brightness = 0;
+        int contrast = 0;
+        int saturation = 0;
+        if (sws_getColorspaceDetails(context, &inverse, &sourceRange, &table, &targetRange, &brightness,
+                                     &contrast, &saturation) >= 0 &&
+            sourceRange != int(fullRange)) {
+            // A resize within YUV keeps the values as they are: the same range on both sides.
+            const bool toYuv = toFormat == fromFormat;
+            sws_setColorspaceDetails(context, inverse, int(fullRange), table,
+                                     toYuv ? int(fullRange) : targetRange, brightness, contrast, saturation);
+        }
+        return context;
+    }
+};
+
 } // namespace
 
-PictureScaler::Context::~Context() {
-    sws_freeContext(context);
-}
+struct PictureScaler::State {
+    Context direct;  // resized and converted in one pass
+    Context resize;  // planes resized as planes
+    Context convert; // resized planes into pixels
+    // Resized planes, before they turn into pixels.
+    std::vector<std::uint8_t> planes;
+    // A 32-bit picture's pixels with room behind them.
+    std::vector<std::uint8_t> copy;
+    tjhandle jpeg = tjInitDecompress();
 
-SwsContext* PictureScaler::Context::get(QSize from, int fromFormat, QSize to, int toFormat, int filter,
-                                        bool fullRange) {
-    context =
-        sws_getCachedContext(context, from.width(), from.height(), AVPixelFormat(fromFormat), to.width(),
-                             to.height(), AVPixelFormat(toFormat), filter, nullptr, nullptr, nullptr);
-    if (context == nullptr) {
-        return nullptr;
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() {
+        if (jpeg != nullptr) {
+            tjDestroy(jpeg);
+        }
     }
-    int* inverse = nullptr;
-    int* table = nullptr;
-    int sourceRange = 0;
-    int targetRange = 0;
-    int brightness = 0;
-    int contrast = 0;
-    int saturation = 0;
-    if (sws_getColorspaceDetails(context, &inverse, &sourceRange, &table, &targetRange, &brightness,
-                                 &contrast, &saturation) >= 0 &&
-        sourceRange != int(fullRange)) {
-        // A resize within YUV keeps the values as they are: the same range on both sides.
-        const bool toYuv = toFormat == fromFormat;
-        sws_setColorspaceDetails(context, inverse, int(fullRange), table,
-                                 toYuv ? int(fullRange) : targetRange, brightness, contrast, saturation);
-    }
-    return context;
-}
+};
 
 PictureScaler::PictureScaler()
-    : pool_(PictureBufferPool::create()) {}
+    : state_(std::make_unique<State>())
+    , pool_(PictureBufferPool::create()) {}
 
 PictureScaler::~PictureScaler() = default;
 
@@ -94,63 +146,138 @@ void PictureScaler::setBufferPool(std::shared_ptr<PictureBufferPool> pool) {
     pool_ = pool ? std::move(pool) : PictureBufferPool::create();
 }
 
-QSize PictureScaler::fittedSize(QSize picture, QSize area) {
-    if (picture.isEmpty() || area.isEmpty()) {
+QSize PictureScaler::fittedSize(QSize source, QSize area) {
+    if (source.isEmpty() || area.isEmpty()) {
         return {};
     }
     const double scale =
-        std::min(double(area.width()) / picture.width(), double(area.height()) / picture.height());
-    return {std::clamp(int(std::lround(picture.width() * scale)), 1, area.width()),
-            std::clamp(int(std::lround(picture.height() * scale)), 1, area.height())};
+        std::min(double(area.width()) / source.width(), double(area.height()) / source.height());
+    // The side that fills the area is exact; the other is rounded, and at least one pixel.
+    const int width = std::clamp(int(std::lround(source.width() * scale)), 1, area.width());
+    const int height = std::clamp(int(std::lround(source.height() * scale)), 1, area.height());
+    return {width, height};
 }
 
-QImage PictureScaler::scaled(const PicturePlanes& source, QSize size) {
-    if (source.format < 0 || source.size.isEmpty() || size.isEmpty() || source.data[0] == nullptr) {
-        return {};
+QImage PictureScaler::image(QSize size, QImage::Format format, bool padded) {
+    if (!padded) {
+        return pool_->image(size, format);
     }
-    bool fullRange = source.fullRange;
-    const AVPixelFormat format = plainFormat(AVPixelFormat(source.format), fullRange);
-    // The library writes every pixel of the picture, so its memory is not cleared first; its lines
-    // start on whole vectors, with room after the last.
     const qsizetype lineBytes =
         (qsizetype(size.width()) * 4 + qsizetype(planeAlignment) - 1) & ~(qsizetype(planeAlignment) - 1);
-    QImage out = pool_->image(size, QImage::Format_RGB32, lineBytes, planeSlack);
+    return pool_->image(size, format, lineBytes, planeSlack);
+}
+
+QImage PictureScaler::scaled(const PicturePlanes& planes, QSize size) {
+    return scaled(planes, size, QImage::Format_RGB32);
+}
+
+QImage PictureScaler::scaled(const PicturePlanes& planes, QSize size, QImage::Format format) {
+    if (planes.size.isEmpty() || size.isEmpty() || planes.data[0] == nullptr) {
+        return {};
+    }
+    bool fullRange = planes.fullRange;
+    const AVPixelFormat pixelFormat = plainFormat(AVPixelFormat(planes.format), fullRange);
+    if (av_pix_fmt_desc_get(pixelFormat) == nullptr || !sws_isSupportedInput(pixelFormat)) {
+        return {};
+    }
+    PicturePlanes plain = planes;
+    plain.format = pixelFormat;
+    plain.fullRange = fullRange;
+    const int subsampling = subsamplingOf(pixelFormat);
+    if (subsampling >= 0 && fullRange && state_->jpeg != nullptr) {
+        return fromJpegPlanes(plain, subsampling, size);
+    }
+    if (size != planes.size && planarYuv(pixelFormat)) {
+        return fromVideoPlanes(plain, size);
+    }
+    // A bilinear filter, which the library widens to the reduction, so a smaller picture averages
+    // every source pixel rather than skipping some.
+    SwsContext* context = state_->direct.get(plain.size, pixelFormat, size, qtPixelFormat,
+                                             size == plain.size ? SWS_POINT : SWS_BILINEAR, fullRange);
+    if (context == nullptr) {
+        return {};
+    }
+    // Every pixel is written by the library, so the memory is not cleared first.
+    QImage out = image(size, format, true);
     if (out.isNull()) {
         return {};
     }
-    std::uint8_t* const target[4] = {out.bits(), nullptr, nullptr, nullptr};
-    const int targetStrides[4] = {static_cast<int>(out.bytesPerLine()), 0, 0, 0};
+    std::uint8_t* const targets[4] = {out.bits(), nullptr, nullptr, nullptr};
+    const int targetStrides[4] = {int(out.bytesPerLine()), 0, 0, 0};
+    if (sws_scale(context, plain.data, plain.strides, 0, plain.size.height(), targets, targetStrides) !=
+        size.height()) {
+        return {};
+    }
+    return out;
+}
 
-    if (size == source.size || !planarYuv(format)) {
-        // A bilinear filter, which the library widens to the reduction, so a smaller picture
-        // averages every source pixel rather than skipping some.
-        SwsContext* context = convert_.get(source.size, format, size, qtPixelFormat,
-                                           size == source.size ? SWS_POINT : SWS_BILINEAR, fullRange);
-        if (context == nullptr || sws_scale(context, source.data, source.strides, 0, source.size.height(),
-                                            target, targetStrides) <= 0) {
+// A JPEG's planes: resized as planes (the library's planar code is vectorised; its conversion to
+// 32-bit pixels while resizing is not), then turned into pixels by the JPEG library.
+QImage PictureScaler::fromJpegPlanes(const PicturePlanes& planes, int subsampling, QSize size) {
+    const std::uint8_t* source[3] = {planes.data[0], planes.data[1], planes.data[2]};
+    int strides[3] = {planes.strides[0], planes.strides[1], planes.strides[2]};
+    if (planes.size != size) {
+        const AVPixelFormat format = AVPixelFormat(planes.format);
+        SwsContext* context = state_->resize.get(planes.size, format, size, format, SWS_BILINEAR, true);
+        if (context == nullptr) {
             return {};
         }
-        return out;
+        std::uint8_t* targets[4] = {nullptr, nullptr, nullptr, nullptr};
+        int targetStrides[4] = {0, 0, 0, 0};
+        if (JpegDecoder::layOutPlanes(state_->planes, size, subsampling, targets, targetStrides) == 0) {
+            return {};
+        }
+        for (int i = 0; i < 3; ++i) {
+            source[i] = targets[i];
+            strides[i] = targetStrides[i];
+        }
+        if (sws_scale(context, planes.data, planes.strides, 0, planes.size.height(), targets,
+                      targetStrides) != size.height()) {
+            return {};
+        }
     }
+    // Every pixel is written by the library, so the memory is not cleared first.
+    QImage out = image(size, QImage::Format_RGB32, false);
+    if (out.isNull()) {
+        return {};
+    }
+    const unsigned char* sourcePlanes[3] = {source[0], source[1], source[2]};
+    if (tjDecodeYUVPlanes(state_->jpeg, sourcePlanes, strides, subsampling, out.bits(), size.width(),
+                          int(out.bytesPerLine()), size.height(), qtJpegFormat, 0) != 0) {
+        return {};
+    }
+    return out;
+}
 
+// A video frame's planes: resized as planes, then converted at the new size.
+QImage PictureScaler::fromVideoPlanes(const PicturePlanes& planes, QSize size) {
+    const AVPixelFormat format = AVPixelFormat(planes.format);
     const int bytes = av_image_get_buffer_size(format, size.width(), size.height(), int(planeAlignment));
     if (bytes <= 0) {
         return {};
     }
-    planes_.resize(std::size_t(bytes) + planeAlignment + planeSlack);
-    const auto address = reinterpret_cast<std::uintptr_t>(planes_.data());
-    std::uint8_t* aligned = planes_.data() + (planeAlignment - address % planeAlignment) % planeAlignment;
+    state_->planes.resize(std::size_t(bytes) + planeAlignment + planeSlack);
+    const auto address = reinterpret_cast<std::uintptr_t>(state_->planes.data());
+    std::uint8_t* aligned =
+        state_->planes.data() + (planeAlignment - address % planeAlignment) % planeAlignment;
     std::uint8_t* resized[4] = {nullptr, nullptr, nullptr, nullptr};
     int resizedStrides[4] = {0, 0, 0, 0};
     if (av_image_fill_arrays(resized, resizedStrides, aligned, format, size.width(), size.height(),
                              int(planeAlignment)) < 0) {
         return {};
     }
+    // Every pixel is written by the library, so the memory is not cleared first.
+    QImage out = image(size, QImage::Format_RGB32, true);
+    if (out.isNull()) {
+        return {};
+    }
+    std::uint8_t* const target[4] = {out.bits(), nullptr, nullptr, nullptr};
+    const int targetStrides[4] = {int(out.bytesPerLine()), 0, 0, 0};
     // A reduction averages the source pixels each target pixel covers; that costs about half what
     // the widened bilinear filter does, on every frame of a playing clip.
-    const bool reduction = size.width() <= source.size.width() && size.height() <= source.size.height();
-    SwsContext* resize =
-        resize_.get(source.size, format, size, format, reduction ? SWS_AREA : SWS_BILINEAR, fullRange);
+    const bool reduction = size.width() <= planes.size.width() && size.height() <= planes.size.height();
+    SwsContext* resize = state_->resize.get(planes.size, format, size, format,
+                                            reduction ? SWS_AREA : SWS_BILINEAR, planes.fullRange);
     // The library converts whole runs of 16 pixels about twice as fast as other widths. The resized
     // planes' lines and the picture's are long enough for the run past the last pixel: it is
     // converted too (from the planes' padding) and lies outside the picture's width.
@@ -162,14 +289,40 @@ QImage PictureScaler::scaled(const PicturePlanes& source, QSize size) {
                    [](int needed, int has) { return needed <= has; })) {
         converted.setWidth(runs);
     }
-    SwsContext* convert = convert_.get(converted, format, converted, qtPixelFormat, SWS_POINT, fullRange);
+    SwsContext* convert =
+        state_->convert.get(converted, format, converted, qtPixelFormat, SWS_POINT, planes.fullRange);
     if (resize == nullptr || convert == nullptr ||
-        sws_scale(resize, source.data, source.strides, 0, source.size.height(), resized, resizedStrides) <=
+        sws_scale(resize, planes.data, planes.strides, 0, planes.size.height(), resized, resizedStrides) <=
             0 ||
         sws_scale(convert, resized, resizedStrides, 0, size.height(), target, targetStrides) <= 0) {
         return {};
     }
     return out;
+}
+
+QImage PictureScaler::scaled(const QImage& picture, QSize size) {
+    if (picture.isNull() || size.isEmpty()) {
+        return {};
+    }
+    const bool ready =
+        picture.format() == QImage::Format_ARGB32_Premultiplied || picture.format() == QImage::Format_RGB32;
+    if (ready && picture.size() == size) {
+        return picture;
+    }
+    // Resizing premultiplied pixels keeps each pixel's colour with its coverage.
+    const QImage::Format format =
+        picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const QImage source = ready ? picture : picture.convertToFormat(format);
+    // An image's buffer ends with its last line, and the library may read a little past it.
+    const std::size_t bytes = std::size_t(source.sizeInBytes());
+    state_->copy.resize(bytes + planeSlack);
+    std::memcpy(state_->copy.data(), source.constBits(), bytes);
+    PicturePlanes planes;
+    planes.data[0] = state_->copy.data();
+    planes.strides[0] = int(source.bytesPerLine());
+    planes.format = qtPixelFormat;
+    planes.size = source.size();
+    return scaled(planes, size, source.format());
 }
 
 } // namespace orvane::platform

@@ -1,70 +1,82 @@
 #pragma once
-// Resizing and colour conversion of pictures with libswscale: a video frame's or a JPEG's planes into
-// a 32-bit picture of the size asked for. A picture made at the size a view shows it is then
-// painted without any scaling.
+// Resizing and colour conversion of decoded pictures with libswscale, on the calling thread alone
+// (the library starts no threads of its own here), into opaque 32-bit pixels
+// (`QImage::Format_RGB32`, which is copied onto a screen as it is). A picture made at the size a
+// view shows it is then painted without any scaling.
 //
-// A planar YUV picture is resized in its own planes first and converted at the new size after (the
-// library's fast paths do each step; resizing and converting in one pass costs about twice as
-// much). Everything runs on the calling thread: the library starts no threads of its own here. A
-// scaler keeps the library's contexts and its working planes from one picture to the next and is
-// not thread-safe: one scaler per thread. Its pictures take their memory from a
-// `PictureBufferPool`, its own unless it is given one. The library's vector code reads and writes
-// a little past the end of a line: the planes it is given must have some room after each line and
-// after the last (a decoder's frames have), and the scaler's own lines are padded.
+// - A JPEG's YUV planes (the whole 0-255 range) are resized as planes and then turned into pixels
+//   by TurboJPEG, whose conversion is vectorised where the library's conversion while resizing is
+//   not.
+// - A video frame's planar YUV is resized in its own planes first and converted at the new size
+//   after (the library's fast paths do each step; both in one pass costs about twice as much).
+// - A 32-bit picture is resized as it is.
+// Shrinking filters every source pixel into the result (no skipped lines), enlarging interpolates
+// linearly.
+//
+// A scaler keeps the library's contexts and its working planes from one picture to the next, so a
+// stream of pictures of one size and format costs the set-up once. Not thread-safe: one scaler per
+// thread. Its pictures take their memory from a `PictureBufferPool`, its own unless it is given
+// one. The library's vector code reads and writes a little past the end of a line: the planes it
+// is given must have `planeSlack` bytes of room after the last line (a decoder's frames have), and
+// the scaler's own lines are padded.
 
 #include <QImage>
 #include <QSize>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
-
-struct SwsContext;
 
 namespace orvane::platform {
 
 class PictureBufferPool;
 
-// A picture as the library reads it: up to four planes in one of its pixel formats (an
-// `AVPixelFormat` value), with the range of its YUV values.
+// The planes of one picture: pointers, bytes per line and the FFmpeg pixel format (an
+// `AVPixelFormat` value) of its Y, Cb and Cr planes (or its single plane). The memory belongs to
+// whoever filled them.
 struct PicturePlanes {
     const std::uint8_t* data[4] = {nullptr, nullptr, nullptr, nullptr};
     int strides[4] = {0, 0, 0, 0};
     int format = -1;
     QSize size;
-    bool fullRange = false; // YUV values over 0...255 (JPEG) rather than 16...235 (video)
+    // The samples use the whole 0-255 range, as in JPEG files (otherwise the video range 16-235).
+    bool fullRange = false;
 };
 
 class PictureScaler {
 public:
+    // Bytes a plane's buffer must hold beyond its last line: the library's vector code reads up to
+    // this far past the end.
+    static constexpr std::size_t planeSlack = 256;
+
     PictureScaler();
     ~PictureScaler();
     PictureScaler(const PictureScaler&) = delete;
     PictureScaler& operator=(const PictureScaler&) = delete;
 
-    // Room the library may use past the end of the planes it reads.
-    static constexpr std::size_t planeSlack = 256;
-
-    // `source` at `size`, as an opaque RGB32 picture; filtered when the size changes. A null image
-    // when the source cannot be read, the size is empty or there is no memory.
-    QImage scaled(const PicturePlanes& source, QSize size);
+    // The picture `planes` hold at `size`, as `QImage::Format_RGB32`; a null image when the format
+    // is not one the scaler reads, a size is empty or there is no memory.
+    QImage scaled(const PicturePlanes& planes, QSize size);
+    // `picture` (any format) at `size`: `QImage::Format_RGB32` when it is opaque, else 32-bit
+    // premultiplied ARGB. The picture itself when it already has that size and one of the two.
+    QImage scaled(const QImage& picture, QSize size);
 
     // Pictures from `pool` from now on (none: the scaler's own pool).
     void setBufferPool(std::shared_ptr<PictureBufferPool> pool);
 
-    // The size of a picture of `picture` pixels fitted whole into `area` with its proportions kept,
-    // in whole pixels, at least 1 x 1; empty when either is empty.
-    static QSize fittedSize(QSize picture, QSize area);
+    // The size, in whole pixels, of a picture of `source` fitted whole into `area` with its aspect
+    // kept (scaled by the smaller ratio), at least 1 x 1; empty when either is empty.
+    static QSize fittedSize(QSize source, QSize area);
 
 private:
-    struct Context {
-        SwsContext* context = nullptr;
-        ~Context();
-        SwsContext* get(QSize from, int fromFormat, QSize to, int toFormat, int filter, bool fullRange);
-    };
+    QImage scaled(const PicturePlanes& planes, QSize size, QImage::Format format);
+    QImage fromJpegPlanes(const PicturePlanes& planes, int subsampling, QSize size);
+    QImage fromVideoPlanes(const PicturePlanes& planes, QSize size);
+    // A picture from the pool; `padded`: its lines start on whole vectors, with room after the last,
+    // for the library's vector code to write into.
+    QImage image(QSize size, QImage::Format format, bool padded);
 
-    Context resize_;
-    Context convert_;
-    std::vector<std::uint8_t> planes_; // the resized planes
+    struct State;
+    std::unique_ptr<State> state_;
     std::shared_ptr<PictureBufferPool> pool_;
 };
 

@@ -84,8 +84,10 @@ void PaintedText::setMaxLines(int lines) {
 }
 
 void PaintedText::setTextAlignment(Qt::Alignment alignment) {
-    alignment_ = alignment & Qt::AlignHorizontal_Mask;
-    forgetLayouts();
+    if ((alignment & Qt::AlignHorizontal_Mask) != alignment_) {
+        alignment_ = alignment & Qt::AlignHorizontal_Mask;
+        forgetLayout();
+    }
     update();
 }
 
@@ -162,6 +164,15 @@ qreal PaintedText::lineHeight() const {
 }
 
 QString PaintedText::fitted(qreal width) const {
+    if (fitted_ && fitted_->first == width) {
+        return fitted_->second;
+    }
+    QString out = fit(width);
+    fitted_ = std::pair(width, out);
+    return out;
+}
+
+QString PaintedText::fit(qreal width) const {
     const QString text = source();
     if (maxLines_ == 0 || width <= 0) {
         return text;
@@ -210,20 +221,20 @@ int PaintedText::lineCount(int width) const {
 }
 
 QSize PaintedText::sizeHint() const {
-    if (!naturalWidth_) {
-        naturalWidth_ = naturalWidth(source());
+    if (!sourceWidth_) {
+        sourceWidth_ = naturalWidth(source());
     }
-    const qreal width = *naturalWidth_;
+    const qreal width = *sourceWidth_;
     const qreal height = std::max(lineHeight(), 0.0);
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
 
 QSize PaintedText::minimumSizeHint() const {
     if (maxLines_ == 1) {
-        if (!naturalWidth_) {
-            naturalWidth_ = naturalWidth(source());
+        if (!sourceWidth_) {
+            sourceWidth_ = naturalWidth(source());
         }
-        return QSize(static_cast<int>(std::ceil(std::min(*naturalWidth_, naturalWidth(kEllipsis)))),
+        return QSize(static_cast<int>(std::ceil(std::min(*sourceWidth_, naturalWidth(kEllipsis)))),
                      static_cast<int>(std::ceil(lineHeight())));
     }
     return QSize(0, static_cast<int>(std::ceil(lineHeight())));
@@ -259,6 +270,8 @@ void PaintedText::paintEvent(QPaintEvent*) {
 void PaintedText::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         changed();
+    } else if (event->type() == QEvent::StyleChange) {
+        forgetLayout();
     }
     QWidget::changeEvent(event);
 }
@@ -305,20 +318,21 @@ bool PaintedText::event(QEvent* event) {
 void PaintedText::setElideMiddle(bool middle) {
     if (elideMiddle_ != middle) {
         elideMiddle_ = middle;
-        forgetLayouts();
+        forgetLayout();
         update();
     }
 }
 
-void PaintedText::forgetLayouts() {
+void PaintedText::forgetLayout() {
+    sourceWidth_.reset();
+    lineHeight_.reset();
+    fitted_.reset();
     painted_.reset();
     paintedWidth_ = -1;
-    naturalWidth_.reset();
-    lineHeight_.reset();
 }
 
 void PaintedText::changed() {
-    forgetLayouts();
+    forgetLayout();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(maxLines_ != 1);
     setSizePolicy(policy);

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace orvane::widgets {
 
@@ -71,11 +72,11 @@ private:
     qreal layOut(QTextLayout& layout, const QString& text, qreal width, int lines) const;
     qreal naturalWidth(const QString& text) const;
     QString fitted(qreal width) const;
+    QString fit(qreal width) const;
     QString fittedInTheMiddle(const QString& text, qreal width) const;
     qreal lineHeight() const;
     void changed();
-    // Drops what was laid out for painting and for the size hints.
-    void forgetLayouts();
+    void forgetLayout();
 
     QString text_;
     QColor color_;
@@ -85,12 +86,14 @@ private:
     int maxLines_ = 1;
     Qt::Alignment alignment_ = Qt::AlignLeft;
 
-    // A view over a playing picture is painted again on every frame: the text is laid out once
-    // for the width it is painted at, and its sizes once, until something they depend on changes.
-    mutable std::unique_ptr<QTextLayout> painted_;
-    mutable int paintedWidth_ = -1;
-    mutable std::optional<qreal> naturalWidth_;
+    // What the text's layout gave last, kept until the text, its look or the width changes: a view
+    // whose neighbours repaint is painted again with the same text, and laying a text out (shaping
+    // it) costs far more than drawing it.
+    mutable std::optional<qreal> sourceWidth_;
     mutable std::optional<qreal> lineHeight_;
+    mutable std::optional<std::pair<qreal, QString>> fitted_; // width, text as drawn
+    std::unique_ptr<QTextLayout> painted_;
+    int paintedWidth_ = -1;
 };
 
 } // namespace orvane::widgets

@@ -99,6 +99,14 @@ TEST_F(LiveFrames, TakesTheCropOfAMeasuredTrack) {
         << "the picture is shared, not copied";
     EXPECT_FALSE(m().liveCropStale.peek());
     EXPECT_TRUE(m().liveCropMatchesSelection());
+
+    // A frame whose shown picture was made smaller brings the picture the crop is cut from.
+    PreviewFrame shownSmaller = frameWith(11, {measured("t1", 11)});
+    shownSmaller.image = QImage(4, 4, QImage::Format_RGB32);
+    shownSmaller.wholeImage = QImage(8, 8, QImage::Format_RGB32);
+    m().handleFrame(shownSmaller);
+    ASSERT_TRUE(m().liveCropImage.peek());
+    EXPECT_EQ(m().liveCropImage.peek()->cacheKey(), shownSmaller.wholeImage->cacheKey());
 }
 
 TEST_F(LiveFrames, AFrameThatDoesNotMeasureTheTrackLeavesTheCropStale) {

@@ -3,12 +3,21 @@
 // both fed by the application model from the stand-in engine's benchmark preview at 1920 px.
 // Run: build/tests/benchmarks/bench_observe_screen [seconds per case, default 6]
 //
+// The first case shows the live picture view as it was fed before: each picture as the engine sent
+// it, scaled as it is painted; the two others as the application runs it, each picture made on the
+// stream's thread at the size the view shows it.
+//
 // For each case it reports:
 //   - frames/s: the frames the model received from the preview stream per second;
 //   - painted/s: the paints of the live picture per second (the screen keeps up when this is close
 //     to frames/s);
 //   - main ms/paint: the main thread's CPU time per painted frame (the model's frame handling, the
-//     refreshes by observation and all painting), and the share of one core it kept busy.
+//     refreshes by observation and all painting), and the share of one core it kept busy;
+//   - stream ms/frame: the preview stream's thread (reading, cutting, decoding, and making each
+//     picture at the size the view shows it) per received frame;
+//   - pooled ms/paint: the CPU time of Qt's pooled threads per painted frame (work the painting
+//     hands to other threads and waits for);
+//   - process core: the share of one core the whole process kept busy.
 
 #include "app-model/AppModel.h"
 #include "connection/MemoryKeyValueStore.h"
@@ -18,6 +27,7 @@
 #include "observe/ObserveView.h"
 #include "observe/PreviewView.h"
 #include "platform/ObservationTracker.h"
+#include "support/ProcessThreads.h"
 #include "support/StandInEngine.h"
 #include "support/WaitUntil.h"
 
@@ -44,6 +54,26 @@ double mainThreadCpuSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+using orvane::testing::processCpuSeconds;
+
+// CPU seconds of the preview stream's thread and of Qt's pooled threads.
+struct ThreadSeconds {
+    double stream = 0;
+    double pooled = 0;
+};
+
+ThreadSeconds threadCpuSeconds() {
+    ThreadSeconds out;
+    for (const orvane::testing::ThreadTime& thread : orvane::testing::processThreadTimes()) {
+        if (thread.name.startsWith("local.orvane.pr")) {
+            out.stream += thread.seconds;
+        } else if (thread.name.startsWith("Thread (pooled")) {
+            out.pooled += thread.seconds;
+        }
+    }
+    return out;
+}
+
 // Counts the paints of one widget.
 class PaintCounter : public QObject {
 public:
@@ -59,12 +89,19 @@ public:
 // The live picture alone, fed from the model the way a screen does.
 class PictureOnly : public QWidget {
 public:
-    explicit PictureOnly(app::AppModel& model)
+    // `madeForTheView`: as the observe screen does, the stream makes the pictures at the size this
+    // view shows them; otherwise they come as the engine sent them and are scaled as they are painted.
+    PictureOnly(app::AppModel& model, bool madeForTheView)
         : model_(model)
         , picture_(new observe::PreviewView(this)) {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(picture_);
+        if (madeForTheView) {
+            picture_->onPictureArea = [&model](std::optional<QSize> area) {
+                model.preview.setShownArea(area);
+            };
+        }
         tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
         tracker_->refreshNow();
     }
@@ -97,6 +134,10 @@ struct Result {
     double paintsPerSecond = 0;
     double mainMsPerPaint = 0;
     double mainCoreShare = 0;
+    double streamMsPerFrame = 0;
+    double pooledMsPerPaint = 0;
+    double processCoreShare = 0;
+    QSize picture;
 };
 
 Result measure(app::AppModel& model, QWidget& window, observe::PreviewView& picture,
@@ -111,12 +152,16 @@ Result measure(app::AppModel& model, QWidget& window, observe::PreviewView& pict
     const std::int64_t startFrames = frames;
     const std::int64_t startPaints = counter.paints;
     const double cpuStart = mainThreadCpuSeconds();
+    const double processStart = processCpuSeconds();
+    const ThreadSeconds threadsStart = threadCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     QEventLoop loop;
     QTimer::singleShot(span, &loop, &QEventLoop::quit);
     loop.exec();
     const double cpu = mainThreadCpuSeconds() - cpuStart;
+    const double process = processCpuSeconds() - processStart;
+    const ThreadSeconds threadsEnd = threadCpuSeconds();
     const double seconds = double(wall.nsecsElapsed()) / 1e9;
     const std::int64_t paints = counter.paints - startPaints;
     window.hide();
@@ -127,6 +172,15 @@ Result measure(app::AppModel& model, QWidget& window, observe::PreviewView& pict
     result.paintsPerSecond = double(paints) / seconds;
     result.mainMsPerPaint = paints > 0 ? 1000.0 * cpu / double(paints) : 0;
     result.mainCoreShare = cpu / seconds;
+    const std::int64_t received = frames - startFrames;
+    result.streamMsPerFrame =
+        received > 0 ? 1000.0 * (threadsEnd.stream - threadsStart.stream) / double(received) : 0;
+    result.pooledMsPerPaint =
+        paints > 0 ? 1000.0 * (threadsEnd.pooled - threadsStart.pooled) / double(paints) : 0;
+    result.processCoreShare = process / seconds;
+    if (const auto& frame = model.latestFrame.peek(); frame && frame->image) {
+        result.picture = frame->image->size();
+    }
     return result;
 }
 
@@ -161,15 +215,22 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("%-34s %10s %10s %14s %10s\n", "case (1920 px preview)", "frames/s", "painted/s",
-                "main ms/paint", "main core");
+    std::printf("%-34s %10s %10s %10s %14s %10s %16s %16s %13s\n", "case (1920 px preview)", "picture",
+                "frames/s", "painted/s", "main ms/paint", "main core", "stream ms/frame", "pooled ms/paint",
+                "process core");
     const auto report = [](const char* name, const Result& r) {
-        std::printf("%-34s %10.1f %10.1f %14.2f %10.2f\n", name, r.framesPerSecond, r.paintsPerSecond,
-                    r.mainMsPerPaint, r.mainCoreShare);
+        const QString picture = QStringLiteral("%1x%2").arg(r.picture.width()).arg(r.picture.height());
+        std::printf("%-34s %10s %10.1f %10.1f %14.2f %10.2f %16.2f %16.2f %13.2f\n", name,
+                    qPrintable(picture), r.framesPerSecond, r.paintsPerSecond, r.mainMsPerPaint,
+                    r.mainCoreShare, r.streamMsPerFrame, r.pooledMsPerPaint, r.processCoreShare);
         std::fflush(stdout);
     };
     {
-        PictureOnly alone(model);
+        PictureOnly asSent(model, false);
+        report("view alone, pictures as sent", measure(model, asSent, *asSent.picture(), span));
+    }
+    {
+        PictureOnly alone(model, true);
         report("live picture view alone", measure(model, alone, *alone.picture(), span));
     }
     {

@@ -6,7 +6,9 @@
 // MB/s at both sizes).
 //
 // Live picture: the stand-in engine serves pre-encoded 1920 and 1280 px frames, paced at 60 a second
-// or as fast as the client reads them (flood). For each width and pace the benchmark alternates, in
+// or as fast as the client reads them (flood). The 1920 px preview runs twice: with pictures as
+// decoded, and told a view of 960 x 540 (the stream then makes each picture at that size, "view"
+// column). For each width, view and pace the benchmark alternates, in
 // the same loop so that both see the same machine, slices of the running preview stream with slices
 // of a plain TurboJPEG decode of the same JPEGs into one reused buffer, and prints:
 //   - shown/s: frames with a picture that reached the main thread, per second;
@@ -25,14 +27,13 @@
 #include "connection/PreviewPartParser.h"
 #include "connection/PreviewStream.h"
 #include "connection/StreamEndpoint.h"
+#include "support/ProcessThreads.h"
 #include "support/StandInEngine.h"
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
@@ -61,32 +62,20 @@ namespace {
 enum class Role { main, stream, other };
 constexpr std::size_t roleCount = 3;
 
-// CPU seconds of the process's threads by role, from the kernel's scheduler figures (nanoseconds).
+// CPU seconds of the process's threads by role.
 std::array<double, roleCount> threadCpuSeconds() {
     std::array<double, roleCount> out{};
     const QString self = QString::number(QCoreApplication::applicationPid());
-    QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-        QFile sched(tasks.filePath(tid + QStringLiteral("/schedstat")));
-        if (!comm.open(QIODevice::ReadOnly) || !sched.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        // The kernel keeps 15 characters of a thread's name.
-        const QByteArray name = comm.readAll().trimmed();
-        const Role role = tid == self                        ? Role::main
-                          : name.startsWith("local.orvane.") ? Role::stream
-                                                             : Role::other;
-        out[std::size_t(role)] += sched.readAll().split(' ').value(0).toDouble() / 1e9;
+    for (const orvane::testing::ThreadTime& thread : orvane::testing::processThreadTimes()) {
+        const Role role = thread.id == self                         ? Role::main
+                          : thread.name.startsWith("local.orvane.") ? Role::stream
+                                                                    : Role::other;
+        out[std::size_t(role)] += thread.seconds;
     }
     return out;
 }
 
-double processCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
+using orvane::testing::processCpuSeconds;
 
 // ---- Framing ------------------------------------------------------------------------------------
 
@@ -185,10 +174,11 @@ struct Tally {
 // one before go) and otherwise idles in its event loop.
 class Pipeline {
 public:
-    Pipeline(const StandInEngine& engine, int width, int pace) {
+    Pipeline(const StandInEngine& engine, int width, int pace, std::optional<QSize> view) {
         stream_.makeRequest = [&engine, width, pace]() -> std::optional<QNetworkRequest> {
             return previewRequest(engine, width, pace);
         };
+        stream_.setShownArea(view);
         stream_.onFrame = [this](const PreviewFrame& frame, const PreviewCarry&) {
             if (frame.seq < 0 || !frame.image) {
                 return;
@@ -309,20 +299,25 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("%-6s %-8s %-10s %9s %9s %13s %9s %7s %9s %7s %7s %7s\n", "width", "pace", "picture",
-                "shown/s", "parts/s", "CPU ms/shown", "floor ms", "ratio", "paced ms", "ratio", "stream",
-                "main");
+    std::printf("%-6s %-8s %-8s %-10s %9s %9s %13s %9s %7s %9s %7s %7s %7s\n", "width", "view", "pace",
+                "picture", "shown/s", "parts/s", "CPU ms/shown", "floor ms", "ratio", "paced ms", "ratio",
+                "stream", "main");
     constexpr auto pipelineSlice = 1000ms;
     constexpr auto floorSlice = 500ms;
     const int rounds = std::max(1, seconds * 1000 / int((pipelineSlice + 2 * floorSlice + 500ms).count()));
-    for (const int width : {1920, 1280}) {
+    struct Row {
+        int width;
+        std::optional<QSize> view;
+    };
+    for (const Row& row : {Row{1920, std::nullopt}, Row{1920, QSize(960, 540)}, Row{1280, std::nullopt}}) {
+        const int width = row.width;
         const std::vector<QByteArray> jpegs = captureJpegs(engine, width, 48);
         if (jpegs.empty()) {
             std::fprintf(stderr, "no pictures at %d px\n", width);
             return 1;
         }
         for (const int pace : {60, 0}) {
-            Pipeline pipeline(engine, width, pace);
+            Pipeline pipeline(engine, width, pace, row.view);
             Floor floor(jpegs);
             Tally shown;
             Tally decoded;
@@ -342,9 +337,11 @@ int main(int argc, char** argv) {
             const double floorMs = perPicture(decoded);
             const double pacedMs = perPicture(pacedDecoded);
             const QSize size = pipeline.pictureSize();
+            const QString view =
+                row.view ? QStringLiteral("%1x%2").arg(row.view->width()).arg(row.view->height()) : "-";
             std::printf(
-                "%-6d %-8s %4dx%-5d %9.1f %9.1f %13.2f %9.2f %7.2f %9.2f %7.2f %7.2f %7.2f\n", width,
-                pace > 0 ? "60 fps" : "flood", size.width(), size.height(),
+                "%-6d %-8s %-8s %4dx%-5d %9.1f %9.1f %13.2f %9.2f %7.2f %9.2f %7.2f %7.2f %7.2f\n", width,
+                qPrintable(view), pace > 0 ? "60 fps" : "flood", size.width(), size.height(),
                 double(shown.count) / shown.seconds, double(shown.parts) / shown.seconds, cpuPerShown,
                 floorMs, floorMs > 0 ? cpuPerShown / floorMs : 0.0, pacedMs,
                 pacedMs > 0 ? cpuPerShown / pacedMs : 0.0, perShown(shown.threads[std::size_t(Role::stream)]),

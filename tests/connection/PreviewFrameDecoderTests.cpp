@@ -91,7 +91,7 @@ TEST(PreviewFrameDecoder, BuildsFramesFromHeadersAndBody) {
 
     // An overlay that does not read (bad JSON, a wrongly typed field) gives a frame without one.
     for (const QByteArray& overlay : {QByteArray("{not json"), QByteArray(R"({"w": "wide"})"),
-                                     QByteArray(R"({"tracks": [{"label": "no id"}]})")}) {
+                                      QByteArray(R"({"tracks": [{"label": "no id"}]})")}) {
         const PreviewFrame frame =
             decoder.decode(headers({{"x-frame-seq", "2"}, {"x-overlay", overlay}}), jpeg);
         EXPECT_FALSE(frame.overlay.has_value()) << overlay.toStdString();
@@ -146,6 +146,94 @@ TEST(PreviewFrameDecoder, ReducesOnlyPicturesWiderThanAskedWhoseOverlayHasItsOwn
     EXPECT_EQ(size(wide, QByteArray(R"({"w": 1920})")), QSize(1920, 1080));
     decoder.setMaxWidth(std::nullopt);
     EXPECT_EQ(size(wide, sized), QSize(1920, 1080));
+}
+
+// Told the area it is shown in, the decoder makes the picture at the size it takes there; the
+// picture the crop is cut from, when asked for, is the one it made before, at the scale above.
+TEST(PreviewFrameDecoder, MakesThePictureAtTheSizeItIsShownAt) {
+    PreviewFrameDecoder decoder;
+    decoder.setMaxWidth(1280);
+    const QByteArray wide = orvane::testing::encodeJpeg(orvane::testing::quadrants(1920, 1080), 70);
+    PreviewPartHeaders h = headers({{"x-frame-seq", "1"}});
+    h.insert("x-overlay", R"({"w": 1920, "h": 1080})");
+    const std::optional<QImage> before = decoder.decode(h, wide).image;
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->size(), QSize(1440, 810));
+
+    auto expectQuadrants = [](const QImage& image) {
+        const int w = image.width();
+        const int hh = image.height();
+        for (const auto& [at, colour] : {std::pair{QPoint(w / 4, hh / 4), QColor(Qt::red)},
+                                         std::pair{QPoint(3 * w / 4, hh / 4), QColor(Qt::green)},
+                                         std::pair{QPoint(w / 4, 3 * hh / 4), QColor(Qt::blue)},
+                                         std::pair{QPoint(3 * w / 4, 3 * hh / 4), QColor(Qt::white)}}) {
+            const QColor got = image.pixelColor(at);
+            EXPECT_NEAR(got.red(), colour.red(), 24);
+            EXPECT_NEAR(got.green(), colour.green(), 24);
+            EXPECT_NEAR(got.blue(), colour.blue(), 24);
+        }
+    };
+    struct Case {
+        QSize area;
+        QSize shown;
+    };
+    for (const Case& c : {Case{{960, 540}, {960, 540}}, Case{{1100, 700}, {1100, 619}},
+                          Case{{2000, 1200}, {2000, 1125}}, Case{{500, 500}, {500, 281}}}) {
+        SCOPED_TRACE(c.area.width());
+        decoder.setShownArea(c.area);
+        const PreviewFrame shown = decoder.decode(h, wide);
+        ASSERT_TRUE(shown.image);
+        EXPECT_EQ(shown.image->size(), c.shown);
+        EXPECT_EQ(shown.pictureSize, QSize(1920, 1080));
+        EXPECT_EQ(shown.sentSize(), QSize(1920, 1080));
+        EXPECT_FALSE(shown.wholeImage) << "none asked for";
+        expectQuadrants(*shown.image);
+
+        // Asked for both: one decode, the shown picture and the crop's, as it was made before.
+        PreviewFrame both = PreviewFrameDecoder::readHeaders(h);
+        decoder.decodePicture(both, wide, PreviewFrameDecoder::Pictures::shownAndWhole);
+        ASSERT_TRUE(both.image && both.wholeImage);
+        EXPECT_EQ(both.image->size(), c.shown);
+        EXPECT_EQ(both.wholeImage->size(), before->size());
+        EXPECT_EQ(&*both.detailedImage(), &*both.wholeImage);
+        expectQuadrants(*both.image);
+        expectQuadrants(*both.wholeImage);
+
+        // Only the crop's: as before.
+        PreviewFrame whole = PreviewFrameDecoder::readHeaders(h);
+        decoder.decodePicture(whole, wide, PreviewFrameDecoder::Pictures::wholeOnly);
+        ASSERT_TRUE(whole.image);
+        EXPECT_EQ(whole.image->size(), before->size());
+        EXPECT_FALSE(whole.wholeImage);
+    }
+
+    // A crop's picture of the shown size is the shown picture itself.
+    decoder.setShownArea(QSize(1440, 810));
+    PreviewFrame same = PreviewFrameDecoder::readHeaders(h);
+    decoder.decodePicture(same, wide, PreviewFrameDecoder::Pictures::shownAndWhole);
+    ASSERT_TRUE(same.image);
+    EXPECT_EQ(same.image->size(), QSize(1440, 810));
+    EXPECT_FALSE(same.wholeImage);
+
+    // Without an area again: as before.
+    decoder.setShownArea(std::nullopt);
+    EXPECT_EQ(decoder.decode(h, wide).image->size(), QSize(1440, 810));
+}
+
+TEST(PreviewFrameDecoder, TheShownPictureIsDecodedAtTheSmallestFastScaleThatCoversIt) {
+    using Scale = orvane::platform::JpegScale;
+    struct Case {
+        QSize source, target;
+        Scale scale;
+    };
+    for (const Case& c : {Case{{1920, 1080}, {960, 540}, {1, 2}}, Case{{1920, 1080}, {961, 540}, {1, 1}},
+                          Case{{1920, 1080}, {1100, 619}, {1, 1}}, Case{{1920, 1080}, {480, 270}, {1, 4}},
+                          Case{{1920, 1080}, {300, 169}, {1, 4}}, Case{{1920, 1080}, {240, 135}, {1, 8}},
+                          Case{{1920, 1080}, {10, 5}, {1, 8}}, Case{{1280, 720}, {2000, 1125}, {1, 1}}}) {
+        const Scale got = PreviewFrameDecoder::shownScale(c.source, c.target);
+        EXPECT_EQ(got, c.scale) << c.target.width() << "x" << c.target.height() << ": " << got.num << "/"
+                                << got.denom;
+    }
 }
 
 } // namespace

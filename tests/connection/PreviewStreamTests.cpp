@@ -346,6 +346,33 @@ TEST(PreviewStream, OnlyAMeasurementTheDeliveredFrameLacksIsCarried) {
     }
 }
 
+// Told the area its owner shows the pictures in, the stream makes each picture at the size it takes
+// there; a frame that measures the followed track brings the picture the crop is cut from too.
+TEST(PreviewStream, PicturesComeAtTheShownSizeAndTheFollowedTracksMeasurementAlsoWhole) {
+    ScriptedHttpServer server;
+    server.start();
+    const QByteArray measures = "x-overlay: {\"w\": 48, \"h\": 24, \"tracks\": [{\"id\": \"t\", \"x\": 10, "
+                                "\"y\": 10, \"w\": 4, \"h\": 4, \"frame_seq\": 1, "
+                                "\"observed_this_frame\": true}]}\r\n";
+    server.enqueue(mjpegAnswer({part(0), part(1, measures)}));
+    PreviewStream stream;
+    Owner owner;
+    owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
+    stream.follow("t");
+    stream.setShownArea(QSize(30, 30));
+    stream.start();
+    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() >= 2; }));
+    for (const PreviewFrame& frame : owner.frames) {
+        ASSERT_TRUE(frame.image) << frame.seq;
+        EXPECT_EQ(frame.image->size(), QSize(30, 15)) << frame.seq;
+        EXPECT_EQ(frame.pictureSize, QSize(48, 24)) << frame.seq;
+    }
+    EXPECT_FALSE(owner.frames[0].wholeImage) << "it does not measure the followed track";
+    ASSERT_TRUE(owner.frames[1].wholeImage);
+    EXPECT_EQ(owner.frames[1].wholeImage->size(), QSize(48, 24));
+    stream.stop();
+}
+
 // Parts read one by one while the main thread is busy do not queue up either: when it comes back it
 // takes the frame that waited and then the newest part. The stand-in engine, a process of its own,
 // keeps sending meanwhile.
@@ -368,12 +395,14 @@ TEST(PreviewStream, FramesReadWhileTheMainThreadIsBusyDoNotQueueUp) {
     QThread::msleep(700); // some twenty parts arrive, each in a read of its own
     const auto woke = std::chrono::system_clock::now();
     // The frame that waited through the pause comes first, then the newest part, decoded only now.
-    ASSERT_TRUE(waitUntil(
-        [&] { return owner.frames.size() > before && owner.frames.back().receivedAt >= woke; }, 5s));
-    ASSERT_EQ(owner.frames.size() - before, 2u);
+    // Parts keep coming, so more frames may follow at once; none of them was decoded in the pause.
+    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() >= before + 2; }, 5s));
+    stream.stop();
     EXPECT_LT(owner.frames[before].receivedAt, woke)
         << "the frame that waited was decoded before the pause ended";
-    stream.stop();
+    for (std::size_t i = before + 1; i < owner.frames.size(); ++i) {
+        EXPECT_GE(owner.frames[i].receivedAt, woke) << "frame " << i - before << " queued up in the pause";
+    }
 }
 
 // A part without length whose next boundary never comes is dropped once it outgrows the part cap;

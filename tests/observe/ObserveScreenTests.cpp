@@ -16,6 +16,7 @@
 #include "observe/ReplayTimeline.h"
 #include "platform/Async.h"
 #include "platform/Clock.h"
+#include "platform/PictureScaler.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
@@ -30,6 +31,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,6 +44,7 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -466,6 +469,41 @@ TEST_F(ObserveScreen, ChipsAndLayersSaveThePreferencesAtOnce) {
     EXPECT_EQ(saves, 2);
 }
 
+// The live picture tells the preview stream the area it shows its pictures in, and the pictures that
+// reach the model come at the size they take there, also after the window is resized; while the
+// screen is hidden they come as the engine sent them.
+TEST_F(ObserveScreen, ThePreviewMakesEachPictureAtTheSizeTheLivePictureShowsIt) {
+    setState("src_norte", "live");
+    observe::ObserveView view(*model);
+    view.resize(1280, 800);
+    view.show();
+    model->preview.start();
+    observe::PreviewView* picture = view.picture();
+    const auto madeForTheView = [&] {
+        const std::optional<connection::PreviewFrame>& frame = model->latestFrame.peek();
+        if (!frame || !frame->image) {
+            return false;
+        }
+        const QSize area =
+            observe::FrameLayerView::deviceArea(QSizeF(picture->size()), picture->devicePixelRatioF());
+        return frame->image->size() == platform::PictureScaler::fittedSize(frame->sentSize(), area);
+    };
+    const auto asSent = [&] {
+        const std::optional<connection::PreviewFrame>& frame = model->latestFrame.peek();
+        return frame && frame->image && frame->image->size() == frame->sentSize();
+    };
+    ASSERT_TRUE(waitUntil(madeForTheView, 20s));
+    const QSize first = model->latestFrame.peek()->image->size();
+    for (const QSize window : {QSize(900, 640), QSize(1500, 760)}) {
+        view.resize(window);
+        ASSERT_TRUE(waitUntil(madeForTheView, 20s)) << window.width();
+        EXPECT_NE(model->latestFrame.peek()->image->size(), first) << window.width();
+    }
+    view.hide();
+    EXPECT_TRUE(waitUntil(asSent, 20s));
+    model->preview.stop();
+}
+
 TEST_F(ObserveScreen, LiveTransportAndStripShowTheEngineState) {
     setState("src_norte", "live");
     observe::ObserveView view(*model);
@@ -507,6 +545,22 @@ TEST_F(ObserveScreen, LiveTransportAndStripShowTheEngineState) {
     EXPECT_FALSE(fadeRight->isVisibleTo(scroll));
     sideways->setValue(sideways->minimum());
     saveShot(view, "observe-screen-live");
+
+    // As narrow as the observe screen gets in the smallest window: the buttons stay whole, the hint
+    // gives way and keeps its whole text in its tooltip.
+    view.show();
+    view.resize(740, 720);
+    QCoreApplication::processEvents();
+    for (const char* name : {"previewButton", "observeButton", "previewPauseButton", "liveMarkButton"}) {
+        auto* button = view.findChild<QPushButton*>(name);
+        EXPECT_GE(button->width(), button->sizeHint().width()) << name;
+    }
+    auto* hint = view.findChild<widgets::PaintedText*>("transportHint");
+    EXPECT_TRUE(hint->isCut());
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), hint->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(hint, &help);
+    EXPECT_EQ(QToolTip::text(), hint->text());
+    QToolTip::hideText();
 }
 
 } // namespace

@@ -1,6 +1,9 @@
+#include "connection/PreviewFrameDecoder.h"
+#include "observe/OverlayCanvas.h"
 #include "observe/OverlayFixtures.h"
 #include "observe/PictureBadge.h"
 #include "observe/PreviewView.h"
+#include "platform/JpegSamples.h"
 #include "presentation/Theme.h"
 #include "widgets/Chip.h"
 #include "widgets/PaintedText.h"
@@ -391,6 +394,181 @@ TEST(PreviewView, RendersThePictureWithItsOverlay) {
     EXPECT_EQ(shot.pixelColor(60, 200), QColor(Qt::black));
     EXPECT_TRUE(shown(view, "frameBadge"));
     EXPECT_EQ(child<PictureBadge>(view, "frameBadge")->text(), QStringLiteral("Quadro 77 • —"));
+}
+
+// The regions are drawn once and laid over frame after frame; a frame with other regions, another
+// view size or the regions switched off draws what it says, never the regions of before.
+TEST(PreviewView, TheRegionsFollowEachFrameAndSize) {
+    PreviewView view;
+    view.resize(800, 450);
+    Inputs in = live();
+    const auto sky = [](double x) {
+        return overlayFrame(QStringLiteral(R"({"w": 1600, "h": 900, "regions": [{"kind": "sky", "polygon":
+            [[%1, 0.2], [%2, 0.2], [%2, 0.8], [%1, 0.8]]}]})")
+                                .arg(x)
+                                .arg(x + 0.2)
+                                .toStdString(),
+                            QSize(1600, 900), 5);
+    };
+    const QColor cyan = orvane::presentation::Theme::cyan();
+    struct Step {
+        double left;
+        QSize size;
+        bool shown;
+    };
+    for (const Step& step :
+         {Step{0.1, {800, 450}, true}, Step{0.1, {800, 450}, true}, Step{0.5, {800, 450}, true},
+          Step{0.5, {640, 360}, true}, Step{0.5, {640, 360}, false}}) {
+        SCOPED_TRACE(step.left * 10 + step.size.width());
+        view.resize(step.size);
+        in.latestFrame = sky(step.left);
+        in.prefs.showRegions = step.shown;
+        view.setInputs(in);
+        const QImage shot = view.grab().toImage();
+        const double w = step.size.width();
+        const double h = step.size.height();
+        // The outline's left and right edges half-way down, and its top edge half-way across; and
+        // where the first frame's left edge was.
+        EXPECT_EQ(orvane::testing::inkNear(shot, QPointF(step.left * w, 0.5 * h), cyan, 2, 12, 120),
+                  step.shown);
+        EXPECT_EQ(orvane::testing::inkNear(shot, QPointF((step.left + 0.2) * w, 0.5 * h), cyan, 2, 12, 120),
+                  step.shown);
+        EXPECT_EQ(orvane::testing::inkNear(shot, QPointF((step.left + 0.1) * w, 0.2 * h), cyan, 2, 12, 120),
+                  step.shown);
+        if (step.left != 0.1) {
+            EXPECT_FALSE(orvane::testing::inkNear(shot, QPointF(0.1 * w, 0.5 * h), cyan, 2, 12, 120));
+        }
+    }
+}
+
+// The edges of the white square of `picture` along a row and a column through (x, y): left, right,
+// top and bottom, each the first pixel past the white.
+QRect whiteSpan(const QImage& picture, int x, int y) {
+    auto white = [&](int px, int py) { return qGray(picture.pixel(px, py)) > 128; };
+    int left = x;
+    while (left > 0 && white(left - 1, y)) {
+        --left;
+    }
+    int right = x;
+    while (right + 1 < picture.width() && white(right + 1, y)) {
+        ++right;
+    }
+    int top = y;
+    while (top > 0 && white(x, top - 1)) {
+        --top;
+    }
+    int bottom = y;
+    while (bottom + 1 < picture.height() && white(x, bottom + 1)) {
+        ++bottom;
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The view hands its size in device pixels to whoever makes its pictures, and nothing while hidden.
+// A picture made at that size lands on the pixels where the picture as the engine sent it landed
+// before, which is where the overlay maps it; the picture the crop is cut from is the one made
+// before. At two window sizes, one of the picture's aspect and one with bars above and below.
+TEST(PreviewView, ThePictureMadeForTheViewLandsWhereThePictureAsSentDid) {
+    // A white square of 120 picture pixels centred on (900, 250) on black; the overlay measures a
+    // track there.
+    QImage sent(1280, 720, QImage::Format_RGB32);
+    sent.fill(Qt::black);
+    QPainter(&sent).fillRect(QRect(840, 190, 120, 120), Qt::white);
+    const QByteArray jpeg = orvane::testing::encodeJpeg(sent, 95);
+    orvane::connection::PreviewPartHeaders headers;
+    headers.insert("x-frame-seq", "7");
+    headers.insert("x-overlay", R"({"w": 1280, "h": 720, "tracks": [{"id": "m1", "state": "confirmed",
+        "observed_this_frame": true, "frame_seq": 7, "x": 900, "y": 250, "w": 120, "h": 120}]})");
+    orvane::connection::PreviewFrameDecoder decoder;
+    decoder.setMaxWidth(1280);
+    const PreviewFrame asSent = decoder.decode(headers, jpeg);
+    ASSERT_TRUE(asSent.image);
+    ASSERT_EQ(asSent.image->size(), QSize(1280, 720));
+
+    PreviewView view;
+    std::vector<std::optional<QSize>> handed;
+    view.onPictureArea = [&](std::optional<QSize> area) { handed.push_back(area); };
+    view.resize(960, 540);
+    view.show();
+    ASSERT_FALSE(handed.empty()) << "handed when shown";
+    for (const QSize window : {QSize(960, 540), QSize(700, 520)}) {
+        SCOPED_TRACE(window.width());
+        view.resize(window);
+        QCoreApplication::processEvents();
+        const QSize area =
+            orvane::observe::FrameLayerView::deviceArea(QSizeF(window), view.devicePixelRatioF());
+        ASSERT_EQ(handed.back(), area);
+
+        decoder.setShownArea(area);
+        PreviewFrame frame = orvane::connection::PreviewFrameDecoder::readHeaders(headers);
+        decoder.decodePicture(frame, jpeg, orvane::connection::PreviewFrameDecoder::Pictures::shownAndWhole);
+        ASSERT_TRUE(frame.image);
+        const double s = std::min(window.width() / 1280.0, window.height() / 720.0);
+        EXPECT_EQ(frame.image->size(), QSize(int(std::lround(1280 * s)), int(std::lround(720 * s))));
+
+        Inputs in = live();
+        in.latestFrame = asSent;
+        view.setInputs(in);
+        const QImage before = view.grab().toImage();
+        in.latestFrame = frame;
+        view.setInputs(in);
+        const QImage now = view.grab().toImage();
+
+        // Along a row and a column through the square, clear of the track's mark and label.
+        const std::optional<orvane::observe::OverlayMapping> map =
+            orvane::observe::OverlayMapping::of(frame, QSizeF(window));
+        ASSERT_TRUE(map);
+        const QPointF through = map->pixel(880, 280);
+        const QRect spanBefore =
+            whiteSpan(before, int(std::lround(through.x())), int(std::lround(through.y())));
+        const QRect spanNow = whiteSpan(now, int(std::lround(through.x())), int(std::lround(through.y())));
+        const QPointF topLeft = map->pixel(840, 190);
+        const QPointF bottomRight = map->pixel(960, 310);
+        for (const QRect& span : {spanBefore, spanNow}) {
+            EXPECT_NEAR(span.left(), topLeft.x(), 1);
+            EXPECT_NEAR(span.right() + 1, bottomRight.x(), 1);
+            EXPECT_NEAR(span.top(), topLeft.y(), 1);
+            EXPECT_NEAR(span.bottom() + 1, bottomRight.y(), 1);
+        }
+        EXPECT_LE((spanNow.topLeft() - spanBefore.topLeft()).manhattanLength(), 1);
+        EXPECT_LE((spanNow.bottomRight() - spanBefore.bottomRight()).manhattanLength(), 1);
+        // The bars stay black and the overlay's mark is drawn the same over either picture.
+        const QRectF fitted = PreviewView::imageRect(frame, QSizeF(window));
+        if (fitted.top() >= 4) {
+            EXPECT_EQ(now.pixelColor(window.width() / 2, 2), QColor(Qt::black));
+            EXPECT_EQ(now.pixelColor(window.width() / 2, window.height() - 3), QColor(Qt::black));
+        }
+        int differing = 0;
+        for (int y = int(topLeft.y()) - 8; y <= int(bottomRight.y()) + 8; ++y) {
+            for (int x = int(topLeft.x()) - 8; x <= int(bottomRight.x()) + 8; ++x) {
+                const QRgb a = before.pixel(x, y);
+                const QRgb b = now.pixel(x, y);
+                if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                        std::abs(qBlue(a) - qBlue(b)) >
+                    96) {
+                    ++differing;
+                }
+            }
+        }
+        EXPECT_LT(differing, int(4 * (bottomRight.x() - topLeft.x() + 16)))
+            << "only along the square's edges";
+        saveRender(now, QStringLiteral("preview-picture-made-for-%1").arg(window.width()));
+
+        // The crop is cut from the picture as it was made before: the same size, the square where
+        // the overlay's box says.
+        ASSERT_TRUE(frame.detailedImage());
+        const QImage& crop = *frame.detailedImage();
+        EXPECT_EQ(crop.size(), asSent.image->size());
+        EXPECT_GT(qGray(crop.pixel(900, 250)), 200);
+        EXPECT_GT(qGray(crop.pixel(842, 192)), 200);
+        EXPECT_LT(qGray(crop.pixel(836, 250)), 60);
+        EXPECT_LT(qGray(crop.pixel(964, 250)), 60);
+    }
+    view.hide();
+    EXPECT_EQ(handed.back(), std::nullopt) << "no picture is shown while hidden";
+    view.show();
+    EXPECT_EQ(handed.back(),
+              orvane::observe::FrameLayerView::deviceArea(QSizeF(700, 520), view.devicePixelRatioF()));
 }
 
 } // namespace

@@ -1,12 +1,19 @@
 #include "platform/JpegDecoder.h"
 #include "platform/JpegSamples.h"
 #include "platform/PictureBufferPool.h"
+#include "platform/PictureScaler.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
 using orvane::platform::JpegDecoder;
 using orvane::platform::PictureBufferPool;
+using orvane::platform::PicturePlanes;
+using orvane::platform::PictureScaler;
 using orvane::testing::encodeJpeg;
 using orvane::testing::quadrants;
 
@@ -146,6 +153,46 @@ TEST(JpegDecoder, PooledPicturesReuseOnlyMemoryNoImageHolds) {
     pool.reset();
     ASSERT_TRUE(last);
     expectNear(last->pixel(56, 40), Qt::white, "after the pool is gone");
+}
+
+// The planes of a picture, at its own size and reduced, turn into the picture `decode` gives; grey
+// is one plane; what is no JPEG or asks for a scale the library lacks gives none.
+TEST(JpegDecoder, DecodesThePlanesOfAPictureBeforeItsPixels) {
+    JpegDecoder decoder;
+    PictureScaler scaler;
+    struct Case {
+        const char* name;
+        QByteArray jpeg;
+        JpegDecoder::Scale scale;
+        int format;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"colour", encodeJpeg(quadrants(64, 48)), {1, 1}, AV_PIX_FMT_YUV420P, {64, 48}},
+        {"colour, half", encodeJpeg(quadrants(64, 48)), {1, 2}, AV_PIX_FMT_YUV420P, {32, 24}},
+        {"colour, odd size", encodeJpeg(quadrants(65, 49)), {1, 2}, AV_PIX_FMT_YUV420P, {33, 25}},
+        {"grey", encodeJpeg(quadrants(64, 48), 90, /*gray=*/true), {1, 1}, AV_PIX_FMT_GRAY8, {64, 48}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<PicturePlanes> planes = decoder.decodePlanes(c.jpeg, c.scale);
+        ASSERT_TRUE(planes);
+        EXPECT_EQ(planes->format, c.format);
+        EXPECT_EQ(planes->size, c.size);
+        EXPECT_TRUE(planes->fullRange);
+        const QImage fromPlanes = scaler.scaled(*planes, planes->size);
+        const std::optional<QImage> decoded = decoder.decode(c.jpeg, c.scale);
+        ASSERT_TRUE(decoded);
+        ASSERT_EQ(fromPlanes.size(), decoded->size());
+        for (const QPoint at : {QPoint(c.size.width() / 4, c.size.height() / 4),
+                                QPoint(3 * c.size.width() / 4, c.size.height() / 4),
+                                QPoint(c.size.width() / 4, 3 * c.size.height() / 4),
+                                QPoint(3 * c.size.width() / 4, 3 * c.size.height() / 4)}) {
+            expectNear(fromPlanes.pixel(at), QColor(decoded->pixel(at)), "as decoded");
+        }
+    }
+    EXPECT_FALSE(decoder.decodePlanes(QByteArray("not a picture")));
+    EXPECT_FALSE(decoder.decodePlanes(encodeJpeg(quadrants(64, 48)), JpegDecoder::Scale{3, 7}));
 }
 
 } // namespace
