@@ -6,7 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/LargeBlocks.h"
 #include "platform/PrivateFolder.h"
-#include "playback/ClipCopies.h"
+#include "player/ClipCopies.h"
 #include "shell/OrvaneApp.h"
 #include "shell/QtTexts.h"
 #include "shell/QuitSignals.h"
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     // No other instance runs: the clip copies of an earlier run that ended during a review go.
     if (claim == orvane::shell::SingleInstance::Claim::primary) {
         try {
-            orvane::playback::removeStaleClipCopies(orvane::platform::PrivateFolder::root());
+            orvane::player::removeStaleClipCopies(orvane::platform::PrivateFolder::root());
         } catch (const orvane::platform::PrivateFolderError&) {
             // No private folder: nothing of an earlier run can be in it.
         }

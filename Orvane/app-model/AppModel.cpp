@@ -77,6 +77,8 @@ AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Servi
     prefsWatch_ = prefs.onChange([this] { publishStreamSnapshot(); });
     processorWatch_ = processor.onChange([this] { publishStreamSnapshot(); });
     stateWatch_ = state.onChange([this] { endStaleSettingFlights(); });
+    replayWatch_ = replayByEvent.onChange([this] { ++replayVersion_; });
+    tracksWatch_ = tracksByEvent.onChange([this] { ++tracksVersion_; });
 
     profiles.set(store->profiles());
     selectedProfileID.set(store->selectedID());

@@ -53,9 +53,9 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Observed.h"
 #include "platform/SpeechSynthesizer.h"
-#include "playback/ClipTimeline.h"
-#include "playback/ReviewPlayback.h"
-#include "playback/TrackReplay.h"
+#include "player/ClipTimeline.h"
+#include "player/ReviewPlayback.h"
+#include "player/TrackReplay.h"
 #include "records/AnalysisJob.h"
 #include "records/CameraDiscovery.h"
 #include "records/CameraList.h"
@@ -708,7 +708,7 @@ public:
 
     // ---- Review playback and replay (AppModelReplay.cpp) -------------------------------------
     // The clip player of the event under review, at most one; shut down before every replacement.
-    platform::Observed<std::shared_ptr<playback::ReviewPlayback>> playback;
+    platform::Observed<std::shared_ptr<player::ReviewPlayback>> playback;
     platform::Observed<bool> playbackLoading{false};
     platform::Observed<std::optional<std::string>> playbackError;
     std::int64_t playbackFetchID = 0;
@@ -720,17 +720,18 @@ public:
     std::map<std::string, std::string> replayFocusKey;
     std::map<std::string, std::optional<double>> replayFocusValue;
     // How players decode their clips; tests put a scripted decoder here.
-    playback::ReviewPlayback::DecoderFactory playbackDecoders = playback::ReviewPlayback::ffmpegDecoders();
+    player::ReviewPlayback::DecoderFactory playbackDecoders = player::ReviewPlayback::ffmpegDecoders();
     // Gives the event under review its clip player: downloaded first when the connection carries a
     // token, else streamed from the engine. Returns at once.
     void preparePlayback(const std::string& eventID);
     // Fetches the event's replay metadata once per event and connection. Returns at once.
     void loadReplayMetadata(const std::string& eventID);
-    // The clip-time map, the replay tracks in display order, the followed track and the clip time at
-    // which that track is shown first.
-    playback::ClipTimeline timeline(const std::string& eventID) const;
-    std::vector<playback::TrackReplay> replayTracks(const std::string& eventID) const;
-    std::optional<playback::TrackReplay> replayTrack(const std::string& eventID) const;
+    // The clip-time map, the replay tracks in display order, the followed track (none without one)
+    // and the clip time at which that track is shown first. Each is built once for the data it
+    // comes from and shared until that data changes, so that a view may ask on every frame.
+    std::shared_ptr<const player::ClipTimeline> timeline(const std::string& eventID) const;
+    std::shared_ptr<const std::vector<player::TrackReplay>> replayTracks(const std::string& eventID) const;
+    std::shared_ptr<const player::TrackReplay> replayTrack(const std::string& eventID) const;
     std::optional<double> replayFocus(const std::string& eventID);
 
     // Asks the engine to consult the public context of the event and puts the answer in the catalog.
@@ -815,7 +816,7 @@ private:
     void clearCatalogState();
     // Ends the clip download under way; its late result is recognised by the advanced fetch id.
     void cancelPlaybackFetch();
-    void replacePlayback(std::shared_ptr<playback::ReviewPlayback> next);
+    void replacePlayback(std::shared_ptr<player::ReviewPlayback> next);
     QCoro::Task<void> fetchClip(std::int64_t fetchID, std::shared_ptr<connection::APIClient> client,
                                 std::string eventID, std::filesystem::path destination,
                                 std::shared_ptr<std::stop_source> stop);
@@ -887,6 +888,22 @@ private:
     platform::Subscription prefsWatch_;
     platform::Subscription stateWatch_;
     platform::Subscription processorWatch_;
+
+    // What the replay queries built, per event, with what they were built from.
+    struct ReplayCache {
+        std::uint64_t replayVersion = 0;
+        std::optional<records::ClipInfo> clip;
+        std::shared_ptr<const player::ClipTimeline> timeline;
+        std::uint64_t tracksVersion = 0;
+        std::optional<std::string> primaryTrack;
+        std::shared_ptr<const std::vector<player::TrackReplay>> tracks;
+    };
+    mutable std::map<std::string, ReplayCache> replayCache_;
+    // Raised at every change of `replayByEvent` and `tracksByEvent`.
+    std::uint64_t replayVersion_ = 1;
+    std::uint64_t tracksVersion_ = 1;
+    platform::Subscription replayWatch_;
+    platform::Subscription tracksWatch_;
 };
 
 } // namespace orvane::app

@@ -28,8 +28,8 @@ std::string clipPath(const std::string& eventID) {
 
 } // namespace
 
-void AppModel::replacePlayback(std::shared_ptr<playback::ReviewPlayback> next) {
-    if (const std::shared_ptr<playback::ReviewPlayback>& current = playback.peek()) {
+void AppModel::replacePlayback(std::shared_ptr<player::ReviewPlayback> next) {
+    if (const std::shared_ptr<player::ReviewPlayback>& current = playback.peek()) {
         current->shutdown();
     }
     playback.set(std::move(next));
@@ -47,7 +47,7 @@ void AppModel::cancelPlaybackFetch() {
 void AppModel::preparePlayback(const std::string& eventID) {
     const std::optional<records::Event> loaded = event(eventID);
     const bool playable = loaded && records::hasClipFile(loaded->clip);
-    const std::shared_ptr<playback::ReviewPlayback>& current = playback.peek();
+    const std::shared_ptr<player::ReviewPlayback>& current = playback.peek();
     if (current && current->eventID == eventID) {
         return; // the existing player stays, even a failed one
     }
@@ -69,9 +69,8 @@ void AppModel::preparePlayback(const std::string& eventID) {
     }
     if (!client->token()) {
         // Streamed from the engine: no request header of any kind is added.
-        replacePlayback(std::make_shared<playback::ReviewPlayback>(eventID, client->url(path),
-                                                                   playback::ReviewPlayback::HeaderMap{},
-                                                                   std::nullopt, playbackDecoders));
+        replacePlayback(std::make_shared<player::ReviewPlayback>(
+            eventID, client->url(path), player::ReviewPlayback::HeaderMap{}, std::nullopt, playbackDecoders));
         return;
     }
     playbackLoading.set(true);
@@ -124,9 +123,9 @@ QCoro::Task<void> AppModel::fetchClip(std::int64_t fetchID, std::shared_ptr<conn
     if (playbackFetchTask == stop) {
         playbackFetchTask.reset();
     }
-    replacePlayback(std::make_shared<playback::ReviewPlayback>(
+    replacePlayback(std::make_shared<player::ReviewPlayback>(
         eventID, QUrl::fromLocalFile(QString::fromStdString(destination.string())),
-        playback::ReviewPlayback::HeaderMap{}, destination, playbackDecoders));
+        player::ReviewPlayback::HeaderMap{}, destination, playbackDecoders));
 }
 
 void AppModel::loadReplayMetadata(const std::string& eventID) {
@@ -161,61 +160,78 @@ QCoro::Task<void> AppModel::fetchReplay(std::shared_ptr<connection::APIClient> c
     }
 }
 
-playback::ClipTimeline AppModel::timeline(const std::string& eventID) const {
+std::shared_ptr<const player::ClipTimeline> AppModel::timeline(const std::string& eventID) const {
+    // Read on every call, so that an observing view learns of their changes.
     const std::map<std::string, records::ReplayMetadata>& byEvent = replayByEvent.get();
-    std::optional<records::ReplayMetadata> metadata;
-    if (auto found = byEvent.find(eventID); found != byEvent.end()) {
-        metadata = found->second;
-    }
     const std::optional<records::Event> loaded = event(eventID);
-    return playback::ClipTimeline::make(metadata, loaded ? loaded->clip : std::nullopt);
+    std::optional<records::ClipInfo> clip = loaded ? loaded->clip : std::nullopt;
+    ReplayCache& cache = replayCache_[eventID];
+    if (cache.timeline && cache.replayVersion == replayVersion_ && cache.clip == clip) {
+        return cache.timeline;
+    }
+    std::optional<records::ReplayMetadata> none;
+    const auto found = byEvent.find(eventID);
+    cache.timeline = std::make_shared<const player::ClipTimeline>(
+        player::ClipTimeline::make(found != byEvent.end() ? found->second : none, clip));
+    cache.replayVersion = replayVersion_;
+    cache.clip = std::move(clip);
+    return cache.timeline;
 }
 
-std::vector<playback::TrackReplay> AppModel::replayTracks(const std::string& eventID) const {
-    std::vector<playback::TrackReplay> replays;
+std::shared_ptr<const std::vector<player::TrackReplay>>
+AppModel::replayTracks(const std::string& eventID) const {
     const std::map<std::string, std::vector<records::Track>>& byEvent = tracksByEvent.get();
+    const std::optional<records::Event> loaded = event(eventID);
+    std::optional<std::string> primary = loaded ? loaded->primaryTrackId : std::nullopt;
+    ReplayCache& cache = replayCache_[eventID];
+    if (cache.tracks && cache.tracksVersion == tracksVersion_ && cache.primaryTrack == primary) {
+        return cache.tracks;
+    }
+    std::vector<player::TrackReplay> replays;
     if (auto found = byEvent.find(eventID); found != byEvent.end()) {
         for (const records::Track& track : found->second) {
-            if (std::optional<playback::TrackReplay> replay = playback::TrackReplay::make(track)) {
+            if (std::optional<player::TrackReplay> replay = player::TrackReplay::make(track)) {
                 replays.push_back(std::move(*replay));
             }
         }
     }
-    const std::optional<records::Event> loaded = event(eventID);
-    playback::orderForDisplay(replays, loaded ? loaded->primaryTrackId : std::nullopt);
-    return replays;
+    player::orderForDisplay(replays, primary);
+    cache.tracks = std::make_shared<const std::vector<player::TrackReplay>>(std::move(replays));
+    cache.tracksVersion = tracksVersion_;
+    cache.primaryTrack = std::move(primary);
+    return cache.tracks;
 }
 
-std::optional<playback::TrackReplay> AppModel::replayTrack(const std::string& eventID) const {
-    std::vector<playback::TrackReplay> replays = replayTracks(eventID);
+std::shared_ptr<const player::TrackReplay> AppModel::replayTrack(const std::string& eventID) const {
+    std::shared_ptr<const std::vector<player::TrackReplay>> replays = replayTracks(eventID);
     const std::map<std::string, std::string>& choices = replayTrackChoice.get();
     if (auto chosen = choices.find(eventID); chosen != choices.end()) {
-        for (playback::TrackReplay& replay : replays) {
+        for (const player::TrackReplay& replay : *replays) {
             if (replay.trackID() == chosen->second) {
-                return std::move(replay);
+                return {replays, &replay};
             }
         }
     }
-    if (replays.empty()) {
-        return std::nullopt;
+    if (replays->empty()) {
+        return nullptr;
     }
-    return std::move(replays.front());
+    return {replays, &replays->front()};
 }
 
 std::optional<double> AppModel::replayFocus(const std::string& eventID) {
-    const std::optional<playback::TrackReplay> track = replayTrack(eventID);
+    const std::shared_ptr<const player::TrackReplay> track = replayTrack(eventID);
     if (!track) {
         return std::nullopt;
     }
-    const playback::ClipTimeline line = timeline(eventID);
+    const std::shared_ptr<const player::ClipTimeline> line = timeline(eventID);
     std::string key = eventID + "|" + track->trackID() + "|" + std::to_string(track->observations().size()) +
-                      "|" + std::to_string(line.frames().size()) + "|";
-    key += line.kind().isUsable() ? std::string("ok") : std::string(records::rawValue(line.kind().reason));
+                      "|" + std::to_string(line->frames().size()) + "|";
+    key += line->kind().isUsable() ? std::string("ok") : std::string(records::rawValue(line->kind().reason));
     if (auto cached = replayFocusKey.find(eventID); cached != replayFocusKey.end() && cached->second == key) {
         auto value = replayFocusValue.find(eventID);
         return value != replayFocusValue.end() ? value->second : std::nullopt;
     }
-    const std::optional<double> value = track->firstMeasuredClipTime(line);
+    const std::optional<double> value = track->firstMeasuredClipTime(*line);
     replayFocusKey.insert_or_assign(eventID, std::move(key));
     replayFocusValue.insert_or_assign(eventID, value);
     return value;

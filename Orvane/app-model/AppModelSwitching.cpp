@@ -128,6 +128,7 @@ void AppModel::clearCatalogState() {
     replayTrackChoice.set({});
     replayFocusKey.clear();
     replayFocusValue.clear();
+    replayCache_.clear();
     // A clip downloaded from the previous engine must never play for an event of the next one
     // that carries the same id.
     ClipCache::clearAll();

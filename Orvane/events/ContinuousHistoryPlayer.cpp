@@ -2,7 +2,7 @@
 
 #include "platform/ObservationTracker.h"
 #include "playback/PlayerLayerView.h"
-#include "playback/ReviewPlayback.h"
+#include "player/ReviewPlayback.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
 #include "widgets/Symbols.h"
@@ -43,7 +43,7 @@ ContinuousHistoryPlayer::ContinuousHistoryPlayer(QWidget* parent)
     play_->setAutoRaise(true);
     play_->setIconSize(QSize(18, 18));
     connect(play_, &QToolButton::clicked, this, [this] {
-        if (playback::ReviewPlayback* player = player_.data()) {
+        if (player::ReviewPlayback* player = player_.data()) {
             player->togglePlay();
         }
     });
@@ -53,14 +53,14 @@ ContinuousHistoryPlayer::ContinuousHistoryPlayer(QWidget* parent)
     position_->setRange(0, 0);
     // The picture follows the bar once it is let go: one seek per drag.
     connect(position_, &QSlider::sliderReleased, this, [this] {
-        if (playback::ReviewPlayback* player = player_.data()) {
+        if (player::ReviewPlayback* player = player_.data()) {
             player->seek(static_cast<double>(position_->value()) / barSteps);
         }
     });
     connect(position_, &QSlider::actionTriggered, this, [this](int action) {
         // A click or a key press on the bar moves it without a drag; seek to where it lands.
         if (action != QAbstractSlider::SliderMove && !position_->isSliderDown()) {
-            if (playback::ReviewPlayback* player = player_.data()) {
+            if (player::ReviewPlayback* player = player_.data()) {
                 player->seek(static_cast<double>(position_->sliderPosition()) / barSteps);
             }
         }
@@ -80,7 +80,7 @@ ContinuousHistoryPlayer::ContinuousHistoryPlayer(QWidget* parent)
     tracker_->refreshNow();
 }
 
-void ContinuousHistoryPlayer::setPlayer(playback::ReviewPlayback* player) {
+void ContinuousHistoryPlayer::setPlayer(player::ReviewPlayback* player) {
     if (player_.data() == player) {
         return;
     }
@@ -94,7 +94,7 @@ QString ContinuousHistoryPlayer::timeText() const {
 }
 
 void ContinuousHistoryPlayer::refresh() {
-    playback::ReviewPlayback* player = player_.data();
+    player::ReviewPlayback* player = player_.data();
     const bool ready = player && player->isReady.get() && !player->failed.get();
     const bool playing = player && player->isPlaying.get();
     const double duration = player ? player->duration.get() : 0;

@@ -15,8 +15,10 @@ class ObservationTracker;
 }
 namespace orvane::playback {
 class PlayerLayerView;
+}
+namespace orvane::player {
 class ReviewPlayback;
-} // namespace orvane::playback
+}
 
 namespace orvane::events {
 
@@ -26,8 +28,8 @@ public:
     explicit ContinuousHistoryPlayer(QWidget* parent = nullptr);
 
     // Shows `player` (nothing: an empty picture with the controls disabled).
-    void setPlayer(playback::ReviewPlayback* player);
-    playback::ReviewPlayback* player() const { return player_.data(); }
+    void setPlayer(player::ReviewPlayback* player);
+    player::ReviewPlayback* player() const { return player_.data(); }
 
     playback::PlayerLayerView* picture() const { return picture_; }
     QToolButton* playButton() const { return play_; }
@@ -37,7 +39,7 @@ public:
 private:
     void refresh();
 
-    QPointer<playback::ReviewPlayback> player_;
+    QPointer<player::ReviewPlayback> player_;
     playback::PlayerLayerView* picture_ = nullptr;
     QToolButton* play_ = nullptr;
     QSlider* position_ = nullptr;

@@ -72,11 +72,10 @@ std::filesystem::path ContinuousHistoryView::temporaryFolder() {
 }
 
 ContinuousHistoryView::ContinuousHistoryView(app::AppModel& model, QWidget* parent)
-    : ContinuousHistoryView(model, Requests::engine(), playback::ReviewPlayback::ffmpegDecoders(), parent) {}
+    : ContinuousHistoryView(model, Requests::engine(), player::ReviewPlayback::ffmpegDecoders(), parent) {}
 
 ContinuousHistoryView::ContinuousHistoryView(app::AppModel& model, Requests requests,
-                                             playback::ReviewPlayback::DecoderFactory decoders,
-                                             QWidget* parent)
+                                             player::ReviewPlayback::DecoderFactory decoders, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , requests_(std::move(requests))
@@ -348,9 +347,9 @@ QCoro::Task<void> ContinuousHistoryView::finishDownload(QPointer<ContinuousHisto
     }
     view.localFile_ = destination;
     // The player owns the file too: it removes it when it shuts down.
-    view.player_ = std::make_unique<playback::ReviewPlayback>(
+    view.player_ = std::make_unique<player::ReviewPlayback>(
         segmentID, QUrl::fromLocalFile(QString::fromStdString(destination.string())),
-        playback::ReviewPlayback::HeaderMap{}, destination, view.decoders_);
+        player::ReviewPlayback::HeaderMap{}, destination, view.decoders_);
     view.player_->togglePlay();
     view.changed();
 }

@@ -12,7 +12,7 @@
 // segment is opened, when the connection changes and when the sheet goes away.
 
 #include "connection/EndpointGeneration.h"
-#include "playback/ReviewPlayback.h"
+#include "player/ReviewPlayback.h"
 #include "records/ContinuousPage.h"
 
 #include <QPointer>
@@ -75,7 +75,7 @@ public:
 
     explicit ContinuousHistoryView(app::AppModel& model, QWidget* parent = nullptr);
     ContinuousHistoryView(app::AppModel& model, Requests requests,
-                          playback::ReviewPlayback::DecoderFactory decoders, QWidget* parent = nullptr);
+                          player::ReviewPlayback::DecoderFactory decoders, QWidget* parent = nullptr);
     ~ContinuousHistoryView() override;
 
     // Reads the segment list of the chosen camera.
@@ -95,7 +95,7 @@ public:
     bool loading() const { return loading_; }
     const std::optional<std::string>& error() const { return error_; }
     const std::optional<std::string>& selectedID() const { return selectedID_; }
-    playback::ReviewPlayback* player() const { return player_.get(); }
+    player::ReviewPlayback* player() const { return player_.get(); }
     const std::optional<std::filesystem::path>& localFile() const { return localFile_; }
     const std::optional<std::string>& playingID() const { return playingID_; }
 
@@ -133,7 +133,7 @@ private:
 
     app::AppModel& model_;
     Requests requests_;
-    playback::ReviewPlayback::DecoderFactory decoders_;
+    player::ReviewPlayback::DecoderFactory decoders_;
 
     std::vector<records::ContinuousSegment> segments_;
     std::optional<records::ContinuousStatus> status_;
@@ -141,7 +141,7 @@ private:
     bool loading_ = false;
     std::optional<std::string> error_;
     std::optional<std::string> selectedID_;
-    std::unique_ptr<playback::ReviewPlayback> player_;
+    std::unique_ptr<player::ReviewPlayback> player_;
     std::optional<std::filesystem::path> localFile_;
     std::optional<std::string> playingID_;
     // The running download: its stop and the file it fills.

@@ -124,6 +124,9 @@ class ObjectProfileCard::ChipFlow : public QWidget {
 public:
     using QWidget::QWidget;
     void setTexts(const std::vector<QString>& texts) {
+        if (texts == texts_) {
+            return;
+        }
         texts_ = texts;
         updateGeometry();
         update();
@@ -344,9 +347,11 @@ void ObjectProfileCard::refresh() {
                               QStringLiteral(" pixels"));
     }
     for (ZoomButton* button : zoomButtons_) {
-        button->current = button->level == zoom_;
-        button->updateGeometry();
-        button->update();
+        if (button->current != (button->level == zoom_)) {
+            button->current = button->level == zoom_;
+            button->updateGeometry();
+            button->update();
+        }
     }
     emptyMessage_->setText(
         inputs_.emptyMessage.value_or(QStringLiteral("Sem recorte sincronizado para este objeto.")));
@@ -367,6 +372,14 @@ void ObjectProfileCard::refresh() {
     limitations_->setTexts(chips);
     limitations_->setVisible(!chips.empty());
 
+    if (secondaryShown_ != inputs_.secondary) {
+        secondaryShown_ = inputs_.secondary;
+        rebuildSecondary();
+    }
+    originNote_->setText(inputs_.originNote);
+}
+
+void ObjectProfileCard::rebuildSecondary() {
     QLayout* rows = secondaryContent_->layout();
     while (QLayoutItem* item = rows->takeAt(0)) {
         delete item->widget();
@@ -386,7 +399,6 @@ void ObjectProfileCard::refresh() {
             rows->addWidget(row);
         }
     }
-    originNote_->setText(inputs_.originNote);
 }
 
 void ObjectProfileCard::paintEvent(QPaintEvent*) {

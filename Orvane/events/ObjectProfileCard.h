@@ -71,6 +71,7 @@ private:
     class ZoomButton;
     class ChipFlow;
     void refresh();
+    void rebuildSecondary();
 
     ObjectProfileCardInputs inputs_;
     ObjectZoom zoom_ = ObjectZoom::x4;
@@ -95,6 +96,9 @@ private:
     ChipFlow* limitations_;
     QToolButton* secondaryToggle_;
     QWidget* secondaryContent_;
+    // The secondary measurements the rows were made for: made again only when they change, since
+    // the replay card is given new inputs on every frame.
+    std::optional<std::vector<std::pair<QString, QString>>> secondaryShown_;
     widgets::PaintedText* originNote_;
 };
 

@@ -18,12 +18,16 @@ std::shared_ptr<PictureBufferPool> PictureBufferPool::create(std::size_t keep) {
 PictureBufferPool::PictureBufferPool(std::size_t keep)
     : keep_(keep) {}
 
-QImage PictureBufferPool::image(QSize size, QImage::Format format) {
+QImage PictureBufferPool::image(QSize size, QImage::Format format, qsizetype bytesPerLine,
+                                std::size_t slack) {
     if (size.isEmpty() || QImage::toPixelFormat(format).bitsPerPixel() != 32) {
         return {};
     }
-    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
-    const std::size_t bytes = std::size_t(bytesPerLine) * std::size_t(size.height());
+    const qsizetype packed = qsizetype(size.width()) * 4;
+    if (bytesPerLine < packed) {
+        bytesPerLine = packed;
+    }
+    const std::size_t bytes = std::size_t(bytesPerLine) * std::size_t(size.height()) + slack;
     auto lease = std::make_unique<Lease>();
     lease->pool = weak_from_this();
     lease->bytes = bytes;

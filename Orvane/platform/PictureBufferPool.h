@@ -22,8 +22,10 @@ public:
     static std::shared_ptr<PictureBufferPool> create(std::size_t keep = 3);
 
     // An image of `size` in a 32-bit `format` whose pixels are not initialised (the caller writes
-    // every one); a null image when `size` is empty or there is no memory for it.
-    QImage image(QSize size, QImage::Format format);
+    // every one); a null image when `size` is empty or there is no memory for it. Its lines are
+    // `bytesPerLine` apart (0: 4 bytes a pixel, nothing between lines), and `slack` more bytes lie
+    // after the last one, for writers that may go past a line's end.
+    QImage image(QSize size, QImage::Format format, qsizetype bytesPerLine = 0, std::size_t slack = 0);
 
     // Free buffers held for reuse.
     std::size_t freeBuffers() const;

@@ -3,13 +3,14 @@
 #include "platform/JpegDecoder.h"
 #include "platform/PictureBufferPool.h"
 
-#include <QSysInfo>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
@@ -20,13 +21,37 @@ namespace orvane::platform {
 
 namespace {
 
-// Byte order of QImage::Format_ARGB32_Premultiplied (and Format_RGB32) in memory.
-constexpr AVPixelFormat argb32Format =
-    QSysInfo::ByteOrder == QSysInfo::LittleEndian ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
-constexpr int argb32JpegFormat = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRA : TJPF_ARGB;
+// The byte order of Qt's 32-bit formats (Format_RGB32, Format_ARGB32_Premultiplied) in memory.
+constexpr AVPixelFormat qtPixelFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
+constexpr int qtJpegFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRA : TJPF_ARGB;
+constexpr std::size_t planeAlignment = 64;
+
+// The library names JPEG's full-range formats apart and warns about them; the plain format with
+// the range set says the same.
+AVPixelFormat plainFormat(AVPixelFormat format, bool& fullRange) {
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV411P;
+    default:
+        return format;
+    }
+}
 
 // The JPEG subsampling of the planar formats a JPEG decoder gives; -1 for any other.
-int subsamplingOf(int format) {
+int subsamplingOf(AVPixelFormat format) {
     switch (format) {
     case AV_PIX_FMT_YUV444P:
         return TJSAMP_444;
@@ -45,59 +70,69 @@ int subsamplingOf(int format) {
     }
 }
 
+// Planar YUV (or grey) of 8 bits: resized plane by plane before it is converted.
+bool planarYuv(AVPixelFormat format) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    constexpr std::uint64_t excluded =
+        AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM;
+    return d != nullptr && (d->flags & AV_PIX_FMT_FLAG_PLANAR) != 0 && (d->flags & excluded) == 0 &&
+           d->comp[0].depth == 8;
+}
+
+// One of the library's conversions, set up again only when what it is asked for changes.
+struct Context {
+    SwsContext* context = nullptr;
+
+    Context() = default;
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+    ~Context() { sws_freeContext(context); }
+
+    SwsContext* get(QSize from, AVPixelFormat fromFormat, QSize to, AVPixelFormat toFormat, int filter,
+                    bool fullRange) {
+        context = sws_getCachedContext(context, from.width(), from.height(), fromFormat, to.width(),
+                                       to.height(), toFormat, filter, nullptr, nullptr, nullptr);
+        if (context == nullptr) {
+            return nullptr;
+        }
+        int* inverse = nullptr;
+        int* table = nullptr;
+        int sourceRange = 0;
+        int targetRange = 0;
+        int brightness = 0;
+        int contrast = 0;
+        int saturation = 0;
+        if (sws_getColorspaceDetails(context, &inverse, &sourceRange, &table, &targetRange, &brightness,
+                                     &contrast, &saturation) >= 0 &&
+            sourceRange != int(fullRange)) {
+            // A resize within YUV keeps the values as they are: the same range on both sides.
+            const bool toYuv = toFormat == fromFormat;
+            sws_setColorspaceDetails(context, inverse, int(fullRange), table,
+                                     toYuv ? int(fullRange) : targetRange, brightness, contrast, saturation);
+        }
+        return context;
+    }
+};
+
 } // namespace
 
 struct PictureScaler::State {
-    SwsContext* context = nullptr;
-    // What `context` was set up for.
-    QSize from;
-    int format = -1;
-    bool fullRange = false;
-    QSize to;
-    int toFormat = -1;
-    // A 32-bit picture's pixels with room behind them.
-    std::vector<std::uint8_t> copy;
+    Context direct;  // resized and converted in one pass
+    Context resize;  // planes resized as planes
+    Context convert; // resized planes into pixels
     // Resized planes, before they turn into pixels.
     std::vector<std::uint8_t> planes;
-    void* jpeg = tjInitDecompress();
+    // A 32-bit picture's pixels with room behind them.
+    std::vector<std::uint8_t> copy;
+    tjhandle jpeg = tjInitDecompress();
 
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
     ~State() {
-        sws_freeContext(context);
         if (jpeg != nullptr) {
             tjDestroy(jpeg);
         }
-    }
-
-    SwsContext* prepare(QSize source, int sourceFormat, bool sourceFullRange, QSize target,
-                        int targetFormat) {
-        if (context != nullptr && source == from && sourceFormat == format && sourceFullRange == fullRange &&
-            target == to && targetFormat == toFormat) {
-            return context;
-        }
-        sws_freeContext(context);
-        // One thread: the caller's own (the library's default).
-        context = sws_getContext(source.width(), source.height(), AVPixelFormat(sourceFormat), target.width(),
-                                 target.height(), AVPixelFormat(targetFormat), SWS_BILINEAR, nullptr, nullptr,
-                                 nullptr);
-        if (context == nullptr) {
-            from = to = QSize();
-            format = -1;
-            return nullptr;
-        }
-        const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(AVPixelFormat(sourceFormat));
-        if (descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) == 0) {
-            // Pictures from JPEG files are BT.601 over the full range of the samples.
-            const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
-            const bool rgbOut = targetFormat == argb32Format;
-            sws_setColorspaceDetails(context, coefficients, sourceFullRange ? 1 : 0, coefficients,
-                                     rgbOut || sourceFullRange ? 1 : 0, 0, 1 << 16, 1 << 16);
-        }
-        from = source;
-        format = sourceFormat;
-        fullRange = sourceFullRange;
-        to = target;
-        toFormat = targetFormat;
-        return context;
     }
 };
 
@@ -107,47 +142,83 @@ PictureScaler::PictureScaler()
 
 PictureScaler::~PictureScaler() = default;
 
+void PictureScaler::setBufferPool(std::shared_ptr<PictureBufferPool> pool) {
+    pool_ = pool ? std::move(pool) : PictureBufferPool::create();
+}
+
+QSize PictureScaler::fittedSize(QSize source, QSize area) {
+    if (source.isEmpty() || area.isEmpty()) {
+        return {};
+    }
+    const double scale =
+        std::min(double(area.width()) / source.width(), double(area.height()) / source.height());
+    // The side that fills the area is exact; the other is rounded, and at least one pixel.
+    const int width = std::clamp(int(std::lround(source.width() * scale)), 1, area.width());
+    const int height = std::clamp(int(std::lround(source.height() * scale)), 1, area.height());
+    return {width, height};
+}
+
+QImage PictureScaler::image(QSize size, QImage::Format format, bool padded) {
+    if (!padded) {
+        return pool_->image(size, format);
+    }
+    const qsizetype lineBytes =
+        (qsizetype(size.width()) * 4 + qsizetype(planeAlignment) - 1) & ~(qsizetype(planeAlignment) - 1);
+    return pool_->image(size, format, lineBytes, planeSlack);
+}
+
 QImage PictureScaler::scaled(const PicturePlanes& planes, QSize size) {
     return scaled(planes, size, QImage::Format_RGB32);
 }
 
 QImage PictureScaler::scaled(const PicturePlanes& planes, QSize size, QImage::Format format) {
-    if (planes.size.isEmpty() || size.isEmpty() || planes.data[0] == nullptr ||
-        av_pix_fmt_desc_get(AVPixelFormat(planes.format)) == nullptr ||
-        !sws_isSupportedInput(AVPixelFormat(planes.format))) {
+    if (planes.size.isEmpty() || size.isEmpty() || planes.data[0] == nullptr) {
         return {};
     }
-    const int subsampling = subsamplingOf(planes.format);
-    if (subsampling >= 0 && planes.fullRange && state_->jpeg != nullptr) {
-        return fromJpegPlanes(planes, subsampling, size, format);
+    bool fullRange = planes.fullRange;
+    const AVPixelFormat pixelFormat = plainFormat(AVPixelFormat(planes.format), fullRange);
+    if (av_pix_fmt_desc_get(pixelFormat) == nullptr || !sws_isSupportedInput(pixelFormat)) {
+        return {};
     }
-    SwsContext* context = state_->prepare(planes.size, planes.format, planes.fullRange, size, argb32Format);
+    PicturePlanes plain = planes;
+    plain.format = pixelFormat;
+    plain.fullRange = fullRange;
+    const int subsampling = subsamplingOf(pixelFormat);
+    if (subsampling >= 0 && fullRange && state_->jpeg != nullptr) {
+        return fromJpegPlanes(plain, subsampling, size);
+    }
+    if (size != planes.size && planarYuv(pixelFormat)) {
+        return fromVideoPlanes(plain, size);
+    }
+    // A bilinear filter, which the library widens to the reduction, so a smaller picture averages
+    // every source pixel rather than skipping some.
+    SwsContext* context = state_->direct.get(plain.size, pixelFormat, size, qtPixelFormat,
+                                             size == plain.size ? SWS_POINT : SWS_BILINEAR, fullRange);
     if (context == nullptr) {
         return {};
     }
-    // Every pixel is written by the scaler, so the memory is not cleared first.
-    QImage out = pool_->image(size, format);
+    // Every pixel is written by the library, so the memory is not cleared first.
+    QImage out = image(size, format, true);
     if (out.isNull()) {
         return {};
     }
-    std::uint8_t* targets[4] = {out.bits(), nullptr, nullptr, nullptr};
+    std::uint8_t* const targets[4] = {out.bits(), nullptr, nullptr, nullptr};
     const int targetStrides[4] = {int(out.bytesPerLine()), 0, 0, 0};
-    const int lines =
-        sws_scale(context, planes.data, planes.strides, 0, planes.size.height(), targets, targetStrides);
-    if (lines != size.height()) {
+    if (sws_scale(context, plain.data, plain.strides, 0, plain.size.height(), targets, targetStrides) !=
+        size.height()) {
         return {};
     }
     return out;
 }
 
-// A JPEG's planes: resized as planes (the scaler's planar code is vectorised; its conversion to
+// A JPEG's planes: resized as planes (the library's planar code is vectorised; its conversion to
 // 32-bit pixels while resizing is not), then turned into pixels by the JPEG library.
-QImage PictureScaler::fromJpegPlanes(const PicturePlanes& planes, int subsampling, QSize size,
-                                     QImage::Format format) {
+QImage PictureScaler::fromJpegPlanes(const PicturePlanes& planes, int subsampling, QSize size) {
     const std::uint8_t* source[3] = {planes.data[0], planes.data[1], planes.data[2]};
     int strides[3] = {planes.strides[0], planes.strides[1], planes.strides[2]};
     if (planes.size != size) {
-        SwsContext* context = state_->prepare(planes.size, planes.format, true, size, planes.format);
+        const AVPixelFormat format = AVPixelFormat(planes.format);
+        SwsContext* context = state_->resize.get(planes.size, format, size, format, SWS_BILINEAR, true);
         if (context == nullptr) {
             return {};
         }
@@ -166,13 +237,64 @@ QImage PictureScaler::fromJpegPlanes(const PicturePlanes& planes, int subsamplin
         }
     }
     // Every pixel is written by the library, so the memory is not cleared first.
-    QImage out = pool_->image(size, format);
+    QImage out = image(size, QImage::Format_RGB32, false);
     if (out.isNull()) {
         return {};
     }
     const unsigned char* sourcePlanes[3] = {source[0], source[1], source[2]};
     if (tjDecodeYUVPlanes(state_->jpeg, sourcePlanes, strides, subsampling, out.bits(), size.width(),
-                          int(out.bytesPerLine()), size.height(), argb32JpegFormat, 0) != 0) {
+                          int(out.bytesPerLine()), size.height(), qtJpegFormat, 0) != 0) {
+        return {};
+    }
+    return out;
+}
+
+// A video frame's planes: resized as planes, then converted at the new size.
+QImage PictureScaler::fromVideoPlanes(const PicturePlanes& planes, QSize size) {
+    const AVPixelFormat format = AVPixelFormat(planes.format);
+    const int bytes = av_image_get_buffer_size(format, size.width(), size.height(), int(planeAlignment));
+    if (bytes <= 0) {
+        return {};
+    }
+    state_->planes.resize(std::size_t(bytes) + planeAlignment + planeSlack);
+    const auto address = reinterpret_cast<std::uintptr_t>(state_->planes.data());
+    std::uint8_t* aligned =
+        state_->planes.data() + (planeAlignment - address % planeAlignment) % planeAlignment;
+    std::uint8_t* resized[4] = {nullptr, nullptr, nullptr, nullptr};
+    int resizedStrides[4] = {0, 0, 0, 0};
+    if (av_image_fill_arrays(resized, resizedStrides, aligned, format, size.width(), size.height(),
+                             int(planeAlignment)) < 0) {
+        return {};
+    }
+    // Every pixel is written by the library, so the memory is not cleared first.
+    QImage out = image(size, QImage::Format_RGB32, true);
+    if (out.isNull()) {
+        return {};
+    }
+    std::uint8_t* const target[4] = {out.bits(), nullptr, nullptr, nullptr};
+    const int targetStrides[4] = {int(out.bytesPerLine()), 0, 0, 0};
+    // A reduction averages the source pixels each target pixel covers; that costs about half what
+    // the widened bilinear filter does, on every frame of a playing clip.
+    const bool reduction = size.width() <= planes.size.width() && size.height() <= planes.size.height();
+    SwsContext* resize = state_->resize.get(planes.size, format, size, format,
+                                            reduction ? SWS_AREA : SWS_BILINEAR, planes.fullRange);
+    // The library converts whole runs of 16 pixels about twice as fast as other widths. The resized
+    // planes' lines and the picture's are long enough for the run past the last pixel: it is
+    // converted too (from the planes' padding) and lies outside the picture's width.
+    QSize converted = size;
+    const int runs = (size.width() + 15) / 16 * 16;
+    int runLines[4] = {0, 0, 0, 0};
+    if (av_image_fill_linesizes(runLines, format, runs) >= 0 && out.bytesPerLine() >= qsizetype(runs) * 4 &&
+        std::equal(std::begin(runLines), std::end(runLines), std::begin(resizedStrides),
+                   [](int needed, int has) { return needed <= has; })) {
+        converted.setWidth(runs);
+    }
+    SwsContext* convert =
+        state_->convert.get(converted, format, converted, qtPixelFormat, SWS_POINT, planes.fullRange);
+    if (resize == nullptr || convert == nullptr ||
+        sws_scale(resize, planes.data, planes.strides, 0, planes.size.height(), resized, resizedStrides) <=
+            0 ||
+        sws_scale(convert, resized, resizedStrides, 0, size.height(), target, targetStrides) <= 0) {
         return {};
     }
     return out;
@@ -191,29 +313,16 @@ QImage PictureScaler::scaled(const QImage& picture, QSize size) {
     const QImage::Format format =
         picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     const QImage source = ready ? picture : picture.convertToFormat(format);
-    // An image's buffer ends with its last line, and the scaler may read a little past it.
+    // An image's buffer ends with its last line, and the library may read a little past it.
     const std::size_t bytes = std::size_t(source.sizeInBytes());
     state_->copy.resize(bytes + planeSlack);
     std::memcpy(state_->copy.data(), source.constBits(), bytes);
     PicturePlanes planes;
     planes.data[0] = state_->copy.data();
     planes.strides[0] = int(source.bytesPerLine());
-    planes.format = argb32Format;
+    planes.format = qtPixelFormat;
     planes.size = source.size();
-    planes.fullRange = true;
     return scaled(planes, size, source.format());
-}
-
-QSize PictureScaler::fittedSize(QSize source, QSize area) {
-    if (source.isEmpty() || area.isEmpty()) {
-        return {};
-    }
-    const double scale =
-        std::min(double(area.width()) / source.width(), double(area.height()) / source.height());
-    // The side that fills the area is exact; the other is rounded, and at least one pixel.
-    const int width = std::clamp(int(std::lround(source.width() * scale)), 1, area.width());
-    const int height = std::clamp(int(std::lround(source.height() * scale)), 1, area.height());
-    return {width, height};
 }
 
 } // namespace orvane::platform

@@ -1,13 +1,24 @@
 #pragma once
-// Resizing of decoded pictures with libswscale, on the calling thread alone (no pool of helper
-// threads): a picture's YUV planes, as a JPEG decoder leaves them, are resized as planes and then
-// turned into opaque 32-bit pixels (`QImage::Format_RGB32`, which is copied onto a screen as it is)
-// by TurboJPEG; a 32-bit picture is resized as it is. Shrinking
-// filters every source pixel into the result (no skipped lines), enlarging interpolates linearly.
+// Resizing and colour conversion of decoded pictures with libswscale, on the calling thread alone
+// (the library starts no threads of its own here), into opaque 32-bit pixels
+// (`QImage::Format_RGB32`, which is copied onto a screen as it is). A picture made at the size a
+// view shows it is then painted without any scaling.
 //
-// A scaler keeps the conversion it last set up, so a stream of pictures of one size and format
-// costs the set-up once, and takes the pixels of its pictures from a `PictureBufferPool` of its
-// own. Not thread-safe: one scaler per thread.
+// - A JPEG's YUV planes (the whole 0-255 range) are resized as planes and then turned into pixels
+//   by TurboJPEG, whose conversion is vectorised where the library's conversion while resizing is
+//   not.
+// - A video frame's planar YUV is resized in its own planes first and converted at the new size
+//   after (the library's fast paths do each step; both in one pass costs about twice as much).
+// - A 32-bit picture is resized as it is.
+// Shrinking filters every source pixel into the result (no skipped lines), enlarging interpolates
+// linearly.
+//
+// A scaler keeps the library's contexts and its working planes from one picture to the next, so a
+// stream of pictures of one size and format costs the set-up once. Not thread-safe: one scaler per
+// thread. Its pictures take their memory from a `PictureBufferPool`, its own unless it is given
+// one. The library's vector code reads and writes a little past the end of a line: the planes it
+// is given must have `planeSlack` bytes of room after the last line (a decoder's frames have), and
+// the scaler's own lines are padded.
 
 #include <QImage>
 #include <QSize>
@@ -27,15 +38,15 @@ struct PicturePlanes {
     int strides[4] = {0, 0, 0, 0};
     int format = -1;
     QSize size;
-    // The samples use the whole 0-255 range, as in JPEG files (otherwise the video range).
+    // The samples use the whole 0-255 range, as in JPEG files (otherwise the video range 16-235).
     bool fullRange = false;
 };
 
 class PictureScaler {
 public:
-    // Bytes a plane's buffer must hold beyond its last line: the scaler's vector code reads up to
+    // Bytes a plane's buffer must hold beyond its last line: the library's vector code reads up to
     // this far past the end.
-    static constexpr std::size_t planeSlack = 64;
+    static constexpr std::size_t planeSlack = 256;
 
     PictureScaler();
     ~PictureScaler();
@@ -49,13 +60,20 @@ public:
     // premultiplied ARGB. The picture itself when it already has that size and one of the two.
     QImage scaled(const QImage& picture, QSize size);
 
+    // Pictures from `pool` from now on (none: the scaler's own pool).
+    void setBufferPool(std::shared_ptr<PictureBufferPool> pool);
+
     // The size, in whole pixels, of a picture of `source` fitted whole into `area` with its aspect
-    // kept (scaled by the smaller ratio); empty when either is empty.
+    // kept (scaled by the smaller ratio), at least 1 x 1; empty when either is empty.
     static QSize fittedSize(QSize source, QSize area);
 
 private:
     QImage scaled(const PicturePlanes& planes, QSize size, QImage::Format format);
-    QImage fromJpegPlanes(const PicturePlanes& planes, int subsampling, QSize size, QImage::Format format);
+    QImage fromJpegPlanes(const PicturePlanes& planes, int subsampling, QSize size);
+    QImage fromVideoPlanes(const PicturePlanes& planes, QSize size);
+    // A picture from the pool; `padded`: its lines start on whole vectors, with room after the last,
+    // for the library's vector code to write into.
+    QImage image(QSize size, QImage::Format format, bool padded);
 
     struct State;
     std::unique_ptr<State> state_;

@@ -7,9 +7,9 @@
 #include "playback/PlaybackStatusLine.h"
 #include "playback/PlaybackTexts.h"
 #include "playback/PlaybackTransport.h"
-#include "playback/ReplayGeometry.h"
 #include "playback/ReplayOverlayCanvas.h"
-#include "playback/ReviewPlayback.h"
+#include "player/ReplayGeometry.h"
+#include "player/ReviewPlayback.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
@@ -49,7 +49,7 @@ PaintedText* caption(QWidget* parent, const char* name, const QColor& color = Th
     return out;
 }
 
-double trailContinuity(const ClipTimeline& timeline) {
+double trailContinuity(const player::ClipTimeline& timeline) {
     return timeline.fps() > 0 ? 3 / timeline.fps() : 0.2;
 }
 
@@ -59,8 +59,8 @@ struct EventPlaybackView::Snapshot {
     std::optional<records::Event> event;
     std::optional<records::Source> source;
     std::optional<records::Scene> scene;
-    std::shared_ptr<ReviewPlayback> anyPlayer;
-    ReviewPlayback* player = nullptr; // the player of this event
+    std::shared_ptr<player::ReviewPlayback> anyPlayer;
+    player::ReviewPlayback* player = nullptr; // the player of this event
     std::optional<std::string> failed;
     bool displayReady = false;
     QImage still;
@@ -72,18 +72,21 @@ struct EventPlaybackView::Snapshot {
     double duration = 0;
     double rate = 1;
     ClientPrefs prefs;
-    ClipTimeline timeline;
-    std::vector<TrackReplay> tracks;
-    std::optional<TrackReplay> chosen;
+    // Shared with the model, which builds them once for the data they come from.
+    std::shared_ptr<const player::ClipTimeline> timeline;
+    std::shared_ptr<const std::vector<player::TrackReplay>> tracks;
+    std::shared_ptr<const player::TrackReplay> chosen;
     std::optional<std::string> choice;
-    std::optional<records::ReplayMetadata> replay;
-    std::optional<std::vector<records::Track>> storedTracks;
+    // The model's own records, valid during the refresh that read them.
+    const records::ReplayMetadata* replay = nullptr;
+    const std::vector<records::Track>* storedTracks = nullptr;
     bool playbackLoading = false;
     std::optional<std::string> playbackError;
     std::optional<records::RecordingStatus> recording;
     std::optional<QSizeF> measurement;
-    ClipInstant instant = ClipInstant::unavailable(ReplayUnavailable::clipUnavailable);
-    ReplayMarker marker = ReplayMarker::unavailable(ReplayUnavailable::unknown);
+    player::ClipInstant instant =
+        player::ClipInstant::unavailable(records::ReplayUnavailable::clipUnavailable);
+    player::ReplayMarker marker = player::ReplayMarker::unavailable(records::ReplayUnavailable::unknown);
     std::optional<std::string> poster;
     bool canUseZoom = false;
     std::optional<double> focus;
@@ -125,28 +128,25 @@ EventPlaybackView::EventPlaybackView(app::AppModel& model, std::string eventID, 
 
     transport_ = new PlaybackTransport(this);
     transport_->onTogglePlay = [this] {
-        if (ReviewPlayback* p = playerOfThisEvent()) {
+        if (player::ReviewPlayback* p = playerOfThisEvent()) {
             p->togglePlay();
         }
     };
     transport_->onStep = [this](int frames) {
-        if (ReviewPlayback* p = playerOfThisEvent()) {
-            const std::optional<records::ReplayMetadata> replay =
-                [&]() -> std::optional<records::ReplayMetadata> {
-                const auto& all = model_.replayByEvent.peek();
-                const auto found = all.find(eventID_);
-                return found == all.end() ? std::nullopt : std::optional(found->second);
-            }();
-            p->step(frames, Rules::stepFPS(replay, model_.event(eventID_)));
+        if (player::ReviewPlayback* p = playerOfThisEvent()) {
+            const auto& all = model_.replayByEvent.peek();
+            const auto found = all.find(eventID_);
+            p->step(frames,
+                    Rules::stepFPS(found == all.end() ? nullptr : &found->second, model_.event(eventID_)));
         }
     };
     transport_->onSeek = [this](double to) {
-        if (ReviewPlayback* p = playerOfThisEvent()) {
+        if (player::ReviewPlayback* p = playerOfThisEvent()) {
             p->seek(to);
         }
     };
     transport_->onRate = [this](double rate) {
-        if (ReviewPlayback* p = playerOfThisEvent()) {
+        if (player::ReviewPlayback* p = playerOfThisEvent()) {
             p->setRate(rate);
         }
     };
@@ -246,8 +246,8 @@ void EventPlaybackView::buildProvenance(QWidget* into) {
     column->addWidget(degraded_);
 }
 
-ReviewPlayback* EventPlaybackView::playerOfThisEvent() const {
-    ReviewPlayback* player = model_.playback.peek().get();
+player::ReviewPlayback* EventPlaybackView::playerOfThisEvent() const {
+    player::ReviewPlayback* player = model_.playback.peek().get();
     return player && player->eventID == eventID_ ? player : nullptr;
 }
 
@@ -264,13 +264,13 @@ EventPlaybackView::Snapshot EventPlaybackView::read() const {
     }
     s.anyPlayer = model_.playback.get();
     if (s.anyPlayer && s.anyPlayer->eventID == eventID_) {
-        ReviewPlayback& p = *s.anyPlayer;
+        player::ReviewPlayback& p = *s.anyPlayer;
         s.player = &p;
         p.isReady.get(); // part of the opening's trigger
         s.failed = p.failed.get();
         s.displayReady = p.isDisplayReady.get();
-        if (const std::optional<FrameStill>& still = p.frameImage.get()) {
-            s.still = still->image;
+        if (const std::optional<player::FrameStill>& still = p.frameImage.get()) {
+            s.still = still->detailed();
             s.hasStill = true;
         }
         s.frameClipTime = p.frameClipTime.get();
@@ -294,11 +294,11 @@ EventPlaybackView::Snapshot EventPlaybackView::read() const {
     }
     const auto& replays = model_.replayByEvent.get();
     if (const auto found = replays.find(eventID_); found != replays.end()) {
-        s.replay = found->second;
+        s.replay = &found->second;
     }
     const auto& tracks = model_.tracksByEvent.get();
     if (const auto found = tracks.find(eventID_); found != tracks.end()) {
-        s.storedTracks = found->second;
+        s.storedTracks = &found->second;
     }
     s.playbackLoading = model_.playbackLoading.get();
     s.playbackError = model_.playbackError.get();
@@ -308,10 +308,10 @@ EventPlaybackView::Snapshot EventPlaybackView::read() const {
     s.measurement = Rules::measurementSize(s.replay, s.event, s.scene);
     // The instant of the still on screen, never the running playhead.
     if (s.player && s.hasStill && s.frameClipTime) {
-        s.instant = s.timeline.instant(*s.frameClipTime);
+        s.instant = s.timeline->instant(*s.frameClipTime);
     }
     if (s.chosen) {
-        s.marker = s.chosen->marker(s.instant, s.timeline.markerTolerance());
+        s.marker = s.chosen->marker(s.instant, s.timeline->markerTolerance());
     }
     s.poster = Rules::posterKeyframeName(s.event);
     s.canUseZoom = Rules::canUseZoom(
@@ -324,13 +324,16 @@ void EventPlaybackView::refresh() {
 
     // Heading.
     const bool on = zoomEnabled_;
-    zoomButton_->setText(on ? QStringLiteral("Zoom ativo") : QStringLiteral("Zoom"));
-    const QColor zoomColor = on ? Theme::cyan() : Theme::textPrimary();
-    zoomButton_->setIcon(
-        Symbols::icon(on ? "magnifyingglass.circle.fill"_sym : "magnifyingglass"_sym, zoomColor, 14));
-    QPalette palette = zoomButton_->palette();
-    palette.setColor(QPalette::ButtonText, zoomColor);
-    zoomButton_->setPalette(palette);
+    if (zoomLook_ != on) {
+        zoomLook_ = on;
+        zoomButton_->setText(on ? QStringLiteral("Zoom ativo") : QStringLiteral("Zoom"));
+        const QColor zoomColor = on ? Theme::cyan() : Theme::textPrimary();
+        zoomButton_->setIcon(
+            Symbols::icon(on ? "magnifyingglass.circle.fill"_sym : "magnifyingglass"_sym, zoomColor, 14));
+        QPalette palette = zoomButton_->palette();
+        palette.setColor(QPalette::ButtonText, zoomColor);
+        zoomButton_->setPalette(palette);
+    }
     zoomButton_->setEnabled(s.canUseZoom);
     zoomButton_->setToolTip(QString::fromUtf8(!s.canUseZoom ? Texts::zoomUnavailable
                                               : on          ? Texts::zoomOnHelp
@@ -362,17 +365,19 @@ void EventPlaybackView::applyReactions(const Snapshot& s) {
     const std::string readiness =
         Rules::readinessToken(s.anyPlayer ? std::optional(s.anyPlayer->eventID) : std::nullopt,
                               s.anyPlayer && s.anyPlayer->isReady.peek());
+    // The model rebuilds the timeline and the replay tracks only when what they come from changed.
     const bool changed = (lastReadiness_ && *lastReadiness_ != readiness) ||
-                         (lastReplay_ && *lastReplay_ != s.replay) ||
-                         (lastTracks_ && *lastTracks_ != s.storedTracks);
+                         (lastTimeline_ && lastTimeline_ != s.timeline) ||
+                         (lastTracks_ && lastTracks_ != s.tracks);
     lastReadiness_ = readiness;
-    lastReplay_ = s.replay;
-    lastTracks_ = s.storedTracks;
+    lastTimeline_ = s.timeline;
+    lastTracks_ = s.tracks;
     const bool zoomLost = lastCanUseZoom_ && !s.canUseZoom;
     lastCanUseZoom_ = s.canUseZoom;
     if (zoomLost) {
         disableZoom();
     }
+    wholeFrames_.holdOn(zoomEnabled_ && s.canUseZoom ? s.player : nullptr);
     if (changed) {
         applyOpeningPosition();
     }
@@ -453,13 +458,13 @@ void EventPlaybackView::refreshPicture(const Snapshot& s) {
         if (s.hasStill && s.frameClipTime && s.videoSize && s.measurement &&
             Rules::proportionsAgree(*s.measurement, *s.videoSize) && anyLayer) {
             ReplayOverlayCanvas canvas;
-            canvas.geometry = ReplayGeometry{*s.measurement, *s.videoSize, bounds};
+            canvas.geometry = player::ReplayGeometry{*s.measurement, *s.videoSize, bounds};
             canvas.marker = s.marker;
             canvas.label = s.chosen ? s.chosen->label() : std::string();
             if (s.prefs.showEventTrail && s.chosen) {
-                if (const ClipInstant::Mapped* mapped = s.instant.mappedValue()) {
-                    canvas.trail = s.chosen->trailSegments(mapped->pts, 2.5, trailContinuity(s.timeline),
-                                                           s.timeline.gaps(), s.timeline.markerTolerance());
+                if (const player::ClipInstant::Mapped* mapped = s.instant.mappedValue()) {
+                    canvas.trail = s.chosen->trailSegments(mapped->pts, 2.5, trailContinuity(*s.timeline),
+                                                           s.timeline->gaps(), s.timeline->markerTolerance());
                 }
             }
             if (s.prefs.showEventFullPath && s.chosen) {
@@ -483,9 +488,9 @@ void EventPlaybackView::refreshPicture(const Snapshot& s) {
             in.positionPill = QString::fromUtf8(Texts::preparingPoster);
         }
         if (zoomEnabled_ && s.canUseZoom && s.videoSize) {
-            in.trackingRect = videoRect(*s.videoSize, bounds);
+            in.trackingRect = player::videoRect(*s.videoSize, bounds);
             if (zoomPoint_) {
-                const ReviewZoomGeometry lens{bounds, *s.videoSize, *zoomPoint_, 176, 3};
+                const player::ReviewZoomGeometry lens{bounds, *s.videoSize, *zoomPoint_, 176, 3};
                 if (lens.samplePoint() && s.hasStill) {
                     in.lens = lens;
                     in.lensStill = s.still;
@@ -493,12 +498,12 @@ void EventPlaybackView::refreshPicture(const Snapshot& s) {
             }
         }
     }
-    QPointer<ReviewPlayback> player = s.player;
+    QPointer<player::ReviewPlayback> player = s.player;
     picture_->setInputs(std::move(in),
                         [this, player](const std::string& id) { displayReady(player.data(), id); });
 }
 
-void EventPlaybackView::displayReady(ReviewPlayback* player, const std::string& reportedID) {
+void EventPlaybackView::displayReady(player::ReviewPlayback* player, const std::string& reportedID) {
     // Reports of a replaced player or of another event are ignored.
     if (!player || reportedID != eventID_ || model_.playback.peek().get() != player ||
         player->eventID != reportedID) {
@@ -514,25 +519,25 @@ void EventPlaybackView::refreshTransport(const Snapshot& s) {
     v.duration = s.duration;
     v.layoutDuration = Rules::layoutDuration(s.duration);
     if (s.event) {
-        v.eventStart = Rules::clipTimeOf(s.event->start, s.timeline);
-        v.eventEnd = Rules::clipTimeOf(s.event->end, s.timeline);
+        v.eventStart = Rules::clipTimeOf(s.event->start, *s.timeline);
+        v.eventEnd = Rules::clipTimeOf(s.event->end, *s.timeline);
     }
     v.rate = s.rate;
     v.canGoToEvent = v.eventStart.has_value();
     v.canFindObject = model_.replayFocus(eventID_).has_value();
-    for (const TrackReplay& track : s.tracks) {
+    for (const player::TrackReplay& track : *s.tracks) {
         v.tracks.emplace_back(track.trackID(), track.label());
     }
-    v.chosenTrack = s.choice ? *s.choice : (s.tracks.empty() ? std::string() : s.tracks.front().trackID());
+    v.chosenTrack = s.choice ? *s.choice : (s.tracks->empty() ? std::string() : s.tracks->front().trackID());
     v.jumpNote = jumpNote_;
     transport_->setValues(v);
 }
 
 void EventPlaybackView::refreshStatus(const Snapshot& s) {
     StatusValues v;
-    const ClipTimeline::Kind& kind = s.timeline.kind();
+    const player::ClipTimeline::Kind& kind = s.timeline->kind();
     v.row = Rules::markerRow({!kind.isUsable(), s.player != nullptr, s.failed.has_value(), s.displayReady,
-                              s.hasStill, s.chosen.has_value()});
+                              s.hasStill, s.chosen != nullptr});
     switch (v.row) {
     case Rules::MarkerRow::timelineUnavailable:
         v.text = Texts::reasonText(kind.reason);
@@ -544,8 +549,8 @@ void EventPlaybackView::refreshStatus(const Snapshot& s) {
         const Texts::ColouredText label = Texts::markerLabel(s.marker);
         v.text = label.text;
         v.markerColor = label.color;
-        if ((s.marker.kind == ReplayMarker::Case::measured ||
-             s.marker.kind == ReplayMarker::Case::repeatedFrame) &&
+        if ((s.marker.kind == player::ReplayMarker::Case::measured ||
+             s.marker.kind == player::ReplayMarker::Case::repeatedFrame) &&
             s.marker.observation) {
             v.recordingTime =
                 std::string(Texts::recordingInstant) + Formatters::mediaTime(s.marker.observation->pts);
@@ -553,7 +558,7 @@ void EventPlaybackView::refreshStatus(const Snapshot& s) {
         break;
     }
     case Rules::MarkerRow::noTrack:
-        v.text = Texts::noTrackExplanation(s.event, s.storedTracks.has_value());
+        v.text = Texts::noTrackExplanation(s.event, s.storedTracks != nullptr);
         break;
     }
     v.truncated = s.chosen && s.chosen->windowTruncated();
@@ -584,17 +589,17 @@ std::optional<double> EventPlaybackView::eventStartClipTime() const {
     if (!event) {
         return std::nullopt;
     }
-    return Rules::clipTimeOf(event->start, model_.timeline(eventID_));
+    return Rules::clipTimeOf(event->start, *model_.timeline(eventID_));
 }
 
 void EventPlaybackView::applyOpeningPosition() {
-    ReviewPlayback* p = playerOfThisEvent();
+    player::ReviewPlayback* p = playerOfThisEvent();
     const std::optional<records::Event> event = model_.event(eventID_);
     Rules::OpeningInputs in;
     in.playerOfThisEvent = p != nullptr;
     in.playerReady = p && p->isReady.peek();
     in.openingSpent = p && p->opening.peek().spent;
-    in.timelineUsable = model_.timeline(eventID_).kind().isUsable();
+    in.timelineUsable = model_.timeline(eventID_)->kind().isUsable();
     in.replayLoading = model_.replayLoading.peek().contains(eventID_);
     in.tracksStored = model_.tracksByEvent.peek().contains(eventID_);
     in.eventLoaded = event.has_value();
@@ -605,7 +610,7 @@ void EventPlaybackView::applyOpeningPosition() {
     if (const std::optional<double> focus = model_.replayFocus(eventID_)) {
         p->autoStart(*focus);
     } else {
-        p->opening.mutate([](OpeningPosition& opening) { opening.spent = true; });
+        p->opening.mutate([](player::OpeningPosition& opening) { opening.spent = true; });
     }
 }
 
@@ -675,7 +680,7 @@ void EventPlaybackView::setLayer(bool ClientPrefs::*flag, bool on) {
 }
 
 void EventPlaybackView::selectTrack(QPointF point, QSizeF bounds) {
-    ReviewPlayback* p = playerOfThisEvent();
+    player::ReviewPlayback* p = playerOfThisEvent();
     if (!p || p->failed.peek() || !p->videoSize.peek() || !p->frameImage.peek() || !p->frameClipTime.peek() ||
         !std::isfinite(*p->frameClipTime.peek())) {
         return;
@@ -684,10 +689,10 @@ void EventPlaybackView::selectTrack(QPointF point, QSizeF bounds) {
     if (!s.measurement || !s.videoSize) {
         return;
     }
-    const ClipTimeline& timeline = s.timeline;
-    const ClipInstant instant = timeline.instant(*p->frameClipTime.peek());
+    const player::ClipTimeline& timeline = *s.timeline;
+    const player::ClipInstant instant = timeline.instant(*p->frameClipTime.peek());
     const std::optional<std::string> chosen =
-        Rules::pickTrack(Rules::pickCandidates(s.tracks, instant, timeline.markerTolerance()), point, bounds,
+        Rules::pickTrack(Rules::pickCandidates(*s.tracks, instant, timeline.markerTolerance()), point, bounds,
                          *s.videoSize, *s.measurement);
     if (!chosen) {
         return;
@@ -697,7 +702,7 @@ void EventPlaybackView::selectTrack(QPointF point, QSizeF bounds) {
 }
 
 void EventPlaybackView::goToEvent() {
-    ReviewPlayback* p = playerOfThisEvent();
+    player::ReviewPlayback* p = playerOfThisEvent();
     const std::optional<double> start = eventStartClipTime();
     if (!p || !start) {
         return;
@@ -711,16 +716,17 @@ void EventPlaybackView::jumpToFirstObservation() {
     if (!focus) {
         return;
     }
-    const std::optional<TrackReplay> chosen = model_.replayTrack(eventID_);
-    ReviewPlayback* p = playerOfThisEvent();
+    const std::shared_ptr<const player::TrackReplay> chosen = model_.replayTrack(eventID_);
+    player::ReviewPlayback* p = playerOfThisEvent();
     if (!chosen || !p) {
         return;
     }
     p->seek(*focus);
-    const ClipTimeline timeline = model_.timeline(eventID_);
-    const ReplayMarker marker = chosen->marker(timeline.instant(*focus), timeline.markerTolerance());
-    emphasize(marker.kind == ReplayMarker::Case::measured ? Texts::atFirstMeasurement
-                                                          : Texts::approximatePosition);
+    const std::shared_ptr<const player::ClipTimeline> timeline = model_.timeline(eventID_);
+    const player::ReplayMarker marker =
+        chosen->marker(timeline->instant(*focus), timeline->markerTolerance());
+    emphasize(marker.kind == player::ReplayMarker::Case::measured ? Texts::atFirstMeasurement
+                                                                  : Texts::approximatePosition);
 }
 
 void EventPlaybackView::showEvent(QShowEvent* event) {

@@ -12,9 +12,10 @@
 
 #include "app-model/ClientPrefs.h"
 #include "platform/Clock.h"
-#include "playback/ClipTimeline.h"
 #include "playback/PlaybackRules.h"
-#include "playback/TrackReplay.h"
+#include "player/ClipTimeline.h"
+#include "player/ReviewPlayback.h"
+#include "player/TrackReplay.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -41,7 +42,6 @@ namespace orvane::playback {
 class PlaybackPicture;
 class PlaybackStatusLine;
 class PlaybackTransport;
-class ReviewPlayback;
 class ZoomEscapeMonitor;
 
 class EventPlaybackView : public QWidget {
@@ -98,14 +98,14 @@ private:
     void refreshProvenance(const Snapshot& s);
     void applyReactions(const Snapshot& s);
 
-    ReviewPlayback* playerOfThisEvent() const;
+    player::ReviewPlayback* playerOfThisEvent() const;
     std::optional<double> eventStartClipTime() const;
     void applyOpeningPosition();
     void disableZoom();
     void installZoomEscapeMonitor();
     void emphasize(const std::string& note);
     void setLayer(bool app::ClientPrefs::*flag, bool on);
-    void displayReady(ReviewPlayback* player, const std::string& reportedID);
+    void displayReady(player::ReviewPlayback* player, const std::string& reportedID);
 
     app::AppModel& model_;
     const std::string eventID_;
@@ -119,12 +119,17 @@ private:
     bool zoomEnabled_ = false;
     std::optional<QPointF> zoomPoint_;
     QPointer<ZoomEscapeMonitor> zoomEscapeMonitor_;
+    // While the zoom is on, the lens magnifies the whole frame.
+    player::WholeFrames wholeFrames_;
 
     // What the reactions compare with.
     std::optional<std::string> lastReadiness_;
-    std::optional<std::optional<records::ReplayMetadata>> lastReplay_;
-    std::optional<std::optional<std::vector<records::Track>>> lastTracks_;
+    std::shared_ptr<const player::ClipTimeline> lastTimeline_;
+    std::shared_ptr<const std::vector<player::TrackReplay>> lastTracks_;
     bool lastCanUseZoom_ = false;
+    // Whether the zoom button was last given the look of the open lens: set again only when it
+    // changes, since the view refreshes on every frame.
+    std::optional<bool> zoomLook_;
 
     widgets::PaintedText* subtitle_;
     QPushButton* zoomButton_;

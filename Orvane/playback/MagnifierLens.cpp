@@ -93,7 +93,7 @@ MagnifierLens::MagnifierLens(QWidget* parent)
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
-void MagnifierLens::setLens(QImage still, std::optional<ReviewZoomGeometry> geometry) {
+void MagnifierLens::setLens(QImage still, std::optional<player::ReviewZoomGeometry> geometry) {
     still_ = std::move(still);
     geometry_ = std::move(geometry);
     update();
@@ -128,7 +128,8 @@ void MagnifierLens::paintEvent(QPaintEvent*) {
     painter.save();
     painter.setClipPath(circle);
     painter.fillRect(lens, Qt::black);
-    const QRectF fitted = videoRect(QSizeF(still_.size()), magnified.size()).translated(magnified.topLeft());
+    const QRectF fitted =
+        player::videoRect(QSizeF(still_.size()), magnified.size()).translated(magnified.topLeft());
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.drawImage(fitted, still_);
     painter.restore();

@@ -10,7 +10,7 @@
 // - `ZoomEscapeMonitor` closes the lens on Esc while it lives, consuming that key press; it is
 //   installed when the lens is switched on and destroyed when it is switched off.
 
-#include "playback/ReplayGeometry.h"
+#include "player/ReplayGeometry.h"
 
 #include <QCursor>
 #include <QImage>
@@ -62,8 +62,8 @@ public:
     explicit MagnifierLens(QWidget* parent = nullptr);
 
     // The still to magnify and where the lens goes; no lens without either.
-    void setLens(QImage still, std::optional<ReviewZoomGeometry> geometry);
-    const std::optional<ReviewZoomGeometry>& geometry() const { return geometry_; }
+    void setLens(QImage still, std::optional<player::ReviewZoomGeometry> geometry);
+    const std::optional<player::ReviewZoomGeometry>& geometry() const { return geometry_; }
     bool showsLens() const;
 
 protected:
@@ -71,7 +71,7 @@ protected:
 
 private:
     QImage still_;
-    std::optional<ReviewZoomGeometry> geometry_;
+    std::optional<player::ReviewZoomGeometry> geometry_;
 };
 
 class ZoomEscapeMonitor final : public QObject {

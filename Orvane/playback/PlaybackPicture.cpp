@@ -12,9 +12,11 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orvane::playback {
 
@@ -91,6 +93,10 @@ std::pair<QWidget*, PaintedText*> pill(const QFont& font, const QColor& color, d
     return {backing, label};
 }
 
+// The picture's rounded corners, in the window's colour, and its outline. The picture under it
+// changes on every frame, so it is put back from pieces drawn once: the four corners of a small
+// rounded rectangle, and the straight edges as opaque one-pixel lines (an antialiased stroke, or
+// any blend along a whole side, makes the raster engine hand each line of pixels to its threads).
 class Border final : public QWidget {
 public:
     explicit Border(QWidget* parent)
@@ -100,19 +106,72 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
+        const qreal ratio = devicePixelRatioF();
+        const QColor outside = palette().color(QPalette::Window);
+        const QColor line = Theme::border();
+        if (corners_.isNull() || corners_.devicePixelRatio() != ratio || outside != outside_ ||
+            line != line_) {
+            draw(ratio, outside, line);
+        }
+        const int w = width();
+        const int h = height();
+        const int c = std::min({corner, w / 2, h / 2});
+        const QRect area = event->rect();
         QPainter painter(this);
+        const auto piece = [&](QRect target, QPoint from) {
+            if (target.intersects(area)) {
+                painter.drawImage(QRectF(target), corners_,
+                                  QRectF(from.x() * ratio, from.y() * ratio, c * ratio, c * ratio));
+            }
+        };
+        piece({0, 0, c, c}, {0, 0});
+        piece({w - c, 0, c, c}, {side - c, 0});
+        piece({0, h - c, c, c}, {0, side - c});
+        piece({w - c, h - c, c, c}, {side - c, side - c});
+        for (const QRect& edge : {QRect(c, 0, w - 2 * c, 1), QRect(c, h - 1, w - 2 * c, 1),
+                                  QRect(0, c, 1, h - 2 * c), QRect(w - 1, c, 1, h - 2 * c)}) {
+            const QRect wanted = edge.intersected(area);
+            if (!wanted.isEmpty()) {
+                painter.fillRect(wanted, edge_);
+            }
+        }
+    }
+
+private:
+    static constexpr int radius = 8;
+    static constexpr int corner = radius + 2;
+    static constexpr int side = 2 * corner + 2;
+
+    void draw(qreal ratio, const QColor& outside, const QColor& line) {
+        outside_ = outside;
+        line_ = line;
+        corners_ = QImage((QSizeF(side, side) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        corners_.setDevicePixelRatio(ratio);
+        corners_.fill(Qt::transparent);
+        QPainter painter(&corners_);
         painter.setRenderHint(QPainter::Antialiasing, true);
-        // Black outside the rounded corners makes the picture look clipped to them.
-        QPainterPath outside;
-        outside.addRect(rect());
+        // The window's colour outside the rounded corners makes the picture look clipped to them.
+        const QRectF all(0, 0, side, side);
+        QPainterPath outer;
+        outer.addRect(all);
         QPainterPath inside;
-        inside.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        painter.fillPath(outside.subtracted(inside), palette().color(QPalette::Window));
-        painter.setPen(QPen(Theme::border(), 1));
+        inside.addRoundedRect(all.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        painter.fillPath(outer.subtracted(inside), outside);
+        painter.setPen(QPen(line, 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(inside);
+        // Along a straight side the line lies on the boundary: the outline over the window's colour.
+        const double a = line.alphaF();
+        edge_ = QColor::fromRgbF(line.redF() * a + outside.redF() * (1 - a),
+                                 line.greenF() * a + outside.greenF() * (1 - a),
+                                 line.blueF() * a + outside.blueF() * (1 - a));
     }
+
+    QImage corners_;
+    QColor edge_;
+    QColor outside_;
+    QColor line_;
 };
 
 } // namespace

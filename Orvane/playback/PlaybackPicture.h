@@ -5,8 +5,8 @@
 // tracking. The playback view decides every value; this view only lays the layers out.
 
 #include "playback/PlaybackRules.h"
-#include "playback/ReplayGeometry.h"
 #include "playback/ReplayOverlayCanvas.h"
+#include "player/ReplayGeometry.h"
 #include "widgets/RemoteImage.h"
 
 #include <QColor>
@@ -23,11 +23,14 @@ class Chip;
 class PaintedText;
 } // namespace orvane::widgets
 
+namespace orvane::player {
+class ReviewPlayback;
+}
+
 namespace orvane::playback {
 
 class MagnifierLens;
 class PlayerLayerView;
-class ReviewPlayback;
 class ZoomTrackingLayer;
 
 struct PictureMessage {
@@ -48,7 +51,7 @@ struct PictureMessage {
 
 struct PictureInputs {
     PlaybackRules::Content content = PlaybackRules::Content::clipState;
-    ReviewPlayback* player = nullptr; // the player of this event, in the player rows
+    player::ReviewPlayback* player = nullptr; // the player of this event, in the player rows
     std::string eventID;
     QString posterPath; // empty: no poster
     QString posterReloadKey;
@@ -61,7 +64,7 @@ struct PictureInputs {
     std::optional<QString> warning;
     std::optional<QString> positionPill;
     QImage lensStill;
-    std::optional<ReviewZoomGeometry> lens;
+    std::optional<player::ReviewZoomGeometry> lens;
     std::optional<QRectF> trackingRect; // present while the pointer is tracked for the lens
 };
 

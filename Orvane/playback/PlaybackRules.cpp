@@ -1,6 +1,6 @@
 #include "playback/PlaybackRules.h"
 
-#include "playback/ReplayGeometry.h"
+#include "player/ReplayGeometry.h"
 #include "presentation/MarkPainter.h"
 
 #include <algorithm>
@@ -46,23 +46,23 @@ MarkerRow markerRow(const MarkerRowInputs& in) {
     return in.hasTrack ? MarkerRow::marker : MarkerRow::noTrack;
 }
 
-std::vector<PickCandidate> pickCandidates(const std::vector<TrackReplay>& tracks, const ClipInstant& instant,
-                                          double toleranceS) {
+std::vector<PickCandidate> pickCandidates(const std::vector<player::TrackReplay>& tracks,
+                                          const player::ClipInstant& instant, double toleranceS) {
     std::vector<PickCandidate> out;
-    for (const TrackReplay& track : tracks) {
-        const ReplayMarker marker = track.marker(instant, toleranceS);
-        if ((marker.kind == ReplayMarker::Case::measured ||
-             marker.kind == ReplayMarker::Case::repeatedFrame) &&
+    for (const player::TrackReplay& track : tracks) {
+        const player::ReplayMarker marker = track.marker(instant, toleranceS);
+        if ((marker.kind == player::ReplayMarker::Case::measured ||
+             marker.kind == player::ReplayMarker::Case::repeatedFrame) &&
             marker.observation) {
             out.push_back({track.trackID(), marker.observation->x, marker.observation->y,
-                           marker.kind == ReplayMarker::Case::measured});
+                           marker.kind == player::ReplayMarker::Case::measured});
         }
     }
     return out;
 }
 
 bool proportionsAgree(QSizeF measurement, QSizeF video) {
-    return playback::proportionsAgree(measurement, video);
+    return player::proportionsAgree(measurement, video);
 }
 
 std::optional<std::string> pickTrack(const std::vector<PickCandidate>& candidates, QPointF point,
@@ -106,7 +106,7 @@ std::optional<std::string> pickTrack(const std::vector<PickCandidate>& candidate
     return std::nullopt;
 }
 
-std::optional<QSizeF> measurementSize(const std::optional<records::ReplayMetadata>& metadata,
+std::optional<QSizeF> measurementSize(const records::ReplayMetadata* metadata,
                                       const std::optional<records::Event>& event,
                                       const std::optional<records::Scene>& scene) {
     if (metadata && metadata->measurementFrame) {
@@ -131,8 +131,7 @@ std::optional<QSizeF> measurementSize(const std::optional<records::ReplayMetadat
                   static_cast<double>(*calibration.imageHeight));
 }
 
-double stepFPS(const std::optional<records::ReplayMetadata>& metadata,
-               const std::optional<records::Event>& event) {
+double stepFPS(const records::ReplayMetadata* metadata, const std::optional<records::Event>& event) {
     constexpr double fallback = 25;
     if (metadata && metadata->clip && metadata->clip->fps) {
         return *metadata->clip->fps > 0 ? *metadata->clip->fps : fallback;
@@ -143,12 +142,13 @@ double stepFPS(const std::optional<records::ReplayMetadata>& metadata,
     return fallback;
 }
 
-std::optional<double> clipTimeOf(const std::optional<records::TimeRef>& time, const ClipTimeline& timeline) {
+std::optional<double> clipTimeOf(const std::optional<records::TimeRef>& time,
+                                 const player::ClipTimeline& timeline) {
     if (!time || !time->mediaPtsS) {
         return std::nullopt;
     }
-    const ClipSeekTarget target = timeline.clipTime(*time->mediaPtsS);
-    if (target.kind != ClipSeekTarget::Case::time) {
+    const player::ClipSeekTarget target = timeline.clipTime(*time->mediaPtsS);
+    if (target.kind != player::ClipSeekTarget::Case::time) {
         return std::nullopt;
     }
     return target.seconds;

@@ -4,8 +4,8 @@
 // marker, which track a click on the still picks, where the event lies in the clip, the frame rate
 // of single-frame steps, the size of the measured image and whether the magnifier can be used.
 
-#include "playback/ClipTimeline.h"
-#include "playback/TrackReplay.h"
+#include "player/ClipTimeline.h"
+#include "player/TrackReplay.h"
 #include "records/Event.h"
 #include "records/ReplayMetadata.h"
 #include "records/Scene.h"
@@ -87,8 +87,8 @@ struct PickCandidate {
 };
 
 // The candidate of each replay track at `instant`: measured and repeated-frame markers only.
-std::vector<PickCandidate> pickCandidates(const std::vector<TrackReplay>& tracks, const ClipInstant& instant,
-                                          double toleranceS);
+std::vector<PickCandidate> pickCandidates(const std::vector<player::TrackReplay>& tracks,
+                                          const player::ClipInstant& instant, double toleranceS);
 
 // The track a click at `point` in an area of `bounds` picks, with the video of `video` pixels fitted
 // in the area and the tracks measured in an image of `measurement` pixels: the nearest measured
@@ -103,16 +103,16 @@ bool proportionsAgree(QSizeF measurement, QSizeF video);
 
 // The size of the image the tracks were measured in: the replay description's measurement frame,
 // else the scene calibration's image when its version is the event's.
-std::optional<QSizeF> measurementSize(const std::optional<records::ReplayMetadata>& metadata,
+std::optional<QSizeF> measurementSize(const records::ReplayMetadata* metadata,
                                       const std::optional<records::Event>& event,
                                       const std::optional<records::Scene>& scene);
 
 // The frame rate a step falls back on when the player cannot step natively.
-double stepFPS(const std::optional<records::ReplayMetadata>& metadata,
-               const std::optional<records::Event>& event);
+double stepFPS(const records::ReplayMetadata* metadata, const std::optional<records::Event>& event);
 
 // Where a time reference of the event lies in the clip; nothing unless the timeline places it.
-std::optional<double> clipTimeOf(const std::optional<records::TimeRef>& time, const ClipTimeline& timeline);
+std::optional<double> clipTimeOf(const std::optional<records::TimeRef>& time,
+                                 const player::ClipTimeline& timeline);
 
 // The duration the transport lays out: the player's, or 0.1 while that is 0.1 or less.
 double layoutDuration(double playerDuration);

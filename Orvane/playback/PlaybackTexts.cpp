@@ -14,68 +14,68 @@ using presentation::Theme;
 using records::ReplayUnavailable;
 namespace Formatters = records::Formatters;
 
-std::string reasonText(ReplayUnavailable reason) {
+std::string reasonText(records::ReplayUnavailable reason) {
     switch (reason) {
-    case ReplayUnavailable::clipUnavailable:
+    case records::ReplayUnavailable::clipUnavailable:
         return "Ainda não há clipe salvo para este evento.";
-    case ReplayUnavailable::noFrameMap:
-    case ReplayUnavailable::frameMapMissing:
+    case records::ReplayUnavailable::noFrameMap:
+    case records::ReplayUnavailable::frameMapMissing:
         return "Este clipe foi regravado a taxa fixa e a lista de tempos dos quadros não foi guardada. O "
                "vídeo "
                "toca normalmente, mas não dá para dizer com precisão qual quadro corresponde a cada medição.";
-    case ReplayUnavailable::frameMapUnreadable:
-    case ReplayUnavailable::badFrameMap:
+    case records::ReplayUnavailable::frameMapUnreadable:
+    case records::ReplayUnavailable::badFrameMap:
         return "A lista de tempos dos quadros deste clipe não pôde ser lida. O vídeo toca normalmente; a "
                "marcação sincronizada fica indisponível.";
-    case ReplayUnavailable::frameMapTooLarge:
+    case records::ReplayUnavailable::frameMapTooLarge:
         return "A lista de tempos deste clipe é longa demais para ser carregada aqui. O vídeo toca "
                "normalmente; "
                "a marcação sincronizada fica indisponível.";
-    case ReplayUnavailable::beyondFrameMap:
+    case records::ReplayUnavailable::beyondFrameMap:
         return "Esta parte do clipe está além da lista de tempos recebida: aqui não é possível dizer qual "
                "quadro "
                "está na tela.";
-    case ReplayUnavailable::emptyFrameMap:
+    case records::ReplayUnavailable::emptyFrameMap:
         return "A lista de tempos deste clipe está vazia; a marcação sincronizada fica indisponível.";
-    case ReplayUnavailable::metadataMissing:
+    case records::ReplayUnavailable::metadataMissing:
         return "Este processador não informa os tempos dos quadros deste clipe. Como ele foi regravado a "
                "taxa "
                "fixa, a marcação sincronizada fica indisponível.";
-    case ReplayUnavailable::unknown:
+    case records::ReplayUnavailable::unknown:
         break;
     }
     return "Não há informação suficiente para sincronizar as medições com este vídeo.";
 }
 
-ColouredText markerLabel(const ReplayMarker& marker) {
+ColouredText markerLabel(const player::ReplayMarker& marker) {
     switch (marker.kind) {
-    case ReplayMarker::Case::measured:
+    case player::ReplayMarker::Case::measured:
         return {"Medida neste quadro", Theme::cyan()};
-    case ReplayMarker::Case::repeatedFrame:
+    case player::ReplayMarker::Case::repeatedFrame:
         return {"Quadro repetido: última medição, sem medição nova", Theme::orange()};
-    case ReplayMarker::Case::unavailable:
+    case player::ReplayMarker::Case::unavailable:
         return {reasonText(marker.reason), Theme::orange()};
-    case ReplayMarker::Case::noMeasurement:
+    case player::ReplayMarker::Case::noMeasurement:
         return {"Sem medição neste quadro", Theme::orange()};
-    case ReplayMarker::Case::beforeFirst:
+    case player::ReplayMarker::Case::beforeFirst:
         return {"Antes da primeira medição", Theme::textSecondary()};
-    case ReplayMarker::Case::afterLast:
+    case player::ReplayMarker::Case::afterLast:
         return {"Depois da última medição", Theme::textSecondary()};
     }
-    return {reasonText(ReplayUnavailable::unknown), Theme::orange()};
+    return {reasonText(records::ReplayUnavailable::unknown), Theme::orange()};
 }
 
-std::optional<std::string> markerWarning(const ReplayMarker& marker) {
+std::optional<std::string> markerWarning(const player::ReplayMarker& marker) {
     switch (marker.kind) {
-    case ReplayMarker::Case::unavailable:
+    case player::ReplayMarker::Case::unavailable:
         return "SEM SINCRONIA COM A GRAVAÇÃO";
-    case ReplayMarker::Case::noMeasurement:
+    case player::ReplayMarker::Case::noMeasurement:
         return "SEM MEDIÇÃO NESTE QUADRO";
-    case ReplayMarker::Case::repeatedFrame:
+    case player::ReplayMarker::Case::repeatedFrame:
         return "QUADRO REPETIDO";
-    case ReplayMarker::Case::measured:
-    case ReplayMarker::Case::beforeFirst:
-    case ReplayMarker::Case::afterLast:
+    case player::ReplayMarker::Case::measured:
+    case player::ReplayMarker::Case::beforeFirst:
+    case player::ReplayMarker::Case::afterLast:
         break;
     }
     return std::nullopt;
@@ -175,8 +175,7 @@ std::string seconds(const char* lead, double value) {
 
 } // namespace
 
-Provenance provenance(const std::optional<records::ClipInfo>& clip,
-                      const std::optional<records::ReplayMetadata>& metadata,
+Provenance provenance(const std::optional<records::ClipInfo>& clip, const records::ReplayMetadata* metadata,
                       const std::optional<records::RecordingStatus>& recording) {
     Provenance out;
     out.fidelity = presentation::Labels::replayFidelity(clip);

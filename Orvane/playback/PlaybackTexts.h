@@ -3,7 +3,7 @@
 // the frame stands for, the warning badge, the subtitle, the explanations of the status line and
 // the provenance block under the clip.
 
-#include "playback/TrackReplay.h"
+#include "player/TrackReplay.h"
 #include "records/EngineState.h"
 #include "records/Event.h"
 #include "records/ReplayMetadata.h"
@@ -24,13 +24,13 @@ struct ColouredText {
 };
 
 // Why measurements cannot be drawn in sync with this clip.
-std::string reasonText(ReplayUnavailable reason);
+std::string reasonText(records::ReplayUnavailable reason);
 
 // What the marker on the shown frame stands for, in its colour.
-ColouredText markerLabel(const ReplayMarker& marker);
+ColouredText markerLabel(const player::ReplayMarker& marker);
 
 // The orange chip over the picture when the marker has no measurement on this frame.
-std::optional<std::string> markerWarning(const ReplayMarker& marker);
+std::optional<std::string> markerWarning(const player::ReplayMarker& marker);
 
 // Event name, camera and capture time, joined by " • ".
 std::string subtitle(const std::string& eventID, const std::optional<records::Event>& event,
@@ -61,8 +61,7 @@ struct Provenance {
     bool operator==(const Provenance&) const = default;
 };
 
-Provenance provenance(const std::optional<records::ClipInfo>& clip,
-                      const std::optional<records::ReplayMetadata>& metadata,
+Provenance provenance(const std::optional<records::ClipInfo>& clip, const records::ReplayMetadata* metadata,
                       const std::optional<records::RecordingStatus>& recording);
 
 // --- Fixed texts ---------------------------------------------------------------------------------

@@ -169,10 +169,14 @@ void PlaybackTransport::setValues(const TransportValues& v) {
     updating_ = true;
     playhead_->setText(mediaShort(v.currentTime));
     bar_->setValues({v.layoutDuration, v.eventStart, v.eventEnd, v.currentTime});
-    play_->setIcon(Symbols::icon(v.playing ? "pause.fill"_sym : "play.fill"_sym, Theme::textPrimary(), 14));
-    const QString playHelp = v.playing ? QStringLiteral("Pausar") : QStringLiteral("Reproduzir");
-    play_->setToolTip(playHelp);
-    play_->setAccessibleName(playHelp);
+    if (playLook_ != v.playing) {
+        playLook_ = v.playing;
+        play_->setIcon(
+            Symbols::icon(v.playing ? "pause.fill"_sym : "play.fill"_sym, Theme::textPrimary(), 14));
+        const QString playHelp = v.playing ? QStringLiteral("Pausar") : QStringLiteral("Reproduzir");
+        play_->setToolTip(playHelp);
+        play_->setAccessibleName(playHelp);
+    }
 
     const int end = static_cast<int>(std::lround(v.layoutDuration * sliderScale));
     slider_->setRange(0, end);

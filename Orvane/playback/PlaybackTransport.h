@@ -77,6 +77,9 @@ private:
     QComboBox* picker_;
     widgets::PaintedText* note_;
     bool updating_ = false;
+    // The look the play button was last given: set again only when it changes, since the values
+    // come on every frame.
+    std::optional<bool> playLook_;
 };
 
 } // namespace orvane::playback

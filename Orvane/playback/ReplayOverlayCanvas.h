@@ -7,8 +7,8 @@
 // `ReplayOverlayLayer` is the transparent widget laid over the picture that paints a canvas; it
 // lets every click through to the picture beneath.
 
-#include "playback/ReplayGeometry.h"
-#include "playback/TrackReplay.h"
+#include "player/ReplayGeometry.h"
+#include "player/TrackReplay.h"
 
 #include <QWidget>
 #include <optional>
@@ -20,21 +20,24 @@ class QPainter;
 namespace orvane::playback {
 
 struct ReplayOverlayCanvas {
-    ReplayGeometry geometry;
-    ReplayMarker marker;
+    player::ReplayGeometry geometry;
+    player::ReplayMarker marker;
     std::string label;
-    std::vector<std::vector<ReplayObservation>> trail;
-    std::vector<ReplayObservation> fullPath;
+    std::vector<std::vector<player::ReplayObservation>> trail;
+    std::vector<player::ReplayObservation> fullPath;
     bool showMarker = true;
     bool emphasized = false;
 
     // The ring's radius for the marker's box in `g` (the minimum when the box is small).
-    double ringRadius(const ReplayGeometry& g, const ReplayObservation& observation) const;
+    double ringRadius(const player::ReplayGeometry& g, const player::ReplayObservation& observation) const;
     // The label drawn beside the ring; empty when no ring is drawn.
     std::string ringLabel() const;
 
     // Draws into an area of `size` whose top-left corner is the painter's origin.
     void draw(QPainter& painter, QSizeF size) const;
+    // The part of that area `draw` paints into (with room for the width of its lines); empty when
+    // it paints nothing.
+    QRectF extent(QSizeF size) const;
 
     bool operator==(const ReplayOverlayCanvas&) const = default;
 };

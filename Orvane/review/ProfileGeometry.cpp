@@ -9,7 +9,7 @@
 namespace orvane::review {
 
 std::optional<QSizeF> ProfileGeometry::measurementSize(const records::Event& event,
-                                                       const std::optional<records::ReplayMetadata>& replay,
+                                                       const records::ReplayMetadata* replay,
                                                        const std::optional<records::Scene>& scene) {
     if (replay && replay->measurementFrame) {
         const records::ReplayMeasurementFrame& frame = *replay->measurementFrame;

@@ -21,7 +21,7 @@ struct ProfileGeometry {
     // The replay data's measurement frame when both sides are positive, else the size of the
     // scene's calibration of the event's calibration version; none otherwise.
     static std::optional<QSizeF> measurementSize(const records::Event& event,
-                                                 const std::optional<records::ReplayMetadata>& replay,
+                                                 const records::ReplayMetadata* replay,
                                                  const std::optional<records::Scene>& scene);
 
     // |a − b| / max(a, b) ≤ 0.02 for the two aspect ratios; false for any side not positive.

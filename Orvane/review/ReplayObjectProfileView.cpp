@@ -22,7 +22,7 @@ ReplayObjectProfileView::ReplayObjectProfileView(app::AppModel& model, std::stri
 }
 
 void ReplayObjectProfileView::refresh() {
-    const std::shared_ptr<playback::ReviewPlayback>& player = model_.playback.get();
+    const std::shared_ptr<player::ReviewPlayback>& player = model_.playback.get();
     const bool replay = player && player->eventID == eventID_;
     if (replay) {
         if (saved_) {
@@ -35,8 +35,10 @@ void ReplayObjectProfileView::refresh() {
             replayCard_->setObjectName("replayCard");
             layout()->addWidget(replayCard_);
         }
+        wholeFrames_.holdOn(isVisible() ? player.get() : nullptr);
         replayCard_->setInputs(ReplayProfileCard::card(ReplayProfileCard::facts(model_, eventID_)));
     } else {
+        wholeFrames_.holdOn(nullptr);
         if (replayCard_) {
             delete replayCard_;
             replayCard_ = nullptr;
@@ -46,6 +48,16 @@ void ReplayObjectProfileView::refresh() {
             layout()->addWidget(saved_);
         }
     }
+}
+
+void ReplayObjectProfileView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    tracker_->refreshNow();
+}
+
+void ReplayObjectProfileView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    wholeFrames_.holdOn(nullptr);
 }
 
 } // namespace orvane::review

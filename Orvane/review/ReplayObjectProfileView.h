@@ -2,7 +2,10 @@
 // The object-profile card of the event under review: while the model's clip player holds this
 // event's clip, the card of the frame on screen (it follows every decoded frame); otherwise the card
 // cut from a saved keyframe, whose load starts when it is shown and is dropped when the player
-// takes over again. Only reads the model.
+// takes over again. Only reads the model; while it shows the replay card, it holds the player's
+// whole frames, so the crop is cut from the frame at its own size.
+
+#include "player/ReviewPlayback.h"
 
 #include <QWidget>
 #include <string>
@@ -31,6 +34,10 @@ public:
     // The saved-keyframe card otherwise; else null.
     SavedObjectProfileView* savedCard() const { return saved_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void refresh();
 
@@ -39,6 +46,8 @@ private:
     events::ObjectProfileCard* replayCard_ = nullptr;
     SavedObjectProfileView* saved_ = nullptr;
     platform::ObservationTracker* tracker_;
+    // While the replay card is on screen, the player makes the whole frame it is cut from.
+    player::WholeFrames wholeFrames_;
 };
 
 } // namespace orvane::review

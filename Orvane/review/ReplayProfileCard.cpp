@@ -11,7 +11,7 @@
 namespace orvane::review {
 
 using events::ObjectProfileContent;
-using playback::ReplayMarker;
+using player::ReplayMarker;
 using presentation::Theme;
 
 namespace {
@@ -25,11 +25,11 @@ ReplayMarker ReplayProfileCard::marker(const ReplayCardFacts& facts) {
     if (!facts.replayTrack) {
         return ReplayMarker::unavailable(records::ReplayUnavailable::unknown);
     }
-    const playback::ClipInstant instant =
+    const player::ClipInstant instant =
         facts.player && facts.player->frameClipTime
-            ? facts.timeline.instant(*facts.player->frameClipTime)
-            : playback::ClipInstant::unavailable(records::ReplayUnavailable::clipUnavailable);
-    return facts.replayTrack->marker(instant, ProfileGeometry::replayTolerance(facts.timeline.fps()));
+            ? facts.timeline->instant(*facts.player->frameClipTime)
+            : player::ClipInstant::unavailable(records::ReplayUnavailable::clipUnavailable);
+    return facts.replayTrack->marker(instant, ProfileGeometry::replayTolerance(facts.timeline->fps()));
 }
 
 std::string ReplayProfileCard::statusText(const ReplayMarker& marker) {
@@ -55,12 +55,12 @@ events::ObjectProfileCardInputs ReplayProfileCard::card(const ReplayCardFacts& f
         facts.replayTrack ? std::optional<std::string>(facts.replayTrack->trackID()) : std::nullopt;
 
     // The instant on screen and the replayed track's marker there.
-    const playback::ClipInstant instant =
+    const player::ClipInstant instant =
         player && player->frameClipTime
-            ? facts.timeline.instant(*player->frameClipTime)
-            : playback::ClipInstant::unavailable(records::ReplayUnavailable::clipUnavailable);
+            ? facts.timeline->instant(*player->frameClipTime)
+            : player::ClipInstant::unavailable(records::ReplayUnavailable::clipUnavailable);
     const ReplayMarker mark = marker(facts);
-    const std::optional<playback::ReplayObservation>& position = mark.observation;
+    const std::optional<player::ReplayObservation>& position = mark.observation;
 
     // The frame and the centre of the position in it.
     std::optional<QImage> frame;
@@ -77,7 +77,11 @@ events::ObjectProfileCardInputs ReplayProfileCard::card(const ReplayCardFacts& f
     if (trackID && facts.tracks) {
         for (const records::Track& candidate : *facts.tracks) {
             if (candidate.id == *trackID) {
-                track = candidate;
+                // Only what the features are read from: the card is built on every frame, and a
+                // track's observations may run into the thousands.
+                track.emplace();
+                track->id = candidate.id;
+                track->features = candidate.features;
                 break;
             }
         }
@@ -96,7 +100,7 @@ events::ObjectProfileCardInputs ReplayProfileCard::card(const ReplayCardFacts& f
     card.statusText =
         player && player->failed ? QStringLiteral("Falha ao reproduzir") : widgets::qs(statusText(mark));
     card.statusColor = mark.kind == ReplayMarker::Case::measured ? Theme::cyan() : Theme::orange();
-    const playback::ClipInstant::Mapped* mapped = instant.mappedValue();
+    const player::ClipInstant::Mapped* mapped = instant.mappedValue();
     card.isStale = mapped && mapped->duplicated;
     if (centre) {
         card.fullImage = frame;
@@ -134,12 +138,12 @@ events::ObjectProfileCardInputs ReplayProfileCard::card(const ReplayCardFacts& f
 ReplayCardFacts ReplayProfileCard::facts(const app::AppModel& model, const std::string& eventID) {
     ReplayCardFacts facts;
     facts.event = model.event(eventID);
-    if (const std::shared_ptr<playback::ReviewPlayback>& player = model.playback.get();
+    if (const std::shared_ptr<player::ReviewPlayback>& player = model.playback.get();
         player && player->eventID == eventID) {
         ReplayPlayerFacts shown;
         shown.frameClipTime = player->frameClipTime.get();
-        if (const std::optional<playback::FrameStill>& still = player->frameImage.get()) {
-            shown.frameImage = still->image;
+        if (const std::optional<player::FrameStill>& still = player->frameImage.get()) {
+            shown.frameImage = still->detailed();
         }
         shown.failed = player->failed.get();
         shown.videoSize = player->videoSize.get();
@@ -149,14 +153,12 @@ ReplayCardFacts ReplayProfileCard::facts(const app::AppModel& model, const std::
     facts.timeline = model.timeline(eventID);
     const std::map<std::string, std::vector<records::Track>>& tracks = model.tracksByEvent.get();
     if (auto found = tracks.find(eventID); found != tracks.end()) {
-        facts.tracks = found->second;
+        facts.tracks = &found->second;
     }
     if (facts.event) {
         const std::map<std::string, records::ReplayMetadata>& replays = model.replayByEvent.get();
-        std::optional<records::ReplayMetadata> replay;
-        if (auto found = replays.find(eventID); found != replays.end()) {
-            replay = found->second;
-        }
+        const auto found = replays.find(eventID);
+        const records::ReplayMetadata* replay = found != replays.end() ? &found->second : nullptr;
         facts.measurementSize =
             ProfileGeometry::measurementSize(*facts.event, replay, model.scene(facts.event->sceneId));
     }

@@ -4,14 +4,15 @@
 // anew for every decoded frame, so it does no I/O and no image work of its own.
 
 #include "events/ObjectProfileCard.h"
-#include "playback/ClipTimeline.h"
-#include "playback/TrackReplay.h"
+#include "player/ClipTimeline.h"
+#include "player/TrackReplay.h"
 #include "records/Event.h"
 #include "records/Track.h"
 
 #include <QImage>
 #include <QSize>
 #include <QSizeF>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,9 +35,10 @@ struct ReplayPlayerFacts {
 struct ReplayCardFacts {
     std::optional<records::Event> event;
     std::optional<ReplayPlayerFacts> player; // only the player of this event
-    std::optional<playback::TrackReplay> replayTrack;
-    playback::ClipTimeline timeline;
-    std::optional<std::vector<records::Track>> tracks;
+    std::shared_ptr<const player::TrackReplay> replayTrack;
+    std::shared_ptr<const player::ClipTimeline> timeline = std::make_shared<player::ClipTimeline>();
+    // The model's recorded tracks of the event; valid while the model's tracks do not change.
+    const std::vector<records::Track>* tracks = nullptr;
     std::optional<QSizeF> measurementSize;
 };
 
@@ -45,8 +47,8 @@ struct ReplayProfileCard {
 
     static events::ObjectProfileCardInputs card(const ReplayCardFacts& facts);
     // The marker of the replayed track on the frame on screen.
-    static playback::ReplayMarker marker(const ReplayCardFacts& facts);
-    static std::string statusText(const playback::ReplayMarker& marker);
+    static player::ReplayMarker marker(const ReplayCardFacts& facts);
+    static std::string statusText(const player::ReplayMarker& marker);
     // What the model says now (observed reads).
     static ReplayCardFacts facts(const app::AppModel& model, const std::string& eventID);
 };

@@ -93,8 +93,8 @@ ReviewInspector::ReviewInspector(app::AppModel& model, std::string eventID, QWid
     });
 
     column->addWidget(divider(content));
-    evidenceGroup_ =
-        new widgets::Disclosure(QStringLiteral("Evidências do objeto principal"), Typography::callout(), content);
+    evidenceGroup_ = new widgets::Disclosure(QStringLiteral("Evidências do objeto principal"),
+                                             Typography::callout(), content);
     evidenceGroup_->setObjectName("evidenceGroup");
     auto* evidenceLayout = stack(evidenceGroup_->content(), 8);
     evidences_ = new EvidenceSection(model_, eventID_, evidenceGroup_->content());
@@ -221,7 +221,7 @@ void ReviewInspector::refresh() {
 
     // Verdict form.
     form_->setVisible(!readOnly);
-    const std::optional<playback::TrackReplay> replay = model_.replayTrack(eventID_);
+    const std::shared_ptr<const player::TrackReplay> replay = model_.replayTrack(eventID_);
     const std::optional<std::string> replayID =
         replay ? std::optional<std::string>(replay->trackID()) : std::nullopt;
     primaryNotice_->setVisible(!events::ObjectProfileContent::isPrimary(event, replayID));

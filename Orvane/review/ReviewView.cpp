@@ -220,7 +220,7 @@ void ReviewView::refreshHeader(const std::optional<records::Event>& event) {
 
 void ReviewView::refreshClipArea(const records::Event& event) {
     std::optional<PlayerFacts> player;
-    if (const std::shared_ptr<playback::ReviewPlayback>& playback = model_.playback.get()) {
+    if (const std::shared_ptr<player::ReviewPlayback>& playback = model_.playback.get()) {
         player = PlayerFacts{playback->eventID, playback->failed.get()};
     }
     const ClipChoice choice = ReviewTexts::clipChoice(event, model_.playbackError.get(), player, eventID_);
@@ -245,7 +245,7 @@ void ReviewView::refreshClipArea(const records::Event& event) {
             playerPanel_ = nullptr;
             player_ = nullptr;
         }
-        const bool hasReplayTrack = model_.replayTrack(eventID_).has_value();
+        const bool hasReplayTrack = model_.replayTrack(eventID_) != nullptr;
         if (!still_) {
             still_ =
                 new events::EventStillFocusView(model_, event, choice.failure, hasReplayTrack, clipArea_);

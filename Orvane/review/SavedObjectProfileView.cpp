@@ -367,10 +367,8 @@ QCoro::Task<void> SavedObjectProfileView::load(std::string key) {
 
     // 11: the measured position mapped into this picture.
     const std::map<std::string, records::ReplayMetadata>& replays = model.replayByEvent.get();
-    std::optional<records::ReplayMetadata> replay;
-    if (auto found = replays.find(eventID); found != replays.end()) {
-        replay = found->second;
-    }
+    const auto found = replays.find(eventID);
+    const records::ReplayMetadata* replay = found != replays.end() ? &found->second : nullptr;
     const std::optional<records::Event> now = model.event(eventID);
     const std::optional<QSizeF> measurement = ProfileGeometry::measurementSize(
         now ? *now : *event, replay, model.scene((now ? *now : *event).sceneId));

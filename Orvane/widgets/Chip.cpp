@@ -33,6 +33,7 @@ Chip::Chip(const QString& text, const QColor& color, QWidget* parent)
 void Chip::setText(const QString& text) {
     if (text != text_) {
         text_ = text;
+        drawn_ = QImage();
         updateGeometry();
         update();
     }
@@ -41,6 +42,7 @@ void Chip::setText(const QString& text) {
 void Chip::setColor(const QColor& color) {
     if (color != color_) {
         color_ = color;
+        drawn_ = QImage();
         update();
     }
 }
@@ -81,8 +83,17 @@ void Chip::paint(QPainter& painter, const QRectF& rect, const QString& text, con
 }
 
 void Chip::paintEvent(QPaintEvent*) {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (drawn_.size() != pixels || drawn_.devicePixelRatio() != ratio) {
+        drawn_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        drawn_.setDevicePixelRatio(ratio);
+        drawn_.fill(Qt::transparent);
+        QPainter into(&drawn_);
+        paint(into, QRectF(rect()), text_, color_);
+    }
     QPainter painter(this);
-    paint(painter, QRectF(rect()), text_, color_);
+    painter.drawImage(QPointF(0, 0), drawn_);
 }
 
 } // namespace orvane::widgets

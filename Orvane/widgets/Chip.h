@@ -2,6 +2,7 @@
 // A capsule label: the text in its colour on a faint capsule of the same colour.
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -35,6 +36,9 @@ protected:
 private:
     QString text_;
     QColor color_;
+    // The chip as last drawn, for its size and device pixel ratio: a chip over a playing picture is
+    // painted again on every frame.
+    QImage drawn_;
 };
 
 } // namespace orvane::widgets

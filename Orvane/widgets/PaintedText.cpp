@@ -259,6 +259,8 @@ void PaintedText::paintEvent(QPaintEvent*) {
     painter.setPen(color_);
     if (!painted_ || paintedWidth_ != width()) {
         painted_ = std::make_unique<QTextLayout>();
+        // Kept whole after the layout, so that drawing it again shapes nothing.
+        painted_->setCacheEnabled(true);
         layOut(*painted_, fitted(width()), width(), maxLines_);
         paintedWidth_ = width();
     }

@@ -2,7 +2,6 @@
 // answers apply, what the temporary segment files become on success, failure, cancel and close) and
 // the sheet opened from the catalog on the stand-in engine, playing a segment.
 
-#include "../playback/ScriptedClipDecoder.h"
 #include "EventCatalogFixture.h"
 #include "connection/APIError.h"
 #include "connection/ContinuousRecordings.h"
@@ -12,6 +11,7 @@
 #include "events/ContinuousHistoryTexts.h"
 #include "events/ContinuousHistoryView.h"
 #include "events/EventCatalogView.h"
+#include "player/ScriptedClipDecoder.h"
 #include "support/ClosedPort.h"
 #include "widgets/PaintedText.h"
 #include "widgets/SelectableText.h"
@@ -190,8 +190,8 @@ protected:
     std::unique_ptr<ContinuousHistoryView> makeView() {
         auto view = std::make_unique<ContinuousHistoryView>(
             *model, history.requests(), [this](const std::filesystem::path&) {
-                return std::make_unique<playback::testing::ScriptedClipDecoder>(
-                    playback::testing::ScriptedClip::regular(25, 25), decoderControl);
+                return std::make_unique<player::testing::ScriptedClipDecoder>(
+                    player::testing::ScriptedClip::regular(25, 25), decoderControl);
             });
         view->resize(960, 620);
         view->show();
@@ -226,8 +226,8 @@ protected:
     std::shared_ptr<connection::MemoryTokenStore> tokens = std::make_shared<connection::MemoryTokenStore>();
     std::unique_ptr<app::AppModel> model;
     ScriptedHistory history;
-    std::shared_ptr<playback::testing::ScriptedClipControl> decoderControl =
-        std::make_shared<playback::testing::ScriptedClipControl>();
+    std::shared_ptr<player::testing::ScriptedClipControl> decoderControl =
+        std::make_shared<player::testing::ScriptedClipControl>();
 };
 
 } // namespace

@@ -4,9 +4,9 @@
 // lists.
 
 #include "platform/PrivateFolder.h"
-#include "playback/ClipTimeline.h"
-#include "playback/FfmpegClipDecoder.h"
-#include "playback/TrackReplay.h"
+#include "player/ClipTimeline.h"
+#include "player/FfmpegClipDecoder.h"
+#include "player/TrackReplay.h"
 #include "records/Coding.h"
 #include "records/EventsPage.h"
 #include "support/StandInEngine.h"
@@ -45,9 +45,10 @@ TEST(EngineReplay, DescriptionsReadAndMatchTheClipsAndTracks) {
         const records::ReplayMetadata metadata =
             read<records::ReplayMetadata>(engine, "/events/" + id + "/replay");
         EXPECT_EQ(metadata.eventId, event.id);
-        const ClipTimeline timeline = ClipTimeline::make(metadata, event.clip);
+        const player::ClipTimeline timeline = player::ClipTimeline::make(metadata, event.clip);
         if (!records::hasClipFile(event.clip)) {
-            EXPECT_EQ(timeline.kind(), ClipTimeline::Kind::unavailable(ReplayUnavailable::clipUnavailable))
+            EXPECT_EQ(timeline.kind(),
+                      player::ClipTimeline::Kind::unavailable(records::ReplayUnavailable::clipUnavailable))
                 << event.id;
             continue;
         }
@@ -55,14 +56,14 @@ TEST(EngineReplay, DescriptionsReadAndMatchTheClipsAndTracks) {
         const std::vector<records::Track> tracks =
             read<std::vector<records::Track>>(engine, "/events/" + id + "/tracks");
         for (const records::Track& track : tracks) {
-            const std::optional<TrackReplay> replay = TrackReplay::make(track);
+            const std::optional<player::TrackReplay> replay = player::TrackReplay::make(track);
             ASSERT_TRUE(replay) << track.id;
             const std::optional<double> first = replay->firstMeasuredClipTime(timeline);
             ASSERT_TRUE(first) << event.id << " " << track.id;
             EXPECT_EQ(replay->marker(timeline.instant(*first), timeline.markerTolerance()).kind,
-                      ReplayMarker::Case::measured);
+                      player::ReplayMarker::Case::measured);
         }
-        if (timeline.kind() == ClipTimeline::Kind::frameIndex()) {
+        if (timeline.kind() == player::ClipTimeline::Kind::frameIndex()) {
             ++frameIndexed;
             EXPECT_EQ(static_cast<std::int64_t>(timeline.frames().size()),
                       metadata.clip->frames.value_or(-1));
@@ -79,8 +80,8 @@ TEST(EngineReplay, DescriptionsReadAndMatchTheClipsAndTracks) {
     ASSERT_EQ(clip.status, 200);
     const std::filesystem::path file = platform::PrivateFolder::root() / "engine-replay-evt_0001.mp4";
     std::ofstream(file, std::ios::binary).write(clip.body.constData(), clip.body.size());
-    FfmpegClipDecoder decoder(file);
-    const ClipStreamInfo info = decoder.open();
+    player::FfmpegClipDecoder decoder(file);
+    const player::ClipStreamInfo info = decoder.open();
     EXPECT_NEAR(info.fps, *first.timeMap->fps, 0.01);
     int decoded = decoder.frameAt(0) ? 1 : 0;
     while (decoder.next()) {

@@ -2,7 +2,6 @@
 // and what it waits for, the magnifier's button, Esc monitor and switch-off, the track choice by a
 // click on the still, the layer switches kept in the preferences, and the emphasis after a jump.
 
-#include "ScriptedClipDecoder.h"
 #include "app-model/ModelFixture.h"
 #include "playback/EventPlaybackView.h"
 #include "playback/MagnifierLens.h"
@@ -10,6 +9,7 @@
 #include "playback/PlaybackTransport.h"
 #include "playback/PlayerLayerView.h"
 #include "playback/ReplayOverlayCanvas.h"
+#include "player/ScriptedClipDecoder.h"
 #include "support/WaitUntil.h"
 
 #include <QCheckBox>
@@ -72,14 +72,15 @@ protected:
         }
     }
 
-    std::shared_ptr<ReviewPlayback> player(const std::string& id = eventID) {
-        auto clip = ScriptedClip::regular(50, 25);
+    std::shared_ptr<player::ReviewPlayback> player(const std::string& id = eventID) {
+        auto clip = player::testing::ScriptedClip::regular(50, 25);
         auto shared = control;
-        auto factory = [clip, shared](const std::filesystem::path&) -> std::unique_ptr<ClipDecoder> {
-            return std::make_unique<ScriptedClipDecoder>(clip, shared);
+        auto factory = [clip, shared](const std::filesystem::path&) -> std::unique_ptr<player::ClipDecoder> {
+            return std::make_unique<player::testing::ScriptedClipDecoder>(clip, shared);
         };
-        return std::make_shared<ReviewPlayback>(id, QUrl::fromLocalFile("/nowhere/clip.mp4"),
-                                                ReviewPlayback::HeaderMap{}, std::nullopt, factory);
+        return std::make_shared<player::ReviewPlayback>(id, QUrl::fromLocalFile("/nowhere/clip.mp4"),
+                                                        player::ReviewPlayback::HeaderMap{}, std::nullopt,
+                                                        factory);
     }
 
     void makeView() {
@@ -93,11 +94,12 @@ protected:
         model->replayByEvent.mutate([&](auto& all) { all[eventID] = metadata; });
     }
 
-    static bool settled(const ReviewPlayback& p) {
+    static bool settled(const player::ReviewPlayback& p) {
         return p.isReady.peek() && !p.seeking() && p.frameImage.peek().has_value();
     }
 
-    std::shared_ptr<ScriptedClipControl> control = std::make_shared<ScriptedClipControl>();
+    std::shared_ptr<player::testing::ScriptedClipControl> control =
+        std::make_shared<player::testing::ScriptedClipControl>();
     records::ReplayMetadata metadata;
     std::unique_ptr<EventPlaybackView> view;
 };
@@ -120,7 +122,7 @@ TEST_F(EventPlaybackViewTest, TheClipOpensOnceAtTheFirstMeasurementWhenTheDataIs
     EXPECT_NEAR(*p->frameClipTime.peek(), 0.6, 0.02);
     // The overlay now rings the measured position.
     ASSERT_TRUE(waitUntil([&] { return view->picture()->overlay()->canvas().has_value(); }));
-    EXPECT_EQ(view->picture()->overlay()->canvas()->marker.kind, ReplayMarker::Case::measured);
+    EXPECT_EQ(view->picture()->overlay()->canvas()->marker.kind, player::ReplayMarker::Case::measured);
 
     // Later changes of tracks do not move it again.
     p->seek(1.2);
@@ -174,6 +176,9 @@ TEST_F(EventPlaybackViewTest, TheLensOpensAfterTheFirstFrameAndClosesOnEscOrWhen
     view->picture()->tracking()->pointerAt(video.center());
     EXPECT_EQ(view->zoomPoint(), video.center());
     EXPECT_TRUE(view->picture()->lens()->showsLens());
+    // The lens magnifies the whole frame, which the player makes only while the zoom is on.
+    EXPECT_TRUE(p->frameSizes().whole);
+    ASSERT_TRUE(waitUntil([&] { return !p->frameImage.peek()->whole.isNull(); }));
 
     // Esc closes the lens and is consumed; the monitor goes with it.
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -183,6 +188,7 @@ TEST_F(EventPlaybackViewTest, TheLensOpensAfterTheFirstFrameAndClosesOnEscOrWhen
     EXPECT_FALSE(view->zoomMonitorInstalled());
     QCoreApplication::processEvents();
     EXPECT_FALSE(view->picture()->tracking()->isVisible());
+    EXPECT_FALSE(p->frameSizes().whole);
 
     // On again, then the player is replaced by another event's: the lens closes.
     view->toggleZoom();
@@ -245,7 +251,7 @@ TEST_F(EventPlaybackViewTest, AClickOnTheStillChoosesTheNearestTrackAndOpensTheI
     ASSERT_TRUE(waitUntil([&] { return settled(*p) && p->opening.peek().spent; }));
     QCoreApplication::processEvents();
     PlaybackPicture* picture = view->picture();
-    const QRectF video = videoRect(QSizeF(8, 6), QSizeF(picture->size()));
+    const QRectF video = player::videoRect(QSizeF(8, 6), QSizeF(picture->size()));
     const QPointF t2(video.left() + 100 * video.width() / 800, video.top() + 100 * video.height() / 600);
 
     // A click in the bars does nothing.

@@ -188,7 +188,7 @@ TEST(PlaybackRules, StepRateComesFromTheReplayClipThenTheEventClip) {
         {"nothing known", std::nullopt, std::nullopt, 25},
     };
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(stepFPS(c.metadata, c.event), c.expected) << c.what;
+        EXPECT_DOUBLE_EQ(stepFPS(c.metadata ? &*c.metadata : nullptr, c.event), c.expected) << c.what;
     }
 }
 
@@ -214,7 +214,7 @@ TEST(PlaybackRules, MeasurementSizeFromTheReplayFrameElseAMatchingCalibration) {
         {"no event", std::nullopt, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(measurementSize(c.metadata, c.event, scene), c.expected) << c.what;
+        EXPECT_EQ(measurementSize(c.metadata ? &*c.metadata : nullptr, c.event, scene), c.expected) << c.what;
     }
 }
 
@@ -224,7 +224,7 @@ TEST(PlaybackRules, EventTimesOnlyWhereTheTimelinePlacesThem) {
     clip.timeFaithful = "original";
     clip.clipStartPtsS = 100;
     clip.fps = 25;
-    const ClipTimeline cut = ClipTimeline::make(std::nullopt, clip);
+    const player::ClipTimeline cut = player::ClipTimeline::make(std::nullopt, clip);
     ASSERT_TRUE(cut.kind().isUsable());
     auto at = [](std::optional<double> pts) {
         records::TimeRef time;
@@ -236,7 +236,7 @@ TEST(PlaybackRules, EventTimesOnlyWhereTheTimelinePlacesThem) {
     EXPECT_FALSE(clipTimeOf(at(99), cut)) << "before the clip";
     EXPECT_FALSE(clipTimeOf(at(std::nullopt), cut));
     EXPECT_FALSE(clipTimeOf(std::nullopt, cut));
-    const ClipTimeline none = ClipTimeline::make(std::nullopt, std::nullopt);
+    const player::ClipTimeline none = player::ClipTimeline::make(std::nullopt, std::nullopt);
     EXPECT_FALSE(clipTimeOf(at(102.5), none));
 }
 

@@ -8,7 +8,7 @@
 #include "playback/MagnifierLens.h"
 #include "playback/PlaybackPicture.h"
 #include "playback/ReplayOverlayCanvas.h"
-#include "playback/ReviewPlayback.h"
+#include "player/ReviewPlayback.h"
 #include "support/TestPaths.h"
 
 #include <QCheckBox>
@@ -62,7 +62,7 @@ TEST_F(PlaybackScreen, AClipPlaysWithItsTrackDrawnAndTheLensOpensOverIt) {
     ASSERT_TRUE(waitUntil(
         [&] {
             const auto& canvas = picture->overlay()->canvas();
-            return canvas && canvas->marker.kind == ReplayMarker::Case::measured;
+            return canvas && canvas->marker.kind == player::ReplayMarker::Case::measured;
         },
         10s))
         << "the clip opens at the first measurement";
@@ -76,7 +76,8 @@ TEST_F(PlaybackScreen, AClipPlaysWithItsTrackDrawnAndTheLensOpensOverIt) {
     ASSERT_TRUE(waitUntil(
         [&] {
             const auto& canvas = picture->overlay()->canvas();
-            return canvas && !canvas->trail.empty() && canvas->marker.kind == ReplayMarker::Case::measured;
+            return canvas && !canvas->trail.empty() &&
+                   canvas->marker.kind == player::ReplayMarker::Case::measured;
         },
         20s))
         << "while playing the trail follows the still";
@@ -85,7 +86,7 @@ TEST_F(PlaybackScreen, AClipPlaysWithItsTrackDrawnAndTheLensOpensOverIt) {
         [&] {
             const auto& canvas = picture->overlay()->canvas();
             return !player()->isPlaying.peek() && canvas &&
-                   canvas->marker.kind == ReplayMarker::Case::measured;
+                   canvas->marker.kind == player::ReplayMarker::Case::measured;
         },
         10s));
     // The whole measured path too, dotted.
@@ -96,13 +97,26 @@ TEST_F(PlaybackScreen, AClipPlaysWithItsTrackDrawnAndTheLensOpensOverIt) {
     }));
     QCoreApplication::processEvents();
     save(*view, "playback-track");
+    // Over whatever frame is shown: the corners rounded off in the window's colour, and the outline.
+    const QImage shot = picture->grab().toImage();
+    const int w = shot.width();
+    const int h = shot.height();
+    for (const QPoint& corner : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1)}) {
+        EXPECT_EQ(shot.pixelColor(corner).rgb(), picture->palette().color(QPalette::Window).rgb());
+    }
+    const int window = qGray(picture->palette().color(QPalette::Window).rgb());
+    for (const QPoint& edge :
+         {QPoint(w / 2, 0), QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2)}) {
+        EXPECT_GT(qGray(shot.pixel(edge)), window + 8)
+            << "the light outline at " << edge.x() << "," << edge.y();
+    }
 
     // The lens over the measured position.
     ASSERT_TRUE(view->zoomButton()->isEnabled());
     view->zoomButton()->click();
     ASSERT_TRUE(view->zoomEnabled());
     const ReplayOverlayCanvas canvas = *picture->overlay()->canvas();
-    ReplayGeometry geometry = canvas.geometry;
+    player::ReplayGeometry geometry = canvas.geometry;
     geometry.bounds = QSizeF(picture->size());
     const QPointF marker = geometry.point(canvas.marker.observation->x, canvas.marker.observation->y);
     picture->tracking()->pointerAt(marker);

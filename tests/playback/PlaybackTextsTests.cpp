@@ -55,32 +55,37 @@ TEST(PlaybackTexts, SubtitleJoinsNameCameraAndCaptureTime) {
 }
 
 TEST(PlaybackTexts, MarkerTextsColoursAndWarnings) {
-    ReplayObservation o;
+    player::ReplayObservation o;
     struct Case {
-        ReplayMarker marker;
+        player::ReplayMarker marker;
         std::string text;
         QColor color;
         std::optional<std::string> warning;
     };
     const Case cases[] = {
-        {ReplayMarker::measured(o), "Medida neste quadro", Theme::cyan(), std::nullopt},
-        {ReplayMarker::repeatedFrame(o), "Quadro repetido: última medição, sem medição nova", Theme::orange(),
-         "QUADRO REPETIDO"},
-        {ReplayMarker::unavailable(ReplayUnavailable::beyondFrameMap),
-         reasonText(ReplayUnavailable::beyondFrameMap), Theme::orange(), "SEM SINCRONIA COM A GRAVAÇÃO"},
-        {ReplayMarker::noMeasurement(), "Sem medição neste quadro", Theme::orange(),
+        {player::ReplayMarker::measured(o), "Medida neste quadro", Theme::cyan(), std::nullopt},
+        {player::ReplayMarker::repeatedFrame(o), "Quadro repetido: última medição, sem medição nova",
+         Theme::orange(), "QUADRO REPETIDO"},
+        {player::ReplayMarker::unavailable(records::ReplayUnavailable::beyondFrameMap),
+         reasonText(records::ReplayUnavailable::beyondFrameMap), Theme::orange(),
+         "SEM SINCRONIA COM A GRAVAÇÃO"},
+        {player::ReplayMarker::noMeasurement(), "Sem medição neste quadro", Theme::orange(),
          "SEM MEDIÇÃO NESTE QUADRO"},
-        {ReplayMarker::beforeFirst(), "Antes da primeira medição", Theme::textSecondary(), std::nullopt},
-        {ReplayMarker::afterLast(), "Depois da última medição", Theme::textSecondary(), std::nullopt},
+        {player::ReplayMarker::beforeFirst(), "Antes da primeira medição", Theme::textSecondary(),
+         std::nullopt},
+        {player::ReplayMarker::afterLast(), "Depois da última medição", Theme::textSecondary(), std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(markerLabel(c.marker), (ColouredText{c.text, c.color})) << c.text;
         EXPECT_EQ(markerWarning(c.marker), c.warning) << c.text;
     }
-    EXPECT_EQ(reasonText(ReplayUnavailable::clipUnavailable), "Ainda não há clipe salvo para este evento.");
-    EXPECT_EQ(reasonText(ReplayUnavailable::noFrameMap), reasonText(ReplayUnavailable::frameMapMissing));
-    EXPECT_EQ(reasonText(ReplayUnavailable::badFrameMap), reasonText(ReplayUnavailable::frameMapUnreadable));
-    EXPECT_EQ(reasonText(ReplayUnavailable::unknown),
+    EXPECT_EQ(reasonText(records::ReplayUnavailable::clipUnavailable),
+              "Ainda não há clipe salvo para este evento.");
+    EXPECT_EQ(reasonText(records::ReplayUnavailable::noFrameMap),
+              reasonText(records::ReplayUnavailable::frameMapMissing));
+    EXPECT_EQ(reasonText(records::ReplayUnavailable::badFrameMap),
+              reasonText(records::ReplayUnavailable::frameMapUnreadable));
+    EXPECT_EQ(reasonText(records::ReplayUnavailable::unknown),
               "Não há informação suficiente para sincronizar as medições com este vídeo.");
 }
 
@@ -205,13 +210,13 @@ TEST(PlaybackTexts, ProvenanceRows) {
           {}}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(provenance(c.clip, c.metadata, c.recording), c.expected) << c.what;
+        EXPECT_EQ(provenance(c.clip, c.metadata ? &*c.metadata : nullptr, c.recording), c.expected) << c.what;
     }
     records::ClipInfo partial = full;
     partial.state = "partial";
-    EXPECT_FALSE(provenance(partial, std::nullopt, degraded).degraded);
+    EXPECT_FALSE(provenance(partial, nullptr, degraded).degraded);
     records::ClipInfo noBytes;
-    EXPECT_EQ(provenance(noBytes, std::nullopt, std::nullopt).size, "—");
+    EXPECT_EQ(provenance(noBytes, nullptr, std::nullopt).size, "—");
 }
 
 } // namespace

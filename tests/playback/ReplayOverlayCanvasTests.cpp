@@ -5,8 +5,11 @@
 #include "playback/ReplayOverlayCanvas.h"
 #include "presentation/Theme.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -15,8 +18,8 @@ namespace {
 
 using presentation::Theme;
 
-ReplayObservation at(double x, double y, double w = 4, double h = 4) {
-    ReplayObservation o;
+player::ReplayObservation at(double x, double y, double w = 4, double h = 4) {
+    player::ReplayObservation o;
     o.x = x;
     o.y = y;
     o.w = w;
@@ -27,8 +30,8 @@ ReplayObservation at(double x, double y, double w = 4, double h = 4) {
 // A 1920x1080 measurement on a 1280x720 video, drawn into 960x540: 1 measured pixel is 0.5 points.
 ReplayOverlayCanvas canvas() {
     ReplayOverlayCanvas c;
-    c.geometry = ReplayGeometry{QSizeF(1920, 1080), QSizeF(1280, 720), QSizeF()};
-    c.marker = ReplayMarker::measured(at(960, 540));
+    c.geometry = player::ReplayGeometry{QSizeF(1920, 1080), QSizeF(1280, 720), QSizeF()};
+    c.marker = player::ReplayMarker::measured(at(960, 540));
     c.label = "T1";
     c.fullPath = {at(200, 200), at(1800, 200)};
     c.trail = {{at(200, 900), at(1800, 900)}};
@@ -86,9 +89,10 @@ TEST(ReplayOverlayCanvas, DrawsPathTrailAndRingOnlyWhereTheGeometryAllows) {
     EXPECT_TRUE(inked(one, 480, 500)) << "the other segment still does";
     EXPECT_TRUE(inked(one, 480 + 16, 270));
 
-    for (const ReplayMarker& none :
-         {ReplayMarker::unavailable(ReplayUnavailable::unknown), ReplayMarker::noMeasurement(),
-          ReplayMarker::beforeFirst(), ReplayMarker::afterLast()}) {
+    for (const player::ReplayMarker& none :
+         {player::ReplayMarker::unavailable(records::ReplayUnavailable::unknown),
+          player::ReplayMarker::noMeasurement(), player::ReplayMarker::beforeFirst(),
+          player::ReplayMarker::afterLast()}) {
         ReplayOverlayCanvas c = canvas();
         c.marker = none;
         EXPECT_FALSE(inked(render(c), 480 + 16, 270));
@@ -98,7 +102,7 @@ TEST(ReplayOverlayCanvas, DrawsPathTrailAndRingOnlyWhereTheGeometryAllows) {
 
 TEST(ReplayOverlayCanvas, RingRadiusAndLabel) {
     ReplayOverlayCanvas c = canvas();
-    ReplayGeometry g = c.geometry;
+    player::ReplayGeometry g = c.geometry;
     g.bounds = QSizeF(960, 540);
     EXPECT_DOUBLE_EQ(c.ringRadius(g, at(0, 0, 4, 4)), 16);
     EXPECT_DOUBLE_EQ(c.ringRadius(g, at(0, 0, 120, 40)), 38); // 120 * 0.5 / 2 + 8 = 38
@@ -107,7 +111,7 @@ TEST(ReplayOverlayCanvas, RingRadiusAndLabel) {
     EXPECT_DOUBLE_EQ(c.ringRadius(g, at(0, 0, 120, 40)), 38);
 
     ReplayOverlayCanvas repeated = canvas();
-    repeated.marker = ReplayMarker::repeatedFrame(at(960, 540));
+    repeated.marker = player::ReplayMarker::repeatedFrame(at(960, 540));
     repeated.label = "";
     repeated.emphasized = true;
     EXPECT_EQ(repeated.ringLabel(), " (quadro repetido)");
@@ -129,6 +133,78 @@ TEST(ReplayOverlayCanvas, RingRadiusAndLabel) {
     EXPECT_GT(inkedPoints, 10);
     EXPECT_LT(inkedPoints, 110) << "dashed";
     EXPECT_EQ(orange, inkedPoints);
+}
+
+// The layer repaints only where the marks were and are, so that the picture under the rest is left
+// alone: that part must hold every pixel the canvas inks.
+TEST(ReplayOverlayCanvas, ItsExtentHoldsAllItDraws) {
+    struct Case {
+        const char* what;
+        ReplayOverlayCanvas canvas;
+    };
+    ReplayOverlayCanvas atTheEdge = canvas();
+    atTheEdge.marker = player::ReplayMarker::measured(at(1900, 20, 300, 300));
+    atTheEdge.label = "Objeto com um nome longo";
+    atTheEdge.emphasized = true;
+    ReplayOverlayCanvas repeated = canvas();
+    repeated.marker = player::ReplayMarker::repeatedFrame(at(100, 1000));
+    ReplayOverlayCanvas pathsOnly = canvas();
+    pathsOnly.showMarker = false;
+    ReplayOverlayCanvas apart = canvas();
+    apart.geometry.video = QSizeF(1280, 960);
+    const Case cases[] = {{"path, trail, ring and label", canvas()},
+                          {"a wide emphasized ring at the corner", atTheEdge},
+                          {"a repeated frame", repeated},
+                          {"the paths alone", pathsOnly},
+                          {"nothing", apart}};
+    for (const Case& c : cases) {
+        const QImage image = render(c.canvas);
+        const QRect extent = c.canvas.extent(QSizeF(960, 540)).toAlignedRect();
+        int inkedPixels = 0;
+        int outside = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) > 0) {
+                    ++inkedPixels;
+                    outside += extent.contains(x, y) ? 0 : 1;
+                }
+            }
+        }
+        EXPECT_EQ(outside, 0) << c.what;
+        EXPECT_EQ(extent.isEmpty(), inkedPixels == 0) << c.what;
+        EXPECT_TRUE(QRect(0, 0, 960, 540).contains(extent) || extent.isEmpty()) << c.what;
+    }
+
+    // A marker that moves is wiped where it was and drawn where it is.
+    ReplayOverlayLayer layer;
+    layer.resize(960, 540);
+    layer.setCanvas(canvas());
+    layer.show();
+    QRegion repainted;
+    struct Watch : QObject {
+        QRegion* region;
+        explicit Watch(QRegion* r)
+            : region(r) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                *region += static_cast<QPaintEvent*>(event)->region();
+            }
+            return false;
+        }
+    } watch(&repainted);
+    QCoreApplication::processEvents();
+    layer.installEventFilter(&watch);
+    repainted = QRegion();
+    ReplayOverlayCanvas moved = canvas();
+    moved.marker = player::ReplayMarker::measured(at(300, 300));
+    moved.trail = {};
+    layer.setCanvas(moved);
+    QCoreApplication::processEvents();
+    const QRect was = canvas().extent(QSizeF(960, 540)).toAlignedRect();
+    const QRect is = moved.extent(QSizeF(960, 540)).toAlignedRect();
+    EXPECT_EQ(repainted & was, QRegion(was)) << "where it was";
+    EXPECT_EQ(repainted & is, QRegion(is)) << "where it is";
+    EXPECT_NE(repainted & QRect(0, 0, 960, 540), QRegion(QRect(0, 0, 960, 540))) << "not everything";
 }
 
 TEST(ReplayIntervalBar, SpanAndPlayhead) {

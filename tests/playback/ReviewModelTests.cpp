@@ -2,10 +2,10 @@
 // scripted loopback servers: the download and its fetch id, the cap, the streamed clip, closing,
 // the metadata's retry, the track order and the focus cache.
 
-#include "ScriptedClipDecoder.h"
 #include "app-model/ClipCache.h"
 #include "app-model/ModelFixture.h"
 #include "connection/APIError.h"
+#include "player/ScriptedClipDecoder.h"
 #include "support/FloodHttpServer.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"
@@ -17,9 +17,9 @@
 namespace orvane::app::testing {
 namespace {
 
-using orvane::playback::testing::ScriptedClip;
-using orvane::playback::testing::ScriptedClipControl;
-using orvane::playback::testing::ScriptedClipDecoder;
+using orvane::player::testing::ScriptedClip;
+using orvane::player::testing::ScriptedClipControl;
+using orvane::player::testing::ScriptedClipDecoder;
 using orvane::testing::FloodHttpServer;
 using orvane::testing::ScriptedHttpServer;
 using orvane::testing::ScriptedResponse;
@@ -55,14 +55,25 @@ records::Track track(const std::string& id, std::vector<double> times) {
     return t;
 }
 
+// Replay metadata whose frame map places two frames at 25 q/s from media time 100.
+records::ReplayMetadata twoFrameMap() {
+    records::ReplayMetadata metadata;
+    metadata.timeMap = records::ReplayTimeMap{};
+    metadata.timeMap->kind = "frame_index";
+    metadata.timeMap->fps = 25;
+    metadata.timeMap->frames = std::vector<std::vector<double>>{{0, 100.0, 0, 1}, {1, 100.04, 0, 2}};
+    return metadata;
+}
+
 class ReviewModel : public ModelFixture {
 protected:
     void SetUp() override {
         build();
         model->playbackDecoders =
-            [this](const std::filesystem::path& file) -> std::unique_ptr<playback::ClipDecoder> {
+            [this](const std::filesystem::path& file) -> std::unique_ptr<player::ClipDecoder> {
             decodedFiles.push_back(file);
-            return std::make_unique<ScriptedClipDecoder>(ScriptedClip::regular(10, 25), control);
+            return std::make_unique<player::testing::ScriptedClipDecoder>(
+                player::testing::ScriptedClip::regular(10, 25), control);
         };
         model->events.set({eventWithClip(eventID), eventWithClip("e2", "preparing")});
     }
@@ -98,7 +109,8 @@ protected:
                                               [](const auto& r) { return r.path.endsWith("/clip"); }));
     }
 
-    std::shared_ptr<ScriptedClipControl> control = std::make_shared<ScriptedClipControl>();
+    std::shared_ptr<player::testing::ScriptedClipControl> control =
+        std::make_shared<player::testing::ScriptedClipControl>();
     std::vector<std::filesystem::path> decodedFiles;
 };
 
@@ -124,7 +136,7 @@ TEST_F(ReviewModel, WithATokenTheClipIsDownloadedAndTheReviewsEndDeletesIt) {
     EXPECT_EQ(clipRequest->header("Authorization"), QByteArray("Bearer secret"));
 
     // Opening the same event again keeps the player and fetches nothing.
-    const std::shared_ptr<playback::ReviewPlayback> player = model->playback.peek();
+    const std::shared_ptr<player::ReviewPlayback> player = model->playback.peek();
     model->openReview(eventID);
     EXPECT_EQ(model->playback.peek(), player);
     EXPECT_FALSE(model->playbackLoading.peek());
@@ -263,7 +275,7 @@ TEST_F(ReviewModel, WithoutATokenThePlayerStreamsTheEnginesClipWithoutHeaders) {
 
     // A clip that is not ready gets no player, and the player of another event is shut down.
     model->openReview(eventID);
-    const std::shared_ptr<playback::ReviewPlayback> previous = model->playback.peek();
+    const std::shared_ptr<player::ReviewPlayback> previous = model->playback.peek();
     model->openReview("e2");
     EXPECT_EQ(model->playback.peek(), nullptr);
     EXPECT_TRUE(previous->isShutdown());
@@ -329,7 +341,7 @@ TEST_F(ReviewModel, ReplayMetadataIsFetchedOnceAndAgainAfterAFailure) {
     model->loadReplayMetadata(eventID);
     spinFor(50ms);
     EXPECT_EQ(engine.requestCount(), 2) << "fetched once per event";
-    EXPECT_EQ(model->timeline(eventID).kind(), playback::ClipTimeline::Kind::originalCut());
+    EXPECT_EQ(model->timeline(eventID)->kind(), player::ClipTimeline::Kind::originalCut());
 
     // A body that is no replay description counts as none; a newer connection drops the answer.
     model->replayByEvent.set({});
@@ -352,13 +364,13 @@ TEST_F(ReviewModel, ReplayTracksRunPrimaryFirstThenByTimeWithNaNLast) {
     model->events.set({event});
     auto order = [&] {
         std::vector<std::string> ids;
-        for (const playback::TrackReplay& r : model->replayTracks(eventID)) {
+        for (const player::TrackReplay& r : *model->replayTracks(eventID)) {
             ids.push_back(r.trackID());
         }
         return ids;
     };
     EXPECT_TRUE(order().empty());
-    EXPECT_EQ(model->replayTrack(eventID), std::nullopt);
+    EXPECT_EQ(model->replayTrack(eventID), nullptr);
     EXPECT_EQ(model->replayFocus(eventID), std::nullopt);
     EXPECT_TRUE(model->replayFocusKey.empty()) << "nothing stored without a track";
 
@@ -381,6 +393,36 @@ TEST_F(ReviewModel, ReplayTracksRunPrimaryFirstThenByTimeWithNaNLast) {
     EXPECT_EQ(model->replayTrack(eventID)->trackID(), "b");
 }
 
+TEST_F(ReviewModel, TheTimelineAndTheTracksAreBuiltOncePerData) {
+    records::ReplayMetadata metadata = twoFrameMap();
+    model->replayByEvent.set({{eventID, metadata}});
+    model->tracksByEvent.set({{eventID, {track("t", {100.0})}}});
+    const auto timeline = model->timeline(eventID);
+    const auto tracks = model->replayTracks(eventID);
+    EXPECT_EQ(timeline->frames().size(), 2u);
+    EXPECT_EQ(model->timeline(eventID), timeline) << "asked again: the same timeline";
+    EXPECT_EQ(model->replayTracks(eventID), tracks);
+    EXPECT_EQ(model->replayTrack(eventID).get(), &tracks->front());
+
+    // Each source of the data builds it anew: the replay map, the event's clip, the tracks and the
+    // event's primary track.
+    metadata.timeMap->frames->push_back({2, 100.08, 0, 3});
+    model->replayByEvent.set({{eventID, metadata}});
+    const auto longer = model->timeline(eventID);
+    EXPECT_EQ(longer->frames().size(), 3u);
+    records::Event event = eventWithClip(eventID);
+    event.clip->fps = 30;
+    model->events.set({event});
+    EXPECT_NE(model->timeline(eventID), longer);
+    EXPECT_EQ(model->replayTracks(eventID), tracks) << "the clip does not touch the tracks";
+    model->tracksByEvent.set({{eventID, {track("t", {100.0}), track("u", {99.0})}}});
+    const auto more = model->replayTracks(eventID);
+    EXPECT_EQ(more->size(), 2u);
+    event.primaryTrackId = "t";
+    model->events.set({event});
+    EXPECT_EQ(model->replayTracks(eventID)->front().trackID(), "t");
+}
+
 TEST_F(ReviewModel, TheFocusIsCachedByItsKey) {
     model->tracksByEvent.set({{eventID, {track("t", {100.5, 100.6})}}});
     const std::optional<double> focus = model->replayFocus(eventID);
@@ -397,11 +439,7 @@ TEST_F(ReviewModel, TheFocusIsCachedByItsKey) {
     EXPECT_NEAR(*model->replayFocus(eventID), 0.2 + 0.5 / 25, 1e-9);
 
     // The metadata arriving turns the timeline into a frame map: the key changes again.
-    records::ReplayMetadata metadata;
-    metadata.timeMap = records::ReplayTimeMap{};
-    metadata.timeMap->kind = "frame_index";
-    metadata.timeMap->fps = 25;
-    metadata.timeMap->frames = std::vector<std::vector<double>>{{0, 100.0, 0, 1}, {1, 100.04, 0, 2}};
+    records::ReplayMetadata metadata = twoFrameMap();
     model->replayByEvent.set({{eventID, metadata}});
     EXPECT_EQ(model->replayFocus(eventID), std::nullopt) << "no frame shows one of its sequence numbers";
     EXPECT_EQ(model->replayFocusKey.at(eventID), "e/1|t|3|2|ok");

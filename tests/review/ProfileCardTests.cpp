@@ -7,7 +7,7 @@
 namespace orvane::review {
 namespace {
 
-using playback::ReplayMarker;
+using player::ReplayMarker;
 using presentation::Theme;
 
 TEST(ProfileGeometry, KeyframeCentreScalesFromTheMeasurementFrame) {
@@ -59,14 +59,14 @@ TEST(ProfileGeometry, MeasurementSizeFromReplayDataElseTheMatchingCalibration) {
     records::ReplayMetadata replay;
     replay.measurementFrame = records::ReplayMeasurementFrame{1920.0, 1080.0, std::nullopt};
 
-    EXPECT_EQ(ProfileGeometry::measurementSize(event, replay, scene), QSizeF(1920, 1080));
+    EXPECT_EQ(ProfileGeometry::measurementSize(event, &replay, scene), QSizeF(1920, 1080));
     replay.measurementFrame->height = 0.0;
-    EXPECT_EQ(ProfileGeometry::measurementSize(event, replay, scene), QSizeF(1280, 720));
+    EXPECT_EQ(ProfileGeometry::measurementSize(event, &replay, scene), QSizeF(1280, 720));
     event.calibrationVersion = 2;
-    EXPECT_EQ(ProfileGeometry::measurementSize(event, replay, scene), std::nullopt);
+    EXPECT_EQ(ProfileGeometry::measurementSize(event, &replay, scene), std::nullopt);
     event.calibrationVersion = std::nullopt;
     scene.calibration->version = std::nullopt;
-    EXPECT_EQ(ProfileGeometry::measurementSize(event, std::nullopt, scene), std::nullopt)
+    EXPECT_EQ(ProfileGeometry::measurementSize(event, nullptr, scene), std::nullopt)
         << "two absent versions do not match";
 }
 
@@ -105,13 +105,13 @@ ReplayCardFacts facts() {
     records::ClipInfo clip;
     clip.state = "saved";
     f.event->clip = clip;
-    f.timeline = playback::ClipTimeline::make(replayMap(), clip);
+    f.timeline = std::make_shared<const player::ClipTimeline>(player::ClipTimeline::make(replayMap(), clip));
     // Observations at source frames 105...115 (times 10.2...10.6), all at (960, 540).
-    std::vector<playback::ReplayObservation> observations;
+    std::vector<player::ReplayObservation> observations;
     for (int seq = 105; seq <= 115; ++seq) {
         observations.push_back({10 + (seq - 100) / 25.0, seq, 960, 540, 12, 8});
     }
-    f.replayTrack = playback::TrackReplay("trk_1", "Objeto A", observations, false);
+    f.replayTrack = std::make_shared<const player::TrackReplay>("trk_1", "Objeto A", observations, false);
     f.measurementSize = QSizeF(1920, 1080);
     ReplayPlayerFacts player;
     player.frameImage = QImage(960, 540, QImage::Format_RGB32);
@@ -187,7 +187,7 @@ TEST(ReplayProfileCard, WithoutPlayerOrTrack) {
     EXPECT_EQ(card.originNote, QStringLiteral("Recorte do vídeo"));
 
     f = facts();
-    f.replayTrack = std::nullopt;
+    f.replayTrack = nullptr;
     f.player->frameClipTime = 6 / 25.0;
     card = ReplayProfileCard::card(f);
     EXPECT_EQ(card.statusText, QStringLiteral("Sem medição neste quadro"));

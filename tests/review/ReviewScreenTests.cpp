@@ -406,23 +406,34 @@ TEST_F(ReviewScreen, TheProfileFollowsWhoseClipThePlayerHolds) {
     EXPECT_NE(profile.savedCard(), nullptr);
     EXPECT_EQ(profile.replayCard(), nullptr);
 
-    model->playback.set(std::make_shared<playback::ReviewPlayback>("evt_1", QUrl("http://127.0.0.1:9/clip"),
-                                                                   playback::ReviewPlayback::HeaderMap{},
-                                                                   std::nullopt, model->playbackDecoders));
+    model->playback.set(std::make_shared<player::ReviewPlayback>("evt_1", QUrl("http://127.0.0.1:9/clip"),
+                                                                 player::ReviewPlayback::HeaderMap{},
+                                                                 std::nullopt, model->playbackDecoders));
     settle();
     EXPECT_EQ(profile.savedCard(), nullptr);
     ASSERT_NE(profile.replayCard(), nullptr);
     EXPECT_EQ(profile.replayCard()->inputs().emptyMessage,
               QStringLiteral("Sem posição medida para ampliar neste quadro."));
+    // The card is cut from the whole frame, which the player makes while the card is on screen.
+    EXPECT_FALSE(model->playback.peek()->frameSizes().whole) << "not shown yet";
+    profile.show();
+    settle();
+    EXPECT_TRUE(model->playback.peek()->frameSizes().whole);
+    profile.hide();
+    EXPECT_FALSE(model->playback.peek()->frameSizes().whole);
+    profile.show();
+    settle();
+    EXPECT_TRUE(model->playback.peek()->frameSizes().whole);
 
     // Another event's clip: this event's saved keyframe instead.
     model->playback.peek()->shutdown();
-    model->playback.set(std::make_shared<playback::ReviewPlayback>("evt_2", QUrl("http://127.0.0.1:9/clip"),
-                                                                   playback::ReviewPlayback::HeaderMap{},
-                                                                   std::nullopt, model->playbackDecoders));
+    model->playback.set(std::make_shared<player::ReviewPlayback>("evt_2", QUrl("http://127.0.0.1:9/clip"),
+                                                                 player::ReviewPlayback::HeaderMap{},
+                                                                 std::nullopt, model->playbackDecoders));
     settle();
     EXPECT_NE(profile.savedCard(), nullptr);
     EXPECT_EQ(profile.replayCard(), nullptr);
+    EXPECT_FALSE(model->playback.peek()->frameSizes().whole);
     model->playback.peek()->shutdown();
     model->playback.set(nullptr);
 }

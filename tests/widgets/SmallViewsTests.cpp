@@ -23,7 +23,9 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace fs = std::filesystem;
 using namespace orvane::widgets;
@@ -367,4 +369,58 @@ TEST(PaintedText, CutsAtGraphemesAndKeepsDigitsEvenlySpaced) {
     ones.setTabularDigits(true);
     eights.setTabularDigits(true);
     EXPECT_NEAR(ones.sizeHint().width(), eights.sizeHint().width(), 1);
+}
+
+// A painted text and a chip keep what they drew for the next paint; whatever changes them is drawn
+// at the next paint exactly as a view made with the change draws it.
+TEST(PaintedText, WhatChangesAfterAPaintIsDrawnAtTheNext) {
+    const auto drawn = [](QWidget& view) {
+        view.ensurePolished();
+        return view.grab().toImage();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(PaintedText&)> change;
+    };
+    const Case cases[] = {
+        {"text", [](PaintedText& t) { t.setText("REPLAY 00:00:04"); }},
+        {"upper case", [](PaintedText& t) { t.setUpperCase(true); }},
+        {"digits", [](PaintedText& t) { t.setTabularDigits(true); }},
+        {"lines", [](PaintedText& t) { t.setMaxLines(2); }},
+        {"cut in the middle", [](PaintedText& t) { t.setElideMiddle(true); }},
+        {"alignment", [](PaintedText& t) { t.setTextAlignment(Qt::AlignRight); }},
+        {"font", [](PaintedText& t) { t.setFont(Typography::systemFont(15)); }},
+        {"colour", [](PaintedText& t) { t.setColor(Theme::orange()); }},
+        {"width", [](PaintedText& t) { t.resize(70, t.height()); }},
+    };
+    for (const Case& c : cases) {
+        const auto make = [] {
+            auto text = std::make_unique<PaintedText>("Replay 00:00:03 de 00:00:13",
+                                                      Typography::systemFont(13), Theme::textPrimary());
+            text->resize(120, 40);
+            return text;
+        };
+        std::unique_ptr<PaintedText> painted = make();
+        const QImage before = drawn(*painted);
+        c.change(*painted);
+        std::unique_ptr<PaintedText> fresh = make();
+        c.change(*fresh);
+        const QImage after = drawn(*painted);
+        EXPECT_NE(after, before) << c.what << ": the change shows";
+        EXPECT_EQ(after, drawn(*fresh)) << c.what;
+    }
+
+    const auto chip = [](const QString& text, const QColor& color) {
+        auto out = std::make_unique<Chip>(text, color);
+        out->resize(out->sizeHint());
+        return out;
+    };
+    std::unique_ptr<Chip> painted = chip("REPLAY PAUSADO", Theme::cyan());
+    const QImage paused = drawn(*painted);
+    painted->setText("REPLAY REPRODUZINDO");
+    painted->resize(painted->sizeHint());
+    EXPECT_EQ(drawn(*painted), drawn(*chip("REPLAY REPRODUZINDO", Theme::cyan())));
+    painted->setColor(Theme::orange());
+    EXPECT_EQ(drawn(*painted), drawn(*chip("REPLAY REPRODUZINDO", Theme::orange())));
+    EXPECT_NE(drawn(*painted), paused);
 }

@@ -1,20 +1,19 @@
-#include "playback/FfmpegClipDecoder.h"
+#include "player/FfmpegClipDecoder.h"
 
 #include <QThread>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
 }
 
-namespace orvane::playback {
+namespace orvane::player {
 
 namespace {
 
@@ -37,14 +36,12 @@ struct FfmpegClipDecoder::State {
     AVFrame* current = nullptr; // the frame last decoded
     AVFrame* ahead = nullptr;   // a frame decoded past a seek target, answered by the next `next`
     bool hasAhead = false;
-    SwsContext* scaler = nullptr;
     int stream = -1;
     AVRational timeBase{1, 1};
     double rotation = 0; // clockwise degrees that turn the coded picture upright
     bool flushed = false;
 
     ~State() {
-        sws_freeContext(scaler);
         av_frame_free(&ahead);
         av_frame_free(&current);
         av_packet_free(&packet);
@@ -162,25 +159,60 @@ bool FfmpegClipDecoder::decodeNext() {
     return false;
 }
 
-DecodedFrame FfmpegClipDecoder::convertCurrent() {
+DecodedFrame FfmpegClipDecoder::answerCurrent() {
     State& s = *state_;
-    const AVFrame* frame = s.current;
+    const double time = static_cast<double>(timestampOf(s.current)) * av_q2d(s.timeBase);
+    // A new reference to the decoder's picture, not a copy of it.
+    std::shared_ptr<AVFrame> kept(av_frame_clone(s.current), [](AVFrame* frame) { av_frame_free(&frame); });
+    DecodedFrame out = convert(kept.get(), time);
+    out.source = std::move(kept);
+    return out;
+}
+
+std::optional<DecodedFrame> FfmpegClipDecoder::remake(const DecodedFrame& frame) {
+    if (!state_ || !frame.source) {
+        return std::nullopt;
+    }
+    DecodedFrame out = convert(frame.source.get(), frame.time);
+    out.source = frame.source;
+    return out;
+}
+
+DecodedFrame FfmpegClipDecoder::convert(const void* decoded, double time) {
+    const State& s = *state_;
     DecodedFrame out;
-    out.time = static_cast<double>(timestampOf(frame)) * av_q2d(s.timeBase);
-    s.scaler = sws_getCachedContext(s.scaler, frame->width, frame->height,
-                                    static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
-                                    AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
-    if (!s.scaler) {
+    out.time = time;
+    const auto* frame = static_cast<const AVFrame*>(decoded);
+    if (frame == nullptr || frame->width <= 0 || frame->height <= 0) {
         return out;
     }
-    QImage image(frame->width, frame->height, QImage::Format_RGB32);
-    std::uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(s.scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    platform::PicturePlanes planes;
+    for (int i = 0; i < 4; ++i) {
+        planes.data[i] = frame->data[i];
+        planes.strides[i] = frame->linesize[i];
+    }
+    planes.format = frame->format;
+    planes.size = QSize(frame->width, frame->height);
+    planes.fullRange = frame->color_range == AVCOL_RANGE_JPEG;
+    // The sizes asked for are those of the upright picture; the coded one lies a quarter turn off.
+    const bool quarterTurn = std::fmod(s.rotation, 180.0) != 0;
+    const QSize upright = quarterTurn ? planes.size.transposed() : planes.size;
+    const QSize shown = sizes_.shown.isEmpty() ? upright : sizes_.shown;
+    const QSize coded = quarterTurn ? shown.transposed() : shown;
+    const bool ownSize = coded == planes.size;
+    QImage image = shown_.scaled(planes, coded);
+    QImage whole = sizes_.whole && !ownSize ? whole_.scaled(planes, planes.size) : QImage();
     if (s.rotation != 0) {
-        image = image.transformed(QTransform().rotate(s.rotation));
+        const QTransform turn = QTransform().rotate(s.rotation);
+        image = image.transformed(turn);
+        whole = whole.isNull() ? whole : whole.transformed(turn);
+    }
+    image.setDevicePixelRatio(sizes_.shown.isEmpty() ? 1.0 : sizes_.pixelRatio);
+    if (sizes_.whole && ownSize) {
+        whole = image; // the shown picture is the whole frame
     }
     out.image = std::move(image);
+    out.whole = std::move(whole);
     return out;
 }
 
@@ -249,7 +281,7 @@ std::optional<DecodedFrame> FfmpegClipDecoder::frameAt(double seconds) {
         av_frame_unref(s.current);
         av_frame_move_ref(s.current, best);
         av_frame_free(&best);
-        return convertCurrent();
+        return answerCurrent();
     }
     return std::nullopt;
 }
@@ -263,12 +295,12 @@ std::optional<DecodedFrame> FfmpegClipDecoder::next() {
         av_frame_unref(s.current);
         av_frame_move_ref(s.current, s.ahead);
         s.hasAhead = false;
-        return convertCurrent();
+        return answerCurrent();
     }
     if (!decodeNext()) {
         return std::nullopt;
     }
-    return convertCurrent();
+    return answerCurrent();
 }
 
-} // namespace orvane::playback
+} // namespace orvane::player

@@ -1,14 +1,17 @@
 #pragma once
-// `ClipDecoder` on FFmpeg (libavformat, libavcodec, libswscale) for a local clip file.
+// `ClipDecoder` on FFmpeg (libavformat, libavcodec) for a local clip file. Each frame is turned
+// into the picture a view shows with `PictureScaler`, straight from the decoder's planes into the
+// shown size; the whole frame is converted too only while it is asked for.
 
-#include "playback/ClipDecoder.h"
+#include "platform/PictureScaler.h"
+#include "player/ClipDecoder.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 
-namespace orvane::playback {
+namespace orvane::player {
 
 class FfmpegClipDecoder final : public ClipDecoder {
 public:
@@ -23,17 +26,24 @@ public:
     ClipStreamInfo open() override;
     std::optional<DecodedFrame> frameAt(double seconds) override;
     std::optional<DecodedFrame> next() override;
+    void setSizes(const FrameSizes& sizes) override { sizes_ = sizes; }
+    std::optional<DecodedFrame> remake(const DecodedFrame& frame) override;
     void interrupt() override { interrupted_.store(true, std::memory_order_release); }
 
 private:
     struct State;
     // The next decoded frame in display order, as a raw timestamp and picture; false at the end.
     bool decodeNext();
-    DecodedFrame convertCurrent();
+    // The frame last decoded, answered: its pictures, and the decoder's frame kept as their source.
+    DecodedFrame answerCurrent();
+    DecodedFrame convert(const void* frame, double time);
 
     const std::filesystem::path file_;
     std::atomic<bool> interrupted_{false};
     std::unique_ptr<State> state_;
+    FrameSizes sizes_;
+    platform::PictureScaler shown_;
+    platform::PictureScaler whole_;
 };
 
-} // namespace orvane::playback
+} // namespace orvane::player

@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-namespace orvane::playback {
+namespace orvane::player {
 
 using records::ReplayGap;
 using records::ReplayUnavailable;
@@ -128,4 +128,4 @@ private:
     bool truncated_ = false;
 };
 
-} // namespace orvane::playback
+} // namespace orvane::player

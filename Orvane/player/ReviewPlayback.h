@@ -14,8 +14,8 @@
 // Main thread only. The owner calls `shutdown()` before it drops the player.
 
 #include "platform/Observed.h"
-#include "playback/ClipDecoder.h"
-#include "playback/TrackReplay.h"
+#include "player/ClipDecoder.h"
+#include "player/TrackReplay.h"
 
 #include <QImage>
 #include <QObject>
@@ -30,18 +30,23 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 class QThread;
 
-namespace orvane::playback {
+namespace orvane::player {
 
 class ClipDecodeWorker;
 struct FrameMailbox;
 
-// A decoded still, compared by the number the player gave it (never by its pixels).
+// A decoded still, compared by the number the player gave it (never by its pixels): the picture at
+// the size the player's view shows it, and the whole frame while something holds whole frames.
 struct FrameStill {
     QImage image;
+    QImage whole;
     std::uint64_t serial = 0;
+    // The whole frame when there is one, else the shown picture.
+    const QImage& detailed() const { return whole.isNull() ? image : whole; }
     bool operator==(const FrameStill& other) const { return serial == other.serial; }
 };
 
@@ -80,7 +85,7 @@ public:
     platform::Observed<double> firstPresentableTime{0};
 
     // Pauses a playing player; otherwise plays at `rate`, first going back to the first presentable
-    // time when the playhead is within 0.05 s of the end.
+    // time when the clip is at its end (`atEnd`).
     void togglePlay();
     // Pauses and steps `frames` frames (negative: back). `fps` aims the fallback seek, made when the
     // player cannot step that way, at the middle of the target frame; 0 disables the fallback.
@@ -92,6 +97,15 @@ public:
     bool autoStart(double at);
     // The picture of this player reached the screen for the first time.
     void noteDisplayReady();
+    // The size, in device pixels, at which the player's view shows the upright picture, and the
+    // view's device pixel ratio: the stills are made at that size from now on, the one on screen
+    // too. Empty: the frame's own size.
+    void setShownSize(QSize size, qreal pixelRatio = 1);
+    // While the returned hold lives, every still also carries the whole frame at its own size (the
+    // one on screen is made again with it). The hold is dropped on the main thread; it may outlive
+    // the player.
+    [[nodiscard]] std::shared_ptr<void> holdWholeFrames();
+    const FrameSizes& frameSizes() const { return sizes_; }
     // Stops decoding for good, clears the still and removes the owned clip files.
     void shutdown();
 
@@ -105,6 +119,9 @@ public:
     bool primed() const { return primed_; }
     bool isShutdown() const { return isShutdown_; }
     double nominalFps() const { return fps_; }
+    // Playback ran out of frames, or the playhead is on the last frame: within 0.05 s of the end,
+    // or within one frame of it at the nominal rate.
+    bool atEnd() const;
 
     // The seek target of `to` on the 1/60000 s grid, never below `lower`, in ticks.
     static std::int64_t seekTicks(double to, double lower);
@@ -123,6 +140,8 @@ private:
     void seekPrecisely(double to, std::optional<double> exactTime = std::nullopt);
     // The still becomes `frame`; the playhead goes to `itemTime` (a seek's target), else to the frame.
     void showFrame(DecodedFrame frame, std::optional<double> itemTime = std::nullopt);
+    // Hands the sizes to the decoding thread when they changed.
+    void updateSizes();
     void clearStill();
     void takeOver();
     void pausePlayer();
@@ -130,7 +149,12 @@ private:
     template <class F>
     void toWorker(F&& call);
 
+    using WorkerCall = std::function<void(ClipDecodeWorker&)>;
+
     DecoderFactory decoders_;
+    // Calls made before the decoding thread exists (while the clip downloads), sent to it when it
+    // starts.
+    std::vector<WorkerCall> early_;
     QThread* thread_ = nullptr;
     ClipDecodeWorker* worker_ = nullptr;
     std::shared_ptr<FrameMailbox> mailbox_;
@@ -149,9 +173,29 @@ private:
     bool isShutdown_ = false;
     bool primed_ = false;
     bool opened_ = false;
+    bool reachedEnd_ = false;
+    // Steps sent to the decoding thread, and the last of them whose frame came back.
+    std::uint64_t stepsSent_ = 0;
+    std::uint64_t stepsShown_ = 0;
+    FrameSizes sizes_;
+    QSize shownSize_;
+    qreal pixelRatio_ = 1;
+    int wholeHolds_ = 0;
     double fps_ = 0;
     std::uint64_t playSession_ = 0;
     std::uint64_t stillSerial_ = 0;
 };
 
-} // namespace orvane::playback
+// A view's hold of whole frames on the one player it needs them from, if any.
+class WholeFrames {
+public:
+    // Holds whole frames on `player` and on no other; null: on none.
+    void holdOn(ReviewPlayback* player);
+    bool held() const { return hold_ != nullptr; }
+
+private:
+    QPointer<ReviewPlayback> player_;
+    std::shared_ptr<void> hold_;
+};
+
+} // namespace orvane::player

@@ -1,10 +1,12 @@
 // The clip player on a scripted decoder: readiness and the first-frame prime, the one-time opening
-// position, exact seeks and their versions, steps made during a seek, the fallback seek of a step,
-// playing to the end, and shutdown.
+// position, exact seeks and their versions, steps made during a seek, quick steps, the fallback seek
+// of a step, what the operator does while the clip still downloads, the sizes the stills are made
+// at, playing to the end, and shutdown.
 
 #include "ScriptedClipDecoder.h"
 #include "platform/PrivateFolder.h"
-#include "playback/ReviewPlayback.h"
+#include "player/ReviewPlayback.h"
+#include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"
 
 #include <QUrl>
@@ -12,22 +14,25 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
-namespace orvane::playback::testing {
+namespace orvane::player::testing {
 namespace {
 
+using orvane::testing::ScriptedHttpServer;
+using orvane::testing::ScriptedResponse;
 using orvane::testing::spinFor;
 using orvane::testing::waitUntil;
 using namespace std::chrono_literals;
 
 class ReviewPlaybackTest : public ::testing::Test {
 protected:
-    std::unique_ptr<ReviewPlayback> make(ScriptedClip clip, std::optional<std::filesystem::path> file = {}) {
+    std::unique_ptr<ReviewPlayback> make(ScriptedClip clip, std::optional<std::filesystem::path> file = {},
+                                         QUrl url = QUrl::fromLocalFile("/nowhere/clip.mp4")) {
         std::shared_ptr<ScriptedClipControl> shared = control;
         auto factory = [clip, shared](const std::filesystem::path&) -> std::unique_ptr<ClipDecoder> {
             return std::make_unique<ScriptedClipDecoder>(clip, shared);
         };
-        return std::make_unique<ReviewPlayback>("evt_1", QUrl::fromLocalFile("/nowhere/clip.mp4"),
-                                                ReviewPlayback::HeaderMap{}, std::move(file), factory);
+        return std::make_unique<ReviewPlayback>("evt_1", std::move(url), ReviewPlayback::HeaderMap{},
+                                                std::move(file), factory);
     }
 
     static int shownFrame(const ReviewPlayback& player) {
@@ -137,6 +142,127 @@ TEST_F(ReviewPlaybackTest, StepsDuringASeekAreMadeTogetherFromTheSeeksFrame) {
     player->shutdown();
 }
 
+TEST_F(ReviewPlaybackTest, QuickStepsAddUp) {
+    auto player = make(ScriptedClip::regular(30, 25));
+    ASSERT_TRUE(waitUntil([&] { return settled(*player); }));
+    // Each click comes before the frame of the one before it is back.
+    for (int i = 0; i < 5; ++i) {
+        player->step(1, 25);
+    }
+    ASSERT_TRUE(waitUntil([&] { return shownFrame(*player) == 5; }));
+    for (int i = 0; i < 3; ++i) {
+        player->step(-1, 25);
+    }
+    ASSERT_TRUE(waitUntil([&] { return shownFrame(*player) == 2; }));
+    spinFor(50ms);
+    EXPECT_EQ(shownFrame(*player), 2);
+
+    // A step made while playing goes from the frame on screen, wherever decoding got to.
+    player->togglePlay();
+    ASSERT_TRUE(waitUntil([&] { return shownFrame(*player) >= 4; }));
+    player->step(1, 25);
+    const int from = static_cast<int>(std::lround(*player->decodedFrameTime() * 25));
+    ASSERT_TRUE(waitUntil([&] { return !player->isPlaying.peek() && shownFrame(*player) == from + 1; }));
+    spinFor(50ms);
+    EXPECT_EQ(shownFrame(*player), from + 1);
+    player->shutdown();
+}
+
+TEST_F(ReviewPlaybackTest, WhatTheOperatorDoesDuringTheDownloadIsDoneOnceTheClipIsThere) {
+    struct Case {
+        const char* what;
+        std::function<void(ReviewPlayback&)> act;
+        int frame;
+    };
+    const Case cases[] = {
+        {"the position bar, or a jump to the event or the object", [](ReviewPlayback& p) { p.seek(0.4); },
+         10},
+        {"the next frame", [](ReviewPlayback& p) { p.step(1, 25); }, 1},
+        {"the next frame twice",
+         [](ReviewPlayback& p) {
+             p.step(1, 25);
+             p.step(1, 25);
+         },
+         2},
+        {"the previous frame", [](ReviewPlayback& p) { p.step(-1, 25); }, 0},
+    };
+    for (const Case& c : cases) {
+        ScriptedHttpServer engine;
+        ASSERT_GT(engine.start(), 0);
+        engine.enqueue(ScriptedResponse::http(200, "clip bytes", "video/mp4").stalled(0));
+        auto player = make(ScriptedClip::regular(30, 25), std::nullopt, engine.url("/api/v1/events/e/clip"));
+        ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 1; })) << c.what;
+        c.act(*player);
+        EXPECT_FALSE(player->isReady.peek()) << c.what << ": still downloading";
+        engine.releaseStalled();
+        ASSERT_TRUE(waitUntil([&] { return settled(*player) && shownFrame(*player) == c.frame; }))
+            << c.what << ": shows " << shownFrame(*player) << (player->seeking() ? ", seeking" : "");
+        player->togglePlay();
+        ASSERT_TRUE(waitUntil([&] { return shownFrame(*player) > c.frame + 1; })) << c.what << ": plays";
+        player->shutdown();
+    }
+
+    // Play pressed during the download plays once the clip is there.
+    ScriptedHttpServer engine;
+    ASSERT_GT(engine.start(), 0);
+    engine.enqueue(ScriptedResponse::http(200, "clip bytes", "video/mp4").stalled(0));
+    auto player = make(ScriptedClip::regular(30, 25), std::nullopt, engine.url("/api/v1/events/e/clip"));
+    ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 1; }));
+    player->togglePlay();
+    engine.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return shownFrame(*player) >= 3; }));
+    player->shutdown();
+}
+
+TEST_F(ReviewPlaybackTest, StillsAreMadeAtTheShownSizeAndWholeOnlyWhileHeld) {
+    auto player = make(ScriptedClip::regular(30, 25));
+    ASSERT_TRUE(waitUntil([&] { return settled(*player); }));
+    player->step(3, 25);
+    ASSERT_TRUE(waitUntil([&] { return shownFrame(*player) == 3; }));
+    EXPECT_EQ(player->frameImage.peek()->image.size(), QSize(8, 6)) << "no size told: the frame's own";
+    EXPECT_TRUE(player->frameImage.peek()->whole.isNull());
+    const double playhead = player->currentTime.peek();
+
+    // The frame on screen is made again at the size the view shows, and the playhead stays.
+    player->setShownSize(QSize(40, 30), 2);
+    ASSERT_TRUE(waitUntil([&] { return player->frameImage.peek()->image.size() == QSize(40, 30); }));
+    EXPECT_EQ(player->frameImage.peek()->image.devicePixelRatio(), 2);
+    EXPECT_EQ(shownFrame(*player), 3);
+    EXPECT_EQ(player->currentTime.peek(), playhead);
+    EXPECT_EQ(control->sizes(), (FrameSizes{QSize(40, 30), 2, false}));
+    EXPECT_TRUE(player->frameImage.peek()->whole.isNull()) << "no whole frame unless held";
+    EXPECT_EQ(&player->frameImage.peek()->detailed(), &player->frameImage.peek()->image);
+
+    // Two holds: whole frames until the last goes, on the frame on screen and the later ones.
+    std::shared_ptr<void> lens = player->holdWholeFrames();
+    std::shared_ptr<void> card = player->holdWholeFrames();
+    ASSERT_TRUE(waitUntil([&] { return !player->frameImage.peek()->whole.isNull(); }));
+    EXPECT_EQ(player->frameImage.peek()->whole.size(), QSize(8, 6));
+    EXPECT_EQ(player->frameImage.peek()->detailed().size(), QSize(8, 6));
+    player->step(1, 25);
+    ASSERT_TRUE(waitUntil([&] { return shownFrame(*player) == 4; }));
+    EXPECT_EQ(player->frameImage.peek()->image.size(), QSize(40, 30));
+    EXPECT_FALSE(player->frameImage.peek()->whole.isNull());
+    lens.reset();
+    spinFor(50ms);
+    EXPECT_FALSE(player->frameImage.peek()->whole.isNull());
+    card.reset();
+    ASSERT_TRUE(waitUntil([&] { return player->frameImage.peek()->whole.isNull(); }));
+    EXPECT_EQ(shownFrame(*player), 4);
+
+    // A view's hold follows its player and may outlive it.
+    WholeFrames held;
+    held.holdOn(player.get());
+    EXPECT_TRUE(player->frameSizes().whole);
+    held.holdOn(nullptr);
+    EXPECT_FALSE(player->frameSizes().whole);
+    held.holdOn(player.get());
+    player->shutdown();
+    player.reset();
+    held.holdOn(nullptr);
+    EXPECT_FALSE(held.held());
+}
+
 TEST_F(ReviewPlaybackTest, AStepThatCannotBeMadeSeeksIntoTheMiddleOfTheTargetFrame) {
     control->holdOpen(true); // nothing can step before the clip is open
     auto player = make(ScriptedClip::regular(100, 25));
@@ -182,20 +308,45 @@ TEST_F(ReviewPlaybackTest, SeekTargetsLieOnTheGridAndInsideTheClip) {
 }
 
 TEST_F(ReviewPlaybackTest, PlaysToTheEndAndRestartsFromTheStart) {
-    auto player = make(ScriptedClip::regular(20, 25));
-    ASSERT_TRUE(waitUntil([&] { return settled(*player); }));
-    player->setRate(8);
-    player->togglePlay();
-    EXPECT_TRUE(player->isPlaying.peek());
-    ASSERT_TRUE(waitUntil([&] { return !player->isPlaying.peek(); }, 30s));
-    EXPECT_EQ(shownFrame(*player), 19);
-    EXPECT_GE(player->currentTime.peek(), player->duration.peek() - 0.05);
-    // At the end a play goes back to the first presentable time first.
-    player->togglePlay();
-    EXPECT_EQ(player->pendingSeekPosition(), 0.0);
-    player->togglePlay();
-    EXPECT_FALSE(player->isPlaying.peek());
-    player->shutdown();
+    for (const double fps : {25.0, 10.0, 4.0}) {
+        auto player = make(ScriptedClip::regular(20, fps));
+        ASSERT_TRUE(waitUntil([&] { return settled(*player); }));
+        player->setRate(fps);
+        player->togglePlay();
+        EXPECT_TRUE(player->isPlaying.peek());
+        ASSERT_TRUE(waitUntil([&] { return !player->isPlaying.peek(); }, 30s)) << fps;
+        EXPECT_EQ(shownFrame(*player), 19) << fps;
+        EXPECT_TRUE(player->atEnd()) << fps;
+        // At the end a play goes back to the first presentable time first.
+        player->togglePlay();
+        EXPECT_EQ(player->pendingSeekPosition(), 0.0) << fps << " frames a second";
+        player->togglePlay();
+        EXPECT_FALSE(player->isPlaying.peek());
+        player->shutdown();
+    }
+}
+
+TEST_F(ReviewPlaybackTest, TheEndIsTheLastFrameAtAnyRate) {
+    struct Case {
+        int frames;
+        double fps;
+        double at;
+        bool end;
+    };
+    const Case cases[] = {
+        {250, 25, 9.95, true},   // 0.05 s before the end of 10 s
+        {250, 25, 9.94, false},  // plays on from there
+        {130, 10, 12.9, true},   // the last frame's own time, 0.1 s before the end
+        {130, 10, 12.89, false}, // the frame before it
+    };
+    for (const Case& c : cases) {
+        auto player = make(ScriptedClip::regular(c.frames, c.fps));
+        ASSERT_TRUE(waitUntil([&] { return settled(*player); }));
+        player->seek(c.at);
+        ASSERT_TRUE(waitUntil([&] { return settled(*player); }));
+        EXPECT_EQ(player->atEnd(), c.end) << c.at << " of " << player->duration.peek();
+        player->shutdown();
+    }
 }
 
 TEST_F(ReviewPlaybackTest, AFailedOpenReportsItsTextAndMakesNoStill) {
@@ -246,4 +397,4 @@ TEST_F(ReviewPlaybackTest, DestroyingThePlayerWhileItDecodesIsSafe) {
 }
 
 } // namespace
-} // namespace orvane::playback::testing
+} // namespace orvane::player::testing

@@ -1,10 +1,10 @@
-#include "playback/ReviewPlayback.h"
+#include "player/ReviewPlayback.h"
 
 #include "connection/BoundedDownloader.h"
 #include "platform/Async.h"
 #include "platform/PrivateFolder.h"
-#include "playback/ClipCopies.h"
-#include "playback/FfmpegClipDecoder.h"
+#include "player/ClipCopies.h"
+#include "player/FfmpegClipDecoder.h"
 
 #include <QElapsedTimer>
 #include <QNetworkRequest>
@@ -14,13 +14,14 @@
 #include <mutex>
 #include <system_error>
 
-namespace orvane::playback {
+namespace orvane::player {
 
 // The newest frame the decoding thread made for playback or a step; the main thread takes it.
 struct FrameMailbox {
     std::mutex lock;
     std::optional<DecodedFrame> frame;
-    std::int64_t version = 0; // the seek the frame follows
+    std::int64_t version = 0;     // the seek the frame follows
+    std::uint64_t stepSerial = 0; // the last step made before it
     bool notified = false;
 };
 
@@ -65,15 +66,16 @@ public:
         if (frame) {
             shown_ = frame;
         }
-        toOwner([done, version, frame] { done(version, frame); });
+        toOwner([done, version, frame = forOwner(frame)] { done(version, frame); });
         if (playing_) {
             anchor();
             scheduleNext();
         }
     }
 
-    void step(std::int64_t frames, std::optional<double> base) {
+    void step(std::int64_t frames, std::optional<double> base, std::uint64_t serial) {
         stopPlaying();
+        stepSerial_ = serial;
         if (base && (!shown_ || shown_->time != *base)) {
             lookahead_.reset();
             if (std::optional<DecodedFrame> there = decoder_->frameAt(*base)) {
@@ -95,9 +97,8 @@ public:
             }
             shown_ = before;
         }
-        if (shown_) {
-            publish(*shown_);
-        }
+        // Published even without a frame, so that the owner learns the step was made.
+        publish(shown_);
     }
 
     void play(double rate, std::uint64_t session, std::function<void(std::uint64_t)> ended) {
@@ -121,6 +122,21 @@ public:
     }
 
     void pause() { stopPlaying(); }
+
+    // Later frames are made at `sizes`; so are the frame decoded ahead and the one on screen,
+    // which goes to the owner again.
+    void setSizes(const FrameSizes& sizes) {
+        decoder_->setSizes(sizes);
+        if (lookahead_) {
+            lookahead_ = decoder_->remake(*lookahead_);
+        }
+        if (shown_) {
+            if (std::optional<DecodedFrame> again = decoder_->remake(*shown_)) {
+                shown_ = std::move(again);
+                publish(shown_);
+            }
+        }
+    }
 
 private:
     void stopPlaying() {
@@ -169,16 +185,28 @@ private:
         }
         shown_ = std::move(lookahead_);
         lookahead_.reset();
-        publish(*shown_);
+        publish(shown_);
         scheduleNext();
     }
 
-    void publish(const DecodedFrame& frame) {
+    // The frame as the owner gets it: without what only the decoder reads.
+    static std::optional<DecodedFrame> forOwner(const std::optional<DecodedFrame>& frame) {
+        std::optional<DecodedFrame> out = frame;
+        if (out) {
+            out->source.reset();
+        }
+        return out;
+    }
+
+    void publish(const std::optional<DecodedFrame>& frame) {
         bool notify = false;
         {
             std::lock_guard<std::mutex> held(mailbox_->lock);
-            mailbox_->frame = frame;
+            if (frame || !mailbox_->frame) {
+                mailbox_->frame = forOwner(frame);
+            }
             mailbox_->version = version_;
+            mailbox_->stepSerial = stepSerial_;
             notify = !mailbox_->notified;
             mailbox_->notified = true;
         }
@@ -200,6 +228,7 @@ private:
     std::optional<DecodedFrame> shown_;
     std::optional<DecodedFrame> lookahead_;
     std::int64_t version_ = 0;
+    std::uint64_t stepSerial_ = 0;
     bool playing_ = false;
     double rate_ = 1.0;
     qint64 anchorWall_ = 0;
@@ -298,11 +327,20 @@ void ReviewPlayback::startDecoding(const std::filesystem::path& file) {
                     self->handleFailure(message);
             });
     });
+    // What the operator asked for while the clip was still on its way is done now, in order.
+    std::vector<WorkerCall> early = std::move(early_);
+    early_.clear();
+    for (WorkerCall& call : early) {
+        toWorker(std::move(call));
+    }
 }
 
 template <class F>
 void ReviewPlayback::toWorker(F&& call) {
     if (!worker_) {
+        if (!isShutdown_ && !failed.peek()) {
+            early_.emplace_back(std::forward<F>(call));
+        }
         return;
     }
     ClipDecodeWorker* worker = worker_;
@@ -338,6 +376,7 @@ void ReviewPlayback::handleFailure(const std::string& message) {
         return;
     }
     failed.set(message.empty() ? std::string("Falha ao carregar o clipe.") : message);
+    early_.clear();
     clearStill();
 }
 
@@ -375,6 +414,9 @@ void ReviewPlayback::seekPrecisely(double to, std::optional<double> exactTime) {
     seeking_ = true;
     pendingNativeSteps_ = 0;
     pendingSeekPosition_ = target;
+    reachedEnd_ = false;
+    // The decoding thread leaves the steps sent so far behind at this seek's frame.
+    stepsShown_ = stepsSent_;
     QPointer<ReviewPlayback> self(this);
     toWorker([self, version, seconds](ClipDecodeWorker& worker) {
         worker.seek(version, seconds, [self](std::int64_t v, std::optional<DecodedFrame> frame) {
@@ -408,13 +450,16 @@ void ReviewPlayback::handleSeekDone(std::int64_t version, std::optional<DecodedF
 void ReviewPlayback::takeNewestFrame() {
     std::optional<DecodedFrame> frame;
     std::int64_t version = 0;
+    std::uint64_t stepSerial = 0;
     {
         std::lock_guard<std::mutex> held(mailbox_->lock);
         frame = std::move(mailbox_->frame);
         mailbox_->frame.reset();
         version = mailbox_->version;
+        stepSerial = mailbox_->stepSerial;
         mailbox_->notified = false;
     }
+    stepsShown_ = std::max(stepsShown_, stepSerial);
     if (!frame || failed.peek() || isShutdown_ || seeking_ || !hasVideoTransform_ ||
         version != seekVersion_) {
         return;
@@ -426,11 +471,15 @@ void ReviewPlayback::showFrame(DecodedFrame frame, std::optional<double> itemTim
     if (frame.image.isNull() || !std::isfinite(frame.time)) {
         return;
     }
+    // The frame on screen made again at other sizes leaves the playhead where it is.
+    const bool again = frameImage.peek() && decodedFrameTime_ == frame.time && !itemTime;
     stillSerial_ += 1;
     decodedFrameTime_ = frame.time;
-    frameImage.set(FrameStill{std::move(frame.image), stillSerial_});
+    frameImage.set(FrameStill{std::move(frame.image), std::move(frame.whole), stillSerial_});
     frameClipTime.set(frame.time);
-    currentTime.set(itemTime.value_or(frame.time));
+    if (!again) {
+        currentTime.set(itemTime.value_or(frame.time));
+    }
     if (pendingNativeSteps_ != 0) {
         const std::int64_t n = pendingNativeSteps_;
         pendingNativeSteps_ = 0;
@@ -443,6 +492,7 @@ void ReviewPlayback::handleEnded(std::uint64_t session) {
         return;
     }
     isPlaying.set(false);
+    reachedEnd_ = true;
 }
 
 void ReviewPlayback::clearStill() {
@@ -474,9 +524,13 @@ void ReviewPlayback::step(std::int64_t frames, double fps) {
             pendingNativeSteps_ += frames;
             return;
         }
-        // The step is made from the frame whose still is shown.
-        const std::optional<double> base = decodedFrameTime_;
-        toWorker([frames, base](ClipDecodeWorker& worker) { worker.step(frames, base); });
+        reachedEnd_ = false;
+        // The step is made from the frame whose still is shown. While earlier steps are still on
+        // their way it goes on from where they lead instead, so that quick steps add up.
+        const std::optional<double> base =
+            stepsShown_ == stepsSent_ ? decodedFrameTime_ : std::optional<double>();
+        const std::uint64_t serial = ++stepsSent_;
+        toWorker([frames, base, serial](ClipDecodeWorker& worker) { worker.step(frames, base, serial); });
         return;
     }
     if (std::isfinite(fps) && fps > 0) {
@@ -495,7 +549,7 @@ void ReviewPlayback::togglePlay() {
         pausePlayer();
         return;
     }
-    if (duration.peek() > 0 && currentTime.peek() >= duration.peek() - 0.05) {
+    if (atEnd()) {
         seekPrecisely(firstPresentableTime.peek());
     }
     playSession_ += 1;
@@ -510,6 +564,17 @@ void ReviewPlayback::togglePlay() {
             }
         });
     });
+}
+
+bool ReviewPlayback::atEnd() const {
+    const double length = duration.peek();
+    if (!(length > 0)) {
+        return false;
+    }
+    // The last frame is on screen from its own time to the end, so the playhead rests a frame's
+    // length before the end there: the 0.05 s margin alone misses it below 20 frames a second.
+    const double lastFrame = fps_ > 0 ? 1.0 / fps_ : 0.0;
+    return reachedEnd_ || currentTime.peek() >= length - std::max(0.05, lastFrame);
 }
 
 void ReviewPlayback::setRate(double value) {
@@ -535,6 +600,44 @@ bool ReviewPlayback::autoStart(double at) {
     pausePlayer();
     seekPrecisely(at);
     return true;
+}
+
+void ReviewPlayback::setShownSize(QSize size, qreal pixelRatio) {
+    shownSize_ = size;
+    pixelRatio_ = pixelRatio > 0 && std::isfinite(pixelRatio) ? pixelRatio : 1;
+    updateSizes();
+}
+
+std::shared_ptr<void> ReviewPlayback::holdWholeFrames() {
+    ++wholeHolds_;
+    updateSizes();
+    QPointer<ReviewPlayback> self(this);
+    return std::shared_ptr<void>(new char(0), [self](void* token) {
+        delete static_cast<char*>(token);
+        if (self) {
+            --self->wholeHolds_;
+            self->updateSizes();
+        }
+    });
+}
+
+void ReviewPlayback::updateSizes() {
+    const FrameSizes next{shownSize_, shownSize_.isEmpty() ? 1.0 : pixelRatio_, wholeHolds_ > 0};
+    if (next == sizes_ || isShutdown_) {
+        return;
+    }
+    sizes_ = next;
+    toWorker([next](ClipDecodeWorker& worker) { worker.setSizes(next); });
+}
+
+void WholeFrames::holdOn(ReviewPlayback* player) {
+    if (player == nullptr) {
+        hold_.reset();
+        player_.clear();
+    } else if (player_.data() != player || !hold_) {
+        hold_ = player->holdWholeFrames();
+        player_ = player;
+    }
 }
 
 void ReviewPlayback::noteDisplayReady() {
@@ -567,6 +670,7 @@ void ReviewPlayback::shutdown() {
     seeking_ = true;
     playSession_ += 1;
     isPlaying.set(false);
+    early_.clear();
     stopWorker();
     clearStill();
     std::error_code ignored;
@@ -578,4 +682,4 @@ void ReviewPlayback::shutdown() {
     }
 }
 
-} // namespace orvane::playback
+} // namespace orvane::player

@@ -1,13 +1,13 @@
 // The replay form of a track: which observations it keeps, the marker of an instant, the trail and
 // the first clip time at which the track is measured.
 
-#include "playback/TrackReplay.h"
+#include "player/TrackReplay.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace orvane::playback {
+namespace orvane::player {
 namespace {
 
 using M = ReplayMarker;
@@ -197,4 +197,4 @@ TEST(TrackReplay, DisplayOrderIsAStrictWeakOrdering) {
 }
 
 } // namespace
-} // namespace orvane::playback
+} // namespace orvane::player

@@ -1,10 +1,10 @@
-#include "playback/ClipTimeline.h"
+#include "player/ClipTimeline.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-namespace orvane::playback {
+namespace orvane::player {
 
 namespace {
 
@@ -231,4 +231,4 @@ double ClipTimeline::markerTolerance() const {
     return fps_ > 0 ? 0.6 / fps_ : 0.024;
 }
 
-} // namespace orvane::playback
+} // namespace orvane::player

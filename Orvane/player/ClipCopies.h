@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-namespace orvane::playback {
+namespace orvane::player {
 
 // A new, unused name for the copy of a clip in `folder`.
 std::filesystem::path newClipCopyPath(const std::filesystem::path& folder);
@@ -18,4 +18,4 @@ bool isClipCopyName(const std::string& name);
 // removed, never followed); anything else is left alone. Returns how many went. Never throws.
 int removeStaleClipCopies(const std::filesystem::path& folder);
 
-} // namespace orvane::playback
+} // namespace orvane::player

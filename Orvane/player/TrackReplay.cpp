@@ -1,10 +1,10 @@
-#include "playback/TrackReplay.h"
+#include "player/TrackReplay.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-namespace orvane::playback {
+namespace orvane::player {
 
 std::optional<TrackReplay> TrackReplay::make(const records::Track& track) {
     std::vector<ReplayObservation> kept;
@@ -188,4 +188,4 @@ void orderForDisplay(std::vector<TrackReplay>& replays, const std::optional<std:
     });
 }
 
-} // namespace orvane::playback
+} // namespace orvane::player

@@ -1,9 +1,11 @@
 #pragma once
 // A `ClipDecoder` that plays a scripted clip: frame times and stream facts given by the test, each
-// frame a small picture whose red value is its frame number. The test may hold the open and every
-// seek until it lets them pass one by one, and reads what was asked of the decoder.
+// frame a picture whose red value is its frame number (and green the number's 256s), 8 x 6 pixels
+// or the shown size asked for, with the whole 8 x 6 frame beside it when that is asked for. The
+// test may hold the open and every seek until it lets them pass one by one, and reads what was
+// asked of the decoder.
 
-#include "playback/ClipDecoder.h"
+#include "player/ClipDecoder.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -12,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace orvane::playback::testing {
+namespace orvane::player::testing {
 
 struct ScriptedClip {
     ClipStreamInfo info;
@@ -32,8 +34,12 @@ public:
     int waiting() const;
     std::vector<std::string> calls() const;
 
+    // The sizes the player asked for last.
+    FrameSizes sizes() const;
+
     // Used by the decoder.
     void enter(bool isSeek, const std::atomic<bool>& interrupted);
+    void setSizes(const FrameSizes& sizes);
     void record(std::string call);
     void wake();
 
@@ -45,6 +51,7 @@ private:
     int permits_ = 0;
     int waiting_ = 0;
     std::vector<std::string> calls_;
+    FrameSizes sizes_;
 };
 
 class ScriptedClipDecoder final : public ClipDecoder {
@@ -54,6 +61,8 @@ public:
     ClipStreamInfo open() override;
     std::optional<DecodedFrame> frameAt(double seconds) override;
     std::optional<DecodedFrame> next() override;
+    void setSizes(const FrameSizes& sizes) override;
+    std::optional<DecodedFrame> remake(const DecodedFrame& frame) override;
     void interrupt() override;
 
     // The frame number a picture of this decoder stands for.
@@ -66,6 +75,7 @@ private:
     std::shared_ptr<ScriptedClipControl> control_;
     std::atomic<bool> interrupted_{false};
     int current_ = -1;
+    FrameSizes sizes_;
 };
 
-} // namespace orvane::playback::testing
+} // namespace orvane::player::testing

@@ -8,11 +8,12 @@
 
 #include <QImage>
 #include <QSize>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
-namespace orvane::playback {
+namespace orvane::player {
 
 class ClipDecoderError : public std::runtime_error {
 public:
@@ -26,9 +27,23 @@ struct ClipStreamInfo {
     double fps = 0;                  // nominal frame rate; 0 when unknown
 };
 
+// The pictures a decoder makes of each frame: the picture at the size a view shows it, and the
+// whole frame at its own size only when asked for (the magnifier and the object's crop need it;
+// playing does not).
+struct FrameSizes {
+    QSize shown;          // the oriented picture on screen, in device pixels; empty: its own size
+    qreal pixelRatio = 1; // the device pixel ratio the shown picture is made for
+    bool whole = false;   // also the whole frame at its own size
+    bool operator==(const FrameSizes&) const = default;
+};
+
 struct DecodedFrame {
-    QImage image;    // oriented like the picture
+    QImage image;    // oriented like the picture, at the shown size
+    QImage whole;    // oriented like the picture, at its own size; null unless asked for
     double time = 0; // exact display time in clip seconds
+    // What the decoder needs to make the pictures of this frame again (`remake`). Decoding thread
+    // only: the frames handed to other threads go without it.
+    std::shared_ptr<const void> source;
 };
 
 class ClipDecoder {
@@ -42,8 +57,12 @@ public:
     virtual std::optional<DecodedFrame> frameAt(double seconds) = 0;
     // The frame after the last one answered; none at the end of the clip.
     virtual std::optional<DecodedFrame> next() = 0;
+    // The sizes of the frames answered from now on.
+    virtual void setSizes(const FrameSizes& sizes) = 0;
+    // `frame`, one this decoder answered, made again at the sizes set now; none without its source.
+    virtual std::optional<DecodedFrame> remake(const DecodedFrame& frame) = 0;
     // Ends a blocking call under way and makes every later call answer at once. Any thread.
     virtual void interrupt() = 0;
 };
 
-} // namespace orvane::playback
+} // namespace orvane::player

@@ -2,8 +2,8 @@
 // exact seeks, single steps both ways and the last frame.
 
 #include "platform/PrivateFolder.h"
-#include "playback/FfmpegClipDecoder.h"
-#include "playback/ReviewPlayback.h"
+#include "player/FfmpegClipDecoder.h"
+#include "player/ReviewPlayback.h"
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace orvane::playback {
+namespace orvane::player {
 namespace {
 
 using orvane::testing::waitUntil;
@@ -60,9 +60,11 @@ protected:
         } else {
             options = {"-c:v", "mpeg4", "-q:v", "1", "-g", "7"};
         }
-        // Test programs run side by side and may share the private folder: each makes its own clip.
-        clip = makeClip("ffmpeg-test-" + std::string(GetParam()) + "-" +
-                            std::to_string(QCoreApplication::applicationPid()) + ".mp4",
+        // Test programs run side by side and may share the private folder, and the tests of one
+        // codec may run at the same time: each makes a clip of its own.
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        clip = makeClip("ffmpeg-test-" + std::to_string(QCoreApplication::applicationPid()) + "-" +
+                            test.substr(0, test.find('/')) + "-" + GetParam() + ".mp4",
                         options);
         ASSERT_FALSE(clip.empty()) << "ffmpeg could not make the test clip";
     }
@@ -145,4 +147,4 @@ TEST(FfmpegClipDecoder, AFileThatIsNoClipFailsWithTheLoadText) {
 INSTANTIATE_TEST_SUITE_P(Codecs, FfmpegPlayback, ::testing::Values("h264", "mpeg4"));
 
 } // namespace
-} // namespace orvane::playback
+} // namespace orvane::player

@@ -1,14 +1,14 @@
 // The leftover clip copies of an earlier run: what a start removes from the private folder and
 // what it leaves alone.
 
-#include "playback/ClipCopies.h"
+#include "player/ClipCopies.h"
 
 #include <QTemporaryDir>
 #include <fstream>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using namespace orvane::playback;
+using namespace orvane::player;
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Mapping measurement pixels onto the fitted video, and placing the magnifier lens.
 
-#include "playback/ReplayGeometry.h"
+#include "player/ReplayGeometry.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace orvane::playback {
+namespace orvane::player {
 namespace {
 
 TEST(ReplayGeometry, MapsMeasurementPixelsOntoTheFittedVideo) {
@@ -71,4 +71,4 @@ TEST(ReviewZoomGeometry, KeepsTheLensInsideThePicture) {
 }
 
 } // namespace
-} // namespace orvane::playback
+} // namespace orvane::player

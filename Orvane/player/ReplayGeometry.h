@@ -10,7 +10,7 @@
 #include <QSizeF>
 #include <optional>
 
-namespace orvane::playback {
+namespace orvane::player {
 
 // The rectangle in which a video of size `video` is drawn, aspect-fitted and centred in `bounds`;
 // the zero rectangle when any of the four sides is not above 0.
@@ -48,4 +48,4 @@ private:
     bool pointerInPicture() const;
 };
 
-} // namespace orvane::playback
+} // namespace orvane::player

@@ -1,4 +1,4 @@
-#include "playback/ClipCopies.h"
+#include "player/ClipCopies.h"
 
 #include <QString>
 #include <QUuid>
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace orvane::playback {
+namespace orvane::player {
 
 namespace {
 
@@ -52,4 +52,4 @@ int removeStaleClipCopies(const std::filesystem::path& folder) {
     return removed;
 }
 
-} // namespace orvane::playback
+} // namespace orvane::player

@@ -4,7 +4,7 @@
 // what to draw for the track, cuts the recent path into continuous pieces for the trail, and finds
 // the first clip time at which the track is measured (the replay's opening position).
 
-#include "playback/ClipTimeline.h"
+#include "player/ClipTimeline.h"
 #include "records/Track.h"
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace orvane::playback {
+namespace orvane::player {
 
 // One measured position, in pixels of the replay's measurement frame.
 struct ReplayObservation {
@@ -100,4 +100,4 @@ private:
 // stable), and the order is a strict weak ordering even when two replays carry the primary id.
 void orderForDisplay(std::vector<TrackReplay>& replays, const std::optional<std::string>& primaryTrackID);
 
-} // namespace orvane::playback
+} // namespace orvane::player

@@ -2,13 +2,13 @@
 // instant a clip time shows and where a source instant can be seen.
 
 #include "connection/JSONCoders.h"
-#include "playback/ClipTimeline.h"
+#include "player/ClipTimeline.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace orvane::playback {
+namespace orvane::player {
 namespace {
 
 using records::ClipInfo;
@@ -252,4 +252,4 @@ TEST(ReplayMetadata, DecodesWithTheClientsCodingRules) {
 }
 
 } // namespace
-} // namespace orvane::playback
+} // namespace orvane::player

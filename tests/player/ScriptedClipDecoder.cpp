@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-namespace orvane::playback::testing {
+namespace orvane::player::testing {
 
 ScriptedClip ScriptedClip::regular(int count, double fps, double first) {
     ScriptedClip clip;
@@ -81,10 +81,40 @@ ClipStreamInfo ScriptedClipDecoder::open() {
     return clip_.info;
 }
 
+FrameSizes ScriptedClipControl::sizes() const {
+    std::lock_guard<std::mutex> held(lock_);
+    return sizes_;
+}
+
+void ScriptedClipControl::setSizes(const FrameSizes& sizes) {
+    std::lock_guard<std::mutex> held(lock_);
+    sizes_ = sizes;
+}
+
 DecodedFrame ScriptedClipDecoder::frame(int index) const {
-    QImage image(8, 6, QImage::Format_RGB32);
-    image.fill(QColor(index % 256, index / 256, 0));
-    return DecodedFrame{image, clip_.frameTimes[static_cast<std::size_t>(index)]};
+    const QColor colour(index % 256, index / 256, 0);
+    QImage image(sizes_.shown.isEmpty() ? QSize(8, 6) : sizes_.shown, QImage::Format_RGB32);
+    image.fill(colour);
+    image.setDevicePixelRatio(sizes_.shown.isEmpty() ? 1.0 : sizes_.pixelRatio);
+    QImage whole;
+    if (sizes_.whole) {
+        whole = QImage(8, 6, QImage::Format_RGB32);
+        whole.fill(colour);
+    }
+    return DecodedFrame{image, whole, clip_.frameTimes[static_cast<std::size_t>(index)],
+                        std::make_shared<const int>(index)};
+}
+
+void ScriptedClipDecoder::setSizes(const FrameSizes& sizes) {
+    sizes_ = sizes;
+    control_->setSizes(sizes);
+}
+
+std::optional<DecodedFrame> ScriptedClipDecoder::remake(const DecodedFrame& made) {
+    if (!made.source) {
+        return std::nullopt;
+    }
+    return frame(*static_cast<const int*>(made.source.get()));
 }
 
 std::optional<DecodedFrame> ScriptedClipDecoder::frameAt(double seconds) {
@@ -122,4 +152,4 @@ int ScriptedClipDecoder::frameNumber(const QImage& image) {
     return colour.red() + 256 * colour.green();
 }
 
-} // namespace orvane::playback::testing
+} // namespace orvane::player::testing

@@ -1,11 +1,11 @@
-#include "playback/ReplayGeometry.h"
+#include "player/ReplayGeometry.h"
 
 #include "presentation/MarkPainter.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace orvane::playback {
+namespace orvane::player {
 
 namespace {
 
@@ -104,4 +104,4 @@ std::optional<QRectF> ReviewZoomGeometry::magnifiedPlayerFrame() const {
                   bounds.height() * scale);
 }
 
-} // namespace orvane::playback
+} // namespace orvane::player
