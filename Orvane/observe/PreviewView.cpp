@@ -230,7 +230,7 @@ void RegionLayer::findInk() {
     // colour: only those are laid over the picture. A run is at most a tile high (too few rows for
     // the raster engine to hand a blend of it to its thread pool).
     inked_.clear();
-    constexpr int tileWidth = 64;
+    constexpr int tileWidth = 16;
     constexpr int tileHeight = 16;
     constexpr QRgb mixed = 1; // not a premultiplied colour: no alpha, yet some red
     // Whether blending `colour` as a solid colour gives the pixels that blending the layer gives:
