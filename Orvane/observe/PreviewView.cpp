@@ -626,6 +626,20 @@ void PreviewView::refreshStarsCaption() {
 }
 
 void PreviewView::layOut() {
+    // Laid out again only when the view's size or what it holds (each item's size and whether it
+    // is shown) changed: the view is refreshed with every frame.
+    LayoutKey key{size(), {}};
+    for (QWidget* item : std::initializer_list<QWidget*>{
+             fastReplayChip_, frameBadge_, regionsBadge_, editingChip_, heldOnlyChip_, heldBadge_,
+             candidateBadge_, contextBadge_, previewPausedChip_, replayPausedChip_, starsCaption_,
+             placeholder_, editorLayer_}) {
+        key.items.emplace_back(item != nullptr && !item->isHidden(),
+                               item != nullptr ? item->sizeHint() : QSize());
+    }
+    if (key == laidOutFor_) {
+        return;
+    }
+    laidOutFor_ = std::move(key);
     for (QWidget* row : {badgeRow1_, badgeRow2_}) {
         row->adjustSize();
     }

@@ -176,7 +176,15 @@ private:
     void refreshStarsCaption();
     void layOut();
 
+    // What the badges, chips and placeholder were last laid out for.
+    struct LayoutKey {
+        QSize size;
+        std::vector<std::pair<bool, QSize>> items; // shown, size hint
+        bool operator==(const LayoutKey&) const = default;
+    };
+
     Inputs inputs_;
+    std::optional<LayoutKey> laidOutFor_;
     std::optional<QSize> handedArea_;
     PictureOutline outline_;
     RegionLayer regions_;
