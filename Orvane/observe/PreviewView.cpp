@@ -633,8 +633,8 @@ void PreviewView::layOut() {
              fastReplayChip_, frameBadge_, regionsBadge_, editingChip_, heldOnlyChip_, heldBadge_,
              candidateBadge_, contextBadge_, previewPausedChip_, replayPausedChip_, starsCaption_,
              placeholder_, editorLayer_}) {
-        key.items.emplace_back(item != nullptr && !item->isHidden(),
-                               item != nullptr ? item->sizeHint() : QSize());
+        const bool shown = item != nullptr && !item->isHidden();
+        key.items.emplace_back(shown, shown ? item->sizeHint() : QSize());
     }
     if (key == laidOutFor_) {
         return;
