@@ -177,6 +177,9 @@ ObserveOverviewInspector::ObserveOverviewInspector(app::AppModel& model, Page pa
     setPage(page_);
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
+    // The count of tracks follows every frame; the rest (the events above all) does not.
+    tracksTracker_ = new platform::ObservationTracker([this] { refreshTracks(); }, this);
+    tracksTracker_->refreshNow();
 }
 
 QWidget* ObserveOverviewInspector::buildEventsPage() {
@@ -265,6 +268,13 @@ void ObserveOverviewInspector::setPage(Page page) {
     settingsPage_->setVisible(page != Page::events);
 }
 
+void ObserveOverviewInspector::refreshTracks() {
+    const std::optional<std::string> tracks = OverviewTexts::measuredTracksText(model_.measuredTargetCount());
+    tracksText_->setVisible(tracks.has_value());
+    tracksText_->setText(QString::fromStdString(tracks.value_or(std::string())));
+    tracksText_->setMinimumWidth(tracksText_->sizeHint().width());
+}
+
 void ObserveOverviewInspector::refresh() {
     const std::optional<records::EngineState>& state = model_.state.get();
     const presentation::StateLabel label =
@@ -273,10 +283,6 @@ void ObserveOverviewInspector::refresh() {
     captureText_->setText(QString::fromStdString(label.text));
     sourceText_->setText(QString::fromStdString(
         OverviewTexts::activeSourceText(model_.source(state ? state->activeSourceId : std::nullopt))));
-    const std::optional<std::string> tracks = OverviewTexts::measuredTracksText(model_.measuredTargetCount());
-    tracksText_->setVisible(tracks.has_value());
-    tracksText_->setText(QString::fromStdString(tracks.value_or(std::string())));
-    tracksText_->setMinimumWidth(tracksText_->sizeHint().width());
 
     const app::CatalogLoad& load = model_.eventsLoad.get();
     const bool loaded = load.kind() == app::CatalogLoad::Kind::loaded;

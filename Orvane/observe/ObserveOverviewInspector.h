@@ -40,6 +40,7 @@ private:
     QWidget* buildEventsPage();
     QWidget* buildSettingsPage();
     void refresh();
+    void refreshTracks();
     void refreshRows(const std::vector<records::Event>& events);
 
     app::AppModel& model_;
@@ -65,6 +66,7 @@ private:
     std::vector<std::string> shownRows_;
     widgets::PaintedText* footnote_;
     platform::ObservationTracker* tracker_;
+    platform::ObservationTracker* tracksTracker_;
 };
 
 } // namespace orvane::observe

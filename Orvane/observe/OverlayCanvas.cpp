@@ -22,9 +22,9 @@ namespace {
 constexpr double fallbackStrength = 0.45;
 
 using PenStyle = presentation::MarkPainter::Stroke;
-using presentation::MarkPainter::drawLabel;
 using presentation::MarkPainter::pen;
 using presentation::MarkPainter::strokeCircle;
+using presentation::MarkPainter::strokePath;
 
 bool finite(const std::optional<double>& value) {
     return value && std::isfinite(*value);
@@ -154,7 +154,7 @@ void OverlayCanvas::drawStars(QPainter& painter, const OverlayMapping& map) cons
         }
         strokeCircle(painter, p, 6, stroke);
         if (star.name && !star.name->empty() && star.mag && *star.mag <= 1.5) {
-            drawLabel(painter, QPointF(p.x() + 9, p.y()), QString::fromStdString(*star.name), font, color);
+            label(painter, QPointF(p.x() + 9, p.y()), QString::fromStdString(*star.name), font, color);
         }
     }
 }
@@ -268,6 +268,15 @@ void OverlayCanvas::drawObservations(QPainter& painter, const OverlayMapping& ma
     }
 }
 
+void OverlayCanvas::label(QPainter& painter, QPointF anchor, const QString& text, const QFont& font,
+                          const QColor& color) const {
+    if (labels != nullptr) {
+        labels->draw(painter, anchor, text, font, color);
+    } else {
+        presentation::MarkPainter::drawLabel(painter, anchor, text, font, color);
+    }
+}
+
 void OverlayCanvas::drawTracks(QPainter& painter, const OverlayMapping& map) const {
     if (!frame.overlay || !frame.overlay->tracks || frame.overlay->tracks->empty()) {
         return;
@@ -290,10 +299,8 @@ void OverlayCanvas::drawTracks(QPainter& painter, const OverlayMapping& map) con
             const QPainterPath trail = pathThrough(
                 *track.trail, [&](double x, double y) { return map.pixel(x, y); }, false);
             if (trail.elementCount() >= 2) {
-                painter.setBrush(Qt::NoBrush);
-                painter.setPen(
-                    pen(trailColor, PenStyle{selected ? 1.8 : 1.2, Qt::RoundCap, Qt::RoundJoin, {}}));
-                painter.drawPath(trail);
+                strokePath(painter, trail,
+                           pen(trailColor, PenStyle{selected ? 1.8 : 1.2, Qt::RoundCap, Qt::RoundJoin, {}}));
             }
         }
 
@@ -320,8 +327,8 @@ void OverlayCanvas::drawTracks(QPainter& painter, const OverlayMapping& map) con
         } else if (track.polarity == "misto") {
             text += " \u2022 claro/escuro";
         }
-        drawLabel(painter, QPointF(centre.x() + radius + 8, centre.y()), QString::fromStdString(text),
-                  measured ? measuredFont : otherFont, color);
+        label(painter, QPointF(centre.x() + radius + 8, centre.y()), QString::fromStdString(text),
+              measured ? measuredFont : otherFont, color);
     }
 }
 

@@ -9,6 +9,7 @@
 // scaled by the smaller ratio and centred), so marks fall on the picture's pixels.
 
 #include "connection/PreviewFrame.h"
+#include "presentation/MarkPainter.h"
 #include "records/OverlayPayload.h"
 #include "records/OverlayStars.h"
 #include "records/SceneRegion.h"
@@ -56,6 +57,9 @@ struct OverlayCanvas {
     // Drawn when the frame's payload carries no region list.
     std::vector<records::SceneRegion> fallbackRegions;
     std::optional<records::OverlayStars> stars;
+    // Where the labels' laid-out texts are kept between paints; without it each label is laid out
+    // as it is drawn.
+    presentation::MarkPainter::LabelCache* labels = nullptr;
 
     // Draws into an area of `size` whose top-left corner is the painter's origin. `regions`, when
     // given, draws the regions in their place (from a layer drawn once, `drawRegions`).
@@ -85,6 +89,8 @@ private:
                                                 const QPainterPath& outline, double strength)>& each) const;
     void drawObservations(QPainter& painter, const OverlayMapping& map) const;
     void drawTracks(QPainter& painter, const OverlayMapping& map) const;
+    void label(QPainter& painter, QPointF anchor, const QString& text, const QFont& font,
+               const QColor& color) const;
 };
 
 } // namespace orvane::observe

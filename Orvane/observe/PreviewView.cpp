@@ -207,38 +207,81 @@ void RegionLayer::paint(QPainter& painter, const OverlayCanvas& canvas, const Ov
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const qreal ratio = image_.devicePixelRatio();
-    for (const QRect& run : inked_) {
-        painter.drawImage(QRectF(QPointF(at_) + QPointF(run.topLeft()) / ratio, QSizeF(run.size()) / ratio),
-                          image_, QRectF(run));
+    const QTransform device = painter.deviceTransform();
+    const auto whole = [](qreal value) { return std::abs(value - std::round(value)) < 1e-6; };
+    for (const Run& run : inked_) {
+        const QRectF target(QPointF(at_) + QPointF(run.pixels.topLeft()) / ratio,
+                            QSizeF(run.pixels.size()) / ratio);
+        const QRectF onDevice = device.mapRect(target);
+        // An even run blends its colour over whole device pixels only; anywhere else the layer is
+        // laid over as it is.
+        if (run.even && device.type() <= QTransform::TxScale && whole(onDevice.left()) &&
+            whole(onDevice.top()) && whole(onDevice.right()) && whole(onDevice.bottom())) {
+            painter.fillRect(target, *run.even);
+        } else {
+            painter.drawImage(target, image_, QRectF(run.pixels));
+        }
     }
     painter.restore();
 }
 
 void RegionLayer::findInk() {
-    // Runs of tiles that hold any ink, row by row: only those are laid over the picture.
+    // Runs of tiles that hold any ink, row by row, told apart by whether each tile is one even
+    // colour: only those are laid over the picture. A run is at most a tile high (too few rows for
+    // the raster engine to hand a blend of it to its thread pool).
     inked_.clear();
-    constexpr int tileWidth = 64;
+    constexpr int tileWidth = 16;
     constexpr int tileHeight = 16;
+    constexpr QRgb mixed = 1; // not a premultiplied colour: no alpha, yet some red
+    // Whether blending `colour` as a solid colour gives the pixels that blending the layer gives:
+    // the colour must come back as the same premultiplied value.
+    const auto blendsAsItIs = [](QRgb premultiplied) {
+        const QColor colour = QColor::fromRgba(qUnpremultiply(premultiplied));
+        return qPremultiply(colour.rgba64()).toArgb32() == premultiplied;
+    };
     for (int top = 0; top < image_.height(); top += tileHeight) {
         const int rows = std::min(tileHeight, image_.height() - top);
         int runStart = -1;
+        QRgb runKind = 0;
+        const auto close = [&](int end) {
+            if (runStart >= 0) {
+                Run run{QRect(runStart, top, end - runStart, rows), std::nullopt};
+                if (runKind != mixed) {
+                    run.even = QColor::fromRgba(qUnpremultiply(runKind));
+                }
+                inked_.push_back(run);
+            }
+            runStart = -1;
+        };
         for (int left = 0; left < image_.width(); left += tileWidth) {
             const int columns = std::min(tileWidth, image_.width() - left);
+            // The tile's kind: 0 without ink, its colour when even, else `mixed`.
+            const QRgb first = reinterpret_cast<const QRgb*>(image_.constScanLine(top))[left];
+            QRgb kind = first;
             bool ink = false;
-            for (int y = top; y < top + rows && !ink; ++y) {
+            for (int y = top; y < top + rows; ++y) {
                 const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y)) + left;
-                ink = std::any_of(line, line + columns, [](QRgb pixel) { return pixel != 0; });
+                ink = ink || std::any_of(line, line + columns, [](QRgb pixel) { return pixel != 0; });
+                if (kind != mixed &&
+                    !std::all_of(line, line + columns, [first](QRgb pixel) { return pixel == first; })) {
+                    kind = mixed;
+                }
             }
-            if (ink && runStart < 0) {
+            if (!ink) {
+                kind = 0;
+            } else if (kind != mixed && !blendsAsItIs(kind)) {
+                kind = mixed;
+            }
+            if (runStart >= 0 && kind == runKind) {
+                continue;
+            }
+            close(left);
+            if (kind != 0) {
                 runStart = left;
-            } else if (!ink && runStart >= 0) {
-                inked_.push_back(QRect(runStart, top, left - runStart, rows));
-                runStart = -1;
+                runKind = kind;
             }
         }
-        if (runStart >= 0) {
-            inked_.push_back(QRect(runStart, top, image_.width() - runStart, rows));
-        }
+        close(image_.width());
     }
 }
 
@@ -583,6 +626,20 @@ void PreviewView::refreshStarsCaption() {
 }
 
 void PreviewView::layOut() {
+    // Laid out again only when the view's size or what it holds (each item's size and whether it
+    // is shown) changed: the view is refreshed with every frame.
+    LayoutKey key{size(), {}};
+    for (QWidget* item : std::initializer_list<QWidget*>{
+             fastReplayChip_, frameBadge_, regionsBadge_, editingChip_, heldOnlyChip_, heldBadge_,
+             candidateBadge_, contextBadge_, previewPausedChip_, replayPausedChip_, starsCaption_,
+             placeholder_, editorLayer_}) {
+        const bool shown = item != nullptr && !item->isHidden();
+        key.items.emplace_back(shown, shown ? item->sizeHint() : QSize());
+    }
+    if (key == laidOutFor_) {
+        return;
+    }
+    laidOutFor_ = std::move(key);
     for (QWidget* row : {badgeRow1_, badgeRow2_}) {
         row->adjustSize();
     }
@@ -663,6 +720,7 @@ void PreviewView::paintEvent(QPaintEvent*) {
             selectedTrackID(),
             fallbackRegions(frame),
             inputs_.prefs.showStars ? chosenStars() : std::nullopt,
+            &labels_,
         };
         canvas.draw(painter, area.size(),
                     [&](QPainter& on, const OverlayMapping& map) { regions_.paint(on, canvas, map); });

@@ -70,18 +70,24 @@ private:
 // The overlay's regions, drawn once into a picture of their own while they, the area and the
 // mapping stay the same, and laid over the live picture at every paint. Drawn directly, a region
 // that covers much of the picture goes span by span through the raster engine's thread pool.
+// Only the parts that hold ink are laid over; where the ink is one even colour (the inside of a
+// filled region), that colour is blended over the picture as it is, without reading the layer.
 class RegionLayer {
 public:
     void paint(QPainter& painter, const OverlayCanvas& canvas, const OverlayMapping& map);
 
 private:
+    struct Run {
+        QRect pixels;               // in the image's pixels
+        std::optional<QColor> even; // the one colour of every pixel of the run, when it has one
+    };
     void findInk();
 
     OverlayCanvas::RegionsKey key_;
     qreal drawnAt_ = 0; // the device pixel ratio
     QImage image_;
     QPoint at_;
-    std::vector<QRect> inked_; // in the image's pixels
+    std::vector<Run> inked_;
 };
 
 class PreviewView : public QWidget {
@@ -170,10 +176,19 @@ private:
     void refreshStarsCaption();
     void layOut();
 
+    // What the badges, chips and placeholder were last laid out for.
+    struct LayoutKey {
+        QSize size;
+        std::vector<std::pair<bool, QSize>> items; // shown, size hint
+        bool operator==(const LayoutKey&) const = default;
+    };
+
     Inputs inputs_;
+    std::optional<LayoutKey> laidOutFor_;
     std::optional<QSize> handedArea_;
     PictureOutline outline_;
     RegionLayer regions_;
+    presentation::MarkPainter::LabelCache labels_;
 
     QWidget* placeholder_;
     widgets::PaintedText* placeholderSymbol_;

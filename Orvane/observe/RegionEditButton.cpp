@@ -63,15 +63,21 @@ void RegionEditButton::refresh() {
         return;
     }
     const bool can = model_.canEditRegions();
-    areas_->setEnabled(can);
-    areas_->setIcon(widgets::Symbols::icon(
-        "pencil.and.outline"_sym,
-        can ? Theme::textSecondary() : Theme::withOpacity(Theme::textTertiary(), 0.5), 16));
-    areas_->setToolTip(QString::fromUtf8("Áreas") + QStringLiteral(". ") + (can ? areasHelp : blockedHelp));
+    // The icon is drawn again only when the button's look changes (the screen refreshes with every
+    // frame).
+    if (!iconFor_ || *iconFor_ != can) {
+        iconFor_ = can;
+        areas_->setEnabled(can);
+        areas_->setIcon(widgets::Symbols::icon(
+            "pencil.and.outline"_sym,
+            can ? Theme::textSecondary() : Theme::withOpacity(Theme::textTertiary(), 0.5), 16));
+        areas_->setToolTip(QString::fromUtf8("Áreas") + QStringLiteral(". ") +
+                           (can ? areasHelp : blockedHelp));
+    }
     const std::optional<std::int64_t> count =
         ObserveRules::areasCount(model_.currentSceneID(), model_.scenesByID.get());
     badge_->setVisible(count.has_value());
-    if (count) {
+    if (count && badge_->text() != QString::number(*count)) {
         badge_->setText(QString::number(*count));
         badge_->adjustSize();
         // Top trailing, moved 2 to the right and 4 up (kept inside the button).

@@ -4,6 +4,7 @@
 // (asking about unsaved edits).
 
 #include <QWidget>
+#include <optional>
 
 class QPushButton;
 class QToolButton;
@@ -36,6 +37,7 @@ private:
     QToolButton* areas_;
     widgets::PaintedText* badge_;
     QPushButton* done_;
+    std::optional<bool> iconFor_; // whether the icon drawn last was the enabled one
 };
 
 } // namespace orvane::observe

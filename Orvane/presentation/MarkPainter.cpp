@@ -2,10 +2,13 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QStaticText>
 #include <algorithm>
+#include <cmath>
 
 namespace orvane::presentation::MarkPainter {
 
@@ -39,9 +42,87 @@ void strokePolyline(QPainter& painter, const std::vector<QPointF>& points, const
     for (std::size_t i = 1; i < points.size(); ++i) {
         path.lineTo(points[i]);
     }
-    painter.setPen(stroke);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
+    strokePath(painter, path, stroke);
+}
+
+namespace {
+
+// Below this many device pixels across and down, a stroke has too few spans to go to the pool.
+constexpr qreal wholeStrokeFrom = 24;
+// Above this area in device pixels, clearing and laying over its own picture would cost more
+// than the pool.
+constexpr qreal wholeStrokeUpTo = 512.0 * 512.0;
+
+// The rectangle in device pixels that a stroke of `path` in `stroke` may touch, with `transform`.
+QRectF strokeReach(const QPainterPath& path, const QPen& stroke, const QTransform& transform) {
+    qreal reach = std::max<qreal>(stroke.widthF(), 1) / 2;
+    if (stroke.joinStyle() == Qt::MiterJoin || stroke.joinStyle() == Qt::SvgMiterJoin) {
+        reach *= std::max<qreal>(stroke.miterLimit(), 1);
+    } else if (stroke.capStyle() == Qt::SquareCap) {
+        reach *= M_SQRT2;
+    }
+    const qreal scale = std::sqrt(std::abs(transform.determinant()));
+    // One more pixel for the antialiased edge.
+    const qreal margin = reach * std::max<qreal>(scale, 1) + 1;
+    return transform.mapRect(path.controlPointRect()).adjusted(-margin, -margin, margin, margin);
+}
+
+} // namespace
+
+void strokePath(QPainter& painter, const QPainterPath& path, const QPen& stroke) {
+    const auto direct = [&] {
+        painter.setPen(stroke);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+    };
+    // Laid over in one piece, a stroke blends as drawn directly only when each pixel is covered
+    // once: a solid pen (dashes may overlap one another), opaque painting in the usual mode, on the
+    // raster engine.
+    const QPaintEngine* engine = painter.paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster || path.isEmpty() ||
+        stroke.style() != Qt::SolidLine || stroke.brush().style() != Qt::SolidPattern ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0 ||
+        !painter.testRenderHint(QPainter::Antialiasing) || stroke.isCosmetic() || stroke.widthF() <= 0) {
+        direct();
+        return;
+    }
+    const QTransform device = painter.deviceTransform();
+    const QRectF reach = strokeReach(path, stroke, device);
+    if ((reach.width() < wholeStrokeFrom && reach.height() < wholeStrokeFrom) ||
+        reach.width() * reach.height() > wholeStrokeUpTo) {
+        direct();
+        return;
+    }
+    // The painter's matrix is its world transform, then its view transform, then the device's own
+    // (the widget's place in the window and the pixel ratio); the picture is laid over with a world
+    // transform that leaves it at its place in device pixels, unscaled.
+    bool invertible = false;
+    const QTransform own = painter.combinedTransform();
+    const QTransform toDevice = own.inverted(&invertible) * device;
+    const QTransform fromDevice = invertible ? toDevice.inverted(&invertible) : QTransform();
+    const QTransform view = invertible ? painter.worldTransform().inverted(&invertible) * own : QTransform();
+    const QTransform fromView = invertible ? view.inverted(&invertible) : QTransform();
+    if (!invertible) {
+        direct();
+        return;
+    }
+    const QRect pixels = reach.toAlignedRect();
+    QImage picture(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter on(&picture);
+        on.setRenderHints(painter.renderHints());
+        // Each pixel is covered once: written, as it would have been blended over nothing.
+        on.setCompositionMode(QPainter::CompositionMode_Source);
+        on.setTransform(device * QTransform::fromTranslate(-pixels.x(), -pixels.y()));
+        on.setPen(stroke);
+        on.setBrush(Qt::NoBrush);
+        on.drawPath(path);
+    }
+    painter.save();
+    painter.setWorldTransform(QTransform::fromTranslate(pixels.x(), pixels.y()) * fromDevice * fromView);
+    painter.drawImage(QPointF(0, 0), picture);
+    painter.restore();
 }
 
 void drawLabel(QPainter& painter, QPointF anchor, const QString& text, const QFont& font,
@@ -52,6 +133,27 @@ void drawLabel(QPainter& painter, QPointF anchor, const QString& text, const QFo
     const QRectF box(anchor.x(), anchor.y() - metrics.height() / 2, metrics.horizontalAdvance(text) + 2,
                      metrics.height());
     painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+}
+
+LabelCache::LabelCache(int capacity)
+    : texts_(std::max(1, capacity)) {}
+
+void LabelCache::draw(QPainter& painter, QPointF anchor, const QString& text, const QFont& font,
+                      const QColor& color) {
+    const QString key = font.key() + u'\n' + text;
+    QStaticText* laidOut = texts_.object(key);
+    if (laidOut == nullptr) {
+        laidOut = new QStaticText(text);
+        laidOut->setTextFormat(Qt::PlainText);
+        laidOut->setPerformanceHint(QStaticText::AggressiveCaching);
+        laidOut->prepare(painter.transform(), font);
+        texts_.insert(key, laidOut);
+    }
+    painter.setFont(font);
+    painter.setPen(color);
+    // `drawLabel`'s box is one line high, so its vertically centred line starts at its top.
+    const QFontMetricsF metrics(font);
+    painter.drawStaticText(QPointF(anchor.x(), anchor.y() - metrics.height() / 2), *laidOut);
 }
 
 QRectF aspectFit(double width, double height, QSizeF area) {

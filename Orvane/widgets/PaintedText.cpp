@@ -48,10 +48,20 @@ PaintedText::PaintedText(const QString& text, const QFont& font, const QColor& c
 }
 
 void PaintedText::setText(const QString& text) {
-    if (text != text_) {
-        text_ = text;
-        changed();
+    if (text == text_) {
+        return;
     }
+    // A shown one-line text that keeps its size (a number of as many digits) asks for no new layout
+    // of its neighbours.
+    const bool compare = maxLines_ == 1 && isVisible();
+    const QSize hint = compare ? sizeHint() : QSize();
+    const QSize minimum = compare ? minimumSizeHint() : QSize();
+    text_ = text;
+    forgetText();
+    if (!compare || sizeHint() != hint || minimumSizeHint() != minimum) {
+        updateGeometry();
+    }
+    update();
 }
 
 void PaintedText::setColor(const QColor& color) {
@@ -154,6 +164,24 @@ qreal PaintedText::naturalWidth(const QString& text) const {
     return layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
 }
 
+const QTextLayout& PaintedText::natural() const {
+    if (!natural_) {
+        natural_ = std::make_unique<QTextLayout>();
+        // Kept whole after the layout, so that drawing it shapes nothing again.
+        natural_->setCacheEnabled(true);
+        layOut(*natural_, source(), -1, 1);
+    }
+    return *natural_;
+}
+
+qreal PaintedText::sourceWidth() const {
+    if (!sourceWidth_) {
+        const QTextLayout& layout = natural();
+        sourceWidth_ = layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
+    }
+    return *sourceWidth_;
+}
+
 qreal PaintedText::lineHeight() const {
     if (!lineHeight_) {
         QTextLayout layout;
@@ -175,6 +203,10 @@ QString PaintedText::fitted(qreal width) const {
 QString PaintedText::fit(qreal width) const {
     const QString text = source();
     if (maxLines_ == 0 || width <= 0) {
+        return text;
+    }
+    // One line fits when the text's own width does.
+    if (maxLines_ == 1 && sourceWidth() <= width + 0.01) {
         return text;
     }
     QTextLayout layout;
@@ -221,20 +253,17 @@ int PaintedText::lineCount(int width) const {
 }
 
 QSize PaintedText::sizeHint() const {
-    if (!sourceWidth_) {
-        sourceWidth_ = naturalWidth(source());
-    }
-    const qreal width = *sourceWidth_;
+    const qreal width = sourceWidth();
     const qreal height = std::max(lineHeight(), 0.0);
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
 
 QSize PaintedText::minimumSizeHint() const {
     if (maxLines_ == 1) {
-        if (!sourceWidth_) {
-            sourceWidth_ = naturalWidth(source());
+        if (!ellipsisWidth_) {
+            ellipsisWidth_ = naturalWidth(kEllipsis);
         }
-        return QSize(static_cast<int>(std::ceil(std::min(*sourceWidth_, naturalWidth(kEllipsis)))),
+        return QSize(static_cast<int>(std::ceil(std::min(sourceWidth(), *ellipsisWidth_))),
                      static_cast<int>(std::ceil(lineHeight())));
     }
     return QSize(0, static_cast<int>(std::ceil(lineHeight())));
@@ -257,6 +286,12 @@ void PaintedText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(color_);
+    // One left-aligned line drawn whole: as the text's own layout draws it.
+    const bool left = !(alignment_ & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify));
+    if (maxLines_ == 1 && left && !text_.isRightToLeft() && !isCut()) {
+        natural().draw(&painter, QPointF(0, 0));
+        return;
+    }
     if (!painted_ || paintedWidth_ != width()) {
         painted_ = std::make_unique<QTextLayout>();
         // Kept whole after the layout, so that drawing it again shapes nothing.
@@ -272,6 +307,7 @@ void PaintedText::changeEvent(QEvent* event) {
         changed();
     } else if (event->type() == QEvent::StyleChange) {
         forgetLayout();
+        update();
     }
     QWidget::changeEvent(event);
 }
@@ -323,12 +359,18 @@ void PaintedText::setElideMiddle(bool middle) {
     }
 }
 
-void PaintedText::forgetLayout() {
+void PaintedText::forgetText() {
+    natural_.reset();
     sourceWidth_.reset();
-    lineHeight_.reset();
     fitted_.reset();
     painted_.reset();
     paintedWidth_ = -1;
+}
+
+void PaintedText::forgetLayout() {
+    forgetText();
+    lineHeight_.reset();
+    ellipsisWidth_.reset();
 }
 
 void PaintedText::changed() {

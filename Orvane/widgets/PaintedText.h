@@ -71,11 +71,16 @@ private:
     // Lays `text` out at `width` (no limit when negative) with at most `lines` lines (0: any).
     qreal layOut(QTextLayout& layout, const QString& text, qreal width, int lines) const;
     qreal naturalWidth(const QString& text) const;
+    // The text as shown laid out on one line of unbounded width, and its width.
+    const QTextLayout& natural() const;
+    qreal sourceWidth() const;
     QString fitted(qreal width) const;
     QString fit(qreal width) const;
     QString fittedInTheMiddle(const QString& text, qreal width) const;
     qreal lineHeight() const;
     void changed();
+    // Forgets what was laid out of the text; with its look (font, style), also what depends on that.
+    void forgetText();
     void forgetLayout();
 
     QString text_;
@@ -89,8 +94,10 @@ private:
     // What the text's layout gave last, kept until the text, its look or the width changes: a view
     // whose neighbours repaint is painted again with the same text, and laying a text out (shaping
     // it) costs far more than drawing it.
+    mutable std::unique_ptr<QTextLayout> natural_;
     mutable std::optional<qreal> sourceWidth_;
     mutable std::optional<qreal> lineHeight_;
+    mutable std::optional<qreal> ellipsisWidth_;
     mutable std::optional<std::pair<qreal, QString>> fitted_; // width, text as drawn
     std::unique_ptr<QTextLayout> painted_;
     int paintedWidth_ = -1;

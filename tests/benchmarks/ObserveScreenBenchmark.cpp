@@ -1,7 +1,8 @@
 // What painting the live picture costs the main thread: the live picture view alone, next to the
 // whole observe screen (top bar, picture, transport, status strip) with its overview inspector,
 // both fed by the application model from the stand-in engine's benchmark preview at 1920 px.
-// Run: build/tests/benchmarks/bench_observe_screen [seconds per case, default 6]
+// Run: build/tests/benchmarks/bench_observe_screen [seconds per case, default 6] [case: 1, 2 or 3; default
+// all] (one case alone, for a profiler)
 //
 // The first case shows the live picture view as it was fed before: each picture as the engine sent
 // it, scaled as it is painted; the two others as the application runs it, each picture made on the
@@ -190,6 +191,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 6;
     const std::chrono::milliseconds span(seconds * 1000);
+    const int only = argc > 2 ? std::atoi(argv[2]) : 0;
+    const auto runs = [only](int which) { return only == 0 || only == which; };
 
     StandInEngine::Options options;
     options.testControl = false;
@@ -225,15 +228,15 @@ int main(int argc, char** argv) {
                     r.mainCoreShare, r.streamMsPerFrame, r.pooledMsPerPaint, r.processCoreShare);
         std::fflush(stdout);
     };
-    {
+    if (runs(1)) {
         PictureOnly asSent(model, false);
         report("view alone, pictures as sent", measure(model, asSent, *asSent.picture(), span));
     }
-    {
+    if (runs(2)) {
         PictureOnly alone(model, true);
         report("live picture view alone", measure(model, alone, *alone.picture(), span));
     }
-    {
+    if (runs(3)) {
         QWidget window;
         auto* row = new QHBoxLayout(&window);
         row->setContentsMargins(0, 0, 0, 0);

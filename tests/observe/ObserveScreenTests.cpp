@@ -344,6 +344,27 @@ TEST_F(ObserveScreen, OverviewListsTheFiveNewestEventsOfTheActiveSource) {
               "3 evento(s) sem fonte informada ficaram fora desta lista.");
     EXPECT_EQ(text(inspector, "sourceText"), "Norte");
 
+    // The count of measured tracks follows each frame; the rows stay as they are.
+    for (const int tracks : {1, 2, 0}) {
+        connection::PreviewFrame frame;
+        frame.seq = 40 + tracks;
+        std::string list;
+        for (int i = 0; i < tracks; ++i) {
+            list += std::string(i > 0 ? "," : "") + R"({"id": "trk_)" + std::to_string(i) +
+                    R"(", "state": "confirmed", "observed_this_frame": true, "x": 10, "y": 10})";
+        }
+        frame.overlay = records::readOverlayHeader(R"({"w": 640, "h": 360, "tracks": [)" + list + "]}");
+        model->latestFrame.set(frame);
+        QCoreApplication::processEvents();
+        auto* count = inspector.findChild<widgets::PaintedText*>("tracksText");
+        ASSERT_NE(count, nullptr);
+        EXPECT_EQ(!count->isHidden(), tracks > 0) << tracks;
+        if (tracks > 0) {
+            EXPECT_EQ(count->text().toStdString(), tracks == 1 ? "1 trilha" : "2 trilhas");
+        }
+        EXPECT_EQ(inspector.findChildren<QAbstractButton*>("eventRow"), rows);
+    }
+
     rows[1]->click();
     EXPECT_EQ(model->selection.peek(), app::Selection::event("evt_1"));
 

@@ -441,6 +441,67 @@ TEST(PreviewView, TheRegionsFollowEachFrameAndSize) {
     }
 }
 
+// The region layer lays over the picture what its regions draw on a layer of their own laid over
+// whole: the parts without ink are skipped and the even parts blended as a colour, to the pixel.
+TEST(PreviewView, TheRegionLayerLaysOverExactlyWhatItsRegionsDraw) {
+    const QSize area(800, 450);
+    const std::string payload = R"({"w": 1600, "h": 900, "regions": [
+        {"kind": "terrain", "polygon": [[0, 560], [420, 600], [700, 520], [1600, 610], [1600, 900], [0, 900]]},
+        {"kind": "sky", "polygon": [[0.02, 0.02], [0.98, 0.02], [0.98, 0.55], [0.02, 0.55]]},
+        {"kind": "terrain", "polygon": [[1000, 200], [1200, 200], [1200, 330], [1000, 330]]}]})";
+    PreviewFrame withRegions = overlayFrame(payload, QSize(1600, 900));
+    PreviewFrame withoutRegions = overlayFrame(R"({"w": 1600, "h": 900})", QSize(1600, 900));
+    SceneRegion ground;
+    ground.kind = "terrain";
+    ground.polygon = std::vector<std::vector<double>>{{0, 0.6}, {1, 0.65}, {1, 1}, {0, 1}};
+    for (const qreal ratio : {1.0, 2.0}) {
+        for (const bool fallback : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "ratio " << ratio << (fallback ? ", the scene's regions" : ""));
+            const PreviewFrame& frame = fallback ? withoutRegions : withRegions;
+            orvane::observe::OverlayCanvas canvas{frame, QSizeF(area), true, true,         true,
+                                                  false, std::nullopt, {},   std::nullopt, nullptr};
+            if (fallback) {
+                canvas.fallbackRegions = {ground};
+            }
+            const std::optional<orvane::observe::OverlayMapping> map =
+                orvane::observe::OverlayMapping::of(frame, QSizeF(area));
+            ASSERT_TRUE(map);
+            QImage picture((QSizeF(area) * ratio).toSize(), QImage::Format_RGB32);
+            for (int y = 0; y < picture.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+                for (int x = 0; x < picture.width(); ++x) {
+                    line[x] = qRgb((x * 5 + y) & 255, (y * 3 + 40) & 255, (x ^ y) & 255);
+                }
+            }
+            picture.setDevicePixelRatio(ratio);
+
+            QImage layer(picture.size(), QImage::Format_ARGB32_Premultiplied);
+            layer.setDevicePixelRatio(ratio);
+            layer.fill(Qt::transparent);
+            {
+                QPainter painter(&layer);
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                canvas.drawRegions(painter, *map);
+            }
+            QImage expected = picture;
+            QPainter(&expected).drawImage(QPointF(0, 0), layer);
+
+            orvane::observe::RegionLayer regions;
+            for (int paint = 0; paint < 2; ++paint) { // drawn, then laid over from what was drawn
+                QImage shown = picture;
+                {
+                    QPainter painter(&shown);
+                    painter.setRenderHint(QPainter::Antialiasing, true);
+                    regions.paint(painter, canvas, *map);
+                }
+                ASSERT_NE(shown, picture);
+                EXPECT_EQ(shown, expected) << "paint " << paint;
+            }
+        }
+    }
+}
+
 // The edges of the white square of `picture` along a row and a column through (x, y): left, right,
 // top and bottom, each the first pixel past the white.
 QRect whiteSpan(const QImage& picture, int x, int y) {

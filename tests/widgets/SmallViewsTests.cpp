@@ -17,9 +17,12 @@
 #include "widgets/Typography.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <filesystem>
@@ -369,6 +372,89 @@ TEST(PaintedText, CutsAtGraphemesAndKeepsDigitsEvenlySpaced) {
     ones.setTabularDigits(true);
     eights.setTabularDigits(true);
     EXPECT_NEAR(ones.sizeHint().width(), eights.sizeHint().width(), 1);
+}
+
+// A left-aligned line that fits is drawn from the text's own layout: on the pixels the text laid
+// out at the view's width gives. A line that does not fit is cut, and one that fits again after a
+// text or width change is drawn whole, never as it was before the change.
+TEST(PaintedText, ALineIsDrawnOnThePixelsOfTheTextLaidOutAtItsWidthAndFollowsItsChanges) {
+    const auto render = [](QWidget& view) {
+        QImage out(view.size(), QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        view.render(&out, QPoint(), QRegion(), QWidget::DrawChildren);
+        return out;
+    };
+    const auto reference = [](const QString& text, const QFont& font, const QColor& color, QSize size) {
+        QImage out(size, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        QTextLayout layout(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setAlignment(Qt::AlignLeft);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        layout.createLine().setLineWidth(size.width());
+        layout.endLayout();
+        QPainter painter(&out);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setPen(color);
+        layout.draw(&painter, QPointF(0, 0));
+        return out;
+    };
+    const QFont font = Typography::systemFont(11);
+    PaintedText view(QString(), font, Theme::textSecondary());
+    view.resize(260, 20);
+    view.show();
+    for (const QString& text :
+         {QStringLiteral("Quadro 1958 • 00:01:18,3"), QStringLiteral("Quadro 1959 • 00:01:18,4"),
+          QStringLiteral("Luz em movimento"), QStringLiteral("Câmera Norte • Ao vivo")}) {
+        SCOPED_TRACE(text.toStdString());
+        view.setText(text);
+        EXPECT_EQ(render(view), reference(text, font, Theme::textSecondary(), view.size()));
+    }
+    // Narrower than the text: cut; as wide again: whole.
+    view.resize(60, 20);
+    EXPECT_TRUE(view.isCut());
+    EXPECT_TRUE(view.displayedText().endsWith(u'…'));
+    EXPECT_EQ(render(view), reference(view.displayedText(), font, Theme::textSecondary(), view.size()));
+    view.resize(260, 20);
+    EXPECT_FALSE(view.isCut());
+    EXPECT_EQ(render(view), reference(view.text(), font, Theme::textSecondary(), view.size()));
+    // A longer text in the same width is cut, a short one after it drawn whole.
+    view.setText(QStringLiteral("Câmera Norte • Ao vivo • gravação contínua de todo o céu visível"));
+    EXPECT_TRUE(view.isCut());
+    EXPECT_EQ(render(view), reference(view.displayedText(), font, Theme::textSecondary(), view.size()));
+    view.setText(QStringLiteral("Ao vivo"));
+    EXPECT_EQ(render(view), reference(QStringLiteral("Ao vivo"), font, Theme::textSecondary(), view.size()));
+}
+
+// A shown line whose size stays the same asks its neighbours for no new layout; one that grows does.
+TEST(PaintedText, ALineThatKeepsItsSizeAsksForNoNewLayout) {
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* text =
+        new PaintedText(QStringLiteral("Quadro 1958"), Typography::caption(), Theme::textSecondary());
+    text->setTabularDigits(true);
+    row->addWidget(text);
+    window.show();
+    QApplication::processEvents();
+    struct Requests : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } requests;
+    window.installEventFilter(&requests);
+    const QSize before = text->sizeHint();
+    text->setText(QStringLiteral("Quadro 1959"));
+    QApplication::processEvents();
+    EXPECT_EQ(text->sizeHint(), before);
+    EXPECT_EQ(requests.count, 0);
+    text->setText(QStringLiteral("Quadro 19590"));
+    QApplication::processEvents();
+    EXPECT_GT(text->sizeHint().width(), before.width());
+    EXPECT_EQ(requests.count, 1);
 }
 
 // A painted text and a chip keep what they drew for the next paint; whatever changes them is drawn
