@@ -9,7 +9,9 @@ jobs=${ORVANE_JOBS:-$(nproc)}
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 
+# Release (optimised, no debug information) unless ORVANE_BUILD_TYPE names another, e.g.
+# RelWithDebInfo for profiling.
 if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${ORVANE_BUILD_TYPE:-Release}" "$@"
 fi
 cmake --build "$build" --parallel "$jobs"
