@@ -8,8 +8,6 @@ jobs=${ORVANE_JOBS:-$(nproc)}
 # ccache hashes paths relative to the checkout, so every clone of the repository shares the cache.
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
-# The tests' precompiled headers are cached too.
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 # Release (optimised, no debug information) unless ORVANE_BUILD_TYPE names another, e.g.
 # RelWithDebInfo for profiling.
