@@ -2,12 +2,12 @@
 
 #include "observe/OverlayCanvas.h"
 #include "observe/PictureBadge.h"
-#include "platform/PictureScaler.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
 #include "records/OverlayPayload.h"
 #include "widgets/Chip.h"
+#include "widgets/FramePicture.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
@@ -16,7 +16,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegion>
 #include <QVBoxLayout>
 #include <array>
 #include <cmath>
@@ -73,40 +72,8 @@ widgets::Chip* chip(const char* name, const char* label, const QColor& color) {
 } // namespace
 
 void FrameLayerView::paint(QPainter& painter, const QRectF& area) const {
-    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-    const bool picture = image && !image->isNull();
-    const QSize fittedBy = !sentSize.isEmpty() ? sentSize : picture ? image->size() : QSize();
-    const QRectF target =
-        picture
-            ? OverlayMapping::fit(fittedBy.width(), fittedBy.height(), area.size()).translated(area.topLeft())
-            : QRectF();
-    const QSize device = deviceArea(area.size(), ratio);
-    const QSize made = platform::PictureScaler::fittedSize(fittedBy, device);
-    painter.save();
-    if (target.isEmpty() || image->size() != made) {
-        // No picture, or one made for another size (the area changed since, or it came as the
-        // engine sent it): on black, scaled into place.
-        painter.fillRect(area, Qt::black);
-        if (!target.isEmpty()) {
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            painter.drawImage(target, *image);
-        }
-        painter.restore();
-        return;
-    }
-    // Made for this area: placed on whole device pixels, where the stream's fit puts it, and copied
-    // as it is. The picture is opaque: only the bars beside it are filled.
-    const QPoint origin((device.width() - made.width()) / 2, (device.height() - made.height()) / 2);
-    const QRectF placed(area.left() + origin.x() / ratio, area.top() + origin.y() / ratio,
-                        made.width() / ratio, made.height() / ratio);
-    const QRect covered(QPoint(int(std::ceil(placed.left())), int(std::ceil(placed.top()))),
-                        QPoint(int(std::floor(placed.right())) - 1, int(std::floor(placed.bottom())) - 1));
-    for (const QRect& bar : QRegion(area.toAlignedRect()).subtracted(QRegion(covered))) {
-        painter.fillRect(bar, Qt::black);
-    }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(placed, *image);
-    painter.restore();
+    const QSize fittedBy = !sentSize.isEmpty() ? sentSize : image ? image->size() : QSize();
+    widgets::FramePicture::paint(painter, area, image.value_or(QImage()), fittedBy);
 }
 
 void PictureOutline::paint(QPainter& painter, QSize size, qreal cornerRadius, const QColor& color,
@@ -283,11 +250,6 @@ void RegionLayer::findInk() {
         }
         close(image_.width());
     }
-}
-
-QSize FrameLayerView::deviceArea(QSizeF size, qreal devicePixelRatio) {
-    return QSize(int(std::lround(size.width() * devicePixelRatio)),
-                 int(std::lround(size.height() * devicePixelRatio)));
 }
 
 PreviewView::PreviewView(QWidget* parent)
@@ -690,7 +652,7 @@ void PreviewView::handPictureArea() {
     if (!isVisible()) {
         return;
     }
-    const QSize area = FrameLayerView::deviceArea(QSizeF(size()), devicePixelRatioF());
+    const QSize area = widgets::FramePicture::deviceSize(QSizeF(size()), devicePixelRatioF());
     if (area.isEmpty() || area == handedArea_) {
         return;
     }

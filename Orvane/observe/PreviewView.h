@@ -37,18 +37,16 @@ namespace orvane::observe {
 
 class PictureBadge;
 
-// Shows one picture fitted whole and centred (aspect fit) on black. The picture is fitted by its
-// own size as the engine sent it (`sentSize`, else the image's): an image made at the size it takes
-// in the area's device pixels is copied pixel for pixel; any other is scaled, filtered linearly.
+// Shows one picture fitted whole and centred (aspect fit) on black, as `widgets::FramePicture`
+// paints it. The picture is fitted by its own size as the engine sent it (`sentSize`, else the
+// image's): an image made at the size it takes in the area's device pixels is copied pixel for
+// pixel; any other is scaled, filtered linearly.
 class FrameLayerView {
 public:
     std::optional<QImage> image;
     QSize sentSize;
 
     void paint(QPainter& painter, const QRectF& area) const;
-
-    // The size in device pixels of an area of `size` points at `devicePixelRatio`.
-    static QSize deviceArea(QSizeF size, qreal devicePixelRatio);
 };
 
 // The rounded outline of the live picture, stroked in `color` over an area of `size` whose top-left

@@ -1,10 +1,10 @@
 #pragma once
-// The picture of a recorded frame, fitted whole into an area with its proportions kept, on black:
-// the clip player's picture.
+// The picture of a live or recorded frame, fitted whole into an area with its proportions kept, on
+// black: the picture view of the live preview and of the clip player.
 //
-// The player makes each picture off the main thread at the size the area shows it
+// The frame sources make each picture off the main thread at the size the area shows it
 // (`shownSize`), so that painting puts it on the screen as it is, pixel for pixel, without scaling.
-// A picture made for another size (the area was resized since, or the player was told no size) is
+// A picture made for another size (the area was resized since, or its source was told no size) is
 // scaled into place until the next one comes.
 
 #include <QImage>

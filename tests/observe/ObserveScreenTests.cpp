@@ -21,6 +21,7 @@
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
 #include "support/EngineModelFixture.h"
+#include "widgets/FramePicture.h"
 #include "widgets/PaintedText.h"
 #include "widgets/RemoteImage.h"
 #include "widgets/StatusDot.h"
@@ -506,7 +507,7 @@ TEST_F(ObserveScreen, ThePreviewMakesEachPictureAtTheSizeTheLivePictureShowsIt) 
             return false;
         }
         const QSize area =
-            observe::FrameLayerView::deviceArea(QSizeF(picture->size()), picture->devicePixelRatioF());
+            widgets::FramePicture::deviceSize(QSizeF(picture->size()), picture->devicePixelRatioF());
         return frame->image->size() == platform::PictureScaler::fittedSize(frame->sentSize(), area);
     };
     const auto asSent = [&] {

@@ -6,6 +6,7 @@
 #include "platform/JpegSamples.h"
 #include "presentation/Theme.h"
 #include "widgets/Chip.h"
+#include "widgets/FramePicture.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Symbols.h"
 
@@ -557,7 +558,7 @@ TEST(PreviewView, ThePictureMadeForTheViewLandsWhereThePictureAsSentDid) {
         view.resize(window);
         QCoreApplication::processEvents();
         const QSize area =
-            orvane::observe::FrameLayerView::deviceArea(QSizeF(window), view.devicePixelRatioF());
+            orvane::widgets::FramePicture::deviceSize(QSizeF(window), view.devicePixelRatioF());
         ASSERT_EQ(handed.back(), area);
 
         decoder.setShownArea(area);
@@ -629,7 +630,7 @@ TEST(PreviewView, ThePictureMadeForTheViewLandsWhereThePictureAsSentDid) {
     EXPECT_EQ(handed.back(), std::nullopt) << "no picture is shown while hidden";
     view.show();
     EXPECT_EQ(handed.back(),
-              orvane::observe::FrameLayerView::deviceArea(QSizeF(700, 520), view.devicePixelRatioF()));
+              orvane::widgets::FramePicture::deviceSize(QSizeF(700, 520), view.devicePixelRatioF()));
 }
 
 } // namespace
