@@ -176,10 +176,17 @@ const QTextLayout& PaintedText::natural() const {
 
 qreal PaintedText::sourceWidth() const {
     if (!sourceWidth_) {
+        sourceWidth_ = templated() ? templates_.width(source()) : std::nullopt;
+    }
+    if (!sourceWidth_) {
         const QTextLayout& layout = natural();
         sourceWidth_ = layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
     }
     return *sourceWidth_;
+}
+
+bool PaintedText::templated() const {
+    return tabular_ && maxLines_ == 1;
 }
 
 qreal PaintedText::lineHeight() const {
@@ -289,7 +296,9 @@ void PaintedText::paintEvent(QPaintEvent*) {
     // One left-aligned line drawn whole: as the text's own layout draws it.
     const bool left = !(alignment_ & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify));
     if (maxLines_ == 1 && left && !text_.isRightToLeft() && !isCut()) {
-        natural().draw(&painter, QPointF(0, 0));
+        if (!templated() || !templates_.draw(painter, source())) {
+            natural().draw(&painter, QPointF(0, 0));
+        }
         return;
     }
     if (!painted_ || paintedWidth_ != width()) {
@@ -371,6 +380,7 @@ void PaintedText::forgetLayout() {
     forgetText();
     lineHeight_.reset();
     ellipsisWidth_.reset();
+    templates_.clear();
 }
 
 void PaintedText::changed() {

@@ -8,6 +8,8 @@
 // view has a tooltip of its own). Its height always fits the lines it draws. The text is never read
 // as markup.
 
+#include "widgets/DigitTemplates.h"
+
 #include <QColor>
 #include <QString>
 #include <QTextLayout>
@@ -74,6 +76,8 @@ private:
     // The text as shown laid out on one line of unbounded width, and its width.
     const QTextLayout& natural() const;
     qreal sourceWidth() const;
+    // Whether the text may be measured and drawn from a template of its shape (see DigitTemplates).
+    bool templated() const;
     QString fitted(qreal width) const;
     QString fit(qreal width) const;
     QString fittedInTheMiddle(const QString& text, qreal width) const;
@@ -101,6 +105,9 @@ private:
     mutable std::optional<std::pair<qreal, QString>> fitted_; // width, text as drawn
     std::unique_ptr<QTextLayout> painted_;
     int paintedWidth_ = -1;
+    // Kept until the look changes: a number that changes with each frame is shaped once per shape.
+    mutable DigitTemplates templates_{
+        [this](QTextLayout& layout, const QString& text) { layOut(layout, text, -1, 1); }};
 };
 
 } // namespace orvane::widgets
