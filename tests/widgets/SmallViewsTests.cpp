@@ -14,6 +14,7 @@
 #include "widgets/StatTile.h"
 #include "widgets/StatusDot.h"
 #include "widgets/StrengthMeter.h"
+#include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 
 #include <QApplication>
@@ -455,6 +456,172 @@ TEST(PaintedText, ALineThatKeepsItsSizeAsksForNoNewLayout) {
     QApplication::processEvents();
     EXPECT_GT(text->sizeHint().width(), before.width());
     EXPECT_EQ(requests.count, 1);
+}
+
+namespace {
+
+// A text with equal digits laid out whole at `width` on one line, each digit widened to the widest
+// digit's advance: what it looks like, whichever way it is drawn.
+std::unique_ptr<QTextLayout> tabularLayout(const QString& text, const QFont& font, qreal width) {
+    auto layout = std::make_unique<QTextLayout>(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setAlignment(Qt::AlignLeft);
+    layout->setTextOption(option);
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
+    }
+    const qreal tracking = font.letterSpacingType() == QFont::AbsoluteSpacing ? font.letterSpacing() : 0;
+    QList<QTextLayout::FormatRange> formats;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i).isDigit() && text.at(i).unicode() < 128) {
+            QTextLayout::FormatRange range;
+            range.start = i;
+            range.length = 1;
+            range.format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            range.format.setFontLetterSpacing(tracking + widest - metrics.horizontalAdvance(text.at(i)));
+            formats.append(range);
+        }
+    }
+    layout->setFormats(formats);
+    layout->beginLayout();
+    layout->createLine().setLineWidth(width);
+    layout->endLayout();
+    return layout;
+}
+
+QImage tabularReference(const QString& text, const QFont& font, const QColor& color, QSize size,
+                        qreal ratio) {
+    QImage out(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(ratio);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(color);
+    tabularLayout(text, font, size.width())->draw(&painter, QPointF(0, 0));
+    return out;
+}
+
+QImage renderedAt(QWidget& view, qreal ratio) {
+    QImage out(view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(ratio);
+    out.fill(Qt::transparent);
+    view.render(&out, QPoint(), QRegion(), QWidget::DrawChildren);
+    return out;
+}
+
+} // namespace
+
+// A text with equal digits that changes with each frame is drawn on the pixels of the text laid out
+// whole, at every device pixel ratio: digits anywhere, glyphs from a fallback font, letters after
+// digits, upper case, a cut text, right-to-left text, and after its font changes.
+TEST(PaintedText, ANumberWithEqualDigitsIsDrawnOnThePixelsOfItsWholeLayout) {
+    const QColor color = Theme::textSecondary();
+    PaintedText view(QString(), Typography::caption(), color);
+    view.setTabularDigits(true);
+    view.resize(240, 16);
+    view.show();
+    struct Case {
+        QString text;
+        QFont font = Typography::caption();
+        int width = 240;
+        bool upperCase = false;
+    };
+    const QFont tracked = Typography::systemFont(13, QFont::DemiBold, 0.6);
+    const Case cases[] = {
+        {QStringLiteral("Quadro 1639 • 00:01:05,5")},
+        {QStringLiteral("Quadro 1640 • 00:01:05,6")},
+        {QStringLiteral("Quadro 1641 • 00:01:05,7")},
+        {QStringLiteral("Quadro 99999 • 01:59:59,9")},
+        {QStringLiteral("Quadro 1642 • 00:01:05,8")},
+        {QStringLiteral("7 trilhas • 12 candidatos")},
+        {QStringLiteral("3,5 q/s")},
+        {QStringLiteral("1234567890")},
+        {QStringLiteral("\u263a 12 \u263a 48 ok")},
+        {QStringLiteral("\u263a 97 \u263a 03 ok")},
+        {QStringLiteral("Luz em movimento")},
+        {QStringLiteral("v2.14 • ativo há 3 min"), Typography::caption(), 240, true},
+        {QStringLiteral("Quadro 1643 • 00:01:05,9"), Typography::caption(), 60},
+        {QStringLiteral("Canal \u0642\u0646\u0627\u0629 12")},
+        {QStringLiteral("\u0642\u0646\u0627\u0629 12 \u2022 34")},
+        {QStringLiteral("Quadro 1644 • 00:01:06,0"), tracked},
+        {QStringLiteral("Quadro 1645 • 00:01:06,1"), tracked},
+        {QStringLiteral("Quadro 1646 • 00:01:06,2"), Symbols::font(10), 400},
+        {QStringLiteral("Quadro 1647 • 00:01:06,3")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        view.setFont(c.font);
+        view.setUpperCase(c.upperCase);
+        view.resize(c.width, 16);
+        view.setText(c.text);
+        const QString shown = c.upperCase ? c.text.toUpper() : c.text;
+        EXPECT_EQ(view.isCut(), c.width < 100);
+        EXPECT_EQ(view.displayedText() == shown, c.width >= 100);
+        for (qreal ratio : {1.0, 2.0, 1.5}) {
+            SCOPED_TRACE(ratio);
+            EXPECT_EQ(renderedAt(view, ratio),
+                      tabularReference(view.displayedText(), c.font, color, view.size(), ratio));
+        }
+    }
+}
+
+// The size a text with equal digits asks for is that of the text laid out whole. One that keeps its
+// size while only its digits change asks its neighbours for no new layout; one whose shape changes
+// does, and so does each change of its font.
+TEST(PaintedText, ANumberKeepsItsSizeWhileOnlyItsDigitsChange) {
+    struct Case {
+        QString before;
+        QString after;
+        bool sameSize;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Quadro 1111 • 00:00:00,0"), QStringLiteral("Quadro 8888 • 59:59:59,9"), true},
+        {QStringLiteral("\u263a 12 ok"), QStringLiteral("\u263a 90 ok"), true},
+        {QStringLiteral("Quadro 999"), QStringLiteral("Quadro 1000"), false},
+        {QStringLiteral("Quadro 1639"), QStringLiteral("Quadro l639"), false},
+        {QStringLiteral("12 trilhas"), QStringLiteral("12 trilha"), false},
+        {QStringLiteral("Quadro 1639"), QStringLiteral("QUADRO 1639"), false},
+        {QStringLiteral("1639 quadros"), QStringLiteral("1639, quadros"), false},
+    };
+    const auto whole = [](const QString& text, const QFont& font) {
+        return int(std::ceil(tabularLayout(text, font, 1e6)->lineAt(0).naturalTextWidth()));
+    };
+    const QFont font = Typography::caption();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before.toStdString() + " -> " + c.after.toStdString());
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* text = new PaintedText(c.before, font, Theme::textSecondary());
+        text->setTabularDigits(true);
+        row->addWidget(text);
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(text->sizeHint().width(), whole(c.before, font));
+        struct Requests : QObject {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                count += event->type() == QEvent::LayoutRequest;
+                return false;
+            }
+        } requests;
+        window.installEventFilter(&requests);
+        const QSize before = text->sizeHint();
+        text->setText(c.after);
+        QApplication::processEvents();
+        EXPECT_EQ(text->sizeHint().width(), whole(c.after, font));
+        EXPECT_EQ(text->sizeHint() == before, c.sameSize);
+        EXPECT_EQ(requests.count, c.sameSize ? 0 : 1);
+
+        const QFont larger = Typography::systemFont(15);
+        text->setFont(larger);
+        QApplication::processEvents();
+        EXPECT_EQ(text->sizeHint().width(), whole(c.after, larger));
+        EXPECT_EQ(requests.count, c.sameSize ? 1 : 2);
+        window.removeEventFilter(&requests);
+    }
 }
 
 // A painted text and a chip keep what they drew for the next paint; whatever changes them is drawn
