@@ -194,17 +194,11 @@ void RegionLayer::paint(QPainter& painter, const OverlayCanvas& canvas, const Ov
 
 void RegionLayer::findInk() {
     // Runs of tiles that hold any ink, row by row, told apart by whether each tile is one even
-    // colour: only those are laid over the picture. A run that starts and ends where the run of the
-    // row above did, with the same kind, extends that one downwards (each run laid over costs the
-    // painter far more than its pixels do), up to a height too small for the raster engine to hand
-    // a blend of it to its thread pool.
+    // colour: only those are laid over the picture. A run is at most a tile high (too few rows for
+    // the raster engine to hand a blend of it to its thread pool).
     inked_.clear();
     constexpr int tileWidth = 16;
     constexpr int tileHeight = 16;
-    constexpr int tallest = 4 * tileHeight;
-    // The runs of the row of tiles above, by their left edge: each an index into `inked_`.
-    std::vector<std::pair<int, std::size_t>> above;
-    std::vector<std::pair<int, std::size_t>> current;
     constexpr QRgb mixed = 1; // not a premultiplied colour: no alpha, yet some red
     // Whether blending `colour` as a solid colour gives the pixels that blending the layer gives:
     // the colour must come back as the same premultiplied value.
@@ -222,18 +216,7 @@ void RegionLayer::findInk() {
                 if (runKind != mixed) {
                     run.even = QColor::fromRgba(qUnpremultiply(runKind));
                 }
-                const auto same = std::find_if(above.begin(), above.end(),
-                                               [&](const auto& entry) { return entry.first == runStart; });
-                Run* const upper = same != above.end() ? &inked_[same->second] : nullptr;
-                if (upper != nullptr && upper->pixels.right() == run.pixels.right() &&
-                    upper->pixels.bottom() + 1 == top && upper->even == run.even &&
-                    upper->pixels.height() + rows <= tallest) {
-                    upper->pixels.setBottom(run.pixels.bottom());
-                    current.emplace_back(runStart, same->second);
-                } else {
-                    inked_.push_back(run);
-                    current.emplace_back(runStart, inked_.size() - 1);
-                }
+                inked_.push_back(run);
             }
             runStart = -1;
         };
@@ -266,8 +249,6 @@ void RegionLayer::findInk() {
             }
         }
         close(image_.width());
-        above.swap(current);
-        current.clear();
     }
 }
 
