@@ -107,13 +107,27 @@ void strokePath(QPainter& painter, const QPainterPath& path, const QPen& stroke)
         return;
     }
     const QRect pixels = reach.toAlignedRect();
-    QImage picture(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
+    // One picture per thread, kept from stroke to stroke and grown to the largest stroke seen (at
+    // most the area above): a stroke drawn with every frame then allocates nothing and keeps the
+    // picture's paint engine. Only its top left corner, the stroke's size, is cleared and laid over;
+    // the stroke does not reach beyond it.
+    thread_local QImage picture;
+    if (picture.width() < pixels.width() || picture.height() < pixels.height()) {
+        picture = QImage(std::max(picture.width(), pixels.width()),
+                         std::max(picture.height(), pixels.height()), QImage::Format_ARGB32_Premultiplied);
+        if (picture.isNull()) {
+            direct();
+            return;
+        }
+    }
+    const QRect used(QPoint(0, 0), pixels.size());
     {
         QPainter on(&picture);
-        on.setRenderHints(painter.renderHints());
+        on.setClipRect(used);
         // Each pixel is covered once: written, as it would have been blended over nothing.
         on.setCompositionMode(QPainter::CompositionMode_Source);
+        on.fillRect(used, Qt::transparent);
+        on.setRenderHints(painter.renderHints());
         on.setTransform(device * QTransform::fromTranslate(-pixels.x(), -pixels.y()));
         on.setPen(stroke);
         on.setBrush(Qt::NoBrush);
@@ -121,7 +135,7 @@ void strokePath(QPainter& painter, const QPainterPath& path, const QPen& stroke)
     }
     painter.save();
     painter.setWorldTransform(QTransform::fromTranslate(pixels.x(), pixels.y()) * fromDevice * fromView);
-    painter.drawImage(QPointF(0, 0), picture);
+    painter.drawImage(QPointF(0, 0), picture, QRectF(used));
     painter.restore();
 }
 
@@ -140,7 +154,13 @@ LabelCache::LabelCache(int capacity)
 
 void LabelCache::draw(QPainter& painter, QPointF anchor, const QString& text, const QFont& font,
                       const QColor& color) {
-    const QString key = font.key() + u'\n' + text;
+    // The labels of one paint share a font or two: its key and height are kept for the next label.
+    if (!font_ || *font_ != font) {
+        font_ = font;
+        fontKey_ = font.key() + u'\n';
+        lineHeight_ = QFontMetricsF(font).height();
+    }
+    const QString key = fontKey_ + text;
     QStaticText* laidOut = texts_.object(key);
     if (laidOut == nullptr) {
         laidOut = new QStaticText(text);
@@ -152,8 +172,7 @@ void LabelCache::draw(QPainter& painter, QPointF anchor, const QString& text, co
     painter.setFont(font);
     painter.setPen(color);
     // `drawLabel`'s box is one line high, so its vertically centred line starts at its top.
-    const QFontMetricsF metrics(font);
-    painter.drawStaticText(QPointF(anchor.x(), anchor.y() - metrics.height() / 2), *laidOut);
+    painter.drawStaticText(QPointF(anchor.x(), anchor.y() - lineHeight_ / 2), *laidOut);
 }
 
 QRectF aspectFit(double width, double height, QSizeF area) {

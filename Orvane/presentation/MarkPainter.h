@@ -5,15 +5,16 @@
 
 #include <QCache>
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QStaticText>
 #include <QString>
+#include <optional>
 #include <vector>
 
-class QFont;
 class QPainter;
 class QPainterPath;
 class QPen;
@@ -55,6 +56,9 @@ public:
 
 private:
     QCache<QString, QStaticText> texts_;
+    std::optional<QFont> font_; // the font of the last label, its key and its line height
+    QString fontKey_;
+    qreal lineHeight_ = 0;
 };
 
 // The rectangle in which a `width` x `height` picture is drawn aspect-fitted and centred in `area`;
