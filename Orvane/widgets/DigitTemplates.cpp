@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace orvane::widgets {
@@ -16,6 +17,11 @@ bool isDigit(QChar c) {
     return c >= u'0' && c <= u'9';
 }
 
+// The directions of characters that lay out from left to right in a left-to-right text, whatever
+// is next to them: no right-to-left letters or numbers, direction marks, embeddings or isolates.
+constexpr std::array kLeftToRight{QChar::DirL,   QChar::DirEN, QChar::DirES, QChar::DirET, QChar::DirCS,
+                                  QChar::DirNSM, QChar::DirBN, QChar::DirWS, QChar::DirON};
+
 // Whether `text` has a digit and lays out from left to right on one line: no right-to-left
 // letters, no direction marks or embeddings, no control characters or line breaks.
 bool templatable(const QString& text) {
@@ -27,30 +33,11 @@ bool templatable(const QString& text) {
             ++i;
         }
         digit = digit || (c >= u'0' && c <= u'9');
-        switch (QChar::category(c)) {
-        case QChar::Other_Control:
-        case QChar::Separator_Line:
-        case QChar::Separator_Paragraph:
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph ||
+            std::find(kLeftToRight.begin(), kLeftToRight.end(), QChar::direction(c)) == kLeftToRight.end()) {
             return false;
-        default:
-            break;
-        }
-        switch (QChar::direction(c)) {
-        case QChar::DirR:
-        case QChar::DirAL:
-        case QChar::DirAN:
-        case QChar::DirLRE:
-        case QChar::DirLRO:
-        case QChar::DirRLE:
-        case QChar::DirRLO:
-        case QChar::DirPDF:
-        case QChar::DirLRI:
-        case QChar::DirRLI:
-        case QChar::DirFSI:
-        case QChar::DirPDI:
-            return false;
-        default:
-            break;
         }
     }
     return digit;

@@ -99,6 +99,15 @@ QColor over(const QColor& color, const QColor& below = Theme::background()) {
            << actual.name().toStdString() << " is not near " << expected.name().toStdString();
 }
 
+// Counts the layout requests that reach the object it filters.
+struct LayoutRequests : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::LayoutRequest;
+        return false;
+    }
+};
+
 bool hasInk(const Stage& stage, const QWidget* widget) {
     const QColor bg = stage.at(widget, QPoint(0, 0));
     for (int y = 0; y < widget->height(); ++y) {
@@ -439,13 +448,7 @@ TEST(PaintedText, ALineThatKeepsItsSizeAsksForNoNewLayout) {
     row->addWidget(text);
     window.show();
     QApplication::processEvents();
-    struct Requests : QObject {
-        int count = 0;
-        bool eventFilter(QObject*, QEvent* event) override {
-            count += event->type() == QEvent::LayoutRequest;
-            return false;
-        }
-    } requests;
+    LayoutRequests requests;
     window.installEventFilter(&requests);
     const QSize before = text->sizeHint();
     text->setText(QStringLiteral("Quadro 1959"));
@@ -600,13 +603,7 @@ TEST(PaintedText, ANumberKeepsItsSizeWhileOnlyItsDigitsChange) {
         window.show();
         QApplication::processEvents();
         EXPECT_EQ(text->sizeHint().width(), whole(c.before, font));
-        struct Requests : QObject {
-            int count = 0;
-            bool eventFilter(QObject*, QEvent* event) override {
-                count += event->type() == QEvent::LayoutRequest;
-                return false;
-            }
-        } requests;
+        LayoutRequests requests;
         window.installEventFilter(&requests);
         const QSize before = text->sizeHint();
         text->setText(c.after);
