@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 namespace orvane::observe {
 
@@ -60,7 +61,28 @@ void PictureBadge::paintEvent(QPaintEvent*) {
     const QRectF capsule = rect();
     QPainterPath path;
     path.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-    painter.fillPath(path, QColor(0, 0, 0, qRound(0.45 * 255)));
+    const QColor fill(0, 0, 0, qRound(0.45 * 255));
+    // Filled into a picture of its own over nothing, then laid over, a pixel comes out as filled
+    // directly: the fill's colour weighed by its coverage, then blended. That holds on whole
+    // device pixels of the same ratio only.
+    const qreal ratio = devicePixelRatioF();
+    const QTransform device = painter.deviceTransform();
+    const auto whole = [](qreal value) { return std::abs(value - std::round(value)) < 1e-6; };
+    if (device.type() > QTransform::TxScale || device.m11() != ratio || device.m22() != ratio ||
+        !whole(device.dx()) || !whole(device.dy())) {
+        painter.fillPath(path, fill);
+        return;
+    }
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (capsule_.size() != pixels || capsule_.devicePixelRatio() != ratio) {
+        capsule_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        capsule_.setDevicePixelRatio(ratio);
+        capsule_.fill(Qt::transparent);
+        QPainter shape(&capsule_);
+        shape.setRenderHint(QPainter::Antialiasing);
+        shape.fillPath(path, fill);
+    }
+    painter.drawImage(QPointF(0, 0), capsule_);
 }
 
 } // namespace orvane::observe

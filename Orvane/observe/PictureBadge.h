@@ -6,6 +6,7 @@
 #include "widgets/Symbols.h"
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -33,6 +34,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The capsule, filled once for the badge's size and pixel ratio and laid over at each paint
+    // (the frame badge is painted with every frame).
+    QImage capsule_;
     std::optional<widgets::SymbolName> symbol_;
     widgets::PaintedText* glyph_;
     widgets::PaintedText* text_;

@@ -10,6 +10,8 @@
 #include "widgets/PaintedText.h"
 #include "widgets/Symbols.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -499,6 +501,39 @@ TEST(PreviewView, TheRegionLayerLaysOverExactlyWhatItsRegionsDraw) {
                 ASSERT_NE(shown, picture);
                 EXPECT_EQ(shown, expected) << "paint " << paint;
             }
+        }
+    }
+}
+
+// The frame badge's capsule, filled once and laid over at each paint, gives the pixels a fill of
+// its outline over the picture gives, at each paint and after its size changed.
+TEST(PreviewView, TheBadgeCapsuleLaysOverWhatFillingItGives) {
+    QImage picture(320, 60, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            line[x] = qRgb((x * 7 + y) & 255, (y * 11 + 90) & 255, (x ^ (y * 3)) & 255);
+        }
+    }
+    PictureBadge badge;
+    const QPoint at(9, 6);
+    for (const char* text : {"Quadro 1639 • 00:01:05,5", "Quadro 1639 • 00:01:05,5 • ao vivo", "Quadro 7"}) {
+        SCOPED_TRACE(text);
+        badge.setText(QString::fromUtf8(text));
+        for (int paint = 0; paint < 2; ++paint) {
+            QImage shown = picture;
+            badge.render(&shown, at, QRegion(), QWidget::RenderFlags());
+            QImage expected = picture;
+            {
+                QPainter painter(&expected);
+                painter.setRenderHint(QPainter::Antialiasing);
+                QPainterPath outline;
+                const QRectF capsule(at, QSizeF(badge.size()));
+                outline.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+                painter.fillPath(outline, QColor(0, 0, 0, qRound(0.45 * 255)));
+            }
+            ASSERT_NE(shown, picture);
+            EXPECT_EQ(shown, expected) << "paint " << paint;
         }
     }
 }
