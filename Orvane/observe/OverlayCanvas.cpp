@@ -136,8 +136,12 @@ void OverlayCanvas::draw(QPainter& painter, QSizeF size, const RegionsDrawer& re
     painter.restore();
 }
 
+bool OverlayCanvas::drawsStars() const {
+    return stars && stars->status == "ok" && stars->items && !stars->items->empty();
+}
+
 void OverlayCanvas::drawStars(QPainter& painter, const OverlayMapping& map) const {
-    if (!stars || stars->status != "ok" || !stars->items || stars->items->empty()) {
+    if (!drawsStars()) {
         return;
     }
     const QColor color = Theme::withOpacity(Theme::cyan(), 0.6);

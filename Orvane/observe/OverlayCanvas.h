@@ -80,6 +80,8 @@ struct OverlayCanvas {
     // marks cover.
     void drawRegions(QPainter& painter, const OverlayMapping& map) const;
     QRectF regionsBounds(const OverlayMapping& map) const;
+    // Whether `draw` draws catalogue stars (under the regions).
+    bool drawsStars() const;
 
 private:
     void drawStars(QPainter& painter, const OverlayMapping& map) const;

@@ -2,6 +2,7 @@
 
 #include "observe/OverlayCanvas.h"
 #include "observe/PictureBadge.h"
+#include "observe/PixelBlend.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
@@ -14,11 +15,13 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace orvane::observe {
@@ -144,13 +147,16 @@ void PictureOutline::paint(QPainter& painter, QSize size, qreal cornerRadius, co
     painter.restore();
 }
 
-void RegionLayer::paint(QPainter& painter, const OverlayCanvas& canvas, const OverlayMapping& map) {
+bool RegionLayer::update(QPainter& painter, const OverlayCanvas& canvas, const OverlayMapping& map) {
     const qreal deviceRatio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
     if (!canvas.drawsRegionsOf(key_, map) || drawnAt_ != deviceRatio) {
         key_ = canvas.regionsKey(map);
         drawnAt_ = deviceRatio;
         image_ = QImage();
         inked_.clear();
+        spans_.clear();
+        lines_.clear();
+        spanPixels_.clear();
         // Drawn over the part of the area the regions cover.
         const QRect bounds =
             canvas.regionsBounds(map).intersected(QRectF(QPointF(0, 0), canvas.bounds)).toAlignedRect();
@@ -166,9 +172,14 @@ void RegionLayer::paint(QPainter& painter, const OverlayCanvas& canvas, const Ov
             canvas.drawRegions(layer, map);
             layer.end();
             findInk();
+            findSpans();
         }
     }
-    if (image_.isNull()) {
+    return !image_.isNull();
+}
+
+void RegionLayer::paint(QPainter& painter, const OverlayCanvas& canvas, const OverlayMapping& map) {
+    if (!update(painter, canvas, map)) {
         return;
     }
     painter.save();
@@ -190,6 +201,130 @@ void RegionLayer::paint(QPainter& painter, const OverlayCanvas& canvas, const Ov
         }
     }
     painter.restore();
+}
+
+void RegionLayer::findSpans() {
+    // Along each line: the pixels without ink are skipped, a stretch of at least `evenFrom` equal
+    // pixels is one colour, and the rest of the ink is kept as it is.
+    constexpr int evenFrom = 8;
+    spans_.clear();
+    lines_.clear();
+    spanPixels_.clear();
+    const int width = image_.width();
+    for (int y = 0; y < image_.height(); ++y) {
+        lines_.push_back(spans_.size());
+        const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+        // The end of the stretch of pixels equal to the one at `x`, looking no further than needed.
+        const auto equalUpTo = [&](int x, int enough) {
+            int end = x + 1;
+            while (end < width && end - x < enough && line[end] == line[x]) {
+                ++end;
+            }
+            return end;
+        };
+        int x = 0;
+        while (x < width) {
+            if (line[x] == 0) {
+                ++x;
+                continue;
+            }
+            if (equalUpTo(x, evenFrom) - x == evenFrom) {
+                const int end = equalUpTo(x, width);
+                spans_.push_back(Span{x, end - x, line[x], 0});
+                x = end;
+                continue;
+            }
+            const int start = x;
+            while (x < width && line[x] != 0) {
+                const int end = equalUpTo(x, evenFrom);
+                if (end - x == evenFrom) {
+                    break;
+                }
+                x = end;
+            }
+            spans_.push_back(Span{start, x - start, std::nullopt, spanPixels_.size()});
+            spanPixels_.insert(spanPixels_.end(), line + start, line + x);
+        }
+    }
+    lines_.push_back(spans_.size());
+}
+
+bool RegionLayer::paintWithPicture(QPainter& painter, const OverlayCanvas& canvas, const OverlayMapping& map,
+                                   const QRectF& area, const QImage& picture, QSize source) {
+    QPaintEngine* const engine = painter.paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster || engine->paintDevice() == nullptr ||
+        engine->paintDevice()->devType() != QInternal::Image || painter.device() == nullptr ||
+        painter.hasClipping() || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        picture.format() != QImage::Format_RGB32) {
+        return false;
+    }
+    // The image the painter draws into (made its own by the painter: not shared while painted).
+    const auto* device = static_cast<const QImage*>(engine->paintDevice());
+    if (device->format() != QImage::Format_RGB32 && device->format() != QImage::Format_ARGB32_Premultiplied) {
+        return false;
+    }
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QTransform transform = painter.deviceTransform();
+    const auto whole = [](qreal value) { return std::abs(value - std::round(value)) < 1e-6; };
+    if (transform.type() > QTransform::TxScale || transform.m11() != ratio || transform.m22() != ratio ||
+        !whole(transform.dx()) || !whole(transform.dy())) {
+        return false;
+    }
+    const QRectF target = widgets::FramePicture::placement(area, source, ratio);
+    if (target.isEmpty() || picture.size() != widgets::FramePicture::shownSize(source, area.size(), ratio) ||
+        !update(painter, canvas, map) || drawnAt_ != ratio) {
+        return false;
+    }
+    const QRectF pictureOnDevice = transform.mapRect(target);
+    const QRectF layerOnDevice = transform.mapRect(QRectF(QPointF(at_), QSizeF(image_.size()) / ratio));
+    if (!whole(pictureOnDevice.x()) || !whole(pictureOnDevice.y()) || !whole(layerOnDevice.x()) ||
+        !whole(layerOnDevice.y())) {
+        return false;
+    }
+    const QRect pictureAt(pictureOnDevice.topLeft().toPoint(), picture.size());
+    const QRect layerAt(layerOnDevice.topLeft().toPoint(), image_.size());
+
+    widgets::FramePicture::paintAround(painter, area, target);
+    // Only within what the painter may paint: the part of the window being painted, if it says.
+    QRegion allowed = engine->systemClip();
+    allowed = allowed.isEmpty() ? QRegion(device->rect()) : allowed.intersected(device->rect());
+    for (const QRect& part : allowed.intersected(pictureAt.united(layerAt))) {
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            // Written where the painter writes: taken through the constant line, the image is not
+            // copied away from the painter.
+            auto* line = reinterpret_cast<QRgb*>(const_cast<uchar*>(device->constScanLine(y)));
+            if (y >= pictureAt.top() && y <= pictureAt.bottom()) {
+                const int from = std::max(part.left(), pictureAt.left());
+                const int to = std::min(part.right(), pictureAt.right());
+                if (from <= to) {
+                    const auto* row =
+                        reinterpret_cast<const QRgb*>(picture.constScanLine(y - pictureAt.top()));
+                    std::memcpy(line + from, row + (from - pictureAt.left()), std::size_t(to - from + 1) * 4);
+                }
+            }
+            if (y < layerAt.top() || y > layerAt.bottom()) {
+                continue;
+            }
+            const std::size_t layerLine = std::size_t(y - layerAt.top());
+            for (std::size_t i = lines_[layerLine]; i < lines_[layerLine + 1]; ++i) {
+                const Span& span = spans_[i];
+                const int start = layerAt.left() + span.x;
+                const int from = std::max(part.left(), start);
+                const int to = std::min(part.right(), start + span.length - 1);
+                if (from > to) {
+                    continue;
+                }
+                if (span.even) {
+                    PixelBlend::colourOver(line + from, *span.even, to - from + 1);
+                } else {
+                    PixelBlend::over(line + from, spanPixels_.data() + span.pixels + (from - start),
+                                     to - from + 1);
+                }
+            }
+        }
+    }
+    return true;
 }
 
 void RegionLayer::findInk() {
@@ -666,11 +801,9 @@ void PreviewView::paintEvent(QPaintEvent*) {
     handPictureArea(); // the screen, and with it the device pixel ratio, may have changed
     QPainter painter(this);
     const QRectF area = rect();
-    const bool picture = hasPicture();
-    FrameLayerView{picture ? inputs_.latestFrame->image : std::nullopt,
-                   picture ? inputs_.latestFrame->sentSize() : QSize()}
-        .paint(painter, area);
-    if (picture) {
+    if (!hasPicture()) {
+        FrameLayerView{}.paint(painter, area);
+    } else {
         const PreviewFrame& frame = *inputs_.latestFrame;
         const OverlayCanvas canvas{
             frame,
@@ -684,8 +817,22 @@ void PreviewView::paintEvent(QPaintEvent*) {
             inputs_.prefs.showStars ? chosenStars() : std::nullopt,
             &labels_,
         };
-        canvas.draw(painter, area.size(),
-                    [&](QPainter& on, const OverlayMapping& map) { regions_.paint(on, canvas, map); });
+        // The picture and the regions over it line by line where they can be (the stars, drawn
+        // between them, are drawn as they come).
+        const QSize fittedBy = !frame.sentSize().isEmpty() ? frame.sentSize() : frame.image->size();
+        const std::optional<OverlayMapping> map = canvas.showRegions && !canvas.drawsStars()
+                                                      ? OverlayMapping::of(frame, area.size())
+                                                      : std::nullopt;
+        const bool regionsLaid =
+            map && regions_.paintWithPicture(painter, canvas, *map, area, *frame.image, fittedBy);
+        if (!regionsLaid) {
+            FrameLayerView{frame.image, frame.sentSize()}.paint(painter, area);
+        }
+        canvas.draw(painter, area.size(), [&](QPainter& on, const OverlayMapping& regionsMap) {
+            if (!regionsLaid) {
+                regions_.paint(on, canvas, regionsMap);
+            }
+        });
     }
     // The rounded corners, with what lies beyond them (the view paints every pixel of its own), and
     // the outline over everything.

@@ -74,18 +74,42 @@ class RegionLayer {
 public:
     void paint(QPainter& painter, const OverlayCanvas& canvas, const OverlayMapping& map);
 
+    // Paints what `widgets::FramePicture` paints of `picture` (made of a picture of `source` pixels)
+    // into `area`, and the regions over it, line by line: each line of the picture is copied and
+    // the regions laid over it while it is at hand, reading the layer's ink alone, packed line by
+    // line. Laid over the whole painted picture, the regions read again, from memory, every
+    // line they cross and the layer's lines a picture's width apart. Only where the result is the
+    // same to the pixel: a raster painter over an image of 32-bit pixels, without clipping, scaled
+    // by the device's pixel ratio alone, with a picture made at its shown size and both it and the
+    // regions on whole device pixels. Otherwise it paints nothing and returns false.
+    bool paintWithPicture(QPainter& painter, const OverlayCanvas& canvas, const OverlayMapping& map,
+                          const QRectF& area, const QImage& picture, QSize source);
+
 private:
     struct Run {
         QRect pixels;               // in the image's pixels
         std::optional<QColor> even; // the one colour of every pixel of the run, when it has one
     };
+    // A stretch of one line of the layer with ink: one colour throughout, or pixels of its own.
+    struct Span {
+        int x = 0;
+        int length = 0;
+        std::optional<QRgb> even; // premultiplied
+        std::size_t pixels = 0;   // where its pixels start in `spanPixels_`, when not even
+    };
+    // Draws the layer again unless it shows these regions at this ratio; whether there is one.
+    bool update(QPainter& painter, const OverlayCanvas& canvas, const OverlayMapping& map);
     void findInk();
+    void findSpans();
 
     OverlayCanvas::RegionsKey key_;
     qreal drawnAt_ = 0; // the device pixel ratio
     QImage image_;
     QPoint at_;
     std::vector<Run> inked_;
+    std::vector<Span> spans_;
+    std::vector<std::size_t> lines_; // where each line's spans start in `spans_`, and their end
+    std::vector<QRgb> spanPixels_;
 };
 
 class PreviewView : public QWidget {

@@ -8,10 +8,8 @@
 
 namespace orvane::widgets {
 
-namespace {
-
-// Black around `picture` within `area`; under the picture the picture itself covers everything.
-void fillAround(QPainter& painter, const QRectF& area, const QRectF& picture) {
+// Under the picture the picture itself covers everything.
+void FramePicture::paintAround(QPainter& painter, const QRectF& area, const QRectF& picture) {
     const QRectF inside = picture.intersected(area);
     painter.fillRect(QRectF(area.left(), area.top(), area.width(), inside.top() - area.top()), Qt::black);
     painter.fillRect(QRectF(area.left(), inside.bottom(), area.width(), area.bottom() - inside.bottom()),
@@ -21,8 +19,6 @@ void fillAround(QPainter& painter, const QRectF& area, const QRectF& picture) {
     painter.fillRect(QRectF(inside.right(), inside.top(), area.right() - inside.right(), inside.height()),
                      Qt::black);
 }
-
-} // namespace
 
 QSize FramePicture::deviceSize(QSizeF area, qreal pixelRatio) {
     // A part of a pixel is left to the black around the picture.
@@ -51,7 +47,7 @@ bool FramePicture::paint(QPainter& painter, const QRectF& area, const QImage& pi
         painter.fillRect(area, Qt::black);
         return false;
     }
-    fillAround(painter, area, target);
+    paintAround(painter, area, target);
     if (picture.size() == shownSize(source, area.size(), ratio)) {
         // As it is, pixel for pixel.
         painter.drawImage(target, picture);

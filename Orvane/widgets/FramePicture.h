@@ -31,6 +31,8 @@ public:
     // Fills `area` with black and paints `picture`, made of a picture of `source` pixels, at its
     // placement. Whether a picture was painted.
     static bool paint(QPainter& painter, const QRectF& area, const QImage& picture, QSize source);
+    // Fills with black what of `area` lies outside `picture` (its placement).
+    static void paintAround(QPainter& painter, const QRectF& area, const QRectF& picture);
 };
 
 } // namespace orvane::widgets

@@ -505,6 +505,98 @@ TEST(PreviewView, TheRegionLayerLaysOverExactlyWhatItsRegionsDraw) {
     }
 }
 
+// The picture and the regions laid line by line give the pixels of the picture painted and the
+// regions laid over it: with black bars beside the picture, regions that reach beyond it, at two
+// pixel ratios, twice (the layer drawn, then kept), and only within the part being painted.
+TEST(PreviewView, ThePictureAndItsRegionsLaidLineByLineAreThePaintedOnes) {
+    const std::string payload = R"({"w": 1600, "h": 900, "regions": [
+        {"kind": "terrain", "polygon": [[0, 560], [420, 600], [700, 520], [1600, 610], [1600, 900], [0, 900]]},
+        {"kind": "sky", "polygon": [[0.0, 0.0], [1.0, 0.0], [1.0, 0.55], [0.0, 0.55]]},
+        {"kind": "terrain", "polygon": [[1000, 200], [1200, 200], [1200, 330], [1000, 330]]}]})";
+    const PreviewFrame frame = overlayFrame(payload, QSize(1600, 900));
+    for (const QSize area : {QSize(800, 450), QSize(700, 480), QSize(900, 430)}) {
+        for (const qreal ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << area.width() << " x " << area.height() << ", ratio " << ratio);
+            const QRectF whole(QPointF(0, 0), QSizeF(area));
+            const orvane::observe::OverlayCanvas canvas{frame, QSizeF(area), true, true,         true,
+                                                        false, std::nullopt, {},   std::nullopt, nullptr};
+            const std::optional<orvane::observe::OverlayMapping> map =
+                orvane::observe::OverlayMapping::of(frame, QSizeF(area));
+            ASSERT_TRUE(map);
+            QImage picture(orvane::widgets::FramePicture::shownSize(QSize(1600, 900), QSizeF(area), ratio),
+                           QImage::Format_RGB32);
+            for (int y = 0; y < picture.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+                for (int x = 0; x < picture.width(); ++x) {
+                    line[x] = qRgb((x * 5 + y) & 255, (y * 3 + 40) & 255, (x ^ y) & 255);
+                }
+            }
+            QImage blank((QSizeF(area) * ratio).toSize(), QImage::Format_RGB32);
+            blank.setDevicePixelRatio(ratio);
+            blank.fill(QColor(90, 30, 160));
+
+            QImage expected = blank;
+            {
+                QPainter painter(&expected);
+                orvane::widgets::FramePicture::paint(painter, whole, picture, QSize(1600, 900));
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                orvane::observe::RegionLayer regions;
+                regions.paint(painter, canvas, *map);
+            }
+            orvane::observe::RegionLayer regions;
+            for (int paint = 0; paint < 2; ++paint) {
+                QImage shown = blank;
+                {
+                    QPainter painter(&shown);
+                    ASSERT_TRUE(
+                        regions.paintWithPicture(painter, canvas, *map, whole, picture, QSize(1600, 900)));
+                }
+                EXPECT_EQ(shown, expected) << "paint " << paint;
+            }
+            // A clipped painter is left to the painter's own way.
+            QImage clipped = blank;
+            QPainter painter(&clipped);
+            painter.setClipRect(QRectF(10, 10, 100, 100));
+            EXPECT_FALSE(regions.paintWithPicture(painter, canvas, *map, whole, picture, QSize(1600, 900)));
+            painter.end();
+            EXPECT_EQ(clipped, blank);
+        }
+    }
+
+    // In the view, with a picture made at the size it shows it, a paint of part of it changes that
+    // part alone, and to what a whole paint gives.
+    PreviewView view;
+    Inputs in = live();
+    in.latestFrame = frame;
+    QImage shownPicture(640, 360, QImage::Format_RGB32);
+    shownPicture.fill(QColor(20, 120, 60));
+    in.latestFrame->image = shownPicture;
+    in.latestFrame->pictureSize = QSize(1600, 900);
+    in.prefs.showRegions = true;
+    view.resize(640, 360);
+    view.setInputs(in);
+    QImage full(view.size(), QImage::Format_RGB32);
+    full.fill(Qt::magenta);
+    view.render(&full, QPoint(), QRegion(), QWidget::RenderFlags());
+    QImage part(view.size(), QImage::Format_RGB32);
+    part.fill(Qt::magenta);
+    const QRect painted(100, 150, 220, 140);
+    view.render(&part, painted.topLeft(), QRegion(painted), QWidget::RenderFlags());
+    int outside = 0;
+    int different = 0;
+    for (int y = 0; y < part.height(); ++y) {
+        for (int x = 0; x < part.width(); ++x) {
+            if (!painted.contains(x, y)) {
+                outside += part.pixel(x, y) != QColor(Qt::magenta).rgb() ? 1 : 0;
+            } else {
+                different += part.pixel(x, y) != full.pixel(x, y) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(different, 0);
+}
+
 // The frame badge's capsule, filled once and laid over at each paint, gives the pixels a fill of
 // its outline over the picture gives, at each paint and after its size changed.
 TEST(PreviewView, TheBadgeCapsuleLaysOverWhatFillingItGives) {
