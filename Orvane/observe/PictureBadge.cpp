@@ -1,12 +1,12 @@
 #include "observe/PictureBadge.h"
 
+#include "widgets/DevicePixels.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <cmath>
 
 namespace orvane::observe {
 
@@ -65,14 +65,11 @@ void PictureBadge::paintEvent(QPaintEvent*) {
     // Filled into a picture of its own over nothing, then laid over, a pixel comes out as filled
     // directly: the fill's colour weighed by its coverage, then blended. That holds on whole
     // device pixels of the same ratio only.
-    const qreal ratio = devicePixelRatioF();
-    const QTransform device = painter.deviceTransform();
-    const auto whole = [](qreal value) { return std::abs(value - std::round(value)) < 1e-6; };
-    if (device.type() > QTransform::TxScale || device.m11() != ratio || device.m22() != ratio ||
-        !whole(device.dx()) || !whole(device.dy())) {
+    if (!widgets::DevicePixels::mapsOntoWhole(painter)) {
         painter.fillPath(path, fill);
         return;
     }
+    const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (capsule_.size() != pixels || capsule_.devicePixelRatio() != ratio) {
         capsule_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);

@@ -8,6 +8,7 @@
 #include "records/Formatters.h"
 #include "records/OverlayPayload.h"
 #include "widgets/Chip.h"
+#include "widgets/DevicePixels.h"
 #include "widgets/FramePicture.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Symbols.h"
@@ -186,15 +187,15 @@ void RegionLayer::paint(QPainter& painter, const OverlayCanvas& canvas, const Ov
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const qreal ratio = image_.devicePixelRatio();
     const QTransform device = painter.deviceTransform();
-    const auto whole = [](qreal value) { return std::abs(value - std::round(value)) < 1e-6; };
+    using widgets::DevicePixels::isWhole;
     for (const Run& run : inked_) {
         const QRectF target(QPointF(at_) + QPointF(run.pixels.topLeft()) / ratio,
                             QSizeF(run.pixels.size()) / ratio);
         const QRectF onDevice = device.mapRect(target);
         // An even run blends its colour over whole device pixels only; anywhere else the layer is
         // laid over as it is.
-        if (run.even && device.type() <= QTransform::TxScale && whole(onDevice.left()) &&
-            whole(onDevice.top()) && whole(onDevice.right()) && whole(onDevice.bottom())) {
+        if (run.even && device.type() <= QTransform::TxScale && isWhole(onDevice.left()) &&
+            isWhole(onDevice.top()) && isWhole(onDevice.right()) && isWhole(onDevice.bottom())) {
             painter.fillRect(target, *run.even);
         } else {
             painter.drawImage(target, image_, QRectF(run.pixels));
@@ -264,22 +265,21 @@ bool RegionLayer::paintWithPicture(QPainter& painter, const OverlayCanvas& canva
     if (device->format() != QImage::Format_RGB32 && device->format() != QImage::Format_ARGB32_Premultiplied) {
         return false;
     }
-    const qreal ratio = painter.device()->devicePixelRatioF();
-    const QTransform transform = painter.deviceTransform();
-    const auto whole = [](qreal value) { return std::abs(value - std::round(value)) < 1e-6; };
-    if (transform.type() > QTransform::TxScale || transform.m11() != ratio || transform.m22() != ratio ||
-        !whole(transform.dx()) || !whole(transform.dy())) {
+    using widgets::DevicePixels::isWhole;
+    if (!widgets::DevicePixels::mapsOntoWhole(painter)) {
         return false;
     }
+    const qreal ratio = painter.device()->devicePixelRatioF();
     const QRectF target = widgets::FramePicture::placement(area, source, ratio);
     if (target.isEmpty() || picture.size() != widgets::FramePicture::shownSize(source, area.size(), ratio) ||
-        !update(painter, canvas, map) || drawnAt_ != ratio) {
+        !update(painter, canvas, map)) {
         return false;
     }
+    const QTransform transform = painter.deviceTransform();
     const QRectF pictureOnDevice = transform.mapRect(target);
     const QRectF layerOnDevice = transform.mapRect(QRectF(QPointF(at_), QSizeF(image_.size()) / ratio));
-    if (!whole(pictureOnDevice.x()) || !whole(pictureOnDevice.y()) || !whole(layerOnDevice.x()) ||
-        !whole(layerOnDevice.y())) {
+    if (!isWhole(pictureOnDevice.x()) || !isWhole(pictureOnDevice.y()) || !isWhole(layerOnDevice.x()) ||
+        !isWhole(layerOnDevice.y())) {
         return false;
     }
     const QRect pictureAt(pictureOnDevice.topLeft().toPoint(), picture.size());
@@ -819,12 +819,11 @@ void PreviewView::paintEvent(QPaintEvent*) {
         };
         // The picture and the regions over it line by line where they can be (the stars, drawn
         // between them, are drawn as they come).
-        const QSize fittedBy = !frame.sentSize().isEmpty() ? frame.sentSize() : frame.image->size();
         const std::optional<OverlayMapping> map = canvas.showRegions && !canvas.drawsStars()
                                                       ? OverlayMapping::of(frame, area.size())
                                                       : std::nullopt;
         const bool regionsLaid =
-            map && regions_.paintWithPicture(painter, canvas, *map, area, *frame.image, fittedBy);
+            map && regions_.paintWithPicture(painter, canvas, *map, area, *frame.image, frame.sentSize());
         if (!regionsLaid) {
             FrameLayerView{frame.image, frame.sentSize()}.paint(painter, area);
         }
