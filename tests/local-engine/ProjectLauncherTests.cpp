@@ -139,11 +139,12 @@ TEST_F(ProjectLauncherTest, RunsBashWithArgumentsFolderAndPath) {
 
 TEST_F(ProjectLauncherTest, BackgroundEngineKeepsNoPipeOfTheApplication) {
     // The script leaves its engine running with the script's own output, as a careless script does.
-    script("sleep 30 &\necho $! > \"$(dirname \"$0\")/engine.pid\"\necho 'status=starting data_dir=/d'\nexit "
-           "3\n");
-    const auto began = std::chrono::steady_clock::now();
+    // Whether the launch waited for that output to end shows in the engine's own files below, not in
+    // how long the launch took.
+    script(
+        "sleep 300 &\necho $! > \"$(dirname \"$0\")/engine.pid\"\necho 'status=starting data_dir=/d'\nexit "
+        "3\n");
     EXPECT_EQ(launch().kind(), Outcome::Kind::starting);
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
 
     const pid_t engine = std::stoi(readFile(root / "scripts/engine.pid"));
     leftRunning.push_back(engine);
