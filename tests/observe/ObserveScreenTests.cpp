@@ -169,15 +169,21 @@ TEST_F(ObserveScreen, KeysAndClicksOnTheTimelineSeekOnceWhenLetGo) {
     QTest::sendKeyEvent(QTest::Release, timeline, Qt::Key_Right, QString(), Qt::NoModifier);
     oneSeekTo(10 + 6 * step);
 
-    // A press on the track far right of the knob steps by pages while held, then asks once.
+    // A press on the track takes the knob to the point clicked, holds it there and asks once, on
+    // release, for that point.
     setState("src_arquivo", "replaying", 125, 10);
     QCoreApplication::processEvents();
-    const QPoint track(timeline->width() - 4, timeline->height() / 2);
+    auto* pointer = static_cast<observe::ReplayTimeline*>(timeline);
+    int x = 0;
+    while (x < timeline->width() && pointer->valueAt(QPoint(x, timeline->height() / 2)) < 75000) {
+        ++x; // the point of the track at 60 % of the file
+    }
+    const QPoint track(x, timeline->height() / 2);
     QTest::mousePress(timeline, Qt::LeftButton, {}, track);
     spinFor(900ms);
     EXPECT_TRUE(seeks().empty()) << "a held click reached the engine";
     const double reached = timeline->sliderPosition() / 1000.0;
-    EXPECT_GT(reached, 10 + timeline->pageStep() / 1000.0) << "the press repeats its step";
+    EXPECT_NEAR(reached, 75, 125.0 / timeline->width() * 2) << "the knob went where the click points";
     QTest::mouseRelease(timeline, Qt::LeftButton, {}, track);
     oneSeekTo(reached);
 }
