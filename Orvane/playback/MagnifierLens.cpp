@@ -146,13 +146,30 @@ std::optional<MagnifierLens::Detail> MagnifierLens::detailFor(const player::Revi
     return Detail{region, size};
 }
 
+namespace {
+
+// What the lens paints over, its shadow included; empty without a lens.
+QRect paintedArea(const std::optional<player::ReviewZoomGeometry>& geometry) {
+    if (!geometry || !geometry->lensCenter()) {
+        return {};
+    }
+    const double d = geometry->diameter();
+    const QPointF centre = *geometry->lensCenter();
+    return QRectF(centre.x() - d / 2, centre.y() - d / 2, d, d).adjusted(-10, -10, 10, 13).toAlignedRect();
+}
+
+} // namespace
+
 void MagnifierLens::setLens(QImage still, std::optional<player::ReviewZoomGeometry> geometry, QImage detail,
                             QRect detailRect) {
+    // Only where the lens was and is: the picture under the rest of this layer stays as it is.
+    const QRect before = showsLens() ? paintedArea(geometry_) : QRect();
     still_ = std::move(still);
     detail_ = std::move(detail);
     detailRect_ = detailRect;
     geometry_ = std::move(geometry);
-    update();
+    const QRect after = showsLens() ? paintedArea(geometry_) : QRect();
+    update(before.united(after));
 }
 
 bool MagnifierLens::showsLens() const {
