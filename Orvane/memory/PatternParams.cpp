@@ -22,7 +22,9 @@ std::string point(const records::JSONValue& vertex) {
         const std::optional<double> x = (*pair)[0].numberValue();
         const std::optional<double> y = (*pair)[1].numberValue();
         if (x && y && std::isfinite(*x) && std::isfinite(*y)) {
-            return "(" + records::Formatters::number(*x, 3) + "; " + records::Formatters::number(*y, 3) + ")";
+            // A no-break space keeps a point on one line when the outline wraps.
+            return "(" + records::Formatters::number(*x, 3) + ";\u00A0" + records::Formatters::number(*y, 3) +
+                   ")";
         }
     }
     return "(" + vertex.display() + ")";

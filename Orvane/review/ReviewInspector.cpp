@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -253,7 +254,13 @@ void ReviewInspector::refresh() {
         // The outcome shows where the operator acted, once the line has its place.
         QPointer<ReviewInspector> self(this);
         QTimer::singleShot(0, this, [self] {
-            if (self && self->exportResult_->isVisible()) {
+            if (!self || !self->exportResult_->isVisible()) {
+                return;
+            }
+            // The line's place and the list's height as laid out with the new text.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (self) {
                 self->scroll_->ensureWidgetVisible(self->exportResult_, 0, 12);
             }
         });

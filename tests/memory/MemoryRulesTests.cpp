@@ -203,7 +203,7 @@ TEST(PatternParams, DisplayTextsAndNames) {
          JSONValue(JSONValue::Array{JSONValue(JSONValue::Array{JSONValue(0.0), JSONValue(0.7)}),
                                     JSONValue(JSONValue::Array{JSONValue(0.125), JSONValue(0.7)}),
                                     JSONValue(JSONValue::Array{JSONValue("a")})}),
-         "(0; 0,7), (0,125; 0,7), (a)"},
+         "(0;\u00A00,7), (0,125;\u00A00,7), (a)"},
         {"polygon", JSONValue(JSONValue::Array{}), "—"},
         {"polygon", JSONValue("sem pontos"), "sem pontos"},
         // A zone's words, known or as sent.

@@ -357,7 +357,8 @@ TEST_F(MemoryScreen, AZoneRuleReadsInWordsAndTheRenameRowFitsItsColumnAndClosesO
     EXPECT_EQ(params, (std::vector<std::pair<QString, QString>>{
                           {"Vale para", "Todas as luzes"},
                           {"O que faz", "Sem vídeo e sem aviso"},
-                          {"Contorno", "(0,02; 0,7), (0,14; 0,7), (0,14; 0,8), (0,02; 0,8)"}}));
+                          {"Contorno", QString("(0,02; 0,7), (0,14; 0,7), (0,14; 0,8), (0,02; 0,8)")
+                                           .replace(QStringLiteral("; "), QStringLiteral(";\u00A0"))}}));
     const QList<widgets::PaintedText*> history =
         inspector.findChildren<widgets::PaintedText*>("historyEntry");
     ASSERT_FALSE(history.isEmpty());

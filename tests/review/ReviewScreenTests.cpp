@@ -424,7 +424,11 @@ TEST_F(ReviewScreen, TabLeavesTheNoteAndTheExportLineIsScrolledIntoView) {
     auto* line = inspector.findChild<QWidget*>("exportResult");
     ASSERT_NE(line, nullptr);
     scroll->verticalScrollBar()->setValue(0);
-    model->exportResult.set("Exportado para /tmp/orvane/evt_1.mp4");
+    model->exportResult.set(std::string(app::AppModel::exportingText));
+    settle();
+    scroll->verticalScrollBar()->setValue(0);
+    model->exportResult.set("Exportado: /tmp/orvane/Luz em movimento 14_06 00:45.mp4 e o documento do "
+                            "evento /tmp/orvane/Luz em movimento 14_06 00:45.sidecar.json");
     settle();
     const QRect shownArea = scroll->viewport()->rect();
     const QRect place(line->mapTo(scroll->viewport(), QPoint(0, 0)), line->size());
