@@ -1,7 +1,10 @@
 #include "events/EventCatalogList.h"
 
+#include "events/EventListModel.h"
+
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <utility>
 
 namespace orvane::events {
 
@@ -32,11 +35,18 @@ EventCatalogList::EventCatalogList(QWidget* parent)
 }
 
 void EventCatalogList::setModel(QAbstractItemModel* model) {
-    disconnect(anchoring_);
+    for (const QMetaObject::Connection& connection : anchoring_) {
+        disconnect(connection);
+    }
+    anchoring_.clear();
     QListView::setModel(model);
     if (model) {
-        anchoring_ = connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this,
-                             &EventCatalogList::rowsAboutToBeInserted);
+        anchoring_.push_back(connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                                     &EventCatalogList::rowsAboutToBeInserted));
+        anchoring_.push_back(
+            connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &EventCatalogList::aboutToReset));
+        anchoring_.push_back(
+            connect(model, &QAbstractItemModel::modelReset, this, &EventCatalogList::afterReset));
     }
 }
 
@@ -62,10 +72,38 @@ void EventCatalogList::rowsInserted(const QModelIndex& parent, int start, int en
     }
     const QPersistentModelIndex anchor = anchor_;
     anchor_ = QPersistentModelIndex();
+    keepAt(anchor, anchorTop_);
+}
+
+void EventCatalogList::aboutToReset() {
+    resetAnchor_.clear();
+    if (verticalScrollBar()->value() <= 0) {
+        return;
+    }
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    if (top.isValid()) {
+        resetAnchor_ = top.data(EventListModel::IdRole).toString();
+        resetAnchorTop_ = visualRect(top).top();
+    }
+}
+
+void EventCatalogList::afterReset() {
+    const QString id = std::exchange(resetAnchor_, QString());
+    if (id.isEmpty() || !model()) {
+        return;
+    }
+    const QModelIndexList found =
+        model()->match(model()->index(0, 0), EventListModel::IdRole, id, 1, Qt::MatchExactly);
+    if (!found.isEmpty()) {
+        keepAt(found.front(), resetAnchorTop_);
+    }
+}
+
+void EventCatalogList::keepAt(const QModelIndex& index, int top) {
     // Lay the rows out now, so the row keeps its place before anything is painted or clicked.
     executeDelayedItemsLayout();
     QScrollBar* bar = verticalScrollBar();
-    bar->setValue(bar->value() + visualRect(anchor).top() - anchorTop_);
+    bar->setValue(bar->value() + visualRect(index).top() - top);
 }
 
 void EventCatalogList::mousePressEvent(QMouseEvent* event) {

@@ -9,10 +9,12 @@
 //
 // Rows inserted above what is shown, while the list is scrolled away from its top, leave the shown
 // rows where they are on screen: the scroll position moves with the insertion (at the very top the
-// new rows push the others down). Main thread only.
+// new rows push the others down). So does a list replaced as a whole (a reload) that still holds
+// the event at the top of what is shown. Main thread only.
 
 #include <QListView>
 #include <QPersistentModelIndex>
+#include <vector>
 
 namespace orvane::events {
 
@@ -40,11 +42,18 @@ protected:
 
 private:
     void rowsAboutToBeInserted(const QModelIndex& parent, int start, int end);
+    void aboutToReset();
+    void afterReset();
+    // Scrolls so the row at `index` is `top` pixels from the viewport's top again.
+    void keepAt(const QModelIndex& index, int top);
 
     // The top row on screen before an insertion above it, and how far from the top it was.
     QPersistentModelIndex anchor_;
     int anchorTop_ = 0;
-    QMetaObject::Connection anchoring_;
+    // The same across a reset: the top row's event id.
+    QString resetAnchor_;
+    int resetAnchorTop_ = 0;
+    std::vector<QMetaObject::Connection> anchoring_;
     // Set while the view handles the operator's input, so a selection change it makes is a choice.
     bool byOperator_ = false;
 };

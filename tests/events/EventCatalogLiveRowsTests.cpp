@@ -83,6 +83,20 @@ TEST_F(EventCatalogLiveRows, NewEventsAboveAScrolledListLeaveTheShownRowsInPlace
     EXPECT_EQ(model->reviewEventID.peek(), under);
     model->closeReview();
 
+    // A reload that brings a newer event (as after a reconnection) keeps them in place too.
+    {
+        const std::string shown = eventAt(*view, pointer);
+        const int before = view->list()->visualRect(view->list()->indexAt(pointer)).top();
+        records::Event reloaded;
+        reloaded.id = "evt_reloaded";
+        reloaded.label = "Luz da recarga";
+        model->events.mutate([&](std::vector<records::Event>& list) { list.insert(list.begin(), reloaded); });
+        model->eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
+        spinFor(10ms);
+        EXPECT_EQ(eventAt(*view, pointer), shown);
+        EXPECT_EQ(view->list()->visualRect(view->list()->indexAt(pointer)).top(), before);
+    }
+
     // At the very top the new event comes into view first.
     bar->setValue(0);
     spinFor(10ms);
