@@ -45,22 +45,39 @@ def register(router):
     router.add("POST", "/sources/{id}/calibration", new_calibration)
 
 
+def _masked_query(query):
+    """Each value of the query replaced by "***", its names kept; a part without "=" is masked whole."""
+    parts = []
+    for part in query.split("&"):
+        name, equals, value = part.partition("=")
+        if not equals:
+            parts.append("***" if part else part)
+        else:
+            parts.append(name + "=" + ("***" if value else ""))
+    return "&".join(parts)
+
+
 def mask_url(url):
-    """The address with any password replaced by "***"; the password itself is never kept."""
+    """The address with any password, every query value and the fragment replaced by "***"; none of
+    them is ever kept, since a camera's token often travels in the query."""
     try:
         parts = urllib.parse.urlsplit(url)
     except ValueError:
         return url
-    if parts.password is None:
+    netloc = parts.netloc
+    if parts.password is not None:
+        user = urllib.parse.quote(urllib.parse.unquote(parts.username or ""), safe="")
+        host = parts.hostname or ""
+        if ":" in host:
+            host = "[%s]" % host
+        netloc = "%s:***@%s" % (user, host)
+        if parts.port:
+            netloc += ":%d" % parts.port
+    query = _masked_query(parts.query) if parts.query else parts.query
+    fragment = "***" if parts.fragment else parts.fragment
+    if netloc == parts.netloc and query == parts.query and fragment == parts.fragment:
         return url
-    user = urllib.parse.quote(urllib.parse.unquote(parts.username or ""), safe="")
-    host = parts.hostname or ""
-    if ":" in host:
-        host = "[%s]" % host
-    netloc = "%s:***@%s" % (user, host)
-    if parts.port:
-        netloc += ":%d" % parts.port
-    return urllib.parse.urlunsplit((parts.scheme, netloc, parts.path, parts.query, parts.fragment))
+    return urllib.parse.urlunsplit((parts.scheme, netloc, parts.path, query, fragment))
 
 
 def _source(engine, source_id):

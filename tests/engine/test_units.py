@@ -98,8 +98,20 @@ class UrlMaskTests(unittest.TestCase):
     def test_password_never_survives(self):
         cases = [("rtsp://admin:segredo@10.0.0.5:554/live", "rtsp://admin:***@10.0.0.5:554/live"),
                  ("rtsp://10.0.0.5/live", "rtsp://10.0.0.5/live"),
-                 ("https://user:p%40ss@cam.example/s?x=1", "https://user:***@cam.example/s?x=1"),
+                 ("https://user:p%40ss@cam.example/s?x=1", "https://user:***@cam.example/s?x=***"),
                  ("rtsp://:only@[fe80::1]:8554/a", "rtsp://:***@[fe80::1]:8554/a")]
+        for url, expected in cases:
+            with self.subTest(url=url):
+                self.assertEqual(api_sources.mask_url(url), expected)
+
+    def test_query_values_and_fragment_never_survive(self):
+        cases = [("rtsp://ana:segredo@192.168.0.77:554/stream1?token=8",
+                  "rtsp://ana:***@192.168.0.77:554/stream1?token=***"),
+                 ("http://10.0.0.5/video.mjpg?user=op&pwd=x&channel=2",
+                  "http://10.0.0.5/video.mjpg?user=***&pwd=***&channel=***"),
+                 ("rtsp://10.0.0.5/live?abc123secret", "rtsp://10.0.0.5/live?***"),
+                 ("https://cam.example/s?key=&x=1#at=9", "https://cam.example/s?key=&x=***#***"),
+                 ("rtsp://10.0.0.5/live?", "rtsp://10.0.0.5/live?")]
         for url, expected in cases:
             with self.subTest(url=url):
                 self.assertEqual(api_sources.mask_url(url), expected)
