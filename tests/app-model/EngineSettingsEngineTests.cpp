@@ -87,7 +87,7 @@ TEST_F(EngineSettingsOperations, ASavedSettingOutlivesAnEngineRestartAndOneOutOf
     model->saveSettings(patch);
     settle();
     EXPECT_EQ(noticeTexts().front(),
-              "Salvar ajustes: O valor de storage.budget_mb deve ser maior ou igual a 0.");
+              "Salvar ajustes: \u201COr\u00E7amento (MB)\u201D deve ficar entre 0 e 1.000.000.000 MB.");
     EXPECT_EQ(model->engineSettings.peek()->storage->budgetMb, 512.0);
 
     // Stopped and started again on the same data folder, the engine answers with what it was told.
