@@ -1,6 +1,7 @@
 #include "events/EventCatalogList.h"
 
 #include <QMouseEvent>
+#include <QScrollBar>
 
 namespace orvane::events {
 
@@ -28,6 +29,43 @@ private:
 EventCatalogList::EventCatalogList(QWidget* parent)
     : QListView(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void EventCatalogList::setModel(QAbstractItemModel* model) {
+    disconnect(anchoring_);
+    QListView::setModel(model);
+    if (model) {
+        anchoring_ = connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                             &EventCatalogList::rowsAboutToBeInserted);
+    }
+}
+
+void EventCatalogList::rowsAboutToBeInserted(const QModelIndex& parent, int start, int) {
+    anchor_ = QPersistentModelIndex();
+    if (parent.isValid() || verticalScrollBar()->value() <= 0) {
+        // At the very top the new rows come into view.
+        return;
+    }
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    if (!top.isValid() || start > top.row()) {
+        // Below the top row: nothing on screen above them moves.
+        return;
+    }
+    anchor_ = top;
+    anchorTop_ = visualRect(top).top();
+}
+
+void EventCatalogList::rowsInserted(const QModelIndex& parent, int start, int end) {
+    QListView::rowsInserted(parent, start, end);
+    if (!anchor_.isValid()) {
+        return;
+    }
+    const QPersistentModelIndex anchor = anchor_;
+    anchor_ = QPersistentModelIndex();
+    // Lay the rows out now, so the row keeps its place before anything is painted or clicked.
+    executeDelayedItemsLayout();
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() + visualRect(anchor).top() - anchorTop_);
 }
 
 void EventCatalogList::mousePressEvent(QMouseEvent* event) {

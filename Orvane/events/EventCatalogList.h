@@ -5,9 +5,14 @@
 // it with the mouse and the keys: a click (or the arrow keys) on a row chooses it, a click on empty
 // space or a Ctrl+click on the chosen row clears the choice. Rows that leave or enter the list (a
 // filter, a removal, new pages) move Qt's own current row and selection, and that is never told as a
-// choice. A secondary click chooses nothing: it only asks for the row's menu. Main thread only.
+// choice. A secondary click chooses nothing: it only asks for the row's menu.
+//
+// Rows inserted above what is shown, while the list is scrolled away from its top, leave the shown
+// rows where they are on screen: the scroll position moves with the insertion (at the very top the
+// new rows push the others down). Main thread only.
 
 #include <QListView>
+#include <QPersistentModelIndex>
 
 namespace orvane::events {
 
@@ -15,6 +20,8 @@ class EventCatalogList : public QListView {
     Q_OBJECT
 public:
     explicit EventCatalogList(QWidget* parent = nullptr);
+
+    void setModel(QAbstractItemModel* model) override;
 
 signals:
     // The operator chose the row at `index`.
@@ -29,8 +36,15 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
 
 private:
+    void rowsAboutToBeInserted(const QModelIndex& parent, int start, int end);
+
+    // The top row on screen before an insertion above it, and how far from the top it was.
+    QPersistentModelIndex anchor_;
+    int anchorTop_ = 0;
+    QMetaObject::Connection anchoring_;
     // Set while the view handles the operator's input, so a selection change it makes is a choice.
     bool byOperator_ = false;
 };

@@ -176,7 +176,8 @@ std::string Labels::patternOrigin(const Key& origin) {
 }
 
 std::string Labels::patternKind(const Key& kind) {
-    return fromList(kind, "—", patternKinds());
+    const std::string text = fromList(kind, "—", patternKinds());
+    return kind && text == *kind ? fromList(kind, "—", zoneKinds()) : text;
 }
 
 std::string Labels::trackState(const Key& state) {

@@ -1,5 +1,6 @@
 #include "station/SourceRow.h"
 
+#include "app-model/CameraAddressMask.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "station/StationTexts.h"
@@ -53,8 +54,8 @@ SourceRow::SourceRow(const records::Source& source, bool selected, bool active, 
     }
     titleRow->addStretch(1);
     column->addLayout(titleRow);
-    column->addWidget(textView(qs(source.locationText()), Typography::caption(), Theme::textTertiary(), this,
-                               "sourceLocation"));
+    column->addWidget(textView(qs(app::camera_address::shownLocation(source)), Typography::caption(),
+                               Theme::textTertiary(), this, "sourceLocation"));
     row->addLayout(column, 1);
 
     row->addWidget(textView(qs(Labels::sourceKind(source.kind)), Typography::caption(),

@@ -178,7 +178,8 @@ TEST_F(EngineLinkTest, TheIdentityCheckTellsItsOutcome) {
 }
 
 TEST_F(EngineLinkTest, AReadOnlyProfileIsNeverAskedForSettingsProvidersOrLinks) {
-    const auto share = engine.request("POST", "/api/v1/shares", R"({"name":"Vizinho"})");
+    const auto share =
+        engine.request("POST", "/api/v1/shares", R"({"name":"Vizinho"})", engine.asAdministrator());
     ASSERT_EQ(share.status, 201 == share.status ? 201 : 200) << share.body.toStdString();
     const std::string readKey =
         QJsonDocument::fromJson(share.body).object().value("token").toString().toStdString();

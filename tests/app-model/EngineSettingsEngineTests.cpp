@@ -99,9 +99,8 @@ TEST_F(EngineSettingsOperations, ASavedSettingOutlivesAnEngineRestartAndOneOutOf
     patch.storage->budgetMb = -5;
     model->saveSettings(patch);
     settle();
-    EXPECT_EQ(noticeTexts().front().rfind("Salvar ajustes: ", 0), 0u) << noticeTexts().front();
-    EXPECT_EQ(noticeTexts().front().find("budget_mb"), std::string::npos)
-        << "the setting is named as its tab names it: " << noticeTexts().front();
+    EXPECT_EQ(noticeTexts().front(),
+              "Salvar ajustes: \u201COr\u00E7amento (MB)\u201D deve ficar entre 0 e 1.000.000.000 MB.");
     EXPECT_EQ(model->engineSettings.peek()->storage->budgetMb, 512.0);
 
     // Stopped and started again on the same data folder, the engine answers with what it was told.

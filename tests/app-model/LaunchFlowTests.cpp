@@ -2,10 +2,10 @@
 // the shipped engine run for real and a scripted server (or the stand-in engine) as the engine.
 
 #include "app-model/LocalEngineFixture.h"
+#include "support/GatedTool.h"
 #include "support/StandInEngine.h"
 #include "support/TestPaths.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <atomic>
@@ -299,23 +299,21 @@ TEST_F(BundledLaunchFlowTest, ConflictingFolderStaysRefused) {
 }
 
 TEST_F(BundledLaunchFlowTest, FindingTheDataFolderDoesNotHoldTheMainThread) {
-    // A catalog in the default folder is asked whether it is empty; this sqlite3 takes 0.8 s to say.
+    // A catalog in the default folder is asked whether it is empty; this sqlite3 says so only once
+    // the test lets it.
     const fs::path data = root() / "share/Orvane";
     fs::create_directories(data);
     std::ofstream(data / "catalog.sqlite3") << "catalog";
-    const fs::path slow = root() / "slow-sqlite3";
-    std::ofstream(slow) << "#!/bin/sh\nsleep 0.8\necho 0\n";
-    fs::permissions(slow, fs::perms::owner_all);
+    const orvane::testing::GatedTool sqlite(root(), "sqlite3", "0");
     local_engine::EngineLauncher::Tools tools = local_engine::EngineLauncher::tools();
-    tools.sqlite3 = slow.string();
+    tools.sqlite3 = sqlite.program().string();
     local_engine::EngineLauncher::setTools(tools);
     build();
 
-    QElapsedTimer asked;
-    asked.start();
     model->launchLocalEngine();
-    EXPECT_LT(asked.elapsed(), 400) << "the main thread waited for sqlite3";
+    EXPECT_EQ(sqlite.answers(), 0) << "the main thread waited for sqlite3";
     EXPECT_EQ(model->launchPhase.peek(), LaunchPhase::starting(clock.now(), "Backend embutido."));
+    sqlite.open();
     EXPECT_TRUE(orvane::testing::waitUntil([&] { return model->launchDataDir.peek() == data.string(); },
                                            std::chrono::seconds(15)));
     ASSERT_TRUE(

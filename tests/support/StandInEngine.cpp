@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -123,6 +124,18 @@ bool StandInEngine::waitForHealth() {
     }
     failure_ = QStringLiteral("no health answer within the time-out");
     return false;
+}
+
+QByteArray StandInEngine::administratorKey() const {
+    if (!options_.token.isEmpty()) {
+        return options_.token.toUtf8();
+    }
+    QFile kept(dataDir_.filePath(QStringLiteral("admin.key")));
+    return kept.open(QIODevice::ReadOnly) ? kept.readAll().trimmed() : QByteArray();
+}
+
+QList<QPair<QByteArray, QByteArray>> StandInEngine::asAdministrator() const {
+    return {{"Authorization", "Bearer " + administratorKey()}};
 }
 
 void StandInEngine::stop() {

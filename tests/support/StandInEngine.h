@@ -45,6 +45,13 @@ public:
     QString failure() const { return failure_; }
     QByteArray output();
 
+    // The administrator's key, which managing read keys and linked servers takes: the token given at
+    // start, else the key the engine made in its data folder, read from there as its operator would
+    // (empty before the first start).
+    QByteArray administratorKey() const;
+    // The header that presents the administrator's key.
+    QList<QPair<QByteArray, QByteArray>> asAdministrator() const;
+
     // A blocking request for fixtures and test-control calls (not for the code under test).
     struct Reply {
         int status = 0;
