@@ -8,6 +8,7 @@
 #include "settings/ServerSharing.h"
 #include "settings/SettingsForm.h"
 #include "widgets/Chip.h"
+#include "widgets/PaintedText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -101,18 +102,55 @@ TEST_F(ProcessorsTab, ListsTheSavedProfilesAndOffersGatewaysOnlyInThePicker) {
     for (const auto& expected : rows) {
         QWidget* shown = row(*view, expected.id);
         ASSERT_NE(shown, nullptr) << expected.id;
-        EXPECT_EQ(find<QLabel>(*shown, "profileName")->text(), QString::fromUtf8(expected.name));
+        EXPECT_EQ(find<widgets::PaintedText>(*shown, "profileName")->text(),
+                  QString::fromUtf8(expected.name));
         EXPECT_EQ(chips(*shown), QStringList{QString::fromUtf8(expected.chip)}) << expected.id;
         EXPECT_EQ(find<QLabel>(*shown, "profileIcon")->property("symbol").toString(),
                   QStringLiteral("server.rack"));
-        EXPECT_TRUE(find<QLabel>(*shown, "profileOrigin")
-                        ->property("fullText")
-                        .toString()
+        EXPECT_TRUE(find<widgets::PaintedText>(*shown, "profileOrigin")
+                        ->text()
                         .endsWith(QStringLiteral(" · ") + QString::fromUtf8(expected.transport)))
             << expected.id;
         auto* trash = find<QToolButton>(*shown, "removeButton");
         EXPECT_EQ(trash->toolTip(), QStringLiteral("Remove o perfil e apaga o token guardado para ele."));
     }
+}
+
+TEST_F(ProcessorsTab, AProfilesNameAndAddressTakeTheRoomThereIsAndAreCutOnlyPastIt) {
+    const std::string name = "Servidor do observatório do sítio, cúpula sul";
+    const std::string origin = "https://observatorio-do-sitio-sul.exemplo-de-rede.net:8765";
+    linkWith([&](connection::ProcessorStore& store) {
+        ProcessorProfile far = remote("prof_far");
+        far.name = name;
+        far.origin = origin;
+        store.upsert(far);
+    });
+    auto view = tab();
+    view->show();
+    QWidget* shown = row(*view, "prof_far");
+    ASSERT_NE(shown, nullptr);
+    auto* title = find<widgets::PaintedText>(*shown, "profileName");
+    auto* address = find<widgets::PaintedText>(*shown, "profileOrigin");
+    const QString where = QString::fromStdString(origin) + QStringLiteral(" · HTTPS");
+
+    // Wide enough for both: nothing is cut, whatever a fixed width would have allowed.
+    view->resize(900, 900);
+    spin();
+    ASSERT_GT(QFontMetrics(address->font()).horizontalAdvance(where), 300);
+    EXPECT_EQ(title->displayedText(), QString::fromStdString(name));
+    EXPECT_EQ(address->text(), where);
+    EXPECT_EQ(address->displayedText(), where);
+    EXPECT_FALSE(address->isCut());
+
+    // Narrow: the address is cut in the middle, keeping both ends; the name at its end.
+    view->resize(420, 900);
+    spin();
+    EXPECT_TRUE(address->isCut());
+    EXPECT_TRUE(address->displayedText().startsWith(QStringLiteral("https://")));
+    EXPECT_TRUE(address->displayedText().endsWith(QStringLiteral("HTTPS")));
+    EXPECT_LE(address->mapTo(view.get(), QPoint(address->width(), 0)).x(), view->width());
+    EXPECT_TRUE(title->isCut());
+    EXPECT_EQ(title->text(), QString::fromStdString(name)) << "the whole name stays for its help";
 }
 
 TEST_F(ProcessorsTab, TheIdentityBlockFollowsTheCheckOfTheEngineInUse) {
