@@ -394,6 +394,71 @@ TEST_F(ProfileEditor, EditsWithdrawAPassedTestAndAnotherOriginEmptiesTheToken) {
     EXPECT_FALSE(save->isEnabled());
 }
 
+TEST_F(ProfileEditor, TheSheetHoldsStillWhileWarningsAndResultsComeAndGo) {
+    linkWith();
+    auto view = tab();
+    ProcessorProfileEditor* editor = open(*view, std::nullopt);
+    ASSERT_NE(editor, nullptr);
+    type(*editor, "nameField", QStringLiteral("Servidor do sítio"));
+
+    // Where the pointer finds the sheet and each control under the lines that change.
+    const char* controls[] = {"allowHTTP", "tokenField", "testButton", "saveButton", "cancelButton"};
+    auto where = [](const QWidget* widget) {
+        const QPoint at = widget ? widget->mapToGlobal(QPoint(0, 0)) : QPoint();
+        return std::to_string(at.x()) + "," + std::to_string(at.y());
+    };
+    auto places = [&] {
+        std::vector<std::string> at{where(editor)};
+        for (const char* name : controls) {
+            at.push_back(where(find<QWidget>(*editor, name)));
+        }
+        return at;
+    };
+    spin();
+    const std::vector<std::string> first = places();
+    auto expectStill = [&](const char* when) {
+        spin();
+        const std::vector<std::string> now = places();
+        EXPECT_EQ(now.front(), first.front()) << "the sheet's top edge, " << when;
+        for (std::size_t i = 0; i < std::size(controls); ++i) {
+            EXPECT_EQ(now[i + 1], first[i + 1]) << controls[i] << ", " << when;
+        }
+    };
+
+    // The warning under the address changes with each address, from none to three lines.
+    const struct {
+        QString address;
+        bool warned;
+    } addresses[] = {
+        {engine.origin(), false},
+        {QStringLiteral("http://192.168.1.50:8765"), true},
+        {QStringLiteral("http://servidor.exemplo.net:8765"), true},
+        {QString(), true},
+        {engine.origin(), false},
+    };
+    for (const auto& step : addresses) {
+        type(*editor, "addressField", step.address);
+        EXPECT_EQ(find<QLabel>(*editor, "addressWarning")->text().isEmpty(), !step.warned)
+            << step.address.toStdString();
+        expectStill(qPrintable("with the address " + step.address));
+    }
+
+    testAndWait(*editor);
+    ASSERT_TRUE(find<QWidget>(*editor, "resultRow")->isVisible());
+    expectStill("once the result line shows");
+    // The dot stands beside the first line of the result, not above it.
+    auto* result = find<QLabel>(*editor, "testResult");
+    auto* dot = find<QWidget>(*editor, "resultDot");
+    const int dotMiddle = dot->mapTo(editor, dot->rect().center()).y();
+    const int firstLineMiddle =
+        result->mapTo(editor, QPoint(0, 0)).y() + QFontMetrics(result->font()).height() / 2;
+    EXPECT_LE(std::abs(dotMiddle - firstLineMiddle), 2) << dotMiddle << " vs " << firstLineMiddle;
+
+    type(*editor, "tokenField", QStringLiteral("outro"));
+    ASSERT_FALSE(find<QWidget>(*editor, "resultRow")->isVisible());
+    expectStill("once the result line went");
+}
+
 TEST_F(ProfileEditor, ATokenTheStoreRefusesLeavesNoProfileChangedAndSaysSo) {
     const std::string refused =
         connection::ProcessorStoreError(connection::ProcessorStoreError::Kind::tokenWriteFailed)
