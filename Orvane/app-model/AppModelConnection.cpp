@@ -47,6 +47,8 @@ void AppModel::start() {
             ageTick.set(ageTick.peek() + 1);
         }
     });
+    lastStreamActivityAt_ = clock_.monotonicNow();
+    armSilenceCheck(streamSilenceLimit);
     scheduleAutomaticLaunch();
 }
 
