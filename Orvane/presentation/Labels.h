@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -107,6 +108,14 @@ public:
     static std::string calibrationQuality(const Key& quality);
     static std::string timeOrigin(const Key& origin);
     static std::string sourceKind(const Key& kind);
+
+    // --- Engine setting keys --------------------------------------------------------------------
+
+    // The name a settings tab gives to an engine setting, by its dotted wire key
+    // ("storage.budget_mb" is "Orçamento (MB)"); nothing for a key no tab shows.
+    static std::optional<std::string> settingKey(std::string_view key);
+    // The dotted keys that `settingKey` names, for scanning texts.
+    static const std::vector<KeyLabel>& settingKeys();
 
     // --- Scene memory: kinds, parameters and history of rules and zones -------------------------
 

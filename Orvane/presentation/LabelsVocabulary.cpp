@@ -85,6 +85,7 @@ std::string Labels::hypothesisKind(const Key& kind) {
                   {
                       {"indeterminado", "Indeterminada"},
                       {"aeronave_possivel", "Aeronave possível"},
+                      {"aeronave_provavel", "Aeronave provável"},
                       {"satelite_possivel", "Satélite possível"},
                       {"satelite_provavel", "Satélite provável"},
                       {"meteoro_possivel", "Meteoro possível"},

@@ -143,6 +143,7 @@ void StandInEngine::stop() {
         return;
     }
     if (process_->state() != QProcess::NotRunning) {
+        resume(); // a frozen process would not end on its own
         process_->terminate();
         if (!process_->waitForFinished(3000)) {
             process_->kill();
@@ -150,6 +151,14 @@ void StandInEngine::stop() {
         }
     }
     process_.reset();
+}
+
+bool StandInEngine::suspend() {
+    return process_ && process_->processId() > 0 && ::kill(pid_t(process_->processId()), SIGSTOP) == 0;
+}
+
+bool StandInEngine::resume() {
+    return process_ && process_->processId() > 0 && ::kill(pid_t(process_->processId()), SIGCONT) == 0;
 }
 
 bool StandInEngine::restart() {

@@ -36,6 +36,10 @@ public:
     // Stops and starts again on the same port and data folder.
     bool restart();
     bool running() const;
+    // Freezes the process (SIGSTOP): its connections stay open and nothing more is written on
+    // them, as with a hung engine; `resume` (SIGCONT) lets it go on. False without a process.
+    bool suspend();
+    bool resume();
 
     int port() const { return port_; }
     QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
