@@ -18,12 +18,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -166,6 +166,10 @@ ReviewInspector::ReviewInspector(app::AppModel& model, std::string eventID, QWid
     exportResult_ =
         selectableText(QString(), Typography::caption(), Theme::textSecondary(), content, "exportResult");
     column->addWidget(exportResult_);
+    exportResult_->installEventFilter(this);
+    // The operator's own scrolling ends the export line's reveal.
+    connect(scroll->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this] { revealExport_ = false; });
     currentReview_ = new PaintedText(QString(), Typography::caption(), Theme::textTertiary(), content);
     currentReview_->setObjectName("currentReview");
     currentReview_->setMaxLines(0);
@@ -175,6 +179,23 @@ ReviewInspector::ReviewInspector(app::AppModel& model, std::string eventID, QWid
 
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
+}
+
+void ReviewInspector::revealExportSoon() {
+    QPointer<ReviewInspector> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->revealExport_ && self->exportResult_->isVisible()) {
+            self->scroll_->ensureWidgetVisible(self->exportResult_, 0, 12);
+        }
+    });
+}
+
+bool ReviewInspector::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == exportResult_ && revealExport_ &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show)) {
+        revealExportSoon();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReviewInspector::storeDraft() {
@@ -251,19 +272,13 @@ void ReviewInspector::refresh() {
     exportResult_->setVisible(exported.has_value());
     exportResult_->setFullText(qs(exported.value_or("")));
     if (refreshed_ && exported && exported != shownExport_) {
-        // The outcome shows where the operator acted, once the line has its place.
-        QPointer<ReviewInspector> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (!self || !self->exportResult_->isVisible()) {
-                return;
-            }
-            // The line's place and the list's height as laid out with the new text.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            if (self) {
-                self->scroll_->ensureWidgetVisible(self->exportResult_, 0, 12);
-            }
-        });
+        // The outcome shows where the operator acted: once laid out, and again as its lines settle,
+        // until the operator scrolls.
+        revealExport_ = true;
+        revealExportSoon();
+    }
+    if (!exported) {
+        revealExport_ = false;
     }
     shownExport_ = exported;
     refreshed_ = true;

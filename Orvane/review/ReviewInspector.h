@@ -50,9 +50,13 @@ public:
     EvidenceSection* evidences() const { return evidences_; }
     widgets::Disclosure* evidenceGroup() const { return evidenceGroup_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
     void storeDraft();
+    void revealExportSoon();
 
     app::AppModel& model_;
     const std::string eventID_;
@@ -73,6 +77,8 @@ private:
     // The export line last shown: a new one is scrolled into view.
     std::optional<std::string> shownExport_;
     bool refreshed_ = false;
+    // A new export line is being brought into view.
+    bool revealExport_ = false;
     QScrollArea* scroll_;
     widgets::PaintedText* currentReview_;
     platform::ObservationTracker* tracker_;
