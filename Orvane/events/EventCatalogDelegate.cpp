@@ -6,6 +6,7 @@
 #include "events/EventListModel.h"
 #include "events/EventThumbnailLoader.h"
 #include "presentation/Labels.h"
+#include "presentation/ShownText.h"
 #include "presentation/Theme.h"
 #include "records/Event.h"
 #include "widgets/Typography.h"
@@ -13,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QPainter>
 #include <QStaticText>
+#include <cmath>
 
 namespace orvane::events {
 
@@ -107,14 +109,16 @@ EventCatalogDelegate::Line EventCatalogDelegate::line(const QFont& font, const Q
         }
     }
     if (laid.text.text().isEmpty() && !text.isEmpty()) {
-        laid.text = QStaticText(text);
+        // No more than the box can show is laid out: no visible character is narrower than a pixel.
+        const QString shown = presentation::ShownText::bounded(text, qsizetype(std::ceil(box.width())) + 1);
+        laid.text = QStaticText(shown);
         laid.text.setTextFormat(Qt::PlainText);
         laid.text.setPerformanceHint(QStaticText::AggressiveCaching);
         laid.text.prepare(QTransform(), font);
         if (laid.text.size().width() > box.width()) {
             // Cut with an ellipsis only when it does not fit.
             laid.text.setText(
-                QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max<qreal>(0, box.width())));
+                QFontMetricsF(font).elidedText(shown, Qt::ElideRight, std::max<qreal>(0, box.width())));
             laid.text.prepare(QTransform(), font);
         }
         if (repeats) {
