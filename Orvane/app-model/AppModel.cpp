@@ -111,6 +111,9 @@ AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Servi
     sse.onConnected = [this, alive](bool connected) {
         if (alive) {
             sseConnected.set(connected);
+            if (connected) {
+                noteStreamActivity();
+            }
         }
     };
     preview.makeRequest = [requests = streamRequests_] { return requests->previewRequest(); };
@@ -123,6 +126,9 @@ AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Servi
     preview.onConnected = [this, alive](bool connected) {
         if (alive) {
             previewConnected.set(connected);
+            if (connected) {
+                noteStreamActivity();
+            }
         }
     };
 
@@ -214,6 +220,7 @@ void AppModel::connectionOrStateAssigned() {
         localCaptureWatch = watch;
     }
     syncSleepGuard();
+    followLaunchedEngine();
 }
 
 } // namespace orvane::app

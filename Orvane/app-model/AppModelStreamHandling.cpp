@@ -26,10 +26,13 @@ void AppModel::handleSSE(const QString& event, const QByteArray& data) {
                                    std::string_view(data.constData(), std::size_t(data.size())));
     if (read) {
         applyStreamRecord(std::move(read->record));
+    } else {
+        noteStreamActivity();
     }
 }
 
 void AppModel::applyStreamRecord(records::StreamRecord&& record) {
+    noteStreamActivity();
     std::visit(Overloaded{
                    [this](records::EngineState& incoming) {
                        if (records::pictureChanged(state.peek(), incoming)) {

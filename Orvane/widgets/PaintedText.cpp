@@ -394,7 +394,9 @@ void PaintedText::forgetLayout() {
 
 void PaintedText::changed() {
     forgetLayout();
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // Keeps a policy its owner chose (a line that fills the room left, say); only whether the
+    // height follows the width changes with the look.
+    QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(maxLines_ != 1);
     setSizePolicy(policy);
     updateGeometry();
