@@ -102,9 +102,10 @@ AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Servi
 
     QPointer<QObject> alive(&lifetime_);
     sse.makeRequest = [requests = streamRequests_] { return requests->eventStreamRequest(); };
-    sse.onMessage = [this, alive](const QString& event, const QByteArray& data) {
+    // The stream's thread reads each message into its record; this thread only applies records.
+    sse.onRecord = [this, alive](const QString&, records::StreamRecord&& record) {
         if (alive) {
-            handleSSE(event, data);
+            applyStreamRecord(std::move(record));
         }
     };
     sse.onConnected = [this, alive](bool connected) {

@@ -476,8 +476,12 @@ public:
     void openReview(const std::string& id);
 
     // ---- Event stream (AppModelStreamHandling.cpp) ----------------------------------------------
-    // One message of the event stream, on the main thread.
+    // One message of the event stream as its text, read and applied here.
     void handleSSE(const QString& event, const QByteArray& data);
+    // One message of the event stream, already read into its record.
+    void applyStreamRecord(records::StreamRecord&& record);
+    // A "clip" message: the event's clip in place, and the announcement of a saved one.
+    void applyClip(const records::ClipEnvelope& envelope);
     // Puts the event into `events`: in place of the loaded one with its id, else first (and counted).
     void upsert(const records::Event& incoming);
     // Re-reads one event and puts it in place while the generation is the same. Never fails.

@@ -6,6 +6,7 @@
 #include "events/EventListModel.h"
 #include "events/EventThumbnailLoader.h"
 #include "presentation/Labels.h"
+#include "presentation/ShownText.h"
 #include "presentation/Theme.h"
 #include "records/Event.h"
 #include "widgets/Typography.h"
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStaticText>
+#include <cmath>
 
 namespace orvane::events {
 
@@ -51,6 +53,9 @@ qsizetype timeSuffix(const QString& text) {
     const QRegularExpressionMatch match = pattern.match(text);
     return match.hasMatch() && match.capturedStart(0) > 0 ? match.capturedStart(0) : -1;
 }
+
+// The characters of a long title's end that its row keeps for its date and time.
+constexpr qsizetype keptTitleEnd = 64;
 
 // A title cut to `width`: a closing date and time stay whole and the words before them give way.
 QString elidedTitle(const QFontMetricsF& metrics, const QString& text, qreal width) {
@@ -130,7 +135,18 @@ EventCatalogDelegate::Line EventCatalogDelegate::line(const QFont& font, const Q
         }
     }
     if (laid.text.text().isEmpty() && !text.isEmpty()) {
-        laid.text = QStaticText(text);
+        // No more than the box can show is laid out: no visible character is narrower than a pixel.
+        // A title keeps its end as well, where its date and time are.
+        const qsizetype room = qsizetype(std::ceil(box.width())) + 1;
+        QString shown = presentation::ShownText::bounded(text, room);
+        if (keepTime && shown.size() < text.size()) {
+            QString end = text.right(keptTitleEnd);
+            if (!end.isEmpty() && end.front().isLowSurrogate()) {
+                end.remove(0, 1);
+            }
+            shown += end;
+        }
+        laid.text = QStaticText(shown);
         laid.text.setTextFormat(Qt::PlainText);
         laid.text.setPerformanceHint(QStaticText::AggressiveCaching);
         laid.text.prepare(QTransform(), font);
@@ -138,8 +154,8 @@ EventCatalogDelegate::Line EventCatalogDelegate::line(const QFont& font, const Q
             // Cut with an ellipsis only when it does not fit.
             const QFontMetricsF metrics(font);
             laid.text.setText(
-                keepTime ? elidedTitle(metrics, text, box.width())
-                         : metrics.elidedText(text, Qt::ElideRight, std::max<qreal>(0, box.width())));
+                keepTime ? elidedTitle(metrics, shown, box.width())
+                         : metrics.elidedText(shown, Qt::ElideRight, std::max<qreal>(0, box.width())));
             laid.text.prepare(QTransform(), font);
         }
         if (repeats) {
