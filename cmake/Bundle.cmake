@@ -36,6 +36,8 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/Info.plist.in ${ORVANE_BUNDLE_DIR}/Co
 # the desktop identifier the application tells the desktop (a reverse domain name and the
 # application's name, as the desktop's conventions ask).
 set(ORVANE_DESKTOP_ID "app.orvane.Orvane")
+set(ORVANE_DESKTOP_EXEC "${ORVANE_BUNDLE_DIR}/Contents/MacOS/orvane")
+set(ORVANE_DESKTOP_ICON "${ORVANE_BUNDLE_DIR}/Contents/Resources/orvane.png")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/orvane.desktop.in
                ${ORVANE_BUNDLE_DIR}/Contents/Resources/${ORVANE_DESKTOP_ID}.desktop @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/orvane.png ${ORVANE_BUNDLE_DIR}/Contents/Resources/orvane.png COPYONLY)

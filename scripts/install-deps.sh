@@ -22,6 +22,8 @@ packages=(
     trayer
     # the tests' own tools: a loopback-only network namespace (unshare, ip)
     util-linux iproute2
+    # the check of the installed desktop entry
+    desktop-file-utils
 )
 
 missing=()

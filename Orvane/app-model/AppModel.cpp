@@ -110,6 +110,9 @@ AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Servi
     sse.onConnected = [this, alive](bool connected) {
         if (alive) {
             sseConnected.set(connected);
+            if (connected) {
+                noteStreamActivity();
+            }
         }
     };
     preview.makeRequest = [requests = streamRequests_] { return requests->previewRequest(); };
@@ -122,6 +125,9 @@ AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Servi
     preview.onConnected = [this, alive](bool connected) {
         if (alive) {
             previewConnected.set(connected);
+            if (connected) {
+                noteStreamActivity();
+            }
         }
     };
 
@@ -213,6 +219,7 @@ void AppModel::connectionOrStateAssigned() {
         localCaptureWatch = watch;
     }
     syncSleepGuard();
+    followLaunchedEngine();
 }
 
 } // namespace orvane::app

@@ -22,6 +22,7 @@ std::optional<T> decoded(const connection::APIClient& client, const QByteArray& 
 } // namespace
 
 void AppModel::handleSSE(const QString& event, const QByteArray& data) {
+    noteStreamActivity();
     const std::shared_ptr<connection::APIClient> client = api.peek();
     if (event == QLatin1String("state")) {
         std::optional<records::EngineState> incoming = decoded<records::EngineState>(*client, data);

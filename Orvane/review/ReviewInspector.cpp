@@ -18,11 +18,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvane::review {
@@ -53,6 +56,7 @@ ReviewInspector::ReviewInspector(app::AppModel& model, std::string eventID, QWid
     setObjectName("reviewInspector");
     auto* outer = stack(this, 0);
     auto* scroll = new QScrollArea(this);
+    scroll_ = scroll;
     scroll->setObjectName("reviewInspectorScroll");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -128,6 +132,8 @@ ReviewInspector::ReviewInspector(app::AppModel& model, std::string eventID, QWid
     note_->setFont(Typography::body());
     note_->setMinimumHeight(70);
     note_->setMaximumHeight(120);
+    // Tab moves on to the next control, as in every form.
+    note_->setTabChangesFocus(true);
     note_->setStyleSheet(
         QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 8px; "
                        "padding: 6px; }")
@@ -244,6 +250,23 @@ void ReviewInspector::refresh() {
     const std::optional<std::string>& exported = model_.exportResult.get();
     exportResult_->setVisible(exported.has_value());
     exportResult_->setFullText(qs(exported.value_or("")));
+    if (refreshed_ && exported && exported != shownExport_) {
+        // The outcome shows where the operator acted, once the line has its place.
+        QPointer<ReviewInspector> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self || !self->exportResult_->isVisible()) {
+                return;
+            }
+            // The line's place and the list's height as laid out with the new text.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (self) {
+                self->scroll_->ensureWidgetVisible(self->exportResult_, 0, 12);
+            }
+        });
+    }
+    shownExport_ = exported;
+    refreshed_ = true;
 
     const bool reviewed = event && event->review;
     currentReview_->setVisible(reviewed);

@@ -99,10 +99,11 @@ ProcessorProfileEditor::ProcessorProfileEditor(app::AppModel& model, connection:
     address_ = labelledField(QStringLiteral("Endereço (esquema, host e porta)"),
                              QStringLiteral("https://servidor.exemplo.net:8765"), form, "addressField");
     connect(address_, &QLineEdit::textEdited, this, [this](const QString& text) { editAddress(text); });
-    textLine(
-        QStringLiteral("Prefira HTTPS com certificado válido. O sistema pode exigir HTTPS mesmo em VPN ou "
-                       "endereço IP privado; aceitar HTTP abaixo não altera essa proteção."),
-        Typography::caption(), Theme::textTertiary(), form);
+    textLine(QStringLiteral(
+                 "Prefira HTTPS com certificado válido. Fora deste computador, este aplicativo só aceita "
+                 "HTTP em endereço IP privado e com a confirmação abaixo; sem TLS, o token trafega sem "
+                 "criptografia."),
+             Typography::caption(), Theme::textTertiary(), form);
     // The warning's lines are kept whether or not it shows, so that the controls under it stay
     // where the pointer expects them while the address is typed.
     addressWarning_ = textLine(QString(), Typography::caption(), Theme::orange(), form, "addressWarning");

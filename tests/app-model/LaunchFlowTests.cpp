@@ -2,10 +2,10 @@
 // the shipped engine run for real and a scripted server (or the stand-in engine) as the engine.
 
 #include "app-model/LocalEngineFixture.h"
+#include "support/GatedTool.h"
 #include "support/StandInEngine.h"
 #include "support/TestPaths.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <atomic>
@@ -103,6 +103,32 @@ TEST_F(LaunchFlowTest, StartingThenWaitingForHealthThenRunning) {
     const std::int64_t elapsed = model->launchElapsed.peek();
     advanceUntil([] { return false; }, 3);
     EXPECT_EQ(model->launchElapsed.peek(), elapsed);
+}
+
+TEST_F(LaunchFlowTest, TheRunningLineSaysWhenTheEngineItStartedIsGoneAndWhenItIsBack) {
+    buildPrivateWithScript(replaced(kStartingScript, "DATA", (root() / "proj/data/runtime").string()));
+    const std::string data = (root() / "proj/data/runtime").string();
+    ready = true;
+    model->launchLocalEngine();
+    ASSERT_TRUE(advanceUntil([&] { return phaseIs(Kind::running); }, 10));
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->connection.peek().isConnected(); }));
+    EXPECT_EQ(model->launchMessage(), "Motor local respondendo (" + data + ").");
+    EXPECT_FALSE(model->launchedEngineGone());
+
+    // The engine goes away: the link fails, the phase stays, the line no longer says it answers.
+    ready = false;
+    runToEnd(model->connect());
+    ASSERT_EQ(model->connection.peek().kind(), Connection::Kind::disconnected);
+    EXPECT_TRUE(phaseIs(Kind::running));
+    EXPECT_TRUE(model->launchedEngineGone());
+    EXPECT_EQ(model->launchMessage(), "Motor local parou de responder (" + data + ").");
+
+    // It answers again.
+    ready = true;
+    runToEnd(model->connect());
+    ASSERT_TRUE(model->connection.peek().isConnected());
+    EXPECT_FALSE(model->launchedEngineGone());
+    EXPECT_EQ(model->launchMessage(), "Motor local respondendo (" + data + ").");
 }
 
 TEST_F(LaunchFlowTest, EngineOfAnotherFolderIsNotedOnceRunning) {
@@ -299,23 +325,21 @@ TEST_F(BundledLaunchFlowTest, ConflictingFolderStaysRefused) {
 }
 
 TEST_F(BundledLaunchFlowTest, FindingTheDataFolderDoesNotHoldTheMainThread) {
-    // A catalog in the default folder is asked whether it is empty; this sqlite3 takes 0.8 s to say.
+    // A catalog in the default folder is asked whether it is empty; this sqlite3 says so only once
+    // the test lets it.
     const fs::path data = root() / "share/Orvane";
     fs::create_directories(data);
     std::ofstream(data / "catalog.sqlite3") << "catalog";
-    const fs::path slow = root() / "slow-sqlite3";
-    std::ofstream(slow) << "#!/bin/sh\nsleep 0.8\necho 0\n";
-    fs::permissions(slow, fs::perms::owner_all);
+    const orvane::testing::GatedTool sqlite(root(), "sqlite3", "0");
     local_engine::EngineLauncher::Tools tools = local_engine::EngineLauncher::tools();
-    tools.sqlite3 = slow.string();
+    tools.sqlite3 = sqlite.program().string();
     local_engine::EngineLauncher::setTools(tools);
     build();
 
-    QElapsedTimer asked;
-    asked.start();
     model->launchLocalEngine();
-    EXPECT_LT(asked.elapsed(), 400) << "the main thread waited for sqlite3";
+    EXPECT_EQ(sqlite.answers(), 0) << "the main thread waited for sqlite3";
     EXPECT_EQ(model->launchPhase.peek(), LaunchPhase::starting(clock.now(), "Backend embutido."));
+    sqlite.open();
     EXPECT_TRUE(orvane::testing::waitUntil([&] { return model->launchDataDir.peek() == data.string(); },
                                            std::chrono::seconds(15)));
     ASSERT_TRUE(

@@ -13,6 +13,7 @@
 #include "shell/HeaderSectionTab.h"
 #include "shell/MainWindow.h"
 #include "support/ApplicationWindow.h"
+#include "support/Screenshots.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
 #include "widgets/PaintedText.h"
@@ -60,10 +61,7 @@ TEST(MainWindowScreen, TheWindowShowsTheLiveSkyOfTheBundledEngine) {
     orvane::testing::waitUntil([&] { return model->eventsTotal.peek() > 0; }, 30s);
     orvane::testing::spinFor(300ms);
 
-    const std::filesystem::path folder =
-        std::filesystem::path(orvane::testing::buildDir()) / "tests" / "app" / "screens";
-    std::filesystem::create_directories(folder);
-    window->grab().save(QString::fromStdString((folder / "main-window.png").string()));
+    window->grab().save(orvane::testing::picturesDir(QStringLiteral("app")) + "/main-window.png");
 
     // Clicking Eventos routes to the events section's place.
     QTest::mouseClick(window->header()->tab(app::Section::events), Qt::LeftButton);

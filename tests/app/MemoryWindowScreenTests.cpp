@@ -9,6 +9,7 @@
 #include "shell/HeaderSectionTab.h"
 #include "shell/MainWindow.h"
 #include "support/ApplicationWindow.h"
+#include "support/Screenshots.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
 
@@ -45,8 +46,5 @@ TEST(MemoryWindowScreen, TheMemoryTabShowsTheSceneMemoryWithItsInspector) {
     ASSERT_TRUE(model->selectedPatternID.peek().has_value());
     orvane::testing::spinFor(300ms);
 
-    const std::filesystem::path folder =
-        std::filesystem::path(orvane::testing::buildDir()) / "tests" / "app" / "screens";
-    std::filesystem::create_directories(folder);
-    window->grab().save(QString::fromStdString((folder / "memory-window.png").string()));
+    window->grab().save(orvane::testing::picturesDir(QStringLiteral("app")) + "/memory-window.png");
 }

@@ -8,6 +8,7 @@
 #include "events/EvidenceGallery.h"
 #include "events/InspectorGroup.h"
 #include "events/StillFocusView.h"
+#include "support/Screenshots.h"
 #include "support/TestPaths.h"
 #include "widgets/PaintedText.h"
 #include "widgets/RemoteImage.h"
@@ -25,9 +26,7 @@ class InspectorShots : public orvane::testing::InspectorOnEngine {
 protected:
     // Saves `widget`, down to the bottom of `last` when given.
     static QString save(QWidget& widget, const QString& name, const QWidget* last = nullptr) {
-        const QString folder =
-            QString::fromStdString(orvane::testing::buildDir()) + QStringLiteral("/screenshots");
-        QDir().mkpath(folder);
+        const QString folder = orvane::testing::picturesDir(QStringLiteral("screenshots"));
         const QString path = folder + "/" + name + ".png";
         QRect area = widget.rect();
         if (last) {

@@ -13,6 +13,7 @@
 #include "records/EventsPage.h"
 #include "records/Source.h"
 #include "records/StreamMessages.h"
+#include "support/Screenshots.h"
 #include "support/StandInEngine.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
@@ -135,7 +136,7 @@ TEST(DesktopNotification, ASavedClipShowsWithItsKeyframeAndAClickComesBack) {
     support::spinFor(1500ms);
     EXPECT_EQ(runTool("dunstctl", {"count", "displayed"}), "1");
     const QString screenshot =
-        QString::fromStdString(support::buildDir()) + "/tests/notices/desktop-notification.png";
+        orvane::testing::picturesDir(QStringLiteral("notices")) + "/desktop-notification.png";
     // Taken with Pillow's X grab on the interpreter the stand-in engine runs on. It is for a person
     // to look at: a screen that cannot be grabbed says so and fails nothing.
     const QString grab =

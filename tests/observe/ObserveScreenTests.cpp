@@ -707,6 +707,47 @@ TEST_F(ObserveScreen, WithTheEngineGoneTheLiveReadoutsSayWhatTheModelKnows) {
     saveShot(view, "observe-screen-engine-gone");
 }
 
+// Linked, but the engine answers neither on its streams nor to a health request: nothing says it
+// is live, the mark and the capture commands are held with that as their help, and all of it comes
+// back when it answers again.
+TEST_F(ObserveScreen, AnEngineThatDoesNotAnswerIsNeverShownAsLive) {
+    setState("src_norte", "live");
+    records::EngineState state = *model->state.peek();
+    state.capture->fpsProc = 25;
+    model->state.set(state);
+    observe::ObserveView view(*model);
+    observe::ObserveOverviewInspector inspector(*model);
+    view.resize(1280, 720);
+    QCoreApplication::processEvents();
+    auto* mark = view.findChild<QAbstractButton*>("liveMarkButton");
+    auto* observeButton = view.findChild<QPushButton*>("observeButton");
+    ASSERT_TRUE(mark && observeButton);
+    const QString live = QString::fromStdString(presentation::Labels::captureState(std::string("live")).text);
+    ASSERT_EQ(text(view, "captureLabel"), live);
+    ASSERT_TRUE(view.findChild<QWidget*>("fpsReadout")->isVisibleTo(&view));
+    const QString markHelp = mark->toolTip();
+
+    model->engineNotAnswering.set(true);
+    QCoreApplication::processEvents();
+    const QString notAnswering = QString::fromUtf8("Motor não responde");
+    EXPECT_EQ(text(view, "captureLabel"), notAnswering);
+    EXPECT_EQ(text(inspector, "captureText"), notAnswering);
+    EXPECT_TRUE(text(view, "linkText").endsWith(notAnswering)) << text(view, "linkText").toStdString();
+    EXPECT_FALSE(view.findChild<QWidget*>("fpsReadout")->isVisibleTo(&view));
+    EXPECT_FALSE(mark->isEnabled());
+    EXPECT_EQ(mark->toolTip(), notAnswering);
+    EXPECT_FALSE(observeButton->isEnabled());
+    EXPECT_EQ(observeButton->toolTip(), notAnswering);
+    saveShot(view, "observe-screen-engine-not-answering");
+
+    model->engineNotAnswering.set(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text(view, "captureLabel"), live);
+    EXPECT_EQ(text(inspector, "captureText"), live);
+    EXPECT_TRUE(view.findChild<QWidget*>("fpsReadout")->isVisibleTo(&view));
+    EXPECT_EQ(mark->toolTip(), markHelp);
+}
+
 TEST_F(ObserveScreen, TheAddCameraButtonAsksForTheWizardWhileItMayWrite) {
     observe::ObserveView view(*model);
     auto* add = view.findChild<QAbstractButton*>("addCamera");

@@ -3,6 +3,7 @@
 
 #include "connection/PreviewFrame.h"
 #include "records/OverlayPayload.h"
+#include "support/Screenshots.h"
 #include "support/TestPaths.h"
 
 #include <QColor>
@@ -86,8 +87,7 @@ inline bool fullyBlank(const QImage& image) {
 // Saves a render for a person to look at, under the build folder; a transparent render is laid on
 // a dark ground first.
 inline QString saveRender(const QImage& image, const QString& name) {
-    const QString folder = QString::fromStdString(buildDir()) + QStringLiteral("/tests/observe/renders");
-    QDir().mkpath(folder);
+    const QString folder = picturesDir(QStringLiteral("observe"));
     QImage shown(image.size(), QImage::Format_ARGB32_Premultiplied);
     shown.fill(QColor(12, 15, 19));
     QPainter painter(&shown);

@@ -9,6 +9,7 @@
 #include "playback/PlaybackPicture.h"
 #include "playback/ReplayOverlayCanvas.h"
 #include "player/ReviewPlayback.h"
+#include "support/Screenshots.h"
 #include "support/TestPaths.h"
 
 #include <QCheckBox>
@@ -24,9 +25,7 @@ using namespace std::chrono_literals;
 class PlaybackScreen : public orvane::testing::InspectorOnEngine {
 protected:
     static QString save(QWidget& widget, const QString& name) {
-        const QString folder =
-            QString::fromStdString(orvane::testing::buildDir()) + "/tests/playback/screens";
-        QDir().mkpath(folder);
+        const QString folder = orvane::testing::picturesDir(QStringLiteral("playback"));
         const QString path = folder + "/" + name + ".png";
         EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
         return path;

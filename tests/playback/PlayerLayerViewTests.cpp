@@ -4,6 +4,7 @@
 
 #include "playback/PlayerLayerView.h"
 #include "player/ScriptedClipDecoder.h"
+#include "support/Screenshots.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
 
@@ -82,7 +83,7 @@ TEST_F(PlayerLayerViewTest, FitsThePictureOnBlack) {
     EXPECT_EQ(picture.pixelColor(10, 50), QColor(Qt::black)) << "letter-boxed";
     EXPECT_EQ(picture.pixelColor(190, 50), QColor(Qt::black));
     EXPECT_EQ(picture.pixelColor(100, 50).red(), 5);
-    picture.save(QString(ORVANE_TEST_BUILD_DIR) + "/player-layer-view.png");
+    picture.save(orvane::testing::picturesDir(QStringLiteral("playback")) + "/player-layer-view.png");
 
     // A seek clears the still; the picture keeps the last frame until the seek's frame is there.
     control->holdSeeks(true);

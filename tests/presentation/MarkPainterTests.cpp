@@ -6,8 +6,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <thread>
 
 namespace MarkPainter = orvane::presentation::MarkPainter;
 
@@ -45,15 +48,41 @@ QImage render(const QImage& under, const QTransform& world, const Draw& draw) {
     return out;
 }
 
-// The CPU seconds Qt's pooled threads have spent so far.
-double pooledSeconds() {
-    double seconds = 0;
+// The CPU seconds each of Qt's pooled threads has spent so far, by thread id.
+std::map<QString, double> pooledSeconds() {
+    std::map<QString, double> out;
     for (const orvane::testing::ThreadTime& thread : orvane::testing::processThreadTimes()) {
         if (thread.name.startsWith("Thread (pooled")) {
-            seconds += thread.seconds;
+            out[thread.id] = thread.seconds;
         }
     }
-    return seconds;
+    return out;
+}
+
+// The CPU seconds the pooled threads spent since `before`: a thread started since counts whole, one
+// that ended since is left out.
+double pooledSecondsSince(const std::map<QString, double>& before) {
+    double spent = 0;
+    for (const auto& [id, seconds] : pooledSeconds()) {
+        const auto was = before.find(id);
+        spent += seconds - (was == before.end() ? 0.0 : was->second);
+    }
+    return spent;
+}
+
+// Returns once no pooled thread has run for a while, so that what an earlier test gave the pool
+// is not counted as this one's (at most a few seconds).
+std::map<QString, double> idlePool() {
+    std::map<QString, double> last = pooledSeconds();
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        std::map<QString, double> now = pooledSeconds();
+        if (now == last) {
+            break;
+        }
+        last = std::move(now);
+    }
+    return last;
 }
 
 // A track's trail across much of a picture, shallow enough that each row holds many spans.
@@ -160,13 +189,13 @@ TEST(MarkPainter, ALongStrokeLaidOverInOnePieceKeepsQtsPooledThreadsIdle) {
     const QPen pen = MarkPainter::pen(QColor(100, 210, 255, 190), {1.2, Qt::RoundCap, Qt::RoundJoin, {}});
     const auto pooledWhile = [&](const Draw& draw) {
         QImage out = under;
-        const double before = pooledSeconds();
+        const std::map<QString, double> before = idlePool();
         for (int i = 0; i < 300; ++i) {
             QPainter painter(&out);
             painter.setRenderHint(QPainter::Antialiasing, true);
             draw(painter);
         }
-        return pooledSeconds() - before;
+        return pooledSecondsSince(before);
     };
     const double whole =
         pooledWhile([&](QPainter& painter) { MarkPainter::strokePath(painter, longTrail, pen); });
@@ -174,10 +203,13 @@ TEST(MarkPainter, ALongStrokeLaidOverInOnePieceKeepsQtsPooledThreadsIdle) {
         painter.setPen(pen);
         painter.drawPath(longTrail);
     });
-    EXPECT_EQ(whole, 0.0);
     if (direct == 0.0) {
         GTEST_SKIP() << "this Qt draws the stroke without its thread pool either way";
     }
+    // A pool thread that wakes only to end (its idle time out) costs microseconds; the stroke handed
+    // to the pool costs as much as drawing it directly does.
+    EXPECT_LT(whole, direct / 20) << "the pooled threads spent " << whole << " s (directly " << direct
+                                  << " s)";
 }
 
 TEST(MarkPainter, ALabelFromTheCacheLandsOnThePixelsDrawLabelGivesAndFollowsItsText) {

@@ -15,6 +15,7 @@
 #include "records/OverlayPayload.h"
 #include "records/Pattern.h"
 #include "records/ProcessorIdentity.h"
+#include "records/ReplayMetadata.h"
 #include "records/Scene.h"
 #include "records/SceneContext.h"
 #include "records/SceneReviewItem.h"
@@ -115,10 +116,11 @@ protected:
         bool served() const { return status != 404 && status != 405; }
     };
 
-    // One call under /api/v1; `body` is sent as JSON when not empty.
+    // One call under /api/v1 with the administrator's key, as the operator makes it; `body` is sent
+    // as JSON when not empty.
     static Answer call(const QByteArray& method, const std::string& path, const std::string& body = {}) {
         const auto reply = engine_->request(method, "/api/v1" + QString::fromStdString(path),
-                                            QByteArray::fromStdString(body));
+                                            QByteArray::fromStdString(body), engine_->asAdministrator());
         return {reply.status, reply.body.toStdString()};
     }
 
@@ -186,8 +188,21 @@ TEST_F(EventEngineRecords, Replay) {
     ASSERT_FALSE(id.empty()) << "the demo catalog has an event with a clip";
     const std::string body = ok("GET", "/events/" + id + "/replay");
     SKIP_UNLESS_SERVED(body, "GET /events/{id}/replay");
-    ASSERT_TRUE(decode<JSONValue>(body).ok());
-    GTEST_SKIP() << "the replay description has no record yet; its answer is JSON";
+    const auto replay = readAll<ReplayMetadata>(body, "GET /events/{id}/replay");
+    ASSERT_TRUE(replay);
+    EXPECT_EQ(replay->eventId, id);
+    ASSERT_TRUE(replay->clip && replay->clip->frames);
+    ASSERT_TRUE(replay->measurementFrame);
+    EXPECT_GT(replay->measurementFrame->width.value_or(0), 0);
+    EXPECT_GT(replay->measurementFrame->height.value_or(0), 0);
+    ASSERT_TRUE(replay->timeMap && replay->timeMap->kind);
+    if (*replay->timeMap->kind == "frame_index") {
+        // One row per clip frame, each with at least its index and media time.
+        ASSERT_TRUE(replay->timeMap->frames);
+        EXPECT_EQ(std::int64_t(replay->timeMap->frames->size()), *replay->clip->frames);
+        for (const auto& row : *replay->timeMap->frames)
+            EXPECT_GE(row.size(), 2u);
+    }
 }
 
 TEST_F(EventEngineRecords, ReviewsContextAndAnalysis) {
@@ -313,7 +328,8 @@ TEST_F(EventEngineRecords, SharesAndLinkedServers) {
     // Link a second engine through a read key it issued.
     StandInEngine other;
     ASSERT_TRUE(other.start()) << other.failure().toStdString();
-    const auto key = other.request("POST", "/api/v1/shares", R"({"name": "Gateway"})");
+    const auto key =
+        other.request("POST", "/api/v1/shares", R"({"name": "Gateway"})", other.asAdministrator());
     ASSERT_EQ(key.status, 200) << key.body.toStdString();
     auto share = decode<ServerShare>(key.body.toStdString());
     ASSERT_TRUE(share.ok() && share->token);

@@ -10,6 +10,7 @@
 #include "shell/HeaderSectionTab.h"
 #include "shell/MainWindow.h"
 #include "support/ApplicationWindow.h"
+#include "support/Screenshots.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
 #include "widgets/Disclosure.h"
@@ -63,8 +64,8 @@ TEST(ReviewWindowScreen, ADoubleClickInTheCatalogOpensTheReviewWithItsInspector)
         [&] { return model->playback.peek() && model->playback.peek()->frameImage.peek(); }, 15s);
     orvane::testing::spinFor(500ms);
 
-    const std::filesystem::path folder = std::filesystem::path(orvane::testing::buildDir()) / "screenshots";
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder =
+        orvane::testing::picturesDir(QStringLiteral("screenshots")).toStdString();
     EXPECT_TRUE(window->grab().save(QString::fromStdString((folder / "review-screen.png").string())));
 
     // The analysis done and the evidence of the primary object open: a second picture.

@@ -526,6 +526,24 @@ TEST_F(ProfileEditor, ATokenTheStoreRefusesLeavesNoProfileChangedAndSaysSo) {
     }
 }
 
+TEST_F(ProfileEditor, TheHttpsCaptionSaysWhatHoldsOnThisSystem) {
+    linkWith();
+    auto view = tab();
+    ProcessorProfileEditor* editor = open(*view, std::nullopt);
+    ASSERT_NE(editor, nullptr);
+    bool found = false;
+    for (const QLabel* label : editor->findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text().contains(QStringLiteral("pode exigir HTTPS")))
+            << "nothing here forces HTTPS";
+        found = found ||
+                label->text() == QStringLiteral("Prefira HTTPS com certificado válido. Fora deste "
+                                                "computador, este aplicativo só aceita HTTP em endereço "
+                                                "IP privado e com a confirmação abaixo; sem TLS, o token "
+                                                "trafega sem criptografia.");
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST_F(ProfileEditor, FailedTestsShowTheirTexts) {
     linkWith([this](connection::ProcessorStore& store) { store.upsert(remote("prof_A")); });
     auto view = tab();

@@ -14,9 +14,10 @@
 #include "platform/RecordingSpeechSynthesizer.h"
 #include "settings/AlertSettingsView.h"
 #include "settings/GeneralSettings.h"
+#include "support/GatedTool.h"
 #include "support/WaitUntil.h"
 
-#include <QElapsedTimer>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -70,23 +71,6 @@ protected:
     }
 
     // A sqlite3 that takes `seconds` to say the catalog has sources, and counts its runs.
-    std::filesystem::path slowSqlite(double seconds) {
-        const std::filesystem::path script = std::filesystem::path(dir.path().toStdString()) / "sqlite3";
-        std::ofstream(script) << "#!/bin/sh\necho run >> '" << runsFile() << "'\nsleep " << seconds
-                              << "\necho 0\n";
-        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-        return script;
-    }
-    std::string runsFile() const { return (dir.path() + "/runs").toStdString(); }
-    int runs() const {
-        std::ifstream in(runsFile());
-        int count = 0;
-        for (std::string line; std::getline(in, line);) {
-            ++count;
-        }
-        return count;
-    }
-
     QTemporaryDir dir;
     std::shared_ptr<orvane::testing::FakeIdleInhibitor> inhibitor =
         std::make_shared<orvane::testing::FakeIdleInhibitor>();
@@ -120,26 +104,27 @@ TEST_F(ThisComputer, TheDataFolderIsFoundOffTheMainThreadOnlyWhileShownAndWhenIt
     const std::filesystem::path data = std::filesystem::path(dir.path().toStdString()) / "share" / "Orvane";
     std::filesystem::create_directories(data);
     std::ofstream(data / "catalog.sqlite3") << "catalog";
+    // This sqlite3 answers only once the test lets it.
+    const orvane::testing::GatedTool sqlite(dir.path().toStdString(), "sqlite3", "0");
     EngineLauncher::Tools tools = EngineLauncher::tools();
-    tools.sqlite3 = slowSqlite(0.8).string();
+    tools.sqlite3 = sqlite.program().string();
     EngineLauncher::setTools(tools);
 
     GeneralSettings general(*model, {});
     general.resize(900, 700);
     orvane::testing::spinFor(200ms);
-    EXPECT_EQ(runs(), 0) << "nothing runs while the tab is not shown";
+    EXPECT_EQ(sqlite.runs(), 0) << "nothing runs while the tab is not shown";
 
-    // Showing the tab does not wait for sqlite3.
-    QElapsedTimer shown;
-    shown.start();
+    // Showing the tab does not wait for sqlite3: it is shown while sqlite3 has yet to answer.
     general.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&general));
-    EXPECT_LT(shown.elapsed(), 500) << "the main thread waited for the child process";
+    EXPECT_EQ(sqlite.answers(), 0) << "the main thread waited for the child process";
     EXPECT_TRUE(valueOf(general, "bundledDataDir").contains(QStringLiteral("Verificando")));
+    sqlite.open();
     EXPECT_TRUE(waitUntil(
         [&] { return valueOf(general, "bundledDataDir").contains(QString::fromStdString(data.string())); },
         10s));
-    EXPECT_EQ(runs(), 1);
+    EXPECT_EQ(sqlite.runs(), 1);
 
     // Model changes that leave the input alone start nothing.
     for (int i = 0; i < 5; ++i) {
@@ -147,17 +132,41 @@ TEST_F(ThisComputer, TheDataFolderIsFoundOffTheMainThreadOnlyWhileShownAndWhenIt
         orvane::testing::spinFor(20ms);
     }
     orvane::testing::spinFor(200ms);
-    EXPECT_EQ(runs(), 1);
+    EXPECT_EQ(sqlite.runs(), 1);
 
     // A new project folder is a new input: one more look.
     model->prefs.mutate([&](app::ClientPrefs& prefs) { prefs.repoRoot = dir.path().toStdString(); });
-    EXPECT_TRUE(waitUntil([&] { return runs() == 2; }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return sqlite.runs() == 2; }, 10s));
 
     // Hidden again, a change starts nothing.
     general.hide();
     model->prefs.mutate([](app::ClientPrefs& prefs) { prefs.repoRoot = "/somewhere/else"; });
     orvane::testing::spinFor(300ms);
-    EXPECT_EQ(runs(), 2);
+    EXPECT_EQ(sqlite.runs(), 2);
+}
+
+TEST_F(ThisComputer, TheTrayBoxSaysWhenTheDesktopHasNoTray) {
+    GeneralSettings general(*model, {});
+    bool trayPresent = false;
+    general.setTrayProbe([&] { return trayPresent; });
+    general.show();
+    auto* box = general.findChild<QCheckBox*>("menuBarToggle");
+    auto* note = general.findChild<QLabel*>("trayMissingNote");
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(box->isChecked());
+    EXPECT_TRUE(note->isVisibleTo(&general)) << "the box is on and nothing can show the icon";
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("Nenhuma bandeja do sistema")));
+
+    // Turned off, nothing is wanted from a tray; on again, the note is back.
+    box->click();
+    EXPECT_TRUE(waitUntil([&] { return !note->isVisibleTo(&general); }));
+    box->click();
+    EXPECT_TRUE(waitUntil([&] { return note->isVisibleTo(&general); }));
+
+    // A tray that starts later is noticed by the next look.
+    trayPresent = true;
+    EXPECT_TRUE(waitUntil([&] { return !note->isVisibleTo(&general); }, 10s));
 }
 
 TEST_F(ThisComputer, TheVoiceTestSaysWhenNothingCanBeHeard) {

@@ -14,6 +14,7 @@
 #include "platform/RecordingNotificationCenter.h"
 #include "platform/RecordingSpeechSynthesizer.h"
 #include "presentation/Theme.h"
+#include "support/Screenshots.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
 
@@ -103,10 +104,8 @@ protected:
     }
 
     static void save(QWidget& widget, const std::string& name) {
-        const std::filesystem::path folder =
-            std::filesystem::path(orvane::testing::buildDir()) / "tests" / "shell" / "screens";
-        std::filesystem::create_directories(folder);
-        widget.grab().save(QString::fromStdString((folder / (name + ".png")).string()));
+        widget.grab().save(orvane::testing::picturesDir(QStringLiteral("shell")) + "/" +
+                           QString::fromStdString(name) + ".png");
     }
 
     platform::ManualClock clock;

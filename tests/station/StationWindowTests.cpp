@@ -15,6 +15,7 @@
 #include "station/TimeCalibrationPanel.h"
 #include "station/ValidationTab.h"
 #include "support/ApplicationWindow.h"
+#include "support/Screenshots.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
 #include "widgets/KeyValueRow.h"
@@ -38,8 +39,7 @@ TEST(StationWindow, EachStationTabWithItsInspectorInTheApplicationWindow) {
     app::AppModel* model = &app.model();
     shell::MainWindow* window = &app.window();
     const std::filesystem::path folder =
-        std::filesystem::path(orvane::testing::buildDir()) / "tests" / "station" / "screens";
-    std::filesystem::create_directories(folder);
+        orvane::testing::picturesDir(QStringLiteral("station")).toStdString();
     ASSERT_TRUE(waitUntil([&] { return model->connection.peek().isConnected(); }, 30s));
     ASSERT_TRUE(
         waitUntil([&] { return !model->sources.peek().empty() && model->state.peek().has_value(); }, 10s));

@@ -2,6 +2,7 @@
 // (tests/widgets/small-views/), so a person can look at it, and its sizes and colours are checked.
 
 #include "presentation/Theme.h"
+#include "support/Screenshots.h"
 #include "support/TestPaths.h"
 #include "widgets/Chip.h"
 #include "widgets/EmptyHint.h"
@@ -59,9 +60,8 @@ public:
     }
 
     void save(const std::string& name) const {
-        const fs::path folder = fs::path(orvane::testing::buildDir()) / "tests" / "widgets" / "small-views";
-        fs::create_directories(folder);
-        image_.save(QString::fromStdString((folder / (name + ".png")).string()));
+        image_.save(orvane::testing::picturesDir(QStringLiteral("small-views")) + "/" +
+                    QString::fromStdString(name) + ".png");
     }
 
     // The pixel at `point` of `widget` (a part of the staged view).
@@ -255,9 +255,8 @@ TEST(SmallViews, KeyValueRowBreaksALongAddressAnywhereInsteadOfWideningItsColumn
     column.setWidget(content);
     column.show();
     QApplication::processEvents();
-    const fs::path folder = fs::path(orvane::testing::buildDir()) / "tests" / "widgets" / "small-views";
-    fs::create_directories(folder);
-    column.grab().save(QString::fromStdString((folder / "key-value-long-address.png").string()));
+    column.grab().save(orvane::testing::picturesDir(QStringLiteral("small-views")) +
+                       "/key-value-long-address.png");
 
     EXPECT_EQ(row->width(), 316 - 24) << "a long word does not widen the column";
     for (const QTextEdit* part : {row->valueView(), row->captionView()}) {
