@@ -233,6 +233,16 @@ ProcessorProfileEditor::~ProcessorProfileEditor() {
     cancelTest();
 }
 
+bool ProcessorProfileEditor::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    // Nested lines learn their wrapped heights only as their own layouts run: once they have, the
+    // sheet takes the height they need (it grows downwards, never shrinks while open).
+    if (event->type() == QEvent::LayoutRequest) {
+        fitSheetHeight(this);
+    }
+    return handled;
+}
+
 void ProcessorProfileEditor::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!appeared_) {

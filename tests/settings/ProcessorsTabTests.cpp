@@ -322,7 +322,8 @@ TEST_F(ProfileEditor, ANewServerIsTestedPairedAndSavedWithItsTokenAndTheConfirme
 TEST_F(ProfileEditor, AnotherEngineAtAPairedAddressIsAMismatchAndPairingAgainDeletesTheToken) {
     linkWith([this](connection::ProcessorStore& store) {
         ProcessorProfile paired = remote("prof_A");
-        paired.confirmedProcessorID = "proc_old";
+        // An id as long as the engine's own, so that the explanation takes three lines.
+        paired.confirmedProcessorID = "orvx-fb3368ef3b9a2353";
         store.upsert(paired);
         store.setToken("T1", *store.profile("prof_A"));
     });
@@ -337,9 +338,18 @@ TEST_F(ProfileEditor, AnotherEngineAtAPairedAddressIsAMismatchAndPairingAgainDel
     EXPECT_TRUE(find<QWidget>(*editor, "mismatchPanel")->isVisibleTo(editor));
     const QString explanation = find<QLabel>(*editor, "mismatchText")->text();
     EXPECT_TRUE(explanation.startsWith(
-        QStringLiteral("Este perfil estava pareado com proc_old e o endereço respondeu ") +
+        QStringLiteral("Este perfil estava pareado com orvx-fb3368ef3b9a2353 e o endereço respondeu ") +
         QString::fromStdString(engineID())));
     EXPECT_FALSE(find<QPushButton>(*editor, "saveButton")->isEnabled());
+    // The sheet grows to the panel's three wrapped lines: none of them hides under the button.
+    orvane::testing::spinFor(std::chrono::milliseconds(100));
+    auto* wrapped = find<QLabel>(*editor, "mismatchText");
+    auto* again = find<QWidget>(*editor, "pairAgain");
+    EXPECT_GE(wrapped->height(), wrapped->heightForWidth(wrapped->width()));
+    EXPECT_GE(again->mapTo(editor, QPoint(0, 0)).y(),
+              wrapped->mapTo(editor, QPoint(0, wrapped->height())).y());
+    EXPECT_GE(find<QWidget>(*editor, "cancelButton")->mapTo(editor, QPoint(0, 0)).y(),
+              again->mapTo(editor, QPoint(0, again->height())).y());
 
     editor->adjustSize();
     saveShot(*editor, QStringLiteral("processors-editor-mismatch"));
