@@ -102,14 +102,18 @@ AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Servi
 
     QPointer<QObject> alive(&lifetime_);
     sse.makeRequest = [requests = streamRequests_] { return requests->eventStreamRequest(); };
-    sse.onMessage = [this, alive](const QString& event, const QByteArray& data) {
+    // The stream's thread reads each message into its record; this thread only applies records.
+    sse.onRecord = [this, alive](const QString&, records::StreamRecord&& record) {
         if (alive) {
-            handleSSE(event, data);
+            applyStreamRecord(std::move(record));
         }
     };
     sse.onConnected = [this, alive](bool connected) {
         if (alive) {
             sseConnected.set(connected);
+            if (connected) {
+                noteStreamActivity();
+            }
         }
     };
     preview.makeRequest = [requests = streamRequests_] { return requests->previewRequest(); };
@@ -122,6 +126,9 @@ AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Servi
     preview.onConnected = [this, alive](bool connected) {
         if (alive) {
             previewConnected.set(connected);
+            if (connected) {
+                noteStreamActivity();
+            }
         }
     };
 
@@ -213,6 +220,7 @@ void AppModel::connectionOrStateAssigned() {
         localCaptureWatch = watch;
     }
     syncSleepGuard();
+    followLaunchedEngine();
 }
 
 } // namespace orvane::app

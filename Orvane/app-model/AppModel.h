@@ -204,6 +204,9 @@ public:
     platform::Observed<std::optional<std::string>> launchDataDir;
     // The private edition needs the project folder chosen.
     platform::Observed<bool> launchNeedsRepoRoot{false};
+    // The engine the launch brought up answered once and then the link with it was lost (or it
+    // stopped answering); cleared when it answers again and by the next launch.
+    platform::Observed<bool> launchedEngineLost{false};
     // The elapsed-seconds task; not observed.
     TaskHandle launchTicker;
 
@@ -215,6 +218,8 @@ public:
     std::optional<std::string> launchBlockReason() const;
     // The status text of the current phase.
     std::optional<std::string> launchMessage() const;
+    // The launch ended running, but the engine it brought up no longer answers.
+    bool launchedEngineGone() const;
     // Asks for the project folder; a folder with the project's script is saved and, with
     // `thenLaunch`, launched from at once.
     void chooseRepoRoot(bool thenLaunch);
@@ -387,6 +392,19 @@ public:
     // Counts the seconds since start; what reads an age that grows with time subscribes to it.
     platform::Observed<std::int64_t> ageTick{0};
 
+    // ---- Silent streams (AppModelStreamSilence.cpp) ------------------------------------------
+    // How long both streams may bring nothing while connected before the engine is asked, and how
+    // long that one health request may take before the engine counts as not answering.
+    static constexpr std::chrono::seconds streamSilenceLimit{5};
+    static constexpr std::chrono::seconds silenceProbeTimeout{1};
+    // The engine is linked but neither answered that request nor brought anything on its streams
+    // since; cleared as soon as it does either.
+    platform::Observed<bool> engineNotAnswering{false};
+    // A message or a frame arrived: the streams are alive.
+    void noteStreamActivity();
+    // The link is connected and the engine answers (not found silent).
+    bool engineAnswers() const;
+
     // ---- Navigation and queries (AppModelNavigation.cpp) -------------------------------------
     // Shows a section of the main window and closes the review.
     void select(Section newSection);
@@ -458,8 +476,12 @@ public:
     void openReview(const std::string& id);
 
     // ---- Event stream (AppModelStreamHandling.cpp) ----------------------------------------------
-    // One message of the event stream, on the main thread.
+    // One message of the event stream as its text, read and applied here.
     void handleSSE(const QString& event, const QByteArray& data);
+    // One message of the event stream, already read into its record.
+    void applyStreamRecord(records::StreamRecord&& record);
+    // A "clip" message: the event's clip in place, and the announcement of a saved one.
+    void applyClip(const records::ClipEnvelope& envelope);
     // Puts the event into `events`: in place of the loaded one with its id, else first (and counted).
     void upsert(const records::Event& incoming);
     // Re-reads one event and puts it in place while the generation is the same. Never fails.
@@ -842,6 +864,16 @@ private:
     void publishStreamSnapshot();
     // After every assignment of `connection` and `state`.
     void connectionOrStateAssigned();
+    // Arms the next look at the streams' silence for when it could have lasted its limit.
+    void armSilenceCheck(platform::Duration delay);
+    void checkStreamSilence();
+    QCoro::Task<void> probeSilentEngine();
+    // Drops both stream connections and opens them again (those that run).
+    void renewStreams();
+    std::optional<platform::Timer> silenceTimer_;
+    platform::MonotonicTime lastStreamActivityAt_{};
+    // The last health request of the silence check has not ended yet.
+    bool silenceProbeInFlight_ = false;
     // Hands the watch's verdict to the sleep guard and mirrors it in `keepingMacAwake` and
     // `sleepGuardRefused`.
     void syncSleepGuard();
@@ -861,6 +893,8 @@ private:
     void finishLaunch(const records::Health& answer, const std::optional<std::string>& expected);
     // A health answer of the current connection belongs to the engine the launch started.
     bool launchAnswerCounts() const;
+    // Follows the link with the launched engine once it runs: `launchedEngineLost`.
+    void followLaunchedEngine();
     // At start-up in the public edition: launches the shipped engine after a moment.
     void scheduleAutomaticLaunch();
 

@@ -211,8 +211,10 @@ std::optional<std::string> AppModel::markEventBlockReason() const {
 
 std::optional<std::string> AppModel::previewPauseBlockReason() const {
     BlockingChain chain(*this);
-    // Resuming the picture is always allowed while connected.
-    if (chain.connected().blocked() || previewPaused.get()) {
+    // Resuming the picture is always allowed while connected, also while the engine does not
+    // answer: pausing and resuming touch only this application's own stream.
+    chain.need([&] { return connection.get().isConnected(); }, BlockingChain::notConnectedText);
+    if (chain.blocked() || previewPaused.get()) {
         return chain.reason();
     }
     return chain.need([&] { return latestFrame.get().has_value(); }, noFrameText).reason();

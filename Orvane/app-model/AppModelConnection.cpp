@@ -1,6 +1,7 @@
 // Start-up, the connect sequence, the health tick and the identity check of the selected engine.
 
 #include "app-model/AppModel.h"
+#include "app-model/GuardedOperation.h"
 #include "connection/APIError.h"
 #include "connection/ProcessorEndpoint.h"
 #include "platform/Async.h"
@@ -17,10 +18,8 @@ constexpr auto healthInterval = std::chrono::milliseconds(6000);
 std::string errorDescription(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
-    } catch (const connection::APIError& error) {
-        return error.message;
     } catch (const std::exception& error) {
-        return error.what();
+        return GuardedOperation::failureText(error);
     }
 }
 
@@ -48,6 +47,8 @@ void AppModel::start() {
             ageTick.set(ageTick.peek() + 1);
         }
     });
+    lastStreamActivityAt_ = clock_.monotonicNow();
+    armSilenceCheck(streamSilenceLimit);
     scheduleAutomaticLaunch();
 }
 
@@ -219,10 +220,10 @@ QCoro::Task<void> AppModel::loadProcessor(std::shared_ptr<connection::APIClient>
             } else if (error.status == 404) {
                 processorStatus.set(ProcessorStatus::unavailable(std::string(processorEndpointMissingText)));
             } else {
-                processorStatus.set(ProcessorStatus::unavailable(error.message));
+                processorStatus.set(ProcessorStatus::unavailable(GuardedOperation::failureText(error)));
             }
         } catch (const std::exception& error) {
-            processorStatus.set(ProcessorStatus::unavailable(error.what()));
+            processorStatus.set(ProcessorStatus::unavailable(GuardedOperation::failureText(error)));
         }
         co_return;
     }

@@ -100,8 +100,9 @@ void AppModel::deleteEvent(const std::string& eventID) {
                 eventChanges.tell({EventListChange::Kind::removed, {eventID}});
             }
             // The engine's list shrank by what was removed here: a next page asked for at the old
-            // offset would skip as many events.
+            // offset would skip as many events. Its catalog holds one event less, loaded or not.
             eventsNextOffset.set(std::max<std::int64_t>(0, eventsNextOffset.peek() - removed));
+            eventsTotal.set(std::max<std::int64_t>(0, eventsTotal.peek() - 1));
             if (reviewEventID.peek() == eventID) {
                 closeReview();
             }

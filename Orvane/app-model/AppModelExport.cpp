@@ -4,6 +4,7 @@
 #include "app-model/AppModel.h"
 #include "app-model/ExportFolder.h"
 #include "connection/PathSegment.h"
+#include "platform/FileError.h"
 #include "presentation/Labels.h"
 
 #include <QPointer>
@@ -33,6 +34,73 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
     }
     return text;
 }
+
+// A text as one part of a list that ends in a full stop of its own.
+std::string withoutFullStop(std::string text) {
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+// The parts of one export that failed. A failure to write into the chosen folder (no permission, a
+// full disk) usually stops every file alike; it is told once, naming that folder rather than the
+// hidden names the files were being written under.
+class ExportProblems {
+public:
+    explicit ExportProblems(const std::filesystem::path& folder)
+        : folder_(directory(folder)) {}
+
+    void add(const std::string& part, const std::exception& error) {
+        const auto* file = dynamic_cast<const std::filesystem::filesystem_error*>(&error);
+        if (file != nullptr && file->code() && isInFolder(file->path1())) {
+            const std::string reason = platform::FileError::reason(file->code());
+            for (FolderFailure& failure : folderFailures_) {
+                if (failure.reason == reason) {
+                    failure.parts.push_back(part);
+                    return;
+                }
+            }
+            folderFailures_.push_back({texts_.size(), reason, {part}});
+            return;
+        }
+        texts_.push_back(part + ": " + withoutFullStop(GuardedOperation::failureText(error)));
+    }
+
+    void note(std::string text) { texts_.push_back(withoutFullStop(std::move(text))); }
+
+    // In the order the parts failed.
+    std::vector<std::string> texts() const {
+        std::vector<std::string> out = texts_;
+        for (auto failure = folderFailures_.rbegin(); failure != folderFailures_.rend(); ++failure) {
+            const std::string parts = joined(failure->parts, " e ");
+            const char* verb = failure->parts.size() == 1 ? " não gravado em " : " não gravados em ";
+            out.insert(out.begin() + static_cast<std::ptrdiff_t>(failure->position),
+                       parts + verb + folder_.string() + ": " + failure->reason);
+        }
+        return out;
+    }
+
+private:
+    // The folder itself (which may fail to be made) or a file in it.
+    bool isInFolder(const std::filesystem::path& path) const {
+        return directory(path) == folder_ || directory(path.parent_path()) == folder_;
+    }
+
+    // The same folder however it was written ("/a/b/", "/a/b").
+    static std::filesystem::path directory(const std::filesystem::path& path) {
+        return (path / "").parent_path().lexically_normal();
+    }
+
+    struct FolderFailure {
+        std::size_t position;
+        std::string reason;
+        std::vector<std::string> parts;
+    };
+    std::filesystem::path folder_;
+    std::vector<std::string> texts_;
+    std::vector<FolderFailure> folderFailures_;
+};
 
 bool clipCanBeExported(const records::Event& event) {
     return event.clip && event.clip->state &&
@@ -82,7 +150,7 @@ QCoro::Task<void> AppModel::exportBody(std::shared_ptr<connection::APIClient> cl
     }
     ExportFolder target(folder, baseName(event), std::move(extensions));
     std::vector<std::string> exported;
-    std::vector<std::string> problems;
+    ExportProblems problems(folder);
 
     if (clipCanBeExported(event)) {
         const std::filesystem::path temporary = target.temporaryPath();
@@ -93,11 +161,11 @@ QCoro::Task<void> AppModel::exportBody(std::shared_ptr<connection::APIClient> cl
         } catch (const std::exception& error) {
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
-            problems.push_back("clipe: " + GuardedOperation::failureText(error));
+            problems.add("clipe", error);
         }
     } else {
         const presentation::Labels::Key state = event.clip ? event.clip->state : std::nullopt;
-        problems.push_back("clipe indisponível (" + presentation::Labels::clipState(state).text + ")");
+        problems.note("clipe indisponível (" + presentation::Labels::clipState(state).text + ")");
     }
 
     if (withSidecar) {
@@ -107,17 +175,17 @@ QCoro::Task<void> AppModel::exportBody(std::shared_ptr<connection::APIClient> cl
             try {
                 exported.push_back(target.write(bytes, sidecarExtension));
             } catch (const std::exception& error) {
-                problems.push_back("sidecar: " + GuardedOperation::failureText(error));
+                problems.add("sidecar", error);
             }
         } catch (const std::exception& error) {
-            problems.push_back("sidecar: " + GuardedOperation::failureText(error));
+            problems.add("sidecar", error);
         }
     }
 
     std::string summary = exported.empty() ? std::string("Nada exportado.")
                                            : "Exportado em " + folder + ": " + joined(exported, ", ") + ".";
-    if (!problems.empty()) {
-        summary += " Problemas: " + joined(problems, "; ") + ".";
+    if (const std::vector<std::string> listed = problems.texts(); !listed.empty()) {
+        summary += " Problemas: " + joined(listed, "; ") + ".";
     }
     if (!alive) {
         co_return;

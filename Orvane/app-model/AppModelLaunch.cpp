@@ -94,7 +94,9 @@ std::optional<std::string> AppModel::launchMessage() const {
         return withNote(std::move(text));
     }
     case LaunchPhase::Kind::running: {
-        std::string text = "Motor local respondendo";
+        // The phase stays where the launch ended; the line says what the engine does now.
+        std::string text =
+            launchedEngineGone() ? "Motor local parou de responder" : "Motor local respondendo";
         if (phase.dataDir()) {
             text += " (" + *phase.dataDir() + ")";
         }
@@ -111,6 +113,30 @@ std::optional<std::string> AppModel::launchMessage() const {
 void AppModel::setLaunchPhase(LaunchPhase phase, bool acceptsLateHealth) {
     launchAcceptsLateHealth_ = acceptsLateHealth;
     launchPhase.set(std::move(phase));
+    launchedEngineLost.set(false);
+}
+
+bool AppModel::launchedEngineGone() const {
+    return launchPhase.get().kind() == LaunchPhase::Kind::running &&
+           (launchedEngineLost.get() || (launchAnswerCounts() && engineNotAnswering.get()));
+}
+
+void AppModel::followLaunchedEngine() {
+    if (launchPhase.peek().kind() != LaunchPhase::Kind::running || !launchAnswerCounts()) {
+        return;
+    }
+    // A reconnect under way (connecting) changes nothing: only an answer or a failure tells.
+    switch (connection.peek().kind()) {
+    case Connection::Kind::connected:
+        launchedEngineLost.set(false);
+        break;
+    case Connection::Kind::disconnected:
+        launchedEngineLost.set(true);
+        break;
+    case Connection::Kind::unknown:
+    case Connection::Kind::connecting:
+        break;
+    }
 }
 
 void AppModel::launchLocalEngine() {

@@ -41,6 +41,7 @@ void keepLiveCropOnlyIfCurrent(AppModel& model, const std::string& trackID,
 } // namespace
 
 void AppModel::handleFrame(const connection::PreviewFrame& frame, const connection::PreviewCarry& carried) {
+    noteStreamActivity();
     if (previewPaused.peek()) {
         return;
     }
@@ -189,7 +190,8 @@ std::optional<double> AppModel::displayFpsProc() const {
     if (!engine || !engine->capture) {
         return std::nullopt;
     }
-    if (records::isStopped(engine->capture)) {
+    // A figure the engine no longer renews is not shown as its current rate.
+    if (records::isStopped(engine->capture) || engineNotAnswering.get()) {
         return std::nullopt;
     }
     return engine->capture->fpsProc;
@@ -201,7 +203,7 @@ std::optional<double> AppModel::lastFrameAge() const {
         const std::optional<double> reported = engine->capture->lastFrameAgeS;
         // While the event stream is up, states keep coming and the engine's figure is current.
         // Without it the figure is as old as the state that brought it, and grows from there.
-        if (!reported || sseConnected.get() || !stateAssignedAt) {
+        if (!reported || (sseConnected.get() && !engineNotAnswering.get()) || !stateAssignedAt) {
             return reported;
         }
         ageTick.get();

@@ -1,4 +1,5 @@
 #include "app-model/AppModel.h"
+#include "app-model/GuardedOperation.h"
 #include "platform/Async.h"
 
 namespace orvane::app {
@@ -9,9 +10,7 @@ void AppModel::notify(const std::string& text, notices::NoticeLevel level,
 }
 
 void AppModel::report(const std::exception& error, const std::optional<std::string>& context) {
-    // An engine error's text is its Portuguese message; a transport failure's is the network
-    // layer's own.
-    const std::string description = error.what();
+    const std::string description = GuardedOperation::failureText(error);
     notify(context ? *context + ": " + description : description, notices::NoticeLevel::error);
 }
 

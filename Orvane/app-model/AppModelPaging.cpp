@@ -2,6 +2,7 @@
 // without the events the stream already brought in.
 
 #include "app-model/AppModel.h"
+#include "app-model/GuardedOperation.h"
 #include "connection/APIError.h"
 
 #include <QPointer>
@@ -27,7 +28,7 @@ QCoro::Task<void> AppModel::reloadEvents(std::int64_t limit) {
     try {
         page = co_await client->events(std::nullopt, size, 0);
     } catch (const connection::APIError& error) {
-        failure = error.message;
+        failure = GuardedOperation::failureText(error);
     } catch (...) {
         failure = std::string(catalogFailureText);
     }
@@ -60,7 +61,7 @@ QCoro::Task<void> AppModel::loadMoreEvents() {
     try {
         page = co_await client->events(std::nullopt, nextPageSize, offset);
     } catch (const connection::APIError& error) {
-        failure = error.message;
+        failure = GuardedOperation::failureText(error);
     } catch (...) {
         failure = std::string("Não foi possível carregar mais eventos.");
     }

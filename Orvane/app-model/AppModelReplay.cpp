@@ -3,6 +3,7 @@
 
 #include "app-model/AppModel.h"
 #include "app-model/ClipCache.h"
+#include "app-model/GuardedOperation.h"
 #include "connection/APIError.h"
 #include "connection/PathSegment.h"
 #include "platform/Async.h"
@@ -64,7 +65,7 @@ void AppModel::preparePlayback(const std::string& eventID) {
     try {
         path = clipPath(eventID);
     } catch (const std::exception& error) {
-        playbackError.set(std::string(error.what()));
+        playbackError.set(GuardedOperation::failureText(error));
         return;
     }
     if (!client->token()) {
@@ -84,7 +85,7 @@ void AppModel::preparePlayback(const std::string& eventID) {
         destination = folder / (withoutSlashes(eventID + "-" + std::to_string(fetchID)) + ".mp4");
     } catch (const std::exception& error) {
         playbackLoading.set(false);
-        playbackError.set(std::string(error.what()));
+        playbackError.set(GuardedOperation::failureText(error));
         return;
     }
     auto stop = std::make_shared<std::stop_source>();
@@ -101,7 +102,7 @@ QCoro::Task<void> AppModel::fetchClip(std::int64_t fetchID, std::shared_ptr<conn
     try {
         co_await client->download(clipPath(eventID), destination, cap, stop->get_token());
     } catch (const std::exception& error) {
-        failure = error.what(); // an APIError's what() is its message
+        failure = GuardedOperation::failureText(error);
         if (failure->empty()) {
             failure = "Falha ao baixar o clipe.";
         }

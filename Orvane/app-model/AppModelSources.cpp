@@ -2,6 +2,7 @@
 // and update, the station's patch and removal, and the engine's search for network cameras.
 
 #include "app-model/AppModel.h"
+#include "app-model/GuardedOperation.h"
 #include "app-model/SourceRequests.h"
 #include "connection/APIError.h"
 #include "connection/JSONBody.h"
@@ -166,9 +167,9 @@ void AppModel::discoverCameras() {
             failure = error.status == 404 ? std::string("Este motor não oferece busca de câmeras "
                                                         "(/api/v1/sources/discover). Informe o endereço da "
                                                         "câmera à mão.")
-                                          : error.message;
+                                          : GuardedOperation::failureText(error);
         } catch (const std::exception& error) {
-            failure = error.what();
+            failure = GuardedOperation::failureText(error);
         }
         if (!alive) {
             co_return;

@@ -10,94 +10,102 @@ namespace orvane::app {
 
 namespace {
 
-template <class T>
-std::optional<T> decoded(const connection::APIClient& client, const QByteArray& data) {
-    records::DecodeResult<T> result = client.decoder().decode<T>(data);
-    if (!result) {
-        return std::nullopt;
-    }
-    return std::move(result).value();
-}
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 } // namespace
 
 void AppModel::handleSSE(const QString& event, const QByteArray& data) {
-    const std::shared_ptr<connection::APIClient> client = api.peek();
-    if (event == QLatin1String("state")) {
-        std::optional<records::EngineState> incoming = decoded<records::EngineState>(*client, data);
-        if (!incoming) {
-            return;
+    const QByteArray name = event.toUtf8();
+    std::optional<records::ReadStreamMessage> read =
+        records::readStreamMessage(std::string_view(name.constData(), std::size_t(name.size())),
+                                   std::string_view(data.constData(), std::size_t(data.size())));
+    if (read) {
+        applyStreamRecord(std::move(read->record));
+    } else {
+        noteStreamActivity();
+    }
+}
+
+void AppModel::applyStreamRecord(records::StreamRecord&& record) {
+    noteStreamActivity();
+    std::visit(Overloaded{
+                   [this](records::EngineState& incoming) {
+                       if (records::pictureChanged(state.peek(), incoming)) {
+                           resetPreviewForActiveSourceChange();
+                           lastStars.set(std::nullopt);
+                           recordingEnabled.mutate([](AppliedSetting<bool>& setting) { setting.reset(); });
+                           detectionTuning.set(DetectionTuningDraft{});
+                       }
+                       state.set(std::move(incoming));
+                       syncAppliedSettings();
+                       syncActiveSource();
+                   },
+                   [this](records::TracksMessage& message) {
+                       std::optional<records::OverlayStars> stars = std::move(message.stars);
+                       liveTracks.set(records::liveTracks(std::move(message)));
+                       if (stars) {
+                           lastStars.set(std::move(stars));
+                       }
+                   },
+                   [this](records::EventEnvelope& envelope) {
+                       if (envelope.event) {
+                           upsert(*envelope.event);
+                       }
+                   },
+                   [this](records::ClipEnvelope& envelope) { applyClip(envelope); },
+                   [this](records::AnalysisJob& job) {
+                       if (!job.eventId) {
+                           return;
+                       }
+                       const std::string id = *job.eventId;
+                       const bool terminal = records::isTerminal(job);
+                       jobsByEvent.mutate([&](auto& jobs) { jobs.insert_or_assign(id, std::move(job)); });
+                       if (terminal) {
+                           platform::detach(reloadEvent(id));
+                       }
+                   },
+                   [this](records::NarratorMessage& message) {
+                       if (!message.text) {
+                           return;
+                       }
+                       lastNarrator.set(message.text);
+                       if (message.eventId) {
+                           narratorByEvent.mutate(
+                               [&](auto& lines) { lines.insert_or_assign(*message.eventId, *message.text); });
+                       }
+                       if (narratorIsVoice()) {
+                           narratorSpeaker.speak(*message.text);
+                       }
+                   },
+                   [this](records::AlertMessage& alert) {
+                       if (alert.message) {
+                           notify(*alert.message, notices::NoticeLevel::fromWire(alert.level), alert.code);
+                       }
+                   },
+               },
+               record);
+}
+
+void AppModel::applyClip(const records::ClipEnvelope& envelope) {
+    if (!envelope.eventId) {
+        return;
+    }
+    const std::string& id = *envelope.eventId;
+    const std::vector<records::Event>& held = events.peek();
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        if (held[i].id == id) {
+            events.mutate([&](std::vector<records::Event>& list) { list[i].clip = envelope.clip; });
+            eventChanges.tell({EventListChange::Kind::replaced, {id}});
+            break;
         }
-        if (records::pictureChanged(state.peek(), *incoming)) {
-            resetPreviewForActiveSourceChange();
-            lastStars.set(std::nullopt);
-            recordingEnabled.mutate([](AppliedSetting<bool>& setting) { setting.reset(); });
-            detectionTuning.set(DetectionTuningDraft{});
-        }
-        state.set(std::move(incoming));
-        syncAppliedSettings();
-        syncActiveSource();
-    } else if (event == QLatin1String("tracks")) {
-        std::optional<records::TracksMessage> message = decoded<records::TracksMessage>(*client, data);
-        if (!message) {
-            return;
-        }
-        liveTracks.set(message->tracks.value_or(std::vector<records::Track>{}));
-        if (message->stars) {
-            lastStars.set(message->stars);
-        }
-    } else if (event == QLatin1String("event")) {
-        std::optional<records::EventEnvelope> envelope = decoded<records::EventEnvelope>(*client, data);
-        if (envelope && envelope->event) {
-            upsert(*envelope->event);
-        }
-    } else if (event == QLatin1String("clip")) {
-        std::optional<records::ClipEnvelope> envelope = decoded<records::ClipEnvelope>(*client, data);
-        if (!envelope || !envelope->eventId) {
-            return;
-        }
-        const std::string& id = *envelope->eventId;
-        const std::vector<records::Event>& held = events.peek();
-        for (std::size_t i = 0; i < held.size(); ++i) {
-            if (held[i].id == id) {
-                events.mutate([&](std::vector<records::Event>& list) { list[i].clip = envelope->clip; });
-                eventChanges.tell({EventListChange::Kind::replaced, {id}});
-                break;
-            }
-        }
-        if (envelope->clip && envelope->clip->state == std::string("saved")) {
-            announceSavedClip(id);
-        }
-    } else if (event == QLatin1String("analysis")) {
-        std::optional<records::AnalysisJob> job = decoded<records::AnalysisJob>(*client, data);
-        if (!job || !job->eventId) {
-            return;
-        }
-        const std::string id = *job->eventId;
-        const bool terminal = records::isTerminal(*job);
-        jobsByEvent.mutate([&](auto& jobs) { jobs.insert_or_assign(id, std::move(*job)); });
-        if (terminal) {
-            platform::detach(reloadEvent(id));
-        }
-    } else if (event == QLatin1String("narrator")) {
-        std::optional<records::NarratorMessage> message = decoded<records::NarratorMessage>(*client, data);
-        if (!message || !message->text) {
-            return;
-        }
-        lastNarrator.set(message->text);
-        if (message->eventId) {
-            narratorByEvent.mutate(
-                [&](auto& lines) { lines.insert_or_assign(*message->eventId, *message->text); });
-        }
-        if (narratorIsVoice()) {
-            narratorSpeaker.speak(*message->text);
-        }
-    } else if (event == QLatin1String("alert")) {
-        std::optional<records::AlertMessage> alert = decoded<records::AlertMessage>(*client, data);
-        if (!alert || !alert->message) {
-            return;
-        }
-        notify(*alert->message, notices::NoticeLevel::fromWire(alert->level), alert->code);
+    }
+    if (envelope.clip && envelope.clip->state == std::string("saved")) {
+        announceSavedClip(id);
     }
 }
 

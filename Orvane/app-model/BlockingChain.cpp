@@ -5,7 +5,8 @@
 namespace orvane::app {
 
 BlockingChain& BlockingChain::connected(std::string_view reason) {
-    return need([this] { return model_->connection.get().isConnected(); }, reason);
+    need([this] { return model_->connection.get().isConnected(); }, reason);
+    return need([this] { return !model_->engineNotAnswering.get(); }, notAnsweringText);
 }
 
 BlockingChain& BlockingChain::writable(std::string_view reason) {

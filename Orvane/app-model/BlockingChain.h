@@ -22,13 +22,15 @@ class AppModel;
 class BlockingChain {
 public:
     static constexpr std::string_view notConnectedText = "Motor não conectado";
+    // Linked, but the engine answers neither on its streams nor to a health request.
+    static constexpr std::string_view notAnsweringText = "Motor não responde";
     static constexpr std::string_view readOnlyText =
         "Perfil somente leitura: este processador não aceita alterações deste app.";
 
     explicit BlockingChain(const AppModel& model)
         : model_(&model) {}
 
-    // The link with the engine is up.
+    // The link with the engine is up and the engine answers on it.
     BlockingChain& connected(std::string_view reason = notConnectedText);
     // The processor accepts changes from this application.
     BlockingChain& writable(std::string_view reason = readOnlyText);

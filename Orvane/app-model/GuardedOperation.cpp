@@ -1,8 +1,12 @@
 #include "app-model/GuardedOperation.h"
 
+#include "connection/APIClient.h"
 #include "connection/APIError.h"
+#include "connection/TransportError.h"
 #include "platform/Async.h"
 #include "platform/FileError.h"
+#include "platform/SystemLog.h"
+#include "presentation/EngineText.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -24,6 +28,12 @@ struct KeyRelease {
         }
     }
 };
+
+// The network layer's own words for a failure, kept out of what the operator reads.
+const platform::SystemLog& failureLog() {
+    static const platform::SystemLog log("app.orvane", "operations");
+    return log;
+}
 
 } // namespace
 
@@ -51,7 +61,14 @@ void BusyKeyGuard::remove(BusyKeys& busy, const std::string& key) {
 
 std::string GuardedOperation::failureText(const std::exception& error) {
     if (const auto* engine = dynamic_cast<const connection::APIError*>(&error)) {
-        return engine->message;
+        return presentation::readableEngineMessage(engine->message);
+    }
+    if (const auto* transport = dynamic_cast<const connection::TransportError*>(&error)) {
+        failureLog().error(transport->message() + " (" + transport->detail() + ")");
+        return transport->message();
+    }
+    if (const auto* decoding = dynamic_cast<const records::DecodeError*>(&error)) {
+        return "Resposta inesperada do motor: " + connection::APIClient::describe(*decoding);
     }
     // The standard library's own file errors read in English; they are told as ours are.
     const auto* file = dynamic_cast<const std::filesystem::filesystem_error*>(&error);

@@ -94,7 +94,9 @@ public:
     // current, a success whenever the body answered true.
     static void runWithResult(Host host, std::string key, ResultBody body, ResultHandler onResult);
 
-    // The text a failure reads as: an engine error's message, else the error's own description.
+    // The text a failure reads as, always Portuguese: an engine error's message (with the parts it
+    // passed on from elsewhere made readable), a transport failure's sentence (its library text
+    // goes to the log), an unreadable answer's description, else the error's own description.
     static std::string failureText(const std::exception& error);
 
 private:

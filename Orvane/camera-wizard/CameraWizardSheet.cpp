@@ -195,6 +195,15 @@ void CameraWizardSheet::buildFooter(QVBoxLayout* column) {
     connect(back_, &QPushButton::clicked, this, [this] { flow_->back(); });
     row->addWidget(back_);
     row->addStretch(1);
+    // Why the save button is dim, where it can be read without pointing at the button.
+    saveReason_ = new QLabel(footer);
+    saveReason_->setObjectName("wizardSaveReason");
+    saveReason_->setTextFormat(Qt::PlainText);
+    saveReason_->setWordWrap(true);
+    saveReason_->setFont(Typography::caption());
+    setLabelColor(saveReason_, Theme::orange());
+    saveReason_->hide();
+    row->addWidget(saveReason_, 1, Qt::AlignVCenter | Qt::AlignRight);
     footerSpinner_ = new widgets::ActivitySpinner(footer);
     row->addWidget(footerSpinner_, 0, Qt::AlignVCenter);
     skipTest_ = new QPushButton(QStringLiteral("Continuar sem novo teste"), footer);
@@ -281,6 +290,10 @@ void CameraWizardSheet::refreshFooter() {
     primary_->setText(QString::fromStdString(flow_->primaryTitle()));
     primary_->setEnabled(flow_->primaryEnabled());
     setHelp(primary_, flow_->primaryHelp());
+    const bool saveHeld = flow_->step() == Step::done && !flow_->primaryEnabled() && !flow_->saving();
+    const std::optional<std::string> reason = saveHeld ? flow_->primaryHelp() : std::nullopt;
+    saveReason_->setText(reason ? QString::fromStdString(*reason) : QString());
+    saveReason_->setVisible(reason.has_value());
 }
 
 } // namespace orvane::camera_wizard

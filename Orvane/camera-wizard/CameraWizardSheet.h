@@ -118,6 +118,8 @@ private:
     QLabel* outcomeTitle_;
     QLabel* outcomeText_;
     QLabel* outcomeDetail_;
+    // Beside the footer's buttons: what the dim save button still needs.
+    QLabel* saveReason_ = nullptr;
     // The outcome the row shows, and whether a test was running at the last redraw: a result that
     // comes is scrolled into view.
     std::optional<WizardTestOutcome> shownOutcome_;

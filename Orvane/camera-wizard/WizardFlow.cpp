@@ -267,10 +267,19 @@ std::optional<std::string> WizardFlow::primaryHelp() const {
         if (std::optional<std::string> hold = saveHold()) {
             return hold;
         }
-        if (!editing_ || connectionChanged()) {
-            return "Um teste aprovado para esta conexão e um nome são necessários.";
+        // Says what is missing: the name, the test, or both.
+        const bool named = !trimmed(draft_.name).empty();
+        const bool tested = (editing_ && !connectionChanged()) || testIsValid();
+        if (saving_ || (named && tested)) {
+            return std::nullopt;
         }
-        return "Dê um nome à câmera para salvar.";
+        if (tested) {
+            return "Dê um nome à câmera para salvar.";
+        }
+        if (named) {
+            return "Um teste aprovado para esta conexão é necessário para salvar.";
+        }
+        return "Um teste aprovado para esta conexão e um nome são necessários.";
     }
     return std::nullopt;
 }

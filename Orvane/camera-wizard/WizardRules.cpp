@@ -1,5 +1,6 @@
 #include "camera-wizard/WizardRules.h"
 
+#include "app-model/CameraAddressMask.h"
 #include "app-model/CameraAddressParts.h"
 #include "connection/ProcessorEndpoint.h"
 
@@ -39,22 +40,6 @@ const std::array<std::string_view, CameraWizardRules::pageHostCount>& pageHosts(
         "svtplay.se",      "www.svtplay.se",      "tiktok.com",    "www.tiktok.com",
     };
     return hosts;
-}
-
-// The text up to and including the first "?" or "#", then the mask; unchanged without either or
-// when nothing follows it.
-QString maskQueryAndFragment(const QString& text) {
-    qsizetype cut = -1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == QLatin1Char('?') || text.at(i) == QLatin1Char('#')) {
-            cut = i;
-            break;
-        }
-    }
-    if (cut < 0 || cut + 1 >= text.size()) {
-        return text;
-    }
-    return text.left(cut + 1) + qtext(CameraWizardRules::mask);
 }
 
 QString userPart(const QString& text, const address::UserInfoSpan& span) {
@@ -226,15 +211,7 @@ std::string CameraWizardRules::strippedPasswordURL(std::string_view text) {
 }
 
 std::string CameraWizardRules::maskCredentials(std::string_view text) {
-    const QString trimmed = address::trimmed(qtext(text));
-    const std::optional<address::UserInfoSpan> user = address::userInfoSpan(trimmed);
-    if (!user) {
-        return maskQueryAndFragment(trimmed).toStdString();
-    }
-    const QString part = userPart(trimmed, *user);
-    const qsizetype colon = part.indexOf(QLatin1Char(':'));
-    const QString masked = colon >= 0 ? part.left(colon) + QLatin1Char(':') + qtext(mask) : qtext(mask);
-    return (trimmed.left(user->begin) + masked + maskQueryAndFragment(trimmed.mid(user->end))).toStdString();
+    return address::masked(text);
 }
 
 bool CameraWizardRules::testMatchesConnection(const std::optional<WizardTestOutcome>& outcome,

@@ -4,6 +4,7 @@
 // and whether the processor takes a kind of source. Values in, a value out; nothing here reads
 // the model or touches a view.
 
+#include "app-model/CameraAddressMask.h"
 #include "app-model/CameraWizardDraft.h"
 #include "connection/EndpointGeneration.h"
 #include "connection/ProcessorProfile.h"
@@ -52,7 +53,7 @@ struct WizardAvailability {
 
 struct CameraWizardRules {
     // Five bullets: every hidden part of an address.
-    static constexpr std::string_view mask = "\u2022\u2022\u2022\u2022\u2022";
+    static constexpr std::string_view mask = app::camera_address::mask;
     static constexpr int pageHostCount = 16;
 
     // The text that identifies the draft's connection data ("none" without a kind).
@@ -72,6 +73,7 @@ struct CameraWizardRules {
     // The user part named but without a password ("rtsp://ana@host/s").
     static bool userWithoutPassword(std::string_view address);
     static std::string strippedPasswordURL(std::string_view address);
+    // The address as every screen shows it (app-model/CameraAddressMask.h).
     static std::string maskCredentials(std::string_view address);
 
     static bool testMatchesConnection(const std::optional<WizardTestOutcome>& outcome,

@@ -4,6 +4,7 @@
 #include "connection/BoundedDownloader.h"
 #include "connection/GatewayRequestPolicy.h"
 #include "connection/TextBytes.h"
+#include "platform/SystemLog.h"
 
 #include <QNetworkRequest>
 
@@ -20,6 +21,11 @@ QByteArray toBytes(std::string_view text) {
 // Query names and values escaped so that the engine reads them back exactly ("+" included).
 QByteArray encodeQueryPart(const std::string& text) {
     return QUrl::toPercentEncoding(QString::fromStdString(text));
+}
+
+const platform::SystemLog& decodeLog() {
+    static const platform::SystemLog log("app.orvane", "api");
+    return log;
 }
 
 bool isStatusIn(const AnswerHead& head, int low, int high) {
@@ -223,10 +229,14 @@ std::string APIClient::describe(const records::DecodeError& error) {
     case records::DecodeError::Kind::missingKey:
         return "chave ausente '" + error.field + "' em " + error.path;
     case records::DecodeError::Kind::invalidJSON:
+        // The reader's own words ("syntax error", "incomplete JSON") are English and say nothing the
+        // operator can act on; they go to the log.
+        decodeLog().error("resposta que não é JSON: " + error.detail);
+        return "a resposta não é um documento JSON válido";
     case records::DecodeError::Kind::corrupted:
         return error.detail;
     }
-    return error.what();
+    return "resposta ilegível";
 }
 
 QCoro::Task<void> APIClient::download(std::string path, std::filesystem::path destination,

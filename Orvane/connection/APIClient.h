@@ -130,6 +130,11 @@ public:
         return std::move(result).value();
     }
 
+    // The operator's words for why an answer could not be read: the failing place for a missing or
+    // mistyped value, a short Portuguese sentence for a text that is not JSON (the reader's own
+    // description goes to the log).
+    static std::string describe(const records::DecodeError& error);
+
     // A GET of `path` read as T with the raw decoder; a reading failure is the decoder's own error.
     template <class T>
     QCoro::Task<T> get(std::string path, QueryItems query = {}) {
@@ -228,7 +233,6 @@ public:
 private:
     class MemoryReader;
 
-    static std::string describe(const records::DecodeError& error);
     // The confirmation for a change of provider, or nothing when none could be had.
     QCoro::Task<std::optional<std::string>> providerConfirmation();
     // Whether a read-only connection may send `method` to `path`, checked on the path as given and on

@@ -1,5 +1,9 @@
 #include "connection/PreviewFrameDecoder.h"
 
+#include "connection/RemoteImageFile.h"
+
+#include <QBuffer>
+#include <QImageReader>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -113,7 +117,14 @@ PreviewFrameDecoder::wholeScale(QSize source, const std::optional<records::Overl
 void PreviewFrameDecoder::addPictures(PreviewFrame& frame, QByteArrayView body, Pictures pictures) {
     if (!platform::JpegDecoder::looksLikeJpeg(body)) {
         // Not a JPEG: whatever other picture format Qt reads, made at the shown size like the rest.
-        const QImage image = QImage::fromData(body);
+        QByteArray bytes = QByteArray::fromRawData(body.data(), body.size());
+        QBuffer device(&bytes);
+        device.open(QIODevice::ReadOnly);
+        QImageReader reader(&device);
+        if (!RemoteImageFile::withinBound(reader.size())) {
+            return;
+        }
+        const QImage image = reader.read();
         if (image.isNull()) {
             return;
         }
@@ -136,6 +147,9 @@ void PreviewFrameDecoder::addPictures(PreviewFrame& frame, QByteArrayView body, 
         return;
     }
     const QSize source(header->width, header->height);
+    if (!RemoteImageFile::withinBound(source)) {
+        return;
+    }
     const platform::JpegScale whole = wholeScale(source, frame.overlay);
     const QSize shown = shownSize(source);
     if (shown.isEmpty() || pictures == Pictures::wholeOnly) {

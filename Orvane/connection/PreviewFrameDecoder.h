@@ -13,6 +13,10 @@
 // the colour conversion gives the picture (`PictureScaler`). The picture the live crop is cut from,
 // when asked for, comes from the same decode at the scale described above.
 //
+// A picture whose header claims more than every engine picture may be (`RemoteImageFile::withinBound`)
+// is refused before anything is decoded: the frame comes without a picture, as one that does not
+// decode, and the stream goes on.
+//
 // A frame is built in two steps, so that a part whose picture will never be shown is not decoded:
 // `readHeaders` reads everything but the picture, `decodePicture` adds it. Pictures take their
 // memory from pools of the decoder's own, reused once the images let go of it.

@@ -6,6 +6,12 @@
 
 namespace orvane::connection {
 
+bool RemoteImageFile::withinBound(QSize size) {
+    const int width = size.width();
+    const int height = size.height();
+    return width >= 1 && height >= 1 && width <= maxSide && height <= maxSide && width <= maxPixels / height;
+}
+
 std::optional<QImage> RemoteImageFile::decode(const std::filesystem::path& file) {
     QFile source(QString::fromStdString(file.string()));
     if (!source.open(QIODevice::ReadOnly)) {
@@ -23,12 +29,10 @@ std::optional<QImage> RemoteImageFile::decode(const QByteArray& bytes, QSize fit
     if (!header) {
         return std::nullopt;
     }
-    const int width = header->width;
-    const int height = header->height;
-    if (width < 1 || height < 1 || width > maxSide || height > maxSide || width > maxPixels / height) {
+    const QSize source(header->width, header->height);
+    if (!withinBound(source)) {
         return std::nullopt;
     }
-    const QSize source(width, height);
     QSize target = source;
     if (fitInto.isValid() && !fitInto.isEmpty()) {
         target = source.scaled(fitInto, Qt::KeepAspectRatio).boundedTo(source).expandedTo(QSize(1, 1));

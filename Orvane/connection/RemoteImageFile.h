@@ -16,6 +16,10 @@ struct RemoteImageFile {
     static constexpr int maxSide = 16'384;
     static constexpr std::int64_t maxPixels = 40'000'000;
 
+    // Whether a picture of `size` is within the bound every engine picture keeps: width and height
+    // from 1 to `maxSide`, and at most `maxPixels` pixels.
+    static bool withinBound(QSize size);
+
     // The picture in `file` as 32-bit premultiplied ARGB, or nothing when the file is not a single
     // JPEG, its width or height is outside 1 to 16,384, it holds more than 40,000,000 pixels, or it
     // does not decode to the size its header announces.

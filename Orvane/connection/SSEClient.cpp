@@ -35,8 +35,21 @@ protected:
     void accepted(const StreamAnswer&) override { post(SSEOutbox::Entry::Kind::connected); }
 
     void received(QByteArrayView bytes) override {
+        const bool reads = static_cast<bool>(client_.onRecord);
         for (SSEMessage& message : buffer_.append(bytes)) {
-            post(SSEOutbox::Entry::Kind::message, std::move(message.event), std::move(message.data));
+            if (!reads) {
+                post(SSEOutbox::Entry::Kind::message, std::move(message.event), std::move(message.data));
+                continue;
+            }
+            const QByteArray name = message.event.toUtf8();
+            std::optional<records::ReadStreamMessage> read = records::readStreamMessage(
+                std::string_view(name.constData(), std::size_t(name.size())),
+                std::string_view(message.data.constData(), std::size_t(message.data.size())));
+            message.data = QByteArray();
+            if (read) {
+                post(SSEOutbox::Entry::Kind::message, std::move(message.event), {}, std::move(read->record),
+                     qsizetype(read->heldBytes));
+            }
         }
     }
 
@@ -47,9 +60,10 @@ protected:
     void stopped() override { buffer_.clear(); }
 
 private:
-    void post(SSEOutbox::Entry::Kind kind, QString event = {}, QByteArray data = {}) {
-        const SSEOutbox::Pushed pushed =
-            client_.outbox_.push({kind, connection(), std::move(event), std::move(data)});
+    void post(SSEOutbox::Entry::Kind kind, QString event = {}, QByteArray data = {},
+              std::optional<records::StreamRecord> record = std::nullopt, qsizetype recordBytes = 0) {
+        const SSEOutbox::Pushed pushed = client_.outbox_.push(
+            {kind, connection(), std::move(event), std::move(data), std::move(record), recordBytes});
         if (pushed.holdReader) {
             holdBack();
         }
@@ -88,6 +102,8 @@ void SSEClient::wakeOwner() {
 void SSEClient::drain() {
     QElapsedTimer turn;
     turn.start();
+    ++turns_;
+    qsizetype handled = 0;
     do {
         SSEOutbox::Taken taken = outbox_.take();
         if (taken.releaseReader) {
@@ -99,13 +115,14 @@ void SSEClient::drain() {
         if (!taken.entry) {
             return; // the next push wakes this thread again
         }
+        handled += SSEOutbox::cost(*taken.entry);
         handle(*taken.entry);
-    } while (turn.elapsed() < turnBudget.count());
+    } while (turn.elapsed() < turnBudget.count() && handled < turnBytes);
     // The event loop runs (timers, input, painting) before the rest is handled.
     wakeOwner();
 }
 
-void SSEClient::handle(const SSEOutbox::Entry& entry) {
+void SSEClient::handle(SSEOutbox::Entry& entry) {
     switch (entry.kind) {
     case SSEOutbox::Entry::Kind::connected:
         if (host_.isActive(entry.seq) && onConnected) {
@@ -113,7 +130,14 @@ void SSEClient::handle(const SSEOutbox::Entry& entry) {
         }
         break;
     case SSEOutbox::Entry::Kind::message:
-        if (host_.isActive(entry.seq) && onMessage) {
+        if (!host_.isActive(entry.seq)) {
+            break;
+        }
+        if (entry.record) {
+            if (onRecord) {
+                onRecord(entry.event, std::move(*entry.record));
+            }
+        } else if (onMessage) {
             onMessage(entry.event, entry.data);
         }
         break;

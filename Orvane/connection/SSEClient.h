@@ -3,16 +3,18 @@
 //
 // The connection is read and framed on the client's own thread, with its own network manager. Each
 // complete message is handed, as its event name and data bytes, to `onMessage` on the thread the
-// client was created on (the main thread). Deliveries carry the number of the connection that read
-// them and are dropped when, by the time they run, that connection is no longer the wanted one: after
-// `stop()` or once a newer connection began. What a connection read before it ended is still
-// delivered, ahead of the report of its end.
+// client was created on (the main thread). With `onRecord` set, each message is read into its
+// record on the client's own thread instead, and only the records reach the owner's: a message the
+// application does not recognise or whose data does not read goes no further. Deliveries carry the number of
+// the connection that read them and are dropped when, by the time they run, that connection is no longer the
+// wanted one: after `stop()` or once a newer connection began. What a connection read before it ended is
+// still delivered, ahead of the report of its end.
 //
 // What is read waits for the owner in an outbox of bounded size (`SSEOutbox`): past its bound the
 // connection is no longer read until the owner has caught up, so a peer that sends faster than the
 // owner handles messages is held back by the transport. Of the "state" and "tracks" messages only
 // the newest copy waits; every other message is delivered, in order. The owner handles what waits
-// for at most `turnBudget` at a time and then lets its event loop run.
+// for at most `turnBudget` and `turnBytes` at a time and then lets its event loop run.
 //
 // After a connection ends (cleanly, by a failure, 60 s without data or a non-2xx answer) the client
 // reconnects by itself after 1, 2, 4, 8, 16 and then every 30 s; a 2xx answer or `start()` sets the
@@ -28,6 +30,7 @@
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -40,6 +43,7 @@ public:
     // reads must be safe to read from there. Nothing: no connection and no retry until `start()`.
     using RequestMaker = std::function<std::optional<QNetworkRequest>()>;
     using MessageHandler = std::function<void(const QString& event, const QByteArray& data)>;
+    using RecordHandler = std::function<void(const QString& event, records::StreamRecord&& record)>;
     using ConnectedHandler = std::function<void(bool connected)>;
 
     // Bytes of the answer taken from the network ahead of the framing: a peer that sends faster
@@ -48,6 +52,9 @@ public:
     // The longest the owner's thread spends on waiting messages before it turns to other work (one
     // message more at most; at least one message per turn).
     static constexpr std::chrono::milliseconds turnBudget{10};
+    // The most of what waits, in the outbox's counting, that the owner's thread handles in one turn
+    // (at least one message): a heavy message is the only one of its turn, however fast the machine.
+    static constexpr qsizetype turnBytes = 256 << 10;
 
     explicit SSEClient(platform::Clock& clock = platform::Clock::system(), QObject* parent = nullptr);
     ~SSEClient() override;
@@ -56,6 +63,9 @@ public:
     RequestMaker makeRequest;
     // Each message, on the client's thread of creation.
     MessageHandler onMessage;
+    // Set by the owner before the first `start()`: each message read into its record, in place of
+    // `onMessage`, on the client's thread of creation.
+    RecordHandler onRecord;
     // True when a connection is answered with a 2xx status, false when a connection ends.
     ConnectedHandler onConnected;
 
@@ -64,16 +74,21 @@ public:
     void start();
     void stop();
 
+    // The turns the owner's thread has taken on what waited so far; a message handled in a turn
+    // sees its number.
+    std::uint64_t turnsTaken() const { return turns_; }
+
 private:
     class Worker;
 
     // Handles what waits, on the owner's thread, for one turn.
     void drain();
-    void handle(const SSEOutbox::Entry& entry);
+    void handle(SSEOutbox::Entry& entry);
     void wakeOwner();
 
     SSEOutbox outbox_;
     Worker* worker_ = nullptr;
+    std::uint64_t turns_ = 0;
     // Last, so that the worker has ended before anything it reads goes away.
     StreamWorkerHost host_;
 };

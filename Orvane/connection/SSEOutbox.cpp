@@ -33,26 +33,35 @@ bool tracksCarryStars(const QByteArray& data) {
     return false;
 }
 
+bool tracksCarryStars(const SSEOutbox::Entry& entry) {
+    if (entry.record) {
+        const auto* tracks = std::get_if<records::TracksMessage>(&*entry.record);
+        return tracks != nullptr && tracks->stars.has_value();
+    }
+    return tracksCarryStars(entry.data);
+}
+
 qsizetype SSEOutbox::payload(const Entry& entry) {
-    return entry.data.size() + entry.event.size() * qsizetype(sizeof(QChar));
+    return entry.data.size() + entry.event.size() * qsizetype(sizeof(QChar)) + entry.recordBytes;
 }
 
 SSEOutbox::Pushed SSEOutbox::push(Entry entry) {
     const bool isMessage = entry.kind == Entry::Kind::message;
     const bool isState = isMessage && entry.event == QLatin1String("state");
     const bool isTracks = isMessage && entry.event == QLatin1String("tracks");
-    const bool withStars = isTracks && tracksCarryStars(entry.data);
+    const bool withStars = isTracks && tracksCarryStars(entry);
 
+    std::vector<Entry> dropped;
     std::lock_guard lock(lock_);
     const Serial serial = frontSerial_ + slots_.size();
     if (isState) {
-        supersede(state_, entry.seq);
+        supersede(state_, entry.seq, dropped);
         state_ = serial;
     } else if (isTracks) {
-        supersede(tracks_, entry.seq);
+        supersede(tracks_, entry.seq, dropped);
         tracks_.reset();
         if (withStars) {
-            supersede(tracksWithStars_, entry.seq);
+            supersede(tracksWithStars_, entry.seq, dropped);
             tracksWithStars_ = serial;
         } else {
             tracks_ = serial;
@@ -70,7 +79,7 @@ SSEOutbox::Pushed SSEOutbox::push(Entry entry) {
     return pushed;
 }
 
-void SSEOutbox::supersede(std::optional<Serial>& serial, std::int64_t seq) {
+void SSEOutbox::supersede(std::optional<Serial>& serial, std::int64_t seq, std::vector<Entry>& dropped) {
     if (!serial || *serial < frontSerial_) {
         return; // taken already
     }
@@ -80,8 +89,9 @@ void SSEOutbox::supersede(std::optional<Serial>& serial, std::int64_t seq) {
     }
     slot.superseded = true;
     bytes_ -= payload(slot.entry);
-    slot.entry.data = QByteArray();
-    slot.entry.event = QString();
+    // Let go of once the lock is given up: a large record takes a while to free.
+    dropped.push_back(std::move(slot.entry));
+    slot.entry = Entry{};
 }
 
 SSEOutbox::Taken SSEOutbox::take() {

@@ -11,6 +11,11 @@
 // alive at one frame). A "tracks" message without stars leaves the star overlay as it was, so one
 // that carries stars gives way only to a newer one that carries them too. Every other message is
 // kept, in order.
+//
+// A message waits as its text, or as the record the reader already read from it; a record counts
+// what its reading counted it to hold.
+
+#include "records/StreamMessages.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,6 +23,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace orvane::connection {
 
@@ -37,6 +43,9 @@ public:
         std::int64_t seq = 0;
         QString event;
         QByteArray data;
+        // The message read on the reader's thread, in place of its text.
+        std::optional<records::StreamRecord> record = std::nullopt;
+        qsizetype recordBytes = 0;
     };
 
     struct Pushed {
@@ -59,6 +68,8 @@ public:
 
     // The bytes counted as waiting.
     qsizetype bytes() const;
+    // What one entry counts while it waits.
+    static qsizetype cost(const Entry& entry) { return payload(entry) + entryCost; }
 
 private:
     struct Slot {
@@ -69,8 +80,9 @@ private:
     using Serial = std::uint64_t;
 
     static qsizetype payload(const Entry& entry);
-    // Marks the entry of `serial` superseded when it still waits and was read on connection `seq`.
-    void supersede(std::optional<Serial>& serial, std::int64_t seq);
+    // Marks the entry of `serial` superseded when it still waits and was read on connection `seq`,
+    // moving what it held to `dropped`.
+    void supersede(std::optional<Serial>& serial, std::int64_t seq, std::vector<Entry>& dropped);
 
     mutable std::mutex lock_;
     std::deque<Slot> slots_;
@@ -88,5 +100,7 @@ private:
 // Whether the data of a "tracks" message holds a "stars" member whose value is not null. Read as
 // text, without decoding the message.
 bool tracksCarryStars(const QByteArray& data);
+// Whether a "tracks" message, as its text or its record, carries stars.
+bool tracksCarryStars(const SSEOutbox::Entry& entry);
 
 } // namespace orvane::connection

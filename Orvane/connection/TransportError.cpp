@@ -1,29 +1,59 @@
 #include "connection/TransportError.h"
 
-#include <QCoreApplication>
-
 namespace orvane::connection {
 
-TransportError::TransportError(QNetworkReply::NetworkError kind, std::string message)
+TransportError::TransportError(QNetworkReply::NetworkError kind, std::string detail)
     : kind_(kind)
-    , message_(std::move(message)) {}
+    , message_(sentence(kind))
+    , detail_(std::move(detail)) {}
 
 TransportError TransportError::fromReply(const QNetworkReply& reply) {
     return TransportError(reply.error(), reply.errorString().toStdString());
 }
 
-// The two texts below are Qt's own, looked up in its translation catalogue, so they read exactly as
-// the network layer's other failures do.
 TransportError TransportError::timedOut() {
-    return TransportError(
-        QNetworkReply::TimeoutError,
-        QCoreApplication::translate("QNativeSocketEngine", "Network operation timed out").toStdString());
+    return TransportError(QNetworkReply::TimeoutError, "network operation timed out");
 }
 
 TransportError TransportError::cancelled() {
-    return TransportError(
-        QNetworkReply::OperationCanceledError,
-        QCoreApplication::translate("QNetworkReplyImpl", "Operation canceled").toStdString());
+    return TransportError(QNetworkReply::OperationCanceledError, "operation canceled");
+}
+
+std::string TransportError::sentence(QNetworkReply::NetworkError kind) {
+    using E = QNetworkReply::NetworkError;
+    switch (kind) {
+    case E::ConnectionRefusedError:
+        return "O motor recusou a conexão: confira o endereço e se o motor está em execução.";
+    case E::RemoteHostClosedError:
+        return "O motor encerrou a conexão antes de responder.";
+    case E::HostNotFoundError:
+        return "O endereço do motor não foi encontrado: confira o nome do servidor.";
+    case E::TimeoutError:
+        return "O motor não respondeu a tempo.";
+    case E::OperationCanceledError:
+        return "A operação foi cancelada.";
+    case E::SslHandshakeFailedError:
+        return "A conexão segura (TLS) com o motor falhou: confira o certificado do servidor.";
+    case E::TemporaryNetworkFailureError:
+    case E::NetworkSessionFailedError:
+    case E::BackgroundRequestNotAllowedError:
+        return "A rede está indisponível no momento.";
+    case E::TooManyRedirectsError:
+    case E::InsecureRedirectError:
+        return "O endereço respondeu com um redirecionamento, que não é seguido.";
+    case E::ProxyConnectionRefusedError:
+    case E::ProxyConnectionClosedError:
+    case E::ProxyNotFoundError:
+    case E::ProxyTimeoutError:
+    case E::ProxyAuthenticationRequiredError:
+        return "O proxy da rede não permitiu a conexão com o motor.";
+    case E::ProtocolUnknownError:
+    case E::ProtocolInvalidOperationError:
+    case E::ProtocolFailure:
+        return "A resposta do motor não segue o protocolo HTTP.";
+    default:
+        return "A conexão com o motor falhou.";
+    }
 }
 
 } // namespace orvane::connection

@@ -1,7 +1,8 @@
 #pragma once
 // The failure of an exchange that got no usable answer: no connection, a time-out, a cancellation, a
-// TLS failure or a connection that broke off. It carries the network layer's own kind and text (Qt's
-// texts, which the application shows in Portuguese through its installed translation), unchanged.
+// TLS failure or a connection that broke off. It carries the network layer's kind, a short Portuguese
+// sentence for the operator chosen by that kind, and the network layer's own text (which names hosts,
+// ports and library details, in whatever language the library speaks) for the log.
 
 #include <QNetworkReply>
 #include <exception>
@@ -11,7 +12,8 @@ namespace orvane::connection {
 
 class TransportError final : public std::exception {
 public:
-    TransportError(QNetworkReply::NetworkError kind, std::string message);
+    // `detail` is the network layer's own description; the shown message is made from `kind`.
+    TransportError(QNetworkReply::NetworkError kind, std::string detail);
 
     // The failure that `reply` finished with.
     static TransportError fromReply(const QNetworkReply& reply);
@@ -20,13 +22,20 @@ public:
     // The caller gave up on the transfer.
     static TransportError cancelled();
 
+    // The operator's sentence for a failure of this kind ("O motor recusou a conexão.").
+    static std::string sentence(QNetworkReply::NetworkError kind);
+
     QNetworkReply::NetworkError kind() const { return kind_; }
+    // What the operator reads: one Portuguese sentence.
     const std::string& message() const { return message_; }
+    // The network layer's own text, for the log only.
+    const std::string& detail() const { return detail_; }
     const char* what() const noexcept override { return message_.c_str(); }
 
 private:
     QNetworkReply::NetworkError kind_;
     std::string message_;
+    std::string detail_;
 };
 
 } // namespace orvane::connection

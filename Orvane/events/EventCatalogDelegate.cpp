@@ -6,13 +6,16 @@
 #include "events/EventListModel.h"
 #include "events/EventThumbnailLoader.h"
 #include "presentation/Labels.h"
+#include "presentation/ShownText.h"
 #include "presentation/Theme.h"
 #include "records/Event.h"
 #include "widgets/Typography.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStaticText>
+#include <cmath>
 
 namespace orvane::events {
 
@@ -40,6 +43,31 @@ const Fonts& fonts() {
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+// Where a title's closing date and time begin ("Luz em movimento 19/12 05:32:10"): the last words
+// made only of digits and "/", ":", ".", "-", with one digit at least; -1 without them.
+qsizetype timeSuffix(const QString& text) {
+    static const QRegularExpression pattern(
+        QStringLiteral("\\s([0-9/:.\\-]*[0-9][0-9/:.\\-]*(\\s+[0-9/:.\\-]*[0-9][0-9/:.\\-]*)*)\\s*$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    return match.hasMatch() && match.capturedStart(0) > 0 ? match.capturedStart(0) : -1;
+}
+
+// The characters of a long title's end that its row keeps for its date and time.
+constexpr qsizetype keptTitleEnd = 64;
+
+// A title cut to `width`: a closing date and time stay whole and the words before them give way.
+QString elidedTitle(const QFontMetricsF& metrics, const QString& text, qreal width) {
+    const qsizetype at = timeSuffix(text);
+    if (at > 0) {
+        const QString time = text.mid(at);
+        const qreal room = width - metrics.horizontalAdvance(time);
+        if (room > metrics.horizontalAdvance(QStringLiteral("M…"))) {
+            return metrics.elidedText(text.left(at), Qt::ElideRight, room) + time;
+        }
+    }
+    return metrics.elidedText(text, Qt::ElideRight, std::max<qreal>(0, width));
 }
 
 } // namespace
@@ -91,8 +119,8 @@ void EventCatalogDelegate::forgetAll() {
 }
 
 EventCatalogDelegate::Line EventCatalogDelegate::line(const QFont& font, const QColor& color,
-                                                      const QRectF& box, const QString& text,
-                                                      bool repeats) const {
+                                                      const QRectF& box, const QString& text, bool repeats,
+                                                      bool keepTime) const {
     Line laid;
     laid.box = box;
     laid.font = &font;
@@ -107,14 +135,27 @@ EventCatalogDelegate::Line EventCatalogDelegate::line(const QFont& font, const Q
         }
     }
     if (laid.text.text().isEmpty() && !text.isEmpty()) {
-        laid.text = QStaticText(text);
+        // No more than the box can show is laid out: no visible character is narrower than a pixel.
+        // A title keeps its end as well, where its date and time are.
+        const qsizetype room = qsizetype(std::ceil(box.width())) + 1;
+        QString shown = presentation::ShownText::bounded(text, room);
+        if (keepTime && shown.size() < text.size()) {
+            QString end = text.right(keptTitleEnd);
+            if (!end.isEmpty() && end.front().isLowSurrogate()) {
+                end.remove(0, 1);
+            }
+            shown += end;
+        }
+        laid.text = QStaticText(shown);
         laid.text.setTextFormat(Qt::PlainText);
         laid.text.setPerformanceHint(QStaticText::AggressiveCaching);
         laid.text.prepare(QTransform(), font);
         if (laid.text.size().width() > box.width()) {
             // Cut with an ellipsis only when it does not fit.
+            const QFontMetricsF metrics(font);
             laid.text.setText(
-                QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max<qreal>(0, box.width())));
+                keepTime ? elidedTitle(metrics, shown, box.width())
+                         : metrics.elidedText(shown, Qt::ElideRight, std::max<qreal>(0, box.width())));
             laid.text.prepare(QTransform(), font);
         }
         if (repeats) {
@@ -138,8 +179,8 @@ EventCatalogDelegate::Row EventCatalogDelegate::layOut(const records::Event& eve
     laid.thumbnail =
         thumbnails_.want(event, QSize(qRound(thumbnailWidth * ratio), qRound(thumbnailHeight * ratio)));
     const auto add = [&](const QFont& font, const QColor& color, qreal left, qreal top, qreal room,
-                         const QString& text, bool repeats = true) {
-        laid.lines.push_back(line(font, color, QRectF(left, top, room, 0), text, repeats));
+                         const QString& text, bool repeats = true, bool keepTime = false) {
+        laid.lines.push_back(line(font, color, QRectF(left, top, room, 0), text, repeats, keepTime));
         return QFontMetricsF(font).height();
     };
 
@@ -155,7 +196,8 @@ EventCatalogDelegate::Row EventCatalogDelegate::layOut(const records::Event& eve
                             QFontMetricsF(f.caption).height() +
                             (badge ? 5 + QFontMetricsF(f.caption).height() : 0);
         qreal top = (rowHeight - block) / 2;
-        top += add(f.title, Theme::cyan(), left, top, room, q(CatalogRowTexts::title(event)), false) + 5;
+        top +=
+            add(f.title, Theme::cyan(), left, top, room, q(CatalogRowTexts::title(event)), false, true) + 5;
         top +=
             add(f.callout, Theme::textPrimary(), left, top, room, q(CatalogRowTexts::description(event))) + 5;
         if (badge) {
@@ -192,8 +234,11 @@ EventCatalogDelegate::Row EventCatalogDelegate::layOut(const records::Event& eve
 EventCatalogDelegate::Row& EventCatalogDelegate::row(const records::Event& event, int width,
                                                      qreal ratio) const {
     const QSize pixels(qRound(thumbnailWidth * ratio), qRound(thumbnailHeight * ratio));
+    // The row is laid out again whenever its event differs in anything from the one it was laid
+    // out for, however the change came.
+    const std::size_t version = std::hash<records::Event>{}(event);
     auto found = rows_.find(event.id);
-    if (found != rows_.end() && found->second.width == width &&
+    if (found != rows_.end() && found->second.version == version && found->second.width == width &&
         found->second.connection == model_.epochs.current.counter &&
         found->second.thumbnail.pixels == pixels) {
         Row& laid = found->second;
@@ -213,6 +258,7 @@ EventCatalogDelegate::Row& EventCatalogDelegate::row(const records::Event& event
     }
     Row& laid = rows_[event.id];
     laid = layOut(event, width, ratio);
+    laid.version = version;
     return laid;
 }
 

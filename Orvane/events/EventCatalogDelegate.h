@@ -4,8 +4,9 @@
 // row has the same height.
 //
 // A row's texts are laid out once per event and table width and kept (the kept rows are bounded);
-// they are laid out again when the list says the event changed, when the list is replaced, when the
-// sources (the camera names) change and, for an event still running, when its duration text moves.
+// they are laid out again when the event differs from the one they were laid out for (its hash),
+// when the list is replaced, when the sources (the camera names) change and, for an event still
+// running, when its duration text moves.
 // Its thumbnail is drawn from a pixmap made beforehand at the row's size. So a paint formats
 // nothing and decodes nothing. Main thread only.
 
@@ -67,6 +68,8 @@ private:
         QColor color;
     };
     struct Row {
+        // The hash of the event the row was laid out for.
+        std::size_t version = 0;
         int width = 0;
         std::int64_t connection = 0;
         std::vector<Line> lines;
@@ -78,9 +81,10 @@ private:
     };
 
     // One line of text cut with an ellipsis to the box's width, laid out for `font`; a text that
-    // `repeats` in many rows comes from the shared lines.
-    Line line(const QFont& font, const QColor& color, const QRectF& box, const QString& text,
-              bool repeats) const;
+    // `repeats` in many rows comes from the shared lines. One that `keepTime` keeps its closing date
+    // and time whole and cuts the words before them.
+    Line line(const QFont& font, const QColor& color, const QRectF& box, const QString& text, bool repeats,
+              bool keepTime = false) const;
     Row& row(const records::Event& event, int width, qreal ratio) const;
     Row layOut(const records::Event& event, int width, qreal ratio) const;
     void forget(const QModelIndex& first, const QModelIndex& last);

@@ -1,6 +1,10 @@
 #include "events/EventCatalogList.h"
 
+#include "events/EventListModel.h"
+
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <utility>
 
 namespace orvane::events {
 
@@ -28,6 +32,78 @@ private:
 EventCatalogList::EventCatalogList(QWidget* parent)
     : QListView(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void EventCatalogList::setModel(QAbstractItemModel* model) {
+    for (const QMetaObject::Connection& connection : anchoring_) {
+        disconnect(connection);
+    }
+    anchoring_.clear();
+    QListView::setModel(model);
+    if (model) {
+        anchoring_.push_back(connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                                     &EventCatalogList::rowsAboutToBeInserted));
+        anchoring_.push_back(
+            connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &EventCatalogList::aboutToReset));
+        anchoring_.push_back(
+            connect(model, &QAbstractItemModel::modelReset, this, &EventCatalogList::afterReset));
+    }
+}
+
+void EventCatalogList::rowsAboutToBeInserted(const QModelIndex& parent, int start, int) {
+    anchor_ = QPersistentModelIndex();
+    if (parent.isValid() || verticalScrollBar()->value() <= 0) {
+        // At the very top the new rows come into view.
+        return;
+    }
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    if (!top.isValid() || start > top.row()) {
+        // Below the top row: nothing on screen above them moves.
+        return;
+    }
+    anchor_ = top;
+    anchorTop_ = visualRect(top).top();
+}
+
+void EventCatalogList::rowsInserted(const QModelIndex& parent, int start, int end) {
+    QListView::rowsInserted(parent, start, end);
+    if (!anchor_.isValid()) {
+        return;
+    }
+    const QPersistentModelIndex anchor = anchor_;
+    anchor_ = QPersistentModelIndex();
+    keepAt(anchor, anchorTop_);
+}
+
+void EventCatalogList::aboutToReset() {
+    resetAnchor_.clear();
+    if (verticalScrollBar()->value() <= 0) {
+        return;
+    }
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    if (top.isValid()) {
+        resetAnchor_ = top.data(EventListModel::IdRole).toString();
+        resetAnchorTop_ = visualRect(top).top();
+    }
+}
+
+void EventCatalogList::afterReset() {
+    const QString id = std::exchange(resetAnchor_, QString());
+    if (id.isEmpty() || !model()) {
+        return;
+    }
+    const QModelIndexList found =
+        model()->match(model()->index(0, 0), EventListModel::IdRole, id, 1, Qt::MatchExactly);
+    if (!found.isEmpty()) {
+        keepAt(found.front(), resetAnchorTop_);
+    }
+}
+
+void EventCatalogList::keepAt(const QModelIndex& index, int top) {
+    // Lay the rows out now, so the row keeps its place before anything is painted or clicked.
+    executeDelayedItemsLayout();
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() + visualRect(index).top() - top);
 }
 
 void EventCatalogList::mousePressEvent(QMouseEvent* event) {

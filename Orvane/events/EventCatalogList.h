@@ -5,9 +5,16 @@
 // it with the mouse and the keys: a click (or the arrow keys) on a row chooses it, a click on empty
 // space or a Ctrl+click on the chosen row clears the choice. Rows that leave or enter the list (a
 // filter, a removal, new pages) move Qt's own current row and selection, and that is never told as a
-// choice. A secondary click chooses nothing: it only asks for the row's menu. Main thread only.
+// choice. A secondary click chooses nothing: it only asks for the row's menu.
+//
+// Rows inserted above what is shown, while the list is scrolled away from its top, leave the shown
+// rows where they are on screen: the scroll position moves with the insertion (at the very top the
+// new rows push the others down). So does a list replaced as a whole (a reload) that still holds
+// the event at the top of what is shown. Main thread only.
 
 #include <QListView>
+#include <QPersistentModelIndex>
+#include <vector>
 
 namespace orvane::events {
 
@@ -15,6 +22,8 @@ class EventCatalogList : public QListView {
     Q_OBJECT
 public:
     explicit EventCatalogList(QWidget* parent = nullptr);
+
+    void setModel(QAbstractItemModel* model) override;
 
 signals:
     // The operator chose the row at `index`.
@@ -29,8 +38,22 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
 
 private:
+    void rowsAboutToBeInserted(const QModelIndex& parent, int start, int end);
+    void aboutToReset();
+    void afterReset();
+    // Scrolls so the row at `index` is `top` pixels from the viewport's top again.
+    void keepAt(const QModelIndex& index, int top);
+
+    // The top row on screen before an insertion above it, and how far from the top it was.
+    QPersistentModelIndex anchor_;
+    int anchorTop_ = 0;
+    // The same across a reset: the top row's event id.
+    QString resetAnchor_;
+    int resetAnchorTop_ = 0;
+    std::vector<QMetaObject::Connection> anchoring_;
     // Set while the view handles the operator's input, so a selection change it makes is a choice.
     bool byOperator_ = false;
 };

@@ -49,41 +49,68 @@ QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// The titles over the table's columns, laid out like the rows under them.
+// The titles over the table's columns, laid out like the rows under them: at the width of the
+// list's viewport (which a vertical scroll bar narrows), never narrower than the columns'
+// minimums, and moved with the rows when the table scrolls sideways. The lefts of the columns are
+// kept in the property "columnLefts" (in the header's own coordinates).
 class ColumnHeader : public QWidget {
 public:
     ColumnHeader(QListView* list, QWidget* parent)
         : QWidget(parent)
         , list_(list) {
         setFixedHeight(26);
+        list_->viewport()->installEventFilter(this);
+        connect(list_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
+        place();
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == list_->viewport() && event->type() == QEvent::Resize) {
+            place();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void moveEvent(QMoveEvent*) override { place(); }
+    void resizeEvent(QResizeEvent*) override { place(); }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), Theme::panel());
         painter.setPen(Theme::border());
         painter.drawLine(rect().bottomLeft(), rect().bottomRight());
-        // Laid out like the rows: never narrower than the columns' minimums, moved with the rows
-        // when the table scrolls sideways.
-        const int width = list_ ? list_->viewport()->width() : this->width();
-        const auto widths = EventCatalogColumns::widths(std::max(width, EventCatalogColumns::minimumWidth()));
         QFont font = widgets::Typography::caption();
         font.setWeight(QFont::DemiBold);
         painter.setFont(font);
         painter.setPen(Theme::textSecondary());
-        int x = 1 - (list_ ? list_->horizontalScrollBar()->value() : 0);
-        for (int i = 0; i < EventCatalogColumns::count; ++i) {
-            painter.drawText(
-                QRect(x + EventCatalogColumns::padding, 0,
-                      widths[static_cast<std::size_t>(i)] - 2 * EventCatalogColumns::padding, height()),
-                Qt::AlignLeft | Qt::AlignVCenter, EventCatalogColumns::titles()[static_cast<std::size_t>(i)]);
-            x += widths[static_cast<std::size_t>(i)];
+        for (std::size_t i = 0; i < EventCatalogColumns::count; ++i) {
+            painter.drawText(QRect(lefts_[i] + EventCatalogColumns::padding, 0,
+                                   widths_[i] - 2 * EventCatalogColumns::padding, height()),
+                             Qt::AlignLeft | Qt::AlignVCenter, EventCatalogColumns::titles()[i]);
         }
     }
 
 private:
+    void place() {
+        widths_ = EventCatalogColumns::widths(
+            std::max(list_->viewport()->width(), EventCatalogColumns::minimumWidth()));
+        // The header starts where the viewport does; the rows move left as the table scrolls.
+        int x = list_->viewport()->mapTo(parentWidget(), QPoint(0, 0)).x() - geometry().x() -
+                list_->horizontalScrollBar()->value();
+        QVariantList lefts;
+        for (std::size_t i = 0; i < EventCatalogColumns::count; ++i) {
+            lefts_[i] = x;
+            lefts << x;
+            x += widths_[i];
+        }
+        setProperty("columnLefts", lefts);
+        update();
+    }
+
     QListView* list_;
+    std::array<int, EventCatalogColumns::count> widths_{};
+    std::array<int, EventCatalogColumns::count> lefts_{};
 };
 
 // The table's rounded outline, drawn over its content. It is painted again with every paint of
@@ -306,8 +333,7 @@ void EventCatalogView::build() {
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->setAutoFillBackground(false);
     auto* columnHeader = new ColumnHeader(list_, table_);
-    connect(list_->horizontalScrollBar(), &QScrollBar::valueChanged, columnHeader,
-            qOverload<>(&QWidget::update));
+    columnHeader->setObjectName("columnHeader");
     tableColumn->addWidget(columnHeader);
     tableColumn->addWidget(list_);
     framed->frame->raise();
@@ -452,7 +478,9 @@ void EventCatalogView::refresh() {
 
     count_->setText(q(CatalogFilter::countText(proxy_->rowCount(), loaded, total)));
     history_->setEnabled(connected);
-    more_->setVisible(next < total);
+    // Nothing more to ask for once every event of the catalog is here, also when the stream
+    // brought some of them (the offset counts pages only).
+    more_->setVisible(next < total && loaded < total);
     more_->setText(loadingMore ? QStringLiteral("Carregando…") : QStringLiteral("Carregar mais"));
     more_->setEnabled(!loadingMore);
     refreshEmptyState();

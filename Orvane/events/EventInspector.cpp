@@ -418,6 +418,7 @@ QWidget* EventInspector::header(const HeaderKey& key, QWidget* parent) {
     const auto chip = [&](const char* text, const QColor& color, const char* name) {
         auto* c = new widgets::Chip(QString::fromUtf8(text), color, view);
         c->setObjectName(name);
+        c->setShrinks(true);
         row->addWidget(c, 0, Qt::AlignVCenter);
     };
     if (key.manual) {

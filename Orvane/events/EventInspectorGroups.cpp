@@ -114,6 +114,7 @@ InspectorGroup* EventInspector::contextGroup(const ContextKey& key, QWidget* par
                 new widgets::Chip(QStringLiteral("Correspondências aproximadas (calibração aproximada)"),
                                   Theme::orange(), content);
             chip->setObjectName("approximateChip");
+            chip->setShrinks(true);
             column->addWidget(chip, 0, Qt::AlignLeft);
         }
         if (context->matches) {
@@ -134,11 +135,13 @@ InspectorGroup* EventInspector::contextGroup(const ContextKey& key, QWidget* par
                         auto* chip =
                             new widgets::Chip(QStringLiteral("confiança ") + qs(*confidence), color, block);
                         chip->setObjectName("confidenceChip");
+                        chip->setShrinks(true);
                         chips->addWidget(chip);
                     }
                     if (approximate) {
                         auto* chip = new widgets::Chip(QStringLiteral("aprox."), Theme::orange(), block);
                         chip->setObjectName("approxChip");
+                        chip->setShrinks(true);
                         chips->addWidget(chip);
                     }
                     chips->addStretch(1);
@@ -314,6 +317,7 @@ InspectorGroup* EventInspector::statusGroup(const ClipKey& key, QWidget* parent)
         if (clip && clip->protected_ == true) {
             auto* chip = new widgets::Chip(QStringLiteral("Clipe protegido"), Theme::cyan(), content);
             chip->setObjectName("protectedChip");
+            chip->setShrinks(true);
             column->addWidget(chip, 0, Qt::AlignLeft);
         }
     }

@@ -72,6 +72,12 @@ EventInspectorTexts::OptEvent EventInspectorTexts::selectedEvent(const app::AppM
     if (const std::optional<std::string> eventID = selection.eventID()) {
         return model.event(eventID);
     }
+    if (model.section.get() == app::Section::events && model.inspectorPinnedToRecent.get()) {
+        const std::vector<records::Event>& events = model.events.get();
+        if (!events.empty()) {
+            return events.front();
+        }
+    }
     return std::nullopt;
 }
 

@@ -34,6 +34,8 @@ public:
     // the event's primary track, else its first track.
     static std::optional<std::string> profileTrackID(const app::AppModel& model);
     // The event the selection names (a track selection through the event that owns the track).
+    // With nothing selected in the events section, while the inspector follows the newest event:
+    // the newest loaded event.
     static OptEvent selectedEvent(const app::AppModel& model);
     // The live track of a track selection, else the event's recorded track with the profile id.
     static OptTrack selectedTrack(const app::AppModel& model, const OptEvent& event,

@@ -16,6 +16,7 @@ FlowChips::FlowChips(const QStringList& items, const QColor& color, QWidget* par
     setSizePolicy(policy);
     for (const QString& item : items_) {
         auto* chip = new widgets::Chip(item, color, this);
+        chip->setShrinks(true);
         chips_.push_back(chip);
     }
     place();

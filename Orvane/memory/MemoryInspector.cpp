@@ -110,6 +110,7 @@ void MemoryInspector::build(QWidget* detail) {
     stateRow->addStretch(1);
     kindChip_ = new widgets::Chip(QString(), Theme::textSecondary(), detail);
     kindChip_->setObjectName("ruleKindChip");
+    kindChip_->setShrinks(true);
     stateRow->addWidget(kindChip_);
     column->addLayout(stateRow);
 
@@ -382,7 +383,7 @@ void MemoryInspector::showRule(const records::Pattern& rule) {
     if (hasHistory) {
         historyToggle_->setText(QStringLiteral("Histórico (%1)").arg(rule.history->size()));
         for (const records::JSONValue& entry : *rule.history) {
-            auto* line = text(QString::fromStdString(entry.display()), Typography::caption2(),
+            auto* line = text(QString::fromStdString(MemoryTexts::historyLine(entry)), Typography::caption2(),
                               Theme::textSecondary(), historyList_, 0);
             line->setObjectName("historyEntry");
             historyColumn_->addWidget(line);

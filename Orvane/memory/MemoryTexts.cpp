@@ -114,6 +114,38 @@ std::optional<std::string> trackLine(const std::optional<records::TrackFeatures>
     return line;
 }
 
+std::string historyLine(const records::JSONValue& entry) {
+    const records::JSONValue::Object* members = entry.objectValue();
+    const records::JSONValue* action = entry.find("action");
+    if (!members || !action || !action->stringValue()) {
+        return entry.display();
+    }
+    std::string line = Labels::patternHistoryAction(*action->stringValue());
+    const auto part = [&](const std::string& text) { line += " • " + text; };
+    if (const records::JSONValue* at = entry.find("at"); at && at->stringValue()) {
+        part(Formatters::utc(*at->stringValue()));
+    }
+    if (const records::JSONValue* origin = entry.find("origin"); origin && origin->stringValue()) {
+        part(Labels::patternOrigin(*origin->stringValue()));
+    }
+    if (const records::JSONValue* fields = entry.find("fields"); fields && fields->arrayValue()) {
+        std::string names;
+        for (const records::JSONValue& field : *fields->arrayValue()) {
+            names += names.empty() ? "" : ", ";
+            names += field.stringValue() ? Labels::patternField(*field.stringValue()) : field.display();
+        }
+        if (!names.empty()) {
+            part(names);
+        }
+    }
+    for (const auto& [key, member] : *members) {
+        if (key != "action" && key != "at" && key != "origin" && key != "fields") {
+            part(key + ": " + member.display());
+        }
+    }
+    return line;
+}
+
 std::vector<ContextLine> contextLines(const records::SceneContext& context) {
     std::vector<ContextLine> lines;
     lines.push_back(

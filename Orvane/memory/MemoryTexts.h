@@ -49,6 +49,11 @@ std::string revisionLine(const records::ReviewRevision& review);
 // "Trilha: <duration> s • <speed> px/s", only when a duration is present.
 std::optional<std::string> trackLine(const std::optional<records::TrackFeatures>& features);
 
+// One step of a rule's history: its action, time, origin and changed fields in words
+// ("Alterada • <time> • estado, nome"); members the engine adds beyond those as "key: value"; an
+// entry that is not an object with an "action" text as its one-line JSON text.
+std::string historyLine(const records::JSONValue& entry);
+
 struct ContextLine {
     std::string key;
     std::string value;

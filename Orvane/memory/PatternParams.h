@@ -13,11 +13,11 @@ namespace orvane::memory::PatternParams {
 const std::set<std::string>& zoneKinds();
 
 // The display text of parameter `key` holding `value`: a period in seconds with up to 2 digits and
-// " s", a coordinate or radius with up to 3 digits, anything else as its one-line JSON text.
+// " s", a coordinate or radius with up to 3 digits, an outline as its points "(x; y)", a zone's
+// level and what it acts on in words, anything else as its one-line JSON text.
 std::string value(const std::string& key, const records::JSONValue& value);
 
-// The name shown for parameter `key` ("Período", "Raio", "Nota", "x", "y"; other keys with spaces
-// for underscores).
+// The name shown for parameter `key` (Labels::patternParam).
 std::string name(const std::string& key);
 
 } // namespace orvane::memory::PatternParams

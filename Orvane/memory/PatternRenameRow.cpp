@@ -8,6 +8,7 @@
 #include "widgets/ProminentButton.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <boost/json/object.hpp>
@@ -45,19 +46,24 @@ PatternRenameRow::PatternRenameRow(app::AppModel& model, records::Pattern patter
     field_ = new QLineEdit(this);
     field_->setObjectName("renameField");
     field_->setPlaceholderText(QStringLiteral("Nome da regra"));
-    field_->setFixedWidth(200);
+    field_->setMinimumWidth(90);
+    field_->setMaximumWidth(200);
+    field_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    field_->installEventFilter(this);
     connect(field_, &QLineEdit::textChanged, this, [this] { tracker_->refreshNow(); });
-    row->addWidget(field_);
+    row->addWidget(field_, 10);
     save_ = new QPushButton(QStringLiteral("Salvar"), this);
     save_->setObjectName("renameSave");
     makeSmall(save_);
     widgets::makeProminent(save_);
     save_->setAutoDefault(false);
+    save_->installEventFilter(this);
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     row->addWidget(save_);
     cancel_ = new QPushButton(QStringLiteral("Cancelar"), this);
     cancel_->setObjectName("renameCancel");
     makeSmall(cancel_);
+    cancel_->installEventFilter(this);
     connect(cancel_, &QPushButton::clicked, this, [this] { cancel(); });
     row->addWidget(cancel_);
     row->addStretch(1);
@@ -97,8 +103,29 @@ void PatternRenameRow::save() {
 }
 
 void PatternRenameRow::cancel() {
+    const bool focused = field_->hasFocus() || save_->hasFocus() || cancel_->hasFocus();
     editing_ = false;
     tracker_->refreshNow();
+    if (focused) {
+        // The keyboard stays in the row: on "Renomear", where it began.
+        rename_->setFocus();
+    }
+}
+
+bool PatternRenameRow::eventFilter(QObject* watched, QEvent* event) {
+    const bool escape = (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+                        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+                        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier;
+    if (escape && editing_) {
+        if (event->type() == QEvent::ShortcutOverride) {
+            // The key is the row's, not a shortcut of the window's.
+            event->accept();
+        } else {
+            cancel();
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PatternRenameRow::refresh() {

@@ -1,7 +1,8 @@
 #pragma once
 // Renames one rule in place: "Renomear" opens a name field seeded with the rule's name, "Salvar"
 // sends the trimmed name (at most 120 characters) and closes at once, "Cancelar" closes without
-// sending. Return in the field does not save.
+// sending, and so does Esc while the row is open. Return in the field does not save. The name field
+// takes the width its buttons leave, up to 200 points, so the row fits a narrow column.
 
 #include "records/Pattern.h"
 
@@ -32,6 +33,9 @@ public:
     void beginRename();
     void save();
     void cancel();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();

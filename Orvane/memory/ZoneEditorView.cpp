@@ -153,14 +153,14 @@ ZoneEditorView::ZoneEditorView(app::AppModel& model, std::string sceneID, QWidge
     }
     connect(levelPicker_, &QComboBox::activated, this,
             [this](int index) { setLevel(levelPicker_->itemData(index).toString().toStdString()); });
-    // A menu picker shows its label beside it.
-    auto* levelRow = new QHBoxLayout();
-    levelRow->setSpacing(8);
+    // The picker's label stands above it: beside it the narrow column would cut it.
+    auto* levelRow = new QVBoxLayout();
+    levelRow->setSpacing(4);
     auto* levelLabel =
-        text(QStringLiteral("O que fazer aqui"), Typography::body(), Theme::textPrimary(), side_);
+        text(QStringLiteral("O que fazer aqui"), Typography::body(), Theme::textPrimary(), side_, 0);
     levelLabel->setObjectName("zoneLevelLabel");
     levelRow->addWidget(levelLabel);
-    levelRow->addWidget(levelPicker_, 1);
+    levelRow->addWidget(levelPicker_);
     side->addLayout(levelRow);
     explanation_ = text(QString(), Typography::callout(), Theme::textPrimary(), side_, 0);
     explanation_->setObjectName("zoneExplanation");

@@ -277,8 +277,8 @@ void ObserveOverviewInspector::refreshTracks() {
 
 void ObserveOverviewInspector::refresh() {
     const std::optional<records::EngineState>& state = model_.state.get();
-    const presentation::StateLabel label =
-        ObserveRules::knownCaptureLabel(model_.connection.get().kind(), state);
+    const presentation::StateLabel label = ObserveRules::knownCaptureLabel(
+        model_.connection.get().kind(), state, !model_.engineNotAnswering.get());
     captureDot_->setColor(label.color);
     captureText_->setText(QString::fromStdString(label.text));
     sourceText_->setText(QString::fromStdString(

@@ -1,5 +1,6 @@
 #include "observe/ObserveRules.h"
 
+#include "app-model/BlockingChain.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
 
@@ -57,7 +58,7 @@ std::optional<std::int64_t> areasCount(const std::optional<std::string>& current
 }
 
 presentation::StateLabel knownCaptureLabel(app::Connection::Kind link,
-                                           const std::optional<records::EngineState>& state) {
+                                           const std::optional<records::EngineState>& state, bool answering) {
     switch (link) {
     case app::Connection::Kind::unknown:
     case app::Connection::Kind::disconnected:
@@ -66,6 +67,9 @@ presentation::StateLabel knownCaptureLabel(app::Connection::Kind link,
         return {"Conectando ao motor…", presentation::Theme::cyan()};
     case app::Connection::Kind::connected:
         break;
+    }
+    if (!answering) {
+        return {std::string(app::BlockingChain::notAnsweringText), presentation::Theme::orange()};
     }
     const records::CaptureStatus* capture = state && state->capture ? &*state->capture : nullptr;
     return presentation::Labels::captureState(capture ? capture->state : std::nullopt,

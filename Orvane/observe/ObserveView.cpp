@@ -123,6 +123,7 @@ ObserveView::ObserveView(app::AppModel& model, SavePrefs savePrefs, QWidget* par
     stack->addWidget(picture_, 1);
     regionEditor_ = new regions::RegionEditorLayer(
         model_, [this](QSizeF area) { return PreviewView::imageRect(model_.latestFrame.get(), area); });
+    picture_->onBadgesArea = [editor = regionEditor_](const QRect& area) { editor->setKeepClear(area); };
     picture_->setEditorLayer(regionEditor_);
 
     auto* bottomBar = new RoundedBar(Theme::header(), 0.7, this);
@@ -473,6 +474,7 @@ void ObserveView::refresh() {
 
     StatusStripTexts::Inputs stripIn;
     stripIn.connection = model_.connection.get().kind();
+    stripIn.engineNotAnswering = model_.engineNotAnswering.get();
     stripIn.activeSource = model_.activeSource();
     // A state kept from a link that is down tells nothing of the engine's present: the strip then
     // reads as without one, and only the frame age goes on growing from what the model last heard.
@@ -487,9 +489,9 @@ void ObserveView::refreshTopBar() {
     regionButton_->refresh();
     const std::optional<records::EngineState>& state = model_.state.get();
     const records::CaptureStatus* capture = state && state->capture ? &*state->capture : nullptr;
-    const bool connected = model_.connection.get().isConnected();
-    const presentation::StateLabel label =
-        ObserveRules::knownCaptureLabel(model_.connection.get().kind(), state);
+    const bool connected = model_.engineAnswers();
+    const presentation::StateLabel label = ObserveRules::knownCaptureLabel(
+        model_.connection.get().kind(), state, !model_.engineNotAnswering.get());
     if (captureDot_->color() != label.color) {
         captureDot_->setColor(label.color);
     }

@@ -149,8 +149,16 @@ void PictureOutline::paint(QPainter& painter, QSize size, qreal cornerRadius, co
 }
 
 bool RegionLayer::update(QPainter& painter, const OverlayCanvas& canvas, const OverlayMapping& map) {
+    using widgets::DevicePixels::isWhole;
     const qreal deviceRatio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-    if (!canvas.drawsRegionsOf(key_, map) || drawnAt_ != deviceRatio) {
+    const QTransform device = painter.deviceTransform();
+    // Scaled by the pixel ratio alone: the layer can be laid on the device's pixel grid, and is drawn
+    // on that grid (at a fractional ratio a whole point is not a whole device pixel).
+    const bool onDeviceGrid =
+        device.type() <= QTransform::TxScale && device.m11() == deviceRatio && device.m22() == deviceRatio;
+    const QPointF corner = device.map(at_);
+    const bool stillOnGrid = !onDeviceGrid || (isWhole(corner.x()) && isWhole(corner.y()));
+    if (!canvas.drawsRegionsOf(key_, map) || drawnAt_ != deviceRatio || !stillOnGrid) {
         key_ = canvas.regionsKey(map);
         drawnAt_ = deviceRatio;
         image_ = QImage();
@@ -158,17 +166,24 @@ bool RegionLayer::update(QPainter& painter, const OverlayCanvas& canvas, const O
         spans_.clear();
         lines_.clear();
         spanPixels_.clear();
-        // Drawn over the part of the area the regions cover.
-        const QRect bounds =
-            canvas.regionsBounds(map).intersected(QRectF(QPointF(0, 0), canvas.bounds)).toAlignedRect();
-        if (!bounds.isEmpty()) {
-            at_ = bounds.topLeft();
-            image_ =
-                QImage((QSizeF(bounds.size()) * deviceRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        // Drawn over the part of the area the regions cover, from a corner on a whole device pixel.
+        const QRectF covered = canvas.regionsBounds(map).intersected(QRectF(QPointF(0, 0), canvas.bounds));
+        if (!covered.isEmpty()) {
+            QSize pixels;
+            if (onDeviceGrid) {
+                const QRect onDevice = device.mapRect(covered).toAlignedRect();
+                at_ = device.inverted().map(QPointF(onDevice.topLeft()));
+                pixels = onDevice.size();
+            } else {
+                const QRect bounds = covered.toAlignedRect();
+                at_ = bounds.topLeft();
+                pixels = (QSizeF(bounds.size()) * deviceRatio).toSize();
+            }
+            image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
             image_.setDevicePixelRatio(deviceRatio);
             image_.fill(Qt::transparent);
             QPainter layer(&image_);
-            layer.translate(-QPointF(at_));
+            layer.translate(-at_);
             layer.setRenderHint(QPainter::Antialiasing, true);
             canvas.drawRegions(layer, map);
             layer.end();
@@ -188,9 +203,15 @@ void RegionLayer::paint(QPainter& painter, const OverlayCanvas& canvas, const Ov
     const qreal ratio = image_.devicePixelRatio();
     const QTransform device = painter.deviceTransform();
     using widgets::DevicePixels::isWhole;
+    if (!isWhole(ratio)) {
+        // At a fractional ratio a part's edge, a fraction of a point, may fall short of its device
+        // pixel: the layer is laid over in one piece, whose corner is a whole device pixel.
+        painter.drawImage(QRectF(at_, QSizeF(image_.size()) / ratio), image_);
+        painter.restore();
+        return;
+    }
     for (const Run& run : inked_) {
-        const QRectF target(QPointF(at_) + QPointF(run.pixels.topLeft()) / ratio,
-                            QSizeF(run.pixels.size()) / ratio);
+        const QRectF target(at_ + QPointF(run.pixels.topLeft()) / ratio, QSizeF(run.pixels.size()) / ratio);
         const QRectF onDevice = device.mapRect(target);
         // An even run blends its colour over whole device pixels only; anywhere else the layer is
         // laid over as it is.
@@ -277,7 +298,7 @@ bool RegionLayer::paintWithPicture(QPainter& painter, const OverlayCanvas& canva
     }
     const QTransform transform = painter.deviceTransform();
     const QRectF pictureOnDevice = transform.mapRect(target);
-    const QRectF layerOnDevice = transform.mapRect(QRectF(QPointF(at_), QSizeF(image_.size()) / ratio));
+    const QRectF layerOnDevice = transform.mapRect(QRectF(at_, QSizeF(image_.size()) / ratio));
     if (!isWhole(pictureOnDevice.x()) || !isWhole(pictureOnDevice.y()) || !isWhole(layerOnDevice.x()) ||
         !isWhole(layerOnDevice.y())) {
         return false;
@@ -458,14 +479,44 @@ PreviewView::PreviewView(QWidget* parent)
     replayPausedChip_->setParent(this);
     starsCaption_->setParent(this);
     starsCaption_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    stackLayers();
     refresh();
+}
+
+void PreviewView::stackLayers() {
+    // Bottom to top: the placeholder, the region editor, the pause chips (the replay's over the
+    // preview's), the star caption and the badge rows.
+    for (QWidget* layer :
+         std::initializer_list<QWidget*>{placeholder_, editorLayer_, previewPausedChip_, replayPausedChip_,
+                                         starsCaption_, badgeRow1_, badgeRow2_}) {
+        if (layer != nullptr) {
+            layer->raise();
+        }
+    }
 }
 
 void PreviewView::setEditorLayer(QWidget* layer) {
     editorLayer_ = layer;
     layer->setParent(this);
     layer->setGeometry(rect());
-    layer->raise();
+    stackLayers();
+    laidOutFor_.reset();
+    layOut();
+}
+
+QRect PreviewView::badgesArea() const {
+    QRect area;
+    for (QWidget* row : {badgeRow1_, badgeRow2_}) {
+        const QObjectList& items = row->children();
+        const bool shown = std::any_of(items.begin(), items.end(), [](QObject* o) {
+            auto* widget = qobject_cast<QWidget*>(o);
+            return widget != nullptr && !widget->isHidden();
+        });
+        if (shown) {
+            area = area.united(row->geometry());
+        }
+    }
+    return area;
 }
 
 void PreviewView::setInputs(Inputs inputs) {
@@ -645,7 +696,14 @@ void PreviewView::refresh() {
     refreshStarsCaption();
     previewPausedChip_->setVisible(inputs_.previewPaused);
     replayPausedChip_->setVisible(inputs_.isReplayPaused);
-    replayPausedChip_->raise();
+    // While the regions are edited, a press on a badge or a chip is the editor's (a point drawn
+    // there); otherwise the badges keep their help texts.
+    for (QWidget* over : {badgeRow1_, badgeRow2_, static_cast<QWidget*>(previewPausedChip_),
+                          static_cast<QWidget*>(replayPausedChip_)}) {
+        if (over->testAttribute(Qt::WA_TransparentForMouseEvents) != inputs_.regionEditing) {
+            over->setAttribute(Qt::WA_TransparentForMouseEvents, inputs_.regionEditing);
+        }
+    }
     layOut();
     update();
 }
@@ -759,7 +817,9 @@ void PreviewView::layOut() {
     placeholder_->move((width() - placeholder_->width()) / 2, (height() - placeholder_->height()) / 2);
     if (editorLayer_ != nullptr) {
         editorLayer_->setGeometry(rect());
-        editorLayer_->raise();
+    }
+    if (onBadgesArea) {
+        onBadgesArea(badgesArea());
     }
 }
 

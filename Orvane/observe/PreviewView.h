@@ -105,7 +105,9 @@ private:
     OverlayCanvas::RegionsKey key_;
     qreal drawnAt_ = 0; // the device pixel ratio
     QImage image_;
-    QPoint at_;
+    // The layer's top-left corner in the painter's coordinates: a whole device pixel where the
+    // painter maps onto the device by its pixel ratio alone.
+    QPointF at_;
     std::vector<Run> inked_;
     std::vector<Span> spans_;
     std::vector<std::size_t> lines_; // where each line's spans start in `spans_`, and their end
@@ -160,8 +162,13 @@ public:
     void setInputs(Inputs inputs);
     const Inputs& inputs() const { return inputs_; }
 
-    // Puts `layer` over the whole view, above the badges (the region editor while it is open).
+    // Puts `layer` over the whole view, above the picture and below the chips, the star caption
+    // and the badges (the region editor while it is open).
     void setEditorLayer(QWidget* layer);
+    // The part of the view the shown badge rows take; empty without any.
+    QRect badgesArea() const;
+    // Called with `badgesArea` whenever the view lays its badges out again.
+    std::function<void(const QRect& area)> onBadgesArea;
 
     // Called with a track id when a click selects a live track.
     std::function<void(const std::string& trackID)> onSelectTrack;
@@ -197,6 +204,7 @@ private:
     void refreshPlaceholder();
     void refreshStarsCaption();
     void layOut();
+    void stackLayers();
 
     // What the badges, chips and placeholder were last laid out for.
     struct LayoutKey {

@@ -7,7 +7,7 @@
 namespace orvane::observe {
 
 ReplayTimeline::ReplayTimeline(QWidget* parent)
-    : QSlider(Qt::Horizontal, parent) {
+    : PointerSlider(Qt::Horizontal, parent) {
     setTracking(true);
     wheelRest_.setSingleShot(true);
     wheelRest_.setInterval(wheelRestMs);
@@ -22,14 +22,19 @@ ReplayTimeline::ReplayTimeline(QWidget* parent)
 }
 
 void ReplayTimeline::stepped(int action) {
-    // A drag reports itself through sliderMoved; every other action is a step of a key, of a click
-    // on the track or of the wheel, whose new position is already the slider's.
+    // A drag reports itself through sliderMoved and a click on the track through `jumpedTo`; every
+    // other action is a step of a key or of the wheel, whose new position is already the slider's.
     if (action == QAbstractSlider::SliderMove || action == QAbstractSlider::SliderNoAction ||
         isSliderDown()) {
         return;
     }
     begin();
     emit scrubMoved(sliderPosition());
+}
+
+void ReplayTimeline::jumpedTo(int value) {
+    begin();
+    emit scrubMoved(value);
 }
 
 void ReplayTimeline::begin() {
@@ -56,7 +61,7 @@ void ReplayTimeline::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void ReplayTimeline::mouseReleaseEvent(QMouseEvent* event) {
-    QSlider::mouseReleaseEvent(event);
+    PointerSlider::mouseReleaseEvent(event);
     finish();
 }
 

@@ -1,16 +1,17 @@
 #pragma once
 // The replay's timeline: a slider over the file's duration whose every way of moving the knob is one
 // scrub that reaches the engine once, at its end. A drag ends on release; arrow and page keys (held
-// down or pressed again) end when the key is let go; a click on the track (repeating while held)
-// ends when the button is released; the wheel ends once it has rested a moment. Losing the focus,
-// being hidden or disabled ends a scrub too, so none is left open.
+// down or pressed again) end when the key is let go; a click on the track takes the knob to the
+// point clicked and holds it there, so the scrub ends when the button is released; the wheel ends once it has
+// rested a moment. Losing the focus, being hidden or disabled ends a scrub too, so none is left open.
 
-#include <QSlider>
+#include "widgets/PointerSlider.h"
+
 #include <QTimer>
 
 namespace orvane::observe {
 
-class ReplayTimeline : public QSlider {
+class ReplayTimeline : public widgets::PointerSlider {
     Q_OBJECT
 
 public:
@@ -35,6 +36,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void jumpedTo(int value) override;
 
 private:
     void stepped(int action);

@@ -172,6 +172,12 @@ Strip strip(const Inputs& in) {
                              : in.connection == app::Connection::Kind::connecting ? Theme::cyan()
                                                                                   : Theme::gray();
     out.link = {linkColor, connectionText(in.connection, in.activeSource, captureLabel.text), {}};
+    if (in.connection == app::Connection::Kind::connected && in.engineNotAnswering) {
+        // The capture's last word is old news; the age beside it keeps growing.
+        out.link = {Theme::orange(), connectionText(in.connection, in.activeSource, "Motor não responde"),
+                    "O motor não enviou nada nos últimos segundos nem respondeu a /health; as conexões "
+                    "são refeitas e tudo volta sozinho quando ele responder."};
+    }
     out.recording = {recordingLabel.color, recordingLabel.text, {}};
     if (recording) {
         if (recording->continuous) {

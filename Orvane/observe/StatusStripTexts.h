@@ -16,6 +16,8 @@ namespace orvane::observe::StatusStripTexts {
 
 struct Inputs {
     app::Connection::Kind connection = app::Connection::Kind::unknown;
+    // Linked, but the engine answers neither on its streams nor to a health request.
+    bool engineNotAnswering = false;
     std::optional<records::Source> activeSource;
     std::optional<records::EngineState> state;
     std::optional<double> lastFrameAge;

@@ -58,7 +58,8 @@ std::string FileError::reason(std::error_code error) {
             break;
         }
     }
-    return "erro do sistema (" + error.message() + ")";
+    // The system's own text is English; its number is what a log or a search needs.
+    return "erro do sistema (código " + std::to_string(error.value()) + ")";
 }
 
 } // namespace orvane::platform

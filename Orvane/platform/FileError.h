@@ -22,7 +22,7 @@ public:
     static std::string sentence(const std::string& action, const std::filesystem::path& path,
                                 std::error_code error);
     // The system's reason in Portuguese ("sem permissão para gravar nessa pasta"); for a reason without
-    // a sentence of ours, the system's own text.
+    // a sentence of ours, "erro do sistema" and its number.
     static std::string reason(std::error_code error);
 
 private:

@@ -95,6 +95,12 @@ public:
         return &error_;
     }
     bool failed() const { return error_ != nullptr; }
+    // The service did not answer as a service: anything but the refusal of a prompt. The bus may
+    // have lost the daemon, or the daemon may have come back without the session this proxy
+    // opened.
+    bool lostService() const {
+        return error_ && !g_error_matches(error_, G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED);
+    }
 
 private:
     void clear() {
@@ -118,9 +124,21 @@ std::unique_ptr<GHashTable, AttributesUnref> attributesFor(const std::string& se
     return std::unique_ptr<GHashTable, AttributesUnref>(table);
 }
 
+// What one attempt of an operation learnt about the service besides its answer: whether the service
+// itself failed, so that the operation is worth one more attempt on a proxy opened anew.
+struct Attempt {
+    bool lost = false;
+
+    // Takes note of a failed call; true when the call failed.
+    bool failed(const ErrorSink& error) {
+        lost = lost || error.lostService();
+        return error.failed();
+    }
+};
+
 // The items that match, locked ones included, owned by the caller; nothing when the search failed.
 std::optional<std::vector<GObjectPtr<SecretItem>>> findItems(LibService* service, GHashTable* attributes,
-                                                             bool loadSecrets) {
+                                                             bool loadSecrets, Attempt& attempt) {
     ErrorSink error;
     const int flags = SECRET_SEARCH_ALL | (loadSecrets ? SECRET_SEARCH_LOAD_SECRETS : 0);
     GList* found = secret_service_search_sync(service, tokenSchema(), attributes, SecretSearchFlags(flags),
@@ -130,32 +148,64 @@ std::optional<std::vector<GObjectPtr<SecretItem>>> findItems(LibService* service
         items.emplace_back(static_cast<SecretItem*>(node->data));
     }
     g_list_free(found);
-    if (error.failed()) {
+    if (attempt.failed(error)) {
         return std::nullopt;
     }
     return items;
 }
 
-// One proxy per process, opened on first use and opened again when its bus connection went away.
-// Only touched under the operation lock.
-LibService* connectedService() {
+// One proxy per process, opened on first use and opened again after it was dropped or its bus
+// connection went away. Only touched under the operation lock.
+LibService*& cachedService() {
     static LibService* cached = nullptr;
+    return cached;
+}
+
+void dropService() {
+    LibService*& cached = cachedService();
+    if (cached) {
+        g_object_unref(cached);
+        cached = nullptr;
+    }
+}
+
+LibService* connectedService() {
+    LibService*& cached = cachedService();
     if (cached) {
         GDBusConnection* connection = g_dbus_proxy_get_connection(G_DBUS_PROXY(cached));
         if (connection && !g_dbus_connection_is_closed(connection)) {
             return cached;
         }
-        g_object_unref(cached);
-        cached = nullptr;
+        dropService();
     }
     ErrorSink error;
     cached = secret_service_open_sync(noPromptServiceType(), nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr,
                                       error.out());
     if (error.failed() && cached) {
-        g_object_unref(cached);
-        cached = nullptr;
+        dropService();
     }
     return cached;
+}
+
+// Runs `operation` on the process's proxy. When the service cannot be reached, or fails as a
+// service (a keyring daemon that went away and came back keeps neither the bus name's owner nor the
+// session of the proxy), the proxy is opened anew and the operation runs once more before it counts
+// as failed. A refusal (a locked item, a dismissed prompt) is an answer and is not tried again.
+template <typename Result, typename Operation>
+Result onService(Result failed, Operation operation) {
+    for (int round = 0; round < 2; ++round) {
+        LibService* proxy = connectedService();
+        if (!proxy) {
+            continue;
+        }
+        Attempt attempt;
+        Result result = operation(proxy, attempt);
+        if (!attempt.lost) {
+            return result;
+        }
+        dropService();
+    }
+    return failed;
 }
 
 bool isValidUtf8(const char* data, gsize length) {
@@ -166,44 +216,38 @@ bool isValidUtf8(const char* data, gsize length) {
 
 std::optional<std::string> SecretService::read(const std::string& service, const std::string& account) {
     std::lock_guard guard(operationLock());
-    LibService* proxy = connectedService();
-    if (!proxy) {
-        return std::nullopt;
-    }
     auto attributes = attributesFor(service, account);
-    const auto items = findItems(proxy, attributes.get(), true);
-    if (!items) {
-        return std::nullopt;
-    }
-    for (const auto& item : *items) {
-        if (secret_item_get_locked(item.get())) {
-            continue;
-        }
-        SecretValue* value = secret_item_get_secret(item.get());
-        if (!value) {
-            continue;
-        }
-        gsize length = 0;
-        const gchar* bytes = secret_value_get(value, &length);
+    return onService(std::optional<std::string>(), [&](LibService* proxy, Attempt& attempt) {
         std::optional<std::string> text;
-        if (length == 0) {
-            text = std::string();
-        } else if (bytes && isValidUtf8(bytes, length)) {
-            text = std::string(bytes, length);
+        const auto items = findItems(proxy, attributes.get(), true, attempt);
+        if (!items) {
+            return text;
         }
-        secret_value_unref(value);
+        for (const auto& item : *items) {
+            if (secret_item_get_locked(item.get())) {
+                continue;
+            }
+            SecretValue* value = secret_item_get_secret(item.get());
+            if (!value) {
+                continue;
+            }
+            gsize length = 0;
+            const gchar* bytes = secret_value_get(value, &length);
+            if (length == 0) {
+                text = std::string();
+            } else if (bytes && isValidUtf8(bytes, length)) {
+                text = std::string(bytes, length);
+            }
+            secret_value_unref(value);
+            return text;
+        }
         return text;
-    }
-    return std::nullopt;
+    });
 }
 
 bool SecretService::write(const std::string& service, const std::string& account, const std::string& secret,
                           const std::string& label) {
     std::lock_guard guard(operationLock());
-    LibService* proxy = connectedService();
-    if (!proxy) {
-        return false;
-    }
     auto attributes = attributesFor(service, account);
     SecretValue* value = secret_value_new(secret.data(), gssize(secret.size()), "text/plain");
     struct ValueUnref {
@@ -211,57 +255,59 @@ bool SecretService::write(const std::string& service, const std::string& account
         ~ValueUnref() { secret_value_unref(value); }
     } valueOwner{value};
 
-    const auto items = findItems(proxy, attributes.get(), false);
-    if (!items) {
-        return false;
-    }
-    if (!items->empty()) {
-        // Update in place. A locked copy would survive with the old value, so it fails the write.
+    return onService(false, [&](LibService* proxy, Attempt& attempt) {
+        const auto items = findItems(proxy, attributes.get(), false, attempt);
+        if (!items) {
+            return false;
+        }
+        if (!items->empty()) {
+            // Update in place. A locked copy would survive with the old value, so it fails the write.
+            for (const auto& item : *items) {
+                if (secret_item_get_locked(item.get())) {
+                    return false;
+                }
+            }
+            ErrorSink error;
+            const bool stored =
+                secret_item_set_secret_sync(items->front().get(), value, nullptr, error.out());
+            return !attempt.failed(error) && stored;
+        }
+
+        ErrorSink error;
+        GObjectPtr<SecretCollection> collection(secret_collection_for_alias_sync(
+            proxy, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, error.out()));
+        if (attempt.failed(error) || !collection || secret_collection_get_locked(collection.get())) {
+            return false;
+        }
+        GObjectPtr<SecretItem> created(
+            secret_item_create_sync(collection.get(), tokenSchema(), attributes.get(), label.c_str(), value,
+                                    SECRET_ITEM_CREATE_REPLACE, nullptr, error.out()));
+        return !attempt.failed(error) && created != nullptr;
+    });
+}
+
+bool SecretService::remove(const std::string& service, const std::string& account) {
+    std::lock_guard guard(operationLock());
+    auto attributes = attributesFor(service, account);
+    return onService(false, [&](LibService* proxy, Attempt& attempt) {
+        const auto items = findItems(proxy, attributes.get(), false, attempt);
+        if (!items) {
+            return false;
+        }
         for (const auto& item : *items) {
             if (secret_item_get_locked(item.get())) {
                 return false;
             }
         }
-        ErrorSink error;
-        return secret_item_set_secret_sync(items->front().get(), value, nullptr, error.out()) &&
-               !error.failed();
-    }
-
-    ErrorSink error;
-    GObjectPtr<SecretCollection> collection(secret_collection_for_alias_sync(
-        proxy, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, error.out()));
-    if (!collection || secret_collection_get_locked(collection.get())) {
-        return false;
-    }
-    GObjectPtr<SecretItem> created(secret_item_create_sync(collection.get(), tokenSchema(), attributes.get(),
-                                                           label.c_str(), value, SECRET_ITEM_CREATE_REPLACE,
-                                                           nullptr, error.out()));
-    return created != nullptr && !error.failed();
-}
-
-bool SecretService::remove(const std::string& service, const std::string& account) {
-    std::lock_guard guard(operationLock());
-    LibService* proxy = connectedService();
-    if (!proxy) {
-        return false;
-    }
-    auto attributes = attributesFor(service, account);
-    const auto items = findItems(proxy, attributes.get(), false);
-    if (!items) {
-        return false;
-    }
-    for (const auto& item : *items) {
-        if (secret_item_get_locked(item.get())) {
-            return false;
+        for (const auto& item : *items) {
+            ErrorSink error;
+            const bool deleted = secret_item_delete_sync(item.get(), nullptr, error.out());
+            if (attempt.failed(error) || !deleted) {
+                return false;
+            }
         }
-    }
-    for (const auto& item : *items) {
-        ErrorSink error;
-        if (!secret_item_delete_sync(item.get(), nullptr, error.out()) || error.failed()) {
-            return false;
-        }
-    }
-    return true;
+        return true;
+    });
 }
 
 } // namespace orvane::platform

@@ -7,6 +7,10 @@
 // that the service asks for anyway is dismissed and the operation fails. There is no fallback to a
 // plain file. Every operation runs under one process-wide recursive lock and blocks until the service
 // has answered.
+//
+// The service may go away and come back while the application runs (the keyring daemon restarted,
+// or started again by the bus): an operation that finds it gone, or that the new daemon does not
+// know, opens the connection anew and is tried once more before it counts as failed.
 
 #include <optional>
 #include <string>

@@ -64,6 +64,8 @@ struct EventPlaybackView::Snapshot {
     std::optional<std::string> failed;
     bool displayReady = false;
     QImage still;
+    QImage stillDetail; // the part of the frame made for the lens
+    QRect stillDetailRect;
     bool hasStill = false;
     std::optional<double> frameClipTime;
     std::optional<QSizeF> videoSize;
@@ -174,8 +176,28 @@ EventPlaybackView::EventPlaybackView(app::AppModel& model, std::string eventID, 
 }
 
 EventPlaybackView::~EventPlaybackView() {
+    askDetail(nullptr, std::nullopt);
     if (zoomEscapeMonitor_) {
         delete zoomEscapeMonitor_.data();
+    }
+}
+
+void EventPlaybackView::askDetail(player::ReviewPlayback* player,
+                                  std::optional<MagnifierLens::Detail> detail) {
+    if (!player || !detail) {
+        player = nullptr;
+        detail.reset();
+    }
+    if (detailPlayer_.data() == player && detailAsked_ == detail) {
+        return;
+    }
+    if (detailPlayer_ && detailPlayer_.data() != player) {
+        detailPlayer_->setDetail({}, {});
+    }
+    detailPlayer_ = player;
+    detailAsked_ = detail;
+    if (player) {
+        player->setDetail(detail->region, detail->size);
     }
 }
 
@@ -271,6 +293,8 @@ EventPlaybackView::Snapshot EventPlaybackView::read() const {
         s.displayReady = p.isDisplayReady.get();
         if (const std::optional<player::FrameStill>& still = p.frameImage.get()) {
             s.still = still->detailed();
+            s.stillDetail = still->detail;
+            s.stillDetailRect = still->detailRect;
             s.hasStill = true;
         }
         s.frameClipTime = p.frameClipTime.get();
@@ -330,8 +354,11 @@ void EventPlaybackView::refresh() {
         const QColor zoomColor = on ? Theme::cyan() : Theme::textPrimary();
         zoomButton_->setIcon(
             Symbols::icon(on ? "magnifyingglass.circle.fill"_sym : "magnifyingglass"_sym, zoomColor, 14));
+        // Only the enabled looks take the colour: a disabled button keeps the theme's dimmed text.
         QPalette palette = zoomButton_->palette();
-        palette.setColor(QPalette::ButtonText, zoomColor);
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::ButtonText, zoomColor);
+        }
         zoomButton_->setPalette(palette);
     }
     zoomButton_->setEnabled(s.canUseZoom);
@@ -377,7 +404,6 @@ void EventPlaybackView::applyReactions(const Snapshot& s) {
     if (zoomLost) {
         disableZoom();
     }
-    wholeFrames_.holdOn(zoomEnabled_ && s.canUseZoom ? s.player : nullptr);
     if (changed) {
         applyOpeningPosition();
     }
@@ -494,10 +520,15 @@ void EventPlaybackView::refreshPicture(const Snapshot& s) {
                 if (lens.samplePoint() && s.hasStill) {
                     in.lens = lens;
                     in.lensStill = s.still;
+                    in.lensDetail = s.stillDetail;
+                    in.lensDetailRect = s.stillDetailRect;
                 }
             }
         }
     }
+    // The player makes only the part of each frame the lens shows, while it shows one.
+    askDetail(in.lens ? s.player : nullptr,
+              in.lens ? MagnifierLens::detailFor(*in.lens, devicePixelRatioF()) : std::nullopt);
     QPointer<player::ReviewPlayback> player = s.player;
     picture_->setInputs(std::move(in),
                         [this, player](const std::string& id) { displayReady(player.data(), id); });
@@ -534,6 +565,12 @@ void EventPlaybackView::refreshTransport(const Snapshot& s) {
 }
 
 void EventPlaybackView::refreshStatus(const Snapshot& s) {
+    // While a seek is on its way the still is gone for a moment: the line goes on telling of the
+    // last frame instead of a clip that is not there.
+    if (s.player && s.displayReady && !s.hasStill && !s.failed && s.player->seeking() && statusShown_) {
+        return;
+    }
+    statusShown_ = true;
     StatusValues v;
     const player::ClipTimeline::Kind& kind = s.timeline->kind();
     v.row = Rules::markerRow({!kind.isUsable(), s.player != nullptr, s.failed.has_value(), s.displayReady,

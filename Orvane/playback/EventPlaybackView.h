@@ -12,6 +12,7 @@
 
 #include "app-model/ClientPrefs.h"
 #include "platform/Clock.h"
+#include "playback/MagnifierLens.h"
 #include "playback/PlaybackRules.h"
 #include "player/ClipTimeline.h"
 #include "player/ReviewPlayback.h"
@@ -102,6 +103,9 @@ private:
     std::optional<double> eventStartClipTime() const;
     void applyOpeningPosition();
     void disableZoom();
+    // Asks `player` (none: no player) for the part of its frames `detail` names, and the player
+    // asked before for none.
+    void askDetail(player::ReviewPlayback* player, std::optional<MagnifierLens::Detail> detail);
     void installZoomEscapeMonitor();
     void emphasize(const std::string& note);
     void setLayer(bool app::ClientPrefs::*flag, bool on);
@@ -119,14 +123,16 @@ private:
     bool zoomEnabled_ = false;
     std::optional<QPointF> zoomPoint_;
     QPointer<ZoomEscapeMonitor> zoomEscapeMonitor_;
-    // While the zoom is on, the lens magnifies the whole frame.
-    player::WholeFrames wholeFrames_;
+    // While the lens shows, the player it magnifies makes the part of each frame it shows.
+    QPointer<player::ReviewPlayback> detailPlayer_;
+    std::optional<MagnifierLens::Detail> detailAsked_;
 
     // What the reactions compare with.
     std::optional<std::string> lastReadiness_;
     std::shared_ptr<const player::ClipTimeline> lastTimeline_;
     std::shared_ptr<const std::vector<player::TrackReplay>> lastTracks_;
     bool lastCanUseZoom_ = false;
+    bool statusShown_ = false;
     // Whether the zoom button was last given the look of the open lens: set again only when it
     // changes, since the view refreshes on every frame.
     std::optional<bool> zoomLook_;

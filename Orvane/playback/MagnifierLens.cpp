@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <algorithm>
+#include <cmath>
 
 namespace orvane::playback {
 
@@ -93,10 +95,81 @@ MagnifierLens::MagnifierLens(QWidget* parent)
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
-void MagnifierLens::setLens(QImage still, std::optional<player::ReviewZoomGeometry> geometry) {
+namespace {
+
+// Where the lens is, in its widget's coordinates, and where the whole video lies, magnified, there.
+struct LensPlace {
+    QRectF lens;
+    QRectF video;
+};
+
+std::optional<LensPlace> placeOf(const player::ReviewZoomGeometry& geometry, QSizeF picture) {
+    const std::optional<QPointF> centre = geometry.lensCenter();
+    const std::optional<QRectF> frame = geometry.magnifiedPlayerFrame();
+    if (!centre || !frame || picture.isEmpty()) {
+        return std::nullopt;
+    }
+    const double d = geometry.diameter();
+    const QRectF lens(centre->x() - d / 2, centre->y() - d / 2, d, d);
+    const QRectF magnified = frame->translated(lens.topLeft());
+    const QRectF video = player::videoRect(picture, magnified.size()).translated(magnified.topLeft());
+    if (video.isEmpty()) {
+        return std::nullopt;
+    }
+    return LensPlace{lens, video};
+}
+
+} // namespace
+
+std::optional<MagnifierLens::Detail> MagnifierLens::detailFor(const player::ReviewZoomGeometry& geometry,
+                                                              qreal pixelRatio) {
+    const std::optional<LensPlace> place = placeOf(geometry, geometry.video);
+    if (!place || !(pixelRatio > 0)) {
+        return std::nullopt;
+    }
+    // Frame pixels per point of the lens.
+    const double k = geometry.video.width() / place->video.width();
+    const QRectF shown((place->lens.left() - place->video.left()) * k,
+                       (place->lens.top() - place->video.top()) * k, place->lens.width() * k,
+                       place->lens.height() * k);
+    // A quarter of the lens on each side, so that the pointer's next moves stay within the part.
+    const double margin = shown.width() / 4;
+    const QRect region = shown.adjusted(-margin, -margin, margin, margin)
+                             .intersected(QRectF(QPointF(0, 0), geometry.video))
+                             .toAlignedRect()
+                             .intersected(QRect(QPoint(0, 0), geometry.video.toSize()));
+    if (region.isEmpty()) {
+        return std::nullopt;
+    }
+    const QSize size(std::max(1, static_cast<int>(std::lround(region.width() / k * pixelRatio))),
+                     std::max(1, static_cast<int>(std::lround(region.height() / k * pixelRatio))));
+    return Detail{region, size};
+}
+
+namespace {
+
+// What the lens paints over, its shadow included; empty without a lens.
+QRect paintedArea(const std::optional<player::ReviewZoomGeometry>& geometry) {
+    if (!geometry || !geometry->lensCenter()) {
+        return {};
+    }
+    const double d = geometry->diameter();
+    const QPointF centre = *geometry->lensCenter();
+    return QRectF(centre.x() - d / 2, centre.y() - d / 2, d, d).adjusted(-10, -10, 10, 13).toAlignedRect();
+}
+
+} // namespace
+
+void MagnifierLens::setLens(QImage still, std::optional<player::ReviewZoomGeometry> geometry, QImage detail,
+                            QRect detailRect) {
+    // Only where the lens was and is: the picture under the rest of this layer stays as it is.
+    const QRect before = showsLens() ? paintedArea(geometry_) : QRect();
     still_ = std::move(still);
+    detail_ = std::move(detail);
+    detailRect_ = detailRect;
     geometry_ = std::move(geometry);
-    update();
+    const QRect after = showsLens() ? paintedArea(geometry_) : QRect();
+    update(before.united(after));
 }
 
 bool MagnifierLens::showsLens() const {
@@ -131,7 +204,21 @@ void MagnifierLens::paintEvent(QPaintEvent*) {
     const QRectF fitted =
         player::videoRect(QSizeF(still_.size()), magnified.size()).translated(magnified.topLeft());
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(fitted, still_);
+    // The part of the frame made for the lens, where it falls; the still, enlarged, only where the
+    // part does not reach (the pointer moved on since the part was made).
+    std::optional<QRectF> part;
+    if (!detail_.isNull() && !detailRect_.isEmpty() && geometry_->video.width() > 0) {
+        const double perPixel = fitted.width() / geometry_->video.width();
+        part =
+            QRectF(fitted.left() + detailRect_.left() * perPixel, fitted.top() + detailRect_.top() * perPixel,
+                   detailRect_.width() * perPixel, detailRect_.height() * perPixel);
+    }
+    if (!part || !part->contains(lens.intersected(fitted))) {
+        painter.drawImage(fitted, still_);
+    }
+    if (part) {
+        painter.drawImage(*part, detail_);
+    }
     painter.restore();
 
     painter.setBrush(Qt::NoBrush);

@@ -6,7 +6,8 @@
 //   position while it is over the video (nothing over the letterbox bars or outside) and shows the
 //   magnifier cursor there. Clicks pass through to the picture.
 // - `ZoomCursor` is the shared magnifier cursor, made on first use.
-// - `MagnifierLens` draws the lens for a `ReviewZoomGeometry`; it takes no clicks.
+// - `MagnifierLens` draws the lens for a `ReviewZoomGeometry`; it takes no clicks. It asks the player
+//   only for the part of the frame it shows, made at its own size, rather than for whole frames.
 // - `ZoomEscapeMonitor` closes the lens on Esc while it lives, consuming that key press; it is
 //   installed when the lens is switched on and destroyed when it is switched off.
 
@@ -61,8 +62,21 @@ class MagnifierLens final : public QWidget {
 public:
     explicit MagnifierLens(QWidget* parent = nullptr);
 
-    // The still to magnify and where the lens goes; no lens without either.
-    void setLens(QImage still, std::optional<player::ReviewZoomGeometry> geometry);
+    // What the lens asks of the player: the part of the upright frame (in its pixels) that the lens
+    // shows, with a margin for the pointer's next moves, and the size in device pixels at which the
+    // lens draws that part; none without a lens.
+    struct Detail {
+        QRect region;
+        QSize size;
+        bool operator==(const Detail&) const = default;
+    };
+    static std::optional<Detail> detailFor(const player::ReviewZoomGeometry& geometry, qreal pixelRatio);
+
+    // The still to magnify and where the lens goes; no lens without either. `detail`, when given,
+    // is the part `detailRect` of the frame (in pixels of the upright frame) made at the lens's
+    // size: it is drawn where it falls, over the still.
+    void setLens(QImage still, std::optional<player::ReviewZoomGeometry> geometry, QImage detail = {},
+                 QRect detailRect = {});
     const std::optional<player::ReviewZoomGeometry>& geometry() const { return geometry_; }
     bool showsLens() const;
 
@@ -71,6 +85,8 @@ protected:
 
 private:
     QImage still_;
+    QImage detail_;
+    QRect detailRect_;
     std::optional<player::ReviewZoomGeometry> geometry_;
 };
 

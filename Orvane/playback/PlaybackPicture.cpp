@@ -360,7 +360,7 @@ void PlaybackPicture::setInputs(PictureInputs in, std::function<void(const std::
     }
 
     lens_->setVisible(i.lens.has_value() && !i.lensStill.isNull());
-    lens_->setLens(i.lensStill, i.lens);
+    lens_->setLens(i.lensStill, i.lens, i.lensDetail, i.lensDetailRect);
     tracking_->setVisible(i.trackingRect.has_value());
     tracking_->setVideoRect(i.trackingRect.value_or(QRectF()));
 }

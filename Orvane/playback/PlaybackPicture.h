@@ -64,6 +64,8 @@ struct PictureInputs {
     std::optional<QString> warning;
     std::optional<QString> positionPill;
     QImage lensStill;
+    QImage lensDetail; // the part of the frame made for the lens, and that part in frame pixels
+    QRect lensDetailRect;
     std::optional<player::ReviewZoomGeometry> lens;
     std::optional<QRectF> trackingRect; // present while the pointer is tracked for the lens
 };

@@ -3,6 +3,7 @@
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
 #include "widgets/PaintedText.h"
+#include "widgets/PointerSlider.h"
 #include "widgets/SegmentedPicker.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
@@ -11,6 +12,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -40,6 +42,44 @@ QPushButton* symbolButton(const widgets::SymbolName& symbol, const QString& help
     button->setAccessibleName(help);
     return button;
 }
+
+// The clip's position slider: a click on the groove goes to the point clicked, the arrow keys step
+// one frame, Page Up and Page Down move one second, Home and End go to the ends.
+class ClipSlider final : public widgets::PointerSlider {
+public:
+    explicit ClipSlider(QWidget* parent)
+        : PointerSlider(Qt::Horizontal, parent) {
+        setPageStep(static_cast<int>(sliderScale));
+    }
+
+    std::function<void(int)> onStep;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        int frames = 0;
+        switch (event->key()) {
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+            frames = 1;
+            break;
+        case Qt::Key_Left:
+        case Qt::Key_Down:
+            frames = -1;
+            break;
+        default:
+            PointerSlider::keyPressEvent(event);
+            return;
+        }
+        if (layoutDirection() == Qt::RightToLeft &&
+            (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+            frames = -frames;
+        }
+        event->accept();
+        if (onStep) {
+            onStep(frames);
+        }
+    }
+};
 
 QString mediaShort(double seconds) {
     return QString::fromStdString(Formatters::mediaTimeShort(seconds));
@@ -92,7 +132,13 @@ PlaybackTransport::PlaybackTransport(QWidget* parent)
         }
     });
     row->addWidget(forward_);
-    slider_ = new QSlider(Qt::Horizontal, this);
+    auto* slider = new ClipSlider(this);
+    slider->onStep = [this](int frames) {
+        if (onStep) {
+            onStep(frames);
+        }
+    };
+    slider_ = slider;
     slider_->setObjectName("positionSlider");
     slider_->setRange(0, 100);
     connect(slider_, &QSlider::valueChanged, this, [this](int value) {
@@ -178,11 +224,15 @@ void PlaybackTransport::setValues(const TransportValues& v) {
         play_->setAccessibleName(playHelp);
     }
 
-    const int end = static_cast<int>(std::lround(v.layoutDuration * sliderScale));
-    slider_->setRange(0, end);
-    const double shown = std::min(v.currentTime, v.layoutDuration);
-    slider_->setValue(std::isfinite(shown) ? static_cast<int>(std::lround(std::max(shown, 0.0) * sliderScale))
-                                           : 0);
+    // The knob is the operator's while held: the player's position, which follows the drag a little
+    // behind, would pull it back.
+    if (!slider_->isSliderDown()) {
+        const int end = static_cast<int>(std::lround(v.layoutDuration * sliderScale));
+        slider_->setRange(0, end);
+        const double shown = std::min(v.currentTime, v.layoutDuration);
+        slider_->setValue(
+            std::isfinite(shown) ? static_cast<int>(std::lround(std::max(shown, 0.0) * sliderScale)) : 0);
+    }
     position_->setText(mediaShort(v.currentTime) + QStringLiteral(" / ") + mediaShort(v.duration));
 
     for (std::size_t i = 0; i < rates().size(); ++i) {

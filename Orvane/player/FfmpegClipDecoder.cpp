@@ -1,16 +1,27 @@
 #include "player/FfmpegClipDecoder.h"
 
+#include "connection/RemoteImageFile.h"
+#include "player/StreamedClip.h"
+
 #include <QThread>
 #include <QTransform>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <string>
+#include <tuple>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace orvane::player {
@@ -21,6 +32,22 @@ constexpr const char* loadFailure = "Falha ao carregar o clipe.";
 
 int interruptRequested(void* opaque) {
     return static_cast<std::atomic<bool>*>(opaque)->load(std::memory_order_acquire) ? 1 : 0;
+}
+
+// A frame is no larger than an engine picture may be: each side at most 16,384, at most 40,000,000
+// pixels. One past that costs gigabytes and seconds a frame to decode and convert.
+constexpr int maxSide = connection::RemoteImageFile::maxSide;
+constexpr std::int64_t maxPixels = connection::RemoteImageFile::maxPixels;
+
+bool withinBound(int width, int height) {
+    return width <= maxSide && height <= maxSide &&
+           static_cast<std::int64_t>(width) * static_cast<std::int64_t>(height) <= maxPixels;
+}
+
+std::string oversizedText(int width, int height) {
+    return "Os quadros deste clipe são grandes demais para serem reproduzidos aqui (" +
+           std::to_string(width) + " × " + std::to_string(height) +
+           " pixels; o limite é 16.384 por lado e 40 milhões de pixels por quadro).";
 }
 
 std::int64_t timestampOf(const AVFrame* frame) {
@@ -40,6 +67,12 @@ struct FfmpegClipDecoder::State {
     AVRational timeBase{1, 1};
     double rotation = 0; // clockwise degrees that turn the coded picture upright
     bool flushed = false;
+    // A clip still arriving is read through an input of our own.
+    AVIOContext* input = nullptr;
+    int fd = -1;
+    std::int64_t position = 0;
+    ClipArrival* arrival = nullptr;
+    const std::atomic<bool>* interrupted = nullptr;
 
     ~State() {
         av_frame_free(&ahead);
@@ -47,8 +80,74 @@ struct FfmpegClipDecoder::State {
         av_packet_free(&packet);
         avcodec_free_context(&codec);
         avformat_close_input(&format);
+        if (input) {
+            av_freep(&input->buffer);
+            avio_context_free(&input);
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
     }
 };
+
+void FfmpegClipDecoder::interrupt() {
+    interrupted_.store(true, std::memory_order_release);
+    if (arrival_) {
+        arrival_->interrupt();
+    }
+}
+
+int FfmpegClipDecoder::readArriving(void* opaque, std::uint8_t* buffer, int size) {
+    State& s = *static_cast<State*>(opaque);
+    const ClipArrival::Extent extent = s.arrival->waitBeyond(s.position);
+    if (extent.interrupted || s.interrupted->load(std::memory_order_acquire)) {
+        return AVERROR_EXIT;
+    }
+    if (extent.available <= s.position) {
+        return extent.failed ? AVERROR(EIO) : AVERROR_EOF;
+    }
+    const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(size, extent.available - s.position));
+    ssize_t got = 0;
+    do {
+        got = ::pread(s.fd, buffer, wanted, static_cast<off_t>(s.position));
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        return got == 0 ? AVERROR_EOF : AVERROR(EIO);
+    }
+    s.position += got;
+    return static_cast<int>(got);
+}
+
+std::int64_t FfmpegClipDecoder::seekArriving(void* opaque, std::int64_t offset, int whence) {
+    State& s = *static_cast<State*>(opaque);
+    const std::optional<std::int64_t> length = s.arrival->length();
+    if (whence & AVSEEK_SIZE) {
+        return length ? *length : AVERROR(ENOSYS);
+    }
+    std::int64_t target = 0;
+    switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET:
+        target = offset;
+        break;
+    case SEEK_CUR:
+        target = s.position + offset;
+        break;
+    case SEEK_END:
+        if (!length) {
+            return AVERROR(ENOSYS);
+        }
+        target = *length + offset;
+        break;
+    default:
+        return AVERROR(EINVAL);
+    }
+    if (target < 0) {
+        return AVERROR(EINVAL);
+    }
+    // A position not yet in is fine: the next read waits for it.
+    s.position = target;
+    return target;
+}
 
 FfmpegClipDecoder::FfmpegClipDecoder(std::filesystem::path file)
     : file_(std::move(file)) {}
@@ -63,13 +162,45 @@ ClipStreamInfo FfmpegClipDecoder::open() {
     }
     state->format->interrupt_callback.callback = &interruptRequested;
     state->format->interrupt_callback.opaque = &interrupted_;
-    // Only local files are opened here; the player downloads a streamed clip first.
+    // Only local files are opened here, some of them still arriving.
     const std::string url = "file:" + file_.string();
-    if (avformat_open_input(&state->format, url.c_str(), nullptr, nullptr) < 0) {
+    if (arrival_) {
+        state->arrival = arrival_.get();
+        state->interrupted = &interrupted_;
+        state->fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        constexpr int bufferSize = 64 * 1024;
+        auto* buffer = static_cast<unsigned char*>(av_malloc(bufferSize));
+        state->input = buffer ? avio_alloc_context(buffer, bufferSize, 0, state.get(), &readArriving, nullptr,
+                                                   &seekArriving)
+                              : nullptr;
+        if (!state->input) {
+            av_free(buffer);
+        }
+        if (state->fd < 0 || !state->input) {
+            throw ClipDecoderError(loadFailure);
+        }
+        state->format->pb = state->input;
+        state->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    }
+    if (avformat_open_input(&state->format, arrival_ ? nullptr : url.c_str(), nullptr, nullptr) < 0) {
         state->format = nullptr; // freed by the failed open
         throw ClipDecoderError(loadFailure);
     }
-    if (avformat_find_stream_info(state->format, nullptr) < 0) {
+    if (arrival_) {
+        // The container gives the frame rate; guessing it from the first frames would wait for
+        // them all to arrive before the first one is shown.
+        state->format->fps_probe_size = 0;
+    }
+    // Reading the stream's facts may decode a frame or two: never one past the bound.
+    std::vector<AVDictionary*> probeOptions(state->format->nb_streams, nullptr);
+    for (AVDictionary*& options : probeOptions) {
+        av_dict_set_int(&options, "max_pixels", maxPixels, 0);
+    }
+    const int probed = avformat_find_stream_info(state->format, probeOptions.data());
+    for (AVDictionary*& options : probeOptions) {
+        av_dict_free(&options);
+    }
+    if (probed < 0) {
         throw ClipDecoderError(loadFailure);
     }
     ClipStreamInfo info;
@@ -90,6 +221,13 @@ ClipStreamInfo FfmpegClipDecoder::open() {
     if (!state->codec || avcodec_parameters_to_context(state->codec, stream->codecpar) < 0) {
         throw ClipDecoderError(loadFailure);
     }
+    const int codedWidth = stream->codecpar->width;
+    const int codedHeight = stream->codecpar->height;
+    if (!withinBound(codedWidth, codedHeight)) {
+        throw ClipDecoderError(oversizedText(codedWidth, codedHeight));
+    }
+    // A frame that grows past the bound later in the stream is refused by the decoder itself.
+    state->codec->max_pixels = maxPixels;
     state->codec->thread_count = std::clamp(QThread::idealThreadCount(), 1, maxThreads);
     state->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (avcodec_open2(state->codec, decoder, nullptr) < 0) {
@@ -183,7 +321,8 @@ DecodedFrame FfmpegClipDecoder::convert(const void* decoded, double time) {
     DecodedFrame out;
     out.time = time;
     const auto* frame = static_cast<const AVFrame*>(decoded);
-    if (frame == nullptr || frame->width <= 0 || frame->height <= 0) {
+    if (frame == nullptr || frame->width <= 0 || frame->height <= 0 ||
+        !withinBound(frame->width, frame->height)) {
         return out;
     }
     platform::PicturePlanes planes;
@@ -202,6 +341,22 @@ DecodedFrame FfmpegClipDecoder::convert(const void* decoded, double time) {
     const bool ownSize = coded == planes.size;
     QImage image = shown_.scaled(planes, coded);
     QImage whole = sizes_.whole && !ownSize ? whole_.scaled(planes, planes.size) : QImage();
+    const QRect wanted = sizes_.detail.intersected(QRect(QPoint(0, 0), upright));
+    if (!wanted.isEmpty() && !sizes_.detailSize.isEmpty()) {
+        if (s.rotation == 0) {
+            // Only the part asked for is converted, straight from the decoder's planes.
+            std::tie(out.detail, out.detailRect) = detailOf(planes, wanted);
+        } else if (whole.isNull()) {
+            // A turned clip: the part is cut from the whole frame turned upright.
+            const QImage turned =
+                whole_.scaled(planes, planes.size).transformed(QTransform().rotate(s.rotation));
+            if (!turned.isNull()) {
+                out.detail = turned.copy(wanted).scaled(sizes_.detailSize, Qt::IgnoreAspectRatio,
+                                                        Qt::SmoothTransformation);
+                out.detailRect = wanted;
+            }
+        }
+    }
     if (s.rotation != 0) {
         const QTransform turn = QTransform().rotate(s.rotation);
         image = image.transformed(turn);
@@ -211,12 +366,69 @@ DecodedFrame FfmpegClipDecoder::convert(const void* decoded, double time) {
     if (sizes_.whole && ownSize) {
         whole = image; // the shown picture is the whole frame
     }
+    if (s.rotation != 0 && !whole.isNull() && out.detail.isNull() && !wanted.isEmpty() &&
+        !sizes_.detailSize.isEmpty()) {
+        out.detail =
+            whole.copy(wanted).scaled(sizes_.detailSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        out.detailRect = wanted;
+    }
     out.image = std::move(image);
     out.whole = std::move(whole);
     return out;
 }
 
-std::optional<DecodedFrame> FfmpegClipDecoder::frameAt(double seconds) {
+std::pair<QImage, QRect> FfmpegClipDecoder::detailOf(const platform::PicturePlanes& planes, QRect wanted) {
+    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(planes.format));
+    if (format == nullptr ||
+        (format->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL)) != 0) {
+        return {};
+    }
+    // The part starts on a whole chroma sample and spans whole ones.
+    const int alignX = 1 << format->log2_chroma_w;
+    const int alignY = 1 << format->log2_chroma_h;
+    const int left = wanted.left() / alignX * alignX;
+    const int top = wanted.top() / alignY * alignY;
+    const int right = std::min(planes.size.width(), (wanted.right() + alignX) / alignX * alignX);
+    const int bottom = std::min(planes.size.height(), (wanted.bottom() + alignY) / alignY * alignY);
+    const QRect part(left, top, right - left, bottom - top);
+    if (part.isEmpty()) {
+        return {};
+    }
+    platform::PicturePlanes cut = planes;
+    cut.size = part.size();
+    for (int c = 0; c < format->nb_components; ++c) {
+        const AVComponentDescriptor& component = format->comp[c];
+        const bool chroma = (format->flags & AV_PIX_FMT_FLAG_RGB) == 0 && (c == 1 || c == 2);
+        const int x = chroma ? left >> format->log2_chroma_w : left;
+        const int y = chroma ? top >> format->log2_chroma_h : top;
+        if (planes.data[component.plane] == nullptr) {
+            return {};
+        }
+        // Each plane is moved once, by its first component.
+        bool first = true;
+        for (int earlier = 0; earlier < c; ++earlier) {
+            first = first && format->comp[earlier].plane != component.plane;
+        }
+        if (first) {
+            cut.data[component.plane] = planes.data[component.plane] +
+                                        static_cast<std::ptrdiff_t>(y) * planes.strides[component.plane] +
+                                        static_cast<std::ptrdiff_t>(x) * component.step;
+        }
+    }
+    // The size asked for, grown with the part.
+    const double across = static_cast<double>(sizes_.detailSize.width()) / wanted.width();
+    const double down = static_cast<double>(sizes_.detailSize.height()) / wanted.height();
+    const QSize size(std::max(1, static_cast<int>(std::lround(part.width() * across))),
+                     std::max(1, static_cast<int>(std::lround(part.height() * down))));
+    QImage image = detail_.scaled(cut, size);
+    if (image.isNull()) {
+        return {};
+    }
+    return {std::move(image), part};
+}
+
+std::optional<DecodedFrame> FfmpegClipDecoder::frameAt(double seconds,
+                                                       const std::function<bool()>& abandoned) {
     if (!state_ || state_->stream < 0 || !std::isfinite(seconds)) {
         return std::nullopt;
     }
@@ -247,6 +459,11 @@ std::optional<DecodedFrame> FfmpegClipDecoder::frameAt(double seconds) {
         bool sawFirst = false;
         std::int64_t firstSeen = 0;
         while (decodeNext()) {
+            if (abandoned && abandoned()) {
+                av_frame_unref(s.current);
+                av_frame_free(&best);
+                return std::nullopt;
+            }
             const std::int64_t ts = timestampOf(s.current);
             if (!sawFirst) {
                 sawFirst = true;

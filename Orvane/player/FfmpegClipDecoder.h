@@ -1,7 +1,9 @@
 #pragma once
-// `ClipDecoder` on FFmpeg (libavformat, libavcodec) for a local clip file. Each frame is turned
+// `ClipDecoder` on FFmpeg (libavformat, libavcodec) for a local clip file, also one still arriving
+// (read behind its transfer, waiting for the bytes not yet in). Each frame is turned
 // into the picture a view shows with `PictureScaler`, straight from the decoder's planes into the
-// shown size; the whole frame is converted too only while it is asked for.
+// shown size; the whole frame is converted too only while it is asked for, and of the part the
+// magnifier shows only that part.
 
 #include "platform/PictureScaler.h"
 #include "player/ClipDecoder.h"
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 namespace orvane::player {
 
@@ -24,11 +27,13 @@ public:
     static constexpr int maxThreads = 4;
 
     ClipStreamInfo open() override;
-    std::optional<DecodedFrame> frameAt(double seconds) override;
+    std::optional<DecodedFrame> frameAt(double seconds) override { return frameAt(seconds, {}); }
+    std::optional<DecodedFrame> frameAt(double seconds, const std::function<bool()>& abandoned) override;
     std::optional<DecodedFrame> next() override;
     void setSizes(const FrameSizes& sizes) override { sizes_ = sizes; }
     std::optional<DecodedFrame> remake(const DecodedFrame& frame) override;
-    void interrupt() override { interrupted_.store(true, std::memory_order_release); }
+    void interrupt() override;
+    void followArrival(std::shared_ptr<ClipArrival> arrival) override { arrival_ = std::move(arrival); }
 
 private:
     struct State;
@@ -37,13 +42,22 @@ private:
     // The frame last decoded, answered: its pictures, and the decoder's frame kept as their source.
     DecodedFrame answerCurrent();
     DecodedFrame convert(const void* frame, double time);
+    // The part `wanted` of an upright picture's planes at the detail size, and the part made (on
+    // whole chroma samples); a null image when the planes cannot be cut.
+    std::pair<QImage, QRect> detailOf(const platform::PicturePlanes& planes, QRect wanted);
+
+    // Reads of a clip still arriving, for FFmpeg's own input layer.
+    static int readArriving(void* opaque, std::uint8_t* buffer, int size);
+    static std::int64_t seekArriving(void* opaque, std::int64_t offset, int whence);
 
     const std::filesystem::path file_;
     std::atomic<bool> interrupted_{false};
+    std::shared_ptr<ClipArrival> arrival_;
     std::unique_ptr<State> state_;
     FrameSizes sizes_;
     platform::PictureScaler shown_;
     platform::PictureScaler whole_;
+    platform::PictureScaler detail_;
 };
 
 } // namespace orvane::player

@@ -1,15 +1,16 @@
 #include "player/ReviewPlayback.h"
 
-#include "connection/BoundedDownloader.h"
 #include "platform/Async.h"
 #include "platform/PrivateFolder.h"
 #include "player/ClipCopies.h"
 #include "player/FfmpegClipDecoder.h"
+#include "player/StreamedClip.h"
 
 #include <QElapsedTimer>
 #include <QNetworkRequest>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <system_error>
@@ -23,6 +24,9 @@ struct FrameMailbox {
     std::int64_t version = 0;     // the seek the frame follows
     std::uint64_t stepSerial = 0; // the last step made before it
     bool notified = false;
+    // The newest seek the owner asked for. An older one not yet started is never decoded, and one
+    // under way gives up at its next frame, so a drag costs the same whatever its length.
+    std::atomic<std::int64_t> latestSeek{0};
 };
 
 // Lives on the decoding thread; every call arrives there in the order it was made.
@@ -60,9 +64,18 @@ public:
 
     void seek(std::int64_t version, double seconds,
               std::function<void(std::int64_t, std::optional<DecodedFrame>)> done) {
+        const auto superseded = [this, version] {
+            return mailbox_->latestSeek.load(std::memory_order_acquire) != version;
+        };
+        if (superseded()) {
+            return; // a newer seek waits behind this one; its answer would be dropped anyway
+        }
         version_ = version;
         lookahead_.reset();
-        std::optional<DecodedFrame> frame = decoder_->frameAt(seconds);
+        std::optional<DecodedFrame> frame = decoder_->frameAt(seconds, superseded);
+        if (superseded()) {
+            return;
+        }
         if (frame) {
             shown_ = frame;
         }
@@ -284,10 +297,17 @@ void ReviewPlayback::download(QUrl url, HeaderMap headers) {
         for (const auto& [name, value] : headers) {
             request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
         }
-        connection::BoundedDownloader downloader(streamedClipCap);
+        auto arrival = std::make_shared<ClipArrival>();
+        // Decoding starts with the first bytes of a good answer and reads behind the transfer.
+        auto started = [self, destination, arrival, stop] {
+            if (self && !stop->stop_requested()) {
+                self->startDecoding(destination, arrival);
+            }
+        };
         std::optional<std::string> failure;
         try {
-            co_await downloader.run(std::move(request), destination, stop->get_token());
+            co_await streamClip(std::move(request), destination, streamedClipCap, arrival, started,
+                                stop->get_token());
         } catch (const std::exception& error) {
             failure = error.what();
         }
@@ -297,19 +317,21 @@ void ReviewPlayback::download(QUrl url, HeaderMap headers) {
             co_return;
         }
         if (failure) {
+            // The transfer's reason, not the decoder's, which only saw the bytes stop.
             self->handleFailure(*failure);
-            co_return;
         }
-        self->startDecoding(destination);
     };
     platform::detach(run(self, std::move(url), std::move(headers), std::move(destination), stop));
 }
 
-void ReviewPlayback::startDecoding(const std::filesystem::path& file) {
-    if (isShutdown_) {
+void ReviewPlayback::startDecoding(const std::filesystem::path& file, std::shared_ptr<ClipArrival> arrival) {
+    if (isShutdown_ || failed.peek()) {
         return;
     }
     decoder_ = std::shared_ptr<ClipDecoder>(decoders_(file));
+    if (arrival) {
+        decoder_->followArrival(std::move(arrival));
+    }
     thread_ = new QThread();
     worker_ = new ClipDecodeWorker(decoder_, mailbox_, QPointer<ReviewPlayback>(this));
     worker_->moveToThread(thread_);
@@ -372,7 +394,8 @@ void ReviewPlayback::handleOpened(const ClipStreamInfo& info) {
 }
 
 void ReviewPlayback::handleFailure(const std::string& message) {
-    if (isShutdown_) {
+    // The first reason stays: a clip whose transfer broke also fails to decode after it.
+    if (isShutdown_ || failed.peek()) {
         return;
     }
     failed.set(message.empty() ? std::string("Falha ao carregar o clipe.") : message);
@@ -417,6 +440,7 @@ void ReviewPlayback::seekPrecisely(double to, std::optional<double> exactTime) {
     reachedEnd_ = false;
     // The decoding thread leaves the steps sent so far behind at this seek's frame.
     stepsShown_ = stepsSent_;
+    mailbox_->latestSeek.store(version, std::memory_order_release);
     QPointer<ReviewPlayback> self(this);
     toWorker([self, version, seconds](ClipDecodeWorker& worker) {
         worker.seek(version, seconds, [self](std::int64_t v, std::optional<DecodedFrame> frame) {
@@ -475,7 +499,8 @@ void ReviewPlayback::showFrame(DecodedFrame frame, std::optional<double> itemTim
     const bool again = frameImage.peek() && decodedFrameTime_ == frame.time && !itemTime;
     stillSerial_ += 1;
     decodedFrameTime_ = frame.time;
-    frameImage.set(FrameStill{std::move(frame.image), std::move(frame.whole), stillSerial_});
+    frameImage.set(FrameStill{std::move(frame.image), std::move(frame.whole), std::move(frame.detail),
+                              frame.detailRect, stillSerial_});
     frameClipTime.set(frame.time);
     if (!again) {
         currentTime.set(itemTime.value_or(frame.time));
@@ -621,8 +646,16 @@ std::shared_ptr<void> ReviewPlayback::holdWholeFrames() {
     });
 }
 
+void ReviewPlayback::setDetail(QRect region, QSize size) {
+    const bool none = region.isEmpty() || size.isEmpty();
+    detailRegion_ = none ? QRect() : region;
+    detailSize_ = none ? QSize() : size;
+    updateSizes();
+}
+
 void ReviewPlayback::updateSizes() {
-    const FrameSizes next{shownSize_, shownSize_.isEmpty() ? 1.0 : pixelRatio_, wholeHolds_ > 0};
+    const FrameSizes next{shownSize_, shownSize_.isEmpty() ? 1.0 : pixelRatio_, wholeHolds_ > 0,
+                          detailRegion_, detailSize_};
     if (next == sizes_ || isShutdown_) {
         return;
     }

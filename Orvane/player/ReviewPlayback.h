@@ -7,9 +7,9 @@
 // sound.
 //
 // Decoding runs on a thread of its own behind `ClipDecoder`; the main thread receives only the
-// newest decoded frame. A clip given by an http(s) address is first downloaded into the private
+// newest decoded frame. A clip given by an http(s) address is streamed into a copy in the private
 // folder (with the given headers, the API client's redirect refusal and a cap of 500 MB) and
-// played from there; the player owns that copy as it owns `temporaryFile`.
+// played from that copy while it arrives; the player owns the copy as it owns `temporaryFile`.
 //
 // Main thread only. The owner calls `shutdown()` before it drops the player.
 
@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QUrl>
 #include <cstdint>
@@ -44,6 +45,10 @@ struct FrameMailbox;
 struct FrameStill {
     QImage image;
     QImage whole;
+    // The part of the frame the magnifier asked for, at its size, and that part in pixels of the
+    // upright frame; null while none is asked for.
+    QImage detail;
+    QRect detailRect;
     std::uint64_t serial = 0;
     // The whole frame when there is one, else the shown picture.
     const QImage& detailed() const { return whole.isNull() ? image : whole; }
@@ -105,6 +110,9 @@ public:
     // one on screen is made again with it). The hold is dropped on the main thread; it may outlive
     // the player.
     [[nodiscard]] std::shared_ptr<void> holdWholeFrames();
+    // Every still also carries the part `region` of the frame (in pixels of the upright frame) made
+    // at `size` (device pixels), the one on screen too; an empty region: none.
+    void setDetail(QRect region, QSize size);
     const FrameSizes& frameSizes() const { return sizes_; }
     // Stops decoding for good, clears the still and removes the owned clip files.
     void shutdown();
@@ -129,7 +137,7 @@ public:
 private:
     friend class ClipDecodeWorker;
 
-    void startDecoding(const std::filesystem::path& file);
+    void startDecoding(const std::filesystem::path& file, std::shared_ptr<ClipArrival> arrival = nullptr);
     void download(QUrl url, HeaderMap headers);
     void handleOpened(const ClipStreamInfo& info);
     void handleFailure(const std::string& message);
@@ -180,6 +188,8 @@ private:
     FrameSizes sizes_;
     QSize shownSize_;
     qreal pixelRatio_ = 1;
+    QRect detailRegion_;
+    QSize detailSize_;
     int wholeHolds_ = 0;
     double fps_ = 0;
     std::uint64_t playSession_ = 0;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -107,6 +108,30 @@ public:
     static std::string calibrationQuality(const Key& quality);
     static std::string timeOrigin(const Key& origin);
     static std::string sourceKind(const Key& kind);
+
+    // --- Engine setting keys --------------------------------------------------------------------
+
+    // The name a settings tab gives to an engine setting, by its dotted wire key
+    // ("storage.budget_mb" is "Orçamento (MB)"); nothing for a key no tab shows.
+    static std::optional<std::string> settingKey(std::string_view key);
+    // The dotted keys that `settingKey` names, for scanning texts.
+    static const std::vector<KeyLabel>& settingKeys();
+
+    // --- Scene memory: kinds, parameters and history of rules and zones -------------------------
+
+    // Kinds of a zone drawn in the zone editor that the rule picker does not offer.
+    static const std::vector<KeyLabel>& zoneKinds();
+    // The name of a rule's parameter ("period_s", "polygon", "acts_on"…); an unlisted key with a
+    // space for every "_".
+    static std::string patternParam(const std::string& key);
+    // What a zone does ("ignorar", "silenciar", "contexto").
+    static std::string zoneLevel(const std::string& level);
+    // Which lights a zone acts on ("all", "moving").
+    static std::string zoneActsOn(const std::string& target);
+    // One step of a rule's history ("created", "changed", "forgotten").
+    static std::string patternHistoryAction(const std::string& action);
+    // A rule field named by a change in its history ("state", "label", "use_as_context").
+    static std::string patternField(const std::string& field);
 };
 
 } // namespace orvane::presentation

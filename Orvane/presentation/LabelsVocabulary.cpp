@@ -85,6 +85,7 @@ std::string Labels::hypothesisKind(const Key& kind) {
                   {
                       {"indeterminado", "Indeterminada"},
                       {"aeronave_possivel", "Aeronave possível"},
+                      {"aeronave_provavel", "Aeronave provável"},
                       {"satelite_possivel", "Satélite possível"},
                       {"satelite_provavel", "Satélite provável"},
                       {"meteoro_possivel", "Meteoro possível"},
@@ -175,7 +176,8 @@ std::string Labels::patternOrigin(const Key& origin) {
 }
 
 std::string Labels::patternKind(const Key& kind) {
-    return fromList(kind, "—", patternKinds());
+    const std::string text = fromList(kind, "—", patternKinds());
+    return kind && text == *kind ? fromList(kind, "—", zoneKinds()) : text;
 }
 
 std::string Labels::trackState(const Key& state) {

@@ -122,8 +122,10 @@ private:
 class ReadContext {
 public:
     // What a reading from a text of `textBytes` bytes may hold: a fixed allowance and a few times
-    // the text itself.
-    static constexpr std::size_t baseHeldBytes = std::size_t{16} << 20;
+    // the text itself. The allowance holds the longest lists of the smallest records an engine
+    // sends, whose records take far more than their text: a page of 9,000 events of an id alone
+    // (about 2.6 KB each in memory, 11 bytes of text), or a "tracks" message of 10,000 tracks.
+    static constexpr std::size_t baseHeldBytes = std::size_t{64} << 20;
     static constexpr std::size_t heldBytesPerTextByte = 4;
     static constexpr std::size_t limitForText(std::size_t textBytes) {
         return baseHeldBytes + heldBytesPerTextByte * textBytes;
@@ -544,12 +546,16 @@ namespace orvane::records {
 // Reads a value of type T from the text of one JSON document, by the grammar and number rule of
 // `parseDocument` and the rules of `decodeValue`, without building the document first: the
 // records are filled in as the text is parsed.
+// With `held`, what the reading counted the value to hold is put there.
 template <class T>
-DecodeResult<T> decode(std::string_view text) {
+DecodeResult<T> decode(std::string_view text, std::size_t* held = nullptr) {
     T value{};
     ReadContext ctx(ReadContext::limitForText(text.size()));
     if (std::optional<DecodeError> error = detail::readDocument(text, &detail::take<T>, &value, ctx)) {
         return std::move(*error);
+    }
+    if (held != nullptr) {
+        *held = ctx.held();
     }
     return value;
 }

@@ -70,9 +70,10 @@ std::optional<DecodeError> readBody(std::string_view body, ReadContext& ctx, Use
 // What each element of a list answer costs beyond its members: the object and its identity.
 constexpr std::size_t elementCost = sizeof(RawObject) + detail::textCost(36);
 
-// Reads the elements of a list answer into `list`: each object element as its members; one that
-// does not read (a number too large for a double in it) is dropped alone; another element as an
-// empty object when `keepOthers`, else dropped. More than the answer may hold gives no list.
+// Reads the elements of a list answer into `list`: each object element as its members. With
+// `keepOthers` (a bare list) every other element, and an object whose members do not read (a number
+// too large for a double in it), stays in its place as an empty object; otherwise both are dropped.
+// More than the answer may hold gives no list.
 void readElements(const boost::json::array& elements, bool keepOthers, ReadContext& ctx,
                   const UuidSource& uuid, std::vector<RawObject>& list) {
     if (elements.size() <= ctx.remaining() / elementCost)
@@ -87,7 +88,10 @@ void readElements(const boost::json::array& elements, bool keepOthers, ReadConte
                 list.clear();
                 return;
             }
-            continue;
+            if (!keepOthers)
+                continue;
+            own = ctx.detached();
+            value = JSONValue();
         }
         if (!own.hold(elementCost)) {
             list.clear();

@@ -1,5 +1,7 @@
 #include "records/StreamMessages.h"
 
+#include "records/Coding.h"
+
 #include <array>
 #include <utility>
 
@@ -23,6 +25,44 @@ std::optional<StreamMessageKind> streamMessageKind(std::string_view eventName) {
 
 std::vector<Track> liveTracks(TracksMessage message) {
     return std::move(message.tracks).value_or(std::vector<Track>{});
+}
+
+namespace {
+
+template <class T>
+std::optional<ReadStreamMessage> read(std::string_view data) {
+    std::size_t held = 0;
+    DecodeResult<T> result = decode<T>(data, &held);
+    if (!result) {
+        return std::nullopt;
+    }
+    return ReadStreamMessage{std::move(result).value(), held};
+}
+
+} // namespace
+
+std::optional<ReadStreamMessage> readStreamMessage(std::string_view eventName, std::string_view data) {
+    const std::optional<StreamMessageKind> kind = streamMessageKind(eventName);
+    if (!kind) {
+        return std::nullopt;
+    }
+    switch (*kind) {
+    case StreamMessageKind::state:
+        return read<EngineState>(data);
+    case StreamMessageKind::tracks:
+        return read<TracksMessage>(data);
+    case StreamMessageKind::event:
+        return read<EventEnvelope>(data);
+    case StreamMessageKind::clip:
+        return read<ClipEnvelope>(data);
+    case StreamMessageKind::analysis:
+        return read<AnalysisJob>(data);
+    case StreamMessageKind::narrator:
+        return read<NarratorMessage>(data);
+    case StreamMessageKind::alert:
+        return read<AlertMessage>(data);
+    }
+    return std::nullopt;
 }
 
 std::string alertID(const AlertMessage& alert) {

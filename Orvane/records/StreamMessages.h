@@ -2,7 +2,9 @@
 // The data records of the messages of the engine's event stream. The wrappers are only read (and
 // can be written back); they are never compared or hashed. `AlertMessage` compares and hashes.
 
+#include "records/AnalysisJob.h"
 #include "records/ClipInfo.h"
+#include "records/EngineState.h"
 #include "records/Event.h"
 #include "records/OverlayPayload.h"
 #include "records/OverlayStars.h"
@@ -15,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace orvane::records {
@@ -80,5 +83,20 @@ BOOST_DESCRIBE_STRUCT(AlertMessage, (), (level, code, message))
 
 // The alert's identity: `code`, "|", `message` (each empty when absent); the level takes no part.
 std::string alertID(const AlertMessage& alert);
+
+// One message of the stream, read into its record: "state" as an `EngineState`, "analysis" as an
+// `AnalysisJob`, the others as their records above.
+using StreamRecord = std::variant<EngineState, TracksMessage, EventEnvelope, ClipEnvelope, AnalysisJob,
+                                  NarratorMessage, AlertMessage>;
+
+struct ReadStreamMessage {
+    StreamRecord record;
+    // What the reading counted the record to hold (see `ReadContext`).
+    std::size_t heldBytes = 0;
+};
+
+// The message named `eventName` with the JSON text `data`, read by the coder's rules; nothing for a
+// name the application does not recognise (not read at all) or data that does not read.
+std::optional<ReadStreamMessage> readStreamMessage(std::string_view eventName, std::string_view data);
 
 } // namespace orvane::records

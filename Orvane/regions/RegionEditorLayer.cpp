@@ -5,11 +5,41 @@
 #include "regions/RegionDraftCanvas.h"
 #include "regions/RegionEditorPanel.h"
 #include "regions/RegionInputView.h"
+#include "widgets/SoftShadow.h"
 
 #include <QLayout>
+#include <QPainter>
 #include <algorithm>
 
 namespace orvane::regions {
+
+// The panel's shadow, between the input layer and the panel, as large as the shadow reaches. It
+// takes no input: the input layer under it gets every press beside the panel.
+class PanelShadow : public QWidget {
+public:
+    explicit PanelShadow(QWidget* parent)
+        : QWidget(parent) {
+        setObjectName(QStringLiteral("regionPanelShadow"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+    // Covers what the shadow of a card at `card` (in the parent's coordinates) reaches.
+    void castBy(const QRect& card) {
+        setGeometry(card.marginsAdded(RegionEditorLayer::shadow().reach()));
+        card_ = card.translated(-pos());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        RegionEditorLayer::shadow().paint(painter, QRectF(card_), 8);
+    }
+
+private:
+    QRect card_;
+};
 
 RegionEditorLayer::RegionEditorLayer(app::AppModel& model, std::function<QRectF(QSizeF)> pictureRect,
                                      QWidget* parent)
@@ -18,6 +48,7 @@ RegionEditorLayer::RegionEditorLayer(app::AppModel& model, std::function<QRectF(
     , pictureRect_(std::move(pictureRect))
     , canvas_(new RegionDraftCanvas(this))
     , input_(new RegionInputView(this))
+    , shadow_(new PanelShadow(this))
     , panel_(new RegionEditorPanel(model, this)) {
     setObjectName(QStringLiteral("regionEditor"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -31,6 +62,26 @@ RegionEditorLayer::RegionEditorLayer(app::AppModel& model, std::function<QRectF(
     };
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
+}
+
+const widgets::SoftShadow& RegionEditorLayer::shadow() {
+    static const widgets::SoftShadow value{QColor(0, 0, 0, qRound(0.4 * 255)), 12, QPointF(0, 4)};
+    return value;
+}
+
+QWidget* RegionEditorLayer::panelShadow() const {
+    return shadow_;
+}
+
+void RegionEditorLayer::setKeepClear(const QRect& area) {
+    if (area == keepClear_) {
+        return;
+    }
+    keepClear_ = area;
+    panelFittedTo_.reset();
+    if (isVisible()) {
+        layOut();
+    }
 }
 
 app::ViewScale RegionEditorLayer::scale() const {
@@ -106,8 +157,8 @@ void RegionEditorLayer::refresh() {
         panel_->setInputs(std::move(panelIn));
         panelFittedTo_.reset();
     }
+    // Where it lies among the picture's layers is its host's to say.
     layOut();
-    raise();
 }
 
 void RegionEditorLayer::resizeEvent(QResizeEvent*) {
@@ -121,13 +172,20 @@ void RegionEditorLayer::layOut() {
     // move of the pointer): laid out from its content at its real width, what does not fit scrolls
     // in its list.
     if (panelFittedTo_ != size()) {
-        const int height = panel_->fit(std::max(0, this->height() - 24));
-        panel_->setGeometry(width() - 12 - RegionEditorPanel::panelWidth, 12, RegionEditorPanel::panelWidth,
-                            height);
+        // At the top right; below the badges when the area is too narrow for both side by side.
+        const int left = width() - 12 - RegionEditorPanel::panelWidth;
+        int top = 12;
+        if (!keepClear_.isEmpty() && keepClear_.right() >= left && keepClear_.bottom() >= top) {
+            top = keepClear_.bottom() + 1 + 8;
+        }
+        const int height = panel_->fit(std::max(0, this->height() - top - 12));
+        panel_->setGeometry(left, top, RegionEditorPanel::panelWidth, height);
         // Its height may stay while its content changed: it is laid out now, not on a resize.
         panel_->layout()->activate();
         panelFittedTo_ = size();
     }
+    shadow_->castBy(panel_->geometry());
+    shadow_->raise();
     panel_->raise();
 }
 

@@ -21,11 +21,16 @@ namespace orvane::platform {
 class ObservationTracker;
 }
 
+namespace orvane::widgets {
+struct SoftShadow;
+}
+
 namespace orvane::regions {
 
 class RegionDraftCanvas;
 class RegionEditorPanel;
 class RegionInputView;
+class PanelShadow;
 
 class RegionEditorLayer : public QWidget {
     Q_OBJECT
@@ -40,6 +45,15 @@ public:
     RegionDraftCanvas* canvas() const { return canvas_; }
     RegionInputView* input() const { return input_; }
     RegionEditorPanel* panel() const { return panel_; }
+    // What lies under the panel's shadow: the drawing and the input layer, never the panel.
+    QWidget* panelShadow() const;
+
+    // The shadow the panel casts over the picture: black at 0.4, radius 12, 4 points down.
+    static const widgets::SoftShadow& shadow();
+
+    // A part of the layer that the picture's badges take (in the layer's coordinates): the panel is
+    // put below it when it would otherwise lie under them.
+    void setKeepClear(const QRect& area);
 
     // The picture rectangle of the last refresh and the scale handed to the model with it.
     QRectF imageRect() const { return imageRect_; }
@@ -62,7 +76,9 @@ private:
     std::optional<QSize> panelFittedTo_;
     RegionDraftCanvas* canvas_;
     RegionInputView* input_;
+    PanelShadow* shadow_;
     RegionEditorPanel* panel_;
+    QRect keepClear_;
     platform::ObservationTracker* tracker_;
 };
 

@@ -226,10 +226,10 @@ QWidget* RegionEditorPanel::buildDrawingBlock() {
 
     auto* draftRow = new QHBoxLayout;
     draftRow->setSpacing(6);
-    draftSummary_ = new PaintedText(QString(), Typography::caption(), Theme::textSecondary(), block);
-    draftSummary_->setObjectName(QStringLiteral("draftSummary"));
-    draftRow->addWidget(draftSummary_);
-    draftRow->addStretch(1);
+    // The count is what the operator needs: the summary wraps beside the buttons rather than being cut.
+    draftSummary_ =
+        wrappedText(QString(), Typography::caption(), Theme::textSecondary(), block, "draftSummary");
+    draftRow->addWidget(draftSummary_, 1, Qt::AlignVCenter);
     closeDraft_ = button(QStringLiteral("Fechar área"), "closeDraft", block);
     undoPoint_ = button(QStringLiteral("Desfazer ponto"), "undoPoint", block);
     connect(closeDraft_, &QPushButton::clicked, this,

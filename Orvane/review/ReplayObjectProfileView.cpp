@@ -36,6 +36,13 @@ void ReplayObjectProfileView::refresh() {
             layout()->addWidget(replayCard_);
         }
         wholeFrames_.holdOn(isVisible() ? player.get() : nullptr);
+        // While a seek is on its way the still is gone for a moment: the card keeps the last frame's
+        // facts until the new frame is there (both values read, so that its arrival refreshes).
+        const bool stillGone = !player->frameImage.get().has_value() && !player->failed.get();
+        if (stillGone && player->seeking() && shownReplay_) {
+            return;
+        }
+        shownReplay_ = true;
         replayCard_->setInputs(ReplayProfileCard::card(ReplayProfileCard::facts(model_, eventID_)));
     } else {
         wholeFrames_.holdOn(nullptr);
@@ -43,6 +50,7 @@ void ReplayObjectProfileView::refresh() {
             delete replayCard_;
             replayCard_ = nullptr;
         }
+        shownReplay_ = false;
         if (!saved_) {
             saved_ = new SavedObjectProfileView(model_, eventID_, this);
             layout()->addWidget(saved_);

@@ -48,6 +48,7 @@ private:
     platform::ObservationTracker* tracker_;
     // While the replay card is on screen, the player makes the whole frame it is cut from.
     player::WholeFrames wholeFrames_;
+    bool shownReplay_ = false; // the replay card shows a frame's facts
 };
 
 } // namespace orvane::review

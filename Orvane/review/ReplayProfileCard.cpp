@@ -82,6 +82,7 @@ events::ObjectProfileCardInputs ReplayProfileCard::card(const ReplayCardFacts& f
                 track.emplace();
                 track->id = candidate.id;
                 track->features = candidate.features;
+                track->observedRatio = candidate.observedRatio;
                 break;
             }
         }

@@ -20,9 +20,12 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvane::review {
@@ -53,6 +56,7 @@ ReviewInspector::ReviewInspector(app::AppModel& model, std::string eventID, QWid
     setObjectName("reviewInspector");
     auto* outer = stack(this, 0);
     auto* scroll = new QScrollArea(this);
+    scroll_ = scroll;
     scroll->setObjectName("reviewInspectorScroll");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -128,6 +132,8 @@ ReviewInspector::ReviewInspector(app::AppModel& model, std::string eventID, QWid
     note_->setFont(Typography::body());
     note_->setMinimumHeight(70);
     note_->setMaximumHeight(120);
+    // Tab moves on to the next control, as in every form.
+    note_->setTabChangesFocus(true);
     note_->setStyleSheet(
         QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 8px; "
                        "padding: 6px; }")
@@ -160,6 +166,10 @@ ReviewInspector::ReviewInspector(app::AppModel& model, std::string eventID, QWid
     exportResult_ =
         selectableText(QString(), Typography::caption(), Theme::textSecondary(), content, "exportResult");
     column->addWidget(exportResult_);
+    exportResult_->installEventFilter(this);
+    // The operator's own scrolling ends the export line's reveal.
+    connect(scroll->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this] { revealExport_ = false; });
     currentReview_ = new PaintedText(QString(), Typography::caption(), Theme::textTertiary(), content);
     currentReview_->setObjectName("currentReview");
     currentReview_->setMaxLines(0);
@@ -169,6 +179,23 @@ ReviewInspector::ReviewInspector(app::AppModel& model, std::string eventID, QWid
 
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
+}
+
+void ReviewInspector::revealExportSoon() {
+    QPointer<ReviewInspector> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->revealExport_ && self->exportResult_->isVisible()) {
+            self->scroll_->ensureWidgetVisible(self->exportResult_, 0, 12);
+        }
+    });
+}
+
+bool ReviewInspector::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == exportResult_ && revealExport_ &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show)) {
+        revealExportSoon();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReviewInspector::storeDraft() {
@@ -244,6 +271,17 @@ void ReviewInspector::refresh() {
     const std::optional<std::string>& exported = model_.exportResult.get();
     exportResult_->setVisible(exported.has_value());
     exportResult_->setFullText(qs(exported.value_or("")));
+    if (refreshed_ && exported && exported != shownExport_) {
+        // The outcome shows where the operator acted: once laid out, and again as its lines settle,
+        // until the operator scrolls.
+        revealExport_ = true;
+        revealExportSoon();
+    }
+    if (!exported) {
+        revealExport_ = false;
+    }
+    shownExport_ = exported;
+    refreshed_ = true;
 
     const bool reviewed = event && event->review;
     currentReview_->setVisible(reviewed);

@@ -8,11 +8,13 @@
 // else is read from the model at each refresh.
 
 #include <QWidget>
+#include <optional>
 #include <string>
 
 class QCheckBox;
 class QComboBox;
 class QPlainTextEdit;
+class QScrollArea;
 class QPushButton;
 
 namespace orvane::app {
@@ -43,13 +45,18 @@ public:
     QCheckBox* useAsExample() const { return example_; }
     QPushButton* submitButton() const { return submit_; }
     QPushButton* exportButton() const { return export_; }
+    QScrollArea* scrollArea() const { return scroll_; }
     ReplayObjectProfileView* profile() const { return profile_; }
     EvidenceSection* evidences() const { return evidences_; }
     widgets::Disclosure* evidenceGroup() const { return evidenceGroup_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
     void storeDraft();
+    void revealExportSoon();
 
     app::AppModel& model_;
     const std::string eventID_;
@@ -67,6 +74,12 @@ private:
     QPushButton* submit_;
     QPushButton* export_;
     widgets::SelectableText* exportResult_;
+    // The export line last shown: a new one is scrolled into view.
+    std::optional<std::string> shownExport_;
+    bool refreshed_ = false;
+    // A new export line is being brought into view.
+    bool revealExport_ = false;
+    QScrollArea* scroll_;
     widgets::PaintedText* currentReview_;
     platform::ObservationTracker* tracker_;
     bool updating_ = false;

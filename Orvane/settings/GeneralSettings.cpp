@@ -22,6 +22,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -213,6 +215,16 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
     menuBar_ = prefToggle(QStringLiteral("Mostrar estado na bandeja do sistema"), ui, "menuBarToggle");
     connect(menuBar_, &QCheckBox::clicked, this,
             [this](bool on) { setPref(&ClientPrefs::menuBarEnabled, on); });
+    // The box keeps the preference; while the desktop has no tray to put the icon in, the line
+    // under it says so (a tray that starts later is noticed by the next look).
+    trayMissing_ = caption(QStringLiteral("Nenhuma bandeja do sistema foi encontrada nesta sessão: o ícone "
+                                          "aparece quando houver um painel com bandeja em execução."),
+                           Theme::orange(), ui, "trayMissingNote");
+    trayMissing_->hide();
+    auto* trayPoll = new QTimer(this);
+    trayPoll->setInterval(trayPollMs);
+    connect(trayPoll, &QTimer::timeout, this, &GeneralSettings::refreshTrayNote);
+    trayPoll->start();
     trails_ = prefToggle(QStringLiteral("Trilhas na visualização"), ui, "trailsToggle");
     connect(trails_, &QCheckBox::clicked, this, [this](bool on) { setPref(&ClientPrefs::showTrails, on); });
     contours_ = prefToggle(QStringLiteral("Contornos na visualização"), ui, "contoursToggle");
@@ -331,6 +343,16 @@ void GeneralSettings::lookUpBundledDataDir() {
     }(QPointer<GeneralSettings>(this), asked));
 }
 
+void GeneralSettings::setTrayProbe(std::function<bool()> probe) {
+    trayProbe_ = std::move(probe);
+    refreshTrayNote();
+}
+
+void GeneralSettings::refreshTrayNote() {
+    const bool present = trayProbe_ ? trayProbe_() : QSystemTrayIcon::isSystemTrayAvailable();
+    trayMissing_->setVisible(!present && menuBar_->isChecked());
+}
+
 void GeneralSettings::refresh() {
     const connection::ProcessorProfile profile = model_.selectedProfile();
     processorName_->setValue(QString::fromStdString(profile.name));
@@ -339,6 +361,7 @@ void GeneralSettings::refresh() {
 
     const ClientPrefs& prefs = model_.prefs.get();
     menuBar_->setChecked(prefs.menuBarEnabled);
+    refreshTrayNote();
     trails_->setChecked(prefs.showTrails);
     contours_->setChecked(prefs.showContours);
     rawCandidates_->setChecked(prefs.showRawCandidates);

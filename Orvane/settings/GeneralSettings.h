@@ -38,12 +38,19 @@ public:
     // The project folder being edited (not saved until it is used to launch or chosen in the panel).
     const QString& repoRoot() const { return repoRoot_; }
 
+    // How often the tab looks again for a tray host.
+    static constexpr int trayPollMs = 2000;
+    // Replaces the look for a tray host (the desktop's own by default), for tests.
+    void setTrayProbe(std::function<bool()> probe);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
     void refreshEngineSection();
+    // Shows the note under the tray box while the box is on and no tray host is present.
+    void refreshTrayNote();
     void savePrefs();
     void setPref(bool app::ClientPrefs::*field, bool on);
     void chooseRepo();
@@ -73,6 +80,8 @@ private:
     LabeledValue* repoInUse_;
     QLabel* repoNotFound_;
     QCheckBox* menuBar_;
+    QLabel* trayMissing_ = nullptr;
+    std::function<bool()> trayProbe_;
     QCheckBox* trails_;
     QCheckBox* contours_;
     QCheckBox* rawCandidates_;

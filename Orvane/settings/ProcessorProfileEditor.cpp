@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUuid>
+#include <algorithm>
+#include <vector>
 
 namespace orvane::settings {
 
@@ -31,6 +33,19 @@ using widgets::qs;
 using widgets::Typography;
 
 namespace {
+
+// The sheet's width less the form's margins.
+constexpr int formWidth = 560 - 40;
+
+// The height `text` takes in `label` wrapped at `width`; none for no text.
+int wrappedHeight(const QLabel* label, const QString& text, int width) {
+    if (text.isEmpty()) {
+        return 0;
+    }
+    return QFontMetrics(label->font())
+        .boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text)
+        .height();
+}
 
 QLineEdit* labelledField(const QString& label, const QString& prompt, QVBoxLayout* into, const char* name) {
     auto* column = new QVBoxLayout();
@@ -84,11 +99,15 @@ ProcessorProfileEditor::ProcessorProfileEditor(app::AppModel& model, connection:
     address_ = labelledField(QStringLiteral("Endereço (esquema, host e porta)"),
                              QStringLiteral("https://servidor.exemplo.net:8765"), form, "addressField");
     connect(address_, &QLineEdit::textEdited, this, [this](const QString& text) { editAddress(text); });
-    textLine(
-        QStringLiteral("Prefira HTTPS com certificado válido. O sistema pode exigir HTTPS mesmo em VPN ou "
-                       "endereço IP privado; aceitar HTTP abaixo não altera essa proteção."),
-        Typography::caption(), Theme::textTertiary(), form);
+    textLine(QStringLiteral(
+                 "Prefira HTTPS com certificado válido. Fora deste computador, este aplicativo só aceita "
+                 "HTTP em endereço IP privado e com a confirmação abaixo; sem TLS, o token trafega sem "
+                 "criptografia."),
+             Typography::caption(), Theme::textTertiary(), form);
+    // The warning's lines are kept whether or not it shows, so that the controls under it stay
+    // where the pointer expects them while the address is typed.
     addressWarning_ = textLine(QString(), Typography::caption(), Theme::orange(), form, "addressWarning");
+    addressWarning_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     allowHTTP_ = new QCheckBox(QStringLiteral("Aceitar HTTP nesta rede privada"));
     allowHTTP_->setObjectName("allowHTTP");
     connect(allowHTTP_, &QCheckBox::clicked, this, [this](bool on) { editConsent(on); });
@@ -132,10 +151,18 @@ ProcessorProfileEditor::ProcessorProfileEditor(app::AppModel& model, connection:
     auto* resultLine = new QHBoxLayout(resultRow_);
     resultLine->setContentsMargins(0, 0, 0, 0);
     resultLine->setSpacing(6);
-    resultDot_ = new widgets::StatusDot(Theme::orange(), 8);
     result_ = textLine(QString(), Typography::caption(), Theme::orange(), nullptr, "testResult");
     result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    resultLine->addWidget(resultDot_, 0, Qt::AlignTop);
+    result_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The dot stands beside the first line of the text, however many lines follow.
+    auto* dotBox = new QWidget();
+    dotBox->setObjectName("resultDotBox");
+    dotBox->setFixedSize(8, QFontMetrics(result_->font()).height());
+    auto* dotColumn = widgets::stack(dotBox, 0);
+    resultDot_ = new widgets::StatusDot(Theme::orange(), 8);
+    resultDot_->setObjectName("resultDot");
+    dotColumn->addWidget(resultDot_, 0, Qt::AlignCenter);
+    resultLine->addWidget(dotBox, 0, Qt::AlignTop);
     resultLine->addWidget(result_, 1);
     form->addWidget(resultRow_);
 
@@ -155,6 +182,9 @@ ProcessorProfileEditor::ProcessorProfileEditor(app::AppModel& model, connection:
     mismatchPanel_ = widgets::panel(mismatch, 10, false);
     mismatchPanel_->setObjectName("mismatchPanel");
     form->addWidget(mismatchPanel_);
+    // Room the sheet has beyond what its lines need stays under them: a line that appears or goes
+    // at the bottom moves nothing above it.
+    form->addStretch(1);
 
     auto* divider = new QFrame();
     divider->setFrameShape(QFrame::HLine);
@@ -179,11 +209,38 @@ ProcessorProfileEditor::ProcessorProfileEditor(app::AppModel& model, connection:
     footer->addWidget(save_);
     outer->addLayout(footer);
 
+    warningReserve_ = tallestAddressWarning();
     refresh();
+}
+
+int ProcessorProfileEditor::tallestAddressWarning() const {
+    using Kind = ProcessorEndpoint::Problem::Kind;
+    std::vector<QString> texts{noTLSWarning(),
+                               qs(ProcessorEndpoint::Problem::unsupportedScheme("ftp").message())};
+    for (Kind kind : {Kind::empty, Kind::malformed, Kind::missingHost, Kind::userInfoNotAllowed,
+                      Kind::pathNotAllowed, Kind::queryNotAllowed, Kind::fragmentNotAllowed, Kind::badPort,
+                      Kind::ambiguousNumericHost, Kind::insecurePublicHost, Kind::insecureNotConfirmed}) {
+        texts.push_back(qs(ProcessorEndpoint::Problem(kind).message()));
+    }
+    int tallest = 0;
+    for (const QString& text : texts) {
+        tallest = std::max(tallest, wrappedHeight(addressWarning_, text, formWidth));
+    }
+    return tallest;
 }
 
 ProcessorProfileEditor::~ProcessorProfileEditor() {
     cancelTest();
+}
+
+bool ProcessorProfileEditor::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    // Nested lines learn their wrapped heights only as their own layouts run: once they have, the
+    // sheet takes the height they need (it grows downwards, never shrinks while open).
+    if (event->type() == QEvent::LayoutRequest) {
+        fitSheetHeight(this);
+    }
+    return handled;
 }
 
 void ProcessorProfileEditor::showEvent(QShowEvent* event) {
@@ -209,6 +266,11 @@ void ProcessorProfileEditor::hideEvent(QHideEvent* event) {
     pairing_.clearOutcome();
     refresh();
     QDialog::hideEvent(event);
+}
+
+QString ProcessorProfileEditor::noTLSWarning() {
+    return QStringLiteral("Sem TLS: o token e as URLs de câmera trafegam em texto claro nesta rede. Use o "
+                          "endereço HTTPS do servidor com certificado válido.");
 }
 
 bool ProcessorProfileEditor::isNew() const {
@@ -431,12 +493,11 @@ void ProcessorProfileEditor::refresh() {
     if (!parsed) {
         warning = qs(parsed.problem().message());
     } else if (parsed->scheme != "https" && !ProcessorEndpoint::isLoopbackHost(parsed->host)) {
-        warning =
-            QStringLiteral("Sem TLS: o token e as URLs de câmera trafegam em texto claro nesta rede. Use o "
-                           "endereço HTTPS do servidor com certificado válido.");
+        warning = noTLSWarning();
     }
-    addressWarning_->setVisible(!warning.isEmpty());
     addressWarning_->setText(warning);
+    warningReserve_ = std::max(warningReserve_, wrappedHeight(addressWarning_, warning, formWidth));
+    addressWarning_->setMinimumHeight(warningReserve_);
     allowHTTP_->setChecked(pairing_.allowHTTP);
 
     const bool paired = profile_.confirmedProcessorID && !profile_.confirmedProcessorID->empty();
@@ -459,9 +520,9 @@ void ProcessorProfileEditor::refresh() {
     if (pairing_.mismatch) {
         mismatchText_->setText(mismatchExplanation(profile_.confirmedProcessorID, *pairing_.mismatch));
     }
-    // The sheet's width less its margins, and the panel's padding for the panel's text.
-    fitWrapped(result_, 560 - 40 - 14);
-    fitWrapped(mismatchText_, 560 - 40 - 22);
+    // The form's width less the dot and its gap, and the panel's padding for the panel's text.
+    fitWrapped(result_, formWidth - 14);
+    fitWrapped(mismatchText_, formWidth - 22);
     save_->setEnabled(canSave());
     save_->setToolTip(saveHelp());
     fitSheetHeight(this);

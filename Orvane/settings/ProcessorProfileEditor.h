@@ -52,6 +52,7 @@ public:
     bool isNew() const;
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -72,11 +73,16 @@ private:
     void editToken(const QString& text);
     std::optional<connection::ProcessorEndpoint> endpoint() const;
     void refresh();
+    static QString noTLSWarning();
+    // The height of the longest warning the address line can show, at the form's width.
+    int tallestAddressWarning() const;
 
     app::AppModel& model_;
     connection::ProcessorProfile profile_;
     connection::ProcessorPairingDraft pairing_;
     bool appeared_ = false;
+    // The lines kept for the address warning: its tallest text, or a taller one it showed.
+    int warningReserve_ = 0;
     std::shared_ptr<connection::APIClient> testClient_;
     std::shared_ptr<bool> testCancelled_;
 

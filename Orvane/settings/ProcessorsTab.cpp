@@ -10,13 +10,13 @@
 #include "settings/ServerSharing.h"
 #include "settings/SettingsForm.h"
 #include "widgets/Chip.h"
+#include "widgets/PaintedText.h"
 #include "widgets/StatusDot.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 #include "widgets/WidgetParts.h"
 
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -263,8 +263,11 @@ void ProcessorSettings::rebuildProfileRows() {
         heading->setSpacing(6);
         QFont medium = Typography::callout();
         medium.setWeight(QFont::Medium);
-        heading->addWidget(
-            textLine(rowName(profile), medium, Theme::textPrimary(), nullptr, "profileName", false));
+        // Both lines take the width the row leaves them and are cut only past it, whole in their
+        // help.
+        auto* name = new widgets::PaintedText(rowName(profile), medium, Theme::textPrimary());
+        name->setObjectName("profileName");
+        heading->addWidget(name);
         if (profile.id == selected) {
             auto* chip = new widgets::Chip(QStringLiteral("Em uso"), Theme::green());
             chip->setObjectName("inUseChip");
@@ -279,11 +282,11 @@ void ProcessorSettings::rebuildProfileRows() {
         heading->addStretch(1);
         column->addLayout(heading);
         const QString where = qs(profile.origin) + QStringLiteral(" · ") + transportLabel(profile.origin);
-        QLabel* origin =
-            textLine(QString(), Typography::caption(), Theme::textTertiary(), column, "profileOrigin", false);
-        origin->setText(QFontMetrics(origin->font()).elidedText(where, Qt::ElideMiddle, 300));
-        origin->setToolTip(where);
-        origin->setProperty("fullText", where);
+        auto* origin = new widgets::PaintedText(where, Typography::caption(), Theme::textTertiary());
+        origin->setObjectName("profileOrigin");
+        origin->setElideMiddle(true);
+        origin->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        column->addWidget(origin);
         line->addLayout(column, 1);
 
         auto* edit = new QPushButton(QStringLiteral("Editar…"));

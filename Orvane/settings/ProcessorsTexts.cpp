@@ -1,6 +1,7 @@
 #include "settings/ProcessorsTexts.h"
 
 #include "connection/APIError.h"
+#include "presentation/EngineText.h"
 #include "presentation/Theme.h"
 #include "widgets/WidgetParts.h"
 
@@ -98,7 +99,7 @@ std::string connectionTestFailure(std::exception_ptr error) {
             return "Este endereço respondeu, mas não expõe /api/v1/processor. Atualize o motor: sem "
                    "identidade não há pareamento.";
         }
-        return failure.message;
+        return presentation::readableEngineMessage(failure.message);
     } catch (const std::exception& failure) {
         return failure.what();
     } catch (...) {
@@ -128,8 +129,15 @@ QString profileSaveHelp(bool addressParses, bool nameGiven, bool needsTest, bool
 
 QString sharingScopes(const std::vector<std::string>& scopes) {
     static const std::pair<const char*, const char*> labels[] = {
-        {"state", "estado"},           {"sources", "fontes"}, {"events", "eventos"},
-        {"preview", "câmera ao vivo"}, {"scenes", "cenas"},
+        {"state", "estado"},
+        {"sources", "fontes"},
+        {"events", "eventos"},
+        {"preview", "câmera ao vivo"},
+        {"scenes", "cenas"},
+        // The access levels some engines list among the scopes.
+        {"read", "leitura"},
+        {"write", "escrita"},
+        {"admin", "administração"},
     };
     QStringList out;
     for (const std::string& scope : scopes) {
@@ -159,7 +167,7 @@ QString sharingError(std::exception_ptr error) {
                 "Este servidor ainda não oferece compartilhamento. Atualize o motor para usar "
                 "este recurso.");
         }
-        return widgets::qs(failure.message);
+        return widgets::qs(presentation::readableEngineMessage(failure.message));
     } catch (const std::exception& failure) {
         return QString::fromUtf8(failure.what());
     } catch (...) {

@@ -3,6 +3,7 @@
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -131,10 +132,25 @@ QString megabytesText(const std::optional<double>& mb) {
     if (!mb) {
         return QStringLiteral("—");
     }
-    if (*mb < 1024) {
+    // Gigabytes for every size a disk has; beyond them larger units, so that any number the engine
+    // sends fits in its row.
+    static constexpr std::array<const char*, 4> units{" GB", " TB", " PB", " EB"};
+    static constexpr double largestShown = 1'000'000;
+    if (*mb < 1024 && *mb > -largestShown) {
         return text(Formatters::number(*mb, 0)) + QStringLiteral(" MB");
     }
-    return text(Formatters::number(*mb / 1024, 1)) + QStringLiteral(" GB");
+    const QString sign = *mb < 0 ? QStringLiteral("-") : QString();
+    double value = std::fabs(*mb) / 1024;
+    std::size_t unit = 0;
+    while (value >= largestShown && unit + 1 < units.size()) {
+        value /= 1024;
+        ++unit;
+    }
+    if (!(value < largestShown)) {
+        return sign.isEmpty() ? QStringLiteral("mais de 1.000.000 EB")
+                              : QStringLiteral("menos de -1.000.000 EB");
+    }
+    return sign + text(Formatters::number(value, 1)) + QString::fromLatin1(units[unit]);
 }
 
 QString byteCountText(std::int64_t bytes) {
@@ -253,11 +269,13 @@ QString executionText(const records::ProviderCapabilities& capabilities) {
                                : QStringLiteral("Remota / na nuvem");
 }
 
+// One state only: the model is either blocked (the permission is off) or allowed (it is on).
 QString remoteLockText(bool externalAllowed) {
-    return QStringLiteral("Modelo remoto/na nuvem: bloqueado sem permissão explícita") +
-           (externalAllowed
-                ? QStringLiteral(" — permissão de transmissão externa ativada.")
-                : QStringLiteral(". Ative \"Permitir transmissão externa de evidências\" para usá-lo."));
+    if (externalAllowed) {
+        return QStringLiteral("Modelo remoto/na nuvem: liberado — permissão de transmissão externa ativada.");
+    }
+    return QStringLiteral("Modelo remoto/na nuvem: bloqueado sem permissão explícita. Ative \"Permitir "
+                          "transmissão externa de evidências\" para usá-lo.");
 }
 
 } // namespace orvane::settings

@@ -3,6 +3,7 @@
 #include "app-model/AppModel.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
+#include "shell/NoticeToastLayer.h"
 #include "widgets/Typography.h"
 
 #include <QFrame>
@@ -72,6 +73,10 @@ SettingsView::SettingsView(app::AppModel& model, SavePrefs savePrefs, QWidget* p
     footer_->setPalette(footerPalette);
     footerRow->addWidget(footer_, 1);
     stack->addLayout(footerRow);
+
+    // What the operator does here is answered here, not on the main window behind.
+    auto* toasts = new shell::NoticeToastLayer(model_, this, shell::NoticeToastLayer::Role::auxiliary);
+    toasts->setObjectName("settingsToasts");
 
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(entries_.size())) {

@@ -62,10 +62,9 @@ AppCommands::AppCommands(app::AppModel& model, QMenuBar& menuBar, Actions action
     quit->setMenuRole(QAction::QuitRole);
 
     // "Exibir".
+    // No navigation command: the main window's navigation is the header's section tabs, which
+    // stay in place, so a command to show or hide it would change nothing.
     viewMenu_->addSeparator();
-    add(viewMenu_, "toggleSidebar", QString(), [this] {
-        model_.showSidebar = !model_.showSidebar.peek();
-    })->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
     add(viewMenu_, "toggleInspector", QString(), [this] {
         model_.showInspector = !model_.showInspector.peek();
     })->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
@@ -138,9 +137,6 @@ void AppCommands::refresh() {
     shutdown->setEnabled(writable);
 
     // "Exibir".
-    action("toggleSidebar")
-        ->setText(model_.showSidebar.get() ? QStringLiteral("Ocultar navegação")
-                                           : QStringLiteral("Mostrar navegação"));
     action("toggleInspector")
         ->setText(model_.showInspector.get() ? QStringLiteral("Ocultar detalhes")
                                              : QStringLiteral("Mostrar detalhes"));

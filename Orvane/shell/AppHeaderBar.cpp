@@ -195,7 +195,9 @@ QString AppHeaderBar::buildTooltip(const app::AppModel& model) {
     QString first = name + ' ' + widgets::qs(stamp.version.value_or("?")) + QStringLiteral(" · ") +
                     widgets::qs(stamp.commit.value_or("sem carimbo"));
     QString second;
-    if (model.connection.get().isConnected()) {
+    if (model.connection.get().isConnected() && model.engineNotAnswering.get()) {
+        second = QStringLiteral("Motor não responde");
+    } else if (model.connection.get().isConnected()) {
         const auto& health = model.health.get();
         const std::string engine = health && health->engineVersion ? *health->engineVersion : "?";
         const std::string api = health && health->apiVersion ? *health->apiVersion : "?";
@@ -213,8 +215,7 @@ void AppHeaderBar::refresh() {
         tab->setState(tab->section() == selected, badge(model_, tab->section()));
     }
 
-    const bool connected = model_.connection.get().isConnected();
-    processorDot_->setColor(connected ? Theme::green() : Theme::orange());
+    processorDot_->setColor(model_.engineAnswers() ? Theme::green() : Theme::orange());
     model_.selectedProfileID.get();
     model_.profiles.get();
     processorName_->setText(widgets::qs(model_.selectedProfile().name));

@@ -69,10 +69,12 @@ void LaunchPhaseLine::refresh() {
     }
     const LaunchPhase& phase = model_.launchPhase.get();
     const LaunchPhase::Kind kind = phase.kind();
+    // An engine that ran and is gone gets the failure's mark, not the running dot.
+    const bool gone = model_.launchedEngineGone();
     spinner_->setVisible(kind == LaunchPhase::Kind::starting || kind == LaunchPhase::Kind::waitingHealth);
-    dot_->setVisible(kind == LaunchPhase::Kind::running);
-    symbol_->setVisible(kind == LaunchPhase::Kind::failed || kind == LaunchPhase::Kind::idle);
-    if (kind == LaunchPhase::Kind::failed) {
+    dot_->setVisible(kind == LaunchPhase::Kind::running && !gone);
+    symbol_->setVisible(kind == LaunchPhase::Kind::failed || kind == LaunchPhase::Kind::idle || gone);
+    if (kind == LaunchPhase::Kind::failed || gone) {
         symbol_->setText(widgets::Symbols::glyph("exclamationmark.triangle"_sym));
         symbol_->setColor(Theme::orange());
     } else {
@@ -80,7 +82,7 @@ void LaunchPhaseLine::refresh() {
         symbol_->setColor(Theme::textTertiary());
     }
     message_->setFullText(QString::fromStdString(*message));
-    message_->setColor(color(phase, model_.launchNeedsRepoRoot.get()));
+    message_->setColor(gone ? Theme::orange() : color(phase, model_.launchNeedsRepoRoot.get()));
     setVisible(true);
 }
 

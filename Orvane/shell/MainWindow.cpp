@@ -7,12 +7,17 @@
 #include "shell/BlockingBannerOverlay.h"
 #include "shell/ContentRouter.h"
 #include "shell/NoticeToastLayer.h"
+#include "shell/ScreenFit.h"
 #include "shell/SectionInfo.h"
 
 #include <QEasingCurve>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWindow>
 
 namespace orvane::shell {
 
@@ -53,6 +58,10 @@ MainWindow::MainWindow(app::AppModel& model, const ScreenRegistry& registry, Win
     setObjectName("mainWindow");
     setMinimumSize(minimumWidth, minimumHeight);
     resize(defaultWidth, defaultHeight);
+    // Before the desktop frames it: its size alone must fit.
+    if (const QScreen* at = screen(); at != nullptr && fitsToScreens()) {
+        fitTo(at->availableGeometry(), QMargins());
+    }
     setPalette(Theme::darkPalette());
 
     auto* central = new QWidget(this);
@@ -114,6 +123,60 @@ MainWindow::MainWindow(app::AppModel& model, const ScreenRegistry& registry, Win
 }
 
 MainWindow::~MainWindow() = default;
+
+bool MainWindow::fitsToScreens() {
+    // The offscreen platform (headless renders) has one nominal screen, smaller than the window,
+    // with nothing on it to reach: the window keeps its sizes there.
+    return QGuiApplication::platformName() != QLatin1String("offscreen");
+}
+
+void MainWindow::fitTo(const QRect& available, const QMargins& frame) {
+    setMinimumSize(ScreenFit::within(QSize(minimumWidth, minimumHeight), available, frame));
+    const QSize fitted = ScreenFit::within(size(), available, frame);
+    if (fitted != size()) {
+        resize(fitted);
+    }
+    if (isVisible() && !available.isEmpty()) {
+        const QPoint corner = ScreenFit::keptInside(frameGeometry().topLeft(), size(), available, frame);
+        if (corner != frameGeometry().topLeft()) {
+            move(corner);
+        }
+    }
+}
+
+void MainWindow::fitToScreen() {
+    const QWindow* window = windowHandle();
+    const QScreen* at = window != nullptr ? window->screen() : screen();
+    if (at == nullptr || !fitsToScreens() || isMaximized() || isFullScreen()) {
+        return;
+    }
+    const QMargins frame = window != nullptr ? window->frameMargins() : QMargins();
+    fitTo(at->availableGeometry(), frame);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (fittedOnShow_) {
+        return;
+    }
+    fittedOnShow_ = true;
+    if (QWindow* window = windowHandle()) {
+        connect(window, &QWindow::screenChanged, this, [this] { fitToScreen(); });
+    }
+    // The desktop's frame is known once the window is on screen.
+    fitToScreen();
+    QTimer::singleShot(0, this, [this] { fitToScreen(); });
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    // The desktop places and frames the window after it is shown.
+    const QWindow* window = windowHandle();
+    if (!fittedFramed_ && fittedOnShow_ && window != nullptr && !window->frameMargins().isNull()) {
+        fittedFramed_ = true;
+        fitToScreen();
+    }
+}
 
 QString MainWindow::subtitle(const app::AppModel& model) {
     model.profiles.get();

@@ -58,7 +58,20 @@ public:
     // Flips `showInspector` and lets the column slide in or out.
     void toggleInspectorAnimated();
 
+    // Keeps the minimum, and the size while it exceeds the room, to the screen's `available` area
+    // less the window's `frame`; the minimum and default sizes hold wherever they fit. Done for the
+    // window's screen when it is built, once it is shown with its real frame, and when it moves to
+    // another screen.
+    void fitTo(const QRect& available, const QMargins& frame);
+    // Whether the platform's screens are real ones the window is fitted to.
+    static bool fitsToScreens();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
 private:
+    void fitToScreen();
     void refresh();
     void showInspectorColumn(bool shown);
 
@@ -76,6 +89,9 @@ private:
     QPointer<QVariantAnimation> slide_;
     bool animateNext_ = false;
     bool columnShown_ = false;
+    bool fittedOnShow_ = false;
+    // Fitted with the frame the desktop gave it.
+    bool fittedFramed_ = false;
     platform::ObservationTracker* tracker_;
 };
 

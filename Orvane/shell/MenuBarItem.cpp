@@ -126,7 +126,7 @@ QAction* MenuBarItem::action(const std::string& name) const {
 }
 
 widgets::SymbolName MenuBarItem::symbol(const app::AppModel& model) {
-    if (!model.connection.get().isConnected()) {
+    if (!model.engineAnswers()) {
         return "moon.zzz"_sym;
     }
     const auto& state = model.state.get();
@@ -146,6 +146,14 @@ std::vector<QString> MenuBarItem::statusLines(const app::AppModel& model) {
     }
     const auto& state = model.state.get();
     std::vector<QString> lines;
+    if (model.engineNotAnswering.get()) {
+        lines.push_back(QStringLiteral("Motor não responde"));
+        if (const std::optional<double> age = model.lastFrameAge()) {
+            lines.push_back(QStringLiteral("Último quadro ") +
+                            QString::fromStdString(records::Formatters::age(age)));
+        }
+        return lines;
+    }
     const std::optional<records::CaptureStatus> capture = state ? state->capture : std::nullopt;
     lines.push_back(QString::fromStdString(Labels::captureState(capture ? capture->state : std::nullopt,
                                                                 capture ? capture->replayMode : std::nullopt)

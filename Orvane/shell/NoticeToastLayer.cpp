@@ -4,12 +4,14 @@
 #include "platform/ObservationTracker.h"
 #include "shell/NoticeToast.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QRegion>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <map>
 
 namespace orvane::shell {
 
@@ -22,6 +24,22 @@ QEasingCurve motionCurve() {
 
 constexpr qreal kGhostScale = 0.96;
 
+// Every layer alive, and which one shows each toast on screen.
+std::vector<NoticeToastLayer*>& layers() {
+    static std::vector<NoticeToastLayer*> all;
+    return all;
+}
+
+std::map<QUuid, QPointer<NoticeToastLayer>>& owners() {
+    static std::map<QUuid, QPointer<NoticeToastLayer>> all;
+    return all;
+}
+
+bool windowIsActive(const QWidget* layer) {
+    const QWidget* window = layer->window();
+    return window != nullptr && window->isVisible() && window == QApplication::activeWindow();
+}
+
 } // namespace
 
 const widgets::SoftShadow& NoticeToastLayer::shadow() {
@@ -29,15 +47,64 @@ const widgets::SoftShadow& NoticeToastLayer::shadow() {
     return value;
 }
 
-NoticeToastLayer::NoticeToastLayer(app::AppModel& model, QWidget* parent)
+NoticeToastLayer::NoticeToastLayer(app::AppModel& model, QWidget* parent, Role role)
     : ParentCoverLayer(parent, Stacking::frontWhenShown)
-    , model_(model) {
+    , model_(model)
+    , role_(role) {
     setObjectName("noticeToastLayer");
+    layers().push_back(this);
+    if (role_ == Role::auxiliary && window() != nullptr) {
+        watchedWindow_ = window();
+        watchedWindow_->installEventFilter(this);
+    }
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
 }
 
-NoticeToastLayer::~NoticeToastLayer() = default;
+NoticeToastLayer::~NoticeToastLayer() {
+    std::erase(layers(), this);
+}
+
+bool NoticeToastLayer::takes(const QUuid& id) {
+    auto& all = owners();
+    if (const auto owner = all.find(id); owner != all.end() && owner->second) {
+        return owner->second == this;
+    }
+    bool mine = false;
+    if (windowIsActive(this)) {
+        mine = true;
+    } else if (role_ == Role::main) {
+        mine = std::none_of(layers().begin(), layers().end(), [this](const NoticeToastLayer* other) {
+            return other != this && other->role_ == Role::auxiliary && windowIsActive(other);
+        });
+    }
+    if (mine) {
+        all[id] = this;
+    }
+    return mine;
+}
+
+void NoticeToastLayer::release() {
+    for (auto owner = owners().begin(); owner != owners().end();) {
+        owner = owner->second == this ? owners().erase(owner) : std::next(owner);
+    }
+    while (!shown_.empty()) {
+        remove(shown_.size() - 1);
+    }
+    updateShape();
+    for (NoticeToastLayer* other : layers()) {
+        if (other != this) {
+            other->refresh();
+        }
+    }
+}
+
+bool NoticeToastLayer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedWindow_ && event->type() == QEvent::Hide) {
+        release();
+    }
+    return ParentCoverLayer::eventFilter(watched, event);
+}
 
 std::vector<NoticeToast*> NoticeToastLayer::toasts() const {
     std::vector<NoticeToast*> result;
@@ -58,9 +125,14 @@ bool NoticeToastLayer::animating() const {
 void NoticeToastLayer::refresh() {
     const std::vector<QUuid>& ids = model_.toastIDs.get();
     const notices::NoticeStore& store = model_.notices.get();
+    // Toasts that left the list belong to no layer any more.
+    for (auto owner = owners().begin(); owner != owners().end();) {
+        const bool listed = std::find(ids.begin(), ids.end(), owner->first) != ids.end();
+        owner = listed && owner->second ? std::next(owner) : owners().erase(owner);
+    }
     std::vector<std::pair<QUuid, notices::NoticeItem>> wanted;
     for (const QUuid& id : ids) {
-        if (std::optional<notices::NoticeItem> item = store.item(id)) {
+        if (std::optional<notices::NoticeItem> item = store.item(id); item && takes(id)) {
             wanted.emplace_back(id, *item);
         }
     }
@@ -95,17 +167,18 @@ void NoticeToastLayer::refresh() {
     relayout();
 }
 
+// The newest toast sits in the corner; older ones stack above it.
 void NoticeToastLayer::relayout() {
     const int x = width() - inset - NoticeToast::fixedWidth;
-    int y = inset;
+    int bottom = height() - inset;
     for (Shown& shown : shown_) {
-        const int height = shown.toast->heightForWidth(NoticeToast::fixedWidth);
-        const QRect target(x, y, NoticeToast::fixedWidth, height);
+        const int toastHeight = shown.toast->heightForWidth(NoticeToast::fixedWidth);
+        const QRect target(x, bottom - toastHeight, NoticeToast::fixedWidth, toastHeight);
         const bool appearing = shown.opacity < 1 && shown.motion.isNull();
         if (appearing || shown.to != QPointF(target.topLeft()) || shown.toast->size() != target.size()) {
             moveTo(shown, target, appearing);
         }
-        y += height + spacing;
+        bottom = target.top() - spacing;
     }
     updateShape();
 }
@@ -114,8 +187,8 @@ void NoticeToastLayer::moveTo(Shown& shown, const QRect& target, bool appearing)
     NoticeToast* toast = shown.toast;
     toast->resize(target.size());
     if (appearing) {
-        // From just above the layer's top edge.
-        toast->move(target.x(), -target.height());
+        // From just below the layer's bottom edge.
+        toast->move(target.x(), height());
         auto* effect = new QGraphicsOpacityEffect(toast);
         effect->setOpacity(0);
         toast->setGraphicsEffect(effect);

@@ -1,10 +1,16 @@
 #pragma once
-// The stack of toasts over the main window's content: one toast per id of the model's toast list
-// that still names a notice, in that order (the newest on top), in the top trailing corner.
+// The stack of toasts over a window's content: one toast per id of the model's toast list that
+// still names a notice, in that order (the newest at the bottom, nearest the corner), in the bottom
+// trailing corner, away from the tabs, tool bars and buttons along a window's top edge.
+//
+// The main window has one layer and each auxiliary window (settings) may have its own. A toast
+// appears in one of them only: the layer of the window that is active when the toast first shows
+// (where the operator acted), else the main window's. An auxiliary window that is hidden hands its
+// toasts back to the main window.
 //
 // The layer covers its parent (the content area) and follows its size. It has no background and
 // takes pointer input only on its toasts: with no toast every click reaches the content below, and
-// around the toasts clicks reach it too. A toast that arrives moves in from the top edge while it
+// around the toasts clicks reach it too. A toast that arrives moves in from the bottom edge while it
 // fades in; one that goes fades out while it shrinks a little about its top centre; the others move
 // to their new places.
 
@@ -41,7 +47,11 @@ public:
     static constexpr int spacing = 8;
     static constexpr int animationMs = 320;
 
-    explicit NoticeToastLayer(app::AppModel& model, QWidget* parent = nullptr);
+    // Whether the layer belongs to the main window (it takes every toast that no active auxiliary
+    // window takes) or to an auxiliary window (only those that show while it is active).
+    enum class Role { main, auxiliary };
+
+    explicit NoticeToastLayer(app::AppModel& model, QWidget* parent = nullptr, Role role = Role::main);
     ~NoticeToastLayer() override;
 
     // The toasts on screen, top first.
@@ -53,6 +63,7 @@ public:
 
 protected:
     void relayout() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -76,11 +87,17 @@ private:
     };
 
     void refresh();
+    // Whether this layer shows the toast `id`, claiming it when no layer has yet.
+    bool takes(const QUuid& id);
+    // Gives up every toast this layer shows, for the other layers to take.
+    void release();
     void moveTo(Shown& shown, const QRect& target, bool appearing);
     void remove(std::size_t index);
     void updateShape();
 
     app::AppModel& model_;
+    Role role_;
+    QPointer<QWidget> watchedWindow_;
     std::vector<Shown> shown_;
     std::vector<std::shared_ptr<Ghost>> ghosts_;
     platform::ObservationTracker* tracker_;

@@ -47,8 +47,12 @@ int WidgetModelDialogs::runAlert(const app::AlertRequest& alert) {
 
 std::optional<std::string> WidgetModelDialogs::chooseFolder(const app::FolderRequest& request) {
     QWidget* parent = window_ ? window_() : nullptr;
-    QFileDialog dialog(parent, QString::fromStdString(request.message));
+    // The title bar names the action; what to choose is said in the dialog's body, where it is
+    // never cut off.
+    QFileDialog dialog(parent, request.prompt.empty() ? QStringLiteral("Escolher pasta")
+                                                      : QString::fromStdString(request.prompt));
     dialog.setObjectName("folderDialog");
+    widgets::FileDialogs::setMessage(dialog, QString::fromStdString(request.message));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

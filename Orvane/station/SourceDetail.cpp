@@ -1,6 +1,7 @@
 #include "station/SourceDetail.h"
 
 #include "app-model/AppModel.h"
+#include "app-model/CameraAddressMask.h"
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
@@ -212,7 +213,8 @@ void SourceDetail::rebuildRows(const records::Source& source, bool active) {
     rows_->addWidget(
         textView(qs(texts::displayName(source)), title, Theme::cyan(), nullptr, "sourceDetailTitle", 0));
     addRow(rows_, "rowKind", QStringLiteral("Tipo"), Labels::sourceKind(source.kind), Theme::textPrimary());
-    addRow(rows_, "rowOrigin", QStringLiteral("Origem"), source.locationText(), Theme::textSecondary());
+    addRow(rows_, "rowOrigin", QStringLiteral("Origem"), app::camera_address::shownLocation(source),
+           Theme::textSecondary());
     addRow(rows_, "rowTime", QStringLiteral("Hora"), Labels::timeOrigin(source.timeOrigin),
            Theme::textPrimary());
     if (source.kind == "usb") {

@@ -1,5 +1,6 @@
 #include "station/SourceRow.h"
 
+#include "app-model/CameraAddressMask.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "station/StationTexts.h"
@@ -53,8 +54,12 @@ SourceRow::SourceRow(const records::Source& source, bool selected, bool active, 
     }
     titleRow->addStretch(1);
     column->addLayout(titleRow);
-    column->addWidget(textView(qs(source.locationText()), Typography::caption(), Theme::textTertiary(), this,
-                               "sourceLocation"));
+    auto* location = textView(qs(app::camera_address::shownLocation(source)), Typography::caption(),
+                              Theme::textTertiary(), this, "sourceLocation");
+    // A long address takes the width the name leaves, cut in the middle; it never widens the row.
+    location->setElideMiddle(true);
+    location->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->addWidget(location);
     row->addLayout(column, 1);
 
     row->addWidget(textView(qs(Labels::sourceKind(source.kind)), Typography::caption(),

@@ -78,7 +78,11 @@ bool isLiveKind(const std::optional<std::string>& kind) {
     return kind && (*kind == "rtsp" || *kind == "usb");
 }
 
-std::optional<double> readNumber(std::string_view text) {
+namespace {
+
+// The trimmed text read as a C number: its value, which is infinite for a number written out in
+// full that no double can hold ("1e999"); nothing for any other text.
+std::optional<double> readWrittenNumber(std::string_view text) {
     std::string value(text);
     for (char& c : value) {
         if (c == ',') {
@@ -103,12 +107,33 @@ std::optional<double> readNumber(std::string_view text) {
     if (std::isspace(first)) {
         return std::nullopt;
     }
+    // Infinities and not-a-number spelt out are no numbers a person writes.
+    for (const char c : value) {
+        if (c == 'n' || c == 'N' || c == 'i' || c == 'I') {
+            return std::nullopt;
+        }
+    }
     char* stop = nullptr;
     const double number = strtod_l(value.c_str(), &stop, cLocale());
-    if (stop != value.c_str() + value.size() || !std::isfinite(number)) {
+    if (stop != value.c_str() + value.size()) {
         return std::nullopt;
     }
     return number;
+}
+
+} // namespace
+
+std::optional<double> readNumber(std::string_view text) {
+    const std::optional<double> number = readWrittenNumber(text);
+    if (!number || !std::isfinite(*number)) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+bool isNumberOutOfRange(std::string_view text) {
+    const std::optional<double> number = readWrittenNumber(text);
+    return number && std::isinf(*number);
 }
 
 std::string numberText(double value) {
@@ -178,6 +203,9 @@ ColouredText calibrationChip(const std::optional<records::Calibration>& calibrat
 std::optional<std::string> numberFieldProblem(std::string_view text) {
     if (isBlankText(text) || readNumber(text)) {
         return std::nullopt;
+    }
+    if (isNumberOutOfRange(text)) {
+        return "Número grande demais (o limite é ±1,7e308).";
     }
     return "Não é um número (ex.: -23,55).";
 }
@@ -313,18 +341,19 @@ std::string lastRecordedLine(const records::StarReview& review) {
 
 std::optional<std::string> timeCalibrationProblem(const std::string& latency,
                                                   const std::string& uncertainty) {
+    // A number too large to hold is a number out of the range, not a missing one.
     const std::optional<double> lat = readNumber(latency);
-    if (!lat) {
+    if (!lat && !isNumberOutOfRange(latency)) {
         return "Informe o atraso estimado em segundos (ex.: 2,5).";
     }
-    if (!(*lat >= 0 && *lat <= 60)) {
+    if (!lat || !(*lat >= 0 && *lat <= 60)) {
         return "O atraso estimado deve estar entre 0 e 60 s.";
     }
     const std::optional<double> unc = readNumber(uncertainty);
-    if (!unc) {
+    if (!unc && !isNumberOutOfRange(uncertainty)) {
         return "Informe a incerteza declarada em segundos.";
     }
-    if (!(*unc > 0 && *unc <= 3600)) {
+    if (!unc || !(*unc > 0 && *unc <= 3600)) {
         return "A incerteza declarada deve ser maior que 0 e no máximo 3600 s.";
     }
     return std::nullopt;

@@ -46,6 +46,8 @@ bool isLiveKind(const std::optional<std::string>& kind);
 // the hexadecimal form). Nothing for anything else, and for infinities and not-a-number, which no
 // JSON body can carry.
 std::optional<double> readNumber(std::string_view text);
+// Whether the text is a number written in that notation whose size no double holds ("1e999").
+bool isNumberOutOfRange(std::string_view text);
 
 // The shortest text that reads back as the same double, with a point and at least one fraction
 // digit (760.0, -23.5, 0.25; exponent notation for very small or large values).
@@ -73,7 +75,8 @@ std::optional<records::Scene> currentScene(const std::optional<records::Source>&
 ColouredText calibrationChip(const std::optional<records::Calibration>& calibration);
 
 // What a number field of the site or direction form says under itself: nothing for an empty field
-// (its key is left out) or a number, a short explanation for any other text.
+// (its key is left out) or a number, a short explanation for any other text (the range for a number
+// too large to hold).
 std::optional<std::string> numberFieldProblem(std::string_view text);
 
 // {"site": {"origin": "manual", "lat", "lon", "elev_m"}}; each number only when its field holds one.

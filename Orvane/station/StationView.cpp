@@ -18,12 +18,19 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orvane::station {
 
 using app::StationTab;
 using presentation::Theme;
 using widgets::Typography;
+
+namespace {
+
+constexpr int versionLineMinimum = 96;
+
+} // namespace
 
 StationView::StationView(app::AppModel& model, std::function<void()> openUpdates,
                          std::shared_ptr<StationDialogs> dialogs, QWidget* parent)
@@ -45,16 +52,22 @@ StationView::StationView(app::AppModel& model, std::function<void()> openUpdates
     auto* titles = new QVBoxLayout();
     titles->setSpacing(1);
     QFont title = Typography::systemFont(15, QFont::DemiBold);
-    titles->addWidget(
-        textView(QStringLiteral("Estação"), title, Theme::textPrimary(), header, "stationTitle"));
+    widgets::PaintedText* name =
+        textView(QStringLiteral("Estação"), title, Theme::textPrimary(), header, "stationTitle");
+    // The section's name is never cut; the selected source's name takes what the row leaves.
+    name->setMinimumWidth(name->sizeHint().width());
+    titles->addWidget(name);
     subtitle_ = textView(QString(), Typography::caption(), Theme::textTertiary(), header, "stationSubtitle");
     titles->addWidget(subtitle_);
     row->addLayout(titles);
-    row->addStretch(1);
 
+    // The build line fills the room between the names and the buttons, from the trailing edge, and
+    // gives way first: cut at its end (whole in its help) once the names need the room.
     version_ = textView(QString(), Typography::caption(), Theme::textTertiary(), header, "versionLine");
     version_->setTabularDigits(true);
-    row->addWidget(version_, 0, Qt::AlignVCenter);
+    version_->setTextAlignment(Qt::AlignRight);
+    version_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(version_, 1, Qt::AlignVCenter);
     QPushButton* updates = plainButton(QStringLiteral("Verificar atualização…"), header, "checkUpdates");
     updates->setToolTip(
         QStringLiteral("Abre a janela de atualização: consulta a versão publicada e instala com backup."));
@@ -98,6 +111,8 @@ void StationView::refresh() {
     setText(subtitle_,
             selected ? texts::displayName(*selected) : "Escolha uma fonte na lista para configurar");
     setText(version_, texts::versionLine(local_engine::AppIdentity::buildStamp()));
+    // Enough of the build line to read its version and the start of its commit.
+    version_->setMinimumWidth(std::min(version_->sizeHint().width(), versionLineMinimum));
 
     const StationTab tab = model_.stationTab.get();
     if (QPushButton* button = tabButton(tab); button && !button->isChecked()) {

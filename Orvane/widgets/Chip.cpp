@@ -6,6 +6,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace orvane::widgets {
@@ -35,8 +37,52 @@ void Chip::setText(const QString& text) {
         text_ = text;
         drawn_ = QImage();
         updateGeometry();
+        updateToolTip();
         update();
     }
+}
+
+void Chip::setShrinks(bool shrinks) {
+    if (shrinks == shrinks_) {
+        return;
+    }
+    shrinks_ = shrinks;
+    setSizePolicy(shrinks ? QSizePolicy::Maximum : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    updateGeometry();
+    updateToolTip();
+}
+
+QSize Chip::minimumSizeHint() const {
+    if (!shrinks_) {
+        return sizeHint();
+    }
+    const QSize whole = sizeHint();
+    return QSize(std::min(whole.width(), sizeFor(QStringLiteral("…")).width()), whole.height());
+}
+
+QString Chip::shownText() const {
+    return fitted(text_, width());
+}
+
+QString Chip::fitted(const QString& text, qreal width) {
+    const qreal room = width - 2 * kPaddingH;
+    const QFontMetricsF metrics(chipFont());
+    // The drawn width is rounded up to whole pixels: a text that fits its own chip is never cut.
+    if (std::ceil(metrics.horizontalAdvance(text)) <= std::ceil(room)) {
+        return text;
+    }
+    return metrics.elidedText(text, Qt::ElideRight, std::max<qreal>(0, room));
+}
+
+void Chip::updateToolTip() {
+    if (shrinks_) {
+        setToolTip(width() < sizeHint().width() ? text_ : QString());
+    }
+}
+
+void Chip::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateToolTip();
 }
 
 void Chip::setColor(const QColor& color) {
@@ -78,7 +124,7 @@ void Chip::paint(QPainter& painter, const QRectF& rect, const QString& text, con
     painter.setFont(chipFont());
     painter.setPen(color);
     painter.drawText(rect.adjusted(kPaddingH, kPaddingV, -kPaddingH, -kPaddingV),
-                     Qt::AlignCenter | Qt::TextSingleLine, text);
+                     Qt::AlignCenter | Qt::TextSingleLine, fitted(text, rect.width()));
     painter.restore();
 }
 

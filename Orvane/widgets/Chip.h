@@ -1,5 +1,8 @@
 #pragma once
-// A capsule label: the text in its colour on a faint capsule of the same colour.
+// A capsule label: the text in its colour on a faint capsule of the same colour. A chip drawn
+// narrower than its text cuts the text with an ellipsis. By default a chip is as wide as its text;
+// one that may shrink (`setShrinks`) gives way to its column and shows its whole text in a tooltip
+// while it is cut.
 
 #include <QColor>
 #include <QImage>
@@ -21,21 +24,33 @@ public:
     void setColor(const QColor& color);
     const QColor& color() const { return color_; }
 
+    // Lets the chip be narrower than its text (down to the ellipsis alone), never wider.
+    void setShrinks(bool shrinks);
+    bool shrinks() const { return shrinks_; }
+    // The text as drawn at the chip's width.
+    QString shownText() const;
+
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
     static QFont chipFont();
     // Size of a chip showing `text`.
     static QSize sizeFor(const QString& text);
     // Draws a chip into `rect`, for delegates and canvases.
     static void paint(QPainter& painter, const QRectF& rect, const QString& text, const QColor& color);
+    // `text` as it fits a chip `width` wide.
+    static QString fitted(const QString& text, qreal width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void updateToolTip();
+
     QString text_;
     QColor color_;
+    bool shrinks_ = false;
     // The chip as last drawn, for its size and device pixel ratio: a chip over a playing picture is
     // painted again on every frame.
     QImage drawn_;

@@ -5,8 +5,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QGridLayout>
 #include <QIdentityProxyModel>
+#include <QLabel>
 #include <QLocale>
+#include <algorithm>
+#include <vector>
 
 namespace orvane::widgets::FileDialogs {
 
@@ -70,6 +74,37 @@ void prepare(QFileDialog& dialog) {
     if (dialog.proxyModel() == nullptr) {
         dialog.setProxyModel(new LocaleFileColumns(&dialog));
     }
+}
+
+void setMessage(QFileDialog& dialog, const QString& text) {
+    // Qt's own dialog is built on a grid; its rows move down one to make room for the message.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (grid == nullptr || text.isEmpty()) {
+        return;
+    }
+    struct Placed {
+        QLayoutItem* item;
+        int row, column, rowSpan, columnSpan;
+    };
+    std::vector<Placed> placed;
+    for (int index = 0; index < grid->count(); ++index) {
+        Placed p{grid->itemAt(index), 0, 0, 1, 1};
+        grid->getItemPosition(index, &p.row, &p.column, &p.rowSpan, &p.columnSpan);
+        placed.push_back(p);
+    }
+    while (grid->count() > 0) {
+        grid->takeAt(0);
+    }
+    for (const Placed& p : placed) {
+        grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
+    }
+    auto* message = new QLabel(text, &dialog);
+    message->setObjectName("dialogMessage");
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    message->setContentsMargins(0, 0, 0, 6);
+    grid->addWidget(message, 0, 0, 1, std::max(1, grid->columnCount()));
 }
 
 std::optional<QString> run(QFileDialog& dialog) {

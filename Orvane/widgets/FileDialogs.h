@@ -22,6 +22,9 @@ void forget();
 
 // Opens `dialog` in `startFolder()` and gives Qt's own dialog the application's sizes and dates.
 void prepare(QFileDialog& dialog);
+// Puts `text` in the body of Qt's own dialog, above everything else, wrapped to the dialog's width:
+// a title bar cuts long instructions off. Call before `run`.
+void setMessage(QFileDialog& dialog, const QString& text);
 // Prepares and runs `dialog`; the first path chosen (remembered), or nothing when it was cancelled.
 std::optional<QString> run(QFileDialog& dialog);
 

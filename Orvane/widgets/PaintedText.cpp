@@ -1,5 +1,7 @@
 #include "widgets/PaintedText.h"
 
+#include "presentation/ShownText.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -102,7 +104,12 @@ void PaintedText::setTextAlignment(Qt::Alignment alignment) {
 }
 
 QString PaintedText::source() const {
-    return upperCase_ ? text_.toUpper() : text_;
+    // A text kept to some lines is laid out no further than those lines can show.
+    const QString shown =
+        maxLines_ > 0
+            ? presentation::ShownText::bounded(text_, maxLines_ * presentation::ShownText::lineCharacters)
+            : text_;
+    return upperCase_ ? shown.toUpper() : shown;
 }
 
 void PaintedText::applyFormats(QTextLayout& layout, const QString& text) const {
@@ -350,7 +357,9 @@ bool PaintedText::isCut() const {
 bool PaintedText::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
         if (isCut()) {
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text_, this);
+            QToolTip::showText(
+                static_cast<QHelpEvent*>(event)->globalPos(),
+                presentation::ShownText::bounded(text_, presentation::ShownText::tooltipCharacters), this);
         } else {
             QToolTip::hideText();
             event->ignore();
@@ -385,7 +394,9 @@ void PaintedText::forgetLayout() {
 
 void PaintedText::changed() {
     forgetLayout();
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // Keeps a policy its owner chose (a line that fills the room left, say); only whether the
+    // height follows the width changes with the look.
+    QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(maxLines_ != 1);
     setSizePolicy(policy);
     updateGeometry();

@@ -1,5 +1,7 @@
 #include "widgets/SelectableText.h"
 
+#include "presentation/ShownText.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QTextLayout>
@@ -88,7 +90,12 @@ int SelectableText::shownLineCount() const {
 
 QStringList SelectableText::linesAt(int width, bool* cut) const {
     const qreal available = std::max(1, width);
-    QStringList lines = wrapped(fullText_, font(), available);
+    // Laid out no further than the lines it is kept to can show.
+    const QString text =
+        maxLines_ > 0
+            ? presentation::ShownText::bounded(fullText_, maxLines_ * presentation::ShownText::lineCharacters)
+            : fullText_;
+    QStringList lines = wrapped(text, font(), available);
     const bool cutting = maxLines_ > 0 && lines.size() > maxLines_;
     if (cut != nullptr) {
         *cut = cutting;

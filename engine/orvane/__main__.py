@@ -28,8 +28,10 @@ def main(argv=None):
                        help="listen on this port (default: ORVANE_LOCAL_PORT, else the port the data folder's "
                             "settings name, 8765 in a new folder)")
     serve.add_argument("--token", default=os.environ.get("ORVANE_ENGINE_TOKEN") or None,
-                       help="require this bearer token on every API call, the administrator's key "
-                            "(default: ORVANE_ENGINE_TOKEN)")
+                       help="require this bearer token on every API call, as the administrator's key "
+                            "(default: ORVANE_ENGINE_TOKEN); without one, calls need no key and the "
+                            "administrator's key, which managing the sharing takes, is kept in the data "
+                            "folder's admin.key")
     serve.add_argument("--test-control", action="store_true", help="serve the test commands under /_test/")
     serve.add_argument("--benchmark-preview", nargs="?", const=[1920, 1280], type=_widths, default=None,
                        metavar="WIDTHS", help="serve pre-encoded preview frames (comma-separated widths) "

@@ -34,7 +34,7 @@ def register(router):
 def _event(engine, event_id):
     event = engine.catalog.get("events", event_id)
     if event is None:
-        raise not_found("Evento")
+        raise not_found("Evento não encontrado.")
     return event
 
 
@@ -71,7 +71,7 @@ def delete_event(engine, request):
     """Removes the event with its tracks, revisions and analysis jobs; the clip goes with it."""
     event = _event(engine, request.params["id"])
     if not engine.remove_event(event["id"]):
-        raise not_found("Evento")
+        raise not_found("Evento não encontrado.")
     return {"ok": True, "id": event["id"]}
 
 
@@ -152,11 +152,11 @@ def keyframe(engine, request):
     event = _event(engine, request.params["id"])
     name = request.params["name"]
     if not name.endswith(".jpg"):
-        raise not_found("Quadro-chave")
+        raise not_found("Quadro-chave não encontrado.")
     wanted = name[:-4]
     frame = next((k for k in event.get("keyframes", []) if k.get("name") == wanted), None)
     if frame is None:
-        raise not_found("Quadro-chave")
+        raise not_found("Quadro-chave não encontrado.")
     path = engine.media.keyframe(event, engine.catalog.list("tracks", event["id"]), frame)
     return files.file_response(path, "image/jpeg", request.header("Range"))
 
@@ -202,12 +202,12 @@ def revert_review(engine, request):
     try:
         number = int(request.params["revision"])
     except ValueError:
-        raise not_found("Revisão")
+        raise not_found("Revisão não encontrada.")
     with engine.catalog.lock:
         event = _event(engine, request.params["id"])
         stored = engine.catalog.get("reviews", "%s#%d" % (event["id"], number))
         if stored is None:
-            raise not_found("Revisão")
+            raise not_found("Revisão não encontrada.")
         if stored.get("reverted"):
             raise ApiError(409, "already_reverted", "Esta revisão já foi revertida.")
         stored["reverted"] = True
@@ -262,14 +262,14 @@ def request_analysis(engine, request):
 def get_job(engine, request):
     job = engine.catalog.get("jobs", request.params["id"])
     if job is None:
-        raise not_found("Análise")
+        raise not_found("Análise não encontrada.")
     return job
 
 
 def cancel_job(engine, request):
     job = engine.jobs.cancel(request.params["id"])
     if job is None:
-        raise not_found("Análise")
+        raise not_found("Análise não encontrada.")
     return job
 
 

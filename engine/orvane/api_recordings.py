@@ -22,7 +22,7 @@ def list_recordings(engine, request):
 def segment_video(engine, request):
     segment = engine.catalog.get("recordings", request.params["id"])
     if segment is None:
-        raise not_found("Trecho")
+        raise not_found("Trecho do histórico não encontrado.")
     source = engine.catalog.get("sources", segment.get("source_id") or "") or {}
     path = engine.media.segment(segment, source.get("scene_id"))
     return files.file_response(path, "video/mp4", request.header("Range"))
@@ -35,7 +35,7 @@ def list_runs(engine, request):
 def get_run(engine, request):
     run = engine.catalog.get("validation_runs", request.params["id"])
     if run is None:
-        raise not_found("Validação")
+        raise not_found("Validação não encontrada.")
     return run
 
 

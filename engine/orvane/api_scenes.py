@@ -31,7 +31,7 @@ def register(router):
 def _scene(engine, scene_id):
     scene = engine.catalog.get("scenes", scene_id)
     if scene is None:
-        raise not_found("Cena")
+        raise not_found("Cena não encontrada.")
     return scene
 
 
@@ -196,7 +196,7 @@ def patch_pattern(engine, request):
     with engine.catalog.lock:
         pattern = engine.catalog.get("patterns", request.params["id"])
         if pattern is None:
-            raise not_found("Regra")
+            raise not_found("Regra não encontrada.")
         changes = {}
         if "state" in body:
             state = check.field(body, "state", str, required=True)
@@ -220,7 +220,7 @@ def forget_pattern(engine, request):
     with engine.catalog.lock:
         pattern = engine.catalog.get("patterns", request.params["id"])
         if pattern is None:
-            raise not_found("Regra")
+            raise not_found("Regra não encontrada.")
         now = now_iso()
         pattern.update({"state": "forgotten", "use_as_context": False, "updated_at": now})
         pattern.setdefault("history", []).append({"at": now, "action": "forgotten"})

@@ -45,28 +45,45 @@ def register(router):
     router.add("POST", "/sources/{id}/calibration", new_calibration)
 
 
+def _masked_query(query):
+    """Each value of the query replaced by "***", its names kept; a part without "=" is masked whole."""
+    parts = []
+    for part in query.split("&"):
+        name, equals, value = part.partition("=")
+        if not equals:
+            parts.append("***" if part else part)
+        else:
+            parts.append(name + "=" + ("***" if value else ""))
+    return "&".join(parts)
+
+
 def mask_url(url):
-    """The address with any password replaced by "***"; the password itself is never kept."""
+    """The address with any password, every query value and the fragment replaced by "***"; none of
+    them is ever kept, since a camera's token often travels in the query."""
     try:
         parts = urllib.parse.urlsplit(url)
     except ValueError:
         return url
-    if parts.password is None:
+    netloc = parts.netloc
+    if parts.password is not None:
+        user = urllib.parse.quote(urllib.parse.unquote(parts.username or ""), safe="")
+        host = parts.hostname or ""
+        if ":" in host:
+            host = "[%s]" % host
+        netloc = "%s:***@%s" % (user, host)
+        if parts.port:
+            netloc += ":%d" % parts.port
+    query = _masked_query(parts.query) if parts.query else parts.query
+    fragment = "***" if parts.fragment else parts.fragment
+    if netloc == parts.netloc and query == parts.query and fragment == parts.fragment:
         return url
-    user = urllib.parse.quote(urllib.parse.unquote(parts.username or ""), safe="")
-    host = parts.hostname or ""
-    if ":" in host:
-        host = "[%s]" % host
-    netloc = "%s:***@%s" % (user, host)
-    if parts.port:
-        netloc += ":%d" % parts.port
-    return urllib.parse.urlunsplit((parts.scheme, netloc, parts.path, parts.query, parts.fragment))
+    return urllib.parse.urlunsplit((parts.scheme, netloc, parts.path, query, fragment))
 
 
 def _source(engine, source_id):
     source = engine.catalog.get("sources", source_id)
     if source is None:
-        raise not_found("Fonte")
+        raise not_found("Fonte não encontrada.")
     return source
 
 
@@ -85,6 +102,25 @@ def _url(body, kind):
     if scheme not in allowed or not urllib.parse.urlsplit(url).hostname:
         raise ApiError(400, "invalid_source", "Endereço inválido para a fonte.", {"field": "url"})
     return url
+
+
+def _label(body):
+    """The source's name, trimmed; a source always has one."""
+    label = check.field(body, "label", str, default="").strip()
+    if not label:
+        raise ApiError(400, "invalid_source", "Dê um nome à fonte.", {"field": "label"})
+    return label
+
+
+def _video_path(body):
+    """The path of a video file that is there on the engine's computer, trimmed."""
+    path = check.field(body, "path", str, required=True).strip()
+    if not path:
+        raise ApiError(400, "invalid_source", "Informe o caminho do arquivo.", {"field": "path"})
+    if not os.path.isfile(path):
+        raise ApiError(400, "invalid_source", "Arquivo não encontrado no computador do motor: %s" % path,
+                       {"field": "path"})
+    return path
 
 
 def _options(body, current=None):
@@ -114,19 +150,17 @@ def create_source(engine, request):
     body = request.json()
     kind = check.field(body, "kind", str, required=True)
     if kind not in KINDS:
-        raise ApiError(400, "invalid_source", "Tipo de fonte desconhecido: %s." % kind, {"field": "kind"})
-    label = check.field(body, "label", str, default="")
+        raise ApiError(400, "invalid_source", "Tipo de fonte desconhecido: use usb, rtsp, online ou file.",
+                       {"field": "kind"})
+    label = _label(body)
     now = now_iso()
-    source = {"id": "src_" + secrets.token_hex(4), "label": label.strip(), "kind": kind, "created_at": now,
+    source = {"id": "src_" + secrets.token_hex(4), "label": label, "kind": kind, "created_at": now,
               "updated_at": now, "time_origin": {"usb": "wallclock_live", "file": "source_metadata"}.get(
                   kind, "wallclock_receipt")}
     if kind in ("rtsp", "online"):
         source["url_masked"] = mask_url(_url(body, kind))
     elif kind == "file":
-        path = check.field(body, "path", str, required=True).strip()
-        if not path:
-            raise ApiError(400, "invalid_source", "Informe o caminho do arquivo.", {"field": "path"})
-        source["path"] = path
+        source["path"] = _video_path(body)
     else:
         device = check.field(body, "device", dict, required=True)
         device_id = check.field(device, "id", str, required=True)
@@ -155,7 +189,7 @@ def patch_source(engine, request):
     with engine.catalog.lock:
         source = _source(engine, request.params["id"])
         if "label" in body:
-            source["label"] = check.field(body, "label", str, default="").strip()
+            source["label"] = _label(body)
         if "capture_start_utc" in body:
             value = check.instant(body, "capture_start_utc")
             if value:
@@ -167,7 +201,7 @@ def patch_source(engine, request):
         if "url" in body and source.get("kind") in ("rtsp", "online"):
             source["url_masked"] = mask_url(_url(body, source["kind"]))
         if "path" in body and source.get("kind") == "file":
-            source["path"] = check.field(body, "path", str, required=True).strip()
+            source["path"] = _video_path(body)
         if "device" in body and source.get("kind") == "usb":
             device = check.field(body, "device", dict, required=True)
             device_id = check.field(device, "id", str, required=True)

@@ -8,8 +8,13 @@ import threading
 from .routing import Access, ApiError
 
 READ_METHODS = ("GET", "HEAD")
+# What a read key lets its holder observe: the live picture, the state, the sources, the scenes and
+# the events.
+READ_KEY_SCOPES = ("preview", "state", "sources", "scenes", "events")
 
 UNAUTHORIZED_MESSAGE = "Token ausente ou inválido. Informe o token do motor."
+ADMINISTRATOR_MESSAGE = ("Gerenciar o compartilhamento exige a chave de administrador deste motor. Sem token "
+                         "definido na partida, ela fica no arquivo admin.key da pasta de dados do motor.")
 READ_ONLY_MESSAGE = ("Esta chave permite apenas leitura. Alterações devem ser feitas no servidor de origem "
                      "com acesso de administrador.")
 
@@ -25,33 +30,40 @@ def new_token(prefix):
 class Authenticator:
     """Decides the access of each request.
 
-    The administrator token is the one given with --token (it may be changed or removed at run time by
-    test control). Read keys are kept only as SHA-256 digests; their text is returned once, when made.
+    The administrator's key is the token given with --token, else the key the engine keeps in its
+    data folder (see adminkey); test control may replace it at run time. Read keys are kept only as
+    SHA-256 digests; their text is returned once, when made.
 
-    When a token is required, every call must carry it or a read key. When none is required, a call
-    without a key is the local operator's, with every right; a read key still reads only; and a key
-    that is neither does what a call without a key does, except administer the sharing (the read keys
-    and the linked servers): that takes the administrator's key or no key at all, so that a wrong key
-    is never taken for the administrator's.
+    When a token was given, every call must carry it or a read key. Otherwise a call without a key,
+    or with a key that is neither, observes and operates the engine as its local operator does, but
+    never administers its sharing (the read keys and the linked servers): that takes the
+    administrator's key. A read key reads only, in every case.
 
     `digests` are the read keys kept from earlier starts ({digest: share id}); `on_change` receives
     the whole map after every change, to keep it.
     """
 
-    def __init__(self, token=None, digests=None, on_change=None):
+    def __init__(self, admin_key, required=False, digests=None, on_change=None):
+        if not admin_key:
+            raise ValueError("an administrator key is needed")
         self._lock = threading.Lock()
-        self._token = token or None
+        self._kept_key = admin_key
+        self._admin_key = admin_key
+        self._required = bool(required)
         self._shares = dict(digests or {})  # digest -> share id
         self._on_change = on_change
 
     @property
     def token_required(self):
         with self._lock:
-            return self._token is not None
+            return self._required
 
     def set_token(self, token):
+        """Requires `token` on every call from now on, as the administrator's key; None requires
+        none again, with the key the engine started with as the administrator's."""
         with self._lock:
-            self._token = token or None
+            self._required = bool(token)
+            self._admin_key = token or self._kept_key
 
     def add_share(self, share_id, token):
         with self._lock:
@@ -83,18 +95,16 @@ class Authenticator:
         """The access of a request, or raises 401 when a required token is missing or wrong."""
         presented = self._bearer(authorization_header)
         with self._lock:
-            token = self._token
+            admin_key = self._admin_key
+            required = self._required
             share_id = self._shares.get(digest(presented)) if presented else None
-        if presented is not None and token is not None and hmac.compare_digest(
-                presented.encode("utf-8"), token.encode("utf-8")):
+        if presented is not None and hmac.compare_digest(presented.encode("utf-8"), admin_key.encode("utf-8")):
             return Access()
         if share_id is not None:
-            return Access(read_only=True, share_id=share_id, scopes=("read",))
-        if token is None:
-            if presented is None and not authorization_header:
-                return Access()
-            return Access(scopes=("read", "write"))
-        raise ApiError(401, "unauthorized", UNAUTHORIZED_MESSAGE, headers={"WWW-Authenticate": "Bearer"})
+            return Access(read_only=True, share_id=share_id, scopes=READ_KEY_SCOPES)
+        if required:
+            raise ApiError(401, "unauthorized", UNAUTHORIZED_MESSAGE, headers={"WWW-Authenticate": "Bearer"})
+        return Access(scopes=("read", "write"))
 
     @staticmethod
     def check_method(access, method):
@@ -106,4 +116,4 @@ class Authenticator:
         if access.read_only:
             raise ApiError(403, "administrator_required", READ_ONLY_MESSAGE)
         if not access.administrator:
-            raise ApiError(401, "unauthorized", UNAUTHORIZED_MESSAGE, headers={"WWW-Authenticate": "Bearer"})
+            raise ApiError(401, "unauthorized", ADMINISTRATOR_MESSAGE, headers={"WWW-Authenticate": "Bearer"})

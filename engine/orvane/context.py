@@ -10,7 +10,7 @@ import threading
 import time
 import uuid
 
-from . import demo, live, logsetup, settings as settings_mod
+from . import adminkey, demo, live, logsetup, settings as settings_mod
 from .auth import Authenticator
 from .catalog import Catalog
 from .keystore import KeyStore
@@ -101,7 +101,12 @@ class Engine:
         self.hub = StreamHub()
         self.catalog = Catalog(self.data_dir)
         self.keys = KeyStore(self.data_dir)
-        self.auth = Authenticator(token, self.catalog.get_value("share_keys"),
+        # The administrator's key: the token given at start, else the one kept in the data folder.
+        if token:
+            admin_key, self.admin_key_path = token, None
+        else:
+            admin_key, self.admin_key_path, _ = adminkey.load_or_create(self.data_dir)
+        self.auth = Authenticator(admin_key, bool(token), self.catalog.get_value("share_keys"),
                                   lambda kept: self.catalog.put_value("share_keys", kept))
         self.media = MediaStore(self.data_dir)
         self.providers = Providers(self.catalog.get_value("provider"), self.keys,

@@ -137,7 +137,7 @@ SCENES = [
 
 # Event templates: (qualification kind, hypothesis kind, strength, duration s, path start, end, arc, blink)
 TEMPLATES = [
-    ("moving", "aeronave_provavel", "moderada", 9.0, (90, 380), (1180, 300), 60, True),
+    ("moving", "aeronave_possivel", "moderada", 9.0, (90, 380), (1180, 300), 60, True),
     ("moving", "satelite_provavel", "moderada", 7.0, (200, 80), (1050, 420), 0, False),
     ("transient", "meteoro_possivel", "fraca", 0.8, (640, 120), (820, 230), 0, False),
     ("near_fixed", "luz_quase_fixa", "moderada", 6.0, (704, 471), (706, 470), 0, False),

@@ -12,6 +12,7 @@ import threading
 import time
 import urllib.parse
 
+from . import netproblems
 from .routing import ApiError
 from .timefmt import now_iso
 
@@ -123,8 +124,7 @@ class ProviderCheck:
         except ValueError:
             return "error", [], "O provedor em %s respondeu com uma resposta grande demais." % address
         except (OSError, http.client.HTTPException) as error:
-            return "unavailable", [], "O provedor não respondeu em %s: %s." % (
-                address, getattr(error, "strerror", None) or error.__class__.__name__)
+            return "unavailable", [], "O provedor não respondeu em %s: %s." % (address, netproblems.describe(error))
         finally:
             connection.close()
         if answer.status in (401, 403):

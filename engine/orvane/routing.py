@@ -22,8 +22,9 @@ class ApiError(Exception):
         return {"error": {"code": self.code, "message": self.message, "details": self.details}}
 
 
-def not_found(what="Recurso"):
-    return ApiError(404, "not_found", "%s não encontrado." % what)
+def not_found(message="Recurso não encontrado."):
+    """The 404 answer; `message` is the whole sentence, since each noun takes its own agreement."""
+    return ApiError(404, "not_found", message)
 
 
 def bad_request(message, details=None):
@@ -106,7 +107,7 @@ def split_path(raw_path):
             continue
         segment = urllib.parse.unquote(piece)
         if segment in (".", ".."):
-            raise not_found("Caminho")
+            raise not_found("Caminho não encontrado.")
         segments.append(segment)
     return segments
 

@@ -188,6 +188,10 @@ def serve(data_dir, port, token=None, test_control=False, benchmark_widths=None)
     signal.signal(signal.SIGINT, on_signal)
     log.info("engine listening on %s:%d (data folder %s, token %s, test control %s)", BIND_HOST, engine.port,
              engine.data_dir, "required" if token else "not required", "on" if test_control else "off")
+    if engine.admin_key_path is not None:
+        log.info("the administrator key (to manage read keys and linked servers) is in %s", engine.admin_key_path)
+    else:
+        log.info("the administrator key is the token given at start")
     listener = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.2}, name="orvane-http")
     listener.start()
     try:

@@ -37,6 +37,75 @@ NARRATOR_FREQUENCIES = ("relevant_change", "every_event")
 _HOST_LABEL = re.compile(r"^[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?$")
 
 
+# Sizes in MB no disk of a station can hold more than (a petabyte).
+MAX_DISK_MB = 1e9
+
+# How the settings window names each section and setting, for the texts of a refusal (the key
+# itself goes in the "field" member).
+SECTION_NAMES = {"storage": "Armazenamento", "recording": "Gravação", "detection": "Detecção",
+                 "public_context": "Contexto público", "alerts": "Alertas", "server": "Servidor",
+                 ("recording", "clip_policy"): "Gravar só o que tem rastro",
+                 ("recording", "continuous"): "Gravação contínua"}
+SETTING_NAMES = {
+    ("storage", "budget_mb"): "Orçamento (MB)",
+    ("storage", "min_free_mb"): "Espaço livre mínimo (MB)",
+    ("storage", "prune_worst_first"): "Apagar primeiro o clipe de menor valor",
+    ("storage", "auto_prune_events"): "Permitir apagar vídeos de eventos automaticamente ao encher",
+    ("recording", "enabled"): "Gravar vídeos (histórico e eventos)",
+    ("recording", "pre_roll_s"): "Pré-evento",
+    ("recording", "post_roll_s"): "Pós-evento",
+    ("recording", "clip_policy", "enabled"): "Exigir trajetória medida para gravar vídeo",
+    ("recording", "clip_policy", "min_net_displacement_px"): "Deslocamento mínimo para gravar",
+    ("recording", "clip_policy", "min_path_length_px"): "Percurso mínimo para gravar",
+    ("recording", "clip_policy", "min_mean_speed_px_s"): "Velocidade média mínima para gravar",
+    ("recording", "clip_policy", "min_path_net_displacement_px"): "Piso de deslocamento no percurso longo",
+    ("recording", "clip_policy", "record_transients"): "Gravar transitórios breves mesmo sem trajetória longa",
+    ("recording", "clip_policy", "record_new_static_lights"):
+        "Gravar a primeira vez que uma luz parada aparece num ponto novo",
+    ("recording", "clip_policy", "static_site_radius_px"): "Raio de um ponto de luz parada",
+    ("recording", "clip_policy", "clips_per_static_site"): "Clipes por ponto de luz parada",
+    ("recording", "clip_policy", "late_start_enabled"): "Começar a gravar se uma luz parada passar a se mover",
+    ("recording", "continuous", "enabled"): "Gravação contínua da câmera",
+    ("recording", "continuous", "retention_hours"): "Manter histórico",
+    ("recording", "continuous", "max_mb"): "Limite do histórico (MB)",
+    ("detection", "min_track_duration_s"): "Duração mínima da trilha",
+    ("detection", "max_gap_s"): "Tolerância a sumiços",
+    ("detection", "moment_silence_s"): "Agrupamento por momento",
+    ("detection", "detect_fixed_points"): "Detectar pontos fixos",
+    ("detection", "detect_dark_objects"): "Detectar objetos escuros",
+    ("detection", "sensitivity"): "Sensibilidade",
+    ("detection", "protect_slow_lights"): "Proteger luzes lentas",
+    ("detection", "floor_sky"): "Contraste mínimo no céu",
+    ("detection", "floor_ground"): "Contraste mínimo no terreno",
+    ("detection", "sky_reserve"): "Reserva para o céu",
+    ("public_context", "enabled"): "Ativar consultas de contexto público",
+    ("public_context", "adsb_enabled"): "ADS-B",
+    ("public_context", "satellites_enabled"): "Satélites",
+    ("public_context", "share_site_coordinates"): "Compartilhar coordenadas exatas da estação nas consultas",
+    ("public_context", "share_coarse_area"): "Consultar ADS-B por área aproximada",
+    ("public_context", "auto_context"): "Correlacionar automaticamente cada evento encerrado",
+    ("alerts", "sound"): "Aviso do motor a cada novo evento",
+    ("alerts", "narrator"): "Narrador",
+    ("alerts", "narrator_frequency"): "Frequência do narrador",
+    ("server", "lan_mode"): "Modo LAN",
+    ("server", "bind_host"): "Endereço de escuta",
+    ("server", "port"): "Porta",
+}
+
+
+def setting_name(path):
+    """The name of a setting or section as the settings window shows it."""
+    name = SETTING_NAMES.get(path) or SECTION_NAMES.get(path if len(path) > 1 else path[0])
+    return name or ".".join(path)
+
+
+def number_text(value):
+    """A number as the operator reads it: a comma for decimals, a point between thousands."""
+    if float(value).is_integer():
+        return "{:,}".format(int(value)).replace(",", ".")
+    return ("%g" % value).replace(".", ",")
+
+
 class AtLeast:
     """A number not below `minimum` (or above it, when `strictly`)."""
 
@@ -44,15 +113,30 @@ class AtLeast:
         self.minimum = minimum
         self.strictly = strictly
 
-    def problem(self, field, value):
+    def problem(self, name, value):
         if value < self.minimum or (self.strictly and value == self.minimum):
-            return ("O valor de %s deve ser maior que %g." if self.strictly
-                    else "O valor de %s deve ser maior ou igual a %g.") % (field, self.minimum)
+            return ("“%s” deve ser maior que %s." if self.strictly
+                    else "“%s” deve ser maior ou igual a %s.") % (name, number_text(self.minimum))
+        return None
+
+
+class Between:
+    """A number from `minimum` to `maximum`, both included; `unit` follows the bounds in the text."""
+
+    def __init__(self, minimum, maximum, unit=""):
+        self.minimum = minimum
+        self.maximum = maximum
+        self.unit = unit
+
+    def problem(self, name, value):
+        if not self.minimum <= value <= self.maximum:
+            return "“%s” deve ficar entre %s e %s%s." % (name, number_text(self.minimum), number_text(self.maximum),
+                                                        " " + self.unit if self.unit else "")
         return None
 
 
 class Port:
-    def problem(self, field, value):
+    def problem(self, name, value):
         if not 1 <= value <= 65535:
             return "A porta deve ser um número inteiro de 1 a 65535."
         return None
@@ -62,32 +146,33 @@ class OneOf:
     def __init__(self, *choices):
         self.choices = choices
 
-    def problem(self, field, value):
+    def problem(self, name, value):
         if value not in self.choices:
-            return "Valor desconhecido em %s: use %s." % (field, ", ".join('"%s"' % c for c in self.choices))
+            quoted = ['"%s"' % c for c in self.choices]
+            return "Valor desconhecido em “%s”: use %s ou %s." % (name, ", ".join(quoted[:-1]), quoted[-1])
         return None
 
 
 class Host:
     """An IP address or a host name, as a listener binds to it."""
 
-    def problem(self, field, value):
+    def problem(self, name, value):
         try:
             ipaddress.ip_address(value)
             return None
         except ValueError:
             pass
-        name = value[:-1] if value.endswith(".") else value
-        if 0 < len(name) <= 253 and all(_HOST_LABEL.match(label) for label in name.split(".")):
+        host = value[:-1] if value.endswith(".") else value
+        if 0 < len(host) <= 253 and all(_HOST_LABEL.match(label) for label in host.split(".")):
             return None
         return "Endereço de escuta inválido: informe um endereço IP ou um nome de máquina, sem espaços."
 
 
 # What each setting may hold beyond its JSON type: sizes, durations, distances and counts are never
-# negative, the history keeps some time, the vocabularies are the engine's own.
+# negative, sizes on disk fit a disk, the history keeps some time, the vocabularies are the engine's own.
 RULES = {
-    ("storage", "budget_mb"): AtLeast(0),
-    ("storage", "min_free_mb"): AtLeast(0),
+    ("storage", "budget_mb"): Between(0, MAX_DISK_MB, "MB"),
+    ("storage", "min_free_mb"): Between(0, MAX_DISK_MB, "MB"),
     ("recording", "pre_roll_s"): AtLeast(0),
     ("recording", "post_roll_s"): AtLeast(0),
     ("recording", "clip_policy", "min_net_displacement_px"): AtLeast(0),
@@ -97,7 +182,7 @@ RULES = {
     ("recording", "clip_policy", "static_site_radius_px"): AtLeast(0),
     ("recording", "clip_policy", "clips_per_static_site"): AtLeast(0),
     ("recording", "continuous", "retention_hours"): AtLeast(0, strictly=True),
-    ("recording", "continuous", "max_mb"): AtLeast(0),
+    ("recording", "continuous", "max_mb"): Between(0, MAX_DISK_MB, "MB"),
     ("detection", "min_track_duration_s"): AtLeast(0),
     ("detection", "max_gap_s"): AtLeast(0),
     ("detection", "moment_silence_s"): AtLeast(0),
@@ -109,6 +194,10 @@ RULES = {
     ("server", "bind_host"): Host(),
     ("server", "port"): Port(),
 }
+
+# What a refused value should have been, by the JSON type of the setting.
+_TYPE_TEXTS = {"boolean": "ligado ou desligado (true ou false)", "integer": "um número inteiro",
+               "number": "um número", "text": "um texto", "list": "uma lista", "object": "um objeto"}
 
 
 def _type_name(value):
@@ -157,18 +246,19 @@ def validate_patch(patch, path=()):
             continue
         if isinstance(expected, dict):
             if not isinstance(value, dict):
-                raise ApiError(400, "invalid_settings", "A seção %s deve ser um objeto." % ".".join(here),
-                               {"field": ".".join(here)})
+                raise ApiError(400, "invalid_settings", "A seção “%s” dos ajustes deve ser um objeto JSON."
+                               % setting_name(here), {"field": ".".join(here)})
             validate_patch(value, here)
         elif value is not None:
             field = ".".join(here)
+            name = setting_name(here)
             if not _compatible(expected, value):
-                raise ApiError(400, "invalid_settings", "Tipo inválido em %s." % field,
+                raise ApiError(400, "invalid_settings", "“%s” deve ser %s." % (name, _TYPE_TEXTS[_type_name(expected)]),
                                {"field": field, "expected": _type_name(expected)})
             if isinstance(value, float) and not math.isfinite(value):
-                raise ApiError(400, "invalid_settings", "Número inválido em %s." % field, {"field": field})
+                raise ApiError(400, "invalid_settings", "“%s” deve ser um número finito." % name, {"field": field})
             rule = RULES.get(here)
-            problem = rule.problem(field, value) if rule is not None else None
+            problem = rule.problem(name, value) if rule is not None else None
             if problem:
                 raise ApiError(400, "invalid_settings", problem, {"field": field})
 

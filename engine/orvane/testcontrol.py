@@ -19,8 +19,9 @@ POST /_test/stall       {"path", "method"?, "seconds"?, "times"?} holds the requ
                         for "seconds" (default 300) or until /_test/release, then closes the connection.
 POST /_test/release     {} lets every stalled request go (their connections are closed unanswered).
 POST /_test/redirect    {"path", "method"?, "location", "status"? (302), "times"?} answers with a redirect.
-POST /_test/token       {"token": "T"} requires "Authorization: Bearer T" from now on; {"token": null}
-                        requires none.
+POST /_test/token       {"token": "T"} requires "Authorization: Bearer T" from now on, T being the
+                        administrator's key; {"token": null} requires none, with the key the engine
+                        started with as the administrator's.
 GET  /_test/requests    the log of requests received, oldest first: {"items": [{"method", "path",
                         "query" (text after "?"), "headers" (lower-case names), "body" (text), "at"}]}.
 DELETE /_test/requests  clears that log (also POST /_test/requests/clear).

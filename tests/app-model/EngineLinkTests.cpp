@@ -7,6 +7,7 @@
 #include "platform/ObservationTracker.h"
 
 #include <QJsonObject>
+#include <algorithm>
 #include <fstream>
 
 namespace orvane::app::testing {
@@ -83,27 +84,39 @@ TEST_F(EngineLinkTest, AHealthTickPollsTheStateOnlyWhileTheEventStreamIsDown) {
     ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek(); }, 30s));
     settle();
 
+    // The clock's jump also looks like quiet streams, which asks for the health once more: a health
+    // request repeated at once counts as one here.
+    const auto distinctPaths = [&] {
+        std::vector<std::string> out = paths();
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    };
     clearRequests();
     clock.advance(6s);
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "GET /health") >= 0; }));
     spinFor(200ms);
-    EXPECT_EQ(paths(), std::vector<std::string>{"GET /health"});
+    EXPECT_EQ(distinctPaths(), std::vector<std::string>{"GET /health"});
 
-    // The stream goes down.
+    // The stream goes down. A frame that comes a second later moves the quiet streams' health
+    // request past the tick, whose answer then finds the stream down.
     model->sse.stop();
     model->sseConnected.set(false);
     clearRequests();
-    clock.advance(6s);
+    clock.advance(1s);
+    const std::int64_t seq = model->latestFrame.peek() ? model->latestFrame.peek()->seq : -1;
+    ASSERT_TRUE(
+        waitUntil([&] { return model->latestFrame.peek() && model->latestFrame.peek()->seq != seq; }));
+    clock.advance(5s);
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "GET /state") >= 0; }));
     spinFor(200ms);
-    EXPECT_EQ(paths(), (std::vector<std::string>{"GET /health", "GET /state"}));
+    EXPECT_EQ(distinctPaths(), (std::vector<std::string>{"GET /health", "GET /state"}));
 
     // A failed health read marks the link down; the next tick is a whole connect again.
-    control("fail", QJsonObject{{"path", "/api/v1/health"}, {"status", 503}});
+    control("fail", QJsonObject{{"path", "/api/v1/health"}, {"status", 503}, {"times", 0}});
     clock.advance(6s);
     ASSERT_TRUE(waitUntil([&] { return model->connection.peek().kind() == Connection::Kind::disconnected; }));
     EXPECT_TRUE(model->liveTracks.peek().empty());
-    clearRequests();
+    control("reset", QJsonObject{});
     clock.advance(6s);
     ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek(); }, 30s));
     EXPECT_GE(indexOf(paths(), "GET /processor"), 0);
@@ -178,7 +191,8 @@ TEST_F(EngineLinkTest, TheIdentityCheckTellsItsOutcome) {
 }
 
 TEST_F(EngineLinkTest, AReadOnlyProfileIsNeverAskedForSettingsProvidersOrLinks) {
-    const auto share = engine.request("POST", "/api/v1/shares", R"({"name":"Vizinho"})");
+    const auto share =
+        engine.request("POST", "/api/v1/shares", R"({"name":"Vizinho"})", engine.asAdministrator());
     ASSERT_EQ(share.status, 201 == share.status ? 201 : 200) << share.body.toStdString();
     const std::string readKey =
         QJsonDocument::fromJson(share.body).object().value("token").toString().toStdString();

@@ -72,6 +72,19 @@ TEST_F(EngineSettingsOperations, ASavedPatchReplacesTheSettingsAndReachesTheDraf
     model->saveSettings(patch);
     settle();
     EXPECT_EQ(noticeTexts().front(), "Salvar ajustes: Porta em uso.");
+
+    // A refusal that names the setting by its key, or passes on the runtime's own failure: the
+    // operator reads the field's name and a Portuguese reason.
+    refuse("PUT", "/settings", "O valor de storage.budget_mb deve ser maior ou igual a 0.", 400);
+    model->saveSettings(patch);
+    settle();
+    EXPECT_EQ(noticeTexts().front(),
+              "Salvar ajustes: O valor de “Orçamento (MB)” deve ser maior ou igual a 0.");
+    refuse("PUT", "/settings", "O servidor vinculado não respondeu: [Errno 111] Connection refused", 502);
+    model->saveSettings(patch);
+    settle();
+    EXPECT_EQ(noticeTexts().front(),
+              "Salvar ajustes: O servidor vinculado não respondeu: a conexão foi recusada");
 }
 
 TEST_F(EngineSettingsOperations, ASavedSettingOutlivesAnEngineRestartAndOneOutOfRangeIsRefused) {
@@ -87,7 +100,7 @@ TEST_F(EngineSettingsOperations, ASavedSettingOutlivesAnEngineRestartAndOneOutOf
     model->saveSettings(patch);
     settle();
     EXPECT_EQ(noticeTexts().front(),
-              "Salvar ajustes: O valor de storage.budget_mb deve ser maior ou igual a 0.");
+              "Salvar ajustes: \u201COr\u00E7amento (MB)\u201D deve ficar entre 0 e 1.000.000.000 MB.");
     EXPECT_EQ(model->engineSettings.peek()->storage->budgetMb, 512.0);
 
     // Stopped and started again on the same data folder, the engine answers with what it was told.

@@ -138,7 +138,7 @@ TEST_F(EventActions, ADeletionClosesItsReviewClearsItsSelectionAndMovesTheOffset
     EXPECT_EQ(model->reviewEventID.peek(), std::nullopt);
     EXPECT_EQ(model->section.peek(), Section::events);
     EXPECT_EQ(model->selection.peek(), Selection::none());
-    EXPECT_EQ(model->eventsTotal.peek(), total) << "the total waits for the next reload";
+    EXPECT_EQ(model->eventsTotal.peek(), total - 1) << "the catalog holds one event less";
 
     // The next page starts where the engine's shrunken list continues: no event is skipped.
     EXPECT_EQ(model->eventsNextOffset.peek(), 9);

@@ -99,9 +99,23 @@ TEST_F(Export, TheSummaryListsWhatWasWrittenAndEveryProblem) {
     control("fail", QJsonObject{{"path", "/api/v1/events/evt_0012/clip"}, {"status", 500}});
     refuse("GET", "/events/evt_0012/sidecar.json", "Sidecar indisponível", 404);
     EXPECT_EQ(exported("evt_0012"),
-              "Nada exportado. Problemas: clipe: HTTP 500 ao baixar a mídia do processador.; "
+              "Nada exportado. Problemas: clipe: HTTP 500 ao baixar a mídia do processador; "
               "sidecar: Sidecar indisponível.");
     EXPECT_EQ(files(), (std::vector<std::string>{"evt_0005.sidecar.json"})) << "no partial file is left";
+}
+
+TEST_F(Export, AFolderThatCannotBeWrittenIsNamedOnceWithOneFullStop) {
+    // A folder that cannot hold files (a file stands where it should be): every file fails alike,
+    // told once, by the folder's name rather than the hidden names they were being written under.
+    std::ofstream(fs::path(path()) / "arquivo") << "x";
+    const std::string blocked = path() + "/arquivo/pasta";
+    panel->answer = blocked + "/";
+    const std::string summary = exported("evt_0010");
+    EXPECT_EQ(summary, "Nada exportado. Problemas: clipe e sidecar não gravados em " + blocked +
+                           ": o caminho não é uma pasta.");
+    EXPECT_EQ(summary.find(".orvane-export-"), std::string::npos);
+    EXPECT_EQ(summary.find("orvane-download-"), std::string::npos);
+    EXPECT_EQ(summary.find(".."), std::string::npos);
 }
 
 TEST_F(Export, OnAReadOnlyProcessorOnlyTheAuthorisedClipIsAskedFor) {

@@ -105,6 +105,32 @@ TEST_F(LaunchFlowTest, StartingThenWaitingForHealthThenRunning) {
     EXPECT_EQ(model->launchElapsed.peek(), elapsed);
 }
 
+TEST_F(LaunchFlowTest, TheRunningLineSaysWhenTheEngineItStartedIsGoneAndWhenItIsBack) {
+    buildPrivateWithScript(replaced(kStartingScript, "DATA", (root() / "proj/data/runtime").string()));
+    const std::string data = (root() / "proj/data/runtime").string();
+    ready = true;
+    model->launchLocalEngine();
+    ASSERT_TRUE(advanceUntil([&] { return phaseIs(Kind::running); }, 10));
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->connection.peek().isConnected(); }));
+    EXPECT_EQ(model->launchMessage(), "Motor local respondendo (" + data + ").");
+    EXPECT_FALSE(model->launchedEngineGone());
+
+    // The engine goes away: the link fails, the phase stays, the line no longer says it answers.
+    ready = false;
+    runToEnd(model->connect());
+    ASSERT_EQ(model->connection.peek().kind(), Connection::Kind::disconnected);
+    EXPECT_TRUE(phaseIs(Kind::running));
+    EXPECT_TRUE(model->launchedEngineGone());
+    EXPECT_EQ(model->launchMessage(), "Motor local parou de responder (" + data + ").");
+
+    // It answers again.
+    ready = true;
+    runToEnd(model->connect());
+    ASSERT_TRUE(model->connection.peek().isConnected());
+    EXPECT_FALSE(model->launchedEngineGone());
+    EXPECT_EQ(model->launchMessage(), "Motor local respondendo (" + data + ").");
+}
+
 TEST_F(LaunchFlowTest, EngineOfAnotherFolderIsNotedOnceRunning) {
     answerDataDir = "/srv/elsewhere";
     ready = true;

@@ -3,8 +3,10 @@
 #include "AwaitTask.h"
 #include "EngineLinkFixture.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <boost/json.hpp>
 
 namespace orvane::app::testing {
@@ -112,24 +114,45 @@ TEST_F(SourceOperationsTest, AddingASourcePostsItRereadsTheListSelectsItAndSaysS
     settle();
     EXPECT_TRUE(model->busy.peek().empty());
 
-    // A source without a label is named by its id; when the re-read fails it is appended anyway.
+    // A source that an engine answers without a label is named by its id; when the re-read fails it
+    // is appended anyway.
     control("fail", QJsonObject{{"path", "/api/v1/sources"}, {"method", "GET"}, {"status", 500}});
+    control("fail",
+            QJsonObject{{"path", "/api/v1/sources"},
+                        {"method", "POST"},
+                        {"status", 200},
+                        {"body", R"({"id": "src_semnome", "kind": "file", "path": "/videos/noite.mp4"})"}});
     CameraWizardDraft file;
     file.kind = WizardSourceKind::file;
     file.path = "/videos/noite.mp4";
     ASSERT_EQ(answerOf([&](auto done) { model->addSource(file, done); }), succeeded);
     ASSERT_EQ(model->sources.peek().size(), 5u);
     const records::Source& appended = model->sources.peek().back();
+    EXPECT_EQ(appended.id, "src_semnome");
     EXPECT_EQ(appended.path, "/videos/noite.mp4");
     EXPECT_EQ(model->selectedSourceID.peek(), appended.id);
     EXPECT_TRUE(lastNotice().starts_with("\u201C" + appended.id + "\u201D cadastrada em "));
 
-    // The engine's refusal reaches the sheet, not the notices; a draft without kind sends nothing.
+    // The engine's refusals reach the sheet, not the notices; a draft without kind sends nothing.
     const std::size_t notices = model->notices.peek().items.size();
-    CameraWizardDraft badFile = file;
-    badFile.path = "";
-    EXPECT_EQ(answerOf([&](auto done) { model->addSource(badFile, done); }),
-              std::optional<std::optional<std::string>>("Informe o caminho do arquivo."));
+    const struct {
+        std::string name;
+        std::string path;
+        std::string refusal;
+    } refused[] = {
+        {"", "/videos/noite.mp4", "D\u00EA um nome \u00E0 fonte."},
+        {"Noite", "", "Informe o caminho do arquivo."},
+        {"Noite", "/videos/noite.mp4",
+         "Arquivo n\u00E3o encontrado no computador do motor: /videos/noite.mp4"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.refusal);
+        CameraWizardDraft badFile = file;
+        badFile.name = c.name;
+        badFile.path = c.path;
+        EXPECT_EQ(answerOf([&](auto done) { model->addSource(badFile, done); }),
+                  std::optional<std::optional<std::string>>(c.refusal));
+    }
     clearRequests();
     EXPECT_EQ(answerOf([&](auto done) { model->addSource(CameraWizardDraft{}, done); }),
               std::optional<std::optional<std::string>>("Escolha a origem da câmera."));
@@ -140,10 +163,13 @@ TEST_F(SourceOperationsTest, AddingASourcePostsItRereadsTheListSelectsItAndSaysS
 TEST_F(SourceOperationsTest, AnAddAnsweredAfterASwitchChangesNothingAndNeverAnswers) {
     connectModel();
     control("delay", QJsonObject{{"path", "/api/v1/sources"}, {"method", "POST"}, {"seconds", 0.6}});
+    QTemporaryDir folder;
+    const QString video = folder.filePath(QStringLiteral("tarde.mp4"));
+    QFile(video).open(QIODevice::WriteOnly);
     CameraWizardDraft draft;
     draft.kind = WizardSourceKind::file;
     draft.name = "Tarde";
-    draft.path = "/videos/tarde.mp4";
+    draft.path = video.toStdString();
     bool answered = false;
     model->addSource(draft, [&](std::optional<std::string>) { answered = true; });
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "POST /sources") >= 0; }));

@@ -1,14 +1,12 @@
 // An engine that floods the event stream with large messages, faster than the model can take them
-// in: the client's memory stays bounded, the main thread stays free for its other work, and a
-// message that changes a record, sent after the flood, still arrives.
+// in: the client's memory stays bounded, each turn of the main thread handles one large message at
+// most, and a message that changes a record, sent after the flood, still arrives.
 
 #include "EngineLinkFixture.h"
 #include "support/FloodHttpServer.h"
 #include "support/PeakMemory.h"
-#include "support/ThreadCpuTime.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
+#include <map>
 
 namespace orvane::app::testing {
 namespace {
@@ -16,7 +14,6 @@ namespace {
 using orvane::testing::FloodHttpServer;
 using orvane::testing::mebibytes;
 using orvane::testing::peakResidentBytes;
-using orvane::testing::threadCpuTime;
 using orvane::testing::waitUntil;
 using namespace std::chrono_literals;
 
@@ -40,10 +37,22 @@ QByteArray bigTracksMessage() {
     return "event: tracks\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact) + "\n\n";
 }
 
-using StreamFloodTest = EngineLinkFixture;
+// One "event" message of about a megabyte: an upsert of the same event with a label of a megabyte.
+QByteArray bigEventMessage() {
+    const QJsonObject event{{"id", "evt_pesado"}, {"label", QString(1 << 20, QLatin1Char('M'))}};
+    const QJsonObject data{{"action", "updated"}, {"event", event}};
+    return "event: event\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact) + "\n\n";
+}
 
-TEST_F(StreamFloodTest, AFloodOfLargeMessagesStaysBoundedAndKeepsTheMainThreadFree) {
-    const QByteArray message = bigTracksMessage();
+struct Flood {
+    const char* what;
+    QByteArray message;
+};
+
+class StreamFloodTest : public EngineLinkFixture, public ::testing::WithParamInterface<Flood> {};
+
+TEST_P(StreamFloodTest, StaysBoundedAppliesOneLargeRecordPerTurnAndKeepsTheOrder) {
+    const QByteArray& message = GetParam().message;
     ASSERT_GT(message.size(), 900'000);
     const QByteArray after = "event: event\ndata: {\"action\":\"created\",\"event\":{\"id\":\"evt_depois\","
                              "\"label\":\"Depois da enxurrada\"}}\n\n";
@@ -60,57 +69,59 @@ TEST_F(StreamFloodTest, AFloodOfLargeMessagesStaysBoundedAndKeepsTheMainThreadFr
     ASSERT_TRUE(orvane::testing::resetPeakResident());
     const std::int64_t before = peakResidentBytes();
 
-    // The main thread's turns, seen by a short timer: the longest wait between two of its ticks,
-    // on the wall clock and in the thread's own working time (which a loaded machine does not
-    // stretch).
-    QElapsedTimer wall;
-    wall.start();
-    std::int64_t lastWall = 0;
-    std::chrono::nanoseconds lastCpu = threadCpuTime();
-    std::int64_t longestWallMs = 0;
-    std::chrono::nanoseconds longestCpu{0};
-    int ticks = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const std::int64_t nowWall = wall.elapsed();
-        const std::chrono::nanoseconds nowCpu = threadCpuTime();
-        longestWallMs = std::max(longestWallMs, nowWall - lastWall);
-        longestCpu = std::max(longestCpu, nowCpu - lastCpu);
-        lastWall = nowWall;
-        lastCpu = nowCpu;
-        ++ticks;
-    });
-    int tracksHandled = 0;
-    model->sse.onMessage = [&, handle = model->sse.onMessage](const QString& event, const QByteArray& data) {
-        tracksHandled += event == QLatin1String("tracks") ? 1 : 0;
-        handle(event, data);
+    // The main thread's turns on the stream: how many large records each of them applied, and
+    // whether any message reached it as text to read there. What a turn costs in time is the
+    // benchmark's to show (bench_stream_flood); the machine's load must not decide this test.
+    int largeApplied = 0;
+    int readOnTheMainThread = 0;
+    bool afterCameLast = false;
+    std::map<std::uint64_t, int> largePerTurn;
+    model->sse.onRecord = [&, apply = model->sse.onRecord](const QString& event,
+                                                           records::StreamRecord&& record) {
+        const auto* envelope = std::get_if<records::EventEnvelope>(&record);
+        const bool isAfter = envelope && envelope->event && envelope->event->id == "evt_depois";
+        if (std::holds_alternative<records::TracksMessage>(record) || (envelope && !isAfter)) {
+            ++largeApplied;
+            ++largePerTurn[model->sse.turnsTaken()];
+        }
+        afterCameLast = isAfter;
+        apply(event, std::move(record));
     };
-    ticker.start();
+    model->sse.onMessage = [&](const QString&, const QByteArray&) { ++readOnTheMainThread; };
 
     platform::detach(model->connect());
     ASSERT_TRUE(waitUntil([&] { return model->event("evt_depois").has_value(); }, 120s))
-        << flood.bytesSent() << " bytes sent, " << tracksHandled << " tracks messages handled";
-    ticker.stop();
+        << flood.bytesSent() << " bytes sent, " << largeApplied << " large records applied";
 
     const std::int64_t sent = flood.bytesSent();
     EXPECT_GT(sent, 10 * message.size()) << "the flood was not a flood";
-    EXPECT_GT(tracksHandled, 0);
-    EXPECT_EQ(model->lastStars.peek().value_or(records::OverlayStars{}).status, "ok");
-    // An instrumented build decodes several times slower, so its turns are fewer and longer; it still
-    // may not block the loop for long.
-    EXPECT_GT(ticks, orvane::testing::instrumentedBuild ? 25 : 100);
-    const std::chrono::milliseconds longestTurn = orvane::testing::instrumentedBuild ? 400ms : 100ms;
-    EXPECT_LT(longestCpu, longestTurn)
-        << "longest tick gap: " << longestWallMs << " ms on the wall clock, "
-        << std::chrono::duration_cast<std::chrono::milliseconds>(longestCpu).count()
-        << " ms of the main thread's time";
+    EXPECT_GT(largeApplied, 0);
+    EXPECT_TRUE(afterCameLast);
+    EXPECT_EQ(readOnTheMainThread, 0);
+    int most = 0;
+    for (const auto& [turn, count] : largePerTurn) {
+        most = std::max(most, count);
+    }
+    EXPECT_EQ(most, 1) << "a turn of the main thread applied several large records";
+    if (message.startsWith("event: tracks")) {
+        EXPECT_EQ(model->lastStars.peek().value_or(records::OverlayStars{}).status, "ok");
+    } else {
+        ASSERT_TRUE(model->event("evt_pesado").has_value());
+        EXPECT_EQ(model->event("evt_pesado")->label->size(), std::size_t(1) << 20);
+    }
     if (orvane::testing::residentSizeIsMeaningful) {
         EXPECT_LT(peakResidentBytes() - before, mebibytes(100))
             << ((peakResidentBytes() - before) >> 20) << " MiB more at the peak, " << (sent >> 20)
             << " MiB sent";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Floods, StreamFloodTest,
+                         ::testing::Values(Flood{"tracks", bigTracksMessage()},
+                                           Flood{"events", bigEventMessage()}),
+                         [](const ::testing::TestParamInfo<Flood>& info) {
+                             return std::string(info.param.what);
+                         });
 
 } // namespace
 } // namespace orvane::app::testing

@@ -119,6 +119,18 @@ TEST_F(WizardSheetTest, ANetworkCameraFoundBySearchIsTestedAndSaved) {
               "rtsp://192.168.0.40:554/stream1");
     saveShot(sheet, "camera-wizard-3-done");
 
+    // Without a name the save button is dim and the footer says why, beside it.
+    auto* reason = child<QLabel>(sheet, "wizardSaveReason");
+    EXPECT_FALSE(reason->isVisibleTo(&sheet));
+    sheet.flow().editDraft([](app::CameraWizardDraft& d) { d.name.clear(); }, false);
+    sheet.refreshNow();
+    EXPECT_FALSE(primary(sheet)->isEnabled());
+    EXPECT_TRUE(reason->isVisibleTo(&sheet));
+    EXPECT_EQ(reason->text(), "Dê um nome à câmera para salvar.");
+    sheet.flow().editDraft([](app::CameraWizardDraft& d) { d.name = "Ceu norte"; }, false);
+    sheet.refreshNow();
+    EXPECT_FALSE(reason->isVisibleTo(&sheet));
+
     ASSERT_TRUE(primary(sheet)->isEnabled());
     EXPECT_EQ(primary(sheet)->text(), "Salvar câmera");
     QTest::mouseClick(primary(sheet), Qt::LeftButton);

@@ -84,7 +84,10 @@ TEST_F(WizardFlowTest, AFileSourceIsAddedThroughItsPassingTest) {
     // No name yet: the test is valid but nothing is saved.
     EXPECT_TRUE(flow.testIsValid());
     EXPECT_FALSE(flow.canSave());
-    EXPECT_EQ(flow.primaryHelp(), "Um teste aprovado para esta conexão e um nome são necessários.");
+    // The help names what is missing: here only the name.
+    EXPECT_EQ(flow.primaryHelp(), "Dê um nome à câmera para salvar.");
+    flow.editDraft([](CameraWizardDraft& d) { d.name = "   "; }, false);
+    EXPECT_EQ(flow.primaryHelp(), "Dê um nome à câmera para salvar.") << "blanks are no name";
     flow.editDraft([](CameraWizardDraft& d) { d.name = "Gravação do céu"; }, false);
     EXPECT_TRUE(flow.canSave());
     EXPECT_EQ(flow.primaryTitle(), "Salvar câmera");

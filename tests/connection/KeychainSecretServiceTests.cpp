@@ -5,10 +5,13 @@
 #include "connection/KeychainTokenStore.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace orvane::connection;
 
@@ -22,7 +25,11 @@ class Direct {
 public:
     Direct() {
         GError* error = nullptr;
-        service_ = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
+        // A proxy of its own, so that one made after a restart of the keyring speaks to the new one.
+        service_ = secret_service_open_sync(
+            SECRET_TYPE_SERVICE, nullptr,
+            SecretServiceFlags(SECRET_SERVICE_OPEN_SESSION | SECRET_SERVICE_LOAD_COLLECTIONS), nullptr,
+            &error);
         if (error) {
             g_error_free(error);
         }
@@ -120,10 +127,90 @@ protected:
     Direct direct;
 };
 
+// The keyring daemon of the private bus, stopped and started again by the test: the wrapper's
+// daemon is stopped, and one of our own, unlocked with the same password, takes the bus name.
+class KeyringDaemon {
+public:
+    ~KeyringDaemon() {
+        if (own_ > 0) {
+            kill(own_, SIGTERM);
+            waitpid(own_, nullptr, 0);
+        }
+    }
+
+    // Empty when the keyring is back on the bus; otherwise what went wrong.
+    std::string restart() {
+        const char* pid = std::getenv("ORVANE_SECRET_SERVICE_PID");
+        const char* password = std::getenv("ORVANE_SECRET_SERVICE_PASSWORD");
+        if (!pid || !password) {
+            return "the wrapper did not say which daemon runs";
+        }
+        if (kill(pid_t(std::atoi(pid)), SIGTERM) != 0) {
+            return "the keyring daemon could not be stopped";
+        }
+        if (!waitForOwner(false)) {
+            return "the keyring daemon kept its bus name";
+        }
+        const gchar* argv[] = {"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets",
+                               nullptr};
+        GPid child = 0;
+        gint input = -1;
+        GError* error = nullptr;
+        const auto flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                       G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
+        if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr, flags, nullptr, nullptr,
+                                      &child, &input, nullptr, nullptr, &error)) {
+            std::string why = error ? error->message : "no reason given";
+            g_clear_error(&error);
+            return "gnome-keyring-daemon did not start: " + why;
+        }
+        own_ = child;
+        const std::string typed(password);
+        const bool written = write(input, typed.data(), typed.size()) == ssize_t(typed.size());
+        close(input);
+        if (!written) {
+            return "the password did not reach the keyring daemon";
+        }
+        return waitForOwner(true) ? std::string() : "the new keyring daemon did not take the bus name";
+    }
+
+private:
+    // Waits for the Secret Service's bus name to have an owner, or none; generous, since the
+    // machine may be busy: the verdict never rests on how long it took.
+    static bool waitForOwner(bool wanted) {
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (!bus) {
+            return false;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool reached = false;
+        while (!reached && std::chrono::steady_clock::now() < deadline) {
+            GVariant* reply = g_dbus_connection_call_sync(
+                bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"),
+                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+            if (reply) {
+                gboolean owned = false;
+                g_variant_get(reply, "(b)", &owned);
+                g_variant_unref(reply);
+                reached = bool(owned) == wanted;
+            }
+            if (!reached) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        g_object_unref(bus);
+        return reached;
+    }
+
+    GPid own_ = 0;
+};
+
 } // namespace
 
 using KeychainSecretService = SecretServiceTest;
 using KeychainLockedCollection = SecretServiceTest;
+using KeychainServiceRestart = SecretServiceTest;
 
 TEST_F(KeychainSecretService, WritesReadsUpdatesInPlaceAndDeletes) {
     KeychainTokenStore tokens(service);
@@ -199,4 +286,25 @@ TEST_F(KeychainLockedCollection, FailsEveryOperationWithoutAskingAnything) {
     // A prompt would have waited for an answer that never comes.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_EQ(direct.count(stored), 1);
+}
+
+TEST_F(KeychainServiceRestart, TokensAreSavedAndReadAgainOnceTheKeyringIsBack) {
+    KeychainTokenStore tokens(service);
+    const std::string before = "processor/prof_f@https://f.example";
+    const std::string after = "processor/prof_g@https://g.example";
+    // The application has spoken to the service before it restarts.
+    ASSERT_TRUE(tokens.set("saved-before", before));
+
+    KeyringDaemon daemon;
+    const std::string problem = daemon.restart();
+    ASSERT_TRUE(problem.empty()) << problem;
+
+    EXPECT_TRUE(tokens.set("saved-after", after)) << "a save after the restart reaches the new daemon";
+    EXPECT_EQ(tokens.token(after), "saved-after");
+    EXPECT_EQ(tokens.token(before), "saved-before") << "what was kept before the restart is read again";
+    EXPECT_TRUE(tokens.set(std::nullopt, before));
+    Direct fresh;
+    ASSERT_TRUE(fresh.ok());
+    EXPECT_EQ(fresh.count(after), 1);
+    EXPECT_EQ(fresh.count(before), 0);
 }

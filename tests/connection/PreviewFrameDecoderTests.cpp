@@ -1,5 +1,6 @@
 #include "connection/PreviewFrameDecoder.h"
 #include "platform/JpegSamples.h"
+#include "support/PeakMemory.h"
 
 #include <QBuffer>
 #include <cmath>
@@ -237,3 +238,65 @@ TEST(PreviewFrameDecoder, TheShownPictureIsDecodedAtTheSmallestFastScaleThatCove
 }
 
 } // namespace
+
+namespace {
+
+// A small JPEG whose frame header claims `width` by `height`: decoding it as it claims would make a
+// picture of that size from a few kilobytes.
+QByteArray claimingSize(QByteArray jpeg, int width, int height) {
+    for (qsizetype at = 2; at + 9 < jpeg.size(); ++at) {
+        const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
+        if (static_cast<unsigned char>(jpeg[at]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
+            jpeg[at + 5] = char(height >> 8);
+            jpeg[at + 6] = char(height & 0xFF);
+            jpeg[at + 7] = char(width >> 8);
+            jpeg[at + 8] = char(width & 0xFF);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+} // namespace
+
+TEST(PreviewFrameDecoder, RefusesAPicturePastTheEngineBoundBeforeDecodingIt) {
+    const QByteArray small = orvane::testing::encodeJpeg(orvane::testing::quadrants(64, 48), 70);
+    struct Case {
+        const char* what;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"16,000 by 16,000", claimingSize(small, 16'000, 16'000)},
+        {"32,768 by 32,768", claimingSize(small, 32'768, 32'768)},
+        {"a side past 16,384", claimingSize(small, 16'385, 8)},
+        {"more than 40,000,000 pixels", claimingSize(small, 8'000, 6'000)},
+    };
+    PreviewFrameDecoder decoder;
+    for (const Case& c : cases) {
+        for (const std::optional<QSize> area :
+             {std::optional<QSize>(QSize(800, 600)), std::optional<QSize>()}) {
+            SCOPED_TRACE(std::string(c.what) + (area ? ", shown" : ", hidden"));
+            decoder.setShownArea(area);
+            ASSERT_TRUE(orvane::testing::resetPeakResident());
+            const std::int64_t before = orvane::testing::peakResidentBytes();
+            for (const auto pictures :
+                 {PreviewFrameDecoder::Pictures::shown, PreviewFrameDecoder::Pictures::shownAndWhole,
+                  PreviewFrameDecoder::Pictures::wholeOnly}) {
+                PreviewFrame frame = PreviewFrameDecoder::readHeaders(headers({{"x-frame-seq", "7"}}));
+                decoder.decodePicture(frame, c.body, pictures);
+                EXPECT_FALSE(frame.image.has_value());
+                EXPECT_FALSE(frame.wholeImage.has_value());
+                EXPECT_TRUE(frame.pictureSize.isEmpty());
+                EXPECT_EQ(frame.seq, 7);
+            }
+            if (orvane::testing::residentSizeIsMeaningful) {
+                EXPECT_LT(orvane::testing::peakResidentBytes() - before, orvane::testing::mebibytes(64));
+            }
+            // The next part is decoded as ever.
+            const PreviewFrame next = decoder.decode(headers({{"x-frame-seq", "8"}}), small);
+            ASSERT_TRUE(next.image.has_value());
+            EXPECT_EQ(next.pictureSize, QSize(64, 48));
+        }
+    }
+}

@@ -109,6 +109,38 @@ TEST(SSEClient, MessageReadJustBeforeTheEndIsStillDelivered) {
     }
 }
 
+// With a record handler, the client's own thread reads each message: the owner's thread gets
+// records only, in order, and nothing of a message that is unknown or does not read.
+TEST(SSEClient, ReadsMessagesIntoRecordsOnItsOwnThreadWhenAsked) {
+    ManualClock clock;
+    ScriptedHttpServer server;
+    server.start();
+    server.enqueue(
+        streamAnswer({"event: narrator\ndata: {\"text\":\"Um\"}\n\nevent: outro\ndata: {}\n\n",
+                      "event: alert\ndata: sem json\n\nevent: event\ndata: {\"event\":{\"id\":\"e1\"}}\n\n",
+                      "event: narrator\ndata: {\"text\":\"Dois\"}\n\n"}));
+    SSEClient client(clock);
+    Owner owner;
+    owner.wire(client, server.url("/api/v1/events/stream"));
+    int rawMessages = 0;
+    client.onMessage = [&](const QString&, const QByteArray&) { ++rawMessages; };
+    std::vector<std::string> read;
+    client.onRecord = [&](const QString& event, orvane::records::StreamRecord&& record) {
+        if (const auto* line = std::get_if<orvane::records::NarratorMessage>(&record)) {
+            read.push_back(event.toStdString() + ":" + line->text.value_or(""));
+        } else if (const auto* envelope = std::get_if<orvane::records::EventEnvelope>(&record)) {
+            read.push_back(event.toStdString() + ":" + (envelope->event ? envelope->event->id : ""));
+        } else {
+            read.push_back(event.toStdString() + ":?");
+        }
+    };
+    client.start();
+
+    ASSERT_TRUE(waitUntil([&] { return owner.connected.size() == 2; }));
+    EXPECT_EQ(read, (std::vector<std::string>{"narrator:Um", "event:e1", "narrator:Dois"}));
+    EXPECT_EQ(rawMessages, 0);
+}
+
 TEST(SSEClient, BacksOffWhileAnswersStay401AndResetsOnStartAnd2xx) {
     ManualClock clock;
     ScriptedHttpServer server;

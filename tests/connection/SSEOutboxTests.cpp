@@ -157,3 +157,41 @@ TEST(SSEOutbox, StarsAreAKeyWithAValue) {
 }
 
 } // namespace
+
+namespace {
+
+SSEOutbox::Entry tracksRecord(bool stars, qsizetype held, std::int64_t frame) {
+    orvane::records::TracksMessage message;
+    message.frameSeq = frame;
+    if (stars) {
+        message.stars = orvane::records::OverlayStars{};
+        message.stars->status = "ok";
+    }
+    return {Kind::message, 1, QStringLiteral("tracks"), {}, orvane::records::StreamRecord(std::move(message)),
+            held};
+}
+
+std::int64_t frameOf(const SSEOutbox::Entry& entry) {
+    return std::get<orvane::records::TracksMessage>(*entry.record).frameSeq.value_or(-1);
+}
+
+} // namespace
+
+TEST(SSEOutbox, ARecordCountsWhatItHoldsAndGivesWayByItsStars) {
+    SSEOutbox outbox;
+    const qsizetype name = QStringLiteral("tracks").size() * qsizetype(sizeof(QChar));
+    outbox.push(tracksRecord(true, 3'000'000, 1));
+    outbox.push(tracksRecord(false, 1'000, 2));
+    EXPECT_EQ(outbox.bytes(), 3'001'000 + 2 * (name + SSEOutbox::entryCost));
+    // A newer copy without stars takes the place of the one without; the one with stars stays.
+    const SSEOutbox::Pushed pushed = outbox.push(tracksRecord(false, 9'000'000, 3));
+    EXPECT_TRUE(pushed.holdReader) << "past the bound, counted by what the records hold";
+    EXPECT_EQ(outbox.bytes(), 12'000'000 + 2 * name + 3 * SSEOutbox::entryCost)
+        << "a replaced copy's slot waits";
+    std::vector<std::int64_t> frames;
+    while (std::optional<SSEOutbox::Entry> entry = outbox.take().entry) {
+        frames.push_back(frameOf(*entry));
+    }
+    EXPECT_EQ(frames, (std::vector<std::int64_t>{1, 3}));
+    EXPECT_EQ(outbox.bytes(), 0);
+}

@@ -48,7 +48,9 @@ for _ in $(seq 100); do
 done
 
 if [ "$up" = 1 ]; then
-    "$@"
+    # What a test needs to restart the keyring itself: the daemon to stop and the password that
+    # unlocks the login keyring again.
+    ORVANE_SECRET_SERVICE_PID="$keyring" ORVANE_SECRET_SERVICE_PASSWORD="$password" "$@"
     status=$?
 else
     ORVANE_SECRET_SERVICE_UNAVAILABLE="gnome-keyring-daemon did not come up on the private session bus" "$@"

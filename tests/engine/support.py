@@ -93,6 +93,19 @@ class EngineProcess:
         if self.process is not None:
             self.process.stderr.close()
 
+    @property
+    def admin_key(self):
+        """The administrator's key: the token given at start, else the one the engine keeps in its
+        data folder, read from there as its operator would."""
+        if self.token:
+            return self.token
+        with open(os.path.join(self.data_dir, "admin.key"), encoding="utf-8") as kept:
+            return kept.read().strip()
+
+    def as_admin(self, headers=None):
+        """`headers` with the administrator's key presented."""
+        return dict(headers or {}, Authorization="Bearer " + self.admin_key)
+
     def connection(self, timeout=15.0):
         return http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
 

@@ -2,6 +2,7 @@
 
 import json
 import os
+import tempfile
 import time
 import unittest
 
@@ -9,12 +10,18 @@ from support import EngineProcess, ProviderServer, change_provider, closed_port_
 
 
 def setUpModule():
-    global ENGINE
+    global ENGINE, VIDEO_DIR, VIDEO
     ENGINE = EngineProcess("--test-control").start()
+    # A video file that is there on the engine's computer (its content is never read here).
+    VIDEO_DIR = tempfile.TemporaryDirectory(prefix="orvane-video-")
+    VIDEO = os.path.join(VIDEO_DIR.name, "noite.mp4")
+    with open(VIDEO, "wb") as video:
+        video.write(b"\0")
 
 
 def tearDownModule():
     ENGINE.stop()
+    VIDEO_DIR.cleanup()
 
 
 def api(method, path, body=None, headers=None, expect=200):
@@ -53,9 +60,13 @@ class EventPageTests(unittest.TestCase):
         self.assertTrue(any(e.get("context") for e in events))
         states = {e["clip"]["state"] for e in events}
         self.assertTrue({"saved", "partial", "none", "failed"} <= states)
+        # The hypotheses speak the engine's vocabulary, which the application names in Portuguese.
+        vocabulary = {"indeterminado", "aeronave_possivel", "satelite_possivel", "satelite_provavel",
+                      "meteoro_possivel", "luz_quase_fixa", "ave_possivel"}
         for event in events:
             self.assertEqual([k["name"] for k in event["keyframes"]], ["before", "edge", "after"])
             self.assertTrue(event["hypotheses"])
+            self.assertLessEqual({h["kind"] for h in event["hypotheses"]}, vocabulary, event["id"])
             tracks = api("GET", "/events/%s/tracks" % event["id"])
             self.assertEqual([t["id"] for t in tracks], event["track_ids"])
             self.assertTrue(all(t["observations"] for t in tracks))
@@ -89,33 +100,53 @@ class SettingsTests(unittest.TestCase):
 
     def test_values_out_of_range_are_refused_with_the_error_answer(self):
         before = api("GET", "/settings")
+        # Each refusal names the setting as the settings window does; the key goes in "field".
         cases = [
-            ({"storage": {"budget_mb": -5}}, "storage.budget_mb"),
-            ({"storage": {"min_free_mb": -0.1}}, "storage.min_free_mb"),
-            ({"server": {"port": 70000}}, "server.port"),
-            ({"server": {"port": 0}}, "server.port"),
-            ({"server": {"bind_host": "ontem à noite"}}, "server.bind_host"),
-            ({"server": {"bind_host": ""}}, "server.bind_host"),
-            ({"recording": {"pre_roll_s": -1}}, "recording.pre_roll_s"),
-            ({"recording": {"continuous": {"retention_hours": 0}}}, "recording.continuous.retention_hours"),
-            ({"recording": {"clip_policy": {"clips_per_static_site": -1}}}, "recording.clip_policy.clips_per_static_site"),
-            ({"detection": {"sky_reserve": -2}}, "detection.sky_reserve"),
-            ({"detection": {"max_gap_s": float("inf")}}, "detection.max_gap_s"),
-            ({"alerts": {"narrator": "Voice"}}, "alerts.narrator"),
-            ({"alerts": {"narrator_frequency": "sempre"}}, "alerts.narrator_frequency"),
+            ({"storage": {"budget_mb": -5}}, "storage.budget_mb",
+             "“Orçamento (MB)” deve ficar entre 0 e 1.000.000.000 MB."),
+            ({"storage": {"budget_mb": 1e308}}, "storage.budget_mb",
+             "“Orçamento (MB)” deve ficar entre 0 e 1.000.000.000 MB."),
+            ({"storage": {"budget_mb": "muito"}}, "storage.budget_mb", "“Orçamento (MB)” deve ser um número."),
+            ({"storage": {"min_free_mb": -0.1}}, "storage.min_free_mb",
+             "“Espaço livre mínimo (MB)” deve ficar entre 0 e 1.000.000.000 MB."),
+            ({"recording": {"continuous": {"max_mb": 2e9}}}, "recording.continuous.max_mb",
+             "“Limite do histórico (MB)” deve ficar entre 0 e 1.000.000.000 MB."),
+            ({"server": {"port": 70000}}, "server.port", "A porta deve ser um número inteiro de 1 a 65535."),
+            ({"server": {"port": 0}}, "server.port", "A porta deve ser um número inteiro de 1 a 65535."),
+            ({"server": {"bind_host": "ontem à noite"}}, "server.bind_host",
+             "Endereço de escuta inválido: informe um endereço IP ou um nome de máquina, sem espaços."),
+            ({"server": {"bind_host": ""}}, "server.bind_host",
+             "Endereço de escuta inválido: informe um endereço IP ou um nome de máquina, sem espaços."),
+            ({"server": {"lan_mode": "sim"}}, "server.lan_mode", "“Modo LAN” deve ser ligado ou desligado (true ou false)."),
+            ({"recording": {"pre_roll_s": -1}}, "recording.pre_roll_s", "“Pré-evento” deve ser maior ou igual a 0."),
+            ({"recording": {"continuous": {"retention_hours": 0}}}, "recording.continuous.retention_hours",
+             "“Manter histórico” deve ser maior que 0."),
+            ({"recording": {"clip_policy": {"clips_per_static_site": -1}}}, "recording.clip_policy.clips_per_static_site",
+             "“Clipes por ponto de luz parada” deve ser maior ou igual a 0."),
+            ({"recording": {"clip_policy": 3}}, "recording.clip_policy",
+             "A seção “Gravar só o que tem rastro” dos ajustes deve ser um objeto JSON."),
+            ({"detection": {"sky_reserve": -2}}, "detection.sky_reserve", "“Reserva para o céu” deve ser maior ou igual a 0."),
+            ({"detection": {"max_gap_s": float("inf")}}, "detection.max_gap_s",
+             "“Tolerância a sumiços” deve ser um número finito."),
+            ({"alerts": {"narrator": "Voice"}}, "alerts.narrator",
+             'Valor desconhecido em “Narrador”: use "off", "text" ou "voice".'),
+            ({"alerts": {"narrator_frequency": "sempre"}}, "alerts.narrator_frequency",
+             'Valor desconhecido em “Frequência do narrador”: use "relevant_change" ou "every_event".'),
             # One bad value refuses the whole patch.
-            ({"storage": {"budget_mb": 900, "min_free_mb": -1}}, "storage.min_free_mb"),
+            ({"storage": {"budget_mb": 900, "min_free_mb": -1}}, "storage.min_free_mb",
+             "“Espaço livre mínimo (MB)” deve ficar entre 0 e 1.000.000.000 MB."),
         ]
-        for patch, field in cases:
+        for patch, field, message in cases:
             with self.subTest(patch=patch):
                 body = json.dumps(patch, allow_nan=True).encode("utf-8")
                 reply = ENGINE.request("PUT", "/api/v1/settings", body)
                 self.assertEqual(reply.status, 400)
                 error = reply.json()["error"]
-                self.assertEqual((error["code"], error["details"]["field"]), ("invalid_settings", field))
-                self.assertTrue(error["message"])
+                self.assertEqual((error["code"], error["details"]["field"], error["message"]),
+                                 ("invalid_settings", field, message))
         self.assertEqual(api("GET", "/settings"), before)
-        for patch in ({"storage": {"budget_mb": 0}}, {"server": {"bind_host": "::1", "port": 65535}},
+        for patch in ({"storage": {"budget_mb": 0}}, {"storage": {"budget_mb": 1e9, "min_free_mb": 250000.5}},
+                      {"server": {"bind_host": "::1", "port": 65535}},
                       {"server": {"bind_host": "motor.local"}}, {"detection": {"min_track_duration_s": 8.0}}):
             with self.subTest(accepted=patch):
                 api("PUT", "/settings", patch)
@@ -234,7 +265,7 @@ class SourceTests(unittest.TestCase):
         self.assertNotIn(created["id"], [s["id"] for s in api("GET", "/sources")])
 
     def test_a_stopped_source_may_be_removed(self):
-        created = api("POST", "/sources", {"label": "Teste", "kind": "file", "path": "/videos/x.mp4"})
+        created = api("POST", "/sources", {"label": "Teste", "kind": "file", "path": VIDEO})
         api("POST", "/sources/%s/activate" % created["id"], {})
         for command, status in (("pause", 409), ("stop", 200)):
             with self.subTest(command=command):
@@ -251,7 +282,7 @@ class SourceTests(unittest.TestCase):
             with self.subTest(value=value):
                 reply = ENGINE.request("PATCH", "/api/v1/sources/src_arquivo", {"capture_start_utc": value})
                 self.assertEqual(reply.status, status)
-                created = ENGINE.request("POST", "/api/v1/sources", {"kind": "file", "path": "/v.mp4",
+                created = ENGINE.request("POST", "/api/v1/sources", {"label": "Arquivo", "kind": "file", "path": VIDEO,
                                                                      "capture_start_utc": value})
                 self.assertEqual(created.status, status)
                 if status == 200:
@@ -267,7 +298,35 @@ class SourceTests(unittest.TestCase):
                  {"kind": "usb", "device": {"id": ""}}, {"label": 3, "kind": "usb", "device": {"id": "usb-0"}}]
         for body in cases:
             with self.subTest(body=body):
-                self.assertEqual(ENGINE.request("POST", "/api/v1/sources", body).status, 400)
+                self.assertEqual(ENGINE.request("POST", "/api/v1/sources", dict({"label": "Câmera"}, **body)).status,
+                                 400)
+
+    def test_a_source_needs_a_name_and_a_video_file_that_is_there(self):
+        missing = os.path.join(VIDEO_DIR.name, "sumiu.mp4")
+        usb = {"kind": "usb", "device": {"id": "usb-0"}}
+        named = "Dê um nome à fonte."
+        cases = [
+            ("POST", "/sources", usb, "label", named),
+            ("POST", "/sources", dict(usb, label=""), "label", named),
+            ("POST", "/sources", dict(usb, label=" \n\t"), "label", named),
+            ("PATCH", "/sources/src_arquivo", {"label": "  "}, "label", named),
+            ("POST", "/sources", {"label": "Arquivo", "kind": "file", "path": missing}, "path",
+             "Arquivo não encontrado no computador do motor: " + missing),
+            ("POST", "/sources", {"label": "Arquivo", "kind": "file", "path": VIDEO_DIR.name}, "path",
+             "Arquivo não encontrado no computador do motor: " + VIDEO_DIR.name),
+            ("PATCH", "/sources/src_arquivo", {"path": missing}, "path",
+             "Arquivo não encontrado no computador do motor: " + missing),
+        ]
+        before = api("GET", "/sources")
+        for method, path, body, field, message in cases:
+            with self.subTest(method=method, body=body):
+                reply = ENGINE.request(method, "/api/v1" + path, body)
+                error = reply.json()["error"]
+                self.assertEqual((reply.status, error["details"].get("field"), error["message"]), (400, field, message))
+        self.assertEqual(api("GET", "/sources"), before, "nothing of a refused request is kept")
+        created = api("POST", "/sources", {"label": " Arquivo ", "kind": "file", "path": " %s " % VIDEO})
+        self.assertEqual((created["label"], created["path"]), ("Arquivo", VIDEO))
+        api("DELETE", "/sources/" + created["id"])
 
     def test_capture_commands(self):
         api("POST", "/sources/src_arquivo/activate", {"replay_mode": "fast", "start_offset_s": 12.5})
@@ -459,76 +518,137 @@ class RecordingAndValidationTests(unittest.TestCase):
 
 class SharingTests(unittest.TestCase):
     def test_read_key_reads_and_cannot_write(self):
-        share = api("POST", "/shares", {"name": "Vizinho"})
+        admin = ENGINE.as_admin()
+        share = api("POST", "/shares", {"name": "Vizinho"}, admin)
+        self.assertEqual(share["scopes"], ["preview", "state", "sources", "scenes", "events"])
         token = share["token"]
-        listed = api("GET", "/shares")["items"]
+        listed = api("GET", "/shares", headers=admin)["items"]
         self.assertIn(share["id"], [s["id"] for s in listed])
         self.assertNotIn("token", listed[0])
         read = {"Authorization": "Bearer " + token}
         identity = api("GET", "/processor", headers=read)
-        self.assertEqual(identity["access"]["read_only"], True)
+        self.assertEqual(identity["access"], {"read_only": True, "scopes": share["scopes"]})
         self.assertEqual(api("GET", "/processor")["access"]["read_only"], False)
         self.assertEqual(ENGINE.request("GET", "/api/v1/events?limit=1", headers=read).status, 200)
         for method, path in (("POST", "/api/v1/capture/stop"), ("PUT", "/api/v1/settings"),
                              ("GET", "/api/v1/shares"), ("POST", "/api/v1/shares"), ("DELETE", "/api/v1/shares/" + share["id"])):
             with self.subTest(path=path):
                 self.assertEqual(ENGINE.request(method, path, {} if method != "GET" else None, read).status, 403)
-        api("DELETE", "/shares/" + share["id"])
+        api("DELETE", "/shares/" + share["id"], headers=admin)
         revoked = api("GET", "/processor", headers=read)
         self.assertEqual(revoked["access"]["read_only"], False, "a revoked key is just a key the engine does not know")
         self.assertNotIn("admin", revoked["access"]["scopes"])
         self.assertEqual(ENGINE.request("GET", "/api/v1/shares", headers=read).status, 401)
 
-    def test_only_the_administrator_or_no_key_administers_the_sharing(self):
-        # On an engine that requires no token, a key it does not know reads and writes as a call
-        # without a key does, but is never taken for the administrator's.
-        peer_body = {"name": "x", "url": "http://127.0.0.1:1", "token": "k"}
-        for header in ("Bearer errada", "Bearer ", "Basic YWRtaW46YWRtaW4="):
+    def test_sharing_and_links_are_administered_with_the_administrators_key_only(self):
+        # An engine that requires no token is observed and operated without a key, and a key it does
+        # not know counts as none; neither administers the sharing.
+        routes = (("GET", "/api/v1/shares", None), ("POST", "/api/v1/shares", {"name": "x"}),
+                  ("DELETE", "/api/v1/shares/shr_x", None), ("GET", "/api/v1/peers", None),
+                  ("POST", "/api/v1/peers", {"name": "x", "url": "http://127.0.0.1:1", "token": "k"}),
+                  ("DELETE", "/api/v1/peers/peer_x", None), ("GET", "/api/v1/peers/peer_x/proxy/state", None),
+                  ("POST", "/api/v1/peers/peer_x/proxy/capture/stop", {}))
+        for header in (None, "Bearer errada", "Bearer ", "Basic YWRtaW46YWRtaW4="):
             with self.subTest(header=header):
-                headers = {"Authorization": header}
+                headers = {"Authorization": header} if header else {}
                 identity = api("GET", "/processor", headers=headers)
                 self.assertEqual((identity["access"]["read_only"], "admin" in identity["access"]["scopes"]),
                                  (False, False))
                 self.assertEqual(ENGINE.request("GET", "/api/v1/events?limit=1", headers=headers).status, 200)
-                for method, path, body in (("GET", "/api/v1/shares", None), ("POST", "/api/v1/shares", {"name": "x"}),
-                                           ("GET", "/api/v1/peers", None), ("POST", "/api/v1/peers", peer_body),
-                                           ("DELETE", "/api/v1/shares/shr_x", None)):
+                for method, path, body in routes:
                     reply = ENGINE.request(method, path, body, headers)
-                    self.assertEqual((reply.status, reply.json()["error"]["code"]), (401, "unauthorized"), path)
-        self.assertIn("admin", api("GET", "/processor")["access"]["scopes"], "no key: the local operator")
-        self.assertEqual(api("GET", "/shares")["items"], [])
+                    error = reply.json()["error"]
+                    self.assertEqual((reply.status, error["code"]), (401, "unauthorized"), path)
+                    self.assertEqual(error["message"],
+                                     "Gerenciar o compartilhamento exige a chave de administrador deste motor. Sem "
+                                     "token definido na partida, ela fica no arquivo admin.key da pasta de dados "
+                                     "do motor.")
+        admin = ENGINE.as_admin()
+        self.assertIn("admin", api("GET", "/processor", headers=admin)["access"]["scopes"])
+        self.assertEqual(api("GET", "/shares", headers=admin)["items"], [])
+        self.assertEqual(api("GET", "/peers", headers=admin)["items"], [])
 
 
 class PeerTests(unittest.TestCase):
     def test_link_and_proxy_to_another_engine_with_its_read_key(self):
+        admin = ENGINE.as_admin()
         other = EngineProcess("--token", "other-admin").start()
         try:
             key = other.api("POST", "/shares", {"name": "gateway"})["token"]
-            peer = api("POST", "/peers", {"name": "Sítio", "url": "http://127.0.0.1:%d" % other.port, "token": key})
+            peer = api("POST", "/peers", {"name": "Sítio", "url": "http://127.0.0.1:%d" % other.port, "token": key},
+                       admin)
             self.assertEqual(peer["processor_id"], other.api("GET", "/processor")["id"])
             self.assertTrue(peer["read_only"])
-            self.assertNotIn(key, ENGINE.request("GET", "/api/v1/peers").body.decode())
-            through = api("GET", "/peers/%s/proxy/processor" % peer["id"])
+            self.assertEqual(peer["scopes"], ["preview", "state", "sources", "scenes", "events"])
+            self.assertNotIn(key, ENGINE.request("GET", "/api/v1/peers", headers=admin).body.decode())
+            through = api("GET", "/peers/%s/proxy/processor" % peer["id"], headers=admin)
             self.assertEqual(through["id"], peer["processor_id"])
             self.assertTrue(through["access"]["read_only"])
-            page = api("GET", "/peers/%s/proxy/events?limit=2&order=desc" % peer["id"])
+            page = api("GET", "/peers/%s/proxy/events?limit=2&order=desc" % peer["id"], headers=admin)
             self.assertEqual(len(page["items"]), 2)
-            refused = ENGINE.request("POST", "/api/v1/peers/%s/proxy/capture/stop" % peer["id"], {})
+            refused = ENGINE.request("POST", "/api/v1/peers/%s/proxy/capture/stop" % peer["id"], {}, admin)
             self.assertEqual(refused.status, 403)
-            self.assertEqual(ENGINE.request("GET", "/api/v1/peers/%s/proxy/../../_test/requests" % peer["id"]).status, 404)
-            api("DELETE", "/peers/" + peer["id"])
-            self.assertEqual(ENGINE.request("GET", "/api/v1/peers/%s/proxy/state" % peer["id"]).status, 404)
+            self.assertEqual(ENGINE.request("GET", "/api/v1/peers/%s/proxy/../../_test/requests" % peer["id"],
+                                            headers=admin).status, 404)
+            api("DELETE", "/peers/" + peer["id"], headers=admin)
+            self.assertEqual(ENGINE.request("GET", "/api/v1/peers/%s/proxy/state" % peer["id"], headers=admin).status,
+                             404)
         finally:
             other.stop()
 
-    def test_link_with_a_wrong_key_is_refused(self):
+    def test_a_link_is_refused_in_portuguese_unless_a_read_key_of_an_engine_answers(self):
+        admin = ENGINE.as_admin()
         other = EngineProcess("--token", "other-admin").start()
+        open_other = EngineProcess().start()
         try:
-            reply = ENGINE.request("POST", "/api/v1/peers", {"name": "x", "url": "http://127.0.0.1:%d" % other.port,
-                                                             "token": "wrong"})
-            self.assertEqual(reply.status, 502)
+            cases = [
+                ("http://127.0.0.1:%d" % other.port, "wrong", 502, "peer_refused",
+                 "O outro servidor recusou a chave de leitura informada (HTTP 401)."),
+                # Its administrator's key would let the link change that server: only a read key will do.
+                ("http://127.0.0.1:%d" % other.port, "other-admin", 400, "invalid_peer",
+                 "Esta chave não é uma chave de leitura. Gere uma chave de leitura no outro servidor e use-a aqui, "
+                 "nunca a chave de administrador dele."),
+                ("http://127.0.0.1:%d" % open_other.port, "qualquer", 400, "invalid_peer",
+                 "Esta chave não é uma chave de leitura. Gere uma chave de leitura no outro servidor e use-a aqui, "
+                 "nunca a chave de administrador dele."),
+                (closed_port_url(), "k", 502, "peer_unreachable",
+                 "Não foi possível falar com o outro servidor: a conexão foi recusada (nada atende nesse endereço "
+                 "e porta)."),
+                ("http://127.0.0.1:%d/api" % other.port, "k", 400, "invalid_peer",
+                 "Informe só o endereço do servidor, sem caminho."),
+            ]
+            for url, token, status, code, message in cases:
+                with self.subTest(url=url, token=token):
+                    reply = ENGINE.request("POST", "/api/v1/peers", {"name": "x", "url": url, "token": token}, admin)
+                    error = reply.json()["error"]
+                    self.assertEqual((reply.status, error["code"], error["message"]), (status, code, message))
+            self.assertEqual(api("GET", "/peers", headers=admin)["items"], [])
         finally:
             other.stop()
+            open_other.stop()
+
+
+class MessageTests(unittest.TestCase):
+    def test_each_missing_thing_has_its_own_sentence(self):
+        admin = ENGINE.as_admin()
+        cases = [
+            ("GET", "/sources/src_x", "Fonte não encontrada."),
+            ("GET", "/events/evt_x", "Evento não encontrado."),
+            ("GET", "/events/evt_0001/keyframes/nenhum", "Quadro-chave não encontrado."),
+            ("POST", "/events/evt_0001/reviews/99/revert", "Revisão não encontrada."),
+            ("GET", "/analysis/jobs/job_x", "Análise não encontrada."),
+            ("GET", "/recordings/seg_x/video", "Trecho do histórico não encontrado."),
+            ("GET", "/validation/runs/run_x", "Validação não encontrada."),
+            ("GET", "/scenes/scn_x", "Cena não encontrada."),
+            ("PATCH", "/patterns/pat_x", "Regra não encontrada."),
+            ("DELETE", "/shares/shr_x", "Chave de leitura não encontrada."),
+            ("DELETE", "/peers/peer_x", "Servidor vinculado não encontrado."),
+        ]
+        for method, path, message in cases:
+            with self.subTest(path=path):
+                reply = ENGINE.request(method, "/api/v1" + path, {} if method in ("POST", "PATCH") else None, admin)
+                error = reply.json()["error"]
+                self.assertEqual((reply.status, error["code"], error["message"]), (404, "not_found", message))
 
 
 if __name__ == "__main__":

@@ -76,12 +76,20 @@ class TokenAndLogTests(unittest.TestCase):
         control("reset")
 
     def test_token_can_be_required_and_dropped(self):
+        # A required token is the administrator's key while it is required; dropped, the key the
+        # engine started with administers again.
+        kept = {"Authorization": "Bearer " + ENGINE.admin_key}
+        novo = {"Authorization": "Bearer novo"}
         control("token", {"token": "novo"})
         self.assertEqual(ENGINE.request("GET", "/api/v1/state").status, 401)
-        self.assertEqual(ENGINE.request("GET", "/api/v1/state", headers={"Authorization": "Bearer novo"}).status, 200)
+        self.assertEqual(ENGINE.request("GET", "/api/v1/state", headers=novo).status, 200)
+        self.assertEqual(ENGINE.request("GET", "/api/v1/shares", headers=novo).status, 200)
+        self.assertEqual(ENGINE.request("GET", "/api/v1/shares", headers=kept).status, 401)
         self.assertTrue(ENGINE.request("GET", "/_test/requests").status == 200, "test control needs no token")
         control("token", {"token": None})
         self.assertEqual(ENGINE.request("GET", "/api/v1/state").status, 200)
+        self.assertEqual(ENGINE.request("GET", "/api/v1/shares", headers=novo).status, 401)
+        self.assertEqual(ENGINE.request("GET", "/api/v1/shares", headers=kept).status, 200)
 
     def test_request_log_records_and_clears(self):
         control("requests", method="DELETE")
@@ -103,13 +111,14 @@ class SharingSeedTests(unittest.TestCase):
         control("sharing", {"shares": [{"id": "key/1", "name": "Estação", "scopes": ["state"], "token": "orvr_k"}],
                             "peers": [{"id": "peer/1", "name": "Outro", "url": "https://127.0.0.2",
                                        "processor_id": "p2", "scopes": ["state"]}]})
-        shares = ENGINE.api("GET", "/shares")["items"]
+        admin = ENGINE.as_admin()
+        shares = ENGINE.api("GET", "/shares", headers=admin)["items"]
         self.assertIn({"id": "key/1", "name": "Estação", "scopes": ["state"]}, shares)
         self.assertEqual(ENGINE.request("GET", "/api/v1/state", headers={"Authorization": "Bearer orvr_k"}).status,
                          200)
-        self.assertEqual(ENGINE.request("DELETE", "/api/v1/shares/key%2F1").status, 200)
-        self.assertEqual(ENGINE.request("DELETE", "/api/v1/peers/peer%2F1").status, 200)
-        self.assertEqual(ENGINE.api("GET", "/peers")["items"], [])
+        self.assertEqual(ENGINE.request("DELETE", "/api/v1/shares/key%2F1", headers=admin).status, 200)
+        self.assertEqual(ENGINE.request("DELETE", "/api/v1/peers/peer%2F1", headers=admin).status, 200)
+        self.assertEqual(ENGINE.api("GET", "/peers", headers=admin)["items"], [])
 
     def test_records_without_an_id_are_refused(self):
         reply = ENGINE.request("POST", "/_test/sharing", {"shares": [{"name": "x"}]})

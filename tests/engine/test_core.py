@@ -93,6 +93,11 @@ class TokenTests(unittest.TestCase):
                     if status == 401:
                         self.assertEqual(reply.json()["error"]["code"], "unauthorized")
 
+    def test_a_given_token_is_the_administrators_key_and_no_other_is_made(self):
+        self.assertEqual(self.engine.api("GET", "/shares")["items"], [])
+        self.assertIn("admin", self.engine.api("GET", "/processor")["access"]["scopes"])
+        self.assertFalse(os.path.lexists(os.path.join(self.engine.data_dir, "admin.key")))
+
     def test_the_token_may_come_from_the_environment(self):
         engine = EngineProcess(env={"ORVANE_ENGINE_TOKEN": "from-the-env"})
         engine.token = "from-the-env"

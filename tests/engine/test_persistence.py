@@ -52,17 +52,20 @@ class KeptAcrossARestartTests(unittest.TestCase):
                                         "detection": {"sky_reserve": 12}})
         change_provider(engine, {"kind": "openai_compatible", "base_url": self.provider.url + "/v1", "model": "m1",
                                  "api_key": PROVIDER_KEY, "timeout_s": 5, "external_transmission_allowed": False})
-        read_key = engine.api("POST", "/shares", {"name": "Vizinho"})["token"]
+        admin_key = engine.admin_key
+        admin = engine.as_admin()
+        read_key = engine.api("POST", "/shares", {"name": "Vizinho"}, admin)["token"]
         gateway_key = self.other.api("POST", "/shares", {"name": "gateway"})["token"]
         peer = engine.api("POST", "/peers", {"name": "Sítio", "url": "http://127.0.0.1:%d" % self.other.port,
-                                             "token": gateway_key})
+                                             "token": gateway_key}, admin)
         engine.api("POST", "/sources/%s/activate" % source["id"], {"replay_mode": "realtime"})
-        before = {path: engine.api("GET", path) for path in READ_BACK}
+        before = {path: engine.api("GET", path, headers=admin) for path in READ_BACK}
 
         engine.restart()
+        self.assertEqual(engine.admin_key, admin_key, "the administrator's key made at the first start is kept")
         for path in READ_BACK:
             with self.subTest(path=path):
-                self.assertEqual(engine.api("GET", path), before[path])
+                self.assertEqual(engine.api("GET", path, headers=admin), before[path])
         self.assertEqual(before["/settings"]["storage"]["budget_mb"], 512)
         self.assertEqual(before["/providers"]["status"]["state"], "ready")
         state = engine.api("GET", "/state")
@@ -74,7 +77,7 @@ class KeptAcrossARestartTests(unittest.TestCase):
         # provider is asked with its key.
         identity = engine.api("GET", "/processor", headers={"Authorization": "Bearer " + read_key})
         self.assertTrue(identity["access"]["read_only"])
-        through = engine.api("GET", "/peers/%s/proxy/processor" % peer["id"])
+        through = engine.api("GET", "/peers/%s/proxy/processor" % peer["id"], headers=admin)
         self.assertEqual(through["id"], self.other.api("GET", "/processor")["id"])
         self.assertEqual(engine.api("POST", "/providers/test", {})["state"], "ready")
         self.assertEqual(self.provider.requests[-1][1].get("authorization"), "Bearer " + PROVIDER_KEY)
@@ -82,17 +85,25 @@ class KeptAcrossARestartTests(unittest.TestCase):
 
         # The keys the engine must present again are kept apart, readable by the owner alone; none of
         # them, nor the read key it issued, is in the catalog or the log.
-        keys_file = os.path.join(engine.data_dir, "keys.json")
-        self.assertEqual(stat.S_IMODE(os.stat(keys_file).st_mode), 0o600)
+        for kept in ("keys.json", "admin.key"):
+            with self.subTest(kept=kept):
+                self.assertEqual(stat.S_IMODE(os.stat(os.path.join(engine.data_dir, kept)).st_mode), 0o600)
         for name in ("catalog.sqlite3", "catalog.sqlite3-wal", os.path.join("logs", "engine.out")):
             path = os.path.join(engine.data_dir, name)
             if not os.path.exists(path):
                 continue
             with open(path, "rb") as stored:
                 data = stored.read()
-            for secret in (PROVIDER_KEY, gateway_key, read_key):
+            for secret in (PROVIDER_KEY, gateway_key, read_key, admin_key):
                 with self.subTest(file=name):
                     self.assertNotIn(secret.encode("utf-8"), data)
+        with open(os.path.join(engine.data_dir, "logs", "engine.out"), encoding="utf-8") as log:
+            self.assertIn("administrator key (to manage read keys and linked servers) is in %s"
+                          % os.path.join(os.path.realpath(engine.data_dir), "admin.key"), log.read(),
+                          "the log says where the key is")
+        answers = [engine.request("GET", "/api/v1" + path, headers=admin).body
+                   for path in READ_BACK + ("/processor", "/health", "/state")]
+        self.assertFalse([a for a in answers if admin_key.encode("utf-8") in a], "no answer holds the key")
 
 
 class DemoDataTests(unittest.TestCase):

@@ -1,9 +1,16 @@
-"""Pure parts of the engine: settings merge, byte ranges, URL masking, paths and stream framing."""
+"""Pure parts of the engine: settings merge, byte ranges, URL masking, paths and stream framing, the
+administrator's key file and the words for network failures."""
 
+import errno
+import http.client
+import os
+import socket
+import ssl
+import stat
 import tempfile
 import unittest
 
-from orvane import api_sources, files, settings, streamhub
+from orvane import adminkey, api_sources, files, netproblems, settings, streamhub
 from orvane.catalog import Catalog
 from orvane.routing import ApiError, Router, split_path
 
@@ -91,8 +98,20 @@ class UrlMaskTests(unittest.TestCase):
     def test_password_never_survives(self):
         cases = [("rtsp://admin:segredo@10.0.0.5:554/live", "rtsp://admin:***@10.0.0.5:554/live"),
                  ("rtsp://10.0.0.5/live", "rtsp://10.0.0.5/live"),
-                 ("https://user:p%40ss@cam.example/s?x=1", "https://user:***@cam.example/s?x=1"),
+                 ("https://user:p%40ss@cam.example/s?x=1", "https://user:***@cam.example/s?x=***"),
                  ("rtsp://:only@[fe80::1]:8554/a", "rtsp://:***@[fe80::1]:8554/a")]
+        for url, expected in cases:
+            with self.subTest(url=url):
+                self.assertEqual(api_sources.mask_url(url), expected)
+
+    def test_query_values_and_fragment_never_survive(self):
+        cases = [("rtsp://ana:segredo@192.168.0.77:554/stream1?token=8",
+                  "rtsp://ana:***@192.168.0.77:554/stream1?token=***"),
+                 ("http://10.0.0.5/video.mjpg?user=op&pwd=x&channel=2",
+                  "http://10.0.0.5/video.mjpg?user=***&pwd=***&channel=***"),
+                 ("rtsp://10.0.0.5/live?abc123secret", "rtsp://10.0.0.5/live?***"),
+                 ("https://cam.example/s?key=&x=1#at=9", "https://cam.example/s?key=&x=***#***"),
+                 ("rtsp://10.0.0.5/live?", "rtsp://10.0.0.5/live?")]
         for url, expected in cases:
             with self.subTest(url=url):
                 self.assertEqual(api_sources.mask_url(url), expected)
@@ -138,6 +157,76 @@ class FramingTests(unittest.TestCase):
 
     def test_keepalive_is_well_within_fifteen_seconds(self):
         self.assertLessEqual(streamhub.KEEPALIVE_SECONDS, 12)
+
+
+class AdminKeyFileTests(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.path = os.path.join(self.folder.name, adminkey.FILE_NAME)
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def mode(self):
+        return stat.S_IMODE(os.lstat(self.path).st_mode)
+
+    def test_made_once_owner_only_and_read_back(self):
+        key, path, kept = adminkey.load_or_create(self.folder.name)
+        self.assertEqual((path, kept, self.mode()), (self.path, True, 0o600))
+        self.assertTrue(key.startswith(adminkey.PREFIX) and len(key) > 40)
+        self.assertEqual(adminkey.load_or_create(self.folder.name)[0], key)
+        self.assertEqual(os.listdir(self.folder.name), [adminkey.FILE_NAME], "no temporary file is left")
+
+    def test_what_is_found_in_the_file(self):
+        cases = [
+            # (file content, mode, the key kept is the content, mode afterwards)
+            ("chave-do-operador\n", 0o600, True, 0o600),
+            ("chave-do-operador", 0o644, True, 0o600),  # readable by others: tightened
+            ("", 0o600, False, 0o600),                  # empty: replaced by a new key
+            ("duas palavras\n", 0o600, False, 0o600),   # not a key: replaced
+        ]
+        for content, mode, kept, after in cases:
+            with self.subTest(content=content, mode=oct(mode)):
+                with open(self.path, "w", encoding="utf-8") as stream:
+                    stream.write(content)
+                os.chmod(self.path, mode)
+                key, _, _ = adminkey.load_or_create(self.folder.name)
+                self.assertEqual(key == content.strip(), kept)
+                self.assertEqual(self.mode(), after)
+                with open(self.path, encoding="utf-8") as stream:
+                    self.assertEqual(stream.read().strip(), key)
+
+    def test_a_link_is_never_followed(self):
+        target = os.path.join(self.folder.name, "elsewhere")
+        with open(target, "w", encoding="utf-8") as stream:
+            stream.write("chave-alheia\n")
+        os.symlink(target, self.path)
+        with self.assertLogs("orvane", "ERROR"):
+            key, _, kept = adminkey.load_or_create(self.folder.name)
+        self.assertEqual((kept, os.path.islink(self.path)), (False, True))
+        self.assertNotEqual(key, "chave-alheia")
+
+
+class NetworkProblemTests(unittest.TestCase):
+    def test_each_failure_is_said_in_portuguese(self):
+        cases = [
+            (ConnectionRefusedError(errno.ECONNREFUSED, "Connection refused"),
+             "a conexão foi recusada (nada atende nesse endereço e porta)"),
+            (ConnectionResetError(errno.ECONNRESET, "Connection reset by peer"), "a conexão foi interrompida pelo outro lado"),
+            (OSError(errno.EHOSTUNREACH, "No route to host"), "não há rota de rede até esse endereço"),
+            (OSError(errno.ENETUNREACH, "Network is unreachable"), "não há rota de rede até esse endereço"),
+            (socket.timeout("timed out"), "o tempo de espera esgotou"),
+            (socket.gaierror(socket.EAI_NONAME, "Name or service not known"), "o nome do servidor não foi encontrado"),
+            (ssl.SSLCertVerificationError(1, "certificate verify failed"),
+             "o certificado do servidor não é válido para esse endereço"),
+            (ssl.SSLError(1, "wrong version number"), "a conexão segura (TLS) com o servidor falhou"),
+            (http.client.RemoteDisconnected("Remote end closed connection"), "o servidor fechou a conexão sem responder"),
+            (http.client.BadStatusLine("SSH-2.0"), "a resposta não seguiu o protocolo HTTP"),
+            (OSError(errno.EIO, "Input/output error"), "falha de rede"),
+        ]
+        for error, text in cases:
+            with self.subTest(error=repr(error)):
+                self.assertEqual(netproblems.describe(error), text)
 
 
 if __name__ == "__main__":

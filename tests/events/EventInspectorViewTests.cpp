@@ -590,3 +590,89 @@ TEST_F(InspectorView, AChangeThatTheInspectorDoesNotShowRebuildsNothing) {
     settle();
     EXPECT_EQ(inspector.rebuildCount(), built + 1);
 }
+
+TEST_F(InspectorView, WithNothingSelectedTheEventsSectionFollowsTheNewestEvent) {
+    records::Event older = sample("e1");
+    records::Event newer = sample("e2");
+    newer.label = "Luz mais recente";
+    model->events.set({newer, older});
+    model->section.set(app::Section::events);
+    model->selection.set(app::Selection::none());
+    model->inspectorPinnedToRecent.set(true);
+    EventInspector inspector(*model);
+    const auto title = [&] {
+        settle();
+        auto* body = find<QWidget>(inspector, "inspectorBody");
+        auto* label = find<widgets::SelectableText>(inspector, "inspectorTitle");
+        return body && body->isVisibleTo(&inspector) && label ? label->fullText() : QString();
+    };
+    EXPECT_EQ(title(), "Luz mais recente");
+    // A new event heads the list: the inspector moves on to it.
+    records::Event newest = sample("e3");
+    newest.label = "Luz que acabou de chegar";
+    model->upsert(newest);
+    EXPECT_EQ(title(), "Luz que acabou de chegar");
+    // A chosen event holds it; choosing stops the following.
+    model->select(app::Selection::event("e1"));
+    model->upsert([&] {
+        records::Event later = sample("e4");
+        later.label = "Outra luz";
+        return later;
+    }());
+    EXPECT_EQ(title(), "Luz sobre o telhado");
+    // Nothing chosen and not following: the hint; the observe section keeps its own panel.
+    model->selection.set(app::Selection::none());
+    EXPECT_EQ(title(), QString());
+    EXPECT_TRUE(find<QWidget>(inspector, "noSelectionHint")->isVisibleTo(&inspector));
+    model->inspectorPinnedToRecent.set(true);
+    model->section.set(app::Section::observe);
+    EXPECT_EQ(title(), QString());
+}
+
+TEST_F(InspectorView, NoContentMakesTheInspectorWiderThanItsColumn) {
+    records::Event e = sample("e1");
+    e.manual = true;
+    e.transient = true;
+    e.state = "active";
+    e.limitations = std::vector<std::string>{"low_snr", "short_track", "clouds_possible"};
+    e.context = records::EventContext{};
+    e.context->status = "matched";
+    e.context->details = std::map<std::string, records::JSONValue>{{"approximate", records::JSONValue(true)}};
+    records::JSONValue::Object match{{"summary", records::JSONValue("Voo comercial a 11 km")},
+                                     {"confidence", records::JSONValue("moderada-por-calibração-aproximada")},
+                                     {"approximate", records::JSONValue(true)}};
+    e.context->matches = std::vector<records::JSONValue>{records::JSONValue(match)};
+    e.clip->protected_ = true;
+    show(e);
+    model->inspectorExpanded.set({"context", "clip", "time", "measurement"});
+    // The main window's inspector column.
+    QWidget column;
+    column.setFixedWidth(316);
+    auto* inspector = new EventInspector(*model, {}, &column);
+    inspector->setGeometry(0, 0, 316, 900);
+    column.resize(316, 900);
+    column.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+    find<QAbstractButton>(*inspector, "evidenceToggle")->click();
+    settle();
+    auto* scroll = find<QScrollArea>(*inspector, "inspectorScroll");
+    ASSERT_NE(scroll, nullptr);
+    const int room = scroll->viewport()->width();
+    EXPECT_LE(scroll->widget()->width(), room);
+    EXPECT_LE(scroll->widget()->minimumSizeHint().width(), 316);
+    for (const char* name : {"approximateChip", "confidenceChip", "approxChip", "protectedChip", "manualChip",
+                             "transientChip", "activeChip"}) {
+        auto* chip = find<widgets::Chip>(*inspector, name);
+        ASSERT_NE(chip, nullptr) << name;
+        EXPECT_LE(chip->mapTo(scroll->viewport(), QPoint(chip->width(), 0)).x(), room) << name;
+    }
+    // A chip cut to its column ends in an ellipsis and tells its whole text on hover.
+    auto* approximate = find<widgets::Chip>(*inspector, "approximateChip");
+    EXPECT_LT(approximate->width(), approximate->sizeHint().width());
+    EXPECT_TRUE(approximate->shownText().endsWith(u'…')) << approximate->shownText().toStdString();
+    EXPECT_EQ(approximate->toolTip(), "Correspondências aproximadas (calibração aproximada)");
+    // One that fits shows its text whole and needs no tooltip.
+    auto* manual = find<widgets::Chip>(*inspector, "manualChip");
+    EXPECT_EQ(manual->shownText(), "Manual");
+    EXPECT_TRUE(manual->toolTip().isEmpty());
+}

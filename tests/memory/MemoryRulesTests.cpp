@@ -7,7 +7,9 @@
 #include "memory/NewRuleDraft.h"
 #include "memory/PatternParams.h"
 #include "memory/ZoneEditorRules.h"
+#include "presentation/Labels.h"
 #include "presentation/Theme.h"
+#include "records/Formatters.h"
 
 #include <boost/json/serialize.hpp>
 #include <cmath>
@@ -196,6 +198,20 @@ TEST(PatternParams, DisplayTextsAndNames) {
         {"note", JSONValue("Aviões"), "Aviões"},
         {"tags", JSONValue(JSONValue::Array{JSONValue("a"), JSONValue(2.5)}), "a, 2,5"},
         {"flag", JSONValue(true), "sim"},
+        // An outline as its points: the decimal comma never meets the list's comma.
+        {"polygon",
+         JSONValue(JSONValue::Array{JSONValue(JSONValue::Array{JSONValue(0.0), JSONValue(0.7)}),
+                                    JSONValue(JSONValue::Array{JSONValue(0.125), JSONValue(0.7)}),
+                                    JSONValue(JSONValue::Array{JSONValue("a")})}),
+         "(0;\u00A00,7), (0,125;\u00A00,7), (a)"},
+        {"polygon", JSONValue(JSONValue::Array{}), "—"},
+        {"polygon", JSONValue("sem pontos"), "sem pontos"},
+        // A zone's words, known or as sent.
+        {"level", JSONValue("silenciar"), "Sem vídeo e sem aviso"},
+        {"level", JSONValue("observar"), "observar"},
+        {"acts_on", JSONValue("all"), "Todas as luzes"},
+        {"acts_on", JSONValue(JSONValue::Array{JSONValue("moving"), JSONValue("birds")}),
+         "Luzes em movimento, birds"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PatternParams::value(c.key, c.value), c.shown) << c.key;
@@ -205,8 +221,51 @@ TEST(PatternParams, DisplayTextsAndNames) {
     EXPECT_EQ(PatternParams::name("note"), "Nota");
     EXPECT_EQ(PatternParams::name("x"), "x");
     EXPECT_EQ(PatternParams::name("acts_on_all"), "acts on all");
+    EXPECT_EQ(PatternParams::name("polygon"), "Contorno");
+    EXPECT_EQ(PatternParams::name("level"), "O que faz");
+    EXPECT_EQ(PatternParams::name("acts_on"), "Vale para");
+    // Every kind the engine stores a zone under has its name; the rule picker offers none of the new.
+    EXPECT_EQ(presentation::Labels::patternKind("silence_zone"), "Zona silenciada");
+    EXPECT_EQ(presentation::Labels::patternKind("context_zone"), "Zona de anotação");
+    EXPECT_EQ(presentation::Labels::patternKind("ignore_zone"), "Zona a ignorar");
+    EXPECT_EQ(presentation::Labels::patternKind("star_zone"), "star_zone");
+    EXPECT_EQ(presentation::Labels::patternKind(std::nullopt), "—");
+    for (const auto& [key, label] : presentation::Labels::patternKinds()) {
+        EXPECT_NE(key, "silence_zone");
+    }
     EXPECT_EQ(PatternParams::zoneKinds(),
               (std::set<std::string>{"fixed_light_zone", "reflection_zone", "ignore_zone"}));
+}
+
+TEST(MemoryTexts, HistoryStepsReadInWords) {
+    using records::JSONValue;
+    const std::string at = "2026-12-19T05:30:00Z";
+    const std::string when = records::Formatters::utc(at);
+    const struct {
+        JSONValue entry;
+        std::string shown;
+    } cases[] = {
+        {JSONValue(JSONValue::Object{
+             {"at", JSONValue(at)}, {"action", JSONValue("created")}, {"origin", JSONValue("human_review")}}),
+         "Criada • " + when + " • Revisão humana"},
+        {JSONValue(
+             JSONValue::Object{{"at", JSONValue(at)},
+                               {"action", JSONValue("changed")},
+                               {"fields", JSONValue(JSONValue::Array{JSONValue("label"), JSONValue("state"),
+                                                                     JSONValue("use_as_context")})}}),
+         "Alterada • " + when + " • nome, estado, uso como contexto"},
+        // A null origin says nothing; members and actions the engine adds are shown as sent.
+        {JSONValue(JSONValue::Object{{"action", JSONValue("forgotten")}, {"origin", JSONValue()}}),
+         "Esquecida"},
+        {JSONValue(JSONValue::Object{{"action", JSONValue("merged")}, {"into", JSONValue("pat_2")}}),
+         "merged • into: pat_2"},
+        // Not a step: its one-line text.
+        {JSONValue(JSONValue::Object{{"note", JSONValue("manual")}}), "note: manual"},
+        {JSONValue("criada à mão"), "criada à mão"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MemoryTexts::historyLine(c.entry), c.shown);
+    }
 }
 
 TEST(NewRuleDraft, ChecksInOrderOneMessageAtATime) {

@@ -9,6 +9,7 @@
 #include "memory/PatternRenameRow.h"
 #include "memory/PatternTableModel.h"
 #include "platform/Async.h"
+#include "widgets/Chip.h"
 #include "widgets/EmptyHint.h"
 #include "widgets/KeyValueRow.h"
 #include "widgets/PaintedText.h"
@@ -22,6 +23,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -336,6 +338,69 @@ TEST_F(MemoryScreen, AnInspectorClosedWhileItsForgetQuestionIsOpenStillForgetsTh
     child<QPushButton>(*inspector, "forgetRule")->click();
     ASSERT_TRUE(waitUntil([&] { return received("POST", "/patterns/pat_norte_rota/forget").size() == 1; }));
     EXPECT_TRUE(inspector.isNull());
+}
+
+TEST_F(MemoryScreen, AZoneRuleReadsInWordsAndTheRenameRowFitsItsColumnAndClosesOnEsc) {
+    loadMemory();
+    model->selectedPatternID.set("pat_norte_zona_rua");
+    // As wide as the main window's inspector column.
+    memory::MemoryInspector inspector(*model);
+    inspector.resize(316, 900);
+    inspector.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
+    spinFor(20ms);
+    EXPECT_EQ(child<widgets::Chip>(inspector, "ruleKindChip")->text(), "Zona silenciada");
+    std::vector<std::pair<QString, QString>> params;
+    for (const widgets::KeyValueRow* row : inspector.findChildren<widgets::KeyValueRow*>("ruleParam")) {
+        params.emplace_back(row->key(), row->value());
+    }
+    EXPECT_EQ(params, (std::vector<std::pair<QString, QString>>{
+                          {"Vale para", "Todas as luzes"},
+                          {"O que faz", "Sem vídeo e sem aviso"},
+                          {"Contorno", QString("(0,02; 0,7), (0,14; 0,7), (0,14; 0,8), (0,02; 0,8)")
+                                           .replace(QStringLiteral("; "), QStringLiteral(";\u00A0"))}}));
+    const QList<widgets::PaintedText*> history =
+        inspector.findChildren<widgets::PaintedText*>("historyEntry");
+    ASSERT_FALSE(history.isEmpty());
+    EXPECT_TRUE(history[0]->text().startsWith("Criada • ")) << history[0]->text().toStdString();
+    EXPECT_TRUE(history[0]->text().endsWith(" • Revisão humana")) << history[0]->text().toStdString();
+
+    // The open row: every control inside the column.
+    auto* rename = child<QPushButton>(inspector, "renameButton");
+    rename->click();
+    spinFor(20ms);
+    auto* field = child<QLineEdit>(inspector, "renameField");
+    const int room = inspector.findChild<QScrollArea*>()->viewport()->width();
+    for (const char* name : {"renameField", "renameSave", "renameCancel"}) {
+        auto* control = child<QWidget>(inspector, name);
+        ASSERT_TRUE(control->isVisible()) << name;
+        const int right = control->mapTo(&inspector, QPoint(control->width(), 0)).x();
+        EXPECT_LE(right, room) << name;
+        EXPECT_GE(control->width(), control->minimumSizeHint().width()) << name;
+    }
+    EXPECT_GE(child<QPushButton>(inspector, "renameCancel")->width(),
+              child<QPushButton>(inspector, "renameCancel")->sizeHint().width())
+        << "\"Cancelar\" is not cut";
+
+    // Esc closes the row without sending, from the field and from its buttons.
+    inspector.activateWindow();
+    field->setFocus();
+    field->setText("Farol novo");
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(inspector.renameRow()->editing());
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_TRUE(rename->hasFocus() || !inspector.isActiveWindow());
+    rename->click();
+    auto* save = child<QPushButton>(inspector, "renameSave");
+    save->setFocus();
+    QTest::keyClick(save, Qt::Key_Escape);
+    EXPECT_FALSE(inspector.renameRow()->editing());
+    spinFor(200ms);
+    EXPECT_EQ(writes(), 0);
+    // Esc means nothing to the closed row.
+    QTest::keyClick(rename, Qt::Key_Escape);
+    EXPECT_FALSE(inspector.renameRow()->editing());
+    saveShot(inspector, "memory-inspector-zone");
 }
 
 TEST_F(MemoryScreen, ReadOnlyProcessorDisablesTheWritesButNotTheStatePicker) {

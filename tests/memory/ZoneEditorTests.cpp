@@ -127,8 +127,11 @@ TEST_F(ZoneEditor, ThreeClicksThenSaveSendPolygonLevelAndActsOnAndTheListIsReadA
     // "silenciar": no acknowledgement, "moving", the name sent as typed.
     auto* level = child<QComboBox>(*editor, "zoneLevel");
     auto* levelLabel = child<widgets::PaintedText>(*editor, "zoneLevelLabel");
-    EXPECT_EQ(levelLabel->text(), "O que fazer aqui") << "the picker's label is shown beside it";
+    EXPECT_EQ(levelLabel->text(), "O que fazer aqui");
     EXPECT_TRUE(levelLabel->isVisibleTo(editor.get()));
+    // Painted whole in the side column, not cut.
+    EXPECT_FALSE(levelLabel->isCut()) << levelLabel->displayedText().toStdString();
+    EXPECT_GE(levelLabel->width(), QFontMetrics(levelLabel->font()).horizontalAdvance(levelLabel->text()));
     level->setCurrentIndex(1);
     emit level->activated(1);
     EXPECT_FALSE(child<QCheckBox>(*editor, "zoneAcknowledge")->isVisibleTo(editor.get()));

@@ -169,15 +169,21 @@ TEST_F(ObserveScreen, KeysAndClicksOnTheTimelineSeekOnceWhenLetGo) {
     QTest::sendKeyEvent(QTest::Release, timeline, Qt::Key_Right, QString(), Qt::NoModifier);
     oneSeekTo(10 + 6 * step);
 
-    // A press on the track far right of the knob steps by pages while held, then asks once.
+    // A press on the track takes the knob to the point clicked, holds it there and asks once, on
+    // release, for that point.
     setState("src_arquivo", "replaying", 125, 10);
     QCoreApplication::processEvents();
-    const QPoint track(timeline->width() - 4, timeline->height() / 2);
+    auto* pointer = static_cast<observe::ReplayTimeline*>(timeline);
+    int x = 0;
+    while (x < timeline->width() && pointer->valueAt(QPoint(x, timeline->height() / 2)) < 75000) {
+        ++x; // the point of the track at 60 % of the file
+    }
+    const QPoint track(x, timeline->height() / 2);
     QTest::mousePress(timeline, Qt::LeftButton, {}, track);
     spinFor(900ms);
     EXPECT_TRUE(seeks().empty()) << "a held click reached the engine";
     const double reached = timeline->sliderPosition() / 1000.0;
-    EXPECT_GT(reached, 10 + timeline->pageStep() / 1000.0) << "the press repeats its step";
+    EXPECT_NEAR(reached, 75, 125.0 / timeline->width() * 2) << "the knob went where the click points";
     QTest::mouseRelease(timeline, Qt::LeftButton, {}, track);
     oneSeekTo(reached);
 }
@@ -705,6 +711,47 @@ TEST_F(ObserveScreen, WithTheEngineGoneTheLiveReadoutsSayWhatTheModelKnows) {
     EXPECT_FALSE(observeButton->isEnabled());
     EXPECT_EQ(observeButton->toolTip(), "Motor não conectado");
     saveShot(view, "observe-screen-engine-gone");
+}
+
+// Linked, but the engine answers neither on its streams nor to a health request: nothing says it
+// is live, the mark and the capture commands are held with that as their help, and all of it comes
+// back when it answers again.
+TEST_F(ObserveScreen, AnEngineThatDoesNotAnswerIsNeverShownAsLive) {
+    setState("src_norte", "live");
+    records::EngineState state = *model->state.peek();
+    state.capture->fpsProc = 25;
+    model->state.set(state);
+    observe::ObserveView view(*model);
+    observe::ObserveOverviewInspector inspector(*model);
+    view.resize(1280, 720);
+    QCoreApplication::processEvents();
+    auto* mark = view.findChild<QAbstractButton*>("liveMarkButton");
+    auto* observeButton = view.findChild<QPushButton*>("observeButton");
+    ASSERT_TRUE(mark && observeButton);
+    const QString live = QString::fromStdString(presentation::Labels::captureState(std::string("live")).text);
+    ASSERT_EQ(text(view, "captureLabel"), live);
+    ASSERT_TRUE(view.findChild<QWidget*>("fpsReadout")->isVisibleTo(&view));
+    const QString markHelp = mark->toolTip();
+
+    model->engineNotAnswering.set(true);
+    QCoreApplication::processEvents();
+    const QString notAnswering = QString::fromUtf8("Motor não responde");
+    EXPECT_EQ(text(view, "captureLabel"), notAnswering);
+    EXPECT_EQ(text(inspector, "captureText"), notAnswering);
+    EXPECT_TRUE(text(view, "linkText").endsWith(notAnswering)) << text(view, "linkText").toStdString();
+    EXPECT_FALSE(view.findChild<QWidget*>("fpsReadout")->isVisibleTo(&view));
+    EXPECT_FALSE(mark->isEnabled());
+    EXPECT_EQ(mark->toolTip(), notAnswering);
+    EXPECT_FALSE(observeButton->isEnabled());
+    EXPECT_EQ(observeButton->toolTip(), notAnswering);
+    saveShot(view, "observe-screen-engine-not-answering");
+
+    model->engineNotAnswering.set(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text(view, "captureLabel"), live);
+    EXPECT_EQ(text(inspector, "captureText"), live);
+    EXPECT_TRUE(view.findChild<QWidget*>("fpsReadout")->isVisibleTo(&view));
+    EXPECT_EQ(mark->toolTip(), markHelp);
 }
 
 TEST_F(ObserveScreen, TheAddCameraButtonAsksForTheWizardWhileItMayWrite) {

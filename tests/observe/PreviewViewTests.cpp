@@ -505,6 +505,121 @@ TEST(PreviewView, TheRegionLayerLaysOverExactlyWhatItsRegionsDraw) {
     }
 }
 
+// At a fractional pixel ratio and an offset that is no whole device pixel, the kept layer lands on
+// the device's pixels as drawing the regions directly does (a layer at a whole point would be up to
+// half a device pixel off).
+TEST(PreviewView, TheRegionLayerLandsOnDevicePixelsAtFractionalRatios) {
+    const QSize area(640, 360);
+    const std::string payload = R"({"w": 1600, "h": 900, "regions": [
+        {"kind": "terrain", "polygon": [[0, 560], [420, 600], [700, 520], [1600, 610], [1600, 900], [0, 900]]},
+        {"kind": "sky", "polygon": [[0.02, 0.02], [0.98, 0.02], [0.98, 0.55], [0.02, 0.55]]}]})";
+    const PreviewFrame frame = overlayFrame(payload, QSize(1600, 900));
+    const orvane::observe::OverlayCanvas canvas{frame, QSizeF(area), true, true,         true,
+                                                false, std::nullopt, {},   std::nullopt, nullptr};
+    const std::optional<orvane::observe::OverlayMapping> map =
+        orvane::observe::OverlayMapping::of(frame, QSizeF(area));
+    ASSERT_TRUE(map);
+    for (const qreal ratio : {1.25, 1.5}) {
+        for (const QPointF offset : {QPointF(0, 0), QPointF(3, 5), QPointF(7, 1)}) {
+            SCOPED_TRACE(testing::Message()
+                         << "ratio " << ratio << ", offset " << offset.x() << ", " << offset.y());
+            QImage picture((QSizeF(area + QSize(10, 10)) * ratio).toSize(), QImage::Format_RGB32);
+            picture.fill(QColor(40, 60, 90));
+            picture.setDevicePixelRatio(ratio);
+            QImage expected = picture;
+            {
+                QPainter painter(&expected);
+                painter.translate(offset);
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                canvas.drawRegions(painter, *map);
+            }
+            orvane::observe::RegionLayer regions;
+            for (int paint = 0; paint < 2; ++paint) { // drawn, then laid over from what was drawn
+                QImage shown = picture;
+                {
+                    QPainter painter(&shown);
+                    painter.translate(offset);
+                    painter.setRenderHint(QPainter::Antialiasing, true);
+                    regions.paint(painter, canvas, *map);
+                }
+                // Within the device pixels the area touches (the view shows nothing beyond it).
+                const QRect inArea = QRectF(offset * ratio, QSizeF(area) * ratio).toAlignedRect();
+                int differing = 0;
+                int worst = 0;
+                for (int y = inArea.top(); y <= inArea.bottom(); ++y) {
+                    for (int x = inArea.left(); x <= inArea.right(); ++x) {
+                        const QRgb a = shown.pixel(x, y);
+                        const QRgb b = expected.pixel(x, y);
+                        const int delta =
+                            std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                      std::abs(qBlue(a) - qBlue(b))});
+                        worst = std::max(worst, delta);
+                        differing += delta > 1 ? 1 : 0;
+                    }
+                }
+                EXPECT_LE(worst, 1) << "paint " << paint << ": " << differing << " pixels differ";
+            }
+        }
+    }
+}
+
+// Bottom to top: the picture, the region editor, the pause chips, the star caption and the badges;
+// while the regions are edited a press on a badge is the editor's.
+TEST(PreviewView, TheBadgesAndChipsLieOverTheRegionEditor) {
+    PreviewView view;
+    view.resize(640, 360);
+    // An editor that covers everything in one colour.
+    class Veil : public QWidget {
+    public:
+        using QWidget::QWidget;
+
+    protected:
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(255, 0, 0)); }
+    };
+    auto* editor = new Veil;
+    view.setEditorLayer(editor);
+    Inputs in = live();
+    in.latestFrame = overlayFrame(R"({"w": 1600, "h": 900})", QSize(1600, 900));
+    in.regionEditing = true;
+    in.previewPaused = true;
+    in.isReplayPaused = true;
+    in.prefs.showStars = true;
+    in.lastStars = orvane::records::OverlayStars{};
+    in.lastStars->status = "ok";
+    view.setInputs(in);
+    editor->show();
+
+    QWidget* row = child<QWidget>(view, "editingChip")->parentWidget();
+    QWidget* stars = child<QWidget>(view, "starsCaption");
+    QWidget* previewChip = child<QWidget>(view, "previewPausedChip");
+    QWidget* replayChip = child<QWidget>(view, "replayPausedChip");
+    const QObjectList order = view.children();
+    EXPECT_LT(order.indexOf(editor), order.indexOf(previewChip));
+    EXPECT_LT(order.indexOf(previewChip), order.indexOf(replayChip));
+    EXPECT_LT(order.indexOf(replayChip), order.indexOf(stars));
+    EXPECT_LT(order.indexOf(stars), order.indexOf(row));
+    EXPECT_LT(order.indexOf(stars), order.indexOf(child<QWidget>(view, "heldOnlyChip")->parentWidget()));
+
+    const QImage shot = view.grab().toImage();
+    const auto red = [&](QWidget* over) {
+        const QPoint centre = over->mapTo(&view, over->rect().center());
+        return QColor(shot.pixel(centre * shot.devicePixelRatio())) == QColor(255, 0, 0);
+    };
+    EXPECT_FALSE(red(child<QWidget>(view, "editingChip")));
+    EXPECT_FALSE(red(child<QWidget>(view, "frameBadge")));
+    EXPECT_FALSE(red(replayChip));
+    EXPECT_FALSE(red(stars));
+    EXPECT_TRUE(QColor(shot.pixel(shot.width() / 2, shot.height() / 2)) == QColor(255, 0, 0));
+
+    // The widget a press at the badge goes to.
+    QWidget* frameBadge = child<QWidget>(view, "frameBadge");
+    const QPoint onBadge = frameBadge->mapTo(&view, frameBadge->rect().center());
+    EXPECT_EQ(view.childAt(onBadge), editor) << "a press on a badge while editing is the editor's";
+    in.regionEditing = false;
+    view.setInputs(in);
+    EXPECT_NE(view.childAt(onBadge), editor);
+}
+
 // The picture and the regions laid line by line give the pixels of the picture painted and the
 // regions laid over it: with black bars beside the picture, regions that reach beyond it, at two
 // pixel ratios, twice (the layer drawn, then kept), and only within the part being painted.

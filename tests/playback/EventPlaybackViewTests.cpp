@@ -11,6 +11,7 @@
 #include "playback/ReplayOverlayCanvas.h"
 #include "player/ScriptedClipDecoder.h"
 #include "support/WaitUntil.h"
+#include "widgets/PointerSlider.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -176,9 +177,16 @@ TEST_F(EventPlaybackViewTest, TheLensOpensAfterTheFirstFrameAndClosesOnEscOrWhen
     view->picture()->tracking()->pointerAt(video.center());
     EXPECT_EQ(view->zoomPoint(), video.center());
     EXPECT_TRUE(view->picture()->lens()->showsLens());
-    // The lens magnifies the whole frame, which the player makes only while the zoom is on.
-    EXPECT_TRUE(p->frameSizes().whole);
-    ASSERT_TRUE(waitUntil([&] { return !p->frameImage.peek()->whole.isNull(); }));
+    // The lens asks the player only for the part of the frame it shows, at its own size, and never
+    // for whole frames.
+    const auto detail =
+        MagnifierLens::detailFor(*view->picture()->lens()->geometry(), view->devicePixelRatioF());
+    ASSERT_TRUE(detail);
+    EXPECT_FALSE(p->frameSizes().whole);
+    EXPECT_EQ(p->frameSizes().detail, detail->region);
+    EXPECT_EQ(p->frameSizes().detailSize, detail->size);
+    ASSERT_TRUE(waitUntil([&] { return !p->frameImage.peek()->detail.isNull(); }));
+    EXPECT_TRUE(p->frameImage.peek()->whole.isNull());
 
     // Esc closes the lens and is consumed; the monitor goes with it.
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -188,7 +196,7 @@ TEST_F(EventPlaybackViewTest, TheLensOpensAfterTheFirstFrameAndClosesOnEscOrWhen
     EXPECT_FALSE(view->zoomMonitorInstalled());
     QCoreApplication::processEvents();
     EXPECT_FALSE(view->picture()->tracking()->isVisible());
-    EXPECT_FALSE(p->frameSizes().whole);
+    EXPECT_TRUE(p->frameSizes().detail.isEmpty()) << "no part is made once the lens is closed";
 
     // On again, then the player is replaced by another event's: the lens closes.
     view->toggleZoom();
@@ -330,6 +338,94 @@ TEST_F(EventPlaybackViewTest, TheSecondJumpsNoteStaysUntilItsOwnTimeIsUp) {
     clock.advance(100ms);
     EXPECT_FALSE(view->jumpNote());
     ASSERT_TRUE(waitUntil([&] { return settled(*p) && std::abs(p->currentTime.peek() - 0.6) < 0.05; }));
+}
+
+TEST_F(EventPlaybackViewTest, ThePositionSliderGoesWhereClickedStepsFramesByKeyAndLeavesAHeldKnob) {
+    storeReplay();
+    model->tracksByEvent.set({{eventID, {track("t1", 400, 300, {100.6, 100.64})}}});
+    makeView();
+    auto p = player(); // 50 frames at 25 a second: 2 s
+    model->playback.set(p);
+    ASSERT_TRUE(waitUntil([&] { return settled(*p) && p->opening.peek().spent; }));
+    QCoreApplication::processEvents();
+    auto* slider = dynamic_cast<widgets::PointerSlider*>(view->transport()->slider());
+    ASSERT_NE(slider, nullptr);
+    ASSERT_EQ(slider->maximum(), 2000);
+    const int y = slider->height() / 2;
+    const auto time = [&] { return p->frameClipTime.peek().value_or(-1); };
+
+    // A click on the groove at 60 % goes to 60 % of the clip.
+    int x = 0;
+    while (x < slider->width() && slider->valueAt(QPoint(x, y)) < 1200) {
+        ++x;
+    }
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(x, y));
+    const double pixel = 2.0 / slider->width();
+    ASSERT_TRUE(waitUntil([&] { return settled(*p) && std::abs(p->currentTime.peek() - 1.2) <= 2 * pixel; }))
+        << p->currentTime.peek();
+    QCoreApplication::processEvents();
+
+    // The arrow keys move one frame of the clip, Page Up and Page Down one second.
+    slider->setFocus();
+    const double clicked = time();
+    QTest::keyClick(slider, Qt::Key_Right);
+    ASSERT_TRUE(waitUntil([&] { return settled(*p) && std::abs(time() - (clicked + 0.04)) < 1e-9; }))
+        << time() << " after " << clicked;
+    QTest::keyClick(slider, Qt::Key_Left);
+    QTest::keyClick(slider, Qt::Key_Left);
+    ASSERT_TRUE(waitUntil([&] { return settled(*p) && std::abs(time() - (clicked - 0.04)) < 1e-9; }))
+        << time() << " after " << clicked;
+    QCoreApplication::processEvents();
+    const double before = p->currentTime.peek();
+    QTest::keyClick(slider, Qt::Key_PageDown);
+    ASSERT_TRUE(waitUntil([&] {
+        return settled(*p) && std::abs(p->currentTime.peek() - (before - 1)) < 0.002;
+    })) << p->currentTime.peek();
+
+    // While the knob is held, the player's updates leave the operator's value alone.
+    slider->setSliderDown(true);
+    slider->setSliderPosition(1800);
+    p->seek(0.4); // the player moves elsewhere meanwhile
+    ASSERT_TRUE(waitUntil([&] { return settled(*p) && std::abs(p->currentTime.peek() - 0.4) < 1e-9; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(slider->value(), 1800) << "the held knob was pulled back";
+    slider->setSliderDown(false);
+    p->seek(0.8);
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return settled(*p) && slider->value() == 800;
+    })) << "once let go the knob follows the player again";
+}
+
+TEST(MagnifierLensDetail, TheLensAsksForThePartItShowsAtItsOwnSize) {
+    // An area of 800 x 450 points with a 1920 x 1080 video: 0.8 frame pixels a magnified point.
+    struct Case {
+        const char* name;
+        QPointF pointer;
+        qreal ratio;
+        QRect region;
+        QSize size;
+    };
+    const Case cases[] = {
+        // The lens (176 points: 140.8 pixels) around (960, 540), a quarter of it more on each side.
+        {"the middle", {400, 225}, 1, QRect(854, 434, 212, 212), QSize(265, 265)},
+        {"the middle, on a screen of two pixels a point",
+         {400, 225},
+         2,
+         QRect(854, 434, 212, 212),
+         QSize(530, 530)},
+        // The lens stays inside the video; the part stops at the frame's edge.
+        {"the top-left corner", {2, 2}, 1, QRect(0, 0, 111, 111), QSize(139, 139)},
+    };
+    for (const Case& c : cases) {
+        const player::ReviewZoomGeometry geometry{QSizeF(800, 450), QSizeF(1920, 1080), c.pointer, 176, 3};
+        const std::optional<MagnifierLens::Detail> detail = MagnifierLens::detailFor(geometry, c.ratio);
+        ASSERT_TRUE(detail) << c.name;
+        EXPECT_EQ(detail->region, c.region) << c.name;
+        EXPECT_EQ(detail->size, c.size) << c.name;
+    }
+    const player::ReviewZoomGeometry outside{QSizeF(800, 600), QSizeF(1920, 1080), QPointF(400, 20), 176, 3};
+    EXPECT_FALSE(MagnifierLens::detailFor(outside, 1)) << "a pointer over the bars shows no lens";
 }
 
 } // namespace

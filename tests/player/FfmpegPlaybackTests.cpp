@@ -4,9 +4,11 @@
 #include "platform/PrivateFolder.h"
 #include "player/FfmpegClipDecoder.h"
 #include "player/ReviewPlayback.h"
+#include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QUrl>
 #include <cmath>
@@ -142,6 +144,159 @@ TEST(FfmpegClipDecoder, AFileThatIsNoClipFailsWithTheLoadText) {
         EXPECT_STREQ(error.what(), "Falha ao carregar o clipe.");
     }
     std::filesystem::remove(file);
+}
+
+TEST(FfmpegClipDecoder, FramesPastTheSizeBoundAreRefused) {
+    // A raw clip whose header announces its frame size and which holds only the start of one
+    // frame: opening it reads the size and never needs the frame whole.
+    struct Case {
+        int width;
+        int height;
+        bool plays;
+    };
+    const Case cases[] = {
+        {16000, 16000, false}, // 256 million pixels
+        {16385, 64, false},    // one side past 16,384
+        {8000, 5001, false},   // 40,008,000 pixels
+        {16384, 2441, true},   // 39,993,344 pixels
+        {64, 48, true},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
+        const std::filesystem::path file =
+            platform::PrivateFolder::root() /
+            ("size-" + std::to_string(QCoreApplication::applicationPid()) + "-" + name + ".y4m");
+        {
+            std::FILE* out = std::fopen(file.c_str(), "wb");
+            ASSERT_NE(out, nullptr);
+            std::fprintf(out, "YUV4MPEG2 W%d H%d F25:1 Ip A1:1 C420jpeg\nFRAME\n", c.width, c.height);
+            const std::string start(4096, '\x80');
+            std::fwrite(start.data(), 1, start.size(), out);
+            std::fclose(out);
+        }
+        FfmpegClipDecoder decoder(file);
+        try {
+            const ClipStreamInfo info = decoder.open();
+            EXPECT_TRUE(c.plays) << name << " opened";
+            EXPECT_EQ(info.videoSize, QSize(c.width, c.height)) << name;
+        } catch (const ClipDecoderError& error) {
+            EXPECT_FALSE(c.plays) << name << ": " << error.what();
+            const std::string text = error.what();
+            EXPECT_NE(text.find("grandes demais"), std::string::npos) << name << ": " << text;
+            EXPECT_NE(text.find(std::to_string(c.width) + " × " + std::to_string(c.height)),
+                      std::string::npos)
+                << text;
+        }
+        std::filesystem::remove(file);
+    }
+}
+
+TEST(FfmpegClipDecoder, TheOversizedClipFrameIsRefusedByThePlayer) {
+    const std::filesystem::path file =
+        platform::PrivateFolder::root() /
+        ("oversized-" + std::to_string(QCoreApplication::applicationPid()) + ".y4m");
+    {
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fputs("YUV4MPEG2 W16000 H16000 F25:1 Ip A1:1 C420jpeg\nFRAME\n", out);
+        std::fclose(out);
+    }
+    ReviewPlayback player("evt", QUrl::fromLocalFile(QString::fromStdString(file.string())), {},
+                          std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return player.failed.peek().has_value(); }));
+    EXPECT_NE(player.failed.peek()->find("grandes demais"), std::string::npos) << *player.failed.peek();
+    EXPECT_FALSE(player.frameImage.peek());
+    EXPECT_FALSE(player.videoSize.peek()) << "the player shows the cannot-play state, not a size";
+    player.shutdown();
+    std::filesystem::remove(file);
+}
+
+TEST(FfmpegClipDecoder, ThePartOfAFrameIsTheSameAsTheWholeFramesPart) {
+    // A picture with detail in both colour planes, so that a part cut a sample off shows.
+    const std::filesystem::path clip =
+        platform::PrivateFolder::root() /
+        ("part-" + std::to_string(QCoreApplication::applicationPid()) + ".mp4");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc2=size=320x240:rate=25:duration=1", "-c:v", "libx264", "-qp", "0",
+                            "-pix_fmt", "yuv420p", QString::fromStdString(clip.string())});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
+        << "ffmpeg could not make the test clip";
+    FfmpegClipDecoder decoder(clip);
+    decoder.open();
+    const QRect wanted(101, 57, 64, 48);
+    decoder.setSizes(FrameSizes{QSize(), 1, true, wanted, wanted.size()});
+    const std::optional<DecodedFrame> frame = decoder.frameAt(0.5);
+    ASSERT_TRUE(frame);
+    ASSERT_FALSE(frame->whole.isNull());
+    ASSERT_FALSE(frame->detail.isNull());
+    // Widened to whole chroma samples, at the same scale.
+    EXPECT_TRUE(frame->detailRect.contains(wanted)) << frame->detailRect.x() << "," << frame->detailRect.y();
+    EXPECT_LE(frame->detailRect.width(), wanted.width() + 2);
+    EXPECT_EQ(frame->detail.size(), frame->detailRect.size());
+    const QImage expected = frame->whole.copy(frame->detailRect);
+    double difference = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb a = expected.pixel(x, y);
+            const QRgb b = frame->detail.pixel(x, y);
+            difference +=
+                std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        }
+    }
+    EXPECT_LT(difference / (3.0 * expected.width() * expected.height()), 2.0) << "the part is cut elsewhere";
+    std::filesystem::remove(clip);
+}
+
+TEST(FfmpegClipStreaming, AClipServedSlowlyShowsItsFirstFrameBeforeItsLastByteArrives) {
+    // Two seconds of a moving test picture, its index ahead of the frames as the engine writes it.
+    const std::filesystem::path clip =
+        platform::PrivateFolder::root() /
+        ("streamed-" + std::to_string(QCoreApplication::applicationPid()) + ".mp4");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc2=size=320x240:rate=25:duration=2", "-c:v", "libx264", "-preset",
+                            "veryfast", "-g", "25", "-pix_fmt", "yuv420p", "-movflags", "+faststart",
+                            QString::fromStdString(clip.string())});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
+        << "ffmpeg could not make the test clip";
+    QFile file(QString::fromStdString(clip.string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    std::filesystem::remove(clip);
+
+    // About 20 KB a second, in pieces of 1 KB; the last piece waits until the test lets it go.
+    orvane::testing::ScriptedHttpServer engine;
+    ASSERT_GT(engine.start(), 0);
+    orvane::testing::ScriptedResponse answer =
+        orvane::testing::ScriptedResponse::http(200, bytes, "video/mp4")
+            .split(std::max<int>(4, bytes.size() / 1024));
+    answer.pause = 50ms;
+    answer.stallBefore = static_cast<int>(answer.chunks.size()) - 1;
+    engine.enqueue(answer);
+    ReviewPlayback player("evt", engine.url("/api/v1/events/evt/clip"), {{"Authorization", "Bearer t"}},
+                          std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return player.frameImage.peek().has_value() || player.failed.peek(); }, 30s));
+    EXPECT_FALSE(player.failed.peek()) << player.failed.peek().value_or("");
+    // The last piece goes only when the test lets it: a frame shown now came before it.
+    ASSERT_TRUE(player.frameImage.peek());
+    EXPECT_EQ(player.frameClipTime.peek(), 0.0);
+    EXPECT_EQ(player.videoSize.peek(), QSize(320, 240));
+    EXPECT_NEAR(player.duration.peek(), 2.0, 0.05);
+    ASSERT_EQ(engine.requestCount(), 1);
+    EXPECT_EQ(engine.requests()[0].header("authorization"), QByteArray("Bearer t"));
+
+    // The rest arrives and the clip plays to its last frame.
+    ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 1; }));
+    EXPECT_TRUE(player.frameImage.peek()) << "the frame stays while the clip is held";
+    engine.releaseStalled();
+    player.togglePlay();
+    ASSERT_TRUE(waitUntil([&] { return !player.isPlaying.peek(); }, 30s));
+    ASSERT_TRUE(player.frameImage.peek());
+    EXPECT_NEAR(player.frameClipTime.peek().value_or(0), 2.0 - 1 / 25.0, 1e-3) << "the last frame";
+    EXPECT_FALSE(player.failed.peek());
+    player.shutdown();
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, FfmpegPlayback, ::testing::Values("h264", "mpeg4"));

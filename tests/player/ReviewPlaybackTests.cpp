@@ -93,6 +93,7 @@ TEST_F(ReviewPlaybackTest, OnlyTheLatestSeekEndsTheSeekingState) {
     ASSERT_TRUE(waitUntil([&] { return settled(*player); }));
     control->holdSeeks(true);
     player->seek(0.2);
+    ASSERT_TRUE(waitUntil([&] { return control->waiting() == 1; })) << "the older seek is under way";
     player->seek(0.6);
     EXPECT_EQ(player->seekVersion(), 3);
     EXPECT_FALSE(player->frameImage.peek()) << "a seek clears the still";
@@ -106,6 +107,28 @@ TEST_F(ReviewPlaybackTest, OnlyTheLatestSeekEndsTheSeekingState) {
     ASSERT_TRUE(waitUntil([&] { return settled(*player); }));
     EXPECT_EQ(shownFrame(*player), 15);
     EXPECT_DOUBLE_EQ(player->currentTime.peek(), 0.6);
+    player->shutdown();
+}
+
+TEST_F(ReviewPlaybackTest, ADragOfManySeeksDecodesOnlyTheNewest) {
+    auto player = make(ScriptedClip::regular(120, 25));
+    ASSERT_TRUE(waitUntil([&] { return settled(*player); }));
+    const int before = control->framesDecoded();
+    control->holdSeeks(true);
+    player->seek(0.1);
+    ASSERT_TRUE(waitUntil([&] { return control->waiting() == 1; })) << "one seek is under way";
+    // A drag: a hundred values while the first is still decoding.
+    for (int i = 1; i <= 100; ++i) {
+        player->seek(i * 0.04);
+    }
+    control->holdSeeks(false);
+    ASSERT_TRUE(waitUntil([&] { return settled(*player); }));
+    spinFor(100ms);
+    EXPECT_LE(control->framesDecoded() - before, 2)
+        << "the seek under way ends at its next frame and only the newest is started";
+    EXPECT_EQ(shownFrame(*player), 100);
+    EXPECT_DOUBLE_EQ(player->currentTime.peek(), 4.0);
+    EXPECT_FALSE(player->seeking());
     player->shutdown();
 }
 
@@ -229,7 +252,7 @@ TEST_F(ReviewPlaybackTest, StillsAreMadeAtTheShownSizeAndWholeOnlyWhileHeld) {
     EXPECT_EQ(player->frameImage.peek()->image.devicePixelRatio(), 2);
     EXPECT_EQ(shownFrame(*player), 3);
     EXPECT_EQ(player->currentTime.peek(), playhead);
-    EXPECT_EQ(control->sizes(), (FrameSizes{QSize(40, 30), 2, false}));
+    EXPECT_EQ(control->sizes(), (FrameSizes{QSize(40, 30), 2, false, {}, {}}));
     EXPECT_TRUE(player->frameImage.peek()->whole.isNull()) << "no whole frame unless held";
     EXPECT_EQ(&player->frameImage.peek()->detailed(), &player->frameImage.peek()->image);
 

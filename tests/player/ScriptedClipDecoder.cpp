@@ -63,6 +63,16 @@ void ScriptedClipControl::record(std::string call) {
     calls_.push_back(std::move(call));
 }
 
+void ScriptedClipControl::decodedFrame() {
+    std::lock_guard<std::mutex> held(lock_);
+    ++framesDecoded_;
+}
+
+int ScriptedClipControl::framesDecoded() const {
+    std::lock_guard<std::mutex> held(lock_);
+    return framesDecoded_;
+}
+
 void ScriptedClipControl::wake() {
     std::lock_guard<std::mutex> held(lock_);
     changed_.notify_all();
@@ -101,7 +111,16 @@ DecodedFrame ScriptedClipDecoder::frame(int index) const {
         whole = QImage(8, 6, QImage::Format_RGB32);
         whole.fill(colour);
     }
-    return DecodedFrame{image, whole, clip_.frameTimes[static_cast<std::size_t>(index)],
+    QImage detail;
+    if (!sizes_.detail.isEmpty() && !sizes_.detailSize.isEmpty()) {
+        detail = QImage(sizes_.detailSize, QImage::Format_RGB32);
+        detail.fill(colour);
+    }
+    return DecodedFrame{image,
+                        whole,
+                        detail,
+                        sizes_.detail,
+                        clip_.frameTimes[static_cast<std::size_t>(index)],
                         std::make_shared<const int>(index)};
 }
 
@@ -117,10 +136,16 @@ std::optional<DecodedFrame> ScriptedClipDecoder::remake(const DecodedFrame& made
     return frame(*static_cast<const int*>(made.source.get()));
 }
 
-std::optional<DecodedFrame> ScriptedClipDecoder::frameAt(double seconds) {
+std::optional<DecodedFrame> ScriptedClipDecoder::frameAt(double seconds,
+                                                         const std::function<bool()>& abandoned) {
     control_->enter(true, interrupted_);
     control_->record("frameAt " + std::to_string(seconds));
     if (interrupted_ || clip_.frameTimes.empty()) {
+        return std::nullopt;
+    }
+    // The one frame this search decodes; a search given up meanwhile stops after it.
+    control_->decodedFrame();
+    if (abandoned && abandoned()) {
         return std::nullopt;
     }
     int index = 0;

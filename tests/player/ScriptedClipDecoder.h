@@ -33,6 +33,8 @@ public:
     void pass(int calls = 1);
     int waiting() const;
     std::vector<std::string> calls() const;
+    // How many frames the seeks decoded (a seek abandoned while held decodes none).
+    int framesDecoded() const;
 
     // The sizes the player asked for last.
     FrameSizes sizes() const;
@@ -41,6 +43,7 @@ public:
     void enter(bool isSeek, const std::atomic<bool>& interrupted);
     void setSizes(const FrameSizes& sizes);
     void record(std::string call);
+    void decodedFrame();
     void wake();
 
 private:
@@ -51,6 +54,7 @@ private:
     int permits_ = 0;
     int waiting_ = 0;
     std::vector<std::string> calls_;
+    int framesDecoded_ = 0;
     FrameSizes sizes_;
 };
 
@@ -59,7 +63,9 @@ public:
     ScriptedClipDecoder(ScriptedClip clip, std::shared_ptr<ScriptedClipControl> control);
 
     ClipStreamInfo open() override;
-    std::optional<DecodedFrame> frameAt(double seconds) override;
+    std::optional<DecodedFrame> frameAt(double seconds) override { return frameAt(seconds, {}); }
+    // A seek decodes one frame: the frame after the held wait, unless it was abandoned by then.
+    std::optional<DecodedFrame> frameAt(double seconds, const std::function<bool()>& abandoned) override;
     std::optional<DecodedFrame> next() override;
     void setSizes(const FrameSizes& sizes) override;
     std::optional<DecodedFrame> remake(const DecodedFrame& frame) override;

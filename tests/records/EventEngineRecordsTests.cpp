@@ -116,10 +116,11 @@ protected:
         bool served() const { return status != 404 && status != 405; }
     };
 
-    // One call under /api/v1; `body` is sent as JSON when not empty.
+    // One call under /api/v1 with the administrator's key, as the operator makes it; `body` is sent
+    // as JSON when not empty.
     static Answer call(const QByteArray& method, const std::string& path, const std::string& body = {}) {
         const auto reply = engine_->request(method, "/api/v1" + QString::fromStdString(path),
-                                            QByteArray::fromStdString(body));
+                                            QByteArray::fromStdString(body), engine_->asAdministrator());
         return {reply.status, reply.body.toStdString()};
     }
 
@@ -327,7 +328,8 @@ TEST_F(EventEngineRecords, SharesAndLinkedServers) {
     // Link a second engine through a read key it issued.
     StandInEngine other;
     ASSERT_TRUE(other.start()) << other.failure().toStdString();
-    const auto key = other.request("POST", "/api/v1/shares", R"({"name": "Gateway"})");
+    const auto key =
+        other.request("POST", "/api/v1/shares", R"({"name": "Gateway"})", other.asAdministrator());
     ASSERT_EQ(key.status, 200) << key.body.toStdString();
     auto share = decode<ServerShare>(key.body.toStdString());
     ASSERT_TRUE(share.ok() && share->token);

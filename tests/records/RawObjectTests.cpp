@@ -115,8 +115,12 @@ TEST(RawObjectLists, EachAnswerShape) {
         {"object without either", R"({"id":"lonely"})", {}, {}},
         {"a string", R"("none")", {}, {}},
         {"empty array", "[]", {}, {}},
-        // A number too large for a double makes its element unreadable: that element alone goes.
-        {"bare array drops an unreadable run", R"([{"fps":1e400},{"id":"a"}])", {"a"}, {1}},
+        // A number too large for a double makes its element unreadable: in a bare array it stays
+        // in its place as an empty run, under "items" it alone goes.
+        {"bare array keeps an unreadable run empty",
+         R"([{"id":"a"},{"fps":1e400},{"id":"b"}])",
+         {"a", "uuid", "b"},
+         {1, 0, 1}},
         {"items drops an unreadable run",
          R"({"items":[{"id":"a"},{"id":"x","fps":-1e400},{"id":"b"}]})",
          {"a", "b"},

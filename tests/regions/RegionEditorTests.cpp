@@ -377,6 +377,34 @@ TEST_F(RegionEditorScreen, TheEditorKeysStillReachThePictureAfterAClickOnThePane
     EXPECT_FALSE(model->regionEditing.peek());
 }
 
+// The panel casts its shadow (black at 0.4, radius 12, 4 points down) over the drawing and the
+// input layer, under the panel itself, and takes no press.
+TEST_F(RegionEditorScreen, ThePanelCastsItsShadowOverTheDrawing) {
+    openFromTheLoadout();
+    QWidget* shadow = layer->panelShadow();
+    regions::RegionEditorPanel* panel = layer->panel();
+    const QObjectList order = layer->children();
+    EXPECT_LT(order.indexOf(layer->canvas()), order.indexOf(layer->input()));
+    EXPECT_LT(order.indexOf(layer->input()), order.indexOf(shadow));
+    EXPECT_LT(order.indexOf(shadow), order.indexOf(panel));
+    EXPECT_TRUE(shadow->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(shadow->geometry().contains(panel->geometry()));
+
+    QImage cast(shadow->size(), QImage::Format_ARGB32_Premultiplied);
+    cast.fill(Qt::white);
+    shadow->render(&cast, QPoint(), QRegion(), QWidget::RenderFlags());
+    const QRect card = panel->geometry().translated(-shadow->pos());
+    const auto darkness = [&](int x, int y) { return 255 - qGray(cast.pixel(x, y)); };
+    const int below = darkness(card.center().x(), card.bottom() + 5);
+    const int above = darkness(card.center().x(), card.top() - 5);
+    const int beside = darkness(card.left() - 5, card.center().y());
+    EXPECT_GT(below, 40) << "the shadow lies under the panel's lower edge";
+    EXPECT_GT(below, above) << "moved 4 points down";
+    EXPECT_GT(beside, 15);
+    EXPECT_LT(beside, below);
+    EXPECT_LE(darkness(card.center().x(), cast.height() - 1), 8) << "it fades out within its reach";
+}
+
 // The observe screen as the application window holds it, at the window's minimum size, with the
 // inspector column beside it.
 class RegionEditorAtMinimumSize : public RegionEditorScreen {
@@ -480,6 +508,28 @@ TEST_F(RegionEditorAtMinimumSize, EveryControlAndRowIsWholeWithNoneOneOrSixRegio
         QTest::mouseClick(child<QPushButton>("newRegion"), Qt::LeftButton);
         ASSERT_TRUE(model->regionDrawingNew.peek());
         expectThePanelWhole("drawing");
+        // The picture's badges lie over the editor: the panel is put where none covers it.
+        auto* picture = view->findChild<observe::PreviewView*>("livePicture");
+        ASSERT_NE(picture, nullptr);
+        EXPECT_FALSE(picture->badgesArea().isEmpty());
+        EXPECT_FALSE(layer->panel()->geometry().intersects(picture->badgesArea()));
+        if (count == 1) {
+            // A closed draft of four points: the count is never cut off.
+            for (const QPointF p :
+                 {QPointF(0.5, 0.6), QPointF(0.6, 0.6), QPointF(0.6, 0.7), QPointF(0.5, 0.7)}) {
+                click(at(p.x(), p.y()));
+            }
+            ASSERT_EQ(model->regionDraft.peek().size(), 4u);
+            QCoreApplication::processEvents();
+            QTest::mouseClick(child<QPushButton>("closeDraft"), Qt::LeftButton);
+            ASSERT_TRUE(model->regionDraftClosed.peek());
+            QCoreApplication::processEvents();
+            auto* summary = child<widgets::PaintedText>("draftSummary");
+            EXPECT_EQ(summary->text(), QString::fromUtf8("Polígono fechado (4 pontos)"));
+            EXPECT_FALSE(summary->isCut());
+            expectThePanelWhole("a closed draft");
+            saveShot("region-editor-closed-draft-minimum");
+        }
         if (count == 0) {
             saveShot("region-editor-empty-minimum");
         } else if (count == 6) {

@@ -1,3 +1,4 @@
+#include "events/ObjectProfileContent.h"
 #include "presentation/Theme.h"
 #include "review/ProfileGeometry.h"
 #include "review/ReplayProfileCard.h"
@@ -199,6 +200,28 @@ TEST(ReplayProfileCard, WithoutPlayerOrTrack) {
     EXPECT_EQ(ReplayProfileCard::card(f).identifier, QStringLiteral("evt_1"));
     f.event = std::nullopt;
     EXPECT_EQ(ReplayProfileCard::card(f).identifier, QStringLiteral("Objeto"));
+}
+
+TEST(ReplayProfileCard, SecondaryRowsAreThoseOfTheSavedCard) {
+    // The replayed track's recorded share of observed frames is a secondary row, as on the card
+    // built from a saved keyframe of the same event.
+    ReplayCardFacts f = facts();
+    f.player->frameClipTime = 6 / 25.0;
+    records::Track track;
+    track.id = "trk_1";
+    track.observedRatio = 1.0;
+    const std::vector<records::Track> tracks{track};
+    f.tracks = &tracks;
+    const events::ObjectProfileCardInputs card = ReplayProfileCard::card(f);
+    const auto features = events::ObjectProfileContent::features(f.event, track, std::string("trk_1"));
+    std::vector<std::pair<QString, QString>> saved;
+    for (const auto& [label, value] :
+         events::ObjectProfileContent::secondary(features, track, std::nullopt)) {
+        saved.emplace_back(QString::fromStdString(label), QString::fromStdString(value));
+    }
+    const std::pair<QString, QString> observed{QStringLiteral("Observada"), QStringLiteral("100%")};
+    EXPECT_NE(std::find(card.secondary.begin(), card.secondary.end(), observed), card.secondary.end());
+    EXPECT_EQ(card.secondary, saved);
 }
 
 } // namespace

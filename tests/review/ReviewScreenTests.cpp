@@ -399,6 +399,47 @@ TEST_F(ReviewScreen, InspectorGuardsAndLines) {
     EXPECT_TRUE(shown(&inspector, "exportResult"));
 }
 
+TEST_F(ReviewScreen, TabLeavesTheNoteAndTheExportLineIsScrolledIntoView) {
+    model->events.set({event("evt_1", "saved")});
+    model->connection.set(app::Connection::connected());
+    // As tall as the inspector column at the minimum window: the buttons sit below the fold.
+    ReviewInspector inspector(*model, "evt_1");
+    inspector.resize(316, 420);
+    inspector.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
+    settle();
+
+    // Tab moves on from the note, as in every form; the note keeps what was typed.
+    inspector.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&inspector));
+    inspector.note()->setFocus();
+    QTest::keyClicks(inspector.note(), "poste");
+    QTest::keyClick(inspector.note(), Qt::Key_Tab);
+    EXPECT_EQ(inspector.note()->toPlainText(), "poste");
+    EXPECT_FALSE(inspector.note()->hasFocus());
+    EXPECT_EQ(model->reviewDrafts.peek().at("evt_1").note, "poste");
+
+    // The outcome of an export comes into view, wherever the list was scrolled.
+    auto* scroll = inspector.scrollArea();
+    auto* line = inspector.findChild<QWidget*>("exportResult");
+    ASSERT_NE(line, nullptr);
+    scroll->verticalScrollBar()->setValue(0);
+    model->exportResult.set(std::string(app::AppModel::exportingText));
+    settle();
+    scroll->verticalScrollBar()->setValue(0);
+    model->exportResult.set("Exportado: /tmp/orvane/Luz em movimento 14_06 00:45.mp4 e o documento do "
+                            "evento /tmp/orvane/Luz em movimento 14_06 00:45.sidecar.json");
+    settle();
+    const QRect shownArea = scroll->viewport()->rect();
+    const QRect place(line->mapTo(scroll->viewport(), QPoint(0, 0)), line->size());
+    EXPECT_TRUE(shownArea.contains(place)) << place.y() << " in " << shownArea.height();
+    // The operator scrolls away: the same line does not pull the list back.
+    scroll->verticalScrollBar()->setValue(0);
+    model->busy.set({"review-evt_1"});
+    settle();
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+}
+
 TEST_F(ReviewScreen, TheProfileFollowsWhoseClipThePlayerHolds) {
     model->events.set({event("evt_1", "saved")});
     ReplayObjectProfileView profile(*model, "evt_1");

@@ -8,6 +8,7 @@
 #include "settings/ServerSharing.h"
 #include "settings/SettingsForm.h"
 #include "widgets/Chip.h"
+#include "widgets/PaintedText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -101,18 +102,55 @@ TEST_F(ProcessorsTab, ListsTheSavedProfilesAndOffersGatewaysOnlyInThePicker) {
     for (const auto& expected : rows) {
         QWidget* shown = row(*view, expected.id);
         ASSERT_NE(shown, nullptr) << expected.id;
-        EXPECT_EQ(find<QLabel>(*shown, "profileName")->text(), QString::fromUtf8(expected.name));
+        EXPECT_EQ(find<widgets::PaintedText>(*shown, "profileName")->text(),
+                  QString::fromUtf8(expected.name));
         EXPECT_EQ(chips(*shown), QStringList{QString::fromUtf8(expected.chip)}) << expected.id;
         EXPECT_EQ(find<QLabel>(*shown, "profileIcon")->property("symbol").toString(),
                   QStringLiteral("server.rack"));
-        EXPECT_TRUE(find<QLabel>(*shown, "profileOrigin")
-                        ->property("fullText")
-                        .toString()
+        EXPECT_TRUE(find<widgets::PaintedText>(*shown, "profileOrigin")
+                        ->text()
                         .endsWith(QStringLiteral(" · ") + QString::fromUtf8(expected.transport)))
             << expected.id;
         auto* trash = find<QToolButton>(*shown, "removeButton");
         EXPECT_EQ(trash->toolTip(), QStringLiteral("Remove o perfil e apaga o token guardado para ele."));
     }
+}
+
+TEST_F(ProcessorsTab, AProfilesNameAndAddressTakeTheRoomThereIsAndAreCutOnlyPastIt) {
+    const std::string name = "Servidor do observatório do sítio, cúpula sul";
+    const std::string origin = "https://observatorio-do-sitio-sul.exemplo-de-rede.net:8765";
+    linkWith([&](connection::ProcessorStore& store) {
+        ProcessorProfile far = remote("prof_far");
+        far.name = name;
+        far.origin = origin;
+        store.upsert(far);
+    });
+    auto view = tab();
+    view->show();
+    QWidget* shown = row(*view, "prof_far");
+    ASSERT_NE(shown, nullptr);
+    auto* title = find<widgets::PaintedText>(*shown, "profileName");
+    auto* address = find<widgets::PaintedText>(*shown, "profileOrigin");
+    const QString where = QString::fromStdString(origin) + QStringLiteral(" · HTTPS");
+
+    // Wide enough for both: nothing is cut, whatever a fixed width would have allowed.
+    view->resize(900, 900);
+    spin();
+    ASSERT_GT(QFontMetrics(address->font()).horizontalAdvance(where), 300);
+    EXPECT_EQ(title->displayedText(), QString::fromStdString(name));
+    EXPECT_EQ(address->text(), where);
+    EXPECT_EQ(address->displayedText(), where);
+    EXPECT_FALSE(address->isCut());
+
+    // Narrow: the address is cut in the middle, keeping both ends; the name at its end.
+    view->resize(420, 900);
+    spin();
+    EXPECT_TRUE(address->isCut());
+    EXPECT_TRUE(address->displayedText().startsWith(QStringLiteral("https://")));
+    EXPECT_TRUE(address->displayedText().endsWith(QStringLiteral("HTTPS")));
+    EXPECT_LE(address->mapTo(view.get(), QPoint(address->width(), 0)).x(), view->width());
+    EXPECT_TRUE(title->isCut());
+    EXPECT_EQ(title->text(), QString::fromStdString(name)) << "the whole name stays for its help";
 }
 
 TEST_F(ProcessorsTab, TheIdentityBlockFollowsTheCheckOfTheEngineInUse) {
@@ -284,7 +322,8 @@ TEST_F(ProfileEditor, ANewServerIsTestedPairedAndSavedWithItsTokenAndTheConfirme
 TEST_F(ProfileEditor, AnotherEngineAtAPairedAddressIsAMismatchAndPairingAgainDeletesTheToken) {
     linkWith([this](connection::ProcessorStore& store) {
         ProcessorProfile paired = remote("prof_A");
-        paired.confirmedProcessorID = "proc_old";
+        // An id as long as the engine's own, so that the explanation takes three lines.
+        paired.confirmedProcessorID = "orvx-fb3368ef3b9a2353";
         store.upsert(paired);
         store.setToken("T1", *store.profile("prof_A"));
     });
@@ -299,9 +338,18 @@ TEST_F(ProfileEditor, AnotherEngineAtAPairedAddressIsAMismatchAndPairingAgainDel
     EXPECT_TRUE(find<QWidget>(*editor, "mismatchPanel")->isVisibleTo(editor));
     const QString explanation = find<QLabel>(*editor, "mismatchText")->text();
     EXPECT_TRUE(explanation.startsWith(
-        QStringLiteral("Este perfil estava pareado com proc_old e o endereço respondeu ") +
+        QStringLiteral("Este perfil estava pareado com orvx-fb3368ef3b9a2353 e o endereço respondeu ") +
         QString::fromStdString(engineID())));
     EXPECT_FALSE(find<QPushButton>(*editor, "saveButton")->isEnabled());
+    // The sheet grows to the panel's three wrapped lines: none of them hides under the button.
+    orvane::testing::spinFor(std::chrono::milliseconds(100));
+    auto* wrapped = find<QLabel>(*editor, "mismatchText");
+    auto* again = find<QWidget>(*editor, "pairAgain");
+    EXPECT_GE(wrapped->height(), wrapped->heightForWidth(wrapped->width()));
+    EXPECT_GE(again->mapTo(editor, QPoint(0, 0)).y(),
+              wrapped->mapTo(editor, QPoint(0, wrapped->height())).y());
+    EXPECT_GE(find<QWidget>(*editor, "cancelButton")->mapTo(editor, QPoint(0, 0)).y(),
+              again->mapTo(editor, QPoint(0, again->height())).y());
 
     editor->adjustSize();
     saveShot(*editor, QStringLiteral("processors-editor-mismatch"));
@@ -354,6 +402,71 @@ TEST_F(ProfileEditor, EditsWithdrawAPassedTestAndAnotherOriginEmptiesTheToken) {
     orvane::testing::spinFor(std::chrono::milliseconds(900));
     EXPECT_FALSE(editor->pairing().result);
     EXPECT_FALSE(save->isEnabled());
+}
+
+TEST_F(ProfileEditor, TheSheetHoldsStillWhileWarningsAndResultsComeAndGo) {
+    linkWith();
+    auto view = tab();
+    ProcessorProfileEditor* editor = open(*view, std::nullopt);
+    ASSERT_NE(editor, nullptr);
+    type(*editor, "nameField", QStringLiteral("Servidor do sítio"));
+
+    // Where the pointer finds the sheet and each control under the lines that change.
+    const char* controls[] = {"allowHTTP", "tokenField", "testButton", "saveButton", "cancelButton"};
+    auto where = [](const QWidget* widget) {
+        const QPoint at = widget ? widget->mapToGlobal(QPoint(0, 0)) : QPoint();
+        return std::to_string(at.x()) + "," + std::to_string(at.y());
+    };
+    auto places = [&] {
+        std::vector<std::string> at{where(editor)};
+        for (const char* name : controls) {
+            at.push_back(where(find<QWidget>(*editor, name)));
+        }
+        return at;
+    };
+    spin();
+    const std::vector<std::string> first = places();
+    auto expectStill = [&](const char* when) {
+        spin();
+        const std::vector<std::string> now = places();
+        EXPECT_EQ(now.front(), first.front()) << "the sheet's top edge, " << when;
+        for (std::size_t i = 0; i < std::size(controls); ++i) {
+            EXPECT_EQ(now[i + 1], first[i + 1]) << controls[i] << ", " << when;
+        }
+    };
+
+    // The warning under the address changes with each address, from none to three lines.
+    const struct {
+        QString address;
+        bool warned;
+    } addresses[] = {
+        {engine.origin(), false},
+        {QStringLiteral("http://192.168.1.50:8765"), true},
+        {QStringLiteral("http://servidor.exemplo.net:8765"), true},
+        {QString(), true},
+        {engine.origin(), false},
+    };
+    for (const auto& step : addresses) {
+        type(*editor, "addressField", step.address);
+        EXPECT_EQ(find<QLabel>(*editor, "addressWarning")->text().isEmpty(), !step.warned)
+            << step.address.toStdString();
+        expectStill(qPrintable("with the address " + step.address));
+    }
+
+    testAndWait(*editor);
+    ASSERT_TRUE(find<QWidget>(*editor, "resultRow")->isVisible());
+    expectStill("once the result line shows");
+    // The dot stands beside the first line of the result, not above it.
+    auto* result = find<QLabel>(*editor, "testResult");
+    auto* dot = find<QWidget>(*editor, "resultDot");
+    const int dotMiddle = dot->mapTo(editor, dot->rect().center()).y();
+    const int firstLineMiddle =
+        result->mapTo(editor, QPoint(0, 0)).y() + QFontMetrics(result->font()).height() / 2;
+    EXPECT_LE(std::abs(dotMiddle - firstLineMiddle), 2) << dotMiddle << " vs " << firstLineMiddle;
+
+    type(*editor, "tokenField", QStringLiteral("outro"));
+    ASSERT_FALSE(find<QWidget>(*editor, "resultRow")->isVisible());
+    expectStill("once the result line went");
 }
 
 TEST_F(ProfileEditor, ATokenTheStoreRefusesLeavesNoProfileChangedAndSaysSo) {
@@ -411,6 +524,24 @@ TEST_F(ProfileEditor, ATokenTheStoreRefusesLeavesNoProfileChangedAndSaysSo) {
         view.reset();
         model.reset();
     }
+}
+
+TEST_F(ProfileEditor, TheHttpsCaptionSaysWhatHoldsOnThisSystem) {
+    linkWith();
+    auto view = tab();
+    ProcessorProfileEditor* editor = open(*view, std::nullopt);
+    ASSERT_NE(editor, nullptr);
+    bool found = false;
+    for (const QLabel* label : editor->findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text().contains(QStringLiteral("pode exigir HTTPS")))
+            << "nothing here forces HTTPS";
+        found = found ||
+                label->text() == QStringLiteral("Prefira HTTPS com certificado válido. Fora deste "
+                                                "computador, este aplicativo só aceita HTTP em endereço "
+                                                "IP privado e com a confirmação abaixo; sem TLS, o token "
+                                                "trafega sem criptografia.");
+    }
+    EXPECT_TRUE(found);
 }
 
 TEST_F(ProfileEditor, FailedTestsShowTheirTexts) {

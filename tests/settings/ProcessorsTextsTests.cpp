@@ -87,6 +87,9 @@ TEST(ProcessorsTexts, ScopesAreLabelledInOrderAndUnknownOnesKept) {
     EXPECT_EQ(sharingScopes({"preview", "events", "sources", "scenes"}),
               QStringLiteral("câmera ao vivo, eventos, fontes, cenas"));
     EXPECT_EQ(sharingScopes({}), QString());
+    // The access levels an engine lists among the scopes are words too, never the wire's.
+    EXPECT_EQ(sharingScopes({"read"}), QStringLiteral("leitura"));
+    EXPECT_EQ(sharingScopes({"read", "write", "admin"}), QStringLiteral("leitura, escrita, administração"));
 }
 
 TEST(ProcessorsTexts, SharingFailuresAndTestFailuresHaveTheirTexts) {

@@ -221,7 +221,8 @@ TEST_F(ServerSharing, ACreatedReadKeyIsShownOnceMaskedAndCopiedAsIs) {
     EXPECT_EQ(copy->text(), QStringLiteral("Chave copiada"));
     EXPECT_EQ(
         find<QLabel>(*sheet, "permissions")->text(),
-        QStringLiteral("Permissões: read. Revogue a chave na lista quando não quiser mais compartilhar."));
+        QStringLiteral("Permissões: câmera ao vivo, estado, fontes, cenas, eventos. Revogue a chave na lista "
+                       "quando não quiser mais compartilhar."));
 
     click(*sheet, "doneButton");
     waitFor(

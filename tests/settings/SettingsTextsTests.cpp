@@ -117,6 +117,13 @@ TEST(SettingsTexts, StorageSizesAndTheLargestClips) {
     EXPECT_EQ(megabytesText(512), QStringLiteral("512 MB"));
     EXPECT_EQ(megabytesText(1024), QStringLiteral("1 GB"));
     EXPECT_EQ(megabytesText(20000), QStringLiteral("19,5 GB"));
+    // Any number the engine sends fits its row: larger units past a million gigabytes, then a bound.
+    EXPECT_EQ(megabytesText(999'999.0 * 1024), QStringLiteral("999999 GB"));
+    EXPECT_EQ(megabytesText(2'000'000.0 * 1024), QStringLiteral("1953,1 TB"));
+    EXPECT_EQ(megabytesText(1'000'000.0 * 1024 * 1024), QStringLiteral("976,6 PB"));
+    EXPECT_EQ(megabytesText(1e308), QStringLiteral("mais de 1.000.000 EB"));
+    EXPECT_EQ(megabytesText(-1e308), QStringLiteral("menos de -1.000.000 EB"));
+    EXPECT_EQ(megabytesText(-5), QStringLiteral("-5 MB"));
     EXPECT_EQ(byteCountText(999), QStringLiteral("999 bytes"));
     EXPECT_EQ(byteCountText(3400000), QStringLiteral("3,4 MB"));
 
@@ -162,10 +169,10 @@ TEST(SettingsTexts, ProviderCapabilities) {
     caps.vision = true;
     caps.structured = true;
     EXPECT_EQ(capabilitiesText(caps), QStringLiteral("texto, imagem, JSON estruturado"));
-    EXPECT_EQ(
-        remoteLockText(true),
-        QStringLiteral("Modelo remoto/na nuvem: bloqueado sem permissão explícita — permissão de transmissão "
-                       "externa ativada."));
+    // Each state reads as itself: never "bloqueado" and "ativada" in one line.
+    EXPECT_EQ(remoteLockText(true),
+              QStringLiteral("Modelo remoto/na nuvem: liberado — permissão de transmissão externa ativada."));
+    EXPECT_FALSE(remoteLockText(true).contains(QStringLiteral("bloqueado")));
     EXPECT_EQ(remoteLockText(false),
               QStringLiteral("Modelo remoto/na nuvem: bloqueado sem permissão explícita. Ative \"Permitir "
                              "transmissão externa de evidências\" para usá-lo."));

@@ -17,6 +17,7 @@
 #include "support/GatedTool.h"
 #include "support/WaitUntil.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -142,6 +143,30 @@ TEST_F(ThisComputer, TheDataFolderIsFoundOffTheMainThreadOnlyWhileShownAndWhenIt
     model->prefs.mutate([](app::ClientPrefs& prefs) { prefs.repoRoot = "/somewhere/else"; });
     orvane::testing::spinFor(300ms);
     EXPECT_EQ(sqlite.runs(), 2);
+}
+
+TEST_F(ThisComputer, TheTrayBoxSaysWhenTheDesktopHasNoTray) {
+    GeneralSettings general(*model, {});
+    bool trayPresent = false;
+    general.setTrayProbe([&] { return trayPresent; });
+    general.show();
+    auto* box = general.findChild<QCheckBox*>("menuBarToggle");
+    auto* note = general.findChild<QLabel*>("trayMissingNote");
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(box->isChecked());
+    EXPECT_TRUE(note->isVisibleTo(&general)) << "the box is on and nothing can show the icon";
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("Nenhuma bandeja do sistema")));
+
+    // Turned off, nothing is wanted from a tray; on again, the note is back.
+    box->click();
+    EXPECT_TRUE(waitUntil([&] { return !note->isVisibleTo(&general); }));
+    box->click();
+    EXPECT_TRUE(waitUntil([&] { return note->isVisibleTo(&general); }));
+
+    // A tray that starts later is noticed by the next look.
+    trayPresent = true;
+    EXPECT_TRUE(waitUntil([&] { return !note->isVisibleTo(&general); }, 10s));
 }
 
 TEST_F(ThisComputer, TheVoiceTestSaysWhenNothingCanBeHeard) {

@@ -81,15 +81,14 @@ TEST_F(AppCommandsTest, TheThreeMenusHoldTheirItemsInOrder) {
     EXPECT_EQ(names(commands->appMenu()), QStringList({"checkUpdates", "-", "pauseWatch", "shutdownEngine",
                                                        "reconnect", "-", "settings", "-", "quit"}));
     EXPECT_EQ(names(commands->viewMenu()),
-              QStringList({"-", "toggleSidebar", "toggleInspector", "-", "section.observe", "section.events",
-                           "section.memory", "section.station", "-"}));
+              QStringList({"-", "toggleInspector", "-", "section.observe", "section.events", "section.memory",
+                           "section.station", "-"}));
     EXPECT_EQ(names(commands->sourceMenu()),
               QStringList({"startPreview", "toggleObserving", "toggleReplay", "-", "markEvent",
                            "togglePreviewPause", "toggleRegionEdit", "-", "pauseMonitoring"}));
 
     // Shortcuts, with Command as Ctrl and Option as Alt; nothing answers Ctrl+N.
     const std::vector<std::pair<std::string, QKeySequence>> shortcuts = {
-        {"toggleSidebar", QKeySequence("Ctrl+Alt+S")},
         {"toggleInspector", QKeySequence("Ctrl+Alt+I")},
         {"section.observe", QKeySequence("Ctrl+1")},
         {"section.events", QKeySequence("Ctrl+2")},
@@ -228,13 +227,8 @@ TEST_F(AppCommandsTest, LabelsFollowTheirStateAndTheViewItemsOnlyFlipMemory) {
     EXPECT_EQ(item("togglePreviewPause")->text(), "Retomar visualização");
 
     defaults->values.clear();
-    EXPECT_EQ(item("toggleSidebar")->text(), "Mostrar navegação");
-    item("toggleSidebar")->trigger();
-    settle();
-    EXPECT_EQ(item("toggleSidebar")->text(), "Ocultar navegação");
-    item("toggleSidebar")->trigger();
-    settle();
-    EXPECT_FALSE(model->showSidebar.peek());
+    // The navigation (the header's section tabs) cannot be hidden, so no command claims to.
+    EXPECT_EQ(commands->action("toggleSidebar"), nullptr);
     EXPECT_EQ(item("toggleInspector")->text(), "Ocultar detalhes");
     item("toggleInspector")->trigger();
     settle();

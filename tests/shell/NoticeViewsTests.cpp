@@ -14,6 +14,7 @@
 #include "widgets/SelectableText.h"
 
 #include <QPushButton>
+#include <QTest>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -74,11 +75,13 @@ TEST_F(NoticeViews, ToastsFollowTheModelsListNewestOnTopAndSkipIdsWithoutNotice)
     }
     EXPECT_EQ(toastTexts(), (std::vector<std::string>{"quarta", "terceira", "segunda"}));
 
-    // Stacked in the top trailing corner, 14 in, 8 apart.
+    // Stacked in the bottom trailing corner, away from the controls along the top, 14 in, 8 apart,
+    // the newest in the corner.
     const auto toasts = layer().toasts();
-    EXPECT_EQ(toasts[0]->geometry().topRight(), QPoint(layer().width() - 14 - 1, 14));
-    EXPECT_EQ(toasts[1]->y(), toasts[0]->geometry().bottom() + 1 + 8);
-    EXPECT_EQ(toasts[2]->y(), toasts[1]->geometry().bottom() + 1 + 8);
+    EXPECT_EQ(toasts[0]->geometry().bottomRight(),
+              QPoint(layer().width() - 14 - 1, layer().height() - 14 - 1));
+    EXPECT_EQ(toasts[1]->geometry().bottom() + 1 + 8, toasts[0]->y());
+    EXPECT_EQ(toasts[2]->geometry().bottom() + 1 + 8, toasts[1]->y());
     EXPECT_EQ(toasts[0]->width(), 340);
 
     // An id that names no notice shows nothing; the others keep their order.
@@ -183,9 +186,35 @@ TEST_F(NoticeViews, ClicksReachTheContentWhereNoToastIsDrawn) {
     EXPECT_EQ(pressesOnStage.count, 0) << "and is not handed on to the content area";
     clickStage(QPoint(40, 300));
     EXPECT_EQ(contentClicks, 2) << "away from the toasts clicks reach the content";
-    clickStage(QPoint(toast->x() + 20, toast->geometry().bottom() + 60));
-    EXPECT_EQ(contentClicks, 3) << "below the stack too";
+    clickStage(QPoint(toast->x() + 20, toast->y() - 60));
+    EXPECT_EQ(contentClicks, 3) << "above the stack too";
     (void)overlay;
+}
+
+TEST_F(NoticeViews, AToastShowsInTheWindowWhereItAroseAndComesBackWhenThatWindowCloses) {
+    NoticeToastLayer& main = layer();
+    QWidget settings;
+    settings.resize(600, 400);
+    auto* own = new NoticeToastLayer(*model, &settings, NoticeToastLayer::Role::auxiliary);
+    settings.show();
+    settings.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+
+    post("Salvar ajustes: recusado", NoticeLevel::error);
+    settle();
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !own->animating() && !main.animating(); }));
+    ASSERT_EQ(own->toasts().size(), 1u);
+    EXPECT_EQ(own->toasts()[0]->item().text, "Salvar ajustes: recusado");
+    EXPECT_TRUE(main.toasts().empty()) << "not behind, on the main window";
+
+    // An error stays until closed: hidden with its window, it goes back to the main one.
+    settings.hide();
+    EXPECT_EQ(toastTexts(), (std::vector<std::string>{"Salvar ajustes: recusado"}));
+    EXPECT_TRUE(own->toasts().empty());
+
+    // With no auxiliary window active, new toasts go to the main window.
+    post("Gravação ligada");
+    EXPECT_EQ(toastTexts(), (std::vector<std::string>{"Gravação ligada", "Salvar ajustes: recusado"}));
 }
 
 TEST_F(NoticeViews, BellShowsTheUnreadCountAndTheWorstUnreadLevel) {

@@ -8,6 +8,7 @@
 #include "shell/ContentRouter.h"
 #include "shell/MainWindow.h"
 #include "shell/NoticeToastLayer.h"
+#include "shell/ScreenFit.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/WindowPlace.h"
 #include "widgets/EmptyHint.h"
@@ -107,6 +108,43 @@ TEST_F(RoutingTest, TheWindowStacksHeaderContentAndInspector) {
     EXPECT_EQ(banners->geometry(), area->rect());
     EXPECT_EQ(toasts->geometry(), area->rect());
     EXPECT_EQ(w.content()->geometry().width(), area->width());
+}
+
+// On a screen too small for the minimum (1440 x 900 at a scale of 1.5 is 960 x 600 points), the
+// window and its minimum stay inside what the screen holds with the frame; elsewhere the minimum
+// and the first size hold.
+TEST_F(RoutingTest, TheWindowFitsTheScreenItOpensOn) {
+    const QMargins frame(1, 24, 1, 1);
+    struct Case {
+        const char* name;
+        QRect available;
+        QSize minimum;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"large screen", QRect(0, 0, 1920, 1160), QSize(1100, 700), QSize(1440, 900)},
+        {"1440 x 900 with a panel", QRect(0, 0, 1440, 876), QSize(1100, 700), QSize(1438, 851)},
+        {"scaled by 1.5", QRect(0, 0, 960, 600), QSize(958, 575), QSize(958, 575)},
+        {"second screen", QRect(1920, 0, 1024, 768), QSize(1022, 700), QSize(1022, 743)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindow w(*model, registry, windows);
+        w.fitTo(c.available, frame);
+        EXPECT_EQ(w.minimumSize(), c.minimum);
+        EXPECT_EQ(w.size(), c.size);
+        EXPECT_TRUE(c.available.contains(QRect(c.available.topLeft(), w.size().grownBy(frame))));
+    }
+
+    // A window that would reach past the screen's edge is moved back inside it.
+    EXPECT_EQ(shell::ScreenFit::keptInside(QPoint(900, 500), QSize(958, 575), QRect(0, 0, 960, 600), frame),
+              QPoint(0, 0));
+    EXPECT_EQ(
+        shell::ScreenFit::keptInside(QPoint(2000, 40), QSize(800, 600), QRect(1920, 0, 1024, 768), frame),
+        QPoint(2000, 40));
+    EXPECT_EQ(
+        shell::ScreenFit::keptInside(QPoint(2400, 300), QSize(800, 600), QRect(1920, 0, 1024, 768), frame),
+        QPoint(2142, 143));
 }
 
 TEST_F(RoutingTest, AReviewTakesCentreAndInspectorWhateverTheSection) {

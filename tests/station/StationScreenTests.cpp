@@ -376,6 +376,57 @@ TEST_F(StationScreen, RemovalAsksFirstAndSendsOnlyAfterRemover) {
     EXPECT_NE(model->selectedSourceID.peek(), std::optional<std::string>("src_quintal"));
 }
 
+TEST_F(StationScreen, ACameraAddressShowsNeitherItsPasswordNorItsQueryInTheRowAndTheInspector) {
+    // One camera saved on the engine with its token in the query, and what an engine that masks only
+    // the password would send.
+    engine_->request(
+        "POST", "/api/v1/sources",
+        R"({"kind": "rtsp", "label": "Portão", "url": "rtsp://ana:segredo@192.168.0.77:554/stream1?token=8"})");
+    loadSources();
+    auto withAddress = [](const char* id, const char* kind, std::optional<std::string> url,
+                          std::optional<std::string> path = std::nullopt) {
+        records::Source source;
+        source.id = id;
+        source.kind = kind;
+        source.urlMasked = std::move(url);
+        source.path = std::move(path);
+        return source;
+    };
+    std::vector<records::Source> sources = model->sources.peek();
+    const std::string saved = sources.back().id;
+    sources.push_back(withAddress("cam_token", "rtsp", "rtsp://ana:***@192.168.0.77:554/stream1?token=8"));
+    sources.push_back(withAddress("cam_link", "online", "https://cam.example/live.m3u8?key=abc#t=1"));
+    sources.push_back(withAddress("cam_plain", "rtsp", "rtsp://192.168.0.78/stream1"));
+    sources.push_back(withAddress("file_odd", "file", std::nullopt, "/srv/videos/noite?1#2.mp4"));
+    model->sources.set(sources);
+
+    const struct {
+        std::string id;
+        const char* shown;
+    } cases[] = {
+        {saved, "rtsp://ana:•••••@192.168.0.77:554/stream1?•••••"},
+        {"cam_token", "rtsp://ana:•••••@192.168.0.77:554/stream1?•••••"},
+        {"cam_link", "https://cam.example/live.m3u8?•••••"},
+        {"cam_plain", "rtsp://192.168.0.78/stream1"},
+        {"file_odd", "/srv/videos/noite?1#2.mp4"},
+    };
+    station::SourcesTab tab(*model);
+    tab.resize(900, 600);
+    station::SourceDetail detail(*model, dialogs);
+    for (const auto& c : cases) {
+        const QString shown = QString::fromUtf8(c.shown);
+        auto* row = tab.findChild<station::SourceRow*>(QString::fromStdString("sourceRow_" + c.id));
+        ASSERT_NE(row, nullptr) << c.id;
+        EXPECT_EQ(text(*row, "sourceLocation"), shown) << c.id;
+        model->selectedSourceID.set(c.id);
+        auto origin = [&] {
+            auto* value = detail.findChild<widgets::KeyValueRow*>("rowOrigin");
+            return value ? value->value() : QString();
+        };
+        EXPECT_TRUE(waitUntil([&] { return origin() == shown; })) << c.id << ": " << origin().toStdString();
+    }
+}
+
 TEST_F(StationScreen, TheSourceDetailShowsTheRowsOfEachKind) {
     model->selectedSourceID.set(std::string("src_quintal"));
     station::SourceDetail detail(*model, dialogs);

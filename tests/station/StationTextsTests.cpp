@@ -114,7 +114,13 @@ TEST(StationSceneTab, CurrentSceneChipAndBodies) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(texts::siteBody("-23,55", bad, "760"));
         EXPECT_FALSE(texts::calibrationBody("", "45", "10", "0", bad));
-        EXPECT_EQ(texts::numberFieldProblem(bad), "Não é um número (ex.: -23,55).");
+    }
+    // A number too large to hold is told by its range, not as something that is no number.
+    for (const char* bad : {"x", "1.234,5", "inf", "nan", "4\n"}) {
+        EXPECT_EQ(texts::numberFieldProblem(bad), "Não é um número (ex.: -23,55).") << bad;
+    }
+    for (const char* huge : {"1e999", "-1e400", " 2e308 "}) {
+        EXPECT_EQ(texts::numberFieldProblem(huge), "Número grande demais (o limite é ±1,7e308).") << huge;
     }
     for (const char* fine : {"", "  ", "-23,55", " 1e3 "}) {
         EXPECT_FALSE(texts::numberFieldProblem(fine)) << '"' << fine << '"';
@@ -212,15 +218,10 @@ TEST(StationTimeCalibration, FormChecksInOrder) {
     const std::string noUncertainty = "Informe a incerteza declarada em segundos.";
     const std::string uncertaintyRange = "A incerteza declarada deve ser maior que 0 e no máximo 3600 s.";
     const Case cases[] = {
-        {"", "", noLatency},
-        {"abc", "1", noLatency},
-        {"60.01", "1", latencyRange},
-        {"-1", "1", latencyRange},
-        {"0", "", noUncertainty},
-        {"60", "0", uncertaintyRange},
-        {"2,5", "3600.5", uncertaintyRange},
-        {"0", "0,001", std::nullopt},
-        {"60", "3600", std::nullopt},
+        {"", "", noLatency},          {"abc", "1", noLatency},       {"60.01", "1", latencyRange},
+        {"-1", "1", latencyRange},    {"1e999", "1", latencyRange},  {"2", "1e999", uncertaintyRange},
+        {"0", "", noUncertainty},     {"60", "0", uncertaintyRange}, {"2,5", "3600.5", uncertaintyRange},
+        {"0", "0,001", std::nullopt}, {"60", "3600", std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(texts::timeCalibrationProblem(c.latency, c.uncertainty), c.problem)

@@ -2,11 +2,13 @@
 // engine: the header's "Estação" tab routes to the station screen and its inspector, and each
 // station tab is kept as a screenshot under the build folder (tests/station/screens/).
 
+#include "local-engine/AppIdentity.h"
 #include "shell/AppHeaderBar.h"
 #include "shell/ContentRouter.h"
 #include "shell/HeaderSectionTab.h"
 #include "shell/MainWindow.h"
 #include "station/SceneTab.h"
+#include "station/SourceRow.h"
 #include "station/SourcesTab.h"
 #include "station/StationInspector.h"
 #include "station/StationView.h"
@@ -17,6 +19,7 @@
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
 #include "widgets/KeyValueRow.h"
+#include "widgets/PaintedText.h"
 
 #include <QPushButton>
 #include <QScrollArea>
@@ -75,4 +78,72 @@ TEST(StationWindow, EachStationTabWithItsInspectorInTheApplicationWindow) {
     ASSERT_TRUE(waitUntil([&] { return window->findChild<QWidget*>("runTitle") != nullptr; }));
     orvane::testing::spinFor(200ms);
     window->grab().save(QString::fromStdString((folder / "station-validation.png").string()));
+}
+
+namespace {
+
+// The process's own identity, with the stamp of a real build: a version and a whole commit.
+class ReleasedBuild final : public local_engine::IdentitySource {
+public:
+    std::optional<std::string> bundleIdentifier() const override { return own_.bundleIdentifier(); }
+    std::optional<local_engine::InfoDictionary> infoDictionary() const override {
+        local_engine::InfoDictionary info = own_.infoDictionary().value_or(local_engine::InfoDictionary{});
+        info["CFBundleShortVersionString"] = local_engine::InfoValue{std::string("0.1.0")};
+        info["QorBuildCommit"] =
+            local_engine::InfoValue{std::string("f70a7ff640d6c8780959b4fd7e725cf02cd3a24c")};
+        return info;
+    }
+    std::optional<std::string> environment(const std::string& name) const override {
+        return own_.environment(name);
+    }
+
+private:
+    local_engine::BundleIdentitySource own_;
+};
+
+struct IdentityInUse {
+    explicit IdentityInUse(std::shared_ptr<const local_engine::IdentitySource> source) {
+        local_engine::AppIdentity::setSource(std::move(source));
+    }
+    ~IdentityInUse() {
+        local_engine::AppIdentity::setSource(std::make_shared<local_engine::BundleIdentitySource>());
+    }
+};
+
+} // namespace
+
+TEST(StationWindow, AtTheSmallestWindowTheNamesAreWholeAndOnlyTheBuildLineGivesWay) {
+    IdentityInUse identity(std::make_shared<ReleasedBuild>());
+    orvane::testing::ApplicationWindow app;
+    ASSERT_TRUE(app.open({1100, 700}));
+    app::AppModel* model = &app.model();
+    shell::MainWindow* window = &app.window();
+    ASSERT_TRUE(waitUntil([&] { return model->connection.peek().isConnected(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !model->sources.peek().empty(); }, 10s));
+    window->resize(window->minimumSize());
+    QTest::mouseClick(window->header()->tab(app::Section::station), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<station::StationView*>(window->content()->screen()); }));
+    auto* view = qobject_cast<station::StationView*>(window->content()->screen());
+    ASSERT_TRUE(waitUntil([&] { return view->findChild<station::SourcesTab*>()->rows().size() == 3; }));
+    model->selectedSourceID.set(std::string("src_norte"));
+    orvane::testing::spinFor(200ms);
+    ASSERT_LE(window->width(), 1100);
+
+    auto* title = view->findChild<widgets::PaintedText*>("stationTitle");
+    auto* subtitle = view->findChild<widgets::PaintedText*>("stationSubtitle");
+    auto* version = view->findChild<widgets::PaintedText*>("versionLine");
+    ASSERT_TRUE(title && subtitle && version);
+    EXPECT_FALSE(title->isCut()) << title->displayedText().toStdString();
+    EXPECT_EQ(subtitle->text(), QStringLiteral("Câmera Norte"));
+    EXPECT_FALSE(subtitle->isCut()) << subtitle->displayedText().toStdString();
+    EXPECT_TRUE(version->text().endsWith(QStringLiteral("cd3a24c")));
+    EXPECT_GT(version->width(), 0) << "the build line keeps a place of its own";
+    for (station::SourceRow* row : view->findChildren<station::SourceRow*>()) {
+        auto* name = row->findChild<widgets::PaintedText*>("sourceTitle");
+        ASSERT_NE(name, nullptr);
+        EXPECT_FALSE(name->isCut()) << name->displayedText().toStdString();
+    }
+    window->grab().save(QString::fromStdString((std::filesystem::path(orvane::testing::buildDir()) / "tests" /
+                                                "station" / "screens" / "station-smallest.png")
+                                                   .string()));
 }

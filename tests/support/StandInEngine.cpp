@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -125,11 +126,24 @@ bool StandInEngine::waitForHealth() {
     return false;
 }
 
+QByteArray StandInEngine::administratorKey() const {
+    if (!options_.token.isEmpty()) {
+        return options_.token.toUtf8();
+    }
+    QFile kept(dataDir_.filePath(QStringLiteral("admin.key")));
+    return kept.open(QIODevice::ReadOnly) ? kept.readAll().trimmed() : QByteArray();
+}
+
+QList<QPair<QByteArray, QByteArray>> StandInEngine::asAdministrator() const {
+    return {{"Authorization", "Bearer " + administratorKey()}};
+}
+
 void StandInEngine::stop() {
     if (!process_) {
         return;
     }
     if (process_->state() != QProcess::NotRunning) {
+        resume(); // a frozen process would not end on its own
         process_->terminate();
         if (!process_->waitForFinished(3000)) {
             process_->kill();
@@ -137,6 +151,14 @@ void StandInEngine::stop() {
         }
     }
     process_.reset();
+}
+
+bool StandInEngine::suspend() {
+    return process_ && process_->processId() > 0 && ::kill(pid_t(process_->processId()), SIGSTOP) == 0;
+}
+
+bool StandInEngine::resume() {
+    return process_ && process_->processId() > 0 && ::kill(pid_t(process_->processId()), SIGCONT) == 0;
 }
 
 bool StandInEngine::restart() {

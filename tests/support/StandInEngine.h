@@ -36,6 +36,10 @@ public:
     // Stops and starts again on the same port and data folder.
     bool restart();
     bool running() const;
+    // Freezes the process (SIGSTOP): its connections stay open and nothing more is written on
+    // them, as with a hung engine; `resume` (SIGCONT) lets it go on. False without a process.
+    bool suspend();
+    bool resume();
 
     int port() const { return port_; }
     QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
@@ -44,6 +48,13 @@ public:
     QString dataDir() const { return dataDir_.path(); }
     QString failure() const { return failure_; }
     QByteArray output();
+
+    // The administrator's key, which managing read keys and linked servers takes: the token given at
+    // start, else the key the engine made in its data folder, read from there as its operator would
+    // (empty before the first start).
+    QByteArray administratorKey() const;
+    // The header that presents the administrator's key.
+    QList<QPair<QByteArray, QByteArray>> asAdministrator() const;
 
     // A blocking request for fixtures and test-control calls (not for the code under test).
     struct Reply {

@@ -1,0 +1,118 @@
+// Finding an engine that stopped answering while its connections stay open.
+//
+// A hung engine keeps the event stream's and the preview's connections open and sends nothing on
+// them, so neither ends by itself. When both have brought nothing for `streamSilenceLimit` while
+// connected, the engine is asked once for its health with a short time-out: an idle engine, or one
+// whose preview is paused, may be silent and well. Without an answer it counts as not answering
+// until a message, a frame or that answer arrives, and its streams are opened again.
+
+#include "app-model/AppModel.h"
+#include "platform/Async.h"
+
+#include <QPointer>
+#include <memory>
+
+namespace orvane::app {
+
+void AppModel::noteStreamActivity() {
+    lastStreamActivityAt_ = clock_.monotonicNow();
+    if (engineNotAnswering.peek()) {
+        engineNotAnswering.set(false);
+    }
+}
+
+bool AppModel::engineAnswers() const {
+    return connection.get().isConnected() && !engineNotAnswering.get();
+}
+
+void AppModel::armSilenceCheck(platform::Duration delay) {
+    QPointer<QObject> alive(&lifetime_);
+    silenceTimer_ = clock_.singleShot(delay, &lifetime_, [this, alive] {
+        if (alive) {
+            checkStreamSilence();
+        }
+    });
+}
+
+void AppModel::checkStreamSilence() {
+    const platform::MonotonicTime now = clock_.monotonicNow();
+    if (!connection.peek().isConnected()) {
+        // The link's own state says what there is to say; the silence counts from the next link.
+        if (engineNotAnswering.peek()) {
+            engineNotAnswering.set(false);
+        }
+        lastStreamActivityAt_ = now;
+        armSilenceCheck(streamSilenceLimit);
+        return;
+    }
+    const platform::Duration quiet = now - lastStreamActivityAt_;
+    if (quiet < streamSilenceLimit) {
+        armSilenceCheck(streamSilenceLimit - quiet);
+        return;
+    }
+    if (!silenceProbeInFlight_) {
+        platform::detach(probeSilentEngine());
+    }
+    // Asked again only after another full stretch of silence.
+    lastStreamActivityAt_ = now;
+    armSilenceCheck(streamSilenceLimit);
+}
+
+QCoro::Task<void> AppModel::probeSilentEngine() {
+    const std::shared_ptr<connection::APIClient> client = api.peek();
+    QPointer<QObject> alive(&lifetime_);
+    silenceProbeInFlight_ = true;
+    // Whichever comes first decides: the answer (or failure) or the time-out.
+    const auto decided = std::make_shared<bool>(false);
+    const auto notAnswering = [this, client] {
+        if (!isCurrent(*client) || !connection.peek().isConnected() || engineNotAnswering.peek()) {
+            return;
+        }
+        engineNotAnswering.set(true);
+        renewStreams();
+    };
+    platform::Timer deadline = clock_.singleShot(silenceProbeTimeout, &lifetime_, [decided, notAnswering] {
+        if (!*decided) {
+            *decided = true;
+            notAnswering();
+        }
+    });
+    bool answered = false;
+    try {
+        co_await client->health();
+        answered = true;
+    } catch (...) {
+    }
+    if (!alive) {
+        co_return;
+    }
+    silenceProbeInFlight_ = false;
+    deadline.cancel();
+    if (answered) {
+        // Late or not, an answer shows the engine alive.
+        *decided = true;
+        if (isCurrent(*client)) {
+            noteStreamActivity();
+        }
+        co_return;
+    }
+    if (!*decided) {
+        *decided = true;
+        notAnswering();
+    }
+}
+
+void AppModel::renewStreams() {
+    if (tokenWithheld()) {
+        return;
+    }
+    // Each stream connects again at once; what it reports of the new connection is what counts.
+    sse.stop();
+    sse.start();
+    if (!previewPaused.peek()) {
+        preview.stop();
+        preview.start();
+    }
+}
+
+} // namespace orvane::app

@@ -1,0 +1,112 @@
+// An engine that stops writing on its open streams: the stand-in engine frozen with SIGSTOP keeps
+// both connections open and sends nothing more; the model's clock alone decides when it is said.
+
+#include "EngineLinkFixture.h"
+
+namespace orvane::app::testing {
+namespace {
+
+using orvane::testing::spinFor;
+using orvane::testing::waitUntil;
+using namespace std::chrono_literals;
+
+class StreamSilenceTest : public EngineLinkFixture {
+protected:
+    void TearDown() override {
+        engine.resume();
+        EngineLinkFixture::TearDown();
+    }
+
+    // Started, with both streams up and a picture.
+    void startLinked() {
+        build();
+        model->start();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return model->sseConnected.peek() && model->previewConnected.peek() &&
+                       model->latestFrame.peek().has_value();
+            },
+            30s));
+        settle();
+    }
+};
+
+TEST_F(StreamSilenceTest, AFrozenEngineIsNotAnsweringWithinSixSecondsAndBackWhenItWrites) {
+    startLinked();
+    const std::optional<std::string> markBefore = model->markEventBlockReason();
+    ASSERT_NE(markBefore, std::optional<std::string>("Motor não responde"));
+    ASSERT_TRUE(model->engineAnswers());
+
+    clearRequests();
+    ASSERT_TRUE(engine.suspend());
+    spinFor(300ms); // what was already on its way arrives
+
+    clock.advance(5s); // silent for the limit: the engine is asked
+    clock.advance(900ms);
+    EXPECT_FALSE(model->engineNotAnswering.peek()) << "the health request still has time";
+    EXPECT_TRUE(model->engineAnswers());
+
+    clock.advance(100ms);
+    ASSERT_TRUE(model->engineNotAnswering.peek());
+    EXPECT_FALSE(model->engineAnswers());
+    EXPECT_EQ(model->connection.peek().kind(), Connection::Kind::connected) << "the link itself stays";
+    EXPECT_EQ(model->markEventBlockReason(), "Motor não responde");
+    EXPECT_EQ(model->observeBlockReason(), "Motor não responde");
+    EXPECT_EQ(model->displayFpsProc(), std::nullopt) << "a rate the engine no longer renews";
+    EXPECT_EQ(model->previewPauseBlockReason(), std::nullopt) << "the picture's own pause stays";
+    // The last frame grows older from here.
+    const std::optional<double> age = model->lastFrameAge();
+    ASSERT_TRUE(age);
+    clock.advance(2s);
+    EXPECT_NEAR(model->lastFrameAge().value_or(0) - *age, 2, 0.01);
+
+    // Let go: the renewed streams bring bytes again and all of it comes back by itself.
+    ASSERT_TRUE(engine.resume());
+    ASSERT_TRUE(waitUntil([&] { return !model->engineNotAnswering.peek(); }, 30s));
+    EXPECT_TRUE(model->engineAnswers());
+    // The streams were opened again while it was frozen.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::vector<std::string> sent = paths(true);
+            return indexOf(sent, "GET /events/stream") >= 0 && indexOf(sent, "GET /preview.mjpeg") >= 0;
+        },
+        30s));
+    ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek() && model->previewConnected.peek(); }, 30s));
+    EXPECT_EQ(model->markEventBlockReason(), markBefore);
+}
+
+TEST_F(StreamSilenceTest, AnEngineThatAnswersWhileItsStreamsAreQuietIsLeftAlone) {
+    startLinked();
+    // An idle engine with the picture paused may send nothing for long: both streams quiet.
+    model->togglePreviewPause();
+    ASSERT_TRUE(model->previewPaused.peek());
+    model->sse.stop();
+    spinFor(200ms);
+
+    clearRequests();
+    clock.advance(4900ms);
+    spinFor(200ms);
+    EXPECT_EQ(indexOf(paths(), "GET /health"), -1) << "asked only after the whole limit";
+    clock.advance(100ms);
+    ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "GET /health") >= 0; }));
+    clock.advance(1s);
+    // Answered, whether before or after its time-out: the engine is well and nothing is said.
+    ASSERT_TRUE(waitUntil([&] { return !model->engineNotAnswering.peek(); }));
+    EXPECT_EQ(model->connection.peek().kind(), Connection::Kind::connected);
+}
+
+TEST_F(StreamSilenceTest, AnEngineThatIsGoneIsNotAnsweringUntilTheLinkSaysSo) {
+    startLinked();
+    engine.stop();
+    spinFor(300ms);
+    clock.advance(5s); // the health request fails at once: no time-out to wait for
+    ASSERT_TRUE(waitUntil([&] { return model->engineNotAnswering.peek(); }));
+    EXPECT_FALSE(model->engineAnswers());
+    // The next health tick ends the link; its own state then says it, and the mark is gone.
+    clock.advance(1s);
+    ASSERT_TRUE(waitUntil([&] { return model->connection.peek().kind() == Connection::Kind::disconnected; }));
+    EXPECT_EQ(model->markEventBlockReason(), "Motor não conectado");
+}
+
+} // namespace
+} // namespace orvane::app::testing

@@ -1,0 +1,153 @@
+// The main thread while an engine floods the event stream with heavy messages: "tracks" messages of
+// about a megabyte, then "event" upserts whose label is a megabyte of text, each for a few seconds,
+// faster than the model takes them in. The model is linked to the stand-in engine for its API calls;
+// its event stream comes from a flood server, and the event catalog is shown (offscreen) so that the
+// upserted events are laid out as the application lays them out. A 10 ms timer on the main thread
+// measures each turn of the loop: the longest gap between two of its ticks on the wall clock and in
+// the thread's own working time. Then the time the message sent after the flood took to arrive.
+// Run: build/tests/benchmarks/bench_stream_flood [seconds per flood, default 6]
+
+#include "app-model/AppModel.h"
+#include "connection/MemoryKeyValueStore.h"
+#include "connection/MemoryTokenStore.h"
+#include "connection/ProcessorStore.h"
+#include "connection/RemoteImageStore.h"
+#include "events/EventCatalogView.h"
+#include "platform/Async.h"
+#include "support/FloodHttpServer.h"
+#include "support/PeakMemory.h"
+#include "support/StandInEngine.h"
+#include "support/ThreadCpuTime.h"
+#include "support/WaitUntil.h"
+#include "widgets/AppStyle.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <cstdio>
+
+using namespace std::chrono_literals;
+using namespace orvane;
+using orvane::testing::FloodHttpServer;
+using orvane::testing::StandInEngine;
+
+namespace {
+
+QByteArray tracksMessage() {
+    QJsonArray tracks;
+    for (int n = 0; n < 1600; ++n) {
+        QJsonArray trail;
+        for (int p = 0; p < 20; ++p) {
+            trail.append(QJsonArray{0.0001 * n + 0.01 * p, 0.5 - 0.001 * p, 1718000000.25 + p});
+        }
+        tracks.append(QJsonObject{{"id", QStringLiteral("trk_%1").arg(n, 5, 10, QLatin1Char('0'))},
+                                  {"label", "Luz em movimento"},
+                                  {"state", "confirmed"},
+                                  {"n_observations", 20},
+                                  {"trail", trail}});
+    }
+    const QJsonObject data{{"frame_seq", 1}, {"tracks", tracks}};
+    return "event: tracks\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact) + "\n\n";
+}
+
+QByteArray eventMessage() {
+    const QString label = QString(1 << 20, QLatin1Char('M'));
+    const QJsonObject event{{"id", "evt_pesado"}, {"label", label}, {"started_at", "2026-06-10T22:14:05Z"}};
+    const QJsonObject data{{"action", "updated"}, {"event", event}};
+    return "event: event\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact) + "\n\n";
+}
+
+struct Figures {
+    std::int64_t longestWallMs = 0;
+    std::chrono::nanoseconds longestCpu{0};
+    int ticks = 0;
+    std::int64_t afterMs = -1;
+    std::int64_t sent = 0;
+};
+
+Figures flood(app::AppModel& model, const QByteArray& message, std::chrono::seconds length, const char* id) {
+    const QByteArray after = "event: event\ndata: {\"action\":\"created\",\"event\":{\"id\":\"" +
+                             QByteArray(id) + "\",\"label\":\"Depois da enxurrada\"}}\n\n";
+    FloodHttpServer server({.head = FloodHttpServer::headWithoutLength("text/event-stream"),
+                            .filler = message,
+                            .fillerTime = length,
+                            .tail = after,
+                            .closeWhenDone = false});
+    model.sse.stop();
+    const QUrl url = server.url(QStringLiteral("/api/v1/events/stream"));
+    model.sse.makeRequest = [url] { return std::optional<QNetworkRequest>(QNetworkRequest(url)); };
+
+    Figures figures;
+    QElapsedTimer wall;
+    wall.start();
+    std::int64_t lastWall = 0;
+    std::chrono::nanoseconds lastCpu = orvane::testing::threadCpuTime();
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const std::int64_t nowWall = wall.elapsed();
+        const std::chrono::nanoseconds nowCpu = orvane::testing::threadCpuTime();
+        figures.longestWallMs = std::max(figures.longestWallMs, nowWall - lastWall);
+        figures.longestCpu = std::max(figures.longestCpu, nowCpu - lastCpu);
+        lastWall = nowWall;
+        lastCpu = nowCpu;
+        ++figures.ticks;
+    });
+    ticker.start();
+    model.sse.start();
+    const std::string wanted(id);
+    if (orvane::testing::waitUntil([&] { return model.event(wanted).has_value(); }, 120s)) {
+        figures.afterMs = wall.elapsed() - std::chrono::milliseconds(length).count();
+    }
+    ticker.stop();
+    figures.sent = server.bytesSent();
+    model.sse.stop();
+    orvane::testing::spinFor(200ms);
+    return figures;
+}
+
+void print(const char* name, const Figures& figures) {
+    std::printf("%-16s sent %6.1f MB  ticks %5d  longest turn: %6.1f ms of its own time, %6lld ms on the "
+                "wall  message after the flood: %lld ms after its end\n",
+                name, double(figures.sent) / 1e6, figures.ticks, double(figures.longestCpu.count()) / 1e6,
+                static_cast<long long>(figures.longestWallMs), static_cast<long long>(figures.afterMs));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    orvane::widgets::AppStyle::apply();
+    const std::chrono::seconds length(argc > 1 ? std::max(1, std::atoi(argv[1])) : 6);
+
+    StandInEngine::Options options;
+    options.testControl = false;
+    StandInEngine engine(options);
+    if (!engine.start()) {
+        std::fprintf(stderr, "the stand-in engine did not start: %s\n", qPrintable(engine.failure()));
+        return 1;
+    }
+    auto defaults = std::make_shared<connection::MemoryKeyValueStore>();
+    auto tokens = std::make_shared<connection::MemoryTokenStore>();
+    auto store =
+        std::make_unique<connection::ProcessorStore>(defaults, tokens, engine.origin().toStdString());
+    app::AppModel model(std::move(store), app::AppModel::Services{.defaults = defaults});
+    platform::detach(model.connect());
+    if (!orvane::testing::waitUntil([&] { return !model.events.peek().empty(); }, 30s)) {
+        std::fprintf(stderr, "no events arrived\n");
+        return 1;
+    }
+    connection::RemoteImageStore images;
+    events::EventCatalogView view(model, images);
+    view.resize(1440, 900);
+    view.show();
+    orvane::testing::spinFor(1s);
+
+    print("tracks (1 MB)", flood(model, tracksMessage(), length, "evt_depois_trilhas"));
+    print("event (1 MB)", flood(model, eventMessage(), length, "evt_depois_eventos"));
+    std::printf("peak resident: %.1f MB\n", double(orvane::testing::peakResidentBytes()) / 1048576.0);
+    return 0;
+}

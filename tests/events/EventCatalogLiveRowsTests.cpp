@@ -1,0 +1,212 @@
+// The catalog's rows while the engine goes on adding and changing events: the rows on screen stay
+// under the pointer, a row follows every change of its event, the counts and "Carregar mais" agree
+// with what is loaded after a deletion, a cut title keeps its time, and the column titles stand over
+// their columns.
+
+#include "EventCatalogFixture.h"
+#include "connection/RemoteImageStore.h"
+#include "events/CatalogFilterProxy.h"
+#include "events/EventCatalogColumns.h"
+#include "events/EventCatalogDelegate.h"
+#include "events/EventCatalogView.h"
+#include "events/EventListModel.h"
+
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using namespace orvane;
+using orvane::testing::spinFor;
+using orvane::testing::waitUntil;
+
+namespace {
+
+class EventCatalogLiveRows : public orvane::testing::EventCatalogFixture {
+protected:
+    std::unique_ptr<events::EventCatalogView> makeView(QSize size = {1200, 800}) {
+        auto view = std::make_unique<events::EventCatalogView>(*model, store);
+        view->resize(size);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        spinFor(20ms);
+        return view;
+    }
+    // The event whose row is at `point` of the list's viewport.
+    static std::string eventAt(const events::EventCatalogView& view, QPoint point) {
+        const records::Event* event = events::EventListModel::event(view.list()->indexAt(point));
+        return event ? event->id : std::string();
+    }
+    // A new event as the stream brings it.
+    void streamEvent(const std::string& id, const std::string& label) {
+        const QByteArray data = QStringLiteral(R"({"event":{"id":"%1","label":"%2","state":"active"}})")
+                                    .arg(QString::fromStdString(id), QString::fromStdString(label))
+                                    .toUtf8();
+        model->handleSSE(QStringLiteral("event"), data);
+    }
+    void paint(const events::EventCatalogView& view) {
+        QCoreApplication::processEvents();
+        view.list()->viewport()->repaint();
+    }
+
+    connection::RemoteImageStore store;
+};
+
+} // namespace
+
+TEST_F(EventCatalogLiveRows, NewEventsAboveAScrolledListLeaveTheShownRowsInPlace) {
+    auto view = makeView({1200, 520});
+    QScrollBar* bar = view->list()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 4 * events::EventCatalogDelegate::rowHeight) << "a list that scrolls";
+
+    // Scrolled away from the top, not on a row boundary: each new event leaves the row under the
+    // pointer where it was.
+    bar->setValue(3 * events::EventCatalogDelegate::rowHeight + 30);
+    spinFor(10ms);
+    const QPoint pointer(200, 150);
+    const std::string under = eventAt(*view, pointer);
+    ASSERT_FALSE(under.empty());
+    const int top = view->list()->visualRect(view->list()->indexAt(pointer)).top();
+    for (const char* id : {"evt_live_a", "evt_live_b"}) {
+        streamEvent(id, "Luz ao vivo");
+        EXPECT_EQ(eventAt(*view, pointer), under) << "at once, before any paint";
+        spinFor(10ms);
+        EXPECT_EQ(eventAt(*view, pointer), under);
+        EXPECT_EQ(view->list()->visualRect(view->list()->indexAt(pointer)).top(), top);
+    }
+    // A double click there opens that very event.
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, pointer);
+    streamEvent("evt_live_between", "Luz entre os cliques");
+    QTest::mouseDClick(view->list()->viewport(), Qt::LeftButton, {}, pointer);
+    QTest::mouseRelease(view->list()->viewport(), Qt::LeftButton, {}, pointer);
+    EXPECT_EQ(model->reviewEventID.peek(), under);
+    model->closeReview();
+
+    // A reload that brings a newer event (as after a reconnection) keeps them in place too.
+    {
+        const std::string shown = eventAt(*view, pointer);
+        const int before = view->list()->visualRect(view->list()->indexAt(pointer)).top();
+        records::Event reloaded;
+        reloaded.id = "evt_reloaded";
+        reloaded.label = "Luz da recarga";
+        model->events.mutate([&](std::vector<records::Event>& list) { list.insert(list.begin(), reloaded); });
+        model->eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
+        spinFor(10ms);
+        EXPECT_EQ(eventAt(*view, pointer), shown);
+        EXPECT_EQ(view->list()->visualRect(view->list()->indexAt(pointer)).top(), before);
+    }
+
+    // At the very top the new event comes into view first.
+    bar->setValue(0);
+    spinFor(10ms);
+    streamEvent("evt_live_c", "Luz no topo");
+    spinFor(10ms);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(eventAt(*view, QPoint(200, 10)), "evt_live_c");
+}
+
+TEST_F(EventCatalogLiveRows, AChangedClipStateReachesItsPaintedRow) {
+    auto view = makeView();
+    const records::Event listed = model->events.peek()[1];
+    const std::string id = listed.id;
+    const auto summary = [&] {
+        paint(*view);
+        return view->delegate()->laidOutTexts(id).join(u'|');
+    };
+    // The clip of a listed event is being prepared, then saved: only its clip state changes.
+    const auto setClip = [&](const char* state) {
+        model->events.mutate([&](std::vector<records::Event>& list) {
+            for (records::Event& event : list) {
+                if (event.id == id) {
+                    event.clip = records::ClipInfo{};
+                    event.clip->state = state;
+                }
+            }
+        });
+    };
+    setClip("preparing");
+    model->eventChanges.tell({app::EventListChange::Kind::replaced, {id}});
+    EXPECT_TRUE(summary().contains("vídeo em preparação")) << summary().toStdString();
+    // However the change comes, told or not, and with no list signal at all.
+    const QSignalBlocker quiet(view->proxy());
+    setClip("saved");
+    EXPECT_TRUE(summary().contains("vídeo salvo")) << summary().toStdString();
+    EXPECT_FALSE(summary().contains("vídeo em preparação"));
+}
+
+TEST_F(EventCatalogLiveRows, ADeletionLowersTheCountsAndAFullListOffersNoMorePages) {
+    auto view = makeView();
+    auto* more = view->findChild<QPushButton*>("moreButton");
+    const auto loaded = static_cast<std::int64_t>(model->events.peek().size());
+    const std::int64_t total = model->eventsTotal.peek();
+    ASSERT_EQ(loaded, total) << "the demo catalog fits one page";
+    EXPECT_FALSE(more->isVisibleTo(view.get()));
+
+    // Events the stream brings are loaded too: nothing more to ask for.
+    streamEvent("evt_live_a", "Luz ao vivo");
+    spinFor(20ms);
+    EXPECT_EQ(view->countText().toStdString(), std::to_string(loaded + 1) + " carregados aqui, " +
+                                                   std::to_string(total + 1) + " no catálogo.");
+    EXPECT_FALSE(more->isVisibleTo(view.get()));
+
+    const std::string doomed = model->events.peek()[3].id;
+    model->deleteEvent(doomed);
+    ASSERT_TRUE(waitUntil([&] { return !model->event(doomed); }));
+    spinFor(20ms);
+    EXPECT_EQ(view->countText().toStdString(),
+              std::to_string(loaded) + " carregados aqui, " + std::to_string(total) + " no catálogo.");
+    EXPECT_FALSE(more->isVisibleTo(view.get()));
+
+    // With part of the catalog loaded, a deletion keeps the rest to load.
+    load(5);
+    spinFor(20ms);
+    const std::int64_t catalog = model->eventsTotal.peek();
+    const std::string fifth = model->events.peek()[4].id;
+    model->deleteEvent(fifth);
+    ASSERT_TRUE(waitUntil([&] { return !model->event(fifth); }));
+    spinFor(20ms);
+    EXPECT_EQ(view->countText().toStdString(),
+              "4 carregados aqui, " + std::to_string(catalog - 1) + " no catálogo.");
+    EXPECT_TRUE(more->isVisibleTo(view.get()));
+}
+
+TEST_F(EventCatalogLiveRows, ACutTitleKeepsItsTimeAndTheColumnTitlesStandOverTheirColumns) {
+    // The catalog's room in the main window at its minimum size.
+    auto view = makeView({1100 - 316 - 200, 600});
+    streamEvent("evt_long", "Luz em movimento muito longa sobre o telhado do vizinho 19/12 05:32:10");
+    paint(*view);
+    const QString title = view->delegate()->laidOutTexts("evt_long").value(0);
+    EXPECT_TRUE(title.endsWith(" 19/12 05:32:10")) << title.toStdString();
+    EXPECT_TRUE(title.contains(u'…')) << title.toStdString();
+    EXPECT_TRUE(title.startsWith("Luz em")) << title.toStdString();
+
+    // The header's titles stand over the rows' columns at every window width, also once a
+    // vertical scroll bar narrows the rows, and when the table scrolls sideways.
+    auto* header = view->findChild<QWidget*>("columnHeader");
+    ASSERT_NE(header, nullptr);
+    QListView* list = view->list();
+    const auto check = [&](const std::string& when) {
+        spinFor(20ms);
+        const QRect row = list->visualRect(view->proxy()->index(0, 0));
+        const auto widths = events::EventCatalogColumns::widths(row.width());
+        int x =
+            list->viewport()->mapTo(view.get(), row.topLeft()).x() - header->mapTo(view.get(), QPoint()).x();
+        const QVariantList lefts = header->property("columnLefts").toList();
+        ASSERT_EQ(lefts.size(), events::EventCatalogColumns::count) << when;
+        for (int i = 0; i < events::EventCatalogColumns::count; ++i) {
+            EXPECT_EQ(lefts[i].toInt(), x) << when << ", column " << i;
+            x += widths[static_cast<std::size_t>(i)];
+        }
+    };
+    for (const int width : {700, 1000, 1500}) {
+        view->resize(width, 2000);
+        check("tall, " + std::to_string(width));
+        view->resize(width, 500);
+        ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+        check("scrolling, " + std::to_string(width));
+    }
+    view->resize(600, 500);
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+    check("scrolled sideways");
+}
