@@ -1,6 +1,6 @@
 // The whole application window on the stand-in engine: header, live sky and inspector column, as
-// the executable composes them. Keeps a screenshot under the build folder
-// (tests/app/screens/main-window.png) for a person to look at.
+// the executable composes them. Keeps a screenshot among the tests' pictures
+// (app/main-window.png) for a person to look at.
 
 #include "app/EventInspectorSlot.h"
 #include "observe/ObserveOverviewInspector.h"

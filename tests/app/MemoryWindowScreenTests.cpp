@@ -1,6 +1,6 @@
 // The memory section of the whole application window on the stand-in engine: the header's memory
-// tab shows the scene memory screen with its inspector. Keeps a screenshot under the build folder
-// (tests/app/screens/memory-window.png) for a person to look at.
+// tab shows the scene memory screen with its inspector. Keeps a screenshot among the tests' pictures
+// (app/memory-window.png) for a person to look at.
 
 #include "memory/MemoryInspector.h"
 #include "memory/MemoryView.h"

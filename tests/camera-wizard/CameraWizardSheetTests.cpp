@@ -1,6 +1,6 @@
 // The camera wizard sheet on screen (offscreen): a walk through the search, "Usar endereço", the
 // test and the save; the presenter that opens it over a window; and the edited addresses shown
-// masked. Each step is saved as a picture under the build folder.
+// masked. Each step is saved as a picture among the tests' pictures.
 
 #include "app-model/OperationsFixture.h"
 #include "camera-wizard/CameraWizardPresenter.h"

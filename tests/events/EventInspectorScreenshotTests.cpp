@@ -1,4 +1,4 @@
-// Screenshots for a person to look at (under the build folder, screenshots/): the inspector of a
+// Screenshots for a person to look at (among the tests' pictures, screenshots/): the inspector of a
 // demo event with keyframes, hypotheses and context with every section open, and of an event
 // recorded without video, with its still focus view and evidence gallery. Run under Xvfb with
 // QT_QPA_PLATFORM=xcb to see what a desktop shows; offscreen they are drawn the same way.

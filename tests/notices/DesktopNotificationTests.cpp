@@ -2,7 +2,7 @@
 // arrives over the event stream, the notification goes to a real notification daemon with the
 // event's keyframe as its picture, and a click on it comes back. Runs on a desktop of its own (see
 // tests/platform/run-with-notification-daemon.sh, through which ctest starts this program) and
-// leaves a screenshot in the build folder for a person to look at.
+// leaves a screenshot among the tests' pictures for a person to look at.
 
 #include "connection/APIClient.h"
 #include "connection/AwaitTask.h"

@@ -84,7 +84,7 @@ inline bool fullyBlank(const QImage& image) {
     return true;
 }
 
-// Saves a render for a person to look at, under the build folder; a transparent render is laid on
+// Saves a render for a person to look at, among the tests' pictures; a transparent render is laid on
 // a dark ground first.
 inline QString saveRender(const QImage& image, const QString& name) {
     const QString folder = picturesDir(QStringLiteral("observe"));

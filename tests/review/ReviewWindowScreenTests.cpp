@@ -1,6 +1,6 @@
 // The review reached the way an operator reaches it: the whole window on the stand-in engine, the
 // events section, a double click on an event of the catalog. Keeps a screenshot of the review screen
-// with its inspector under the build folder (screenshots/review-screen.png).
+// with its inspector among the tests' pictures (screenshots/review-screen.png).
 
 #include "review/ReviewInspector.h"
 #include "review/ReviewView.h"

@@ -1,8 +1,8 @@
 #pragma once
 // What the tests of the model's views share: a model over in-memory preferences and tokens, a
 // manual clock and stand-ins for the desktop (speech, notifications, the idle inhibitor, the
-// operator's dialogs), a dark window with a content area to lay views over, and screenshots saved under the
-// build folder (tests/shell/screens/) for a person to look at.
+// operator's dialogs), a dark window with a content area to lay views over, and screenshots kept
+// among the tests' pictures (shell/) for a person to look at.
 
 #include "app-model/AppModel.h"
 #include "app-model/ModelDialogs.h"

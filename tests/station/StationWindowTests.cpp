@@ -1,6 +1,6 @@
 // The station section in the application window as the executable composes it, on the stand-in
 // engine: the header's "Estação" tab routes to the station screen and its inspector, and each
-// station tab is kept as a screenshot under the build folder (tests/station/screens/).
+// station tab is kept as a screenshot among the tests' pictures (support/Screenshots.h).
 
 #include "local-engine/AppIdentity.h"
 #include "shell/AppHeaderBar.h"
@@ -143,7 +143,5 @@ TEST(StationWindow, AtTheSmallestWindowTheNamesAreWholeAndOnlyTheBuildLineGivesW
         ASSERT_NE(name, nullptr);
         EXPECT_FALSE(name->isCut()) << name->displayedText().toStdString();
     }
-    window->grab().save(QString::fromStdString((std::filesystem::path(orvane::testing::buildDir()) / "tests" /
-                                                "station" / "screens" / "station-smallest.png")
-                                                   .string()));
+    window->grab().save(orvane::testing::picturesDir(QStringLiteral("station")) + "/station-smallest.png");
 }

@@ -1,5 +1,5 @@
-// Each small view is rendered on the dark background into a PNG under the build folder
-// (tests/widgets/small-views/), so a person can look at it, and its sizes and colours are checked.
+// Each small view is rendered on the dark background into a PNG among the tests' pictures
+// (small-views/), so a person can look at it, and its sizes and colours are checked.
 
 #include "presentation/Theme.h"
 #include "support/Screenshots.h"
