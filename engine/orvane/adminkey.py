@@ -10,6 +10,8 @@ import logging
 import os
 import secrets
 
+from .privatefile import write_private
+
 FILE_NAME = "admin.key"
 PREFIX = "orva_"
 MAX_LENGTH = 512
@@ -44,26 +46,7 @@ def _read(path):
 def _write(path, key, replace):
     """Writes `key` to `path` in full before it appears there. Without `replace`, a key another
     start wrote meanwhile wins (FileExistsError)."""
-    temporary = "%s.%d.tmp" % (path, os.getpid())
-    try:
-        os.remove(temporary)
-    except FileNotFoundError:
-        pass
-    fd = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW, 0o600)
-    try:
-        with os.fdopen(fd, "w", encoding="utf-8") as stream:
-            stream.write(key + "\n")
-            stream.flush()
-            os.fsync(stream.fileno())
-        if replace:
-            os.replace(temporary, path)
-        else:
-            os.link(temporary, path)
-    finally:
-        try:
-            os.remove(temporary)
-        except FileNotFoundError:
-            pass
+    write_private(path, key + "\n", replace)
 
 
 def load_or_create(data_dir):

@@ -11,6 +11,8 @@ import logging
 import os
 import threading
 
+from .privatefile import write_private
+
 FILE_NAME = "keys.json"
 LOGGER = logging.getLogger("orvane")
 
@@ -59,21 +61,4 @@ class KeyStore:
             self._write_locked()
 
     def _write_locked(self):
-        temporary = "%s.%d.tmp" % (self.path, os.getpid())
-        try:
-            os.remove(temporary)
-        except FileNotFoundError:
-            pass
-        fd = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW, 0o600)
-        try:
-            with os.fdopen(fd, "w", encoding="utf-8") as stream:
-                json.dump(self._keys, stream)
-                stream.flush()
-                os.fsync(stream.fileno())
-            os.replace(temporary, self.path)
-        except BaseException:
-            try:
-                os.remove(temporary)
-            except FileNotFoundError:
-                pass
-            raise
+        write_private(self.path, json.dumps(self._keys))
