@@ -84,11 +84,15 @@ TEST_F(EngineLinkTest, AHealthTickPollsTheStateOnlyWhileTheEventStreamIsDown) {
     ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek(); }, 30s));
     settle();
 
-    // The clock's jump also looks like quiet streams, which asks for the health once more: a health
-    // request repeated at once counts as one here.
+    // The clock's jump also looks like quiet streams, which asks for the health once more, before
+    // or after the tick's own requests: each path counts once here, in the order it first came.
     const auto distinctPaths = [&] {
-        std::vector<std::string> out = paths();
-        out.erase(std::unique(out.begin(), out.end()), out.end());
+        std::vector<std::string> out;
+        for (const std::string& path : paths()) {
+            if (std::find(out.begin(), out.end(), path) == out.end()) {
+                out.push_back(path);
+            }
+        }
         return out;
     };
     clearRequests();
