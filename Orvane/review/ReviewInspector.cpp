@@ -167,6 +167,8 @@ ReviewInspector::ReviewInspector(app::AppModel& model, std::string eventID, QWid
         selectableText(QString(), Typography::caption(), Theme::textSecondary(), content, "exportResult");
     column->addWidget(exportResult_);
     exportResult_->installEventFilter(this);
+    // The list's height settles after the line's own place does: its growth reveals the line again.
+    content->installEventFilter(this);
     // The operator's own scrolling ends the export line's reveal.
     connect(scroll->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
             [this] { revealExport_ = false; });
@@ -191,7 +193,7 @@ void ReviewInspector::revealExportSoon() {
 }
 
 bool ReviewInspector::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == exportResult_ && revealExport_ &&
+    if ((watched == exportResult_ || watched == scroll_->widget()) && revealExport_ &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show)) {
         revealExportSoon();
     }

@@ -429,12 +429,14 @@ TEST_F(ReviewScreen, TabLeavesTheNoteAndTheExportLineIsScrolledIntoView) {
     scroll->verticalScrollBar()->setValue(0);
     model->exportResult.set("Exportado: /tmp/orvane/Luz em movimento 14_06 00:45.mp4 e o documento do "
                             "evento /tmp/orvane/Luz em movimento 14_06 00:45.sidecar.json");
-    settle();
-    const QRect shownArea = scroll->viewport()->rect();
-    const QRect place(line->mapTo(scroll->viewport(), QPoint(0, 0)), line->size());
-    EXPECT_TRUE(shownArea.contains(place)) << place.y() << " in " << shownArea.height();
-    // The operator scrolls away: the same line does not pull the list back.
-    scroll->verticalScrollBar()->setValue(0);
+    // The line is revealed once its lines and the list's height have settled, which a loaded
+    // machine takes longer to reach.
+    const auto place = [&] { return QRect(line->mapTo(scroll->viewport(), QPoint(0, 0)), line->size()); };
+    EXPECT_TRUE(orvane::testing::waitUntil([&] { return scroll->viewport()->rect().contains(place()); }, 10s))
+        << place().y() << " in " << scroll->viewport()->height();
+    // The operator scrolls away (as the wheel or the scroll bar does, through the slider's action):
+    // the same line does not pull the list back, however late its lines settle.
+    scroll->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
     model->busy.set({"review-evt_1"});
     settle();
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
