@@ -57,16 +57,19 @@ class ColumnHeader : public QWidget {
 public:
     ColumnHeader(QListView* list, QWidget* parent)
         : QWidget(parent)
-        , list_(list) {
+        , list_(list)
+        , viewport_(list->viewport()) {
         setFixedHeight(26);
-        list_->viewport()->installEventFilter(this);
+        viewport_->installEventFilter(this);
         connect(list_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
         place();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == list_->viewport() && event->type() == QEvent::Resize) {
+        // Compared by the pointer kept: the viewport still sends events while the list is being
+        // destroyed, when the list can no longer be asked for it.
+        if (watched == viewport_ && event->type() == QEvent::Resize) {
             place();
         }
         return QWidget::eventFilter(watched, event);
@@ -109,6 +112,7 @@ private:
     }
 
     QListView* list_;
+    QWidget* viewport_;
     std::array<int, EventCatalogColumns::count> widths_{};
     std::array<int, EventCatalogColumns::count> lefts_{};
 };
