@@ -1,6 +1,7 @@
 // The scene memory's words in Labels: the zone kinds, the parameters of rules and zones, and the
 // steps of a rule's history. An unlisted key is shown as sent.
 
+#include "presentation/LabelRows.h"
 #include "presentation/Labels.h"
 
 #include <algorithm>
@@ -9,23 +10,7 @@
 
 namespace orvane::presentation {
 
-namespace {
-
-struct Row {
-    std::string_view key;
-    std::string_view text;
-};
-
-std::string lookUp(const std::string& key, std::initializer_list<Row> rows) {
-    for (const Row& row : rows) {
-        if (row.key == key) {
-            return std::string(row.text);
-        }
-    }
-    return key;
-}
-
-} // namespace
+using label_rows::lookUp;
 
 const std::vector<Labels::KeyLabel>& Labels::zoneKinds() {
     static const std::vector<KeyLabel> list = {

@@ -1,6 +1,7 @@
 // The vocabulary of Labels: words and sentences for hypotheses, verdicts, limitations, tracks,
 // times, scenes, memory rules and sources. None of these carries a colour.
 
+#include "presentation/LabelRows.h"
 #include "presentation/Labels.h"
 #include "presentation/UnicodeText.h"
 #include "records/ClipInfo.h"
@@ -17,20 +18,8 @@ namespace orvane::presentation {
 
 namespace {
 
-struct Row {
-    std::string_view key;
-    std::string_view text;
-};
-
-// The text of `key` in `rows`, else the key itself.
-std::string lookUp(const std::string& key, std::initializer_list<Row> rows) {
-    for (const Row& row : rows) {
-        if (row.key == key) {
-            return std::string(row.text);
-        }
-    }
-    return key;
-}
+using label_rows::lookUp;
+using label_rows::Row;
 
 std::string lookUp(const Labels::Key& key, std::string_view absent, std::initializer_list<Row> rows) {
     return key ? lookUp(*key, rows) : std::string(absent);
