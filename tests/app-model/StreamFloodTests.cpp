@@ -4,6 +4,7 @@
 
 #include "EngineLinkFixture.h"
 #include "support/FloodHttpServer.h"
+#include "support/FloodMessages.h"
 #include "support/PeakMemory.h"
 
 #include <map>
@@ -11,38 +12,13 @@
 namespace orvane::app::testing {
 namespace {
 
+using orvane::testing::bigEventMessage;
+using orvane::testing::bigTracksMessage;
 using orvane::testing::FloodHttpServer;
 using orvane::testing::mebibytes;
 using orvane::testing::peakResidentBytes;
 using orvane::testing::waitUntil;
 using namespace std::chrono_literals;
-
-// One "tracks" message of about a megabyte: many tracks with their trails, and the stars.
-QByteArray bigTracksMessage() {
-    QJsonArray tracks;
-    for (int n = 0; n < 1600; ++n) {
-        QJsonArray trail;
-        for (int p = 0; p < 20; ++p) {
-            trail.append(QJsonArray{0.0001 * n + 0.01 * p, 0.5 - 0.001 * p, 1718000000.25 + p});
-        }
-        tracks.append(QJsonObject{{"id", QStringLiteral("trk_%1").arg(n, 5, 10, QLatin1Char('0'))},
-                                  {"label", "Luz em movimento"},
-                                  {"state", "confirmed"},
-                                  {"n_observations", 20},
-                                  {"trail", trail}});
-    }
-    const QJsonObject stars{{"status", "ok"},
-                            {"items", QJsonArray{QJsonObject{{"name", "Vega"}, {"x", 10}, {"y", 20}}}}};
-    const QJsonObject data{{"frame_seq", 1}, {"tracks", tracks}, {"stars", stars}};
-    return "event: tracks\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact) + "\n\n";
-}
-
-// One "event" message of about a megabyte: an upsert of the same event with a label of a megabyte.
-QByteArray bigEventMessage() {
-    const QJsonObject event{{"id", "evt_pesado"}, {"label", QString(1 << 20, QLatin1Char('M'))}};
-    const QJsonObject data{{"action", "updated"}, {"event", event}};
-    return "event: event\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact) + "\n\n";
-}
 
 struct Flood {
     const char* what;

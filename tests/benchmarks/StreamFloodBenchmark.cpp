@@ -15,6 +15,7 @@
 #include "events/EventCatalogView.h"
 #include "platform/Async.h"
 #include "support/FloodHttpServer.h"
+#include "support/FloodMessages.h"
 #include "support/PeakMemory.h"
 #include "support/StandInEngine.h"
 #include "support/ThreadCpuTime.h"
@@ -35,30 +36,6 @@ using orvane::testing::FloodHttpServer;
 using orvane::testing::StandInEngine;
 
 namespace {
-
-QByteArray tracksMessage() {
-    QJsonArray tracks;
-    for (int n = 0; n < 1600; ++n) {
-        QJsonArray trail;
-        for (int p = 0; p < 20; ++p) {
-            trail.append(QJsonArray{0.0001 * n + 0.01 * p, 0.5 - 0.001 * p, 1718000000.25 + p});
-        }
-        tracks.append(QJsonObject{{"id", QStringLiteral("trk_%1").arg(n, 5, 10, QLatin1Char('0'))},
-                                  {"label", "Luz em movimento"},
-                                  {"state", "confirmed"},
-                                  {"n_observations", 20},
-                                  {"trail", trail}});
-    }
-    const QJsonObject data{{"frame_seq", 1}, {"tracks", tracks}};
-    return "event: tracks\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact) + "\n\n";
-}
-
-QByteArray eventMessage() {
-    const QString label = QString(1 << 20, QLatin1Char('M'));
-    const QJsonObject event{{"id", "evt_pesado"}, {"label", label}, {"started_at", "2026-06-10T22:14:05Z"}};
-    const QJsonObject data{{"action", "updated"}, {"event", event}};
-    return "event: event\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact) + "\n\n";
-}
 
 struct Figures {
     std::int64_t longestWallMs = 0;
@@ -146,8 +123,8 @@ int main(int argc, char** argv) {
     view.show();
     orvane::testing::spinFor(1s);
 
-    print("tracks (1 MB)", flood(model, tracksMessage(), length, "evt_depois_trilhas"));
-    print("event (1 MB)", flood(model, eventMessage(), length, "evt_depois_eventos"));
+    print("tracks (1 MB)", flood(model, orvane::testing::bigTracksMessage(), length, "evt_depois_trilhas"));
+    print("event (1 MB)", flood(model, orvane::testing::bigEventMessage(), length, "evt_depois_eventos"));
     std::printf("peak resident: %.1f MB\n", double(orvane::testing::peakResidentBytes()) / 1048576.0);
     return 0;
 }
