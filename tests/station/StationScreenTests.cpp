@@ -779,8 +779,9 @@ TEST_F(StationScreen, APanelDestroyedWhileItsRequestWaitsIsLeftAlone) {
     }));
     ASSERT_TRUE(waitUntil(
         [&] { return !received("POST", "/api/v1/scenes/scn_norte_2/calibration-review").empty(); }));
-    QTest::qWait(300);
-    EXPECT_TRUE(model->busy.peek().empty());
+    // The engine answers 0.3 s after it received the review; the busy mark goes once that answer
+    // came back to the gone panel, however long a busy machine takes to bring it.
+    EXPECT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
 }
 
 TEST_F(StationScreen, TheMaskPanelListsTheModelsCopyAndOpensTheEditorOnlyForTheActiveScene) {
