@@ -195,9 +195,15 @@ void NoticeToastLayer::relayout() {
         const int wanted = shown_.empty() ? 0 : stackHeight + inset;
         if (room_->height() != wanted || room_->minimumHeight() != wanted) {
             room_->setFixedHeight(wanted);
-            // The content gives way at once, so that the stack is placed among its new places.
-            if (QLayout* layout = window()->layout()) {
+            // The content gives way at once, so that the stack is placed among its new places; a
+            // window that cannot give way enough grows, as far as it may.
+            QWidget* shell = window();
+            if (QLayout* layout = shell->layout()) {
                 layout->activate();
+                const int needed = layout->totalMinimumSize().height();
+                if (shell->height() < needed && shell->height() < shell->maximumHeight()) {
+                    shell->resize(shell->width(), std::min(needed, shell->maximumHeight()));
+                }
             }
         }
     }

@@ -1,8 +1,9 @@
 // Toasts over the screens as the executable composes them, at the smallest window and at a common
 // one: wherever they stack, they cover none of the controls of the window they show in (the
-// observe screen's top bar, the review player, the station's tabs and buttons, the settings fields
-// and buttons).
+// observe screen's top bar, the review player, the station's tabs and buttons, the camera wizard's
+// fields and buttons, the settings fields and buttons).
 
+#include "camera-wizard/CameraWizardSheet.h"
 #include "settings/SettingsView.h"
 #include "shell/AppHeaderBar.h"
 #include "shell/ContentRouter.h"
@@ -135,6 +136,20 @@ TEST(ToastPlacementScreens, ToastsCoverNoControlOfTheScreenOrWindowTheyShowIn) {
             orvane::testing::waitUntil([&] { return model.section.peek() == app::Section::station; }));
         orvane::testing::spinFor(200ms);
         expectToastsClearOfControls(model, &window, "Estação");
+
+        // The camera wizard, a dialog over the station where a camera is asked for, tested and saved.
+        model.showCameraWizard.set(true);
+        camera_wizard::CameraWizardSheet* wizard = nullptr;
+        ASSERT_TRUE(orvane::testing::waitUntil([&] {
+            wizard = window.findChild<camera_wizard::CameraWizardSheet*>();
+            return wizard != nullptr && wizard->isVisible();
+        }));
+        expectToastsClearOfControls(model, wizard, "Adicionar câmera");
+        model.showCameraWizard.set(false);
+        ASSERT_TRUE(orvane::testing::waitUntil(
+            [&] { return window.findChild<camera_wizard::CameraWizardSheet*>() == nullptr; }));
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
         // The review of the newest event, with its player.
         QTest::mouseClick(window.header()->tab(app::Section::events), Qt::LeftButton);
