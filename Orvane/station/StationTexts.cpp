@@ -322,7 +322,8 @@ ResidualRow residualRow(const records::StarResidual& residual,
 
 std::string lastRecordedLine(const records::StarReview& review) {
     std::string line = "Última medição registrada: ";
-    line += Formatters::measure(review.medianResidualPx, 1, " px");
+    line += review.medianResidualPx ? Formatters::number(*review.medianResidualPx, 1) : std::string(dash);
+    line += " px";
     if (review.medianResidualArcmin) {
         line += " (" + Formatters::measure(review.medianResidualArcmin, 1, " arcmin") + ")";
     }
@@ -473,8 +474,10 @@ std::optional<std::string> requestedFormat(const std::optional<records::SourceOp
 }
 
 std::string timeCalibrationSummary(const records::TimeCalibration& calibration) {
-    return "atraso " + Formatters::measure(calibration.latencyS, 2, " s") + " ± " +
-           Formatters::measure(calibration.uncertaintyS, 2, " s") + " (v" +
+    const auto part = [](const std::optional<double>& value) {
+        return value ? Formatters::number(*value, 2) : std::string(dash);
+    };
+    return "atraso " + part(calibration.latencyS) + " s ± " + part(calibration.uncertaintyS) + " s (v" +
            integer(calibration.version.value_or(0)) + ")";
 }
 

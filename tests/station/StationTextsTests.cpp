@@ -198,7 +198,7 @@ TEST(StationStarReview, AnswerLinesAndTheLastRecordedCheck) {
 
     records::StarReview review;
     review.points = 1;
-    EXPECT_EQ(texts::lastRecordedLine(review), "Última medição registrada: —, 1 luz, em Desconhecido");
+    EXPECT_EQ(texts::lastRecordedLine(review), "Última medição registrada: — px, 1 luz, em Desconhecido");
     review.points.reset();
     review.medianResidualPx = 2.5;
     review.medianResidualArcmin = 1.25;
@@ -283,7 +283,7 @@ TEST(StationInspectorTexts, RowsOfTheSourceDetail) {
     EXPECT_EQ(texts::requestedFormat(options), "30 q/s");
 
     records::TimeCalibration tc;
-    EXPECT_EQ(texts::timeCalibrationSummary(tc), "atraso — ± — (v0)");
+    EXPECT_EQ(texts::timeCalibrationSummary(tc), "atraso — s ± — s (v0)");
     tc.latencyS = 0.35;
     tc.uncertaintyS = 0.05;
     tc.version = 2;
