@@ -41,7 +41,9 @@ void keepLiveCropOnlyIfCurrent(AppModel& model, const std::string& trackID,
 } // namespace
 
 void AppModel::handleFrame(const connection::PreviewFrame& frame, const connection::PreviewCarry& carried) {
-    noteStreamActivity();
+    if (!frame.remade) {
+        noteStreamActivity(); // a picture made again says nothing of the engine
+    }
     if (previewPaused.peek()) {
         return;
     }

@@ -35,6 +35,9 @@ struct PreviewFrame {
     std::optional<QImage> wholeImage;
     // When the frame was built, after its picture was decoded.
     platform::WallTime receivedAt{};
+    // A frame delivered before with its picture at the smallest scale, made again now that a view
+    // shows the pictures: nothing new came from the engine (`receivedAt` is the first delivery's).
+    bool remade = false;
 
     // The picture with the most detail: `wholeImage` when there is one, else `image`.
     const std::optional<QImage>& detailedImage() const { return wholeImage ? wholeImage : image; }

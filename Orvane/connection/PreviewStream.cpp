@@ -138,11 +138,24 @@ public:
         // A frame that measures the followed track keeps its picture for the live crop as well.
         const std::optional<std::string> followed = stream_.followed();
         const bool measures = followed && measuredTrack(shown.frame.overlay, shown.frame.seq, *followed);
-        decoder_.setShownArea(stream_.shownArea());
-        decoder_.setUnseen(stream_.unseen());
+        const Shown shownState = stream_.shown();
+        decoder_.setShownArea(shownState.area);
+        decoder_.setUnseen(shownState.unseen);
+        const platform::WallTime receivedAt = shown.frame.receivedAt;
         decoder_.decodePicture(shown.frame, shown.body.view(scratch_),
                                measures ? PreviewFrameDecoder::Pictures::shownAndWhole
                                         : PreviewFrameDecoder::Pictures::shown);
+        if (shown.frame.remade) {
+            shown.frame.receivedAt = receivedAt; // made again, not received again
+        }
+        // The newest picture made at the smallest scale is made again once a view shows it.
+        small_.reset();
+        if (shownState.unseen && !measures && shown.frame.image) {
+            small_ = Small{shown.frame, shown.body.toByteArray()};
+            small_->frame.image.reset();
+            small_->frame.wholeImage.reset();
+            small_->frame.pictureSize = QSize();
+        }
         shown.body = PreviewBody();
 
         // A replaced frame's measurement is never shown: only the picture the crop is cut from.
@@ -153,11 +166,30 @@ public:
         stream_.postFrame(connection(), std::move(shown.frame), std::move(carried));
     }
 
+    // A view shows the pictures again: the newest part, when its picture was made at the smallest
+    // scale, is made again at the shown size and goes to the main thread as a frame does, unless a
+    // newer part is on its way (that one is made at the shown size anyway).
+    void remakeSmall() {
+        if (!small_ || waiting_ || stream_.shown().unseen) {
+            return;
+        }
+        small_->frame.remade = true;
+        waiting_ = Waiting{std::move(small_->frame), PreviewBody(std::move(small_->body))};
+        small_.reset();
+        deliverWaiting();
+    }
+
 private:
     // A part whose headers are read and whose picture is not decoded yet.
     struct Waiting {
         PreviewFrame frame;
         PreviewBody body;
+    };
+    // The newest part delivered with its picture at the smallest scale: the frame without its
+    // picture and the part's bytes (within the part cap).
+    struct Small {
+        PreviewFrame frame;
+        QByteArray body;
     };
 
     // At every answer: a part without length that is still held ends here.
@@ -185,7 +217,8 @@ private:
             }
             return;
         }
-        if (waiting_) {
+        if (waiting_ && !waiting_->frame.remade) {
+            // (A part made again was delivered once already: it carries nothing more.)
             carry_.replaced(std::move(waiting_->frame), std::move(waiting_->body), stream_.followed());
         }
         waiting_ = Waiting{std::move(frame), std::move(body)};
@@ -198,6 +231,7 @@ private:
         clearNativePart();
         waiting_.reset();
         carry_.clear();
+        small_.reset();
     }
 
     PreviewStream& stream_;
@@ -211,6 +245,7 @@ private:
     bool nativePartBroken_ = false;
     // The newest frame part not yet decoded, and what the parts it replaced carried.
     std::optional<Waiting> waiting_;
+    std::optional<Small> small_;
     PreviewCarryBuilder carry_;
     // The bytes of a body that spans several received arrays, gathered for the decoder.
     QByteArray scratch_;
@@ -245,9 +280,18 @@ std::optional<std::string> PreviewStream::followed() {
 }
 
 void PreviewStream::setShownArea(std::optional<QSize> devicePixels) {
-    std::lock_guard lock(mailboxLock_);
-    shownArea_ = devicePixels && !devicePixels->isEmpty() ? devicePixels : std::nullopt;
-    unseen_ = false;
+    bool wasUnseen = false;
+    {
+        std::lock_guard lock(mailboxLock_);
+        shownArea_ = devicePixels && !devicePixels->isEmpty() ? devicePixels : std::nullopt;
+        wasUnseen = std::exchange(unseen_, false);
+    }
+    if (wasUnseen) {
+        // The picture last made small is made again without waiting for the next part.
+        Worker* worker = worker_;
+        QMetaObject::invokeMethod(
+            worker, [worker] { worker->remakeSmall(); }, Qt::QueuedConnection);
+    }
 }
 
 void PreviewStream::setUnseen() {
@@ -261,9 +305,9 @@ bool PreviewStream::unseen() {
     return unseen_;
 }
 
-std::optional<QSize> PreviewStream::shownArea() {
+PreviewStream::Shown PreviewStream::shown() {
     std::lock_guard lock(mailboxLock_);
-    return shownArea_;
+    return Shown{shownArea_, unseen_};
 }
 
 bool PreviewStream::claimMailbox() {

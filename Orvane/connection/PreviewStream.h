@@ -94,7 +94,11 @@ public:
     void setShownArea(std::optional<QSize> devicePixels);
     // No view shows the pictures, until the next `setShownArea`: each is made at the decoder's
     // smallest scale (enough for a placeholder and for its proportions), save the picture a frame
-    // that measures the followed track keeps for the live crop. Callable from any thread.
+    // that measures the followed track keeps for the live crop. When a view shows the pictures
+    // again, the newest part's picture, if it was made that small, is made again at the shown size
+    // on the stream's thread and delivered once more (`PreviewFrame::remade`) without waiting for
+    // the engine; a newer part on its way takes its place. Only that part's bytes are kept for it,
+    // until the connection ends or the stream stops. Callable from any thread.
     void setUnseen();
     bool unseen();
 
@@ -109,7 +113,12 @@ private:
     void postFrame(std::int64_t seq, PreviewFrame frame, PreviewCarry carried);
     void deliverFrame();
     std::optional<std::string> followed();
-    std::optional<QSize> shownArea();
+    // The area the pictures are shown in and whether no view shows them, read together.
+    struct Shown {
+        std::optional<QSize> area;
+        bool unseen = false;
+    };
+    Shown shown();
 
     // The frame not yet taken by the main thread, with the connection that read it.
     struct Pending {

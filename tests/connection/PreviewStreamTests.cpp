@@ -388,6 +388,77 @@ TEST(PreviewStream, PicturesComeAtTheShownSizeAndTheFollowedTracksMeasurementAls
     stream.stop();
 }
 
+// A view that shows the pictures again gets the newest picture made small at the shown size at once,
+// though the engine sends nothing more; a newer part that follows is never replaced by it.
+TEST(PreviewStream, ShowingThePicturesAgainRemakesTheLastSmallOneWithoutANewPart) {
+    ScriptedHttpServer server;
+    server.start();
+    // The second part waits until released; the connection stays open after it.
+    server.enqueue(mjpegAnswer({part(1), part(2)}, 2, false));
+    PreviewStream stream;
+    Owner owner;
+    owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
+    stream.setUnseen();
+    stream.start();
+    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() == 1 && server.stalledCount() == 1; }));
+    ASSERT_TRUE(owner.frames[0].image);
+    EXPECT_EQ(owner.frames[0].image->size(), QSize(6, 3));
+    EXPECT_FALSE(owner.frames[0].remade);
+
+    stream.setShownArea(QSize(30, 30));
+    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() == 2; }));
+    const PreviewFrame& remade = owner.frames[1];
+    EXPECT_EQ(remade.seq, 1);
+    ASSERT_TRUE(remade.image);
+    EXPECT_EQ(remade.image->size(), QSize(30, 15));
+    EXPECT_EQ(remade.pictureSize, QSize(48, 24));
+    EXPECT_TRUE(remade.remade);
+    EXPECT_EQ(remade.receivedAt, owner.frames[0].receivedAt) << "nothing new was received";
+    spinFor(200ms);
+    EXPECT_EQ(owner.frames.size(), 2U) << "made again more than once";
+
+    server.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() == 3; }));
+    EXPECT_EQ(owner.frames[2].seq, 2);
+    ASSERT_TRUE(owner.frames[2].image);
+    EXPECT_EQ(owner.frames[2].image->size(), QSize(30, 15));
+    EXPECT_FALSE(owner.frames[2].remade);
+
+    // The newest picture was made at the shown size: hiding and showing again makes nothing.
+    stream.setUnseen();
+    stream.setShownArea(QSize(30, 30));
+    spinFor(200ms);
+    EXPECT_EQ(owner.seqs(), (std::vector<std::int64_t>{1, 1, 2}));
+    stream.stop();
+}
+
+// What is kept to make a picture again belongs to its connection: once that ends, or the stream
+// stops, showing the pictures makes nothing.
+TEST(PreviewStream, APictureIsNotMadeAgainAfterItsConnectionEnded) {
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "the stream stopped" : "the connection ended");
+        ManualClock clock; // no reconnection comes by itself
+        ScriptedHttpServer server;
+        server.start();
+        server.enqueue(mjpegAnswer({part(1)}, -1, /*close=*/!stop));
+        PreviewStream stream(clock);
+        Owner owner;
+        owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
+        stream.setUnseen();
+        stream.start();
+        ASSERT_TRUE(waitUntil([&] { return owner.frames.size() == 1; }));
+        if (stop) {
+            stream.stop();
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return owner.connected == std::vector<bool>{true, false}; }));
+        }
+        stream.setShownArea(QSize(30, 30));
+        spinFor(300ms);
+        EXPECT_EQ(owner.frames.size(), 1U);
+        stream.stop();
+    }
+}
+
 // Parts read one by one while the main thread is busy do not queue up either: when it comes back it
 // takes the frame that waited and then the newest part. The stand-in engine, a process of its own,
 // keeps sending meanwhile.
