@@ -2,6 +2,7 @@
 // both connections open and sends nothing more; the model's clock alone decides when it is said.
 
 #include "EngineLinkFixture.h"
+#include "platform/PictureScaler.h"
 
 namespace orvane::app::testing {
 namespace {
@@ -18,8 +19,11 @@ protected:
     }
 
     // Started, with both streams up and a picture.
-    void startLinked() {
+    void startLinked(const std::function<void()>& beforeStart = {}) {
         build();
+        if (beforeStart) {
+            beforeStart();
+        }
         model->start();
         ASSERT_TRUE(waitUntil(
             [&] {
@@ -73,6 +77,32 @@ TEST_F(StreamSilenceTest, AFrozenEngineIsNotAnsweringWithinSixSecondsAndBackWhen
         30s));
     ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek() && model->previewConnected.peek(); }, 30s));
     EXPECT_EQ(model->markEventBlockReason(), markBefore);
+}
+
+// A view that shows the pictures again while the engine is frozen gets the last picture, made small
+// while hidden, at the size it shows it; that picture is no sign of the engine, and keeps its age.
+TEST_F(StreamSilenceTest, APictureMadeAgainForAViewIsNoSignOfAFrozenEngine) {
+    startLinked([&] { model->preview.setUnseen(); });
+    ASSERT_TRUE(engine.suspend());
+    spinFor(300ms);
+    clock.advance(3s);
+    const std::optional<double> age = model->lastFrameAge();
+    ASSERT_TRUE(age);
+
+    const QSize area(200, 200);
+    model->preview.setShownArea(area);
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<connection::PreviewFrame>& frame = model->latestFrame.peek();
+        return frame && frame->image &&
+               frame->image->size() == platform::PictureScaler::fittedSize(frame->sentSize(), area);
+    }));
+    EXPECT_TRUE(model->latestFrame.peek()->remade);
+    EXPECT_NEAR(model->lastFrameAge().value_or(0), *age, 0.01);
+
+    // Silent for the limit from the engine's last bytes, not from the picture made again.
+    clock.advance(2s);
+    clock.advance(1s);
+    EXPECT_TRUE(waitUntil([&] { return model->engineNotAnswering.peek(); }));
 }
 
 TEST_F(StreamSilenceTest, AnEngineThatAnswersWhileItsStreamsAreQuietIsLeftAlone) {
