@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace orvane::camera_wizard {
@@ -91,6 +92,13 @@ CameraWizardSheet::CameraWizardSheet(app::AppModel& model, std::optional<records
     }
     steps->addStretch(1);
     scroll_->setWidget(content);
+    // A test's result stays in view while the form settles around it (the toast strip that comes
+    // with it shrinks the view, wrapped texts grow the form); the operator's own scrolling ends that.
+    scroll_->viewport()->installEventFilter(this);
+    content->installEventFilter(this);
+    outcomeBox_->installEventFilter(this);
+    connect(scroll_->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this] { revealOutcome_ = false; });
     column->addWidget(scroll_, 1);
     column->addWidget(divider(this));
     buildFooter(column);

@@ -51,6 +51,9 @@ public:
     // Redraws at once from the flow and the model (also done on the next turn after a change).
     void refreshNow();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildHeader(QVBoxLayout* column);
     QWidget* buildOriginStep();
@@ -71,6 +74,7 @@ private:
     void refreshDiscovery();
     void refreshFile();
     void refreshOutcome();
+    void revealOutcomeSoon();
     void refreshDone();
     void refreshFooter();
     void chooseFile();
@@ -124,6 +128,9 @@ private:
     // comes is scrolled into view.
     std::optional<WizardTestOutcome> shownOutcome_;
     bool testWasRunning_ = false;
+    // A result that came is kept in view while the form around it settles, until the operator
+    // scrolls.
+    bool revealOutcome_ = false;
 
     // USB form.
     widgets::ActivitySpinner* camerasSpinner_;

@@ -765,14 +765,9 @@ void CameraWizardSheet::refreshOutcome() {
     testWasRunning_ = flow_->testing();
     if (outcome != shownOutcome_ || testEnded) {
         shownOutcome_ = outcome;
+        revealOutcome_ = outcome.has_value();
         if (outcome) {
-            QTimer::singleShot(0, this, [this] {
-                if (flow_->step() != Step::connection || !outcomeBox_->isVisible()) {
-                    return;
-                }
-                scroll_->widget()->layout()->activate();
-                scroll_->ensureWidgetVisible(outcomeBox_, 0, 20);
-            });
+            revealOutcomeSoon();
         }
     }
     if (!outcome) {
@@ -790,6 +785,26 @@ void CameraWizardSheet::refreshOutcome() {
     setLabelColor(outcomeText_, matching ? Theme::textSecondary() : Theme::orange());
     outcomeDetail_->setVisible(matching && outcome->detail.has_value());
     setLabel(outcomeDetail_, outcome->detail.value_or(std::string()));
+}
+
+void CameraWizardSheet::revealOutcomeSoon() {
+    QTimer::singleShot(0, this, [this] {
+        if (!revealOutcome_ || flow_->step() != Step::connection || !outcomeBox_->isVisible()) {
+            return;
+        }
+        scroll_->widget()->layout()->activate();
+        scroll_->ensureWidgetVisible(outcomeBox_, 0, 20);
+    });
+}
+
+bool CameraWizardSheet::eventFilter(QObject* watched, QEvent* event) {
+    const bool placeChanged =
+        event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show;
+    if (revealOutcome_ && placeChanged &&
+        (watched == scroll_->viewport() || watched == scroll_->widget() || watched == outcomeBox_)) {
+        revealOutcomeSoon();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace orvane::camera_wizard

@@ -284,8 +284,8 @@ TEST_F(WizardSheetTest, AFailedNetworkTestIsScrolledIntoView) {
     EXPECT_EQ(child<QLabel>(sheet, "outcomeTitle")->text(), "Falha no teste");
     saveShot(sheet, "camera-wizard-2-network-failed");
 
-    // The same result again, after scrolling back up, comes into view again.
-    scroll->verticalScrollBar()->setValue(0);
+    // The same result again, after the operator scrolled back up, comes into view again.
+    scroll->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
     ASSERT_FALSE(inView());
     QTest::mouseClick(primary(sheet), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !sheet.flow().testing(); }));
