@@ -33,7 +33,7 @@ bool finitePositive(const std::optional<double>& value) {
 }
 
 std::string secondsText(double value) {
-    return records::Formatters::number(value, 1) + " s";
+    return records::Formatters::measure(value, 1, " s");
 }
 
 } // namespace

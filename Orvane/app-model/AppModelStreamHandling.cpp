@@ -47,7 +47,9 @@ void AppModel::applyStreamRecord(records::StreamRecord&& record) {
                    },
                    [this](records::TracksMessage& message) {
                        std::optional<records::OverlayStars> stars = std::move(message.stars);
-                       liveTracks.set(records::liveTracks(std::move(message)));
+                       // The tracks they replace are freed on the stream's thread: a frame of
+                       // thousands of trails is tens of thousands of parts.
+                       sse.discard(liveTracks.exchange(records::liveTracks(std::move(message))));
                        if (stars) {
                            lastStars.set(std::move(stars));
                        }

@@ -4,6 +4,7 @@
 #include "camera-wizard/WizardWidgets.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
+#include "shell/NoticeToastLayer.h"
 #include "widgets/ActivitySpinner.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/InfoCaption.h"
@@ -93,6 +94,14 @@ CameraWizardSheet::CameraWizardSheet(app::AppModel& model, std::optional<records
     column->addWidget(scroll_, 1);
     column->addWidget(divider(this));
     buildFooter(column);
+    // What the operator does here (asking for the camera, testing, saving) is answered here, in a
+    // strip of its own below the buttons, not on the main window behind the sheet.
+    auto* toastRoom = new QWidget(this);
+    toastRoom->setObjectName("wizardToastRoom");
+    column->addWidget(toastRoom);
+    auto* toasts = new shell::NoticeToastLayer(model_, this, shell::NoticeToastLayer::Role::auxiliary);
+    toasts->setObjectName("wizardToasts");
+    toasts->setRoom(toastRoom);
 
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     connect(flow_.get(), &WizardFlow::changed, this, [this] { refreshNow(); });

@@ -434,15 +434,13 @@ std::string WizardFlow::summaryFor(const records::ProbeResult& result, WizardSou
             parts.push_back(std::to_string(*result.width) + "\u00D7" + std::to_string(*result.height));
         }
         if (result.fps && *result.fps > 0) {
-            parts.push_back(records::Formatters::number(*result.fps, 1) + " fps");
+            parts.push_back(records::Formatters::measure(result.fps, 1, " fps"));
         }
         if (result.codec && !result.codec->empty()) {
             parts.push_back(*result.codec);
         }
         if (kind == WizardSourceKind::file && result.durationS && *result.durationS > 0) {
-            parts.push_back(std::isinf(*result.durationS)
-                                ? std::string("—")
-                                : records::Formatters::number(*result.durationS, 1) + " s");
+            parts.push_back(records::Formatters::measure(result.durationS, 1, " s"));
         }
         std::string details;
         for (const std::string& part : parts) {

@@ -121,8 +121,13 @@ void PreviewFrameDecoder::addPictures(PreviewFrame& frame, QByteArrayView body, 
         QBuffer device(&bytes);
         device.open(QIODevice::ReadOnly);
         QImageReader reader(&device);
-        if (!RemoteImageFile::withinBound(reader.size())) {
+        const QSize claimed = reader.size();
+        if (!RemoteImageFile::withinBound(claimed)) {
             return;
+        }
+        if (unseen_ && pictures == Pictures::shown && !claimed.isEmpty()) {
+            // Formats that can decode smaller do; the others are at least not held whole.
+            reader.setScaledSize(platform::JpegDecoder::scaledSize(claimed, unseenScale));
         }
         const QImage image = reader.read();
         if (image.isNull()) {
@@ -130,7 +135,7 @@ void PreviewFrameDecoder::addPictures(PreviewFrame& frame, QByteArrayView body, 
         }
         QImage detailed = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         const QSize shown = shownSize(detailed.size());
-        frame.pictureSize = detailed.size();
+        frame.pictureSize = reader.scaledSize().isValid() ? claimed : detailed.size();
         if (shown.isEmpty() || pictures == Pictures::wholeOnly || shown == detailed.size()) {
             frame.image = std::move(detailed);
             return;
@@ -152,7 +157,9 @@ void PreviewFrameDecoder::addPictures(PreviewFrame& frame, QByteArrayView body, 
     }
     const platform::JpegScale whole = wholeScale(source, frame.overlay);
     const QSize shown = shownSize(source);
-    if (shown.isEmpty() || pictures == Pictures::wholeOnly) {
+    if (unseen_ && pictures == Pictures::shown) {
+        frame.image = jpeg_.decode(body, unseenScale);
+    } else if (shown.isEmpty() || pictures == Pictures::wholeOnly) {
         frame.image = jpeg_.decode(body, whole);
     } else if (pictures == Pictures::shown) {
         const platform::JpegScale scale = shownScale(source, shown);

@@ -13,6 +13,10 @@
 // the colour conversion gives the picture (`PictureScaler`). The picture the live crop is cut from,
 // when asked for, comes from the same decode at the scale described above.
 //
+// Told that no view shows its pictures (`setUnseen`), the decoder makes the picture of a frame at
+// the smallest scale (1/8 of a JPEG's sides), which serves as a placeholder until a view shows the
+// pictures again and gives their proportions; the picture the live crop is cut from is made as ever.
+//
 // A picture whose header claims more than every engine picture may be (`RemoteImageFile::withinBound`)
 // is refused before anything is decoded: the frame comes without a picture, as one that does not
 // decode, and the stream goes on.
@@ -50,6 +54,11 @@ public:
     void setMaxWidth(std::optional<int> width) { maxWidth_ = width; }
     // The area, in device pixels, the pictures are shown in; none: as decoded.
     void setShownArea(std::optional<QSize> area) { shownArea_ = area; }
+    // No view shows the pictures: `Pictures::shown` makes the smallest picture.
+    void setUnseen(bool unseen) { unseen_ = unseen; }
+
+    // The scale of a JPEG picture while no view shows the pictures.
+    static constexpr platform::JpegScale unseenScale{1, 8};
 
     // Both steps at once.
     PreviewFrame decode(const PreviewPartHeaders& headers, QByteArrayView body);
@@ -84,6 +93,7 @@ private:
     platform::PictureScaler wholeScaler_;
     std::optional<int> maxWidth_;
     std::optional<QSize> shownArea_;
+    bool unseen_ = false;
 };
 
 } // namespace orvane::connection

@@ -139,6 +139,7 @@ public:
         const std::optional<std::string> followed = stream_.followed();
         const bool measures = followed && measuredTrack(shown.frame.overlay, shown.frame.seq, *followed);
         decoder_.setShownArea(stream_.shownArea());
+        decoder_.setUnseen(stream_.unseen());
         decoder_.decodePicture(shown.frame, shown.body.view(scratch_),
                                measures ? PreviewFrameDecoder::Pictures::shownAndWhole
                                         : PreviewFrameDecoder::Pictures::shown);
@@ -246,6 +247,18 @@ std::optional<std::string> PreviewStream::followed() {
 void PreviewStream::setShownArea(std::optional<QSize> devicePixels) {
     std::lock_guard lock(mailboxLock_);
     shownArea_ = devicePixels && !devicePixels->isEmpty() ? devicePixels : std::nullopt;
+    unseen_ = false;
+}
+
+void PreviewStream::setUnseen() {
+    std::lock_guard lock(mailboxLock_);
+    shownArea_.reset();
+    unseen_ = true;
+}
+
+bool PreviewStream::unseen() {
+    std::lock_guard lock(mailboxLock_);
+    return unseen_;
 }
 
 std::optional<QSize> PreviewStream::shownArea() {

@@ -14,7 +14,8 @@
 // (`setShownArea`): each picture is then made at the size it takes there, on the stream's thread,
 // with the decoder's reduced scale and at most one resize, so that the owner paints it as it is.
 // A frame that measures the followed track also keeps the picture at the size it would have
-// without a shown area, for the live crop.
+// without a shown area, for the live crop. Told that no view shows the pictures (`setUnseen`), the
+// stream makes each at the smallest scale the decoder has, save the live crop's.
 //
 // Frames do not queue up, and only pictures that will be shown are decoded. Every part's headers
 // are read as it arrives; its picture is decoded only once the main thread has taken the frame
@@ -91,6 +92,11 @@ public:
     // The area, in device pixels, the owner shows the pictures in; none: pictures as decoded.
     // Callable from any thread; it applies from the next picture decoded.
     void setShownArea(std::optional<QSize> devicePixels);
+    // No view shows the pictures, until the next `setShownArea`: each is made at the decoder's
+    // smallest scale (enough for a placeholder and for its proportions), save the picture a frame
+    // that measures the followed track keeps for the live crop. Callable from any thread.
+    void setUnseen();
+    bool unseen();
 
 private:
     class Worker;
@@ -116,6 +122,7 @@ private:
     bool wakeWorker_ = false;
     std::optional<std::string> followed_;
     std::optional<QSize> shownArea_;
+    bool unseen_ = false;
     Worker* worker_ = nullptr;
     // Last, so that the worker has ended before anything it reads goes away.
     StreamWorkerHost host_;

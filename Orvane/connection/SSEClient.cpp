@@ -62,6 +62,7 @@ protected:
 private:
     void post(SSEOutbox::Entry::Kind kind, QString event = {}, QByteArray data = {},
               std::optional<records::StreamRecord> record = std::nullopt, qsizetype recordBytes = 0) {
+        client_.destroyDiscards();
         const SSEOutbox::Pushed pushed = client_.outbox_.push(
             {kind, connection(), std::move(event), std::move(data), std::move(record), recordBytes});
         if (pushed.holdReader) {
@@ -97,6 +98,35 @@ void SSEClient::stop() {
 void SSEClient::wakeOwner() {
     QMetaObject::invokeMethod(
         this, [this] { drain(); }, Qt::QueuedConnection);
+}
+
+void SSEClient::discardErased(std::shared_ptr<void> value) {
+    bool wake = false;
+    {
+        const std::lock_guard guard(discardLock_);
+        if (discards_.size() >= std::size_t(discardBacklog)) {
+            return; // destroyed here, once the lock is given back
+        }
+        wake = discards_.empty();
+        discards_.push_back(std::move(value));
+    }
+    if (wake) {
+        QMetaObject::invokeMethod(
+            worker_, [this] { destroyDiscards(); }, Qt::QueuedConnection);
+    }
+}
+
+void SSEClient::destroyDiscards() {
+    std::vector<std::shared_ptr<void>> taken;
+    {
+        const std::lock_guard guard(discardLock_);
+        taken.swap(discards_);
+    }
+}
+
+int SSEClient::discardsWaiting() const {
+    const std::lock_guard guard(discardLock_);
+    return int(discards_.size());
 }
 
 void SSEClient::drain() {

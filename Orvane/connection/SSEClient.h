@@ -32,7 +32,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 namespace orvane::connection {
 
@@ -74,6 +77,21 @@ public:
     void start();
     void stop();
 
+    // The most values handed to `discard` that wait at once to be destroyed on the client's thread;
+    // past it, a value is destroyed at once on the caller's.
+    static constexpr int discardBacklog = 4;
+
+    // Destroys `value` (a record, or part of one, that the owner no longer holds) on the client's own
+    // thread, where its parts were made: the thousands of parts of a large record are freed there
+    // instead of holding the owner's thread. The client's thread destroys what waits before it hands
+    // over its next message, and once it is free when nothing comes. On the owner's thread.
+    template <class T>
+    void discard(T&& value) {
+        discardErased(std::make_shared<std::decay_t<T>>(std::forward<T>(value)));
+    }
+    // Values handed to `discard` and not yet destroyed.
+    int discardsWaiting() const;
+
     // The turns the owner's thread has taken on what waited so far; a message handled in a turn
     // sees its number.
     std::uint64_t turnsTaken() const { return turns_; }
@@ -85,10 +103,15 @@ private:
     void drain();
     void handle(SSEOutbox::Entry& entry);
     void wakeOwner();
+    void discardErased(std::shared_ptr<void> value);
+    // On the client's thread.
+    void destroyDiscards();
 
     SSEOutbox outbox_;
     Worker* worker_ = nullptr;
     std::uint64_t turns_ = 0;
+    mutable std::mutex discardLock_;
+    std::vector<std::shared_ptr<void>> discards_;
     // Last, so that the worker has ended before anything it reads goes away.
     StreamWorkerHost host_;
 };

@@ -10,7 +10,8 @@ namespace Formatters = records::Formatters;
 
 std::string retentionLine(const std::optional<records::ContinuousStatus>& status, const QLocale& locale) {
     const double hours = status && status->retentionHours ? *status->retentionHours : 2.0;
-    const QString shown = locale.toString(hours, 'f', QLocale::FloatingPointShortest);
+    const QString shown = std::isfinite(hours) ? locale.toString(hours, 'f', QLocale::FloatingPointShortest)
+                                               : QStringLiteral("—");
     return "Últimas " + shown.toStdString() + " horas. A rotação não apaga os vídeos dos eventos.";
 }
 

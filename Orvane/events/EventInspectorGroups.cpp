@@ -274,7 +274,7 @@ InspectorGroup* EventInspector::measurementGroup(const MeasurementKey& key, QWid
 
 void EventInspector::trackQualityRows(const MeasurementKey& key, QVBoxLayout* into, QWidget* parent) {
     if (key.observedRatio) {
-        std::string value = Formatters::number(*key.observedRatio * 100, 0) + "% dos quadros avaliados";
+        std::string value = Formatters::measure(*key.observedRatio * 100, 0, "% dos quadros avaliados");
         if (key.evaluated) {
             value += " (" + std::to_string(*key.evaluated) + ")";
         }

@@ -109,7 +109,7 @@ std::optional<std::string> trackLine(const std::optional<records::TrackFeatures>
     std::string line = "Trilha: ";
     line += std::isfinite(duration) ? Formatters::number(duration, 1) + " s" : std::string("—");
     if (features->meanSpeedPxS) {
-        line += " • " + Formatters::number(*features->meanSpeedPxS, 1) + " px/s";
+        line += " • " + Formatters::measure(features->meanSpeedPxS, 1, " px/s");
     }
     return line;
 }

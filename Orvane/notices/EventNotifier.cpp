@@ -1,5 +1,7 @@
 #include "notices/EventNotifier.h"
 
+#include "presentation/ShownText.h"
+
 #include <QPointer>
 #include <system_error>
 
@@ -86,8 +88,10 @@ QCoro::Task<bool> EventNotifier::post(EventNotificationIdentity identity, std::s
                                       GenerationSource currentGeneration) {
     platform::NotificationRequest request;
     request.identifier = identity.requestIdentifier();
-    request.title = std::move(title);
-    request.body = std::move(body);
+    // Texts of the engine's (an event's label, a source's name) may be of any length: the desktop is
+    // handed what a notification can show.
+    request.title = presentation::ShownText::boundedUtf8(title, presentation::ShownText::noticeCharacters);
+    request.body = presentation::ShownText::boundedUtf8(body, presentation::ShownText::noticeCharacters);
     request.categoryIdentifier = std::string(categoryIdentifier);
     request.threadIdentifier = identity.threadIdentifier();
     request.userInfo = identity.userInfo();

@@ -61,7 +61,8 @@ public:
     // service, or when asking fails, notifications stay off for the run.
     QCoro::Task<void> requestAuthorizationIfNeeded();
 
-    // Posts the notification of `identity` at once. Answers true when it was posted and its
+    // Posts the notification of `identity` at once, its title and body cut to what a notification
+    // shows (`ShownText::noticeCharacters`). Answers true when it was posted and its
     // connection is still the current one, false when a check refused it, posting failed or it
     // turned stale meanwhile (then it is withdrawn again).
     QCoro::Task<bool> announce(EventNotificationIdentity identity, std::string title, std::string body,

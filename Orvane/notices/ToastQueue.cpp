@@ -1,5 +1,7 @@
 #include "notices/ToastQueue.h"
 
+#include "presentation/ShownText.h"
+
 #include <QPointer>
 #include <algorithm>
 #include <chrono>
@@ -17,8 +19,11 @@ ToastQueue::ToastQueue(platform::Observed<NoticeStore>& notices, platform::Obser
 NoticeStore::Ingest ToastQueue::post(const std::string& text, NoticeLevel level,
                                      const std::optional<std::string>& code) {
     const platform::WallTime now = clock_.now();
+    // A notice from the engine may be of any length; its toast and its line show a few lines.
+    const std::string filed =
+        presentation::ShownText::boundedUtf8(text, presentation::ShownText::noticeCharacters);
     const NoticeStore::Ingest answer =
-        notices_.mutate([&](NoticeStore& store) { return store.ingest(level, code, text, now); });
+        notices_.mutate([&](NoticeStore& store) { return store.ingest(level, code, filed, now); });
     if (!answer.raisesToast) {
         return answer;
     }

@@ -38,7 +38,8 @@ public:
     ToastQueue(const ToastQueue&) = delete;
     ToastQueue& operator=(const ToastQueue&) = delete;
 
-    // Files the notice at the clock's time and runs its toast; answers what the history decided.
+    // Files the notice at the clock's time, its text cut to what a notice shows
+    // (`ShownText::noticeCharacters`), and runs its toast; answers what the history decided.
     NoticeStore::Ingest post(const std::string& text, NoticeLevel level,
                              const std::optional<std::string>& code = std::nullopt);
 

@@ -91,7 +91,7 @@ Scoreboard scoreboard(std::int64_t measuredTargetCount, std::optional<double> di
         board.measuredTracks = measuredTargetCount;
     }
     if (displayFpsProc) {
-        board.fps = records::Formatters::number(*displayFpsProc, 1) + " q/s";
+        board.fps = records::Formatters::measure(displayFpsProc, 1, " q/s");
     }
     if (latestFrame) {
         if (latestFrame->seq >= 0) {

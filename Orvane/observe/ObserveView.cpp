@@ -111,11 +111,17 @@ ObserveView::ObserveView(app::AppModel& model, SavePrefs savePrefs, QWidget* par
     picture_ = new PreviewView(this);
     picture_->setObjectName("livePicture");
     picture_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    // The preview stream makes the pictures at the size the picture shows them. The picture says
-    // "no area" when it is hidden, which happens last while this view is being destroyed: the call
-    // reaches the model's stream alone, never this view.
+    // The preview stream makes the pictures at the size the picture shows them, and at the
+    // smallest while no picture shows them (until this view is first shown, and whenever it is
+    // hidden). The picture says "no area" when it is hidden, which happens last while this view is
+    // being destroyed: the call reaches the model's stream alone, never this view.
+    model_.preview.setUnseen();
     picture_->onPictureArea = [&preview = model_.preview](std::optional<QSize> devicePixels) {
-        preview.setShownArea(devicePixels);
+        if (devicePixels) {
+            preview.setShownArea(devicePixels);
+        } else {
+            preview.setUnseen();
+        }
     };
     picture_->onSelectTrack = [this](const std::string& trackID) {
         model_.select(app::Selection::track(trackID));

@@ -105,6 +105,17 @@ public:
         return true;
     }
 
+    // Stores `value` as `set` does and gives back the value it replaced, so that the caller decides
+    // where a large one is destroyed.
+    T exchange(T value) requires std::equality_comparable<T> {
+        const bool changed = !(value_ == value);
+        T previous = std::exchange(value_, std::move(value));
+        if (changed) {
+            markChanged();
+        }
+        return previous;
+    }
+
     // Stores `value` and notifies whatever it is.
     void setAlways(T value) {
         value_ = std::move(value);

@@ -71,6 +71,7 @@ struct EventPlaybackView::Snapshot {
     std::optional<QSizeF> videoSize;
     bool playing = false;
     double currentTime = 0;
+    std::optional<double> seekTarget;
     double duration = 0;
     double rate = 1;
     ClientPrefs prefs;
@@ -303,6 +304,7 @@ EventPlaybackView::Snapshot EventPlaybackView::read() const {
         }
         s.playing = p.isPlaying.get();
         s.currentTime = p.currentTime.get();
+        s.seekTarget = p.pendingSeekPosition();
         s.duration = p.duration.get();
         s.rate = p.rate.get();
     } else if (s.anyPlayer) {
@@ -547,6 +549,7 @@ void EventPlaybackView::refreshTransport(const Snapshot& s) {
     TransportValues v;
     v.playing = s.playing;
     v.currentTime = s.currentTime;
+    v.seekTarget = s.seekTarget;
     v.duration = s.duration;
     v.layoutDuration = Rules::layoutDuration(s.duration);
     if (s.event) {

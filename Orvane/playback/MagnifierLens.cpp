@@ -1,14 +1,12 @@
 #include "playback/MagnifierLens.h"
 
 #include "presentation/Theme.h"
-#include "widgets/Typography.h"
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <algorithm>
 #include <cmath>
@@ -146,100 +144,65 @@ std::optional<MagnifierLens::Detail> MagnifierLens::detailFor(const player::Revi
     return Detail{region, size};
 }
 
-namespace {
-
-// What the lens paints over, its shadow included; empty without a lens.
-QRect paintedArea(const std::optional<player::ReviewZoomGeometry>& geometry) {
-    if (!geometry || !geometry->lensCenter()) {
+QRect MagnifierLens::paintedArea() const {
+    if (!showsLens()) {
         return {};
     }
-    const double d = geometry->diameter();
-    const QPointF centre = *geometry->lensCenter();
-    return QRectF(centre.x() - d / 2, centre.y() - d / 2, d, d).adjusted(-10, -10, 10, 13).toAlignedRect();
+    const double d = geometry_->diameter();
+    const QPointF centre = *geometry_->lensCenter();
+    const qreal ratio = devicePixelRatioF();
+    const QRect device = LensPicture::deviceArea(centre - QPointF(d / 2, d / 2), d, ratio);
+    return QRectF(QPointF(device.topLeft()) / ratio, QSizeF(device.size()) / ratio).toAlignedRect();
 }
-
-} // namespace
 
 void MagnifierLens::setLens(QImage still, std::optional<player::ReviewZoomGeometry> geometry, QImage detail,
                             QRect detailRect) {
     // Only where the lens was and is: the picture under the rest of this layer stays as it is.
-    const QRect before = showsLens() ? paintedArea(geometry_) : QRect();
+    const QRect before = paintedArea();
     still_ = std::move(still);
     detail_ = std::move(detail);
     detailRect_ = detailRect;
     geometry_ = std::move(geometry);
-    const QRect after = showsLens() ? paintedArea(geometry_) : QRect();
-    update(before.united(after));
+    update(before.united(paintedArea()));
 }
 
 bool MagnifierLens::showsLens() const {
     return geometry_ && !still_.isNull() && geometry_->lensCenter() && geometry_->magnifiedPlayerFrame();
 }
 
-void MagnifierLens::paintEvent(QPaintEvent*) {
-    if (!showsLens()) {
-        return;
+MagnifierLens::Made MagnifierLens::make(qreal ratio) {
+    if (!showsLens() || !(ratio > 0)) {
+        return {};
     }
     const double d = geometry_->diameter();
-    const QPointF centre = *geometry_->lensCenter();
-    const QRectF lens(centre.x() - d / 2, centre.y() - d / 2, d, d);
-    // The enlarged picture area, moved from lens-local into this widget's coordinates.
-    const QRectF magnified = geometry_->magnifiedPlayerFrame()->translated(lens.topLeft());
-
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-
-    // Shadow: black at 55 %, about 8 points soft, 3 points down.
-    for (int i = 8; i >= 1; --i) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::withOpacity(Qt::black, 0.55 / 8));
-        painter.drawEllipse(lens.translated(0, 3).adjusted(-i, -i, i, i));
-    }
-
-    QPainterPath circle;
-    circle.addEllipse(lens);
-    painter.save();
-    painter.setClipPath(circle);
-    painter.fillRect(lens, Qt::black);
+    const QPointF topLeft = *geometry_->lensCenter() - QPointF(d / 2, d / 2);
+    // The enlarged picture area, moved from lens-local into this widget's coordinates, and the
+    // still fitted into it.
+    const QRectF magnified = geometry_->magnifiedPlayerFrame()->translated(topLeft);
     const QRectF fitted =
         player::videoRect(QSizeF(still_.size()), magnified.size()).translated(magnified.topLeft());
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    // The part of the frame made for the lens, where it falls; the still, enlarged, only where the
-    // part does not reach (the pointer moved on since the part was made).
-    std::optional<QRectF> part;
+    // The part of the frame made for the lens, where it falls.
+    QRectF part;
     if (!detail_.isNull() && !detailRect_.isEmpty() && geometry_->video.width() > 0) {
         const double perPixel = fitted.width() / geometry_->video.width();
         part =
             QRectF(fitted.left() + detailRect_.left() * perPixel, fitted.top() + detailRect_.top() * perPixel,
                    detailRect_.width() * perPixel, detailRect_.height() * perPixel);
     }
-    if (!part || !part->contains(lens.intersected(fitted))) {
-        painter.drawImage(fitted, still_);
-    }
-    if (part) {
-        painter.drawImage(*part, detail_);
-    }
-    painter.restore();
+    const QImage& picture =
+        picture_.make(topLeft, d, ratio, still_, fitted, part.isEmpty() ? QImage() : detail_, part);
+    return {&picture, LensPicture::deviceArea(topLeft, d, ratio)};
+}
 
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Theme::withOpacity(Qt::white, 0.92), 4));
-    painter.drawEllipse(lens);
-    painter.setPen(QPen(Theme::cyan(), 2));
-    painter.drawEllipse(lens);
-
-    QFont font = widgets::Typography::caption2();
-    font.setWeight(QFont::Bold);
-    const QString text = QStringLiteral("3\u00d7");
-    const QFontMetricsF metrics(font);
-    const QSizeF pill(metrics.horizontalAdvance(text) + 12, metrics.height() + 4);
-    const QRectF pillRect(lens.center().x() - pill.width() / 2, lens.bottom() - 8 - pill.height(),
-                          pill.width(), pill.height());
-    QPainterPath capsule;
-    capsule.addRoundedRect(pillRect, pill.height() / 2, pill.height() / 2);
-    painter.fillPath(capsule, Theme::withOpacity(Qt::black, 0.68));
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(pillRect, Qt::AlignCenter, text);
+void MagnifierLens::paintEvent(QPaintEvent*) {
+    const qreal ratio = devicePixelRatioF();
+    const Made made = make(ratio);
+    if (made.picture == nullptr) {
+        return;
+    }
+    QPainter painter(this);
+    painter.drawImage(QRectF(QPointF(made.area.topLeft()) / ratio, QSizeF(made.area.size()) / ratio),
+                      *made.picture);
 }
 
 ZoomEscapeMonitor::ZoomEscapeMonitor(std::function<void()> onEscape)

@@ -6,11 +6,13 @@
 //   position while it is over the video (nothing over the letterbox bars or outside) and shows the
 //   magnifier cursor there. Clicks pass through to the picture.
 // - `ZoomCursor` is the shared magnifier cursor, made on first use.
-// - `MagnifierLens` draws the lens for a `ReviewZoomGeometry`; it takes no clicks. It asks the player
-//   only for the part of the frame it shows, made at its own size, rather than for whole frames.
+// - `MagnifierLens` draws the lens for a `ReviewZoomGeometry` (its picture made by `LensPicture`); it
+//   takes no clicks. It asks the player only for the part of the frame it shows, made at its own
+//   size, rather than for whole frames.
 // - `ZoomEscapeMonitor` closes the lens on Esc while it lives, consuming that key press; it is
 //   installed when the lens is switched on and destroyed when it is switched off.
 
+#include "playback/LensPicture.h"
 #include "player/ReplayGeometry.h"
 
 #include <QCursor>
@@ -80,14 +82,26 @@ public:
     const std::optional<player::ReviewZoomGeometry>& geometry() const { return geometry_; }
     bool showsLens() const;
 
+    // The lens's picture at `ratio` device pixels a point and where it goes, in device pixels (what
+    // painting lays over the video as it is); no picture without a lens. Valid until the next call.
+    struct Made {
+        const QImage* picture = nullptr;
+        QRect area;
+    };
+    Made make(qreal ratio);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What the lens paints over, its shadow included; empty without a lens.
+    QRect paintedArea() const;
+
     QImage still_;
     QImage detail_;
     QRect detailRect_;
     std::optional<player::ReviewZoomGeometry> geometry_;
+    LensPicture picture_;
 };
 
 class ZoomEscapeMonitor final : public QObject {

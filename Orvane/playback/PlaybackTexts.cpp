@@ -187,7 +187,7 @@ Provenance provenance(const std::optional<records::ClipInfo>& clip, const record
             out.postRoll = seconds("Depois: ", *clip->postRollS);
         }
         if (clip->fps) {
-            out.fps = Formatters::number(*clip->fps, 2) + " q/s";
+            out.fps = Formatters::measure(clip->fps, 2, " q/s");
         }
         out.size = clip->bytes ? byteCount(*clip->bytes) : std::string("—");
     }

@@ -229,7 +229,7 @@ void PlaybackTransport::setValues(const TransportValues& v) {
     if (!slider_->isSliderDown()) {
         const int end = static_cast<int>(std::lround(v.layoutDuration * sliderScale));
         slider_->setRange(0, end);
-        const double shown = std::min(v.currentTime, v.layoutDuration);
+        const double shown = std::min(v.seekTarget.value_or(v.currentTime), v.layoutDuration);
         slider_->setValue(
             std::isfinite(shown) ? static_cast<int>(std::lround(std::max(shown, 0.0) * sliderScale)) : 0);
     }

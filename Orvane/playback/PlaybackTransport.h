@@ -28,6 +28,9 @@ namespace orvane::playback {
 struct TransportValues {
     bool playing = false;
     double currentTime = 0;
+    // The target of the seek on its way, if any: the knob stays there until the player arrives (a
+    // slow link may take seconds to bring the frame).
+    std::optional<double> seekTarget;
     double duration = 0;         // the player's
     double layoutDuration = 0.1; // the slider's end
     std::optional<double> eventStart;

@@ -186,14 +186,11 @@ std::string mediaTimeShort(std::optional<double> seconds) {
 }
 
 std::string number(double value, int digits) {
+    if (!std::isfinite(value)) {
+        return noValue;
+    }
     if (value == std::round(value) && std::fabs(value) < 1e12) {
         return std::to_string(static_cast<long long>(value));
-    }
-    if (std::isnan(value)) {
-        return "NaN";
-    }
-    if (std::isinf(value)) {
-        return value < 0 ? "-∞" : "∞";
     }
     const std::size_t maxDigits = digits > 0 ? static_cast<std::size_t>(digits) : 0;
 
@@ -230,6 +227,15 @@ std::string number(double value, int digits) {
         out += fraction;
     }
     return out;
+}
+
+std::string measure(std::optional<double> value, int digits, std::string_view unit) {
+    if (!value || !std::isfinite(*value)) {
+        return noValue;
+    }
+    std::string text = number(*value, digits);
+    text += unit;
+    return text;
 }
 
 std::string clock(Date date) {

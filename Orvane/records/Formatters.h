@@ -41,8 +41,13 @@ std::string mediaTime(std::optional<double> seconds);
 std::string mediaTimeShort(std::optional<double> seconds);
 
 // A number with a decimal comma, no grouping and at most `digits` fraction digits: integral values
-// below 10^12 as plain integers, others rounded half to even, trailing zeros dropped.
+// below 10^12 as plain integers, others rounded half to even, trailing zeros dropped. "—" for a
+// value that is not finite (not a number or infinite): no reading is known.
 std::string number(double value, int digits);
+
+// `number` followed by its unit as written (" s", " px", "%"); "—" alone, without the unit, for an
+// absent or non-finite value.
+std::string measure(std::optional<double> value, int digits, std::string_view unit);
 
 // A 24-hour clock time ("09:00:00").
 std::string clock(Date date);

@@ -1,5 +1,7 @@
 #include "settings/FormBindings.h"
 
+#include "settings/SettingsForm.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -31,6 +33,9 @@ void DoubleSpinBinding::show() {
     QSignalBlocker block(control_);
     if (std::isfinite(value())) {
         control_->setValue(value());
+    }
+    if (auto* number = qobject_cast<NumberField*>(control_)) {
+        number->clearProblem();
     }
 }
 

@@ -1,15 +1,19 @@
 #include "settings/SettingsForm.h"
 
 #include "presentation/Theme.h"
+#include "records/Formatters.h"
 #include "widgets/PanelModifier.h"
 #include "widgets/Typography.h"
 #include "widgets/WidgetParts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace orvane::settings {
@@ -150,6 +154,9 @@ QHBoxLayout* controlRow(const QString& label, QWidget* control, QVBoxLayout* int
     row->addStretch(1);
     row->addWidget(control);
     into->addLayout(row);
+    if (auto* number = qobject_cast<NumberField*>(control)) {
+        into->addWidget(number->problemLine());
+    }
     return row;
 }
 
@@ -176,10 +183,60 @@ NumberField::NumberField(int decimals, QWidget* parent)
     setRange(-1e15, 1e15);
     setButtonSymbols(QAbstractSpinBox::NoButtons);
     setLocale(brazilian());
-    setKeyboardTracking(true);
+    // A number is taken once the operator finishes it (Enter, or leaving the field), not on the way:
+    // typing 2e15 passes 2 and 2e1, numbers too, and the field would keep one of them.
+    setKeyboardTracking(false);
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     setMinimumWidth(120);
     setAlignment(Qt::AlignRight);
+    problemLine_ = new QLabel();
+    problemLine_->setObjectName("numberProblem");
+    problemLine_->setTextFormat(Qt::PlainText);
+    problemLine_->setWordWrap(true);
+    problemLine_->setAlignment(Qt::AlignRight);
+    problemLine_->setFont(Typography::caption());
+    QPalette palette = problemLine_->palette();
+    palette.setColor(QPalette::WindowText, Theme::orange());
+    problemLine_->setPalette(palette);
+    problemLine_->hide();
+    // The line belongs to the field: it goes with it when no row took it.
+    connect(this, &QObject::destroyed, problemLine_, [line = QPointer<QLabel>(problemLine_)] {
+        if (line && line->parent() == nullptr) {
+            delete line;
+        }
+    });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        const std::optional<QString> problem = problemWith(text);
+        problemLine_->setText(problem.value_or(QString()));
+        problemLine_->setVisible(problem.has_value());
+    });
+}
+
+void NumberField::clearProblem() {
+    problemLine_->clear();
+    problemLine_->hide();
+}
+
+std::optional<QString> NumberField::problemWith(const QString& text) const {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed == QStringLiteral("-")) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double value = brazilian().toDouble(trimmed, &ok);
+    if (ok && value >= minimum() && value <= maximum()) {
+        return std::nullopt;
+    }
+    // A number too large for any double is written as one all the same ("1e999").
+    static const QRegularExpression written(QStringLiteral("^[+-]?(\\d+(,\\d*)?|,\\d+)([eE][+-]?\\d+)?$"));
+    if (ok || written.match(trimmed).hasMatch()) {
+        return QStringLiteral("Fora do intervalo aceito (de ") +
+               QString::fromStdString(records::Formatters::number(minimum(), decimals())) +
+               QStringLiteral(" a ") +
+               QString::fromStdString(records::Formatters::number(maximum(), decimals())) +
+               QStringLiteral("): o número anterior foi mantido.");
+    }
+    return QStringLiteral("Não é um número (ex.: 20000 ou 0,5): o número anterior foi mantido.");
 }
 
 QString NumberField::textFromValue(double value) const {
@@ -210,8 +267,8 @@ QValidator::State NumberField::validate(QString& text, int&) const {
         return QValidator::Intermediate;
     }
     bool ok = false;
-    brazilian().toDouble(trimmed, &ok);
-    return ok ? QValidator::Acceptable : QValidator::Intermediate;
+    const double value = brazilian().toDouble(trimmed, &ok);
+    return ok && value >= minimum() && value <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
 QWidget* symbolRow(const widgets::SymbolName& symbol, const QString& text, const QColor& color,

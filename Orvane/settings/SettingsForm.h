@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QString>
 #include <QVBoxLayout>
+#include <optional>
 
 class QCheckBox;
 class QHBoxLayout;
@@ -58,14 +59,17 @@ private:
 
 LabeledValue* labeledValue(const QString& label, QVBoxLayout* into, const char* name);
 
-// A row: a label at the leading edge, then `control`.
+// A row: a label at the leading edge, then `control`. For a `NumberField` the row is followed by
+// the field's problem line.
 QHBoxLayout* controlRow(const QString& label, QWidget* control, QVBoxLayout* into);
 
 // A check box named `name`, on a line of its own.
 QCheckBox* toggle(const QString& title, QVBoxLayout* into, const char* name);
 
 // A number typed and shown in the Brazilian format (decimal comma, no grouping). Text that does not
-// read as a number is not taken: the field keeps its previous number.
+// read as a number, or a number outside the field's range, is not taken: the field keeps its previous
+// number, and its problem line (under the row) says why, with the range for a number outside it. The
+// line follows what the operator types and is cleared when the field shows a value of its own.
 class NumberField : public QDoubleSpinBox {
     Q_OBJECT
 public:
@@ -73,6 +77,16 @@ public:
     QString textFromValue(double value) const override;
     double valueFromText(const QString& text) const override;
     QValidator::State validate(QString& text, int& position) const override;
+
+    // Why `text` is not taken, or nothing when it is (or is on its way: empty, a lone minus sign).
+    std::optional<QString> problemWith(const QString& text) const;
+    // The line under the row; hidden while there is no problem.
+    QLabel* problemLine() const { return problemLine_; }
+    // Hides the line: the field shows a value that it did not get from the operator.
+    void clearProblem();
+
+private:
+    QLabel* problemLine_;
 };
 
 // The symbol-and-text warning row ("exclamationmark.triangle" and friends) in `color`.

@@ -125,11 +125,11 @@ QString pixelsLabel(double value) {
 }
 
 QString retentionLabel(double hours) {
-    return text(Formatters::number(hours, 3)) + QStringLiteral(" horas");
+    return text(Formatters::measure(hours, 3, " horas"));
 }
 
 QString megabytesText(const std::optional<double>& mb) {
-    if (!mb) {
+    if (!mb || std::isnan(*mb)) {
         return QStringLiteral("—");
     }
     // Gigabytes for every size a disk has; beyond them larger units, so that any number the engine

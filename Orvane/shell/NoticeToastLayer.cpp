@@ -3,12 +3,15 @@
 #include "app-model/AppModel.h"
 #include "platform/ObservationTracker.h"
 #include "shell/NoticeToast.h"
+#include "shell/ToastPlacement.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QLayout>
 #include <QPainter>
 #include <QRegion>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <map>
@@ -57,12 +60,23 @@ NoticeToastLayer::NoticeToastLayer(app::AppModel& model, QWidget* parent, Role r
         watchedWindow_ = window();
         watchedWindow_->installEventFilter(this);
     }
+    // While toasts show, the content below may move its controls (a page scrolls, a panel opens):
+    // the stack looks again now and then and moves out of their way.
+    placement_ = new QTimer(this);
+    placement_->setInterval(placementCheckMs);
+    connect(placement_, &QTimer::timeout, this, [this] { relayout(); });
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
 }
 
 NoticeToastLayer::~NoticeToastLayer() {
     std::erase(layers(), this);
+}
+
+void NoticeToastLayer::setRoom(QWidget* room) {
+    room_ = room;
+    room_->setFixedHeight(0);
+    relayout();
 }
 
 bool NoticeToastLayer::takes(const QUuid& id) {
@@ -167,12 +181,44 @@ void NoticeToastLayer::refresh() {
     relayout();
 }
 
-// The newest toast sits in the corner; older ones stack above it.
+// The newest toast sits lowest; older ones stack above it. The stack sits in the trailing column,
+// in the bottom corner unless that would cover a control of the content below.
 void NoticeToastLayer::relayout() {
     const int x = width() - inset - NoticeToast::fixedWidth;
-    int bottom = height() - inset;
+    std::vector<int> heights;
+    int stackHeight = 0;
+    for (const Shown& shown : shown_) {
+        heights.push_back(shown.toast->heightForWidth(NoticeToast::fixedWidth));
+        stackHeight += heights.back() + (heights.size() > 1 ? spacing : 0);
+    }
+    if (room_) {
+        const int wanted = shown_.empty() ? 0 : stackHeight + inset;
+        if (room_->height() != wanted || room_->minimumHeight() != wanted) {
+            room_->setFixedHeight(wanted);
+            // The content gives way at once, so that the stack is placed among its new places; a
+            // window that cannot give way enough grows, as far as it may.
+            QWidget* shell = window();
+            if (QLayout* layout = shell->layout()) {
+                layout->activate();
+                const int needed = layout->totalMinimumSize().height();
+                if (shell->height() < needed && shell->height() < shell->maximumHeight()) {
+                    shell->resize(shell->width(), std::min(needed, shell->maximumHeight()));
+                }
+            }
+        }
+    }
+    std::vector<QRect> controls;
+    if (!shown_.empty() && parentWidget() != nullptr) {
+        controls = ToastPlacement::controlsIn(parentWidget(), this);
+        for (QRect& control : controls) {
+            control.translate(-pos());
+        }
+    }
+    int bottom =
+        ToastPlacement::top(size(), NoticeToast::fixedWidth, stackHeight, inset, controls) + stackHeight;
+    std::size_t index = 0;
     for (Shown& shown : shown_) {
-        const int toastHeight = shown.toast->heightForWidth(NoticeToast::fixedWidth);
+        const int toastHeight = heights[index++];
         const QRect target(x, bottom - toastHeight, NoticeToast::fixedWidth, toastHeight);
         const bool appearing = shown.opacity < 1 && shown.motion.isNull();
         if (appearing || shown.to != QPointF(target.topLeft()) || shown.toast->size() != target.size()) {
@@ -297,6 +343,11 @@ void NoticeToastLayer::updateShape() {
         region += ghost->rect.toAlignedRect().marginsAdded(reach);
     }
     cover(region, !shown_.empty());
+    if (shown_.empty()) {
+        placement_->stop();
+    } else if (!placement_->isActive()) {
+        placement_->start();
+    }
 }
 
 void NoticeToastLayer::paintEvent(QPaintEvent*) {

@@ -1,7 +1,8 @@
 #pragma once
 // The stack of toasts over a window's content: one toast per id of the model's toast list that
-// still names a notice, in that order (the newest at the bottom, nearest the corner), in the bottom
-// trailing corner, away from the tabs, tool bars and buttons along a window's top edge.
+// still names a notice, in that order (the newest at the bottom), in the trailing column: in the
+// bottom corner, or higher where the corner holds a control, so that no toast covers the controls
+// the operator may need to answer it.
 //
 // The main window has one layer and each auxiliary window (settings) may have its own. A toast
 // appears in one of them only: the layer of the window that is active when the toast first shows
@@ -26,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+class QTimer;
 class QVariantAnimation;
 
 namespace orvane::app {
@@ -46,6 +48,7 @@ public:
     static constexpr int inset = 14;
     static constexpr int spacing = 8;
     static constexpr int animationMs = 320;
+    static constexpr int placementCheckMs = 400;
 
     // Whether the layer belongs to the main window (it takes every toast that no active auxiliary
     // window takes) or to an auxiliary window (only those that show while it is active).
@@ -53,6 +56,11 @@ public:
 
     explicit NoticeToastLayer(app::AppModel& model, QWidget* parent = nullptr, Role role = Role::main);
     ~NoticeToastLayer() override;
+
+    // A strip at the bottom of the window's layout that the layer sizes to hold its stack, for a
+    // window too small and too full of controls for toasts to float over it: there the toasts take
+    // room of their own (the content above gives way) and cover nothing.
+    void setRoom(QWidget* room);
 
     // The toasts on screen, top first.
     std::vector<NoticeToast*> toasts() const;
@@ -101,6 +109,8 @@ private:
     std::vector<Shown> shown_;
     std::vector<std::shared_ptr<Ghost>> ghosts_;
     platform::ObservationTracker* tracker_;
+    QTimer* placement_ = nullptr;
+    QPointer<QWidget> room_;
 };
 
 } // namespace orvane::shell

@@ -238,7 +238,7 @@ std::string residualText(const records::Calibration& calibration) {
     if (!calibration.residualArcmin) {
         return "Sem medição";
     }
-    return Formatters::number(*calibration.residualArcmin, 1) + " arcmin";
+    return Formatters::measure(calibration.residualArcmin, 1, " arcmin");
 }
 
 std::string imageText(const records::Calibration& calibration) {
@@ -295,9 +295,9 @@ ColouredText medianText(const records::CalibrationReviewResult& result) {
                     integer(records::measuredPoints(result)) + " luzes com estrela próxima)",
                 Theme::orange()};
     }
-    std::string text = Formatters::number(*result.medianResidualPx, 1) + " px";
+    std::string text = Formatters::measure(result.medianResidualPx, 1, " px");
     if (result.medianResidualArcmin) {
-        text += " (" + Formatters::number(*result.medianResidualArcmin, 1) + " arcmin)";
+        text += " (" + Formatters::measure(result.medianResidualArcmin, 1, " arcmin") + ")";
     }
     return {text, Theme::textPrimary()};
 }
@@ -312,11 +312,10 @@ ResidualRow residualRow(const records::StarResidual& residual,
             star += " · mag " + Formatters::number(*residual.star->mag, 2);
         }
         row.starText = star;
-        row.residualText =
-            residual.residualPx ? Formatters::number(*residual.residualPx, 1) + " px" : std::string(dash);
+        row.residualText = Formatters::measure(residual.residualPx, 1, " px");
     } else {
         row.noStarText =
-            "sem estrela a ≤ " + Formatters::number(records::matchingRadiusPx(result), 0) + " px";
+            "sem estrela a ≤ " + Formatters::measure(records::matchingRadiusPx(result), 0, " px");
     }
     return row;
 }
@@ -326,7 +325,7 @@ std::string lastRecordedLine(const records::StarReview& review) {
     line += review.medianResidualPx ? Formatters::number(*review.medianResidualPx, 1) : std::string(dash);
     line += " px";
     if (review.medianResidualArcmin) {
-        line += " (" + Formatters::number(*review.medianResidualArcmin, 1) + " arcmin)";
+        line += " (" + Formatters::measure(review.medianResidualArcmin, 1, " arcmin") + ")";
     }
     line += ", " + integer(review.points.value_or(0));
     line += review.points && *review.points == 1 ? " luz" : " luzes";
@@ -447,7 +446,7 @@ std::optional<ColouredText> correlationLine(const std::optional<std::vector<std:
 }
 
 std::string secondsText(const std::optional<double>& seconds) {
-    return seconds ? Formatters::number(*seconds, 2) + " s" : std::string(dash);
+    return Formatters::measure(seconds, 2, " s");
 }
 
 std::string versionText(const std::optional<std::int64_t>& version) {
@@ -469,7 +468,7 @@ std::optional<std::string> requestedFormat(const std::optional<records::SourceOp
         if (!text.empty()) {
             text += " · ";
         }
-        text += Formatters::number(*camera.fps, 0) + " q/s";
+        text += Formatters::measure(camera.fps, 0, " q/s");
     }
     return text;
 }

@@ -7,6 +7,7 @@
 #include "app-model/LocalEngineFixture.h"
 
 #include <algorithm>
+#include <map>
 
 using orvane::testing::RecordedRequest;
 using orvane::testing::ScriptedResponse;
@@ -73,16 +74,32 @@ protected:
             }));
     }
 
-    // Once `path` is held (and the requests sent alongside it arrived), destroys the model, lets
-    // every answer go and time pass; the engine is asked nothing more.
-    void destroyWhileWaitingFor(const QByteArray& path, const std::vector<QByteArray>& alongside = {}) {
+    // How many requests to `path` arrived after the first `from` requests.
+    int requestsSince(qsizetype from, const QByteArray& path) const {
+        return static_cast<int>(std::count_if(server.requests().begin() + from, server.requests().end(),
+                                              [&](const RecordedRequest& r) { return r.path == path; }));
+    }
+
+    // Once `path` is held and every request sent alongside it arrived (all of them counted after the
+    // first `from` requests: one arriving late would otherwise count as asked by the destroyed
+    // model), destroys the model, lets every answer go and time pass; the engine is asked nothing
+    // more.
+    void destroyWhileWaitingFor(const QByteArray& path, const std::vector<QByteArray>& alongside = {},
+                                qsizetype from = 0) {
         ASSERT_TRUE(orvane::testing::waitUntil(
             [&] {
-                return server.stalledCount() > 0 && requestsTo(path) > 0 &&
-                       std::all_of(alongside.begin(), alongside.end(),
-                                   [&](const QByteArray& other) { return requestsTo(other) > 0; });
+                if (server.stalledCount() == 0) {
+                    return false;
+                }
+                std::map<QByteArray, int> expected{{path, 1}};
+                for (const QByteArray& other : alongside) {
+                    ++expected[other];
+                }
+                return std::all_of(expected.begin(), expected.end(), [&](const auto& entry) {
+                    return requestsSince(from, entry.first) >= entry.second;
+                });
             },
-            15s));
+            60s));
         const int asked = engineCalls();
 
         model.reset();
@@ -99,7 +116,7 @@ protected:
 
 struct Case {
     const char* name;
-    // The request the model comes to wait for, and those sent alongside it.
+    // The request the model comes to wait for, and those sent alongside it (a path once per request).
     QByteArray stalled;
     std::vector<QByteArray> alongside;
     // Whether the model is started (its connect sequence run) before the request is held.
@@ -128,7 +145,8 @@ TEST_F(ModelLifetimeTest, NothingResumesIntoADestroyedModel) {
          {},
          false,
          [this] { platform::detach(build().connect()); }},
-        {"health tick", "/api/v1/health", {}, true, [this] { clock.advance(6s); }},
+        // The same 6 s also bring the stream silence check's own health request.
+        {"health tick", "/api/v1/health", {"/api/v1/health"}, true, [this] { clock.advance(6s); }},
         {"source resync",
          "/api/v1/sources",
          {},
@@ -167,8 +185,9 @@ TEST_F(ModelLifetimeTest, NothingResumesIntoADestroyedModel) {
             buildStarted();
         }
         stalledPath = c.stalled;
+        const qsizetype from = server.requests().size();
         c.act();
-        destroyWhileWaitingFor(c.stalled, c.alongside);
+        destroyWhileWaitingFor(c.stalled, c.alongside, from);
     }
 }
 

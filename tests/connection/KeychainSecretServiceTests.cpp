@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
+// For secret_service_encode_dbus_secret, with which the test unlocks the keyring it locked.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 #include <sys/wait.h>
 #include <thread>
@@ -101,6 +103,34 @@ public:
             g_error_free(error);
         }
         return isLocked;
+    }
+
+    // Unlocks the default collection again with the keyring's password, through the keyring
+    // daemon's own unlock call (the standard one would ask through a prompt that never comes).
+    bool unlockDefaultCollection(const std::string& password) {
+        GError* error = nullptr;
+        SecretCollection* collection = secret_collection_for_alias_sync(
+            service_, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+        if (!collection) {
+            g_clear_error(&error);
+            return false;
+        }
+        SecretValue* value = secret_value_new(password.data(), gssize(password.size()), "text/plain");
+        GVariant* secret = secret_service_encode_dbus_secret(service_, value);
+        secret_value_unref(value);
+        GVariant* reply = g_dbus_connection_call_sync(
+            g_dbus_proxy_get_connection(G_DBUS_PROXY(service_)), "org.freedesktop.secrets",
+            "/org/freedesktop/secrets", "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+            "UnlockWithMasterPassword",
+            g_variant_new("(o@(oayays))", g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection)), secret),
+            nullptr, G_DBUS_CALL_FLAGS_NONE, 30000, nullptr, &error);
+        g_object_unref(collection);
+        g_clear_error(&error);
+        if (!reply) {
+            return false;
+        }
+        g_variant_unref(reply);
+        return true;
     }
 
 private:
@@ -286,6 +316,12 @@ TEST_F(KeychainLockedCollection, FailsEveryOperationWithoutAskingAnything) {
     // A prompt would have waited for an answer that never comes.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_EQ(direct.count(stored), 1);
+
+    // The program's later suites use the same keyring when it runs whole.
+    const char* password = std::getenv("ORVANE_SECRET_SERVICE_PASSWORD");
+    ASSERT_NE(password, nullptr) << "the wrapper did not give the keyring's password";
+    EXPECT_TRUE(direct.unlockDefaultCollection(password)) << "the keyring could not be unlocked again";
+    EXPECT_EQ(tokens.token(stored), "before-lock");
 }
 
 TEST_F(KeychainServiceRestart, TokensAreSavedAndReadAgainOnceTheKeyringIsBack) {

@@ -300,3 +300,46 @@ TEST(PreviewFrameDecoder, RefusesAPicturePastTheEngineBoundBeforeDecodingIt) {
         }
     }
 }
+
+TEST(PreviewFrameDecoder, WhileNoViewShowsThePicturesOnlyTheCropsPictureIsMadeLarge) {
+    PreviewFrameDecoder decoder;
+    decoder.setMaxWidth(1280);
+    decoder.setUnseen(true);
+    const QByteArray wide = orvane::testing::encodeJpeg(orvane::testing::quadrants(1920, 1080), 70);
+    PreviewPartHeaders h = headers({{"x-frame-seq", "1"}});
+    h.insert("x-overlay", R"({"w": 1920, "h": 1080})");
+    struct Case {
+        PreviewFrameDecoder::Pictures pictures;
+        QSize image;
+    };
+    for (const Case& c : {Case{PreviewFrameDecoder::Pictures::shown, {240, 135}},
+                          Case{PreviewFrameDecoder::Pictures::shownAndWhole, {1440, 810}},
+                          Case{PreviewFrameDecoder::Pictures::wholeOnly, {1440, 810}}}) {
+        SCOPED_TRACE(int(c.pictures));
+        PreviewFrame frame = PreviewFrameDecoder::readHeaders(h);
+        decoder.decodePicture(frame, wide, c.pictures);
+        ASSERT_TRUE(frame.image);
+        EXPECT_EQ(frame.image->size(), c.image);
+        EXPECT_EQ(frame.pictureSize, QSize(1920, 1080)) << "from the header";
+        EXPECT_FALSE(frame.wholeImage);
+    }
+
+    // A picture within the bound whose header claims far more than its few kilobytes hold: unseen, it
+    // costs an eighth of each side.
+    const QByteArray claims =
+        claimingSize(orvane::testing::encodeJpeg(orvane::testing::quadrants(64, 48), 70), 16'000, 2'400);
+    ASSERT_TRUE(orvane::testing::resetPeakResident());
+    const std::int64_t before = orvane::testing::peakResidentBytes();
+    const PreviewFrame claimed = decoder.decode(headers({{"x-frame-seq", "2"}}), claims);
+    if (orvane::testing::residentSizeIsMeaningful) {
+        EXPECT_LT(orvane::testing::peakResidentBytes() - before, orvane::testing::mebibytes(64));
+    }
+    ASSERT_TRUE(claimed.image) << "what the data lacks decodes as grey";
+    EXPECT_EQ(claimed.image->size(), QSize(2000, 300));
+    EXPECT_EQ(claimed.pictureSize, QSize(16'000, 2'400));
+
+    // Shown again: at the shown size.
+    decoder.setUnseen(false);
+    decoder.setShownArea(QSize(960, 540));
+    EXPECT_EQ(decoder.decode(h, wide).image->size(), QSize(960, 540));
+}

@@ -371,6 +371,21 @@ TEST(PreviewStream, PicturesComeAtTheShownSizeAndTheFollowedTracksMeasurementAls
     ASSERT_TRUE(owner.frames[1].wholeImage);
     EXPECT_EQ(owner.frames[1].wholeImage->size(), QSize(48, 24));
     stream.stop();
+
+    // Unseen: the smallest picture, save the one the crop is cut from.
+    server.enqueue(mjpegAnswer({part(0), part(1, measures)}));
+    owner.frames.clear();
+    stream.setUnseen();
+    stream.start();
+    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() >= 2; }));
+    for (const PreviewFrame& frame : owner.frames) {
+        ASSERT_TRUE(frame.image) << frame.seq;
+        EXPECT_EQ(frame.pictureSize, QSize(48, 24)) << frame.seq;
+        EXPECT_FALSE(frame.wholeImage) << frame.seq;
+    }
+    EXPECT_EQ(owner.frames[0].image->size(), QSize(6, 3));
+    EXPECT_EQ(owner.frames[1].image->size(), QSize(48, 24)) << "the crop's picture";
+    stream.stop();
 }
 
 // Parts read one by one while the main thread is busy do not queue up either: when it comes back it

@@ -6,8 +6,13 @@
 #include "support/WaitUntil.h"
 
 #include <QThread>
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 using namespace std::chrono_literals;
 using orvane::connection::SSEClient;
@@ -140,6 +145,61 @@ TEST(SSEClient, ReadsMessagesIntoRecordsOnItsOwnThreadWhenAsked) {
     ASSERT_TRUE(waitUntil([&] { return owner.connected.size() == 2; }));
     EXPECT_EQ(read, (std::vector<std::string>{"narrator:Um", "event:e1", "narrator:Dois"}));
     EXPECT_EQ(rawMessages, 0);
+}
+
+// Runs `onDestroy` when the value that was not moved from is destroyed.
+struct Parting {
+    explicit Parting(std::function<void()> call)
+        : onDestroy(std::move(call)) {}
+    Parting(Parting&& other) noexcept
+        : onDestroy(std::exchange(other.onDestroy, nullptr)) {}
+    ~Parting() {
+        if (onDestroy) {
+            onDestroy();
+        }
+    }
+    std::function<void()> onDestroy;
+};
+
+TEST(SSEClient, DiscardedValuesAreDestroyedOnItsOwnThreadWithinABacklog) {
+    ManualClock clock;
+    SSEClient client(clock);
+    std::mutex lock;
+    std::vector<std::thread::id> destroyedOn;
+    const auto note = [&] {
+        const std::lock_guard guard(lock);
+        destroyedOn.push_back(std::this_thread::get_id());
+    };
+    const auto destroyed = [&] {
+        const std::lock_guard guard(lock);
+        return destroyedOn;
+    };
+    // The first value holds the client's thread until it is let go.
+    std::atomic<bool> holding = false;
+    std::atomic<bool> letGo = false;
+    client.discard(Parting([&] {
+        holding = true;
+        while (!letGo) {
+            std::this_thread::sleep_for(1ms);
+        }
+        note();
+    }));
+    ASSERT_TRUE(waitUntil([&] { return holding.load(); }));
+    for (int n = 0; n < SSEClient::discardBacklog; ++n) {
+        client.discard(Parting(note));
+    }
+    EXPECT_EQ(client.discardsWaiting(), SSEClient::discardBacklog);
+    EXPECT_TRUE(destroyed().empty());
+
+    // Past the backlog a value is destroyed at once, here.
+    client.discard(Parting(note));
+    EXPECT_EQ(destroyed(), std::vector<std::thread::id>{std::this_thread::get_id()});
+
+    letGo = true;
+    ASSERT_TRUE(waitUntil([&] { return destroyed().size() == std::size_t(SSEClient::discardBacklog) + 2; }));
+    const std::vector<std::thread::id> all = destroyed();
+    EXPECT_EQ(std::count(all.begin(), all.end(), std::this_thread::get_id()), 1);
+    EXPECT_EQ(client.discardsWaiting(), 0);
 }
 
 TEST(SSEClient, BacksOffWhileAnswersStay401AndResetsOnStartAnd2xx) {

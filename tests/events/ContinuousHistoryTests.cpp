@@ -241,7 +241,9 @@ TEST(ContinuousHistoryTexts, HeaderCaptionAndRowLines) {
     for (const RetentionCase& c : std::vector<RetentionCase>{{std::nullopt, "2"},
                                                              {status(std::nullopt, 10), "2"},
                                                              {status(2.5, std::nullopt), "2,5"},
-                                                             {status(48, std::nullopt), "48"}}) {
+                                                             {status(48, std::nullopt), "48"},
+                                                             {status(std::nan(""), std::nullopt), "—"},
+                                                             {status(HUGE_VAL, std::nullopt), "—"}}) {
         EXPECT_EQ(Texts::retentionLine(c.status, brazil),
                   "Últimas " + c.hours + " horas. A rotação não apaga os vídeos dos eventos.");
     }

@@ -2,6 +2,7 @@
 #include "notices/EventNotifier.h"
 #include "notices/LogLines.h"
 #include "platform/RecordingNotificationCenter.h"
+#include "presentation/ShownText.h"
 
 #include <QTemporaryDir>
 #include <chrono>
@@ -135,6 +136,23 @@ TEST_F(EventNotifierTest, PostsTheRequestWithEverythingTheIdentityDerives) {
     EXPECT_FALSE(center.added[1].attachment);
     EXPECT_EQ(messages(), (std::vector<std::string>{"aviso publicado para ev-1 (anexo: true)",
                                                     "aviso publicado para ev-2 (anexo: false)"}));
+}
+
+TEST_F(EventNotifierTest, AHugeLabelReachesTheDesktopCutToWhatANotificationShows) {
+    authorize();
+    const std::string label(1 << 20, 'M');
+    ASSERT_TRUE(awaitTask(notifier->announce(identity("ev-1"), "Clipe salvo: " + label, "Jardim " + label,
+                                             false, std::nullopt, currentGeneration()))
+                    .value.value_or(false));
+    ASSERT_EQ(center.added.size(), 1u);
+    const auto cut = [](const std::string& start) {
+        return start +
+               std::string(std::size_t(orvane::presentation::ShownText::noticeCharacters) - start.size(),
+                           'M') +
+               "\u2026";
+    };
+    EXPECT_EQ(center.added[0].title, cut("Clipe salvo: "));
+    EXPECT_EQ(center.added[0].body, cut("Jardim "));
 }
 
 TEST_F(EventNotifierTest, NothingIsPostedWithoutPermissionOrForAnotherConnection) {

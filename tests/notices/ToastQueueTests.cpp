@@ -1,4 +1,5 @@
 #include "notices/ToastQueue.h"
+#include "presentation/ShownText.h"
 
 #include <QObject>
 #include <gtest/gtest.h>
@@ -184,4 +185,19 @@ TEST(ToastQueue, NoHideRunsOnceTheContextIsGone) {
     t.clock.advance(10s);
     EXPECT_EQ(t.toastWrites, writes);
     EXPECT_EQ(t.shown().size(), 1u);
+}
+
+TEST(ToastQueue, ANoticeOfAnyLengthIsFiledCutToWhatItsToastShows) {
+    Toasts t;
+    const std::string huge = "Alerta " + std::string(1 << 20, 'M');
+    const QUuid id = t.post(huge, NoticeLevel::warning);
+    const std::optional<orvane::notices::NoticeItem> item = t.notices.peek().item(id);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text, orvane::presentation::ShownText::boundedUtf8(
+                              huge, orvane::presentation::ShownText::noticeCharacters));
+    EXPECT_LT(item->text.size(), 2000u);
+    EXPECT_EQ(t.shown(), ToastQueue::ToastIDs{id});
+    // The same text again raises the same notice.
+    t.clock.advance(1s);
+    EXPECT_EQ(t.post(huge, NoticeLevel::warning), id);
 }

@@ -6,6 +6,7 @@
 #include "app-model/AppModel.h"
 #include "connection/MemoryKeyValueStore.h"
 #include "connection/MemoryTokenStore.h"
+#include "connection/PreviewFrameDecoder.h"
 #include "connection/ProcessorStore.h"
 #include "events/EventThumbnail.h"
 #include "memory/ZoneEditorView.h"
@@ -17,6 +18,7 @@
 #include "observe/ReplayTimeline.h"
 #include "platform/Async.h"
 #include "platform/Clock.h"
+#include "platform/JpegDecoder.h"
 #include "platform/PictureScaler.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
@@ -509,9 +511,12 @@ TEST_F(ObserveScreen, ThePreviewMakesEachPictureAtTheSizeTheLivePictureShowsIt) 
             widgets::FramePicture::deviceSize(QSizeF(picture->size()), picture->devicePixelRatioF());
         return frame->image->size() == platform::PictureScaler::fittedSize(frame->sentSize(), area);
     };
-    const auto asSent = [&] {
+    // While nothing shows the pictures, the smallest do.
+    const auto smallest = [&] {
         const std::optional<connection::PreviewFrame>& frame = model->latestFrame.peek();
-        return frame && frame->image && frame->image->size() == frame->sentSize();
+        return frame && frame->image &&
+               frame->image->size() == platform::JpegDecoder::scaledSize(
+                                           frame->sentSize(), connection::PreviewFrameDecoder::unseenScale);
     };
     ASSERT_TRUE(waitUntil(madeForTheView, 20s));
     const QSize first = model->latestFrame.peek()->image->size();
@@ -521,7 +526,7 @@ TEST_F(ObserveScreen, ThePreviewMakesEachPictureAtTheSizeTheLivePictureShowsIt) 
         EXPECT_NE(model->latestFrame.peek()->image->size(), first) << window.width();
     }
     view.hide();
-    EXPECT_TRUE(waitUntil(asSent, 20s));
+    EXPECT_TRUE(waitUntil(smallest, 20s));
     model->preview.stop();
 }
 

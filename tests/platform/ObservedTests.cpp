@@ -41,6 +41,13 @@ TEST(Observed, AnEqualValueIsStoredSilently) {
     EXPECT_FALSE(value.set(Keyed{1, "second"}));
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(value.peek().note, "second");
+
+    // `exchange` stores as `set` does and hands back the value it replaced.
+    EXPECT_EQ(value.exchange(Keyed{1, "third"}).note, "second");
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(value.exchange(Keyed{2, "fourth"}).note, "third");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(value.peek().note, "fourth");
 }
 
 TEST(Observed, AlwaysNotifyingSettersAndInPlaceChanges) {

@@ -395,6 +395,25 @@ TEST_F(EventPlaybackViewTest, ThePositionSliderGoesWhereClickedStepsFramesByKeyA
         QCoreApplication::processEvents();
         return settled(*p) && slider->value() == 800;
     })) << "once let go the knob follows the player again";
+
+    // Let go before the frame has come (a slow link): the knob waits at the target rather than
+    // jumping back to the frame still shown, whatever refreshes the view meanwhile.
+    control->holdSeeks(true);
+    slider->setSliderDown(true);
+    slider->setSliderPosition(1600);
+    slider->setSliderDown(false);
+    ASSERT_TRUE(waitUntil([&] { return control->waiting() > 0; }));
+    p->setRate(0.5);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(p->seeking());
+    EXPECT_EQ(slider->value(), 1600) << "the knob went back to " << slider->value();
+    control->holdSeeks(false);
+    control->pass();
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return settled(*p) && std::abs(p->currentTime.peek() - 1.6) < 1e-9;
+    }));
+    EXPECT_EQ(slider->value(), 1600);
 }
 
 TEST(MagnifierLensDetail, TheLensAsksForThePartItShowsAtItsOwnSize) {

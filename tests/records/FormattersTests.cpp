@@ -156,6 +156,36 @@ TEST(Formatters, Numbers) {
     }
 }
 
+// No reading is known for a value that is not finite: a dash, never "NaN" or "inf", and no unit
+// after it.
+TEST(Formatters, ValuesThatAreNotFiniteReadAsADash) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        std::optional<double> value;
+        const char* number;
+        const char* measure;
+    };
+    const Case cases[] = {
+        {nan, "—", "—"},
+        {-nan, "—", "—"},
+        {inf, "—", "—"},
+        {-inf, "—", "—"},
+        {std::nullopt, nullptr, "—"},
+        {2.25, "2,2", "2,2 s"},
+        {-0.0, "0", "0 s"},
+        {1e21, "1000000000000000000000", "1000000000000000000000 s"},
+    };
+    for (const Case& c : cases) {
+        if (c.number != nullptr) {
+            EXPECT_EQ(Formatters::number(*c.value, 1), c.number) << c.value.value_or(0);
+        }
+        EXPECT_EQ(Formatters::measure(c.value, 1, " s"), c.measure) << c.value.value_or(0);
+    }
+    EXPECT_EQ(Formatters::age(nan), "—");
+    EXPECT_EQ(Formatters::age(-inf), "—");
+}
+
 TEST(Formatters, Ages) {
     struct Case {
         std::optional<double> seconds;

@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace orvane::settings;
@@ -47,9 +48,11 @@ TEST(FormBindings, SpinBoxesShowButNeverRoundTheEngineValue) {
     EXPECT_EQ(field.text(), QStringLiteral("1234,568"));
     field.clear();
     QTest::keyClicks(&field, QStringLiteral("12,5"));
+    QTest::keyClick(&field, Qt::Key_Return);
     EXPECT_DOUBLE_EQ(budget.value(), 12.5) << "typed in the Brazilian format";
     EXPECT_TRUE(budget.edited());
     QTest::keyClicks(&field, QStringLiteral("x"));
+    QTest::keyClick(&field, Qt::Key_Return);
     EXPECT_DOUBLE_EQ(budget.value(), 12.5) << "text that does not read as a number is not taken";
 
     QSpinBox spin;
@@ -57,6 +60,48 @@ TEST(FormBindings, SpinBoxesShowButNeverRoundTheEngineValue) {
     IntegerSpinBinding port(&spin, 8765);
     port.load(std::int64_t{70000});
     EXPECT_EQ(port.value(), 70000) << "kept as sent though the box stops at 65535";
+}
+
+// A number the field cannot take is never changed into one it can: the form keeps its number and
+// the line under the row says why, with the range for a number outside it.
+TEST(FormBindings, ANumberFieldSaysWhyItKeepsItsNumber) {
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    auto* field = new NumberField(3);
+    controlRow(QStringLiteral("Orçamento (MB)"), field, column);
+    DoubleSpinBinding budget(field, 20000);
+    page.show();
+    const QString range = QStringLiteral(
+        "Fora do intervalo aceito (de -1000000000000000 a 1000000000000000): o número anterior "
+        "foi mantido.");
+    struct Case {
+        const char* typed;
+        QString problem; // empty: taken
+        double value;
+    };
+    const Case cases[] = {
+        {"2e15", range, 20000},
+        {"-1000000000000001", range, 20000},
+        {"1e999", range, 20000},
+        {"-1e400", range, 20000},
+        {"abc", QStringLiteral("Não é um número (ex.: 20000 ou 0,5): o número anterior foi mantido."), 20000},
+        {"1e15", {}, 1e15},
+        {"-5", {}, -5},
+        {"12,5", {}, 12.5},
+    };
+    for (const Case& c : cases) {
+        budget.load(20000.0);
+        EXPECT_TRUE(field->problemLine()->isHidden()) << "a shown value clears the line";
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(budget.value(), c.value) << c.typed;
+        EXPECT_EQ(field->problemLine()->isVisible(), !c.problem.isEmpty()) << c.typed;
+        EXPECT_EQ(field->problemLine()->text(), c.problem) << c.typed;
+        if (!c.problem.isEmpty()) {
+            EXPECT_EQ(field->text(), QStringLiteral("20000")) << "the field shows the number it kept";
+        }
+    }
 }
 
 TEST(FormBindings, ChecksAndTextsTakeOnlyTheOperatorsChanges) {

@@ -112,6 +112,23 @@ TEST(SettingsTexts, MonitoringValueLabels) {
     EXPECT_EQ(retentionLabel(12), QStringLiteral("12 horas"));
 }
 
+TEST(SettingsTexts, ValuesThatAreNotFiniteReadAsADash) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"seconds", secondsLabel(nan, 1)},  {"pixels", pixelsLabel(-inf)},
+        {"retention", retentionLabel(nan)}, {"retention", retentionLabel(inf)},
+        {"megabytes", megabytesText(nan)},  {"uptime", uptimeText(nan)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.shown, QStringLiteral("—")) << c.what;
+    }
+}
+
 TEST(SettingsTexts, StorageSizesAndTheLargestClips) {
     EXPECT_EQ(megabytesText(std::nullopt), QStringLiteral("—"));
     EXPECT_EQ(megabytesText(512), QStringLiteral("512 MB"));

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,4 +100,30 @@ TEST_F(QtDialogsInPortuguese, TheFolderDialogSpeaksPortugueseAndOpensWhereItShou
     EXPECT_EQ(rows->index(file, 1, root).data().toString(),
               QLocale(QLocale::Portuguese, QLocale::Brazil).formattedDataSize(2048));
     orvane::testing::saveScreenshot(dialog, QStringLiteral("folder-dialog-pt-BR"));
+}
+
+// What to choose is said in the dialog's body, whole, above the folders: a title bar cuts a long
+// text at the window's width.
+TEST_F(QtDialogsInPortuguese, TheFolderDialogSaysWhatToChooseInItsBody) {
+    const QString message = QStringLiteral(
+        "Escolha a pasta para exportar o clipe e o sidecar JSON de Luz em movimento 15/06 04:49. Limite por "
+        "clipe: 8,59 GB.");
+    QFileDialog dialog(nullptr, QStringLiteral("Exportar"));
+    FileDialogs::setMessage(dialog, message);
+    dialog.resize(640, 420);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    auto* shown = dialog.findChild<QLabel*>(QStringLiteral("dialogMessage"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), message);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Exportar")) << "the title bar only names the action";
+    // Whole inside the dialog, wrapped over as many lines as it needs.
+    const QRect inDialog(shown->mapTo(&dialog, QPoint(0, 0)), shown->size());
+    EXPECT_TRUE(dialog.rect().contains(inDialog));
+    EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()));
+    auto* folders = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(folders, nullptr);
+    EXPECT_LE(inDialog.bottom(), folders->mapTo(&dialog, QPoint(0, 0)).y()) << "above the folders";
 }

@@ -50,8 +50,10 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <algorithm>
 #include <deque>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using namespace std::chrono_literals;
 using namespace orvane;
@@ -480,19 +482,31 @@ TEST_F(StationScreen, TheInspectorWrapsALongAddressWithinItsColumn) {
     inspector.setFixedSize(316, 900);
     inspector.show();
     ASSERT_TRUE(waitUntil([&] { return rowValue(inspector, "rowOrigin").startsWith("rtsp://"); }));
-    QTest::qWait(100);
-    saveShot(inspector, "station-inspector-long-address");
 
     auto* column = inspector.findChild<station::SourceDetail*>();
     ASSERT_NE(column, nullptr);
-    EXPECT_LE(column->width(), 316 - 24) << "nothing widens the column";
-    for (const char* name : {"rowKind", "rowOrigin", "rowTimeCalibration", "sourceOptionNote"}) {
+    const char* const parts[] = {"rowKind", "rowOrigin", "rowTimeCalibration", "sourceOptionNote"};
+    const auto rightEdge = [&](const char* name) {
         auto* part = find<QWidget>(inspector, name);
-        EXPECT_LE(part->mapTo(&inspector, QPoint(part->width(), 0)).x(), 316 - 12) << name;
-    }
+        return part->mapTo(&inspector, QPoint(part->width(), 0)).x();
+    };
     auto* origin = find<widgets::KeyValueRow>(inspector, "rowOrigin");
-    EXPECT_GT(origin->valueView()->height(), 2 * QFontMetrics(origin->valueView()->font()).height())
-        << "the address takes the lines it needs";
+    const auto originHeight = [&] { return origin->valueView()->height(); };
+    const int twoLines = 2 * QFontMetrics(origin->valueView()->font()).height();
+    // The rows take their wrapped heights and the column its width over a few turns of the event
+    // loop, however many a busy machine needs: the layout is looked at once it has settled.
+    waitUntil([&] {
+        return column->width() <= 316 - 24 && originHeight() > twoLines &&
+               std::all_of(std::begin(parts), std::end(parts),
+                           [&](const char* name) { return rightEdge(name) <= 316 - 12; });
+    });
+    saveShot(inspector, "station-inspector-long-address");
+
+    EXPECT_LE(column->width(), 316 - 24) << "nothing widens the column";
+    for (const char* name : parts) {
+        EXPECT_LE(rightEdge(name), 316 - 12) << name;
+    }
+    EXPECT_GT(originHeight(), twoLines) << "the address takes the lines it needs";
     EXPECT_TRUE(
         find<widgets::KeyValueRow>(inspector, "rowTimeCalibration")->caption()->startsWith("válida até "));
 }
@@ -765,8 +779,9 @@ TEST_F(StationScreen, APanelDestroyedWhileItsRequestWaitsIsLeftAlone) {
     }));
     ASSERT_TRUE(waitUntil(
         [&] { return !received("POST", "/api/v1/scenes/scn_norte_2/calibration-review").empty(); }));
-    QTest::qWait(300);
-    EXPECT_TRUE(model->busy.peek().empty());
+    // The engine answers 0.3 s after it received the review; the busy mark goes once that answer
+    // came back to the gone panel, however long a busy machine takes to bring it.
+    EXPECT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
 }
 
 TEST_F(StationScreen, TheMaskPanelListsTheModelsCopyAndOpensTheEditorOnlyForTheActiveScene) {

@@ -82,6 +82,7 @@ public:
 
     app::AppModel& model() { return *model_; }
     shell::MainWindow& window() { return *application_->mainWindow(); }
+    shell::OrvaneApp& application() { return *application_; }
 
     StandInEngine engine;
 

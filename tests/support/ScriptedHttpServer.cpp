@@ -162,8 +162,9 @@ void ScriptedHttpServer::setHandler(Handler handler) {
 }
 
 int ScriptedHttpServer::stalledCount() const {
-    return static_cast<int>(std::count_if(connections_.begin(), connections_.end(),
-                                          [](const Connection* c) { return c->stalled; }));
+    return static_cast<int>(std::count_if(connections_.begin(), connections_.end(), [](const Connection* c) {
+        return c->stalled && c->socket && c->socket->state() == QAbstractSocket::ConnectedState;
+    }));
 }
 
 void ScriptedHttpServer::releaseStalled() {

@@ -83,6 +83,7 @@ public:
 
     // Continues every stalled answer.
     void releaseStalled();
+    // The answers held on connections still open (one the client closed holds nothing back).
     int stalledCount() const;
     // Closes every open connection at once.
     void dropConnections();

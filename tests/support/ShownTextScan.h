@@ -52,6 +52,10 @@ inline const std::vector<std::string_view>& foreignTextTable() {
         "aeronave_provavel",
         "_possivel",
         "_provavel",
+        // Numbers that are not finite, as the C and Qt formatters write them.
+        "NaN",
+        "nan",
+        "∞",
         // The application's hidden working files.
         ".orvane-export-",
         "orvane-download-",
