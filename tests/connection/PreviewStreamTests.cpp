@@ -373,7 +373,7 @@ TEST(PreviewStream, PicturesComeAtTheShownSizeAndTheFollowedTracksMeasurementAls
     stream.stop();
 
     // Unseen: the smallest picture, save the one the crop is cut from.
-    server.enqueue(mjpegAnswer({part(0), part(1, measures)}));
+    server.enqueue(mjpegAnswer({streamPart(0), streamPart(1, measures)}));
     owner.frames.clear();
     stream.setUnseen();
     stream.start();
