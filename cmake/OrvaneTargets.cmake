@@ -9,6 +9,17 @@
 #       One GoogleTest executable per folder of tests/, named test_<folder>. By default it links the
 #       shared Qt test main (offscreen QApplication); PLAIN links GoogleTest's own main instead, for
 #       folders that need no Qt at all.
+#
+# A library's or test program's sources are compiled a few at a time, as one unit each (a unity
+# build), with the shared precompiled headers in front (Precompiled.cmake): most of a unit's compile
+# time went to the outside headers and the templates every file shares (Qt, QCoro, Boost.JSON,
+# GoogleTest, the record coder), which a batch parses and generates once. So the names a file keeps
+# to itself (inside `namespace {` or `static`) and its macros meet those of the other files of its
+# folder: two file-local classes, constants or same-typed functions of one name are refused by the
+# compiler; file-local functions of one name with other parameters would overload each other, which
+# the test build.LocalFunctionNames refuses (cmake/check-local-names.py). Give one of the two a name
+# of its own; #undef a file's macro at its end. ORVANE_UNITY_BATCH (0 = off) sets the batch size,
+# ORVANE_PRECOMPILED_HEADERS=OFF leaves the precompiled headers out.
 
 # moc runs through a small wrapper (see moc-wrapper.sh); every target with AUTOMOC uses it.
 function(orvane_automoc target)
@@ -42,6 +53,34 @@ function(orvane_library folder)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/Orvane)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
     orvane_automoc(${target})
+    orvane_precompiled(${target} app)
+    orvane_unity(${target})
+endfunction()
+
+set(ORVANE_UNITY_BATCH 6 CACHE STRING "Sources of one target compiled together as one unit (0: each on its own)")
+
+function(orvane_unity target)
+    if(ORVANE_UNITY_BATCH GREATER 0)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVANE_UNITY_BATCH})
+        # GCC keeps this warning out of a unit's main file only; in a batch no file is the main one.
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        orvane_glib_units(${target} glib)
+        if(glib)
+            set_source_files_properties(${glib} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+        get_target_property(folder ${target} SOURCE_DIR)
+        set_property(GLOBAL APPEND PROPERTY orvane_unity_folders ${folder})
+    endif()
+endfunction()
+
+# A test that the files of each batched folder keep distinct names to themselves (see above).
+function(orvane_unity_check)
+    get_property(folders GLOBAL PROPERTY orvane_unity_folders)
+    if(folders)
+        list(REMOVE_DUPLICATES folders)
+        add_test(NAME build.LocalFunctionNames
+                 COMMAND ${ORVANE_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/check-local-names.py ${folders})
+    endif()
 endfunction()
 
 function(orvane_test folder)
@@ -57,6 +96,8 @@ function(orvane_test folder)
     endif()
     orvane_automoc(${target})
     orvane_test_paths(${target})
+    orvane_precompiled(${target} tests)
+    orvane_unity(${target})
     gtest_discover_tests(${target}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen

@@ -8,6 +8,9 @@ jobs=${ORVANE_JOBS:-$(nproc)}
 # ccache hashes paths relative to the checkout, so every clone of the repository shares the cache.
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
+# Units are compiled with a precompiled header in front (cmake/Precompiled.cmake); ccache caches
+# them only with these two.
+export CCACHE_SLOPPINESS=pch_defines,time_macros
 
 # Release (optimised, no debug information) unless ORVANE_BUILD_TYPE names another, e.g.
 # RelWithDebInfo for profiling.

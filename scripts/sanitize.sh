@@ -13,6 +13,8 @@ bash "$root/scripts/install-deps.sh"
 
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
+# Units have a precompiled header in front; ccache caches them only with these two.
+export CCACHE_SLOPPINESS=pch_defines,time_macros
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \

@@ -10,7 +10,8 @@ namespace orvane::app {
 
 namespace {
 
-QCoro::Task<std::vector<records::Source>> readSources(std::shared_ptr<connection::APIClient> client) {
+QCoro::Task<std::vector<records::Source>>
+readCalibrationSources(std::shared_ptr<connection::APIClient> client) {
     const QByteArray bytes = co_await client->data("GET", "/sources");
     co_return client->decode<std::vector<records::Source>>(bytes);
 }
@@ -87,7 +88,7 @@ QCoro::Task<bool> AppModel::reloadScenesAndSources(std::shared_ptr<connection::A
     }
     std::optional<std::vector<records::Source>> listed;
     try {
-        listed = co_await readSources(client);
+        listed = co_await readCalibrationSources(client);
     } catch (...) {
     }
     if (!alive) {

@@ -25,7 +25,8 @@ QCoro::Task<std::optional<T>> attempt(QCoro::Task<T> call) {
     }
 }
 
-QCoro::Task<std::vector<records::Source>> readSources(std::shared_ptr<connection::APIClient> client) {
+QCoro::Task<std::vector<records::Source>>
+readRefreshedSources(std::shared_ptr<connection::APIClient> client) {
     const QByteArray bytes = co_await client->data("GET", "/sources");
     co_return client->decode<std::vector<records::Source>>(bytes);
 }
@@ -41,7 +42,8 @@ QCoro::Task<void> AppModel::refreshAll() {
     QPointer<QObject> alive(&lifetime_);
     // The three first reads run at once.
     QCoro::Task<std::optional<records::EngineState>> stateRead = attempt(client->state());
-    QCoro::Task<std::optional<std::vector<records::Source>>> sourcesRead = attempt(readSources(client));
+    QCoro::Task<std::optional<std::vector<records::Source>>> sourcesRead =
+        attempt(readRefreshedSources(client));
     QCoro::Task<std::optional<records::EventsPage>> pageRead =
         attempt(client->events(std::nullopt, firstPageSize, 0));
     if (const CatalogLoad::Kind kind = eventsLoad.peek().kind();
@@ -159,7 +161,7 @@ QCoro::Task<void> AppModel::resyncSources(std::shared_ptr<connection::APIClient>
         }
     } done{alive, sourceSyncInFlight};
 
-    std::optional<std::vector<records::Source>> listed = co_await attempt(readSources(client));
+    std::optional<std::vector<records::Source>> listed = co_await attempt(readRefreshedSources(client));
     if (!alive || !listed || !isCurrent(*client)) {
         co_return;
     }

@@ -44,7 +44,7 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-std::unique_ptr<KeyValueStore> standardDefaults() {
+std::unique_ptr<KeyValueStore> standardClientDefaults() {
     return std::make_unique<connection::UserDefaultsStore>(connection::UserDefaultsStore::standardDefaults());
 }
 
@@ -111,7 +111,7 @@ ClientPrefs ClientPrefs::load(KeyValueStore& defaults) {
 }
 
 ClientPrefs ClientPrefs::load() {
-    return load(*standardDefaults());
+    return load(*standardClientDefaults());
 }
 
 void ClientPrefs::save(KeyValueStore& defaults) const {
@@ -133,7 +133,7 @@ void ClientPrefs::save(KeyValueStore& defaults) const {
 }
 
 void ClientPrefs::save() const {
-    save(*standardDefaults());
+    save(*standardClientDefaults());
 }
 
 } // namespace orvane::app

@@ -13,7 +13,7 @@ namespace {
 std::string sourcePath(const std::string& sourceID) {
     return "/sources/" + pathSegment(sourceID);
 }
-std::string scenePath(const std::string& sceneID) {
+std::string sourceScenePath(const std::string& sceneID) {
     return "/scenes/" + pathSegment(sceneID);
 }
 
@@ -111,14 +111,14 @@ QCoro::Task<records::Scene> APIClient::newCalibration(std::string sourceID, boos
 }
 
 QCoro::Task<records::Scene> APIClient::scene(std::string sceneID) {
-    const std::string path = scenePath(sceneID);
+    const std::string path = sourceScenePath(sceneID);
     const QByteArray bytes = co_await data("GET", path);
     co_return decode<records::Scene>(bytes);
 }
 
 QCoro::Task<records::Scene> APIClient::putRegions(std::string sceneID,
                                                   std::vector<records::SceneRegion> regions) {
-    const std::string path = scenePath(sceneID) + "/regions";
+    const std::string path = sourceScenePath(sceneID) + "/regions";
     records::RegionsBody body;
     body.regions = std::move(regions);
     const std::string text = encoder_.encode(body).value();
@@ -130,7 +130,7 @@ QCoro::Task<records::Scene> APIClient::putRegions(std::string sceneID,
 
 QCoro::Task<records::CalibrationReviewResult> APIClient::calibrationReview(std::string sceneID,
                                                                            boost::json::object body) {
-    const std::string path = scenePath(sceneID) + "/calibration-review";
+    const std::string path = sourceScenePath(sceneID) + "/calibration-review";
     std::optional<QByteArray> payload = jsonBody(body);
     QueryItems query;
     const QByteArray bytes = co_await data("POST", path, std::move(query), std::move(payload));

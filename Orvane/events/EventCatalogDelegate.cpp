@@ -41,7 +41,7 @@ const Fonts& fonts() {
     return f;
 }
 
-QString q(const std::string& text) {
+QString delegateText(const std::string& text) {
     return QString::fromStdString(text);
 }
 
@@ -196,14 +196,17 @@ EventCatalogDelegate::Row EventCatalogDelegate::layOut(const records::Event& eve
                             QFontMetricsF(f.caption).height() +
                             (badge ? 5 + QFontMetricsF(f.caption).height() : 0);
         qreal top = (rowHeight - block) / 2;
-        top +=
-            add(f.title, Theme::cyan(), left, top, room, q(CatalogRowTexts::title(event)), false, true) + 5;
-        top +=
-            add(f.callout, Theme::textPrimary(), left, top, room, q(CatalogRowTexts::description(event))) + 5;
+        top += add(f.title, Theme::cyan(), left, top, room, delegateText(CatalogRowTexts::title(event)),
+                   false, true) +
+               5;
+        top += add(f.callout, Theme::textPrimary(), left, top, room,
+                   delegateText(CatalogRowTexts::description(event))) +
+               5;
         if (badge) {
-            top += add(f.caption, Theme::textSecondary(), left, top, room, q(*badge)) + 5;
+            top += add(f.caption, Theme::textSecondary(), left, top, room, delegateText(*badge)) + 5;
         }
-        add(f.caption, Theme::textTertiary(), left, top, room, q(CatalogRowTexts::mediaSummary(event)));
+        add(f.caption, Theme::textTertiary(), left, top, room,
+            delegateText(CatalogRowTexts::mediaSummary(event)));
         x += widths[0];
     }
     // "Data e hora": the time and its caption.
@@ -212,8 +215,8 @@ EventCatalogDelegate::Row EventCatalogDelegate::layOut(const records::Event& eve
         const qreal room = widths[1] - 2 * pad;
         qreal top =
             (rowHeight - QFontMetricsF(f.digits).height() - 2 - QFontMetricsF(f.caption2).height()) / 2;
-        top += add(f.digits, Theme::textPrimary(), x + pad, top, room, q(time.line), false) + 2;
-        add(f.caption2, time.captionColor, x + pad, top, room, q(time.caption));
+        top += add(f.digits, Theme::textPrimary(), x + pad, top, room, delegateText(time.line), false) + 2;
+        add(f.caption2, time.captionColor, x + pad, top, room, delegateText(time.caption));
         x += widths[1];
     }
     const auto centred = [&](const QFont& font, const QColor& color, int column, const QString& text) {
@@ -221,13 +224,14 @@ EventCatalogDelegate::Row EventCatalogDelegate::layOut(const records::Event& eve
             widths[static_cast<std::size_t>(column)] - 2 * pad, text);
         x += widths[static_cast<std::size_t>(column)];
     };
-    centred(f.body, Theme::textSecondary(), 2, q(CatalogRowTexts::camera(event, model_.sources.peek())));
+    centred(f.body, Theme::textSecondary(), 2,
+            delegateText(CatalogRowTexts::camera(event, model_.sources.peek())));
     laid.running = event.state == "active";
     laid.duration = model_.durationText(event);
     laid.durationLine = laid.lines.size();
-    centred(f.digits, Theme::textPrimary(), 3, q(laid.duration));
+    centred(f.digits, Theme::textPrimary(), 3, delegateText(laid.duration));
     const CatalogRowTexts::Review review = CatalogRowTexts::review(event);
-    centred(f.body, review.color, 4, q(review.text));
+    centred(f.body, review.color, 4, delegateText(review.text));
     return laid;
 }
 
@@ -247,7 +251,7 @@ EventCatalogDelegate::Row& EventCatalogDelegate::row(const records::Event& event
             std::string now = model_.durationText(event);
             if (now != laid.duration) {
                 Line& shown = laid.lines[laid.durationLine];
-                shown = line(*shown.font, shown.color, shown.box, q(now), true);
+                shown = line(*shown.font, shown.color, shown.box, delegateText(now), true);
                 laid.duration = std::move(now);
             }
         }

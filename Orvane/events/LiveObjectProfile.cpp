@@ -18,7 +18,7 @@ using presentation::Theme;
 
 namespace {
 
-bool finite(double value) {
+bool finiteNumber(double value) {
     return std::isfinite(value);
 }
 
@@ -62,9 +62,9 @@ ObjectProfileCardInputs LiveObjectProfile::card(const app::AppModel& model, plat
     std::optional<QPointF> centre;
     const std::optional<QRectF>& box = model.liveCropBox.get();
     const std::optional<QSizeF>& overlaySize = model.liveCropOverlaySize.get();
-    if (box && overlaySize && image && finite(box->center().x()) && finite(box->center().y()) &&
-        finite(box->width()) && image->width() > 0 && image->height() > 0 && overlaySize->width() > 0 &&
-        overlaySize->height() > 0 && box->width() > 0 && finite(box->height()) && box->height() > 0) {
+    if (box && overlaySize && image && finiteNumber(box->center().x()) && finiteNumber(box->center().y()) &&
+        finiteNumber(box->width()) && image->width() > 0 && image->height() > 0 && overlaySize->width() > 0 &&
+        overlaySize->height() > 0 && box->width() > 0 && finiteNumber(box->height()) && box->height() > 0) {
         const double sx = image->width() / overlaySize->width();
         const double sy = image->height() / overlaySize->height();
         const double width = sx * box->width();
@@ -72,7 +72,7 @@ ObjectProfileCardInputs LiveObjectProfile::card(const app::AppModel& model, plat
         const double cx = sx * box->center().x();
         const double cy = sy * box->center().y();
         if (!std::isinf(width) && !std::isnan(width) && !std::isinf(height) && !std::isnan(height) &&
-            finite(cx) && finite(cy)) {
+            finiteNumber(cx) && finiteNumber(cy)) {
             centre = QPointF(cx, cy);
         }
     }
@@ -112,7 +112,7 @@ ObjectProfileCardInputs LiveObjectProfile::card(const app::AppModel& model, plat
         card.statusText = widgets::qs("Última observação" + suffix);
         card.statusColor = Theme::orange();
         card.isStale = true;
-    } else if (finite(*age) && *age < freshSeconds) {
+    } else if (finiteNumber(*age) && *age < freshSeconds) {
         card.statusText = widgets::qs("Observado" + suffix);
         card.statusColor = Theme::cyan();
     } else {

@@ -24,7 +24,7 @@ using presentation::Theme;
 
 namespace {
 
-QFont weighted(QFont font, QFont::Weight weight) {
+QFont cardWeighted(QFont font, QFont::Weight weight) {
     font.setWeight(weight);
     return font;
 }
@@ -103,7 +103,7 @@ public:
 
 protected:
     QFont font(bool semibold) const {
-        return weighted(widgets::Typography::caption(), semibold ? QFont::DemiBold : QFont::Normal);
+        return cardWeighted(widgets::Typography::caption(), semibold ? QFont::DemiBold : QFont::Normal);
     }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -186,7 +186,7 @@ ObjectProfileCard::ObjectProfileCard(QWidget* parent)
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(6);
     identifier_ = new widgets::SelectableText(
-        QString(), weighted(widgets::Typography::callout(), QFont::DemiBold), Theme::textPrimary(), this);
+        QString(), cardWeighted(widgets::Typography::callout(), QFont::DemiBold), Theme::textPrimary(), this);
     identifier_->setObjectName("identifier");
     identifier_->setMaxLines(1);
     statusDot_ = new widgets::StatusDot(QColor(), 6, this);

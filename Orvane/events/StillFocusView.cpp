@@ -23,7 +23,7 @@ using namespace widgets::symbol_literals;
 
 namespace {
 
-QFont weighted(QFont font, QFont::Weight weight) {
+QFont stillWeighted(QFont font, QFont::Weight weight) {
     font.setWeight(weight);
     return font;
 }
@@ -49,7 +49,7 @@ EventStillFocusView::EventStillFocusView(app::AppModel& model, records::Event ev
     column->setSpacing(10);
 
     auto* header = new QHBoxLayout();
-    const QFont headerFont = weighted(Typography::callout(), QFont::DemiBold);
+    const QFont headerFont = stillWeighted(Typography::callout(), QFont::DemiBold);
     header->addWidget(new PaintedText(widgets::Symbols::glyph("photo"_sym),
                                       widgets::Symbols::font(symbolSize(headerFont)), Theme::cyan(),
                                       content));
@@ -167,8 +167,8 @@ void EventStillFocusView::rebuild() {
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
         texts->addWidget(new PaintedText(QStringLiteral("Sem quadro disponível"),
-                                         weighted(Typography::callout(), QFont::Medium), Theme::textPrimary(),
-                                         still_));
+                                         stillWeighted(Typography::callout(), QFont::Medium),
+                                         Theme::textPrimary(), still_));
         auto* detail = new PaintedText(QStringLiteral("O evento não possui uma imagem armazenada."),
                                        Typography::caption(), Theme::textTertiary(), still_);
         detail->setMaxLines(0);

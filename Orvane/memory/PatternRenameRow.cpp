@@ -18,7 +18,7 @@ namespace orvane::memory {
 namespace {
 
 // Spaces and tabs off both ends; line breaks stay.
-std::string trimSpaces(const std::string& text) {
+std::string trimRenameSpaces(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string::npos) {
         return {};
@@ -91,7 +91,7 @@ void PatternRenameRow::beginRename() {
 }
 
 void PatternRenameRow::save() {
-    const std::string name = trimSpaces(field_->text().toStdString());
+    const std::string name = trimRenameSpaces(field_->text().toStdString());
     if (!editing_ || model_.isReadOnly() || name.empty()) {
         return;
     }
@@ -135,7 +135,7 @@ void PatternRenameRow::refresh() {
     field_->setVisible(editing_);
     save_->setVisible(editing_);
     cancel_->setVisible(editing_);
-    save_->setEnabled(!readOnly && !trimSpaces(field_->text().toStdString()).empty());
+    save_->setEnabled(!readOnly && !trimRenameSpaces(field_->text().toStdString()).empty());
 }
 
 } // namespace orvane::memory

@@ -40,7 +40,7 @@ namespace Rules = ZoneEditorRules;
 namespace {
 
 // Spaces and tabs off both ends; line breaks stay.
-std::string trimSpaces(const std::string& text) {
+std::string trimZoneSpaces(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string::npos) {
         return {};
@@ -431,7 +431,7 @@ QCoro::Task<void> ZoneEditorView::setActive(records::Pattern zone, bool on) {
 }
 
 QCoro::Task<void> ZoneEditorView::renameZone(records::Pattern zone) {
-    const std::string name = trimSpaces(editingLabel_);
+    const std::string name = trimZoneSpaces(editingLabel_);
     if (!canEdit() || name.empty()) {
         co_return;
     }
@@ -584,10 +584,10 @@ QWidget* ZoneEditorView::zoneRow(const records::Pattern& zone, QWidget* parent) 
         first->addWidget(field);
         QPushButton* save = smallButton(QStringLiteral("Salvar"), "zoneRenameSave", row);
         widgets::makeProminent(save);
-        save->setEnabled(editable && !trimSpaces(editingLabel_).empty());
+        save->setEnabled(editable && !trimZoneSpaces(editingLabel_).empty());
         connect(field, &QLineEdit::textEdited, this, [this, save](const QString& value) {
             editingLabel_ = value.toStdString();
-            save->setEnabled(canEdit() && !trimSpaces(editingLabel_).empty());
+            save->setEnabled(canEdit() && !trimZoneSpaces(editingLabel_).empty());
         });
         connect(save, &QPushButton::clicked, this,
                 [this, later, zone] { later([this, zone] { platform::detach(renameZone(zone)); }); });

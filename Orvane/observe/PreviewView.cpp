@@ -41,7 +41,7 @@ QString text(const std::string& value) {
     return QString::fromStdString(value);
 }
 
-QString plural(int count, const char* one, const char* many) {
+QString countedText(int count, const char* one, const char* many) {
     return QString::number(count) + u' ' + QString::fromUtf8(count == 1 ? one : many);
 }
 
@@ -739,7 +739,7 @@ void PreviewView::refreshBadges() {
         const int count = int(regions->size());
         regionsBadge_->setText(QStringLiteral("Regiões v%1 • %2 da cena")
                                    .arg(frame->overlay->regionsVersion.value_or(0))
-                                   .arg(plural(count, "anotação", "anotações")));
+                                   .arg(countedText(count, "anotação", "anotações")));
     }
     editingChip_->setVisible(inputs_.regionEditing);
 
@@ -752,12 +752,12 @@ void PreviewView::refreshBadges() {
     const bool held = counts.measured >= 1 && counts.held >= 1;
     heldBadge_->setVisible(held);
     if (held) {
-        heldBadge_->setText(plural(counts.held, "prevista", "previstas"));
+        heldBadge_->setText(countedText(counts.held, "prevista", "previstas"));
     }
     const bool candidates = inputs_.prefs.showRawCandidates && counts.candidate >= 1;
     candidateBadge_->setVisible(candidates);
     if (candidates) {
-        candidateBadge_->setText(plural(counts.candidate, "candidato", "candidatos"));
+        candidateBadge_->setText(countedText(counts.candidate, "candidato", "candidatos"));
     }
     contextBadge_->setVisible(counts.context >= 1);
     if (counts.context >= 1) {

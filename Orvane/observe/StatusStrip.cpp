@@ -127,7 +127,7 @@ PaintedText* oneLine(const QFont& font, const QColor& color, QWidget* parent) {
     return text;
 }
 
-void setText(PaintedText* view, const std::string& text) {
+void setStripText(PaintedText* view, const std::string& text) {
     const QString value = QString::fromStdString(text);
     if (view->text() != value) {
         view->setText(value);
@@ -278,7 +278,7 @@ void StatusStrip::show(ItemView& view, const std::optional<StatusStripTexts::Ite
     if (view.dot->color() != item->color) {
         view.dot->setColor(item->color);
     }
-    setText(view.text, item->text);
+    setStripText(view.text, item->text);
     setHelp(view.box, item->help);
 }
 
@@ -289,7 +289,7 @@ void StatusStrip::setStrip(const StatusStripTexts::Strip& strip) {
     manageSpace_->setVisible(strip.manageSpace);
     recordingMessage_->setVisible(strip.recordingMessage.has_value());
     if (strip.recordingMessage) {
-        setText(recordingMessage_, strip.recordingMessage->text);
+        setStripText(recordingMessage_, strip.recordingMessage->text);
         recordingMessage_->setColor(strip.recordingMessage->color);
         setHelp(recordingMessage_, strip.recordingMessage->help);
     }
@@ -302,7 +302,7 @@ void StatusStrip::setStrip(const StatusStripTexts::Strip& strip) {
     show(reconnects_, strip.reconnects);
     wake_->setVisible(strip.wake.has_value());
     if (strip.wake) {
-        setText(wakeText_, strip.wake->text);
+        setStripText(wakeText_, strip.wake->text);
         setHelp(wake_, strip.wake->help);
         acknowledge_->setEnabled(strip.wake->ackEnabled);
     }

@@ -21,7 +21,7 @@ constexpr std::string_view kRuntimeFolderName = "orvane";
 constexpr std::string_view kFallbackTemplate = "orvane-XXXXXX";
 constexpr int kCreateAttempts = 16;
 
-std::string errnoText(int error) {
+std::string folderErrnoText(int error) {
     return std::strerror(error);
 }
 
@@ -57,10 +57,10 @@ void makeOrAccept(const fs::path& path) {
     if (::mkdir(path.c_str(), 0700) == 0) {
         // The umask may have taken bits away; the folder must be usable by us and nobody else.
         if (::chmod(path.c_str(), 0700) != 0) {
-            fail(path, errnoText(errno));
+            fail(path, folderErrnoText(errno));
         }
     } else if (errno != EEXIST) {
-        fail(path, errnoText(errno));
+        fail(path, folderErrnoText(errno));
     }
     requirePrivate(path);
 }
@@ -70,7 +70,7 @@ fs::path makeFallback(const fs::path& tempDir) {
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (::mkdtemp(buffer.data()) == nullptr) {
-        fail(pattern, errnoText(errno));
+        fail(pattern, folderErrnoText(errno));
     }
     fs::path made(buffer.data());
     requirePrivate(made);
@@ -155,7 +155,7 @@ fs::path PrivateFolder::makeRoot(const std::string& runtimeDir, const fs::path& 
 std::optional<std::string> PrivateFolder::problem(const fs::path& folder) {
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0) {
-        return errnoText(errno);
+        return folderErrnoText(errno);
     }
     return statProblem(st);
 }
@@ -179,13 +179,13 @@ PrivateFile PrivateFolder::createFile(const fs::path& folder, std::string_view p
     // folder.
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0) {
-        fail(folder, errnoText(errno));
+        fail(folder, folderErrnoText(errno));
     }
     struct stat st {};
     if (::fstat(dir, &st) != 0) {
         int error = errno;
         ::close(dir);
-        fail(folder, errnoText(error));
+        fail(folder, folderErrnoText(error));
     }
     if (auto why = statProblem(st)) {
         ::close(dir);
@@ -207,7 +207,7 @@ PrivateFile PrivateFolder::createFile(const fs::path& folder, std::string_view p
         if (errno != EEXIST) {
             int error = errno;
             ::close(dir);
-            fail(folder / name, errnoText(error));
+            fail(folder / name, folderErrnoText(error));
         }
     }
     ::close(dir);

@@ -18,8 +18,8 @@ namespace {
 
 constexpr qreal kPaddingH = 12;
 constexpr qreal kPaddingV = 7;
-constexpr qreal kSpacing = 7;
-constexpr qreal kSymbolSize = 12;
+constexpr qreal kTabSpacing = 7;
+constexpr qreal kTabSymbolSize = 12;
 constexpr qreal kBadgePaddingH = 5;
 constexpr qreal kBadgePaddingV = 1;
 constexpr qreal kCorner = 7;
@@ -62,15 +62,15 @@ QFont HeaderSectionTab::badgeFont() const {
 }
 
 QSize HeaderSectionTab::sizeHint() const {
-    const QFontMetricsF symbol(widgets::Symbols::font(kSymbolSize));
+    const QFontMetricsF symbol(widgets::Symbols::font(kTabSymbolSize));
     const QFontMetricsF title(titleFont());
     qreal width =
         symbol.horizontalAdvance(widgets::Symbols::glyph(SectionInfo::symbol(section_, selected_))) +
-        kSpacing + title.horizontalAdvance(SectionInfo::title(section_));
+        kTabSpacing + title.horizontalAdvance(SectionInfo::title(section_));
     qreal height = std::max(symbol.height(), title.height());
     if (badge_) {
         const QFontMetricsF badge(badgeFont());
-        width += kSpacing + badge.horizontalAdvance(*badge_) + 2 * kBadgePaddingH;
+        width += kTabSpacing + badge.horizontalAdvance(*badge_) + 2 * kBadgePaddingH;
         height = std::max(height, badge.height() + 2 * kBadgePaddingV);
     }
     // The underline hangs below the filled rectangle; the widget reaches down to hold it.
@@ -94,14 +94,14 @@ void HeaderSectionTab::paintEvent(QPaintEvent*) {
     qreal x = kPaddingH;
     const qreal centreY = area.center().y();
 
-    const QFont symbolFont = widgets::Symbols::font(kSymbolSize);
+    const QFont symbolFont = widgets::Symbols::font(kTabSymbolSize);
     const QString glyph = widgets::Symbols::glyph(SectionInfo::symbol(section_, selected_));
     const QFontMetricsF symbolMetrics(symbolFont);
     painter.setFont(symbolFont);
     painter.setPen(pressed);
     const qreal symbolWidth = symbolMetrics.horizontalAdvance(glyph);
     painter.drawText(QRectF(x, 0, symbolWidth, area.height()), Qt::AlignCenter, glyph);
-    x += symbolWidth + kSpacing;
+    x += symbolWidth + kTabSpacing;
 
     const QFont title = titleFont();
     const QFontMetricsF titleMetrics(title);
@@ -109,7 +109,7 @@ void HeaderSectionTab::paintEvent(QPaintEvent*) {
     painter.setFont(title);
     const qreal titleWidth = titleMetrics.horizontalAdvance(text);
     painter.drawText(QRectF(x, 0, titleWidth + 1, area.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
-    x += titleWidth + kSpacing;
+    x += titleWidth + kTabSpacing;
 
     if (badge_) {
         const QFont font = badgeFont();

@@ -22,8 +22,8 @@ using presentation::Theme;
 
 namespace {
 
-constexpr qreal kFillOpacity = 0.92;
-constexpr qreal kBorderOpacity = 0.35;
+constexpr qreal kToastFillOpacity = 0.92;
+constexpr qreal kToastBorderOpacity = 0.35;
 constexpr qreal kStripeWidth = 3;
 
 // A rectangle with rounded leading (left) corners and square trailing ones.
@@ -136,7 +136,7 @@ void NoticeToast::paintEvent(QPaintEvent*) {
 
     QPainterPath fill;
     fill.addRoundedRect(card, cornerRadius, cornerRadius);
-    painter.fillPath(fill, Theme::withOpacity(Theme::panelRaised(), kFillOpacity));
+    painter.fillPath(fill, Theme::withOpacity(Theme::panelRaised(), kToastFillOpacity));
 
     // The accent stripe along the leading edge, following the rounded leading corners.
     const QPainterPath edge = leadingRounded(card, cornerRadius);
@@ -144,7 +144,7 @@ void NoticeToast::paintEvent(QPaintEvent*) {
     stripe.addRect(QRectF(card.left(), card.top(), kStripeWidth, card.height()));
     painter.fillPath(stripe.intersected(edge), levelColor);
 
-    painter.setPen(QPen(Theme::withOpacity(levelColor, kBorderOpacity), 1));
+    painter.setPen(QPen(Theme::withOpacity(levelColor, kToastBorderOpacity), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(leadingRounded(card.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5));
 }

@@ -14,7 +14,7 @@ using presentation::Theme;
 
 namespace {
 
-constexpr qreal kFillOpacity = 0.16;
+constexpr qreal kBadgeFillOpacity = 0.16;
 
 } // namespace
 
@@ -64,7 +64,7 @@ void RepeatBadge::paintEvent(QPaintEvent*) {
     const QRectF capsule(rect());
     QPainterPath path;
     path.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-    painter.fillPath(path, Theme::withOpacity(color_, kFillOpacity));
+    painter.fillPath(path, Theme::withOpacity(color_, kBadgeFillOpacity));
 }
 
 } // namespace orvane::widgets

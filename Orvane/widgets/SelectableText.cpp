@@ -11,7 +11,7 @@ namespace orvane::widgets {
 
 namespace {
 
-const QString kEllipsis = QStringLiteral("\u2026");
+const QString kSelectionEllipsis = QStringLiteral("\u2026");
 
 // The lines of `text` wrapped at `width` in `font` (paragraph breaks kept).
 QStringList wrapped(const QString& text, const QFont& font, qreal width) {
@@ -107,11 +107,11 @@ QStringList SelectableText::linesAt(int width, bool* cut) const {
     QStringList kept = lines.mid(0, maxLines_ - 1);
     QString rest = lines.mid(maxLines_ - 1).join(u' ').simplified();
     const QFontMetricsF metrics(font());
-    kept.append(metrics.elidedText(rest + kEllipsis, Qt::ElideRight, available));
-    if (!kept.last().endsWith(kEllipsis)) {
-        kept.last() =
-            metrics.elidedText(rest, Qt::ElideRight, available - metrics.horizontalAdvance(kEllipsis)) +
-            kEllipsis;
+    kept.append(metrics.elidedText(rest + kSelectionEllipsis, Qt::ElideRight, available));
+    if (!kept.last().endsWith(kSelectionEllipsis)) {
+        kept.last() = metrics.elidedText(rest, Qt::ElideRight,
+                                         available - metrics.horizontalAdvance(kSelectionEllipsis)) +
+                      kSelectionEllipsis;
     }
     return kept;
 }

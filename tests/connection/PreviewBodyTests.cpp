@@ -13,7 +13,7 @@ bool inside(QByteArrayView view, const QByteArray& array) {
     return view.data() >= array.constData() && view.data() + view.size() <= array.constData() + array.size();
 }
 
-QByteArray part(const QByteArray& body, int seq) {
+QByteArray bodyPart(const QByteArray& body, int seq) {
     return "--qorframe\r\ncontent-length: " + QByteArray::number(body.size()) +
            "\r\nx-frame-seq: " + QByteArray::number(seq) + "\r\n\r\n" + body + "\r\n";
 }
@@ -78,7 +78,7 @@ TEST(PreviewBody, SharesOnlyWhatItMostlyUses) {
 TEST(PreviewBody, PartsCutFromOneReadAreNotCopied) {
     const QByteArray one(300'000, '1');
     const QByteArray two(280'000, '2');
-    const QByteArray read = part(one, 1) + part(two, 2);
+    const QByteArray read = bodyPart(one, 1) + bodyPart(two, 2);
     PreviewPartParser parser;
     const std::vector<PreviewPart> parts = parser.append(read);
     ASSERT_EQ(parts.size(), 2u);
@@ -89,7 +89,7 @@ TEST(PreviewBody, PartsCutFromOneReadAreNotCopied) {
     EXPECT_EQ(parts[1].body.toByteArray(), two);
 
     // A part that spans reads is gathered only when it is read whole.
-    const QByteArray three = part(QByteArray(200'000, '3'), 3);
+    const QByteArray three = bodyPart(QByteArray(200'000, '3'), 3);
     ASSERT_TRUE(parser.append(three.first(120'000)).empty());
     const std::vector<PreviewPart> last = parser.append(three.sliced(120'000));
     ASSERT_EQ(last.size(), 1u);

@@ -39,7 +39,7 @@ const QByteArray& sampleJpeg() {
     return jpeg;
 }
 
-QByteArray part(int seq, const QByteArray& extraHeaders = {}, const QByteArray& body = sampleJpeg()) {
+QByteArray streamPart(int seq, const QByteArray& extraHeaders = {}, const QByteArray& body = sampleJpeg()) {
     return "--qorframe\r\nContent-Type: image/jpeg\r\ncontent-length: " + QByteArray::number(body.size()) +
            "\r\nx-frame-seq: " + QByteArray::number(seq) + "\r\n" + extraHeaders + "\r\n" + body + "\r\n";
 }
@@ -77,9 +77,9 @@ TEST(PreviewStream, DeliversTheFramesOfAMultipartAnswerAndSendsTheRequestAsBuilt
     ScriptedHttpServer server;
     server.start();
     const QByteArray first =
-        part(1, "x-media-pts: 0.500\r\nx-capture-utc: unknown\r\n"
+        streamPart(1, "x-media-pts: 0.500\r\nx-capture-utc: unknown\r\n"
                 "x-overlay: {\"w\": 96, \"h\": 48, \"tracks\": [{\"id\": \"t\", \"x\": 4}]}\r\n");
-    const QByteArray second = part(2, "X-Capture-UTC: 2025-01-01T00:00:00Z\r\n");
+    const QByteArray second = streamPart(2, "X-Capture-UTC: 2025-01-01T00:00:00Z\r\n");
     // The first part is cut inside its headers and inside its body; the second follows in pieces.
     server.enqueue(mjpegAnswer({"\r\n" + first.first(30), first.sliced(30, 90), first.sliced(120),
                                 second.first(second.size() - 10), second.last(10)}));
@@ -117,10 +117,10 @@ TEST(PreviewStream, BacksOffWhileAnswersStay503AndResetsOnStartAnd2xx) {
     std::atomic<bool> accept{false};
     server.setHandler([&](const auto&) {
         if (accept) {
-            return mjpegAnswer({part(1)});
+            return mjpegAnswer({streamPart(1)});
         }
         // A refused answer's body is never read as frames.
-        return ScriptedResponse::http(503, part(9), "multipart/x-mixed-replace; boundary=qorframe");
+        return ScriptedResponse::http(503, streamPart(9), "multipart/x-mixed-replace; boundary=qorframe");
     });
     PreviewStream stream(clock);
     Owner owner;
@@ -166,7 +166,7 @@ TEST(PreviewStream, NothingPostedBeforeStopIsDeliveredAfterIt) {
         ManualClock clock;
         ScriptedHttpServer server;
         server.start();
-        server.enqueue(mjpegAnswer({part(7)}, c.stallBefore, /*close=*/false));
+        server.enqueue(mjpegAnswer({streamPart(7)}, c.stallBefore, /*close=*/false));
         PreviewStream stream(clock);
         Owner owner;
         owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
@@ -198,8 +198,8 @@ TEST(PreviewStream, StopThenStartMakesAFreshConnection) {
     ManualClock clock;
     ScriptedHttpServer server;
     server.start();
-    server.enqueue(mjpegAnswer({part(1)}, /*stallBefore=*/1, /*close=*/false));
-    server.enqueue(mjpegAnswer({part(100)}, -1, /*close=*/false));
+    server.enqueue(mjpegAnswer({streamPart(1)}, /*stallBefore=*/1, /*close=*/false));
+    server.enqueue(mjpegAnswer({streamPart(100)}, -1, /*close=*/false));
     PreviewStream stream(clock);
     Owner owner;
     owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
@@ -226,7 +226,7 @@ TEST(PreviewStream, PartsArrivingWhileAFrameWaitsForTheMainThreadGiveWayToTheNew
     // behind them take their place in the transport's buffer before the newest is decoded.
     QByteArray parts;
     for (int seq = 1; seq <= 6; ++seq) {
-        parts += part(seq);
+        parts += streamPart(seq);
     }
     server.enqueue(mjpegAnswer({parts + QByteArray(4'000'000, 'x')}, /*stallBefore=*/1, /*close=*/false));
     PreviewStream stream(clock);
@@ -268,14 +268,14 @@ TEST(PreviewStream, AReplacedFrameHandsOnItsStarsAndTheFollowedTracksMeasurement
     const QByteArray notAFrame = "--qorframe\r\ncontent-length: " + QByteArray::number(sampleJpeg().size()) +
                                  "\r\n" + withStars(0, true, "from a part without number") + "\r\n" +
                                  sampleJpeg() + "\r\n";
-    QByteArray burst = part(1, withStars(1, true, "measured")) + part(2, overlay(2, "false}]")) +
-                       part(3, withStars(3, false, "newest")) + notAFrame +
-                       part(4, "x-overlay: {\"w\": 96, \"h\": 48, \"generation\": 5}\r\n") + notAFrame +
-                       part(5, overlay(5, "false}]")) + notAFrame;
+    QByteArray burst = streamPart(1, withStars(1, true, "measured")) + streamPart(2, overlay(2, "false}]")) +
+                       streamPart(3, withStars(3, false, "newest")) + notAFrame +
+                       streamPart(4, "x-overlay: {\"w\": 96, \"h\": 48, \"generation\": 5}\r\n") + notAFrame +
+                       streamPart(5, overlay(5, "false}]")) + notAFrame;
     // All in one write while the main thread sleeps: the first part becomes a frame and waits for
     // it; the others arrive behind, and megabytes of other bytes behind them.
     server.enqueue(
-        mjpegAnswer({part(0) + burst + QByteArray(4'000'000, 'x')}, /*stallBefore=*/1, /*close=*/false));
+        mjpegAnswer({streamPart(0) + burst + QByteArray(4'000'000, 'x')}, /*stallBefore=*/1, /*close=*/false));
     PreviewStream stream;
     Owner owner;
     owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
@@ -330,7 +330,7 @@ TEST(PreviewStream, OnlyAMeasurementTheDeliveredFrameLacksIsCarried) {
         };
         // One write while the main thread sleeps: the first part becomes a frame and waits for it.
         server.enqueue(mjpegAnswer(
-            {part(0) + part(1, measuring(1, true)) + part(2, measuring(2, c.lastMeasures))}, 1, false));
+            {streamPart(0) + streamPart(1, measuring(1, true)) + streamPart(2, measuring(2, c.lastMeasures))}, 1, false));
         PreviewStream stream;
         Owner owner;
         owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
@@ -354,7 +354,7 @@ TEST(PreviewStream, PicturesComeAtTheShownSizeAndTheFollowedTracksMeasurementAls
     const QByteArray measures = "x-overlay: {\"w\": 48, \"h\": 24, \"tracks\": [{\"id\": \"t\", \"x\": 10, "
                                 "\"y\": 10, \"w\": 4, \"h\": 4, \"frame_seq\": 1, "
                                 "\"observed_this_frame\": true}]}\r\n";
-    server.enqueue(mjpegAnswer({part(0), part(1, measures)}));
+    server.enqueue(mjpegAnswer({streamPart(0), streamPart(1, measures)}));
     PreviewStream stream;
     Owner owner;
     owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
@@ -373,7 +373,7 @@ TEST(PreviewStream, PicturesComeAtTheShownSizeAndTheFollowedTracksMeasurementAls
     stream.stop();
 
     // Unseen: the smallest picture, save the one the crop is cut from.
-    server.enqueue(mjpegAnswer({part(0), part(1, measures)}));
+    server.enqueue(mjpegAnswer({streamPart(0), streamPart(1, measures)}));
     owner.frames.clear();
     stream.setUnseen();
     stream.start();
@@ -500,7 +500,7 @@ TEST(PreviewStream, ABodyThatNeverReachesItsBoundaryIsDroppedWithinBoundedMemory
                  "Connection: close\r\n\r\n--qorframe\r\nx-frame-seq: 1\r\n\r\n",
          .filler = QByteArray(1 << 20, 'f'),
          .fillerBytes = flooded,
-         .tail = "\r\n" + part(2),
+         .tail = "\r\n" + streamPart(2),
          .closeWhenDone = false});
     PreviewStream stream;
     Owner owner;
@@ -550,7 +550,7 @@ TEST(PreviewStream, SilentConnectionEndsAfterTheRequestTimeOut) {
     ManualClock clock;
     ScriptedHttpServer server;
     server.start();
-    server.enqueue(mjpegAnswer({part(1)}, /*stallBefore=*/1, /*close=*/false));
+    server.enqueue(mjpegAnswer({streamPart(1)}, /*stallBefore=*/1, /*close=*/false));
     PreviewStream stream(clock);
     Owner owner;
     owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
@@ -582,8 +582,8 @@ TEST(PreviewStream, FollowsARedirectOnlyWithinItsOriginAndWithoutAToken) {
         other.start();
         const QUrl target = (c.otherOrigin ? other : server).url("/api/v1/preview-moved.mjpeg");
         server.enqueue(ScriptedResponse::http(302, "", "text/plain", {"Location: " + target.toEncoded()}));
-        server.enqueue(mjpegAnswer({part(3)}, -1, false));
-        other.enqueue(mjpegAnswer({part(4)}, -1, false));
+        server.enqueue(mjpegAnswer({streamPart(3)}, -1, false));
+        other.enqueue(mjpegAnswer({streamPart(4)}, -1, false));
         PreviewStream stream(clock);
         Owner owner;
         owner.wire(stream, server.url("/api/v1/preview.mjpeg"), c.token ? "secret" : "");

@@ -48,7 +48,7 @@ ScriptedResponse streamAnswer(std::vector<QByteArray> body, int stallBefore = -1
                           std::move(body), 5ms, stallBefore, close);
 }
 
-SSEMessage msg(const char* event, const char* data) {
+SSEMessage sseMessage(const char* event, const char* data) {
     return SSEMessage{QString::fromUtf8(event), data};
 }
 
@@ -64,8 +64,9 @@ TEST(SSEClient, DeliversFramesSplitAcrossChunksInOrderAndSendsStreamHeaders) {
     client.start();
 
     ASSERT_TRUE(waitUntil([&] { return owner.connected.size() == 2; }));
-    EXPECT_EQ(owner.messages, (std::vector<SSEMessage>{msg("state", "{\"a\":1}"), msg("message", "x"),
-                                                       msg("alert", "one\ntwo")}));
+    EXPECT_EQ(owner.messages,
+              (std::vector<SSEMessage>{sseMessage("state", "{\"a\":1}"), sseMessage("message", "x"),
+                                       sseMessage("alert", "one\ntwo")}));
     EXPECT_EQ(owner.connected, (std::vector<bool>{true, false}));
 
     ASSERT_EQ(server.requestCount(), 1);
@@ -240,7 +241,7 @@ TEST(SSEClient, BacksOffWhileAnswersStay401AndResetsOnStartAnd2xx) {
     clock.advance(2s);
     ASSERT_TRUE(ended(11));
     EXPECT_EQ(clock.nextDue(), 1s);
-    EXPECT_EQ(owner.messages, (std::vector<SSEMessage>{msg("message", "hello")}));
+    EXPECT_EQ(owner.messages, (std::vector<SSEMessage>{sseMessage("message", "hello")}));
     EXPECT_EQ(std::vector<bool>(owner.connected.end() - 2, owner.connected.end()),
               (std::vector<bool>{true, false}));
 }
@@ -272,7 +273,7 @@ TEST(SSEClient, MessagePostedJustBeforeStopIsNeverDelivered) {
             EXPECT_EQ(owner.connected, (std::vector<bool>{true}));
             EXPECT_EQ(clock.pendingTimers(), 0u);
         } else {
-            EXPECT_EQ(owner.messages, (std::vector<SSEMessage>{msg("message", "late")}));
+            EXPECT_EQ(owner.messages, (std::vector<SSEMessage>{sseMessage("message", "late")}));
         }
     }
 }
@@ -310,7 +311,7 @@ TEST(SSEClient, FollowsARedirectOnlyWithoutATokenAndWithinTheOrigin) {
         if (c.followed) {
             ASSERT_TRUE(waitUntil([&] { return owner.connected.size() == 2; }));
             EXPECT_EQ(owner.connected, (std::vector<bool>{true, false}));
-            EXPECT_EQ(owner.messages, (std::vector<SSEMessage>{msg("message", "moved")}));
+            EXPECT_EQ(owner.messages, (std::vector<SSEMessage>{sseMessage("message", "moved")}));
             ASSERT_EQ(server.requestCount(), 2);
             EXPECT_EQ(server.requests()[1].path, "/api/v1/events/moved");
             EXPECT_EQ(server.requests()[1].header("Accept"), "text/event-stream");

@@ -96,7 +96,7 @@ const std::vector<FramingCase>& framingCases() {
     return cases;
 }
 
-std::vector<SSEMessage> feed(const QByteArray& input, const std::vector<qsizetype>& cuts) {
+std::vector<SSEMessage> feedInCuts(const QByteArray& input, const std::vector<qsizetype>& cuts) {
     SSEFrameBuffer buffer;
     std::vector<SSEMessage> out;
     qsizetype from = 0;
@@ -116,12 +116,12 @@ TEST(SSEFrameBuffer, EveryCaseGivesTheSameMessagesInAnyChunkSplit) {
     std::mt19937 random(20240611);
     for (const FramingCase& c : framingCases()) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(feed(c.input, {}), c.expected) << "whole";
+        EXPECT_EQ(feedInCuts(c.input, {}), c.expected) << "whole";
         std::vector<qsizetype> everyByte;
         for (qsizetype i = 1; i < c.input.size(); ++i) {
             everyByte.push_back(i);
         }
-        EXPECT_EQ(feed(c.input, everyByte), c.expected) << "byte by byte";
+        EXPECT_EQ(feedInCuts(c.input, everyByte), c.expected) << "byte by byte";
         for (int round = 0; round < 40; ++round) {
             std::vector<qsizetype> cuts;
             std::uniform_int_distribution<qsizetype> at(0, c.input.size());
@@ -130,7 +130,7 @@ TEST(SSEFrameBuffer, EveryCaseGivesTheSameMessagesInAnyChunkSplit) {
                 cuts.push_back(at(random));
             }
             std::sort(cuts.begin(), cuts.end());
-            EXPECT_EQ(feed(c.input, cuts), c.expected) << "round " << round;
+            EXPECT_EQ(feedInCuts(c.input, cuts), c.expected) << "round " << round;
         }
     }
 }
@@ -156,7 +156,7 @@ TEST(SSEFrameBuffer, AllCasesConcatenatedInRandomChunks) {
             }
             cuts.push_back(at);
         }
-        EXPECT_EQ(feed(all, cuts), expected) << "round " << round;
+        EXPECT_EQ(feedInCuts(all, cuts), expected) << "round " << round;
     }
 }
 

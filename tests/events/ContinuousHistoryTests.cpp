@@ -67,7 +67,7 @@ records::ContinuousPage page(std::vector<records::ContinuousSegment> items,
     return p;
 }
 
-records::Source source(std::string id, std::optional<std::string> label) {
+records::Source historySource(std::string id, std::optional<std::string> label) {
     records::Source s;
     s.id = std::move(id);
     s.label = std::move(label);
@@ -184,7 +184,7 @@ protected:
                                                                   orvane::testing::closedRemoteOrigin());
         model = std::make_unique<app::AppModel>(std::move(store), app::AppModel::Services{&clock, defaults});
         model->connection.set(app::Connection::connected());
-        model->sources.set({source("src_a", "Norte"), source("src_b", ""), source("src_c", std::nullopt)});
+        model->sources.set({historySource("src_a", "Norte"), historySource("src_b", ""), historySource("src_c", std::nullopt)});
     }
 
     std::unique_ptr<ContinuousHistoryView> makeView() {
@@ -274,8 +274,8 @@ TEST(ContinuousHistoryTexts, HeaderCaptionAndRowLines) {
                                                  {std::nullopt, std::nullopt, false}}) {
         EXPECT_EQ(Texts::hasDiscontinuity(segment("s", "src_a", "x", c.partial, c.dropped)), c.warns);
     }
-    EXPECT_EQ(Texts::segmentCamera(source("src_b", "")), "src_b");
-    EXPECT_EQ(Texts::segmentCamera(source("src_a", "Norte")), "Norte");
+    EXPECT_EQ(Texts::segmentCamera(historySource("src_b", "")), "src_b");
+    EXPECT_EQ(Texts::segmentCamera(historySource("src_a", "Norte")), "Norte");
     EXPECT_EQ(Texts::segmentCamera(std::nullopt), "Câmera");
 }
 

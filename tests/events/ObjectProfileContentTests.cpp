@@ -11,8 +11,9 @@ using events::ObjectProfileContent;
 
 namespace {
 
-records::Event event(std::optional<std::string> primary, std::optional<std::vector<std::string>> tracks,
-                     std::optional<std::string> state = std::nullopt) {
+records::Event profileEvent(std::optional<std::string> primary,
+                            std::optional<std::vector<std::string>> tracks,
+                            std::optional<std::string> state = std::nullopt) {
     records::Event e;
     e.id = "evt";
     e.primaryTrackId = std::move(primary);
@@ -55,14 +56,14 @@ TEST(ObjectProfileContentRules, PrimaryTrack) {
     const std::vector<Case> cases{
         {std::nullopt, std::nullopt, true},
         {std::nullopt, "t1", true},
-        {event("t1", Ids{"t1", "t2"}), std::nullopt, false},
-        {event("t1", Ids{"t1", "t2"}), "t1", true},
-        {event("t1", Ids{"t1", "t2"}), "t2", false},
-        {event(std::nullopt, Ids{"t1"}), "t1", true},
-        {event(std::nullopt, Ids{"t1"}), "t2", false},
-        {event(std::nullopt, Ids{"t1", "t2"}), "t1", false},
-        {event(std::nullopt, Ids{"t1", "t2"}), "t2", false},
-        {event(std::nullopt, std::nullopt), "t1", false},
+        {profileEvent("t1", Ids{"t1", "t2"}), std::nullopt, false},
+        {profileEvent("t1", Ids{"t1", "t2"}), "t1", true},
+        {profileEvent("t1", Ids{"t1", "t2"}), "t2", false},
+        {profileEvent(std::nullopt, Ids{"t1"}), "t1", true},
+        {profileEvent(std::nullopt, Ids{"t1"}), "t2", false},
+        {profileEvent(std::nullopt, Ids{"t1", "t2"}), "t1", false},
+        {profileEvent(std::nullopt, Ids{"t1", "t2"}), "t2", false},
+        {profileEvent(std::nullopt, std::nullopt), "t1", false},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(ObjectProfileContent::isPrimary(cases[i].event, cases[i].track), cases[i].primary)
@@ -71,7 +72,7 @@ TEST(ObjectProfileContentRules, PrimaryTrack) {
 }
 
 TEST(ObjectProfileContentRules, HypothesisOnlyForThePrimaryTrackOfAFinishedEvent) {
-    records::Event finished = event("t1", std::vector<std::string>{"t1", "t2"});
+    records::Event finished = profileEvent("t1", std::vector<std::string>{"t1", "t2"});
     finished.hypotheses = std::vector{hypothesis("avião", "fraca", "llm"), hypothesis("satélite", "fraca"),
                                       hypothesis("meteoro", "moderada")};
     EXPECT_EQ(ObjectProfileContent::hypothesis(finished, "t1")->kind, "meteoro");
@@ -80,12 +81,12 @@ TEST(ObjectProfileContentRules, HypothesisOnlyForThePrimaryTrackOfAFinishedEvent
     open.state = "active";
     EXPECT_EQ(ObjectProfileContent::hypothesis(open, "t1"), std::nullopt);
     EXPECT_EQ(ObjectProfileContent::hypothesis(std::nullopt, "t1"), std::nullopt);
-    records::Event none = event("t1", std::nullopt);
+    records::Event none = profileEvent("t1", std::nullopt);
     EXPECT_EQ(ObjectProfileContent::hypothesis(none, "t1"), std::nullopt);
 }
 
 TEST(ObjectProfileContentRules, FeaturesOfTheEventOrOfTheMatchingTrack) {
-    records::Event finished = event("t1", std::vector<std::string>{"t1", "t2"});
+    records::Event finished = profileEvent("t1", std::vector<std::string>{"t1", "t2"});
     finished.features = withDuration(9);
     const records::Track t1 = track("t1", withDuration(1));
     const records::Track t2 = track("t2", withDuration(2));
@@ -96,11 +97,11 @@ TEST(ObjectProfileContentRules, FeaturesOfTheEventOrOfTheMatchingTrack) {
     open.state = "active";
     EXPECT_EQ(ObjectProfileContent::features(open, t1, "t1")->durationS, 1);
     // A finished event without features falls back to the track's; another track's id gives none.
-    records::Event bare = event("t1", std::nullopt);
+    records::Event bare = profileEvent("t1", std::nullopt);
     EXPECT_EQ(ObjectProfileContent::features(bare, t1, "t1")->durationS, 1);
     EXPECT_EQ(ObjectProfileContent::features(bare, t2, "t1"), std::nullopt);
     // Two tracks and no primary: nobody uses the event's features.
-    records::Event shared = event(std::nullopt, std::vector<std::string>{"t1", "t2"});
+    records::Event shared = profileEvent(std::nullopt, std::vector<std::string>{"t1", "t2"});
     shared.features = withDuration(9);
     EXPECT_EQ(ObjectProfileContent::features(shared, t1, "t1")->durationS, 1);
 }

@@ -18,7 +18,7 @@ namespace {
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-records::Keyframe keyframe(std::optional<std::string> name, std::optional<double> pts) {
+records::Keyframe timedKeyframe(std::optional<std::string> name, std::optional<double> pts) {
     records::Keyframe k;
     k.name = std::move(name);
     k.mediaPtsS = pts;
@@ -102,20 +102,23 @@ TEST(ObjectProfileObservation, ClosestWithinToleranceLowerIndexOnTies) {
 
 TEST(ObjectProfileSavedFrame, NamesInOrderFirstOfEachNameOnly) {
     // A timeless "edge" is passed over for "after".
-    EXPECT_EQ(
-        ObjectProfile::savedFrame(
-            {keyframe("edge", std::nullopt), keyframe("after", 2.0), keyframe("before", 1.0)}, {1.0, 2.0}),
-        (events::SavedFrame{"after", 1}));
+    EXPECT_EQ(ObjectProfile::savedFrame({timedKeyframe("edge", std::nullopt), timedKeyframe("after", 2.0),
+                                         timedKeyframe("before", 1.0)},
+                                        {1.0, 2.0}),
+              (events::SavedFrame{"after", 1}));
     // Only the first "edge" is tried; with no measurement near it the search goes on to "after" and
     // "before", never to the second "edge".
     EXPECT_EQ(ObjectProfile::savedFrame(
-                  {keyframe("edge", 5.0), keyframe("edge", 1.0), keyframe("before", 3.0)}, {1.0, 3.0}),
+                  {timedKeyframe("edge", 5.0), timedKeyframe("edge", 1.0), timedKeyframe("before", 3.0)},
+                  {1.0, 3.0}),
               (events::SavedFrame{"before", 1}));
-    EXPECT_EQ(ObjectProfile::savedFrame({keyframe(std::nullopt, 1.0), keyframe("edge", 1.0015)}, {1.0}),
-              (events::SavedFrame{"edge", 0}));
-    EXPECT_EQ(ObjectProfile::savedFrame({keyframe("Edge", 1.0), keyframe("peak", 1.0)}, {1.0}), std::nullopt);
+    EXPECT_EQ(
+        ObjectProfile::savedFrame({timedKeyframe(std::nullopt, 1.0), timedKeyframe("edge", 1.0015)}, {1.0}),
+        (events::SavedFrame{"edge", 0}));
+    EXPECT_EQ(ObjectProfile::savedFrame({timedKeyframe("Edge", 1.0), timedKeyframe("peak", 1.0)}, {1.0}),
+              std::nullopt);
     EXPECT_EQ(ObjectProfile::savedFrame({}, {1.0}), std::nullopt);
-    EXPECT_EQ(ObjectProfile::savedFrame({keyframe("edge", 1.0)}, {}), std::nullopt);
+    EXPECT_EQ(ObjectProfile::savedFrame({timedKeyframe("edge", 1.0)}, {}), std::nullopt);
 }
 
 TEST(ObjectProfileDecode, PicturesAndNonPictures) {

@@ -2,6 +2,7 @@
 // the replay timeline, a choice in the source picker and the recording switch send, and what the
 // screen shows meanwhile.
 
+#include "SourceRecord.h"
 #include "app-model/AppModel.h"
 #include "connection/MemoryKeyValueStore.h"
 #include "connection/MemoryTokenStore.h"
@@ -57,17 +58,9 @@ using orvane::testing::spinFor;
 using orvane::testing::StandInEngine;
 using orvane::testing::waitUntil;
 
-namespace {
+using orvane::testing::source;
 
-// A source with only the fields a test reads.
-inline orvane::records::Source source(std::string id, std::optional<std::string> label,
-                                      std::optional<std::string> kind = std::nullopt) {
-    orvane::records::Source s;
-    s.id = std::move(id);
-    s.label = std::move(label);
-    s.kind = std::move(kind);
-    return s;
-}
+namespace {
 
 class ObserveScreen : public orvane::testing::EngineModelFixture {
 protected:

@@ -1,3 +1,4 @@
+#include "SourceRecord.h"
 #include "observe/OverviewTexts.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
@@ -11,17 +12,9 @@ using orvane::presentation::Theme;
 using orvane::records::Event;
 using orvane::records::Hypothesis;
 
-namespace {
+using orvane::testing::source;
 
-// A source with only the fields a test reads.
-inline orvane::records::Source source(std::string id, std::optional<std::string> label,
-                                      std::optional<std::string> kind = std::nullopt) {
-    orvane::records::Source s;
-    s.id = std::move(id);
-    s.label = std::move(label);
-    s.kind = std::move(kind);
-    return s;
-}
+namespace {
 
 Event event(const char* id) {
     Event e;

@@ -29,7 +29,7 @@ QRgb* pixels(QImage& image) {
 TEST(PixelBlend, LaysPixelsAndColoursOverAsThePainterDoes) {
     std::mt19937 random(7);
     for (const int width : {1, 7, 8, 9, 16, 37, 300}) {
-        SCOPED_TRACE(testing::Message() << width << " pixels");
+        SCOPED_TRACE(::testing::Message() << width << " pixels");
         // Every alpha from 0 to 255 along the line, with channels up to it (premultiplied); a
         // stretch of nothing, which is skipped.
         QImage layer(width, 1, QImage::Format_ARGB32_Premultiplied);

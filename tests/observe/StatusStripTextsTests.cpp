@@ -1,3 +1,4 @@
+#include "SourceRecord.h"
 #include "observe/StatusStripTexts.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
@@ -15,17 +16,9 @@ using orvane::records::EngineState;
 using orvane::records::RecordingStatus;
 using orvane::records::Source;
 
-namespace {
+using orvane::testing::source;
 
-// A source with only the fields a test reads.
-inline orvane::records::Source source(std::string id, std::optional<std::string> label,
-                                      std::optional<std::string> kind = std::nullopt) {
-    orvane::records::Source s;
-    s.id = std::move(id);
-    s.label = std::move(label);
-    s.kind = std::move(kind);
-    return s;
-}
+namespace {
 
 EngineState capturing(std::optional<double> frameAge = 1.0) {
     EngineState state;

@@ -20,7 +20,7 @@ using orvane::testing::quadrants;
 namespace {
 
 // JPEG is lossy: compare colours with some slack.
-void expectNear(QRgb actual, QColor expected, const char* where) {
+void expectPixelNear(QRgb actual, QColor expected, const char* where) {
     EXPECT_NEAR(qRed(actual), expected.red(), 24) << where;
     EXPECT_NEAR(qGreen(actual), expected.green(), 24) << where;
     EXPECT_NEAR(qBlue(actual), expected.blue(), 24) << where;
@@ -41,10 +41,10 @@ TEST(JpegDecoder, DecodesColourAndGrayPicturesAtFullSize) {
     EXPECT_EQ(image->size(), QSize(64, 48));
     EXPECT_EQ(image->format(), QImage::Format_ARGB32_Premultiplied);
     EXPECT_EQ(image->sizeInBytes(), 64 * 48 * 4);
-    expectNear(image->pixel(8, 8), Qt::red, "top left");
-    expectNear(image->pixel(56, 8), Qt::green, "top right");
-    expectNear(image->pixel(8, 40), Qt::blue, "bottom left");
-    expectNear(image->pixel(56, 40), Qt::white, "bottom right");
+    expectPixelNear(image->pixel(8, 8), Qt::red, "top left");
+    expectPixelNear(image->pixel(56, 8), Qt::green, "top right");
+    expectPixelNear(image->pixel(8, 40), Qt::blue, "bottom left");
+    expectPixelNear(image->pixel(56, 40), Qt::white, "bottom right");
 
     const auto gray = decoder.decode(encodeJpeg(quadrants(30, 20), 90, /*gray=*/true));
     ASSERT_TRUE(gray);
@@ -66,7 +66,7 @@ TEST(JpegDecoder, ScaledDecodingGivesTheLibrarysRoundedUpSizes) {
         ASSERT_TRUE(image) << c.scale.denom;
         EXPECT_EQ(image->size(), c.size) << c.scale.denom;
         EXPECT_EQ(JpegDecoder::scaledSize({101, 75}, c.scale), c.size);
-        expectNear(image->pixel(2, 2), Qt::red, "scaled top left");
+        expectPixelNear(image->pixel(2, 2), Qt::red, "scaled top left");
     }
     EXPECT_FALSE(decoder.decode(jpeg, {1, 3})) << "not a scale of the library";
 
@@ -106,8 +106,8 @@ TEST(JpegDecoder, RefusesWhatIsNotAJpegAndDecodesPastATruncatedScan) {
     const auto truncated = decoder.decode(large.left(large.size() * 3 / 4));
     ASSERT_TRUE(truncated);
     EXPECT_EQ(truncated->size(), QSize(640, 480));
-    expectNear(truncated->pixel(80, 80), Qt::red, "decoded part");
-    expectNear(truncated->pixel(600, 470), QColor(128, 128, 128), "missing part");
+    expectPixelNear(truncated->pixel(80, 80), Qt::red, "decoded part");
+    expectPixelNear(truncated->pixel(600, 470), QColor(128, 128, 128), "missing part");
 }
 
 // Pictures from a pool reuse the memory of pictures let go, never that of one still in use, and
@@ -125,7 +125,7 @@ TEST(JpegDecoder, PooledPicturesReuseOnlyMemoryNoImageHolds) {
     std::optional<QImage> second = decoder.decode(gray);
     ASSERT_TRUE(second);
     EXPECT_NE(second->constBits(), firstPixels) << "the first picture still holds its memory";
-    expectNear(first->pixel(8, 8), Qt::red, "first picture, untouched by the second decode");
+    expectPixelNear(first->pixel(8, 8), Qt::red, "first picture, untouched by the second decode");
 
     const QImage copy = *first; // copies share the memory: it returns only when both are gone
     first.reset();
@@ -133,14 +133,14 @@ TEST(JpegDecoder, PooledPicturesReuseOnlyMemoryNoImageHolds) {
     std::optional<QImage> third = decoder.decode(gray);
     ASSERT_TRUE(third);
     EXPECT_NE(third->constBits(), firstPixels);
-    expectNear(copy.pixel(8, 8), Qt::red, "a copy of the first picture");
+    expectPixelNear(copy.pixel(8, 8), Qt::red, "a copy of the first picture");
 
     third.reset();
     EXPECT_EQ(pool->freeBuffers(), 1u);
     const auto fourth = decoder.decode(red);
     ASSERT_TRUE(fourth);
     EXPECT_EQ(pool->freeBuffers(), 0u) << "a returned buffer serves the next picture";
-    expectNear(fourth->pixel(8, 8), Qt::red, "a picture in reused memory");
+    expectPixelNear(fourth->pixel(8, 8), Qt::red, "a picture in reused memory");
 
     // Another size: the buffers kept for the old one are let go.
     second.reset();
@@ -152,7 +152,7 @@ TEST(JpegDecoder, PooledPicturesReuseOnlyMemoryNoImageHolds) {
     decoder.setBufferPool(nullptr);
     pool.reset();
     ASSERT_TRUE(last);
-    expectNear(last->pixel(56, 40), Qt::white, "after the pool is gone");
+    expectPixelNear(last->pixel(56, 40), Qt::white, "after the pool is gone");
 }
 
 // The planes of a picture, at its own size and reduced, turn into the picture `decode` gives; grey
@@ -188,7 +188,7 @@ TEST(JpegDecoder, DecodesThePlanesOfAPictureBeforeItsPixels) {
                                 QPoint(3 * c.size.width() / 4, c.size.height() / 4),
                                 QPoint(c.size.width() / 4, 3 * c.size.height() / 4),
                                 QPoint(3 * c.size.width() / 4, 3 * c.size.height() / 4)}) {
-            expectNear(fromPlanes.pixel(at), QColor(decoded->pixel(at)), "as decoded");
+            expectPixelNear(fromPlanes.pixel(at), QColor(decoded->pixel(at)), "as decoded");
         }
     }
     EXPECT_FALSE(decoder.decodePlanes(QByteArray("not a picture")));

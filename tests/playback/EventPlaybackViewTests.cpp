@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* eventID = "evt_1";
 
-records::Track track(const std::string& id, double x, double y, std::vector<double> times) {
+records::Track placedTrack(const std::string& id, double x, double y, std::vector<double> times) {
     records::Track t;
     t.id = id;
     t.label = "Alvo " + id;
@@ -107,7 +107,7 @@ protected:
 
 TEST_F(EventPlaybackViewTest, TheClipOpensOnceAtTheFirstMeasurementWhenTheDataIsThere) {
     model->replayLoading.set({eventID});
-    model->tracksByEvent.set({{eventID, {track("t1", 400, 300, {100.6, 100.64, 100.68})}}});
+    model->tracksByEvent.set({{eventID, {placedTrack("t1", 400, 300, {100.6, 100.64, 100.68})}}});
     makeView();
     auto p = player();
     model->playback.set(p);
@@ -128,7 +128,7 @@ TEST_F(EventPlaybackViewTest, TheClipOpensOnceAtTheFirstMeasurementWhenTheDataIs
     // Later changes of tracks do not move it again.
     p->seek(1.2);
     ASSERT_TRUE(waitUntil([&] { return settled(*p) && std::abs(p->currentTime.peek() - 1.2) < 1e-6; }));
-    model->tracksByEvent.set({{eventID, {track("t1", 400, 300, {100.6, 100.64})}}});
+    model->tracksByEvent.set({{eventID, {placedTrack("t1", 400, 300, {100.6, 100.64})}}});
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_NEAR(p->currentTime.peek(), 1.2, 1e-6);
@@ -148,7 +148,7 @@ TEST_F(EventPlaybackViewTest, WithoutAMeasuredMomentTheOpeningIsSpentWhereThePri
 
 TEST_F(EventPlaybackViewTest, TheLensOpensAfterTheFirstFrameAndClosesOnEscOrWhenUnusable) {
     storeReplay();
-    model->tracksByEvent.set({{eventID, {track("t1", 400, 300, {100.0, 100.04})}}});
+    model->tracksByEvent.set({{eventID, {placedTrack("t1", 400, 300, {100.0, 100.04})}}});
     control->holdOpen(true);
     makeView();
     auto p = player();
@@ -249,9 +249,9 @@ TEST_F(EventPlaybackViewTest, EscReachesOtherControlsExactlyWhileNoLensIsOn) {
 
 TEST_F(EventPlaybackViewTest, AClickOnTheStillChoosesTheNearestTrackAndOpensTheInspector) {
     storeReplay();
-    model->tracksByEvent.set(
-        {{eventID,
-          {track("t1", 400, 300, {100.0, 100.04, 100.08}), track("t2", 100, 100, {100.0, 100.04, 100.08})}}});
+    model->tracksByEvent.set({{eventID,
+                               {placedTrack("t1", 400, 300, {100.0, 100.04, 100.08}),
+                                placedTrack("t2", 100, 100, {100.0, 100.04, 100.08})}}});
     model->showInspector.set(false);
     makeView();
     auto p = player();
@@ -316,7 +316,7 @@ TEST_F(EventPlaybackViewTest, LayerSwitchesChangeThePreferencesAndStoreThem) {
 
 TEST_F(EventPlaybackViewTest, TheSecondJumpsNoteStaysUntilItsOwnTimeIsUp) {
     storeReplay();
-    model->tracksByEvent.set({{eventID, {track("t1", 400, 300, {100.6, 100.64})}}});
+    model->tracksByEvent.set({{eventID, {placedTrack("t1", 400, 300, {100.6, 100.64})}}});
     makeView();
     auto p = player();
     model->playback.set(p);
@@ -342,7 +342,7 @@ TEST_F(EventPlaybackViewTest, TheSecondJumpsNoteStaysUntilItsOwnTimeIsUp) {
 
 TEST_F(EventPlaybackViewTest, ThePositionSliderGoesWhereClickedStepsFramesByKeyAndLeavesAHeldKnob) {
     storeReplay();
-    model->tracksByEvent.set({{eventID, {track("t1", 400, 300, {100.6, 100.64})}}});
+    model->tracksByEvent.set({{eventID, {placedTrack("t1", 400, 300, {100.6, 100.64})}}});
     makeView();
     auto p = player(); // 50 frames at 25 a second: 2 s
     model->playback.set(p);

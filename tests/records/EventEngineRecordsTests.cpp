@@ -510,3 +510,6 @@ TEST_F(EventEngineRecords, EveryStreamMessageKind) {
 
 } // namespace
 } // namespace orvane::records
+
+// Test programs compile several files as one unit: the macro ends with its file.
+#undef SKIP_UNLESS_SERVED

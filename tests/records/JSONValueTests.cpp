@@ -8,17 +8,18 @@
 using orvane::records::decode;
 using orvane::records::encode;
 using orvane::records::JSONValue;
-using Kind = JSONValue::Kind;
+using ValueKind = JSONValue::Kind;
 
 TEST(JSONValue, ReadsEachJSONFormAsItsCase) {
     struct Case {
         const char* json;
-        Kind kind;
+        ValueKind kind;
     };
     const Case cases[] = {
-        {"true", Kind::boolean}, {"false", Kind::boolean}, {"0", Kind::number},     {"0.5", Kind::number},
-        {"-7", Kind::number},    {"1e300", Kind::number},  {"\"x\"", Kind::string}, {"null", Kind::null},
-        {"[]", Kind::array},     {"{}", Kind::object},
+        {"true", ValueKind::boolean}, {"false", ValueKind::boolean}, {"0", ValueKind::number},
+        {"0.5", ValueKind::number},   {"-7", ValueKind::number},     {"1e300", ValueKind::number},
+        {"\"x\"", ValueKind::string}, {"null", ValueKind::null},     {"[]", ValueKind::array},
+        {"{}", ValueKind::object},
     };
     for (const auto& c : cases) {
         auto value = decode<JSONValue>(c.json);

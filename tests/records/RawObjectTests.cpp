@@ -13,7 +13,7 @@ struct CountingUuids {
     }
 };
 
-RawObject read(std::string_view body, const UuidSource& uuid) {
+RawObject readObject(std::string_view body, const UuidSource& uuid) {
     auto object = readRawObject(body, uuid);
     EXPECT_TRUE(object) << body;
     return object ? *object : RawObject();
@@ -37,20 +37,20 @@ TEST(RawObjectIdentity, FirstStringAmongTheFourKeysElseTheFallback) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         CountingUuids uuids;
-        EXPECT_EQ(read(c.body, uuids.source()).id(), c.id);
+        EXPECT_EQ(readObject(c.body, uuids.source()).id(), c.id);
     }
 }
 
 TEST(RawObjectIdentity, FallbackIsMadeOnceAndTravelsWithCopies) {
     CountingUuids uuids;
-    const RawObject object = read(R"({"runId":"r-1"})", uuids.source());
+    const RawObject object = readObject(R"({"runId":"r-1"})", uuids.source());
     const RawObject copy = object;
     EXPECT_EQ(object.id(), "uuid-1");
     EXPECT_EQ(object.id(), "uuid-1");
     EXPECT_EQ(copy.id(), "uuid-1");
     EXPECT_EQ(uuids.made, 1);
 
-    const RawObject other = read(R"({"runId":"r-1"})", uuids.source());
+    const RawObject other = readObject(R"({"runId":"r-1"})", uuids.source());
     EXPECT_EQ(other.id(), "uuid-2");
     EXPECT_EQ(other, object) << "the identity takes no part in equality";
     EXPECT_EQ(std::hash<RawObject>{}(other), std::hash<RawObject>{}(object));
@@ -67,8 +67,8 @@ TEST(RawObjectIdentity, RandomFallbackIsAUuidText) {
 TEST(RawObjectReading, KeepsKeysAsSentAndNeverFailsOnContent) {
     CountingUuids uuids;
     const RawObject object =
-        read(R"({"run_id":"r-1","metrics":{"true_positives":3},"created_at":"2024-05-01T10:00:00Z"})",
-             uuids.source());
+        readObject(R"({"run_id":"r-1","metrics":{"true_positives":3},"created_at":"2024-05-01T10:00:00Z"})",
+                   uuids.source());
     ASSERT_EQ(object.raw.size(), 3u);
     EXPECT_TRUE(object.raw.contains("run_id"));
     EXPECT_TRUE(object.raw.contains("created_at"));
@@ -76,7 +76,7 @@ TEST(RawObjectReading, KeepsKeysAsSentAndNeverFailsOnContent) {
 
     for (const char* body : {"[1,2]", "\"text\"", "12", "true", "null"}) {
         SCOPED_TRACE(body);
-        EXPECT_TRUE(read(body, uuids.source()).raw.empty());
+        EXPECT_TRUE(readObject(body, uuids.source()).raw.empty());
     }
 }
 

@@ -141,3 +141,6 @@ TEST_F(StandInEngineRecords, Storage) {
 
 } // namespace
 } // namespace orvane::records
+
+// Test programs compile several files as one unit: the macro ends with its file.
+#undef SKIP_UNLESS_SERVED
