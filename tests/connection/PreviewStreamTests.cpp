@@ -394,7 +394,7 @@ TEST(PreviewStream, ShowingThePicturesAgainRemakesTheLastSmallOneWithoutANewPart
     ScriptedHttpServer server;
     server.start();
     // The second part waits until released; the connection stays open after it.
-    server.enqueue(mjpegAnswer({part(1), part(2)}, 2, false));
+    server.enqueue(mjpegAnswer({streamPart(1), streamPart(2)}, 2, false));
     PreviewStream stream;
     Owner owner;
     owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
@@ -440,7 +440,7 @@ TEST(PreviewStream, APictureIsNotMadeAgainAfterItsConnectionEnded) {
         ManualClock clock; // no reconnection comes by itself
         ScriptedHttpServer server;
         server.start();
-        server.enqueue(mjpegAnswer({part(1)}, -1, /*close=*/!stop));
+        server.enqueue(mjpegAnswer({streamPart(1)}, -1, /*close=*/!stop));
         PreviewStream stream(clock);
         Owner owner;
         owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
