@@ -75,14 +75,8 @@ SettingsView::SettingsView(app::AppModel& model, SavePrefs savePrefs, QWidget* p
     stack->addLayout(footerRow);
     // The window is small and its fields line its trailing edge: toasts take a strip of their own
     // below the footer rather than float over the fields and buttons that answer them.
-    auto* toastRoom = new QWidget(this);
-    toastRoom->setObjectName("settingsToastRoom");
-    stack->addWidget(toastRoom);
-
     // What the operator does here is answered here, not on the main window behind.
-    auto* toasts = new shell::NoticeToastLayer(model_, this, shell::NoticeToastLayer::Role::auxiliary);
-    toasts->setObjectName("settingsToasts");
-    toasts->setRoom(toastRoom);
+    shell::NoticeToastLayer::inStrip(model_, this, stack, QStringLiteral("settings"));
 
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(entries_.size())) {

@@ -6,6 +6,7 @@
 #include "shell/ToastPlacement.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLayout>
@@ -71,6 +72,17 @@ NoticeToastLayer::NoticeToastLayer(app::AppModel& model, QWidget* parent, Role r
 
 NoticeToastLayer::~NoticeToastLayer() {
     std::erase(layers(), this);
+}
+
+NoticeToastLayer* NoticeToastLayer::inStrip(app::AppModel& model, QWidget* window, QBoxLayout* column,
+                                            const QString& name) {
+    auto* room = new QWidget(window);
+    room->setObjectName(name + QStringLiteral("ToastRoom"));
+    column->addWidget(room);
+    auto* layer = new NoticeToastLayer(model, window, Role::auxiliary);
+    layer->setObjectName(name + QStringLiteral("Toasts"));
+    layer->setRoom(room);
+    return layer;
 }
 
 void NoticeToastLayer::setRoom(QWidget* room) {

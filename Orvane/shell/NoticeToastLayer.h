@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+class QBoxLayout;
 class QTimer;
 class QVariantAnimation;
 
@@ -61,6 +62,10 @@ public:
     // window too small and too full of controls for toasts to float over it: there the toasts take
     // room of their own (the content above gives way) and cover nothing.
     void setRoom(QWidget* room);
+    // An auxiliary window's layer with its strip added at the end of `column`: the strip is named
+    // `name` + "ToastRoom", the layer `name` + "Toasts".
+    static NoticeToastLayer* inStrip(app::AppModel& model, QWidget* window, QBoxLayout* column,
+                                     const QString& name);
 
     // The toasts on screen, top first.
     std::vector<NoticeToast*> toasts() const;
