@@ -25,6 +25,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace orvane::review {
@@ -60,6 +61,23 @@ protected:
 
     // Lets queued refreshes run.
     static void settle() { orvane::testing::spinFor(20ms); }
+    // Until the screen's saved profile has ended its loading (against no engine here, it ends in its
+    // empty text, which changes the screen's height) and the screen's height holds still: a loaded
+    // machine takes far longer than 20 ms for both.
+    static bool settleLayout(QWidget& view, const QScrollBar& bar) {
+        const auto loading = [&view] {
+            const auto profiles = view.findChildren<SavedObjectProfileView*>();
+            return std::any_of(profiles.begin(), profiles.end(), [](auto* p) { return p->isLoading(); });
+        };
+        int last = -1;
+        int same = 0;
+        return waitUntil([&] {
+            const int now = loading() ? -1 : bar.maximum();
+            same = now >= 0 && now == last ? same + 1 : 0;
+            last = now;
+            return same >= 20;
+        });
+    }
 
     platform::ManualClock clock;
     std::shared_ptr<connection::MemoryKeyValueStore> defaults =
@@ -527,8 +545,8 @@ TEST_F(ReviewScreen, AnAnalysisThatEndsAndTheReloadedEventLeaveTheScrollWhereItW
     view.resize(720, 420);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    settle();
     QScrollBar* bar = view.findChild<QScrollArea*>("reviewScroll")->verticalScrollBar();
+    ASSERT_TRUE(settleLayout(view, *bar));
     ASSERT_GT(bar->maximum(), 200) << "the screen is taller than its window";
     // The operator scrolled down to the analysis panel and pressed "Analisar".
     QPushButton* analyse = view.analysis()->analyseButton();
