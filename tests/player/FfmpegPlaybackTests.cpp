@@ -46,6 +46,18 @@ std::filesystem::path makeClip(const std::string& name, const QStringList& codec
     return ffmpeg.exitCode() == 0 ? file : std::filesystem::path();
 }
 
+// A clip of ffmpeg's moving test picture, made with the given encoder options; empty on failure.
+std::filesystem::path makeTestPictureClip(const std::string& prefix, const QString& source,
+                                          const QStringList& encoderOptions) {
+    const std::filesystem::path clip = platform::PrivateFolder::root() /
+                                       (prefix + std::to_string(QCoreApplication::applicationPid()) + ".mp4");
+    QProcess ffmpeg;
+    QStringList arguments{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", source};
+    arguments << encoderOptions << QString::fromStdString(clip.string());
+    ffmpeg.start("ffmpeg", arguments);
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 ? clip : std::filesystem::path();
+}
+
 int frameNumber(const QImage& image) {
     return static_cast<int>(std::lround(qRed(image.pixel(image.width() / 2, image.height() / 2)) /
                                         static_cast<double>(levelStep)));
@@ -214,14 +226,9 @@ TEST(FfmpegClipDecoder, TheOversizedClipFrameIsRefusedByThePlayer) {
 TEST(FfmpegClipDecoder, ThePartOfAFrameIsTheSameAsTheWholeFramesPart) {
     // A picture with detail in both colour planes, so that a part cut a sample off shows.
     const std::filesystem::path clip =
-        platform::PrivateFolder::root() /
-        ("part-" + std::to_string(QCoreApplication::applicationPid()) + ".mp4");
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                            "testsrc2=size=320x240:rate=25:duration=1", "-c:v", "libx264", "-qp", "0",
-                            "-pix_fmt", "yuv420p", QString::fromStdString(clip.string())});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
-        << "ffmpeg could not make the test clip";
+        makeTestPictureClip("part-", "testsrc2=size=320x240:rate=25:duration=1",
+                            {"-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(clip.empty()) << "ffmpeg could not make the test clip";
     FfmpegClipDecoder decoder(clip);
     decoder.open();
     const QRect wanted(101, 57, 64, 48);
@@ -251,15 +258,10 @@ TEST(FfmpegClipDecoder, ThePartOfAFrameIsTheSameAsTheWholeFramesPart) {
 TEST(FfmpegClipStreaming, AClipServedSlowlyShowsItsFirstFrameBeforeItsLastByteArrives) {
     // Two seconds of a moving test picture, its index ahead of the frames as the engine writes it.
     const std::filesystem::path clip =
-        platform::PrivateFolder::root() /
-        ("streamed-" + std::to_string(QCoreApplication::applicationPid()) + ".mp4");
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                            "testsrc2=size=320x240:rate=25:duration=2", "-c:v", "libx264", "-preset",
-                            "veryfast", "-g", "25", "-pix_fmt", "yuv420p", "-movflags", "+faststart",
-                            QString::fromStdString(clip.string())});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
-        << "ffmpeg could not make the test clip";
+        makeTestPictureClip("streamed-", "testsrc2=size=320x240:rate=25:duration=2",
+                            {"-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-pix_fmt", "yuv420p",
+                             "-movflags", "+faststart"});
+    ASSERT_FALSE(clip.empty()) << "ffmpeg could not make the test clip";
     QFile file(QString::fromStdString(clip.string()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
