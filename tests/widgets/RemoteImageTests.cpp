@@ -4,6 +4,7 @@
 #include "connection/RemoteImageStore.h"
 #include "platform/JpegSamples.h"
 #include "platform/Observed.h"
+#include "support/Screenshots.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"
 #include "widgets/PaintedText.h"
@@ -98,13 +99,14 @@ TEST_F(RemoteImageView, ShowsProgressThenTheImage) {
     ASSERT_TRUE(waitUntil([&] { return server.stalledCount() == 1; }));
     EXPECT_TRUE(showsProgress(*view));
     EXPECT_EQ(view->imageKey(), "prof_local|1|/events/ev1/keyframes/edge.jpg|saved");
-    view->grab().save(QString::fromUtf8(qgetenv("ORVANE_BUILD_DIR")) + "/remote-image-progress.png");
+    orvane::testing::saveScreenshot(*view, QStringLiteral("remote-image-progress"),
+                                    QStringLiteral("widgets"));
 
     server.releaseStalled();
     ASSERT_TRUE(waitUntil([&] { return view->image().has_value(); }));
     EXPECT_TRUE(showsImageOf(*view, Qt::red));
     EXPECT_FALSE(shownFailure(*view));
-    view->grab().save(QString::fromUtf8(qgetenv("ORVANE_BUILD_DIR")) + "/remote-image-loaded.png");
+    orvane::testing::saveScreenshot(*view, QStringLiteral("remote-image-loaded"), QStringLiteral("widgets"));
 
     // Shown again, the view loads again and finds the image in the cache.
     view->hide();
@@ -135,7 +137,8 @@ TEST_F(RemoteImageView, ShowsTheFailureTextAndAsksAgainWhenShownAgain) {
         EXPECT_EQ(shownFailure(*view), c.text);
         EXPECT_FALSE(view->findChild<QProgressBar*>("progress")->isVisible());
         if (QByteArray(c.name) == "missing") {
-            view->grab().save(QString::fromUtf8(qgetenv("ORVANE_BUILD_DIR")) + "/remote-image-failure.png");
+            orvane::testing::saveScreenshot(*view, QStringLiteral("remote-image-failure"),
+                                            QStringLiteral("widgets"));
         }
         view->hide();
         view->show();
