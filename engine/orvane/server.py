@@ -2,6 +2,7 @@
 
 import http.server
 import signal
+import socket
 import socketserver
 import sqlite3
 import threading
@@ -150,6 +151,10 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
     block_on_close = False
+    # Connections the kernel completes while the listener is busy: with the default of 5, a burst of
+    # clients (the application opens many at once) had the next ones' handshakes dropped and retried
+    # a second later, health checks among them.
+    request_queue_size = socket.SOMAXCONN
 
     def __init__(self, engine, port):
         self.engine = engine

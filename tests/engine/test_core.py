@@ -3,6 +3,7 @@
 import datetime
 import os
 import signal
+import socket
 import sqlite3
 import time
 import unittest
@@ -37,6 +38,23 @@ class StartupAndHealthTests(unittest.TestCase):
         self.assertEqual(health["supervisor"], "app")
         self.assertEqual(health["pid"], self.engine.process.pid)
         self.assertIsInstance(health["build"], dict)
+
+    def test_a_crowd_of_idle_clients_does_not_hold_up_health(self):
+        # With the engine stopped, only the kernel completes handshakes: every one of 70 clients gets
+        # in only if the listen queue holds them all (a short queue drops the later handshakes and
+        # their clients wait on retries long after the engine goes on).
+        self.engine.process.send_signal(signal.SIGSTOP)
+        clients = []
+        try:
+            for _ in range(70):
+                clients.append(socket.create_connection(("127.0.0.1", self.engine.port), timeout=5))
+        finally:
+            self.engine.process.send_signal(signal.SIGCONT)
+        try:
+            self.assertEqual(self.engine.request("GET", "/api/v1/health").status, 200)
+        finally:
+            for client in clients:
+                client.close()
 
     def test_catalog_lists_the_sources_in_its_sources_table(self):
         path = os.path.join(self.engine.data_dir, "catalog.sqlite3")
