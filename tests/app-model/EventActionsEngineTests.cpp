@@ -120,7 +120,8 @@ TEST_F(EventActions, ADeletionClosesItsReviewClearsItsSelectionAndMovesTheOffset
     ASSERT_TRUE(waitUntil(
         [&] {
             const auto& player = model->playback.peek();
-            return model->tracksByEvent.peek().contains(doomed) && !model->replayLoading.peek().contains(doomed) &&
+            return model->tracksByEvent.peek().contains(doomed) &&
+                   !model->replayLoading.peek().contains(doomed) &&
                    (!player || player->isReady.peek() || player->failed.peek());
         },
         30s));

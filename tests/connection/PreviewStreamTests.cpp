@@ -78,7 +78,7 @@ TEST(PreviewStream, DeliversTheFramesOfAMultipartAnswerAndSendsTheRequestAsBuilt
     server.start();
     const QByteArray first =
         streamPart(1, "x-media-pts: 0.500\r\nx-capture-utc: unknown\r\n"
-                "x-overlay: {\"w\": 96, \"h\": 48, \"tracks\": [{\"id\": \"t\", \"x\": 4}]}\r\n");
+                      "x-overlay: {\"w\": 96, \"h\": 48, \"tracks\": [{\"id\": \"t\", \"x\": 4}]}\r\n");
     const QByteArray second = streamPart(2, "X-Capture-UTC: 2025-01-01T00:00:00Z\r\n");
     // The first part is cut inside its headers and inside its body; the second follows in pieces.
     server.enqueue(mjpegAnswer({"\r\n" + first.first(30), first.sliced(30, 90), first.sliced(120),
@@ -274,8 +274,8 @@ TEST(PreviewStream, AReplacedFrameHandsOnItsStarsAndTheFollowedTracksMeasurement
                        streamPart(5, overlay(5, "false}]")) + notAFrame;
     // All in one write while the main thread sleeps: the first part becomes a frame and waits for
     // it; the others arrive behind, and megabytes of other bytes behind them.
-    server.enqueue(
-        mjpegAnswer({streamPart(0) + burst + QByteArray(4'000'000, 'x')}, /*stallBefore=*/1, /*close=*/false));
+    server.enqueue(mjpegAnswer({streamPart(0) + burst + QByteArray(4'000'000, 'x')}, /*stallBefore=*/1,
+                               /*close=*/false));
     PreviewStream stream;
     Owner owner;
     owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
@@ -330,7 +330,8 @@ TEST(PreviewStream, OnlyAMeasurementTheDeliveredFrameLacksIsCarried) {
         };
         // One write while the main thread sleeps: the first part becomes a frame and waits for it.
         server.enqueue(mjpegAnswer(
-            {streamPart(0) + streamPart(1, measuring(1, true)) + streamPart(2, measuring(2, c.lastMeasures))}, 1, false));
+            {streamPart(0) + streamPart(1, measuring(1, true)) + streamPart(2, measuring(2, c.lastMeasures))},
+            1, false));
         PreviewStream stream;
         Owner owner;
         owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
