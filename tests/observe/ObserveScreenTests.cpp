@@ -54,6 +54,7 @@
 
 using namespace std::chrono_literals;
 using namespace orvane;
+using orvane::testing::settle;
 using orvane::testing::spinFor;
 using orvane::testing::StandInEngine;
 using orvane::testing::waitUntil;
@@ -113,6 +114,7 @@ TEST_F(ObserveScreen, ADragOfTheTimelineSeeksOnceOnReleaseWithItsPosition) {
         timeline->setSliderPosition(ms);
     }
     EXPECT_EQ(text(view, "currentTime"), "01:40"); // the text follows the drag
+    // A held control must not reach the engine however long it is held: time passes while it is.
     spinFor(300ms);
     EXPECT_TRUE(received("POST", "/api/v1/sources/src_arquivo/activate").empty())
         << "the drag reached the engine";
@@ -139,7 +141,8 @@ TEST_F(ObserveScreen, KeysAndClicksOnTheTimelineSeekOnceWhenLetGo) {
     const auto oneSeekTo = [&](double seconds) {
         ASSERT_TRUE(waitUntil([&] { return !seeks().empty(); }));
         ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
-        spinFor(200ms);
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(model->busy.peek().empty()) << "no second seek on its way";
         const auto sent = seeks();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_NEAR(sent[0]["start_offset_s"].toDouble(), seconds, 0.01);
@@ -159,6 +162,7 @@ TEST_F(ObserveScreen, KeysAndClicksOnTheTimelineSeekOnceWhenLetGo) {
     EXPECT_EQ(text(view, "currentTime"),
               QString::fromStdString(observe::ObserveRules::mediaClock(10 + 6 * step)))
         << "the time follows the key";
+    // A held control must not reach the engine however long it is held: time passes while it is.
     spinFor(300ms);
     EXPECT_TRUE(seeks().empty()) << "a held key reached the engine";
     QTest::sendKeyEvent(QTest::Release, timeline, Qt::Key_Right, QString(), Qt::NoModifier);
@@ -175,6 +179,7 @@ TEST_F(ObserveScreen, KeysAndClicksOnTheTimelineSeekOnceWhenLetGo) {
     }
     const QPoint track(x, timeline->height() / 2);
     QTest::mousePress(timeline, Qt::LeftButton, {}, track);
+    // A held control must not reach the engine however long it is held: time passes while it is.
     spinFor(900ms);
     EXPECT_TRUE(seeks().empty()) << "a held click reached the engine";
     const double reached = timeline->sliderPosition() / 1000.0;
@@ -252,7 +257,8 @@ TEST_F(ObserveScreen, SourcePickerActivatesOnlyWhenConnectedAndWritable) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(picker->isEnabled());
     emit picker->activated(2);
-    spinFor(300ms);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(model->busy.peek().empty()) << "nothing on its way";
     EXPECT_TRUE(received("POST", activatePath).empty());
 
     model->processor.set(std::nullopt);
