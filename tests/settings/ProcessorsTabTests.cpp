@@ -342,7 +342,7 @@ TEST_F(ProfileEditor, AnotherEngineAtAPairedAddressIsAMismatchAndPairingAgainDel
         QString::fromStdString(engineID())));
     EXPECT_FALSE(find<QPushButton>(*editor, "saveButton")->isEnabled());
     // The sheet grows to the panel's three wrapped lines: none of them hides under the button.
-    orvane::testing::spinFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(orvane::testing::settle());
     auto* wrapped = find<QLabel>(*editor, "mismatchText");
     auto* again = find<QWidget>(*editor, "pairAgain");
     EXPECT_GE(wrapped->height(), wrapped->heightForWidth(wrapped->width()));
@@ -399,6 +399,8 @@ TEST_F(ProfileEditor, EditsWithdrawAPassedTestAndAnotherOriginEmptiesTheToken) {
     click(*editor, "testButton");
     EXPECT_EQ(find<QPushButton>(*editor, "testButton")->text(), QStringLiteral("Testando…"));
     type(*editor, "tokenField", QStringLiteral("T2"));
+    // Time for the held-back answer to arrive after the token changed: a dropped answer leaves
+    // nothing to wait on.
     orvane::testing::spinFor(std::chrono::milliseconds(900));
     EXPECT_FALSE(editor->pairing().result);
     EXPECT_FALSE(save->isEnabled());

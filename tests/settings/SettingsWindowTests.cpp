@@ -205,6 +205,8 @@ TEST_F(SettingsWindow, PickingTheRateInUseAgainLeavesThePreviewAlone) {
     ASSERT_TRUE(waitUntil([&] { return *attempts >= 1; })) << "a new rate connects the preview again";
     const int before = *attempts;
     pick(other);
+    // Time for a connection that should not be made to reach the engine: one not made leaves
+    // nothing to wait on.
     orvane::testing::spinFor(std::chrono::milliseconds(300));
     EXPECT_EQ(*attempts, before) << "the same rate again does not";
     model->preview.stop();

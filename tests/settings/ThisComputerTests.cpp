@@ -112,6 +112,8 @@ TEST_F(ThisComputer, TheDataFolderIsFoundOffTheMainThreadOnlyWhileShownAndWhenIt
 
     GeneralSettings general(*model, {});
     general.resize(900, 700);
+    // Time for a look that should not start to reach the tool: one not started leaves nothing to
+    // wait on (the tool runs on a thread of the pool).
     orvane::testing::spinFor(200ms);
     EXPECT_EQ(sqlite.runs(), 0) << "nothing runs while the tab is not shown";
 
@@ -129,9 +131,10 @@ TEST_F(ThisComputer, TheDataFolderIsFoundOffTheMainThreadOnlyWhileShownAndWhenIt
     // Model changes that leave the input alone start nothing.
     for (int i = 0; i < 5; ++i) {
         model->connection = i % 2 ? app::Connection::connected() : app::Connection::connecting();
-        orvane::testing::spinFor(20ms);
+        ASSERT_TRUE(orvane::testing::settle());
+        EXPECT_FALSE(valueOf(general, "bundledDataDir").contains(QStringLiteral("Verificando")))
+            << "no look on its way";
     }
-    orvane::testing::spinFor(200ms);
     EXPECT_EQ(sqlite.runs(), 1);
 
     // A new project folder is a new input: one more look.
@@ -141,6 +144,7 @@ TEST_F(ThisComputer, TheDataFolderIsFoundOffTheMainThreadOnlyWhileShownAndWhenIt
     // Hidden again, a change starts nothing.
     general.hide();
     model->prefs.mutate([](app::ClientPrefs& prefs) { prefs.repoRoot = "/somewhere/else"; });
+    // As above: time for a look that should not start.
     orvane::testing::spinFor(300ms);
     EXPECT_EQ(sqlite.runs(), 2);
 }
@@ -200,7 +204,7 @@ TEST_F(ThisComputer, TheSleepRowSaysWhatIsTrue) {
         engine.capture = status;
         model->connection = app::Connection::connected();
         model->state.set(engine);
-        orvane::testing::spinFor(20ms);
+        EXPECT_TRUE(orvane::testing::settle());
     };
     ASSERT_TRUE(model->engineIsLocal());
     EXPECT_TRUE(valueOf(alerts, "sleepState").contains("Impedida durante a captura"));
