@@ -73,6 +73,8 @@ TEST_F(EngineLinkTest, ConnectReadsHealthIdentityTheCatalogSettingsAndLinksBefor
         [&] { sawConnecting = sawConnecting || model->connection.peek() == Connection::connecting(); });
     platform::detach(model->connect());
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "GET /peers") >= 0; }));
+    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
+    // wait on.
     spinFor(200ms);
     EXPECT_FALSE(sawConnecting);
     EXPECT_EQ(indexOf(paths(true), "GET /events/stream"), -1);
@@ -98,6 +100,8 @@ TEST_F(EngineLinkTest, AHealthTickPollsTheStateOnlyWhileTheEventStreamIsDown) {
     clearRequests();
     clock.advance(6s);
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "GET /health") >= 0; }));
+    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
+    // wait on.
     spinFor(200ms);
     EXPECT_EQ(distinctPaths(), std::vector<std::string>{"GET /health"});
 
@@ -112,6 +116,8 @@ TEST_F(EngineLinkTest, AHealthTickPollsTheStateOnlyWhileTheEventStreamIsDown) {
         waitUntil([&] { return model->latestFrame.peek() && model->latestFrame.peek()->seq != seq; }));
     clock.advance(5s);
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "GET /state") >= 0; }));
+    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
+    // wait on.
     spinFor(200ms);
     EXPECT_EQ(distinctPaths(), (std::vector<std::string>{"GET /health", "GET /state"}));
 
@@ -233,10 +239,14 @@ TEST_F(EngineLinkTest, ANewActiveSourceRereadsTheSourceListAtMostOnceEveryFiveSe
     ASSERT_TRUE(waitUntil([&] { return sourceReads() == 1; }));
     clock.advance(1s);
     emitMessage("state", QJsonObject{{"active_source_id", "src_nova"}, {"uptime_s", 2}});
+    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
+    // wait on.
     spinFor(300ms);
     EXPECT_EQ(sourceReads(), 1);
     clock.advance(3900ms);
     emitMessage("state", QJsonObject{{"active_source_id", "src_nova"}, {"uptime_s", 3}});
+    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
+    // wait on.
     spinFor(300ms);
     EXPECT_EQ(sourceReads(), 1) << "4.9 s after the last request";
     clock.advance(100ms);

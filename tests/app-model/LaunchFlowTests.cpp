@@ -393,7 +393,7 @@ TEST_F(BundledLaunchFlowTest, StartLaunchesByItselfAfterAMoment) {
     build();
 
     model->start();
-    orvane::testing::spinFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(orvane::testing::settle());
     clock.advance(std::chrono::milliseconds(1400));
     EXPECT_TRUE(phaseIs(Kind::idle));
     clock.advance(std::chrono::milliseconds(100));

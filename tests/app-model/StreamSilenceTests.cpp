@@ -84,6 +84,7 @@ TEST_F(StreamSilenceTest, AFrozenEngineIsNotAnsweringWithinSixSecondsAndBackWhen
 TEST_F(StreamSilenceTest, APictureMadeAgainForAViewIsNoSignOfAFrozenEngine) {
     startLinked([&] { model->preview.setUnseen(); });
     ASSERT_TRUE(engine.suspend());
+    // What was already on its way arrives: frames in flight leave no sign to wait on.
     spinFor(300ms);
     clock.advance(3s);
     const std::optional<double> age = model->lastFrameAge();
@@ -111,10 +112,13 @@ TEST_F(StreamSilenceTest, AnEngineThatAnswersWhileItsStreamsAreQuietIsLeftAlone)
     model->togglePreviewPause();
     ASSERT_TRUE(model->previewPaused.peek());
     model->sse.stop();
+    // What was already on its way arrives: frames in flight leave no sign to wait on.
     spinFor(200ms);
 
     clearRequests();
     clock.advance(4900ms);
+    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
+    // wait on.
     spinFor(200ms);
     EXPECT_EQ(indexOf(paths(), "GET /health"), -1) << "asked only after the whole limit";
     clock.advance(100ms);
@@ -128,6 +132,7 @@ TEST_F(StreamSilenceTest, AnEngineThatAnswersWhileItsStreamsAreQuietIsLeftAlone)
 TEST_F(StreamSilenceTest, AnEngineThatIsGoneIsNotAnsweringUntilTheLinkSaysSo) {
     startLinked();
     engine.stop();
+    // What was already on its way arrives: frames in flight leave no sign to wait on.
     spinFor(300ms);
     clock.advance(5s); // the health request fails at once: no time-out to wait for
     ASSERT_TRUE(waitUntil([&] { return model->engineNotAnswering.peek(); }));
