@@ -7,6 +7,7 @@
 #include "events/StillFocusView.h"
 #include "presentation/Labels.h"
 #include "records/Formatters.h"
+#include "support/WaitUntil.h"
 #include "widgets/PaintedText.h"
 #include "widgets/RemoteImage.h"
 
@@ -37,10 +38,7 @@ protected:
         auto* view = column ? column->findChild<widgets::PaintedText*>(QString::fromLatin1(child)) : nullptr;
         return view ? view->text() : QString();
     }
-    static void settle() {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    static void settle() { EXPECT_TRUE(orvane::testing::settle()); }
 };
 
 std::string shortTime(double seconds) {

@@ -60,7 +60,7 @@ protected:
     }
 
     // Lets queued refreshes run.
-    static void settle() { orvane::testing::spinFor(20ms); }
+    static void settle() { EXPECT_TRUE(orvane::testing::settle()); }
     // Until the screen's saved profile has ended its loading (against no engine here, it ends in its
     // empty text, which changes the screen's height) and the screen's height holds still: a loaded
     // machine takes far longer than 20 ms for both.

@@ -66,7 +66,7 @@ protected:
     }
     static bool enabled(QWidget* view, const char* name) { return child<QWidget>(view, name)->isEnabled(); }
     // Lets the view's coalesced refresh run.
-    static void settle() { QCoreApplication::processEvents(); }
+    static void settle() { EXPECT_TRUE(orvane::testing::settle()); }
 
     static void saveShot(QWidget* view, const QString& name) { orvane::testing::saveScreenshot(*view, name); }
 
