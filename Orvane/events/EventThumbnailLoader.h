@@ -10,6 +10,7 @@
 // made once per tag and size. Main thread only.
 
 #include "connection/RemoteImageStore.h"
+#include "platform/Observed.h"
 #include "events/EventThumbnail.h"
 #include "records/Event.h"
 
@@ -80,6 +81,8 @@ private:
     bool askPending_ = false;
     int asks_ = 0;
     QCache<QString, QPixmap> composed_{composedCostLimit};
+    // The engine came back: what failed while it was away is asked for again.
+    platform::Subscription returnsWatch_;
 };
 
 } // namespace orvane::events

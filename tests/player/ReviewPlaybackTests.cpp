@@ -384,6 +384,17 @@ TEST_F(ReviewPlaybackTest, AFailedOpenReportsItsTextAndMakesNoStill) {
     player->shutdown();
 }
 
+TEST_F(ReviewPlaybackTest, AClipThatOpensButYieldsNoFrameFailsSayingSo) {
+    ScriptedClip empty = ScriptedClip::regular(10, 25);
+    empty.frameTimes.clear();
+    auto player = make(empty);
+    ASSERT_TRUE(waitUntil([&] { return player->failed.peek().has_value(); }));
+    EXPECT_TRUE(player->isReady.peek());
+    EXPECT_EQ(*player->failed.peek(), "O clipe abriu, mas os quadros dele não puderam ser decodificados.");
+    EXPECT_FALSE(player->frameImage.peek());
+    player->shutdown();
+}
+
 TEST_F(ReviewPlaybackTest, ShutdownDeletesTheOwnedFileAndIgnoresLateResults) {
     const std::filesystem::path file =
         platform::PrivateFolder::root() / ("playback-test-" + std::to_string(::getpid()) + ".mp4");
