@@ -10,8 +10,8 @@
 // made once per tag and size. Main thread only.
 
 #include "connection/RemoteImageStore.h"
-#include "platform/Observed.h"
 #include "events/EventThumbnail.h"
+#include "platform/Observed.h"
 #include "records/Event.h"
 
 #include <QCache>

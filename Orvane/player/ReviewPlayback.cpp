@@ -320,8 +320,8 @@ void ReviewPlayback::download(QUrl url, HeaderMap headers) {
                                 stop->get_token());
         } catch (const connection::TransportError& error) {
             failure = error.what();
-            const auto idle = std::chrono::duration_cast<std::chrono::seconds>(
-                connection::BoundedDownloader::limits.idle);
+            const auto idle =
+                std::chrono::duration_cast<std::chrono::seconds>(connection::BoundedDownloader::limits.idle);
             if (error.kind() == QNetworkReply::TimeoutError &&
                 std::chrono::milliseconds(running.elapsed()) < connection::BoundedDownloader::limits.total) {
                 // The idle limit ended it: the engine stopped sending in the middle of the clip.

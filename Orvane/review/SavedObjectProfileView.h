@@ -16,8 +16,8 @@
 #include <QImage>
 #include <QPointF>
 #include <QWidget>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <stop_token>

@@ -736,7 +736,8 @@ TEST_F(ObserveScreen, AnEngineThatDoesNotAnswerIsNeverShownAsLive) {
     observe::ObserveOverviewInspector inspector(*model);
     view.resize(1280, 720);
     QCoreApplication::processEvents();
-    const QString armed = QString::fromStdString(presentation::Labels::recordingState(std::string("armed")).text);
+    const QString armed =
+        QString::fromStdString(presentation::Labels::recordingState(std::string("armed")).text);
     ASSERT_EQ(text(view, "recordingText"), armed);
     const QString continuous = text(view, "continuousText");
     auto* frozen = view.findChild<observe::PictureBadge*>("frozenBadge");

@@ -105,11 +105,13 @@ TEST_F(SavedProfileOnEngine, AKeyframeThatFailedWhileTheEngineWasAwayLoadsWhenIt
     SavedObjectProfileView view(*model, eventID);
     view.show();
     ASSERT_TRUE(waitUntil([&] { return settled(view); }, 20s));
-    ASSERT_EQ(emptyText(view).toStdString(), "O quadro salvo está indisponível. Abra a revisão para tentar o vídeo.");
+    ASSERT_EQ(emptyText(view).toStdString(),
+              "O quadro salvo está indisponível. Abra a revisão para tentar o vídeo.");
 
     // No reconnect by hand: the engine's return alone loads it.
     model->engineReturns.set(model->engineReturns.peek() + 1);
-    ASSERT_TRUE(waitUntil([&] { return settled(view) && status(view) == QStringLiteral("Quadro salvo"); }, 20s))
+    ASSERT_TRUE(
+        waitUntil([&] { return settled(view) && status(view) == QStringLiteral("Quadro salvo"); }, 20s))
         << emptyText(view).toStdString();
     EXPECT_TRUE(view.card()->showsPicture());
     EXPECT_EQ(requestCount("GET", keyframePath), 2);
