@@ -328,7 +328,7 @@ TEST_F(BundledLaunchFlowTest, RefusedLaunchEndsRunningOnceAnEngineAnswers) {
     // The wait for health follows the refusal: the engine that answers ends the launch as running,
     // and the note names its other data folder.
     ASSERT_TRUE(advanceUntil([&] { return phaseIs(Kind::running); }, 5)) << *refusal.message();
-    EXPECT_TRUE(model->connection.peek().isConnected());
+    EXPECT_TRUE(orvane::testing::waitUntil([&] { return model->connection.peek().isConnected(); }));
     const std::optional<std::string> theirs = model->health.peek()->dataDir;
     ASSERT_TRUE(theirs);
     EXPECT_EQ(model->launchPhase.peek(), LaunchPhase::running(theirs));

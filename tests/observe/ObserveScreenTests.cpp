@@ -772,6 +772,8 @@ TEST_F(ObserveScreen, AnEngineThatDoesNotAnswerIsNeverShownAsLive) {
     EXPECT_EQ(frozen->text(), QString::fromUtf8("Imagem parada há 9 s: o motor não responde."));
     saveShot(view, "observe-screen-engine-not-answering");
 
+    // The engine answers with its state, whose frame is fresh again.
+    model->state.set(state);
     model->engineNotAnswering.set(false);
     QCoreApplication::processEvents();
     EXPECT_EQ(text(view, "recordingText"), armed);
