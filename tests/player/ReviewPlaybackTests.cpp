@@ -237,6 +237,24 @@ TEST_F(ReviewPlaybackTest, WhatTheOperatorDoesDuringTheDownloadIsDoneOnceTheClip
     player->shutdown();
 }
 
+TEST_F(ReviewPlaybackTest, AStalledTransferSaysForHowLongUntilBytesFlowAgain) {
+    ScriptedHttpServer engine;
+    ASSERT_GT(engine.start(), 0);
+    engine.enqueue(ScriptedResponse::http(200, QByteArray(4000, 'x'), "video/mp4").split(4).stalled(2));
+    auto player = make(ScriptedClip::regular(30, 25), std::nullopt, engine.url("/api/v1/events/e/clip"));
+    ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 1; }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::optional<std::int64_t> stalled = player->transferStalledFor.peek();
+            return stalled && *stalled >= ReviewPlayback::stallNotice.count();
+        },
+        20s));
+    EXPECT_FALSE(player->failed.peek()) << "a stall is not a failure until the transfer gives up";
+    engine.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return !player->transferStalledFor.peek().has_value(); }));
+    player->shutdown();
+}
+
 TEST_F(ReviewPlaybackTest, StillsAreMadeAtTheShownSizeAndWholeOnlyWhileHeld) {
     auto player = make(ScriptedClip::regular(30, 25));
     ASSERT_TRUE(waitUntil([&] { return settled(*player); }));
