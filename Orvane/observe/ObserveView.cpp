@@ -444,6 +444,7 @@ void ObserveView::refresh() {
     in.connected = connected;
     in.previewPaused = model_.previewPaused.get();
     in.previewConnected = model_.previewConnected.get();
+    in.frozenPictureAge = model_.frozenPictureAge();
     in.hasEngineState = state.has_value();
     if (state) {
         in.activeSourceId = state->activeSourceId;

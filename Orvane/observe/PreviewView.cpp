@@ -209,6 +209,7 @@ PreviewView::PreviewView(QWidget* parent)
     , contextBadge_(badge("contextBadge"))
     , previewPausedChip_(chip("previewPausedChip", "VISUALIZAÇÃO PAUSADA", Theme::orange()))
     , replayPausedChip_(chip("replayPausedChip", "REPRODUÇÃO PAUSADA", Theme::orange()))
+    , frozenBadge_(badge("frozenBadge"))
     , starsCaption_(badge("starsCaption")) {
     setObjectName(QStringLiteral("previewView"));
     // Every pixel is painted, the corners beyond the rounded outline in the window's colour, so
@@ -262,6 +263,9 @@ PreviewView::PreviewView(QWidget* parent)
 
     previewPausedChip_->setParent(this);
     replayPausedChip_->setParent(this);
+    frozenBadge_->setParent(this);
+    frozenBadge_->setColor(Theme::orange());
+    frozenBadge_->setSymbol("clock.badge.exclamationmark"_sym);
     starsCaption_->setParent(this);
     starsCaption_->setAttribute(Qt::WA_TransparentForMouseEvents);
     stackLayers();
@@ -273,7 +277,7 @@ void PreviewView::stackLayers() {
     // preview's), the star caption and the badge rows.
     for (QWidget* layer :
          std::initializer_list<QWidget*>{placeholder_, editorLayer_, previewPausedChip_, replayPausedChip_,
-                                         starsCaption_, badgeRow1_, badgeRow2_}) {
+                                         frozenBadge_, starsCaption_, badgeRow1_, badgeRow2_}) {
         if (layer != nullptr) {
             layer->raise();
         }
@@ -333,6 +337,12 @@ QString PreviewView::placeholderText() const {
     }
     if (state == "error") {
         return inputs_.captureMessage ? text(*inputs_.captureMessage) : QStringLiteral("Erro na captura");
+    }
+    if (inputs_.latestFrame && !inputs_.latestFrame->refusedSize.isEmpty()) {
+        const QSize refused = inputs_.latestFrame->refusedSize;
+        return QStringLiteral("Os quadros do motor têm %1 × %2 pixels, mais do que este aplicativo mostra.")
+            .arg(refused.width())
+            .arg(refused.height());
     }
     if (inputs_.previewConnected) {
         return QStringLiteral("Aguardando quadros…");
@@ -476,6 +486,13 @@ void PreviewView::refresh() {
     refreshStarsCaption();
     previewPausedChip_->setVisible(inputs_.previewPaused);
     replayPausedChip_->setVisible(inputs_.isReplayPaused);
+    const bool frozen = hasPicture() && inputs_.frozenPictureAge.has_value();
+    frozenBadge_->setVisible(frozen);
+    if (frozen) {
+        frozenBadge_->setText(QStringLiteral("Imagem parada ") +
+                              text(records::Formatters::age(inputs_.frozenPictureAge)) +
+                              QStringLiteral(": o motor não responde."));
+    }
     // While the regions are edited, a press on a badge or a chip is the editor's (a point drawn
     // there); otherwise the badges keep their help texts.
     for (QWidget* over : {badgeRow1_, badgeRow2_, static_cast<QWidget*>(previewPausedChip_),
@@ -566,8 +583,8 @@ void PreviewView::layOut() {
     LayoutKey key{size(), {}};
     for (QWidget* item : std::initializer_list<QWidget*>{
              fastReplayChip_, frameBadge_, regionsBadge_, editingChip_, heldOnlyChip_, heldBadge_,
-             candidateBadge_, contextBadge_, previewPausedChip_, replayPausedChip_, starsCaption_,
-             placeholder_, editorLayer_}) {
+             candidateBadge_, contextBadge_, previewPausedChip_, replayPausedChip_, frozenBadge_,
+             starsCaption_, placeholder_, editorLayer_}) {
         const bool shown = item != nullptr && !item->isHidden();
         key.items.emplace_back(shown, shown ? item->sizeHint() : QSize());
     }
@@ -586,11 +603,18 @@ void PreviewView::layOut() {
     badgeRow1_->move(10, 10);
     badgeRow2_->move(10, 10 + (row1Empty ? 0 : badgeRow1_->height()) + 10);
 
+    // The frozen picture's badge stands above a pause chip when one is shown.
+    int bottom = height() - 12;
     for (QWidget* bottomLeft :
          {static_cast<QWidget*>(previewPausedChip_), static_cast<QWidget*>(replayPausedChip_)}) {
         bottomLeft->adjustSize();
         bottomLeft->move(12, height() - 12 - bottomLeft->height());
+        if (!bottomLeft->isHidden()) {
+            bottom = std::min(bottom, bottomLeft->y() - 8);
+        }
     }
+    frozenBadge_->adjustSize();
+    frozenBadge_->move(12, bottom - frozenBadge_->height());
     starsCaption_->adjustSize();
     starsCaption_->move(width() - 12 - starsCaption_->width(), height() - 12 - starsCaption_->height());
     placeholder_->adjustSize();

@@ -113,6 +113,9 @@ public:
         std::optional<records::OverlayStars> lastStars;
         bool isFastReplay = false;
         bool isReplayPaused = false;
+        // Seconds the picture on screen has stood still while the engine does not answer
+        // (`AppModel::frozenPictureAge`); none while it answers.
+        std::optional<double> frozenPictureAge;
     };
 
     struct MarkerCounts {
@@ -204,6 +207,8 @@ private:
 
     widgets::Chip* previewPausedChip_;
     widgets::Chip* replayPausedChip_;
+    // "Imagem parada há …": the picture is the last the engine sent before it fell silent.
+    PictureBadge* frozenBadge_;
     PictureBadge* starsCaption_;
     QWidget* editorLayer_ = nullptr;
 };

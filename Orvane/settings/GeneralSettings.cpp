@@ -371,12 +371,13 @@ void GeneralSettings::refresh() {
         fps_->setCurrentIndex(fps_->findData(static_cast<int>(prefs.previewFPS)));
     }
 
-    link_->setValue(linkText(model_.connection.get(), model_.health.get()));
+    const bool answering = !model_.engineNotAnswering.get();
+    link_->setValue(linkText(model_.connection.get(), model_.health.get(), answering));
     const std::shared_ptr<connection::APIClient>& client = model_.api.get();
     baseURL_->setValue(client ? client->baseURL().toString() : QString());
     const std::optional<records::EngineState>& engineState = model_.state.get();
     uptime_->setVisible(engineState.has_value());
-    uptime_->setValue(uptimeText(engineState ? engineState->uptimeS : std::nullopt));
+    uptime_->setValue(uptimeText(engineState ? engineState->uptimeS : std::nullopt, answering));
 }
 
 void GeneralSettings::refreshEngineSection() {

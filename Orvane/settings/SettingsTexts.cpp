@@ -54,9 +54,13 @@ QString sensitivityFooterNote(bool connected, bool readOnly, bool pending, int d
            QStringLiteral(" alteração(ões) preparada(s). A captura e a gravação continuam.");
 }
 
-QString linkText(const app::Connection& connection, const std::optional<records::Health>& health) {
+QString linkText(const app::Connection& connection, const std::optional<records::Health>& health,
+                 bool engineAnswering) {
     if (!connection.isConnected()) {
         return QStringLiteral("Não conectado");
+    }
+    if (!engineAnswering) {
+        return QStringLiteral("Conectado, mas o motor não responde.");
     }
     const std::optional<std::string> engine = health ? health->engineVersion : std::nullopt;
     const std::optional<std::string> api = health ? health->apiVersion : std::nullopt;
@@ -64,7 +68,10 @@ QString linkText(const app::Connection& connection, const std::optional<records:
            QStringLiteral(")");
 }
 
-QString uptimeText(const std::optional<double>& seconds) {
+QString uptimeText(const std::optional<double>& seconds, bool engineAnswering) {
+    if (!engineAnswering) {
+        return QStringLiteral("Desconhecido enquanto o motor não responde.");
+    }
     if (!seconds || !std::isfinite(*seconds)) {
         return QStringLiteral("—");
     }

@@ -69,10 +69,13 @@ QString sensitivityFooterNote(bool connected, bool readOnly, bool pending, int d
 
 // ---- General tab and its rows ----------------------------------------------------------------
 
-// "Conectado (v…, API …)" while connected, else "Não conectado".
-QString linkText(const app::Connection& connection, const std::optional<records::Health>& health);
-// "Tempo ativo": whole seconds and " s", "—" when absent or not finite.
-QString uptimeText(const std::optional<double>& seconds);
+// "Conectado (v…, API …)" while connected and the engine answers, else "Não conectado" or, linked
+// to an engine found silent, a sentence saying it does not answer.
+QString linkText(const app::Connection& connection, const std::optional<records::Health>& health,
+                 bool engineAnswering = true);
+// "Tempo ativo": whole seconds and " s", "—" when absent or not finite; unknown while the engine
+// does not answer (its last figure would stand still).
+QString uptimeText(const std::optional<double>& seconds, bool engineAnswering = true);
 // A build stamp as "version · commit · date".
 QString buildStampLine(const std::optional<std::string>& version, const std::optional<std::string>& commit,
                        const std::optional<std::string>& date);

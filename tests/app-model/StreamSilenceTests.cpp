@@ -41,6 +41,8 @@ TEST_F(StreamSilenceTest, AFrozenEngineIsNotAnsweringWithinSixSecondsAndBackWhen
     ASSERT_NE(markBefore, std::optional<std::string>("Motor não responde"));
     ASSERT_TRUE(model->engineAnswers());
 
+    const std::uint64_t returns = model->engineReturns.peek();
+    EXPECT_EQ(model->frozenPictureAge(), std::nullopt) << "a picture the engine renews";
     clearRequests();
     ASSERT_TRUE(engine.suspend());
     spinFor(300ms); // what was already on its way arrives
@@ -61,13 +63,19 @@ TEST_F(StreamSilenceTest, AFrozenEngineIsNotAnsweringWithinSixSecondsAndBackWhen
     // The last frame grows older from here.
     const std::optional<double> age = model->lastFrameAge();
     ASSERT_TRUE(age);
+    const std::optional<double> frozen = model->frozenPictureAge();
+    ASSERT_TRUE(frozen) << "the picture on screen is the last one before the silence";
     clock.advance(2s);
     EXPECT_NEAR(model->lastFrameAge().value_or(0) - *age, 2, 0.01);
+    EXPECT_NEAR(model->frozenPictureAge().value_or(0) - *frozen, 2, 0.01);
+    EXPECT_EQ(model->engineReturns.peek(), returns);
 
     // Let go: the renewed streams bring bytes again and all of it comes back by itself.
     ASSERT_TRUE(engine.resume());
     ASSERT_TRUE(waitUntil([&] { return !model->engineNotAnswering.peek(); }, 30s));
     EXPECT_TRUE(model->engineAnswers());
+    EXPECT_EQ(model->engineReturns.peek(), returns + 1) << "what failed meanwhile is asked for again";
+    EXPECT_EQ(model->frozenPictureAge(), std::nullopt);
     // The streams were opened again while it was frozen.
     EXPECT_TRUE(waitUntil(
         [&] {

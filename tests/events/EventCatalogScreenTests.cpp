@@ -529,6 +529,32 @@ TEST_F(EventCatalogScreen, ThumbnailsLoadForTheRowsOnScreenOnly) {
     saveShot(*view, "events-catalog-end");
 }
 
+TEST_F(EventCatalogScreen, ARowsThumbnailThatFailedLoadsAgainWhenTheEngineReturns) {
+    auto view = makeView();
+    const records::Event* top = events::EventListModel::event(view->proxy()->index(0, 0));
+    ASSERT_NE(top, nullptr);
+    const std::optional<std::string> name = events::EventThumbnail::keyframeName(*top);
+    ASSERT_TRUE(name);
+    const QString path = QString::fromStdString("/api/v1/events/" + top->id + "/keyframes/" + *name + ".jpg");
+    // The engine is away for that one picture.
+    engine_->request("POST", "/_test/fail",
+                     QJsonDocument(QJsonObject{{"path", path}, {"status", 503}, {"times", 1}}).toJson());
+    const auto gets = [&] { return std::ranges::count(paths("GET"), path); };
+    const auto idle = [&] { return store.thumbnailsRunning() == 0 && store.thumbnailsQueued() == 0; };
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(waitUntil([&] { return gets() == 1 && idle(); }, 30s));
+    view->list()->viewport()->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gets(), 1) << "a failure is not asked for again at each paint";
+
+    model->engineReturns.set(model->engineReturns.peek() + 1);
+    ASSERT_TRUE(waitUntil([&] { return gets() == 2 && idle(); }, 30s));
+    view->list()->viewport()->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gets(), 2) << "loaded this time, and kept";
+}
+
 TEST_F(EventCatalogScreen, DestroyedWhileThumbnailsLoad) {
     const records::Event& top = model->events.peek().front();
     const std::optional<std::string> name = events::EventThumbnail::keyframeName(top);
@@ -593,6 +619,12 @@ TEST_F(EventCatalogScreen, ThumbnailViewShowsTheChosenKeyframeOrThePlaceholder) 
     ASSERT_TRUE(settle());
     EXPECT_EQ(store.thumbnailsRunning(), 0) << "nothing asked again, nor on its way";
     EXPECT_EQ(asked(), askedOnce);
+
+    // The engine came back (it may have been away when the load failed): the picture is asked for
+    // again, once.
+    model->engineReturns.set(model->engineReturns.peek() + 1);
+    ASSERT_TRUE(waitUntil([&] { return asked() > askedOnce; }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return thumbnail.look() == events::EventThumbnail::Look::failed; }, 20s));
 
     event.keyframes = std::vector<records::Keyframe>{};
     thumbnail.setEvent(event);

@@ -13,6 +13,7 @@
 #include "observe/ObserveOverviewInspector.h"
 #include "observe/ObserveRules.h"
 #include "observe/ObserveView.h"
+#include "observe/PictureBadge.h"
 #include "observe/PreviewView.h"
 #include "observe/QuickControls.h"
 #include "observe/ReplayTimeline.h"
@@ -724,11 +725,30 @@ TEST_F(ObserveScreen, AnEngineThatDoesNotAnswerIsNeverShownAsLive) {
     setState("src_norte", "live");
     records::EngineState state = *model->state.peek();
     state.capture->fpsProc = 25;
+    state.recording = records::RecordingStatus{};
+    state.recording->state = "armed";
+    state.recording->continuous = records::ContinuousStatus{};
+    state.recording->continuous->state = "recording";
+    state.recording->continuous->message = "Gravando o histórico contínuo.";
     model->state.set(state);
+    connection::PreviewFrame frame;
+    frame.seq = 7;
+    frame.image = QImage(64, 36, QImage::Format_RGB32);
+    frame.image->fill(Qt::darkGray);
+    frame.receivedAt = clock.now();
+    model->latestFrame.set(frame);
+    model->lastFrameReceivedAt.set(frame.receivedAt);
     observe::ObserveView view(*model);
     observe::ObserveOverviewInspector inspector(*model);
     view.resize(1280, 720);
     QCoreApplication::processEvents();
+    const QString armed =
+        QString::fromStdString(presentation::Labels::recordingState(std::string("armed")).text);
+    ASSERT_EQ(text(view, "recordingText"), armed);
+    const QString continuous = text(view, "continuousText");
+    auto* frozen = view.findChild<observe::PictureBadge*>("frozenBadge");
+    ASSERT_NE(frozen, nullptr);
+    EXPECT_FALSE(frozen->isVisibleTo(&view));
     auto* mark = view.findChild<QAbstractButton*>("liveMarkButton");
     auto* observeButton = view.findChild<QPushButton*>("observeButton");
     ASSERT_TRUE(mark && observeButton);
@@ -748,10 +768,23 @@ TEST_F(ObserveScreen, AnEngineThatDoesNotAnswerIsNeverShownAsLive) {
     EXPECT_EQ(mark->toolTip(), notAnswering);
     EXPECT_FALSE(observeButton->isEnabled());
     EXPECT_EQ(observeButton->toolTip(), notAnswering);
+    // Nothing says the recorder is ready or recording; the frozen picture says how old it is.
+    EXPECT_EQ(text(view, "recordingText"), QString::fromUtf8("Gravação: estado desconhecido."));
+    EXPECT_EQ(text(view, "continuousText"), QString::fromUtf8("Histórico contínuo: estado desconhecido."));
+    clock.advance(9s);
+    model->ageTick.set(model->ageTick.peek() + 1);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(frozen->isVisibleTo(&view));
+    EXPECT_EQ(frozen->text(), QString::fromUtf8("Imagem parada há 9 s: o motor não responde."));
     saveShot(view, "observe-screen-engine-not-answering");
 
+    // The engine answers with its state, whose frame is fresh again.
+    model->state.set(state);
     model->engineNotAnswering.set(false);
     QCoreApplication::processEvents();
+    EXPECT_EQ(text(view, "recordingText"), armed);
+    EXPECT_EQ(text(view, "continuousText"), continuous);
+    EXPECT_FALSE(frozen->isVisibleTo(&view));
     EXPECT_EQ(text(view, "captureLabel"), live);
     EXPECT_EQ(text(inspector, "captureText"), live);
     EXPECT_TRUE(view.findChild<QWidget*>("fpsReadout")->isVisibleTo(&view));

@@ -139,6 +139,39 @@ TEST(PreviewView, PlaceholderSaysWhyThereIsNoPicture) {
     EXPECT_FALSE(shown(view, "placeholder"));
 }
 
+// Pictures larger than this application decodes: the view says so while the header counts the
+// frames. A picture frozen by a silent engine says how old it is, and only while it is.
+TEST(PreviewView, SaysWhenThePicturesAreRefusedOrFrozen) {
+    PreviewView view;
+    view.resize(640, 360);
+    Inputs in = live();
+    PreviewFrame refused;
+    refused.seq = 142;
+    refused.refusedSize = QSize(20'000, 12'000);
+    in.latestFrame = refused;
+    view.setInputs(in);
+    EXPECT_FALSE(view.hasPicture());
+    EXPECT_TRUE(shown(view, "placeholder"));
+    EXPECT_EQ(child<PaintedText>(view, "placeholderText")->text(),
+              QString::fromUtf8("Os quadros do motor têm 20000 × 12000 pixels, mais do que este aplicativo "
+                                "mostra."));
+    EXPECT_TRUE(shown(view, "frameBadge"));
+    EXPECT_FALSE(shown(view, "frozenBadge")) << "no picture stands on screen";
+
+    in.latestFrame = overlayFrame("", QSize(64, 36), 143);
+    view.setInputs(in);
+    EXPECT_FALSE(shown(view, "placeholder"));
+    EXPECT_FALSE(shown(view, "frozenBadge"));
+    in.frozenPictureAge = 12.0;
+    view.setInputs(in);
+    ASSERT_TRUE(shown(view, "frozenBadge"));
+    EXPECT_EQ(child<PictureBadge>(view, "frozenBadge")->text(),
+              QString::fromUtf8("Imagem parada há 12 s: o motor não responde."));
+    in.frozenPictureAge.reset();
+    view.setInputs(in);
+    EXPECT_FALSE(shown(view, "frozenBadge"));
+}
+
 // The overlay space is 1600 x 900 in a 1000 x 450 view: the picture rectangle is 800 x 450 at
 // (100, 0) and overlay (x, y) lies at (100 + x/2, y/2).
 TEST(PreviewView, AClickSelectsTheNearestTrackWithin40Points) {

@@ -100,6 +100,28 @@ TEST_F(SavedProfileOnEngine, FailuresAreExplainedOnTheCard) {
     }
 }
 
+TEST_F(SavedProfileOnEngine, AKeyframeThatFailedWhileTheEngineWasAwayLoadsWhenItReturns) {
+    rule("fail", QJsonObject{{"path", keyframePath}, {"status", 503}, {"times", 1}});
+    SavedObjectProfileView view(*model, eventID);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return settled(view); }, 20s));
+    ASSERT_EQ(emptyText(view).toStdString(),
+              "O quadro salvo está indisponível. Abra a revisão para tentar o vídeo.");
+
+    // No reconnect by hand: the engine's return alone loads it.
+    model->engineReturns.set(model->engineReturns.peek() + 1);
+    ASSERT_TRUE(
+        waitUntil([&] { return settled(view) && status(view) == QStringLiteral("Quadro salvo"); }, 20s))
+        << emptyText(view).toStdString();
+    EXPECT_TRUE(view.card()->showsPicture());
+    EXPECT_EQ(requestCount("GET", keyframePath), 2);
+    // A shown picture is not loaded again at the next return.
+    model->engineReturns.set(model->engineReturns.peek() + 1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.isLoading());
+    EXPECT_EQ(requestCount("GET", keyframePath), 2);
+}
+
 TEST_F(SavedProfileOnEngine, AnUnknownTrackFailsWithoutAskingTheEngineAgain) {
     model->tracksByEvent.mutate([&](auto& byEvent) { byEvent[eventID] = {}; });
     SavedObjectProfileView view(*model, eventID);

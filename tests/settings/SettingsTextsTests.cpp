@@ -79,6 +79,11 @@ TEST(SettingsTexts, LinkBuildAndServerRows) {
     EXPECT_EQ(uptimeText(std::nullopt), QStringLiteral("—"));
     EXPECT_EQ(uptimeText(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("—"));
     EXPECT_EQ(uptimeText(125.0), QStringLiteral("125 s"));
+    // Linked to an engine found silent: neither the link nor its last uptime is vouched for.
+    EXPECT_EQ(linkText(app::Connection::connected(), health, false),
+              QStringLiteral("Conectado, mas o motor não responde."));
+    EXPECT_EQ(linkText(app::Connection::disconnected("x"), health, false), QStringLiteral("Não conectado"));
+    EXPECT_EQ(uptimeText(125.0, false), QStringLiteral("Desconhecido enquanto o motor não responde."));
 
     EXPECT_EQ(buildStampLine(std::nullopt, std::nullopt, std::nullopt),
               QStringLiteral("? · sem carimbo · Desconhecido"));

@@ -122,7 +122,20 @@ TEST_F(SettingsWindow, TheGeneralTabTellsTheLinkAndSavesItsPreferences) {
     GeneralSettings general(*model, [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
     spin();
     auto* link = find<QWidget>(general, "linkState");
-    EXPECT_TRUE(link->findChild<QLabel*>("value")->text().startsWith(QStringLiteral("Conectado (v")));
+    const QString linked = link->findChild<QLabel*>("value")->text();
+    EXPECT_TRUE(linked.startsWith(QStringLiteral("Conectado (v")));
+    // An engine found silent vouches for neither the link nor its uptime, until it answers again.
+    auto* uptime = find<QWidget>(general, "uptime")->findChild<QLabel*>("value");
+    const QString running = uptime->text();
+    model->engineNotAnswering.set(true);
+    spin();
+    EXPECT_EQ(link->findChild<QLabel*>("value")->text(),
+              QStringLiteral("Conectado, mas o motor não responde."));
+    EXPECT_EQ(uptime->text(), QStringLiteral("Desconhecido enquanto o motor não responde."));
+    model->engineNotAnswering.set(false);
+    spin();
+    EXPECT_EQ(link->findChild<QLabel*>("value")->text(), linked);
+    EXPECT_EQ(uptime->text(), running);
     click(general, "contoursToggle");
     EXPECT_FALSE(model->prefs.peek().showContours);
     EXPECT_EQ(app::ClientPrefs::load(*defaults).showContours, false) << "saved at once";

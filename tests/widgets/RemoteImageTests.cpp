@@ -10,6 +10,7 @@
 #include "widgets/PaintedText.h"
 #include "widgets/RemoteImage.h"
 
+#include <QCoreApplication>
 #include <QProgressBar>
 #include <gtest/gtest.h>
 
@@ -203,6 +204,48 @@ TEST_F(RemoteImageView, AnswerArrivingAfterTheModelMovedOnChangesNothing) {
         spinFor(100ms);
         EXPECT_TRUE(showsProgress(*view));
     }
+}
+
+// The engine was away and came back (the model's count of its returns moved): what failed loads
+// again by itself, whether it had failed before the return or fails just after it.
+TEST_F(RemoteImageView, WhatFailedWhileTheEngineWasAwayLoadsAgainWhenItReturns) {
+    Observed<std::uint64_t> returns{1};
+    RemoteImageModel source = model.view();
+    source.engineReturns = [&returns] { return returns.get(); };
+    bool up = false;
+    bool holdFailure = false;
+    server.setHandler([&](const auto&) {
+        if (up) {
+            return jpegAnswer(colouredJpeg(Qt::red));
+        }
+        const ScriptedResponse away = ScriptedResponse::json(503, R"({"error":{"message":"fora"}})");
+        return holdFailure ? away.stalled(0) : away;
+    });
+
+    auto view = std::make_unique<RemoteImage>(source, "/events/ev1/keyframes/edge.jpg", "saved", store);
+    view->resize(200, 120);
+    view->show();
+    ASSERT_TRUE(waitUntil([&] { return shownFailure(*view).has_value(); }));
+    up = true;
+    returns.set(2);
+    ASSERT_TRUE(waitUntil([&] { return showsImageOf(*view, Qt::red); }));
+    EXPECT_EQ(server.requestCount(), 2);
+    // A shown image is not asked for again at the next return.
+    returns.set(3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.requestCount(), 2);
+
+    // The load under way fails only after the engine is back.
+    up = false;
+    holdFailure = true;
+    auto late = std::make_unique<RemoteImage>(source, "/events/ev2/keyframes/edge.jpg", "saved", store);
+    late->resize(200, 120);
+    late->show();
+    ASSERT_TRUE(waitUntil([&] { return server.stalledCount() == 1; }));
+    up = true;
+    returns.set(4);
+    server.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return showsImageOf(*late, Qt::red); }));
 }
 
 } // namespace
