@@ -42,7 +42,10 @@ QString sensitivityFooterNote(bool connected, bool readOnly, bool pending, int d
         return QStringLiteral("Sem conexão com o motor: nada é enviado.");
     }
     if (readOnly) {
-        return QStringLiteral("Perfil somente leitura: este processador não aceita alterações deste app.");
+        // A read key reads the detection status of the engine state, not the settings in force.
+        return QStringLiteral("Perfil somente leitura: este processador não aceita alterações deste app. "
+                              "Os valores em uso não são lidos com uma chave de leitura; a leitura da "
+                              "detecção vem do estado do servidor.");
     }
     if (pending) {
         return QStringLiteral("Aplicando ajustes…");
