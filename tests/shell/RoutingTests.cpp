@@ -233,7 +233,8 @@ TEST_F(RoutingTest, TheBannersNeverLieOverTheContent) {
         return bottom;
     };
     const auto contentTakesTheClickAtItsTop = [&] {
-        const QPoint top = w.content()->geometry().topLeft() + QPoint(w.content()->width() / 2, 2);
+        // Where a card's text would lie were the content under it.
+        const QPoint top = w.content()->geometry().topLeft() + QPoint(w.content()->width() / 2, 30);
         QWidget* hit = area->childAt(top);
         return hit != nullptr && (hit == w.content() || w.content()->isAncestorOf(hit));
     };
@@ -255,24 +256,6 @@ TEST_F(RoutingTest, TheBannersNeverLieOverTheContent) {
     settle();
     EXPECT_EQ(w.content()->y(), 0);
     EXPECT_EQ(w.content()->height(), area->height());
-}
-
-TEST_F(RoutingTest, TheStationInspectorIsDisabledOnAReadOnlyProcessor) {
-    model->section = Section::station;
-    window();
-    EXPECT_TRUE(window().inspector()->screen()->isEnabled());
-    records::ProcessorIdentity identity;
-    identity.id = "proc-1";
-    identity.access = records::ProcessorAccess{.readOnly = true, .scopes = std::nullopt};
-    model->processor = identity;
-    settle();
-    EXPECT_TRUE(window().inspector()->screen()->isVisible());
-    EXPECT_FALSE(window().inspector()->screen()->isEnabled());
-
-    // Other inspectors stay usable.
-    model->select(Section::events);
-    settle();
-    EXPECT_TRUE(window().inspector()->screen()->isEnabled());
 }
 
 TEST_F(RoutingTest, HidingTheInspectorRemovesTheColumnAndShowingItBuildsItAnew) {

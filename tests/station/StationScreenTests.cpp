@@ -960,6 +960,15 @@ TEST_F(StationScreen, OnAReadOnlyProcessorEveryTabCanBeReadButOnlyTheSourceListA
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(4, 4));
     EXPECT_EQ(model->selectedSourceID.peek(), std::optional<std::string>("src_quintal"));
 
+    // The inspector beside it: every field and button inert, the column still scrolls.
+    station::StationInspector inspector(*model, dialogs);
+    inspector.resize(320, 300);
+    inspector.show();
+    ASSERT_TRUE(waitUntil([&] { return inspector.detail() != nullptr && inspector.detail()->isVisible(); }));
+    EXPECT_FALSE(find<QWidget>(inspector, "stationInspectorColumn")->isEnabled());
+    EXPECT_TRUE(inspector.findChild<QScrollArea*>()->isEnabled());
+    EXPECT_TRUE(inspector.findChild<QScrollArea*>()->viewport()->isEnabled());
+
     // The scene tab: its forms and panels are inert, its scroll area is not.
     view.tabButton(app::StationTab::scene)->click();
     ASSERT_TRUE(waitUntil([&] {
