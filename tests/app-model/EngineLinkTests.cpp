@@ -239,7 +239,8 @@ TEST_F(EngineLinkTest, ReadsAReadKeyDoesNotAllowPostNoNotice) {
     }
 
     // An engine's own failure of the same reads on a writable link is still reported.
-    AppModel& writable = build();
+    AppModel& writable = build([](connection::ProcessorStore& store) { store.select("prof_local"); });
+    ASSERT_FALSE(writable.isReadOnly());
     connectFully();
     settle();
     writable.clearNotices();
