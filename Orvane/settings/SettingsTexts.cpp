@@ -57,6 +57,10 @@ QString sensitivityFooterNote(bool connected, bool readOnly, bool pending, int d
            QStringLiteral(" alteração(ões) preparada(s). A captura e a gravação continuam.");
 }
 
+ColoredText readKeyStatus() {
+    return {QStringLiteral("Não lido com uma chave de leitura."), detail::statusQuiet()};
+}
+
 QString linkText(const app::Connection& connection, const std::optional<records::Health>& health) {
     if (!connection.isConnected()) {
         return QStringLiteral("Não conectado");
