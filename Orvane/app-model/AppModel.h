@@ -280,6 +280,9 @@ public:
     // Counts the requests to bring the settings window forward, opening it when needed; the window
     // answers each new count by coming forward on the tab in `settingsTab`.
     platform::Observed<std::uint64_t> settingsWindowRequests{0};
+    // The stored profile whose editor the processors tab opens as soon as it shows (a card that
+    // names a profile leads there, where its token and pairing are changed); the tab clears it.
+    platform::Observed<std::optional<std::string>> profileEditorRequest;
     platform::Observed<Selection> selection;
     platform::Observed<std::optional<std::string>> selectedSourceID;
     platform::Observed<std::optional<std::string>> eventsSourceFilter;

@@ -175,7 +175,29 @@ void ProcessorSettings::remove(const ProcessorProfile& profile) {
     model_.refreshProfiles();
 }
 
+void ProcessorSettings::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    openRequestedEditor();
+}
+
+// A card that named a profile asked for its editor: it opens once the tab is on screen, on the next
+// turn, so that the dialog is not built inside a refresh.
+void ProcessorSettings::openRequestedEditor() {
+    const std::optional<std::string>& requested = model_.profileEditorRequest.get();
+    if (!requested || !isVisible()) {
+        return;
+    }
+    const std::optional<ProcessorProfile> profile = model_.store->profile(*requested);
+    model_.profileEditorRequest = std::nullopt;
+    if (!profile) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, profile = *profile] { edit(profile); }, Qt::QueuedConnection);
+}
+
 void ProcessorSettings::refresh() {
+    openRequestedEditor();
     refreshPicker();
     const ProcessorProfile inUse = model_.selectedProfile();
     address_->setValue(qs(inUse.origin));

@@ -42,7 +42,10 @@ QString sensitivityFooterNote(bool connected, bool readOnly, bool pending, int d
         return QStringLiteral("Sem conexão com o motor: nada é enviado.");
     }
     if (readOnly) {
-        return QStringLiteral("Perfil somente leitura: este processador não aceita alterações deste app.");
+        // A read key reads the detection status of the engine state, not the settings in force.
+        return QStringLiteral("Perfil somente leitura: este processador não aceita alterações deste app. "
+                              "Os valores em uso não são lidos com uma chave de leitura; a leitura da "
+                              "detecção vem do estado do servidor.");
     }
     if (pending) {
         return QStringLiteral("Aplicando ajustes…");
@@ -52,6 +55,10 @@ QString sensitivityFooterNote(bool connected, bool readOnly, bool pending, int d
     }
     return QString::number(dirtyCount) +
            QStringLiteral(" alteração(ões) preparada(s). A captura e a gravação continuam.");
+}
+
+ColoredText readKeyStatus() {
+    return {QStringLiteral("Não lido com uma chave de leitura."), detail::statusQuiet()};
 }
 
 QString linkText(const app::Connection& connection, const std::optional<records::Health>& health,

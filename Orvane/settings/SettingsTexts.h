@@ -32,6 +32,9 @@ template <typename T>
 ColoredText appliedStatus(const app::AppliedSetting<T>& setting,
                           const std::function<QString(const T&)>& format);
 
+// The status line of a value a read key does not read.
+ColoredText readKeyStatus();
+
 namespace detail {
 const QColor& statusCyan();
 const QColor& statusOrange();

@@ -185,6 +185,19 @@ std::optional<std::string> runState(const records::RawObject& run);
 std::optional<std::string> runString(const records::RawObject& run, std::string_view key);
 // "1 execuções" or "Nunca executado".
 std::string runCountText(std::size_t count);
+
+// ---- Read-only processor ------------------------------------------------------------------------
+
+// What the scene tab and the validation tab say on a read-only processor: what a read key shows,
+// and where the rest is done.
+inline constexpr const char* sceneReadOnlyNote =
+    "Somente leitura: a cena, o local e a calibração aparecem como o servidor de origem os guarda. "
+    "Alterações são feitas lá, com acesso de administrador.";
+inline constexpr const char* runsReadOnlyCount = "Somente leitura";
+inline constexpr const char* runsReadOnlyTitle = "Execuções de validação não disponíveis";
+inline constexpr const char* runsReadOnlySubtitle =
+    "Uma chave de leitura mostra a câmera, o estado, as fontes, as cenas e os eventos. As execuções de "
+    "validação são vistas e iniciadas no servidor de origem, com acesso de administrador.";
 // A key with its underscores turned into blanks.
 std::string spacedKey(std::string_view key);
 

@@ -118,11 +118,9 @@ void StationView::refresh() {
     if (QPushButton* button = tabButton(tab); button && !button->isChecked()) {
         button->setChecked(true);
     }
+    // Each tab shows itself read-only on a read-only processor: what it cannot change stays on
+    // screen, and can be read and scrolled to its end.
     showTab(tab);
-    // The source list stays usable on a read-only processor; the other two tabs do not.
-    if (tab_ != nullptr && tab != StationTab::sources) {
-        tab_->setEnabled(!model_.isReadOnly());
-    }
 }
 
 void StationView::showTab(StationTab tab) {

@@ -117,7 +117,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                     {str(k): str(v) for k, v in headers.items()})
         if segments[:2] != API_PREFIX:
             raise ApiError(404, "not_found", "Caminho desconhecido: %s" % path)
-        request.access = engine.auth.access_for(request.header("Authorization"))
+        if segments[2:] == ["health"]:
+            # The health answer proves only that an engine answers here, and where its data lives:
+            # it is given to every caller, with any key or none, so that a refused key is told from
+            # an engine that is away (the launcher's own probe carries no key at all).
+            request.access = engine.auth.anonymous_access()
+        else:
+            request.access = engine.auth.access_for(request.header("Authorization"))
         if segments[2:] != ["health"] and not engine.ready.wait(READY_TIMEOUT_S):
             raise ApiError(503, "starting", "O motor ainda está iniciando.")
         engine.auth.check_method(request.access, request.method)

@@ -425,6 +425,12 @@ TEST_F(MemoryScreen, ReadOnlyProcessorDisablesTheWritesButNotTheStatePicker) {
     EXPECT_FALSE(child<QPushButton>(inspector, "forgetRule")->isEnabled());
     EXPECT_TRUE(child<QPushButton>(inspector, "showEvidence")->isEnabled());
 
+    // The scene context a read key does not read is said to be unread, not unavailable.
+    model->sceneContext.set(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return view.findChild<QWidget*>("contextUnavailable") != nullptr; }));
+    EXPECT_EQ(painted(view, "contextUnavailable"),
+              "Somente leitura: o contexto da cena não é lido com uma chave de leitura.");
+
     auto* picker = child<QComboBox>(inspector, "ruleStatePicker");
     ASSERT_TRUE(picker->isEnabled());
     const std::size_t noticesBefore = model->notices.peek().items.size();

@@ -58,7 +58,9 @@ TEST(SettingsTexts, TheSensitivityFooterSaysWhyNothingCanBeSent) {
     };
     const Case cases[] = {
         {false, true, true, 3, "Sem conexão com o motor: nada é enviado."},
-        {true, true, true, 3, "Perfil somente leitura: este processador não aceita alterações deste app."},
+        {true, true, true, 3,
+         "Perfil somente leitura: este processador não aceita alterações deste app. Os valores em uso não "
+         "são lidos com uma chave de leitura; a leitura da detecção vem do estado do servidor."},
         {true, false, true, 3, "Aplicando ajustes…"},
         {true, false, false, 0, "Nenhuma alteração preparada. A gravação não é alterada aqui."},
         {true, false, false, 2, "2 alteração(ões) preparada(s). A captura e a gravação continuam."},

@@ -315,6 +315,13 @@ TEST_F(SettingsWindow, AFreshDraftShowsNoEngineValue) {
     EXPECT_FALSE(find<QPushButton>(control, "applyButton")->isEnabled());
     EXPECT_TRUE(find<QPushButton>(control, "restoreButton")->isEnabled());
     EXPECT_FALSE(control.findChild<QWidget*>("sensitivityHeading"));
+
+    // A read key never reads the values: they are not read, not absent from the engine.
+    makeReadOnly();
+    spin();
+    for (const char* name : {"maxGapSRow", "floorGroundRow"}) {
+        EXPECT_EQ(statusOf(control, name), QStringLiteral("Não lido com uma chave de leitura.")) << name;
+    }
 }
 
 TEST_F(SettingsWindow, TryingToReconnectDuringAnApplySettlesIt) {

@@ -20,6 +20,7 @@
 #include "station/StarReviewPanel.h"
 #include "station/StationDialogs.h"
 #include "station/StationInspector.h"
+#include "station/StationTexts.h"
 #include "station/StationView.h"
 #include "station/TimeCalibrationPanel.h"
 #include "station/ValidationTab.h"
@@ -46,10 +47,13 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <algorithm>
 #include <deque>
 #include <gtest/gtest.h>
@@ -919,14 +923,31 @@ TEST_F(StationScreen, TheRunDetailShowsMetricsOutputsAndErrorsAndAtualizarReread
 
 // ---- The screen with its inspector ---------------------------------------------------------------------
 
-TEST_F(StationScreen, OnAReadOnlyProcessorOnlyTheSourceListStaysInteractive) {
-    records::ProcessorIdentity identity;
-    identity.access = records::ProcessorAccess{};
-    identity.access->readOnly = true;
-    model->processor.set(identity);
+// On a processor paired with a read key nothing of the scene or the runs can be changed, yet every
+// tab can be read to its end, and looking posts no error.
+TEST_F(StationScreen, OnAReadOnlyProcessorEveryTabCanBeReadButOnlyTheSourceListActs) {
+    const StandInEngine::Reply share =
+        engine_->request("POST", "/api/v1/shares", R"({"name":"Vizinho"})", engine_->asAdministrator());
+    const std::string readKey =
+        QJsonDocument::fromJson(share.body).object().value("token").toString().toStdString();
+    ASSERT_FALSE(readKey.empty()) << share.body.toStdString();
+    connection::ProcessorProfile profile;
+    profile.id = "prof_ro";
+    profile.name = "Vizinho";
+    profile.kind = connection::ProcessorKind::remote;
+    profile.origin = engine_->origin().toStdString();
+    profile = model->store->upsert(profile);
+    model->store->setToken(readKey, profile);
+    model->refreshProfiles();
+    model->selectProfile("prof_ro");
+    ASSERT_TRUE(
+        waitUntil([&] { return model->isReadOnly() && model->connection.peek().isConnected(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !model->sources.peek().empty(); }));
+    model->clearNotices();
+
     station::StationView view(
         *model, [] {}, dialogs);
-    view.resize(1100, 800);
+    view.resize(1100, 640);
     view.show();
 
     auto* sources = view.findChild<station::SourcesTab*>();
@@ -939,19 +960,64 @@ TEST_F(StationScreen, OnAReadOnlyProcessorOnlyTheSourceListStaysInteractive) {
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(4, 4));
     EXPECT_EQ(model->selectedSourceID.peek(), std::optional<std::string>("src_quintal"));
 
-    for (app::StationTab tab : {app::StationTab::scene, app::StationTab::validation}) {
-        view.tabButton(tab)->click();
-        ASSERT_TRUE(waitUntil([&] {
-            return tab == app::StationTab::scene ? view.findChild<station::SceneTab*>() != nullptr
-                                                 : view.findChild<station::ValidationTab*>() != nullptr;
-        }));
-        QWidget* shown = tab == app::StationTab::scene
-                             ? static_cast<QWidget*>(view.findChild<station::SceneTab*>())
-                             : view.findChild<station::ValidationTab*>();
-        ASSERT_TRUE(waitUntil([&] { return shown->isVisible(); })) << "shown";
-        EXPECT_FALSE(shown->isEnabled()) << "not interactive";
+    // The inspector beside it: every field and button inert, the column still scrolls.
+    station::StationInspector inspector(*model, dialogs);
+    inspector.resize(320, 300);
+    inspector.show();
+    ASSERT_TRUE(waitUntil([&] { return inspector.detail() != nullptr && inspector.detail()->isVisible(); }));
+    EXPECT_FALSE(find<QWidget>(inspector, "stationInspectorColumn")->isEnabled());
+    EXPECT_TRUE(inspector.findChild<QScrollArea*>()->isEnabled());
+    EXPECT_TRUE(inspector.findChild<QScrollArea*>()->viewport()->isEnabled());
+
+    // The scene tab: its forms and panels are inert, its scroll area is not.
+    view.tabButton(app::StationTab::scene)->click();
+    ASSERT_TRUE(waitUntil([&] {
+        auto* tab = view.findChild<station::SceneTab*>();
+        return tab != nullptr && tab->isVisible();
+    }));
+    auto* scene = view.findChild<station::SceneTab*>();
+    EXPECT_TRUE(find<widgets::InfoCaption>(*scene, "sceneReadOnlyNote")->isVisible());
+    for (const char* name : {"newScene", "saveSite", "saveCalibration"}) {
+        EXPECT_FALSE(find<QPushButton>(*scene, name)->isEnabled()) << name;
     }
-    EXPECT_FALSE(find<QPushButton>(view, "addVideo")->isEnabled());
+    for (const char* name : {"siteLat", "calibAz", "calibNotes"}) {
+        EXPECT_FALSE(find<QLineEdit>(*scene, name)->isEnabled()) << name;
+    }
+    auto* scroll = find<QScrollArea>(*scene, "sceneScroll");
+    ASSERT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }))
+        << "taller than the view";
+    EXPECT_TRUE(scroll->isEnabled());
+    EXPECT_TRUE(scroll->verticalScrollBar()->isEnabled());
+    QWidget* viewport = scroll->viewport();
+    const QPoint middle = viewport->rect().center();
+    QWheelEvent wheel(middle, viewport->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0) << "the wheel scrolls the read-only tab";
+
+    // The validation tab: a read key does not read the runs, and the tab says so rather than "never
+    // run"; nothing that starts a run acts.
+    view.tabButton(app::StationTab::validation)->click();
+    ASSERT_TRUE(waitUntil([&] {
+        auto* tab = view.findChild<station::ValidationTab*>();
+        return tab != nullptr && tab->isVisible();
+    }));
+    auto* runs = view.findChild<station::ValidationTab*>();
+    EXPECT_TRUE(runs->isEnabled());
+    EXPECT_EQ(text(*runs, "runCount"), QString::fromUtf8(station::texts::runsReadOnlyCount));
+    EXPECT_EQ(runs->findChild<widgets::EmptyHint*>()->title(),
+              QString::fromUtf8(station::texts::runsReadOnlyTitle));
+    for (const char* name : {"addVideo", "reloadRuns"}) {
+        EXPECT_FALSE(find<QPushButton>(*runs, name)->isEnabled()) << name;
+    }
+    for (const char* name : {"runFast", "runAnnotate"}) {
+        EXPECT_FALSE(find<QCheckBox>(*runs, name)->isEnabled()) << name;
+    }
+    orvane::testing::spinFor(100ms);
+    for (const notices::NoticeItem& item : model->notices.peek().items) {
+        EXPECT_NE(item.level, notices::NoticeLevel::error) << item.text;
+    }
+    saveShot(view, "station-read-only-runs");
 }
 
 TEST_F(StationScreen, EachTabWithItsInspectorForTheScreenshots) {
