@@ -91,6 +91,15 @@ TEST_F(ServerSharing, WithoutATokenNothingIsReadAndOnlyTheAuthorizationIsOffered
     EXPECT_EQ(find<QLineEdit>(section, "adminKeyField")->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(find<QLabel>(section, "noLinked")->isVisibleTo(&section));
     EXPECT_EQ(indexOf(rawPaths(), "GET /shares"), -1);
+
+    // The engine on this computer: where its administrator key is, with the folder it reported.
+    ASSERT_TRUE(model->health.peek() && model->health.peek()->dataDir);
+    auto* place = find<QLabel>(section, "adminKeyPlace");
+    EXPECT_TRUE(place->isVisibleTo(&section));
+    EXPECT_EQ(place->text(),
+              "Iniciado sem token, o motor deste computador guarda a chave de administrador no "
+              "arquivo admin.key da sua pasta de dados (" +
+                  QString::fromStdString(*model->health.peek()->dataDir) + "), legível só pelo seu usuário.");
 }
 
 TEST_F(ServerSharing, AnAdministratorKeyIsRefusedForAnotherEngineAndWhenItOnlyReads) {
