@@ -537,12 +537,17 @@ void ServerSharingSettings::refresh() {
     }
     createShare_->setEnabled(manage);
     adminBlock_->setVisible(!hasToken || error_.has_value());
-    // The engine on this computer made its key in its data folder, which its health names.
+    // The engine on this computer made its key in its data folder, which its health or its identity
+    // names.
     const bool local = profile.isTrustedLocal();
     adminKeyPlace_->setVisible(local);
     if (local) {
         const std::optional<records::Health>& health = model_.health.get();
-        const std::optional<std::string> folder = health ? health->dataDir : std::nullopt;
+        const std::optional<records::ProcessorIdentity>& identity = model_.processor.get();
+        std::optional<std::string> folder = health ? health->dataDir : std::nullopt;
+        if (!folder && identity) {
+            folder = identity->dataDir;
+        }
         adminKeyPlace_->setText(
             QStringLiteral("Iniciado sem token, o motor deste computador guarda a chave de administrador no "
                            "arquivo admin.key da sua pasta de dados") +
