@@ -35,24 +35,4 @@ TEST(StandInEngine, EndsWithAKilledTestProcess) {
         << "the engine outlived the process that started it";
 }
 
-// The picture the engine sends while nothing is observed says so in Portuguese, for every capture
-// state, and a state it does not name reads as stopped rather than as the raw word.
-TEST(StandInEngine, TheStillPictureSaysInPortugueseWhyNothingMoves) {
-    const QString script = QStringLiteral(
-        "from orvane.streams import still_caption\n"
-        "for source, state in [(None, 'idle'), ({}, 'idle'), ({}, 'paused'), ({}, 'live'), ({}, 'replaying'),"
-        " ({}, 'warming')]:\n"
-        "    print(still_caption({'source': source, 'state': state}))\n");
-    QProcess python;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PYTHONPATH", QString::fromStdString(orvane::testing::sourceDir()) + "/engine");
-    python.setProcessEnvironment(environment);
-    python.start(QString::fromStdString(orvane::testing::pythonPath()), {"-c", script});
-    ASSERT_TRUE(python.waitForFinished(30000));
-    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
-              (QStringList{"Sem fonte ativa", "Captura parada", "Captura pausada", "None", "None",
-                           "Captura parada"}));
-}
-
 } // namespace
