@@ -204,7 +204,7 @@ void AlertSettingsView::refresh() {
     if (model_.keepingMacAwake.get()) {
         awake_->setValue(QStringLiteral("Impedida agora"));
     } else if (model_.sleepGuardRefused.get()) {
-        awake_->setValue(QStringLiteral("Não impedida: o sistema recusou o pedido (logind)"));
+        awake_->setValue(QStringLiteral("Não impedida: o sistema recusou o pedido"));
     } else {
         awake_->setValue(QStringLiteral("Impedida durante a captura"));
     }

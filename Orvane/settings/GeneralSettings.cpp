@@ -131,8 +131,8 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
                                "\"Pausar vigilância\" no menu Orvane."),
             inApp);
     technicalDetails(
-        {QStringLiteral("Backend em Contents/Resources/QorBackend (Python completo, dependências e "
-                        "ffmpeg embutidos). Nenhuma ferramenta extra é necessária."),
+        {QStringLiteral("O motor vem dentro do app e roda com o Python 3 do sistema, com o Pillow (pacote "
+                        "python3-pil); os clipes são gravados pelo ffmpeg do sistema (pacote ffmpeg)."),
          QStringLiteral("A confirmação real vem do /health; o app continua verificando por até 120 s.")},
         inApp, "inAppDetails");
 

@@ -58,6 +58,9 @@ std::string numberText(const std::optional<double>& value); // empty when absent
 
 // "v" + version ("?" when absent) + " · " + commit ("sem compilação" when absent).
 std::string versionLine(const local_engine::AppIdentity::ClientBuildStamp& stamp);
+// The help of "Verificar atualização…": what the update window of this edition does. A public
+// edition's window only shows where new versions are published; the private one checks and installs.
+std::string updatesHelp(bool publicEdition);
 
 // "3 fontes em Este Mac", "1 fonte em ...".
 std::string countLine(std::size_t count, const std::string& processorName);
@@ -198,8 +201,6 @@ inline constexpr const char* runsReadOnlyTitle = "Execuções de validação nã
 inline constexpr const char* runsReadOnlySubtitle =
     "Uma chave de leitura mostra a câmera, o estado, as fontes, as cenas e os eventos. As execuções de "
     "validação são vistas e iniciadas no servidor de origem, com acesso de administrador.";
-// A key with its underscores turned into blanks.
-std::string spacedKey(std::string_view key);
 
 } // namespace texts
 } // namespace orvane::station

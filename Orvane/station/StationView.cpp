@@ -70,7 +70,7 @@ StationView::StationView(app::AppModel& model, std::function<void()> openUpdates
     row->addWidget(version_, 1, Qt::AlignVCenter);
     QPushButton* updates = plainButton(QStringLiteral("Verificar atualização…"), header, "checkUpdates");
     updates->setToolTip(
-        QStringLiteral("Abre a janela de atualização: consulta a versão publicada e instala com backup."));
+        QString::fromStdString(texts::updatesHelp(local_engine::AppIdentity::isPublicEdition())));
     updates->setAccessibleName(QStringLiteral("Verificar atualização"));
     connect(updates, &QPushButton::clicked, this, [this] {
         if (openUpdates_) {

@@ -1,5 +1,5 @@
 """Pure parts of the engine: settings merge, byte ranges, URL masking, paths and stream framing, the
-administrator's key file and the words for network failures."""
+administrator's key file, the words for network failures and the caption of a still picture."""
 
 import errno
 import http.client
@@ -10,7 +10,7 @@ import stat
 import tempfile
 import unittest
 
-from orvane import adminkey, api_sources, files, netproblems, settings, streamhub
+from orvane import adminkey, api_sources, files, netproblems, settings, streamhub, streams
 from orvane.catalog import Catalog
 from orvane.routing import ApiError, Router, split_path
 
@@ -247,6 +247,15 @@ class NetworkProblemTests(unittest.TestCase):
         for error, text in cases:
             with self.subTest(error=repr(error)):
                 self.assertEqual(netproblems.describe(error), text)
+
+
+class StillCaptionTests(unittest.TestCase):
+    def test_the_still_picture_says_in_portuguese_why_nothing_moves(self):
+        cases = [(None, "idle", "Sem fonte ativa"), ({}, "idle", "Captura parada"), ({}, "paused", "Captura pausada"),
+                 ({}, "live", None), ({}, "replaying", None), ({}, "warming", "Captura parada")]
+        for source, state, caption in cases:
+            with self.subTest(state=state, source=source):
+                self.assertEqual(streams.still_caption({"source": source, "state": state}), caption)
 
 
 if __name__ == "__main__":

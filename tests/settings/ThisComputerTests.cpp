@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -149,6 +150,29 @@ TEST_F(ThisComputer, TheDataFolderIsFoundOffTheMainThreadOnlyWhileShownAndWhenIt
     EXPECT_EQ(sqlite.runs(), 2);
 }
 
+TEST_F(ThisComputer, TheTechnicalDetailsSayWhatTheBundledEngineRunsWithHere) {
+    local_engine::AppIdentity::setSource(std::make_shared<PublicEdition>());
+    GeneralSettings general(*model, {});
+    general.resize(900, 700);
+    general.show();
+    auto* toggle = general.findChild<QToolButton*>("inAppDetails");
+    ASSERT_NE(toggle, nullptr);
+    toggle->click();
+    QStringList shown;
+    for (QLabel* label : general.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&general)) {
+            shown << label->text();
+        }
+    }
+    EXPECT_TRUE(
+        shown.contains("O motor vem dentro do app e roda com o Python 3 do sistema, com o Pillow (pacote "
+                       "python3-pil); os clipes são gravados pelo ffmpeg do sistema (pacote ffmpeg)."))
+        << shown.join('\n').toStdString();
+    for (const QString& text : shown) {
+        EXPECT_FALSE(text.contains("Contents/") || text.contains("QorBackend")) << text.toStdString();
+    }
+}
+
 TEST_F(ThisComputer, TheTrayBoxSaysWhenTheDesktopHasNoTray) {
     GeneralSettings general(*model, {});
     bool trayPresent = false;
@@ -212,7 +236,8 @@ TEST_F(ThisComputer, TheSleepRowSaysWhatIsTrue) {
     inhibitor->acquireResult = 5;
     capture("live");
     EXPECT_FALSE(model->keepingMacAwake.peek());
-    EXPECT_TRUE(valueOf(alerts, "sleepState").contains("Não impedida: o sistema recusou o pedido (logind)"));
+    EXPECT_TRUE(valueOf(alerts, "sleepState").contains("Não impedida: o sistema recusou o pedido|"))
+        << "the value ends there, naming no system service";
 
     inhibitor->acquireResult = 0;
     capture("stopped");

@@ -889,10 +889,12 @@ TEST_F(StationScreen, TheRunDetailShowsMetricsOutputsAndErrorsAndAtualizarReread
             keys.push_back(row->key());
         }
     }
-    EXPECT_EQ(keys, (std::vector<QString>{"events detected", "events expected", "false positives",
-                                          "median onset delay s", "precision", "recall"}));
+    // Known metrics read in Portuguese, in the order of their keys.
+    EXPECT_EQ(keys, (std::vector<QString>{"Eventos detectados", "Eventos esperados", "Falsos positivos",
+                                          "Atraso mediano de início (s)", "Precisão", "Revocação"}));
     EXPECT_EQ(rowValue(inspector, "metric_events_detected"), "14");
     EXPECT_EQ(rowValue(inspector, "output_annotated_path"), "/srv/orvane/validacao/run_0001/anotado.mp4");
+    EXPECT_EQ(find<widgets::KeyValueRow>(inspector, "output_metrics_path")->key(), "Arquivo de métricas");
     EXPECT_EQ(rowValue(inspector, "output_metrics_path"), "/srv/orvane/validacao/run_0001/metricas.json");
     EXPECT_EQ(text(inspector, "runMessage"), "Validação concluída.");
     EXPECT_EQ(inspector.findChild<QWidget*>("runError"), nullptr);
@@ -907,7 +909,7 @@ TEST_F(StationScreen, TheRunDetailShowsMetricsOutputsAndErrorsAndAtualizarReread
     ASSERT_TRUE(waitUntil([&] { return inspector.findChild<QWidget*>("metric_recall") != nullptr; }));
     engine_->request("POST", "/_test/fail",
                      R"({"path": "/api/v1/validation/runs/run_0001", "method": "GET", "status": 200,
-                         "body": "{\"id\": \"run_0001\", \"state\": \"running\", \"metrics\": {\"frames\": 120}}"})");
+                         "body": "{\"id\": \"run_0001\", \"state\": \"running\", \"metrics\": {\"frames\": 120, \"brilho_medio\": 3}}"})");
     clearLog();
     find<QPushButton>(inspector, "refreshRun")->click();
     const QString running = QString::fromStdString(presentation::Labels::analysisState("running").text);
@@ -916,6 +918,11 @@ TEST_F(StationScreen, TheRunDetailShowsMetricsOutputsAndErrorsAndAtualizarReread
         return state && state->text() == running;
     }));
     EXPECT_EQ(rowValue(inspector, "metric_frames"), "120");
+    auto* frames = find<widgets::KeyValueRow>(inspector, "metric_frames");
+    auto* unknown = find<widgets::KeyValueRow>(inspector, "metric_brilho_medio");
+    ASSERT_TRUE(frames && unknown);
+    EXPECT_EQ(frames->key(), "Quadros");
+    EXPECT_EQ(unknown->key(), "brilho_medio") << "a metric the application does not know is shown as sent";
     EXPECT_EQ(inspector.findChild<QWidget*>("metric_recall"), nullptr);
     EXPECT_EQ(model->selectedRunID.peek(), std::optional<std::string>("run_0001"));
     EXPECT_EQ(model->validationRuns.peek().size(), 2u);
@@ -1037,6 +1044,9 @@ TEST_F(StationScreen, EachTabWithItsInspectorForTheScreenshots) {
     window.show();
 
     EXPECT_EQ(text(*view, "stationSubtitle"), "Câmera Norte");
+    // The help says what this edition's update window does.
+    EXPECT_EQ(find<QPushButton>(*view, "checkUpdates")->toolTip().toStdString(),
+              station::texts::updatesHelp(local_engine::AppIdentity::isPublicEdition()));
     find<QPushButton>(*view, "checkUpdates")->click();
     EXPECT_TRUE(updates);
     ASSERT_TRUE(waitUntil([&] {
