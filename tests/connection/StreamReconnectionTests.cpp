@@ -167,11 +167,14 @@ TYPED_TEST(StreamReconnection, NothingPostedBeforeStopIsDeliveredAfterIt) {
         QThread::msleep(400);
         if (c.stop) {
             rig.client.stop();
+            // The client's thread lets go of its connection's timers once it has seen the stop;
+            // by then what it posted before is at hand.
+            ASSERT_TRUE(orvane::testing::waitUntil([&] { return rig.clock.pendingTimers() == 0; }))
+                << "no attempt is left on the clock";
             ASSERT_TRUE(orvane::testing::settle());
             EXPECT_TRUE(rig.items.empty());
             // Stopping reports nothing: the owner's flag stays as it was.
             EXPECT_EQ(rig.owner.connected, std::vector<bool>(std::size_t(c.stallBefore), true));
-            EXPECT_EQ(rig.clock.pendingTimers(), 0u);
         } else {
             ASSERT_TRUE(orvane::testing::waitUntil([&] { return !rig.items.empty(); }));
             EXPECT_EQ(rig.items, std::vector<int>{7});

@@ -143,6 +143,7 @@ TEST_F(SavedProfileOnEngine, DestroyingTheViewWhileItWaitsLeavesNothingBehind) {
         EXPECT_TRUE(view->isLoading());
         delete view;
         engine_->request("POST", "/_test/release", "{}");
+        // Time for the released answer to reach the view that is gone: nothing to wait on but time.
         spinFor(300ms);
         EXPECT_TRUE(watch.isNull());
         EXPECT_EQ(leftoverFiles(), 0) << onTracks;
@@ -164,6 +165,8 @@ TEST_F(SavedProfileOnEngine, AnotherTrackChoiceSupersedesTheLoadUnderWay) {
     EXPECT_EQ(view.card()->inputs().identifier, QStringLiteral("trk_not_in_event"));
 
     engine_->request("POST", "/_test/release", "{}");
+    // Time for the released answer to arrive for a track the event does not have: dropped, it
+    // leaves nothing to wait on.
     spinFor(300ms);
     EXPECT_EQ(emptyText(view), QStringLiteral("Não há medições guardadas do objeto selecionado."));
     EXPECT_FALSE(view.isLoading());

@@ -180,7 +180,7 @@ TEST_F(RemoteImageView, AResultOfAnEarlierConnectionIsNeverShown) {
 
     server.releaseStalled();
     ASSERT_TRUE(waitUntil([&] { return store.cache().count() == 1; }));
-    spinFor(100ms);
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_TRUE(showsProgress(*view)) << "the old connection's image must not appear";
 
     other.releaseStalled();
@@ -201,7 +201,7 @@ TEST_F(RemoteImageView, AnswerArrivingAfterTheModelMovedOnChangesNothing) {
         model.current.counter = 2;
         server.releaseStalled();
         ASSERT_TRUE(waitUntil([&] { return store.loadsInProgress() == 0; }));
-        spinFor(100ms);
+        ASSERT_TRUE(orvane::testing::settle());
         EXPECT_TRUE(showsProgress(*view));
     }
 }
