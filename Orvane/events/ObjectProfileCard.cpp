@@ -2,8 +2,8 @@
 
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
-#include "widgets/FocusRing.h"
 #include "widgets/Chip.h"
+#include "widgets/FocusRing.h"
 #include "widgets/KeyValueRow.h"
 #include "widgets/PaintedText.h"
 #include "widgets/SelectableText.h"

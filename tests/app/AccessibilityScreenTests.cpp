@@ -31,9 +31,12 @@ namespace {
 // What a screen reader misses on `root`: shown texts it never says, symbol names, unnamed buttons.
 void expectReadable(QWidget* root, const char* screen) {
     SCOPED_TRACE(screen);
-    EXPECT_EQ(orvane::testing::unheardTexts(root), QStringList());
-    EXPECT_EQ(orvane::testing::symbolNames(root), QStringList());
-    EXPECT_EQ(orvane::testing::unnamedControls(root), QStringList());
+    const QStringList shown = orvane::testing::shownTexts(root);
+    EXPECT_GT(shown.size(), 5) << "the screen shows its texts";
+    EXPECT_EQ(orvane::testing::unheardTexts(root).join(" | ").toStdString(), "") << "shown, never said";
+    EXPECT_EQ(orvane::testing::symbolNames(root).join(" | ").toStdString(), "") << "named by a symbol";
+    EXPECT_EQ(orvane::testing::unnamedControls(root).join(" | ").toStdString(), "")
+        << "a button without a name";
 }
 
 void showSection(orvane::testing::ApplicationWindow& app, app::Section section) {
