@@ -202,6 +202,7 @@ EventThumbnailView::EventThumbnailView(app::AppModel& model, connection::RemoteI
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAccessibleName(QString::fromStdString(EventThumbnail::accessibilityLabel(false)));
+    adopt(this);
 }
 
 EventThumbnailView::~EventThumbnailView() {

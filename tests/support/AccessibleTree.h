@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTabBar>
 #include <QWidget>
@@ -126,10 +127,13 @@ inline QStringList shownTexts(QWidget* root) {
     return texts;
 }
 
-// Whether some accessible object in `nodes` says `text`.
+// Whether some accessible object in `nodes` says `text` (as a whole: "3" is not said by "37").
 inline bool isSaid(const std::vector<AccessibleNode>& nodes, const QString& text) {
+    const QRegularExpression whole(QStringLiteral("(?<![\\p{L}\\p{N}])") + QRegularExpression::escape(text) +
+                                       QStringLiteral("(?![\\p{L}\\p{N}])"),
+                                   QRegularExpression::CaseInsensitiveOption);
     return std::any_of(nodes.begin(), nodes.end(), [&](const AccessibleNode& node) {
-        return node.said().simplified().contains(text, Qt::CaseInsensitive);
+        return whole.match(node.said().simplified()).hasMatch();
     });
 }
 
