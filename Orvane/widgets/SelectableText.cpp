@@ -112,8 +112,9 @@ QStringList SelectableText::linesAt(int width, bool* cut) const {
     if (maxLines_ == 0) {
         QTextLayout layout;
         layOut(layout, text, std::max(1, width), 0);
+        const QString laid = layout.text();
         for (int i = 0; i < layout.lineCount(); ++i) {
-            lines.append(QString());
+            lines.append(laid.mid(layout.lineAt(i).textStart(), layout.lineAt(i).textLength()));
         }
     } else {
         const LineElider::Fitted fitted = elider_.fit(text, std::max(1, width), maxLines_);
