@@ -1,7 +1,7 @@
 // What a screen reader reads of the whole application window on the stand-in engine: on each
 // screen (Observar, Eventos, a review, Aprendizado, Estação) and in each tab of the settings window,
 // every text the window shows is said by some accessible object, no object is named by an icon-font
-// symbol and no button goes without a name.
+// symbol, no button goes without a name and every control is reached with Tab.
 
 #include "app-model/AppModel.h"
 #include "events/EventCatalogColumns.h"

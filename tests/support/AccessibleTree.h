@@ -8,6 +8,8 @@
 #include "widgets/SelectableText.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
 #include <QGroupBox>
@@ -85,6 +87,22 @@ inline QStringList unnamedControls(QWidget* root) {
             found.append(
                 object ? QStringLiteral("%1 %2").arg(object->metaObject()->className(), object->objectName())
                        : QStringLiteral("?"));
+        }
+    }
+    return found;
+}
+
+// Visible, enabled controls below `root` that the Tab key never reaches.
+inline QStringList untabbableControls(QWidget* root) {
+    QStringList found;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
+                             qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractSlider*>(widget) ||
+                             qobject_cast<QAbstractSpinBox*>(widget);
+        if (control && widget->isVisible() && widget->isEnabled() && widget->window() == root->window() &&
+            !(widget->focusPolicy() & Qt::TabFocus) && widget->focusProxy() == nullptr) {
+            found.append(
+                QStringLiteral("%1 %2").arg(widget->metaObject()->className(), widget->objectName()));
         }
     }
     return found;
