@@ -18,6 +18,7 @@
 #include "widgets/PaintedText.h"
 #include "widgets/PlainSymbolButton.h"
 
+#include <QApplication>
 #include <QListView>
 #include <QTabWidget>
 #include <QTest>
@@ -113,5 +114,35 @@ TEST(AccessibilityScreen, EveryScreenSaysWhatItShows) {
         view->tabs()->setCurrentIndex(i);
         QCoreApplication::processEvents();
         expectReadable(view, view->tabs()->tabText(i).toStdString().c_str());
+    }
+    // Back on Observar (its screen made again, after the inspector): Tab goes through the header,
+    // then the screen, then the inspector, and back to the header.
+    view->close();
+    showSection(app, app::Section::observe);
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return window->inspectorColumn()->width() > 0; }));
+    {
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QWidget* regions[] = {window->header(), window->findChild<QWidget*>("contentArea"),
+                              window->inspectorColumn()};
+        const auto regionOf = [&](QWidget* widget) {
+            for (int i = 0; i < 3; ++i) {
+                if (widget && regions[i]->isAncestorOf(widget)) {
+                    return i;
+                }
+            }
+            return -1;
+        };
+        window->header()->tab(app::Section::observe)->setFocus(Qt::TabFocusReason);
+        std::vector<int> visited;
+        for (int press = 0; press < 200 && (visited.empty() || visited.back() != 0 || visited.size() < 3);
+             ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            const int region = regionOf(QApplication::focusWidget());
+            if (visited.empty() || visited.back() != region) {
+                visited.push_back(region);
+            }
+        }
+        EXPECT_EQ(visited, (std::vector<int>{0, 1, 2, 0})) << "header, screen, inspector, header";
     }
 }
