@@ -140,11 +140,11 @@ TEST_F(LoadedEvents, ALiveEventAtTheTopOfALongListMovesNoneOfTheOthers) {
 
     // A newer copy of the oldest event takes its place.
     records::EventEnvelope again;
-    again.event = named("evt_0", "Revisto");
+    again.event = named("evt_" + std::to_string(count - 1), "Revisto");
     m.applyStreamRecord(records::StreamRecord(std::move(again)));
     EXPECT_EQ(m.events.peek().back().label, "Revisto");
     EXPECT_EQ(m.events.peek().size(), count + 1);
-    EXPECT_EQ(m.event(std::string("evt_0"))->label, "Revisto");
+    EXPECT_EQ(m.event("evt_" + std::to_string(count - 1))->label, "Revisto");
 }
 
 } // namespace

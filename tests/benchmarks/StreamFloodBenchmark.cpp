@@ -115,7 +115,7 @@ void stoppedOwner(const char* name, const QByteArray& frame, bool records) {
     // What the transport still takes in once the reader is held.
     QThread::msleep(500);
     const std::int64_t rise = orvane::testing::peakResidentBytes() - before;
-    std::printf("%s, owner stopped: %lld messages read, %.1f MB waiting as counted, after %lld ms  peak "
+    std::printf("%s, owner stopped: %lld messages sent, %.1f MB waiting as counted, after %lld ms  peak "
                 "rise %.1f MB\n",
                 name, static_cast<long long>(server.bytesSent() / frame.size()),
                 double(client.waitingBytes()) / 1048576.0, static_cast<long long>(waited.elapsed()),
