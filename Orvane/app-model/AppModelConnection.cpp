@@ -80,19 +80,15 @@ void AppModel::stopStreams() {
 }
 
 QCoro::Task<AppModel::HealthCheck> AppModel::checkHealth(std::shared_ptr<connection::APIClient> client) {
-    QPointer<QObject> alive(&lifetime_);
-    std::optional<records::Health> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await client->health();
-    } catch (...) {
-        failure = std::current_exception();
+    std::optional<std::string> failed;
+    const platform::Guarded<records::Health> answer = co_await platform::awaitGuarded(
+        client->health(), platform::Guard(&lifetime_, [this, client] { return isCurrent(*client); }),
+        [&failed](std::exception_ptr failure) { failed = errorDescription(failure); });
+    if (failed) {
+        co_return HealthCheck{true, std::move(failed)};
     }
-    if (!alive || !isCurrent(*client)) {
+    if (!answer) {
         co_return HealthCheck{false, std::nullopt};
-    }
-    if (failure) {
-        co_return HealthCheck{true, errorDescription(failure)};
     }
     health.set(answer);
     noteHealthy(*answer);
@@ -199,32 +195,26 @@ QCoro::Task<void> AppModel::healthTick() {
 }
 
 QCoro::Task<void> AppModel::loadProcessor(std::shared_ptr<connection::APIClient> client) {
-    QPointer<QObject> alive(&lifetime_);
-    std::optional<records::ProcessorIdentity> identity;
-    std::exception_ptr failure;
-    try {
-        identity = co_await client->processor();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive || !isCurrent(*client)) {
-        co_return;
-    }
-    if (failure) {
-        processor.set(std::nullopt);
-        try {
-            std::rethrow_exception(failure);
-        } catch (const connection::APIError& error) {
-            if (error.status == 401 || error.status == 403) {
-                processorStatus.set(ProcessorStatus::unauthorized());
-            } else if (error.status == 404) {
-                processorStatus.set(ProcessorStatus::unavailable(std::string(processorEndpointMissingText)));
-            } else {
+    const platform::Guarded<records::ProcessorIdentity> identity = co_await platform::awaitGuarded(
+        client->processor(), platform::Guard(&lifetime_, [this, client] { return isCurrent(*client); }),
+        [this](std::exception_ptr failure) {
+            processor.set(std::nullopt);
+            try {
+                std::rethrow_exception(failure);
+            } catch (const connection::APIError& error) {
+                if (error.status == 401 || error.status == 403) {
+                    processorStatus.set(ProcessorStatus::unauthorized());
+                } else if (error.status == 404) {
+                    processorStatus.set(
+                        ProcessorStatus::unavailable(std::string(processorEndpointMissingText)));
+                } else {
+                    processorStatus.set(ProcessorStatus::unavailable(GuardedOperation::failureText(error)));
+                }
+            } catch (const std::exception& error) {
                 processorStatus.set(ProcessorStatus::unavailable(GuardedOperation::failureText(error)));
             }
-        } catch (const std::exception& error) {
-            processorStatus.set(ProcessorStatus::unavailable(GuardedOperation::failureText(error)));
-        }
+        });
+    if (!identity) {
         co_return;
     }
 

@@ -81,12 +81,13 @@ QCoro::Task<void> AppModel::loadReviewContext(std::shared_ptr<connection::APICli
     }
     const std::optional<records::Event> loaded = event(eventID);
     if (loaded && loaded->sceneId && !scene(*loaded->sceneId)) {
-        try {
-            records::Scene fetched = co_await client->scene(*loaded->sceneId);
-            if (alive && isCurrent(*client)) {
-                scenesByID.mutate([&](auto& byID) { byID.insert_or_assign(fetched.id, fetched); });
-            }
-        } catch (...) {
+        // The scene and the job below are extras of the review: without them it shows less (their
+        // failures go to the log).
+        const platform::Guarded<records::Scene> fetched = co_await platform::awaitGuarded(
+            client->scene(*loaded->sceneId),
+            platform::Guard(&lifetime_, [this, client] { return isCurrent(*client); }));
+        if (fetched) {
+            scenesByID.mutate([&](auto& byID) { byID.insert_or_assign(fetched->id, *fetched); });
         }
     }
     if (!alive || !isCurrent(*client)) {
@@ -94,12 +95,11 @@ QCoro::Task<void> AppModel::loadReviewContext(std::shared_ptr<connection::APICli
     }
     const std::optional<records::Event> current = event(eventID);
     if (current && current->analysis && current->analysis->jobId && !jobsByEvent.peek().contains(eventID)) {
-        try {
-            records::AnalysisJob job = co_await client->analysisJob(*current->analysis->jobId);
-            if (alive && isCurrent(*client)) {
-                jobsByEvent.mutate([&](auto& byEvent) { byEvent.insert_or_assign(eventID, std::move(job)); });
-            }
-        } catch (...) {
+        platform::Guarded<records::AnalysisJob> job = co_await platform::awaitGuarded(
+            client->analysisJob(*current->analysis->jobId),
+            platform::Guard(&lifetime_, [this, client] { return isCurrent(*client); }));
+        if (job) {
+            jobsByEvent.mutate([&](auto& byEvent) { byEvent.insert_or_assign(eventID, std::move(*job)); });
         }
     }
 }

@@ -23,6 +23,7 @@
 #include "station/StationView.h"
 #include "station/TimeCalibrationPanel.h"
 #include "station/ValidationTab.h"
+#include "support/QuickPresses.h"
 #include "support/Screenshots.h"
 #include "support/StandInEngine.h"
 #include "support/TestPaths.h"
@@ -590,11 +591,14 @@ TEST_F(StationScreen, TheStarReviewBelongsToItsScene) {
     station::StarReviewPanel* review = tab.starReview();
     ASSERT_TRUE(waitUntil([&] { return review->reviewButton()->isEnabled(); }));
 
+    // A double click that lands before the panel shows the review under way asks once.
     clearLog();
-    review->recordButton()->click();
+    tab.show();
+    orvane::testing::postClicks(review->recordButton(), 2);
     ASSERT_TRUE(waitUntil([&] { return review->review().has_value() && !review->reviewing(); }));
-    EXPECT_EQ(received("POST", "/api/v1/scenes/scn_norte_2/calibration-review").front(),
-              object(R"({"record": true})"));
+    const auto reviews = received("POST", "/api/v1/scenes/scn_norte_2/calibration-review");
+    ASSERT_EQ(reviews.size(), 1u);
+    EXPECT_EQ(reviews.front(), object(R"({"record": true})"));
     EXPECT_TRUE(find<QWidget>(tab, "reviewAnswer")->isVisibleTo(&tab));
 
     // Another source: the answer of the old scene is gone.
@@ -644,9 +648,13 @@ TEST_F(StationScreen, TimeCalibrationSavesRemovesAndRevalidatesOnTheEngine) {
     find<QLineEdit>(tab, "tcUncertainty")->setText(QStringLiteral("0.5"));
     find<QLineEdit>(tab, "tcNote")->setText(QStringLiteral("  relógio  "));
     ASSERT_TRUE(find<QPushButton>(tab, "tcSave")->isEnabled());
-    panel->save();
-    ASSERT_TRUE(panel->saving());
-    ASSERT_TRUE(waitUntil([&] { return !panel->saving(); }));
+    // A double click that lands before the panel shows the save under way saves once.
+    tab.show();
+    orvane::testing::postClicks(find<QPushButton>(tab, "tcSave"), 2);
+    ASSERT_TRUE(waitUntil([&] {
+        return !received("PUT", "/api/v1/sources/src_norte/time-calibration").empty() && !panel->saving();
+    }));
+    ASSERT_EQ(received("PUT", "/api/v1/sources/src_norte/time-calibration").size(), 1u);
     EXPECT_EQ(
         received("PUT", "/api/v1/sources/src_norte/time-calibration").front(),
         object(R"({"latency_s": 2.5, "uncertainty_s": 0.5, "method": "clock_in_frame", "valid_for_s": 21600,
@@ -665,8 +673,10 @@ TEST_F(StationScreen, TimeCalibrationSavesRemovesAndRevalidatesOnTheEngine) {
     EXPECT_EQ(panel->result()->message, "A calibração não estava suspensa.");
     EXPECT_EQ(find<QLineEdit>(tab, "tcLatency")->text(), "3");
 
-    panel->remove();
-    ASSERT_TRUE(waitUntil([&] { return !panel->saving(); }));
+    orvane::testing::postClicks(find<QPushButton>(tab, "tcRemove"), 2);
+    ASSERT_TRUE(waitUntil([&] {
+        return !received("DELETE", "/api/v1/sources/src_norte/time-calibration").empty() && !panel->saving();
+    }));
     EXPECT_EQ(received("DELETE", "/api/v1/sources/src_norte/time-calibration").size(), 1u);
     EXPECT_FALSE(model->source(std::string("src_norte"))->timeCalibration);
     EXPECT_EQ(find<QLineEdit>(tab, "tcLatency")->text(), "");
