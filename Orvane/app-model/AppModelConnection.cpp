@@ -81,9 +81,10 @@ void AppModel::stopStreams() {
 
 QCoro::Task<AppModel::HealthCheck> AppModel::checkHealth(std::shared_ptr<connection::APIClient> client) {
     std::optional<std::string> failed;
-    const platform::Guarded<records::Health> answer = co_await platform::awaitGuarded(
-        client->health(), platform::Guard(&lifetime_, [this, client] { return isCurrent(*client); }),
-        [&failed](std::exception_ptr failure) { failed = errorDescription(failure); });
+    const platform::Guard current(&lifetime_, [this, client] { return isCurrent(*client); });
+    const auto told = [&failed](std::exception_ptr failure) { failed = errorDescription(failure); };
+    const platform::Guarded<records::Health> answer =
+        co_await platform::awaitGuarded(client->health(), current, told);
     if (failed) {
         co_return HealthCheck{true, std::move(failed)};
     }
@@ -195,25 +196,25 @@ QCoro::Task<void> AppModel::healthTick() {
 }
 
 QCoro::Task<void> AppModel::loadProcessor(std::shared_ptr<connection::APIClient> client) {
-    const platform::Guarded<records::ProcessorIdentity> identity = co_await platform::awaitGuarded(
-        client->processor(), platform::Guard(&lifetime_, [this, client] { return isCurrent(*client); }),
-        [this](std::exception_ptr failure) {
-            processor.set(std::nullopt);
-            try {
-                std::rethrow_exception(failure);
-            } catch (const connection::APIError& error) {
-                if (error.status == 401 || error.status == 403) {
-                    processorStatus.set(ProcessorStatus::unauthorized());
-                } else if (error.status == 404) {
-                    processorStatus.set(
-                        ProcessorStatus::unavailable(std::string(processorEndpointMissingText)));
-                } else {
-                    processorStatus.set(ProcessorStatus::unavailable(GuardedOperation::failureText(error)));
-                }
-            } catch (const std::exception& error) {
+    const platform::Guard current(&lifetime_, [this, client] { return isCurrent(*client); });
+    const auto refused = [this](std::exception_ptr failure) {
+        processor.set(std::nullopt);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const connection::APIError& error) {
+            if (error.status == 401 || error.status == 403) {
+                processorStatus.set(ProcessorStatus::unauthorized());
+            } else if (error.status == 404) {
+                processorStatus.set(ProcessorStatus::unavailable(std::string(processorEndpointMissingText)));
+            } else {
                 processorStatus.set(ProcessorStatus::unavailable(GuardedOperation::failureText(error)));
             }
-        });
+        } catch (const std::exception& error) {
+            processorStatus.set(ProcessorStatus::unavailable(GuardedOperation::failureText(error)));
+        }
+    };
+    const platform::Guarded<records::ProcessorIdentity> identity =
+        co_await platform::awaitGuarded(client->processor(), current, refused);
     if (!identity) {
         co_return;
     }

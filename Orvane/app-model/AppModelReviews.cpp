@@ -79,13 +79,13 @@ QCoro::Task<void> AppModel::loadReviewContext(std::shared_ptr<connection::APICli
     if (tracks) {
         tracksByEvent.mutate([&](auto& byEvent) { byEvent.insert_or_assign(eventID, std::move(*tracks)); });
     }
+    const platform::Guard current(&lifetime_, [this, client] { return isCurrent(*client); });
     const std::optional<records::Event> loaded = event(eventID);
     if (loaded && loaded->sceneId && !scene(*loaded->sceneId)) {
         // The scene and the job below are extras of the review: without them it shows less (their
         // failures go to the log).
-        const platform::Guarded<records::Scene> fetched = co_await platform::awaitGuarded(
-            client->scene(*loaded->sceneId),
-            platform::Guard(&lifetime_, [this, client] { return isCurrent(*client); }));
+        const platform::Guarded<records::Scene> fetched =
+            co_await platform::awaitGuarded(client->scene(*loaded->sceneId), current);
         if (fetched) {
             scenesByID.mutate([&](auto& byID) { byID.insert_or_assign(fetched->id, *fetched); });
         }
@@ -93,11 +93,10 @@ QCoro::Task<void> AppModel::loadReviewContext(std::shared_ptr<connection::APICli
     if (!alive || !isCurrent(*client)) {
         co_return;
     }
-    const std::optional<records::Event> current = event(eventID);
-    if (current && current->analysis && current->analysis->jobId && !jobsByEvent.peek().contains(eventID)) {
-        platform::Guarded<records::AnalysisJob> job = co_await platform::awaitGuarded(
-            client->analysisJob(*current->analysis->jobId),
-            platform::Guard(&lifetime_, [this, client] { return isCurrent(*client); }));
+    const std::optional<records::Event> shown = event(eventID);
+    if (shown && shown->analysis && shown->analysis->jobId && !jobsByEvent.peek().contains(eventID)) {
+        platform::Guarded<records::AnalysisJob> job =
+            co_await platform::awaitGuarded(client->analysisJob(*shown->analysis->jobId), current);
         if (job) {
             jobsByEvent.mutate([&](auto& byEvent) { byEvent.insert_or_assign(eventID, std::move(*job)); });
         }

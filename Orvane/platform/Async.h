@@ -15,13 +15,17 @@
 //   they hold, and to the log when nobody is left to tell, so no failure is dropped unseen:
 //
 //       QPointer<Panel> self(this);
-//       const auto answer = co_await platform::awaitGuarded(
-//           client->scenes(id), platform::Guard(self, [self, client] { return self->isCurrent(*client); }),
-//           [self](std::exception_ptr failure) { self->fail(failure); });
+//       const platform::Guard current(self, [self, client] { return self->isCurrent(*client); });
+//       const auto fail = [self](std::exception_ptr failure) { self->fail(failure); };
+//       const auto answer = co_await platform::awaitGuarded(client->scenes(id), current, fail);
 //       if (!answer) {
 //           co_return; // gone, stale or failed (and told)
 //       }
 //       self->show(*answer);
+//
+//   The guard and the handler are named objects, never lambdas written inside the `co_await`
+//   expression: GCC 12 destroys such temporaries twice, which breaks a captured QPointer or
+//   shared_ptr.
 // - Busy markers are removed by a guard object, so every exit path (return, exception, a dropped
 //   result) clears them.
 // - Blocking work (process launches, probes, file scans) runs through QtConcurrent and is awaited

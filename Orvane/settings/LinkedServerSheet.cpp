@@ -127,9 +127,10 @@ QCoro::Task<void> LinkedServerSheet::send(QPointer<LinkedServerSheet> sheet,
                                           std::shared_ptr<connection::APIClient> client, std::string name,
                                           std::string url, std::string token) {
     // The sheet tells a stale answer from a current one itself.
-    if (co_await platform::awaitGuarded(
-            client->createPeer(std::move(name), std::move(url), std::move(token)), platform::Guard(sheet),
-            [sheet](std::exception_ptr failure) { sheet->finish(false, failure); })) {
+    const platform::Guard open(sheet);
+    const auto refused = [sheet](std::exception_ptr failure) { sheet->finish(false, failure); };
+    if (co_await platform::awaitGuarded(client->createPeer(std::move(name), std::move(url), std::move(token)),
+                                        open, refused)) {
         sheet->finish(true, nullptr);
     }
 }

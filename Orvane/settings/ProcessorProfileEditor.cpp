@@ -365,11 +365,12 @@ QCoro::Task<void> ProcessorProfileEditor::testTask(QPointer<ProcessorProfileEdit
                                                    std::shared_ptr<connection::APIClient> client,
                                                    connection::ProcessorPairingDraft::Request request,
                                                    std::shared_ptr<bool> cancelled) {
-    const platform::Guarded<records::ProcessorIdentity> identity = co_await platform::awaitGuarded(
-        client->processor(), platform::Guard(editor, [cancelled] { return !*cancelled; }),
-        [editor, request](std::exception_ptr failure) {
-            editor->pairing_.fail(connectionTestFailure(failure), request);
-        });
+    const platform::Guard wanted(editor, [cancelled] { return !*cancelled; });
+    const auto failed = [editor, request](std::exception_ptr failure) {
+        editor->pairing_.fail(connectionTestFailure(failure), request);
+    };
+    const platform::Guarded<records::ProcessorIdentity> identity =
+        co_await platform::awaitGuarded(client->processor(), wanted, failed);
     if (!editor || *cancelled) {
         co_return;
     }

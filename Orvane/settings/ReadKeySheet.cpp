@@ -157,9 +157,10 @@ void ReadKeySheet::create() {
 QCoro::Task<void> ReadKeySheet::send(QPointer<ReadKeySheet> sheet,
                                      std::shared_ptr<connection::APIClient> client, std::string name) {
     // The sheet tells a stale answer from a current one itself.
-    platform::Guarded<records::ServerShare> answer = co_await platform::awaitGuarded(
-        client->createShare(std::move(name)), platform::Guard(sheet),
-        [sheet](std::exception_ptr failure) { sheet->finish(std::nullopt, failure); });
+    const platform::Guard open(sheet);
+    const auto refused = [sheet](std::exception_ptr failure) { sheet->finish(std::nullopt, failure); };
+    platform::Guarded<records::ServerShare> answer =
+        co_await platform::awaitGuarded(client->createShare(std::move(name)), open, refused);
     if (answer) {
         sheet->finish(std::move(answer), nullptr);
     }

@@ -256,10 +256,10 @@ QCoro::Task<void> ServerSharingSettings::authorizeTask(QPointer<ServerSharingSet
                                                        std::shared_ptr<connection::APIClient> client,
                                                        connection::ProcessorProfile profile,
                                                        std::string key) {
-    if (!co_await platform::awaitGuarded(
-            client->verifySharingAdministrator(*profile.confirmedProcessorID),
-            platform::Guard(self, [self, client] { return self->isCurrent(*client); }),
-            [self](std::exception_ptr failure) { self->fail(std::move(failure)); })) {
+    const platform::Guard current(self, [self, client] { return self->isCurrent(*client); });
+    const auto fail = [self](std::exception_ptr failure) { self->fail(std::move(failure)); };
+    if (!co_await platform::awaitGuarded(client->verifySharingAdministrator(*profile.confirmedProcessorID),
+                                         current, fail)) {
         co_return;
     }
     app::AppModel& model = self->model_;
@@ -346,10 +346,11 @@ QCoro::Task<void> ServerSharingSettings::removalTask(QPointer<ServerSharingSetti
                                                      [[maybe_unused]] app::BusyClaim held,
                                                      std::shared_ptr<connection::APIClient> client,
                                                      Removal kind, std::string id) {
-    if (!co_await platform::awaitGuarded(
-            kind == Removal::share ? client->revokeShare(std::move(id)) : client->removePeer(std::move(id)),
-            platform::Guard(self, [self, client] { return self->isCurrent(*client); }),
-            [self](std::exception_ptr failure) { self->fail(std::move(failure)); })) {
+    const platform::Guard current(self, [self, client] { return self->isCurrent(*client); });
+    const auto fail = [self](std::exception_ptr failure) { self->fail(std::move(failure)); };
+    QCoro::Task<void> removal =
+        kind == Removal::share ? client->revokeShare(std::move(id)) : client->removePeer(std::move(id));
+    if (!co_await platform::awaitGuarded(std::move(removal), current, fail)) {
         co_return;
     }
     self->reload();

@@ -94,15 +94,16 @@ TEST_F(AwaitGuarded, AnswersOnlyWhileTheOwnerLivesAndItsGenerationHolds) {
         std::optional<int> answered;
         detach([](Pending& p, QObject* who, int& now, int then, std::vector<std::string>& told,
                   std::optional<int>& out, bool& end) -> QCoro::Task<void> {
-            const Guarded<int> answer =
-                co_await awaitGuarded(p.answer(), Guard(who, [&now, then] { return now == then; }),
-                                      [&told](std::exception_ptr failure) {
-                                          try {
-                                              std::rethrow_exception(failure);
-                                          } catch (const std::exception& error) {
-                                              told.emplace_back(error.what());
-                                          }
-                                      });
+            // Named, as the callers write them (see Async.h).
+            const Guard current(who, [&now, then] { return now == then; });
+            const auto tell = [&told](std::exception_ptr failure) {
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception& error) {
+                    told.emplace_back(error.what());
+                }
+            };
+            const Guarded<int> answer = co_await awaitGuarded(p.answer(), current, tell);
             out = answer ? std::optional<int>(*answer) : std::nullopt;
             end = true;
         }(pending, owner.get(), generation, asked, failures, answered, ended));
@@ -131,10 +132,12 @@ TEST_F(AwaitGuarded, ATaskWithoutValueAnswersThatItWentOnAndAFailureWithoutHandl
     std::optional<bool> wentOn;
     std::optional<bool> wentOnAfterFailure;
     detach([](Pending& p, QObject* who, std::optional<bool>& out) -> QCoro::Task<void> {
-        out = (co_await awaitGuarded(p.done(), Guard(who))).has_value();
+        const Guard alive(who);
+        out = (co_await awaitGuarded(p.done(), alive)).has_value();
     }(ok, &owner, wentOn));
     detach([](Pending& p, QObject* who, std::optional<bool>& out) -> QCoro::Task<void> {
-        out = (co_await awaitGuarded(p.done(), Guard(who))).has_value();
+        const Guard alive(who);
+        out = (co_await awaitGuarded(p.done(), alive)).has_value();
     }(refused, &owner, wentOnAfterFailure));
     ok.succeed(0);
     refused.fail("sem resposta");
