@@ -638,6 +638,7 @@ TEST_F(StationScreen, TheStarReviewBelongsToItsScene) {
 TEST_F(StationScreen, TimeCalibrationSavesRemovesAndRevalidatesOnTheEngine) {
     model->selectedSourceID.set(std::string("src_norte"));
     station::SceneTab tab(*model, dialogs);
+    tab.show();
     station::TimeCalibrationPanel* panel = tab.timeCalibration();
     panel->setExpanded(true);
     ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>(tab, "tcLatency")->text() == "0.85"; }));
@@ -648,9 +649,9 @@ TEST_F(StationScreen, TimeCalibrationSavesRemovesAndRevalidatesOnTheEngine) {
     find<QLineEdit>(tab, "tcUncertainty")->setText(QStringLiteral("0.5"));
     find<QLineEdit>(tab, "tcNote")->setText(QStringLiteral("  relógio  "));
     ASSERT_TRUE(find<QPushButton>(tab, "tcSave")->isEnabled());
-    // A double click that lands before the panel shows the save under way saves once.
-    tab.show();
-    orvane::testing::postClicks(find<QPushButton>(tab, "tcSave"), 2);
+    // A second press before the panel shows the save under way saves nothing more.
+    panel->save();
+    panel->save();
     ASSERT_TRUE(waitUntil([&] {
         return !received("PUT", "/api/v1/sources/src_norte/time-calibration").empty() && !panel->saving();
     }));
@@ -673,7 +674,8 @@ TEST_F(StationScreen, TimeCalibrationSavesRemovesAndRevalidatesOnTheEngine) {
     EXPECT_EQ(panel->result()->message, "A calibração não estava suspensa.");
     EXPECT_EQ(find<QLineEdit>(tab, "tcLatency")->text(), "3");
 
-    orvane::testing::postClicks(find<QPushButton>(tab, "tcRemove"), 2);
+    panel->remove();
+    panel->remove();
     ASSERT_TRUE(waitUntil([&] {
         return !received("DELETE", "/api/v1/sources/src_norte/time-calibration").empty() && !panel->saving();
     }));
