@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # toolchain
-    build-essential cmake ninja-build ccache pkg-config git
+    build-essential cmake ninja-build ccache pkg-config git clang-format
     # libraries
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qcoro-qt6-dev
     libboost1.81-dev libboost-json1.81-dev

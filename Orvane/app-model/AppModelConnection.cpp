@@ -23,6 +23,17 @@ std::string errorDescription(std::exception_ptr failure) {
     }
 }
 
+// Whether the engine answered 401 or 403: it refused the token it was given, or the lack of one.
+bool refusesToken(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const connection::APIError& error) {
+        return error.status == 401 || error.status == 403;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 void AppModel::start() {
@@ -82,7 +93,13 @@ void AppModel::stopStreams() {
 QCoro::Task<AppModel::HealthCheck> AppModel::checkHealth(std::shared_ptr<connection::APIClient> client) {
     std::optional<std::string> failed;
     const platform::Guard current(&lifetime_, [this, client] { return isCurrent(*client); });
-    const auto told = [&failed](std::exception_ptr failure) { failed = errorDescription(failure); };
+    const auto told = [this, &failed](std::exception_ptr failure) {
+        // An engine that keeps its health behind the token still says the token was refused.
+        if (refusesToken(failure)) {
+            processorStatus.set(ProcessorStatus::unauthorized());
+        }
+        failed = errorDescription(failure);
+    };
     const platform::Guarded<records::Health> answer =
         co_await platform::awaitGuarded(client->health(), current, told);
     if (failed) {
@@ -183,9 +200,18 @@ QCoro::Task<void> AppModel::healthTick() {
         co_return;
     }
     std::optional<records::EngineState> polled;
+    std::exception_ptr failure;
     try {
         polled = co_await client->state();
     } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!polled) {
+        // An engine that answers its health but refuses the token now (restarted with another one
+        // between two ticks) is checked again, so that its identity is never left confirmed.
+        if (failure && refusesToken(failure) && alive && isCurrent(*client)) {
+            co_await loadProcessor(client);
+        }
         co_return;
     }
     if (!alive || !isCurrent(*client)) {
@@ -199,12 +225,14 @@ QCoro::Task<void> AppModel::loadProcessor(std::shared_ptr<connection::APIClient>
     const platform::Guard current(&lifetime_, [this, client] { return isCurrent(*client); });
     const auto refused = [this](std::exception_ptr failure) {
         processor.set(std::nullopt);
+        if (refusesToken(failure)) {
+            processorStatus.set(ProcessorStatus::unauthorized());
+            return;
+        }
         try {
             std::rethrow_exception(failure);
         } catch (const connection::APIError& error) {
-            if (error.status == 401 || error.status == 403) {
-                processorStatus.set(ProcessorStatus::unauthorized());
-            } else if (error.status == 404) {
+            if (error.status == 404) {
                 processorStatus.set(ProcessorStatus::unavailable(std::string(processorEndpointMissingText)));
             } else {
                 processorStatus.set(ProcessorStatus::unavailable(GuardedOperation::failureText(error)));

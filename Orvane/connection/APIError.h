@@ -28,6 +28,9 @@ public:
 
     // The client's own failures.
     static APIError readOnly();
+    // Whether `error` is a read-only connection's refusal (the client's own or the engine's): what
+    // the key does not allow, not a failure of the engine.
+    static bool isReadOnlyRefusal(const std::exception& error);
     static APIError redirectRefused(int status);
     static APIError decodeFailure(const std::string& description);
     static APIError tooLarge(std::int64_t maxBytes);

@@ -4,6 +4,7 @@
 // them. The choice and the texts are here, together with the painting shared by the catalog's rows
 // and the thumbnail view used elsewhere (the inspector, the overview's event rows).
 
+#include "platform/Observed.h"
 #include "records/Event.h"
 
 #include <QImage>
@@ -97,6 +98,8 @@ private:
     QString heldKey_;
     QString askedKey_;
     bool failed_ = false;
+    // The engine came back: a picture that failed while it was away is asked for again.
+    platform::Subscription returnsWatch_;
 };
 
 } // namespace orvane::events

@@ -18,6 +18,15 @@ EventThumbnailLoader::EventThumbnailLoader(app::AppModel& model, QAbstractItemVi
     , view_(&view)
     , store_(store) {
     connect(view.verticalScrollBar(), &QScrollBar::valueChanged, this, &EventThumbnailLoader::askSoon);
+    returnsWatch_ = model_.engineReturns.onChange([this] {
+        if (failed_.isEmpty()) {
+            return;
+        }
+        failed_.clear();
+        if (view_) {
+            view_->viewport()->update();
+        }
+    });
 }
 
 EventThumbnailLoader::~EventThumbnailLoader() {

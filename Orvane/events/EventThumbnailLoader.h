@@ -11,6 +11,7 @@
 
 #include "connection/RemoteImageStore.h"
 #include "events/EventThumbnail.h"
+#include "platform/Observed.h"
 #include "records/Event.h"
 
 #include <QCache>
@@ -80,6 +81,8 @@ private:
     bool askPending_ = false;
     int asks_ = 0;
     QCache<QString, QPixmap> composed_{composedCostLimit};
+    // The engine came back: what failed while it was away is asked for again.
+    platform::Subscription returnsWatch_;
 };
 
 } // namespace orvane::events

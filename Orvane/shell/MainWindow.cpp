@@ -97,6 +97,12 @@ MainWindow::MainWindow(app::AppModel& model, const ScreenRegistry& registry, Win
     // Both layers cover the content area; the toasts are above the banners.
     banners_ = new BlockingBannerOverlay(model_, contentArea_);
     banners_->setObjectName("banners");
+    // The content starts below the banners' cards, which never hide the controls it needs.
+    const auto leaveRoom = [contentLayout](int height) {
+        contentLayout->setContentsMargins(0, height, 0, 0);
+    };
+    connect(banners_, &BlockingBannerOverlay::reservedHeightChanged, this, leaveRoom);
+    leaveRoom(banners_->reservedHeight());
     toasts_ = new NoticeToastLayer(model_, contentArea_);
     toasts_->setObjectName("toasts");
     banners_->raise();

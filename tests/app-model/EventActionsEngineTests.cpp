@@ -120,7 +120,8 @@ TEST_F(EventActions, ADeletionClosesItsReviewClearsItsSelectionAndMovesTheOffset
     ASSERT_TRUE(waitUntil(
         [&] {
             const auto& player = model->playback.peek();
-            return model->tracksByEvent.peek().contains(doomed) && !model->replayLoading.peek().contains(doomed) &&
+            return model->tracksByEvent.peek().contains(doomed) &&
+                   !model->replayLoading.peek().contains(doomed) &&
                    (!player || player->isReady.peek() || player->failed.peek());
         },
         30s));
@@ -206,6 +207,8 @@ TEST_F(EventActions, TheModelMayGoWhileARequestIsOnItsWay) {
     model->submitReview("evt_0011");
     ASSERT_TRUE(waitUntil([&] { return paths().size() == 2; }));
     model.reset();
+    // Time for the answers held back until now to reach the model that is gone: nothing to wait on
+    // but time.
     spinFor(600ms);
     SUCCEED() << "the answers found the model gone and touched nothing";
 }

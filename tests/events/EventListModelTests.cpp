@@ -10,7 +10,7 @@
 
 using namespace std::chrono_literals;
 using namespace orvane;
-using orvane::testing::spinFor;
+using orvane::testing::settle;
 using orvane::testing::waitUntil;
 
 namespace {
@@ -104,7 +104,7 @@ TEST_F(EventListRows, StreamMessagesChangeOneRowAndNeverResetTheList) {
     EXPECT_EQ(rows(spies.removed.at(0)), std::make_pair(4, 4));
     EXPECT_EQ(listed(list), loaded());
 
-    spinFor(20ms);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(spies.reset.count(), 0) << "no change so far replaced the list";
     EXPECT_EQ(proxied.reset.count(), 0);
 

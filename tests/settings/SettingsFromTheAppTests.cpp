@@ -71,7 +71,7 @@ TEST_F(SettingsFromTheApp, TheGearOpensTheWindowOnGeral) {
     }
     model->sse.stop();
     model->preview.stop();
-    orvane::testing::spinFor(50ms);
+    orvane::testing::settle();
 }
 
 } // namespace
