@@ -199,22 +199,17 @@ QCoro::Task<void> AppModel::healthTick() {
     if (sseConnected.peek()) {
         co_return;
     }
-    std::optional<records::EngineState> polled;
-    std::exception_ptr failure;
-    try {
-        polled = co_await client->state();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    bool tokenRefused = false;
+    const platform::Guard current(&lifetime_, [this, client] { return isCurrent(*client); });
+    const auto failed = [&tokenRefused](std::exception_ptr failure) { tokenRefused = refusesToken(failure); };
+    platform::Guarded<records::EngineState> polled =
+        co_await platform::awaitGuarded(client->state(), current, failed);
     if (!polled) {
         // An engine that answers its health but refuses the token now (restarted with another one
         // between two ticks) is checked again, so that its identity is never left confirmed.
-        if (failure && refusesToken(failure) && alive && isCurrent(*client)) {
+        if (tokenRefused) {
             co_await loadProcessor(client);
         }
-        co_return;
-    }
-    if (!alive || !isCurrent(*client)) {
         co_return;
     }
     state.set(std::move(polled));
