@@ -200,6 +200,20 @@ bool AppModel::run(const std::string& key, const std::optional<std::string>& con
                                  std::move(whenSkipped));
 }
 
+bool AppModel::run(BusyClaim held, const std::optional<std::string>& context, bool requiresWrite,
+                   GuardedOperation::Body body, GuardedOperation::Skipped whenSkipped) {
+    if (requiresWrite && tokenWithheld()) {
+        notify(std::string(withheldWriteWarning), notices::NoticeLevel::warning);
+        return false;
+    }
+    return GuardedOperation::run(guardedHost(), std::move(held), context, requiresWrite, std::move(body),
+                                 std::move(whenSkipped));
+}
+
+std::optional<BusyClaim> AppModel::claim(std::string key) {
+    return BusyClaim::take(busy, &lifetime_, std::move(key));
+}
+
 void AppModel::publishStreamSnapshot() {
     const std::shared_ptr<connection::APIClient>& client = api.peek();
     if (!client) {

@@ -451,9 +451,17 @@ public:
     // The model's guarded write: on a read-only processor (with `requiresWrite`) only the read-only
     // warning; otherwise the busy key is held while `body` runs with the current client, and a
     // failure is reported with `context` while the client's generation is still current. Answers
-    // whether `body` was scheduled; a refused write posts its warning and answers false.
+    // whether `body` was scheduled; a refused write posts its warning and answers false. While `key`
+    // is held (the same operation on the same target is under way) nothing is sent and the answer
+    // is false, quietly: one press, one request.
     bool run(const std::string& key, const std::optional<std::string>& context, bool requiresWrite,
              GuardedOperation::Body body, GuardedOperation::Skipped whenSkipped = {});
+    // The same for an operation that claimed its key before a wait of its own.
+    bool run(BusyClaim claim, const std::optional<std::string>& context, bool requiresWrite,
+             GuardedOperation::Body body, GuardedOperation::Skipped whenSkipped = {});
+    // Claims `key` for a write a screen sends itself: nothing while the key is held. The key shows
+    // in `busy` while any copy of the claim lives.
+    std::optional<BusyClaim> claim(std::string key);
     // What the guarded runner works on: this model's busy keys, client, generation and notices.
     GuardedOperation::Host guardedHost();
 
@@ -868,9 +876,11 @@ private:
     bool activeSourceIsFile() const;
     static std::optional<std::string> pausedCaptureMarkReason(const std::optional<std::string>& captureState,
                                                               const std::optional<bool>& paused);
-    QCoro::Task<void> activation(std::string sourceID, std::string replayMode, double startOffsetS);
+    QCoro::Task<void> activation(BusyClaim held, std::string sourceID, std::string replayMode,
+                                 double startOffsetS);
     QCoro::Task<std::optional<std::string>> resolvedKind(std::string sourceID);
-    void performActivation(const std::string& sourceID, const std::string& replayMode, double startOffsetS);
+    void performActivation(BusyClaim held, const std::string& sourceID, const std::string& replayMode,
+                           double startOffsetS);
 
     // The request builders' snapshot of the current client and preview preferences.
     void publishStreamSnapshot();

@@ -361,12 +361,21 @@ void EventCatalogView::build() {
         }
     });
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const records::Event* event = EventListModel::event(list_->indexAt(at));
+        const QModelIndex index = list_->indexAt(at);
+        const records::Event* event = EventListModel::event(index);
         if (!event) {
             return;
         }
         QMenu* menu = rowMenu(event->id, this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        // The menu's row is the marked one while the menu is open; the chosen row (the inspector's)
+        // is marked again once it closes.
+        menuRow_ = QPersistentModelIndex(index);
+        refreshSelection();
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            menuRow_ = QPersistentModelIndex();
+            refreshSelection();
+        });
         menu->popup(list_->viewport()->mapToGlobal(at));
     });
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
@@ -550,7 +559,9 @@ void EventCatalogView::refreshSelection() {
     const app::Selection selection = model_.selection.get();
     const std::optional<std::string> id = selection.eventID();
     int row = -1;
-    if (id) {
+    if (menuRow_.isValid()) {
+        row = menuRow_.row();
+    } else if (id) {
         const int listRow = listModel_->rowOf(*id);
         if (listRow >= 0) {
             row = proxy_->mapFromSource(listModel_->index(listRow)).row();

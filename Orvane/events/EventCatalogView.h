@@ -7,6 +7,7 @@
 
 #include "events/CatalogFilter.h"
 
+#include <QPersistentModelIndex>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -105,6 +106,8 @@ private:
     // A camera filter for a source that is not listed, shown as an entry of its own.
     std::optional<std::string> pickerUnlisted_;
     bool updating_ = false;
+    // The row whose menu is open: the marked one until the menu closes, whatever the selection is.
+    QPersistentModelIndex menuRow_;
     bool refreshPending_ = false;
 
     EventListModel* listModel_ = nullptr;

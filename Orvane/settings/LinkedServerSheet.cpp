@@ -126,14 +126,12 @@ void LinkedServerSheet::add() {
 QCoro::Task<void> LinkedServerSheet::send(QPointer<LinkedServerSheet> sheet,
                                           std::shared_ptr<connection::APIClient> client, std::string name,
                                           std::string url, std::string token) {
-    std::exception_ptr failure;
-    try {
-        co_await client->createPeer(std::move(name), std::move(url), std::move(token));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (sheet) {
-        sheet->finish(failure == nullptr, failure);
+    // The sheet tells a stale answer from a current one itself.
+    const platform::Guard open(sheet);
+    const auto refused = [sheet](std::exception_ptr failure) { sheet->finish(false, failure); };
+    if (co_await platform::awaitGuarded(client->createPeer(std::move(name), std::move(url), std::move(token)),
+                                        open, refused)) {
+        sheet->finish(true, nullptr);
     }
 }
 

@@ -156,15 +156,13 @@ void ReadKeySheet::create() {
 
 QCoro::Task<void> ReadKeySheet::send(QPointer<ReadKeySheet> sheet,
                                      std::shared_ptr<connection::APIClient> client, std::string name) {
-    std::optional<records::ServerShare> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await client->createShare(std::move(name));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (sheet) {
-        sheet->finish(std::move(answer), failure);
+    // The sheet tells a stale answer from a current one itself.
+    const platform::Guard open(sheet);
+    const auto refused = [sheet](std::exception_ptr failure) { sheet->finish(std::nullopt, failure); };
+    platform::Guarded<records::ServerShare> answer =
+        co_await platform::awaitGuarded(client->createShare(std::move(name)), open, refused);
+    if (answer) {
+        sheet->finish(std::move(answer), nullptr);
     }
 }
 

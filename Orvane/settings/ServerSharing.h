@@ -10,6 +10,7 @@
 // reads the lists anew. Every answer is applied only while the client that asked still carries the
 // current generation and the section still exists; a read also only while its showing lasts.
 
+#include "app-model/GuardedOperation.h"
 #include "records/LinkedProcessor.h"
 #include "records/ServerShare.h"
 #include "settings/TextClipboard.h"
@@ -93,7 +94,9 @@ private:
     static QCoro::Task<void> authorizeTask(QPointer<ServerSharingSettings> self,
                                            std::shared_ptr<connection::APIClient> client,
                                            connection::ProcessorProfile profile, std::string key);
+    void startRemoval(Removal kind, const std::string& id);
     static QCoro::Task<void> removalTask(QPointer<ServerSharingSettings> self,
+                                         [[maybe_unused]] app::BusyClaim held,
                                          std::shared_ptr<connection::APIClient> client, Removal kind,
                                          std::string id);
     bool isCurrent(const connection::APIClient& client) const;

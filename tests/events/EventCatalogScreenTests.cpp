@@ -233,7 +233,9 @@ TEST_F(EventCatalogScreen, OnlyTheOperatorsChoiceChangesTheSelection) {
     applied(*view);
     EXPECT_EQ(chosenRows(), std::vector<int>{1});
 
-    // A secondary click only asks for the row's menu: nothing is chosen, nothing opens.
+    // A secondary click only asks for the row's menu: nothing is chosen, nothing opens. While the
+    // menu is open its row is the marked one, and a refresh meanwhile keeps it so; once it closes
+    // the chosen row is marked again.
     QTest::mousePress(list->viewport(), Qt::RightButton, {}, centre(2));
     QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, centre(2));
     QTest::mouseDClick(list->viewport(), Qt::RightButton, {}, centre(2));
@@ -242,6 +244,11 @@ TEST_F(EventCatalogScreen, OnlyTheOperatorsChoiceChangesTheSelection) {
     QApplication::sendEvent(list->viewport(), &menuAsked);
     auto* menu = view->findChild<QMenu*>("rowMenu");
     ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(chosenRows(), std::vector<int>{2});
+    model->selection.set(app::Selection::none());
+    model->selection.set(app::Selection::event(second));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chosenRows(), std::vector<int>{2});
     menu->close();
     EXPECT_EQ(model->selection.peek(), app::Selection::event(second));
     EXPECT_EQ(chosenRows(), std::vector<int>{1});

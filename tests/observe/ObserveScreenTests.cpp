@@ -25,6 +25,7 @@
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
 #include "support/EngineModelFixture.h"
+#include "support/QuickPresses.h"
 #include "widgets/FramePicture.h"
 #include "widgets/PaintedText.h"
 #include "widgets/RemoteImage.h"
@@ -535,6 +536,36 @@ TEST_F(ObserveScreen, ThePreviewMakesEachPictureAtTheSizeTheLivePictureShowsIt) 
     view.hide();
     EXPECT_TRUE(waitUntil(smallest, 20s));
     model->preview.stop();
+}
+
+TEST_F(ObserveScreen, QuickPressesOnTheTransportSendOneRequestEach) {
+    // Six presses that all land before the screen shows the first one under way.
+    struct Case {
+        const char* button;
+        const char* capture;
+        QString path;
+    };
+    const Case cases[] = {
+        {"liveMarkButton", "live", "/api/v1/events/mark"},
+        {"observeButton", "live", "/api/v1/capture/stop"},
+        {"replayPauseButton", "replaying", "/api/v1/capture/pause"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        setState(std::string(c.capture) == "live" ? "src_norte" : "src_arquivo", c.capture, 125, 10);
+        observe::ObserveView view(*model);
+        view.resize(1280, 720);
+        view.show();
+        QCoreApplication::processEvents();
+        auto* button = view.findChild<QPushButton*>(c.button);
+        ASSERT_TRUE(button->isEnabled()) << button->toolTip().toStdString();
+        clearRequests();
+        orvane::testing::postClicks(button, 6);
+        ASSERT_TRUE(
+            waitUntil([&] { return !received("POST", c.path).empty() && model->busy.peek().empty(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(received("POST", c.path).size(), 1u);
+    }
 }
 
 TEST_F(ObserveScreen, LiveTransportAndStripShowTheEngineState) {

@@ -16,6 +16,7 @@
 #include "shell/QuitFlow.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/WindowPlace.h"
+#include "support/QuickPresses.h"
 #include "support/Screenshots.h"
 #include "support/TestPaths.h"
 #include "widgets/AppStyle.h"
@@ -229,8 +230,10 @@ TEST_F(RegionEditorScreen, DrawingANewAreaWithTheMouseSavesItAfterTheUntouchedRe
     EXPECT_EQ(model->regionLabel.peek(), "  telhado ");
     QTest::mouseClick(child<QPushButton>("groundKind"), Qt::LeftButton);
     EXPECT_EQ(model->regionKind.peek(), "terrain");
-    QTest::mouseClick(child<QPushButton>("saveDraft"), Qt::LeftButton);
+    // A double click on "Salvar área" that lands before the panel shows the save under way saves once.
+    orvane::testing::postClicks(child<QPushButton>("saveDraft"), 2);
     ASSERT_TRUE(waitUntil([&] { return !model->regionDrawingNew.peek(); }));
+    settle();
 
     const std::vector<QJsonArray> bodies = putBodies();
     ASSERT_EQ(bodies.size(), 1u);

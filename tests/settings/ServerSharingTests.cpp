@@ -341,10 +341,13 @@ TEST_F(ServerSharing, RevokingAndRemovingAskFirstAndSendTheIdsAsOneEncodedSegmen
     spin();
     EXPECT_EQ(indexOf(rawPaths(), "DELETE /shares/key%2F1"), -1);
 
-    dialogs->answers = {0, 0};
-    click(section, "revokeShare");
+    // A confirmation answered twice before the first removal went out revokes once.
+    const records::ServerShare share = section.shares().front();
+    section.revoke(share);
+    section.revoke(share);
     waitFor([&] { return !section.loading() && section.shares().empty(); }, "revoked and read again");
-    EXPECT_NE(indexOf(rawPaths(), "DELETE /shares/key%2F1"), -1);
+    EXPECT_EQ(std::ranges::count(rawPaths(), std::string("DELETE /shares/key%2F1")), 1);
+    dialogs->answers = {0, 0};
 
     click(section, "removeLinked");
     EXPECT_EQ(dialogs->asked.back().buttons.front(), "Remover Outro");
