@@ -122,6 +122,10 @@ QCoro::Task<void> GuardedOperation::task(Host host, std::string key, std::option
         if (alive && generation == host.currentGeneration()) {
             host.report(error, context);
         }
+        co_return;
+    }
+    if (alive && generation == host.currentGeneration() && host.succeeded) {
+        host.succeeded();
     }
 }
 

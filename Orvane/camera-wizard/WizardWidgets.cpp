@@ -194,4 +194,31 @@ void OriginCard::paintEvent(QPaintEvent*) {
     painter.drawPath(shape);
 }
 
+ChoiceRow::ChoiceRow(const QColor& fill, QWidget* parent)
+    : QAbstractButton(parent)
+    , fill_(fill) {
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+QSize ChoiceRow::sizeHint() const {
+    return layout() != nullptr ? layout()->sizeHint() : QSize(0, 0);
+}
+
+QSize ChoiceRow::minimumSizeHint() const {
+    return layout() != nullptr ? layout()->minimumSize() : QSize(0, 0);
+}
+
+void ChoiceRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    shape.addRoundedRect(box, 8, 8);
+    painter.fillPath(shape, isDown() ? fill_.lighter(125) : fill_);
+    if (hasFocus()) {
+        painter.setPen(QPen(Theme::withOpacity(Theme::cyan(), 0.7), 1));
+        painter.drawPath(shape);
+    }
+}
+
 } // namespace orvane::camera_wizard

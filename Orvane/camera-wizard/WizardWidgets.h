@@ -64,4 +64,22 @@ private:
     QLabel* note_;
 };
 
+// A row of a list that is pressed as a whole (a camera found on the processor): a rounded ground of
+// `fill` under the labels laid out in it. It paints its ground itself, with no style sheet, so each
+// label keeps the colours it was given (a style sheet on the row would restyle them all).
+class ChoiceRow : public QAbstractButton {
+    Q_OBJECT
+public:
+    ChoiceRow(const QColor& fill, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor fill_;
+};
+
 } // namespace orvane::camera_wizard

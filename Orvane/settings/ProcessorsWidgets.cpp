@@ -8,6 +8,7 @@
 #include "widgets/WidgetParts.h"
 
 #include <QLayoutItem>
+#include <QList>
 #include <QPalette>
 #include <QPushButton>
 #include <QWidget>
@@ -88,6 +89,15 @@ void fitSheetHeight(QWidget* sheet) {
     QLayout* layout = sheet->layout();
     if (layout == nullptr) {
         return;
+    }
+    // A nested widget passes its new height to the layout around it only once its own layout has run,
+    // which Qt leaves to a later turn of the event loop (and skips while it is hidden). Run them all
+    // now, innermost first, so that text just set or a body just shown counts with its wrapped height.
+    const QList<QWidget*> nested = sheet->findChildren<QWidget*>();
+    for (auto inner = nested.crbegin(); inner != nested.crend(); ++inner) {
+        if (QLayout* own = (*inner)->layout(); own != nullptr && !(*inner)->isWindow()) {
+            own->activate();
+        }
     }
     layout->activate();
     int needed = layout->totalMinimumSize().height();

@@ -13,15 +13,18 @@
 #include "widgets/AppStyle.h"
 #include "widgets/KeyValueRow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -156,7 +159,7 @@ TEST_F(WizardSheetTest, TheUsbAndFileFormsShowWhatTheProcessorHas) {
     const auto& devices = *model->cameras.peek()->devices;
     ASSERT_FALSE(devices.empty());
     auto* row =
-        sheet.findChild<QPushButton*>(QStringLiteral("device-") + QString::fromStdString(devices[0].id));
+        sheet.findChild<QAbstractButton*>(QStringLiteral("device-") + QString::fromStdString(devices[0].id));
     ASSERT_NE(row, nullptr);
     QTest::mouseClick(row, Qt::LeftButton);
     sheet.refreshNow();
@@ -176,6 +179,88 @@ TEST_F(WizardSheetTest, TheUsbAndFileFormsShowWhatTheProcessorHas) {
         EXPECT_EQ(sheet.flow().draft().name, "ceu noturno");
     }
     saveShot(sheet, "camera-wizard-2-file");
+}
+
+// Whether some pixel of `area` in `picture` is within a small distance of `colour`.
+bool paintsColour(const QImage& picture, const QRect& area, const QColor& colour) {
+    const QRect inside = area & picture.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor at = picture.pixelColor(x, y);
+            if (std::abs(at.red() - colour.red()) + std::abs(at.green() - colour.green()) +
+                    std::abs(at.blue() - colour.blue()) <
+                40) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(WizardSheetTest, EachCameraRowDrawsItsSymbolAndNoteInTheirOwnColours) {
+    CameraWizardSheet sheet(*model, std::nullopt);
+    sheet.resize(720, 760);
+    sheet.show();
+    sheet.flow().select(WizardSourceKind::usb);
+    sheet.flow().proceed();
+    ASSERT_TRUE(
+        waitUntil([&] { return model->cameras.peek().has_value() && !model->camerasLoading.peek(); }));
+    sheet.refreshNow();
+    QApplication::processEvents();
+    // The stand-in lists a camera that can be chosen and one in use by another program.
+    const struct {
+        const char* row;
+        QColor symbol;
+        bool enabled;
+    } cases[] = {{"device-usb-0", presentation::Theme::cyan(), true},
+                 {"device-usb-1", presentation::Theme::orange(), false}};
+    for (const auto& expected : cases) {
+        auto* row = child<QAbstractButton>(sheet, expected.row);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->isEnabled(), expected.enabled) << expected.row;
+        const QImage picture = row->grab().toImage();
+        const QList<QLabel*> labels = row->findChildren<QLabel*>();
+        ASSERT_FALSE(labels.empty());
+        // The symbol is the row's first label; a note, when there is one, its orange caption.
+        const qreal scale = picture.devicePixelRatio();
+        const auto inPicture = [&](const QWidget* label) {
+            const QRect area(label->mapTo(row, QPoint()), label->size());
+            return QRect((area.topLeft() * scale), area.size() * scale);
+        };
+        EXPECT_TRUE(paintsColour(picture, inPicture(labels.front()), expected.symbol)) << expected.row;
+        for (QLabel* label : labels) {
+            if (label->text().startsWith(QStringLiteral("Dispositivo"))) {
+                EXPECT_TRUE(paintsColour(picture, inPicture(label), presentation::Theme::orange()))
+                    << "the note of " << expected.row;
+            }
+        }
+    }
+}
+
+TEST_F(WizardSheetTest, WhyTheTestIsDimIsSaidBesideTheButtonAtTheSmallestSheet) {
+    CameraWizardSheet sheet(*model, std::nullopt);
+    sheet.resize(sheet.minimumSize());
+    sheet.show();
+    sheet.flow().select(WizardSourceKind::usb);
+    sheet.flow().proceed();
+    ASSERT_TRUE(
+        waitUntil([&] { return model->cameras.peek().has_value() && !model->camerasLoading.peek(); }));
+    sheet.refreshNow();
+    QApplication::processEvents();
+    ASSERT_FALSE(primary(sheet)->isEnabled()) << "no camera chosen yet";
+    auto* reason = child<QLabel>(sheet, "wizardSaveReason");
+    EXPECT_TRUE(reason->isVisibleTo(&sheet));
+    EXPECT_EQ(reason->text(), "Escolha uma câmera na lista do processador.");
+    const QRect shown(reason->mapTo(&sheet, QPoint()), reason->size());
+    EXPECT_TRUE(sheet.rect().contains(shown)) << "in the footer, never below the fold";
+    EXPECT_GE(reason->height(), reason->heightForWidth(reason->width()));
+
+    // A camera chosen: the button lights up and the line goes.
+    const auto& devices = *model->cameras.peek()->devices;
+    QTest::mouseClick(child<QAbstractButton>(sheet, ("device-" + devices[0].id).c_str()), Qt::LeftButton);
+    sheet.refreshNow();
+    EXPECT_TRUE(primary(sheet)->isEnabled());
+    EXPECT_FALSE(reason->isVisibleTo(&sheet));
 }
 
 TEST_F(WizardSheetTest, TheUsbFormatAndRateShowTheDraftThatIsTestedAfterEveryFreshStart) {
