@@ -582,7 +582,8 @@ void CameraWizardSheet::refreshUsb() {
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
         texts->addWidget(textLabel(QString::fromStdString(deviceName(device)), mediumCallout(),
-                                   Theme::textPrimary(), row, nullptr, false));
+                                   choosable ? Theme::textPrimary() : Theme::textSecondary(), row, nullptr,
+                                   false));
         if (device.message) {
             texts->addWidget(textLabel(QString::fromStdString(*device.message), Typography::caption(),
                                        Theme::orange(), row));

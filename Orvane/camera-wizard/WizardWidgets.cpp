@@ -198,6 +198,10 @@ ChoiceRow::ChoiceRow(const QColor& fill, QWidget* parent)
     : QAbstractButton(parent)
     , fill_(fill) {
     setFocusPolicy(Qt::StrongFocus);
+    // A button draws its text in the button roles, and labels inside it take its roles: back to the
+    // window's, so that each label draws in the colour it was given.
+    setBackgroundRole(QPalette::Window);
+    setForegroundRole(QPalette::WindowText);
 }
 
 QSize ChoiceRow::sizeHint() const {

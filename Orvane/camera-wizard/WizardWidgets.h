@@ -65,8 +65,8 @@ private:
 };
 
 // A row of a list that is pressed as a whole (a camera found on the processor): a rounded ground of
-// `fill` under the labels laid out in it. It paints its ground itself, with no style sheet, so each
-// label keeps the colours it was given (a style sheet on the row would restyle them all).
+// `fill` under the labels laid out in it, which draw in the colours they were given (not in the
+// button's text colour, as labels inside a push button do).
 class ChoiceRow : public QAbstractButton {
     Q_OBJECT
 public:

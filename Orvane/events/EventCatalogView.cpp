@@ -67,8 +67,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
-        const int oneLine =
-            search_->minimumSizeHint().width() + rows_->spacing() + pickers_->minimumSizeHint().width();
+        const int oneLine = narrowest(search_) + rows_->spacing() + narrowest(pickers_);
         const QBoxLayout::Direction wanted =
             width() >= oneLine ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
         if (rows_->direction() != wanted) {
@@ -81,11 +80,16 @@ protected:
     QSize minimumSizeHint() const override {
         // As narrow as the wider of its two lines.
         const QMargins margins = rows_->contentsMargins();
-        const int width = std::max(search_->minimumSizeHint().width(), pickers_->minimumSizeHint().width());
+        const int width = std::max(narrowest(search_), narrowest(pickers_));
         return {width + margins.left() + margins.right(), QWidget::minimumSizeHint().height()};
     }
 
 private:
+    // The narrowest a layout makes `widget`: its minimum width, else its hint's.
+    static int narrowest(const QWidget* widget) {
+        return std::max(widget->minimumWidth(), widget->minimumSizeHint().width());
+    }
+
     QWidget* search_;
     QWidget* pickers_;
     QBoxLayout* rows_;

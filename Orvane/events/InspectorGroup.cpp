@@ -8,7 +8,6 @@
 #include "widgets/Typography.h"
 
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -123,8 +122,8 @@ InspectorGroup::InspectorGroup(app::AppModel& model, std::string key, const QStr
     title_->setObjectName("groupTitle");
     title_->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(title_, 0, Qt::AlignVCenter);
+    // The summary, beside the title, takes the rest of the line (a stretch would take half of it).
     row->addSpacing(6);
-    row->addStretch(1);
     summary_ = new PaintedText(summary.value_or(QString()), Typography::caption(), accent, header_);
     summary_->setObjectName("groupSummary");
     summary_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -157,10 +156,10 @@ InspectorGroup::InspectorGroup(app::AppModel& model, std::string key, const QStr
 bool InspectorGroup::eventFilter(QObject* watched, QEvent* event) {
     if (watched == header_ && event->type() == QEvent::Resize) {
         const QMargins margins = header_->layout()->contentsMargins();
-        const int room = header_->width() - margins.left() - margins.right() - chevron_->width() -
+        // Beside the title there is what the chevron, the title and the gaps between them leave.
+        const int room = header_->width() - margins.left() - margins.right() - chevron_->minimumWidth() -
                          title_->sizeHint().width() - 2 * row_->spacing() - 6;
-        const qreal needed = QFontMetricsF(summary_->font()).horizontalAdvance(summary_->text());
-        placeSummary(needed > room);
+        placeSummary(summary_->sizeHint().width() > room);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -567,16 +567,13 @@ TEST_F(ObserveScreen, LiveTransportAndStripShowTheEngineState) {
     EXPECT_TRUE(fadeRight->isVisibleTo(scroll));
     // A chevron at that edge says so in so many strokes: a word cut there does not end a sentence.
     const auto drawsChevron = [](QWidget* fade, bool right) {
+        // Strokes far lighter than the dark ground, in the outer part of the fade.
         const QImage picture = fade->grab().toImage();
-        const QColor mark = presentation::Theme::textSecondary();
         const int from = right ? picture.width() - picture.width() * 2 / 5 : 0;
         const int to = right ? picture.width() : picture.width() * 2 / 5;
         for (int y = 0; y < picture.height(); ++y) {
             for (int x = from; x < to; ++x) {
-                const QColor at = picture.pixelColor(x, y);
-                if (std::abs(at.red() - mark.red()) + std::abs(at.green() - mark.green()) +
-                        std::abs(at.blue() - mark.blue()) <
-                    60) {
+                if (picture.pixelColor(x, y).lightness() > 90) {
                     return true;
                 }
             }

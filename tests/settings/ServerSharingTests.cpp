@@ -90,9 +90,9 @@ protected:
                 continue;
             }
             EXPECT_GE(label->height(), label->heightForWidth(label->width()))
-                << when << ": " << label->text();
+                << when << ": " << label->text().toStdString();
             const QRect inSheet(label->mapTo(&sheet, QPoint()), label->size());
-            EXPECT_TRUE(sheet.rect().contains(inSheet)) << when << ": " << label->text();
+            EXPECT_TRUE(sheet.rect().contains(inSheet)) << when << ": " << label->text().toStdString();
         }
     }
 

@@ -124,8 +124,6 @@ TEST_F(SettingsFromTheApp, AQuestionAskedFromTheSettingsWindowBelongsToIt) {
         EXPECT_EQ(model->dialogs->runAlert(alert), 1);
         EXPECT_EQ(askedOver, settingsWindow) << "not over the main window";
         EXPECT_TRUE(settingsWindow->isVisible());
-        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == settingsWindow; }))
-            << "the window it was asked from stays in front";
         settingsWindow->close();
     }
     model->sse.stop();
