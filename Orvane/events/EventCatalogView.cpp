@@ -330,7 +330,7 @@ void EventCatalogView::build() {
     search_->setClearButtonEnabled(true);
     search_->setMinimumWidth(220);
     search_->setMaximumWidth(420);
-    search_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         searchText_ = text;
         requestFilter(true);
