@@ -100,10 +100,23 @@ QString cardDescription(app::WizardSourceKind kind) {
 
 } // namespace
 
+namespace {
+
+// A button draws its text in the button roles, and the labels laid out in it take its roles, so
+// each would draw in the button's text colour: back to the window's roles, each label draws in the
+// colour it was given.
+void keepLabelColours(QAbstractButton* button) {
+    button->setBackgroundRole(QPalette::Window);
+    button->setForegroundRole(QPalette::WindowText);
+}
+
+} // namespace
+
 OriginCard::OriginCard(app::WizardSourceKind kind, QWidget* parent)
     : QAbstractButton(parent)
     , kind_(kind) {
     setObjectName(QStringLiteral("origin-") + QString::fromUtf8(app::rawValue(kind).data()));
+    keepLabelColours(this);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* row = new QHBoxLayout(this);
@@ -198,10 +211,7 @@ ChoiceRow::ChoiceRow(const QColor& fill, QWidget* parent)
     : QAbstractButton(parent)
     , fill_(fill) {
     setFocusPolicy(Qt::StrongFocus);
-    // A button draws its text in the button roles, and labels inside it take its roles: back to the
-    // window's, so that each label draws in the colour it was given.
-    setBackgroundRole(QPalette::Window);
-    setForegroundRole(QPalette::WindowText);
+    keepLabelColours(this);
 }
 
 QSize ChoiceRow::sizeHint() const {

@@ -16,7 +16,6 @@
 #include "widgets/Typography.h"
 #include "widgets/WidgetParts.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -316,25 +315,15 @@ void ProcessorSettings::renewSharing() {
     if (sharing_ && sharingGeneration_ == current) {
         return;
     }
-    QPointer<ServerSharingSettings> previous = sharing_;
+    if (sharing_) {
+        // Goes on the next turn: a question it asked may still be on the stack.
+        sharing_->hide();
+        sharing_->deleteLater();
+    }
     sharing_ = new ServerSharingSettings(model_, clipboard_);
     sharing_->setObjectName("sharingSection");
     sharingHolder_->addWidget(sharing_);
     sharingGeneration_ = current;
-    if (previous) {
-        // The new section takes the old one's place and height while it loads, and the keyboard
-        // focus the old one held (its "Testar e autorizar"): the page stays where the operator is,
-        // instead of scrolling back to the profiles with the next control in line.
-        if (previous->isVisible()) {
-            sharing_->holdHeightWhileLoading(previous->height());
-        }
-        if (previous->isAncestorOf(QApplication::focusWidget())) {
-            sharing_->setFocus(Qt::OtherFocusReason);
-        }
-        // Goes on the next turn: a question it asked may still be on the stack.
-        previous->hide();
-        previous->deleteLater();
-    }
 }
 
 } // namespace orvane::settings

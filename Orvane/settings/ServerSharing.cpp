@@ -495,16 +495,7 @@ void ServerSharingSettings::rebuildShareRows() {
     }
 }
 
-void ServerSharingSettings::holdHeightWhileLoading(int height) {
-    heldHeight_ = height;
-    setMinimumHeight(height);
-}
-
 void ServerSharingSettings::refresh() {
-    if (heldHeight_ && !loading_) {
-        heldHeight_ = 0;
-        setMinimumHeight(0);
-    }
     const bool readOnly = model_.isReadOnly();
     readOnlyView_->setVisible(readOnly);
     managedView_->setVisible(!readOnly);

@@ -58,6 +58,15 @@ protected:
         return found;
     }
 
+    // Goes on from the origin to the USB form and waits for the processor's camera list.
+    void openUsbStep(CameraWizardSheet& sheet) {
+        sheet.flow().select(WizardSourceKind::usb);
+        sheet.flow().proceed();
+        ASSERT_TRUE(
+            waitUntil([&] { return model->cameras.peek().has_value() && !model->camerasLoading.peek(); }));
+        sheet.refreshNow();
+    }
+
     static QPushButton* primary(const CameraWizardSheet& sheet) {
         return child<QPushButton>(sheet, "wizardPrimary");
     }
@@ -151,11 +160,7 @@ TEST_F(WizardSheetTest, ANetworkCameraFoundBySearchIsTestedAndSaved) {
 TEST_F(WizardSheetTest, TheUsbAndFileFormsShowWhatTheProcessorHas) {
     CameraWizardSheet sheet(*model, std::nullopt);
     sheet.show();
-    sheet.flow().select(WizardSourceKind::usb);
-    sheet.flow().proceed();
-    ASSERT_TRUE(
-        waitUntil([&] { return model->cameras.peek().has_value() && !model->camerasLoading.peek(); }));
-    sheet.refreshNow();
+    ASSERT_NO_FATAL_FAILURE(openUsbStep(sheet));
     const auto& devices = *model->cameras.peek()->devices;
     ASSERT_FALSE(devices.empty());
     auto* row =
@@ -201,11 +206,7 @@ TEST_F(WizardSheetTest, EachCameraRowDrawsItsSymbolAndNoteInTheirOwnColours) {
     CameraWizardSheet sheet(*model, std::nullopt);
     sheet.resize(720, 760);
     sheet.show();
-    sheet.flow().select(WizardSourceKind::usb);
-    sheet.flow().proceed();
-    ASSERT_TRUE(
-        waitUntil([&] { return model->cameras.peek().has_value() && !model->camerasLoading.peek(); }));
-    sheet.refreshNow();
+    ASSERT_NO_FATAL_FAILURE(openUsbStep(sheet));
     QApplication::processEvents();
     // The stand-in lists a camera that can be chosen and one in use by another program.
     const struct {
@@ -241,11 +242,7 @@ TEST_F(WizardSheetTest, WhyTheTestIsDimIsSaidBesideTheButtonAtTheSmallestSheet) 
     CameraWizardSheet sheet(*model, std::nullopt);
     sheet.resize(sheet.minimumSize());
     sheet.show();
-    sheet.flow().select(WizardSourceKind::usb);
-    sheet.flow().proceed();
-    ASSERT_TRUE(
-        waitUntil([&] { return model->cameras.peek().has_value() && !model->camerasLoading.peek(); }));
-    sheet.refreshNow();
+    ASSERT_NO_FATAL_FAILURE(openUsbStep(sheet));
     QApplication::processEvents();
     ASSERT_FALSE(primary(sheet)->isEnabled()) << "no camera chosen yet";
     auto* reason = child<QLabel>(sheet, "wizardSaveReason");
@@ -277,12 +274,7 @@ TEST_F(WizardSheetTest, TheUsbFormatAndRateShowTheDraftThatIsTestedAfterEveryFre
         sheet.refreshNow();
         return std::make_pair(format->currentData().toString().toStdString(), fps->text().toStdString());
     };
-    const auto openUsb = [&] {
-        sheet.flow().select(WizardSourceKind::usb);
-        sheet.flow().proceed();
-        ASSERT_TRUE(
-            waitUntil([&] { return model->cameras.peek().has_value() && !model->camerasLoading.peek(); }));
-    };
+    const auto openUsb = [&] { openUsbStep(sheet); };
     openUsb();
     pick(QStringLiteral("1920x1080"));
     QTest::keyClicks(fps, QStringLiteral("12"));

@@ -9,7 +9,6 @@
 #include "settings/ProcessorsTab.h"
 #include "settings/ReadKeySheet.h"
 #include "settings/ServerSharing.h"
-#include "settings/SettingsForm.h"
 #include "settings/SettingsView.h"
 
 #include <QCoreApplication>
@@ -17,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -203,40 +201,6 @@ TEST_F(ServerSharing, AnAuthorizedKeyIsStoredAndTheKeysAreReadWithIt) {
             request.path == "/shares" && request.authorization == "Bearer " + adminKey.toStdString();
     }
     EXPECT_TRUE(sharesReadWithKey);
-}
-
-TEST_F(ServerSharing, TheTabStaysAtTheSectionWhileTheAuthorizedSectionLoads) {
-    linkLocal(false);
-    seedSharing(
-        QJsonArray{QJsonObject{{"id", "key/1"}, {"name", "Estação Sul"}, {"scopes", QJsonArray{"state"}}}});
-    auto view = tab();
-    view->resize(640, 420);
-    view->show();
-    ServerSharingSettings* first = &settledSection(*view);
-    auto* page = view->findChild<FormPage*>();
-    ASSERT_NE(page, nullptr);
-    // Scrolled down to the section, as the operator is when typing the key.
-    page->ensureWidgetVisible(find<QWidget>(*first, "authorizeButton"));
-    QScrollBar* bar = page->verticalScrollBar();
-    ASSERT_GT(bar->value(), 0);
-    const int scrolled = bar->value();
-    auto* authorize = find<QPushButton>(*first, "authorizeButton");
-    authorize->setFocus();
-    type(*first, "adminKeyField", adminKey);
-    authorize->click();
-    waitFor([&] { return view->sharing() != first; }, "a new section for the new connection");
-    std::vector<int> seen;
-    waitFor(
-        [&] {
-            seen.push_back(bar->value());
-            return view->sharing() && !view->sharing()->loading() && model->connection.peek().isConnected();
-        },
-        "the new section has read its lists");
-    spin();
-    seen.push_back(bar->value());
-    for (const int value : seen) {
-        EXPECT_GE(value, scrolled) << "the page went back up towards the profiles";
-    }
 }
 
 TEST_F(ServerSharing, TheProfileChangingDuringTheCheckEndsTheWaitWithAMessage) {

@@ -31,16 +31,22 @@ public:
     std::optional<std::string> chooseFolder(const app::FolderRequest&) override { return std::nullopt; }
 };
 
-class SettingsFromTheApp : public SettingsFixture {};
+class SettingsFromTheApp : public SettingsFixture {
+protected:
+    // A model on the engine as the executable builds one, not yet started.
+    void buildModel() {
+        auto store =
+            std::make_unique<connection::ProcessorStore>(defaults, tokens, engine.origin().toStdString());
+        app::AppModel::Services services{.defaults = defaults};
+        services.idleInhibitor = std::make_shared<orvane::testing::FakeIdleInhibitor>();
+        services.speech = speech;
+        services.notifications = notificationCenter;
+        model = std::make_unique<app::AppModel>(std::move(store), std::move(services));
+    }
+};
 
 TEST_F(SettingsFromTheApp, TheGearOpensTheWindowOnGeral) {
-    auto store =
-        std::make_unique<connection::ProcessorStore>(defaults, tokens, engine.origin().toStdString());
-    app::AppModel::Services services{.defaults = defaults};
-    services.idleInhibitor = std::make_shared<orvane::testing::FakeIdleInhibitor>();
-    services.speech = speech;
-    services.notifications = notificationCenter;
-    model = std::make_unique<app::AppModel>(std::move(store), std::move(services));
+    buildModel();
     model->settingsTab.set(app::SettingsTab::intelligence);
     {
         shell::OrvaneApp application(*model, platform::Clock::system(), std::make_shared<NoDialogs>());
@@ -80,13 +86,7 @@ TEST_F(SettingsFromTheApp, TheGearOpensTheWindowOnGeral) {
 }
 
 TEST_F(SettingsFromTheApp, AQuestionAskedFromTheSettingsWindowBelongsToIt) {
-    auto store =
-        std::make_unique<connection::ProcessorStore>(defaults, tokens, engine.origin().toStdString());
-    app::AppModel::Services services{.defaults = defaults};
-    services.idleInhibitor = std::make_shared<orvane::testing::FakeIdleInhibitor>();
-    services.speech = speech;
-    services.notifications = notificationCenter;
-    model = std::make_unique<app::AppModel>(std::move(store), std::move(services));
+    buildModel();
     {
         // The application's own dialogs: the real message boxes.
         shell::OrvaneApp application(*model, platform::Clock::system());
