@@ -85,21 +85,25 @@ void fitWrapped(QLabel* label, int width) {
     label->setMinimumHeight(label->text().isEmpty() ? 0 : label->heightForWidth(width));
 }
 
-void fitSheetHeight(QWidget* sheet) {
-    QLayout* layout = sheet->layout();
-    if (layout == nullptr) {
-        return;
-    }
-    // A nested widget passes its new height to the layout around it only once its own layout has run,
-    // which Qt leaves to a later turn of the event loop (and skips while it is hidden). Run them all
-    // now, innermost first, so that text just set or a body just shown counts with its wrapped height.
-    const QList<QWidget*> nested = sheet->findChildren<QWidget*>();
+void runNestedLayouts(QWidget* widget) {
+    const QList<QWidget*> nested = widget->findChildren<QWidget*>();
     for (auto inner = nested.crbegin(); inner != nested.crend(); ++inner) {
         if (QLayout* own = (*inner)->layout(); own != nullptr && !(*inner)->isWindow()) {
             own->activate();
         }
     }
-    layout->activate();
+    if (QLayout* own = widget->layout()) {
+        own->activate();
+    }
+}
+
+void fitSheetHeight(QWidget* sheet) {
+    QLayout* layout = sheet->layout();
+    if (layout == nullptr) {
+        return;
+    }
+    // Text just set or a body just shown counts with its wrapped height.
+    runNestedLayouts(sheet);
     int needed = layout->totalMinimumSize().height();
     if (layout->hasHeightForWidth()) {
         needed = std::max(needed, layout->totalHeightForWidth(sheet->width()));

@@ -9,6 +9,7 @@
 #include "settings/ProcessorsTab.h"
 #include "settings/ReadKeySheet.h"
 #include "settings/ServerSharing.h"
+#include "settings/SettingsForm.h"
 #include "settings/SettingsView.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -201,6 +203,36 @@ TEST_F(ServerSharing, AnAuthorizedKeyIsStoredAndTheKeysAreReadWithIt) {
             request.path == "/shares" && request.authorization == "Bearer " + adminKey.toStdString();
     }
     EXPECT_TRUE(sharesReadWithKey);
+}
+
+TEST_F(ServerSharing, TheTabStaysAtTheSectionWhileTheAuthorizedSectionLoads) {
+    linkLocal(false);
+    seedSharing(
+        QJsonArray{QJsonObject{{"id", "key/1"}, {"name", "Estação Sul"}, {"scopes", QJsonArray{"state"}}}});
+    auto view = tab();
+    view->resize(640, 420);
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ServerSharingSettings* first = &settledSection(*view);
+    auto* page = view->findChild<FormPage*>();
+    ASSERT_NE(page, nullptr);
+    // Scrolled down to the section, as the operator is when typing the key.
+    page->ensureWidgetVisible(find<QWidget>(*first, "authorizeButton"));
+    QScrollBar* bar = page->verticalScrollBar();
+    ASSERT_GT(bar->value(), 0);
+    type(*first, "adminKeyField", adminKey);
+    click(*first, "authorizeButton");
+    waitFor([&] { return view->sharing() != first; }, "a new section for the new connection");
+    waitFor([&] { return !view->sharing()->loading() && model->connection.peek().isConnected(); },
+            "the new section has read its lists");
+    spin();
+    // The page may get shorter (the authorization goes), but the operator finds the next step, the
+    // read key, in view: not the profiles at the page's top.
+    const auto* create = find<QWidget>(*view->sharing(), "createShare");
+    const QRect inViewport(create->mapTo(page->viewport(), QPoint()), create->size());
+    EXPECT_TRUE(page->viewport()->rect().contains(inViewport))
+        << "at " << bar->value() << " of " << bar->maximum() << ", the key button at " << inViewport.y();
 }
 
 TEST_F(ServerSharing, TheProfileChangingDuringTheCheckEndsTheWaitWithAMessage) {
