@@ -2,6 +2,7 @@
 
 #include "app-model/AppModel.h"
 #include "app/AppScreens.h"
+#include "local-engine/AppIdentity.h"
 #include "platform/ApplicationTeardown.h"
 #include "platform/Clock.h"
 #include "platform/LargeBlocks.h"
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
     orvane::platform::returnLargeBlocksToTheSystem();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane"));
+    // Named, with it, in every request to an engine.
+    if (const auto version = orvane::local_engine::AppIdentity::buildStamp().version) {
+        QApplication::setApplicationVersion(QString::fromStdString(*version));
+    }
     // Qt's own dialogs and texts in Brazilian Portuguese, dates and numbers in the pt_BR locale.
     orvane::shell::QtTexts::install(app);
 

@@ -10,16 +10,20 @@
 #       shared Qt test main (offscreen QApplication); PLAIN links GoogleTest's own main instead, for
 #       folders that need no Qt at all.
 #
-# A library's or test program's sources are compiled a few at a time, as one unit each (a unity
-# build), with the shared precompiled headers in front (Precompiled.cmake): most of a unit's compile
-# time went to the outside headers and the templates every file shares (Qt, QCoro, Boost.JSON,
-# GoogleTest, the record coder), which a batch parses and generates once. So the names a file keeps
-# to itself (inside `namespace {` or `static`) and its macros meet those of the other files of its
-# folder: two file-local classes, constants or same-typed functions of one name are refused by the
-# compiler; file-local functions of one name with other parameters would overload each other, which
-# the test build.LocalFunctionNames refuses (cmake/check-local-names.py). Give one of the two a name
-# of its own; #undef a file's macro at its end. ORVANE_UNITY_BATCH (0 = off) sets the batch size,
-# ORVANE_PRECOMPILED_HEADERS=OFF leaves the precompiled headers out.
+# Every unit is compiled with the shared precompiled headers in front (Precompiled.cmake;
+# ORVANE_PRECOMPILED_HEADERS=OFF leaves them out). With ORVANE_UNITY_BUILD=ON, which scripts/build.sh
+# (and so scripts/test.sh and CI) turns on, a library's or test program's sources are also compiled
+# ORVANE_UNITY_BATCH (six) at a time, as one unit each (a unity build): most of a unit's compile
+# time went to the templates every file shares (Qt, QCoro, Boost.JSON, GoogleTest, the record
+# coder), which a batch generates once, so a clean build takes far less processor time. A plain
+# cmake build leaves it off, so that changing one file compiles that file alone.
+#
+# Since the scripts' builds batch, the names a file keeps to itself (inside `namespace {` or
+# `static`) and its macros meet those of the other files of its folder there: two file-local
+# classes, constants or same-typed functions of one name are refused by the compiler; file-local
+# functions of one name with other parameters would overload each other, which the test
+# build.LocalFunctionNames refuses (cmake/check-local-names.py) in every build, batched or not.
+# Give one of the two a name of its own; #undef a file's macro at its end.
 
 # moc runs through a small wrapper (see moc-wrapper.sh); every target with AUTOMOC uses it.
 function(orvane_automoc target)
@@ -57,10 +61,14 @@ function(orvane_library folder)
     orvane_unity(${target})
 endfunction()
 
-set(ORVANE_UNITY_BATCH 6 CACHE STRING "Sources of one target compiled together as one unit (0: each on its own)")
+option(ORVANE_UNITY_BUILD "Compile the sources of each target a few at a time as one unit (the scripts' and CI's builds)" OFF)
+set(ORVANE_UNITY_BATCH 6 CACHE STRING "Sources of one target compiled together as one unit when ORVANE_UNITY_BUILD is on")
 
 function(orvane_unity target)
-    if(ORVANE_UNITY_BATCH GREATER 0)
+    # The folders whose file-local names the batched builds make meet (see above).
+    get_target_property(folder ${target} SOURCE_DIR)
+    set_property(GLOBAL APPEND PROPERTY orvane_unity_folders ${folder})
+    if(ORVANE_UNITY_BUILD AND ORVANE_UNITY_BATCH GREATER 0)
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVANE_UNITY_BATCH})
         # GCC keeps this warning out of a unit's main file only; in a batch no file is the main one.
         target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
@@ -68,12 +76,10 @@ function(orvane_unity target)
         if(glib)
             set_source_files_properties(${glib} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
         endif()
-        get_target_property(folder ${target} SOURCE_DIR)
-        set_property(GLOBAL APPEND PROPERTY orvane_unity_folders ${folder})
     endif()
 endfunction()
 
-# A test that the files of each batched folder keep distinct names to themselves (see above).
+# A test that the files of each folder keep distinct names to themselves (see above).
 function(orvane_unity_check)
     get_property(folders GLOBAL PROPERTY orvane_unity_folders)
     if(folders)

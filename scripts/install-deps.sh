@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # toolchain
-    build-essential cmake ninja-build ccache pkg-config git
+    build-essential cmake ninja-build ccache pkg-config git clang-format
     # libraries
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qcoro-qt6-dev
     libboost1.81-dev libboost-json1.81-dev
@@ -24,6 +24,8 @@ packages=(
     util-linux iproute2
     # the check of the installed desktop entry
     desktop-file-utils
+    # the walk of the window's accessibility tree (scripts/accessibility-walk.py)
+    at-spi2-core python3-pyatspi
 )
 
 missing=()

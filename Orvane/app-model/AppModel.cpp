@@ -77,6 +77,8 @@ AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Servi
     prefsWatch_ = prefs.onChange([this] { publishStreamSnapshot(); });
     processorWatch_ = processor.onChange([this] { publishStreamSnapshot(); });
     stateWatch_ = state.onChange([this] { endStaleSettingFlights(); });
+    connectionWatch_ = connection.onChange([this] { noteEngineReach(); });
+    silenceWatch_ = engineNotAnswering.onChange([this] { noteEngineReach(); });
     replayWatch_ = replayByEvent.onChange([this] { ++replayVersion_; });
     tracksWatch_ = tracksByEvent.onChange([this] { ++tracksVersion_; });
 
@@ -233,6 +235,7 @@ void AppModel::connectionOrStateAssigned() {
     }
     syncSleepGuard();
     followLaunchedEngine();
+    settlePastWarnings();
 }
 
 } // namespace orvane::app

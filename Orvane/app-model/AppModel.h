@@ -22,6 +22,7 @@
 #include "app-model/CameraWizardDraft.h"
 #include "app-model/ClientPrefs.h"
 #include "app-model/DetectionTuningDraft.h"
+#include "app-model/EventList.h"
 #include "app-model/EventListChanges.h"
 #include "app-model/GuardedOperation.h"
 #include "app-model/LiveCrop.h"
@@ -280,6 +281,9 @@ public:
     // Counts the requests to bring the settings window forward, opening it when needed; the window
     // answers each new count by coming forward on the tab in `settingsTab`.
     platform::Observed<std::uint64_t> settingsWindowRequests{0};
+    // The stored profile whose editor the processors tab opens as soon as it shows (a card that
+    // names a profile leads there, where its token and pairing are changed); the tab clears it.
+    platform::Observed<std::optional<std::string>> profileEditorRequest;
     platform::Observed<Selection> selection;
     platform::Observed<std::optional<std::string>> selectedSourceID;
     platform::Observed<std::optional<std::string>> eventsSourceFilter;
@@ -301,7 +305,7 @@ public:
     HookedObserved<std::optional<records::EngineState>> state;
     platform::Observed<std::vector<records::Source>> sources;
     // Newest first.
-    platform::Observed<std::vector<records::Event>> events;
+    platform::Observed<EventList> events;
     // Which events each change of `events` touched, told right after the change.
     EventListChanges eventChanges;
     platform::Observed<std::int64_t> eventsTotal{0};
@@ -389,6 +393,10 @@ public:
     // since the last preview frame. Read inside an observation scope, it wakes its reader every
     // second while it grows.
     std::optional<double> lastFrameAge() const;
+    // While the link is up but the engine does not answer: the seconds since the newest live
+    // picture arrived, which stands frozen on screen. None while the engine answers or without a
+    // picture. Wakes its reader every second, as `lastFrameAge` does.
+    std::optional<double> frozenPictureAge() const;
     // Counts the seconds since start; what reads an age that grows with time subscribes to it.
     platform::Observed<std::int64_t> ageTick{0};
 
@@ -404,6 +412,10 @@ public:
     void noteStreamActivity();
     // The link is connected and the engine answers (not found silent).
     bool engineAnswers() const;
+    // Counts the engine's returns: each time it answers after the link was down or it was found
+    // silent (the first link counts too). What failed to load while it was away is asked for again
+    // when this changes.
+    platform::Observed<std::uint64_t> engineReturns{0};
 
     // ---- Navigation and queries (AppModelNavigation.cpp) -------------------------------------
     // Shows a section of the main window and closes the review.
@@ -864,6 +876,8 @@ private:
     void publishStreamSnapshot();
     // After every assignment of `connection` and `state`.
     void connectionOrStateAssigned();
+    // Marks read the engine's warnings whose cause the engine's state shows gone.
+    void settlePastWarnings();
     // Arms the next look at the streams' silence for when it could have lasted its limit.
     void armSilenceCheck(platform::Duration delay);
     void checkStreamSilence();
@@ -912,7 +926,7 @@ private:
     std::vector<std::weak_ptr<connection::APIClient>> issuedClients_;
 
     // The task that runs the launcher and waits for health; the endpoint generation it began under;
-    // whether a failed launch may still end as running (only after its health wait timed out).
+    // whether a failed launch may still end as running (a launcher failure, or a wait that timed out).
     TaskHandle launchTask_;
     std::optional<connection::EndpointGeneration> launchGeneration_;
     bool launchAcceptsLateHealth_ = false;
@@ -925,6 +939,13 @@ private:
     platform::Subscription prefsWatch_;
     platform::Subscription stateWatch_;
     platform::Subscription processorWatch_;
+    // Whether the engine answered when last looked at, and the watches that look (`engineReturns`).
+    bool engineWasAnswering_ = false;
+    platform::Subscription connectionWatch_;
+    platform::Subscription silenceWatch_;
+    void noteEngineReach();
+    // The clip of the event under review failed (its transfer or its player): it is fetched again.
+    void retryFailedReviewClip();
 
     // What the replay queries built, per event, with what they were built from.
     struct ReplayCache {

@@ -1,6 +1,7 @@
 // New scenes and direction calibrations of a source, and the detector's validation runs.
 
 #include "app-model/AppModel.h"
+#include "connection/APIError.h"
 #include "platform/Async.h"
 
 #include <QPointer>
@@ -138,7 +139,8 @@ QCoro::Task<void> AppModel::readValidationRuns(std::vector<records::RawObject> a
     try {
         runs = co_await client->validationRuns();
     } catch (const std::exception& error) {
-        if (alive && isCurrent(*client)) {
+        // A read-only key does not read the runs: the tab says so; that is no failure to report.
+        if (alive && isCurrent(*client) && !connection::APIError::isReadOnlyRefusal(error)) {
             report(error, std::string("Validação"));
         }
         co_return;

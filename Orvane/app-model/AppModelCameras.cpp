@@ -51,7 +51,7 @@ QCoro::Task<bool> AppModel::settleCameraPermission(std::string action) {
             co_return false;
         }
         cameraPermission.set(answered);
-        if (answered == CameraPermission::authorized) {
+        if (CameraAccessPolicy::decide(answered, engineIsLocal()).canActivate) {
             co_return true;
         }
         notify("Acesso à câmera não autorizado. " + action, notices::NoticeLevel::warning);

@@ -23,6 +23,17 @@ std::string errorDescription(std::exception_ptr failure) {
     }
 }
 
+// Whether the engine answered 401 or 403: it refused the token it was given, or the lack of one.
+bool refusesToken(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const connection::APIError& error) {
+        return error.status == 401 || error.status == 403;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 void AppModel::start() {
@@ -92,6 +103,10 @@ QCoro::Task<AppModel::HealthCheck> AppModel::checkHealth(std::shared_ptr<connect
         co_return HealthCheck{false, std::nullopt};
     }
     if (failure) {
+        // An engine that keeps its health behind the token still says the token was refused.
+        if (refusesToken(failure)) {
+            processorStatus.set(ProcessorStatus::unauthorized());
+        }
         co_return HealthCheck{true, errorDescription(failure)};
     }
     health.set(answer);
@@ -186,9 +201,18 @@ QCoro::Task<void> AppModel::healthTick() {
         co_return;
     }
     std::optional<records::EngineState> polled;
+    std::exception_ptr failure;
     try {
         polled = co_await client->state();
     } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!polled) {
+        // An engine that answers its health but refuses the token now (restarted with another one
+        // between two ticks) is checked again, so that its identity is never left confirmed.
+        if (failure && refusesToken(failure) && alive && isCurrent(*client)) {
+            co_await loadProcessor(client);
+        }
         co_return;
     }
     if (!alive || !isCurrent(*client)) {
@@ -212,12 +236,14 @@ QCoro::Task<void> AppModel::loadProcessor(std::shared_ptr<connection::APIClient>
     }
     if (failure) {
         processor.set(std::nullopt);
+        if (refusesToken(failure)) {
+            processorStatus.set(ProcessorStatus::unauthorized());
+            co_return;
+        }
         try {
             std::rethrow_exception(failure);
         } catch (const connection::APIError& error) {
-            if (error.status == 401 || error.status == 403) {
-                processorStatus.set(ProcessorStatus::unauthorized());
-            } else if (error.status == 404) {
+            if (error.status == 404) {
                 processorStatus.set(ProcessorStatus::unavailable(std::string(processorEndpointMissingText)));
             } else {
                 processorStatus.set(ProcessorStatus::unavailable(GuardedOperation::failureText(error)));

@@ -251,12 +251,12 @@ QCoro::Task<void> AppModel::handleLaunchOutcome(LaunchOutcome outcome, platform:
                                                  : std::optional<std::string>(outcome.message()));
         break;
     case LaunchOutcome::Kind::failed:
-        // The launcher's own failure is the outcome: no engine comes up from this attempt, and an
-        // engine that answers later (another data folder, another program) does not make it a
-        // success.
+        // The launcher's failure stands while nothing answers; an engine that answers within the
+        // wait (one that was hung when the launcher asked, say) ends the launch as running, with
+        // the note of another data folder when it serves one.
         launchTicker.cancel();
-        setLaunchPhase(LaunchPhase::failed(outcome.message()));
-        co_return;
+        setLaunchPhase(LaunchPhase::failed(outcome.message()), true);
+        break;
     }
     co_await awaitEngineHealth(launchDataDir.peek(), began, token);
 }

@@ -218,4 +218,16 @@ std::optional<double> AppModel::lastFrameAge() const {
     return std::nullopt;
 }
 
+std::optional<double> AppModel::frozenPictureAge() const {
+    if (!connection.get().isConnected() || !engineNotAnswering.get() || !latestFrame.get()) {
+        return std::nullopt;
+    }
+    const std::optional<platform::WallTime>& received = lastFrameReceivedAt.get();
+    if (!received) {
+        return std::nullopt;
+    }
+    ageTick.get();
+    return std::max(0.0, std::chrono::duration<double>(clock_.now() - *received).count());
+}
+
 } // namespace orvane::app

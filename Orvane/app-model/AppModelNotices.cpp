@@ -2,7 +2,16 @@
 #include "app-model/GuardedOperation.h"
 #include "platform/Async.h"
 
+#include <algorithm>
+
 namespace orvane::app {
+
+namespace {
+
+// The engine's warning that its capture stopped.
+constexpr std::string_view captureStoppedCode = "capture_stopped";
+
+} // namespace
 
 void AppModel::notify(const std::string& text, notices::NoticeLevel level,
                       const std::optional<std::string>& code) {
@@ -29,6 +38,21 @@ void AppModel::clearNotices() {
 
 void AppModel::markNoticesRead() {
     toasts_.markAllRead();
+}
+
+void AppModel::settlePastWarnings() {
+    // A stopped capture that runs again leaves nothing to warn of; the notice stays in the history.
+    const std::optional<records::EngineState>& engine = state.peek();
+    if (!connection.peek().isConnected() || !engine || !records::isObserving(engine->capture)) {
+        return;
+    }
+    const std::vector<notices::NoticeItem>& items = notices.peek().items;
+    if (std::none_of(items.begin(), items.end(), [](const notices::NoticeItem& item) {
+            return !item.read && item.code == captureStoppedCode;
+        })) {
+        return;
+    }
+    notices.mutate([](notices::NoticeStore& store) { store.markReadWithCode(captureStoppedCode); });
 }
 
 void AppModel::setSound(bool on) {

@@ -129,6 +129,22 @@ QCoro::Task<void> AppModel::fetchClip(std::int64_t fetchID, std::shared_ptr<conn
         player::ReviewPlayback::HeaderMap{}, destination, playbackDecoders));
 }
 
+void AppModel::retryFailedReviewClip() {
+    const std::optional<std::string> eventID = reviewEventID.peek();
+    if (!eventID) {
+        return;
+    }
+    const std::shared_ptr<player::ReviewPlayback>& current = playback.peek();
+    const bool playerFailed = current && current->eventID == *eventID && current->failed.peek();
+    if (playerFailed || (!current && playbackError.peek() && !playbackLoading.peek())) {
+        replacePlayback(nullptr);
+        preparePlayback(*eventID);
+    }
+    if (replayUnavailable.peek().contains(*eventID)) {
+        loadReplayMetadata(*eventID);
+    }
+}
+
 void AppModel::loadReplayMetadata(const std::string& eventID) {
     if (replayByEvent.peek().contains(eventID) || replayLoading.peek().contains(eventID)) {
         return;

@@ -25,6 +25,16 @@ bool AppModel::engineAnswers() const {
     return connection.get().isConnected() && !engineNotAnswering.get();
 }
 
+void AppModel::noteEngineReach() {
+    const bool answering = connection.peek().isConnected() && !engineNotAnswering.peek();
+    const bool returned = answering && !engineWasAnswering_;
+    engineWasAnswering_ = answering;
+    if (returned) {
+        engineReturns.set(engineReturns.peek() + 1);
+        retryFailedReviewClip();
+    }
+}
+
 void AppModel::armSilenceCheck(platform::Duration delay) {
     QPointer<QObject> alive(&lifetime_);
     silenceTimer_ = clock_.singleShot(delay, &lifetime_, [this, alive] {

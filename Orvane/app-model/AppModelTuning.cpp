@@ -3,6 +3,7 @@
 
 #include "app-model/AppModel.h"
 #include "app-model/BlockingChain.h"
+#include "connection/APIError.h"
 
 #include <QPointer>
 
@@ -62,7 +63,9 @@ QCoro::Task<void> AppModel::refreshDetectionTuning() {
         engineSettings.set(std::move(answer));
         syncAppliedSettings();
     } catch (const std::exception& error) {
-        if (alive && isCurrent(*client) && currentScope() == scope) {
+        // A read-only key does not read the settings: the editor says so; that is no failure.
+        if (alive && isCurrent(*client) && currentScope() == scope &&
+            !connection::APIError::isReadOnlyRefusal(error)) {
             report(error, "Ler ajustes de detecção");
         }
     }

@@ -12,6 +12,8 @@ std::string_view rawValue(CameraPermission permission) {
         return "restricted";
     case CameraPermission::authorized:
         return "authorized";
+    case CameraPermission::noDevices:
+        return "noDevices";
     }
     return "denied";
 }
@@ -53,6 +55,13 @@ CameraAccessDecision CameraAccessPolicy::decide(CameraPermission permission, boo
             "outro (um terminal, por exemplo), a permissão que vale é a daquele programa, e o "
             "motor informa a própria recusa.";
         break;
+    case CameraPermission::noDevices:
+        decision.canActivate = true;
+        decision.actionTitle = "Verificar de novo";
+        decision.explanation = "Nenhum dispositivo de vídeo (/dev/video*) foi encontrado neste computador. "
+                               "Ligue uma câmera USB e verifique de novo; câmeras de rede, links e arquivos "
+                               "de vídeo não dependem disso.";
+        break;
     }
     return decision;
 }
@@ -62,7 +71,10 @@ SystemCameraAccess::SystemCameraAccess(std::filesystem::path deviceFolder, platf
     , access_(std::move(access)) {}
 
 CameraPermission SystemCameraAccess::permission(const platform::VideoDeviceScan& scan) {
-    if (scan.devices == 0 || scan.accessible > 0) {
+    if (scan.devices == 0) {
+        return CameraPermission::noDevices;
+    }
+    if (scan.accessible > 0) {
         return CameraPermission::authorized;
     }
     if (scan.refusedByPermissions > 0) {

@@ -3,8 +3,9 @@
 //
 // On this system no program is granted the camera by itself: read and write access to the video
 // device nodes decides (platform/VideoDeviceAccess). The four states map onto that reading:
-// - authorized: a video device may be opened, or there is none that could refuse (whether a camera
-//   is there is the engine's to say);
+// - authorized: a video device may be opened;
+// - noDevices: this computer has no video device at all, so nothing refuses either (whether a camera
+//   is there is the engine's to say; network cameras, links and files need none);
 // - denied: every video device refuses this user by its file mode, group or access list;
 // - restricted: the devices refuse this user for another reason (a read-only or sandboxed /dev);
 // - notDetermined: not looked at yet; the model reads the devices only when the operator acts.
@@ -22,9 +23,9 @@
 
 namespace orvane::app {
 
-enum class CameraPermission { notDetermined, denied, restricted, authorized };
+enum class CameraPermission { notDetermined, denied, restricted, authorized, noDevices };
 
-// "notDetermined", "denied", "restricted", "authorized".
+// "notDetermined", "denied", "restricted", "authorized", "noDevices".
 std::string_view rawValue(CameraPermission permission);
 // Denied or restricted.
 bool isRefused(CameraPermission permission);

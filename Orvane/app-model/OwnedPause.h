@@ -40,7 +40,8 @@ public:
                 held->timer.cancel();
             }
             if (QCoreApplication* app = QCoreApplication::instance()) {
-                QMetaObject::invokeMethod(app, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    app, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
             }
         });
     }

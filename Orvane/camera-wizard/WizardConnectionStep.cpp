@@ -202,8 +202,8 @@ QWidget* CameraWizardSheet::buildUsbSection() {
     connect(permissionAction_, &QPushButton::clicked, this, [this] {
         const app::CameraAccessDecision decision =
             app::CameraAccessPolicy::decide(model_.cameraPermission.peek(), model_.engineIsLocal());
-        // Not looked at yet, or refused: the devices are looked at again.
-        if (decision.needsExplicitRequest || app::isRefused(decision.permission)) {
+        // Not looked at yet, refused or none there: the devices are looked at again.
+        if (decision.actionTitle) {
             QPointer<CameraWizardSheet> self(this);
             std::shared_ptr<app::CameraAccess> access = model_.cameraAccess;
             platform::detach([](QPointer<CameraWizardSheet> sheet,
@@ -496,15 +496,18 @@ void CameraWizardSheet::refreshUsb() {
         const app::CameraAccessDecision decision =
             app::CameraAccessPolicy::decide(model_.cameraPermission.get(), true);
         const bool refused = app::isRefused(decision.permission);
-        permissionDot_->setColor(decision.canActivate ? Theme::green()
-                                 : refused            ? Theme::red()
-                                                      : Theme::orange());
-        setLabel(permissionTitle_, decision.canActivate ? "Permissão de câmera concedida"
-                                   : refused            ? "Permissão de câmera negada"
-                                                        : "Permissão de câmera ainda não concedida");
+        const bool noDevices = decision.permission == app::CameraPermission::noDevices;
+        permissionDot_->setColor(noDevices              ? Theme::orange()
+                                 : decision.canActivate ? Theme::green()
+                                 : refused              ? Theme::red()
+                                                        : Theme::orange());
+        setLabel(permissionTitle_, noDevices              ? "Nenhum dispositivo de vídeo neste computador"
+                                   : decision.canActivate ? "Permissão de câmera concedida"
+                                   : refused              ? "Permissão de câmera negada"
+                                                          : "Permissão de câmera ainda não concedida");
         permissionAction_->setVisible(decision.actionTitle.has_value());
         permissionAction_->setText(QString::fromStdString(decision.actionTitle.value_or(std::string())));
-        permissionText_->setVisible(!decision.canActivate);
+        permissionText_->setVisible(!decision.canActivate || noDevices);
         setLabel(permissionText_, decision.explanation);
     }
 

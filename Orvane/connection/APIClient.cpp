@@ -199,7 +199,7 @@ QCoro::Task<QByteArray> APIClient::data(std::string method, std::string path, Qu
     }
     if (isStatusIn(head, 200, 299)) {
         if (reader.overLimit) {
-            throw APIError::tooLarge(maxAnswerBytes);
+            throw APIError::answerTooLarge(maxAnswerBytes);
         }
         co_return std::move(reader.body);
     }
@@ -220,23 +220,41 @@ QCoro::Task<QByteArray> APIClient::data(std::string method, std::string path, Qu
     throw APIError(status, std::nullopt, std::move(message));
 }
 
+namespace {
+
+// Where in the answer the failing value is: its path of field names, or the answer's top level,
+// whose path is empty.
+std::string decodePlace(const std::string& path) {
+    return path.empty() ? std::string("no topo da resposta") : "em " + path;
+}
+
+// The cause as a sentence's end: a full stop after it unless it has one.
+std::string withFullStop(std::string text) {
+    if (!text.empty() && text.back() != '.') {
+        text += '.';
+    }
+    return text;
+}
+
+} // namespace
+
 std::string APIClient::describe(const records::DecodeError& error) {
     switch (error.kind) {
     case records::DecodeError::Kind::wrongType:
-        return "tipo inesperado em " + error.path;
+        return "tipo inesperado " + decodePlace(error.path) + ".";
     case records::DecodeError::Kind::nullValue:
-        return "valor ausente em " + error.path;
+        return "valor ausente " + decodePlace(error.path) + ".";
     case records::DecodeError::Kind::missingKey:
-        return "chave ausente '" + error.field + "' em " + error.path;
+        return "chave ausente '" + error.field + "' " + decodePlace(error.path) + ".";
     case records::DecodeError::Kind::invalidJSON:
         // The reader's own words ("syntax error", "incomplete JSON") are English and say nothing the
         // operator can act on; they go to the log.
         decodeLog().error("resposta que não é JSON: " + error.detail);
-        return "a resposta não é um documento JSON válido";
+        return "a resposta não é um documento JSON válido.";
     case records::DecodeError::Kind::corrupted:
-        return error.detail;
+        return withFullStop(error.detail);
     }
-    return "resposta ilegível";
+    return "resposta ilegível.";
 }
 
 QCoro::Task<void> APIClient::download(std::string path, std::filesystem::path destination,

@@ -17,6 +17,11 @@ APIError APIError::readOnly() {
                     "servidor de origem com acesso de administrador.");
 }
 
+bool APIError::isReadOnlyRefusal(const std::exception& error) {
+    const auto* failure = dynamic_cast<const APIError*>(&error);
+    return failure != nullptr && failure->status == 403 && failure->code == "read_only";
+}
+
 APIError APIError::redirectRefused(int status) {
     return APIError(status, "redirect_refused",
                     "O endereço respondeu com um redirecionamento, que não é seguido: o token do perfil só "
@@ -32,6 +37,11 @@ APIError APIError::tooLarge(std::int64_t maxBytes) {
     return APIError(0, "too_large",
                     "O arquivo excede o limite de " + fileSizeText(maxBytes) + " desta transferência, " +
                         "que foi interrompida.");
+}
+
+APIError APIError::answerTooLarge(std::int64_t maxBytes) {
+    return APIError(0, "too_large",
+                    "A resposta do motor excede o limite de " + fileSizeText(maxBytes) + " e não foi lida.");
 }
 
 APIError APIError::identityMismatch() {

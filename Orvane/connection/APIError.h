@@ -28,9 +28,14 @@ public:
 
     // The client's own failures.
     static APIError readOnly();
+    // Whether `error` is a read-only connection's refusal (the client's own or the engine's): what
+    // the key does not allow, not a failure of the engine.
+    static bool isReadOnlyRefusal(const std::exception& error);
     static APIError redirectRefused(int status);
     static APIError decodeFailure(const std::string& description);
+    // A download (a file) past its cap, and an answer read into memory past its cap.
     static APIError tooLarge(std::int64_t maxBytes);
+    static APIError answerTooLarge(std::int64_t maxBytes);
     static APIError identityMismatch();
     static APIError administratorRequired();
     static APIError invalidImage();

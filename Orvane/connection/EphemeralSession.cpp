@@ -1,5 +1,6 @@
 #include "connection/EphemeralSession.h"
 
+#include "connection/RequestIdentity.h"
 #include "connection/TransportError.h"
 
 #include <QNetworkAccessManager>
@@ -176,7 +177,9 @@ private:
             return;
         }
         if (isTransportFailure(*reply_)) {
-            fail(TransportError::fromReply(*reply_));
+            // A status line that came means the answer broke off on its way.
+            const bool answerBegun = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+            fail(TransportError::fromReply(*reply_, answerBegun));
             return;
         }
         readAvailable();
@@ -249,6 +252,7 @@ void EphemeralSession::prepare(QNetworkRequest& request) {
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     request.setTransferTimeout(0);
+    RequestIdentity::apply(request);
 }
 
 // What one exchange keeps across its hops. It lives on the heap so that the coroutine frame holds

@@ -30,6 +30,9 @@ struct PreviewFrame {
     std::optional<QImage> image;
     // The size of the picture as the engine sent it; empty without a picture.
     QSize pictureSize;
+    // The size the picture's header claimed when it was beyond every picture this application
+    // decodes (`RemoteImageFile::withinBound`) and so refused; empty otherwise.
+    QSize refusedSize;
     // On a frame that measures the track the stream follows, while `image` is made at the shown
     // size: the picture as it is decoded without a shown size, which the live crop is cut from.
     std::optional<QImage> wholeImage;

@@ -12,6 +12,12 @@ namespace orvane::connection {
 
 namespace {
 
+// A size the picture really claims, beyond the bound: the frame tells it. A size that could not be
+// read is a picture that does not decode, no more.
+QSize refusedFor(QSize claimed) {
+    return claimed.width() >= 1 && claimed.height() >= 1 ? claimed : QSize();
+}
+
 std::optional<QByteArray> header(const PreviewPartHeaders& headers, const char* name) {
     const auto found = headers.constFind(QByteArray::fromRawData(name, qsizetype(std::strlen(name))));
     if (found == headers.cend()) {
@@ -123,6 +129,7 @@ void PreviewFrameDecoder::addPictures(PreviewFrame& frame, QByteArrayView body, 
         QImageReader reader(&device);
         const QSize claimed = reader.size();
         if (!RemoteImageFile::withinBound(claimed)) {
+            frame.refusedSize = refusedFor(claimed);
             return;
         }
         if (unseen_ && pictures == Pictures::shown && !claimed.isEmpty()) {
@@ -153,6 +160,7 @@ void PreviewFrameDecoder::addPictures(PreviewFrame& frame, QByteArrayView body, 
     }
     const QSize source(header->width, header->height);
     if (!RemoteImageFile::withinBound(source)) {
+        frame.refusedSize = refusedFor(source);
         return;
     }
     const platform::JpegScale whole = wholeScale(source, frame.overlay);

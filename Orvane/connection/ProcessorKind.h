@@ -29,7 +29,7 @@ struct orvane::records::Coder<orvane::connection::ProcessorKind> {
         const auto kind =
             orvane::connection::processorKindFromWire(std::string_view(text->data(), text->size()));
         if (!kind) {
-            return ctx.fail(DecodeError::Kind::corrupted, {}, "unknown processor kind");
+            return ctx.fail(DecodeError::Kind::corrupted, {}, "tipo de processador desconhecido");
         }
         out = *kind;
         return true;

@@ -1,5 +1,7 @@
 #include "connection/StreamTransport.h"
 
+#include "connection/RequestIdentity.h"
+
 #include <QMetaObject>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -183,7 +185,9 @@ StreamSession::~StreamSession() {
     curl_multi_cleanup(multi_);
 }
 
-StreamTransfer* StreamSession::get(const QNetworkRequest& request, qsizetype readSize) {
+StreamTransfer* StreamSession::get(const QNetworkRequest& asked, qsizetype readSize) {
+    QNetworkRequest request = asked;
+    RequestIdentity::apply(request);
     CURL* easy = curl_easy_init();
     auto* transfer = new StreamTransfer(*this, easy, request.url());
     transfers_.push_back(transfer);

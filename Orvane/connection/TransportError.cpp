@@ -2,13 +2,13 @@
 
 namespace orvane::connection {
 
-TransportError::TransportError(QNetworkReply::NetworkError kind, std::string detail)
+TransportError::TransportError(QNetworkReply::NetworkError kind, std::string detail, bool answerBegun)
     : kind_(kind)
-    , message_(sentence(kind))
+    , message_(sentence(kind, answerBegun))
     , detail_(std::move(detail)) {}
 
-TransportError TransportError::fromReply(const QNetworkReply& reply) {
-    return TransportError(reply.error(), reply.errorString().toStdString());
+TransportError TransportError::fromReply(const QNetworkReply& reply, bool answerBegun) {
+    return TransportError(reply.error(), reply.errorString().toStdString(), answerBegun);
 }
 
 TransportError TransportError::timedOut() {
@@ -19,8 +19,11 @@ TransportError TransportError::cancelled() {
     return TransportError(QNetworkReply::OperationCanceledError, "operation canceled");
 }
 
-std::string TransportError::sentence(QNetworkReply::NetworkError kind) {
+std::string TransportError::sentence(QNetworkReply::NetworkError kind, bool answerBegun) {
     using E = QNetworkReply::NetworkError;
+    if (answerBegun && kind == E::RemoteHostClosedError) {
+        return "O motor encerrou a conexão no meio da resposta: tente de novo.";
+    }
     switch (kind) {
     case E::ConnectionRefusedError:
         return "O motor recusou a conexão: confira o endereço e se o motor está em execução.";

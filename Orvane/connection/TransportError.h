@@ -13,17 +13,18 @@ namespace orvane::connection {
 class TransportError final : public std::exception {
 public:
     // `detail` is the network layer's own description; the shown message is made from `kind`.
-    TransportError(QNetworkReply::NetworkError kind, std::string detail);
+    TransportError(QNetworkReply::NetworkError kind, std::string detail, bool answerBegun = false);
 
-    // The failure that `reply` finished with.
-    static TransportError fromReply(const QNetworkReply& reply);
+    // The failure that `reply` finished with. `answerBegun`: the status line had arrived, so the
+    // answer broke off on its way rather than never coming.
+    static TransportError fromReply(const QNetworkReply& reply, bool answerBegun = false);
     // No data arrived for the idle time-out, or the whole transfer took longer than allowed.
     static TransportError timedOut();
     // The caller gave up on the transfer.
     static TransportError cancelled();
 
     // The operator's sentence for a failure of this kind ("O motor recusou a conexão.").
-    static std::string sentence(QNetworkReply::NetworkError kind);
+    static std::string sentence(QNetworkReply::NetworkError kind, bool answerBegun = false);
 
     QNetworkReply::NetworkError kind() const { return kind_; }
     // What the operator reads: one Portuguese sentence.

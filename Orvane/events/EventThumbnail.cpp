@@ -202,6 +202,16 @@ EventThumbnailView::EventThumbnailView(app::AppModel& model, connection::RemoteI
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAccessibleName(QString::fromStdString(EventThumbnail::accessibilityLabel(false)));
+    returnsWatch_ = model_.engineReturns.onChange([this] {
+        if (!failed_ || path_.isEmpty()) {
+            return;
+        }
+        failed_ = false;
+        heldKey_.clear();
+        askedKey_.clear();
+        update();
+    });
+    adopt(this);
 }
 
 EventThumbnailView::~EventThumbnailView() {

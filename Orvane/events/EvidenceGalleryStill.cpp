@@ -90,7 +90,8 @@ KeyframeImageBlock::KeyframeImageBlock(app::AppModel& model, const records::Even
     setSizePolicy(policy);
     if (const std::optional<QString> path = EvidenceStill::keyframePath(event.id, keyframeName)) {
         widgets::RemoteImageModel source{[&model] { return model.api.get(); },
-                                         [&model] { return model.epochs.current; }};
+                                         [&model] { return model.epochs.current; },
+                                         [&model] { return model.engineReturns.get(); }};
         image_ = new widgets::RemoteImage(std::move(source), *path, EvidenceStill::reloadKey(event), this);
         image_->setObjectName("stillImage");
     } else {

@@ -99,7 +99,12 @@ std::optional<EventStillFocusView::Choice> EventStillFocusView::selected(const r
 std::string EventStillFocusView::reason(const records::Event& event,
                                         const std::optional<std::string>& playbackFailure) {
     if (playbackFailure && !playbackFailure->empty()) {
-        return "O vídeo não pôde ser aberto. Os quadros-chave disponíveis continuam preservados.";
+        // The failure names its own cause (the transfer, the decoder, the engine's answer).
+        std::string text = *playbackFailure;
+        if (text.back() != '.') {
+            text += '.';
+        }
+        return text + " Os quadros-chave disponíveis continuam preservados.";
     }
     if (event.clip) {
         if (event.clip->message && !event.clip->message->empty()) {

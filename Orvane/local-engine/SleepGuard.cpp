@@ -26,7 +26,7 @@ void SleepGuard::acquire() {
     const platform::IdleInhibitor::Acquired acquired =
         inhibitor_ ? inhibitor_->acquire(reason) : platform::IdleInhibitor::Acquired{-1, 0};
     if (acquired.result != 0) {
-        log_.error("IOPMAssertionCreateWithName falhou: " + std::to_string(acquired.result));
+        log_.error("pedido de impedir a suspensão recusado: código " + std::to_string(acquired.result));
         refused_ = true;
         return;
     }
@@ -34,7 +34,7 @@ void SleepGuard::acquire() {
     assertionID_ = acquired.id;
     isHeld_ = true;
     heldSince_ = clock_.now();
-    log_.info("assertion de energia criada");
+    log_.info("suspensão por inatividade impedida");
 }
 
 void SleepGuard::release() {
@@ -43,12 +43,12 @@ void SleepGuard::release() {
     }
     const int result = inhibitor_ ? inhibitor_->release(assertionID_) : 0;
     if (result != 0) {
-        log_.error("IOPMAssertionRelease falhou: " + std::to_string(result));
+        log_.error("liberação do impedimento de suspensão falhou: código " + std::to_string(result));
     }
     assertionID_ = 0;
     isHeld_ = false;
     heldSince_.reset();
-    log_.info("assertion de energia liberada");
+    log_.info("suspensão por inatividade liberada");
 }
 
 } // namespace orvane::local_engine

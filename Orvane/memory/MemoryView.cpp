@@ -433,15 +433,20 @@ void MemoryView::refreshReviews() {
 
 void MemoryView::refreshContext() {
     const std::optional<records::SceneContext>& context = model_.sceneContext.get();
-    if (shownContext_ && *shownContext_ == context) {
+    // A read key does not read the scene context: without one, the tab says why it is absent.
+    const bool readOnly = model_.isReadOnly();
+    if (shownContext_ && *shownContext_ == context && contextReadOnly_ == readOnly) {
         return;
     }
     shownContext_.emplace(context);
+    contextReadOnly_ = readOnly;
     widgets::deleteLayoutItems(contextColumn_);
     QWidget* holder = contextColumn_->parentWidget();
     if (!context) {
-        auto* none = text(QStringLiteral("Contexto da cena indisponível."), Typography::callout(),
-                          Theme::textSecondary(), holder);
+        auto* none = text(readOnly ? QStringLiteral("Somente leitura: o contexto da cena não é lido com uma "
+                                                    "chave de leitura.")
+                                   : QStringLiteral("Contexto da cena indisponível."),
+                          Typography::callout(), Theme::textSecondary(), holder);
         none->setObjectName("contextUnavailable");
         contextColumn_->addWidget(none);
     } else {

@@ -97,6 +97,7 @@ private:
     // What the reviews and the context tab were last built from.
     std::optional<std::pair<std::vector<records::SceneReviewItem>, std::vector<std::string>>> shownReviews_;
     std::optional<std::optional<records::SceneContext>> shownContext_;
+    bool contextReadOnly_ = false;
     QPointer<NewRuleSheet> sheet_;
     // The load tied to the current showing of the screen.
     app::TaskHandle showingLoad_;

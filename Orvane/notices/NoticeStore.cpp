@@ -92,6 +92,17 @@ void NoticeStore::markAllRead() {
     }
 }
 
+bool NoticeStore::markReadWithCode(std::string_view code) {
+    bool marked = false;
+    for (NoticeItem& item : items) {
+        if (!item.read && item.code == code) {
+            item.read = true;
+            marked = true;
+        }
+    }
+    return marked;
+}
+
 std::optional<NoticeLevel> NoticeStore::unreadWorstLevel() const {
     std::optional<NoticeLevel> worst;
     for (const NoticeItem& item : items) {

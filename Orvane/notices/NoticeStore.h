@@ -56,6 +56,8 @@ struct NoticeStore {
                            const std::string& text);
 
     void markAllRead();
+    // Marks read the unread items whose code is `code`, their cause being gone; true when one was.
+    bool markReadWithCode(std::string_view code);
 
     // The highest level among the unread items; none when every item is read.
     std::optional<NoticeLevel> unreadWorstLevel() const;

@@ -189,10 +189,9 @@ void ObserveView::buildTopBar(QWidget* bar) {
     captureLabel_->setMaxLines(1);
     column->addWidget(captureLabel_);
     clusterRow->addLayout(column);
-    addCamera_ =
-        new widgets::PlainSymbolButton("plus.circle.fill"_sym, Typography::body(), Theme::cyan(), cluster);
+    addCamera_ = new widgets::PlainSymbolButton("plus.circle.fill"_sym, QStringLiteral("Adicionar câmera"),
+                                                Typography::body(), Theme::cyan(), cluster);
     addCamera_->setObjectName("addCamera");
-    addCamera_->setAccessibleName(QStringLiteral("Adicionar câmera"));
     connect(addCamera_, &QAbstractButton::clicked, this, [this] {
         model_.cameraWizardSource.set(std::nullopt);
         model_.showCameraWizard.set(true);
@@ -444,6 +443,7 @@ void ObserveView::refresh() {
     in.connected = connected;
     in.previewPaused = model_.previewPaused.get();
     in.previewConnected = model_.previewConnected.get();
+    in.frozenPictureAge = model_.frozenPictureAge();
     in.hasEngineState = state.has_value();
     if (state) {
         in.activeSourceId = state->activeSourceId;
@@ -459,15 +459,10 @@ void ObserveView::refresh() {
     }
     in.prefs = prefs;
     in.regionEditing = model_.regionEditing.get();
-    const app::Selection& selection = model_.selection.get();
-    if (const std::optional<std::string> track = selection.trackID()) {
-        in.selection.kind = PreviewView::Selection::Kind::track;
-        in.selection.id = *track;
-    } else if (const std::optional<std::string> eventID = selection.eventID()) {
-        in.selection.kind = PreviewView::Selection::Kind::event;
-        in.selection.id = *eventID;
+    in.selection = model_.selection.get();
+    if (const std::optional<std::string> eventID = in.selection.eventID()) {
         if (const std::optional<records::Event> event = model_.event(*eventID)) {
-            in.selection.eventPrimaryTrackId = event->primaryTrackId;
+            in.eventPrimaryTrackId = event->primaryTrackId;
         }
     }
     in.lastStars = model_.lastStars.get();

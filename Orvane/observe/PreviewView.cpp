@@ -2,7 +2,6 @@
 
 #include "observe/OverlayCanvas.h"
 #include "observe/PictureBadge.h"
-#include "observe/PixelBlend.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
@@ -16,13 +15,10 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include <array>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace orvane::observe {
@@ -162,10 +158,6 @@ bool RegionLayer::update(QPainter& painter, const OverlayCanvas& canvas, const O
         key_ = canvas.regionsKey(map);
         drawnAt_ = deviceRatio;
         image_ = QImage();
-        inked_.clear();
-        spans_.clear();
-        lines_.clear();
-        spanPixels_.clear();
         // Drawn over the part of the area the regions cover, from a corner on a whole device pixel.
         const QRectF covered = canvas.regionsBounds(map).intersected(QRectF(QPointF(0, 0), canvas.bounds));
         if (!covered.isEmpty()) {
@@ -186,9 +178,6 @@ bool RegionLayer::update(QPainter& painter, const OverlayCanvas& canvas, const O
             layer.translate(-at_);
             layer.setRenderHint(QPainter::Antialiasing, true);
             canvas.drawRegions(layer, map);
-            layer.end();
-            findInk();
-            findSpans();
         }
     }
     return !image_.isNull();
@@ -200,212 +189,8 @@ void RegionLayer::paint(QPainter& painter, const OverlayCanvas& canvas, const Ov
     }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    const qreal ratio = image_.devicePixelRatio();
-    const QTransform device = painter.deviceTransform();
-    using widgets::DevicePixels::isWhole;
-    if (!isWhole(ratio)) {
-        // At a fractional ratio a part's edge, a fraction of a point, may fall short of its device
-        // pixel: the layer is laid over in one piece, whose corner is a whole device pixel.
-        painter.drawImage(QRectF(at_, QSizeF(image_.size()) / ratio), image_);
-        painter.restore();
-        return;
-    }
-    for (const Run& run : inked_) {
-        const QRectF target(at_ + QPointF(run.pixels.topLeft()) / ratio, QSizeF(run.pixels.size()) / ratio);
-        const QRectF onDevice = device.mapRect(target);
-        // An even run blends its colour over whole device pixels only; anywhere else the layer is
-        // laid over as it is.
-        if (run.even && device.type() <= QTransform::TxScale && isWhole(onDevice.left()) &&
-            isWhole(onDevice.top()) && isWhole(onDevice.right()) && isWhole(onDevice.bottom())) {
-            painter.fillRect(target, *run.even);
-        } else {
-            painter.drawImage(target, image_, QRectF(run.pixels));
-        }
-    }
+    painter.drawImage(QRectF(at_, QSizeF(image_.size()) / image_.devicePixelRatio()), image_);
     painter.restore();
-}
-
-void RegionLayer::findSpans() {
-    // Along each line: the pixels without ink are skipped, a stretch of at least `evenFrom` equal
-    // pixels is one colour, and the rest of the ink is kept as it is.
-    constexpr int evenFrom = 8;
-    spans_.clear();
-    lines_.clear();
-    spanPixels_.clear();
-    const int width = image_.width();
-    for (int y = 0; y < image_.height(); ++y) {
-        lines_.push_back(spans_.size());
-        const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
-        // The end of the stretch of pixels equal to the one at `x`, looking no further than needed.
-        const auto equalUpTo = [&](int x, int enough) {
-            int end = x + 1;
-            while (end < width && end - x < enough && line[end] == line[x]) {
-                ++end;
-            }
-            return end;
-        };
-        int x = 0;
-        while (x < width) {
-            if (line[x] == 0) {
-                ++x;
-                continue;
-            }
-            if (equalUpTo(x, evenFrom) - x == evenFrom) {
-                const int end = equalUpTo(x, width);
-                spans_.push_back(Span{x, end - x, line[x], 0});
-                x = end;
-                continue;
-            }
-            const int start = x;
-            while (x < width && line[x] != 0) {
-                const int end = equalUpTo(x, evenFrom);
-                if (end - x == evenFrom) {
-                    break;
-                }
-                x = end;
-            }
-            spans_.push_back(Span{start, x - start, std::nullopt, spanPixels_.size()});
-            spanPixels_.insert(spanPixels_.end(), line + start, line + x);
-        }
-    }
-    lines_.push_back(spans_.size());
-}
-
-bool RegionLayer::paintWithPicture(QPainter& painter, const OverlayCanvas& canvas, const OverlayMapping& map,
-                                   const QRectF& area, const QImage& picture, QSize source) {
-    QPaintEngine* const engine = painter.paintEngine();
-    if (engine == nullptr || engine->type() != QPaintEngine::Raster || engine->paintDevice() == nullptr ||
-        engine->paintDevice()->devType() != QInternal::Image || painter.device() == nullptr ||
-        painter.hasClipping() || painter.opacity() != 1.0 ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
-        picture.format() != QImage::Format_RGB32) {
-        return false;
-    }
-    // The image the painter draws into (made its own by the painter: not shared while painted).
-    const auto* device = static_cast<const QImage*>(engine->paintDevice());
-    if (device->format() != QImage::Format_RGB32 && device->format() != QImage::Format_ARGB32_Premultiplied) {
-        return false;
-    }
-    using widgets::DevicePixels::isWhole;
-    if (!widgets::DevicePixels::mapsOntoWhole(painter)) {
-        return false;
-    }
-    const qreal ratio = painter.device()->devicePixelRatioF();
-    const QRectF target = widgets::FramePicture::placement(area, source, ratio);
-    if (target.isEmpty() || picture.size() != widgets::FramePicture::shownSize(source, area.size(), ratio) ||
-        !update(painter, canvas, map)) {
-        return false;
-    }
-    const QTransform transform = painter.deviceTransform();
-    const QRectF pictureOnDevice = transform.mapRect(target);
-    const QRectF layerOnDevice = transform.mapRect(QRectF(at_, QSizeF(image_.size()) / ratio));
-    if (!isWhole(pictureOnDevice.x()) || !isWhole(pictureOnDevice.y()) || !isWhole(layerOnDevice.x()) ||
-        !isWhole(layerOnDevice.y())) {
-        return false;
-    }
-    const QRect pictureAt(pictureOnDevice.topLeft().toPoint(), picture.size());
-    const QRect layerAt(layerOnDevice.topLeft().toPoint(), image_.size());
-
-    widgets::FramePicture::paintAround(painter, area, target);
-    // Only within what the painter may paint: the part of the window being painted, if it says.
-    QRegion allowed = engine->systemClip();
-    allowed = allowed.isEmpty() ? QRegion(device->rect()) : allowed.intersected(device->rect());
-    for (const QRect& part : allowed.intersected(pictureAt.united(layerAt))) {
-        for (int y = part.top(); y <= part.bottom(); ++y) {
-            // Written where the painter writes: taken through the constant line, the image is not
-            // copied away from the painter.
-            auto* line = reinterpret_cast<QRgb*>(const_cast<uchar*>(device->constScanLine(y)));
-            if (y >= pictureAt.top() && y <= pictureAt.bottom()) {
-                const int from = std::max(part.left(), pictureAt.left());
-                const int to = std::min(part.right(), pictureAt.right());
-                if (from <= to) {
-                    const auto* row =
-                        reinterpret_cast<const QRgb*>(picture.constScanLine(y - pictureAt.top()));
-                    std::memcpy(line + from, row + (from - pictureAt.left()), std::size_t(to - from + 1) * 4);
-                }
-            }
-            if (y < layerAt.top() || y > layerAt.bottom()) {
-                continue;
-            }
-            const std::size_t layerLine = std::size_t(y - layerAt.top());
-            for (std::size_t i = lines_[layerLine]; i < lines_[layerLine + 1]; ++i) {
-                const Span& span = spans_[i];
-                const int start = layerAt.left() + span.x;
-                const int from = std::max(part.left(), start);
-                const int to = std::min(part.right(), start + span.length - 1);
-                if (from > to) {
-                    continue;
-                }
-                if (span.even) {
-                    PixelBlend::colourOver(line + from, *span.even, to - from + 1);
-                } else {
-                    PixelBlend::over(line + from, spanPixels_.data() + span.pixels + (from - start),
-                                     to - from + 1);
-                }
-            }
-        }
-    }
-    return true;
-}
-
-void RegionLayer::findInk() {
-    // Runs of tiles that hold any ink, row by row, told apart by whether each tile is one even
-    // colour: only those are laid over the picture. A run is at most a tile high (too few rows for
-    // the raster engine to hand a blend of it to its thread pool).
-    inked_.clear();
-    constexpr int tileWidth = 16;
-    constexpr int tileHeight = 16;
-    constexpr QRgb mixed = 1; // not a premultiplied colour: no alpha, yet some red
-    // Whether blending `colour` as a solid colour gives the pixels that blending the layer gives:
-    // the colour must come back as the same premultiplied value.
-    const auto blendsAsItIs = [](QRgb premultiplied) {
-        const QColor colour = QColor::fromRgba(qUnpremultiply(premultiplied));
-        return qPremultiply(colour.rgba64()).toArgb32() == premultiplied;
-    };
-    for (int top = 0; top < image_.height(); top += tileHeight) {
-        const int rows = std::min(tileHeight, image_.height() - top);
-        int runStart = -1;
-        QRgb runKind = 0;
-        const auto close = [&](int end) {
-            if (runStart >= 0) {
-                Run run{QRect(runStart, top, end - runStart, rows), std::nullopt};
-                if (runKind != mixed) {
-                    run.even = QColor::fromRgba(qUnpremultiply(runKind));
-                }
-                inked_.push_back(run);
-            }
-            runStart = -1;
-        };
-        for (int left = 0; left < image_.width(); left += tileWidth) {
-            const int columns = std::min(tileWidth, image_.width() - left);
-            // The tile's kind: 0 without ink, its colour when even, else `mixed`.
-            const QRgb first = reinterpret_cast<const QRgb*>(image_.constScanLine(top))[left];
-            QRgb kind = first;
-            bool ink = false;
-            for (int y = top; y < top + rows; ++y) {
-                const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y)) + left;
-                ink = ink || std::any_of(line, line + columns, [](QRgb pixel) { return pixel != 0; });
-                if (kind != mixed &&
-                    !std::all_of(line, line + columns, [first](QRgb pixel) { return pixel == first; })) {
-                    kind = mixed;
-                }
-            }
-            if (!ink) {
-                kind = 0;
-            } else if (kind != mixed && !blendsAsItIs(kind)) {
-                kind = mixed;
-            }
-            if (runStart >= 0 && kind == runKind) {
-                continue;
-            }
-            close(left);
-            if (kind != 0) {
-                runStart = left;
-                runKind = kind;
-            }
-        }
-        close(image_.width());
-    }
 }
 
 PreviewView::PreviewView(QWidget* parent)
@@ -424,6 +209,7 @@ PreviewView::PreviewView(QWidget* parent)
     , contextBadge_(badge("contextBadge"))
     , previewPausedChip_(chip("previewPausedChip", "VISUALIZAÇÃO PAUSADA", Theme::orange()))
     , replayPausedChip_(chip("replayPausedChip", "REPRODUÇÃO PAUSADA", Theme::orange()))
+    , frozenBadge_(badge("frozenBadge"))
     , starsCaption_(badge("starsCaption")) {
     setObjectName(QStringLiteral("previewView"));
     // Every pixel is painted, the corners beyond the rounded outline in the window's colour, so
@@ -477,6 +263,9 @@ PreviewView::PreviewView(QWidget* parent)
 
     previewPausedChip_->setParent(this);
     replayPausedChip_->setParent(this);
+    frozenBadge_->setParent(this);
+    frozenBadge_->setColor(Theme::orange());
+    frozenBadge_->setSymbol("clock.badge.exclamationmark"_sym);
     starsCaption_->setParent(this);
     starsCaption_->setAttribute(Qt::WA_TransparentForMouseEvents);
     stackLayers();
@@ -488,7 +277,7 @@ void PreviewView::stackLayers() {
     // preview's), the star caption and the badge rows.
     for (QWidget* layer :
          std::initializer_list<QWidget*>{placeholder_, editorLayer_, previewPausedChip_, replayPausedChip_,
-                                         starsCaption_, badgeRow1_, badgeRow2_}) {
+                                         frozenBadge_, starsCaption_, badgeRow1_, badgeRow2_}) {
         if (layer != nullptr) {
             layer->raise();
         }
@@ -549,6 +338,12 @@ QString PreviewView::placeholderText() const {
     if (state == "error") {
         return inputs_.captureMessage ? text(*inputs_.captureMessage) : QStringLiteral("Erro na captura");
     }
+    if (inputs_.latestFrame && !inputs_.latestFrame->refusedSize.isEmpty()) {
+        const QSize refused = inputs_.latestFrame->refusedSize;
+        return QStringLiteral("Os quadros do motor têm %1 × %2 pixels, mais do que este aplicativo mostra.")
+            .arg(refused.width())
+            .arg(refused.height());
+    }
     if (inputs_.previewConnected) {
         return QStringLiteral("Aguardando quadros…");
     }
@@ -556,15 +351,10 @@ QString PreviewView::placeholderText() const {
 }
 
 std::optional<std::string> PreviewView::selectedTrackID() const {
-    switch (inputs_.selection.kind) {
-    case Selection::Kind::track:
-        return inputs_.selection.id;
-    case Selection::Kind::event:
-        return inputs_.selection.eventPrimaryTrackId;
-    case Selection::Kind::none:
-        break;
+    if (inputs_.selection.kind() == app::Selection::Kind::event) {
+        return inputs_.eventPrimaryTrackId;
     }
-    return std::nullopt;
+    return inputs_.selection.trackID();
 }
 
 std::vector<records::SceneRegion> PreviewView::fallbackRegions(const PreviewFrame& frame) const {
@@ -696,6 +486,13 @@ void PreviewView::refresh() {
     refreshStarsCaption();
     previewPausedChip_->setVisible(inputs_.previewPaused);
     replayPausedChip_->setVisible(inputs_.isReplayPaused);
+    const bool frozen = hasPicture() && inputs_.frozenPictureAge.has_value();
+    frozenBadge_->setVisible(frozen);
+    if (frozen) {
+        frozenBadge_->setText(QStringLiteral("Imagem parada ") +
+                              text(records::Formatters::age(inputs_.frozenPictureAge)) +
+                              QStringLiteral(": o motor não responde."));
+    }
     // While the regions are edited, a press on a badge or a chip is the editor's (a point drawn
     // there); otherwise the badges keep their help texts.
     for (QWidget* over : {badgeRow1_, badgeRow2_, static_cast<QWidget*>(previewPausedChip_),
@@ -786,8 +583,8 @@ void PreviewView::layOut() {
     LayoutKey key{size(), {}};
     for (QWidget* item : std::initializer_list<QWidget*>{
              fastReplayChip_, frameBadge_, regionsBadge_, editingChip_, heldOnlyChip_, heldBadge_,
-             candidateBadge_, contextBadge_, previewPausedChip_, replayPausedChip_, starsCaption_,
-             placeholder_, editorLayer_}) {
+             candidateBadge_, contextBadge_, previewPausedChip_, replayPausedChip_, frozenBadge_,
+             starsCaption_, placeholder_, editorLayer_}) {
         const bool shown = item != nullptr && !item->isHidden();
         key.items.emplace_back(shown, shown ? item->sizeHint() : QSize());
     }
@@ -806,11 +603,18 @@ void PreviewView::layOut() {
     badgeRow1_->move(10, 10);
     badgeRow2_->move(10, 10 + (row1Empty ? 0 : badgeRow1_->height()) + 10);
 
+    // The frozen picture's badge stands above a pause chip when one is shown.
+    int bottom = height() - 12;
     for (QWidget* bottomLeft :
          {static_cast<QWidget*>(previewPausedChip_), static_cast<QWidget*>(replayPausedChip_)}) {
         bottomLeft->adjustSize();
         bottomLeft->move(12, height() - 12 - bottomLeft->height());
+        if (!bottomLeft->isHidden()) {
+            bottom = std::min(bottom, bottomLeft->y() - 8);
+        }
     }
+    frozenBadge_->adjustSize();
+    frozenBadge_->move(12, bottom - frozenBadge_->height());
     starsCaption_->adjustSize();
     starsCaption_->move(width() - 12 - starsCaption_->width(), height() - 12 - starsCaption_->height());
     placeholder_->adjustSize();
@@ -880,20 +684,9 @@ void PreviewView::paintEvent(QPaintEvent*) {
             inputs_.prefs.showStars ? chosenStars() : std::nullopt,
             &labels_,
         };
-        // The picture and the regions over it line by line where they can be (the stars, drawn
-        // between them, are drawn as they come).
-        const std::optional<OverlayMapping> map = canvas.showRegions && !canvas.drawsStars()
-                                                      ? OverlayMapping::of(frame, area.size())
-                                                      : std::nullopt;
-        const bool regionsLaid =
-            map && regions_.paintWithPicture(painter, canvas, *map, area, *frame.image, frame.sentSize());
-        if (!regionsLaid) {
-            FrameLayerView{frame.image, frame.sentSize()}.paint(painter, area);
-        }
+        FrameLayerView{frame.image, frame.sentSize()}.paint(painter, area);
         canvas.draw(painter, area.size(), [&](QPainter& on, const OverlayMapping& regionsMap) {
-            if (!regionsLaid) {
-                regions_.paint(on, canvas, regionsMap);
-            }
+            regions_.paint(on, canvas, regionsMap);
         });
     }
     // The rounded corners, with what lies beyond them (the view paints every pixel of its own), and

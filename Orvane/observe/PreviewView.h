@@ -10,6 +10,7 @@
 // area in device pixels its pictures are shown in, for the preview stream to make each picture at
 // the size it takes there; such a picture is painted as it is, without scaling.
 
+#include "app-model/AppModelTypes.h"
 #include "app-model/ClientPrefs.h"
 #include "connection/PreviewFrame.h"
 #include "observe/OverlayCanvas.h"
@@ -65,42 +66,17 @@ private:
     qreal radius_ = -1;
 };
 
-// The overlay's regions, drawn once into a picture of their own while they, the area and the
-// mapping stay the same, and laid over the live picture at every paint. Drawn directly, a region
-// that covers much of the picture goes span by span through the raster engine's thread pool.
-// Only the parts that hold ink are laid over; where the ink is one even colour (the inside of a
-// filled region), that colour is blended over the picture as it is, without reading the layer.
+// The overlay's regions, drawn once into a premultiplied picture of their own while they, the
+// area, the mapping and the device pixel ratio stay the same, and laid over the live picture in one
+// piece at every paint. The picture starts on a whole device pixel, so it lands on the device's
+// pixels as the regions drawn directly would.
 class RegionLayer {
 public:
     void paint(QPainter& painter, const OverlayCanvas& canvas, const OverlayMapping& map);
 
-    // Paints what `widgets::FramePicture` paints of `picture` (made of a picture of `source` pixels)
-    // into `area`, and the regions over it, line by line: each line of the picture is copied and
-    // the regions laid over it while it is at hand, reading the layer's ink alone, packed line by
-    // line. Laid over the whole painted picture, the regions read again, from memory, every
-    // line they cross and the layer's lines a picture's width apart. Only where the result is the
-    // same to the pixel: a raster painter over an image of 32-bit pixels, without clipping, scaled
-    // by the device's pixel ratio alone, with a picture made at its shown size and both it and the
-    // regions on whole device pixels. Otherwise it paints nothing and returns false.
-    bool paintWithPicture(QPainter& painter, const OverlayCanvas& canvas, const OverlayMapping& map,
-                          const QRectF& area, const QImage& picture, QSize source);
-
 private:
-    struct Run {
-        QRect pixels;               // in the image's pixels
-        std::optional<QColor> even; // the one colour of every pixel of the run, when it has one
-    };
-    // A stretch of one line of the layer with ink: one colour throughout, or pixels of its own.
-    struct Span {
-        int x = 0;
-        int length = 0;
-        std::optional<QRgb> even; // premultiplied
-        std::size_t pixels = 0;   // where its pixels start in `spanPixels_`, when not even
-    };
     // Draws the layer again unless it shows these regions at this ratio; whether there is one.
     bool update(QPainter& painter, const OverlayCanvas& canvas, const OverlayMapping& map);
-    void findInk();
-    void findSpans();
 
     OverlayCanvas::RegionsKey key_;
     qreal drawnAt_ = 0; // the device pixel ratio
@@ -108,25 +84,12 @@ private:
     // The layer's top-left corner in the painter's coordinates: a whole device pixel where the
     // painter maps onto the device by its pixel ratio alone.
     QPointF at_;
-    std::vector<Run> inked_;
-    std::vector<Span> spans_;
-    std::vector<std::size_t> lines_; // where each line's spans start in `spans_`, and their end
-    std::vector<QRgb> spanPixels_;
 };
 
 class PreviewView : public QWidget {
     Q_OBJECT
 
 public:
-    // What the inspector shows: a live track, an event, or nothing.
-    struct Selection {
-        enum class Kind { none, track, event };
-        Kind kind = Kind::none;
-        std::string id;
-        // For an event: its `primaryTrackId`, when the event is loaded and has one.
-        std::optional<std::string> eventPrimaryTrackId;
-    };
-
     // What the live picture reads of the application model.
     struct Inputs {
         std::optional<connection::PreviewFrame> latestFrame;
@@ -143,10 +106,16 @@ public:
         std::optional<std::vector<records::SceneRegion>> sceneRegions;
         app::ClientPrefs prefs;
         bool regionEditing = false;
-        Selection selection;
+        // What the inspector shows, and for a selected event its `primaryTrackId`, when the event
+        // is loaded and has one.
+        app::Selection selection;
+        std::optional<std::string> eventPrimaryTrackId;
         std::optional<records::OverlayStars> lastStars;
         bool isFastReplay = false;
         bool isReplayPaused = false;
+        // Seconds the picture on screen has stood still while the engine does not answer
+        // (`AppModel::frozenPictureAge`); none while it answers.
+        std::optional<double> frozenPictureAge;
     };
 
     struct MarkerCounts {
@@ -241,6 +210,8 @@ private:
 
     widgets::Chip* previewPausedChip_;
     widgets::Chip* replayPausedChip_;
+    // "Imagem parada há …": the picture is the last the engine sent before it fell silent.
+    PictureBadge* frozenBadge_;
     PictureBadge* starsCaption_;
     QWidget* editorLayer_ = nullptr;
 };

@@ -179,7 +179,17 @@ Strip strip(const Inputs& in) {
                     "são refeitas e tudo volta sozinho quando ele responder."};
     }
     out.recording = {recordingLabel.color, recordingLabel.text, {}};
-    if (recording) {
+    if (in.connection == app::Connection::Kind::connected && in.engineNotAnswering) {
+        // What the recorder last said may no longer hold: it is not repeated as if it did.
+        out.recording = {Theme::gray(), "Gravação: estado desconhecido.",
+                         "O motor não responde; o estado da gravação volta a aparecer quando ele "
+                         "responder."};
+        if (recording && recording->continuous) {
+            out.continuous = Item{Theme::gray(), "Histórico contínuo: estado desconhecido.",
+                                  "O motor não responde; não se sabe se o histórico contínuo continua "
+                                  "sendo gravado."};
+        }
+    } else if (recording) {
         if (recording->continuous) {
             // The model's frame age is the capture's own figure, grown while no state comes.
             out.continuous = continuousItem(*recording->continuous, capture ? in.lastFrameAge : std::nullopt);

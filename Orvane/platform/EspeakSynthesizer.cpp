@@ -1,5 +1,7 @@
 #include "platform/EspeakSynthesizer.h"
 
+#include "platform/SystemLog.h"
+
 #include <QString>
 #include <chrono>
 #include <cstring>
@@ -144,9 +146,12 @@ std::optional<std::string> EspeakSynthesizer::outputProblem() {
     const int error = audio_object_open(output, AUDIO_OBJECT_FORMAT_S16LE, 22050, 1);
     std::optional<std::string> problem;
     if (error != 0) {
+        // The audio library's reason is in English and names its own back ends: it goes to the log.
         const char* reason = audio_object_strerror(output, error);
-        problem = std::string("nenhuma saída de som disponível neste computador") +
-                  (reason != nullptr && *reason != '\0' ? std::string(" (") + reason + ")" : std::string());
+        SystemLog("app.orvane", "speech")
+            .error("saída de som indisponível: " +
+                   (reason != nullptr && *reason != '\0' ? std::string(reason) : std::to_string(error)));
+        problem = "nenhuma saída de som disponível neste computador";
     } else {
         audio_object_close(output);
     }

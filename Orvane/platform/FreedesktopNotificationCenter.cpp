@@ -4,6 +4,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusReply>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QUrl>
@@ -29,9 +31,25 @@ bool applicationInFront() {
 FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection bus)
     : FreedesktopNotificationCenter(std::move(bus), Options{}) {}
 
+QString FreedesktopNotificationCenter::iconFor(const QString& executableFolder, const QString& desktopEntry) {
+    const QFileInfo file(QDir(executableFolder).filePath(QStringLiteral("../Resources/orvane.png")));
+    if (file.isFile()) {
+        return QUrl::fromLocalFile(file.canonicalFilePath()).toString();
+    }
+    return desktopEntry;
+}
+
 FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection bus, Options options)
     : bus_(std::move(bus))
     , options_(std::move(options)) {
+    if (options_.desktopEntry.isEmpty()) {
+        options_.desktopEntry = QGuiApplication::desktopFileName().isEmpty()
+                                    ? QStringLiteral("app.orvane.Orvane")
+                                    : QGuiApplication::desktopFileName();
+    }
+    if (options_.appIcon.isEmpty()) {
+        options_.appIcon = iconFor(QCoreApplication::applicationDirPath(), options_.desktopEntry);
+    }
     // Naming the service makes the bus deliver only the signals its owner sends.
     bus_.connect(service, path, interfaceName, QStringLiteral("ActionInvoked"), this,
                  SLOT(onActionInvoked(uint, QString)));
@@ -114,6 +132,7 @@ QCoro::Task<void> FreedesktopNotificationCenter::add(NotificationRequest request
         body = body.toHtmlEscaped();
     }
     QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), options_.desktopEntry);
     if (request.attachment) {
         hints.insert(
             QStringLiteral("image-path"),

@@ -30,7 +30,12 @@ public:
 
     struct Options {
         QString appName = QStringLiteral("Orvane");
-        QString appIcon = QStringLiteral("orvane");
+        // Empty: the icon file beside the executable, else the icon installed under the desktop
+        // entry's name (see `iconFor`).
+        QString appIcon;
+        // The desktop entry the service ties the notifications to; empty: the application's desktop
+        // file name, else "app.orvane.Orvane".
+        QString desktopEntry;
         // The sound theme's name of the default notification sound.
         QString soundName = QStringLiteral("message-new-instant");
         // The label of the "default" action, for services that show it.
@@ -38,6 +43,11 @@ public:
         // Milliseconds; -1 leaves it to the service.
         int expireTimeout = -1;
     };
+
+    // The icon of an application whose executable is in `executableFolder`: the file
+    // "../Resources/orvane.png" from there as a file address when it exists (the application folder,
+    // built or installed, carries it), else `desktopEntry`, the name it is installed under.
+    static QString iconFor(const QString& executableFolder, const QString& desktopEntry);
 
     explicit FreedesktopNotificationCenter(QDBusConnection bus = QDBusConnection::sessionBus());
     FreedesktopNotificationCenter(QDBusConnection bus, Options options);

@@ -8,17 +8,29 @@ namespace orvane::platform {
 namespace detail {
 // The tracker whose refresh is running; refreshes can nest (a refresh that builds a child view).
 thread_local ObservationTracker* currentTracker = nullptr;
+// The trackers of this thread whose refresh is scheduled.
+thread_local std::size_t pendingTrackers = 0;
 } // namespace detail
+
+std::size_t ObservationTracker::pendingCount() {
+    return detail::pendingTrackers;
+}
 
 ObservationTracker::ObservationTracker(std::function<void()> refresh, QObject* parent)
     : QObject(parent)
     , refresh_(std::move(refresh)) {}
 
 ObservationTracker::~ObservationTracker() {
+    if (pending_) {
+        --detail::pendingTrackers;
+    }
     dropSubscriptions();
 }
 
 void ObservationTracker::refreshNow() {
+    if (pending_) {
+        --detail::pendingTrackers;
+    }
     pending_ = false;
     dropSubscriptions();
     ObservationTracker* outer = detail::currentTracker;
@@ -46,6 +58,7 @@ void ObservationTracker::changed() {
         return;
     }
     pending_ = true;
+    ++detail::pendingTrackers;
     QMetaObject::invokeMethod(
         this,
         [this] {

@@ -24,6 +24,10 @@ public:
     // Whether a refresh is scheduled for the next turn.
     bool refreshPending() const { return pending_; }
 
+    // How many trackers of this thread have a refresh scheduled (so that a test can let every
+    // screen catch up with the model before it looks).
+    static std::size_t pendingCount();
+
     // How many members the last refresh read.
     std::size_t observedCount() const { return observed_.size(); }
 

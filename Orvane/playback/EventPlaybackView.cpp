@@ -62,6 +62,8 @@ struct EventPlaybackView::Snapshot {
     std::shared_ptr<player::ReviewPlayback> anyPlayer;
     player::ReviewPlayback* player = nullptr; // the player of this event
     std::optional<std::string> failed;
+    // Seconds the clip's transfer has brought nothing (`ReviewPlayback::transferStalledFor`).
+    std::optional<std::int64_t> stalledFor;
     bool displayReady = false;
     QImage still;
     QImage stillDetail; // the part of the frame made for the lens
@@ -115,7 +117,8 @@ EventPlaybackView::EventPlaybackView(app::AppModel& model, std::string eventID, 
     stack->addWidget(heading);
 
     widgets::RemoteImageModel images{[this] { return model_.api.get(); },
-                                     [this] { return model_.epochs.current; }};
+                                     [this] { return model_.epochs.current; },
+                                     [this] { return model_.engineReturns.get(); }};
     picture_ = new PlaybackPicture(std::move(images), this);
     picture_->onClick = [this](QPointF p, QSizeF bounds) { selectTrack(p, bounds); };
     picture_->onZoomPoint = [this](std::optional<QPointF> p) {
@@ -291,6 +294,7 @@ EventPlaybackView::Snapshot EventPlaybackView::read() const {
         s.player = &p;
         p.isReady.get(); // part of the opening's trigger
         s.failed = p.failed.get();
+        s.stalledFor = p.transferStalledFor.get();
         s.displayReady = p.isDisplayReady.get();
         if (const std::optional<player::FrameStill>& still = p.frameImage.get()) {
             s.still = still->detailed();
@@ -513,7 +517,8 @@ void EventPlaybackView::refreshPicture(const Snapshot& s) {
             in.positionPill =
                 QString::fromUtf8(Texts::positionPill) + qs(Formatters::mediaTimeShort(s.currentTime));
         } else if (s.poster) {
-            in.positionPill = QString::fromUtf8(Texts::preparingPoster);
+            in.positionPill = s.stalledFor ? qs(Texts::transferStalled(*s.stalledFor))
+                                           : QString::fromUtf8(Texts::preparingPoster);
         }
         if (zoomEnabled_ && s.canUseZoom && s.videoSize) {
             in.trackingRect = player::videoRect(*s.videoSize, bounds);
@@ -583,7 +588,7 @@ void EventPlaybackView::refreshStatus(const Snapshot& s) {
         v.text = Texts::reasonText(kind.reason);
         break;
     case Rules::MarkerRow::preparing:
-        v.text = Texts::preparingStatus;
+        v.text = s.stalledFor ? Texts::transferStalled(*s.stalledFor) : std::string(Texts::preparingStatus);
         break;
     case Rules::MarkerRow::marker: {
         const Texts::ColouredText label = Texts::markerLabel(s.marker);

@@ -209,4 +209,9 @@ Provenance provenance(const std::optional<records::ClipInfo>& clip, const record
     return out;
 }
 
+std::string transferStalled(std::int64_t seconds) {
+    return "A transferência do clipe está parada há " + std::to_string(seconds) +
+           " s; o vídeo aparece quando ela voltar.";
+}
+
 } // namespace orvane::playback::PlaybackTexts

@@ -64,6 +64,9 @@ struct Provenance {
 Provenance provenance(const std::optional<records::ClipInfo>& clip, const records::ReplayMetadata* metadata,
                       const std::optional<records::RecordingStatus>& recording);
 
+// While the clip's transfer brings nothing: "A transferência do clipe está parada há N s; …".
+std::string transferStalled(std::int64_t seconds);
+
 // --- Fixed texts ---------------------------------------------------------------------------------
 
 inline constexpr const char* title = "Reprodução de evento salvo";

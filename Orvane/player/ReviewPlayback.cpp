@@ -1,5 +1,7 @@
 #include "player/ReviewPlayback.h"
 
+#include "connection/BoundedDownloader.h"
+#include "connection/TransportError.h"
 #include "platform/Async.h"
 #include "platform/PrivateFolder.h"
 #include "player/ClipCopies.h"
@@ -288,16 +290,22 @@ void ReviewPlayback::download(QUrl url, HeaderMap headers) {
     downloadedFile_ = destination;
     auto stop = std::make_shared<std::stop_source>();
     downloadStop_ = stop;
+    arrival_ = std::make_shared<ClipArrival>();
+    lastReceived_ = -1;
+    transferWatch_ = new QTimer(this);
+    transferWatch_->setInterval(1000);
+    QObject::connect(transferWatch_, &QTimer::timeout, this, [this] { watchTransfer(); });
+    transferWatch_->start();
+    watchTransfer();
     QPointer<ReviewPlayback> self(this);
     auto run = [](QPointer<ReviewPlayback> self, QUrl url, HeaderMap headers,
-                  std::filesystem::path destination,
-                  std::shared_ptr<std::stop_source> stop) -> QCoro::Task<void> {
+                  std::filesystem::path destination, std::shared_ptr<std::stop_source> stop,
+                  std::shared_ptr<ClipArrival> arrival) -> QCoro::Task<void> {
         QNetworkRequest request(url);
         request.setRawHeader("Accept", "application/json");
         for (const auto& [name, value] : headers) {
             request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
         }
-        auto arrival = std::make_shared<ClipArrival>();
         // Decoding starts with the first bytes of a good answer and reads behind the transfer.
         auto started = [self, destination, arrival, stop] {
             if (self && !stop->stop_requested()) {
@@ -305,9 +313,21 @@ void ReviewPlayback::download(QUrl url, HeaderMap headers) {
             }
         };
         std::optional<std::string> failure;
+        QElapsedTimer running;
+        running.start();
         try {
             co_await streamClip(std::move(request), destination, streamedClipCap, arrival, started,
                                 stop->get_token());
+        } catch (const connection::TransportError& error) {
+            failure = error.what();
+            const auto idle =
+                std::chrono::duration_cast<std::chrono::seconds>(connection::BoundedDownloader::limits.idle);
+            if (error.kind() == QNetworkReply::TimeoutError &&
+                std::chrono::milliseconds(running.elapsed()) < connection::BoundedDownloader::limits.total) {
+                // The idle limit ended it: the engine stopped sending in the middle of the clip.
+                failure = "A transferência do clipe parou: nada chegou do motor em " +
+                          std::to_string(idle.count()) + " s.";
+            }
         } catch (const std::exception& error) {
             failure = error.what();
         }
@@ -316,12 +336,31 @@ void ReviewPlayback::download(QUrl url, HeaderMap headers) {
             std::filesystem::remove(destination, ignored);
             co_return;
         }
+        self->watchTransfer();
         if (failure) {
             // The transfer's reason, not the decoder's, which only saw the bytes stop.
             self->handleFailure(*failure);
         }
     };
-    platform::detach(run(self, std::move(url), std::move(headers), std::move(destination), stop));
+    platform::detach(run(self, std::move(url), std::move(headers), std::move(destination), stop, arrival_));
+}
+
+void ReviewPlayback::watchTransfer() {
+    if (!arrival_ || arrival_->ended() || isShutdown_) {
+        if (transferWatch_) {
+            transferWatch_->stop();
+        }
+        transferStalledFor.set(std::nullopt);
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const std::int64_t received = arrival_->received();
+    if (received != lastReceived_) {
+        lastReceived_ = received;
+        lastArrivalAt_ = now;
+    }
+    const auto quiet = std::chrono::duration_cast<std::chrono::seconds>(now - lastArrivalAt_);
+    transferStalledFor.set(quiet >= stallNotice ? std::optional<std::int64_t>(quiet.count()) : std::nullopt);
 }
 
 void ReviewPlayback::startDecoding(const std::filesystem::path& file, std::shared_ptr<ClipArrival> arrival) {
@@ -411,6 +450,7 @@ void ReviewPlayback::primeFirstFrame() {
     primed_ = true;
     pausePlayer();
     seekPrecisely(std::max(currentTime.peek(), firstPresentableTime.peek()));
+    primeSeek_ = seekVersion_;
 }
 
 std::int64_t ReviewPlayback::seekTicks(double to, double lower) {
@@ -460,6 +500,10 @@ void ReviewPlayback::handleSeekDone(std::int64_t version, std::optional<DecodedF
     pendingSeekPosition_.reset();
     if (!frame) {
         pendingNativeSteps_ = 0;
+        if (version == primeSeek_ && !decodedFrameTime_) {
+            // The clip opened, but its first frame did not come: none of them decodes.
+            handleFailure("O clipe abriu, mas os quadros dele não puderam ser decodificados.");
+        }
         return;
     }
     if (target) {

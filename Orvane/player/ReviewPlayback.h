@@ -23,6 +23,7 @@
 #include <QRect>
 #include <QSize>
 #include <QUrl>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,6 +35,7 @@
 #include <vector>
 
 class QThread;
+class QTimer;
 
 namespace orvane::player {
 
@@ -88,6 +90,10 @@ public:
     platform::Observed<std::optional<FrameStill>> frameImage;
     platform::Observed<std::optional<double>> frameClipTime;
     platform::Observed<double> firstPresentableTime{0};
+    // While the clip streams from the engine: whole seconds since its last bytes arrived, once
+    // that is `stallNotice` or more; none while bytes flow or once the transfer ended.
+    platform::Observed<std::optional<std::int64_t>> transferStalledFor;
+    static constexpr std::chrono::seconds stallNotice{3};
 
     // Pauses a playing player; otherwise plays at `rate`, first going back to the first presentable
     // time when the clip is at its end (`atEnd`).
@@ -139,6 +145,8 @@ private:
 
     void startDecoding(const std::filesystem::path& file, std::shared_ptr<ClipArrival> arrival = nullptr);
     void download(QUrl url, HeaderMap headers);
+    // Once a second while the clip streams: updates `transferStalledFor`.
+    void watchTransfer();
     void handleOpened(const ClipStreamInfo& info);
     void handleFailure(const std::string& message);
     void handleSeekDone(std::int64_t version, std::optional<DecodedFrame> frame);
@@ -169,8 +177,14 @@ private:
     std::shared_ptr<ClipDecoder> decoder_;
     std::optional<std::filesystem::path> downloadedFile_;
     std::shared_ptr<std::stop_source> downloadStop_;
+    std::shared_ptr<ClipArrival> arrival_;
+    QTimer* transferWatch_ = nullptr;
+    std::int64_t lastReceived_ = -1;
+    std::chrono::steady_clock::time_point lastArrivalAt_{};
 
     std::int64_t seekVersion_ = 0;
+    // The seek that primes the first frame; a prime that finds no frame fails the clip.
+    std::int64_t primeSeek_ = -1;
     bool seeking_ = false;
     std::optional<double> pendingSeekPosition_;
     std::int64_t pendingNativeSteps_ = 0;

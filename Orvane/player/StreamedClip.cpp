@@ -26,6 +26,16 @@ void ClipArrival::arrived(std::int64_t total) {
     changed_.notify_all();
 }
 
+std::int64_t ClipArrival::received() const {
+    std::lock_guard<std::mutex> held(lock_);
+    return received_;
+}
+
+bool ClipArrival::ended() const {
+    std::lock_guard<std::mutex> held(lock_);
+    return complete_ || failed_;
+}
+
 void ClipArrival::finish(bool complete) {
     std::lock_guard<std::mutex> held(lock_);
     if (!complete_ && !failed_) {

@@ -39,6 +39,9 @@ public:
     Extent waitBeyond(std::int64_t offset) const;
     // The clip's whole length: as announced, else as it ended; none while it is not known.
     std::optional<std::int64_t> length() const;
+    // The bytes in so far, and whether the transfer has ended (either way).
+    std::int64_t received() const;
+    bool ended() const;
 
 private:
     mutable std::mutex lock_;

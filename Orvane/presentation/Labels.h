@@ -108,6 +108,10 @@ public:
     static std::string calibrationQuality(const Key& quality);
     static std::string timeOrigin(const Key& origin);
     static std::string sourceKind(const Key& kind);
+    // A validation run's metric key ("events_detected") and output key ("annotated_path"); a key
+    // the application does not know is shown as sent.
+    static std::string validationMetric(const std::string& key);
+    static std::string validationOutput(const std::string& key);
 
     // --- Engine setting keys --------------------------------------------------------------------
 

@@ -204,7 +204,7 @@ bool readJSONValue(const boost::json::value& json, JSONValue& out, ReadContext& 
         return true;
     }
     }
-    return ctx.fail(DecodeError::Kind::corrupted, {}, "Valor JSON não reconhecido");
+    return ctx.fail(DecodeError::Kind::corrupted, {}, "valor JSON não reconhecido");
 }
 
 bool writeJSONValue(const JSONValue& value, boost::json::value& out, WriteContext& ctx) {

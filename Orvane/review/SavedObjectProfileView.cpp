@@ -131,7 +131,8 @@ void SavedObjectProfileView::cancelLoad() {
 
 void SavedObjectProfileView::refresh() {
     const std::string key = taskID(model_, eventID_);
-    if (key != startedKey_) {
+    const bool failed = error_ && error_->first == key && !loadingKey_;
+    if (key != startedKey_ || (failed && model_.engineReturns.get() != startedReturns_)) {
         startedKey_ = key;
         cancelLoad();
         platform::detach(load(key));
@@ -222,6 +223,7 @@ QCoro::Task<void> SavedObjectProfileView::load(std::string key) {
     portrait_.reset();
     error_.reset();
     loadingKey_ = key;
+    startedReturns_ = model.engineReturns.peek();
 
     // The run still speaks for the view: not cancelled, same connection, same key.
     const auto current = [&]() -> bool {

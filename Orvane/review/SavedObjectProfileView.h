@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -76,6 +77,9 @@ private:
     std::optional<std::string> loadingKey_;
     std::optional<std::pair<std::string, std::string>> error_;
     std::optional<std::string> startedKey_;
+    // The model's count of the engine's returns when the last load started: a load that failed
+    // starts again once the engine is back.
+    std::uint64_t startedReturns_ = 0;
     std::shared_ptr<std::stop_source> running_;
     bool refreshQueued_ = false;
 };

@@ -31,7 +31,7 @@ AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
     , model_(model) {
     FormPage* page = FormPage::filling(this);
 
-    QVBoxLayout* mac = page->section(QStringLiteral("Neste computador"), "macSection");
+    QVBoxLayout* mac = page->section(QStringLiteral("Neste computador"), "macSection").column;
     notifications_ = new QCheckBox(
         QStringLiteral("Avisar nas notificações da área de trabalho quando um evento gerar clipe"));
     notifications_->setObjectName("notificationsToggle");
@@ -53,7 +53,7 @@ AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
             mac);
 
     QVBoxLayout* capture =
-        page->section(QStringLiteral("Enquanto a captura estiver ativa"), "captureSection");
+        page->section(QStringLiteral("Enquanto a captura estiver ativa"), "captureSection").column;
     awake_ = labeledValue(QStringLiteral("Suspensão do computador"), capture, "sleepState");
     caption(
         QStringLiteral(
@@ -63,7 +63,7 @@ AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
             "nenhum aplicativo pode evitar isso."),
         capture);
 
-    QVBoxLayout* narration = page->section(QStringLiteral("Narrador"), "narratorSection");
+    QVBoxLayout* narration = page->section(QStringLiteral("Narrador"), "narratorSection").column;
     auto* narratorPicker = new QComboBox();
     narratorPicker->setObjectName("narrator");
     controlRow(QStringLiteral("Narrador"), narratorPicker, narration);
@@ -106,7 +106,7 @@ AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
             narration);
     lastNarration_ = labeledValue(QStringLiteral("Última narração"), narration, "lastNarration");
 
-    QVBoxLayout* actions = page->section(QString(), "actionsSection");
+    QVBoxLayout* actions = page->section(QString(), "actionsSection").column;
     const SaveRow saving = saveRow([this] { save(); }, [this] { load(); });
     saveButton_ = saving.save;
     QHBoxLayout* row = saving.row;
@@ -205,7 +205,7 @@ void AlertSettingsView::refresh() {
     if (model_.keepingMacAwake.get()) {
         awake_->setValue(QStringLiteral("Impedida agora"));
     } else if (model_.sleepGuardRefused.get()) {
-        awake_->setValue(QStringLiteral("Não impedida: o sistema recusou o pedido (logind)"));
+        awake_->setValue(QStringLiteral("Não impedida: o sistema recusou o pedido"));
     } else {
         awake_->setValue(QStringLiteral("Impedida durante a captura"));
     }

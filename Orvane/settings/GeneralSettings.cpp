@@ -94,7 +94,7 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
     FormPage* page = FormPage::filling(this);
 
     // 1. The processor in use.
-    QVBoxLayout* link = page->section(QStringLiteral("Conexão com o motor"), "connectionSection");
+    QVBoxLayout* link = page->section(QStringLiteral("Conexão com o motor"), "connectionSection").column;
     processorName_ = labeledValue(QStringLiteral("Processador em uso"), link, "processorInUse");
     processorAddress_ = labeledValue(QStringLiteral("Endereço"), link, "processorAddress");
     caption(
@@ -107,8 +107,9 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
     link->addWidget(reconnect, 0, Qt::AlignLeft);
 
     // 2. Where the engine runs.
-    QVBoxLayout* engine = page->section(QStringLiteral("Motor local"), "engineSection");
-    engineSection_ = page->findChild<QWidget*>("engineSection")->findChild<QLabel*>("sectionTitle");
+    const FormPage::Section engineSection = page->section(QStringLiteral("Motor local"), "engineSection");
+    QVBoxLayout* engine = engineSection.column;
+    engineSection_ = engineSection.title;
     engine->addWidget(new EngineBuildStampRow(model_));
     dataFolder_ = labeledValue(QString(), engine, "dataFolder");
 
@@ -130,8 +131,8 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
                                "\"Pausar vigilância\" no menu Orvane."),
             inApp);
     technicalDetails(
-        {QStringLiteral("Backend em Contents/Resources/QorBackend (Python completo, dependências e "
-                        "ffmpeg embutidos). Nenhuma ferramenta extra é necessária."),
+        {QStringLiteral("O motor vem dentro do app e roda com o Python 3 do sistema, com o Pillow (pacote "
+                        "python3-pil); os clipes são gravados pelo ffmpeg do sistema (pacote ffmpeg)."),
          QStringLiteral("A confirmação real vem do /health; o app continua verificando por até 120 s.")},
         inApp, "inAppDetails");
 
@@ -211,7 +212,7 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
             remote);
 
     // 3. The live picture's preferences.
-    QVBoxLayout* ui = page->section(QStringLiteral("Interface"), "interfaceSection");
+    QVBoxLayout* ui = page->section(QStringLiteral("Interface"), "interfaceSection").column;
     menuBar_ = prefToggle(QStringLiteral("Mostrar estado na bandeja do sistema"), ui, "menuBarToggle");
     connect(menuBar_, &QCheckBox::clicked, this,
             [this](bool on) { setPref(&ClientPrefs::menuBarEnabled, on); });
@@ -263,7 +264,7 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
         ui);
 
     // 4. The state of the link.
-    QVBoxLayout* state = page->section(QStringLiteral("Estado"), "stateSection");
+    QVBoxLayout* state = page->section(QStringLiteral("Estado"), "stateSection").column;
     link_ = labeledValue(QStringLiteral("Motor"), state, "linkState");
     baseURL_ = labeledValue(QStringLiteral("Base URL"), state, "baseURL");
     uptime_ = labeledValue(QStringLiteral("Tempo ativo"), state, "uptime");
@@ -370,12 +371,13 @@ void GeneralSettings::refresh() {
         fps_->setCurrentIndex(fps_->findData(static_cast<int>(prefs.previewFPS)));
     }
 
-    link_->setValue(linkText(model_.connection.get(), model_.health.get()));
+    const bool answering = !model_.engineNotAnswering.get();
+    link_->setValue(linkText(model_.connection.get(), model_.health.get(), answering));
     const std::shared_ptr<connection::APIClient>& client = model_.api.get();
     baseURL_->setValue(client ? client->baseURL().toString() : QString());
     const std::optional<records::EngineState>& engineState = model_.state.get();
     uptime_->setVisible(engineState.has_value());
-    uptime_->setValue(uptimeText(engineState ? engineState->uptimeS : std::nullopt));
+    uptime_->setValue(uptimeText(engineState ? engineState->uptimeS : std::nullopt, answering));
 }
 
 void GeneralSettings::refreshEngineSection() {

@@ -47,7 +47,8 @@ IntelligenceSettings::IntelligenceSettings(app::AppModel& model, QWidget* parent
     , model_(model) {
     FormPage* page = FormPage::filling(this);
 
-    QVBoxLayout* provider = page->section(QStringLiteral("Provedor de IA (opcional)"), "providerSection");
+    QVBoxLayout* provider =
+        page->section(QStringLiteral("Provedor de IA (opcional)"), "providerSection").column;
     auto* kind = new QComboBox();
     kind->setObjectName("kind");
     controlRow(QStringLiteral("Tipo"), kind, provider);
@@ -97,7 +98,7 @@ IntelligenceSettings::IntelligenceSettings(app::AppModel& model, QWidget* parent
     buttons->addStretch(1);
     provider->addLayout(buttons);
 
-    QVBoxLayout* status = page->section(QStringLiteral("Estado do provedor"), "statusSection");
+    QVBoxLayout* status = page->section(QStringLiteral("Estado do provedor"), "statusSection").column;
     statusRows_ = status;
     auto* stateRow = new QHBoxLayout();
     auto* dot = new widgets::StatusDot(QColor(), 8);
@@ -130,7 +131,7 @@ IntelligenceSettings::IntelligenceSettings(app::AppModel& model, QWidget* parent
                 Theme::orange(), status, "modelMissing");
 
     QVBoxLayout* context =
-        page->section(QStringLiteral("Contexto público (satélites, ADS-B)"), "contextSection");
+        page->section(QStringLiteral("Contexto público (satélites, ADS-B)"), "contextSection").column;
     ctxEnabled_ = std::make_unique<CheckBinding>(
         toggle(QStringLiteral("Ativar consultas de contexto público"), context, "ctxEnabled"), false);
     adsb_ = std::make_unique<CheckBinding>(

@@ -47,7 +47,7 @@ MonitoringSettings::MonitoringSettings(app::AppModel& model, QWidget* parent)
     FormPage* page = FormPage::filling(this);
     auto* labels = new widgets::LabelColumn(this);
 
-    QVBoxLayout* detection = page->section(QStringLiteral("Detecção"), "detectionSection");
+    QVBoxLayout* detection = page->section(QStringLiteral("Detecção"), "detectionSection").column;
     minDur_ = std::make_unique<SliderBinding>(sliderRow(*labels, QStringLiteral("Duração mínima da trilha"),
                                                         50, detection, "minDur", &minDurLabel_),
                                               0.2, 5, 0.1, 0.7);
@@ -60,7 +60,7 @@ MonitoringSettings::MonitoringSettings(app::AppModel& model, QWidget* parent)
                "protectSlow"),
         true);
 
-    QVBoxLayout* recording = page->section(QStringLiteral("Gravação"), "recordingSection");
+    QVBoxLayout* recording = page->section(QStringLiteral("Gravação"), "recordingSection").column;
     recEnabled_ = std::make_unique<CheckBinding>(
         toggle(QStringLiteral("Gravar vídeos (histórico e eventos)"), recording, "recEnabled"), true);
     continuousEnabled_ = std::make_unique<CheckBinding>(
@@ -90,7 +90,8 @@ MonitoringSettings::MonitoringSettings(app::AppModel& model, QWidget* parent)
         sliderRow(*labels, QStringLiteral("Pós-evento"), 50, recording, "postRoll", &postRollLabel_), 0, 120,
         1, 20);
 
-    QVBoxLayout* clips = page->section(QStringLiteral("Gravar só o que tem rastro"), "clipPolicySection");
+    QVBoxLayout* clips =
+        page->section(QStringLiteral("Gravar só o que tem rastro"), "clipPolicySection").column;
     smartClips_ = std::make_unique<CheckBinding>(
         toggle(QStringLiteral("Exigir trajetória medida para gravar vídeo"), clips, "smartClips"), true);
     caption(QStringLiteral(
@@ -131,7 +132,7 @@ MonitoringSettings::MonitoringSettings(app::AppModel& model, QWidget* parent)
                 "até onde o buffer alcança; o app informa o trecho realmente gravado."),
             clips);
 
-    QVBoxLayout* server = page->section(QStringLiteral("Servidor"), "serverSection");
+    QVBoxLayout* server = page->section(QStringLiteral("Servidor"), "serverSection").column;
     lanMode_ = std::make_unique<CheckBinding>(
         toggle(QStringLiteral("Modo LAN (exige token)"), server, "lanMode"), false);
     auto* host = new QLineEdit();
@@ -154,7 +155,7 @@ MonitoringSettings::MonitoringSettings(app::AppModel& model, QWidget* parent)
             server);
     server->addWidget(new ServerEffectiveRows(model_));
 
-    QVBoxLayout* actions = page->section(QString(), "actionsSection");
+    QVBoxLayout* actions = page->section(QString(), "actionsSection").column;
     const SaveRow saving = saveRow([this] { save(); }, [this] { load(); });
     saveButton_ = saving.save;
     QHBoxLayout* row = saving.row;

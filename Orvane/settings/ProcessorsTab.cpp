@@ -53,7 +53,7 @@ ProcessorSettings::ProcessorSettings(app::AppModel& model, std::shared_ptr<TextC
     FormPage* page = FormPage::filling(this);
 
     // 1. The processor in use.
-    QVBoxLayout* inUse = page->section(QStringLiteral("Processador em uso"), "inUseSection");
+    QVBoxLayout* inUse = page->section(QStringLiteral("Processador em uso"), "inUseSection").column;
     picker_ = new QComboBox();
     picker_->setObjectName("processorPicker");
     connect(picker_, &QComboBox::activated, this,
@@ -83,7 +83,7 @@ ProcessorSettings::ProcessorSettings(app::AppModel& model, std::shared_ptr<TextC
         inUse);
 
     // 2. The saved profiles.
-    QVBoxLayout* profiles = page->section(QStringLiteral("Perfis"), "profilesSection");
+    QVBoxLayout* profiles = page->section(QStringLiteral("Perfis"), "profilesSection").column;
     auto* list = new QWidget();
     list->setObjectName("profileList");
     profileRows_ = new QVBoxLayout(list);
@@ -108,7 +108,7 @@ ProcessorSettings::ProcessorSettings(app::AppModel& model, std::shared_ptr<TextC
     page->body()->layout()->addWidget(holder);
 
     // 4. Notes.
-    QVBoxLayout* notes = page->section(QStringLiteral("Acesso em outros aparelhos"), "notesSection");
+    QVBoxLayout* notes = page->section(QStringLiteral("Acesso em outros aparelhos"), "notesSection").column;
     caption(QStringLiteral(
                 "Os servidores cadastrados ficam neste computador. Adicione o servidor em cada notebook; os "
                 "servidores vinculados são carregados do servidor ao conectar. Não há conta ou "
@@ -176,7 +176,29 @@ void ProcessorSettings::remove(const ProcessorProfile& profile) {
     model_.refreshProfiles();
 }
 
+void ProcessorSettings::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    openRequestedEditor();
+}
+
+// A card that named a profile asked for its editor: it opens once the tab is on screen, on the next
+// turn, so that the dialog is not built inside a refresh.
+void ProcessorSettings::openRequestedEditor() {
+    const std::optional<std::string>& requested = model_.profileEditorRequest.get();
+    if (!requested || !isVisible()) {
+        return;
+    }
+    const std::optional<ProcessorProfile> profile = model_.store->profile(*requested);
+    model_.profileEditorRequest = std::nullopt;
+    if (!profile) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, profile = *profile] { edit(profile); }, Qt::QueuedConnection);
+}
+
 void ProcessorSettings::refresh() {
+    openRequestedEditor();
     refreshPicker();
     const ProcessorProfile inUse = model_.selectedProfile();
     address_->setValue(qs(inUse.origin));

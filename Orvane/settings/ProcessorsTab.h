@@ -3,7 +3,8 @@
 // transport and identity check; the saved profiles with their pairing state, to edit, add or remove;
 // the sharing section of the engine in use, built anew for every endpoint generation; and the notes
 // on access from other computers. It keeps no state but the open editor: everything else follows
-// the model.
+// the model. A profile the model asks to edit (`AppModel::profileEditorRequest`) opens in the
+// editor once the tab shows.
 
 #include "connection/EndpointGeneration.h"
 #include "connection/ProcessorProfile.h"
@@ -56,7 +57,11 @@ public:
     ProcessorProfileEditor* editor() const;
     ServerSharingSettings* sharing() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void openRequestedEditor();
     void remove(const connection::ProcessorProfile& profile);
     void refresh();
     void refreshPicker();

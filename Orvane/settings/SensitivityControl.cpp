@@ -490,6 +490,8 @@ void SensitivityControl::refresh() {
     const std::optional<records::EngineState>& state = model_.state.get();
     const std::optional<records::DetectionStatus> detection = state ? state->detection : std::nullopt;
     const bool accepts = connected && !readOnly;
+    // A read key does not read the settings: a value it never got is not read, not missing.
+    const auto unread = [readOnly](bool known) { return readOnly && !known; };
     const bool pending = draft.isPending();
     const bool ground = model_.groundTuningAvailable();
 
@@ -512,8 +514,11 @@ void SensitivityControl::refresh() {
             parts.slider->setValue(tickFor(value, setting.draft));
         }
         parts.slider->setAccessibleDescription(formatted(value, setting.draft));
-        const ColoredText status = appliedStatus<double>(
-            setting, [value = value](const double& number) { return formatted(value, number); });
+        const ColoredText status =
+            unread(setting.effective.has_value())
+                ? readKeyStatus()
+                : appliedStatus<double>(
+                      setting, [value = value](const double& number) { return formatted(value, number); });
         setText(parts.status, status.text);
         setColor(parts.status, status.color);
     }
@@ -521,7 +526,8 @@ void SensitivityControl::refresh() {
         const app::AppliedSetting<bool>& setting = draft.switches.at(value);
         parts.toggle->setChecked(setting.draft);
         parts.toggle->setEnabled(accepts && !pending && setting.effective.has_value());
-        const ColoredText status = appliedStatus<bool>(setting, onOff);
+        const ColoredText status =
+            unread(setting.effective.has_value()) ? readKeyStatus() : appliedStatus<bool>(setting, onOff);
         setText(parts.status, status.text);
         setColor(parts.status, status.color);
     }

@@ -118,6 +118,9 @@ ServerSharingSettings::ServerSharingSettings(app::AppModel& model, std::shared_p
                             "servidores, informe a chave de administrador deste motor. Ela será testada e "
                             "guardada no chaveiro do sistema somente para este perfil e endereço."),
              Typography::caption(), Theme::textSecondary(), admin);
+    adminKeyPlace_ =
+        textLine(QString(), Typography::caption(), Theme::textSecondary(), admin, "adminKeyPlace");
+    adminKeyPlace_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     adminKey_ = new QLineEdit();
     adminKey_->setObjectName("adminKeyField");
     adminKey_->setEchoMode(QLineEdit::Password);
@@ -539,6 +542,23 @@ void ServerSharingSettings::refresh() {
     }
     createShare_->setEnabled(manage);
     adminBlock_->setVisible(!hasToken || error_.has_value());
+    // The engine on this computer made its key in its data folder, which its health or its identity
+    // names.
+    const bool local = profile.isTrustedLocal();
+    adminKeyPlace_->setVisible(local);
+    if (local) {
+        const std::optional<records::Health>& health = model_.health.get();
+        const std::optional<records::ProcessorIdentity>& identity = model_.processor.get();
+        std::optional<std::string> folder = health ? health->dataDir : std::nullopt;
+        if (!folder && identity) {
+            folder = identity->dataDir;
+        }
+        adminKeyPlace_->setText(
+            QStringLiteral("Iniciado sem token, o motor deste computador guarda a chave de administrador no "
+                           "arquivo admin.key da sua pasta de dados") +
+            (folder ? QStringLiteral(" (") + qs(*folder) + QStringLiteral(")") : QString()) +
+            QStringLiteral(", legível só pelo seu usuário."));
+    }
     adminKey_->setEnabled(!loading_);
     authorize_->setEnabled(!loading_ && !adminKey_->text().isEmpty() && profile.apiBaseURL().has_value());
     errorLine_->setVisible(error_.has_value());

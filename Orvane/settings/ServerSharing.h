@@ -136,6 +136,8 @@ private:
     std::vector<QPushButton*> revokeButtons_;
     QPushButton* createShare_;
     QWidget* adminBlock_;
+    // Where the engine on this computer keeps its administrator key.
+    QLabel* adminKeyPlace_;
     QLineEdit* adminKey_;
     QPushButton* authorize_;
     QLabel* errorLine_;

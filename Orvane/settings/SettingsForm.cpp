@@ -44,24 +44,25 @@ FormPage::FormPage(QWidget* parent)
     body_->setAutoFillBackground(false);
 }
 
-QVBoxLayout* FormPage::section(const QString& title, const char* name) {
+FormPage::Section FormPage::section(const QString& title, const char* name) {
     auto* section = new QWidget(body_);
     if (name != nullptr) {
         section->setObjectName(QString::fromLatin1(name));
     }
+    Section made;
     auto* stack = widgets::stack(section, 6);
     if (!title.isEmpty()) {
-        auto* heading = new QLabel(title, section);
-        heading->setObjectName("sectionTitle");
-        heading->setTextFormat(Qt::PlainText);
-        heading->setFont(Typography::systemFont(13, QFont::DemiBold));
-        stack->addWidget(heading);
+        made.title = new QLabel(title, section);
+        made.title->setObjectName("sectionTitle");
+        made.title->setTextFormat(Qt::PlainText);
+        made.title->setFont(Typography::systemFont(13, QFont::DemiBold));
+        stack->addWidget(made.title);
     }
     auto* content = new QWidget();
-    auto* layout = widgets::stack(content, 8);
+    made.column = widgets::stack(content, 8);
     stack->addWidget(widgets::panel(content, 12));
     column_->addWidget(section);
-    return layout;
+    return made;
 }
 
 void FormPage::finish() {

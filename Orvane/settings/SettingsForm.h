@@ -25,9 +25,14 @@ public:
     explicit FormPage(QWidget* parent = nullptr);
     // A page that fills `tab` whole: the tab's one child, without margins.
     static FormPage* filling(QWidget* tab);
-    // A new section: its title (none for an untitled one, else a label named "sectionTitle") over a
-    // panel, appended to the column; answers the panel's column. `name` names the section.
-    QVBoxLayout* section(const QString& title, const char* name = nullptr);
+    // A section of the page: the column of its panel and its title (none for an untitled one).
+    struct Section {
+        QVBoxLayout* column = nullptr;
+        QLabel* title = nullptr;
+    };
+    // A new section: its title (a label named "sectionTitle") over a panel, appended to the page's
+    // column. `name` names the section.
+    Section section(const QString& title, const char* name = nullptr);
     // Ends the column; call once every section is added.
     void finish();
     QWidget* body() const { return body_; }

@@ -42,7 +42,10 @@ QString sensitivityFooterNote(bool connected, bool readOnly, bool pending, int d
         return QStringLiteral("Sem conexão com o motor: nada é enviado.");
     }
     if (readOnly) {
-        return QStringLiteral("Perfil somente leitura: este processador não aceita alterações deste app.");
+        // A read key reads the detection status of the engine state, not the settings in force.
+        return QStringLiteral("Perfil somente leitura: este processador não aceita alterações deste app. "
+                              "Os valores em uso não são lidos com uma chave de leitura; a leitura da "
+                              "detecção vem do estado do servidor.");
     }
     if (pending) {
         return QStringLiteral("Aplicando ajustes…");
@@ -54,9 +57,17 @@ QString sensitivityFooterNote(bool connected, bool readOnly, bool pending, int d
            QStringLiteral(" alteração(ões) preparada(s). A captura e a gravação continuam.");
 }
 
-QString linkText(const app::Connection& connection, const std::optional<records::Health>& health) {
+ColoredText readKeyStatus() {
+    return {QStringLiteral("Não lido com uma chave de leitura."), detail::statusQuiet()};
+}
+
+QString linkText(const app::Connection& connection, const std::optional<records::Health>& health,
+                 bool engineAnswering) {
     if (!connection.isConnected()) {
         return QStringLiteral("Não conectado");
+    }
+    if (!engineAnswering) {
+        return QStringLiteral("Conectado, mas o motor não responde.");
     }
     const std::optional<std::string> engine = health ? health->engineVersion : std::nullopt;
     const std::optional<std::string> api = health ? health->apiVersion : std::nullopt;
@@ -64,7 +75,10 @@ QString linkText(const app::Connection& connection, const std::optional<records:
            QStringLiteral(")");
 }
 
-QString uptimeText(const std::optional<double>& seconds) {
+QString uptimeText(const std::optional<double>& seconds, bool engineAnswering) {
+    if (!engineAnswering) {
+        return QStringLiteral("Desconhecido enquanto o motor não responde.");
+    }
     if (!seconds || !std::isfinite(*seconds)) {
         return QStringLiteral("—");
     }

@@ -32,6 +32,9 @@ template <typename T>
 ColoredText appliedStatus(const app::AppliedSetting<T>& setting,
                           const std::function<QString(const T&)>& format);
 
+// The status line of a value a read key does not read.
+ColoredText readKeyStatus();
+
 namespace detail {
 const QColor& statusCyan();
 const QColor& statusOrange();
@@ -69,10 +72,13 @@ QString sensitivityFooterNote(bool connected, bool readOnly, bool pending, int d
 
 // ---- General tab and its rows ----------------------------------------------------------------
 
-// "Conectado (v…, API …)" while connected, else "Não conectado".
-QString linkText(const app::Connection& connection, const std::optional<records::Health>& health);
-// "Tempo ativo": whole seconds and " s", "—" when absent or not finite.
-QString uptimeText(const std::optional<double>& seconds);
+// "Conectado (v…, API …)" while connected and the engine answers, else "Não conectado" or, linked
+// to an engine found silent, a sentence saying it does not answer.
+QString linkText(const app::Connection& connection, const std::optional<records::Health>& health,
+                 bool engineAnswering = true);
+// "Tempo ativo": whole seconds and " s", "—" when absent or not finite; unknown while the engine
+// does not answer (its last figure would stand still).
+QString uptimeText(const std::optional<double>& seconds, bool engineAnswering = true);
 // A build stamp as "version · commit · date".
 QString buildStampLine(const std::optional<std::string>& version, const std::optional<std::string>& commit,
                        const std::optional<std::string>& date);

@@ -46,7 +46,7 @@ StorageSettingsView::StorageSettingsView(app::AppModel& model, QWidget* parent)
     , model_(model) {
     FormPage* page = FormPage::filling(this);
 
-    QVBoxLayout* usage = page->section(QStringLiteral("Uso atual"), "usageSection");
+    QVBoxLayout* usage = page->section(QStringLiteral("Uso atual"), "usageSection").column;
     usage_ = new QWidget();
     usage->addWidget(usage_);
     auto* usageColumn = widgets::stack(usage_, 6);
@@ -82,7 +82,7 @@ StorageSettingsView::StorageSettingsView(app::AppModel& model, QWidget* parent)
         text->setPalette(Theme::darkPalette());
     }
 
-    QVBoxLayout* budget = page->section(QStringLiteral("Orçamento"), "budgetSection");
+    QVBoxLayout* budget = page->section(QStringLiteral("Orçamento"), "budgetSection").column;
     auto* budgetField = new NumberField(3);
     budgetField->setObjectName("budget");
     controlRow(QStringLiteral("Orçamento (MB)"), budgetField, budget);
@@ -117,7 +117,7 @@ StorageSettingsView::StorageSettingsView(app::AppModel& model, QWidget* parent)
     saveButton_ = actions.save;
     budget->addLayout(actions.row);
 
-    QVBoxLayout* largest = page->section(QStringLiteral("Maiores clipes"), "largestSection");
+    QVBoxLayout* largest = page->section(QStringLiteral("Maiores clipes"), "largestSection").column;
     noClips_ = secondaryText(QStringLiteral("Sem lista disponível."), nullptr);
     noClips_->setObjectName("noClips");
     largest->addWidget(noClips_);

@@ -176,7 +176,12 @@ void BlockingBannerOverlay::build() {
     processorMessage_->setObjectName("message");
     processorMessage_->setMaxLines(0);
     processors_ = smallButton(QStringLiteral("Processadores…"), "processors", processor_);
-    connect(processors_, &QPushButton::clicked, this, [this] { openSettings(SettingsTab::processors); });
+    // The card names one profile: the way out is that profile's editor, where its token and its
+    // pairing are changed.
+    connect(processors_, &QPushButton::clicked, this, [this] {
+        model_.profileEditorRequest = bannerProfile().id;
+        openSettings(SettingsTab::processors);
+    });
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
@@ -348,13 +353,21 @@ void BlockingBannerOverlay::relayout() {
     const int cardWidth = std::max(0, std::min(maxCardWidth, width() - 2 * inset));
     const int x = (width() - cardWidth) / 2;
     int y = inset;
+    int bottom = 0;
     for (QWidget* card : {disconnected_, processor_}) {
         if (card->isHidden()) {
             continue;
         }
         const int height = card->heightForWidth(cardWidth);
         card->setGeometry(x, y, cardWidth, height);
+        bottom = y + height;
         y += height + spacing;
+    }
+    // The content gives the cards their own room at the top, so that they never hide its controls.
+    const int reserved = bottom > 0 ? bottom + inset : 0;
+    if (reserved != reservedHeight_) {
+        reservedHeight_ = reserved;
+        emit reservedHeightChanged(reserved);
     }
     updateShape();
     update();

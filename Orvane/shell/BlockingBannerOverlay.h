@@ -8,6 +8,8 @@
 // The overlay covers its parent (the content area) and follows its size; its cards sit at the top,
 // centred, at most 720 wide. It has no background and takes pointer input only on its cards, and
 // none at all while no card shows. The disconnected card fades in and out as the link changes.
+// The height its cards take at the top is told (`reservedHeightChanged`), so that the content
+// below leaves them that room and none of its controls lies under a card.
 
 #include "app-model/AppModelTypes.h"
 #include "shell/ParentCoverLayer.h"
@@ -68,7 +70,14 @@ public:
 
     // Whether a card is still fading.
     bool animating() const;
+    // The height from the top that the cards on screen take, with the margin under them; 0 when no
+    // card shows.
+    int reservedHeight() const { return reservedHeight_; }
 
+signals:
+    void reservedHeightChanged(int height);
+
+public:
     static const widgets::SoftShadow& shadow();
     static constexpr qreal cornerRadius = 12;
 
@@ -109,6 +118,7 @@ private:
     bool showsProcessor_ = false;
     QPointer<QVariantAnimation> fade_;
     qreal disconnectedOpacity_ = 1;
+    int reservedHeight_ = 0;
 
     platform::ObservationTracker* tracker_;
 };

@@ -73,9 +73,6 @@ void InspectorRouter::refresh() {
     const std::string eventID = route == Route::review ? model_.reviewEventID.get().value_or("") : "";
     show(Key{static_cast<int>(kind_), eventID},
          [this](const ScreenContext& context) { return registry_.makeInspector(kind_, context); });
-    if (screen_) {
-        screen_->setEnabled(!(kind_ == InspectorKind::station && model_.isReadOnly()));
-    }
 }
 
 } // namespace orvane::shell

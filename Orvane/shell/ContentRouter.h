@@ -3,8 +3,7 @@
 // current route, `InspectorRouter` the inspector column with the route's inspector; both build their
 // screen anew (through the screen registry) each time its route becomes current, and delete the one
 // they leave. An open review takes both places whatever the chosen section; the observe and events
-// routes share one inspector, which therefore survives a move between them. The station inspector
-// is shown disabled while the processor is read-only.
+// routes share one inspector, which therefore survives a move between them.
 
 #include "shell/ScreenRegistry.h"
 

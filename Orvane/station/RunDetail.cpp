@@ -87,7 +87,7 @@ void RunDetail::refresh() {
     }
     if (metrics && !metrics->empty()) {
         for (const auto& [key, value] : *metrics) {
-            auto* row = new widgets::KeyValueRow(qs(texts::spacedKey(key)), qs(value.display()),
+            auto* row = new widgets::KeyValueRow(qs(Labels::validationMetric(key)), qs(value.display()),
                                                  Theme::textPrimary());
             row->setObjectName(QStringLiteral("metric_") + qs(key));
             stack_->addWidget(row);
@@ -102,8 +102,8 @@ void RunDetail::refresh() {
     }
     for (const char* key : {"annotated_path", "output_dir", "annotated_video", "metrics_path"}) {
         if (const std::optional<std::string> value = texts::runString(*run, key)) {
-            auto* row =
-                new widgets::KeyValueRow(qs(texts::spacedKey(key)), qs(*value), Theme::textSecondary());
+            auto* row = new widgets::KeyValueRow(qs(Labels::validationOutput(key)), qs(*value),
+                                                 Theme::textSecondary());
             row->setObjectName(QStringLiteral("output_") + QString::fromLatin1(key));
             stack_->addWidget(row);
         }

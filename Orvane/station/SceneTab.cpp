@@ -11,6 +11,7 @@
 #include "station/StationWidgets.h"
 #include "station/TimeCalibrationPanel.h"
 #include "widgets/Chip.h"
+#include "widgets/InfoCaption.h"
 #include "widgets/KeyValueRow.h"
 #include "widgets/PaintedText.h"
 #include "widgets/ProminentButton.h"
@@ -76,12 +77,17 @@ SceneTab::SceneTab(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs
     setObjectName("sceneTab");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    readOnlyNote_ = new widgets::InfoCaption(QString::fromUtf8(texts::sceneReadOnlyNote), this);
+    readOnlyNote_->setObjectName("sceneReadOnlyNote");
+    readOnlyNote_->hide();
+    outer->addWidget(readOnlyNote_);
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName("sceneScroll");
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);
     auto* column = new QWidget();
+    column_ = column;
     column->setObjectName("sceneColumn");
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 6, 12);
@@ -237,6 +243,13 @@ void SceneTab::refresh() {
     const std::optional<records::Source> source = selectedSource(model_);
     const std::optional<records::Scene> scene = currentScene(model_);
 
+    // On a read-only processor nothing here can be changed: the forms and panels are shown inert,
+    // while the scroll area stays live so that all of it can still be read.
+    const bool readOnly = model_.isReadOnly();
+    readOnlyNote_->setVisible(readOnly);
+    if (column_->isEnabled() == readOnly) {
+        column_->setEnabled(!readOnly);
+    }
     setText(sourceName_, source ? texts::displayName(*source) : "Selecione uma fonte em Fontes");
     newScene_->setEnabled(source.has_value());
     saveSite_->setEnabled(source.has_value());

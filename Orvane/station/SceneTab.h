@@ -30,6 +30,7 @@ class ObservationTracker;
 }
 namespace orvane::widgets {
 class Chip;
+class InfoCaption;
 class KeyValueRow;
 class PaintedText;
 } // namespace orvane::widgets
@@ -81,6 +82,8 @@ private:
     app::AppModel& model_;
     std::shared_ptr<StationDialogs> dialogs_;
 
+    widgets::InfoCaption* readOnlyNote_;
+    QWidget* column_;
     widgets::PaintedText* sourceName_;
     QPushButton* newScene_;
     QWidget* summary_;

@@ -28,6 +28,8 @@ StationInspector::StationInspector(app::AppModel& model, std::shared_ptr<Station
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto* column = new QWidget();
+    column_ = column;
+    column->setObjectName("stationInspectorColumn");
     stack_ = new QVBoxLayout(column);
     stack_->setContentsMargins(12, 12, 12, 12);
     stack_->setSpacing(10);
@@ -39,6 +41,12 @@ StationInspector::StationInspector(app::AppModel& model, std::shared_ptr<Station
 }
 
 void StationInspector::refresh() {
+    // On a read-only processor every field, button and menu of the column is inert; the scroll area
+    // stays live, so that a long detail can still be read to its end.
+    const bool readOnly = model_.isReadOnly();
+    if (column_->isEnabled() == readOnly) {
+        column_->setEnabled(!readOnly);
+    }
     const StationTab tab = model_.stationTab.get();
     if (shownTab_ == tab) {
         return;

@@ -1,8 +1,8 @@
 #pragma once
 // The station section's inspector column. It follows the station tab: the detail of the selected
 // source (its rows, the label and option form, activation, stop and removal), the scenes of the
-// selected source, or the selected validation run. Shown disabled by the router on a read-only
-// processor.
+// selected source, or the selected validation run. On a read-only processor its content is inert
+// while the column still scrolls.
 
 #include "app-model/AppModelTypes.h"
 
@@ -36,6 +36,7 @@ private:
 
     app::AppModel& model_;
     std::shared_ptr<StationDialogs> dialogs_;
+    QWidget* column_;
     QVBoxLayout* stack_;
     QWidget* detail_ = nullptr;
     std::optional<app::StationTab> shownTab_;

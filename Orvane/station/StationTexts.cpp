@@ -173,6 +173,12 @@ std::string sourceIcon(const std::optional<std::string>& kind) {
     return "film";
 }
 
+std::string updatesHelp(bool publicEdition) {
+    return publicEdition ? "Abre a janela de atualização: mostra a versão instalada e a página onde novas "
+                           "versões são publicadas."
+                         : "Abre a janela de atualização: consulta a versão publicada e instala com backup.";
+}
+
 // ---- Scene tab ----------------------------------------------------------------------------------
 
 std::optional<records::Scene> currentScene(const std::optional<records::Source>& source,
@@ -596,16 +602,6 @@ std::optional<std::string> runState(const records::RawObject& run) {
 
 std::string runCountText(std::size_t count) {
     return count == 0 ? "Nunca executado" : std::to_string(count) + " execuções";
-}
-
-std::string spacedKey(std::string_view key) {
-    std::string text(key);
-    for (char& c : text) {
-        if (c == '_') {
-            c = ' ';
-        }
-    }
-    return text;
 }
 
 } // namespace orvane::station::texts

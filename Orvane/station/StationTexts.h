@@ -58,6 +58,9 @@ std::string numberText(const std::optional<double>& value); // empty when absent
 
 // "v" + version ("?" when absent) + " · " + commit ("sem compilação" when absent).
 std::string versionLine(const local_engine::AppIdentity::ClientBuildStamp& stamp);
+// The help of "Verificar atualização…": what the update window of this edition does. A public
+// edition's window only shows where new versions are published; the private one checks and installs.
+std::string updatesHelp(bool publicEdition);
 
 // "3 fontes em Este Mac", "1 fonte em ...".
 std::string countLine(std::size_t count, const std::string& processorName);
@@ -185,8 +188,19 @@ std::optional<std::string> runState(const records::RawObject& run);
 std::optional<std::string> runString(const records::RawObject& run, std::string_view key);
 // "1 execuções" or "Nunca executado".
 std::string runCountText(std::size_t count);
-// A key with its underscores turned into blanks.
-std::string spacedKey(std::string_view key);
+
+// ---- Read-only processor ------------------------------------------------------------------------
+
+// What the scene tab and the validation tab say on a read-only processor: what a read key shows,
+// and where the rest is done.
+inline constexpr const char* sceneReadOnlyNote =
+    "Somente leitura: a cena, o local e a calibração aparecem como o servidor de origem os guarda. "
+    "Alterações são feitas lá, com acesso de administrador.";
+inline constexpr const char* runsReadOnlyCount = "Somente leitura";
+inline constexpr const char* runsReadOnlyTitle = "Execuções de validação não disponíveis";
+inline constexpr const char* runsReadOnlySubtitle =
+    "Uma chave de leitura mostra a câmera, o estado, as fontes, as cenas e os eventos. As execuções de "
+    "validação são vistas e iniciadas no servidor de origem, com acesso de administrador.";
 
 } // namespace texts
 } // namespace orvane::station

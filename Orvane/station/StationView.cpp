@@ -70,7 +70,7 @@ StationView::StationView(app::AppModel& model, std::function<void()> openUpdates
     row->addWidget(version_, 1, Qt::AlignVCenter);
     QPushButton* updates = plainButton(QStringLiteral("Verificar atualização…"), header, "checkUpdates");
     updates->setToolTip(
-        QStringLiteral("Abre a janela de atualização: consulta a versão publicada e instala com backup."));
+        QString::fromStdString(texts::updatesHelp(local_engine::AppIdentity::isPublicEdition())));
     updates->setAccessibleName(QStringLiteral("Verificar atualização"));
     connect(updates, &QPushButton::clicked, this, [this] {
         if (openUpdates_) {
@@ -118,11 +118,9 @@ void StationView::refresh() {
     if (QPushButton* button = tabButton(tab); button && !button->isChecked()) {
         button->setChecked(true);
     }
+    // Each tab shows itself read-only on a read-only processor: what it cannot change stays on
+    // screen, and can be read and scrolled to its end.
     showTab(tab);
-    // The source list stays usable on a read-only processor; the other two tabs do not.
-    if (tab_ != nullptr && tab != StationTab::sources) {
-        tab_->setEnabled(!model_.isReadOnly());
-    }
 }
 
 void StationView::showTab(StationTab tab) {

@@ -36,6 +36,9 @@ using namespace widgets::symbol_literals;
 namespace {
 
 constexpr int idRole = Qt::UserRole + 1;
+constexpr const char* emptyTitle = "Nenhuma execução de validação";
+constexpr const char* emptySubtitle =
+    "Adicione um vídeo de referência para rodar o detector e gerar métricas de contagem.";
 
 QWidget* stateCell(const presentation::StateLabel& state) {
     auto* cell = new QWidget();
@@ -81,17 +84,15 @@ ValidationTab::ValidationTab(app::AppModel& model, std::shared_ptr<StationDialog
     widgets::makeProminent(add_);
     connect(add_, &QPushButton::clicked, this, &ValidationTab::addVideo);
     header->addWidget(add_);
-    QPushButton* reload = refreshButton(this, "reloadRuns");
+    reload_ = refreshButton(this, "reloadRuns");
+    QPushButton* reload = reload_;
     connect(reload, &QPushButton::clicked, this, [this] { platform::detach(model_.loadValidationRuns()); });
     header->addWidget(reload);
     stack->addLayout(header);
 
-    auto* hint =
-        new widgets::EmptyHint(QStringLiteral("Nenhuma execução de validação"),
-                               QStringLiteral("Adicione um vídeo de referência para rodar o detector e gerar "
-                                              "métricas de contagem."),
-                               "checkmark.seal"_sym);
-    empty_ = widgets::panel(hint, 12, false);
+    hint_ = new widgets::EmptyHint(QString::fromUtf8(emptyTitle), QString::fromUtf8(emptySubtitle),
+                                   "checkmark.seal"_sym);
+    empty_ = widgets::panel(hint_, 12, false);
     empty_->setObjectName("runsEmpty");
     empty_->setParent(this);
     stack->addWidget(empty_, 1);
@@ -139,9 +140,18 @@ ValidationTab::ValidationTab(app::AppModel& model, std::shared_ptr<StationDialog
 
 void ValidationTab::refresh() {
     const std::vector<records::RawObject>& runs = model_.validationRuns.get();
-    dot_->setColor(runs.empty() ? Theme::orange() : Theme::green());
-    setText(count_, texts::runCountText(runs.size()));
-    add_->setEnabled(model_.connection.get().isConnected() && !model_.isReadOnly());
+    // A read key does not read the runs: the tab says what it shows instead of "never run".
+    const bool readOnly = model_.isReadOnly();
+    const bool unread = readOnly && runs.empty();
+    dot_->setColor(unread ? Theme::gray() : runs.empty() ? Theme::orange() : Theme::green());
+    setText(count_, unread ? std::string(texts::runsReadOnlyCount) : texts::runCountText(runs.size()));
+    hint_->setTitle(unread ? QString::fromUtf8(texts::runsReadOnlyTitle) : QString::fromUtf8(emptyTitle));
+    hint_->setSubtitle(unread ? QString::fromUtf8(texts::runsReadOnlySubtitle)
+                              : QString::fromUtf8(emptySubtitle));
+    fast_->setEnabled(!readOnly);
+    annotate_->setEnabled(!readOnly);
+    reload_->setEnabled(!readOnly);
+    add_->setEnabled(model_.connection.get().isConnected() && !readOnly);
     empty_->setVisible(runs.empty());
     table_->setVisible(!runs.empty());
     if (shown_ != runs) {

@@ -21,6 +21,7 @@ namespace orvane::platform {
 class ObservationTracker;
 }
 namespace orvane::widgets {
+class EmptyHint;
 class PaintedText;
 class StatusDot;
 } // namespace orvane::widgets
@@ -50,6 +51,8 @@ private:
     QCheckBox* fast_;
     QCheckBox* annotate_;
     QPushButton* add_;
+    QPushButton* reload_;
+    widgets::EmptyHint* hint_;
     QWidget* empty_;
     QTableWidget* table_;
     std::optional<std::vector<records::RawObject>> shown_;

@@ -97,7 +97,9 @@ QSize RemoteImage::sizeHint() const {
 void RemoteImage::refresh() {
     std::shared_ptr<connection::APIClient> api = model_.api ? model_.api() : nullptr;
     const QString key = api ? connection::remoteImageKey(api->generation(), path_, reloadKey_) : QString();
-    if (key != key_ || api != client_) {
+    const std::uint64_t returns = currentReturns();
+    const bool retry = failure_.has_value() && returns != returns_;
+    if (key != key_ || api != client_ || retry) {
         key_ = key;
         client_ = std::move(api);
         if (isVisible()) {
@@ -123,6 +125,7 @@ void RemoteImage::hideEvent(QHideEvent* event) {
 void RemoteImage::startLoading() {
     image_.reset();
     failure_.reset();
+    returns_ = currentReturns();
     loading_ = true;
     const std::uint64_t run = ++run_;
     if (client_) {
@@ -166,7 +169,15 @@ QCoro::Task<void> RemoteImage::load(std::uint64_t run, QString key,
     if (self->model_.currentGeneration && generation == self->model_.currentGeneration()) {
         self->failure_ = std::move(failure);
         self->showState();
+        if (self->currentReturns() != self->returns_) {
+            // The engine came back while this load was failing: it starts again.
+            self->tracker_->refreshNow();
+        }
     }
+}
+
+std::uint64_t RemoteImage::currentReturns() const {
+    return model_.engineReturns ? model_.engineReturns() : 0;
 }
 
 void RemoteImage::showState() {

@@ -6,8 +6,8 @@
 // The view reads its model's current API client inside an observation scope, so a new client (a
 // processor switch or reconnect) redraws it and starts a fresh load; so does a new path or reload
 // key. Loading runs while the view is shown and is dropped when it is hidden; each start begins from
-// no image and no failure. A result is applied only while the client it came through is still the
-// model's current connection.
+// no image and no failure. A load that failed starts again when the engine comes back. A result is
+// applied only while the client it came through is still the model's current connection.
 
 #include "connection/EndpointGeneration.h"
 
@@ -41,6 +41,9 @@ struct RemoteImageModel {
     std::function<std::shared_ptr<connection::APIClient>()> api;
     // The model's current endpoint generation.
     std::function<connection::EndpointGeneration()> currentGeneration;
+    // The model's count of the engine's returns (`AppModel::engineReturns`); an observed read, so
+    // a load that failed while the engine was away starts again when it comes back.
+    std::function<std::uint64_t()> engineReturns;
 };
 
 class RemoteImage : public QWidget {
@@ -74,6 +77,7 @@ private:
     void startLoading();
     void cancelLoading();
     void showState();
+    std::uint64_t currentReturns() const;
     QCoro::Task<void> load(std::uint64_t run, QString key, std::shared_ptr<connection::APIClient> api,
                            QString path);
 
@@ -89,6 +93,8 @@ private:
     bool loading_ = false;
     std::optional<QImage> image_;
     std::optional<QString> failure_;
+    // The count of the engine's returns when the current load started.
+    std::uint64_t returns_ = 0;
 
     platform::ObservationTracker* tracker_;
     QProgressBar* progress_;

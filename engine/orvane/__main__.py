@@ -28,7 +28,7 @@ def main(argv=None):
                        help="listen on this port (default: ORVANE_LOCAL_PORT, else the port the data folder's "
                             "settings name, 8765 in a new folder)")
     serve.add_argument("--token", default=os.environ.get("ORVANE_ENGINE_TOKEN") or None,
-                       help="require this bearer token on every API call, as the administrator's key "
+                       help="require this bearer token on every API call but /health, as the administrator's key "
                             "(default: ORVANE_ENGINE_TOKEN); without one, calls need no key and the "
                             "administrator's key, which managing the sharing takes, is kept in the data "
                             "folder's admin.key")

@@ -107,6 +107,11 @@ class Authenticator:
         return Access(scopes=("read", "write"))
 
     @staticmethod
+    def anonymous_access():
+        """The access of a caller whose key is not looked at: no scope at all."""
+        return Access(scopes=())
+
+    @staticmethod
     def check_method(access, method):
         if access.read_only and method not in READ_METHODS:
             raise ApiError(403, "read_only", READ_ONLY_MESSAGE)

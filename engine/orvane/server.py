@@ -2,6 +2,7 @@
 
 import http.server
 import signal
+import socket
 import socketserver
 import sqlite3
 import threading
@@ -116,7 +117,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                     {str(k): str(v) for k, v in headers.items()})
         if segments[:2] != API_PREFIX:
             raise ApiError(404, "not_found", "Caminho desconhecido: %s" % path)
-        request.access = engine.auth.access_for(request.header("Authorization"))
+        if segments[2:] == ["health"]:
+            # The health answer proves only that an engine answers here, and where its data lives:
+            # it is given to every caller, with any key or none, so that a refused key is told from
+            # an engine that is away (the launcher's own probe carries no key at all).
+            request.access = engine.auth.anonymous_access()
+        else:
+            request.access = engine.auth.access_for(request.header("Authorization"))
         if segments[2:] != ["health"] and not engine.ready.wait(READY_TIMEOUT_S):
             raise ApiError(503, "starting", "O motor ainda está iniciando.")
         engine.auth.check_method(request.access, request.method)
@@ -150,6 +157,10 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
     block_on_close = False
+    # Connections the kernel completes while the listener is busy: with the default of 5, a burst of
+    # clients (the application opens many at once) had the next ones' handshakes dropped and retried
+    # a second later, health checks among them.
+    request_queue_size = socket.SOMAXCONN
 
     def __init__(self, engine, port):
         self.engine = engine

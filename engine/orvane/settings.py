@@ -233,8 +233,9 @@ def _schema_value(path):
 
 
 def validate_patch(patch, path=()):
-    """Refuses a patch whose known fields carry values of another JSON type than the setting's, or
-    values outside what the setting may hold; nothing of a refused patch is applied."""
+    """Refuses a patch that names a section or setting the engine does not have, or whose fields carry
+    values of another JSON type than the setting's, or values outside what the setting may hold;
+    nothing of a refused patch is applied. The fields only the engine sets are passed over."""
     if not isinstance(patch, dict):
         raise ApiError(400, "invalid_settings", "Os ajustes devem ser um objeto JSON.")
     for key, value in patch.items():
@@ -242,7 +243,12 @@ def validate_patch(patch, path=()):
         if here in ENGINE_OWNED:
             continue
         expected, known = _schema_value(here)
-        if not known or expected is None:
+        if not known:
+            field = ".".join(here)
+            raise ApiError(400, "invalid_settings",
+                           ("Seção desconhecida nos ajustes: “%s”." if not path else "Ajuste desconhecido: “%s”.")
+                           % field, {"field": field})
+        if expected is None:
             continue
         if isinstance(expected, dict):
             if not isinstance(value, dict):
@@ -294,13 +300,21 @@ def stored(values):
     return kept
 
 
+def _known_only(kept, path=()):
+    """`kept` without the sections and settings this engine does not have (kept by an older one)."""
+    if not isinstance(kept, dict):
+        return kept
+    return {key: _known_only(value, path + (key,)) for key, value in kept.items()
+            if path + (key,) in ENGINE_OWNED or _schema_value(path + (key,))[1]}
+
+
 def restored(clips_dir, port, kept):
-    """The defaults with the kept settings over them; kept values that no longer pass the checks
-    give way to the defaults, section by section."""
+    """The defaults with the kept settings over them; kept settings this engine does not have are
+    left out, kept values that no longer pass the checks give way to the defaults, section by section."""
     values = defaults(clips_dir, port)
     if not isinstance(kept, dict):
         return values
-    for section, patch in kept.items():
+    for section, patch in _known_only(kept).items():
         try:
             validate_patch({section: patch})
         except ApiError:

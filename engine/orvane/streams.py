@@ -67,17 +67,25 @@ def _part(jpeg, seq, pts, capture_utc, overlay):
     return ("--%s\r\n%s\r\n\r\n" % (BOUNDARY, "\r\n".join(headers))).encode("utf-8") + jpeg + b"\r\n"
 
 
+# What the picture says while nothing is observed, in the operator's language (the bitmap font
+# draws ASCII only, so the words are chosen without accents).
+STILL_CAPTIONS = {"idle": "Captura parada", "paused": "Captura pausada"}
+
+
+def still_caption(reading):
+    if reading["source"] is None:
+        return "Sem fonte ativa"
+    if reading["state"] in live.OBSERVING:
+        return None
+    return STILL_CAPTIONS.get(reading["state"], "Captura parada")
+
+
 def _live_frame(engine, max_width):
     reading = engine.capture.reading()
     scene = engine.active_scene(reading)
     renderer = engine.media.renderer((scene or {}).get("id"))
     lights = [(x, y, b) for _, x, y, b, _, _, _, _ in engine.capture.lights(reading)]
-    caption = None
-    if reading["source"] is None:
-        caption = "Sem fonte ativa"
-    elif reading["state"] not in live.OBSERVING:
-        caption = "Captura: %s" % reading["state"]
-    image = renderer.render(lights, out_width=max_width, caption=caption)
+    image = renderer.render(lights, out_width=max_width, caption=still_caption(reading))
     from .sky import jpeg
     regions, version = engine.overlay_regions(scene)
     overlay = engine.capture.overlay(reading, regions, version, engine.stars(scene))

@@ -58,6 +58,8 @@ TEST_F(Analysis, PollsOnlyAfterEachSecondUntilTheJobEnds) {
     EXPECT_TRUE(model->busy.peek().contains("analysis-" + eventID));
 
     clock.advance(999ms);
+    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
+    // wait on.
     spinFor(100ms);
     EXPECT_EQ(count("GET /analysis/jobs/job_fixed"), 0) << "no poll before the second is up";
     for (int poll = 1; poll <= 3; ++poll) {
@@ -106,7 +108,7 @@ TEST_F(Analysis, AnEndBroughtByTheStreamStopsTheLoopWithoutAnotherPoll) {
     model->handleSSE("analysis", QJsonDocument(job("done")).toJson());
     clock.advance(1s);
     ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
-    spinFor(100ms);
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_EQ(count("GET /analysis/jobs/job_fixed"), 1);
     EXPECT_EQ(count("GET /events/" + eventID), 1) << "only the stream's own re-read";
 }
@@ -177,6 +179,8 @@ TEST_F(Analysis, ALoopEndsQuietlyOnANewConnectionOrWhenTheModelGoes) {
     ASSERT_TRUE(waitUntil([&] { return sleeping(); }));
     model.reset();
     clock.advance(1s);
+    // Time for the answers held back until now to reach the model that is gone: nothing to wait on
+    // but time.
     spinFor(200ms);
     EXPECT_EQ(count("GET /analysis/jobs/job_fixed"), 0);
 }

@@ -296,7 +296,62 @@ TEST_F(ChangeHook, LeavesTheWatchAloneForARemoteEngine) {
     EXPECT_EQ(m.localCaptureWatch, (LocalCaptureWatch{true, "replaying"}));
 }
 
+// Every time the engine answers again after the link was down or it was found silent, the count
+// moves once; what failed to load while it was away is asked for again on that.
+TEST_F(ChangeHook, CountsTheEngineReturns) {
+    AppModel& m = build();
+    const std::uint64_t start = m.engineReturns.peek();
+    const struct {
+        const char* step;
+        std::function<void()> change;
+        std::uint64_t returns;
+    } steps[] = {
+        {"first link", [&] { m.connection.set(Connection::connected()); }, 1},
+        {"found silent", [&] { m.engineNotAnswering.set(true); }, 1},
+        {"answers again", [&] { m.engineNotAnswering.set(false); }, 2},
+        {"the same link assigned again", [&] { m.connection.setAlways(Connection::connected()); }, 2},
+        {"link lost", [&] { m.connection.set(Connection::disconnected("fora")); }, 2},
+        {"reconnecting", [&] { m.connection.set(Connection::connecting()); }, 2},
+        {"link back", [&] { m.connection.set(Connection::connected()); }, 3},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_EQ(m.engineReturns.peek() - start, step.returns) << step.step;
+    }
+}
+
 using ModelNotices = ModelFixture;
+
+TEST_F(ModelNotices, AStoppedCaptureThatRunsAgainLeavesItsWarningRead) {
+    AppModel& m = build();
+    using orvane::notices::NoticeLevel;
+    m.connection.set(Connection::connected());
+    m.state.set(engineState("cam1", 1, "idle"));
+    m.notify("Captura parada: nenhum evento será detectado até retomar.", NoticeLevel::warning,
+             std::string("capture_stopped"));
+    m.notify("Espaço baixo.", NoticeLevel::warning, std::string("disk_low"));
+    const auto unread = [&](const std::string& code) {
+        for (const auto& item : m.notices.peek().items) {
+            if (item.code == code) {
+                return !item.read;
+            }
+        }
+        return false;
+    };
+    m.state.set(engineState("cam1", 1, "idle"));
+    EXPECT_TRUE(unread("capture_stopped")) << "still stopped";
+
+    // A running capture seen over a link that is down says nothing of the engine's present.
+    m.connection.set(Connection::disconnected("fora"));
+    m.state.set(engineState("cam1", 1, "live"));
+    EXPECT_TRUE(unread("capture_stopped"));
+
+    m.connection.set(Connection::connected());
+    EXPECT_FALSE(unread("capture_stopped"));
+    EXPECT_TRUE(unread("disk_low")) << "a warning of another cause stays";
+    EXPECT_EQ(m.notices.peek().items.size(), 2u) << "kept in the history";
+    EXPECT_EQ(m.notices.peek().unreadWorstLevel(), NoticeLevel::warning);
+}
 
 TEST_F(ModelNotices, PostsReportsAndRunsTheToasts) {
     AppModel& m = build();

@@ -32,6 +32,8 @@ TEST(CameraAccessPolicy, DecidesFromThePermissionAndWhereTheEngineRuns) {
          "O acesso aos dispositivos de vídeo ainda não"},
         {CameraPermission::denied, true, false, false, "Verificar de novo", refused},
         {CameraPermission::restricted, true, false, false, "Verificar de novo", refused},
+        {CameraPermission::noDevices, true, true, false, "Verificar de novo",
+         "Nenhum dispositivo de vídeo (/dev/video*) foi encontrado"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(rawValue(c.permission)) + (c.local ? " local" : " remote"));
@@ -88,10 +90,10 @@ TEST(SystemCameraAccess, ReadsTheVideoDeviceNodes) {
             << "only video nodes are looked at";
     }
 
-    // Without any video node nothing refuses: whether a camera is there is the engine's to say.
+    // Without any video node nothing refuses, and nothing was granted either.
     QTemporaryDir empty;
-    EXPECT_EQ(SystemCameraAccess(empty.path().toStdString(), check).status(), CameraPermission::authorized);
-    EXPECT_EQ(SystemCameraAccess(folder / "missing", check).status(), CameraPermission::authorized);
+    EXPECT_EQ(SystemCameraAccess(empty.path().toStdString(), check).status(), CameraPermission::noDevices);
+    EXPECT_EQ(SystemCameraAccess(folder / "missing", check).status(), CameraPermission::noDevices);
 }
 
 } // namespace

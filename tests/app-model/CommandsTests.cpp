@@ -60,7 +60,8 @@ TEST_F(CommandsTest, EachCommandSendsItsRequestUnderItsBusyKey) {
         }
         if (c.key == "mark") {
             // The mark selects the new event and says so.
-            ASSERT_EQ(model->selection.peek().kind(), Selection::Kind::event) << model->notices.peek().items.front().text;
+            ASSERT_EQ(model->selection.peek().kind(), Selection::Kind::event)
+                << model->notices.peek().items.front().text;
             EXPECT_EQ(model->events.peek().front().id, model->selection.peek().eventID());
             EXPECT_TRUE(model->notices.peek().items.front().text.ends_with(" marcado."));
         } else {

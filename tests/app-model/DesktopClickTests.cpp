@@ -73,6 +73,7 @@ TEST(DesktopClick, AClickOnTheModelsNotificationOpensTheEventsReview) {
         notices::EventNotificationIdentity{event->id, model.epochs.current}.requestIdentifier();
     ASSERT_TRUE(support::waitUntil([&] { return center->serverID(request).has_value(); }, 30s));
 
+    // The notification daemon shows the notification in its own time; it says nothing when it has.
     support::spinFor(500ms);
     runTool("dunstctl", {"action", "0"});
     ASSERT_TRUE(support::waitUntil([&] { return model.reviewEventID.peek().has_value(); }, 30s));

@@ -144,7 +144,8 @@ TEST_F(DetectionTuning, ABlockedApplySendsNothingAndMarksTheChangedValues) {
     EXPECT_FALSE(draft().isPending());
     EXPECT_TRUE(model->busy.peek().empty());
     EXPECT_TRUE(noticeTexts().empty());
-    spinFor(50ms);
+    ASSERT_TRUE(orvane::testing::settle());
+    EXPECT_TRUE(model->busy.peek().empty()) << "nothing on its way";
     EXPECT_TRUE(settingsWrites().empty());
 }
 

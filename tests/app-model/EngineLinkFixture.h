@@ -40,7 +40,7 @@ protected:
             model->sse.stop();
             model->preview.stop();
             // Let what is still on its way end before the model goes.
-            orvane::testing::spinFor(std::chrono::milliseconds(50));
+            orvane::testing::settle();
         }
     }
 
@@ -74,7 +74,7 @@ protected:
     // Lets the model's tasks run to their end (its busy keys empty) and a little more.
     void settle() {
         ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->busy.peek().empty(); }));
-        orvane::testing::spinFor(std::chrono::milliseconds(100));
+        ASSERT_TRUE(orvane::testing::settle());
     }
 
     // The engine's requests below "/api/v1", oldest first, without the two streams.

@@ -17,7 +17,26 @@ using orvane::testing::spinFor;
 using orvane::testing::waitUntil;
 using namespace std::chrono_literals;
 
-using EngineLinkTest = EngineLinkFixture;
+class EngineLinkTest : public EngineLinkFixture {
+protected:
+    // A profile paired with a read key the engine made, connected with its streams up.
+    void connectWithReadKey() {
+        const auto share =
+            engine.request("POST", "/api/v1/shares", R"({"name":"Vizinho"})", engine.asAdministrator());
+        ASSERT_EQ(share.status, 201 == share.status ? 201 : 200) << share.body.toStdString();
+        const std::string readKey =
+            QJsonDocument::fromJson(share.body).object().value("token").toString().toStdString();
+        ASSERT_FALSE(readKey.empty());
+        build([&](connection::ProcessorStore& store) {
+            Profile profile = store.upsert(remote("prof_ro"));
+            store.setToken(readKey, profile);
+            store.select("prof_ro");
+        });
+        clearRequests();
+        connectFully();
+        settle();
+    }
+};
 
 TEST_F(EngineLinkTest, ConnectReadsHealthIdentityTheCatalogSettingsAndLinksBeforeTheStreams) {
     build();
@@ -73,6 +92,8 @@ TEST_F(EngineLinkTest, ConnectReadsHealthIdentityTheCatalogSettingsAndLinksBefor
         [&] { sawConnecting = sawConnecting || model->connection.peek() == Connection::connecting(); });
     platform::detach(model->connect());
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "GET /peers") >= 0; }));
+    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
+    // wait on.
     spinFor(200ms);
     EXPECT_FALSE(sawConnecting);
     EXPECT_EQ(indexOf(paths(true), "GET /events/stream"), -1);
@@ -98,6 +119,8 @@ TEST_F(EngineLinkTest, AHealthTickPollsTheStateOnlyWhileTheEventStreamIsDown) {
     clearRequests();
     clock.advance(6s);
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "GET /health") >= 0; }));
+    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
+    // wait on.
     spinFor(200ms);
     EXPECT_EQ(distinctPaths(), std::vector<std::string>{"GET /health"});
 
@@ -112,6 +135,8 @@ TEST_F(EngineLinkTest, AHealthTickPollsTheStateOnlyWhileTheEventStreamIsDown) {
         waitUntil([&] { return model->latestFrame.peek() && model->latestFrame.peek()->seq != seq; }));
     clock.advance(5s);
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "GET /state") >= 0; }));
+    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
+    // wait on.
     spinFor(200ms);
     EXPECT_EQ(distinctPaths(), (std::vector<std::string>{"GET /health", "GET /state"}));
 
@@ -195,26 +220,90 @@ TEST_F(EngineLinkTest, TheIdentityCheckTellsItsOutcome) {
 }
 
 TEST_F(EngineLinkTest, AReadOnlyProfileIsNeverAskedForSettingsProvidersOrLinks) {
-    const auto share =
-        engine.request("POST", "/api/v1/shares", R"({"name":"Vizinho"})", engine.asAdministrator());
-    ASSERT_EQ(share.status, 201 == share.status ? 201 : 200) << share.body.toStdString();
-    const std::string readKey =
-        QJsonDocument::fromJson(share.body).object().value("token").toString().toStdString();
-    ASSERT_FALSE(readKey.empty());
-    build([&](connection::ProcessorStore& store) {
-        Profile profile = store.upsert(remote("prof_ro"));
-        store.setToken(readKey, profile);
-        store.select("prof_ro");
-    });
-    clearRequests();
-    connectFully();
-    settle();
+    ASSERT_NO_FATAL_FAILURE(connectWithReadKey());
     EXPECT_TRUE(model->isReadOnly());
     const std::vector<std::string> log = paths();
     EXPECT_GE(indexOf(log, "GET /events"), 0);
     for (const char* refused : {"GET /settings", "GET /providers", "GET /peers"}) {
         EXPECT_EQ(indexOf(log, refused), -1) << refused;
     }
+}
+
+// Looking at a screen whose reads a read key does not allow is no failure: nothing is sent and no
+// notice is posted, each time the screen asks again.
+TEST_F(EngineLinkTest, ReadsAReadKeyDoesNotAllowPostNoNotice) {
+    ASSERT_NO_FATAL_FAILURE(connectWithReadKey());
+    model->clearNotices();
+    clearRequests();
+    for (int shown = 0; shown < 2; ++shown) {
+        QCoro::waitFor(model->loadValidationRuns());
+        QCoro::waitFor(model->refreshDetectionTuning());
+    }
+    EXPECT_TRUE(model->notices.peek().items.empty()) << model->notices.peek().items.front().text;
+    for (const char* refused : {"GET /validation/runs", "GET /settings"}) {
+        EXPECT_EQ(indexOf(paths(), refused), -1) << refused;
+    }
+
+    // An engine's own failure of the same reads on a writable link is still reported.
+    AppModel& writable = build([](connection::ProcessorStore& store) { store.select("prof_local"); });
+    ASSERT_FALSE(writable.isReadOnly());
+    connectFully();
+    settle();
+    writable.clearNotices();
+    control("fail", QJsonObject{{"path", "/api/v1/validation/runs"}, {"status", 500}});
+    QCoro::waitFor(writable.loadValidationRuns());
+    ASSERT_EQ(writable.notices.peek().items.size(), 1u);
+    EXPECT_EQ(writable.notices.peek().items.front().text.rfind("Validação: ", 0), 0u);
+}
+
+// An engine that still answers its health but refuses the stored token is linked, and its
+// identity reads as refused: after a connect, and on a tick that finds the token refused between
+// two connects (the engine restarted with another token in less than a tick).
+TEST_F(EngineLinkTest, ARefusedTokenIsToldAsSuchAndNeverLeftConfirmed) {
+    const auto identity = engine.request("GET", "/api/v1/processor");
+    const std::string processorID =
+        QJsonDocument::fromJson(identity.body).object().value("id").toString().toStdString();
+    ASSERT_FALSE(processorID.empty());
+    control("token", QJsonObject{{"token", "o-de-antes"}});
+    build([&](connection::ProcessorStore& store) {
+        Profile profile = remote("prof_b");
+        profile.confirmedProcessorID = processorID;
+        profile = store.upsert(profile);
+        store.setToken("o-de-antes", profile);
+        store.select("prof_b");
+    });
+    model->start();
+    ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek(); }, 30s));
+    settle();
+    ASSERT_EQ(model->processorStatus.peek(), ProcessorStatus::identified());
+
+    // The engine now takes another token; the stream it had drops with the restart.
+    control("token", QJsonObject{{"token", "o-de-agora"}});
+    model->sse.stop();
+    model->sseConnected.set(false);
+    clock.advance(6s);
+    ASSERT_TRUE(waitUntil([&] { return model->processorStatus.peek() == ProcessorStatus::unauthorized(); }));
+    EXPECT_TRUE(model->connection.peek().isConnected());
+    EXPECT_FALSE(model->processor.peek().has_value());
+
+    // A connect of its own finds the same: the link is up and the token refused, not the engine away.
+    // (A reconnect keeps the status it had: it is set back here to see it told again.)
+    model->processorStatus = ProcessorStatus::identified();
+    model->reconnect();
+    ASSERT_TRUE(waitUntil([&] { return model->connection.peek().isConnected(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->processorStatus.peek() == ProcessorStatus::unauthorized(); }));
+    settle();
+    EXPECT_TRUE(model->connection.peek().isConnected());
+    EXPECT_EQ(model->processorStatus.peek(), ProcessorStatus::unauthorized());
+
+    // An engine that keeps even its health behind the token is shown away, and refusing it.
+    control("fail", QJsonObject{{"path", "/api/v1/health"}, {"status", 401}, {"times", 0}});
+    model->processorStatus = ProcessorStatus::identified();
+    model->reconnect();
+    ASSERT_TRUE(waitUntil([&] { return model->connection.peek().kind() == Connection::Kind::disconnected; }));
+    EXPECT_EQ(model->processorStatus.peek(), ProcessorStatus::unauthorized());
+    control("reset", QJsonObject{});
+    control("token", QJsonObject{{"token", QJsonValue::Null}});
 }
 
 TEST_F(EngineLinkTest, ANewActiveSourceRereadsTheSourceListAtMostOnceEveryFiveSeconds) {
@@ -233,10 +322,14 @@ TEST_F(EngineLinkTest, ANewActiveSourceRereadsTheSourceListAtMostOnceEveryFiveSe
     ASSERT_TRUE(waitUntil([&] { return sourceReads() == 1; }));
     clock.advance(1s);
     emitMessage("state", QJsonObject{{"active_source_id", "src_nova"}, {"uptime_s", 2}});
+    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
+    // wait on.
     spinFor(300ms);
     EXPECT_EQ(sourceReads(), 1);
     clock.advance(3900ms);
     emitMessage("state", QJsonObject{{"active_source_id", "src_nova"}, {"uptime_s", 3}});
+    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
+    // wait on.
     spinFor(300ms);
     EXPECT_EQ(sourceReads(), 1) << "4.9 s after the last request";
     clock.advance(100ms);

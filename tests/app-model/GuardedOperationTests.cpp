@@ -97,7 +97,7 @@ TEST_F(GuardedOperationTest, ReadOnlyProcessorRefusesWritesButNotReads) {
         GuardedOperation::run(host(), "stop", "Pausar monitoramento", true, body);
         EXPECT_TRUE(busy.peek().empty()) << "a refused write leaves no key";
     }
-    spinFor(20ms);
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_EQ(ran, 0);
     ASSERT_EQ(posted.size(), 2u);
     for (const Posted& notice : posted) {
@@ -124,7 +124,7 @@ TEST_F(GuardedOperationTest, ASwitchBeforeTheTaskStartsKeepsTheBodyFromRunning) 
     EXPECT_EQ(busy.peek(), std::set<std::string>{"mark"}) << "the key is there from the call on";
     rebuild(); // the operator switches processor before the task starts
     ASSERT_TRUE(waitUntil([&] { return idle(); }));
-    spinFor(10ms);
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_EQ(ran, 0);
     EXPECT_TRUE(posted.empty());
 
@@ -151,7 +151,7 @@ TEST_F(GuardedOperationTest, ASwitchBeforeTheTaskStartsKeepsTheBodyFromRunning) 
     EXPECT_EQ(skipped, 1);
     readOnly = true;
     GuardedOperation::run(host(), "regions-c", "Salvar regiões", true, body, whenSkipped);
-    spinFor(10ms);
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_EQ(skipped, 1) << "a refused write is no skipped one";
 }
 

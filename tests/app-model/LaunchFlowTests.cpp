@@ -164,7 +164,7 @@ TEST_F(LaunchFlowTest, NoAnswerWithin120Seconds) {
     EXPECT_EQ(model->launchPhase.peek(), LaunchPhase::running("/d/runtime"));
 }
 
-TEST_F(LaunchFlowTest, LauncherFailureIsTheOutcome) {
+TEST_F(LaunchFlowTest, LauncherFailureIsFollowedByTheWaitForHealth) {
     buildPrivateWithScript("echo 'sem ambiente python'\nexit 2\n");
     model->launchLocalEngine();
     ASSERT_TRUE(
@@ -172,16 +172,20 @@ TEST_F(LaunchFlowTest, LauncherFailureIsTheOutcome) {
     const LaunchPhase failure = LaunchPhase::failed("O script terminou com código 2.\nsem ambiente python");
     EXPECT_EQ(model->launchPhase.peek(), failure);
 
-    // No wait for health follows, and the failure is not replaced after 120 s.
-    advanceUntil([] { return false; }, 125);
+    // The wait asks for health and the failure stands while nothing answers; after 120 s its text
+    // is the wait's.
+    ASSERT_TRUE(advanceUntil([&] { return requestsTo("/api/v1/health") >= 2; }, 5));
     EXPECT_EQ(model->launchPhase.peek(), failure);
-    EXPECT_EQ(requestsTo("/api/v1/health"), 0);
+    const std::string data = (root() / "proj/data/runtime").string();
+    ASSERT_TRUE(advanceUntil([&] { return !(model->launchPhase.peek() == failure); }, 125));
+    EXPECT_EQ(model->launchPhase.peek(),
+              LaunchPhase::failed("Motor não respondeu em 120 s; veja " + data + "/logs/engine.out"));
 
-    // Something answering on the port does not turn the failure into a running engine.
+    // An engine that answers later still completes the launch.
     ready = true;
     runToEnd(model->connect());
     EXPECT_EQ(model->connection.peek(), Connection::connected());
-    EXPECT_EQ(model->launchPhase.peek(), failure);
+    EXPECT_EQ(model->launchPhase.peek(), LaunchPhase::running(answerDataDir));
 }
 
 TEST_F(LaunchFlowTest, RemoteAnswerNeverEndsALocalLaunch) {
@@ -295,7 +299,7 @@ protected:
     }
 };
 
-TEST_F(BundledLaunchFlowTest, ConflictingFolderStaysRefused) {
+TEST_F(BundledLaunchFlowTest, RefusedLaunchEndsRunningOnceAnEngineAnswers) {
     // Another installation's engine holds the local port.
     orvane::testing::StandInEngine other;
     ASSERT_TRUE(other.start());
@@ -304,24 +308,31 @@ TEST_F(BundledLaunchFlowTest, ConflictingFolderStaysRefused) {
     local_engine::EngineLauncher::setBundlePath(fs::path(orvane::testing::buildDir()) / "Orvane.app");
     build();
 
+    // Every phase the launch goes through, as it is set.
+    std::vector<LaunchPhase> phases;
+    const platform::Subscription watch =
+        model->launchPhase.onChange([&] { phases.push_back(model->launchPhase.peek()); });
     model->launchLocalEngine();
     EXPECT_EQ(model->launchPhase.peek(), LaunchPhase::starting(clock.now(), "Backend embutido."));
     const std::string mine = (root() / "share/Orvane").string();
     ASSERT_TRUE(
         orvane::testing::waitUntil([&] { return !phaseIs(Kind::starting); }, std::chrono::seconds(15)));
     EXPECT_EQ(model->launchDataDir.peek(), mine);
-    ASSERT_TRUE(phaseIs(Kind::failed));
-    const LaunchPhase refusal = model->launchPhase.peek();
+    ASSERT_GE(phases.size(), 2u);
+    const LaunchPhase refusal = phases[1];
+    ASSERT_EQ(refusal.kind(), Kind::failed);
     EXPECT_EQ(
         refusal.message()->rfind("Há um motor saudável respondendo em 127.0.0.1:" + std::to_string(port), 0),
         0u);
 
-    // The other engine's health answers do not make the refused launch a running one.
-    runToEnd(model->connect());
-    EXPECT_TRUE(model->connection.peek().isConnected());
-    EXPECT_EQ(model->launchPhase.peek(), refusal);
-    advanceUntil([] { return false; }, 125);
-    EXPECT_EQ(model->launchPhase.peek(), refusal);
+    // The wait for health follows the refusal: the engine that answers ends the launch as running,
+    // and the note names its other data folder.
+    ASSERT_TRUE(advanceUntil([&] { return phaseIs(Kind::running); }, 5)) << *refusal.message();
+    EXPECT_TRUE(orvane::testing::waitUntil([&] { return model->connection.peek().isConnected(); }));
+    const std::optional<std::string> theirs = model->health.peek()->dataDir;
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(model->launchPhase.peek(), LaunchPhase::running(theirs));
+    EXPECT_EQ(model->launchNote.peek(), "Conectado a um motor de outra pasta: " + *theirs);
 }
 
 TEST_F(BundledLaunchFlowTest, FindingTheDataFolderDoesNotHoldTheMainThread) {
@@ -393,7 +404,7 @@ TEST_F(BundledLaunchFlowTest, StartLaunchesByItselfAfterAMoment) {
     build();
 
     model->start();
-    orvane::testing::spinFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(orvane::testing::settle());
     clock.advance(std::chrono::milliseconds(1400));
     EXPECT_TRUE(phaseIs(Kind::idle));
     clock.advance(std::chrono::milliseconds(100));

@@ -181,6 +181,7 @@ protected:
     // until `done` holds or `seconds` have passed.
     bool advanceUntil(const std::function<bool()>& done, int seconds) {
         for (int i = 0; i < seconds && !done(); ++i) {
+            // The launcher's process runs in real time beside the test clock: a moment of it per second.
             orvane::testing::spinFor(std::chrono::milliseconds(10));
             clock.advance(std::chrono::seconds(1));
             orvane::testing::waitUntil(done, std::chrono::milliseconds(10));

@@ -105,9 +105,13 @@ protected:
         model.reset();
         server.releaseStalled();
         for (int step = 0; step < 10; ++step) {
+            // Time for what the destroyed model might still ask to reach the engine, step by step of the
+            // clock: one not asked leaves nothing to wait on.
             orvane::testing::spinFor(20ms);
             clock.advance(7s);
         }
+        // Time for a request that must not be made to reach the engine: one not made leaves nothing to
+        // wait on.
         orvane::testing::spinFor(100ms);
         EXPECT_EQ(engineCalls(), asked) << "the destroyed model asked the engine again";
         server.dropConnections();

@@ -148,7 +148,8 @@ TEST_F(ModelNotifications, NothingStartsWhileNotificationsAreOffOrNotAllowed) {
     allow();
     model->setNotificationsEnabled(false);
     model->announceSavedClip("ev-1");
-    spinFor(200ms);
+    ASSERT_TRUE(orvane::testing::settle());
+    EXPECT_TRUE(model->busy.peek().empty()) << "nothing on its way";
     EXPECT_EQ(server.requestCount(), 0);
     EXPECT_TRUE(notificationCenter->added.empty());
 }
@@ -202,13 +203,13 @@ TEST_F(ModelNotifications, AClickOfAnEarlierConnectionDoesNothing) {
 
 TEST_F(ModelNotifications, TurningNotificationsOnAsksForPermissionOncePerRun) {
     model->setNotificationsEnabled(false);
-    spinFor(50ms);
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_EQ(notificationCenter->authorizationRequests, 0);
     model->setNotificationsEnabled(true);
     ASSERT_TRUE(waitUntil([&] { return model->notifier.authorized().has_value(); }));
     model->setNotificationsEnabled(false);
     model->setNotificationsEnabled(true);
-    spinFor(50ms);
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_EQ(notificationCenter->authorizationRequests, 1);
     EXPECT_EQ(model->notifier.authorized(), std::optional<bool>(true));
 }

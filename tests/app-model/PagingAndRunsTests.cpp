@@ -323,6 +323,8 @@ TEST_F(ValidationRunsTest, AModelGoneWhileRunsAndPagesLoadIsLeftAlone) {
     model.reset();
     server.releaseStalled();
     EXPECT_TRUE(waitUntil([&] { return *runs && *page; }));
+    // Time for the answers held back until now to reach the model that is gone: nothing to wait on
+    // but time.
     spinFor(100ms);
 }
 

@@ -128,7 +128,8 @@ TEST_F(RecordingSwitch, RefusedWithoutALinkOrOnAReadOnlyProcessor) {
                              }));
     EXPECT_EQ(model->notices.peek().items[0].level, orvane::notices::NoticeLevel::warning);
     EXPECT_TRUE(model->busy.peek().empty());
-    orvane::testing::spinFor(50ms);
+    ASSERT_TRUE(orvane::testing::settle());
+    EXPECT_TRUE(model->busy.peek().empty()) << "nothing on its way";
     EXPECT_TRUE(settingsWrites().empty()) << "nothing is sent";
     EXPECT_TRUE(engineRecords());
 }

@@ -273,6 +273,8 @@ TEST_F(RegionEditLifecycleTest, SaveAnsweredForAnEngineTheModelNoLongerFollowsSe
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(failed, 0);
     EXPECT_FALSE(model->regionEditing.peek());
+    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
+    // wait on.
     orvane::testing::spinFor(std::chrono::milliseconds(200));
     EXPECT_TRUE(regionPuts().empty()) << "the edits went to an engine they were not asked for";
     const std::vector<std::string> texts = noticeTexts();

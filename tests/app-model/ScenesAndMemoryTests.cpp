@@ -337,6 +337,8 @@ TEST_F(ScenesAndMemoryTest, AModelGoneWhileMemoryAndScenesLoadIsLeftAlone) {
     model.reset();
     control("release", QJsonObject{});
     EXPECT_TRUE(waitUntil([&] { return *memory && *loaded; }, 30s));
+    // Time for the answers held back until now to reach the model that is gone: nothing to wait on
+    // but time.
     spinFor(300ms);
     EXPECT_FALSE(called) << "nothing runs for a model that is gone";
 }

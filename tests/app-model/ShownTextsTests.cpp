@@ -53,7 +53,7 @@ TEST(ShownTexts, AnAnswerThatIsNotJSONReadsInPortugueseAndTheReaderWordsGoToTheL
          {QByteArray("{oops"), QByteArray(), QByteArray("{} []"), QByteArray("<html>")}) {
         SCOPED_TRACE(body.toStdString());
         const std::string text = shownDecodeFailure(body);
-        EXPECT_EQ(text, "Resposta inesperada do motor: a resposta não é um documento JSON válido");
+        EXPECT_EQ(text, "Resposta inesperada do motor: a resposta não é um documento JSON válido.");
         EXPECT_EQ(foreignParts(text), std::vector<std::string>{});
     }
     platform::SystemLog::setSink({});
@@ -69,7 +69,7 @@ TEST(ShownTexts, AnAnswerThatIsNotJSONReadsInPortugueseAndTheReaderWordsGoToTheL
     // A free-form answer that is not JSON fails with the reader's error; shown, it reads the same.
     const records::DecodeResult<records::RawObject> raw = records::readRawObject("{oops");
     ASSERT_FALSE(raw);
-    EXPECT_EQ(shown(raw.error()), "Resposta inesperada do motor: a resposta não é um documento JSON válido");
+    EXPECT_EQ(shown(raw.error()), "Resposta inesperada do motor: a resposta não é um documento JSON válido.");
 }
 
 TEST(ShownTexts, TransportFailuresReadAsPortugueseSentencesWhateverTheNetworkLayerSaid) {

@@ -76,7 +76,8 @@ TEST_F(ShutdownTest, ConfirmedShutdownSendsOneRequestAndTakesTheLinkDown) {
 
     dialogs->alertAnswers = {{1, {}}};
     model->confirmShutdownEngine();
-    orvane::testing::spinFor(std::chrono::milliseconds(200));
+    ASSERT_TRUE(orvane::testing::settle());
+    EXPECT_TRUE(model->busy.peek().empty()) << "nothing on its way";
     EXPECT_EQ(requestsTo("/api/v1/engine/shutdown"), 0);
     EXPECT_TRUE(model->connection.peek().isConnected());
 
@@ -84,7 +85,7 @@ TEST_F(ShutdownTest, ConfirmedShutdownSendsOneRequestAndTakesTheLinkDown) {
     model->confirmShutdownEngine();
     ASSERT_TRUE(orvane::testing::waitUntil([&] { return requestsTo("/api/v1/engine/shutdown") == 1; }));
     ASSERT_TRUE(settled());
-    orvane::testing::spinFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_EQ(requestsTo("/api/v1/engine/shutdown"), 1);
     EXPECT_EQ(server.requests().back().method, "POST");
     EXPECT_TRUE(server.requests().back().body.isEmpty());
@@ -120,7 +121,8 @@ TEST_F(ShutdownTest, NothingIsSentAfterASwitchDuringTheQuestion) {
                                   connectedLocal();
                               }}};
     model->confirmShutdownEngine();
-    orvane::testing::spinFor(std::chrono::milliseconds(300));
+    ASSERT_TRUE(orvane::testing::settle());
+    EXPECT_TRUE(model->busy.peek().empty()) << "nothing on its way";
     EXPECT_EQ(requestsTo("/api/v1/engine/shutdown"), 0);
     EXPECT_TRUE(model->notices.peek().items.empty() ||
                 model->notices.peek().items.front().text.rfind("Encerrar", 0) != 0);
@@ -132,7 +134,8 @@ TEST_F(ShutdownTest, NothingIsSentAfterASwitchDuringTheQuestion) {
                                   connectedLocal();
                               }}};
     model->confirmShutdownEngine();
-    orvane::testing::spinFor(std::chrono::milliseconds(300));
+    ASSERT_TRUE(orvane::testing::settle());
+    EXPECT_TRUE(model->busy.peek().empty()) << "nothing on its way";
     EXPECT_EQ(requestsTo("/api/v1/engine/shutdown"), 0);
 }
 
@@ -152,7 +155,7 @@ TEST_F(ShutdownTest, AnAnswerAfterASwitchTakesNothingDown) {
     model->selectProfile("prof_r");
     server.releaseStalled();
     ASSERT_TRUE(settled());
-    orvane::testing::spinFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_NE(model->connection.peek(), Connection::disconnected("Motor encerrado pelo usuário."));
     for (const notices::NoticeItem& item : model->notices.peek().items) {
         EXPECT_NE(item.text, "Motor encerrado. A captura foi interrompida.");

@@ -176,7 +176,7 @@ TEST_F(SourceOperationsTest, AnAddAnsweredAfterASwitchChangesNothingAndNeverAnsw
     const std::size_t notices = model->notices.peek().items.size();
     model->reconnect();
     ASSERT_TRUE(waitUntil([&] { return !model->busy.peek().contains("addsource"); }, 30s));
-    spinFor(200ms);
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_FALSE(answered);
     EXPECT_EQ(model->notices.peek().items.size(), notices);
 }
@@ -446,6 +446,8 @@ TEST_F(SourceOperationsTest, AModelGoneWhileALoaderWaitsIsLeftAlone) {
     model.reset();
     control("release", QJsonObject{});
     EXPECT_TRUE(waitUntil([&] { return *cameras && *probe; }, 30s));
+    // Time for the answers held back until now to reach the model that is gone: nothing to wait on
+    // but time.
     spinFor(200ms);
 }
 

@@ -41,6 +41,8 @@ TEST_F(StreamSilenceTest, AFrozenEngineIsNotAnsweringWithinSixSecondsAndBackWhen
     ASSERT_NE(markBefore, std::optional<std::string>("Motor não responde"));
     ASSERT_TRUE(model->engineAnswers());
 
+    const std::uint64_t returns = model->engineReturns.peek();
+    EXPECT_EQ(model->frozenPictureAge(), std::nullopt) << "a picture the engine renews";
     clearRequests();
     ASSERT_TRUE(engine.suspend());
     spinFor(300ms); // what was already on its way arrives
@@ -61,13 +63,19 @@ TEST_F(StreamSilenceTest, AFrozenEngineIsNotAnsweringWithinSixSecondsAndBackWhen
     // The last frame grows older from here.
     const std::optional<double> age = model->lastFrameAge();
     ASSERT_TRUE(age);
+    const std::optional<double> frozen = model->frozenPictureAge();
+    ASSERT_TRUE(frozen) << "the picture on screen is the last one before the silence";
     clock.advance(2s);
     EXPECT_NEAR(model->lastFrameAge().value_or(0) - *age, 2, 0.01);
+    EXPECT_NEAR(model->frozenPictureAge().value_or(0) - *frozen, 2, 0.01);
+    EXPECT_EQ(model->engineReturns.peek(), returns);
 
     // Let go: the renewed streams bring bytes again and all of it comes back by itself.
     ASSERT_TRUE(engine.resume());
     ASSERT_TRUE(waitUntil([&] { return !model->engineNotAnswering.peek(); }, 30s));
     EXPECT_TRUE(model->engineAnswers());
+    EXPECT_EQ(model->engineReturns.peek(), returns + 1) << "what failed meanwhile is asked for again";
+    EXPECT_EQ(model->frozenPictureAge(), std::nullopt);
     // The streams were opened again while it was frozen.
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -84,6 +92,7 @@ TEST_F(StreamSilenceTest, AFrozenEngineIsNotAnsweringWithinSixSecondsAndBackWhen
 TEST_F(StreamSilenceTest, APictureMadeAgainForAViewIsNoSignOfAFrozenEngine) {
     startLinked([&] { model->preview.setUnseen(); });
     ASSERT_TRUE(engine.suspend());
+    // What was already on its way arrives: frames in flight leave no sign to wait on.
     spinFor(300ms);
     clock.advance(3s);
     const std::optional<double> age = model->lastFrameAge();
@@ -111,10 +120,13 @@ TEST_F(StreamSilenceTest, AnEngineThatAnswersWhileItsStreamsAreQuietIsLeftAlone)
     model->togglePreviewPause();
     ASSERT_TRUE(model->previewPaused.peek());
     model->sse.stop();
+    // What was already on its way arrives: frames in flight leave no sign to wait on.
     spinFor(200ms);
 
     clearRequests();
     clock.advance(4900ms);
+    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
+    // wait on.
     spinFor(200ms);
     EXPECT_EQ(indexOf(paths(), "GET /health"), -1) << "asked only after the whole limit";
     clock.advance(100ms);
@@ -128,6 +140,7 @@ TEST_F(StreamSilenceTest, AnEngineThatAnswersWhileItsStreamsAreQuietIsLeftAlone)
 TEST_F(StreamSilenceTest, AnEngineThatIsGoneIsNotAnsweringUntilTheLinkSaysSo) {
     startLinked();
     engine.stop();
+    // What was already on its way arrives: frames in flight leave no sign to wait on.
     spinFor(300ms);
     clock.advance(5s); // the health request fails at once: no time-out to wait for
     ASSERT_TRUE(waitUntil([&] { return model->engineNotAnswering.peek(); }));

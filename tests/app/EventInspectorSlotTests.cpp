@@ -21,6 +21,7 @@
 
 using namespace orvane;
 using namespace std::chrono_literals;
+using orvane::testing::settle;
 using orvane::testing::spinFor;
 using orvane::testing::waitUntil;
 
@@ -42,7 +43,7 @@ protected:
 
 TEST_F(InspectorColumn, StreamMessagesLeaveTheInspectorWhereTheOperatorLeftIt) {
     // A finished event with a saved edge keyframe and a primary track.
-    const std::vector<records::Event>& loaded = model->events.peek();
+    const auto& loaded = model->events.peek();
     const auto found = std::ranges::find_if(loaded, [](const records::Event& event) {
         return event.state != "active" && event.primaryTrackId && event.keyframes &&
                std::ranges::any_of(*event.keyframes,
@@ -72,13 +73,15 @@ TEST_F(InspectorColumn, StreamMessagesLeaveTheInspectorWhereTheOperatorLeftIt) {
     card->findChild<QToolButton*>("secondaryToggle")->click();
     column->findChild<QToolButton*>("evidenceToggle")->click();
     model->setInspectorExpanded("time", true);
-    spinFor(50ms);
+    ASSERT_TRUE(settle());
     QScrollBar* bar = column->findChild<QScrollArea*>("inspectorScroll")->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 200);
     // Down to the thumbnail, which loads once it is on screen.
     bar->setValue(bar->maximum() * 2 / 3);
     const int scrolled = bar->value();
     ASSERT_TRUE(waitUntil([&] { return keyframeDownloads() >= 2; }, 20s)) << "portrait and thumbnail";
+    // Time for a download the scroll should not start to reach the engine: one that is not asked
+    // for leaves nothing to wait on.
     spinFor(300ms);
     const int downloads = keyframeDownloads();
 
@@ -102,9 +105,9 @@ TEST_F(InspectorColumn, StreamMessagesLeaveTheInspectorWhereTheOperatorLeftIt) {
         records::Event again = event;
         again.updatedAt = "2024-05-01T00:00:" + std::to_string(10 + i) + "Z";
         model->upsert(again);
-        spinFor(50ms);
+        ASSERT_TRUE(settle());
     }
-    spinFor(200ms);
+    ASSERT_TRUE(settle());
 
     EXPECT_EQ(column->findChild<events::ObjectProfileCard*>(), card) << "the same card";
     EXPECT_EQ(card->zoom(), events::ObjectZoom::x8);

@@ -59,7 +59,7 @@ TEST(MainWindowScreen, TheWindowShowsTheLiveSkyOfTheBundledEngine) {
     EXPECT_EQ(window->windowTitle(), "Este computador · Observar");
     // Let the events badge and a few more frames arrive before the picture is taken.
     orvane::testing::waitUntil([&] { return model->eventsTotal.peek() > 0; }, 30s);
-    orvane::testing::spinFor(300ms);
+    ASSERT_TRUE(orvane::testing::settle());
 
     window->grab().save(orvane::testing::picturesDir(QStringLiteral("app")) + "/main-window.png");
 

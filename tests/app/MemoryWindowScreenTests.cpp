@@ -44,7 +44,7 @@ TEST(MemoryWindowScreen, TheMemoryTabShowsTheSceneMemoryWithItsInspector) {
         << "the table shows the loaded rules";
     screen->rulesTable()->selectRow(0);
     ASSERT_TRUE(model->selectedPatternID.peek().has_value());
-    orvane::testing::spinFor(300ms);
+    ASSERT_TRUE(orvane::testing::settle());
 
     window->grab().save(orvane::testing::picturesDir(QStringLiteral("app")) + "/memory-window.png");
 }

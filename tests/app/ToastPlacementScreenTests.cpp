@@ -134,7 +134,7 @@ TEST(ToastPlacementScreens, ToastsCoverNoControlOfTheScreenOrWindowTheyShowIn) {
         QTest::mouseClick(window.header()->tab(app::Section::station), Qt::LeftButton);
         ASSERT_TRUE(
             orvane::testing::waitUntil([&] { return model.section.peek() == app::Section::station; }));
-        orvane::testing::spinFor(200ms);
+        ASSERT_TRUE(orvane::testing::settle());
         expectToastsClearOfControls(model, &window, "Estação");
 
         // The camera wizard, a dialog over the station where a camera is asked for, tested and saved.
@@ -178,7 +178,7 @@ TEST(ToastPlacementScreens, ToastsCoverNoControlOfTheScreenOrWindowTheyShowIn) {
             return settings != nullptr && settings->isVisible();
         }));
         ASSERT_TRUE(orvane::testing::waitUntil([&] { return model.engineSettings.peek().has_value(); }, 30s));
-        orvane::testing::spinFor(200ms);
+        ASSERT_TRUE(orvane::testing::settle());
         expectToastsClearOfControls(model, settings, "Ajustes");
         settings->close();
         window.activateWindow();

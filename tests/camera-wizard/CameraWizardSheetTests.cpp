@@ -17,14 +17,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -258,6 +261,52 @@ TEST_F(WizardSheetTest, WhyTheTestIsDimIsSaidBesideTheButtonAtTheSmallestSheet) 
     sheet.refreshNow();
     EXPECT_TRUE(primary(sheet)->isEnabled());
     EXPECT_FALSE(reason->isVisibleTo(&sheet));
+}
+
+// On this computer the permission panel says what the video devices are: none at all is told as
+// such, not as a granted permission; once one is plugged in, "Verificar de novo" finds it.
+TEST_F(WizardSheetTest, ThePermissionPanelSaysWhenThisComputerHasNoVideoDevice) {
+    if (!model->engineIsLocal()) {
+        GTEST_SKIP() << "the panel is only for an engine on this computer";
+    }
+    QTemporaryDir dev;
+    ASSERT_TRUE(dev.isValid());
+    model->cameraAccess = std::make_shared<app::SystemCameraAccess>(
+        dev.path().toStdString(), [](const std::filesystem::path&) { return 0; });
+    CameraWizardSheet sheet(*model, std::nullopt);
+    sheet.show();
+    sheet.flow().select(WizardSourceKind::usb);
+    sheet.flow().proceed();
+    sheet.refreshNow();
+    auto* title = child<QLabel>(sheet, "permissionTitle");
+    auto* text = child<QLabel>(sheet, "permissionText");
+    auto* action = child<QPushButton>(sheet, "permissionAction");
+    ASSERT_TRUE(title && text && action);
+    EXPECT_EQ(title->text(), "Permissão de câmera ainda não concedida");
+
+    struct Step {
+        const char* node; // made in the device folder before the press; none for nothing
+        const char* title;
+        bool explained;
+    };
+    const Step steps[] = {
+        {nullptr, "Nenhum dispositivo de vídeo neste computador", true},
+        {"video0", "Permissão de câmera concedida", false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.title);
+        if (step.node != nullptr) {
+            QFile(dev.filePath(QString::fromLatin1(step.node))).open(QIODevice::WriteOnly);
+        }
+        ASSERT_TRUE(action->isVisibleTo(&sheet));
+        action->click();
+        ASSERT_TRUE(waitUntil([&] {
+            sheet.refreshNow();
+            return title->text() == QString::fromUtf8(step.title);
+        })) << title->text().toStdString();
+        EXPECT_EQ(text->isVisibleTo(&sheet), step.explained);
+    }
+    EXPECT_FALSE(action->isVisibleTo(&sheet)) << "a granted permission offers nothing";
 }
 
 TEST_F(WizardSheetTest, TheUsbFormatAndRateShowTheDraftThatIsTestedAfterEveryFreshStart) {

@@ -211,6 +211,10 @@ TEST_F(APIClientCore, RequestShape) {
         EXPECT_EQ(request.header("Authorization"), c.authorization);
         EXPECT_EQ(request.header("Content-Type"), c.contentType);
         EXPECT_EQ(request.header("Accept"), c.accept);
+        // The engine is asked for Portuguese, by the application under its own name.
+        EXPECT_EQ(request.header("Accept-Language"), QByteArray("pt-BR, pt;q=0.9"));
+        EXPECT_TRUE(request.header("User-Agent").value_or("").startsWith("Orvane"))
+            << request.header("User-Agent").value_or("(none)").constData();
         EXPECT_EQ(request.body, c.body.value_or(QByteArray()));
         const auto contentTypes =
             std::count_if(request.headers.begin(), request.headers.end(), [](const auto& h) {
@@ -329,10 +333,12 @@ TEST_F(APIClientCore, EmptySuccessThenDecodeFailure) {
 TEST_F(APIClientCore, DecodeFailureTexts) {
     auto client = makeClient();
     const std::pair<QByteArray, std::string> cases[] = {
-        {R"({"label":"x"})", "Resposta inesperada do motor: chave ausente 'id' em "},
-        {R"({"id":5})", "Resposta inesperada do motor: tipo inesperado em id"},
-        {R"({"id":null})", "Resposta inesperada do motor: valor ausente em id"},
-        {R"({"id":"a","count_n":1.5})", "Resposta inesperada do motor: tipo inesperado em countN"},
+        // A key missing at the top of the answer has no path to name.
+        {R"({"label":"x"})", "Resposta inesperada do motor: chave ausente 'id' no topo da resposta."},
+        {R"({"id":5})", "Resposta inesperada do motor: tipo inesperado em id."},
+        {R"({"id":null})", "Resposta inesperada do motor: valor ausente em id."},
+        {R"({"id":"a","count_n":1.5})", "Resposta inesperada do motor: tipo inesperado em countN."},
+        {R"({"id":"a")", "Resposta inesperada do motor: a resposta não é um documento JSON válido."},
     };
     for (const auto& [body, message] : cases) {
         try {
@@ -461,6 +467,8 @@ TEST_F(APIClientCore, OversizedAnnouncedAnswerIsRefused) {
     ASSERT_TRUE(error.has_value()) << outcome.errorText();
     EXPECT_EQ(error->code, "too_large");
     EXPECT_EQ(error->status, 0);
+    // An answer, not a file: the download's wording is not for it.
+    EXPECT_EQ(error->message, "A resposta do motor excede o limite de 100 MB e não foi lida.");
 }
 
 TEST_F(APIClientCore, TransportFailuresPassOnUnchanged) {
@@ -473,12 +481,18 @@ TEST_F(APIClientCore, TransportFailuresPassOnUnchanged) {
     EXPECT_EQ(error->kind(), QNetworkReply::ConnectionRefusedError);
     EXPECT_FALSE(error->message().empty());
 
-    // A body cut short by the server is a transport failure, not an answer.
+    // A body cut short by the server after its status is a transport failure, not an answer, and
+    // says that the answer broke off rather than that none came.
     server.enqueue(
         ScriptedResponse::raw("HTTP/1.1 200 OK\r\nContent-Length: 50\r\nConnection: close\r\n\r\n{\"id\""));
     auto client2 = makeClient();
     const auto cut = awaitTask(client2->data("GET", "/health"));
-    EXPECT_TRUE(cut.errorAs<TransportError>().has_value()) << cut.errorText();
+    const auto transport = cut.errorAs<TransportError>();
+    ASSERT_TRUE(transport.has_value()) << cut.errorText();
+    EXPECT_EQ(transport->kind(), QNetworkReply::RemoteHostClosedError);
+    EXPECT_EQ(transport->message(), "O motor encerrou a conexão no meio da resposta: tente de novo.");
+    EXPECT_EQ(TransportError(QNetworkReply::RemoteHostClosedError, "closed").message(),
+              "O motor encerrou a conexão antes de responder.");
 }
 
 TEST_F(APIClientCore, TimeOutsRunOnTheInjectedClock) {

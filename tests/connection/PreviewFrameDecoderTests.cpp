@@ -265,12 +265,13 @@ TEST(PreviewFrameDecoder, RefusesAPicturePastTheEngineBoundBeforeDecodingIt) {
     struct Case {
         const char* what;
         QByteArray body;
+        QSize claimed;
     };
     const Case cases[] = {
-        {"16,000 by 16,000", claimingSize(small, 16'000, 16'000)},
-        {"32,768 by 32,768", claimingSize(small, 32'768, 32'768)},
-        {"a side past 16,384", claimingSize(small, 16'385, 8)},
-        {"more than 40,000,000 pixels", claimingSize(small, 8'000, 6'000)},
+        {"16,000 by 16,000", claimingSize(small, 16'000, 16'000), QSize(16'000, 16'000)},
+        {"32,768 by 32,768", claimingSize(small, 32'768, 32'768), QSize(32'768, 32'768)},
+        {"a side past 16,384", claimingSize(small, 16'385, 8), QSize(16'385, 8)},
+        {"more than 40,000,000 pixels", claimingSize(small, 8'000, 6'000), QSize(8'000, 6'000)},
     };
     PreviewFrameDecoder decoder;
     for (const Case& c : cases) {
@@ -288,6 +289,7 @@ TEST(PreviewFrameDecoder, RefusesAPicturePastTheEngineBoundBeforeDecodingIt) {
                 EXPECT_FALSE(frame.image.has_value());
                 EXPECT_FALSE(frame.wholeImage.has_value());
                 EXPECT_TRUE(frame.pictureSize.isEmpty());
+                EXPECT_EQ(frame.refusedSize, c.claimed) << "the view tells what was refused";
                 EXPECT_EQ(frame.seq, 7);
             }
             if (orvane::testing::residentSizeIsMeaningful) {
@@ -297,6 +299,7 @@ TEST(PreviewFrameDecoder, RefusesAPicturePastTheEngineBoundBeforeDecodingIt) {
             const PreviewFrame next = decoder.decode(headers({{"x-frame-seq", "8"}}), small);
             ASSERT_TRUE(next.image.has_value());
             EXPECT_EQ(next.pictureSize, QSize(64, 48));
+            EXPECT_TRUE(next.refusedSize.isEmpty());
         }
     }
 }

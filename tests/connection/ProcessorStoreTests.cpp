@@ -635,8 +635,8 @@ TEST(LinkedProcessorProfile, RefusesChainsAndUnsafeIds) {
     const ProcessorProfile server = remote("prof_gw", "https://gw.example");
     const ProcessorProfile gateway = *profile(peerLink("p1"), server);
     EXPECT_FALSE(profile(peerLink("p2"), gateway)) << "links are never chained";
-    for (const std::string& id : {std::string(161, 'x'), std::string("a.b"), std::string("a b"), std::string(),
-                                 std::string("../x")}) {
+    for (const std::string& id : {std::string(161, 'x'), std::string("a.b"), std::string("a b"),
+                                  std::string(), std::string("../x")}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(profile(peerLink(id), server));
     }

@@ -79,6 +79,8 @@ inline void followReconnections(ScriptedHttpServer& server, const StreamOwner& o
         const platform::Duration due = clock.nextDue();
         waits.push_back(due);
         clock.advance(due - 1ms);
+        // Time for an attempt that must not come yet to reach the server: one not made leaves
+        // nothing to wait on.
         spinFor(20ms);
         EXPECT_EQ(server.requestCount(), n) << "reconnected early after " << n;
         clock.advance(1ms);

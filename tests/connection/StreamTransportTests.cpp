@@ -127,6 +127,8 @@ TEST(StreamTransport, DeliversTheHeadTheWholeBodyAndTheEndOfEveryBodyFraming) {
         EXPECT_EQ(sent.target, "/api/v1/preview.mjpeg?fps=10");
         EXPECT_EQ(sent.header("Accept"), "application/json");
         EXPECT_EQ(sent.header("Authorization"), "Bearer T0k3n");
+        EXPECT_EQ(sent.header("Accept-Language"), "pt-BR, pt;q=0.9");
+        EXPECT_TRUE(sent.header("User-Agent").value_or("").startsWith("Orvane"));
         EXPECT_FALSE(sent.hasHeader("Cookie"));
         EXPECT_FALSE(sent.hasHeader("Accept-Encoding"));
     }

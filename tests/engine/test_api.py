@@ -132,6 +132,9 @@ class SettingsTests(unittest.TestCase):
              'Valor desconhecido em “Narrador”: use "off", "text" ou "voice".'),
             ({"alerts": {"narrator_frequency": "sempre"}}, "alerts.narrator_frequency",
              'Valor desconhecido em “Frequência do narrador”: use "relevant_change" ou "every_event".'),
+            # A section or setting the engine does not have is refused, never kept and served back.
+            ({"future": {"x": 1}}, "future", "Seção desconhecida nos ajustes: “future”."),
+            ({"storage": {"budget_mb": 900, "budget": 10}}, "storage.budget", "Ajuste desconhecido: “storage.budget”."),
             # One bad value refuses the whole patch.
             ({"storage": {"budget_mb": 900, "min_free_mb": -1}}, "storage.min_free_mb",
              "“Espaço livre mínimo (MB)” deve ficar entre 0 e 1.000.000.000 MB."),

@@ -3,6 +3,7 @@
 import datetime
 import os
 import signal
+import socket
 import sqlite3
 import time
 import unittest
@@ -37,6 +38,23 @@ class StartupAndHealthTests(unittest.TestCase):
         self.assertEqual(health["supervisor"], "app")
         self.assertEqual(health["pid"], self.engine.process.pid)
         self.assertIsInstance(health["build"], dict)
+
+    def test_a_crowd_of_idle_clients_does_not_hold_up_health(self):
+        # With the engine stopped, only the kernel completes handshakes: every one of 70 clients gets
+        # in only if the listen queue holds them all (a short queue drops the later handshakes and
+        # their clients wait on retries long after the engine goes on).
+        self.engine.process.send_signal(signal.SIGSTOP)
+        clients = []
+        try:
+            for _ in range(70):
+                clients.append(socket.create_connection(("127.0.0.1", self.engine.port), timeout=5))
+        finally:
+            self.engine.process.send_signal(signal.SIGCONT)
+        try:
+            self.assertEqual(self.engine.request("GET", "/api/v1/health").status, 200)
+        finally:
+            for client in clients:
+                client.close()
 
     def test_catalog_lists_the_sources_in_its_sources_table(self):
         path = os.path.join(self.engine.data_dir, "catalog.sqlite3")
@@ -80,18 +98,29 @@ class TokenTests(unittest.TestCase):
     def tearDownClass(cls):
         cls.engine.stop()
 
-    def test_every_call_needs_the_bearer_token(self):
+    def test_every_call_but_health_needs_the_bearer_token(self):
         cases = [({}, 401), ({"Authorization": "Bearer wrong"}, 401), ({"Authorization": "s3cret-token"}, 401),
                  ({"Authorization": "Bearer s3cret-token"}, 200), ({"Authorization": "bearer s3cret-token"}, 200)]
         for headers, status in cases:
-            for path in ("/api/v1/health", "/api/v1/events/stream", "/api/v1/preview.mjpeg?fps=1"):
-                if status == 200 and path != "/api/v1/health":
+            for path in ("/api/v1/state", "/api/v1/processor", "/api/v1/events/stream", "/api/v1/preview.mjpeg?fps=1"):
+                if status == 200 and path != "/api/v1/state":
                     continue
                 with self.subTest(headers=headers, path=path):
                     reply = self.engine.request("GET", path, headers=headers, auth=False)
                     self.assertEqual(reply.status, status)
                     if status == 401:
                         self.assertEqual(reply.json()["error"]["code"], "unauthorized")
+
+    def test_health_answers_with_any_key_or_none(self):
+        # A refused key must be told from an engine that is away: health answers whatever is
+        # presented, and nothing else does without the key.
+        for headers in ({}, {"Authorization": "Bearer wrong"}, {"Authorization": "Bearer s3cret-token"}):
+            with self.subTest(headers=headers):
+                reply = self.engine.request("GET", "/api/v1/health", headers=headers, auth=False)
+                self.assertEqual(reply.status, 200)
+                self.assertEqual(reply.json()["data_dir"], os.path.realpath(self.engine.data_dir))
+        reply = self.engine.request("POST", "/api/v1/health", {}, auth=False)
+        self.assertNotEqual(reply.status, 200)
 
     def test_a_given_token_is_the_administrators_key_and_no_other_is_made(self):
         self.assertEqual(self.engine.api("GET", "/shares")["items"], [])

@@ -1,5 +1,5 @@
 """Pure parts of the engine: settings merge, byte ranges, URL masking, paths and stream framing, the
-administrator's key file and the words for network failures."""
+administrator's key file, the words for network failures and the caption of a still picture."""
 
 import errno
 import http.client
@@ -10,7 +10,7 @@ import stat
 import tempfile
 import unittest
 
-from orvane import adminkey, api_sources, files, netproblems, settings, streamhub
+from orvane import adminkey, api_sources, files, netproblems, settings, streamhub, streams
 from orvane.catalog import Catalog
 from orvane.routing import ApiError, Router, split_path
 
@@ -52,9 +52,29 @@ class SettingsMergeTests(unittest.TestCase):
         self.assertEqual(settings.restored("/clips", 8765, "not an object"), settings.defaults("/clips", 8765))
         self.assertNotIn("clips_dir", settings.stored(held)["storage"], "the engine's own fields are not kept")
 
-    def test_matching_types_pass(self):
-        settings.validate_patch({"storage": {"budget_mb": 1000}, "server": {"port": 9000, "bind_host": "0.0.0.0"},
-                                 "detection": {"sky_reserve": 0, "floor_ground": 12.5}, "future": {"x": 1}})
+    def test_matching_types_and_the_engines_own_fields_pass(self):
+        settings.validate_patch({"storage": {"budget_mb": 1000, "clips_dir": "/elsewhere"},
+                                 "server": {"port": 9000, "bind_host": "0.0.0.0", "effective": {"port": 1}},
+                                 "detection": {"sky_reserve": 0, "floor_ground": 12.5}})
+
+    def test_unknown_sections_and_settings_are_refused(self):
+        cases = [({"future": {"x": 1}}, "future"), ({"storage": {"budget": 10}}, "storage.budget"),
+                 ({"recording": {"clip_policy": {"enabled": True, "min_speed": 1}}}, "recording.clip_policy.min_speed"),
+                 ({"recording": {"enabled": {"on": True}}}, "recording.enabled")]
+        for patch, field in cases:
+            with self.subTest(patch=patch), self.assertRaises(ApiError) as raised:
+                settings.validate_patch(patch)
+            self.assertEqual((raised.exception.status, raised.exception.details["field"]), (400, field))
+
+    def test_kept_settings_this_engine_does_not_have_are_dropped_alone(self):
+        kept = {"storage": {"budget_mb": 512.0, "old_setting": 3}, "retired": {"x": 1},
+                "recording": {"clip_policy": {"enabled": False, "gone": True}}}
+        held = settings.restored("/clips", 8765, kept)
+        self.assertEqual(held["storage"]["budget_mb"], 512.0)
+        self.assertNotIn("old_setting", held["storage"])
+        self.assertNotIn("retired", held)
+        self.assertFalse(held["recording"]["clip_policy"]["enabled"])
+        self.assertNotIn("gone", held["recording"]["clip_policy"])
 
 
 class CatalogTests(unittest.TestCase):
@@ -227,6 +247,15 @@ class NetworkProblemTests(unittest.TestCase):
         for error, text in cases:
             with self.subTest(error=repr(error)):
                 self.assertEqual(netproblems.describe(error), text)
+
+
+class StillCaptionTests(unittest.TestCase):
+    def test_the_still_picture_says_in_portuguese_why_nothing_moves(self):
+        cases = [(None, "idle", "Sem fonte ativa"), ({}, "idle", "Captura parada"), ({}, "paused", "Captura pausada"),
+                 ({}, "live", None), ({}, "replaying", None), ({}, "warming", "Captura parada")]
+        for source, state, caption in cases:
+            with self.subTest(state=state, source=source):
+                self.assertEqual(streams.still_caption({"source": source, "state": state}), caption)
 
 
 if __name__ == "__main__":

@@ -184,7 +184,8 @@ protected:
                                                                   orvane::testing::closedRemoteOrigin());
         model = std::make_unique<app::AppModel>(std::move(store), app::AppModel::Services{&clock, defaults});
         model->connection.set(app::Connection::connected());
-        model->sources.set({historySource("src_a", "Norte"), historySource("src_b", ""), historySource("src_c", std::nullopt)});
+        model->sources.set({historySource("src_a", "Norte"), historySource("src_b", ""),
+                            historySource("src_c", std::nullopt)});
     }
 
     std::unique_ptr<ContinuousHistoryView> makeView() {

@@ -18,7 +18,7 @@
 
 using namespace std::chrono_literals;
 using namespace orvane;
-using orvane::testing::spinFor;
+using orvane::testing::settle;
 using orvane::testing::waitUntil;
 
 namespace {
@@ -30,7 +30,7 @@ protected:
         view->resize(size);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        spinFor(20ms);
+        EXPECT_TRUE(settle());
         return view;
     }
     // The event whose row is at `point` of the list's viewport.
@@ -63,7 +63,7 @@ TEST_F(EventCatalogLiveRows, NewEventsAboveAScrolledListLeaveTheShownRowsInPlace
     // Scrolled away from the top, not on a row boundary: each new event leaves the row under the
     // pointer where it was.
     bar->setValue(3 * events::EventCatalogDelegate::rowHeight + 30);
-    spinFor(10ms);
+    ASSERT_TRUE(settle());
     const QPoint pointer(200, 150);
     const std::string under = eventAt(*view, pointer);
     ASSERT_FALSE(under.empty());
@@ -71,7 +71,7 @@ TEST_F(EventCatalogLiveRows, NewEventsAboveAScrolledListLeaveTheShownRowsInPlace
     for (const char* id : {"evt_live_a", "evt_live_b"}) {
         streamEvent(id, "Luz ao vivo");
         EXPECT_EQ(eventAt(*view, pointer), under) << "at once, before any paint";
-        spinFor(10ms);
+        ASSERT_TRUE(settle());
         EXPECT_EQ(eventAt(*view, pointer), under);
         EXPECT_EQ(view->list()->visualRect(view->list()->indexAt(pointer)).top(), top);
     }
@@ -90,18 +90,19 @@ TEST_F(EventCatalogLiveRows, NewEventsAboveAScrolledListLeaveTheShownRowsInPlace
         records::Event reloaded;
         reloaded.id = "evt_reloaded";
         reloaded.label = "Luz da recarga";
-        model->events.mutate([&](std::vector<records::Event>& list) { list.insert(list.begin(), reloaded); });
+        model->events.mutate(
+            [&](auto& held) { held.rewrite([&](auto& list) { list.insert(list.begin(), reloaded); }); });
         model->eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
-        spinFor(10ms);
+        ASSERT_TRUE(settle());
         EXPECT_EQ(eventAt(*view, pointer), shown);
         EXPECT_EQ(view->list()->visualRect(view->list()->indexAt(pointer)).top(), before);
     }
 
     // At the very top the new event comes into view first.
     bar->setValue(0);
-    spinFor(10ms);
+    ASSERT_TRUE(settle());
     streamEvent("evt_live_c", "Luz no topo");
-    spinFor(10ms);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(eventAt(*view, QPoint(200, 10)), "evt_live_c");
 }
@@ -116,13 +117,15 @@ TEST_F(EventCatalogLiveRows, AChangedClipStateReachesItsPaintedRow) {
     };
     // The clip of a listed event is being prepared, then saved: only its clip state changes.
     const auto setClip = [&](const char* state) {
-        model->events.mutate([&](std::vector<records::Event>& list) {
-            for (records::Event& event : list) {
-                if (event.id == id) {
-                    event.clip = records::ClipInfo{};
-                    event.clip->state = state;
+        model->events.mutate([&](auto& held) {
+            held.rewrite([&](auto& list) {
+                for (records::Event& event : list) {
+                    if (event.id == id) {
+                        event.clip = records::ClipInfo{};
+                        event.clip->state = state;
+                    }
                 }
-            }
+            });
         });
     };
     setClip("preparing");
@@ -145,7 +148,7 @@ TEST_F(EventCatalogLiveRows, ADeletionLowersTheCountsAndAFullListOffersNoMorePag
 
     // Events the stream brings are loaded too: nothing more to ask for.
     streamEvent("evt_live_a", "Luz ao vivo");
-    spinFor(20ms);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(view->countText().toStdString(), std::to_string(loaded + 1) + " carregados aqui, " +
                                                    std::to_string(total + 1) + " no catálogo.");
     EXPECT_FALSE(more->isVisibleTo(view.get()));
@@ -153,19 +156,19 @@ TEST_F(EventCatalogLiveRows, ADeletionLowersTheCountsAndAFullListOffersNoMorePag
     const std::string doomed = model->events.peek()[3].id;
     model->deleteEvent(doomed);
     ASSERT_TRUE(waitUntil([&] { return !model->event(doomed); }));
-    spinFor(20ms);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(view->countText().toStdString(),
               std::to_string(loaded) + " carregados aqui, " + std::to_string(total) + " no catálogo.");
     EXPECT_FALSE(more->isVisibleTo(view.get()));
 
     // With part of the catalog loaded, a deletion keeps the rest to load.
     load(5);
-    spinFor(20ms);
+    ASSERT_TRUE(settle());
     const std::int64_t catalog = model->eventsTotal.peek();
     const std::string fifth = model->events.peek()[4].id;
     model->deleteEvent(fifth);
     ASSERT_TRUE(waitUntil([&] { return !model->event(fifth); }));
-    spinFor(20ms);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(view->countText().toStdString(),
               "4 carregados aqui, " + std::to_string(catalog - 1) + " no catálogo.");
     EXPECT_TRUE(more->isVisibleTo(view.get()));
@@ -187,7 +190,7 @@ TEST_F(EventCatalogLiveRows, ACutTitleKeepsItsTimeAndTheColumnTitlesStandOverThe
     ASSERT_NE(header, nullptr);
     QListView* list = view->list();
     const auto check = [&](const std::string& when) {
-        spinFor(20ms);
+        ASSERT_TRUE(settle());
         const QRect row = list->visualRect(view->proxy()->index(0, 0));
         const auto widths = events::EventCatalogColumns::widths(row.width());
         int x =

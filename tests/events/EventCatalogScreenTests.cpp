@@ -29,7 +29,7 @@
 
 using namespace std::chrono_literals;
 using namespace orvane;
-using orvane::testing::spinFor;
+using orvane::testing::settle;
 using orvane::testing::waitUntil;
 
 namespace {
@@ -56,7 +56,7 @@ protected:
     void applied(events::EventCatalogView& view) {
         ASSERT_TRUE(waitUntil(
             [&] { return !view.proxy()->pending() && view.proxy()->applied() == view.filterState(); }));
-        spinFor(10ms);
+        ASSERT_TRUE(settle());
     }
 
     connection::RemoteImageStore store;
@@ -95,7 +95,7 @@ TEST_F(EventCatalogScreen, TypingReFiltersOnceAfterThePause) {
                    store.thumbnailsRunning() == 0;
         },
         10s));
-    spinFor(20ms);
+    ASSERT_TRUE(settle());
     saveShot(*view, "events-catalog-filtered");
 }
 
@@ -138,7 +138,7 @@ TEST_F(EventCatalogScreen, CountsCameraPickerAndEmptyStates) {
     applied(*view);
     EXPECT_EQ(emptyPage(*view), "noEventsState");
     model->eventsLoad.set(app::CatalogLoad::loading());
-    spinFor(10ms);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(emptyPage(*view), "loadingState");
 
     // A failed first page with nothing loaded: its message and a retry of 300 events.
@@ -154,7 +154,7 @@ TEST_F(EventCatalogScreen, CountsCameraPickerAndEmptyStates) {
     const std::vector<QString> gets = paths("GET");
     EXPECT_TRUE(std::ranges::any_of(
         gets, [](const QString& p) { return p.startsWith("/api/v1/events") && p.contains("limit=300"); }));
-    spinFor(10ms);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(view->findChild<QStackedWidget*>("content")->currentIndex(), 0);
 }
 
@@ -164,7 +164,7 @@ TEST_F(EventCatalogScreen, HeaderButtonsFollowPagingAndTheLink) {
     // Lower than five rows, so the list has no room to ask for more by itself.
     view->resize(1200, 400);
     view->show();
-    spinFor(20ms);
+    ASSERT_TRUE(settle());
     ASSERT_EQ(model->eventsNextOffset.peek(), 5);
     auto* more = view->findChild<QPushButton*>("moreButton");
     auto* history = view->findChild<QPushButton*>("historyButton");
@@ -172,21 +172,21 @@ TEST_F(EventCatalogScreen, HeaderButtonsFollowPagingAndTheLink) {
     EXPECT_EQ(more->text(), "Carregar mais");
     EXPECT_TRUE(history->isEnabled());
     model->eventsLoadingMore.set(true);
-    spinFor(10ms);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(more->text(), "Carregando…");
     EXPECT_FALSE(more->isEnabled());
     model->eventsLoadingMore.set(false);
-    spinFor(10ms);
+    ASSERT_TRUE(settle());
     ASSERT_TRUE(more->isEnabled());
     QTest::mouseClick(more, Qt::LeftButton);
     EXPECT_TRUE(model->eventsLoadingMore.peek()) << "the button asks the model for the next page";
     ASSERT_TRUE(waitUntil([&] { return !model->eventsLoadingMore.peek(); }));
     EXPECT_GT(model->eventsNextOffset.peek(), 5);
-    spinFor(10ms);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(more->isVisibleTo(view.get()), model->eventsNextOffset.peek() < model->eventsTotal.peek());
     EXPECT_EQ(view->proxy()->rowCount(), static_cast<int>(model->events.peek().size()));
     model->eventsNextOffset.set(model->eventsTotal.peek());
-    spinFor(10ms);
+    ASSERT_TRUE(settle());
     EXPECT_FALSE(more->isVisibleTo(view.get()));
     // The history sheet: open while shown, each time anew.
     QTest::mouseClick(history, Qt::LeftButton);
@@ -198,7 +198,7 @@ TEST_F(EventCatalogScreen, HeaderButtonsFollowPagingAndTheLink) {
     for (const app::Connection& link : {app::Connection::unknown(), app::Connection::connecting(),
                                         app::Connection::disconnected("sem rota")}) {
         model->connection.set(link);
-        spinFor(10ms);
+        ASSERT_TRUE(settle());
         EXPECT_FALSE(history->isEnabled());
     }
 }
@@ -266,12 +266,12 @@ TEST_F(EventCatalogScreen, OnlyTheOperatorsChoiceChangesTheSelection) {
     ASSERT_EQ(model->selection.peek(), app::Selection::event(fourth));
     model->deleteEvent(sixth);
     ASSERT_TRUE(waitUntil([&] { return !model->event(sixth); }));
-    spinFor(20ms);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(model->selection.peek(), app::Selection::event(fourth));
     EXPECT_EQ(chosenRows(), std::vector<int>{3});
     model->deleteEvent(fourth);
     ASSERT_TRUE(waitUntil([&] { return !model->event(fourth); }));
-    spinFor(20ms);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(model->selection.peek(), app::Selection::none());
     EXPECT_TRUE(chosenRows().empty());
 }
@@ -288,19 +288,22 @@ TEST_F(EventCatalogScreen, PagesLoadOnlyWhenAskedFor) {
     // empties it: none of them loads a page.
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    spinFor(50ms);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(pageAsks(), 0);
+    EXPECT_FALSE(model->eventsLoadingMore.peek()) << "no page on its way either";
     view->resize(1200, 330);
-    spinFor(20ms);
+    ASSERT_TRUE(settle());
     QScrollBar* bar = view->list()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     bar->setValue(bar->maximum());
-    spinFor(50ms);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(pageAsks(), 0);
+    EXPECT_FALSE(model->eventsLoadingMore.peek()) << "no page on its way either";
     view->findChild<QLineEdit*>("search")->setText("nenhum evento tem este nome");
     applied(*view);
-    spinFor(50ms);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(pageAsks(), 0);
+    EXPECT_FALSE(model->eventsLoadingMore.peek()) << "no page on its way either";
     EXPECT_EQ(model->events.peek().size(), 5u);
     ASSERT_GT(model->eventsTotal.peek(), 5);
     // "Carregar mais" does.
@@ -315,7 +318,7 @@ TEST_F(EventCatalogScreen, ANarrowWindowScrollsTheTableSideways) {
     view->resize(560, 600);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    spinFor(20ms);
+    ASSERT_TRUE(settle());
     QListView* list = view->list();
     ASSERT_LT(list->viewport()->width(), events::EventCatalogColumns::minimumWidth());
     // The rows keep the columns' minimum widths and the table scrolls to their right end.
@@ -342,11 +345,11 @@ TEST_F(EventCatalogScreen, SelectionReviewMenuAndDeletion) {
     // A selection made elsewhere shows in the table; a live track shows no row.
     const std::string third = model->events.peek()[2].id;
     model->selection.set(app::Selection::event(third));
-    spinFor(10ms);
+    ASSERT_TRUE(settle());
     ASSERT_EQ(list->selectionModel()->selectedIndexes().size(), 1);
     EXPECT_EQ(list->selectionModel()->selectedIndexes().front().row(), 2);
     model->selection.set(app::Selection::track("trk_live"));
-    spinFor(10ms);
+    ASSERT_TRUE(settle());
     EXPECT_TRUE(list->selectionModel()->selectedIndexes().isEmpty());
 
     // A click on empty space clears the selection and follows the newest event again.
@@ -403,8 +406,9 @@ TEST_F(EventCatalogScreen, SelectionReviewMenuAndDeletion) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].first.toStdString(), "Excluir " + (name.empty() ? second : name) + "?");
     EXPECT_EQ(asked[0].second, "O registro, o vídeo e os quadros-chave serão removidos do catálogo.");
-    spinFor(50ms);
+    ASSERT_TRUE(settle());
     EXPECT_TRUE(paths("DELETE").empty());
+    EXPECT_TRUE(model->busy.peek().empty()) << "nor a deletion on its way";
     EXPECT_TRUE(model->event(second).has_value());
 
     answer = true;
@@ -521,8 +525,34 @@ TEST_F(EventCatalogScreen, ThumbnailsLoadForTheRowsOnScreenOnly) {
     // The decoded pictures have the size of the row's thumbnail, not of the keyframe.
     const records::Event* event = events::EventListModel::event(view->proxy()->index(last, 0));
     ASSERT_NE(event, nullptr);
-    spinFor(20ms);
+    ASSERT_TRUE(settle());
     saveShot(*view, "events-catalog-end");
+}
+
+TEST_F(EventCatalogScreen, ARowsThumbnailThatFailedLoadsAgainWhenTheEngineReturns) {
+    auto view = makeView();
+    const records::Event* top = events::EventListModel::event(view->proxy()->index(0, 0));
+    ASSERT_NE(top, nullptr);
+    const std::optional<std::string> name = events::EventThumbnail::keyframeName(*top);
+    ASSERT_TRUE(name);
+    const QString path = QString::fromStdString("/api/v1/events/" + top->id + "/keyframes/" + *name + ".jpg");
+    // The engine is away for that one picture.
+    engine_->request("POST", "/_test/fail",
+                     QJsonDocument(QJsonObject{{"path", path}, {"status", 503}, {"times", 1}}).toJson());
+    const auto gets = [&] { return std::ranges::count(paths("GET"), path); };
+    const auto idle = [&] { return store.thumbnailsRunning() == 0 && store.thumbnailsQueued() == 0; };
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(waitUntil([&] { return gets() == 1 && idle(); }, 30s));
+    view->list()->viewport()->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gets(), 1) << "a failure is not asked for again at each paint";
+
+    model->engineReturns.set(model->engineReturns.peek() + 1);
+    ASSERT_TRUE(waitUntil([&] { return gets() == 2 && idle(); }, 30s));
+    view->list()->viewport()->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gets(), 2) << "loaded this time, and kept";
 }
 
 TEST_F(EventCatalogScreen, DestroyedWhileThumbnailsLoad) {
@@ -586,8 +616,15 @@ TEST_F(EventCatalogScreen, ThumbnailViewShowsTheChosenKeyframeOrThePlaceholder) 
     };
     const auto askedOnce = asked();
     thumbnail.update();
-    spinFor(50ms);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(store.thumbnailsRunning(), 0) << "nothing asked again, nor on its way";
     EXPECT_EQ(asked(), askedOnce);
+
+    // The engine came back (it may have been away when the load failed): the picture is asked for
+    // again, once.
+    model->engineReturns.set(model->engineReturns.peek() + 1);
+    ASSERT_TRUE(waitUntil([&] { return asked() > askedOnce; }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return thumbnail.look() == events::EventThumbnail::Look::failed; }, 20s));
 
     event.keyframes = std::vector<records::Keyframe>{};
     thumbnail.setEvent(event);

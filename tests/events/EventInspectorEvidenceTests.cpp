@@ -7,6 +7,7 @@
 #include "events/StillFocusView.h"
 #include "presentation/Labels.h"
 #include "records/Formatters.h"
+#include "support/WaitUntil.h"
 #include "widgets/PaintedText.h"
 #include "widgets/RemoteImage.h"
 
@@ -37,10 +38,7 @@ protected:
         auto* view = column ? column->findChild<widgets::PaintedText*>(QString::fromLatin1(child)) : nullptr;
         return view ? view->text() : QString();
     }
-    static void settle() {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    static void settle() { EXPECT_TRUE(orvane::testing::settle()); }
 };
 
 std::string shortTime(double seconds) {
@@ -172,15 +170,17 @@ TEST_F(Evidence, TheStillChoiceAndTheReasonForNoVideo) {
         e.clip->message = std::move(message);
         return e;
     };
-    const std::string opened =
-        "O vídeo não pôde ser aberto. Os quadros-chave disponíveis continuam preservados.";
+    // A failed attempt says its own cause, a full stop added when it has none.
+    const std::string stalled = "A transferência do clipe parou: nada chegou em 60 s. Os quadros-chave "
+                                "disponíveis continuam preservados.";
     const std::string preserved = "O motor preservou este evento por meio dos quadros-chave disponíveis.";
     const struct {
         records::Event event;
         std::optional<std::string> failure;
         std::string reason;
     } rows[] = {
-        {clip("saved", "mensagem"), "decoder failed", opened},
+        {clip("saved", "mensagem"), "A transferência do clipe parou: nada chegou em 60 s.", stalled},
+        {clip("saved", std::nullopt), "A transferência do clipe parou: nada chegou em 60 s", stalled},
         {clip("failed", "Disco cheio."), std::string(), "Disco cheio."},
         {clip("failed", std::nullopt), std::nullopt, "O motor informou uma falha ao gravar o vídeo."},
         {clip("failed", std::string()), std::nullopt, "O motor informou uma falha ao gravar o vídeo."},
@@ -219,6 +219,5 @@ TEST_F(Evidence, TheStillFocusViewShowsTheChosenStillOrThePlaceholder) {
     EXPECT_NE(view.findChild<QWidget*>("noStill"), nullptr);
     EXPECT_EQ(view.findChild<QWidget*>("chosenStill"), nullptr);
     EXPECT_EQ(view.findChild<QWidget*>("replayNote"), nullptr);
-    EXPECT_EQ(view.reasonView()->text(),
-              "O vídeo não pôde ser aberto. Os quadros-chave disponíveis continuam preservados.");
+    EXPECT_EQ(view.reasonView()->text(), "falhou. Os quadros-chave disponíveis continuam preservados.");
 }

@@ -9,6 +9,7 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
+#include "support/WaitUntil.h"
 #include "widgets/Chip.h"
 #include "widgets/EmptyHint.h"
 #include "widgets/HeadlineValue.h"
@@ -34,12 +35,7 @@ namespace {
 class InspectorView : public orvane::testing::InspectorModel {
 protected:
     // Lets the coalesced refreshes run and the replaced widgets go.
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::processEvents();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
+    static void settle() { EXPECT_TRUE(orvane::testing::settle()); }
     template <typename T>
     static T* find(const QWidget& root, const char* name) {
         return root.findChild<T*>(QString::fromLatin1(name));
@@ -602,7 +598,7 @@ TEST_F(InspectorView, AStreamOfMessagesLeavesTheInspectorWhereTheOperatorLeftIt)
     EXPECT_EQ(thumbnails, 1);
     EXPECT_EQ(bar->value(), scrolled);
     // Another event makes the event's parts again.
-    model->events.mutate([](auto& all) { all.push_back(sample("e2")); });
+    model->events.mutate([](auto& held) { held.rewrite([&](auto& all) { all.push_back(sample("e2")); }); });
     model->selection.set(app::Selection::event("e2"));
     settle();
     EXPECT_EQ(profiles, 2);

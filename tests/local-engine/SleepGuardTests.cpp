@@ -36,8 +36,8 @@ protected:
     void TearDown() override { SystemLog::setSink({}); }
 };
 
-const LogLine kCreated{SystemLog::Level::info, "assertion de energia criada"};
-const LogLine kReleased{SystemLog::Level::info, "assertion de energia liberada"};
+const LogLine kCreated{SystemLog::Level::info, "suspensão por inatividade impedida"};
+const LogLine kReleased{SystemLog::Level::info, "suspensão por inatividade liberada"};
 
 } // namespace
 
@@ -73,10 +73,11 @@ TEST_F(SleepGuardTest, RefusedRequestsAreLoggedWithTheirCode) {
     inhibitor->releaseResult = 9;
     guard.setHeld(false);
     EXPECT_FALSE(guard.isHeld());
-    EXPECT_EQ(lines, (std::vector<LogLine>{{SystemLog::Level::error, "IOPMAssertionCreateWithName falhou: 2"},
-                                           kCreated,
-                                           {SystemLog::Level::error, "IOPMAssertionRelease falhou: 9"},
-                                           kReleased}));
+    EXPECT_EQ(lines, (std::vector<LogLine>{
+                         {SystemLog::Level::error, "pedido de impedir a suspensão recusado: código 2"},
+                         kCreated,
+                         {SystemLog::Level::error, "liberação do impedimento de suspensão falhou: código 9"},
+                         kReleased}));
 }
 
 TEST_F(SleepGuardTest, EndingWhileHeldReleasesSilently) {

@@ -30,6 +30,7 @@
 
 using namespace std::chrono_literals;
 using namespace orvane;
+using orvane::testing::settle;
 using orvane::testing::spinFor;
 using orvane::testing::waitUntil;
 
@@ -226,6 +227,8 @@ TEST_F(MemoryScreen, TheLoadOfAShowingEndsWhenTheScreenGoes) {
         } else {
             view->hide();
         }
+        // Time for the answer the engine holds back to arrive after the view left: a dropped answer
+        // leaves no trace to wait for.
         spinFor(900ms);
         EXPECT_TRUE(model->patterns.peek().empty()) << "the answer of a load that was ended is dropped";
         EXPECT_TRUE(received("GET", "/scenes/scn_norte_2/reviews").empty()) << "and nothing more is asked";
@@ -242,7 +245,7 @@ TEST_F(MemoryScreen, EngineWithoutScenesOffersOnlyNenhumaCena) {
     setMemoryScene(std::nullopt);
     memory::MemoryView view(*model);
     view.show();
-    spinFor(200ms);
+    ASSERT_TRUE(settle());
     ASSERT_TRUE(waitUntil(
         [&] { return !view.scenePicker()->currentText().isEmpty() || view.scenePicker()->count(); }));
     EXPECT_EQ(model->memorySceneID.peek(), std::nullopt);
@@ -316,7 +319,8 @@ TEST_F(MemoryScreen, InspectorChangesReachTheEngineAsExactBodies) {
     EXPECT_EQ(questions->asked[0].message,
               "Esquecer a regra \"" + QString(120, QChar(u'é')).toStdString() + "\"?");
     EXPECT_EQ(questions->asked[0].buttons, (std::vector<std::string>{"Esquecer", "Cancelar"}));
-    spinFor(200ms);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(model->busy.peek().empty()) << "nothing on its way";
     EXPECT_TRUE(received("POST", path + "/forget").empty());
 
     questions->answers = {0};
@@ -348,7 +352,7 @@ TEST_F(MemoryScreen, AZoneRuleReadsInWordsAndTheRenameRowFitsItsColumnAndClosesO
     inspector.resize(316, 900);
     inspector.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
-    spinFor(20ms);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(child<widgets::Chip>(inspector, "ruleKindChip")->text(), "Zona silenciada");
     std::vector<std::pair<QString, QString>> params;
     for (const widgets::KeyValueRow* row : inspector.findChildren<widgets::KeyValueRow*>("ruleParam")) {
@@ -368,7 +372,7 @@ TEST_F(MemoryScreen, AZoneRuleReadsInWordsAndTheRenameRowFitsItsColumnAndClosesO
     // The open row: every control inside the column.
     auto* rename = child<QPushButton>(inspector, "renameButton");
     rename->click();
-    spinFor(20ms);
+    ASSERT_TRUE(settle());
     auto* field = child<QLineEdit>(inspector, "renameField");
     const int room = inspector.findChild<QScrollArea*>()->viewport()->width();
     for (const char* name : {"renameField", "renameSave", "renameCancel"}) {
@@ -395,7 +399,8 @@ TEST_F(MemoryScreen, AZoneRuleReadsInWordsAndTheRenameRowFitsItsColumnAndClosesO
     save->setFocus();
     QTest::keyClick(save, Qt::Key_Escape);
     EXPECT_FALSE(inspector.renameRow()->editing());
-    spinFor(200ms);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(model->busy.peek().empty()) << "nothing on its way";
     EXPECT_EQ(writes(), 0);
     // Esc means nothing to the closed row.
     QTest::keyClick(rename, Qt::Key_Escape);
@@ -411,7 +416,7 @@ TEST_F(MemoryScreen, ReadOnlyProcessorDisablesTheWritesButNotTheStatePicker) {
     memory::MemoryInspector inspector(*model);
     view.show();
     ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
-    spinFor(200ms);
+    ASSERT_TRUE(settle());
     EXPECT_FALSE(child<QPushButton>(view, "newRuleButton")->isEnabled());
     EXPECT_TRUE(view.scenePicker()->isEnabled());
     EXPECT_TRUE(child<QToolButton>(view, "memoryReload")->isEnabled());
@@ -420,12 +425,19 @@ TEST_F(MemoryScreen, ReadOnlyProcessorDisablesTheWritesButNotTheStatePicker) {
     EXPECT_FALSE(child<QPushButton>(inspector, "forgetRule")->isEnabled());
     EXPECT_TRUE(child<QPushButton>(inspector, "showEvidence")->isEnabled());
 
+    // The scene context a read key does not read is said to be unread, not unavailable.
+    model->sceneContext.set(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return view.findChild<QWidget*>("contextUnavailable") != nullptr; }));
+    EXPECT_EQ(painted(view, "contextUnavailable"),
+              "Somente leitura: o contexto da cena não é lido com uma chave de leitura.");
+
     auto* picker = child<QComboBox>(inspector, "ruleStatePicker");
     ASSERT_TRUE(picker->isEnabled());
     const std::size_t noticesBefore = model->notices.peek().items.size();
     picker->setCurrentIndex(2);
     emit picker->activated(2);
-    spinFor(300ms);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(model->busy.peek().empty()) << "nothing on its way";
     EXPECT_EQ(writes(), 0);
     EXPECT_EQ(picker->currentText(), "Ativo") << "the picker shows the stored state";
     ASSERT_GT(model->notices.peek().items.size(), noticesBefore);
@@ -546,9 +558,11 @@ TEST_F(MemoryScreen, ARuleCreatedWhileTheConnectionIsRenewedClosesItsSheetAndIsS
     engine_->request("POST", "/_test/delay",
                      R"({"path":"/api/v1/scenes/scn_norte_2/patterns","method":"GET","seconds":0.6})");
     const QString path = "/scenes/scn_norte_2/patterns";
+    const std::size_t loadsBefore = received("GET", path).size();
     child<QPushButton>(sheet, "ruleCreate")->click();
     ASSERT_TRUE(waitUntil([&] { return received("POST", path).size() == 1; }));
-    spinFor(100ms);
+    // The connection is renewed while the engine holds the reload back, once it was asked.
+    ASSERT_TRUE(waitUntil([&] { return received("GET", path).size() > loadsBefore; }));
     model->epochs.counter += 1;
     model->epochs.current.counter = model->epochs.counter;
     model->api.set(std::make_shared<connection::APIClient>(model->api.peek()->baseURL(), std::nullopt,
@@ -571,7 +585,7 @@ TEST_F(MemoryScreen, ScreenshotOfTheScreenWithItsInspector) {
     row->addWidget(inspector);
     window.show();
     ASSERT_TRUE(waitUntil([&] { return !model->patterns.peek().empty() && model->sceneContext.peek(); }));
-    spinFor(100ms);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(view->rulesTable()->selectionModel()->selectedRows().value(0).row(), 0);
     saveShot(window, "memory-screen");
 }

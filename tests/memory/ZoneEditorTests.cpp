@@ -17,6 +17,7 @@
 
 using namespace std::chrono_literals;
 using namespace orvane;
+using orvane::testing::settle;
 using orvane::testing::spinFor;
 using orvane::testing::waitUntil;
 
@@ -202,7 +203,7 @@ TEST_F(ZoneEditor, ASheetForAnotherSceneReadsAndSendsNothing) {
     editor.show();
     ASSERT_TRUE(waitUntil([&] { return editor.message().has_value(); }));
     EXPECT_EQ(editor.message(), "Esta cena não está ativa. Feche o editor e abra a cena atual.");
-    spinFor(200ms);
+    ASSERT_TRUE(settle());
     EXPECT_TRUE(requestLog().empty());
     EXPECT_FALSE(editor.canvas()->frame().has_value());
     EXPECT_FALSE(child<QWidget>(editor, "zoneSide")->isEnabled());
@@ -255,7 +256,8 @@ TEST_F(ZoneEditor, RowActionsSendTheirBodiesAndReadTheListAgain) {
     rowControl<QPushButton>(*editor, id, "zoneRowForget")->click();
     ASSERT_TRUE(waitUntil([&] { return questions->asked.size() == 1; }));
     EXPECT_EQ(questions->asked[0].message, "Esquecer esta área?");
-    spinFor(200ms);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(model->busy.peek().empty()) << "nothing on its way";
     EXPECT_TRUE(received("POST", path + "/forget").empty());
     questions->answers = {0};
     rowControl<QPushButton>(*editor, id, "zoneRowForget")->click();
@@ -306,6 +308,7 @@ TEST_F(ZoneEditor, AnEditorClosedWhileItsSaveWaitsIsLeftAlone) {
     EXPECT_TRUE(editor->isVisible()) << "no dismissal while saving";
     editor.reset();
     ASSERT_TRUE(waitUntil([&] { return received("POST", "/scenes/scn_norte_2/zones").size() == 1; }));
+    // Time for the held-back answer to reach the editor that is gone: nothing to wait on but time.
     spinFor(600ms);
 }
 
@@ -316,7 +319,7 @@ TEST_F(ZoneEditor, Screenshot) {
     }
     child<QPushButton>(*editor, "presetTree")->click();
     EXPECT_EQ(child<QLineEdit>(*editor, "zoneName")->text(), "Árvore");
-    spinFor(100ms);
+    ASSERT_TRUE(settle());
     // Painted: the stored zone "Copa da árvore" in orange at about (0.9, 0.6) of the picture.
     const QImage shot = editor->canvas()->grab().toImage();
     const QColor inside = shot.pixelColor(int(0.9 * 620), int(35 + 0.6 * 310));

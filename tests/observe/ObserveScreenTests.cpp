@@ -13,6 +13,7 @@
 #include "observe/ObserveOverviewInspector.h"
 #include "observe/ObserveRules.h"
 #include "observe/ObserveView.h"
+#include "observe/PictureBadge.h"
 #include "observe/PreviewView.h"
 #include "observe/QuickControls.h"
 #include "observe/ReplayTimeline.h"
@@ -54,6 +55,7 @@
 
 using namespace std::chrono_literals;
 using namespace orvane;
+using orvane::testing::settle;
 using orvane::testing::spinFor;
 using orvane::testing::StandInEngine;
 using orvane::testing::waitUntil;
@@ -113,6 +115,7 @@ TEST_F(ObserveScreen, ADragOfTheTimelineSeeksOnceOnReleaseWithItsPosition) {
         timeline->setSliderPosition(ms);
     }
     EXPECT_EQ(text(view, "currentTime"), "01:40"); // the text follows the drag
+    // A held control must not reach the engine however long it is held: time passes while it is.
     spinFor(300ms);
     EXPECT_TRUE(received("POST", "/api/v1/sources/src_arquivo/activate").empty())
         << "the drag reached the engine";
@@ -139,7 +142,8 @@ TEST_F(ObserveScreen, KeysAndClicksOnTheTimelineSeekOnceWhenLetGo) {
     const auto oneSeekTo = [&](double seconds) {
         ASSERT_TRUE(waitUntil([&] { return !seeks().empty(); }));
         ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
-        spinFor(200ms);
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(model->busy.peek().empty()) << "no second seek on its way";
         const auto sent = seeks();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_NEAR(sent[0]["start_offset_s"].toDouble(), seconds, 0.01);
@@ -159,6 +163,7 @@ TEST_F(ObserveScreen, KeysAndClicksOnTheTimelineSeekOnceWhenLetGo) {
     EXPECT_EQ(text(view, "currentTime"),
               QString::fromStdString(observe::ObserveRules::mediaClock(10 + 6 * step)))
         << "the time follows the key";
+    // A held control must not reach the engine however long it is held: time passes while it is.
     spinFor(300ms);
     EXPECT_TRUE(seeks().empty()) << "a held key reached the engine";
     QTest::sendKeyEvent(QTest::Release, timeline, Qt::Key_Right, QString(), Qt::NoModifier);
@@ -175,6 +180,7 @@ TEST_F(ObserveScreen, KeysAndClicksOnTheTimelineSeekOnceWhenLetGo) {
     }
     const QPoint track(x, timeline->height() / 2);
     QTest::mousePress(timeline, Qt::LeftButton, {}, track);
+    // A held control must not reach the engine however long it is held: time passes while it is.
     spinFor(900ms);
     EXPECT_TRUE(seeks().empty()) << "a held click reached the engine";
     const double reached = timeline->sliderPosition() / 1000.0;
@@ -252,7 +258,8 @@ TEST_F(ObserveScreen, SourcePickerActivatesOnlyWhenConnectedAndWritable) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(picker->isEnabled());
     emit picker->activated(2);
-    spinFor(300ms);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(model->busy.peek().empty()) << "nothing on its way";
     EXPECT_TRUE(received("POST", activatePath).empty());
 
     model->processor.set(std::nullopt);
@@ -735,11 +742,30 @@ TEST_F(ObserveScreen, AnEngineThatDoesNotAnswerIsNeverShownAsLive) {
     setState("src_norte", "live");
     records::EngineState state = *model->state.peek();
     state.capture->fpsProc = 25;
+    state.recording = records::RecordingStatus{};
+    state.recording->state = "armed";
+    state.recording->continuous = records::ContinuousStatus{};
+    state.recording->continuous->state = "recording";
+    state.recording->continuous->message = "Gravando o histórico contínuo.";
     model->state.set(state);
+    connection::PreviewFrame frame;
+    frame.seq = 7;
+    frame.image = QImage(64, 36, QImage::Format_RGB32);
+    frame.image->fill(Qt::darkGray);
+    frame.receivedAt = clock.now();
+    model->latestFrame.set(frame);
+    model->lastFrameReceivedAt.set(frame.receivedAt);
     observe::ObserveView view(*model);
     observe::ObserveOverviewInspector inspector(*model);
     view.resize(1280, 720);
     QCoreApplication::processEvents();
+    const QString armed =
+        QString::fromStdString(presentation::Labels::recordingState(std::string("armed")).text);
+    ASSERT_EQ(text(view, "recordingText"), armed);
+    const QString continuous = text(view, "continuousText");
+    auto* frozen = view.findChild<observe::PictureBadge*>("frozenBadge");
+    ASSERT_NE(frozen, nullptr);
+    EXPECT_FALSE(frozen->isVisibleTo(&view));
     auto* mark = view.findChild<QAbstractButton*>("liveMarkButton");
     auto* observeButton = view.findChild<QPushButton*>("observeButton");
     ASSERT_TRUE(mark && observeButton);
@@ -759,10 +785,23 @@ TEST_F(ObserveScreen, AnEngineThatDoesNotAnswerIsNeverShownAsLive) {
     EXPECT_EQ(mark->toolTip(), notAnswering);
     EXPECT_FALSE(observeButton->isEnabled());
     EXPECT_EQ(observeButton->toolTip(), notAnswering);
+    // Nothing says the recorder is ready or recording; the frozen picture says how old it is.
+    EXPECT_EQ(text(view, "recordingText"), QString::fromUtf8("Gravação: estado desconhecido."));
+    EXPECT_EQ(text(view, "continuousText"), QString::fromUtf8("Histórico contínuo: estado desconhecido."));
+    clock.advance(9s);
+    model->ageTick.set(model->ageTick.peek() + 1);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(frozen->isVisibleTo(&view));
+    EXPECT_EQ(frozen->text(), QString::fromUtf8("Imagem parada há 9 s: o motor não responde."));
     saveShot(view, "observe-screen-engine-not-answering");
 
+    // The engine answers with its state, whose frame is fresh again.
+    model->state.set(state);
     model->engineNotAnswering.set(false);
     QCoreApplication::processEvents();
+    EXPECT_EQ(text(view, "recordingText"), armed);
+    EXPECT_EQ(text(view, "continuousText"), continuous);
+    EXPECT_FALSE(frozen->isVisibleTo(&view));
     EXPECT_EQ(text(view, "captureLabel"), live);
     EXPECT_EQ(text(inspector, "captureText"), live);
     EXPECT_TRUE(view.findChild<QWidget*>("fpsReadout")->isVisibleTo(&view));

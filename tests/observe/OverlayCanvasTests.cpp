@@ -8,8 +8,8 @@
 using orvane::connection::PreviewFrame;
 using orvane::observe::OverlayCanvas;
 using orvane::observe::OverlayMapping;
-using orvane::records::SceneRegion;
 using orvane::presentation::Theme;
+using orvane::records::SceneRegion;
 using orvane::testing::blankNear;
 using orvane::testing::fullyBlank;
 using orvane::testing::inkNear;

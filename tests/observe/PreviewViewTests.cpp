@@ -15,6 +15,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using orvane::app::Selection;
 using orvane::connection::PreviewFrame;
 using orvane::observe::PictureBadge;
 using orvane::observe::PreviewView;
@@ -136,6 +137,39 @@ TEST(PreviewView, PlaceholderSaysWhyThereIsNoPicture) {
     view.setInputs(in);
     EXPECT_TRUE(view.hasPicture());
     EXPECT_FALSE(shown(view, "placeholder"));
+}
+
+// Pictures larger than this application decodes: the view says so while the header counts the
+// frames. A picture frozen by a silent engine says how old it is, and only while it is.
+TEST(PreviewView, SaysWhenThePicturesAreRefusedOrFrozen) {
+    PreviewView view;
+    view.resize(640, 360);
+    Inputs in = live();
+    PreviewFrame refused;
+    refused.seq = 142;
+    refused.refusedSize = QSize(20'000, 12'000);
+    in.latestFrame = refused;
+    view.setInputs(in);
+    EXPECT_FALSE(view.hasPicture());
+    EXPECT_TRUE(shown(view, "placeholder"));
+    EXPECT_EQ(child<PaintedText>(view, "placeholderText")->text(),
+              QString::fromUtf8("Os quadros do motor têm 20000 × 12000 pixels, mais do que este aplicativo "
+                                "mostra."));
+    EXPECT_TRUE(shown(view, "frameBadge"));
+    EXPECT_FALSE(shown(view, "frozenBadge")) << "no picture stands on screen";
+
+    in.latestFrame = overlayFrame("", QSize(64, 36), 143);
+    view.setInputs(in);
+    EXPECT_FALSE(shown(view, "placeholder"));
+    EXPECT_FALSE(shown(view, "frozenBadge"));
+    in.frozenPictureAge = 12.0;
+    view.setInputs(in);
+    ASSERT_TRUE(shown(view, "frozenBadge"));
+    EXPECT_EQ(child<PictureBadge>(view, "frozenBadge")->text(),
+              QString::fromUtf8("Imagem parada há 12 s: o motor não responde."));
+    in.frozenPictureAge.reset();
+    view.setInputs(in);
+    EXPECT_FALSE(shown(view, "frozenBadge"));
 }
 
 // The overlay space is 1600 x 900 in a 1000 x 450 view: the picture rectangle is 800 x 450 at
@@ -326,15 +360,18 @@ TEST(PreviewView, StarCaptionShowsTheFramesStarsElseTheLastKnown) {
 TEST(PreviewView, SelectionAndFallbackRegions) {
     PreviewView view;
     Inputs in = live();
-    in.selection = {PreviewView::Selection::Kind::event, "evt_1", "trk_9"};
+    in.selection = Selection::event("evt_1");
+    in.eventPrimaryTrackId = "trk_9";
     view.setInputs(in);
     EXPECT_EQ(view.selectedTrackID(), "trk_9");
-    in.selection = {PreviewView::Selection::Kind::event, "evt_2", std::nullopt};
+    in.selection = Selection::event("evt_2");
+    in.eventPrimaryTrackId = std::nullopt;
     view.setInputs(in);
     EXPECT_EQ(view.selectedTrackID(), std::nullopt);
-    in.selection = {PreviewView::Selection::Kind::track, "trk_3", std::nullopt};
+    in.selection = Selection::track("trk_3");
+    in.eventPrimaryTrackId = "trk_9";
     view.setInputs(in);
-    EXPECT_EQ(view.selectedTrackID(), "trk_3");
+    EXPECT_EQ(view.selectedTrackID(), "trk_3") << "a selected track is shown, whatever an event's track was";
 
     auto region = [](const char* id, std::optional<bool> enabled) {
         SceneRegion r;
@@ -376,7 +413,7 @@ TEST(PreviewView, RendersThePictureWithItsOverlay) {
     view.resize(960, 400);
     Inputs in = live();
     in.prefs.showStars = true;
-    in.selection = {PreviewView::Selection::Kind::track, "m1", std::nullopt};
+    in.selection = Selection::track("m1");
     PreviewFrame frame = overlayFrame(R"({"w": 1600, "h": 900, "regions_version": 2,
         "regions": [{"kind": "sky", "polygon": [[0.05, 0.05], [0.95, 0.05], [0.95, 0.6], [0.05, 0.6]]},
                     {"kind": "terrain", "polygon": [[0, 1000], [1600, 1000], [1600, 900], [0, 900]]}],
@@ -445,7 +482,7 @@ TEST(PreviewView, TheRegionsFollowEachFrameAndSize) {
 }
 
 // The region layer lays over the picture what its regions draw on a layer of their own laid over
-// whole: the parts without ink are skipped and the even parts blended as a colour, to the pixel.
+// whole, to the pixel, when drawn and when laid over again from what was drawn.
 TEST(PreviewView, TheRegionLayerLaysOverExactlyWhatItsRegionsDraw) {
     const QSize area(800, 450);
     const std::string payload = R"({"w": 1600, "h": 900, "regions": [
@@ -620,66 +657,14 @@ TEST(PreviewView, TheBadgesAndChipsLieOverTheRegionEditor) {
     EXPECT_NE(view.childAt(onBadge), editor);
 }
 
-// The picture and the regions laid line by line give the pixels of the picture painted and the
-// regions laid over it: with black bars beside the picture, regions that reach beyond it, at two
-// pixel ratios, twice (the layer drawn, then kept), and only within the part being painted.
-TEST(PreviewView, ThePictureAndItsRegionsLaidLineByLineAreThePaintedOnes) {
+// In the view, with a picture made at the size it shows it and regions laid over it, a paint of part
+// of it changes that part alone, and to what a whole paint gives.
+TEST(PreviewView, APaintOfPartOfTheViewGivesThePixelsOfAWholePaint) {
     const std::string payload = R"({"w": 1600, "h": 900, "regions": [
         {"kind": "terrain", "polygon": [[0, 560], [420, 600], [700, 520], [1600, 610], [1600, 900], [0, 900]]},
         {"kind": "sky", "polygon": [[0.0, 0.0], [1.0, 0.0], [1.0, 0.55], [0.0, 0.55]]},
         {"kind": "terrain", "polygon": [[1000, 200], [1200, 200], [1200, 330], [1000, 330]]}]})";
     const PreviewFrame frame = overlayFrame(payload, QSize(1600, 900));
-    for (const QSize area : {QSize(800, 450), QSize(700, 480), QSize(900, 430)}) {
-        for (const qreal ratio : {1.0, 2.0}) {
-            SCOPED_TRACE(testing::Message() << area.width() << " x " << area.height() << ", ratio " << ratio);
-            const QRectF whole(QPointF(0, 0), QSizeF(area));
-            const orvane::observe::OverlayCanvas canvas{frame, QSizeF(area), true, true,         true,
-                                                        false, std::nullopt, {},   std::nullopt, nullptr};
-            const std::optional<orvane::observe::OverlayMapping> map =
-                orvane::observe::OverlayMapping::of(frame, QSizeF(area));
-            ASSERT_TRUE(map);
-            QImage picture(orvane::widgets::FramePicture::shownSize(QSize(1600, 900), QSizeF(area), ratio),
-                           QImage::Format_RGB32);
-            for (int y = 0; y < picture.height(); ++y) {
-                auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-                for (int x = 0; x < picture.width(); ++x) {
-                    line[x] = qRgb((x * 5 + y) & 255, (y * 3 + 40) & 255, (x ^ y) & 255);
-                }
-            }
-            QImage blank((QSizeF(area) * ratio).toSize(), QImage::Format_RGB32);
-            blank.setDevicePixelRatio(ratio);
-            blank.fill(QColor(90, 30, 160));
-
-            QImage expected = blank;
-            {
-                QPainter painter(&expected);
-                orvane::widgets::FramePicture::paint(painter, whole, picture, QSize(1600, 900));
-                painter.setRenderHint(QPainter::Antialiasing, true);
-                orvane::observe::RegionLayer regions;
-                regions.paint(painter, canvas, *map);
-            }
-            orvane::observe::RegionLayer regions;
-            for (int paint = 0; paint < 2; ++paint) {
-                QImage shown = blank;
-                {
-                    QPainter painter(&shown);
-                    ASSERT_TRUE(
-                        regions.paintWithPicture(painter, canvas, *map, whole, picture, QSize(1600, 900)));
-                }
-                EXPECT_EQ(shown, expected) << "paint " << paint;
-            }
-            // A clipped painter is left to the painter's own way.
-            QImage clipped = blank;
-            QPainter painter(&clipped);
-            painter.setClipRect(QRectF(10, 10, 100, 100));
-            EXPECT_FALSE(regions.paintWithPicture(painter, canvas, *map, whole, picture, QSize(1600, 900)));
-            painter.end();
-            EXPECT_EQ(clipped, blank);
-        }
-    }
-
-    // In the view, with a picture made at the size it shows it, a paint of part of it changes that
-    // part alone, and to what a whole paint gives.
     PreviewView view;
     Inputs in = live();
     in.latestFrame = frame;

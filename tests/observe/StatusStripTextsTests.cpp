@@ -95,6 +95,45 @@ TEST(StatusStrip, RecordingGroupOffersSpaceAndShowsTheMessage) {
     EXPECT_FALSE(S::strip(in).recordingMessage);
 }
 
+// Linked to an engine that answers nothing: no item repeats what it last said of its recorder, and
+// all of it is back as soon as it answers.
+TEST(StatusStrip, ASilentEngineIsNeverShownRecordingOrReady) {
+    S::Inputs in;
+    in.connection = Kind::connected;
+    in.state = capturing();
+    in.state->recording = RecordingStatus{};
+    in.state->recording->state = "armed";
+    in.state->recording->message = "Pronta para gravar.";
+    in.state->recording->continuous = ContinuousStatus{};
+    in.state->recording->continuous->state = "recording";
+    in.state->recording->continuous->message = "Gravando o histórico contínuo.";
+    in.lastFrameAge = 1.0;
+    const S::Strip answering = S::strip(in);
+    ASSERT_EQ(answering.recording.text, Labels::recordingState(std::string("armed")).text);
+    ASSERT_TRUE(answering.continuous && answering.recordingMessage);
+    ASSERT_EQ(answering.continuous->color, Theme::green());
+
+    in.engineNotAnswering = true;
+    in.lastFrameAge = 8.0;
+    const S::Strip silent = S::strip(in);
+    EXPECT_EQ(silent.link.text, "Sem fonte • Motor não responde");
+    EXPECT_EQ(silent.recording.text, "Gravação: estado desconhecido.");
+    EXPECT_EQ(silent.recording.color, Theme::gray());
+    ASSERT_TRUE(silent.continuous);
+    EXPECT_EQ(silent.continuous->text, "Histórico contínuo: estado desconhecido.");
+    EXPECT_EQ(silent.continuous->color, Theme::gray());
+    EXPECT_FALSE(silent.recordingMessage);
+    EXPECT_EQ(silent.frameAge.text, "Último quadro há 8 s");
+
+    in.engineNotAnswering = false;
+    in.lastFrameAge = 1.0;
+    const S::Strip back = S::strip(in);
+    EXPECT_EQ(back.link, answering.link);
+    EXPECT_EQ(back.recording, answering.recording);
+    EXPECT_EQ(back.continuous, answering.continuous);
+    EXPECT_EQ(back.recordingMessage, answering.recordingMessage);
+}
+
 TEST(StatusStrip, MemoryAndFrameAgeItems) {
     EXPECT_EQ(S::memoryItem(std::nullopt).text, "Sem cena definida");
     EXPECT_EQ(S::memoryItem(std::nullopt).color, Theme::gray());

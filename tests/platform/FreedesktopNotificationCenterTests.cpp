@@ -9,6 +9,9 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <cstdlib>
@@ -211,7 +214,10 @@ TEST_F(FreedesktopNotificationCenterTest, SendsTheRequestAsOneNotifyCall) {
     const auto& first = service->notified[0];
     EXPECT_EQ(first.appName, "Orvane");
     EXPECT_EQ(first.replacesID, 0u);
-    EXPECT_EQ(first.appIcon, "orvane");
+    // No icon file beside the test program: the icon installed under the desktop entry's name, and
+    // the entry named so that the service ties the notification to the application.
+    EXPECT_EQ(first.appIcon, "app.orvane.Orvane");
+    EXPECT_EQ(first.hints.value("desktop-entry").toString(), "app.orvane.Orvane");
     EXPECT_EQ(first.summary, "Clipe salvo: Meteoro");
     // The service reads markup, so the text goes escaped and shows as written.
     EXPECT_EQ(first.body, "Avião • &lt;b&gt;Jardim&lt;/b&gt; &amp; cia");
@@ -229,6 +235,21 @@ TEST_F(FreedesktopNotificationCenterTest, SendsTheRequestAsOneNotifyCall) {
 
     EXPECT_EQ(center->serverID("event-a"), first.id);
     EXPECT_EQ(center->serverID("event-b"), second.id);
+}
+
+TEST(FreedesktopNotificationIcon, IsTheApplicationFolderIconFileWhenThereIsOne) {
+    QTemporaryDir bundle;
+    ASSERT_TRUE(bundle.isValid());
+    QDir(bundle.path()).mkpath("Contents/MacOS");
+    const QString executableFolder = bundle.filePath("Contents/MacOS");
+    EXPECT_EQ(FreedesktopNotificationCenter::iconFor(executableFolder, "app.orvane.Orvane"),
+              "app.orvane.Orvane");
+    QDir(bundle.path()).mkpath("Contents/Resources");
+    QFile icon(bundle.filePath("Contents/Resources/orvane.png"));
+    ASSERT_TRUE(icon.open(QIODevice::WriteOnly));
+    icon.close();
+    EXPECT_EQ(FreedesktopNotificationCenter::iconFor(executableFolder, "app.orvane.Orvane"),
+              QUrl::fromLocalFile(QFileInfo(icon).canonicalFilePath()).toString());
 }
 
 TEST_F(FreedesktopNotificationCenterTest, PlainBodyForAServiceWithoutMarkup) {

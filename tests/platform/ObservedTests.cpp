@@ -95,6 +95,39 @@ TEST(ObservationTracker, TwoChangesInOneTurnGiveOneRefresh) {
     EXPECT_EQ(refreshes, 2);
 }
 
+// Settling runs the refreshes a refresh schedules in turn, and counts no tracker that is gone or
+// refreshed early; refreshes that keep waking each other do not settle.
+TEST(ObservationTracker, SettlingRunsEveryRefreshThatChangesWake) {
+    Observed<int> source(0);
+    Observed<int> middle(0);
+    int shown = -1;
+    ObservationTracker first([&] { middle.set(*source * 10); });
+    ObservationTracker second([&] { shown = *middle; });
+    first.refreshNow();
+    second.refreshNow();
+    {
+        ObservationTracker gone([&] { (void)*source; });
+        gone.refreshNow();
+        source.set(4);
+        EXPECT_EQ(ObservationTracker::pendingCount(), 2u);
+    }
+    EXPECT_EQ(ObservationTracker::pendingCount(), 1u) << "a tracker destroyed while pending";
+    ASSERT_TRUE(orvane::testing::settle());
+    EXPECT_EQ(shown, 40) << "the second refresh, woken by the first one's change";
+    EXPECT_EQ(ObservationTracker::pendingCount(), 0u);
+
+    source.set(5);
+    first.refreshNow();
+    EXPECT_EQ(ObservationTracker::pendingCount(), 1u) << "the second, woken by the early refresh";
+    ASSERT_TRUE(orvane::testing::settle());
+    EXPECT_EQ(shown, 50);
+
+    Observed<int> ping(0);
+    ObservationTracker restless([&] { ping.set(*ping + 1); });
+    restless.refreshNow();
+    EXPECT_FALSE(orvane::testing::settle());
+}
+
 TEST(ObservationTracker, EqualAssignmentSchedulesNothing) {
     Observed<int> a(5);
     int refreshes = 0;

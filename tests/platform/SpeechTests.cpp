@@ -1,8 +1,11 @@
 #include "platform/EspeakSynthesizer.h"
+#include "platform/SystemLog.h"
 #include "support/WaitUntil.h"
 
+#include <QByteArray>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <mutex>
 
 using orvane::platform::EspeakSynthesizer;
 using orvane::platform::SpeechUtterance;
@@ -39,4 +42,27 @@ TEST(EspeakSynthesizer, StopDropsQueuedLinesAndDestructionDoesNotWait) {
         synthesizer.speak(SpeechUtterance{"E mais uma.", voice});
     }
     EXPECT_LT(std::chrono::steady_clock::now() - startedAt, 10s);
+}
+
+// Without a sound server or device, the problem reads as one Portuguese clause; the audio library's
+// own reason (English, naming its back ends) goes to the log only.
+TEST(EspeakSynthesizer, AMissingSoundOutputIsToldInPortugueseAndItsCauseLogged) {
+    qputenv("PULSE_SERVER", "unix:/nonexistent/orvane-test-pulse");
+    std::vector<std::string> logged;
+    std::mutex guard;
+    orvane::platform::SystemLog::setSink([&](orvane::platform::SystemLog::Level, const std::string&,
+                                             const std::string& category, const std::string& text) {
+        std::lock_guard lock(guard);
+        logged.push_back(category + ": " + text);
+    });
+    EspeakSynthesizer synthesizer;
+    const std::optional<std::string> problem = synthesizer.outputProblem();
+    orvane::platform::SystemLog::setSink({});
+    qunsetenv("PULSE_SERVER");
+    if (!problem) {
+        GTEST_SKIP() << "this machine has a sound device";
+    }
+    EXPECT_EQ(*problem, "nenhuma saída de som disponível neste computador");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(logged[0].starts_with("speech: saída de som indisponível: ")) << logged[0];
 }

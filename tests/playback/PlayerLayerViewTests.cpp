@@ -51,13 +51,13 @@ TEST_F(PlayerLayerViewTest, ReportsTheFirstPictureOncePerWatch) {
 
     view.setPlayer(first.get(), "evt_a", report);
     view.repaint();
-    spinFor(30ms);
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_EQ(reports.size(), 1u) << "the same player and id change nothing";
 
     view.setPlayer(second.get(), "evt_a", report);
     EXPECT_EQ(view.player(), second.get());
     view.repaint();
-    spinFor(30ms);
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_EQ(reports.size(), 1u) << "another player only swaps the picture";
 
     view.setPlayer(second.get(), "evt_b", report);

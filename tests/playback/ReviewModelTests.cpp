@@ -140,6 +140,8 @@ TEST_F(ReviewModel, WithATokenTheClipIsDownloadedAndTheReviewsEndDeletesIt) {
     model->openReview(eventID);
     EXPECT_EQ(model->playback.peek(), player);
     EXPECT_FALSE(model->playbackLoading.peek());
+    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
+    // wait on.
     spinFor(50ms);
     EXPECT_EQ(clipRequests(engine), 1);
 
@@ -178,6 +180,7 @@ TEST_F(ReviewModel, ADownloadThatNoLongerCountsLeavesNoFileAndNoPlayer) {
         engine.releaseStalled();
         const std::filesystem::path file = clipFolder() / ("e_1-" + std::to_string(fetch) + ".mp4");
         ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 0; }));
+        // Time for the released answer to arrive where it must touch nothing: nothing to wait on but time.
         spinFor(100ms);
         EXPECT_EQ(clipRequests(engine), 1) << c.name;
         EXPECT_EQ(model->playback.peek(), nullptr) << c.name;
@@ -313,6 +316,7 @@ TEST_F(ReviewModel, DestroyingTheModelWhileTheClipDownloadsIsSafe) {
     ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 1; }));
     model.reset();
     engine.releaseStalled();
+    // Time for the released answer to arrive where it must touch nothing: nothing to wait on but time.
     spinFor(200ms);
     EXPECT_FALSE(std::filesystem::exists(file));
 }
@@ -333,12 +337,16 @@ TEST_F(ReviewModel, ReplayMetadataIsFetchedOnceAndAgainAfterAFailure) {
     EXPECT_FALSE(model->replayUnavailable.peek().contains(eventID)) << "not final: removed while it runs";
     model->loadReplayMetadata(eventID);
     ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 1; }));
+    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
+    // wait on.
     spinFor(50ms);
     EXPECT_EQ(engine.requestCount(), 2) << "no second request while one runs";
     engine.releaseStalled();
     ASSERT_TRUE(waitUntil([&] { return model->replayByEvent.peek().contains(eventID); }));
     EXPECT_EQ(engine.requests().last().path, "/api/v1/events/e%2F1/replay");
     model->loadReplayMetadata(eventID);
+    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
+    // wait on.
     spinFor(50ms);
     EXPECT_EQ(engine.requestCount(), 2) << "fetched once per event";
     EXPECT_EQ(model->timeline(eventID)->kind(), player::ClipTimeline::Kind::originalCut());
@@ -353,6 +361,7 @@ TEST_F(ReviewModel, ReplayMetadataIsFetchedOnceAndAgainAfterAFailure) {
     ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 1; }));
     model->epochs.current.counter += 1;
     engine.releaseStalled();
+    // Time for the released answer to arrive where it must touch nothing: nothing to wait on but time.
     spinFor(100ms);
     EXPECT_TRUE(model->replayLoading.peek().contains(eventID)) << "a superseded answer touches nothing";
     EXPECT_FALSE(model->replayByEvent.peek().contains(eventID));

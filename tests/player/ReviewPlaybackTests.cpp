@@ -237,6 +237,24 @@ TEST_F(ReviewPlaybackTest, WhatTheOperatorDoesDuringTheDownloadIsDoneOnceTheClip
     player->shutdown();
 }
 
+TEST_F(ReviewPlaybackTest, AStalledTransferSaysForHowLongUntilBytesFlowAgain) {
+    ScriptedHttpServer engine;
+    ASSERT_GT(engine.start(), 0);
+    engine.enqueue(ScriptedResponse::http(200, QByteArray(4000, 'x'), "video/mp4").split(4).stalled(2));
+    auto player = make(ScriptedClip::regular(30, 25), std::nullopt, engine.url("/api/v1/events/e/clip"));
+    ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 1; }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::optional<std::int64_t> stalled = player->transferStalledFor.peek();
+            return stalled && *stalled >= ReviewPlayback::stallNotice.count();
+        },
+        20s));
+    EXPECT_FALSE(player->failed.peek()) << "a stall is not a failure until the transfer gives up";
+    engine.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return !player->transferStalledFor.peek().has_value(); }));
+    player->shutdown();
+}
+
 TEST_F(ReviewPlaybackTest, StillsAreMadeAtTheShownSizeAndWholeOnlyWhileHeld) {
     auto player = make(ScriptedClip::regular(30, 25));
     ASSERT_TRUE(waitUntil([&] { return settled(*player); }));
@@ -381,6 +399,17 @@ TEST_F(ReviewPlaybackTest, AFailedOpenReportsItsTextAndMakesNoStill) {
     EXPECT_FALSE(player->isReady.peek());
     player->noteDisplayReady();
     EXPECT_FALSE(player->isDisplayReady.peek());
+    player->shutdown();
+}
+
+TEST_F(ReviewPlaybackTest, AClipThatOpensButYieldsNoFrameFailsSayingSo) {
+    ScriptedClip empty = ScriptedClip::regular(10, 25);
+    empty.frameTimes.clear();
+    auto player = make(empty);
+    ASSERT_TRUE(waitUntil([&] { return player->failed.peek().has_value(); }));
+    EXPECT_TRUE(player->isReady.peek());
+    EXPECT_EQ(*player->failed.peek(), "O clipe abriu, mas os quadros dele não puderam ser decodificados.");
+    EXPECT_FALSE(player->frameImage.peek());
     player->shutdown();
 }
 

@@ -210,7 +210,8 @@ TEST(Labels, VocabularyTables) {
         {"timeOrigin", Labels::timeOrigin, std::nullopt, "Desconhecida"},
         {"timeOrigin", Labels::timeOrigin, "calibrated_receipt", "Recepção corrigida (atraso declarado)"},
         {"sourceKind", Labels::sourceKind, "usb", "Câmera local"},
-        {"sourceKind", Labels::sourceKind, "online", "online"},
+        {"sourceKind", Labels::sourceKind, "online", "Link de vídeo"},
+        {"sourceKind", Labels::sourceKind, "ndi", "ndi"},
         {"sourceKind", Labels::sourceKind, std::nullopt, "—"},
     };
     for (const Case& c : cases) {

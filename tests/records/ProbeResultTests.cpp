@@ -111,9 +111,9 @@ TEST(ProbeResultDecoding, AnyObjectReads) {
 
 TEST(FailureOutcomes, CarryOnlyTheMessage) {
     const CameraList list =
-        cameraListFailure("Resposta inesperada do motor: chave ausente 'id' em devices[0]");
+        cameraListFailure("Resposta inesperada do motor: chave ausente 'id' em devices[0].");
     EXPECT_TRUE(testing::sameJSON(encode(list).value(), R"({"supported":false,"code":"enumeration_failed",
-        "message":"Resposta inesperada do motor: chave ausente 'id' em devices[0]"})"));
+        "message":"Resposta inesperada do motor: chave ausente 'id' em devices[0]."})"));
     EXPECT_TRUE(testing::sameJSON(encode(probeFailure("O motor recusou a conexão.")).value(),
                                   R"({"ok":false,"message":"O motor recusou a conexão."})"));
 }

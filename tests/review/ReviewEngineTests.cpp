@@ -1,6 +1,7 @@
 // The review screen and its inspector against the stand-in engine: analysis, verdicts and their
 // revert, clip protection and export.
 
+#include "player/ReviewPlayback.h"
 #include "presentation/Labels.h"
 #include "review/AnalysisPanel.h"
 #include "review/ReviewEngineFixture.h"
@@ -44,6 +45,40 @@ protected:
         return view ? view->text() : QString();
     }
 };
+
+// The clip failed while the engine was away: the "Registro sem vídeo" panel stands in for it until
+// the engine answers again, and then the clip is fetched and played without opening the event anew.
+TEST_F(ReviewScreenOnEngine, AClipThatFailedWhileTheEngineWasAwayPlaysWhenItReturns) {
+    const std::optional<records::Event> event = firstEvent(savedClip);
+    ASSERT_TRUE(event);
+    const QString clip = QStringLiteral("/api/v1/events/%1/clip").arg(QString::fromStdString(event->id));
+    engine_->request("POST", "/_test/fail",
+                     QJsonDocument(QJsonObject{{"path", clip}, {"status", 503}, {"times", 1}}).toJson());
+    model->openReview(event->id);
+    ReviewView view(*model, event->id, nullptr);
+    view.resize(900, 1200);
+    view.show();
+    const auto failed = [&] {
+        const std::shared_ptr<player::ReviewPlayback>& playback = model->playback.peek();
+        return model->playbackError.peek().has_value() || (playback && playback->failed.peek().has_value());
+    };
+    ASSERT_TRUE(waitUntil(failed, 20s));
+    ASSERT_TRUE(waitUntil([&] { return view.findChild<QWidget*>("reviewStill") != nullptr; }));
+
+    // The link drops and comes back, as the model's health check finds it.
+    model->connection.set(app::Connection::disconnected("O motor recusou a conexão."));
+    model->connection.set(app::Connection::connected());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::shared_ptr<player::ReviewPlayback>& playback = model->playback.peek();
+            return playback && playback->eventID == event->id && playback->isReady.peek() && !failed();
+        },
+        20s));
+    ASSERT_TRUE(waitUntil([&] {
+        auto* still = view.findChild<QWidget*>("reviewStill");
+        return still == nullptr || !still->isVisible();
+    }));
+}
 
 TEST_F(ReviewScreenOnEngine, AnalyseRunsAJobToDone) {
     const std::optional<records::Event> event = firstEvent(savedClip);

@@ -62,6 +62,7 @@ TEST(ReviewWindowScreen, ADoubleClickInTheCatalogOpensTheReviewWithItsInspector)
     orvane::testing::waitUntil([&] { return model->reviewsByEvent.peek().count(id) > 0; }, 10s);
     orvane::testing::waitUntil(
         [&] { return model->playback.peek() && model->playback.peek()->frameImage.peek(); }, 15s);
+    // A picture for a person to look at: a few more frames of the clip, whatever their number.
     orvane::testing::spinFor(500ms);
 
     const std::filesystem::path folder =
@@ -79,6 +80,7 @@ TEST(ReviewWindowScreen, ADoubleClickInTheCatalogOpensTheReviewWithItsInspector)
         },
         30s));
     inspector->evidenceGroup()->setOpen(true);
+    // As above, for the evidence opened.
     orvane::testing::spinFor(500ms);
     EXPECT_TRUE(
         window->grab().save(QString::fromStdString((folder / "review-screen-analysis.png").string())));

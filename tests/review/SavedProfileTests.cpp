@@ -100,6 +100,28 @@ TEST_F(SavedProfileOnEngine, FailuresAreExplainedOnTheCard) {
     }
 }
 
+TEST_F(SavedProfileOnEngine, AKeyframeThatFailedWhileTheEngineWasAwayLoadsWhenItReturns) {
+    rule("fail", QJsonObject{{"path", keyframePath}, {"status", 503}, {"times", 1}});
+    SavedObjectProfileView view(*model, eventID);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return settled(view); }, 20s));
+    ASSERT_EQ(emptyText(view).toStdString(),
+              "O quadro salvo está indisponível. Abra a revisão para tentar o vídeo.");
+
+    // No reconnect by hand: the engine's return alone loads it.
+    model->engineReturns.set(model->engineReturns.peek() + 1);
+    ASSERT_TRUE(
+        waitUntil([&] { return settled(view) && status(view) == QStringLiteral("Quadro salvo"); }, 20s))
+        << emptyText(view).toStdString();
+    EXPECT_TRUE(view.card()->showsPicture());
+    EXPECT_EQ(requestCount("GET", keyframePath), 2);
+    // A shown picture is not loaded again at the next return.
+    model->engineReturns.set(model->engineReturns.peek() + 1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.isLoading());
+    EXPECT_EQ(requestCount("GET", keyframePath), 2);
+}
+
 TEST_F(SavedProfileOnEngine, AnUnknownTrackFailsWithoutAskingTheEngineAgain) {
     model->tracksByEvent.mutate([&](auto& byEvent) { byEvent[eventID] = {}; });
     SavedObjectProfileView view(*model, eventID);
@@ -121,6 +143,7 @@ TEST_F(SavedProfileOnEngine, DestroyingTheViewWhileItWaitsLeavesNothingBehind) {
         EXPECT_TRUE(view->isLoading());
         delete view;
         engine_->request("POST", "/_test/release", "{}");
+        // Time for the released answer to reach the view that is gone: nothing to wait on but time.
         spinFor(300ms);
         EXPECT_TRUE(watch.isNull());
         EXPECT_EQ(leftoverFiles(), 0) << onTracks;
@@ -142,6 +165,8 @@ TEST_F(SavedProfileOnEngine, AnotherTrackChoiceSupersedesTheLoadUnderWay) {
     EXPECT_EQ(view.card()->inputs().identifier, QStringLiteral("trk_not_in_event"));
 
     engine_->request("POST", "/_test/release", "{}");
+    // Time for the released answer to arrive for a track the event does not have: dropped, it
+    // leaves nothing to wait on.
     spinFor(300ms);
     EXPECT_EQ(emptyText(view), QStringLiteral("Não há medições guardadas do objeto selecionado."));
     EXPECT_FALSE(view.isLoading());

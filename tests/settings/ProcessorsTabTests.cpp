@@ -237,6 +237,33 @@ TEST_F(ProcessorsTab, ARemovalTheTokenStoreRefusesKeepsTheProfileAndSaysWhy) {
                       .description());
 }
 
+// A card that names a profile asks for its editor: it opens once the tab is on screen, for that
+// profile, and only once; an id the store does not hold opens nothing.
+TEST_F(ProcessorsTab, AProfileTheModelAsksToEditOpensInTheEditorOnceTheTabShows) {
+    linkWith([this](connection::ProcessorStore& store) {
+        store.upsert(remote("prof_A"));
+        store.upsert(remote("prof_B"));
+        store.select("prof_B");
+    });
+    auto view = tab();
+    model->profileEditorRequest = std::string("prof_B");
+    spin();
+    EXPECT_EQ(view->editor(), nullptr) << "not on screen yet";
+    EXPECT_TRUE(model->profileEditorRequest.peek().has_value());
+
+    view->show();
+    waitFor([&] { return view->editor() != nullptr; }, "the editor opens");
+    EXPECT_EQ(view->editor()->profile().id, "prof_B");
+    EXPECT_FALSE(model->profileEditorRequest.peek().has_value());
+    view->editor()->reject();
+    waitFor([&] { return view->editor() == nullptr; }, "the editor closes");
+
+    model->profileEditorRequest = std::string("prof_gone");
+    waitFor([&] { return !model->profileEditorRequest.peek(); }, "the request is taken");
+    spin();
+    EXPECT_EQ(view->editor(), nullptr);
+}
+
 class ProfileEditor : public ProcessorsTab {
 protected:
     ProcessorProfileEditor* open(ProcessorSettings& view, const std::optional<ProcessorProfile>& profile) {
@@ -342,7 +369,7 @@ TEST_F(ProfileEditor, AnotherEngineAtAPairedAddressIsAMismatchAndPairingAgainDel
         QString::fromStdString(engineID())));
     EXPECT_FALSE(find<QPushButton>(*editor, "saveButton")->isEnabled());
     // The sheet grows to the panel's three wrapped lines: none of them hides under the button.
-    orvane::testing::spinFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(orvane::testing::settle());
     auto* wrapped = find<QLabel>(*editor, "mismatchText");
     auto* again = find<QWidget>(*editor, "pairAgain");
     EXPECT_GE(wrapped->height(), wrapped->heightForWidth(wrapped->width()));
@@ -399,6 +426,8 @@ TEST_F(ProfileEditor, EditsWithdrawAPassedTestAndAnotherOriginEmptiesTheToken) {
     click(*editor, "testButton");
     EXPECT_EQ(find<QPushButton>(*editor, "testButton")->text(), QStringLiteral("Testando…"));
     type(*editor, "tokenField", QStringLiteral("T2"));
+    // Time for the held-back answer to arrive after the token changed: a dropped answer leaves
+    // nothing to wait on.
     orvane::testing::spinFor(std::chrono::milliseconds(900));
     EXPECT_FALSE(editor->pairing().result);
     EXPECT_FALSE(save->isEnabled());

@@ -121,6 +121,33 @@ TEST_F(ServerSharing, WithoutATokenNothingIsReadAndOnlyTheAuthorizationIsOffered
     EXPECT_EQ(find<QLineEdit>(section, "adminKeyField")->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(find<QLabel>(section, "noLinked")->isVisibleTo(&section));
     EXPECT_EQ(indexOf(rawPaths(), "GET /shares"), -1);
+
+    // The engine on this computer says where its administrator key is.
+    EXPECT_TRUE(find<QLabel>(section, "adminKeyPlace")->isVisibleTo(&section));
+}
+
+// An engine on this computer started without a token keeps its administrator key in admin.key of
+// its data folder: the section names the file, and the folder once the engine reported it (this
+// fixture runs no health probe: the answer is put in place as the probe would).
+TEST_F(ServerSharing, TheEngineOnThisComputerSaysWhereItsAdministratorKeyIs) {
+    control("token", QJsonObject{{"token", QJsonValue::Null}});
+    linkWith();
+    auto view = tab();
+    ServerSharingSettings& section = settledSection(*view);
+    auto* place = find<QLabel>(section, "adminKeyPlace");
+    EXPECT_TRUE(place->isVisibleTo(&section));
+    const QString start = "Iniciado sem token, o motor deste computador guarda a chave de administrador no "
+                          "arquivo admin.key da sua pasta de dados";
+    const QString end = ", legível só pelo seu usuário.";
+    ASSERT_FALSE(model->health.peek());
+    ASSERT_FALSE(model->processor.peek());
+    EXPECT_EQ(place->text(), start + end);
+
+    records::Health health;
+    health.ok = true;
+    health.dataDir = "/var/lib/orvane motor";
+    model->health.set(health);
+    waitFor([&] { return place->text() == start + " (/var/lib/orvane motor)" + end; }, "the folder is named");
 }
 
 TEST_F(ServerSharing, AnAdministratorKeyIsRefusedForAnotherEngineAndWhenItOnlyReads) {
@@ -562,6 +589,7 @@ TEST_F(ServerSharing, ASectionOrSheetThatGoesWhileItsRequestIsOutIsLeftAlone) {
     type(*sheet, "nameField", QStringLiteral("Estação"));
     click(*sheet, "createButton");
     sheet.reset();
+    // Time for the held-back answer to reach the sheet that is gone: nothing to wait on but time.
     orvane::testing::spinFor(std::chrono::milliseconds(700));
     EXPECT_EQ(indexOf(rawPaths(), "POST /shares"), static_cast<std::ptrdiff_t>(rawPaths().size()) - 1);
 }

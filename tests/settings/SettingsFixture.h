@@ -56,7 +56,8 @@ protected:
         button->click();
     }
 
-    static void spin() { orvane::testing::spinFor(std::chrono::milliseconds(20)); }
+    // Lets the views catch up with the model.
+    static void spin() { EXPECT_TRUE(orvane::testing::settle()); }
 
     static void saveShot(QWidget& widget, const QString& name) {
         orvane::testing::saveScreenshot(widget, name);

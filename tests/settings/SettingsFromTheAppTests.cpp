@@ -82,7 +82,7 @@ TEST_F(SettingsFromTheApp, TheGearOpensTheWindowOnGeral) {
     }
     model->sse.stop();
     model->preview.stop();
-    orvane::testing::spinFor(50ms);
+    orvane::testing::settle();
 }
 
 TEST_F(SettingsFromTheApp, AQuestionAskedFromTheSettingsWindowBelongsToIt) {

@@ -58,7 +58,9 @@ TEST(SettingsTexts, TheSensitivityFooterSaysWhyNothingCanBeSent) {
     };
     const Case cases[] = {
         {false, true, true, 3, "Sem conexão com o motor: nada é enviado."},
-        {true, true, true, 3, "Perfil somente leitura: este processador não aceita alterações deste app."},
+        {true, true, true, 3,
+         "Perfil somente leitura: este processador não aceita alterações deste app. Os valores em uso não "
+         "são lidos com uma chave de leitura; a leitura da detecção vem do estado do servidor."},
         {true, false, true, 3, "Aplicando ajustes…"},
         {true, false, false, 0, "Nenhuma alteração preparada. A gravação não é alterada aqui."},
         {true, false, false, 2, "2 alteração(ões) preparada(s). A captura e a gravação continuam."},
@@ -79,6 +81,11 @@ TEST(SettingsTexts, LinkBuildAndServerRows) {
     EXPECT_EQ(uptimeText(std::nullopt), QStringLiteral("—"));
     EXPECT_EQ(uptimeText(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("—"));
     EXPECT_EQ(uptimeText(125.0), QStringLiteral("125 s"));
+    // Linked to an engine found silent: neither the link nor its last uptime is vouched for.
+    EXPECT_EQ(linkText(app::Connection::connected(), health, false),
+              QStringLiteral("Conectado, mas o motor não responde."));
+    EXPECT_EQ(linkText(app::Connection::disconnected("x"), health, false), QStringLiteral("Não conectado"));
+    EXPECT_EQ(uptimeText(125.0, false), QStringLiteral("Desconhecido enquanto o motor não responde."));
 
     EXPECT_EQ(buildStampLine(std::nullopt, std::nullopt, std::nullopt),
               QStringLiteral("? · sem carimbo · Desconhecido"));

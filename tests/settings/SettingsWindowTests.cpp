@@ -146,7 +146,20 @@ TEST_F(SettingsWindow, TheGeneralTabTellsTheLinkAndSavesItsPreferences) {
     GeneralSettings general(*model, [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
     spin();
     auto* link = find<QWidget>(general, "linkState");
-    EXPECT_TRUE(link->findChild<QLabel*>("value")->text().startsWith(QStringLiteral("Conectado (v")));
+    const QString linked = link->findChild<QLabel*>("value")->text();
+    EXPECT_TRUE(linked.startsWith(QStringLiteral("Conectado (v")));
+    // An engine found silent vouches for neither the link nor its uptime, until it answers again.
+    auto* uptime = find<QWidget>(general, "uptime")->findChild<QLabel*>("value");
+    const QString running = uptime->text();
+    model->engineNotAnswering.set(true);
+    spin();
+    EXPECT_EQ(link->findChild<QLabel*>("value")->text(),
+              QStringLiteral("Conectado, mas o motor não responde."));
+    EXPECT_EQ(uptime->text(), QStringLiteral("Desconhecido enquanto o motor não responde."));
+    model->engineNotAnswering.set(false);
+    spin();
+    EXPECT_EQ(link->findChild<QLabel*>("value")->text(), linked);
+    EXPECT_EQ(uptime->text(), running);
     click(general, "contoursToggle");
     EXPECT_FALSE(model->prefs.peek().showContours);
     EXPECT_EQ(app::ClientPrefs::load(*defaults).showContours, false) << "saved at once";
@@ -229,6 +242,8 @@ TEST_F(SettingsWindow, PickingTheRateInUseAgainLeavesThePreviewAlone) {
     ASSERT_TRUE(waitUntil([&] { return *attempts >= 1; })) << "a new rate connects the preview again";
     const int before = *attempts;
     pick(other);
+    // Time for a connection that should not be made to reach the engine: one not made leaves
+    // nothing to wait on.
     orvane::testing::spinFor(std::chrono::milliseconds(300));
     EXPECT_EQ(*attempts, before) << "the same rate again does not";
     model->preview.stop();
@@ -324,6 +339,13 @@ TEST_F(SettingsWindow, AFreshDraftShowsNoEngineValue) {
     EXPECT_FALSE(find<QPushButton>(control, "applyButton")->isEnabled());
     EXPECT_TRUE(find<QPushButton>(control, "restoreButton")->isEnabled());
     EXPECT_FALSE(control.findChild<QWidget*>("sensitivityHeading"));
+
+    // A read key never reads the values: they are not read, not absent from the engine.
+    makeReadOnly();
+    spin();
+    for (const char* name : {"maxGapSRow", "floorGroundRow"}) {
+        EXPECT_EQ(statusOf(control, name), QStringLiteral("Não lido com uma chave de leitura.")) << name;
+    }
 }
 
 TEST_F(SettingsWindow, TryingToReconnectDuringAnApplySettlesIt) {

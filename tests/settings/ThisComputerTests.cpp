@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -112,6 +113,8 @@ TEST_F(ThisComputer, TheDataFolderIsFoundOffTheMainThreadOnlyWhileShownAndWhenIt
 
     GeneralSettings general(*model, {});
     general.resize(900, 700);
+    // Time for a look that should not start to reach the tool: one not started leaves nothing to
+    // wait on (the tool runs on a thread of the pool).
     orvane::testing::spinFor(200ms);
     EXPECT_EQ(sqlite.runs(), 0) << "nothing runs while the tab is not shown";
 
@@ -129,9 +132,10 @@ TEST_F(ThisComputer, TheDataFolderIsFoundOffTheMainThreadOnlyWhileShownAndWhenIt
     // Model changes that leave the input alone start nothing.
     for (int i = 0; i < 5; ++i) {
         model->connection = i % 2 ? app::Connection::connected() : app::Connection::connecting();
-        orvane::testing::spinFor(20ms);
+        ASSERT_TRUE(orvane::testing::settle());
+        EXPECT_FALSE(valueOf(general, "bundledDataDir").contains(QStringLiteral("Verificando")))
+            << "no look on its way";
     }
-    orvane::testing::spinFor(200ms);
     EXPECT_EQ(sqlite.runs(), 1);
 
     // A new project folder is a new input: one more look.
@@ -141,8 +145,32 @@ TEST_F(ThisComputer, TheDataFolderIsFoundOffTheMainThreadOnlyWhileShownAndWhenIt
     // Hidden again, a change starts nothing.
     general.hide();
     model->prefs.mutate([](app::ClientPrefs& prefs) { prefs.repoRoot = "/somewhere/else"; });
+    // As above: time for a look that should not start.
     orvane::testing::spinFor(300ms);
     EXPECT_EQ(sqlite.runs(), 2);
+}
+
+TEST_F(ThisComputer, TheTechnicalDetailsSayWhatTheBundledEngineRunsWithHere) {
+    local_engine::AppIdentity::setSource(std::make_shared<PublicEdition>());
+    GeneralSettings general(*model, {});
+    general.resize(900, 700);
+    general.show();
+    auto* toggle = general.findChild<QToolButton*>("inAppDetails");
+    ASSERT_NE(toggle, nullptr);
+    toggle->click();
+    QStringList shown;
+    for (QLabel* label : general.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&general)) {
+            shown << label->text();
+        }
+    }
+    EXPECT_TRUE(
+        shown.contains("O motor vem dentro do app e roda com o Python 3 do sistema, com o Pillow (pacote "
+                       "python3-pil); os clipes são gravados pelo ffmpeg do sistema (pacote ffmpeg)."))
+        << shown.join('\n').toStdString();
+    for (const QString& text : shown) {
+        EXPECT_FALSE(text.contains("Contents/") || text.contains("QorBackend")) << text.toStdString();
+    }
 }
 
 TEST_F(ThisComputer, TheTrayBoxSaysWhenTheDesktopHasNoTray) {
@@ -200,7 +228,7 @@ TEST_F(ThisComputer, TheSleepRowSaysWhatIsTrue) {
         engine.capture = status;
         model->connection = app::Connection::connected();
         model->state.set(engine);
-        orvane::testing::spinFor(20ms);
+        EXPECT_TRUE(orvane::testing::settle());
     };
     ASSERT_TRUE(model->engineIsLocal());
     EXPECT_TRUE(valueOf(alerts, "sleepState").contains("Impedida durante a captura"));
@@ -208,7 +236,8 @@ TEST_F(ThisComputer, TheSleepRowSaysWhatIsTrue) {
     inhibitor->acquireResult = 5;
     capture("live");
     EXPECT_FALSE(model->keepingMacAwake.peek());
-    EXPECT_TRUE(valueOf(alerts, "sleepState").contains("Não impedida: o sistema recusou o pedido (logind)"));
+    EXPECT_TRUE(valueOf(alerts, "sleepState").contains("Não impedida: o sistema recusou o pedido|"))
+        << "the value ends there, naming no system service";
 
     inhibitor->acquireResult = 0;
     capture("stopped");

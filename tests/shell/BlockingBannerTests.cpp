@@ -238,10 +238,18 @@ TEST_F(BlockingBanners, SettingsButtonsChooseTheTabAndAlwaysOpenTheSettings) {
     EXPECT_EQ(tabChanges, 0) << "already the general tab: nothing changes";
     EXPECT_EQ(settingsOpened, 1) << "the settings open all the same";
 
+    // The processor card leads to the editor of the profile it names, where its token is changed.
+    EXPECT_FALSE(model->profileEditorRequest.peek().has_value());
     QTest::mouseClick(card("processorCard")->findChild<QPushButton*>("processors"), Qt::LeftButton);
     EXPECT_EQ(model->settingsTab.peek(), SettingsTab::processors);
     EXPECT_EQ(tabChanges, 1);
     EXPECT_EQ(settingsOpened, 2);
+    EXPECT_EQ(model->profileEditorRequest.peek(), model->selectedProfileID.peek());
+    model->profileEditorRequest = std::nullopt;
+    model->selectProfile("prof_remote");
+    model->processorStatus = ProcessorStatus::unauthorized();
+    QTest::mouseClick(card("processorCard")->findChild<QPushButton*>("processors"), Qt::LeftButton);
+    EXPECT_EQ(model->profileEditorRequest.peek(), std::optional<std::string>("prof_remote"));
 
     // Without an action of its own the overlay asks the model for the settings window.
     auto* plain = new BlockingBannerOverlay(*model, views.get());

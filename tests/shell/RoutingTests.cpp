@@ -212,22 +212,50 @@ TEST_F(RoutingTest, EachRouteIsBuiltAnewWhenItBecomesCurrent) {
     EXPECT_EQ(window().findChildren<QLabel*>("EventsView").size(), 0);
 }
 
-TEST_F(RoutingTest, TheStationInspectorIsDisabledOnAReadOnlyProcessor) {
+// The banners take their own room at the top of the content: the controls at its top edge (the
+// station's tab picker, say) stay in sight and take clicks, with one card or two, and get the room
+// back once the cards are gone.
+TEST_F(RoutingTest, TheBannersNeverLieOverTheContent) {
     model->section = Section::station;
-    window();
-    EXPECT_TRUE(window().inspector()->screen()->isEnabled());
-    records::ProcessorIdentity identity;
-    identity.id = "proc-1";
-    identity.access = records::ProcessorAccess{.readOnly = true, .scopes = std::nullopt};
-    model->processor = identity;
-    settle();
-    EXPECT_TRUE(window().inspector()->screen()->isVisible());
-    EXPECT_FALSE(window().inspector()->screen()->isEnabled());
+    MainWindow& w = window();
+    auto* banners = w.findChild<shell::BlockingBannerOverlay*>();
+    QWidget* area = w.content()->parentWidget();
+    ASSERT_EQ(w.content()->y(), 0);
 
-    // Other inspectors stay usable.
-    model->select(Section::events);
+    const auto cardsBottom = [&] {
+        int bottom = 0;
+        for (const char* name : {"disconnectedCard", "processorCard"}) {
+            auto* card = banners->findChild<QWidget*>(name);
+            if (!card->isHidden()) {
+                bottom = std::max(bottom, card->geometry().bottom());
+            }
+        }
+        return bottom;
+    };
+    const auto contentTakesTheClickAtItsTop = [&] {
+        // Where a card's text would lie were the content under it.
+        const QPoint top = w.content()->geometry().topLeft() + QPoint(w.content()->width() / 2, 30);
+        QWidget* hit = area->childAt(top);
+        return hit != nullptr && (hit == w.content() || w.content()->isAncestorOf(hit));
+    };
+
+    model->connection = app::Connection::disconnected("Conexão recusada");
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !banners->animating(); }));
     settle();
-    EXPECT_TRUE(window().inspector()->screen()->isEnabled());
+    EXPECT_GT(w.content()->y(), cardsBottom());
+    EXPECT_TRUE(contentTakesTheClickAtItsTop());
+
+    model->processorStatus = app::ProcessorStatus::unauthorized();
+    settle();
+    EXPECT_GT(w.content()->y(), cardsBottom()) << "both cards";
+    EXPECT_TRUE(contentTakesTheClickAtItsTop());
+
+    model->connection = app::Connection::connected();
+    model->processorStatus = app::ProcessorStatus::identified();
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !banners->animating(); }));
+    settle();
+    EXPECT_EQ(w.content()->y(), 0);
+    EXPECT_EQ(w.content()->height(), area->height());
 }
 
 TEST_F(RoutingTest, HidingTheInspectorRemovesTheColumnAndShowingItBuildsItAnew) {

@@ -97,11 +97,7 @@ protected:
     }
 
     // Lets queued refreshes run.
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::processEvents();
-        }
-    }
+    static void settle() { EXPECT_TRUE(orvane::testing::settle()); }
 
     static void save(QWidget& widget, const std::string& name) {
         widget.grab().save(orvane::testing::picturesDir(QStringLiteral("shell")) + "/" +

@@ -72,7 +72,7 @@ protected:
         if (model) {
             model->sse.stop();
             model->preview.stop();
-            orvane::testing::spinFor(50ms);
+            orvane::testing::settle();
         }
         stopTrayHost();
     }
@@ -168,7 +168,7 @@ TEST_F(TrayHostTest, WithATrayHostTheWindowOpensAndComesBackThroughTheTrayAndASe
     application->menuBarItem()->action("openWindow")->trigger();
     EXPECT_TRUE(waitUntil([&] { return mainWindowShown(); }, 5s));
     application->mainWindow()->close();
-    orvane::testing::spinFor(100ms);
+    ASSERT_TRUE(orvane::testing::settle());
     ASSERT_FALSE(mainWindowShown());
 
     QTemporaryDir scratch;

@@ -20,6 +20,7 @@
 #include "station/StarReviewPanel.h"
 #include "station/StationDialogs.h"
 #include "station/StationInspector.h"
+#include "station/StationTexts.h"
 #include "station/StationView.h"
 #include "station/TimeCalibrationPanel.h"
 #include "station/ValidationTab.h"
@@ -46,10 +47,13 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <algorithm>
 #include <deque>
 #include <gtest/gtest.h>
@@ -885,10 +889,12 @@ TEST_F(StationScreen, TheRunDetailShowsMetricsOutputsAndErrorsAndAtualizarReread
             keys.push_back(row->key());
         }
     }
-    EXPECT_EQ(keys, (std::vector<QString>{"events detected", "events expected", "false positives",
-                                          "median onset delay s", "precision", "recall"}));
+    // Known metrics read in Portuguese, in the order of their keys.
+    EXPECT_EQ(keys, (std::vector<QString>{"Eventos detectados", "Eventos esperados", "Falsos positivos",
+                                          "Atraso mediano de início (s)", "Precisão", "Revocação"}));
     EXPECT_EQ(rowValue(inspector, "metric_events_detected"), "14");
     EXPECT_EQ(rowValue(inspector, "output_annotated_path"), "/srv/orvane/validacao/run_0001/anotado.mp4");
+    EXPECT_EQ(find<widgets::KeyValueRow>(inspector, "output_metrics_path")->key(), "Arquivo de métricas");
     EXPECT_EQ(rowValue(inspector, "output_metrics_path"), "/srv/orvane/validacao/run_0001/metricas.json");
     EXPECT_EQ(text(inspector, "runMessage"), "Validação concluída.");
     EXPECT_EQ(inspector.findChild<QWidget*>("runError"), nullptr);
@@ -903,7 +909,7 @@ TEST_F(StationScreen, TheRunDetailShowsMetricsOutputsAndErrorsAndAtualizarReread
     ASSERT_TRUE(waitUntil([&] { return inspector.findChild<QWidget*>("metric_recall") != nullptr; }));
     engine_->request("POST", "/_test/fail",
                      R"({"path": "/api/v1/validation/runs/run_0001", "method": "GET", "status": 200,
-                         "body": "{\"id\": \"run_0001\", \"state\": \"running\", \"metrics\": {\"frames\": 120}}"})");
+                         "body": "{\"id\": \"run_0001\", \"state\": \"running\", \"metrics\": {\"frames\": 120, \"brilho_medio\": 3}}"})");
     clearLog();
     find<QPushButton>(inspector, "refreshRun")->click();
     const QString running = QString::fromStdString(presentation::Labels::analysisState("running").text);
@@ -912,6 +918,11 @@ TEST_F(StationScreen, TheRunDetailShowsMetricsOutputsAndErrorsAndAtualizarReread
         return state && state->text() == running;
     }));
     EXPECT_EQ(rowValue(inspector, "metric_frames"), "120");
+    auto* frames = find<widgets::KeyValueRow>(inspector, "metric_frames");
+    auto* unknown = find<widgets::KeyValueRow>(inspector, "metric_brilho_medio");
+    ASSERT_TRUE(frames && unknown);
+    EXPECT_EQ(frames->key(), "Quadros");
+    EXPECT_EQ(unknown->key(), "brilho_medio") << "a metric the application does not know is shown as sent";
     EXPECT_EQ(inspector.findChild<QWidget*>("metric_recall"), nullptr);
     EXPECT_EQ(model->selectedRunID.peek(), std::optional<std::string>("run_0001"));
     EXPECT_EQ(model->validationRuns.peek().size(), 2u);
@@ -919,14 +930,31 @@ TEST_F(StationScreen, TheRunDetailShowsMetricsOutputsAndErrorsAndAtualizarReread
 
 // ---- The screen with its inspector ---------------------------------------------------------------------
 
-TEST_F(StationScreen, OnAReadOnlyProcessorOnlyTheSourceListStaysInteractive) {
-    records::ProcessorIdentity identity;
-    identity.access = records::ProcessorAccess{};
-    identity.access->readOnly = true;
-    model->processor.set(identity);
+// On a processor paired with a read key nothing of the scene or the runs can be changed, yet every
+// tab can be read to its end, and looking posts no error.
+TEST_F(StationScreen, OnAReadOnlyProcessorEveryTabCanBeReadButOnlyTheSourceListActs) {
+    const StandInEngine::Reply share =
+        engine_->request("POST", "/api/v1/shares", R"({"name":"Vizinho"})", engine_->asAdministrator());
+    const std::string readKey =
+        QJsonDocument::fromJson(share.body).object().value("token").toString().toStdString();
+    ASSERT_FALSE(readKey.empty()) << share.body.toStdString();
+    connection::ProcessorProfile profile;
+    profile.id = "prof_ro";
+    profile.name = "Vizinho";
+    profile.kind = connection::ProcessorKind::remote;
+    profile.origin = engine_->origin().toStdString();
+    profile = model->store->upsert(profile);
+    model->store->setToken(readKey, profile);
+    model->refreshProfiles();
+    model->selectProfile("prof_ro");
+    ASSERT_TRUE(
+        waitUntil([&] { return model->isReadOnly() && model->connection.peek().isConnected(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !model->sources.peek().empty(); }));
+    model->clearNotices();
+
     station::StationView view(
         *model, [] {}, dialogs);
-    view.resize(1100, 800);
+    view.resize(1100, 640);
     view.show();
 
     auto* sources = view.findChild<station::SourcesTab*>();
@@ -939,19 +967,64 @@ TEST_F(StationScreen, OnAReadOnlyProcessorOnlyTheSourceListStaysInteractive) {
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(4, 4));
     EXPECT_EQ(model->selectedSourceID.peek(), std::optional<std::string>("src_quintal"));
 
-    for (app::StationTab tab : {app::StationTab::scene, app::StationTab::validation}) {
-        view.tabButton(tab)->click();
-        ASSERT_TRUE(waitUntil([&] {
-            return tab == app::StationTab::scene ? view.findChild<station::SceneTab*>() != nullptr
-                                                 : view.findChild<station::ValidationTab*>() != nullptr;
-        }));
-        QWidget* shown = tab == app::StationTab::scene
-                             ? static_cast<QWidget*>(view.findChild<station::SceneTab*>())
-                             : view.findChild<station::ValidationTab*>();
-        ASSERT_TRUE(waitUntil([&] { return shown->isVisible(); })) << "shown";
-        EXPECT_FALSE(shown->isEnabled()) << "not interactive";
+    // The inspector beside it: every field and button inert, the column still scrolls.
+    station::StationInspector inspector(*model, dialogs);
+    inspector.resize(320, 300);
+    inspector.show();
+    ASSERT_TRUE(waitUntil([&] { return inspector.detail() != nullptr && inspector.detail()->isVisible(); }));
+    EXPECT_FALSE(find<QWidget>(inspector, "stationInspectorColumn")->isEnabled());
+    EXPECT_TRUE(inspector.findChild<QScrollArea*>()->isEnabled());
+    EXPECT_TRUE(inspector.findChild<QScrollArea*>()->viewport()->isEnabled());
+
+    // The scene tab: its forms and panels are inert, its scroll area is not.
+    view.tabButton(app::StationTab::scene)->click();
+    ASSERT_TRUE(waitUntil([&] {
+        auto* tab = view.findChild<station::SceneTab*>();
+        return tab != nullptr && tab->isVisible();
+    }));
+    auto* scene = view.findChild<station::SceneTab*>();
+    EXPECT_TRUE(find<widgets::InfoCaption>(*scene, "sceneReadOnlyNote")->isVisible());
+    for (const char* name : {"newScene", "saveSite", "saveCalibration"}) {
+        EXPECT_FALSE(find<QPushButton>(*scene, name)->isEnabled()) << name;
     }
-    EXPECT_FALSE(find<QPushButton>(view, "addVideo")->isEnabled());
+    for (const char* name : {"siteLat", "calibAz", "calibNotes"}) {
+        EXPECT_FALSE(find<QLineEdit>(*scene, name)->isEnabled()) << name;
+    }
+    auto* scroll = find<QScrollArea>(*scene, "sceneScroll");
+    ASSERT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }))
+        << "taller than the view";
+    EXPECT_TRUE(scroll->isEnabled());
+    EXPECT_TRUE(scroll->verticalScrollBar()->isEnabled());
+    QWidget* viewport = scroll->viewport();
+    const QPoint middle = viewport->rect().center();
+    QWheelEvent wheel(middle, viewport->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0) << "the wheel scrolls the read-only tab";
+
+    // The validation tab: a read key does not read the runs, and the tab says so rather than "never
+    // run"; nothing that starts a run acts.
+    view.tabButton(app::StationTab::validation)->click();
+    ASSERT_TRUE(waitUntil([&] {
+        auto* tab = view.findChild<station::ValidationTab*>();
+        return tab != nullptr && tab->isVisible();
+    }));
+    auto* runs = view.findChild<station::ValidationTab*>();
+    EXPECT_TRUE(runs->isEnabled());
+    EXPECT_EQ(text(*runs, "runCount"), QString::fromUtf8(station::texts::runsReadOnlyCount));
+    EXPECT_EQ(runs->findChild<widgets::EmptyHint*>()->title(),
+              QString::fromUtf8(station::texts::runsReadOnlyTitle));
+    for (const char* name : {"addVideo", "reloadRuns"}) {
+        EXPECT_FALSE(find<QPushButton>(*runs, name)->isEnabled()) << name;
+    }
+    for (const char* name : {"runFast", "runAnnotate"}) {
+        EXPECT_FALSE(find<QCheckBox>(*runs, name)->isEnabled()) << name;
+    }
+    orvane::testing::spinFor(100ms);
+    for (const notices::NoticeItem& item : model->notices.peek().items) {
+        EXPECT_NE(item.level, notices::NoticeLevel::error) << item.text;
+    }
+    saveShot(view, "station-read-only-runs");
 }
 
 TEST_F(StationScreen, EachTabWithItsInspectorForTheScreenshots) {
@@ -971,6 +1044,9 @@ TEST_F(StationScreen, EachTabWithItsInspectorForTheScreenshots) {
     window.show();
 
     EXPECT_EQ(text(*view, "stationSubtitle"), "Câmera Norte");
+    // The help says what this edition's update window does.
+    EXPECT_EQ(find<QPushButton>(*view, "checkUpdates")->toolTip().toStdString(),
+              station::texts::updatesHelp(local_engine::AppIdentity::isPublicEdition()));
     find<QPushButton>(*view, "checkUpdates")->click();
     EXPECT_TRUE(updates);
     ASSERT_TRUE(waitUntil([&] {

@@ -348,5 +348,14 @@ TEST(StationValidationTexts, RunKeysReadAsSent) {
     EXPECT_FALSE(texts::runState(run("{}")));
     EXPECT_EQ(texts::runCountText(0), "Nunca executado");
     EXPECT_EQ(texts::runCountText(1), "1 execuções");
-    EXPECT_EQ(texts::spacedKey("tracks_total"), "tracks total");
+}
+
+// A public edition's update window only points to the published versions: its help promises no
+// check and no installation.
+TEST(StationTexts, TheUpdatesHelpSaysWhatThisEditionsWindowDoes) {
+    EXPECT_EQ(texts::updatesHelp(true),
+              "Abre a janela de atualização: mostra a versão instalada e a página onde "
+              "novas versões são publicadas.");
+    EXPECT_EQ(texts::updatesHelp(false),
+              "Abre a janela de atualização: consulta a versão publicada e instala com backup.");
 }

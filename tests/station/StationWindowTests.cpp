@@ -53,7 +53,7 @@ TEST(StationWindow, EachStationTabWithItsInspectorInTheApplicationWindow) {
         auto* row = window->findChild<widgets::KeyValueRow*>("rowScene");
         return row && !row->value().isEmpty() && row->value() != "Cena sem rótulo";
     }));
-    orvane::testing::spinFor(200ms);
+    ASSERT_TRUE(orvane::testing::settle());
     window->grab().save(QString::fromStdString((folder / "station-sources.png").string()));
 
     QTest::mouseClick(view->tabButton(app::StationTab::scene), Qt::LeftButton);
@@ -61,13 +61,13 @@ TEST(StationWindow, EachStationTabWithItsInspectorInTheApplicationWindow) {
     auto* scene = view->findChild<station::SceneTab*>();
     ASSERT_TRUE(waitUntil([&] { return scene->loadedFor().has_value(); }));
     ASSERT_TRUE(waitUntil([&] { return window->findChild<QWidget*>("sceneDetail") != nullptr; }));
-    orvane::testing::spinFor(200ms);
+    ASSERT_TRUE(orvane::testing::settle());
     window->grab().save(QString::fromStdString((folder / "station-scene.png").string()));
     scene->timeCalibration()->setExpanded(true);
     if (auto* scroll = scene->findChild<QScrollArea*>("sceneScroll")) {
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() * 2 / 3);
     }
-    orvane::testing::spinFor(200ms);
+    ASSERT_TRUE(orvane::testing::settle());
     window->grab().save(QString::fromStdString((folder / "station-scene-lower.png").string()));
 
     QTest::mouseClick(view->tabButton(app::StationTab::validation), Qt::LeftButton);
@@ -76,7 +76,7 @@ TEST(StationWindow, EachStationTabWithItsInspectorInTheApplicationWindow) {
     ASSERT_TRUE(waitUntil([&] { return runs->table()->rowCount() > 0; }));
     runs->table()->selectRow(0);
     ASSERT_TRUE(waitUntil([&] { return window->findChild<QWidget*>("runTitle") != nullptr; }));
-    orvane::testing::spinFor(200ms);
+    ASSERT_TRUE(orvane::testing::settle());
     window->grab().save(QString::fromStdString((folder / "station-validation.png").string()));
 }
 
@@ -126,7 +126,7 @@ TEST(StationWindow, AtTheSmallestWindowTheNamesAreWholeAndOnlyTheBuildLineGivesW
     auto* view = qobject_cast<station::StationView*>(window->content()->screen());
     ASSERT_TRUE(waitUntil([&] { return view->findChild<station::SourcesTab*>()->rows().size() == 3; }));
     model->selectedSourceID.set(std::string("src_norte"));
-    orvane::testing::spinFor(200ms);
+    ASSERT_TRUE(orvane::testing::settle());
     ASSERT_LE(window->width(), 1100);
 
     auto* title = view->findChild<widgets::PaintedText*>("stationTitle");

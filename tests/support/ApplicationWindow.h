@@ -41,7 +41,7 @@ public:
         if (model_) {
             model_->sse.stop();
             model_->preview.stop();
-            spinFor(std::chrono::milliseconds(50));
+            orvane::testing::settle();
         }
     }
 

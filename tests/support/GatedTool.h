@@ -14,8 +14,10 @@ public:
     // A tool `name` in `folder` that prints `answer` once the gate is open, or after a minute
     // without it (so that a caller that does wait still ends, and fails).
     GatedTool(const std::filesystem::path& folder, const std::string& name, const std::string& answer)
-        : program_(folder / name), runs_(folder / (name + ".runs")), answered_(folder / (name + ".answered")),
-          gate_(folder / (name + ".open")) {
+        : program_(folder / name)
+        , runs_(folder / (name + ".runs"))
+        , answered_(folder / (name + ".answered"))
+        , gate_(folder / (name + ".open")) {
         std::ofstream(program_) << "#!/bin/sh\n"
                                 << "echo run >> '" << runs_.string() << "'\n"
                                 << "i=0\n"

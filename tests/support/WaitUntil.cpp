@@ -1,5 +1,7 @@
 #include "WaitUntil.h"
 
+#include "platform/ObservationTracker.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -20,6 +22,19 @@ bool waitUntil(const std::function<bool()>& predicate, std::chrono::milliseconds
         QThread::msleep(1);
     }
     return true;
+}
+
+bool settle() {
+    // A refresh may change what other trackers read, and the views start timers of no time (an item
+    // view's delayed layout): rounds of events until two in a row leave no refresh scheduled.
+    constexpr int rounds = 100;
+    int still = 0;
+    for (int round = 0; round < rounds && still < 2; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        still = platform::ObservationTracker::pendingCount() == 0 ? still + 1 : 0;
+    }
+    return still >= 2;
 }
 
 void spinFor(std::chrono::milliseconds duration) {

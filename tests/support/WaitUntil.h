@@ -1,5 +1,7 @@
 #pragma once
-// Spins the event loop until a condition holds or a time-out passes.
+// How a test waits: for a condition (`waitUntil`), or for the screens to catch up with the model
+// (`settle`); never for a span of time, which a loaded machine stretches. `spinFor` is for the few
+// places that must let time pass (each says why).
 
 #include <chrono>
 #include <functional>
@@ -11,6 +13,12 @@ namespace orvane::testing {
 // run, a CI host) can take seconds to answer what an idle one answers at once.
 bool waitUntil(const std::function<bool()>& predicate,
                std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
+
+// Processes the events at hand (queued calls, layout requests, timers of no time, deferred
+// deletions) again and again until no observation tracker has a refresh scheduled, so that every
+// view shows what the model holds now. Nothing from outside the process (a network answer, a timer
+// that runs for a time) is awaited. Returns false when the refreshes keep scheduling one another.
+bool settle();
 
 // Processes events for `duration`, whatever happens.
 void spinFor(std::chrono::milliseconds duration);

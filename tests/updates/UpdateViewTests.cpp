@@ -66,7 +66,7 @@ protected:
     }
     static bool enabled(QWidget* view, const char* name) { return child<QWidget>(view, name)->isEnabled(); }
     // Lets the view's coalesced refresh run.
-    static void settle() { QCoreApplication::processEvents(); }
+    static void settle() { EXPECT_TRUE(orvane::testing::settle()); }
 
     static void saveShot(QWidget* view, const QString& name) { orvane::testing::saveScreenshot(*view, name); }
 
@@ -115,7 +115,7 @@ TEST_F(UpdateWindow, OpeningChecksOnceAndShowsTheReleaseFound) {
     EXPECT_TRUE(enabled(view.get(), "installButton"));
     EXPECT_EQ(view->width(), 540);
     EXPECT_NE(view->height(), checkingHeight) << "the height follows the content";
-    orvane::testing::spinFor(50ms);
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_EQ(view->height(), view->layout()->totalHeightForWidth(540));
     saveShot(view.get(), "update-window-private");
 
@@ -295,6 +295,8 @@ TEST_F(UpdateWindow, AnAddressNothingCouldOpenIsSaidInTheWindow) {
     UpdateScratch::writeFile(scratch.file("code"), "0");
     QTest::mouseClick(child<LinkButton>(view.get(), "publicLink"), Qt::LeftButton);
     EXPECT_FALSE(shown(view.get(), "openProblem")) << "a new try clears the line";
+    // Time for a problem line that must not come back: none leaves nothing to wait on (the opener
+    // runs as a process of its own).
     orvane::testing::spinFor(std::chrono::milliseconds(500));
     EXPECT_FALSE(shown(view.get(), "openProblem"));
     qputenv("PATH", path);

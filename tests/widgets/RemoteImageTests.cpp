@@ -4,11 +4,13 @@
 #include "connection/RemoteImageStore.h"
 #include "platform/JpegSamples.h"
 #include "platform/Observed.h"
+#include "support/Screenshots.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"
 #include "widgets/PaintedText.h"
 #include "widgets/RemoteImage.h"
 
+#include <QCoreApplication>
 #include <QProgressBar>
 #include <gtest/gtest.h>
 
@@ -98,13 +100,14 @@ TEST_F(RemoteImageView, ShowsProgressThenTheImage) {
     ASSERT_TRUE(waitUntil([&] { return server.stalledCount() == 1; }));
     EXPECT_TRUE(showsProgress(*view));
     EXPECT_EQ(view->imageKey(), "prof_local|1|/events/ev1/keyframes/edge.jpg|saved");
-    view->grab().save(QString::fromUtf8(qgetenv("ORVANE_BUILD_DIR")) + "/remote-image-progress.png");
+    orvane::testing::saveScreenshot(*view, QStringLiteral("remote-image-progress"),
+                                    QStringLiteral("widgets"));
 
     server.releaseStalled();
     ASSERT_TRUE(waitUntil([&] { return view->image().has_value(); }));
     EXPECT_TRUE(showsImageOf(*view, Qt::red));
     EXPECT_FALSE(shownFailure(*view));
-    view->grab().save(QString::fromUtf8(qgetenv("ORVANE_BUILD_DIR")) + "/remote-image-loaded.png");
+    orvane::testing::saveScreenshot(*view, QStringLiteral("remote-image-loaded"), QStringLiteral("widgets"));
 
     // Shown again, the view loads again and finds the image in the cache.
     view->hide();
@@ -135,7 +138,8 @@ TEST_F(RemoteImageView, ShowsTheFailureTextAndAsksAgainWhenShownAgain) {
         EXPECT_EQ(shownFailure(*view), c.text);
         EXPECT_FALSE(view->findChild<QProgressBar*>("progress")->isVisible());
         if (QByteArray(c.name) == "missing") {
-            view->grab().save(QString::fromUtf8(qgetenv("ORVANE_BUILD_DIR")) + "/remote-image-failure.png");
+            orvane::testing::saveScreenshot(*view, QStringLiteral("remote-image-failure"),
+                                            QStringLiteral("widgets"));
         }
         view->hide();
         view->show();
@@ -176,7 +180,7 @@ TEST_F(RemoteImageView, AResultOfAnEarlierConnectionIsNeverShown) {
 
     server.releaseStalled();
     ASSERT_TRUE(waitUntil([&] { return store.cache().count() == 1; }));
-    spinFor(100ms);
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_TRUE(showsProgress(*view)) << "the old connection's image must not appear";
 
     other.releaseStalled();
@@ -197,9 +201,51 @@ TEST_F(RemoteImageView, AnswerArrivingAfterTheModelMovedOnChangesNothing) {
         model.current.counter = 2;
         server.releaseStalled();
         ASSERT_TRUE(waitUntil([&] { return store.loadsInProgress() == 0; }));
-        spinFor(100ms);
+        ASSERT_TRUE(orvane::testing::settle());
         EXPECT_TRUE(showsProgress(*view));
     }
+}
+
+// The engine was away and came back (the model's count of its returns moved): what failed loads
+// again by itself, whether it had failed before the return or fails just after it.
+TEST_F(RemoteImageView, WhatFailedWhileTheEngineWasAwayLoadsAgainWhenItReturns) {
+    Observed<std::uint64_t> returns{1};
+    RemoteImageModel source = model.view();
+    source.engineReturns = [&returns] { return returns.get(); };
+    bool up = false;
+    bool holdFailure = false;
+    server.setHandler([&](const auto&) {
+        if (up) {
+            return jpegAnswer(colouredJpeg(Qt::red));
+        }
+        const ScriptedResponse away = ScriptedResponse::json(503, R"({"error":{"message":"fora"}})");
+        return holdFailure ? away.stalled(0) : away;
+    });
+
+    auto view = std::make_unique<RemoteImage>(source, "/events/ev1/keyframes/edge.jpg", "saved", store);
+    view->resize(200, 120);
+    view->show();
+    ASSERT_TRUE(waitUntil([&] { return shownFailure(*view).has_value(); }));
+    up = true;
+    returns.set(2);
+    ASSERT_TRUE(waitUntil([&] { return showsImageOf(*view, Qt::red); }));
+    EXPECT_EQ(server.requestCount(), 2);
+    // A shown image is not asked for again at the next return.
+    returns.set(3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.requestCount(), 2);
+
+    // The load under way fails only after the engine is back.
+    up = false;
+    holdFailure = true;
+    auto late = std::make_unique<RemoteImage>(source, "/events/ev2/keyframes/edge.jpg", "saved", store);
+    late->resize(200, 120);
+    late->show();
+    ASSERT_TRUE(waitUntil([&] { return server.stalledCount() == 1; }));
+    up = true;
+    returns.set(4);
+    server.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return showsImageOf(*late, Qt::red); }));
 }
 
 } // namespace
