@@ -360,8 +360,8 @@ public:
     void notify(const std::string& text, notices::NoticeLevel level = notices::NoticeLevel::info,
                 const std::optional<std::string>& code = std::nullopt);
     // Posts a failure as an error notice without code: the context, ": " and the error's own text,
-    // or that text alone.
-    void report(const std::exception& error, const std::optional<std::string>& context = std::nullopt);
+    // or that text alone. Answers the notice's id.
+    QUuid report(const std::exception& error, const std::optional<std::string>& context = std::nullopt);
     void hideToast(const QUuid& id);
     void dismissNotice(const QUuid& id);
     void clearNotices();
@@ -942,6 +942,9 @@ private:
     bool launchAcceptsLateHealth_ = false;
     std::optional<platform::Timer> automaticLaunch_;
     notices::ToastQueue toasts_;
+    // The notice of each operation's last failure (by busy key), taken off the screen when the same
+    // operation next succeeds.
+    std::map<std::string, QUuid> failureToasts_;
     platform::Subscription apiWatch_;
     platform::Subscription prefsWatch_;
     platform::Subscription stateWatch_;

@@ -123,6 +123,10 @@ QCoro::Task<void> GuardedOperation::task(Host host, BusyClaim claim, std::option
         if (alive && generation == host.currentGeneration()) {
             host.report(error, context);
         }
+        co_return;
+    }
+    if (alive && generation == host.currentGeneration() && host.succeeded) {
+        host.succeeded();
     }
 }
 

@@ -77,6 +77,8 @@ public:
         std::function<bool()> isReadOnly;
         std::function<void(const std::string& text, notices::NoticeLevel level)> notify;
         std::function<void(const std::exception& error, const std::optional<std::string>& context)> report;
+        // Told when a body ran to its end while its generation was current; may be empty.
+        std::function<void()> succeeded = {};
     };
 
     static constexpr std::string_view readOnlyWarning =

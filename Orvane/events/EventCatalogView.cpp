@@ -20,6 +20,7 @@
 #include "widgets/PlainSymbolButton.h"
 #include "widgets/Typography.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -48,6 +49,51 @@ namespace {
 QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
+
+// The filter bar: the search field and, beside it while the bar is wide enough for both, else on a
+// line of their own under it, the pickers. Nothing is drawn over another or cut at a narrow window.
+class CatalogFilterBar : public QWidget {
+public:
+    CatalogFilterBar(QWidget* search, QWidget* pickers)
+        : search_(search)
+        , pickers_(pickers) {
+        rows_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        rows_->setContentsMargins(0, 0, 0, 0);
+        rows_->setSpacing(10);
+        rows_->addWidget(search_, 1);
+        rows_->addWidget(pickers_, 0, Qt::AlignLeft);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        const int oneLine = narrowest(search_) + rows_->spacing() + narrowest(pickers_);
+        const QBoxLayout::Direction wanted =
+            width() >= oneLine ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (rows_->direction() != wanted) {
+            rows_->setDirection(wanted);
+            // On its own line the field keeps to the leading edge, as the pickers do.
+            rows_->setAlignment(search_, wanted == QBoxLayout::TopToBottom ? Qt::AlignLeft : Qt::Alignment());
+        }
+    }
+
+    QSize minimumSizeHint() const override {
+        // As narrow as the wider of its two lines.
+        const QMargins margins = rows_->contentsMargins();
+        const int width = std::max(narrowest(search_), narrowest(pickers_));
+        return {width + margins.left() + margins.right(), QWidget::minimumSizeHint().height()};
+    }
+
+private:
+    // The narrowest a layout makes `widget`: its minimum width, else its hint's.
+    static int narrowest(const QWidget* widget) {
+        return std::max(widget->minimumWidth(), widget->minimumSizeHint().width());
+    }
+
+    QWidget* search_;
+    QWidget* pickers_;
+    QBoxLayout* rows_;
+};
 
 // The titles over the table's columns, laid out like the rows under them: at the width of the
 // list's viewport (which a vertical scroll bar narrows), never narrower than the columns'
@@ -107,6 +153,8 @@ private:
             const int textHeight = titles_[i]->sizeHint().height();
             titles_[i]->setGeometry(x + EventCatalogColumns::padding, (height() - textHeight) / 2,
                                     std::max(0, widths_[i] - 2 * EventCatalogColumns::padding), textHeight);
+            // A column the table leaves out has no title either.
+            titles_[i]->setVisible(widths_[i] > 0);
             x += widths_[i];
         }
         setProperty("columnLefts", lefts);
@@ -275,24 +323,24 @@ void EventCatalogView::build() {
     column->addLayout(header);
 
     // Filter bar.
-    auto* bar = new QWidget;
-    auto* filters = new QHBoxLayout(bar);
+    auto* pickers = new QWidget;
+    auto* filters = new QHBoxLayout(pickers);
     filters->setContentsMargins(0, 0, 0, 0);
     filters->setSpacing(10);
-    search_ = new QLineEdit(bar);
+    search_ = new QLineEdit;
     search_->setObjectName("search");
     search_->setPlaceholderText(QStringLiteral("Buscar evento, câmera ou classificação"));
     search_->setClearButtonEnabled(true);
     search_->setMinimumWidth(220);
     search_->setMaximumWidth(420);
-    search_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         searchText_ = text;
         requestFilter(true);
         refreshSoon();
     });
-    auto* reviewLabel = new QLabel(QStringLiteral("Revisão"), bar);
-    reviewPicker_ = new QComboBox(bar);
+    auto* reviewLabel = new QLabel(QStringLiteral("Revisão"), pickers);
+    reviewPicker_ = new QComboBox(pickers);
     reviewPicker_->setObjectName("reviewPicker");
     reviewPicker_->setFixedWidth(150);
     reviewPicker_->addItem(QStringLiteral("Todos"), QStringLiteral("all"));
@@ -302,8 +350,8 @@ void EventCatalogView::build() {
         reviewFilter_ = reviewPicker_->currentData().toString().toStdString();
         requestFilter(false);
     });
-    auto* cameraLabel = new QLabel(QStringLiteral("Câmera"), bar);
-    cameraPicker_ = new QComboBox(bar);
+    auto* cameraLabel = new QLabel(QStringLiteral("Câmera"), pickers);
+    cameraPicker_ = new QComboBox(pickers);
     cameraPicker_->setObjectName("cameraPicker");
     cameraPicker_->setFixedWidth(220);
     connect(cameraPicker_, &QComboBox::currentIndexChanged, this, [this] {
@@ -311,12 +359,12 @@ void EventCatalogView::build() {
             chooseCamera(cameraPicker_->currentData().toString().toStdString());
         }
     });
-    filters->addWidget(search_, 3);
     filters->addWidget(reviewLabel);
     filters->addWidget(reviewPicker_);
     filters->addWidget(cameraLabel);
     filters->addWidget(cameraPicker_);
-    filters->addStretch(1);
+    auto* bar = new CatalogFilterBar(search_, pickers);
+    bar->setObjectName("filterBar");
     column->addWidget(widgets::panel(bar, 10, false));
 
     // The table, or the empty state.

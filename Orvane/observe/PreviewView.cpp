@@ -625,6 +625,9 @@ void PreviewView::layOut() {
     if (onBadgesArea) {
         onBadgesArea(badgesArea());
     }
+    if (onCaptionArea) {
+        onCaptionArea(starsCaption_->isHidden() ? QRect() : starsCaption_->geometry());
+    }
 }
 
 void PreviewView::resizeEvent(QResizeEvent*) {

@@ -138,6 +138,9 @@ public:
     QRect badgesArea() const;
     // Called with `badgesArea` whenever the view lays its badges out again.
     std::function<void(const QRect& area)> onBadgesArea;
+    // Called with the part of the view the star caption takes in its bottom corner (empty while it
+    // is hidden) whenever the view lays it out again.
+    std::function<void(const QRect& area)> onCaptionArea;
 
     // Called with a track id when a click selects a live track.
     std::function<void(const std::string& trackID)> onSelectTrack;

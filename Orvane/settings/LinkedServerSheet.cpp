@@ -85,6 +85,9 @@ LinkedServerSheet::LinkedServerSheet(app::AppModel& model, std::shared_ptr<conne
     buttons->addStretch(1);
     buttons->addWidget(progress_);
     buttons->addWidget(link_);
+    // The sheet never shrinks while open: the room a line leaves when it hides stays above the
+    // buttons, so that the fields keep their places while the operator types.
+    column->addStretch(1);
     column->addLayout(buttons);
 
     observe();

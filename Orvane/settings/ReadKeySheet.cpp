@@ -76,7 +76,7 @@ ReadKeySheet::ReadKeySheet(app::AppModel& model, std::shared_ptr<connection::API
     textLine(
         QStringLiteral("Chave criada. Copie agora: ela só é mostrada nesta etapa. No outro servidor, use "
                        "“Adicionar servidor vinculado” com o endereço HTTPS deste servidor e esta chave."),
-        Typography::callout(), Theme::textPrimary(), keyColumn);
+        Typography::callout(), Theme::textPrimary(), keyColumn, "keyInstruction");
     key_ = new QLineEdit(keyBody_);
     key_->setObjectName("keyField");
     key_->setEchoMode(QLineEdit::Password);
@@ -104,6 +104,7 @@ ReadKeySheet::ReadKeySheet(app::AppModel& model, std::shared_ptr<connection::API
     keyButtons->addWidget(done_);
     keyColumn->addLayout(keyButtons);
     column->addWidget(keyBody_);
+    column->addStretch(1);
 
     observe();
 }

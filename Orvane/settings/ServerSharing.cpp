@@ -470,6 +470,11 @@ void ServerSharingSettings::rebuildShareRows() {
     }
 }
 
+void ServerSharingSettings::holdHeightWhileLoading(int height) {
+    heldHeight_ = height;
+    setMinimumHeight(height);
+}
+
 void ServerSharingSettings::refresh() {
     const bool readOnly = model_.isReadOnly();
     readOnlyView_->setVisible(readOnly);
@@ -530,6 +535,13 @@ void ServerSharingSettings::refresh() {
     authorize_->setEnabled(!loading_ && !adminKey_->text().isEmpty() && profile.apiBaseURL().has_value());
     errorLine_->setVisible(error_.has_value());
     errorLine_->setText(error_.value_or(QString()));
+    if (heldHeight_ && !loading_) {
+        // Its rows are laid out now, not on the layouts' later turns: the page never sees the
+        // section shorter than it is for a moment (and scrolled up to fit it).
+        runNestedLayouts(this);
+        heldHeight_ = 0;
+        setMinimumHeight(0);
+    }
 }
 
 } // namespace orvane::settings

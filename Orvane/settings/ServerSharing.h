@@ -69,6 +69,10 @@ public:
     void revoke(const records::ServerShare& share);
     void remove(const records::LinkedProcessor& link);
 
+    // Keeps at least `height` until the section has read its lists, so that a section that takes
+    // another's place does not shorten the page (and scroll it) while it loads.
+    void holdHeightWhileLoading(int height);
+
     bool canManage() const;
     bool loading() const { return loading_; }
     const std::optional<QString>& error() const { return error_; }
@@ -110,6 +114,7 @@ private:
     std::shared_ptr<TextClipboard> clipboard_;
     std::vector<records::ServerShare> shares_;
     bool loading_ = false;
+    int heldHeight_ = 0;
     std::optional<QString> error_;
     // Counts the times the section was hidden: a read started before a hiding is dropped.
     std::uint64_t showing_ = 0;

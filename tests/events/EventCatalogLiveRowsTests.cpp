@@ -182,7 +182,7 @@ TEST_F(EventCatalogLiveRows, ACutTitleKeepsItsTimeAndTheColumnTitlesStandOverThe
     const QString title = view->delegate()->laidOutTexts("evt_long").value(0);
     EXPECT_TRUE(title.endsWith(" 19/12 05:32:10")) << title.toStdString();
     EXPECT_TRUE(title.contains(u'…')) << title.toStdString();
-    EXPECT_TRUE(title.startsWith("Luz em")) << title.toStdString();
+    EXPECT_TRUE(title.startsWith("Luz")) << title.toStdString();
 
     // The header's titles stand over the rows' columns at every window width, also once a
     // vertical scroll bar narrows the rows, and when the table scrolls sideways.

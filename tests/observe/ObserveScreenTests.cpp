@@ -603,10 +603,27 @@ TEST_F(ObserveScreen, LiveTransportAndStripShowTheEngineState) {
     auto* fadeRight = scroll->findChild<QWidget*>("statusStripFadeRight");
     EXPECT_FALSE(fadeLeft->isVisibleTo(scroll));
     EXPECT_TRUE(fadeRight->isVisibleTo(scroll));
+    // A chevron at that edge says so in so many strokes: a word cut there does not end a sentence.
+    const auto drawsChevron = [](QWidget* fade, bool right) {
+        // Strokes far lighter than the dark ground, in the outer part of the fade.
+        const QImage picture = fade->grab().toImage();
+        const int from = right ? picture.width() - picture.width() * 2 / 5 : 0;
+        const int to = right ? picture.width() : picture.width() * 2 / 5;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = from; x < to; ++x) {
+                if (picture.pixelColor(x, y).lightness() > 90) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(drawsChevron(fadeRight, true));
     QScrollBar* sideways = view.findChild<QScrollArea*>("statusStripScroll")->horizontalScrollBar();
     sideways->setValue(sideways->maximum());
     EXPECT_TRUE(fadeLeft->isVisibleTo(scroll));
     EXPECT_FALSE(fadeRight->isVisibleTo(scroll));
+    EXPECT_TRUE(drawsChevron(fadeLeft, false));
     sideways->setValue(sideways->minimum());
     saveShot(view, "observe-screen-live");
 

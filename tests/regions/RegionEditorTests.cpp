@@ -536,6 +536,18 @@ TEST_F(RegionEditorAtMinimumSize, EveryControlAndRowIsWholeWithNoneOneOrSixRegio
         if (count == 0) {
             saveShot("region-editor-empty-minimum");
         } else if (count == 6) {
+            // The star caption in the picture's bottom corner: the panel's list ends above it.
+            model->prefs.mutate([](ClientPrefs& prefs) { prefs.showStars = true; });
+            records::OverlayStars stars;
+            stars.status = "no_calibration";
+            model->lastStars.set(stars);
+            auto* caption = picture->findChild<QWidget*>("starsCaption");
+            ASSERT_NE(caption, nullptr);
+            ASSERT_TRUE(waitUntil([&] {
+                QCoreApplication::processEvents();
+                return caption->isVisible() && !layer->panel()->geometry().intersects(caption->geometry());
+            })) << "the panel lies over the star caption";
+            expectThePanelWhole("with the star caption");
             saveShot("region-editor-six-minimum");
         }
         QTest::mouseClick(child<QPushButton>("backToAdjusting"), Qt::LeftButton);
