@@ -376,6 +376,18 @@ void EventCatalogView::build() {
     connect(proxy_, &QAbstractItemModel::layoutChanged, this, &EventCatalogView::refreshSoon);
     connect(proxy_, &CatalogFilterProxy::filterApplied, this, &EventCatalogView::refreshSoon);
 
+    const auto failureText = [](QWidget* parent) {
+        auto* text =
+            new widgets::PaintedText(QString(), widgets::Typography::body(), Theme::textPrimary(), parent);
+        text->setMaxLines(0);
+        return text;
+    };
+    const auto retryButton = [this](const char* name, QWidget* parent) {
+        auto* retry = new QPushButton(QStringLiteral("Tentar novamente"), parent);
+        retry->setObjectName(name);
+        connect(retry, &QPushButton::clicked, this, [this] { platform::detach(model_.reloadEvents(300)); });
+        return retry;
+    };
     empty_ = new QStackedWidget(content_);
     empty_->setObjectName("emptyState");
     {
@@ -399,18 +411,28 @@ void EventCatalogView::build() {
         auto* stack = new QWidget;
         auto* layout = new QVBoxLayout(stack);
         layout->setContentsMargins(0, 0, 0, 0);
-        failedText_ =
-            new widgets::PaintedText(QString(), widgets::Typography::body(), Theme::textPrimary(), stack);
+        failedText_ = failureText(stack);
         failedText_->setObjectName("failedText");
-        failedText_->setMaxLines(0);
         failedText_->setTextAlignment(Qt::AlignHCenter);
-        auto* retry = new QPushButton(QStringLiteral("Tentar novamente"), stack);
-        retry->setObjectName("retryButton");
-        connect(retry, &QPushButton::clicked, this, [this] { platform::detach(model_.reloadEvents(300)); });
         layout->addWidget(failedText_);
-        layout->addWidget(retry, 0, Qt::AlignHCenter);
+        layout->addWidget(retryButton("retryButton", stack), 0, Qt::AlignHCenter);
         failedState_ = centredPanel(stack, 180);
         failedState_->setObjectName("failedState");
+    }
+    {
+        // The same failure above the rows that came after it (live events): a page that was refused
+        // stays said until one loads.
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        failedBannerText_ = failureText(row);
+        failedBannerText_->setObjectName("failedBannerText");
+        layout->addWidget(failedBannerText_, 1);
+        layout->addWidget(retryButton("bannerRetryButton", row), 0, Qt::AlignVCenter);
+        failedBanner_ = widgets::panel(row, 10, false);
+        failedBanner_->setObjectName("failedBanner");
+        failedBanner_->hide();
+        column->addWidget(failedBanner_);
     }
     empty_->addWidget(loadingState_);
     empty_->addWidget(emptyState_);
@@ -526,10 +548,15 @@ void EventCatalogView::refreshPickers() {
 void EventCatalogView::refreshEmptyState() {
     const bool any = proxy_->rowCount() > 0;
     content_->setCurrentIndex(any ? 0 : 1);
+    const app::CatalogLoad load = model_.eventsLoad.get();
+    const bool failed = load.kind() == app::CatalogLoad::Kind::failed;
+    if (failed) {
+        failedBannerText_->setText(q(load.error().value_or(std::string())));
+    }
+    failedBanner_->setVisible(any && failed);
     if (any) {
         return;
     }
-    const app::CatalogLoad load = model_.eventsLoad.get();
     switch (load.kind()) {
     case app::CatalogLoad::Kind::idle:
     case app::CatalogLoad::Kind::loading:
@@ -539,7 +566,7 @@ void EventCatalogView::refreshEmptyState() {
         empty_->setCurrentWidget(emptyState_);
         break;
     case app::CatalogLoad::Kind::failed:
-        failedText_->setText(q(load.error().value_or(std::string())));
+        failedText_->setText(failedBannerText_->text());
         empty_->setCurrentWidget(failedState_);
         break;
     }

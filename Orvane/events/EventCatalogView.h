@@ -127,6 +127,9 @@ private:
     QWidget* emptyState_ = nullptr;
     QWidget* failedState_ = nullptr;
     widgets::PaintedText* failedText_ = nullptr;
+    // The failure of the last page asked for, above the rows when there are rows to show.
+    QWidget* failedBanner_ = nullptr;
+    widgets::PaintedText* failedBannerText_ = nullptr;
     platform::ObservationTracker* tracker_ = nullptr;
 };
 

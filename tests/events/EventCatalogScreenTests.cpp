@@ -149,6 +149,18 @@ TEST_F(EventCatalogScreen, CountsCameraPickerAndEmptyStates) {
     applied(*view);
     EXPECT_EQ(emptyPage(*view), "failedState");
     EXPECT_EQ(text(*view, "failedText"), "O motor recusou.");
+    auto* banner = view->findChild<QWidget*>("failedBanner");
+    EXPECT_FALSE(banner->isVisibleTo(view.get()));
+
+    // A live event after the refusal is listed, and the refusal is still said above it.
+    records::Event live;
+    live.id = "evt_ao_vivo";
+    model->upsert(live);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(view->shownIDs(), std::vector<std::string>{"evt_ao_vivo"});
+    EXPECT_EQ(view->findChild<QStackedWidget*>("content")->currentIndex(), 0);
+    EXPECT_TRUE(banner->isVisibleTo(view.get()));
+    EXPECT_EQ(text(*view, "failedBannerText"), "O motor recusou.");
     QTest::mouseClick(view->findChild<QPushButton*>("retryButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return model->eventsLoad.peek() == app::CatalogLoad::loaded(); }));
     const std::vector<QString> gets = paths("GET");
@@ -156,6 +168,7 @@ TEST_F(EventCatalogScreen, CountsCameraPickerAndEmptyStates) {
         gets, [](const QString& p) { return p.startsWith("/api/v1/events") && p.contains("limit=300"); }));
     ASSERT_TRUE(settle());
     EXPECT_EQ(view->findChild<QStackedWidget*>("content")->currentIndex(), 0);
+    EXPECT_FALSE(banner->isVisibleTo(view.get()));
 }
 
 TEST_F(EventCatalogScreen, HeaderButtonsFollowPagingAndTheLink) {
