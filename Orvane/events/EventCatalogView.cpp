@@ -25,7 +25,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -56,7 +55,7 @@ QString q(const std::string& text) {
 // own, so assistive technology reads the columns' names.
 class ColumnHeader : public QWidget {
 public:
-    ColumnHeader(QListView* list, QWidget* parent)
+    ColumnHeader(QAbstractItemView* list, QWidget* parent)
         : QWidget(parent)
         , list_(list)
         , viewport_(list->viewport()) {
@@ -113,7 +112,7 @@ private:
         update();
     }
 
-    QListView* list_;
+    QAbstractItemView* list_;
     QWidget* viewport_;
     std::array<int, EventCatalogColumns::count> widths_{};
     std::array<int, EventCatalogColumns::count> lefts_{};
@@ -332,7 +331,7 @@ void EventCatalogView::build() {
     list_ = list;
     list_->setObjectName("eventList");
     list_->setFrameShape(QFrame::NoFrame);
-    list_->setUniformItemSizes(true);
+    list->setRowSize(EventCatalogColumns::minimumWidth(), EventCatalogDelegate::rowHeight);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // On a window narrower than the columns' minimums the table scrolls sideways.
     list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -355,7 +354,7 @@ void EventCatalogView::build() {
 
     connect(list, &EventCatalogList::chosen, this, &EventCatalogView::chosenByOperator);
     connect(list, &EventCatalogList::cleared, this, &EventCatalogView::clearedByOperator);
-    connect(list_, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+    connect(list_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (const records::Event* event = EventListModel::event(index)) {
             model_.openReview(event->id);
         }

@@ -15,7 +15,7 @@
 
 class QComboBox;
 class QLineEdit;
-class QListView;
+class QAbstractItemView;
 class QMenu;
 class QModelIndex;
 class QPushButton;
@@ -73,7 +73,7 @@ public:
     // Writes the camera filter, as a choice in the camera picker does ("" for all cameras).
     void chooseCamera(const std::string& value);
 
-    QListView* list() const { return list_; }
+    QAbstractItemView* list() const { return list_; }
     CatalogFilterProxy* proxy() const { return proxy_; }
     EventListModel* listModel() const { return listModel_; }
     EventThumbnailLoader* thumbnails() const { return thumbnails_; }
@@ -121,7 +121,7 @@ private:
     QComboBox* cameraPicker_ = nullptr;
     QStackedWidget* content_ = nullptr;
     QWidget* table_ = nullptr;
-    QListView* list_ = nullptr;
+    QAbstractItemView* list_ = nullptr;
     QStackedWidget* empty_ = nullptr;
     QWidget* loadingState_ = nullptr;
     QWidget* emptyState_ = nullptr;

@@ -14,12 +14,12 @@
 #include "widgets/PaintedText.h"
 #include "widgets/RemoteImage.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -220,7 +220,7 @@ TEST_F(EventCatalogScreen, OnlyTheOperatorsChoiceChangesTheSelection) {
     auto view = makeView();
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    QListView* list = view->list();
+    QAbstractItemView* list = view->list();
     const auto centre = [&](int row) { return list->visualRect(view->proxy()->index(row, 0)).center(); };
     const auto chosenRows = [&] {
         std::vector<int> rows;
@@ -332,7 +332,7 @@ TEST_F(EventCatalogScreen, ANarrowWindowScrollsTheTableSideways) {
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     ASSERT_TRUE(settle());
-    QListView* list = view->list();
+    QAbstractItemView* list = view->list();
     ASSERT_LT(list->viewport()->width(), events::EventCatalogColumns::minimumWidth());
     // The rows keep the columns' minimum widths and the table scrolls to their right end.
     const QRect row = list->visualRect(view->proxy()->index(0, 0));
@@ -348,7 +348,7 @@ TEST_F(EventCatalogScreen, SelectionReviewMenuAndDeletion) {
     auto view = makeView();
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    QListView* list = view->list();
+    QAbstractItemView* list = view->list();
     const std::string second = model->events.peek()[1].id;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualRect(view->proxy()->index(1, 0)).center());
@@ -498,7 +498,7 @@ TEST_F(EventCatalogScreen, ThumbnailsLoadForTheRowsOnScreenOnly) {
     auto view = makeView();
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    QListView* list = view->list();
+    QAbstractItemView* list = view->list();
     ASSERT_GT(view->proxy()->rowCount(), 30);
     const auto keyframeGets = [&] {
         std::vector<QString> out;
