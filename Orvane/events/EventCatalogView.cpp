@@ -26,7 +26,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -102,7 +101,7 @@ private:
 // own, so assistive technology reads the columns' names.
 class ColumnHeader : public QWidget {
 public:
-    ColumnHeader(QListView* list, QWidget* parent)
+    ColumnHeader(QAbstractItemView* list, QWidget* parent)
         : QWidget(parent)
         , list_(list)
         , viewport_(list->viewport()) {
@@ -161,7 +160,7 @@ private:
         update();
     }
 
-    QListView* list_;
+    QAbstractItemView* list_;
     QWidget* viewport_;
     std::array<int, EventCatalogColumns::count> widths_{};
     std::array<int, EventCatalogColumns::count> lefts_{};
@@ -380,7 +379,7 @@ void EventCatalogView::build() {
     list_ = list;
     list_->setObjectName("eventList");
     list_->setFrameShape(QFrame::NoFrame);
-    list_->setUniformItemSizes(true);
+    list->setRowSize(EventCatalogColumns::minimumWidth(), EventCatalogDelegate::rowHeight);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // On a window narrower than the columns' minimums the table scrolls sideways.
     list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -403,7 +402,7 @@ void EventCatalogView::build() {
 
     connect(list, &EventCatalogList::chosen, this, &EventCatalogView::chosenByOperator);
     connect(list, &EventCatalogList::cleared, this, &EventCatalogView::clearedByOperator);
-    connect(list_, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+    connect(list_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (const records::Event* event = EventListModel::event(index)) {
             model_.openReview(event->id);
         }
@@ -433,6 +432,18 @@ void EventCatalogView::build() {
     connect(proxy_, &QAbstractItemModel::layoutChanged, this, &EventCatalogView::refreshSoon);
     connect(proxy_, &CatalogFilterProxy::filterApplied, this, &EventCatalogView::refreshSoon);
 
+    const auto failureText = [](QWidget* parent) {
+        auto* text =
+            new widgets::PaintedText(QString(), widgets::Typography::body(), Theme::textPrimary(), parent);
+        text->setMaxLines(0);
+        return text;
+    };
+    const auto retryButton = [this](const char* name, QWidget* parent) {
+        auto* retry = new QPushButton(QStringLiteral("Tentar novamente"), parent);
+        retry->setObjectName(name);
+        connect(retry, &QPushButton::clicked, this, [this] { platform::detach(model_.reloadEvents(300)); });
+        return retry;
+    };
     empty_ = new QStackedWidget(content_);
     empty_->setObjectName("emptyState");
     {
@@ -456,18 +467,28 @@ void EventCatalogView::build() {
         auto* stack = new QWidget;
         auto* layout = new QVBoxLayout(stack);
         layout->setContentsMargins(0, 0, 0, 0);
-        failedText_ =
-            new widgets::PaintedText(QString(), widgets::Typography::body(), Theme::textPrimary(), stack);
+        failedText_ = failureText(stack);
         failedText_->setObjectName("failedText");
-        failedText_->setMaxLines(0);
         failedText_->setTextAlignment(Qt::AlignHCenter);
-        auto* retry = new QPushButton(QStringLiteral("Tentar novamente"), stack);
-        retry->setObjectName("retryButton");
-        connect(retry, &QPushButton::clicked, this, [this] { platform::detach(model_.reloadEvents(300)); });
         layout->addWidget(failedText_);
-        layout->addWidget(retry, 0, Qt::AlignHCenter);
+        layout->addWidget(retryButton("retryButton", stack), 0, Qt::AlignHCenter);
         failedState_ = centredPanel(stack, 180);
         failedState_->setObjectName("failedState");
+    }
+    {
+        // The same failure above the rows that came after it (live events): a page that was refused
+        // stays said until one loads.
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        failedBannerText_ = failureText(row);
+        failedBannerText_->setObjectName("failedBannerText");
+        layout->addWidget(failedBannerText_, 1);
+        layout->addWidget(retryButton("bannerRetryButton", row), 0, Qt::AlignVCenter);
+        failedBanner_ = widgets::panel(row, 10, false);
+        failedBanner_->setObjectName("failedBanner");
+        failedBanner_->hide();
+        column->addWidget(failedBanner_);
     }
     empty_->addWidget(loadingState_);
     empty_->addWidget(emptyState_);
@@ -583,10 +604,15 @@ void EventCatalogView::refreshPickers() {
 void EventCatalogView::refreshEmptyState() {
     const bool any = proxy_->rowCount() > 0;
     content_->setCurrentIndex(any ? 0 : 1);
+    const app::CatalogLoad load = model_.eventsLoad.get();
+    const bool failed = load.kind() == app::CatalogLoad::Kind::failed;
+    if (failed) {
+        failedBannerText_->setText(q(load.error().value_or(std::string())));
+    }
+    failedBanner_->setVisible(any && failed);
     if (any) {
         return;
     }
-    const app::CatalogLoad load = model_.eventsLoad.get();
     switch (load.kind()) {
     case app::CatalogLoad::Kind::idle:
     case app::CatalogLoad::Kind::loading:
@@ -596,7 +622,7 @@ void EventCatalogView::refreshEmptyState() {
         empty_->setCurrentWidget(emptyState_);
         break;
     case app::CatalogLoad::Kind::failed:
-        failedText_->setText(q(load.error().value_or(std::string())));
+        failedText_->setText(failedBannerText_->text());
         empty_->setCurrentWidget(failedState_);
         break;
     }

@@ -16,7 +16,7 @@
 
 class QComboBox;
 class QLineEdit;
-class QListView;
+class QAbstractItemView;
 class QMenu;
 class QModelIndex;
 class QPushButton;
@@ -74,7 +74,7 @@ public:
     // Writes the camera filter, as a choice in the camera picker does ("" for all cameras).
     void chooseCamera(const std::string& value);
 
-    QListView* list() const { return list_; }
+    QAbstractItemView* list() const { return list_; }
     CatalogFilterProxy* proxy() const { return proxy_; }
     EventListModel* listModel() const { return listModel_; }
     EventThumbnailLoader* thumbnails() const { return thumbnails_; }
@@ -124,12 +124,15 @@ private:
     QComboBox* cameraPicker_ = nullptr;
     QStackedWidget* content_ = nullptr;
     QWidget* table_ = nullptr;
-    QListView* list_ = nullptr;
+    QAbstractItemView* list_ = nullptr;
     QStackedWidget* empty_ = nullptr;
     QWidget* loadingState_ = nullptr;
     QWidget* emptyState_ = nullptr;
     QWidget* failedState_ = nullptr;
     widgets::PaintedText* failedText_ = nullptr;
+    // The failure of the last page asked for, above the rows when there are rows to show.
+    QWidget* failedBanner_ = nullptr;
+    widgets::PaintedText* failedBannerText_ = nullptr;
     platform::ObservationTracker* tracker_ = nullptr;
 };
 

@@ -24,10 +24,10 @@
 #include "support/WaitUntil.h"
 #include "widgets/AppStyle.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QListView>
 #include <QScrollBar>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     view.show();
     orvane::testing::spinFor(1500ms); // first paints, first thumbnails, preview frames
     memoryAfter("the first paints");
-    QListView* list = view.list();
+    QAbstractItemView* list = view.list();
     QScrollBar* bar = list->verticalScrollBar();
 
     // Scroll through the whole list, three rows a frame, painting each frame at once.

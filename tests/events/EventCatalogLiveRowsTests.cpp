@@ -11,7 +11,7 @@
 #include "events/EventCatalogView.h"
 #include "events/EventListModel.h"
 
-#include <QListView>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -188,7 +188,7 @@ TEST_F(EventCatalogLiveRows, ACutTitleKeepsItsTimeAndTheColumnTitlesStandOverThe
     // vertical scroll bar narrows the rows, and when the table scrolls sideways.
     auto* header = view->findChild<QWidget*>("columnHeader");
     ASSERT_NE(header, nullptr);
-    QListView* list = view->list();
+    QAbstractItemView* list = view->list();
     const auto check = [&](const std::string& when) {
         ASSERT_TRUE(settle());
         const QRect row = list->visualRect(view->proxy()->index(0, 0));
