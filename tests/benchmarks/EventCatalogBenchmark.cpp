@@ -254,6 +254,7 @@ int main(int argc, char** argv) {
                     queued / rounds, double(wall.nsecsElapsed()) / 1e6 / rounds);
     }
 
+    // A second of the live preview running, so that its memory shows in the figures below.
     orvane::testing::spinFor(1000ms);
     std::printf("preview frames arriving: %s\n", model.latestFrame.peek() ? "yes" : "no");
     std::printf("resident memory: %.1f MB now, peak %.1f MB (target under 150 MB)\n",
