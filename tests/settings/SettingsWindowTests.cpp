@@ -108,19 +108,18 @@ TEST_F(SettingsWindow, OnAReadOnlyProcessorTheEngineTabsAreInertButScrollToTheir
         EXPECT_TRUE(page->isEnabled()) << app::rawValue(tab);
         EXPECT_TRUE(area->isEnabled() && area->viewport()->isEnabled()) << app::rawValue(tab);
         EXPECT_FALSE(area->widget()->isEnabled()) << app::rawValue(tab) << ": nothing here takes input";
-        // The wheel over the inert content still brings the page's end into view.
+        // The wheel over the inert content still brings the page's end into view: the content
+        // passes it on, and the viewport is where it lands.
         QScrollBar* bar = area->verticalScrollBar();
         if (bar->maximum() == 0) {
             continue;
         }
-        const QPoint inside = area->viewport()->rect().center();
+        QWidget* viewport = area->viewport();
+        const QPoint inside = viewport->rect().center();
         for (int turn = 0; turn < 200 && bar->value() < bar->maximum(); ++turn) {
-            QWidget* under = area->viewport()->childAt(inside);
-            QWidget* target = under != nullptr ? under : area->viewport();
-            const QPoint local = target->mapFrom(area->viewport(), inside);
-            QWheelEvent wheel(local, target->mapToGlobal(local), QPoint(0, -120), QPoint(0, -120),
+            QWheelEvent wheel(inside, viewport->mapToGlobal(inside), QPoint(0, -120), QPoint(0, -120),
                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(target, &wheel);
+            QApplication::sendEvent(viewport, &wheel);
         }
         EXPECT_EQ(bar->value(), bar->maximum()) << app::rawValue(tab) << " scrolls to its end";
         ++scrolled;
