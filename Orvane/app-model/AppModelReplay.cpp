@@ -76,9 +76,8 @@ void AppModel::preparePlayback(const std::string& eventID) {
     }
     if (!client->token()) {
         // Streamed from the engine: no request header of any kind is added.
-        replacePlayback(std::make_shared<player::ReviewPlayback>(eventID, client->url(path),
-                                                                 player::ReviewPlayback::HeaderMap{},
-                                                                 std::nullopt, playbackDecoders, clock_));
+        replacePlayback(std::make_shared<player::ReviewPlayback>(
+            eventID, client->url(path), player::ReviewPlayback::HeaderMap{}, std::nullopt, playbackDecoders));
         return;
     }
     playbackLoading.set(true);
@@ -140,7 +139,7 @@ QCoro::Task<void> AppModel::fetchClip(std::int64_t fetchID, std::shared_ptr<conn
     }
     replacePlayback(std::make_shared<player::ReviewPlayback>(
         eventID, QUrl::fromLocalFile(QString::fromStdString(destination.string())),
-        player::ReviewPlayback::HeaderMap{}, destination, playbackDecoders, clock_));
+        player::ReviewPlayback::HeaderMap{}, destination, playbackDecoders));
 }
 
 void AppModel::retryFailedReviewClip() {
