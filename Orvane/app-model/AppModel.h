@@ -393,9 +393,9 @@ public:
     // since the last preview frame. Read inside an observation scope, it wakes its reader every
     // second while it grows.
     std::optional<double> lastFrameAge() const;
-    // While the link is up but the engine does not answer: the seconds since the newest live
-    // picture arrived, which stands frozen on screen. None while the engine answers or without a
-    // picture. Wakes its reader every second, as `lastFrameAge` does.
+    // While the link is up but the engine does not answer or refuses the token: the seconds since
+    // the newest live picture arrived, which stands frozen on screen. None while the engine answers
+    // the token or without a picture. Wakes its reader every second, as `lastFrameAge` does.
     std::optional<double> frozenPictureAge() const;
     // Counts the seconds since start; what reads an age that grows with time subscribes to it.
     platform::Observed<std::int64_t> ageTick{0};
@@ -752,6 +752,9 @@ public:
     // The clip player of the event under review, at most one; shut down before every replacement.
     platform::Observed<std::shared_ptr<player::ReviewPlayback>> playback;
     platform::Observed<bool> playbackLoading{false};
+    // While the clip downloads before playing: whole seconds since its last bytes arrived, once that
+    // is `TransferStallWatch::notice` or more; none while bytes flow or no download runs.
+    platform::Observed<std::optional<std::int64_t>> playbackDownloadStalledFor;
     platform::Observed<std::optional<std::string>> playbackError;
     std::int64_t playbackFetchID = 0;
     std::shared_ptr<std::stop_source> playbackFetchTask;
@@ -861,7 +864,11 @@ private:
     void replacePlayback(std::shared_ptr<player::ReviewPlayback> next);
     QCoro::Task<void> fetchClip(std::int64_t fetchID, std::shared_ptr<connection::APIClient> client,
                                 std::string eventID, std::filesystem::path destination,
-                                std::shared_ptr<std::stop_source> stop);
+                                std::shared_ptr<std::stop_source> stop,
+                                std::shared_ptr<std::atomic<std::int64_t>> received);
+    // Ends the watch on the download's bytes and forgets its stall.
+    void endPlaybackDownloadWatch();
+    std::unique_ptr<player::TransferStallWatch> playbackDownloadWatch_;
     QCoro::Task<void> fetchReplay(std::shared_ptr<connection::APIClient> client, std::string eventID);
     QCoro::Task<void> loadReviewContext(std::shared_ptr<connection::APIClient> client, std::string eventID);
     void rebuildSession();

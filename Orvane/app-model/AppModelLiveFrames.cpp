@@ -219,7 +219,9 @@ std::optional<double> AppModel::lastFrameAge() const {
 }
 
 std::optional<double> AppModel::frozenPictureAge() const {
-    if (!connection.get().isConnected() || !engineNotAnswering.get() || !latestFrame.get()) {
+    // A refused token stops the pictures as surely as a silent engine does.
+    const bool stopped = engineNotAnswering.get() || processorStatus.get() == ProcessorStatus::unauthorized();
+    if (!connection.get().isConnected() || !stopped || !latestFrame.get()) {
         return std::nullopt;
     }
     const std::optional<platform::WallTime>& received = lastFrameReceivedAt.get();

@@ -43,6 +43,12 @@ void AppModel::cancelPlaybackFetch() {
     }
     playbackFetchID += 1;
     playbackLoading.set(false);
+    endPlaybackDownloadWatch();
+}
+
+void AppModel::endPlaybackDownloadWatch() {
+    playbackDownloadWatch_.reset();
+    playbackDownloadStalledFor.set(std::nullopt);
 }
 
 void AppModel::preparePlayback(const std::string& eventID) {
@@ -90,17 +96,23 @@ void AppModel::preparePlayback(const std::string& eventID) {
     }
     auto stop = std::make_shared<std::stop_source>();
     playbackFetchTask = stop;
-    platform::detach(fetchClip(fetchID, client, eventID, std::move(destination), stop));
+    auto received = std::make_shared<std::atomic<std::int64_t>>(0);
+    playbackDownloadWatch_ = std::make_unique<player::TransferStallWatch>(
+        clock_, &lifetime_, [received] { return std::optional<std::int64_t>(received->load()); },
+        playbackDownloadStalledFor);
+    platform::detach(fetchClip(fetchID, client, eventID, std::move(destination), stop, std::move(received)));
 }
 
 QCoro::Task<void> AppModel::fetchClip(std::int64_t fetchID, std::shared_ptr<connection::APIClient> client,
                                       std::string eventID, std::filesystem::path destination,
-                                      std::shared_ptr<std::stop_source> stop) {
+                                      std::shared_ptr<std::stop_source> stop,
+                                      std::shared_ptr<std::atomic<std::int64_t>> received) {
     QPointer<QObject> alive(&lifetime_);
     const std::int64_t cap = client->isReadOnly() ? 268'435'456 : 524'288'000;
     std::optional<std::string> failure;
     try {
-        co_await client->download(clipPath(eventID), destination, cap, stop->get_token());
+        co_await client->download(clipPath(eventID), destination, cap, stop->get_token(),
+                                  std::move(received));
     } catch (const std::exception& error) {
         failure = GuardedOperation::failureText(error);
         if (failure->empty()) {
@@ -117,6 +129,7 @@ QCoro::Task<void> AppModel::fetchClip(std::int64_t fetchID, std::shared_ptr<conn
         co_return;
     }
     playbackLoading.set(false);
+    endPlaybackDownloadWatch();
     if (failure) {
         playbackError.set(std::move(failure));
         co_return;

@@ -258,7 +258,8 @@ std::string APIClient::describe(const records::DecodeError& error) {
 }
 
 QCoro::Task<void> APIClient::download(std::string path, std::filesystem::path destination,
-                                      std::int64_t maxBytes, std::stop_token stop) {
+                                      std::int64_t maxBytes, std::stop_token stop,
+                                      std::shared_ptr<std::atomic<std::int64_t>> received) {
     if (isReadOnly() && !permits("GET", path)) {
         throw APIError::readOnly();
     }
@@ -274,7 +275,7 @@ QCoro::Task<void> APIClient::download(std::string path, std::filesystem::path de
         BoundedDownloader* downloader;
         ~Unlisted() { downloads.erase(downloader); }
     } unlisted{downloads_, &downloader};
-    co_await downloader.run(std::move(request), std::move(destination), std::move(stop));
+    co_await downloader.run(std::move(request), std::move(destination), std::move(stop), std::move(received));
 }
 
 } // namespace orvane::connection

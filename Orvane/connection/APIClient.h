@@ -144,9 +144,10 @@ public:
 
     // Fetches `path` into `destination` with a cap of `maxBytes` (see `BoundedDownloader`). On a
     // read-only connection a path that may not be read fails with "read_only" before anything is
-    // built. A requested `stop` cancels the transfer.
+    // built. A requested `stop` cancels the transfer; `received`, when given, counts the bytes in.
     QCoro::Task<void> download(std::string path, std::filesystem::path destination, std::int64_t maxBytes,
-                               std::stop_token stop = {});
+                               std::stop_token stop = {},
+                               std::shared_ptr<std::atomic<std::int64_t>> received = nullptr);
 
     // The endpoints. Identifiers go into the path as one percent-encoded segment each (an empty, "."
     // or ".." identifier fails with "invalid_path_segment" before anything is sent). Caller maps are

@@ -89,10 +89,11 @@ bool isSuccess(const AnswerHead& head) {
 // Takes the final answer: the body of a 2xx answer goes to the temporary file, nothing else is read.
 class BoundedDownloader::FileReader final : public AnswerReader {
 public:
-    FileReader(std::int64_t maxBytes, std::filesystem::path folder, bool& overLimit)
+    FileReader(std::int64_t maxBytes, std::filesystem::path folder, bool& overLimit, ByteCount counted)
         : maxBytes_(maxBytes)
         , folder_(std::move(folder))
-        , overLimit_(overLimit) {}
+        , overLimit_(overLimit)
+        , counted_(std::move(counted)) {}
 
     bool begin(const AnswerHead& head) override {
         if (!isSuccess(head)) {
@@ -126,6 +127,9 @@ public:
             failure = std::current_exception();
             return false;
         }
+        if (counted_) {
+            counted_->store(received_);
+        }
         return true;
     }
 
@@ -136,6 +140,7 @@ private:
     std::int64_t maxBytes_;
     std::filesystem::path folder_;
     bool& overLimit_;
+    ByteCount counted_;
     std::int64_t received_ = 0;
 };
 
@@ -161,7 +166,7 @@ APIError BoundedDownloader::tooLargeError() const {
 }
 
 QCoro::Task<void> BoundedDownloader::run(QNetworkRequest request, std::filesystem::path destination,
-                                         std::stop_token stop) {
+                                         std::stop_token stop, ByteCount received) {
     if (finished_) {
         throw std::logic_error("BoundedDownloader serves one download only");
     }
@@ -170,7 +175,7 @@ QCoro::Task<void> BoundedDownloader::run(QNetworkRequest request, std::filesyste
         throw TransportError::cancelled();
     }
 
-    FileReader reader(maxBytes_, destination.parent_path(), overLimit_);
+    FileReader reader(maxBytes_, destination.parent_path(), overLimit_, std::move(received));
     OutgoingRequest outgoing;
     outgoing.request = std::move(request);
     outgoing.method = "GET";

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 
 #include <QNetworkRequest>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -28,6 +29,9 @@ public:
     // 60 s without data, 1800 s in all.
     static constexpr TransferLimits limits{std::chrono::seconds(60), std::chrono::seconds(1800)};
     static constexpr std::string_view temporaryPrefix = "orvane-download-";
+    // Counts the body's bytes as they arrive, for whoever watches the transfer from another turn or
+    // thread.
+    using ByteCount = std::shared_ptr<std::atomic<std::int64_t>>;
 
     explicit BoundedDownloader(std::int64_t maxBytes, platform::Clock& clock = platform::Clock::system());
     ~BoundedDownloader();
@@ -38,8 +42,9 @@ public:
     // with `APIError` ("too_large", "redirect_refused", "HTTP <status> ao baixar a mídia do
     // processador."), with `TransportError` (also for a requested stop: the transfer is cancelled),
     // or with the file system's own error.
+    // `received`, when given, counts the body's bytes as they are written.
     QCoro::Task<void> run(QNetworkRequest request, std::filesystem::path destination,
-                          std::stop_token stop = {});
+                          std::stop_token stop = {}, ByteCount received = nullptr);
 
     std::int64_t maxBytes() const { return maxBytes_; }
 

@@ -444,6 +444,7 @@ void ObserveView::refresh() {
     in.previewPaused = model_.previewPaused.get();
     in.previewConnected = model_.previewConnected.get();
     in.frozenPictureAge = model_.frozenPictureAge();
+    in.tokenRefused = model_.processorStatus.get() == app::ProcessorStatus::unauthorized();
     in.hasEngineState = state.has_value();
     if (state) {
         in.activeSourceId = state->activeSourceId;

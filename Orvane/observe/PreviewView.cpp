@@ -554,7 +554,8 @@ void PreviewView::refresh() {
     if (frozen) {
         frozenBadge_->setText(QStringLiteral("Imagem parada ") +
                               text(records::Formatters::age(inputs_.frozenPictureAge)) +
-                              QStringLiteral(": o motor não responde."));
+                              (inputs_.tokenRefused ? QStringLiteral(": o motor recusou o token.")
+                                                    : QStringLiteral(": o motor não responde.")));
     }
     // While the regions are edited, a press on a badge or a chip is the editor's (a point drawn
     // there); otherwise the badges keep their help texts.

@@ -117,9 +117,11 @@ public:
         std::optional<records::OverlayStars> lastStars;
         bool isFastReplay = false;
         bool isReplayPaused = false;
-        // Seconds the picture on screen has stood still while the engine does not answer
-        // (`AppModel::frozenPictureAge`); none while it answers.
+        // Seconds the picture on screen has stood still while the engine does not answer or refuses
+        // the token (`AppModel::frozenPictureAge`); none while it answers.
         std::optional<double> frozenPictureAge;
+        // The engine refused the token: that, not its silence, is why the picture stands still.
+        bool tokenRefused = false;
     };
 
     struct MarkerCounts {

@@ -64,6 +64,8 @@ struct EventPlaybackView::Snapshot {
     std::optional<std::string> failed;
     // Seconds the clip's transfer has brought nothing (`ReviewPlayback::transferStalledFor`).
     std::optional<std::int64_t> stalledFor;
+    // The same for the clip downloaded whole before it plays (`AppModel::playbackDownloadStalledFor`).
+    std::optional<std::int64_t> downloadStalledFor;
     bool displayReady = false;
     QImage still;
     QImage stillDetail; // the part of the frame made for the lens
@@ -331,6 +333,7 @@ EventPlaybackView::Snapshot EventPlaybackView::read() const {
         s.storedTracks = &found->second;
     }
     s.playbackLoading = model_.playbackLoading.get();
+    s.downloadStalledFor = model_.playbackDownloadStalledFor.get();
     s.playbackError = model_.playbackError.get();
     if (const auto& state = model_.state.get()) {
         s.recording = state->recording;
@@ -443,6 +446,9 @@ void EventPlaybackView::refreshPicture(const Snapshot& s) {
         PictureMessage m;
         m.spinner = true;
         m.title = QString::fromUtf8(Texts::downloading);
+        if (s.downloadStalledFor) {
+            m.detail = qs(Texts::transferStalled(*s.downloadStalledFor));
+        }
         m.look = overPoster ? PictureMessage::Look::capsule : PictureMessage::Look::plain;
         return m;
     };

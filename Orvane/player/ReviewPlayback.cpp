@@ -257,11 +257,13 @@ ReviewPlayback::DecoderFactory ReviewPlayback::ffmpegDecoders() {
 }
 
 ReviewPlayback::ReviewPlayback(std::string eventID_, QUrl url, HeaderMap headers,
-                               std::optional<std::filesystem::path> temporaryFile_, DecoderFactory decoders)
+                               std::optional<std::filesystem::path> temporaryFile_, DecoderFactory decoders,
+                               platform::Clock& clock)
     : eventID(std::move(eventID_))
     , temporaryFile(std::move(temporaryFile_))
     , decoders_(std::move(decoders))
-    , mailbox_(std::make_shared<FrameMailbox>()) {
+    , mailbox_(std::make_shared<FrameMailbox>())
+    , clock_(clock) {
     const QString scheme = url.scheme().toLower();
     if (scheme == "http" || scheme == "https") {
         download(std::move(url), std::move(headers));
@@ -291,16 +293,19 @@ void ReviewPlayback::download(QUrl url, HeaderMap headers) {
     auto stop = std::make_shared<std::stop_source>();
     downloadStop_ = stop;
     arrival_ = std::make_shared<ClipArrival>();
-    lastReceived_ = -1;
-    transferWatch_ = new QTimer(this);
-    transferWatch_->setInterval(1000);
-    QObject::connect(transferWatch_, &QTimer::timeout, this, [this] { watchTransfer(); });
-    transferWatch_->start();
-    watchTransfer();
+    stallWatch_ = std::make_unique<TransferStallWatch>(
+        clock_, this,
+        [this]() -> std::optional<std::int64_t> {
+            if (!arrival_ || arrival_->ended() || isShutdown_) {
+                return std::nullopt;
+            }
+            return arrival_->received();
+        },
+        transferStalledFor);
     QPointer<ReviewPlayback> self(this);
     auto run = [](QPointer<ReviewPlayback> self, QUrl url, HeaderMap headers,
                   std::filesystem::path destination, std::shared_ptr<std::stop_source> stop,
-                  std::shared_ptr<ClipArrival> arrival) -> QCoro::Task<void> {
+                  std::shared_ptr<ClipArrival> arrival, platform::Clock* clock) -> QCoro::Task<void> {
         QNetworkRequest request(url);
         request.setRawHeader("Accept", "application/json");
         for (const auto& [name, value] : headers) {
@@ -313,17 +318,16 @@ void ReviewPlayback::download(QUrl url, HeaderMap headers) {
             }
         };
         std::optional<std::string> failure;
-        QElapsedTimer running;
-        running.start();
+        const platform::MonotonicTime begun = clock->monotonicNow();
         try {
             co_await streamClip(std::move(request), destination, streamedClipCap, arrival, started,
-                                stop->get_token());
+                                stop->get_token(), *clock);
         } catch (const connection::TransportError& error) {
             failure = error.what();
             const auto idle =
                 std::chrono::duration_cast<std::chrono::seconds>(connection::BoundedDownloader::limits.idle);
             if (error.kind() == QNetworkReply::TimeoutError &&
-                std::chrono::milliseconds(running.elapsed()) < connection::BoundedDownloader::limits.total) {
+                clock->monotonicNow() - begun < connection::BoundedDownloader::limits.total) {
                 // The idle limit ended it: the engine stopped sending in the middle of the clip.
                 failure = "A transferência do clipe parou: nada chegou do motor em " +
                           std::to_string(idle.count()) + " s.";
@@ -336,31 +340,16 @@ void ReviewPlayback::download(QUrl url, HeaderMap headers) {
             std::filesystem::remove(destination, ignored);
             co_return;
         }
-        self->watchTransfer();
+        if (self->stallWatch_) {
+            self->stallWatch_->check();
+        }
         if (failure) {
             // The transfer's reason, not the decoder's, which only saw the bytes stop.
             self->handleFailure(*failure);
         }
     };
-    platform::detach(run(self, std::move(url), std::move(headers), std::move(destination), stop, arrival_));
-}
-
-void ReviewPlayback::watchTransfer() {
-    if (!arrival_ || arrival_->ended() || isShutdown_) {
-        if (transferWatch_) {
-            transferWatch_->stop();
-        }
-        transferStalledFor.set(std::nullopt);
-        return;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    const std::int64_t received = arrival_->received();
-    if (received != lastReceived_) {
-        lastReceived_ = received;
-        lastArrivalAt_ = now;
-    }
-    const auto quiet = std::chrono::duration_cast<std::chrono::seconds>(now - lastArrivalAt_);
-    transferStalledFor.set(quiet >= stallNotice ? std::optional<std::int64_t>(quiet.count()) : std::nullopt);
+    platform::detach(
+        run(self, std::move(url), std::move(headers), std::move(destination), stop, arrival_, &clock_));
 }
 
 void ReviewPlayback::startDecoding(const std::filesystem::path& file, std::shared_ptr<ClipArrival> arrival) {

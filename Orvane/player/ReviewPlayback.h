@@ -13,9 +13,11 @@
 //
 // Main thread only. The owner calls `shutdown()` before it drops the player.
 
+#include "platform/Clock.h"
 #include "platform/Observed.h"
 #include "player/ClipDecoder.h"
 #include "player/TrackReplay.h"
+#include "player/TransferStallWatch.h"
 
 #include <QImage>
 #include <QObject>
@@ -70,7 +72,8 @@ public:
 
     ReviewPlayback(std::string eventID, QUrl url, HeaderMap headers,
                    std::optional<std::filesystem::path> temporaryFile,
-                   DecoderFactory decoders = ffmpegDecoders());
+                   DecoderFactory decoders = ffmpegDecoders(),
+                   platform::Clock& clock = platform::Clock::system());
     ~ReviewPlayback() override;
 
     const std::string eventID;
@@ -93,7 +96,7 @@ public:
     // While the clip streams from the engine: whole seconds since its last bytes arrived, once
     // that is `stallNotice` or more; none while bytes flow or once the transfer ended.
     platform::Observed<std::optional<std::int64_t>> transferStalledFor;
-    static constexpr std::chrono::seconds stallNotice{3};
+    static constexpr std::chrono::seconds stallNotice = TransferStallWatch::notice;
 
     // Pauses a playing player; otherwise plays at `rate`, first going back to the first presentable
     // time when the clip is at its end (`atEnd`).
@@ -145,8 +148,6 @@ private:
 
     void startDecoding(const std::filesystem::path& file, std::shared_ptr<ClipArrival> arrival = nullptr);
     void download(QUrl url, HeaderMap headers);
-    // Once a second while the clip streams: updates `transferStalledFor`.
-    void watchTransfer();
     void handleOpened(const ClipStreamInfo& info);
     void handleFailure(const std::string& message);
     void handleSeekDone(std::int64_t version, std::optional<DecodedFrame> frame);
@@ -178,9 +179,9 @@ private:
     std::optional<std::filesystem::path> downloadedFile_;
     std::shared_ptr<std::stop_source> downloadStop_;
     std::shared_ptr<ClipArrival> arrival_;
-    QTimer* transferWatch_ = nullptr;
-    std::int64_t lastReceived_ = -1;
-    std::chrono::steady_clock::time_point lastArrivalAt_{};
+    // The clock of the transfer's time limits and of its stall watch.
+    platform::Clock& clock_;
+    std::unique_ptr<TransferStallWatch> stallWatch_;
 
     std::int64_t seekVersion_ = 0;
     // The seek that primes the first frame; a prime that finds no frame fails the clip.

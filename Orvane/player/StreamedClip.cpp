@@ -156,7 +156,7 @@ private:
 
 QCoro::Task<void> streamClip(QNetworkRequest request, std::filesystem::path destination,
                              std::int64_t maxBytes, std::shared_ptr<ClipArrival> arrival,
-                             std::function<void()> started, std::stop_token stop) {
+                             std::function<void()> started, std::stop_token stop, platform::Clock& clock) {
     // Whatever ends the transfer, the reader learns that no more bytes come.
     struct Finish {
         std::shared_ptr<ClipArrival> arrival;
@@ -170,7 +170,8 @@ QCoro::Task<void> streamClip(QNetworkRequest request, std::filesystem::path dest
         connection::BoundedDownloader::limits,
         [](const QNetworkRequest& initial, const QNetworkRequest& proposed) {
             return connection::APIRedirectBlocker().willPerformHTTPRedirection(initial, proposed);
-        });
+        },
+        clock);
     ArrivingFile reader(destination, maxBytes, *arrival, std::move(started));
     connection::OutgoingRequest outgoing;
     outgoing.request = std::move(request);

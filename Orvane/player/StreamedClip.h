@@ -5,6 +5,8 @@
 // the announced length or the bytes received pass the cap; the bytes go to disk, so a fast peer
 // costs no memory.
 
+#include "platform/Clock.h"
+
 #include <QNetworkRequest>
 #include <condition_variable>
 #include <cstdint>
@@ -57,9 +59,11 @@ private:
 // telling `arrival` of every byte. `started` runs once, when a successful answer's body begins
 // and the file exists. Fails with `APIError` ("too_large", "redirect_refused", "HTTP <status> ao
 // baixar a mídia do processador."), with `TransportError` (also when `stop` is requested) or with
-// the file system's error; `arrival` is finished either way.
+// the file system's error; `arrival` is finished either way. The transfer's time limits (those of
+// `BoundedDownloader`) run on `clock`.
 QCoro::Task<void> streamClip(QNetworkRequest request, std::filesystem::path destination,
                              std::int64_t maxBytes, std::shared_ptr<ClipArrival> arrival,
-                             std::function<void()> started, std::stop_token stop);
+                             std::function<void()> started, std::stop_token stop,
+                             platform::Clock& clock = platform::Clock::system());
 
 } // namespace orvane::player

@@ -233,7 +233,8 @@ void ProcessorSettings::refreshPicker() {
 
 void ProcessorSettings::refreshIdentity() {
     const std::optional<records::ProcessorIdentity>& identity = model_.processor.get();
-    const std::optional<StatusLine> line = identityStatusLine(model_.processorStatus.get(), identity);
+    const std::optional<StatusLine> line =
+        identityStatusLine(model_.processorStatus.get(), identity, model_.engineAnswers());
     statusRow_->setVisible(line.has_value());
     if (line) {
         statusDot_->setColor(line->color);

@@ -59,12 +59,24 @@ connection::ProcessorProfile newRemoteProfile() {
 }
 
 std::optional<StatusLine> identityStatusLine(const app::ProcessorStatus& status,
-                                             const std::optional<records::ProcessorIdentity>& identity) {
+                                             const std::optional<records::ProcessorIdentity>& identity,
+                                             bool answering) {
     using Kind = app::ProcessorStatus::Kind;
     switch (status.kind()) {
     case Kind::unknown:
         return std::nullopt;
     case Kind::identified:
+        if (!answering) {
+            // Only an answer vouches for the identity; the last one may be out of date.
+            return StatusLine{Theme::textSecondary(),
+                              QStringLiteral("O motor não responde agora: a identidade") +
+                                  (identity ? QStringLiteral(" de “") +
+                                                  widgets::qs(records::displayName(*identity)) +
+                                                  QStringLiteral("”")
+                                            : QString()) +
+                                  QStringLiteral(" será confirmada de novo quando ele responder."),
+                              true};
+        }
         return StatusLine{Theme::green(), QStringLiteral("Identidade confirmada: ") +
                                               (identity ? widgets::qs(records::displayName(*identity))
                                                         : QStringLiteral("—"))};

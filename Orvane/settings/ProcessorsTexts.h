@@ -37,8 +37,11 @@ struct StatusLine {
     QString text;
     bool wraps = false; // top-aligned, on as many lines as it needs
 };
+// The line on the identity of the profile in use; an identity confirmed earlier is not shown as
+// confirmed while the engine is not `answering`.
 std::optional<StatusLine> identityStatusLine(const app::ProcessorStatus& status,
-                                             const std::optional<records::ProcessorIdentity>& identity);
+                                             const std::optional<records::ProcessorIdentity>& identity,
+                                             bool answering);
 
 // "<engine version> · API <api version>", "?" for a missing one.
 QString engineVersionLine(const records::ProcessorIdentity& identity);

@@ -4,6 +4,7 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "shell/NoticeToastLayer.h"
+#include "widgets/ReadOnlyContent.h"
 #include "widgets/Typography.h"
 
 #include <QFrame>
@@ -123,11 +124,8 @@ void SettingsView::refresh() {
         if (entries_[i].tab == selected && tabs_->currentIndex() != index) {
             tabs_->setCurrentIndex(index);
         }
-        QWidget* content = tabs_->widget(index);
-        const bool enabled = !(entries_[i].disabledWhileReadOnly && readOnly);
-        if (content->isEnabled() != enabled) {
-            content->setEnabled(enabled);
-        }
+        // What the read key cannot change is shown inert; its page still scrolls to its end.
+        widgets::setPageContentInert(tabs_->widget(index), entries_[i].disabledWhileReadOnly && readOnly);
     }
     footer_->setText(footerText(model_.selectedProfile().isTrustedLocal()));
 }

@@ -2,7 +2,8 @@
 // The settings window: the tabs of `settingsTabs()` over the one model, the tab shown being the
 // model's `settingsTab` (other screens choose it and then ask for the window), and a footer line
 // on what closing the window or suspending the computer does to the engine. On a read-only
-// processor the pages of the engine tabs accept no input; "Geral" and "Processadores" stay usable.
+// processor the pages of the engine tabs accept no input but still scroll; "Geral" and
+// "Processadores" stay usable.
 
 #include "settings/SettingsTabs.h"
 

@@ -15,6 +15,7 @@
 #include "widgets/KeyValueRow.h"
 #include "widgets/PaintedText.h"
 #include "widgets/ProminentButton.h"
+#include "widgets/ReadOnlyContent.h"
 #include "widgets/Typography.h"
 
 #include <QHBoxLayout>
@@ -82,12 +83,12 @@ SceneTab::SceneTab(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs
     readOnlyNote_->hide();
     outer->addWidget(readOnlyNote_);
     auto* scroll = new QScrollArea(this);
+    scroll_ = scroll;
     scroll->setObjectName("sceneScroll");
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);
     auto* column = new QWidget();
-    column_ = column;
     column->setObjectName("sceneColumn");
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 6, 12);
@@ -247,9 +248,7 @@ void SceneTab::refresh() {
     // while the scroll area stays live so that all of it can still be read.
     const bool readOnly = model_.isReadOnly();
     readOnlyNote_->setVisible(readOnly);
-    if (column_->isEnabled() == readOnly) {
-        column_->setEnabled(!readOnly);
-    }
+    widgets::setScrolledContentInert(scroll_, readOnly);
     setText(sourceName_, source ? texts::displayName(*source) : "Selecione uma fonte em Fontes");
     newScene_->setEnabled(source.has_value());
     saveSite_->setEnabled(source.has_value());

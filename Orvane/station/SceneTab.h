@@ -21,6 +21,7 @@
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace orvane::app {
 class AppModel;
@@ -83,7 +84,7 @@ private:
     std::shared_ptr<StationDialogs> dialogs_;
 
     widgets::InfoCaption* readOnlyNote_;
-    QWidget* column_;
+    QScrollArea* scroll_;
     widgets::PaintedText* sourceName_;
     QPushButton* newScene_;
     QWidget* summary_;

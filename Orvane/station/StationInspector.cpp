@@ -6,6 +6,7 @@
 #include "station/SceneDetail.h"
 #include "station/SourceDetail.h"
 #include "station/StationDialogs.h"
+#include "widgets/ReadOnlyContent.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -23,12 +24,12 @@ StationInspector::StationInspector(app::AppModel& model, std::shared_ptr<Station
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    scroll_ = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto* column = new QWidget();
-    column_ = column;
     column->setObjectName("stationInspectorColumn");
     stack_ = new QVBoxLayout(column);
     stack_->setContentsMargins(12, 12, 12, 12);
@@ -44,9 +45,7 @@ void StationInspector::refresh() {
     // On a read-only processor every field, button and menu of the column is inert; the scroll area
     // stays live, so that a long detail can still be read to its end.
     const bool readOnly = model_.isReadOnly();
-    if (column_->isEnabled() == readOnly) {
-        column_->setEnabled(!readOnly);
-    }
+    widgets::setScrolledContentInert(scroll_, readOnly);
     const StationTab tab = model_.stationTab.get();
     if (shownTab_ == tab) {
         return;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace orvane::app {
@@ -36,7 +37,7 @@ private:
 
     app::AppModel& model_;
     std::shared_ptr<StationDialogs> dialogs_;
-    QWidget* column_;
+    QScrollArea* scroll_;
     QVBoxLayout* stack_;
     QWidget* detail_ = nullptr;
     std::optional<app::StationTab> shownTab_;

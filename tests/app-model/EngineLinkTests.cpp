@@ -273,9 +273,10 @@ TEST_F(EngineLinkTest, ARefusedTokenIsToldAsSuchAndNeverLeftConfirmed) {
         store.select("prof_b");
     });
     model->start();
-    ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek() && model->latestFrame.peek(); }, 30s));
     settle();
     ASSERT_EQ(model->processorStatus.peek(), ProcessorStatus::identified());
+    EXPECT_EQ(model->frozenPictureAge(), std::nullopt) << "a picture the engine renews";
 
     // The engine now takes another token; the stream it had drops with the restart.
     control("token", QJsonObject{{"token", "o-de-agora"}});
@@ -285,6 +286,8 @@ TEST_F(EngineLinkTest, ARefusedTokenIsToldAsSuchAndNeverLeftConfirmed) {
     ASSERT_TRUE(waitUntil([&] { return model->processorStatus.peek() == ProcessorStatus::unauthorized(); }));
     EXPECT_TRUE(model->connection.peek().isConnected());
     EXPECT_FALSE(model->processor.peek().has_value());
+    // The picture the refused token left on screen is told as old, or gone.
+    EXPECT_TRUE(!model->latestFrame.peek() || model->frozenPictureAge().has_value());
 
     // A connect of its own finds the same: the link is up and the token refused, not the engine away.
     // (A reconnect keeps the status it had: it is set back here to see it told again.)

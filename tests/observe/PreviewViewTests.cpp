@@ -167,6 +167,10 @@ TEST(PreviewView, SaysWhenThePicturesAreRefusedOrFrozen) {
     ASSERT_TRUE(shown(view, "frozenBadge"));
     EXPECT_EQ(child<PictureBadge>(view, "frozenBadge")->text(),
               QString::fromUtf8("Imagem parada há 12 s: o motor não responde."));
+    in.tokenRefused = true;
+    view.setInputs(in);
+    EXPECT_EQ(child<PictureBadge>(view, "frozenBadge")->text(),
+              QString::fromUtf8("Imagem parada há 12 s: o motor recusou o token."));
     in.frozenPictureAge.reset();
     view.setInputs(in);
     EXPECT_FALSE(shown(view, "frozenBadge"));

@@ -286,6 +286,19 @@ TEST_F(EventPlaybackViewTest, AnotherEventsPlayerIsNeverShown) {
     QCoreApplication::processEvents();
     EXPECT_EQ(view->picture()->inputs().content, PlaybackRules::Content::downloading);
     EXPECT_FALSE(view->picture()->playerLayer()->isVisible());
+    // A download that stalls says for how long under its title, and stops saying it once bytes flow.
+    ASSERT_TRUE(view->picture()->inputs().message);
+    EXPECT_EQ(view->picture()->inputs().message->detail, QString());
+    model->playbackDownloadStalledFor.set(7);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view->picture()->inputs().message);
+    EXPECT_EQ(view->picture()->inputs().message->title, QStringLiteral("Baixando o clipe do processador…"));
+    EXPECT_EQ(
+        view->picture()->inputs().message->detail,
+        QStringLiteral("A transferência do clipe está parada há 7 s; o vídeo aparece quando ela voltar."));
+    model->playbackDownloadStalledFor.set(std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->picture()->inputs().message->detail, QString());
     EXPECT_FALSE(view->transport()->isVisible());
     EXPECT_FALSE(other->isDisplayReady.peek()) << "its picture is not on screen";
 

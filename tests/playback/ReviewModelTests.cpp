@@ -10,6 +10,7 @@
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"
 
+#include <QCoreApplication>
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -113,6 +114,27 @@ protected:
         std::make_shared<player::testing::ScriptedClipControl>();
     std::vector<std::filesystem::path> decodedFiles;
 };
+
+// The clip downloaded whole before it plays tells a stall as the streamed clip does.
+TEST_F(ReviewModel, AStalledDownloadSaysForHowLongUntilItEnds) {
+    ScriptedHttpServer engine;
+    engine.start();
+    serveClips(engine, {ScriptedResponse::http(200, QByteArray(4000, 'x'), "video/mp4").split(4).stalled(2)});
+    useEngine(engine.url("/api/v1"), "secret");
+    model->openReview(eventID);
+    ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 1; }));
+    EXPECT_FALSE(model->playbackDownloadStalledFor.peek()) << "nothing stalled yet on the model's clock";
+    // Second by second; the bytes sent before the stall may land on any of them.
+    for (int second = 0; second < 30 && model->playbackDownloadStalledFor.peek().value_or(0) < 3; ++second) {
+        clock.advance(1s);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GE(model->playbackDownloadStalledFor.peek().value_or(0), 3);
+    EXPECT_TRUE(model->playbackLoading.peek()) << "a stall is not a failure";
+    engine.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return model->playback.peek() != nullptr; }));
+    EXPECT_FALSE(model->playbackDownloadStalledFor.peek());
+}
 
 TEST_F(ReviewModel, WithATokenTheClipIsDownloadedAndTheReviewsEndDeletesIt) {
     ScriptedHttpServer engine;

@@ -4,12 +4,16 @@
 // at, playing to the end, and shutdown.
 
 #include "ScriptedClipDecoder.h"
+#include "connection/BoundedDownloader.h"
+#include "platform/Clock.h"
 #include "platform/PrivateFolder.h"
 #include "player/ReviewPlayback.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"
 
+#include <QCoreApplication>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -26,13 +30,14 @@ using namespace std::chrono_literals;
 class ReviewPlaybackTest : public ::testing::Test {
 protected:
     std::unique_ptr<ReviewPlayback> make(ScriptedClip clip, std::optional<std::filesystem::path> file = {},
-                                         QUrl url = QUrl::fromLocalFile("/nowhere/clip.mp4")) {
+                                         QUrl url = QUrl::fromLocalFile("/nowhere/clip.mp4"),
+                                         platform::Clock& clock = platform::Clock::system()) {
         std::shared_ptr<ScriptedClipControl> shared = control;
         auto factory = [clip, shared](const std::filesystem::path&) -> std::unique_ptr<ClipDecoder> {
             return std::make_unique<ScriptedClipDecoder>(clip, shared);
         };
         return std::make_unique<ReviewPlayback>("evt_1", std::move(url), ReviewPlayback::HeaderMap{},
-                                                std::move(file), factory);
+                                                std::move(file), factory, clock);
     }
 
     static int shownFrame(const ReviewPlayback& player) {
@@ -257,6 +262,34 @@ TEST_F(ReviewPlaybackTest, AStalledTransferSaysForHowLongUntilBytesFlowAgain) {
     EXPECT_FALSE(player->failed.peek()) << "a stall is not a failure until the transfer gives up";
     engine.releaseStalled();
     ASSERT_TRUE(waitUntil([&] { return !player->transferStalledFor.peek().has_value(); }));
+    player->shutdown();
+}
+
+// The transfer's idle limit runs on the player's clock: a transfer that stops for that long fails
+// naming the stall, not the video, and says for how long it stalled until then.
+TEST_F(ReviewPlaybackTest, ATransferThatStaysStalledFailsNamingTheStall) {
+    platform::ManualClock clock;
+    ScriptedHttpServer engine;
+    ASSERT_GT(engine.start(), 0);
+    engine.enqueue(ScriptedResponse::http(200, QByteArray(4000, 'x'), "video/mp4").split(4).stalled(2));
+    auto player =
+        make(ScriptedClip::regular(30, 25), std::nullopt, engine.url("/api/v1/events/e/clip"), clock);
+    ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 1; }));
+    std::int64_t longestStall = 0;
+    const auto idle =
+        std::chrono::duration_cast<std::chrono::seconds>(connection::BoundedDownloader::limits.idle);
+    // Second by second, past the limit; the bytes sent before the stall may land on any of them.
+    for (std::int64_t second = 0; second < 2 * idle.count() && !player->failed.peek(); ++second) {
+        clock.advance(1s);
+        QCoreApplication::processEvents();
+        longestStall = std::max(longestStall, player->transferStalledFor.peek().value_or(0));
+    }
+    ASSERT_TRUE(waitUntil([&] { return player->failed.peek().has_value(); }));
+    EXPECT_EQ(*player->failed.peek(), "A transferência do clipe parou: nada chegou do motor em " +
+                                          std::to_string(idle.count()) + " s.");
+    EXPECT_GE(longestStall, ReviewPlayback::stallNotice.count()) << "the stall was told before it failed";
+    EXPECT_FALSE(player->transferStalledFor.peek()) << "an ended transfer is no longer stalled";
+    engine.releaseStalled();
     player->shutdown();
 }
 

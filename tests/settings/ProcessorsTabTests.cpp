@@ -175,6 +175,27 @@ TEST_F(ProcessorsTab, TheIdentityBlockFollowsTheCheckOfTheEngineInUse) {
     EXPECT_FALSE(capabilities->isVisibleTo(view.get())) << "no capabilities reported";
     EXPECT_EQ(engine->value(), QStringLiteral("1.4 · API ?"));
 
+    // The engine gone or silent vouches for nothing: the identity is no longer shown as confirmed,
+    // and is again once the engine answers, without a switch of profile.
+    const app::Connection linked = model->connection.peek();
+    ASSERT_TRUE(linked.isConnected());
+    for (const bool gone : {true, false}) {
+        if (gone) {
+            model->connection.set(app::Connection::disconnected("Motor parado."));
+        } else {
+            model->engineNotAnswering.set(true);
+        }
+        spin();
+        const QString away = find<QLabel>(*view, "identityText")->text();
+        EXPECT_FALSE(away.startsWith(QStringLiteral("Identidade confirmada"))) << away.toStdString();
+        EXPECT_TRUE(away.startsWith(QStringLiteral("O motor não responde agora"))) << away.toStdString();
+        model->connection.set(linked);
+        model->engineNotAnswering.set(false);
+        spin();
+        EXPECT_EQ(find<QLabel>(*view, "identityText")->text(),
+                  QStringLiteral("Identidade confirmada: Estação Norte"));
+    }
+
     identity.capabilities =
         records::ProcessorCapabilities{1, true, false, std::nullopt, true, false, std::nullopt};
     model->processor.set(identity);

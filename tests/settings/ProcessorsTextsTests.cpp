@@ -50,7 +50,7 @@ TEST(ProcessorsTexts, IdentityStatusLines) {
     named.name = "Estação Norte";
     const auto line = [](const app::ProcessorStatus& status,
                          const std::optional<records::ProcessorIdentity>& identity) {
-        return identityStatusLine(status, identity);
+        return identityStatusLine(status, identity, true);
     };
     EXPECT_FALSE(line(app::ProcessorStatus::unknown(), named));
     EXPECT_EQ(line(app::ProcessorStatus::identified(), named)->text,
@@ -59,6 +59,14 @@ TEST(ProcessorsTexts, IdentityStatusLines) {
     EXPECT_EQ(line(app::ProcessorStatus::identified(), std::nullopt)->text,
               QStringLiteral("Identidade confirmada: —"));
     EXPECT_EQ(line(app::ProcessorStatus::unauthorized(), named)->color, Theme::red());
+    // An engine that does not answer vouches for nothing: the identity it confirmed is not green.
+    const auto away = identityStatusLine(app::ProcessorStatus::identified(), named, false);
+    EXPECT_EQ(away->text, QStringLiteral("O motor não responde agora: a identidade de “Estação Norte” será "
+                                         "confirmada de novo quando ele responder."));
+    EXPECT_NE(away->color, Theme::green());
+    EXPECT_EQ(identityStatusLine(app::ProcessorStatus::identified(), std::nullopt, false)->text,
+              QStringLiteral("O motor não responde agora: a identidade será confirmada de novo quando ele "
+                             "responder."));
     // A mismatch never shows the id it carries; an unavailable engine shows its own text.
     const auto mismatch = line(app::ProcessorStatus::mismatch("proc_other"), named);
     EXPECT_FALSE(mismatch->text.contains(QStringLiteral("proc_other")));

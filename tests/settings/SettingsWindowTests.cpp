@@ -10,18 +10,22 @@
 #include "settings/SensitivityIconButton.h"
 #include "settings/SettingsView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -89,23 +93,49 @@ TEST_F(SettingsWindow, OpensOnTheModelsTabAndWritesTheOperatorsChoice) {
     EXPECT_EQ(view->size(), QSize(640, 520));
 }
 
-TEST_F(SettingsWindow, AReadOnlyProcessorDisablesTheFourEngineTabs) {
+TEST_F(SettingsWindow, OnAReadOnlyProcessorTheEngineTabsAreInertButScrollToTheirEnd) {
     auto view = window();
+    view->show();
     makeReadOnly();
     spin();
-    for (SettingsTab tab :
-         {SettingsTab::monitoring, SettingsTab::alerts, SettingsTab::storage, SettingsTab::intelligence}) {
-        EXPECT_FALSE(view->page(tab)->isEnabled()) << app::rawValue(tab);
+    const std::vector<SettingsTab> engineTabs{SettingsTab::monitoring, SettingsTab::alerts,
+                                              SettingsTab::storage, SettingsTab::intelligence};
+    int scrolled = 0;
+    for (SettingsTab tab : engineTabs) {
+        model->settingsTab.set(tab);
+        spin();
+        QWidget* page = view->page(tab);
+        auto* area = page->findChild<QScrollArea*>();
+        ASSERT_NE(area, nullptr) << app::rawValue(tab);
+        EXPECT_TRUE(page->isEnabled()) << app::rawValue(tab);
+        EXPECT_TRUE(area->isEnabled() && area->viewport()->isEnabled()) << app::rawValue(tab);
+        EXPECT_FALSE(area->widget()->isEnabled()) << app::rawValue(tab) << ": nothing here takes input";
+        // The wheel over the inert content still brings the page's end into view: the content
+        // passes it on, and the viewport is where it lands.
+        QScrollBar* bar = area->verticalScrollBar();
+        if (bar->maximum() == 0) {
+            continue;
+        }
+        QWidget* viewport = area->viewport();
+        const QPoint inside = viewport->rect().center();
+        for (int turn = 0; turn < 200 && bar->value() < bar->maximum(); ++turn) {
+            QWheelEvent wheel(inside, viewport->mapToGlobal(inside), QPoint(0, -120), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
+        }
+        EXPECT_EQ(bar->value(), bar->maximum()) << app::rawValue(tab) << " scrolls to its end";
+        ++scrolled;
     }
-    EXPECT_TRUE(view->page(SettingsTab::general)->isEnabled());
+    EXPECT_GT(scrolled, 0) << "some engine tab is longer than the window";
+    EXPECT_TRUE(view->page(SettingsTab::general)->findChild<QScrollArea*>()->widget()->isEnabled());
     EXPECT_TRUE(view->page(SettingsTab::processors)->isEnabled());
     for (SettingsTab tab : app::allCases<SettingsTab>()) {
         model->settingsTab.set(tab);
         spin();
-        view->tabs()->currentWidget()->resize(view->tabs()->size());
         saveShot(*view, QStringLiteral("settings-readonly-") +
                             QString::fromStdString(std::string(app::rawValue(tab))));
     }
+    view->hide();
 }
 
 TEST_F(SettingsWindow, ScreenshotsOfEveryTab) {
