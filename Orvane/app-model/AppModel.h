@@ -22,6 +22,7 @@
 #include "app-model/CameraWizardDraft.h"
 #include "app-model/ClientPrefs.h"
 #include "app-model/DetectionTuningDraft.h"
+#include "app-model/EventList.h"
 #include "app-model/EventListChanges.h"
 #include "app-model/GuardedOperation.h"
 #include "app-model/LiveCrop.h"
@@ -304,7 +305,7 @@ public:
     HookedObserved<std::optional<records::EngineState>> state;
     platform::Observed<std::vector<records::Source>> sources;
     // Newest first.
-    platform::Observed<std::vector<records::Event>> events;
+    platform::Observed<EventList> events;
     // Which events each change of `events` touched, told right after the change.
     EventListChanges eventChanges;
     platform::Observed<std::int64_t> eventsTotal{0};

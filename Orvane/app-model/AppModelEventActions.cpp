@@ -96,7 +96,7 @@ void AppModel::deleteEvent(const std::string& eventID) {
             const auto matches = [&](const records::Event& item) { return item.id == eventID; };
             const auto removed = static_cast<std::int64_t>(std::ranges::count_if(events.peek(), matches));
             if (removed > 0) {
-                events.mutate([&](std::vector<records::Event>& list) { std::erase_if(list, matches); });
+                events.mutate([&](EventList& list) { list.eraseIf(matches); });
                 eventChanges.tell({EventListChange::Kind::removed, {eventID}});
             }
             // The engine's list shrank by what was removed here: a next page asked for at the old

@@ -56,10 +56,8 @@ std::optional<records::Event> AppModel::event(const std::optional<std::string>& 
     if (!id) {
         return std::nullopt;
     }
-    const std::vector<records::Event>& loaded = events.get();
-    const auto found =
-        std::find_if(loaded.begin(), loaded.end(), [&](const records::Event& e) { return e.id == *id; });
-    return found == loaded.end() ? std::nullopt : std::optional<records::Event>(*found);
+    const records::Event* found = events.get().find(*id);
+    return found ? std::optional<records::Event>(*found) : std::nullopt;
 }
 
 std::optional<records::Event> AppModel::eventForTrack(const std::string& trackID) const {
@@ -160,7 +158,7 @@ std::vector<records::Event> AppModel::recentEvents(std::size_t limit) const {
 }
 
 std::int64_t AppModel::eventsWithoutSourceCount() const {
-    const std::vector<records::Event>& loaded = events.get();
+    const EventList& loaded = events.get();
     return std::count_if(loaded.begin(), loaded.end(), [](const records::Event& e) { return !e.sourceId; });
 }
 

@@ -7,7 +7,6 @@
 
 #include <QPointer>
 #include <algorithm>
-#include <unordered_set>
 
 namespace orvane::app {
 
@@ -78,10 +77,7 @@ QCoro::Task<void> AppModel::loadMoreEvents() {
         co_return;
     }
     const std::vector<records::Event> items = page->items.value_or(std::vector<records::Event>{});
-    std::unordered_set<std::string> loaded;
-    for (const records::Event& event : events.peek()) {
-        loaded.insert(event.id);
-    }
+    const EventList& loaded = events.peek();
     std::vector<records::Event> fresh;
     for (const records::Event& event : items) {
         if (!loaded.contains(event.id)) {
@@ -89,16 +85,17 @@ QCoro::Task<void> AppModel::loadMoreEvents() {
         }
     }
     if (!fresh.empty()) {
-        std::vector<std::string> added;
-        added.reserve(fresh.size());
+        std::vector<std::string> ids;
+        ids.reserve(fresh.size());
         for (const records::Event& event : fresh) {
-            added.push_back(event.id);
+            ids.push_back(event.id);
         }
-        events.mutate([&](std::vector<records::Event>& list) {
-            list.insert(list.end(), std::make_move_iterator(fresh.begin()),
-                        std::make_move_iterator(fresh.end()));
+        events.mutate([&](EventList& list) {
+            for (records::Event& event : fresh) {
+                list.pushBack(std::move(event));
+            }
         });
-        eventChanges.tell({EventListChange::Kind::appended, std::move(added)});
+        eventChanges.tell({EventListChange::Kind::appended, std::move(ids)});
     }
     if (page->total) {
         eventsTotal.set(*page->total);

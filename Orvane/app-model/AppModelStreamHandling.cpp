@@ -98,13 +98,10 @@ void AppModel::applyClip(const records::ClipEnvelope& envelope) {
         return;
     }
     const std::string& id = *envelope.eventId;
-    const std::vector<records::Event>& held = events.peek();
-    for (std::size_t i = 0; i < held.size(); ++i) {
-        if (held[i].id == id) {
-            events.mutate([&](std::vector<records::Event>& list) { list[i].clip = envelope.clip; });
-            eventChanges.tell({EventListChange::Kind::replaced, {id}});
-            break;
-        }
+    if (const std::optional<std::size_t> at = events.peek().position(id)) {
+        events.mutate(
+            [&](EventList& list) { list.change(*at, [&](records::Event& e) { e.clip = envelope.clip; }); });
+        eventChanges.tell({EventListChange::Kind::replaced, {id}});
     }
     if (envelope.clip && envelope.clip->state == std::string("saved")) {
         announceSavedClip(id);
@@ -112,17 +109,15 @@ void AppModel::applyClip(const records::ClipEnvelope& envelope) {
 }
 
 void AppModel::upsert(const records::Event& incoming) {
-    const std::vector<records::Event>& held = events.peek();
-    for (std::size_t i = 0; i < held.size(); ++i) {
-        if (held[i].id == incoming.id) {
-            if (!(held[i] == incoming)) {
-                events.mutate([&](std::vector<records::Event>& list) { list[i] = incoming; });
-                eventChanges.tell({EventListChange::Kind::replaced, {incoming.id}});
-            }
-            return;
+    const EventList& held = events.peek();
+    if (const std::optional<std::size_t> at = held.position(incoming.id)) {
+        if (!(held[*at] == incoming)) {
+            events.mutate([&](EventList& list) { list.replace(*at, incoming); });
+            eventChanges.tell({EventListChange::Kind::replaced, {incoming.id}});
         }
+        return;
     }
-    events.mutate([&](std::vector<records::Event>& list) { list.insert(list.begin(), incoming); });
+    events.mutate([&](EventList& list) { list.pushFront(incoming); });
     eventChanges.tell({EventListChange::Kind::insertedFirst, {incoming.id}});
     eventsTotal.set(eventsTotal.peek() + 1);
 }

@@ -2,6 +2,7 @@
 
 #include "camera-wizard/WizardFlow.h"
 #include "presentation/Theme.h"
+#include "widgets/FocusRing.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 
@@ -192,6 +193,7 @@ void OriginCard::paintEvent(QPaintEvent*) {
     painter.fillPath(shape, selected_ ? Theme::withOpacity(Theme::selection(), 0.45) : Theme::panel());
     painter.setPen(selected_ ? QPen(Theme::withOpacity(Theme::cyan(), 0.7), 1.5) : QPen(Theme::border(), 1));
     painter.drawPath(shape);
+    widgets::paintFocusRing(painter, *this, box.adjusted(2, 2, -2, -2), 8);
 }
 
 } // namespace orvane::camera_wizard

@@ -199,7 +199,7 @@ QCoro::Task<QByteArray> APIClient::data(std::string method, std::string path, Qu
     }
     if (isStatusIn(head, 200, 299)) {
         if (reader.overLimit) {
-            throw APIError::tooLarge(maxAnswerBytes);
+            throw APIError::answerTooLarge(maxAnswerBytes);
         }
         co_return std::move(reader.body);
     }

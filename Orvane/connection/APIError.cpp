@@ -39,6 +39,11 @@ APIError APIError::tooLarge(std::int64_t maxBytes) {
                         "que foi interrompida.");
 }
 
+APIError APIError::answerTooLarge(std::int64_t maxBytes) {
+    return APIError(0, "too_large",
+                    "A resposta do motor excede o limite de " + fileSizeText(maxBytes) + " e não foi lida.");
+}
+
 APIError APIError::identityMismatch() {
     return APIError(409, "identity_mismatch",
                     "Outro motor respondeu. Teste e confirme o pareamento deste perfil antes de autorizar o "

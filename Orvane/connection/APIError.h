@@ -33,7 +33,9 @@ public:
     static bool isReadOnlyRefusal(const std::exception& error);
     static APIError redirectRefused(int status);
     static APIError decodeFailure(const std::string& description);
+    // A download (a file) past its cap, and an answer read into memory past its cap.
     static APIError tooLarge(std::int64_t maxBytes);
+    static APIError answerTooLarge(std::int64_t maxBytes);
     static APIError identityMismatch();
     static APIError administratorRequired();
     static APIError invalidImage();

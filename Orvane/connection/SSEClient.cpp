@@ -47,7 +47,8 @@ protected:
                 std::string_view(message.data.constData(), std::size_t(message.data.size())));
             message.data = QByteArray();
             if (read) {
-                post(SSEOutbox::Entry::Kind::message, std::move(message.event), {}, std::move(read->record),
+                post(SSEOutbox::Entry::Kind::message, std::move(message.event), {},
+                     std::make_unique<records::StreamRecord>(std::move(read->record)),
                      qsizetype(read->heldBytes));
             }
         }
@@ -61,7 +62,7 @@ protected:
 
 private:
     void post(SSEOutbox::Entry::Kind kind, QString event = {}, QByteArray data = {},
-              std::optional<records::StreamRecord> record = std::nullopt, qsizetype recordBytes = 0) {
+              std::unique_ptr<records::StreamRecord> record = nullptr, qsizetype recordBytes = 0) {
         client_.destroyDiscards();
         const SSEOutbox::Pushed pushed = client_.outbox_.push(
             {kind, connection(), std::move(event), std::move(data), std::move(record), recordBytes});
@@ -122,6 +123,10 @@ void SSEClient::destroyDiscards() {
         const std::lock_guard guard(discardLock_);
         taken.swap(discards_);
     }
+}
+
+qsizetype SSEClient::waitingBytes() const {
+    return outbox_.bytes();
 }
 
 int SSEClient::discardsWaiting() const {

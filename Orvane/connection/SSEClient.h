@@ -13,7 +13,8 @@
 // What is read waits for the owner in an outbox of bounded size (`SSEOutbox`): past its bound the
 // connection is no longer read until the owner has caught up, so a peer that sends faster than the
 // owner handles messages is held back by the transport. Of the "state" and "tracks" messages only
-// the newest copy waits; every other message is delivered, in order. The owner handles what waits
+// the newest copy waits, and of the "event" records only the newest copy of each event; every other
+// message is delivered, in order. The owner handles what waits
 // for at most `turnBudget` and `turnBytes` at a time and then lets its event loop run.
 //
 // After a connection ends (cleanly, by a failure, 60 s without data or a non-2xx answer) the client
@@ -91,6 +92,9 @@ public:
     }
     // Values handed to `discard` and not yet destroyed.
     int discardsWaiting() const;
+    // What waits for the owner, as the outbox counts it; past `SSEOutbox::byteCap` the connection
+    // is no longer read. From any thread.
+    qsizetype waitingBytes() const;
 
     // The turns the owner's thread has taken on what waited so far; a message handled in a turn
     // sees its number.

@@ -8,6 +8,15 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// The id of the event an "event" record puts in its current form, or none.
+const std::string* upsertedEventID(const SSEOutbox::Entry& entry) {
+    if (entry.kind != SSEOutbox::Entry::Kind::message || !entry.record) {
+        return nullptr;
+    }
+    const auto* envelope = std::get_if<records::EventEnvelope>(entry.record.get());
+    return envelope != nullptr && envelope->event ? &envelope->event->id : nullptr;
+}
+
 } // namespace
 
 bool tracksCarryStars(const QByteArray& data) {
@@ -42,7 +51,8 @@ bool tracksCarryStars(const SSEOutbox::Entry& entry) {
 }
 
 qsizetype SSEOutbox::payload(const Entry& entry) {
-    return entry.data.size() + entry.event.size() * qsizetype(sizeof(QChar)) + entry.recordBytes;
+    return entry.data.size() + entry.event.size() * qsizetype(sizeof(QChar)) + entry.recordBytes +
+           (entry.record ? recordCost : 0);
 }
 
 SSEOutbox::Pushed SSEOutbox::push(Entry entry) {
@@ -50,11 +60,24 @@ SSEOutbox::Pushed SSEOutbox::push(Entry entry) {
     const bool isState = isMessage && entry.event == QLatin1String("state");
     const bool isTracks = isMessage && entry.event == QLatin1String("tracks");
     const bool withStars = isTracks && tracksCarryStars(entry);
+    const std::string* eventID = upsertedEventID(entry);
+    std::optional<std::string> upserted = eventID ? std::optional<std::string>(*eventID) : std::nullopt;
 
     std::vector<Entry> dropped;
     std::lock_guard lock(lock_);
     const Serial serial = frontSerial_ + slots_.size();
-    if (isState) {
+    if (upserted && replaceEvent(*upserted, entry, dropped)) {
+        // Something waits already, so the owner has been woken.
+        Pushed pushed;
+        if (bytes_ > byteCap) {
+            readerHeld_ = true;
+            pushed.holdReader = true;
+        }
+        return pushed;
+    }
+    if (upserted) {
+        events_.insert_or_assign(std::move(*upserted), serial);
+    } else if (isState) {
         supersede(state_, entry.seq, dropped);
         state_ = serial;
     } else if (isTracks) {
@@ -77,6 +100,21 @@ SSEOutbox::Pushed SSEOutbox::push(Entry entry) {
         pushed.holdReader = true;
     }
     return pushed;
+}
+
+bool SSEOutbox::replaceEvent(const std::string& id, Entry& entry, std::vector<Entry>& dropped) {
+    const auto found = events_.find(id);
+    if (found == events_.end() || found->second < frontSerial_) {
+        return false;
+    }
+    Slot& slot = slots_[std::size_t(found->second - frontSerial_)];
+    if (slot.entry.seq != entry.seq) {
+        return false;
+    }
+    bytes_ += payload(entry) - payload(slot.entry);
+    // Let go of once the lock is given up, as a superseded copy is.
+    dropped.push_back(std::exchange(slot.entry, std::move(entry)));
+    return true;
 }
 
 void SSEOutbox::supersede(std::optional<Serial>& serial, std::int64_t seq, std::vector<Entry>& dropped) {
@@ -102,6 +140,12 @@ SSEOutbox::Taken SSEOutbox::take() {
         slots_.pop_front();
         ++frontSerial_;
         bytes_ -= entryCost + (slot.superseded ? 0 : payload(slot.entry));
+        if (const std::string* id = upsertedEventID(slot.entry)) {
+            const auto found = events_.find(*id);
+            if (found != events_.end() && found->second == frontSerial_ - 1) {
+                events_.erase(found);
+            }
+        }
         if (!slot.superseded) {
             taken.entry = std::move(slot.entry);
             break;

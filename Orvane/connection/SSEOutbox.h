@@ -9,11 +9,14 @@
 // same connection takes the place of one still waiting, so a flood of them costs the owner one
 // decode per turn instead of one per message: "state" (a whole snapshot) and "tracks" (the tracks
 // alive at one frame). A "tracks" message without stars leaves the star overlay as it was, so one
-// that carries stars gives way only to a newer one that carries them too. Every other message is
-// kept, in order.
+// that carries stars gives way only to a newer one that carries them too. An "event" read into its
+// record (the event in its current form) takes the place of an older copy of the same event still
+// waiting, where that copy stood, so the list the owner builds keeps its order. Every other message
+// is kept, in order.
 //
-// A message waits as its text, or as the record the reader already read from it; a record counts
-// what its reading counted it to hold.
+// A message waits as its text, or as the record the reader already read from it, held behind a
+// pointer. An entry counts what it really holds: its slot, the blocks of its texts, its record and
+// what the reading counted the record's parts to hold.
 
 #include "records/StreamMessages.h"
 
@@ -21,8 +24,11 @@
 #include <QString>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace orvane::connection {
@@ -33,8 +39,6 @@ public:
     // lets the reader go on.
     static constexpr qsizetype byteCap = 8 << 20;
     static constexpr qsizetype resumeMark = byteCap / 2;
-    // What a waiting entry counts beyond its bytes, so that a flood of tiny messages is bounded too.
-    static constexpr qsizetype entryCost = 128;
 
     struct Entry {
         enum class Kind { connected, message, ended };
@@ -44,9 +48,27 @@ public:
         QString event;
         QByteArray data;
         // The message read on the reader's thread, in place of its text.
-        std::optional<records::StreamRecord> record = std::nullopt;
+        std::unique_ptr<records::StreamRecord> record = nullptr;
+        // What the reading counted the record's parts to hold.
         qsizetype recordBytes = 0;
     };
+
+private:
+    struct Slot {
+        Entry entry;
+        // Replaced by a newer copy: skipped, its bytes already given back.
+        bool superseded = false;
+    };
+
+public:
+    // The heap block of a text, beyond its characters: the array's header and the allocator's own.
+    static constexpr qsizetype textBlockCost = 48;
+    // What every waiting entry holds beyond its characters and its record: its slot in the queue
+    // and the blocks of its two texts, so that a flood of tiny messages is bounded by what it
+    // really takes.
+    static constexpr qsizetype entryCost = qsizetype(sizeof(Slot)) + 2 * textBlockCost;
+    // The block of a record an entry holds, beyond what its parts hold.
+    static constexpr qsizetype recordCost = qsizetype(sizeof(records::StreamRecord)) + 16;
 
     struct Pushed {
         // Nothing was waiting for the owner: it must be asked to drain.
@@ -72,17 +94,15 @@ public:
     static qsizetype cost(const Entry& entry) { return payload(entry) + entryCost; }
 
 private:
-    struct Slot {
-        Entry entry;
-        // Replaced by a newer copy: skipped, its bytes already given back.
-        bool superseded = false;
-    };
     using Serial = std::uint64_t;
 
     static qsizetype payload(const Entry& entry);
     // Marks the entry of `serial` superseded when it still waits and was read on connection `seq`,
     // moving what it held to `dropped`.
     void supersede(std::optional<Serial>& serial, std::int64_t seq, std::vector<Entry>& dropped);
+    // Puts `entry` in place of the waiting copy of the same event, if one waits from the same
+    // connection; false when none does. What the copy held moves to `dropped`.
+    bool replaceEvent(const std::string& id, Entry& entry, std::vector<Entry>& dropped);
 
     mutable std::mutex lock_;
     std::deque<Slot> slots_;
@@ -95,6 +115,8 @@ private:
     std::optional<Serial> state_;
     std::optional<Serial> tracks_;
     std::optional<Serial> tracksWithStars_;
+    // The waiting "event" records, by event id.
+    std::unordered_map<std::string, Serial> events_;
 };
 
 // Whether the data of a "tracks" message holds a "stars" member whose value is not null. Read as

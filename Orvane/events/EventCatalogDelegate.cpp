@@ -54,6 +54,26 @@ qsizetype timeSuffix(const QString& text) {
     return match.hasMatch() && match.capturedStart(0) > 0 ? match.capturedStart(0) : -1;
 }
 
+// The room left around a line's glyphs in its picture, for those that reach past its box.
+constexpr int inkMargin = 2;
+
+// The glyphs of `text` in `color`, drawn once at `ratio` device pixels per point.
+QPixmap inkOf(const QStaticText& text, const QFont& font, const QColor& color, qreal ratio) {
+    const QSizeF size = text.size();
+    if (text.text().isEmpty() || size.isEmpty()) {
+        return {};
+    }
+    QPixmap ink(QSize(int(std::ceil((size.width() + 2 * inkMargin) * ratio)),
+                      int(std::ceil((size.height() + 2 * inkMargin) * ratio))));
+    ink.setDevicePixelRatio(ratio);
+    ink.fill(Qt::transparent);
+    QPainter painter(&ink);
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawStaticText(QPointF(inkMargin, inkMargin), text);
+    return ink;
+}
+
 // The characters of a long title's end that its row keeps for its date and time.
 constexpr qsizetype keptTitleEnd = 64;
 
@@ -119,8 +139,8 @@ void EventCatalogDelegate::forgetAll() {
 }
 
 EventCatalogDelegate::Line EventCatalogDelegate::line(const QFont& font, const QColor& color,
-                                                      const QRectF& box, const QString& text, bool repeats,
-                                                      bool keepTime) const {
+                                                      const QRectF& box, const QString& text, qreal ratio,
+                                                      bool repeats, bool keepTime) const {
     Line laid;
     laid.box = box;
     laid.font = &font;
@@ -128,10 +148,11 @@ EventCatalogDelegate::Line EventCatalogDelegate::line(const QFont& font, const Q
     // Texts that many rows share (kinds, summaries, cameras, durations, verdicts) are laid out once.
     QString key;
     if (repeats) {
-        key = QString::number(reinterpret_cast<quintptr>(&font)) + u'|' +
-              QString::number(qRound(box.width())) + u'|' + text;
-        if (auto found = texts_.constFind(key); found != texts_.constEnd()) {
-            laid.text = *found;
+        key = QString::number(reinterpret_cast<quintptr>(&font)) + u'|' + QString::number(color.rgba()) +
+              u'|' + QString::number(qRound(box.width())) + u'|' + QString::number(ratio) + u'|' + text;
+        if (const SharedLine* found = texts_.object(key)) {
+            laid.text = found->text;
+            laid.ink = found->ink;
         }
     }
     if (laid.text.text().isEmpty() && !text.isEmpty()) {
@@ -158,11 +179,11 @@ EventCatalogDelegate::Line EventCatalogDelegate::line(const QFont& font, const Q
                          : metrics.elidedText(shown, Qt::ElideRight, std::max<qreal>(0, box.width())));
             laid.text.prepare(QTransform(), font);
         }
+        laid.ink = inkOf(laid.text, font, color, ratio);
         if (repeats) {
-            if (texts_.size() >= keptTexts) {
-                texts_.clear();
-            }
-            texts_.insert(key, laid.text);
+            const qsizetype kilobytes =
+                std::max<qsizetype>(1, qsizetype(laid.ink.width()) * laid.ink.height() * 4 / 1024);
+            texts_.insert(key, new SharedLine{laid.text, laid.ink}, kilobytes);
         }
     }
     laid.at = QPointF(box.left(), box.top() + (QFontMetricsF(font).height() - laid.text.size().height()) / 2);
@@ -180,7 +201,7 @@ EventCatalogDelegate::Row EventCatalogDelegate::layOut(const records::Event& eve
         thumbnails_.want(event, QSize(qRound(thumbnailWidth * ratio), qRound(thumbnailHeight * ratio)));
     const auto add = [&](const QFont& font, const QColor& color, qreal left, qreal top, qreal room,
                          const QString& text, bool repeats = true, bool keepTime = false) {
-        laid.lines.push_back(line(font, color, QRectF(left, top, room, 0), text, repeats, keepTime));
+        laid.lines.push_back(line(font, color, QRectF(left, top, room, 0), text, ratio, repeats, keepTime));
         return QFontMetricsF(font).height();
     };
 
@@ -251,7 +272,7 @@ EventCatalogDelegate::Row& EventCatalogDelegate::row(const records::Event& event
             std::string now = model_.durationText(event);
             if (now != laid.duration) {
                 Line& shown = laid.lines[laid.durationLine];
-                shown = line(*shown.font, shown.color, shown.box, delegateText(now), true);
+                shown = line(*shown.font, shown.color, shown.box, delegateText(now), ratio, true);
                 laid.duration = std::move(now);
             }
         }
@@ -288,15 +309,11 @@ void EventCatalogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->drawPixmap(QPointF(rect.left() + EventCatalogColumns::padding,
                                 rect.top() + (rect.height() - thumbnailHeight) / 2.0),
                         picture);
-    const QPointF origin = rect.topLeft();
-    const QFont* font = nullptr;
+    const QPointF origin = rect.topLeft() - QPointF(inkMargin, inkMargin);
     for (const Line& line : laid.lines) {
-        if (line.font != font) {
-            font = line.font;
-            painter->setFont(*font);
+        if (!line.ink.isNull()) {
+            painter->drawPixmap(origin + line.at, line.ink);
         }
-        painter->setPen(line.color);
-        painter->drawStaticText(origin + line.at, line.text);
     }
     painter->restore();
 }

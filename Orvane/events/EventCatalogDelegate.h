@@ -7,15 +7,18 @@
 // they are laid out again when the event differs from the one they were laid out for (its hash),
 // when the list is replaced, when the sources (the camera names) change and, for an event still
 // running, when its duration text moves.
-// Its thumbnail is drawn from a pixmap made beforehand at the row's size. So a paint formats
-// nothing and decodes nothing. Main thread only.
+// Each line's glyphs are drawn once into a picture of its own at the screen's pixel ratio, so a
+// paint copies a few small pictures instead of blending every glyph again. Its thumbnail is drawn
+// from a pixmap made beforehand at the row's size. So a paint formats nothing, decodes nothing and
+// draws no glyph. Main thread only.
 
 #include "events/EventThumbnailLoader.h"
 #include "platform/Observed.h"
 
+#include <QCache>
 #include <QColor>
 #include <QFont>
-#include <QHash>
+#include <QPixmap>
 #include <QPointF>
 #include <QRectF>
 #include <QStaticText>
@@ -41,8 +44,9 @@ public:
     static constexpr int thumbnailHeight = 74;
     // Rows whose laid-out texts are kept; more empties the store.
     static constexpr std::size_t keptRows = 128;
-    // Lines shared by rows (same font, width and text); more empties the store.
-    static constexpr qsizetype keptTexts = 2048;
+    // Lines shared by rows (same font, colour, width and text), in kilobytes of their pictures; past
+    // it the least used are let go.
+    static constexpr qsizetype keptTextKilobytes = 8192;
 
     // `rows` is the model the view shows; its changes tell which rows to lay out again.
     EventCatalogDelegate(app::AppModel& model, EventThumbnailLoader& thumbnails, QAbstractItemModel& rows,
@@ -61,6 +65,8 @@ public:
 private:
     struct Line {
         QStaticText text;
+        // The text's glyphs, drawn at `at` less `inkMargin`.
+        QPixmap ink;
         // Where the line goes in the row (its left, top and width) and where its text is drawn.
         QRectF box;
         QPointF at;
@@ -83,8 +89,8 @@ private:
     // One line of text cut with an ellipsis to the box's width, laid out for `font`; a text that
     // `repeats` in many rows comes from the shared lines. One that `keepTime` keeps its closing date
     // and time whole and cuts the words before them.
-    Line line(const QFont& font, const QColor& color, const QRectF& box, const QString& text, bool repeats,
-              bool keepTime = false) const;
+    Line line(const QFont& font, const QColor& color, const QRectF& box, const QString& text, qreal ratio,
+              bool repeats, bool keepTime = false) const;
     Row& row(const records::Event& event, int width, qreal ratio) const;
     Row layOut(const records::Event& event, int width, qreal ratio) const;
     void forget(const QModelIndex& first, const QModelIndex& last);
@@ -93,7 +99,11 @@ private:
     app::AppModel& model_;
     EventThumbnailLoader& thumbnails_;
     mutable std::unordered_map<std::string, Row> rows_;
-    mutable QHash<QString, QStaticText> texts_;
+    struct SharedLine {
+        QStaticText text;
+        QPixmap ink;
+    };
+    mutable QCache<QString, SharedLine> texts_{keptTextKilobytes};
     mutable std::size_t layouts_ = 0;
     platform::Subscription sources_;
 };

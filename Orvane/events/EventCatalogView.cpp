@@ -52,7 +52,8 @@ QString q(const std::string& text) {
 // The titles over the table's columns, laid out like the rows under them: at the width of the
 // list's viewport (which a vertical scroll bar narrows), never narrower than the columns'
 // minimums, and moved with the rows when the table scrolls sideways. The lefts of the columns are
-// kept in the property "columnLefts" (in the header's own coordinates).
+// kept in the property "columnLefts" (in the header's own coordinates). Each title is a text of its
+// own, so assistive technology reads the columns' names.
 class ColumnHeader : public QWidget {
 public:
     ColumnHeader(QListView* list, QWidget* parent)
@@ -60,6 +61,13 @@ public:
         , list_(list)
         , viewport_(list->viewport()) {
         setFixedHeight(26);
+        QFont font = widgets::Typography::caption();
+        font.setWeight(QFont::DemiBold);
+        for (std::size_t i = 0; i < EventCatalogColumns::count; ++i) {
+            titles_[i] = new widgets::PaintedText(EventCatalogColumns::titles()[i], font,
+                                                  Theme::textSecondary(), this);
+            titles_[i]->setAccessibleRole(QAccessible::ColumnHeader);
+        }
         viewport_->installEventFilter(this);
         connect(list_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
         place();
@@ -83,15 +91,6 @@ protected:
         painter.fillRect(rect(), Theme::panel());
         painter.setPen(Theme::border());
         painter.drawLine(rect().bottomLeft(), rect().bottomRight());
-        QFont font = widgets::Typography::caption();
-        font.setWeight(QFont::DemiBold);
-        painter.setFont(font);
-        painter.setPen(Theme::textSecondary());
-        for (std::size_t i = 0; i < EventCatalogColumns::count; ++i) {
-            painter.drawText(QRect(lefts_[i] + EventCatalogColumns::padding, 0,
-                                   widths_[i] - 2 * EventCatalogColumns::padding, height()),
-                             Qt::AlignLeft | Qt::AlignVCenter, EventCatalogColumns::titles()[i]);
-        }
     }
 
 private:
@@ -105,6 +104,9 @@ private:
         for (std::size_t i = 0; i < EventCatalogColumns::count; ++i) {
             lefts_[i] = x;
             lefts << x;
+            const int textHeight = titles_[i]->sizeHint().height();
+            titles_[i]->setGeometry(x + EventCatalogColumns::padding, (height() - textHeight) / 2,
+                                    std::max(0, widths_[i] - 2 * EventCatalogColumns::padding), textHeight);
             x += widths_[i];
         }
         setProperty("columnLefts", lefts);
@@ -115,6 +117,7 @@ private:
     QWidget* viewport_;
     std::array<int, EventCatalogColumns::count> widths_{};
     std::array<int, EventCatalogColumns::count> lefts_{};
+    std::array<widgets::PaintedText*, EventCatalogColumns::count> titles_{};
 };
 
 // The table's rounded outline, drawn over its content. It is painted again with every paint of
@@ -260,8 +263,9 @@ void EventCatalogView::build() {
     connect(history_, &QPushButton::clicked, this, &EventCatalogView::openHistory);
     more_ = new QPushButton(QStringLiteral("Carregar mais"), this);
     more_->setObjectName("moreButton");
-    reload_ = new widgets::PlainSymbolButton(widgets::SymbolName("arrow.clockwise"),
-                                             widgets::Typography::body(), Theme::textSecondary(), this);
+    reload_ =
+        new widgets::PlainSymbolButton(widgets::SymbolName("arrow.clockwise"), QStringLiteral("Recarregar"),
+                                       widgets::Typography::body(), Theme::textSecondary(), this);
     reload_->setObjectName("reloadButton");
     reload_->setToolTip(QStringLiteral("Recarregar"));
     connect(reload_, &QAbstractButton::clicked, this, [this] { platform::detach(model_.reloadEvents(300)); });

@@ -73,7 +73,7 @@ EventInspectorTexts::OptEvent EventInspectorTexts::selectedEvent(const app::AppM
         return model.event(eventID);
     }
     if (model.section.get() == app::Section::events && model.inspectorPinnedToRecent.get()) {
-        const std::vector<records::Event>& events = model.events.get();
+        const app::EventList& events = model.events.get();
         if (!events.empty()) {
             return events.front();
         }

@@ -13,7 +13,7 @@ EventListModel::EventListModel(app::AppModel& model, QObject* parent)
     : QAbstractListModel(parent)
     , model_(model) {
     for (const records::Event& event : model_.events.peek()) {
-        ids_.push_back(event.id);
+        ids_.pushBack(event.id);
     }
     changesToken_ = model_.eventChanges.listen([this](const app::EventListChange& change) { apply(change); });
     auto subscription =
@@ -31,20 +31,18 @@ const records::Event* EventListModel::eventAt(int row) const {
     if (row < 0 || row >= static_cast<int>(ids_.size())) {
         return nullptr;
     }
-    const std::vector<records::Event>& events = model_.events.peek();
+    const app::EventList& events = model_.events.peek();
     const auto index = static_cast<std::size_t>(row);
     if (index < events.size() && events[index].id == ids_[index]) {
         return &events[index];
     }
     // Between a change and its telling the rows may be out of step; find the event by its id.
-    const auto found =
-        std::ranges::find_if(events, [&](const records::Event& e) { return e.id == ids_[index]; });
-    return found == events.end() ? nullptr : &*found;
+    return events.find(ids_[index]);
 }
 
 int EventListModel::rowOf(const std::string& id) const {
-    const auto found = std::ranges::find(ids_, id);
-    return found == ids_.end() ? -1 : static_cast<int>(found - ids_.begin());
+    const std::optional<std::size_t> row = ids_.position(id);
+    return row ? static_cast<int>(*row) : -1;
 }
 
 QVariant EventListModel::data(const QModelIndex& index, int role) const {
@@ -63,6 +61,14 @@ QVariant EventListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return QString::fromStdString(CatalogRowTexts::title(*event));
+    case Qt::AccessibleDescriptionRole: {
+        // The rest of what the row shows of the event itself, as a screen reader reads it after the title.
+        const CatalogRowTexts::Time time = CatalogRowTexts::time(*event);
+        const std::string said = CatalogRowTexts::description(*event) + " · " +
+                                 CatalogRowTexts::mediaSummary(*event) + " · " + time.line + " " +
+                                 time.caption + " · " + CatalogRowTexts::review(*event).text;
+        return QString::fromStdString(said);
+    }
     default:
         return {};
     }
@@ -111,7 +117,7 @@ void EventListModel::insertFirst(const std::string& id) {
         return;
     }
     beginInsertRows(QModelIndex(), 0, 0);
-    ids_.insert(ids_.begin(), id);
+    ids_.pushFront(id);
     endInsertRows();
 }
 
@@ -148,7 +154,7 @@ void EventListModel::remove(const std::vector<std::string>& ids) {
             --first;
         }
         beginRemoveRows(QModelIndex(), first, row);
-        ids_.erase(ids_.begin() + first, ids_.begin() + row + 1);
+        ids_.erase(static_cast<std::size_t>(first), static_cast<std::size_t>(row) + 1);
         endRemoveRows();
         row = first - 1;
     }
@@ -157,7 +163,7 @@ void EventListModel::remove(const std::vector<std::string>& ids) {
 void EventListModel::append(const std::vector<std::string>& ids) {
     std::vector<std::string> fresh;
     for (const std::string& id : ids) {
-        if (rowOf(id) < 0) {
+        if (!ids_.contains(id)) {
             fresh.push_back(id);
         }
     }
@@ -166,21 +172,25 @@ void EventListModel::append(const std::vector<std::string>& ids) {
     }
     const int first = static_cast<int>(ids_.size());
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(fresh.size()) - 1);
-    ids_.insert(ids_.end(), fresh.begin(), fresh.end());
+    for (std::string& id : fresh) {
+        ids_.pushBack(std::move(id));
+    }
     endInsertRows();
 }
 
 void EventListModel::resetToModel() {
     beginResetModel();
-    ids_.clear();
+    std::vector<std::string> ids;
+    ids.reserve(model_.events.peek().size());
     for (const records::Event& event : model_.events.peek()) {
-        ids_.push_back(event.id);
+        ids.push_back(event.id);
     }
+    ids_ = app::KeyedList<std::string, SameID>(std::move(ids));
     endResetModel();
 }
 
 bool EventListModel::matchesModel() const {
-    const std::vector<records::Event>& events = model_.events.peek();
+    const app::EventList& events = model_.events.peek();
     if (events.size() != ids_.size()) {
         return false;
     }
@@ -203,9 +213,14 @@ void EventListModel::checkSoon() {
         checkPending_ = false;
         const bool untold = untold_;
         untold_ = false;
+        // A told change was followed row by row already (and its length checked); only an untold
+        // one needs the walk over every row.
+        if (!untold) {
+            return;
+        }
         if (!matchesModel()) {
             resetToModel();
-        } else if (untold && !ids_.empty()) {
+        } else if (!ids_.empty()) {
             // A change nobody told: the same events, some of them changed somewhere.
             emit dataChanged(index(0), index(static_cast<int>(ids_.size()) - 1));
         }

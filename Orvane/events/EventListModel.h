@@ -5,6 +5,7 @@
 // list never asks for more events itself (scrolling to its end loads nothing): pages come only when
 // the operator asks for them. Main thread only.
 
+#include "app-model/KeyedList.h"
 #include "records/Event.h"
 
 #include <QAbstractListModel>
@@ -37,7 +38,7 @@ public:
     // The record of a row of this list (or of a proxy over it), or none.
     static const records::Event* event(const QModelIndex& index);
     const records::Event* eventAt(int row) const;
-    // The row of an event id, or -1.
+    // The row of an event id, or -1; one lookup.
     int rowOf(const std::string& id) const;
 
 private:
@@ -47,12 +48,18 @@ private:
     void remove(const std::vector<std::string>& ids);
     void append(const std::vector<std::string>& ids);
     void resetToModel();
-    // After any change of the model's list: the rows still match it, else they are rebuilt.
+    // After a change of the model's list that nobody told: the rows still match it, else they are
+    // rebuilt.
     void checkSoon();
     bool matchesModel() const;
 
+    struct SameID {
+        const std::string& operator()(const std::string& id) const { return id; }
+    };
+
     app::AppModel& model_;
-    std::vector<std::string> ids_;
+    // The rows' event ids, with their rows by id.
+    app::KeyedList<std::string, SameID> ids_;
     std::shared_ptr<void> changesToken_;
     std::shared_ptr<void> watch_;
     bool checkPending_ = false;

@@ -211,6 +211,7 @@ EventThumbnailView::EventThumbnailView(app::AppModel& model, connection::RemoteI
         askedKey_.clear();
         update();
     });
+    adopt(this);
 }
 
 EventThumbnailView::~EventThumbnailView() {

@@ -6,6 +6,7 @@
 
 #include "platform/Observed.h"
 #include "records/Event.h"
+#include "widgets/AccessibleView.h"
 
 #include <QImage>
 #include <QRectF>
@@ -59,11 +60,15 @@ struct EventThumbnail {
 // The thumbnail as a view of its own: as tall as 16:9 of its width (unless its size is fixed), its
 // picture asked of the shared image store at about the size shown (decoded off the main thread),
 // held while the view lives and drawn by the painter above.
-class EventThumbnailView : public QWidget {
+class EventThumbnailView : public QWidget, public widgets::AccessibleView {
     Q_OBJECT
 public:
     explicit EventThumbnailView(app::AppModel& model, QWidget* parent = nullptr);
     EventThumbnailView(app::AppModel& model, connection::RemoteImageStore& store, QWidget* parent = nullptr);
+
+    // An image, named by whether it shows a keyframe.
+    QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
+    QString accessibleText() const override { return {}; }
     ~EventThumbnailView() override;
 
     void setEvent(const records::Event& event);

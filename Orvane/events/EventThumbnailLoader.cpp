@@ -97,6 +97,18 @@ QPixmap EventThumbnailLoader::picture(const Want& want, qreal ratio) {
                    ratio);
 }
 
+void EventThumbnailLoader::noteFailure(const QString& sizedKey) {
+    if (failed_.contains(sizedKey)) {
+        return;
+    }
+    if (failed_.size() >= keptFailures) {
+        failed_.remove(failedOrder_.front());
+        failedOrder_.pop_front();
+    }
+    failed_.insert(sizedKey);
+    failedOrder_.push_back(sizedKey);
+}
+
 void EventThumbnailLoader::askSoon() {
     if (askPending_) {
         return;
@@ -149,10 +161,7 @@ void EventThumbnailLoader::askNow() {
                                   return;
                               }
                               if (!ok) {
-                                  if (self->failed_.size() > 4096) {
-                                      self->failed_.clear();
-                                  }
-                                  self->failed_.insert(sizedKey);
+                                  self->noteFailure(sizedKey);
                               }
                               if (self->view_) {
                                   self->view_->viewport()->update();

@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QSize>
 #include <QString>
+#include <deque>
 #include <optional>
 
 class QAbstractItemView;
@@ -42,6 +43,9 @@ public:
     static constexpr int prefetchRows = 4;
     // The composed pictures kept, in kilobytes of pixels (about 200 rows at 132 x 74).
     static constexpr int composedCostLimit = 8192;
+    // Pictures the store failed to load, remembered so that a row scrolled back into view is not
+    // asked for again; past this many the oldest is forgotten.
+    static constexpr qsizetype keptFailures = 32768;
 
     EventThumbnailLoader(app::AppModel& model, QAbstractItemView& view, connection::RemoteImageStore& store,
                          QObject* parent = nullptr);
@@ -70,6 +74,7 @@ public:
 
 private:
     void askSoon();
+    void noteFailure(const QString& sizedKey);
     QPixmap compose(const QString& cacheKey, const Want& want, EventThumbnail::Look look, const QImage* image,
                     qreal ratio);
 
@@ -77,6 +82,7 @@ private:
     QPointer<QAbstractItemView> view_;
     connection::RemoteImageStore& store_;
     QSet<QString> failed_;
+    std::deque<QString> failedOrder_;
     QSize lastPixels_;
     bool askPending_ = false;
     int asks_ = 0;

@@ -3,6 +3,7 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "widgets/Chip.h"
+#include "widgets/FocusRing.h"
 #include "widgets/KeyValueRow.h"
 #include "widgets/PaintedText.h"
 #include "widgets/SelectableText.h"
@@ -116,6 +117,7 @@ protected:
         painter.setPen(current ? Theme::cyan() : Theme::textSecondary());
         painter.setFont(font(current));
         painter.drawText(rect(), Qt::AlignCenter, text());
+        widgets::paintFocusRing(painter, *this, capsule, capsule.height() / 2);
     }
 };
 

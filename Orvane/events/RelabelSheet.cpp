@@ -113,10 +113,8 @@ void RelabelSheet::showEvent(QShowEvent* event) {
 }
 
 void RelabelSheet::loadCurrentVerdict() {
-    const std::vector<records::Event>& events = model_.events.peek();
-    const auto found =
-        std::find_if(events.begin(), events.end(), [&](const records::Event& e) { return e.id == eventID_; });
-    if (found == events.end() || !found->review) {
+    const records::Event* found = model_.events.peek().find(eventID_);
+    if (!found || !found->review) {
         return;
     }
     const records::ReviewRevision& review = *found->review;

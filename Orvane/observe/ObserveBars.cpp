@@ -1,6 +1,7 @@
 #include "observe/ObserveBars.h"
 
 #include "presentation/Theme.h"
+#include "widgets/FocusRing.h"
 #include "widgets/ProminentButton.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
@@ -57,6 +58,7 @@ void HudChip::paintEvent(QPaintEvent*) {
     painter.setPen(on ? Theme::cyan() : Theme::textTertiary());
     painter.setFont(font());
     painter.drawText(capsule, Qt::AlignCenter, title_.toUpper());
+    widgets::paintFocusRing(painter, *this, capsule, capsule.height() / 2);
 }
 
 void applyButton(QPushButton& button, const TransportRules::Button& rule) {

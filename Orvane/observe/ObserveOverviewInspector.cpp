@@ -11,6 +11,7 @@
 #include "presentation/Theme.h"
 #include "settings/SensitivityControl.h"
 #include "widgets/ActivitySpinner.h"
+#include "widgets/FocusRing.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PanelModifier.h"
 #include "widgets/SegmentedPicker.h"
@@ -97,10 +98,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
         if (underMouse() || isDown()) {
-            QPainter painter(this);
             painter.fillRect(rect(), Theme::withOpacity(Theme::selection(), isDown() ? 0.5 : 0.25));
         }
+        widgets::paintFocusRing(painter, *this, QRectF(rect()), 4);
     }
     void enterEvent(QEnterEvent*) override { update(); }
     void leaveEvent(QEvent*) override { update(); }

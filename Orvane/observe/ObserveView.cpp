@@ -186,10 +186,9 @@ void ObserveView::buildTopBar(QWidget* bar) {
     captureLabel_->setMaxLines(1);
     column->addWidget(captureLabel_);
     clusterRow->addLayout(column);
-    addCamera_ =
-        new widgets::PlainSymbolButton("plus.circle.fill"_sym, Typography::body(), Theme::cyan(), cluster);
+    addCamera_ = new widgets::PlainSymbolButton("plus.circle.fill"_sym, QStringLiteral("Adicionar câmera"),
+                                                Typography::body(), Theme::cyan(), cluster);
     addCamera_->setObjectName("addCamera");
-    addCamera_->setAccessibleName(QStringLiteral("Adicionar câmera"));
     connect(addCamera_, &QAbstractButton::clicked, this, [this] {
         model_.cameraWizardSource.set(std::nullopt);
         model_.showCameraWizard.set(true);

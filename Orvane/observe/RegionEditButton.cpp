@@ -83,6 +83,11 @@ void RegionEditButton::refresh() {
         // Top trailing, moved 2 to the right and 4 up (kept inside the button).
         badge_->move(std::max(0, areas_->width() - badge_->width() + 2), 0);
     }
+    // The badge is drawn over the button, so the button says the count with its help.
+    const QString described = count ? badge_->text() + QStringLiteral(". ") + areas_->toolTip() : QString();
+    if (areas_->accessibleDescription() != described) {
+        areas_->setAccessibleDescription(described);
+    }
 }
 
 } // namespace orvane::observe

@@ -246,6 +246,7 @@ StatusStrip::StatusStrip(QWidget* parent)
     row->addStretch(1);
     scroll_->setWidget(content);
     content->setAutoFillBackground(false);
+    adopt(this);
 }
 
 StatusStrip::ItemView StatusStrip::addItem(QHBoxLayout* row, const char* name, bool separated) {

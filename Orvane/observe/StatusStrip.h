@@ -4,6 +4,7 @@
 // (`StatusStripTexts::Strip`, recomputed at every refresh) and reports its two buttons.
 
 #include "observe/StatusStripTexts.h"
+#include "widgets/AccessibleView.h"
 
 #include <QScrollArea>
 #include <functional>
@@ -22,10 +23,14 @@ namespace orvane::observe {
 
 class RoundedBar;
 
-class StatusStrip : public QWidget {
+// Read by assistive technology as a status bar, its items as its texts.
+class StatusStrip : public QWidget, public widgets::AccessibleView {
     Q_OBJECT
 public:
     explicit StatusStrip(QWidget* parent = nullptr);
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::StatusBar; }
+    QString accessibleText() const override { return {}; }
 
     void setStrip(const StatusStripTexts::Strip& strip);
 

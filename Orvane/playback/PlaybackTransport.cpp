@@ -140,6 +140,7 @@ PlaybackTransport::PlaybackTransport(QWidget* parent)
     };
     slider_ = slider;
     slider_->setObjectName("positionSlider");
+    slider_->setAccessibleName(QStringLiteral("Posição no clipe"));
     slider_->setRange(0, 100);
     connect(slider_, &QSlider::valueChanged, this, [this](int value) {
         if (!updating_ && onSeek) {

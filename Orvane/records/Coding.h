@@ -121,17 +121,15 @@ private:
 // that a repeated key counts once.
 class ReadContext {
 public:
-    // What a reading from a text of `textBytes` bytes may hold: a fixed allowance and a few times
-    // the text itself. The allowance holds the longest lists of the smallest records an engine
-    // sends, whose records take far more than their text: a page of 9,000 events of an id alone
-    // (about 2.6 KB each in memory, 11 bytes of text), or a "tracks" message of 10,000 tracks.
-    static constexpr std::size_t baseHeldBytes = std::size_t{64} << 20;
-    static constexpr std::size_t heldBytesPerTextByte = 4;
-    static constexpr std::size_t limitForText(std::size_t textBytes) {
-        return baseHeldBytes + heldBytesPerTextByte * textBytes;
-    }
+    // What one reading may hold, however long its text. The longest lists an engine sends take
+    // well under it: a page of 9,000 events of an id alone (about 2.6 KB each in memory, 11 bytes
+    // of text) holds some 45 MiB at its peak, while its list moves into a larger buffer; a
+    // "tracks" message of 10,000 tracks with their trails 30 MiB; a page of 500 whole events a few
+    // MiB. A text near the answer's cap of valid records stops here instead of holding several
+    // times its own size.
+    static constexpr std::size_t maxHeldBytes = std::size_t{64} << 20;
 
-    explicit ReadContext(std::size_t heldLimit = baseHeldBytes)
+    explicit ReadContext(std::size_t heldLimit = maxHeldBytes)
         : heldLimit_(heldLimit) {}
 
     // Takes `bytes` from what the reading may still hold; false (recording the failure) when
@@ -528,7 +526,7 @@ DecodeResult<boost::json::value> parseDocument(std::string_view text, boost::jso
 // holding at most `heldLimit` bytes (see `ReadContext`).
 template <class T>
 DecodeResult<T> decodeValue(const boost::json::value& json,
-                            std::size_t heldLimit = ReadContext::baseHeldBytes) {
+                            std::size_t heldLimit = ReadContext::maxHeldBytes) {
     T value{};
     ReadContext ctx(heldLimit);
     if (!Coder<T>::read(json, value, ctx)) {
@@ -550,7 +548,7 @@ namespace orvane::records {
 template <class T>
 DecodeResult<T> decode(std::string_view text, std::size_t* held = nullptr) {
     T value{};
-    ReadContext ctx(ReadContext::limitForText(text.size()));
+    ReadContext ctx;
     if (std::optional<DecodeError> error = detail::readDocument(text, &detail::take<T>, &value, ctx)) {
         return std::move(*error);
     }

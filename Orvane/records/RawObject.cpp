@@ -105,7 +105,7 @@ void readElements(const boost::json::array& elements, bool keepOthers, ReadConte
 } // namespace
 
 DecodeResult<RawObject> readRawObject(std::string_view body, const UuidSource& uuid) {
-    ReadContext ctx(ReadContext::limitForText(body.size()));
+    ReadContext ctx;
     JSONValue value;
     if (std::optional<DecodeError> error = readBody(body, ctx, [&](const boost::json::value& json) {
             // Content that reads as no value at all counts as no object.
@@ -117,7 +117,7 @@ DecodeResult<RawObject> readRawObject(std::string_view body, const UuidSource& u
 }
 
 DecodeResult<std::vector<RawObject>> readRawObjectList(std::string_view body, const UuidSource& uuid) {
-    ReadContext ctx(ReadContext::limitForText(body.size()));
+    ReadContext ctx;
     std::vector<RawObject> list;
     if (std::optional<DecodeError> error = readBody(body, ctx, [&](const boost::json::value& json) {
             if (const boost::json::array* elements = json.if_array()) {

@@ -79,8 +79,9 @@ RegionEditorPanel::RegionEditorPanel(app::AppModel& model, QWidget* parent)
 
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
-    header->addWidget(
-        new widgets::PlainSymbolButton("pencil.and.outline"_sym, Typography::body(), Theme::cyan(), this));
+    header->addWidget(new PaintedText(widgets::Symbols::glyph("pencil.and.outline"_sym),
+                                      widgets::Symbols::font(Typography::body().pixelSize()), Theme::cyan(),
+                                      this));
     header->addWidget(new PaintedText(QStringLiteral("O que olhar no vídeo"), Typography::headline(),
                                       Theme::textPrimary(), this));
     header->addStretch(1);
@@ -122,8 +123,8 @@ RegionEditorPanel::RegionEditorPanel(app::AppModel& model, QWidget* parent)
     loading_ = new widgets::ActivitySpinner(this, 10);
     loading_->setObjectName(QStringLiteral("regionsLoading"));
     listRow->addWidget(loading_);
-    auto* reload = new widgets::PlainSymbolButton("arrow.clockwise"_sym, Typography::body(),
-                                                  Theme::textSecondary(), this);
+    auto* reload = new widgets::PlainSymbolButton("arrow.clockwise"_sym, QStringLiteral("Recarregar áreas"),
+                                                  Typography::body(), Theme::textSecondary(), this);
     reload->setObjectName(QStringLiteral("reloadScene"));
     connect(reload, &QAbstractButton::clicked, this, [this] {
         if (inputs_.sceneID) {
@@ -159,7 +160,7 @@ void RegionEditorPanel::handKeysBack(QWidget* root) {
     // A click on a button neither keeps the keyboard nor leaves it where it was: the editor's keys
     // (Esc, Return, Delete, Ctrl+Z) go on reaching the picture. Text fields keep their focus.
     for (QAbstractButton* control : root->findChildren<QAbstractButton*>()) {
-        control->setFocusPolicy(Qt::NoFocus);
+        control->setFocusPolicy(Qt::TabFocus);
         connect(control, &QAbstractButton::clicked, this, [this] {
             // After the click's own work, which may have swapped the panel's blocks.
             QTimer::singleShot(0, this, [this] {
@@ -276,8 +277,9 @@ QWidget* RegionEditorPanel::buildAdjustingBlock() {
     selectedCaption_->setObjectName(QStringLiteral("selectedCaption"));
     line->addWidget(selectedCaption_);
     line->addStretch(1);
-    undoEdit_ = new widgets::PlainSymbolButton("arrow.uturn.backward"_sym, Typography::body(),
-                                               Theme::textSecondary(), selectedRow_);
+    undoEdit_ =
+        new widgets::PlainSymbolButton("arrow.uturn.backward"_sym, QStringLiteral("Desfazer a última edição"),
+                                       Typography::body(), Theme::textSecondary(), selectedRow_);
     undoEdit_->setObjectName(QStringLiteral("undoEdit"));
     undoEdit_->setToolTip(QStringLiteral("Desfazer a última edição (Ctrl+Z)"));
     connect(undoEdit_, &QAbstractButton::clicked, this, [this] { model_.undoRegionEdit(); });

@@ -27,8 +27,8 @@ RegionRow::RegionRow(app::AppModel& model, QWidget* parent)
     , detail_(
           new widgets::PaintedText(QString(), widgets::Typography::caption2(), Theme::textTertiary(), this))
     , enabled_(new QCheckBox(this))
-    , trash_(new widgets::PlainSymbolButton("trash"_sym, widgets::Typography::body(), Theme::textSecondary(),
-                                            this))
+    , trash_(new widgets::PlainSymbolButton("trash"_sym, QStringLiteral("Apagar área"),
+                                            widgets::Typography::body(), Theme::textSecondary(), this))
     , fade_(new QGraphicsOpacityEffect(this)) {
     name_->setObjectName(QStringLiteral("regionName"));
     name_->setMaxLines(1);
@@ -36,7 +36,6 @@ RegionRow::RegionRow(app::AppModel& model, QWidget* parent)
     enabled_->setObjectName(QStringLiteral("regionEnabled"));
     trash_->setObjectName(QStringLiteral("regionDelete"));
     trash_->setToolTip(QStringLiteral("Apagar área"));
-    trash_->setAccessibleName(QStringLiteral("Apagar área"));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 5, 8, 5);

@@ -115,6 +115,7 @@ ReviewView::ReviewView(app::AppModel& model, std::string eventID, PlayerFactory 
     reload_ = new QPushButton(widgets::Symbols::icon("arrow.clockwise"_sym, Theme::textPrimary()), QString(),
                               content);
     reload_->setObjectName("reloadReview");
+    reload_->setAccessibleName(QStringLiteral("Recarregar"));
     connect(reload_, &QPushButton::clicked, this, [this] {
         app::AppModel* model = &model_;
         const std::string id = eventID_;

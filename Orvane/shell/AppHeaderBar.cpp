@@ -117,8 +117,9 @@ AppHeaderBar::AppHeaderBar(app::AppModel& model, QWidget* parent)
     notices_->setFlat(true);
     row->addWidget(notices_, 0, Qt::AlignVCenter);
 
-    inspectorToggle_ = new widgets::PlainSymbolButton(
-        "sidebar.right"_sym, widgets::Typography::systemFont(15), Theme::cyan(), this);
+    inspectorToggle_ =
+        new widgets::PlainSymbolButton("sidebar.right"_sym, QStringLiteral("Mostrar detalhes"),
+                                       widgets::Typography::systemFont(15), Theme::cyan(), this);
     inspectorToggle_->setObjectName("inspectorToggle");
     inspectorToggle_->setFixedSize(kButtonSide, kButtonSide);
     connect(inspectorToggle_, &QAbstractButton::clicked, this, [this] {
@@ -130,8 +131,9 @@ AppHeaderBar::AppHeaderBar(app::AppModel& model, QWidget* parent)
     });
     row->addWidget(inspectorToggle_, 0, Qt::AlignVCenter);
 
-    settings_ = new widgets::PlainSymbolButton("gearshape"_sym, widgets::Typography::systemFont(15),
-                                               Theme::textSecondary(), this);
+    settings_ =
+        new widgets::PlainSymbolButton("gearshape"_sym, QStringLiteral("Ajustes"),
+                                       widgets::Typography::systemFont(15), Theme::textSecondary(), this);
     settings_->setObjectName("settingsButton");
     settings_->setFixedSize(kButtonSide, kButtonSide);
     settings_->setToolTip(QStringLiteral("Ajustes"));
@@ -225,8 +227,10 @@ void AppHeaderBar::refresh() {
 
     const bool inspectorShown = model_.showInspector.get();
     inspectorToggle_->setColor(inspectorShown ? Theme::cyan() : Theme::textSecondary());
-    inspectorToggle_->setToolTip(inspectorShown ? QStringLiteral("Ocultar detalhes")
-                                                : QStringLiteral("Mostrar detalhes"));
+    const QString inspectorHelp =
+        inspectorShown ? QStringLiteral("Ocultar detalhes") : QStringLiteral("Mostrar detalhes");
+    inspectorToggle_->setToolTip(inspectorHelp);
+    inspectorToggle_->setAccessibleName(inspectorHelp);
 }
 
 } // namespace orvane::shell

@@ -2,6 +2,7 @@
 
 #include "presentation/Theme.h"
 #include "shell/SectionInfo.h"
+#include "widgets/FocusRing.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 
@@ -45,6 +46,9 @@ void HeaderSectionTab::setState(bool selected, const std::optional<QString>& bad
     }
     selected_ = selected;
     badge_ = badge;
+    // The badge is read with the help, as the tab's title is its name.
+    setAccessibleDescription(badge ? *badge + QStringLiteral(". ") + SectionInfo::help(section_)
+                                   : SectionInfo::help(section_));
     updateGeometry();
     update();
 }
@@ -132,6 +136,7 @@ void HeaderSectionTab::paintEvent(QPaintEvent*) {
         underline.addRoundedRect(line, kUnderlineHeight / 2, kUnderlineHeight / 2);
         painter.fillPath(underline, Theme::cyan());
     }
+    widgets::paintFocusRing(painter, *this, area, kCorner);
 }
 
 } // namespace orvane::shell

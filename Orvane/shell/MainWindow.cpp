@@ -10,6 +10,7 @@
 #include "shell/ScreenFit.h"
 #include "shell/SectionInfo.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -18,6 +19,9 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWindow>
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace orvane::shell {
 
@@ -129,6 +133,36 @@ MainWindow::MainWindow(app::AppModel& model, const ScreenRegistry& registry, Win
 }
 
 MainWindow::~MainWindow() = default;
+
+bool MainWindow::focusNextPrevChild(bool next) {
+    std::vector<QWidget*> order;
+    for (QWidget* region : {static_cast<QWidget*>(header_), contentArea_, column_}) {
+        // The hidden inspector column keeps its widgets, at no width.
+        if (region->width() == 0) {
+            continue;
+        }
+        for (QWidget* widget : region->findChildren<QWidget*>()) {
+            if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isVisible() &&
+                widget->isEnabled() && widget->focusProxy() == nullptr) {
+                order.push_back(widget);
+            }
+        }
+    }
+    // The focus widget, or the nearest of its ancestors that takes the focus itself.
+    std::optional<std::size_t> at;
+    for (QWidget* focused = QApplication::focusWidget(); focused && !at; focused = focused->parentWidget()) {
+        const auto found = std::find(order.begin(), order.end(), focused);
+        if (found != order.end()) {
+            at = static_cast<std::size_t>(found - order.begin());
+        }
+    }
+    if (!at || order.size() < 2) {
+        return QMainWindow::focusNextPrevChild(next);
+    }
+    const std::size_t to = next ? (*at + 1) % order.size() : (*at + order.size() - 1) % order.size();
+    order[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
 
 bool MainWindow::fitsToScreens() {
     // The offscreen platform (headless renders) has one nominal screen, smaller than the window,

@@ -150,6 +150,7 @@ void NoticeCenterButton::refresh() {
     badge_->setText(badgeText(unread));
     badge_->setFill(levelColor(worst, Theme::cyan()));
     setToolTip(helpText(unread));
+    setAccessibleName(helpText(unread));
     place();
 
     if (model_.showNoticeCenter.get()) {

@@ -52,7 +52,8 @@ NoticeCenterRow::NoticeCenterRow(app::AppModel& model, const notices::NoticeItem
     routine_->setToolTip(QStringLiteral("Repetiu o bastante para ser tratada como ruído de fundo: fica "
                                         "registrada aqui e não interrompe mais a visualização."));
 
-    remove_ = new widgets::PlainSymbolButton("xmark"_sym, widgets::Typography::systemFont(9, QFont::Bold),
+    remove_ = new widgets::PlainSymbolButton("xmark"_sym, QStringLiteral("Apagar do histórico"),
+                                             widgets::Typography::systemFont(9, QFont::Bold),
                                              Theme::textTertiary(), this);
     remove_->setObjectName("remove");
     connect(remove_, &widgets::PlainSymbolButton::clicked, this, [this] { model_.dismissNotice(item_.id); });

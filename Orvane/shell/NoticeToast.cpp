@@ -65,7 +65,8 @@ NoticeToast::NoticeToast(app::AppModel& model, const notices::NoticeItem& item, 
         new widgets::SelectableText(QString(), widgets::Typography::callout(), Theme::textPrimary(), this);
     text_->setObjectName("text");
     text_->setMaxLines(3);
-    close_ = new widgets::PlainSymbolButton("xmark"_sym, widgets::Typography::systemFont(9, QFont::Bold),
+    close_ = new widgets::PlainSymbolButton("xmark"_sym, QStringLiteral("Ocultar"),
+                                            widgets::Typography::systemFont(9, QFont::Bold),
                                             Theme::textTertiary(), this);
     close_->setObjectName("close");
     close_->setToolTip(QStringLiteral("Ocultar. A mensagem continua no histórico."));

@@ -28,6 +28,7 @@ ActivitySpinner::ActivitySpinner(QWidget* parent, int size)
         step_ = (step_ + 1) % kSpokes;
         update();
     });
+    adopt(this);
 }
 
 QSize ActivitySpinner::sizeHint() const {

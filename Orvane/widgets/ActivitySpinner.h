@@ -2,6 +2,8 @@
 // An indeterminate progress spinner in the small control size: a ring of spokes whose brightest
 // spoke turns while the spinner is shown.
 
+#include "widgets/AccessibleView.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -9,7 +11,7 @@ class QTimer;
 
 namespace orvane::widgets {
 
-class ActivitySpinner : public QWidget {
+class ActivitySpinner : public QWidget, public AccessibleView {
     Q_OBJECT
 
 public:
@@ -17,6 +19,11 @@ public:
 
     QSize sizeHint() const override;
     bool spinning() const;
+
+    // Work going on, without a name of its own: the text beside it says what.
+    QAccessible::Role accessibleRole() const override { return QAccessible::ProgressBar; }
+    QString accessibleText() const override { return {}; }
+    bool accessibleBusy() const override { return spinning(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

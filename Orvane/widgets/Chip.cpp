@@ -30,6 +30,7 @@ Chip::Chip(const QString& text, const QColor& color, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setFont(chipFont());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    adopt(this);
 }
 
 void Chip::setText(const QString& text) {
@@ -39,6 +40,7 @@ void Chip::setText(const QString& text) {
         updateGeometry();
         updateToolTip();
         update();
+        nameChanged(this);
     }
 }
 

@@ -4,6 +4,8 @@
 // one that may shrink (`setShrinks`) gives way to its column and shows its whole text in a tooltip
 // while it is cut.
 
+#include "widgets/AccessibleView.h"
+
 #include <QColor>
 #include <QImage>
 #include <QString>
@@ -13,7 +15,7 @@ class QPainter;
 
 namespace orvane::widgets {
 
-class Chip : public QWidget {
+class Chip : public QWidget, public AccessibleView {
     Q_OBJECT
 
 public:
@@ -29,6 +31,9 @@ public:
     bool shrinks() const { return shrinks_; }
     // The text as drawn at the chip's width.
     QString shownText() const;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+    QString accessibleText() const override { return text_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

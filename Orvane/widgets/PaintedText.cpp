@@ -6,7 +6,6 @@
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPainter>
-#include <QTextBoundaryFinder>
 #include <QToolTip>
 #include <cmath>
 #include <limits>
@@ -15,22 +14,7 @@ namespace orvane::widgets {
 
 namespace {
 
-const QString kEllipsis = QStringLiteral("\u2026");
 constexpr qreal kUnbounded = 1e6;
-
-// Grapheme boundaries of `text`, from 0 to its length.
-std::vector<int> graphemeBoundaries(const QString& text) {
-    std::vector<int> result;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    result.push_back(0);
-    while (finder.toNextBoundary() > 0) {
-        result.push_back(finder.position());
-    }
-    if (result.back() != text.size()) {
-        result.push_back(static_cast<int>(text.size()));
-    }
-    return result;
-}
 
 } // namespace
 
@@ -39,6 +23,7 @@ PaintedText::PaintedText(QWidget* parent)
     , color_(Qt::white) {
     setAttribute(Qt::WA_TranslucentBackground);
     changed();
+    adopt(this);
 }
 
 PaintedText::PaintedText(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
@@ -60,6 +45,7 @@ void PaintedText::setText(const QString& text) {
     const QSize minimum = compare ? minimumSizeHint() : QSize();
     text_ = text;
     forgetText();
+    nameChanged(this);
     if (!compare || sizeHint() != hint || minimumSizeHint() != minimum) {
         updateGeometry();
     }
@@ -166,9 +152,7 @@ qreal PaintedText::layOut(QTextLayout& layout, const QString& text, qreal width,
 }
 
 qreal PaintedText::naturalWidth(const QString& text) const {
-    QTextLayout layout;
-    layOut(layout, text, -1, 1);
-    return layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
+    return elider_.naturalWidth(text);
 }
 
 const QTextLayout& PaintedText::natural() const {
@@ -223,37 +207,14 @@ QString PaintedText::fit(qreal width) const {
     if (maxLines_ == 1 && sourceWidth() <= width + 0.01) {
         return text;
     }
-    QTextLayout layout;
-    layOut(layout, text, width, maxLines_);
-    if (layout.lineCount() == 0) {
-        return text;
-    }
-    const QTextLine last = layout.lineAt(layout.lineCount() - 1);
-    const bool fits = maxLines_ == 1 ? last.naturalTextWidth() <= width + 0.01
-                                     : last.textStart() + last.textLength() >= text.size();
-    if (fits) {
+    const LineElider::Fitted fitted = elider_.fit(text, width, maxLines_);
+    if (!fitted.cut) {
         return text;
     }
     if (maxLines_ == 1 && elideMiddle_) {
-        return fittedInTheMiddle(text, width);
+        return elider_.fitInTheMiddle(text, width);
     }
-    // Cut the rest of the text from the start of the last line on, at a grapheme boundary, so that
-    // it and the ellipsis fit on that line.
-    const QString head = text.left(last.textStart());
-    const QString rest = text.mid(last.textStart());
-    const std::vector<int> bounds = graphemeBoundaries(rest);
-    size_t low = 0;
-    size_t high = bounds.size() - 1;
-    while (low < high) {
-        const size_t mid = (low + high + 1) / 2;
-        const QString candidate = rest.left(bounds[mid]).trimmed() + kEllipsis;
-        if (naturalWidth(candidate) <= width + 0.01) {
-            low = mid;
-        } else {
-            high = mid - 1;
-        }
-    }
-    return head + rest.left(bounds[low]).trimmed() + kEllipsis;
+    return fitted.joined();
 }
 
 QString PaintedText::displayedText() const {
@@ -275,7 +236,7 @@ QSize PaintedText::sizeHint() const {
 QSize PaintedText::minimumSizeHint() const {
     if (maxLines_ == 1) {
         if (!ellipsisWidth_) {
-            ellipsisWidth_ = naturalWidth(kEllipsis);
+            ellipsisWidth_ = naturalWidth(LineElider::ellipsis());
         }
         return QSize(static_cast<int>(std::ceil(std::min(sourceWidth(), *ellipsisWidth_))),
                      static_cast<int>(std::ceil(lineHeight())));
@@ -328,26 +289,8 @@ void PaintedText::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-// Keeps as many graphemes as fit, half from the start and half from the end, around the ellipsis.
-QString PaintedText::fittedInTheMiddle(const QString& text, qreal width) const {
-    const std::vector<int> bounds = graphemeBoundaries(text);
-    const size_t graphemes = bounds.size() - 1;
-    auto candidate = [&](size_t kept) {
-        const size_t front = (kept + 1) / 2;
-        const size_t back = kept - front;
-        return text.left(bounds[front]).trimmed() + kEllipsis + text.mid(bounds[graphemes - back]).trimmed();
-    };
-    size_t low = 0;
-    size_t high = graphemes;
-    while (low < high) {
-        const size_t mid = (low + high + 1) / 2;
-        if (naturalWidth(candidate(mid)) <= width + 0.01) {
-            low = mid;
-        } else {
-            high = mid - 1;
-        }
-    }
-    return candidate(low);
+QString PaintedText::accessibleText() const {
+    return presentation::ShownText::bounded(text_, presentation::ShownText::tooltipCharacters);
 }
 
 bool PaintedText::isCut() const {

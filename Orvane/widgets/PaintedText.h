@@ -6,9 +6,12 @@
 // number of lines and cut after the last; a one-line text may instead be cut in the middle, so both
 // its start and its end stay readable. Where the text is cut, its tooltip shows it whole (unless the
 // view has a tooltip of its own). Its height always fits the lines it draws. The text is never read
-// as markup.
+// as markup. Assistive technology reads the whole text, as static text unless its owner gives it
+// another role.
 
+#include "widgets/AccessibleView.h"
 #include "widgets/DigitTemplates.h"
+#include "widgets/LineElider.h"
 
 #include <QColor>
 #include <QString>
@@ -20,7 +23,7 @@
 
 namespace orvane::widgets {
 
-class PaintedText : public QWidget {
+class PaintedText : public QWidget, public AccessibleView {
     Q_OBJECT
 
 public:
@@ -57,6 +60,11 @@ public:
     // Number of lines drawn at `width`.
     int lineCount(int width) const;
 
+    // The role assistive technology announces the text with (static text unless set).
+    void setAccessibleRole(QAccessible::Role role) { role_ = role; }
+    QAccessible::Role accessibleRole() const override { return role_; }
+    QString accessibleText() const override;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override;
@@ -80,7 +88,6 @@ private:
     bool templated() const;
     QString fitted(qreal width) const;
     QString fit(qreal width) const;
-    QString fittedInTheMiddle(const QString& text, qreal width) const;
     qreal lineHeight() const;
     void changed();
     // Forgets what was laid out of the text; with its look (font, style), also what depends on that.
@@ -94,6 +101,7 @@ private:
     bool elideMiddle_ = false;
     int maxLines_ = 1;
     Qt::Alignment alignment_ = Qt::AlignLeft;
+    QAccessible::Role role_ = QAccessible::StaticText;
 
     // What the text's layout gave last, kept until the text, its look or the width changes: a view
     // whose neighbours repaint is painted again with the same text, and laying a text out (shaping
@@ -106,6 +114,9 @@ private:
     std::unique_ptr<QTextLayout> painted_;
     int paintedWidth_ = -1;
     // Kept until the look changes: a number that changes with each frame is shaped once per shape.
+    LineElider elider_{[this](QTextLayout& layout, const QString& text, qreal width, int lines) {
+        layOut(layout, text, width, lines);
+    }};
     mutable DigitTemplates templates_{
         [this](QTextLayout& layout, const QString& text) { layOut(layout, text, -1, 1); }};
 };

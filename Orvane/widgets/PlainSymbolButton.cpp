@@ -1,6 +1,7 @@
 #include "widgets/PlainSymbolButton.h"
 
 #include "presentation/Theme.h"
+#include "widgets/FocusRing.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -20,13 +21,14 @@ qreal fontSize(const QFont& font) {
 
 } // namespace
 
-PlainSymbolButton::PlainSymbolButton(const SymbolName& symbol, const QFont& font, const QColor& color,
-                                     QWidget* parent)
+PlainSymbolButton::PlainSymbolButton(const SymbolName& symbol, const QString& name, const QFont& font,
+                                     const QColor& color, QWidget* parent)
     : QAbstractButton(parent)
     , symbol_(symbol)
     , color_(color) {
     setFont(Symbols::font(fontSize(font)));
     setText(Symbols::glyph(symbol));
+    setAccessibleName(name);
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -51,6 +53,7 @@ void PlainSymbolButton::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.setPen(isDown() ? Theme::withOpacity(color_, kPressedOpacity) : color_);
     painter.drawText(QRectF(rect()), Qt::AlignCenter, text());
+    paintFocusRing(painter, *this, QRectF(rect()), 4);
 }
 
 } // namespace orvane::widgets

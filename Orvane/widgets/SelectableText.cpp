@@ -4,49 +4,42 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QTextLayout>
 #include <cmath>
 
 namespace orvane::widgets {
 
 namespace {
 
-const QString kSelectionEllipsis = QStringLiteral("\u2026");
+// A paragraph break as the text layout reads it.
+QString withLineSeparators(const QString& text) {
+    QString out = text;
+    out.replace(u'\n', QChar::LineSeparator);
+    return out;
+}
 
-// The lines of `text` wrapped at `width` in `font` (paragraph breaks kept).
-QStringList wrapped(const QString& text, const QFont& font, qreal width) {
-    QStringList lines;
-    const QStringList paragraphs = text.split(u'\n');
-    for (const QString& paragraph : paragraphs) {
-        QTextLayout layout(paragraph, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WordWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        int made = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            lines.append(paragraph.mid(line.textStart(), line.textLength()));
-            ++made;
-        }
-        layout.endLayout();
-        if (made == 0) {
-            lines.append(QString());
-        }
+// A shown line without the space and break it ends in.
+QString shownLine(const QString& line) {
+    qsizetype end = line.size();
+    while (end > 0 && (line.at(end - 1).isSpace() || line.at(end - 1) == QChar::LineSeparator)) {
+        --end;
     }
-    return lines;
+    return line.left(end);
 }
 
 } // namespace
 
 SelectableText::SelectableText(QWidget* parent)
-    : QLabel(parent) {
+    : QLabel(parent)
+    , elider_([this](QTextLayout& layout, const QString& text, qreal width, int lines) {
+        layOut(layout, text, width, lines);
+    }) {
     setTextFormat(Qt::PlainText);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     setWordWrap(true);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setCursor(Qt::IBeamCursor);
+    adopt(this);
 }
 
 SelectableText::SelectableText(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
@@ -60,6 +53,7 @@ void SelectableText::setFullText(const QString& text) {
     if (text != fullText_ || QLabel::text().isEmpty() != text.isEmpty()) {
         fullText_ = text;
         fit();
+        nameChanged(this);
         updateGeometry();
     }
 }
@@ -80,8 +74,27 @@ void SelectableText::setColor(const QColor& color) {
     setPalette(palette);
 }
 
+void SelectableText::layOut(QTextLayout& layout, const QString& text, qreal width, int lines) const {
+    layout.setText(withLineSeparators(text));
+    layout.setFont(font());
+    QTextOption option;
+    option.setWrapMode(width < 0 ? QTextOption::NoWrap : QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (int count = 0; lines == 0 || count < lines; ++count) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(width < 0 ? 1e6 : width);
+    }
+    layout.endLayout();
+}
+
 int SelectableText::naturalLineCount(int width) const {
-    return static_cast<int>(wrapped(fullText_, font(), std::max(1, width)).size());
+    QTextLayout layout;
+    layOut(layout, fullText_, std::max(1, width), 0);
+    return std::max(1, layout.lineCount());
 }
 
 int SelectableText::shownLineCount() const {
@@ -89,31 +102,35 @@ int SelectableText::shownLineCount() const {
 }
 
 QStringList SelectableText::linesAt(int width, bool* cut) const {
-    const qreal available = std::max(1, width);
     // Laid out no further than the lines it is kept to can show.
     const QString text =
         maxLines_ > 0
             ? presentation::ShownText::bounded(fullText_, maxLines_ * presentation::ShownText::lineCharacters)
             : fullText_;
-    QStringList lines = wrapped(text, font(), available);
-    const bool cutting = maxLines_ > 0 && lines.size() > maxLines_;
+    QStringList lines;
+    bool cutting = false;
+    if (maxLines_ == 0) {
+        QTextLayout layout;
+        layOut(layout, text, std::max(1, width), 0);
+        const QString laid = layout.text();
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            lines.append(laid.mid(layout.lineAt(i).textStart(), layout.lineAt(i).textLength()));
+        }
+    } else {
+        const LineElider::Fitted fitted = elider_.fit(text, std::max(1, width), maxLines_);
+        lines = fitted.lines;
+        cutting = fitted.cut;
+    }
+    if (lines.isEmpty()) {
+        lines.append(QString());
+    }
     if (cut != nullptr) {
         *cut = cutting;
     }
-    if (!cutting) {
-        return lines;
+    for (QString& line : lines) {
+        line = shownLine(line);
     }
-    // Keep the first lines; the last kept one takes the rest of the text, cut to fit with "…".
-    QStringList kept = lines.mid(0, maxLines_ - 1);
-    QString rest = lines.mid(maxLines_ - 1).join(u' ').simplified();
-    const QFontMetricsF metrics(font());
-    kept.append(metrics.elidedText(rest + kSelectionEllipsis, Qt::ElideRight, available));
-    if (!kept.last().endsWith(kSelectionEllipsis)) {
-        kept.last() = metrics.elidedText(rest, Qt::ElideRight,
-                                         available - metrics.horizontalAdvance(kSelectionEllipsis)) +
-                      kSelectionEllipsis;
-    }
-    return kept;
+    return lines;
 }
 
 void SelectableText::fit() {
@@ -132,6 +149,10 @@ void SelectableText::fit() {
     if (QLabel::text() != shown) {
         QLabel::setText(shown);
     }
+}
+
+QString SelectableText::accessibleText() const {
+    return presentation::ShownText::bounded(fullText_, presentation::ShownText::tooltipCharacters);
 }
 
 QSize SelectableText::sizeHint() const {

@@ -1,14 +1,17 @@
 #pragma once
 // Plain text that the operator can select and copy, wrapped to the width it is given, optionally
 // kept to a number of lines: a longer text then shows its first lines with the last one cut and
-// ending in "…". The text is never read as markup.
+// ending in "…". The text is never read as markup; assistive technology reads it whole.
+
+#include "widgets/AccessibleView.h"
+#include "widgets/LineElider.h"
 
 #include <QLabel>
 #include <QString>
 
 namespace orvane::widgets {
 
-class SelectableText : public QLabel {
+class SelectableText : public QLabel, public AccessibleView {
     Q_OBJECT
 
 public:
@@ -32,6 +35,9 @@ public:
     // Whether the shown text is cut.
     bool isCut() const { return cut_; }
 
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+    QString accessibleText() const override;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override;
@@ -44,9 +50,11 @@ protected:
 private:
     // The shown lines at `width`: the whole text, or its first lines with the last one cut.
     QStringList linesAt(int width, bool* cut = nullptr) const;
+    void layOut(QTextLayout& layout, const QString& text, qreal width, int lines) const;
     void fit();
     qreal lineHeight() const;
 
+    LineElider elider_;
     QString fullText_;
     int maxLines_ = 0;
     bool cut_ = false;

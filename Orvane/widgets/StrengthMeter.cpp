@@ -66,6 +66,7 @@ StrengthMeter::StrengthMeter(const std::optional<std::string>& strength, QWidget
 
     strength_ = strength;
     setStrength(strength);
+    adopt(this);
 }
 
 void StrengthMeter::setStrength(const std::optional<std::string>& strength) {
@@ -74,6 +75,7 @@ void StrengthMeter::setStrength(const std::optional<std::string>& strength) {
     static_cast<Segments*>(segments_)->setLevel(lit);
     caption_->setText(caption(strength));
     caption_->setColor(lit > 0 ? levelColor(lit) : Theme::textTertiary());
+    nameChanged(this);
 }
 
 int StrengthMeter::level(const std::optional<std::string>& strength) {

@@ -1,6 +1,8 @@
 #pragma once
 // The engine's qualitative strength of a hypothesis as three segments and a caption.
 
+#include "widgets/AccessibleView.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -11,7 +13,7 @@ namespace orvane::widgets {
 
 class PaintedText;
 
-class StrengthMeter : public QWidget {
+class StrengthMeter : public QWidget, public AccessibleView {
     Q_OBJECT
 
 public:
@@ -31,6 +33,10 @@ public:
     static constexpr int segmentWidth = 16;
     static constexpr int segmentHeight = 4;
     static constexpr int segmentSpacing = 3;
+
+    // A meter named by its caption.
+    QAccessible::Role accessibleRole() const override { return QAccessible::ProgressBar; }
+    QString accessibleText() const override { return caption(strength_); }
 
     QWidget* segmentsView() const { return segments_; }
     PaintedText* captionView() const { return caption_; }

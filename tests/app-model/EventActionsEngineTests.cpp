@@ -90,8 +90,11 @@ TEST_F(EventActions, ProtectionAndContextComeBackWithTheEvent) {
 
     // An event the list does not hold comes in first and is counted.
     const std::int64_t total = model->eventsTotal.peek();
-    model->events.mutate(
-        [](auto& list) { std::erase_if(list, [](const records::Event& e) { return e.id == "evt_0012"; }); });
+    model->events.mutate([](auto& held) {
+        held.rewrite([&](auto& list) {
+            std::erase_if(list, [](const records::Event& e) { return e.id == "evt_0012"; });
+        });
+    });
     clearRequests();
     model->queryContext("evt_0012");
     EXPECT_TRUE(model->busy.peek().contains("context-evt_0012"));
@@ -106,7 +109,7 @@ TEST_F(EventActions, ProtectionAndContextComeBackWithTheEvent) {
 
 TEST_F(EventActions, ADeletionClosesItsReviewClearsItsSelectionAndMovesTheOffsetBack) {
     // As if the first page had held only the ten newest events.
-    model->events.mutate([](auto& list) { list.resize(10); });
+    model->events.mutate([](auto& held) { held.rewrite([&](auto& list) { list.resize(10); }); });
     model->eventsNextOffset.set(10);
     const std::int64_t total = model->eventsTotal.peek();
     const std::string doomed = model->events.peek()[3].id;

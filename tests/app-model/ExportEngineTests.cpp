@@ -84,12 +84,14 @@ TEST_F(Export, TheClipAndSidecarGoIntoTheFolderAndASecondExportNeverReplacesThem
 
 TEST_F(Export, TheSummaryListsWhatWasWrittenAndEveryProblem) {
     // A clip that failed: only the sidecar. An event whose label is empty goes by its id.
-    model->events.mutate([](auto& list) {
-        for (records::Event& event : list) {
-            if (event.id == "evt_0005") {
-                event.label = "";
+    model->events.mutate([](auto& held) {
+        held.rewrite([&](auto& list) {
+            for (records::Event& event : list) {
+                if (event.id == "evt_0005") {
+                    event.label = "";
+                }
             }
-        }
+        });
     });
     EXPECT_EQ(exported("evt_0005"),
               "Exportado em " + path() +

@@ -84,7 +84,7 @@ TEST_F(StreamHandlingTest, MessagesThatCannotApplyChangeNothing) {
     build();
     connectFully();
     settle();
-    const std::vector<records::Event> events = model->events.peek();
+    const std::vector<records::Event> events(model->events.peek().begin(), model->events.peek().end());
     const std::size_t notices = model->notices.peek().items.size();
     const struct {
         const char* event;

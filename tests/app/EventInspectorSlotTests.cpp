@@ -43,7 +43,7 @@ protected:
 
 TEST_F(InspectorColumn, StreamMessagesLeaveTheInspectorWhereTheOperatorLeftIt) {
     // A finished event with a saved edge keyframe and a primary track.
-    const std::vector<records::Event>& loaded = model->events.peek();
+    const auto& loaded = model->events.peek();
     const auto found = std::ranges::find_if(loaded, [](const records::Event& event) {
         return event.state != "active" && event.primaryTrackId && event.keyframes &&
                std::ranges::any_of(*event.keyframes,

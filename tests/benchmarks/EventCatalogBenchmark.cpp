@@ -2,7 +2,9 @@
 // at 1440 × 900, what a thumbnail decode costs on and off the main thread, and the process's memory
 // with the live preview running. The model is linked to the stand-in engine (its preview runs the
 // whole time); its demo events come first, the rest are copies of them under new ids, whose
-// keyframes the engine does not have (their thumbnails end in the failure look).
+// keyframes the engine does not have (their thumbnails end in the failure look). Last, what one
+// new event from the stream costs the main thread, from its record to the repainted catalogue, with
+// 1,000, 10,000 and 100,000 events loaded, and how far it raises the peak resident size.
 // Run: build/tests/benchmarks/bench_event_catalog [rows scrolled per frame, default 3]
 
 #include "app-model/AppModel.h"
@@ -16,6 +18,7 @@
 #include "events/EventThumbnail.h"
 #include "platform/Async.h"
 #include "presentation/Theme.h"
+#include "records/StreamMessages.h"
 #include "support/PeakMemory.h"
 #include "support/StandInEngine.h"
 #include "support/WaitUntil.h"
@@ -61,6 +64,60 @@ QCoro::Task<void> fetchTo(std::shared_ptr<connection::APIClient> api, std::strin
     }
 }
 
+// `count` events: the demo's, then copies of them under new ids.
+std::vector<records::Event> manyEvents(const std::vector<records::Event>& demo, std::size_t count) {
+    std::vector<records::Event> all = demo;
+    all.reserve(count);
+    for (std::size_t i = 0; all.size() < count; ++i) {
+        records::Event copy = demo[i % demo.size()];
+        copy.id = "bench_" + std::to_string(i);
+        copy.label = "Evento de teste " + std::to_string(i);
+        all.push_back(std::move(copy));
+    }
+    return all;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// With `count` events loaded and the catalogue shown, new events from the stream one at a time:
+// the main thread's CPU and the wall clock from the record until the catalogue has repainted (the
+// median of a few), and the rise of the peak resident size over all of them.
+void liveEvents(app::AppModel& model, events::EventCatalogView& view, const std::vector<records::Event>& demo,
+                std::size_t count) {
+    model.events.set(manyEvents(demo, count));
+    model.eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
+    model.eventsTotal.set(std::int64_t(count));
+    model.eventsNextOffset.set(std::int64_t(count));
+    view.list()->scrollToTop();
+    orvane::testing::spinFor(1500ms); // the first paints, the thumbnails of the rows in view
+    std::vector<double> cpu;
+    std::vector<double> wall;
+    orvane::testing::resetPeakResident();
+    const std::int64_t before = orvane::testing::peakResidentBytes();
+    for (int n = 0; n < 15; ++n) {
+        records::EventEnvelope envelope;
+        envelope.event = demo[std::size_t(n) % demo.size()];
+        envelope.event->id = "live_" + std::to_string(count) + "_" + std::to_string(n);
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuStart = threadCpuMs();
+        model.applyStreamRecord(records::StreamRecord(std::move(envelope)));
+        // The refreshes and the layout it schedules, then the repaint of what it changed.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        view.list()->viewport()->repaint();
+        cpu.push_back(threadCpuMs() - cpuStart);
+        wall.push_back(double(timer.nsecsElapsed()) / 1e6);
+        orvane::testing::spinFor(100ms); // thumbnails and preview frames, outside the measure
+    }
+    const std::int64_t rise = orvane::testing::peakResidentBytes() - before;
+    std::printf("one live event at %zu rows: main %.2f ms CPU, %.2f ms wall, peak rise %.1f MB\n", count,
+                median(cpu), median(wall), double(std::max<std::int64_t>(0, rise)) / 1048576.0);
+}
+
 double percentile(std::vector<double> values, double share) {
     if (values.empty()) {
         return 0;
@@ -96,16 +153,8 @@ int main(int argc, char** argv) {
 
     memoryAfter("connecting");
     // 10,000 events: the demo's, then copies under new ids.
-    const std::vector<records::Event> demo = model.events.peek();
-    std::vector<records::Event> all = demo;
-    all.reserve(10'000);
-    for (std::size_t i = 0; all.size() < 10'000; ++i) {
-        records::Event copy = demo[i % demo.size()];
-        copy.id = "bench_" + std::to_string(i);
-        copy.label = "Evento de teste " + std::to_string(i);
-        all.push_back(std::move(copy));
-    }
-    model.events.set(std::move(all));
+    const std::vector<records::Event> demo(model.events.peek().begin(), model.events.peek().end());
+    model.events.set(manyEvents(demo, 10'000));
     model.eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
     model.eventsTotal.set(10'000);
     model.eventsNextOffset.set(10'000);
@@ -210,6 +259,10 @@ int main(int argc, char** argv) {
     std::printf("resident memory: %.1f MB now, peak %.1f MB (target under 150 MB)\n",
                 double(orvane::testing::residentBytes()) / 1048576.0,
                 double(orvane::testing::peakResidentBytes()) / 1048576.0);
+
+    for (const std::size_t count : {std::size_t{1'000}, std::size_t{10'000}, std::size_t{100'000}}) {
+        liveEvents(model, view, demo, count);
+    }
     model.sse.stop();
     model.preview.stop();
     engine.stop();

@@ -5,6 +5,8 @@
 // upserted events are laid out as the application lays them out. A 10 ms timer on the main thread
 // measures each turn of the loop: the longest gap between two of its ticks on the wall clock and in
 // the thread's own working time. Then the time the message sent after the flood took to arrive.
+// Last, one-byte messages (as text) and empty alerts (as records) as fast as they can be read while
+// the owner's thread takes none: what the process's peak rises by until the reader is held back.
 // Run: build/tests/benchmarks/bench_stream_flood [seconds per flood, default 6]
 
 #include "app-model/AppModel.h"
@@ -12,6 +14,7 @@
 #include "connection/MemoryTokenStore.h"
 #include "connection/ProcessorStore.h"
 #include "connection/RemoteImageStore.h"
+#include "connection/SSEClient.h"
 #include "events/EventCatalogView.h"
 #include "platform/Async.h"
 #include "support/FloodHttpServer.h"
@@ -27,6 +30,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 
@@ -86,6 +90,40 @@ Figures flood(app::AppModel& model, const QByteArray& message, std::chrono::seco
     return figures;
 }
 
+// A stream of `frame` repeated while this thread runs no events (the owner takes nothing), until
+// the outbox holds the reader back; the rise of the peak resident size meanwhile.
+void stoppedOwner(const char* name, const QByteArray& frame, bool records) {
+    FloodHttpServer server({.head = FloodHttpServer::headWithoutLength("text/event-stream"),
+                            .filler = frame,
+                            .closeWhenDone = false});
+    connection::SSEClient client;
+    const QUrl url = server.url(QStringLiteral("/api/v1/events/stream"));
+    client.makeRequest = [url] { return std::optional<QNetworkRequest>(QNetworkRequest(url)); };
+    if (records) {
+        client.onRecord = [](const QString&, records::StreamRecord&&) {};
+    } else {
+        client.onMessage = [](const QString&, const QByteArray&) {};
+    }
+    orvane::testing::resetPeakResident();
+    const std::int64_t before = orvane::testing::peakResidentBytes();
+    client.start();
+    QElapsedTimer waited;
+    waited.start();
+    while (client.waitingBytes() <= connection::SSEOutbox::byteCap && waited.elapsed() < 60'000) {
+        QThread::msleep(2);
+    }
+    // What the transport still takes in once the reader is held.
+    QThread::msleep(500);
+    const std::int64_t rise = orvane::testing::peakResidentBytes() - before;
+    std::printf("%s, owner stopped: %lld messages sent, %.1f MB waiting as counted, after %lld ms  peak "
+                "rise %.1f MB\n",
+                name, static_cast<long long>(server.bytesSent() / frame.size()),
+                double(client.waitingBytes()) / 1048576.0, static_cast<long long>(waited.elapsed()),
+                double(rise) / 1048576.0);
+    client.stop();
+    orvane::testing::spinFor(200ms);
+}
+
 void print(const char* name, const Figures& figures) {
     std::printf("%-16s sent %6.1f MB  ticks %5d  longest turn: %6.1f ms of its own time, %6lld ms on the "
                 "wall  message after the flood: %lld ms after its end\n",
@@ -126,5 +164,9 @@ int main(int argc, char** argv) {
     print("tracks (1 MB)", flood(model, orvane::testing::bigTracksMessage(), length, "evt_depois_trilhas"));
     print("event (1 MB)", flood(model, orvane::testing::bigEventMessage(), length, "evt_depois_eventos"));
     std::printf("peak resident: %.1f MB\n", double(orvane::testing::peakResidentBytes()) / 1048576.0);
+    model.sse.stop();
+    orvane::testing::spinFor(200ms);
+    stoppedOwner("one-byte messages", "data: x\n\n", false);
+    stoppedOwner("empty alerts", "event: alert\ndata: {}\n\n", true);
     return 0;
 }

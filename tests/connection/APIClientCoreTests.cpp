@@ -467,6 +467,8 @@ TEST_F(APIClientCore, OversizedAnnouncedAnswerIsRefused) {
     ASSERT_TRUE(error.has_value()) << outcome.errorText();
     EXPECT_EQ(error->code, "too_large");
     EXPECT_EQ(error->status, 0);
+    // An answer, not a file: the download's wording is not for it.
+    EXPECT_EQ(error->message, "A resposta do motor excede o limite de 100 MB e não foi lida.");
 }
 
 TEST_F(APIClientCore, TransportFailuresPassOnUnchanged) {

@@ -12,6 +12,7 @@
 #include "support/PeakMemory.h"
 #include "support/WaitUntil.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <filesystem>
@@ -58,7 +59,7 @@ TEST_F(HostilePeer, AnEndlessBodyOnAnInMemoryCallFailsWithinItsCap) {
     const auto error = outcome.errorAs<APIError>();
     ASSERT_TRUE(error.has_value()) << outcome.errorText();
     EXPECT_EQ(error->code, "too_large");
-    EXPECT_EQ(error->message, APIError::tooLarge(APIClient::maxAnswerBytes).message);
+    EXPECT_EQ(error->message, APIError::answerTooLarge(APIClient::maxAnswerBytes).message);
     EXPECT_GT(server.bytesSent(), APIClient::maxAnswerBytes);
     expectPeakGrowthBelow(APIClient::maxAnswerBytes + margin);
 }
@@ -131,4 +132,53 @@ TEST_F(HostilePeer, AFastPeerOfRecordMessagesIsHeldBackWhileTheOwnerIsSlow) {
     // The outbox's bound, plus what the frame buffer, the transport and both sockets may hold.
     EXPECT_LT(mostAhead, SSEOutbox::byteCap + mebibytes(40)) << (mostAhead >> 20) << " MiB ahead";
     expectPeakGrowthBelow(SSEOutbox::byteCap + margin);
+}
+
+TEST_F(HostilePeer, TinyMessagesForAStoppedOwnerStayWithinTheOutboxBound) {
+    // Each waiting message costs what it really holds, its slot, its texts and its record, so that
+    // the outbox's bound is what memory holds: 100,000 of the smallest messages, as text and as
+    // records, while the owner's thread takes none.
+    struct Case {
+        const char* what;
+        QByteArray frame;
+        bool records;
+    };
+    const Case cases[] = {
+        {"one-byte messages as text", "data: x\n\n", false},
+        {"empty alerts as records", "event: alert\ndata: {}\n\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(orvane::testing::resetPeakResident());
+        const std::int64_t before = peakResidentBytes();
+        constexpr int count = 100'000;
+        FloodHttpServer server({.head = FloodHttpServer::headWithoutLength("text/event-stream"),
+                                .filler = c.frame,
+                                .fillerBytes = count * c.frame.size(),
+                                .closeWhenDone = false});
+        SSEClient client;
+        const QUrl url = server.url(QStringLiteral("/api/v1/events/stream"));
+        client.makeRequest = [url] { return std::optional<QNetworkRequest>(QNetworkRequest(url)); };
+        int handled = 0;
+        if (c.records) {
+            client.onRecord = [&](const QString&, orvane::records::StreamRecord&&) { ++handled; };
+        } else {
+            client.onMessage = [&](const QString&, const QByteArray&) { ++handled; };
+        }
+        client.start();
+        // The owner (this thread) runs no events: the reader fills the outbox until it is held back.
+        QElapsedTimer waited;
+        waited.start();
+        while (client.waitingBytes() <= SSEOutbox::byteCap && waited.elapsed() < 120'000) {
+            QThread::msleep(2);
+        }
+        const std::int64_t grown = peakResidentBytes() - before;
+        ASSERT_GT(client.waitingBytes(), SSEOutbox::byteCap) << "the reader was never held back";
+        if (orvane::testing::residentSizeIsMeaningful) {
+            EXPECT_LT(grown, SSEOutbox::byteCap + mebibytes(16)) << (grown >> 20) << " MiB";
+        }
+        // Once the owner takes them, every message arrives.
+        ASSERT_TRUE(waitUntil([&] { return handled == count; }, 120s)) << handled << " handled";
+        client.stop();
+    }
 }

@@ -4,6 +4,8 @@
 
 #include "connection/SSEOutbox.h"
 
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -18,6 +20,24 @@ SSEOutbox::Entry message(const char* event, const char* data, std::int64_t seq =
     return {Kind::message, seq, QString::fromLatin1(event), QByteArray(data)};
 }
 
+SSEOutbox::Entry flag(Kind kind, std::int64_t seq) {
+    return {kind, seq, {}, {}};
+}
+
+// An "event" read into its record: event `id` labelled `label`.
+SSEOutbox::Entry eventRecord(const char* id, const char* label, std::int64_t seq = 1) {
+    orvane::records::EventEnvelope envelope;
+    envelope.event = orvane::records::Event{};
+    envelope.event->id = id;
+    envelope.event->label = label;
+    return {Kind::message,
+            seq,
+            QStringLiteral("event"),
+            {},
+            std::make_unique<orvane::records::StreamRecord>(std::move(envelope)),
+            qsizetype(std::strlen(label))};
+}
+
 // What the owner takes, as "event:data" (or "connected"/"ended"), until nothing waits.
 std::vector<std::string> drain(SSEOutbox& outbox) {
     std::vector<std::string> taken;
@@ -30,7 +50,12 @@ std::vector<std::string> drain(SSEOutbox& outbox) {
             taken.push_back("ended");
             break;
         case Kind::message:
-            taken.push_back(entry->event.toStdString() + ":" + entry->data.toStdString());
+            if (entry->record) {
+                const auto& envelope = std::get<orvane::records::EventEnvelope>(*entry->record);
+                taken.push_back("event " + envelope.event->id + ":" + envelope.event->label.value_or(""));
+            } else {
+                taken.push_back(entry->event.toStdString() + ":" + entry->data.toStdString());
+            }
             break;
         }
     }
@@ -40,55 +65,97 @@ std::vector<std::string> drain(SSEOutbox& outbox) {
 TEST(SSEOutbox, KeepsTheNewestSnapshotAndEveryOtherMessageInOrder) {
     struct Case {
         const char* what;
-        std::vector<SSEOutbox::Entry> pushed;
+        std::function<std::vector<SSEOutbox::Entry>()> pushed;
         std::vector<std::string> taken;
+    };
+    using Entries = std::vector<SSEOutbox::Entry>;
+    // Entries hold their records alone, so each case makes its own.
+    const auto entries = [](auto... made) {
+        return [=] {
+            Entries list;
+            (list.push_back(made()), ...);
+            return list;
+        };
+    };
+    const auto m = [](const char* event, const char* data, std::int64_t seq = 1) {
+        return [=] { return message(event, data, seq); };
+    };
+    const auto f = [](Kind kind, std::int64_t seq) { return [=] { return flag(kind, seq); }; };
+    const auto e = [](const char* id, const char* label, std::int64_t seq = 1) {
+        return [=] { return eventRecord(id, label, seq); };
     };
     const Case cases[] = {
         {"consecutive tracks",
-         {message("tracks", "{\"frame_seq\":1}"), message("tracks", "{\"frame_seq\":2}"),
-          message("tracks", "{\"frame_seq\":3}")},
+         entries(m("tracks", "{\"frame_seq\":1}"), m("tracks", "{\"frame_seq\":2}"),
+                 m("tracks", "{\"frame_seq\":3}")),
          {"tracks:{\"frame_seq\":3}"}},
         {"snapshots among record messages",
-         {message("state", "s1"), message("event", "e1"), message("tracks", "t1"), message("state", "s2"),
-          message("event", "e2"), message("tracks", "t2"), message("alert", "a1")},
+         entries(m("state", "s1"), m("event", "e1"), m("tracks", "t1"), m("state", "s2"), m("event", "e2"),
+                 m("tracks", "t2"), m("alert", "a1")),
          {"event:e1", "state:s2", "event:e2", "tracks:t2", "alert:a1"}},
-        {"record messages are never merged",
-         {message("event", "e1"), message("event", "e1"), message("clip", "c1"), message("narrator", "n1"),
-          message("analysis", "j1"), message("clip", "c2")},
+        {"messages waiting as text are never merged",
+         entries(m("event", "e1"), m("event", "e1"), m("clip", "c1"), m("narrator", "n1"),
+                 m("analysis", "j1"), m("clip", "c2")),
          {"event:e1", "event:e1", "clip:c1", "narrator:n1", "analysis:j1", "clip:c2"}},
         {"tracks with stars give way only to tracks with stars",
-         {message("tracks", R"({"stars":{"status":"ok"}})"), message("tracks", R"({"tracks":[]})"),
-          message("tracks", R"({"tracks":[1]})")},
+         entries(m("tracks", R"({"stars":{"status":"ok"}})"), m("tracks", R"({"tracks":[]})"),
+                 m("tracks", R"({"tracks":[1]})")),
          {R"(tracks:{"stars":{"status":"ok"}})", "tracks:{\"tracks\":[1]}"}},
         {"newer stars replace all earlier tracks",
-         {message("tracks", R"({"stars":{"status":"a"}})"), message("tracks", R"({"tracks":[]})"),
-          message("tracks", R"({"stars" : {"status":"b"}})")},
+         entries(m("tracks", R"({"stars":{"status":"a"}})"), m("tracks", R"({"tracks":[]})"),
+                 m("tracks", R"({"stars" : {"status":"b"}})")),
          {R"(tracks:{"stars" : {"status":"b"}})"}},
         {"copies of different connections stay apart",
-         {message("state", "old", 1),
-          {Kind::ended, 1, {}, {}},
-          {Kind::connected, 2, {}, {}},
-          message("state", "new", 2)},
+         entries(m("state", "old", 1), f(Kind::ended, 1), f(Kind::connected, 2), m("state", "new", 2)),
          {"state:old", "ended", "connected", "state:new"}},
+        {"the newest copy of an event takes the place of the first",
+         entries(e("E1", "a"), e("E2", "b"), m("clip", "c1"), e("E1", "c"), e("E2", "d"), e("E1", "e")),
+         {"event E1:e", "event E2:d", "clip:c1"}},
+        {"copies of an event from different connections stay apart",
+         entries(e("E1", "old", 1), f(Kind::ended, 1), f(Kind::connected, 2), e("E1", "new", 2),
+                 e("E1", "newer", 2)),
+         {"event E1:old", "ended", "connected", "event E1:newer"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SSEOutbox outbox;
-        for (const SSEOutbox::Entry& entry : c.pushed) {
-            outbox.push(entry);
+        for (SSEOutbox::Entry& entry : c.pushed()) {
+            outbox.push(std::move(entry));
         }
         EXPECT_EQ(drain(outbox), c.taken);
         EXPECT_EQ(outbox.bytes(), 0);
     }
 }
 
-TEST(SSEOutbox, ATakenSnapshotIsNotReplacedAfterwards) {
+TEST(SSEOutbox, ATakenCopyIsNotReplacedAfterwards) {
     SSEOutbox outbox;
     outbox.push(message("tracks", "t1"));
+    outbox.push(eventRecord("E1", "a"));
     ASSERT_EQ(outbox.take().entry->data, "t1");
+    ASSERT_TRUE(outbox.take().entry->record);
     outbox.push(message("tracks", "t2"));
+    outbox.push(eventRecord("E1", "b"));
     outbox.push(message("tracks", "t3"));
-    EXPECT_EQ(drain(outbox), (std::vector<std::string>{"tracks:t3"}));
+    outbox.push(eventRecord("E1", "c"));
+    EXPECT_EQ(drain(outbox), (std::vector<std::string>{"event E1:c", "tracks:t3"}));
+    EXPECT_EQ(outbox.bytes(), 0);
+}
+
+TEST(SSEOutbox, AReplacedEventCountsOnlyItsNewestCopy) {
+    SSEOutbox outbox;
+    outbox.push(eventRecord("E1", "short"));
+    const qsizetype one = outbox.bytes();
+    // A flood of one event's copies holds only the newest.
+    std::string label;
+    bool held = false;
+    for (int i = 0; i < 200 && !held; ++i) {
+        label.assign(1'000'000, char('a' + i % 26));
+        held = outbox.push(eventRecord("E1", label.c_str())).holdReader;
+    }
+    EXPECT_FALSE(held) << "200 MB of copies of one event, of which 1 MB waits";
+    EXPECT_EQ(outbox.bytes(), one - qsizetype(std::strlen("short")) + qsizetype(label.size()));
+    EXPECT_EQ(drain(outbox).size(), 1u);
+    EXPECT_EQ(outbox.bytes(), 0);
 }
 
 TEST(SSEOutbox, WakesTheOwnerOnceAndHoldsTheReaderPastItsBound) {
@@ -167,7 +234,11 @@ SSEOutbox::Entry tracksRecord(bool stars, qsizetype held, std::int64_t frame) {
         message.stars = orvane::records::OverlayStars{};
         message.stars->status = "ok";
     }
-    return {Kind::message, 1, QStringLiteral("tracks"), {}, orvane::records::StreamRecord(std::move(message)),
+    return {Kind::message,
+            1,
+            QStringLiteral("tracks"),
+            {},
+            std::make_unique<orvane::records::StreamRecord>(std::move(message)),
             held};
 }
 
@@ -182,11 +253,11 @@ TEST(SSEOutbox, ARecordCountsWhatItHoldsAndGivesWayByItsStars) {
     const qsizetype name = QStringLiteral("tracks").size() * qsizetype(sizeof(QChar));
     outbox.push(tracksRecord(true, 3'000'000, 1));
     outbox.push(tracksRecord(false, 1'000, 2));
-    EXPECT_EQ(outbox.bytes(), 3'001'000 + 2 * (name + SSEOutbox::entryCost));
+    EXPECT_EQ(outbox.bytes(), 3'001'000 + 2 * (name + SSEOutbox::entryCost + SSEOutbox::recordCost));
     // A newer copy without stars takes the place of the one without; the one with stars stays.
     const SSEOutbox::Pushed pushed = outbox.push(tracksRecord(false, 9'000'000, 3));
     EXPECT_TRUE(pushed.holdReader) << "past the bound, counted by what the records hold";
-    EXPECT_EQ(outbox.bytes(), 12'000'000 + 2 * name + 3 * SSEOutbox::entryCost)
+    EXPECT_EQ(outbox.bytes(), 12'000'000 + 2 * (name + SSEOutbox::recordCost) + 3 * SSEOutbox::entryCost)
         << "a replaced copy's slot waits";
     std::vector<std::int64_t> frames;
     while (std::optional<SSEOutbox::Entry> entry = outbox.take().entry) {

@@ -90,7 +90,8 @@ TEST_F(EventCatalogLiveRows, NewEventsAboveAScrolledListLeaveTheShownRowsInPlace
         records::Event reloaded;
         reloaded.id = "evt_reloaded";
         reloaded.label = "Luz da recarga";
-        model->events.mutate([&](std::vector<records::Event>& list) { list.insert(list.begin(), reloaded); });
+        model->events.mutate(
+            [&](auto& held) { held.rewrite([&](auto& list) { list.insert(list.begin(), reloaded); }); });
         model->eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
         ASSERT_TRUE(settle());
         EXPECT_EQ(eventAt(*view, pointer), shown);
@@ -116,13 +117,15 @@ TEST_F(EventCatalogLiveRows, AChangedClipStateReachesItsPaintedRow) {
     };
     // The clip of a listed event is being prepared, then saved: only its clip state changes.
     const auto setClip = [&](const char* state) {
-        model->events.mutate([&](std::vector<records::Event>& list) {
-            for (records::Event& event : list) {
-                if (event.id == id) {
-                    event.clip = records::ClipInfo{};
-                    event.clip->state = state;
+        model->events.mutate([&](auto& held) {
+            held.rewrite([&](auto& list) {
+                for (records::Event& event : list) {
+                    if (event.id == id) {
+                        event.clip = records::ClipInfo{};
+                        event.clip->state = state;
+                    }
                 }
-            }
+            });
         });
     };
     setClip("preparing");

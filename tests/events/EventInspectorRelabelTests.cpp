@@ -100,7 +100,7 @@ TEST_F(Relabel, EscapeCancelsAndStoresNothing) {
 }
 
 TEST_F(Relabel, AnUnlistedClassificationIsSentUnchanged) {
-    std::vector<records::Event> events = model->events.peek();
+    std::vector<records::Event> events(model->events.peek().begin(), model->events.peek().end());
     auto target = std::find_if(events.begin(), events.end(),
                                [](const records::Event& e) { return e.id == "evt_0003"; });
     ASSERT_NE(target, events.end());

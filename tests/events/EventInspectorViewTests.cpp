@@ -563,7 +563,7 @@ TEST_F(InspectorView, AStreamOfMessagesLeavesTheInspectorWhereTheOperatorLeftIt)
     EXPECT_EQ(thumbnails, 1);
     EXPECT_EQ(bar->value(), scrolled);
     // Another event makes the event's parts again.
-    model->events.mutate([](auto& all) { all.push_back(sample("e2")); });
+    model->events.mutate([](auto& held) { held.rewrite([&](auto& all) { all.push_back(sample("e2")); }); });
     model->selection.set(app::Selection::event("e2"));
     settle();
     EXPECT_EQ(profiles, 2);

@@ -132,11 +132,16 @@ TEST_F(EventListRows, PagesAppendAndUntoldChangesAreCaught) {
 
     // A writer that changes a record in place without telling: every row is signalled once.
     spies.clear();
-    model->events.mutate([](std::vector<records::Event>& all) { all[1].label = "Mudado"; });
+    model->events.mutate(
+        [](app::EventList& all) { all.change(1, [](records::Event& e) { e.label = "Mudado"; }); });
     ASSERT_TRUE(waitUntil([&] { return spies.changed.count() == 1; }));
     EXPECT_EQ(span(spies.changed.at(0)), std::make_pair(0, list.rowCount() - 1));
     // One that reorders without telling: the list is rebuilt.
-    model->events.mutate([](std::vector<records::Event>& all) { std::reverse(all.begin(), all.end()); });
+    model->events.mutate([](app::EventList& all) {
+        std::vector<records::Event> reversed(all.begin(), all.end());
+        std::reverse(reversed.begin(), reversed.end());
+        all = app::EventList(std::move(reversed));
+    });
     ASSERT_TRUE(waitUntil([&] { return spies.reset.count() == 1; }));
     EXPECT_EQ(listed(list), loaded());
 }

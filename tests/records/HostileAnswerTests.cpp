@@ -57,8 +57,7 @@ void expectBoundedFailure(const BombCase& c) {
     // The parsed document takes up to about twelve times its text (a 16-byte value per element,
     // twice while the parser moves them into their array); the records add at most their cap.
     const auto bound =
-        static_cast<std::int64_t>(12 * c.text.size() + 2 * ReadContext::limitForText(c.text.size())) +
-        mebibytes(16);
+        static_cast<std::int64_t>(12 * c.text.size() + 2 * ReadContext::maxHeldBytes) + mebibytes(16);
     if (orvane::testing::residentSizeIsMeaningful) {
         EXPECT_LT(grown, bound) << c.name << ": " << (grown >> 20) << " MiB";
     }
@@ -211,7 +210,7 @@ TEST(HostileAnswers, TheLongestListsAnEngineSendsRead) {
     ASSERT_TRUE(message.ok()) << message.error().what();
     ASSERT_EQ(message->tracks->size(), 10'000u);
     EXPECT_EQ(message->tracks->back().trail->size(), 12u);
-    EXPECT_LE(held, ReadContext::limitForText(tracks.size()));
+    EXPECT_LE(held, ReadContext::maxHeldBytes);
 }
 
 TEST(HostileAnswers, ARealSizedPageReadsWithinTheCap) {
@@ -220,10 +219,10 @@ TEST(HostileAnswers, ARealSizedPageReadsWithinTheCap) {
     EXPECT_EQ(result->items->size(), 2000u);
 }
 
-TEST(HostileAnswers, AValidPageNearTheAnswerCapHoldsAFewTimesItsText) {
+TEST(HostileAnswers, AValidPageNearTheAnswerCapHoldsNoMoreThanTheReadingsCap) {
     // About 99 MB of valid events would take well over a gigabyte as records: the reading gives up
-    // once it holds its cap, a few times the text, and what it built is all it had in memory
-    // (its records, their texts, and a list's brief second copy all count).
+    // once it holds its cap, which does not grow with the text, and what it built is all it had in
+    // memory (its records, their texts, and a list's brief second copy all count).
     const std::string page = realPage(208'000);
     ASSERT_GT(page.size(), 98'000'000u);
     ASSERT_TRUE(orvane::testing::resetPeakResident());
@@ -234,8 +233,7 @@ TEST(HostileAnswers, AValidPageNearTheAnswerCapHoldsAFewTimesItsText) {
     EXPECT_EQ(result.error().kind, Kind::corrupted) << result.error().what();
     EXPECT_EQ(result.error().path.rfind("items[", 0), 0u) << result.error().path;
     if (orvane::testing::residentSizeIsMeaningful) {
-        const auto bound =
-            static_cast<std::int64_t>(ReadContext::limitForText(page.size()) + page.size()) + mebibytes(16);
+        const auto bound = static_cast<std::int64_t>(ReadContext::maxHeldBytes + page.size()) + mebibytes(16);
         EXPECT_LT(grown, bound) << (grown >> 20) << " MiB for " << (page.size() >> 20) << " MiB of text";
     }
 }
@@ -253,7 +251,7 @@ TEST(HostileAnswers, AKeyGivenAgainCountsOnce) {
         page += R"("items":)" + items + ",";
     }
     page += R"("total":8000})";
-    ASSERT_GT(4 * 8000 * sizeof(Event), ReadContext::limitForText(page.size()));
+    ASSERT_GT(4 * 8000 * sizeof(Event), ReadContext::maxHeldBytes);
     const DecodeResult<EventsPage> events = decode<EventsPage>(page);
     ASSERT_TRUE(events.ok()) << events.error().what();
     EXPECT_EQ(events->items->size(), 8000u);

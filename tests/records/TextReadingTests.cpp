@@ -57,7 +57,7 @@ void expectSameReading(const std::string& text) {
         return;
     }
     const DecodeResult<TextReadingPage> parsed =
-        decodeValue<TextReadingPage>(*document, ReadContext::limitForText(text.size()));
+        decodeValue<TextReadingPage>(*document, ReadContext::maxHeldBytes);
     ASSERT_EQ(streamed.ok(), parsed.ok()) << (streamed ? parsed.error().what() : streamed.error().what());
     if (parsed.ok()) {
         EXPECT_EQ(streamed->items, parsed->items);

@@ -113,7 +113,8 @@ TEST_F(ReviewScreen, AClipThatBecomesSavedPreparesThePlayerAgain) {
     EXPECT_EQ(view.player(), nullptr);
     EXPECT_EQ(model->playback.peek(), nullptr) << "nothing to play while the clip is being prepared";
 
-    model->events.mutate([](auto& events) { events[0].clip->state = "saved"; });
+    model->events.mutate(
+        [](auto& held) { held.rewrite([&](auto& events) { events[0].clip->state = "saved"; }); });
     ASSERT_TRUE(
         waitUntil([&] { return model->playback.peek() && model->playback.peek()->eventID == "evt_1"; }));
     // The player replaces the still, until the clip fails to load (nothing answers here), and then
@@ -512,9 +513,11 @@ TEST_F(ReviewScreen, TheSavedCardsReloadKey) {
     model->replayTrackChoice.set({{"evt_1", "trk_9"}});
     EXPECT_EQ(SavedObjectProfileView::chosenTrackID(*model, "evt_1"), "trk_9");
     model->replayTrackChoice.set({});
-    model->events.mutate([](auto& events) {
-        events[0].primaryTrackId = std::nullopt;
-        events[0].trackIds = std::vector<std::string>{"trk_a", "trk_b"};
+    model->events.mutate([](auto& held) {
+        held.rewrite([&](auto& events) {
+            events[0].primaryTrackId = std::nullopt;
+            events[0].trackIds = std::vector<std::string>{"trk_a", "trk_b"};
+        });
     });
     EXPECT_EQ(SavedObjectProfileView::chosenTrackID(*model, "evt_1"), "trk_a");
     EXPECT_EQ(SavedObjectProfileView::chosenTrackID(*model, "evt_gone"), std::nullopt);
@@ -575,9 +578,11 @@ TEST_F(ReviewScreen, AnAnalysisThatEndsAndTheReloadedEventLeaveTheScrollWhereItW
         << "when the job ends: " << bar->value() << ", not " << kept;
 
     // The event reloads with the analysis it gained.
-    model->events.mutate([](auto& events) {
-        events[0].analysis = records::AnalysisRef{"job_1", "done"};
-        events[0].updatedAt = "2025-01-01T10:00:05Z";
+    model->events.mutate([](auto& held) {
+        held.rewrite([&](auto& events) {
+            events[0].analysis = records::AnalysisRef{"job_1", "done"};
+            events[0].updatedAt = "2025-01-01T10:00:05Z";
+        });
     });
     // The panel's new parts show in their own time; until then the screen may be shorter.
     EXPECT_TRUE(waitUntil([&] { return bar->value() == kept; }))

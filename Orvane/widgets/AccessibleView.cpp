@@ -1,0 +1,95 @@
+#include "widgets/AccessibleView.h"
+
+#include <QAccessibleWidget>
+#include <QWidget>
+
+namespace orvane::widgets {
+
+namespace {
+
+class AccessibleViewInterface final : public QAccessibleWidget {
+public:
+    AccessibleViewInterface(QWidget* widget, const AccessibleView* view)
+        : QAccessibleWidget(widget, view->accessibleRole())
+        , view_(view) {}
+
+    QAccessible::Role role() const override {
+        const QAccessible::Role role = view_->accessibleRole();
+        // A text that is only a symbol is an image without a name.
+        if (role == QAccessible::StaticText && text(QAccessible::Name).isEmpty()) {
+            return QAccessible::Graphic;
+        }
+        return role;
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.busy = view_->accessibleBusy();
+        return state;
+    }
+
+    QString text(QAccessible::Text t) const override {
+        switch (t) {
+        case QAccessible::Name: {
+            const QString given = widget()->accessibleName();
+            return given.isEmpty() ? AccessibleView::withoutSymbols(view_->accessibleText()) : given;
+        }
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+
+private:
+    const AccessibleView* view_;
+};
+
+QAccessibleInterface* accessibleViewFactory(const QString&, QObject* object) {
+    if (object == nullptr || !object->isWidgetType()) {
+        return nullptr;
+    }
+    const auto* view = dynamic_cast<const AccessibleView*>(object);
+    return view ? new AccessibleViewInterface(static_cast<QWidget*>(object), view) : nullptr;
+}
+
+bool isSymbol(QChar c) {
+    const char16_t code = c.unicode();
+    return code >= 0xE000 && code <= 0xF8FF;
+}
+
+} // namespace
+
+QString AccessibleView::withoutSymbols(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (!isSymbol(c)) {
+            out.append(c);
+        }
+    }
+    return out.trimmed();
+}
+
+void AccessibleView::adopt(QWidget* self) {
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleViewFactory);
+        return true;
+    }();
+    (void)installed;
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    // Made while the view was still a plain widget (its parent was set then): ask again.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(self);
+    if (made != nullptr && dynamic_cast<AccessibleViewInterface*>(made) == nullptr) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+}
+
+void AccessibleView::nameChanged(QWidget* self) {
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(self, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+} // namespace orvane::widgets

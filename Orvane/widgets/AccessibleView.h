@@ -1,0 +1,41 @@
+#pragma once
+// What a view that paints its own text or state tells assistive technology (a screen reader, through
+// Qt's accessibility bridge): its role, its name in words and whether it shows work going on.
+//
+// A painted view derives from `AccessibleView` beside QWidget and answers these; one interface
+// factory, installed with the first such view, gives each of them an accessible interface that asks
+// the view at every read, so what it says follows what it shows. The name is the whole text, also
+// where the view draws it cut with "…", without the icon font's symbols; an accessible name the
+// view's owner gave it comes first.
+
+#include <QAccessible>
+#include <QString>
+
+class QWidget;
+
+namespace orvane::widgets {
+
+class AccessibleView {
+public:
+    virtual ~AccessibleView() = default;
+
+    virtual QAccessible::Role accessibleRole() const = 0;
+    // The view's whole text (symbols of the icon font are dropped from it).
+    virtual QString accessibleText() const = 0;
+    // Whether the view shows work going on (a spinner).
+    virtual bool accessibleBusy() const { return false; }
+
+    // `text` without the icon font's symbols (Unicode's private-use characters), trimmed.
+    static QString withoutSymbols(const QString& text);
+
+protected:
+    AccessibleView() = default;
+
+    // Installs the factory and, when the accessibility bridge is on, drops an interface made for
+    // `self` while it was still being built (as a plain widget); call at the end of the constructor.
+    static void adopt(QWidget* self);
+    // Tells the bridge that the view's name changed; costs nothing while it is off.
+    static void nameChanged(QWidget* self);
+};
+
+} // namespace orvane::widgets

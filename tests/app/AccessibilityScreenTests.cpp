@@ -1,0 +1,148 @@
+// What a screen reader reads of the whole application window on the stand-in engine: on each
+// screen (Observar, Eventos, a review, Aprendizado, Estação) and in each tab of the settings window,
+// every text the window shows is said by some accessible object, no object is named by an icon-font
+// symbol, no button goes without a name and every control is reached with Tab.
+
+#include "app-model/AppModel.h"
+#include "events/EventCatalogColumns.h"
+#include "review/ReviewView.h"
+#include "settings/SettingsView.h"
+#include "shell/AppHeaderBar.h"
+#include "shell/ContentRouter.h"
+#include "shell/HeaderSectionTab.h"
+#include "shell/MainWindow.h"
+#include "shell/WindowPlace.h"
+#include "support/AccessibleTree.h"
+#include "support/ApplicationWindow.h"
+#include "support/WaitUntil.h"
+#include "widgets/PaintedText.h"
+#include "widgets/PlainSymbolButton.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace orvane;
+using namespace std::chrono_literals;
+
+namespace {
+
+// What a screen reader misses on `root`: shown texts it never says, symbol names, unnamed buttons.
+void expectReadable(QWidget* root, const char* screen) {
+    SCOPED_TRACE(screen);
+    const QStringList shown = orvane::testing::shownTexts(root);
+    EXPECT_GT(shown.size(), 5) << "the screen shows its texts";
+    EXPECT_EQ(orvane::testing::unheardTexts(root).join(" | ").toStdString(), "") << "shown, never said";
+    EXPECT_EQ(orvane::testing::symbolNames(root).join(" | ").toStdString(), "") << "named by a symbol";
+    EXPECT_EQ(orvane::testing::unnamedControls(root).join(" | ").toStdString(), "")
+        << "a button without a name";
+}
+
+void showSection(orvane::testing::ApplicationWindow& app, app::Section section) {
+    QTest::mouseClick(app.window().header()->tab(section), Qt::LeftButton);
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return app.model().section.peek() == section; }));
+}
+
+} // namespace
+
+TEST(AccessibilityScreen, EveryScreenSaysWhatItShows) {
+    orvane::testing::ApplicationWindow app;
+    ASSERT_TRUE(app.open({1440, 900}));
+    app::AppModel* model = &app.model();
+    shell::MainWindow* window = &app.window();
+    ASSERT_TRUE(orvane::testing::waitUntil(
+        [&] { return model->connection.peek().isConnected() && !model->events.peek().empty(); }, 30s));
+
+    // Observar, once the live readouts and the newest events are in.
+    ASSERT_TRUE(orvane::testing::waitUntil(
+        [&] { return !window->findChildren<QAbstractButton*>("eventRow").isEmpty(); }, 20s));
+    expectReadable(window, "Observar");
+    const auto nodes = orvane::testing::accessibleNodes(window);
+    EXPECT_TRUE(orvane::testing::isSaid(nodes, QStringLiteral("Ajustes"))) << "the gear is named";
+    EXPECT_TRUE(orvane::testing::isSaid(nodes, QStringLiteral("Histórico de mensagens")) ||
+                orvane::testing::isSaid(nodes, QStringLiteral("mensage")))
+        << "the bell is named";
+
+    // Eventos: the title, the counts line and the column headers.
+    showSection(app, app::Section::events);
+    QListView* list = nullptr;
+    ASSERT_TRUE(orvane::testing::waitUntil([&] {
+        list = window->findChild<QListView*>("eventList");
+        return list && list->isVisible() && list->model() && list->model()->rowCount() > 0;
+    }));
+    auto* count = window->findChild<widgets::PaintedText*>("countText");
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return count == nullptr || !count->text().isEmpty(); }));
+    expectReadable(window, "Eventos");
+    const auto events = orvane::testing::accessibleNodes(window);
+    for (const QString& column : events::EventCatalogColumns::titles()) {
+        EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const auto& node) {
+            return node.role == QAccessible::ColumnHeader && node.name == column;
+        })) << column.toStdString();
+    }
+
+    // A review, opened with a double click on the first row.
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    ASSERT_TRUE(orvane::testing::waitUntil(
+        [&] { return qobject_cast<review::ReviewView*>(window->content()->screen()) != nullptr; }));
+    const std::string id = *model->reviewEventID.peek();
+    orvane::testing::waitUntil([&] { return model->reviewsByEvent.peek().count(id) > 0; }, 10s);
+    expectReadable(window, "revisão");
+
+    showSection(app, app::Section::memory);
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->patterns.peek().empty(); }));
+    expectReadable(window, "Aprendizado");
+
+    showSection(app, app::Section::station);
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->sources.peek().empty(); }));
+    expectReadable(window, "Estação");
+
+    // The settings window, each of its tabs.
+    QTest::mouseClick(window->header()->findChild<widgets::PlainSymbolButton*>("settingsButton"),
+                      Qt::LeftButton);
+    settings::SettingsView* view = nullptr;
+    ASSERT_TRUE(orvane::testing::waitUntil([&] {
+        view = qobject_cast<settings::SettingsView*>(
+            app.application().windows().window(shell::WindowPlace::settings));
+        return view && view->isVisible();
+    }));
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->engineSettings.peek().has_value(); }));
+    for (int i = 0; i < view->tabs()->count(); ++i) {
+        view->tabs()->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        expectReadable(view, view->tabs()->tabText(i).toStdString().c_str());
+    }
+    // Back on Observar (its screen made again, after the inspector): Tab goes through the header,
+    // then the screen, then the inspector, and back to the header.
+    view->close();
+    showSection(app, app::Section::observe);
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return window->inspectorColumn()->width() > 0; }));
+    {
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QWidget* regions[] = {window->header(), window->findChild<QWidget*>("contentArea"),
+                              window->inspectorColumn()};
+        const auto regionOf = [&](QWidget* widget) {
+            for (int i = 0; i < 3; ++i) {
+                if (widget && regions[i]->isAncestorOf(widget)) {
+                    return i;
+                }
+            }
+            return -1;
+        };
+        window->header()->tab(app::Section::observe)->setFocus(Qt::TabFocusReason);
+        std::vector<int> visited;
+        for (int press = 0; press < 200 && (visited.empty() || visited.back() != 0 || visited.size() < 3);
+             ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            const int region = regionOf(QApplication::focusWidget());
+            if (visited.empty() || visited.back() != region) {
+                visited.push_back(region);
+            }
+        }
+        EXPECT_EQ(visited, (std::vector<int>{0, 1, 2, 0})) << "header, screen, inspector, header";
+    }
+}
