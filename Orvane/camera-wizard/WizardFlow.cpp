@@ -231,7 +231,7 @@ bool WizardFlow::primaryEnabled() const {
     case Step::origin:
         return draft_.kind.has_value();
     case Step::connection:
-        return !testing_ && !connectionProblem() && model_.connection.get().isConnected();
+        return !testing() && !connectionProblem() && model_.connection.get().isConnected();
     case Step::done:
         return canSave();
     }
@@ -243,7 +243,7 @@ std::string WizardFlow::primaryTitle() const {
     case Step::origin:
         return "Continuar";
     case Step::connection:
-        return testing_ ? "Testando…" : "Testar conexão";
+        return testing() ? "Testando…" : "Testar conexão";
     case Step::done:
         if (saving_) {
             return "Salvando…";
@@ -352,31 +352,47 @@ QCoro::Task<void> WizardFlow::testBody() {
     const WizardSourceKind kind = *draft_.kind;
     const WizardFingerprint fingerprint{model_.epochs.current, kind,
                                         CameraWizardRules::connectionSignature(draft_)};
-    testing_ = true;
+    // One test at a time: a repeat while one is out sends nothing.
+    std::optional<app::BusyClaim> claim = model_.claim("sourceprobe");
+    if (!claim) {
+        co_return;
+    }
+    testClaim_ = std::move(claim);
     saveError_.reset();
     notify();
 
-    std::optional<records::ProbeResult> answer;
+    // The answer counts only while the flow lives.
+    const platform::Guard open(self);
+    platform::Guarded<std::optional<records::ProbeResult>> answered;
     switch (kind) {
-    case WizardSourceKind::usb:
-        answer = co_await model_.probeCamera(draft_.deviceID.value_or(std::string()), draft_.cameraOptions());
-        break;
+    case WizardSourceKind::usb: {
+        QCoro::Task<std::optional<records::ProbeResult>> probe =
+            model_.probeCamera(draft_.deviceID.value_or(std::string()), draft_.cameraOptions());
+        answered = co_await platform::awaitGuarded(std::move(probe), open);
+    } break;
     case WizardSourceKind::network:
     case WizardSourceKind::online: {
         boost::json::object body;
         body[std::string_view("url")] = composedAddress();
-        answer = co_await model_.probeSource(std::move(body));
+        answered = co_await platform::awaitGuarded(model_.probeSource(std::move(body)), open);
     } break;
     case WizardSourceKind::file: {
         boost::json::object body;
         body[std::string_view("path")] = trimmed(draft_.path);
-        answer = co_await model_.probeSource(std::move(body));
+        answered = co_await platform::awaitGuarded(model_.probeSource(std::move(body)), open);
     } break;
     }
-    if (!self) {
+    if (!answered) {
+        // Gone, or a failure the probe did not turn into an answer (it went to the log): the key
+        // must not outlive the test either way.
+        if (self) {
+            testClaim_.reset();
+            notify();
+        }
         co_return;
     }
-    testing_ = false;
+    const std::optional<records::ProbeResult>& answer = *answered;
+    testClaim_.reset();
     const bool current = model_.epochs.current == fingerprint.generation && draft_.kind &&
                          WizardFingerprint{model_.epochs.current, *draft_.kind,
                                            CameraWizardRules::connectionSignature(draft_)} == fingerprint;

@@ -6,6 +6,7 @@
 // Everything runs on the main thread. A test or a save that answers after the flow is gone, or
 // after the engine connection changed, leaves nothing behind.
 
+#include "app-model/GuardedOperation.h"
 #include "camera-wizard/WizardRules.h"
 #include "records/ProbeResult.h"
 
@@ -41,7 +42,8 @@ public:
     Step step() const { return step_; }
     const CameraWizardDraft& draft() const { return draft_; }
     const std::optional<WizardTestOutcome>& outcome() const { return outcome_; }
-    bool testing() const { return testing_; }
+    // A connection test is out; it holds the model's busy key "sourceprobe" until it is answered.
+    bool testing() const { return testClaim_.has_value(); }
     bool saving() const { return saving_; }
     const std::optional<std::string>& saveError() const { return saveError_; }
     const std::optional<CameraWizardDraft>& initialDraft() const { return initialDraft_; }
@@ -102,7 +104,7 @@ private:
     Step step_ = Step::origin;
     CameraWizardDraft draft_;
     std::optional<WizardTestOutcome> outcome_;
-    bool testing_ = false;
+    std::optional<app::BusyClaim> testClaim_;
     bool saving_ = false;
     std::optional<std::string> saveError_;
     std::optional<CameraWizardDraft> initialDraft_;

@@ -280,7 +280,7 @@ bool ZoneEditorView::canEdit() const {
     const bool connected = model_.connection.get().isConnected();
     const bool readOnly = model_.isReadOnly();
     return connected && !readOnly && sameScene && !generation_.empty() &&
-           generation_ == currentGeneration() && !busy_;
+           generation_ == currentGeneration() && !busy();
 }
 
 void ZoneEditorView::showEvent(QShowEvent* event) {
@@ -339,14 +339,18 @@ QCoro::Task<void> ZoneEditorView::save() {
     QPointer<ZoneEditorView> self(this);
     app::AppModel& model = model_;
     const std::shared_ptr<connection::APIClient> client = model.api.peek();
-    busy_ = true;
+    std::optional<app::BusyClaim> claim = model.claim("zones-" + sceneID_);
+    if (!claim) {
+        co_return;
+    }
+    claim_ = std::move(claim);
     message_.reset();
     tracker_->refreshNow();
     // A refused save keeps the drawing and says so; the failure itself goes to the log.
     const boost::json::object body = Rules::newZoneBody(points_, label_, level_, zones_.size());
+    const platform::Guard open(self);
     const bool saved =
-        (co_await platform::awaitGuarded(postZone(client, zonesPath(sceneID_), body), platform::Guard(self)))
-            .has_value();
+        (co_await platform::awaitGuarded(postZone(client, zonesPath(sceneID_), body), open)).has_value();
     if (!self) {
         co_return;
     }
@@ -365,7 +369,7 @@ QCoro::Task<void> ZoneEditorView::save() {
     } else if (model.isCurrent(*client)) {
         message_ = "Não foi possível salvar. O desenho foi guardado.";
     }
-    busy_ = false;
+    claim_.reset();
     tracker_->refreshNow();
 }
 
@@ -374,8 +378,9 @@ QCoro::Task<void> ZoneEditorView::reload() {
     app::AppModel& model = model_;
     const std::shared_ptr<connection::APIClient> client = model.api.peek();
     // An unreadable list says so in the status line; the failure itself goes to the log.
+    const platform::Guard open(self);
     platform::Guarded<std::vector<records::Pattern>> listed =
-        co_await platform::awaitGuarded(readZones(client, zonesPath(sceneID_)), platform::Guard(self));
+        co_await platform::awaitGuarded(readZones(client, zonesPath(sceneID_)), open);
     if (!self) {
         co_return;
     }
@@ -393,13 +398,17 @@ QCoro::Task<void> ZoneEditorView::runAction(ZoneAction action) {
     QPointer<ZoneEditorView> self(this);
     app::AppModel& model = model_;
     const std::shared_ptr<connection::APIClient> client = model.api.peek();
-    busy_ = true;
+    std::optional<app::BusyClaim> claim = model.claim("zones-" + sceneID_);
+    if (!claim) {
+        co_return;
+    }
+    claim_ = std::move(claim);
     message_.reset();
     tracker_->refreshNow();
     // A refused change says so in the status line; the failure itself goes to the log.
-    const bool done = (co_await platform::awaitGuarded(changeZone(client, action.zoneID, action.patch),
-                                                       platform::Guard(self)))
-                          .has_value();
+    const platform::Guard open(self);
+    const bool done =
+        (co_await platform::awaitGuarded(changeZone(client, action.zoneID, action.patch), open)).has_value();
     if (!self) {
         co_return;
     }
@@ -420,7 +429,7 @@ QCoro::Task<void> ZoneEditorView::runAction(ZoneAction action) {
     } else if (model.isCurrent(*client)) {
         message_ = action.failureText;
     }
-    busy_ = false;
+    claim_.reset();
     tracker_->refreshNow();
 }
 
@@ -503,14 +512,14 @@ void ZoneEditorView::askForget(const records::Pattern& zone) {
 }
 
 void ZoneEditorView::reject() {
-    if (busy_) {
+    if (busy()) {
         return;
     }
     QDialog::reject();
 }
 
 void ZoneEditorView::closeEvent(QCloseEvent* event) {
-    if (busy_) {
+    if (busy()) {
         event->ignore();
         return;
     }
@@ -531,7 +540,7 @@ void ZoneEditorView::refresh() {
 
 void ZoneEditorView::render() {
     const bool editable = canEdit();
-    close_->setEnabled(!busy_);
+    close_->setEnabled(!busy());
     canvas_->setInputs(frame_, zones_, points_);
     side_->setEnabled(editable);
     if (label_field_->text().toStdString() != label_) {
@@ -545,7 +554,7 @@ void ZoneEditorView::render() {
     clear_->setEnabled(!points_.empty());
     pointCount_->setText(QString::number(points_.size()) + QStringLiteral(" pontos (mín. 3)"));
     save_->setEnabled(editable && points_.size() >= 3 && (level_ != "ignorar" || acknowledgeExclusion_));
-    progress_->setVisible(busy_);
+    progress_->setVisible(busy());
     messageText_->setVisible(message_.has_value());
     messageText_->setText(QString::fromStdString(message_.value_or(std::string())));
     emptyList_->setVisible(zones_.empty());
@@ -553,7 +562,7 @@ void ZoneEditorView::render() {
 }
 
 void ZoneEditorView::renderList() {
-    ListInputs inputs{zones_, editingID_, canEdit(), busy_};
+    ListInputs inputs{zones_, editingID_, canEdit(), busy()};
     if (listed_ == inputs) {
         return;
     }
@@ -600,7 +609,7 @@ QWidget* ZoneEditorView::zoneRow(const records::Pattern& zone, QWidget* parent) 
                 [this, later, zone] { later([this, zone] { platform::detach(renameZone(zone)); }); });
         first->addWidget(save);
         QPushButton* cancel = smallButton(QStringLiteral("Cancelar"), "zoneRenameCancel", row);
-        cancel->setEnabled(!busy_);
+        cancel->setEnabled(!busy());
         connect(cancel, &QPushButton::clicked, this, [this, later] {
             later([this] {
                 editingID_.reset();
@@ -627,7 +636,7 @@ QWidget* ZoneEditorView::zoneRow(const records::Pattern& zone, QWidget* parent) 
         }
         first->addStretch(1);
         QPushButton* rename = smallButton(QStringLiteral("Nome"), "zoneRowRename", row);
-        rename->setEnabled(editable && !busy_);
+        rename->setEnabled(editable && !busy());
         connect(rename, &QPushButton::clicked, this, [this, later, zone] {
             later([this, zone] {
                 editingID_ = zone.id;
@@ -644,7 +653,7 @@ QWidget* ZoneEditorView::zoneRow(const records::Pattern& zone, QWidget* parent) 
     on->setObjectName("zoneRowOn");
     makeSmall(on);
     on->setChecked(Rules::isOn(zone));
-    on->setEnabled(editable && !busy_);
+    on->setEnabled(editable && !busy());
     connect(on, &QCheckBox::clicked, this, [this, later, zone](bool value) {
         later([this, zone, value] { platform::detach(setActive(zone, value)); });
     });
@@ -652,13 +661,13 @@ QWidget* ZoneEditorView::zoneRow(const records::Pattern& zone, QWidget* parent) 
     second->addStretch(1);
     if (Rules::isForgotten(zone)) {
         QPushButton* back = smallButton(QStringLiteral("Voltar"), "zoneRowReactivate", row);
-        back->setEnabled(editable && !busy_);
+        back->setEnabled(editable && !busy());
         connect(back, &QPushButton::clicked, this,
                 [this, later, zone] { later([this, zone] { platform::detach(reactivateZone(zone)); }); });
         second->addWidget(back);
     } else {
         QPushButton* forget = smallButton(QStringLiteral("Esquecer"), "zoneRowForget", row);
-        forget->setEnabled(editable && !busy_);
+        forget->setEnabled(editable && !busy());
         connect(forget, &QPushButton::clicked, this,
                 [this, later, zone] { later([this, zone] { askForget(zone); }); });
         second->addWidget(forget);

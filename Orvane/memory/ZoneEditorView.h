@@ -2,12 +2,14 @@
 // The sheet "O que não olhar": on a frozen frame of the live picture the operator draws an area for
 // the engine to ignore, silence or only annotate, and manages the scene's stored zones below it.
 //
-// It talks to the engine through the model's current API client itself: no busy key of the model,
-// no notices; every outcome goes to its own status line. An answer counts only while the client's
-// endpoint generation is still current and, for what changes the list or clears the drawing, while
-// the guard string (profile, connection number, the engine's memory scene) is the one recorded when
-// the sheet was shown. One write runs at a time (`busy`).
+// It talks to the engine through the model's current API client itself, with no notices; every outcome goes
+// to its own status line. An answer counts only while the client's endpoint generation is still current and,
+// for what changes the list or clears the drawing, while the guard string (profile, connection number, the
+// engine's memory scene) is the one recorded when the sheet was shown. One write runs at a time (`busy`): it
+// holds the model's busy key for the scene's zones ("zones-" and the scene id) while it is out, so a second
+// press, or a second sheet on the same scene, sends nothing until it is answered.
 
+#include "app-model/GuardedOperation.h"
 #include "records/Pattern.h"
 
 #include <QDialog>
@@ -56,7 +58,7 @@ public:
     const std::vector<records::Pattern>& zones() const { return zones_; }
     const std::optional<std::string>& message() const { return message_; }
     const std::string& level() const { return level_; }
-    bool busy() const { return busy_; }
+    bool busy() const { return claim_.has_value(); }
     ZoneCanvas* canvas() const { return canvas_; }
 
     // The guard string now, and whether the editor may edit.
@@ -109,7 +111,7 @@ private:
     std::string level_ = "ignorar";
     std::string label_;
     std::vector<records::Pattern> zones_;
-    bool busy_ = false;
+    std::optional<app::BusyClaim> claim_;
     std::optional<std::string> message_;
     bool acknowledgeExclusion_ = false;
     std::optional<std::string> editingID_;

@@ -101,17 +101,17 @@ void LinkedServerSheet::refresh() {
     addressProblem_->setVisible(!address.empty() && !valid);
     errorLine_->setVisible(error_.has_value());
     errorLine_->setText(error_.value_or(QString()));
-    content_->setEnabled(!busy_);
-    cancel_->setEnabled(!busy_);
-    progress_->setVisible(busy_);
-    link_->setText(busy_ ? QStringLiteral("Testando…") : QStringLiteral("Testar e vincular"));
-    link_->setEnabled(!busy_ && valid && !token_->text().isEmpty() &&
+    content_->setEnabled(!busy());
+    cancel_->setEnabled(!busy());
+    progress_->setVisible(busy());
+    link_->setText(busy() ? QStringLiteral("Testando…") : QStringLiteral("Testar e vincular"));
+    link_->setEnabled(!busy() && valid && !token_->text().isEmpty() &&
                       !trimmed(name_->text().toStdString()).empty() && clientIsCurrent());
     fitSheetHeight(this);
 }
 
 void LinkedServerSheet::add() {
-    if (busy_ || !clientIsCurrent()) {
+    if (busy() || !clientIsCurrent()) {
         return;
     }
     const std::optional<connection::ProcessorEndpoint> endpoint =
@@ -119,7 +119,9 @@ void LinkedServerSheet::add() {
     if (!endpoint) {
         return;
     }
-    busy_ = true;
+    if (!claim("sharing-link-server")) {
+        return;
+    }
     error_.reset();
     refresh();
     platform::detach(send(QPointer<LinkedServerSheet>(this), client_, trimmed(name_->text().toStdString()),
@@ -139,7 +141,7 @@ QCoro::Task<void> LinkedServerSheet::send(QPointer<LinkedServerSheet> sheet,
 }
 
 void LinkedServerSheet::finish(bool linked, std::exception_ptr failure) {
-    busy_ = false;
+    release();
     if (linked) {
         token_->clear();
         if (clientIsCurrent()) {

@@ -122,9 +122,9 @@ void ReadKeySheet::refresh() {
     keyBody_->setVisible(keyShown);
     errorLine_->setVisible(error_.has_value());
     errorLine_->setText(error_.value_or(QString()));
-    cancel_->setEnabled(!busy_);
-    progress_->setVisible(busy_);
-    create_->setEnabled(!busy_ && !trimmed(name_->text().toStdString()).empty() && current);
+    cancel_->setEnabled(!busy());
+    progress_->setVisible(busy());
+    create_->setEnabled(!busy() && !trimmed(name_->text().toStdString()).empty() && current);
     if (keyShown) {
         const QString key = QString::fromStdString(*created_->token);
         if (key_->text() != key) {
@@ -142,14 +142,16 @@ void ReadKeySheet::refresh() {
 }
 
 void ReadKeySheet::create() {
-    if (busy_ || !clientIsCurrent()) {
+    if (busy() || !clientIsCurrent()) {
         return;
     }
     const std::string name = trimmed(name_->text().toStdString());
     if (name.empty()) {
         return;
     }
-    busy_ = true;
+    if (!claim("sharing-create-key")) {
+        return;
+    }
     error_.reset();
     refresh();
     platform::detach(send(QPointer<ReadKeySheet>(this), client_, name));
@@ -168,7 +170,7 @@ QCoro::Task<void> ReadKeySheet::send(QPointer<ReadKeySheet> sheet,
 }
 
 void ReadKeySheet::finish(std::optional<records::ServerShare> answer, std::exception_ptr failure) {
-    busy_ = false;
+    release();
     if (clientIsCurrent()) {
         if (answer) {
             created_ = std::move(answer);

@@ -19,7 +19,7 @@ SharingSheet::SharingSheet(app::AppModel& model, std::shared_ptr<connection::API
 SharingSheet::~SharingSheet() = default;
 
 void SharingSheet::reject() {
-    if (!busy_) {
+    if (!busy()) {
         QDialog::reject();
     }
 }
@@ -34,11 +34,19 @@ bool SharingSheet::event(QEvent* event) {
 }
 
 void SharingSheet::closeEvent(QCloseEvent* event) {
-    if (busy_) {
+    if (busy()) {
         event->ignore();
         return;
     }
     QDialog::closeEvent(event);
+}
+
+bool SharingSheet::claim(std::string key) {
+    if (claim_) {
+        return false;
+    }
+    claim_ = model_.claim(std::move(key));
+    return claim_.has_value();
 }
 
 bool SharingSheet::clientIsCurrent() const {

@@ -2,12 +2,16 @@
 // The frame of the sheets of the sharing section (read key, linked server): each works with the API
 // client it was built with and only while that client's endpoint generation is the model's current
 // one, keeps the error of its last request, redraws by observation, and cannot be closed while its
-// request is out.
+// request is out. The request holds a busy key of the model for as long as it is out, so a second
+// press that lands before the sheet redraws sends nothing.
+
+#include "app-model/GuardedOperation.h"
 
 #include <QDialog>
 #include <QString>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace orvane::app {
 class AppModel;
@@ -26,7 +30,7 @@ class SharingSheet : public QDialog {
 public:
     ~SharingSheet() override;
 
-    bool busy() const { return busy_; }
+    bool busy() const { return claim_.has_value(); }
     // Closes the sheet, unless its request is out.
     void reject() override;
 
@@ -42,12 +46,17 @@ protected:
     void observe();
     virtual void refresh() = 0;
 
+    // Takes the model's busy key `key` for the request about to go out: false, and nothing taken,
+    // while it is held already. The key goes at `release`, or with the sheet.
+    bool claim(std::string key);
+    void release() { claim_.reset(); }
+
     app::AppModel& model_;
     std::shared_ptr<connection::APIClient> client_;
-    bool busy_ = false;
     std::optional<QString> error_;
 
 private:
+    std::optional<app::BusyClaim> claim_;
     platform::ObservationTracker* tracker_ = nullptr;
 };
 

@@ -178,6 +178,35 @@ TEST_F(WizardFlowTest, AFlowClosedDuringItsTestIsLeftAlone) {
     EXPECT_EQ(paths().size(), 2u);
 }
 
+// A test holds the model's probe key until it is answered: a second press, or a second wizard, sends
+// nothing meanwhile.
+TEST_F(WizardFlowTest, ARepeatWhileATestIsOutSendsOneProbe) {
+    WizardFlow flow(*model, std::nullopt);
+    WizardFlow other(*model, std::nullopt);
+    for (WizardFlow* each : {&flow, &other}) {
+        each->select(WizardSourceKind::file);
+        each->proceed();
+        each->editDraft([](CameraWizardDraft& d) { d.path = "/nada.mp4"; }, true);
+    }
+    flow.runTest();
+    flow.runTest();
+    other.runTest();
+    EXPECT_TRUE(flow.testing());
+    EXPECT_FALSE(other.testing());
+    waitForTest(flow);
+    const auto probes = [&] {
+        const std::vector<std::string> log = paths();
+        return std::count(log.begin(), log.end(), "POST /sources/probe");
+    };
+    EXPECT_EQ(probes(), 1);
+    ASSERT_TRUE(flow.outcome());
+    EXPECT_FALSE(other.outcome()) << "the refused press left no outcome";
+
+    other.runTest();
+    waitForTest(other);
+    EXPECT_EQ(probes(), 2) << "the key went with the answer";
+}
+
 TEST_F(WizardFlowTest, RenamingAProtectedStreamSavesWithoutANewTest) {
     WizardFlow flow(*model, sourceNamed("src_norte"));
     EXPECT_EQ(flow.step(), Step::connection);

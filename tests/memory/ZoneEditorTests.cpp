@@ -293,6 +293,31 @@ TEST_F(ZoneEditor, AFailedSaveKeepsTheDrawingAndAFailedReadKeepsTheList) {
     EXPECT_EQ(editor->zones().size(), listed);
 }
 
+// A save holds the scene's zones until it is answered: a repeat from the same editor, or a save from
+// a second editor on the same scene, sends nothing meanwhile and keeps its drawing.
+TEST_F(ZoneEditor, ARepeatWhileASaveIsOutSendsOneRequest) {
+    auto first = openEditor();
+    auto second = openEditor();
+    for (memory::ZoneEditorView* editor : {first.get(), second.get()}) {
+        editor->setLevel("silenciar");
+        for (const QPoint p : {QPoint(100, 100), QPoint(200, 100), QPoint(150, 200)}) {
+            clickAt(*editor, p);
+        }
+    }
+    platform::detach(first->save());
+    platform::detach(first->save());
+    platform::detach(second->save());
+    EXPECT_FALSE(second->busy());
+    ASSERT_TRUE(waitUntil([&] { return first->message() == "Área salva e valendo no motor."; }));
+    EXPECT_EQ(received("POST", "/scenes/scn_norte_2/zones").size(), 1u);
+    EXPECT_EQ(second->points().size(), 3u) << "the refused save kept its drawing";
+    EXPECT_TRUE(model->busy.peek().empty()) << "the key went with the answer";
+
+    platform::detach(second->save());
+    ASSERT_TRUE(waitUntil([&] { return second->message() == "Área salva e valendo no motor."; }));
+    EXPECT_EQ(received("POST", "/scenes/scn_norte_2/zones").size(), 2u);
+}
+
 TEST_F(ZoneEditor, AnEditorClosedWhileItsSaveWaitsIsLeftAlone) {
     auto editor = openEditor();
     editor->setLevel("silenciar");

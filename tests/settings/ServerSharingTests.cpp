@@ -378,6 +378,46 @@ TEST_F(ServerSharing, ALinkSendsTheHttpsOriginWithoutTheDefaultPortAndTheKeyAsTy
     EXPECT_EQ(tree(sent[1]), tree(R"({"name": "Outro", "url": "https://127.0.0.2", "token": " orvr_k "})"));
 }
 
+// A repeat that lands while a request is out, from the same sheet or from a second one on the same
+// model, sends nothing: the request holds the model's busy key until its answer is in.
+TEST_F(ServerSharing, ARepeatWhileTheRequestIsOutSendsOneRequest) {
+    linkLocal(true);
+    auto view = tab();
+    ServerSharingSettings& section = settledSection(*view);
+
+    click(section, "createShare");
+    ReadKeySheet* keySheet = section.readKeySheet();
+    ASSERT_NE(keySheet, nullptr);
+    type(*keySheet, "nameField", QStringLiteral("Estação"));
+    ReadKeySheet other(*model, model->api.peek(), QStringLiteral("Local"), clipboard);
+    type(other, "nameField", QStringLiteral("Outra"));
+    keySheet->create();
+    keySheet->create();
+    other.create();
+    EXPECT_FALSE(other.busy()) << "the second sheet took nothing";
+    waitFor([&] { return !keySheet->busy(); }, "the key answer");
+    EXPECT_EQ(bodies("POST", "/shares").size(), 1u);
+    click(*keySheet, "doneButton");
+    waitFor([&] { return section.readKeySheet() == nullptr && !section.loading(); },
+            "the list is read again");
+
+    click(section, "addLinked");
+    LinkedServerSheet* linkSheet = section.linkedServerSheet();
+    ASSERT_NE(linkSheet, nullptr);
+    type(*linkSheet, "nameField", QStringLiteral("Outro"));
+    type(*linkSheet, "tokenField", QStringLiteral("orvr_k"));
+    type(*linkSheet, "addressField", QStringLiteral("https://127.0.0.2"));
+    refuse("POST", "/peers", QStringLiteral("x"), 403);
+    linkSheet->add();
+    linkSheet->add();
+    waitFor([&] { return !linkSheet->busy(); }, "the link answer");
+    EXPECT_EQ(bodies("POST", "/peers").size(), 1u);
+    refuse("POST", "/peers", QStringLiteral("x"), 403);
+    linkSheet->add();
+    waitFor([&] { return !linkSheet->busy(); }, "the second answer");
+    EXPECT_EQ(bodies("POST", "/peers").size(), 2u) << "the key went with the first answer";
+}
+
 TEST_F(ServerSharing, TheSheetsShowEveryLineWholeAndKeepTheirFieldsInPlace) {
     linkLocal(true);
     auto view = tab();
