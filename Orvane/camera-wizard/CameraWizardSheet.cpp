@@ -74,6 +74,7 @@ CameraWizardSheet::CameraWizardSheet(app::AppModel& model, std::optional<records
     column->addWidget(divider(this));
 
     scroll_ = new QScrollArea(this);
+    scroll_->setFocusPolicy(Qt::NoFocus); // it only scrolls: not a Tab stop
     scroll_->setObjectName("wizardScroll");
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);

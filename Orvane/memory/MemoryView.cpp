@@ -52,6 +52,7 @@ constexpr std::array<std::pair<MemoryTab, const char*>, 3> tabLabels{{
 
 QScrollArea* scrollArea(QWidget* content, QWidget* parent) {
     auto* area = new QScrollArea(parent);
+    area->setFocusPolicy(Qt::NoFocus); // it only scrolls: not a Tab stop
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -82,6 +82,7 @@ SceneTab::SceneTab(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs
     readOnlyNote_->hide();
     outer->addWidget(readOnlyNote_);
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus); // it only scrolls: not a Tab stop
     scroll->setObjectName("sceneScroll");
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -34,6 +34,10 @@ public:
             const QString given = widget()->accessibleName();
             return given.isEmpty() ? AccessibleView::withoutSymbols(view_->accessibleText()) : given;
         }
+        case QAccessible::Description: {
+            const QString given = widget()->accessibleDescription();
+            return given.isEmpty() ? AccessibleView::withoutSymbols(view_->accessibleDescription()) : given;
+        }
         default:
             return QAccessibleWidget::text(t);
         }

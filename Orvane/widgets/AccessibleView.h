@@ -22,6 +22,8 @@ public:
     virtual QAccessible::Role accessibleRole() const = 0;
     // The view's whole text (symbols of the icon font are dropped from it).
     virtual QString accessibleText() const = 0;
+    // What the view draws beside its name (the texts painted inside a picture), read after it.
+    virtual QString accessibleDescription() const { return {}; }
     // Whether the view shows work going on (a spinner).
     virtual bool accessibleBusy() const { return false; }
 

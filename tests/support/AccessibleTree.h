@@ -108,6 +108,24 @@ inline QStringList untabbableControls(QWidget* root) {
     return found;
 }
 
+// Visible Tab stops below `root` that assistive technology would announce without a name (a scroll
+// area that only scrolls should not be a Tab stop at all).
+inline QStringList unnamedTabStops(QWidget* root) {
+    QStringList found;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || !widget->isEnabled() || widget->window() != root->window() ||
+            !(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() != nullptr) {
+            continue;
+        }
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
+        if (node != nullptr && node->text(QAccessible::Name).trimmed().isEmpty()) {
+            found.append(
+                QStringLiteral("%1 %2").arg(widget->metaObject()->className(), widget->objectName()));
+        }
+    }
+    return found;
+}
+
 // The texts the visible widgets below `root` show (their whole texts, without symbols).
 inline QStringList shownTexts(QWidget* root) {
     QStringList texts;
