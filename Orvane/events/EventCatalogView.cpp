@@ -281,6 +281,7 @@ void EventCatalogView::build() {
     filters->setSpacing(10);
     search_ = new QLineEdit(bar);
     search_->setObjectName("search");
+    search_->setAccessibleName(QStringLiteral("Buscar eventos"));
     search_->setPlaceholderText(QStringLiteral("Buscar evento, câmera ou classificação"));
     search_->setClearButtonEnabled(true);
     search_->setMinimumWidth(220);
@@ -331,6 +332,7 @@ void EventCatalogView::build() {
     auto* list = new EventCatalogList(table_);
     list_ = list;
     list_->setObjectName("eventList");
+    list_->setAccessibleName(QStringLiteral("Eventos"));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setUniformItemSizes(true);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -99,6 +99,7 @@ MemoryView::MemoryView(app::AppModel& model, QWidget* parent)
     headerRow->addStretch(1);
     search_ = new QLineEdit(header);
     search_->setObjectName("memorySearch");
+    search_->setAccessibleName(QStringLiteral("Buscar regras"));
     search_->setPlaceholderText(QStringLiteral("Buscar regra"));
     search_->setFixedWidth(220);
     connect(search_, &QLineEdit::textEdited, this,
@@ -183,6 +184,7 @@ void MemoryView::buildRulesPage(QWidget* page) {
 
     table_ = new QTableView(rulesStack_);
     table_->setObjectName("rulesTable");
+    table_->setAccessibleName(QStringLiteral("Regras aprendidas"));
     tableModel_ = new PatternTableModel(table_);
     table_->setModel(tableModel_);
     table_->setItemDelegate(new PatternRowDelegate(table_));

@@ -130,6 +130,7 @@ ReviewInspector::ReviewInspector(app::AppModel& model, std::string eventID, QWid
                                     Theme::textSecondary(), form_));
     note_ = new QPlainTextEdit(form_);
     note_->setObjectName("reviewNote");
+    note_->setAccessibleName(QStringLiteral("Nota (opcional)"));
     note_->setFont(Typography::body());
     note_->setMinimumHeight(70);
     note_->setMaximumHeight(120);

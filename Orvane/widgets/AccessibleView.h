@@ -27,6 +27,10 @@ public:
     // Whether the view shows work going on (a spinner).
     virtual bool accessibleBusy() const { return false; }
 
+    // Makes `widget` (a label that shows only a symbol of the icon font) an image without a name,
+    // so its code point is never read; call before it is first shown.
+    static void markSymbolOnly(QWidget* widget);
+
     // `text` without the icon font's symbols (Unicode's private-use characters), trimmed.
     static QString withoutSymbols(const QString& text);
 

@@ -10,7 +10,7 @@ namespace orvane::widgets {
 namespace {
 
 bool isTabStop(const QWidget* widget) {
-    return (widget->focusPolicy() & Qt::TabFocus) && widget->focusProxy() == nullptr && widget->isEnabled();
+    return (widget->focusPolicy() & Qt::TabFocus) && widget->focusProxy() == nullptr;
 }
 
 // The visible children of `parent` (windows of their own left out), in reading order.
@@ -31,7 +31,12 @@ QList<QWidget*> childrenInReadingOrder(const QWidget* parent) {
         const QRect first = kids[start]->geometry();
         const int middle = first.top() + first.height() / 2;
         qsizetype end = start + 1;
-        while (end < kids.size() && kids[end]->geometry().top() <= middle) {
+        // On the row: its top above the first's middle, or its middle beside the first.
+        const auto onRow = [&](const QRect& g) {
+            const int itsMiddle = g.top() + g.height() / 2;
+            return g.top() <= middle || itsMiddle <= first.bottom();
+        };
+        while (end < kids.size() && onRow(kids[end]->geometry())) {
             ++end;
         }
         QList<QWidget*> row = kids.mid(start, end - start);
@@ -59,8 +64,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // Once per press: on its way to the window's focus widget, not as it goes up to the parents.
         if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-            watched == QApplication::focusWidget()) {
+            static_cast<QWidget*>(watched)->window()->focusWidget() == watched) {
             const auto* key = static_cast<QKeyEvent*>(event);
             const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
             if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {

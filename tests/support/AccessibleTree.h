@@ -69,7 +69,9 @@ inline QStringList symbolNames(QWidget* root) {
     for (const AccessibleNode& node : accessibleNodes(root)) {
         if (holdsSymbol(node.name)) {
             const QObject* object = node.object;
-            found.append(QStringLiteral("%1 (%2)").arg(node.name, object ? object->objectName() : QString()));
+            found.append(QStringLiteral("%1 (%2 %3)")
+                             .arg(node.name, object ? object->metaObject()->className() : "",
+                                  object ? object->objectName() : QString()));
         }
     }
     return found;

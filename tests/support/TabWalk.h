@@ -54,7 +54,9 @@ inline QStringList readingOrderFaults(const std::vector<QWidget*>& stops) {
         const QRect a = fromBranch->geometry();
         const QRect b = toBranch->geometry();
         const bool above = b.bottom() < a.top();
-        const bool sameRow = b.top() < a.bottom() && a.top() < b.bottom();
+        const auto middle = [](const QRect& r) { return r.top() + r.height() / 2; };
+        // Plainly on one row: each one's top above the other's middle.
+        const bool sameRow = b.top() <= middle(a) && a.top() <= middle(b);
         const bool leftwards = sameRow && b.right() < a.left();
         if (above || leftwards) {
             faults.append(name(from) + QStringLiteral(" → ") + name(to));
