@@ -64,6 +64,14 @@ def showing(node):
         return False
 
 
+def shown_text(node):
+    try:
+        t = node.queryText()
+        return t.getText(0, min(t.characterCount, 400))
+    except NotImplementedError:
+        return ""
+
+
 def focusable(node):
     try:
         return node.getState().contains(pyatspi.STATE_FOCUSABLE)
@@ -162,7 +170,7 @@ def dump(app, screen, out_dir, faults, settle):
                 faults.append(f"{where} is named by an icon-font symbol")
             if node.getRole() in BUTTON_ROLES and not name.strip():
                 faults.append(f"{where} has no name")
-            elif focusable(node) and not name.strip():
+            elif focusable(node) and not name.strip() and not shown_text(node).strip():
                 faults.append(f"{where} takes the focus without a name")
     with open(os.path.join(out_dir, screen + ".txt"), "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
