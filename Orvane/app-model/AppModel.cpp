@@ -196,8 +196,34 @@ bool AppModel::run(const std::string& key, const std::optional<std::string>& con
         notify(std::string(withheldWriteWarning), notices::NoticeLevel::warning);
         return false;
     }
-    return GuardedOperation::run(guardedHost(), key, context, requiresWrite, std::move(body),
+    // The error toast of an operation's failure goes once the same operation succeeds: what it
+    // reported is mended.
+    GuardedOperation::Host host = guardedHost();
+    host.report = [this, key](const std::exception& error, const std::optional<std::string>& context) {
+        failureToasts_[key] = report(error, context);
+    };
+    host.succeeded = [this, key] {
+        if (const auto failed = failureToasts_.find(key); failed != failureToasts_.end()) {
+            hideToast(failed->second);
+            failureToasts_.erase(failed);
+        }
+    };
+    return GuardedOperation::run(std::move(host), key, context, requiresWrite, std::move(body),
                                  std::move(whenSkipped));
+}
+
+bool AppModel::run(BusyClaim held, const std::optional<std::string>& context, bool requiresWrite,
+                   GuardedOperation::Body body, GuardedOperation::Skipped whenSkipped) {
+    if (requiresWrite && tokenWithheld()) {
+        notify(std::string(withheldWriteWarning), notices::NoticeLevel::warning);
+        return false;
+    }
+    return GuardedOperation::run(guardedHost(), std::move(held), context, requiresWrite, std::move(body),
+                                 std::move(whenSkipped));
+}
+
+std::optional<BusyClaim> AppModel::claim(std::string key) {
+    return BusyClaim::take(busy, &lifetime_, std::move(key));
 }
 
 void AppModel::publishStreamSnapshot() {

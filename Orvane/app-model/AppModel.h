@@ -360,8 +360,8 @@ public:
     void notify(const std::string& text, notices::NoticeLevel level = notices::NoticeLevel::info,
                 const std::optional<std::string>& code = std::nullopt);
     // Posts a failure as an error notice without code: the context, ": " and the error's own text,
-    // or that text alone.
-    void report(const std::exception& error, const std::optional<std::string>& context = std::nullopt);
+    // or that text alone. Answers the notice's id.
+    QUuid report(const std::exception& error, const std::optional<std::string>& context = std::nullopt);
     void hideToast(const QUuid& id);
     void dismissNotice(const QUuid& id);
     void clearNotices();
@@ -451,9 +451,17 @@ public:
     // The model's guarded write: on a read-only processor (with `requiresWrite`) only the read-only
     // warning; otherwise the busy key is held while `body` runs with the current client, and a
     // failure is reported with `context` while the client's generation is still current. Answers
-    // whether `body` was scheduled; a refused write posts its warning and answers false.
+    // whether `body` was scheduled; a refused write posts its warning and answers false. While `key`
+    // is held (the same operation on the same target is under way) nothing is sent and the answer
+    // is false, quietly: one press, one request.
     bool run(const std::string& key, const std::optional<std::string>& context, bool requiresWrite,
              GuardedOperation::Body body, GuardedOperation::Skipped whenSkipped = {});
+    // The same for an operation that claimed its key before a wait of its own.
+    bool run(BusyClaim claim, const std::optional<std::string>& context, bool requiresWrite,
+             GuardedOperation::Body body, GuardedOperation::Skipped whenSkipped = {});
+    // Claims `key` for a write a screen sends itself: nothing while the key is held. The key shows
+    // in `busy` while any copy of the claim lives.
+    std::optional<BusyClaim> claim(std::string key);
     // What the guarded runner works on: this model's busy keys, client, generation and notices.
     GuardedOperation::Host guardedHost();
 
@@ -868,9 +876,11 @@ private:
     bool activeSourceIsFile() const;
     static std::optional<std::string> pausedCaptureMarkReason(const std::optional<std::string>& captureState,
                                                               const std::optional<bool>& paused);
-    QCoro::Task<void> activation(std::string sourceID, std::string replayMode, double startOffsetS);
+    QCoro::Task<void> activation(BusyClaim held, std::string sourceID, std::string replayMode,
+                                 double startOffsetS);
     QCoro::Task<std::optional<std::string>> resolvedKind(std::string sourceID);
-    void performActivation(const std::string& sourceID, const std::string& replayMode, double startOffsetS);
+    void performActivation(BusyClaim held, const std::string& sourceID, const std::string& replayMode,
+                           double startOffsetS);
 
     // The request builders' snapshot of the current client and preview preferences.
     void publishStreamSnapshot();
@@ -932,6 +942,9 @@ private:
     bool launchAcceptsLateHealth_ = false;
     std::optional<platform::Timer> automaticLaunch_;
     notices::ToastQueue toasts_;
+    // The notice of each operation's last failure (by busy key), taken off the screen when the same
+    // operation next succeeds.
+    std::map<std::string, QUuid> failureToasts_;
     platform::Subscription apiWatch_;
     platform::Subscription prefsWatch_;
     platform::Subscription stateWatch_;

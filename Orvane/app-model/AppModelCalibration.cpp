@@ -87,11 +87,9 @@ QCoro::Task<bool> AppModel::reloadScenesAndSources(std::shared_ptr<connection::A
     if (!alive) {
         co_return false;
     }
-    std::optional<std::vector<records::Source>> listed;
-    try {
-        listed = co_await readCalibrationSources(client);
-    } catch (...) {
-    }
+    // A source list that could not be read leaves the one held (the failure goes to the log).
+    platform::Guarded<std::vector<records::Source>> listed =
+        co_await platform::awaitGuarded(readCalibrationSources(client), platform::Guard(&lifetime_));
     if (!alive) {
         co_return false;
     }

@@ -311,6 +311,10 @@ void AppModel::seekReplay(double seconds) {
 }
 
 void AppModel::markEvent() {
+    // Asked again here, not only by the screens: a press can land before a screen shows the reason.
+    if (markEventBlockReason()) {
+        return;
+    }
     run("mark", "Marcar evento", true,
         [this, alive = QPointer<QObject>(&lifetime_)](
             std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
@@ -336,10 +340,17 @@ void AppModel::activateSource(const std::string& sourceID, const std::string& re
     if (!connection.peek().isConnected() || isReadOnly()) {
         return;
     }
-    platform::detach(activation(sourceID, replayMode, startOffsetS));
+    // The key is held from the press on, through the source lookup and the camera question, so a
+    // second press asks nothing and sends nothing.
+    std::optional<BusyClaim> held = claim("activate");
+    if (!held) {
+        return;
+    }
+    platform::detach(activation(std::move(*held), sourceID, replayMode, startOffsetS));
 }
 
-QCoro::Task<void> AppModel::activation(std::string sourceID, std::string replayMode, double startOffsetS) {
+QCoro::Task<void> AppModel::activation(BusyClaim held, std::string sourceID, std::string replayMode,
+                                       double startOffsetS) {
     QPointer<QObject> alive(&lifetime_);
     const std::optional<std::string> kind = co_await resolvedKind(sourceID);
     if (!alive) {
@@ -358,7 +369,7 @@ QCoro::Task<void> AppModel::activation(std::string sourceID, std::string replayM
             co_return;
         }
     }
-    performActivation(sourceID, replayMode, startOffsetS);
+    performActivation(std::move(held), sourceID, replayMode, startOffsetS);
 }
 
 QCoro::Task<std::optional<std::string>> AppModel::resolvedKind(std::string sourceID) {
@@ -367,12 +378,9 @@ QCoro::Task<std::optional<std::string>> AppModel::resolvedKind(std::string sourc
     }
     const std::shared_ptr<connection::APIClient> client = api.peek();
     QPointer<QObject> alive(&lifetime_);
-    std::optional<std::vector<records::Source>> listed;
-    try {
-        const QByteArray bytes = co_await client->data("GET", "/sources");
-        listed = client->decode<std::vector<records::Source>>(bytes);
-    } catch (...) {
-    }
+    // An unreadable list leaves the kind unknown (the failure goes to the log).
+    const platform::Guarded<std::vector<records::Source>> listed = co_await platform::awaitGuarded(
+        client->get<std::vector<records::Source>>("/sources"), platform::Guard(&lifetime_));
     if (!alive || !isCurrent(*client)) {
         co_return std::nullopt;
     }
@@ -385,7 +393,7 @@ QCoro::Task<std::optional<std::string>> AppModel::resolvedKind(std::string sourc
     co_return std::nullopt;
 }
 
-void AppModel::performActivation(const std::string& sourceID, const std::string& replayMode,
+void AppModel::performActivation(BusyClaim held, const std::string& sourceID, const std::string& replayMode,
                                  double startOffsetS) {
     if (regionEditing.peek()) {
         QPointer<QObject> alive(&lifetime_);
@@ -398,7 +406,7 @@ void AppModel::performActivation(const std::string& sourceID, const std::string&
             return;
         }
     }
-    run("activate", "Ativar fonte", true,
+    run(std::move(held), "Ativar fonte", true,
         [this, sourceID, replayMode, startOffsetS, alive = QPointer<QObject>(&lifetime_)](
             std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
             co_await client->activateSource(sourceID, replayMode, startOffsetS);

@@ -91,23 +91,22 @@ void AppModel::stopStreams() {
 }
 
 QCoro::Task<AppModel::HealthCheck> AppModel::checkHealth(std::shared_ptr<connection::APIClient> client) {
-    QPointer<QObject> alive(&lifetime_);
-    std::optional<records::Health> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await client->health();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive || !isCurrent(*client)) {
-        co_return HealthCheck{false, std::nullopt};
-    }
-    if (failure) {
+    std::optional<std::string> failed;
+    const platform::Guard current(&lifetime_, [this, client] { return isCurrent(*client); });
+    const auto told = [this, &failed](std::exception_ptr failure) {
         // An engine that keeps its health behind the token still says the token was refused.
         if (refusesToken(failure)) {
             processorStatus.set(ProcessorStatus::unauthorized());
         }
-        co_return HealthCheck{true, errorDescription(failure)};
+        failed = errorDescription(failure);
+    };
+    const platform::Guarded<records::Health> answer =
+        co_await platform::awaitGuarded(client->health(), current, told);
+    if (failed) {
+        co_return HealthCheck{true, std::move(failed)};
+    }
+    if (!answer) {
+        co_return HealthCheck{false, std::nullopt};
     }
     health.set(answer);
     noteHealthy(*answer);
@@ -200,22 +199,17 @@ QCoro::Task<void> AppModel::healthTick() {
     if (sseConnected.peek()) {
         co_return;
     }
-    std::optional<records::EngineState> polled;
-    std::exception_ptr failure;
-    try {
-        polled = co_await client->state();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    bool tokenRefused = false;
+    const platform::Guard current(&lifetime_, [this, client] { return isCurrent(*client); });
+    const auto failed = [&tokenRefused](std::exception_ptr failure) { tokenRefused = refusesToken(failure); };
+    platform::Guarded<records::EngineState> polled =
+        co_await platform::awaitGuarded(client->state(), current, failed);
     if (!polled) {
         // An engine that answers its health but refuses the token now (restarted with another one
         // between two ticks) is checked again, so that its identity is never left confirmed.
-        if (failure && refusesToken(failure) && alive && isCurrent(*client)) {
+        if (tokenRefused) {
             co_await loadProcessor(client);
         }
-        co_return;
-    }
-    if (!alive || !isCurrent(*client)) {
         co_return;
     }
     state.set(std::move(polled));
@@ -223,22 +217,12 @@ QCoro::Task<void> AppModel::healthTick() {
 }
 
 QCoro::Task<void> AppModel::loadProcessor(std::shared_ptr<connection::APIClient> client) {
-    QPointer<QObject> alive(&lifetime_);
-    std::optional<records::ProcessorIdentity> identity;
-    std::exception_ptr failure;
-    try {
-        identity = co_await client->processor();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive || !isCurrent(*client)) {
-        co_return;
-    }
-    if (failure) {
+    const platform::Guard current(&lifetime_, [this, client] { return isCurrent(*client); });
+    const auto refused = [this](std::exception_ptr failure) {
         processor.set(std::nullopt);
         if (refusesToken(failure)) {
             processorStatus.set(ProcessorStatus::unauthorized());
-            co_return;
+            return;
         }
         try {
             std::rethrow_exception(failure);
@@ -251,6 +235,10 @@ QCoro::Task<void> AppModel::loadProcessor(std::shared_ptr<connection::APIClient>
         } catch (const std::exception& error) {
             processorStatus.set(ProcessorStatus::unavailable(GuardedOperation::failureText(error)));
         }
+    };
+    const platform::Guarded<records::ProcessorIdentity> identity =
+        co_await platform::awaitGuarded(client->processor(), current, refused);
+    if (!identity) {
         co_return;
     }
 

@@ -287,11 +287,9 @@ QCoro::Task<void> AppModel::awaitEngineHealth(std::optional<std::string> expecte
         const std::int64_t elapsed = roundedSeconds(began, clock_.now());
         launchElapsed.set(elapsed);
 
-        std::optional<records::Health> answer;
-        try {
-            answer = co_await client->health();
-        } catch (...) {
-        }
+        // A refused or failed health request is one more try (its failure goes to the log).
+        const platform::Guarded<records::Health> answer =
+            co_await platform::awaitGuarded(client->health(), platform::Guard(&lifetime_));
         if (!alive || token.cancelled()) {
             co_return;
         }

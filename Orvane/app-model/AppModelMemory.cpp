@@ -1,6 +1,7 @@
 // Scene memory: the chosen scene's rules, reviewed examples and context, and the rule changes.
 
 #include "app-model/AppModel.h"
+#include "platform/Async.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -55,23 +56,20 @@ QCoro::Task<void> AppModel::loadMemory(std::optional<TaskHandle::Token> token) {
         }
         report(error, std::string("Padrões"));
     }
-    std::vector<records::SceneReviewItem> reviews;
-    try {
-        reviews = co_await client->sceneReviews(*sceneID);
-    } catch (...) {
-    }
+    // The reviewed examples and the context come with the rules when the engine has them; a scene
+    // without them shows none (the failure goes to the log).
+    const platform::Guard model(&lifetime_);
+    platform::Guarded<std::vector<records::SceneReviewItem>> reviews =
+        co_await platform::awaitGuarded(client->sceneReviews(*sceneID), model);
     if (!goesOn()) {
         co_return;
     }
-    std::optional<records::SceneContext> context;
-    try {
-        context = co_await client->sceneContext(*sceneID);
-    } catch (...) {
-    }
+    platform::Guarded<records::SceneContext> context =
+        co_await platform::awaitGuarded(client->sceneContext(*sceneID), model);
     if (!goesOn() || !isCurrent(*client) || memorySceneID.peek() != sceneID) {
         co_return;
     }
-    sceneReviews.set(std::move(reviews));
+    sceneReviews.set(std::move(reviews).value_or(std::vector<records::SceneReviewItem>{}));
     sceneContext.set(std::move(context));
 }
 

@@ -158,8 +158,7 @@ std::vector<records::Event> AppModel::recentEvents(std::size_t limit) const {
 }
 
 std::int64_t AppModel::eventsWithoutSourceCount() const {
-    const EventList& loaded = events.get();
-    return std::count_if(loaded.begin(), loaded.end(), [](const records::Event& e) { return !e.sourceId; });
+    return static_cast<std::int64_t>(events.get().counted());
 }
 
 connection::ProcessorProfile AppModel::selectedProfile() const {

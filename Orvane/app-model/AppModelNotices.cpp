@@ -18,9 +18,10 @@ void AppModel::notify(const std::string& text, notices::NoticeLevel level,
     toasts_.post(text, level, code);
 }
 
-void AppModel::report(const std::exception& error, const std::optional<std::string>& context) {
+QUuid AppModel::report(const std::exception& error, const std::optional<std::string>& context) {
     const std::string description = GuardedOperation::failureText(error);
-    notify(context ? *context + ": " + description : description, notices::NoticeLevel::error);
+    return toasts_.post(context ? *context + ": " + description : description, notices::NoticeLevel::error)
+        .id;
 }
 
 void AppModel::hideToast(const QUuid& id) {

@@ -79,27 +79,26 @@ QCoro::Task<void> AppModel::loadReviewContext(std::shared_ptr<connection::APICli
     if (tracks) {
         tracksByEvent.mutate([&](auto& byEvent) { byEvent.insert_or_assign(eventID, std::move(*tracks)); });
     }
+    const platform::Guard current(&lifetime_, [this, client] { return isCurrent(*client); });
     const std::optional<records::Event> loaded = event(eventID);
     if (loaded && loaded->sceneId && !scene(*loaded->sceneId)) {
-        try {
-            records::Scene fetched = co_await client->scene(*loaded->sceneId);
-            if (alive && isCurrent(*client)) {
-                scenesByID.mutate([&](auto& byID) { byID.insert_or_assign(fetched.id, fetched); });
-            }
-        } catch (...) {
+        // The scene and the job below are extras of the review: without them it shows less (their
+        // failures go to the log).
+        const platform::Guarded<records::Scene> fetched =
+            co_await platform::awaitGuarded(client->scene(*loaded->sceneId), current);
+        if (fetched) {
+            scenesByID.mutate([&](auto& byID) { byID.insert_or_assign(fetched->id, *fetched); });
         }
     }
     if (!alive || !isCurrent(*client)) {
         co_return;
     }
-    const std::optional<records::Event> current = event(eventID);
-    if (current && current->analysis && current->analysis->jobId && !jobsByEvent.peek().contains(eventID)) {
-        try {
-            records::AnalysisJob job = co_await client->analysisJob(*current->analysis->jobId);
-            if (alive && isCurrent(*client)) {
-                jobsByEvent.mutate([&](auto& byEvent) { byEvent.insert_or_assign(eventID, std::move(job)); });
-            }
-        } catch (...) {
+    const std::optional<records::Event> shown = event(eventID);
+    if (shown && shown->analysis && shown->analysis->jobId && !jobsByEvent.peek().contains(eventID)) {
+        platform::Guarded<records::AnalysisJob> job =
+            co_await platform::awaitGuarded(client->analysisJob(*shown->analysis->jobId), current);
+        if (job) {
+            jobsByEvent.mutate([&](auto& byEvent) { byEvent.insert_or_assign(eventID, std::move(*job)); });
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include "app-model/AppModel.h"
 #include "app-model/SleepPolicy.h"
+#include "platform/Async.h"
 
 namespace orvane::app {
 
@@ -30,11 +31,9 @@ QCoro::Task<void> AppModel::refreshLocalSleepStateIfNeeded() {
     const std::shared_ptr<connection::APIClient> client =
         issueClient(*baseURL, store->token(local), connection::EndpointGeneration{"", "", 0}, false);
     QPointer<QObject> alive(&lifetime_);
-    std::optional<records::EngineState> answer;
-    try {
-        answer = co_await client->state();
-    } catch (...) {
-    }
+    // No answer reads as no engine capturing here (the failure goes to the log).
+    const platform::Guarded<records::EngineState> answer =
+        co_await platform::awaitGuarded(client->state(), platform::Guard(&lifetime_));
     if (!alive) {
         co_return;
     }

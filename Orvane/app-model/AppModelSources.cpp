@@ -71,11 +71,9 @@ void AppModel::addSource(const CameraWizardDraft& draft, ResultHandler onResult)
             if (!alive || !isCurrent(*client)) {
                 co_return false;
             }
-            std::optional<std::vector<records::Source>> listed;
-            try {
-                listed = co_await readSources(client);
-            } catch (...) {
-            }
+            // Without a fresh list the new source joins the one held.
+            platform::Guarded<std::vector<records::Source>> listed =
+                co_await platform::awaitGuarded(readSources(client), platform::Guard(&lifetime_));
             if (!alive || !isCurrent(*client)) {
                 co_return false;
             }
@@ -153,11 +151,16 @@ void AppModel::deleteSource(const std::string& id) {
 }
 
 void AppModel::discoverCameras() {
+    // One search at a time: a second press while one runs asks nothing.
+    std::optional<BusyClaim> held = claim("discover");
+    if (!held) {
+        return;
+    }
     const std::shared_ptr<connection::APIClient> client = api.peek();
     discovering.set(true);
     discovery.set(std::nullopt);
     QPointer<QObject> alive(&lifetime_);
-    platform::detach([](AppModel* model, QPointer<QObject> alive,
+    platform::detach([](AppModel* model, QPointer<QObject> alive, [[maybe_unused]] BusyClaim held,
                         std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
         std::optional<records::DiscoveryResult> answer;
         std::optional<std::string> failure;
@@ -186,7 +189,7 @@ void AppModel::discoverCameras() {
             }
         }
         model->discovering.set(false);
-    }(this, alive, client));
+    }(this, alive, std::move(*held), client));
 }
 
 } // namespace orvane::app

@@ -87,12 +87,9 @@ QCoro::Task<void> AppModel::probeSilentEngine() {
             notAnswering();
         }
     });
-    bool answered = false;
-    try {
-        co_await client->health();
-        answered = true;
-    } catch (...) {
-    }
+    // A failed probe is the engine not answering (the failure goes to the log).
+    const bool answered =
+        (co_await platform::awaitGuarded(client->health(), platform::Guard(&lifetime_))).has_value();
     if (!alive) {
         co_return;
     }

@@ -76,6 +76,7 @@ void AppModel::applyDetectionTuning() {
     const SettingScope scope = currentScope();
     const std::optional<std::string> blockedReason = settingBlockedReason();
     const bool groundEditable = groundTuningAvailable();
+    const DetectionTuningDraft before = detectionTuning.peek();
     std::optional<DetectionTuningRequest> request;
     detectionTuning.mutate([&](DetectionTuningDraft& draft) {
         request = draft.begin(scope, !blockedReason, blockedReason, groundEditable);
@@ -86,7 +87,8 @@ void AppModel::applyDetectionTuning() {
     detectionTuningRevision += 1;
 
     QPointer<QObject> alive(&lifetime_);
-    run("detection-tuning", "Ajustes de detecção", true,
+    const bool started = run(
+        "detection-tuning", "Ajustes de detecção", true,
         [this, alive, request = std::move(*request)](GuardedOperation::Client client) -> QCoro::Task<void> {
             try {
                 records::EngineSettings answer = co_await client->updateSettings(request.patch);
@@ -114,6 +116,11 @@ void AppModel::applyDetectionTuning() {
                 }
             }
         });
+    if (!started) {
+        // Nothing is on its way (an earlier request still holds the key, or the write was refused
+        // with its warning): the form is as it was, so the operator can apply again.
+        detectionTuning.set(before);
+    }
 }
 
 } // namespace orvane::app

@@ -12,6 +12,11 @@ struct EventIDOf {
     const std::string& operator()(const records::Event& event) const { return event.id; }
 };
 
-using EventList = KeyedList<records::Event, EventIDOf>;
+// The events no camera is named for: the overview's footnote counts them at every refresh.
+struct EventWithoutSource {
+    bool operator()(const records::Event& event) const { return !event.sourceId; }
+};
+
+using EventList = KeyedList<records::Event, EventIDOf, EventWithoutSource>;
 
 } // namespace orvane::app

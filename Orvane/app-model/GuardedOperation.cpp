@@ -16,19 +16,6 @@ namespace orvane::app {
 
 namespace {
 
-// Takes a task's busy key out when the task ends, however it ends, unless the host's context object
-// (and with it the key set) is gone.
-struct KeyRelease {
-    const QPointer<QObject>& alive;
-    BusyKeys& busy;
-    const std::string& key;
-    ~KeyRelease() {
-        if (alive) {
-            BusyKeyGuard::remove(busy, key);
-        }
-    }
-};
-
 // The network layer's own words for a failure, kept out of what the operator reads.
 const platform::SystemLog& failureLog() {
     static const platform::SystemLog log("app.orvane", "operations");
@@ -37,26 +24,27 @@ const platform::SystemLog& failureLog() {
 
 } // namespace
 
-BusyKeyGuard::BusyKeyGuard(BusyKeys& busy, std::string key)
-    : busy_(busy)
-    , key_(std::move(key)) {
-    insert(busy_, key_);
+struct BusyClaim::Hold {
+    BusyKeys& busy;
+    QPointer<QObject> context;
+    std::string key;
+    ~Hold() {
+        if (context) {
+            busy.mutate([&](std::set<std::string>& keys) { keys.erase(key); });
+        }
+    }
+};
+
+std::optional<BusyClaim> BusyClaim::take(BusyKeys& busy, QObject* context, std::string key) {
+    if (busy.peek().contains(key)) {
+        return std::nullopt;
+    }
+    busy.mutate([&](std::set<std::string>& keys) { keys.insert(key); });
+    return BusyClaim(std::make_shared<const Hold>(busy, QPointer<QObject>(context), std::move(key)));
 }
 
-BusyKeyGuard::~BusyKeyGuard() {
-    remove(busy_, key_);
-}
-
-void BusyKeyGuard::insert(BusyKeys& busy, const std::string& key) {
-    std::set<std::string> keys = busy.peek();
-    keys.insert(key);
-    busy.set(std::move(keys));
-}
-
-void BusyKeyGuard::remove(BusyKeys& busy, const std::string& key) {
-    std::set<std::string> keys = busy.peek();
-    keys.erase(key);
-    busy.set(std::move(keys));
+const std::string& BusyClaim::key() const {
+    return hold_->key;
 }
 
 std::string GuardedOperation::failureText(const std::exception& error) {
@@ -84,31 +72,44 @@ bool GuardedOperation::run(Host host, std::string key, std::optional<std::string
         host.notify(std::string(readOnlyWarning), notices::NoticeLevel::warning);
         return false;
     }
+    std::optional<BusyClaim> claim = BusyClaim::take(host.busy, host.context, std::move(key));
+    if (!claim) {
+        return false;
+    }
+    return run(std::move(host), std::move(*claim), std::move(context), requiresWrite, std::move(body),
+               std::move(whenSkipped));
+}
+
+bool GuardedOperation::run(Host host, BusyClaim claim, std::optional<std::string> context, bool requiresWrite,
+                           Body body, Skipped whenSkipped) {
+    if (requiresWrite && host.isReadOnly()) {
+        host.notify(std::string(readOnlyWarning), notices::NoticeLevel::warning);
+        return false;
+    }
     Client client = host.client();
     connection::EndpointGeneration generation = client->generation();
-    BusyKeyGuard::insert(host.busy, key);
     QObject* const target = host.context;
     // The task begins on the next turn of the event loop, so a switch made right after the call
     // still keeps its body from running.
     QMetaObject::invokeMethod(
         target,
-        [host = std::move(host), key = std::move(key), context = std::move(context),
+        [host = std::move(host), claim = std::move(claim), context = std::move(context),
          client = std::move(client), generation = std::move(generation), body = std::move(body),
          whenSkipped = std::move(whenSkipped)]() mutable {
-            platform::detach(task(std::move(host), std::move(key), std::move(context), std::move(client),
+            platform::detach(task(std::move(host), std::move(claim), std::move(context), std::move(client),
                                   std::move(generation), std::move(body), std::move(whenSkipped)));
         },
         Qt::QueuedConnection);
     return true;
 }
 
-QCoro::Task<void> GuardedOperation::task(Host host, std::string key, std::optional<std::string> context,
+QCoro::Task<void> GuardedOperation::task(Host host, BusyClaim claim, std::optional<std::string> context,
                                          Client client, connection::EndpointGeneration generation, Body body,
                                          Skipped whenSkipped) {
-    // The host goes with its context object: once that is gone, nothing of it is touched. The key was
-    // inserted at the call; this guard takes it out on every way out of the task.
+    // The host goes with its context object: once that is gone, nothing of it is touched. The claim
+    // taken at the call is held to the end of the task, however it ends.
     const QPointer<QObject> alive(host.context);
-    const KeyRelease release{alive, host.busy, key};
+    const BusyClaim held = std::move(claim);
 
     if (generation != host.currentGeneration()) {
         if (whenSkipped) {
@@ -122,27 +123,35 @@ QCoro::Task<void> GuardedOperation::task(Host host, std::string key, std::option
         if (alive && generation == host.currentGeneration()) {
             host.report(error, context);
         }
+        co_return;
+    }
+    if (alive && generation == host.currentGeneration() && host.succeeded) {
+        host.succeeded();
     }
 }
 
-void GuardedOperation::runWithResult(Host host, std::string key, ResultBody body, ResultHandler onResult) {
+bool GuardedOperation::runWithResult(Host host, std::string key, ResultBody body, ResultHandler onResult) {
+    std::optional<BusyClaim> claim = BusyClaim::take(host.busy, host.context, std::move(key));
+    if (!claim) {
+        return false;
+    }
     Client client = host.client();
-    BusyKeyGuard::insert(host.busy, key);
     QObject* const target = host.context;
     QMetaObject::invokeMethod(
         target,
-        [host = std::move(host), key = std::move(key), client = std::move(client), body = std::move(body),
-         onResult = std::move(onResult)]() mutable {
-            platform::detach(resultTask(std::move(host), std::move(key), std::move(client), std::move(body),
+        [host = std::move(host), claim = std::move(*claim), client = std::move(client),
+         body = std::move(body), onResult = std::move(onResult)]() mutable {
+            platform::detach(resultTask(std::move(host), std::move(claim), std::move(client), std::move(body),
                                         std::move(onResult)));
         },
         Qt::QueuedConnection);
+    return true;
 }
 
-QCoro::Task<void> GuardedOperation::resultTask(Host host, std::string key, Client client, ResultBody body,
+QCoro::Task<void> GuardedOperation::resultTask(Host host, BusyClaim claim, Client client, ResultBody body,
                                                ResultHandler onResult) {
     const QPointer<QObject> alive(host.context);
-    const KeyRelease release{alive, host.busy, key};
+    const BusyClaim held = std::move(claim);
 
     const connection::EndpointGeneration generation = client->generation();
     std::optional<std::string> failure;

@@ -1,11 +1,12 @@
 #pragma once
 // The one way the application model changes something on the engine.
 //
-// `run` refuses a write on a read-only processor with one fixed warning, marks the operation busy
-// under its key, and runs the body in a main-thread task that starts on the next turn of the event
-// loop, with the API client taken at the call. The body runs only while the endpoint generation of
-// that client is still the current one; a failure becomes one error notice (the context, ": " and the
-// error's text) only while it is, and the busy key goes away on every exit.
+// `run` refuses a write on a read-only processor with one fixed warning, refuses quietly an operation
+// whose busy key is already held (a second press that lands before the screen shows the first one
+// under way), takes the key in that same step, and runs the body in a main-thread task that starts on the
+// next turn of the event loop, with the API client taken at the call. The body runs only while the endpoint
+// generation of that client is still the current one; a failure becomes one error notice (the context, ": "
+// and the error's text) only while it is, and the busy key goes away on every exit.
 //
 // `runWithResult` serves a sheet that waits for the answer: it reports through a callback instead
 // of a notice (nothing on success, the failure's text otherwise). A failure is reported only while
@@ -36,21 +37,22 @@ namespace orvane::app {
 
 using BusyKeys = platform::Observed<std::set<std::string>>;
 
-// Holds one busy key for as long as it lives: inserted on construction (whether or not it was
-// already there), removed on destruction.
-class BusyKeyGuard {
+// One operation's hold on its busy key. It is taken only while the key is free, in the same step that
+// inserts it, so a repeat of an operation under way is refused on the main thread before anything is
+// sent, whatever the screens have shown yet. Copies share the hold; the key goes when the last copy
+// does, unless the context object (and with it the key set) is gone by then.
+class BusyClaim {
 public:
-    BusyKeyGuard(BusyKeys& busy, std::string key);
-    ~BusyKeyGuard();
-    BusyKeyGuard(const BusyKeyGuard&) = delete;
-    BusyKeyGuard& operator=(const BusyKeyGuard&) = delete;
+    // Nothing when `key` is held already.
+    static std::optional<BusyClaim> take(BusyKeys& busy, QObject* context, std::string key);
 
-    static void insert(BusyKeys& busy, const std::string& key);
-    static void remove(BusyKeys& busy, const std::string& key);
+    const std::string& key() const;
 
 private:
-    BusyKeys& busy_;
-    std::string key_;
+    struct Hold;
+    explicit BusyClaim(std::shared_ptr<const Hold> hold)
+        : hold_(std::move(hold)) {}
+    std::shared_ptr<const Hold> hold_;
 };
 
 class GuardedOperation {
@@ -75,6 +77,8 @@ public:
         std::function<bool()> isReadOnly;
         std::function<void(const std::string& text, notices::NoticeLevel level)> notify;
         std::function<void(const std::exception& error, const std::optional<std::string>& context)> report;
+        // Told when a body ran to its end while its generation was current; may be empty.
+        std::function<void()> succeeded = {};
     };
 
     static constexpr std::string_view readOnlyWarning =
@@ -85,14 +89,19 @@ public:
     using Skipped = std::function<void()>;
 
     // Returns at once; the caller never waits for the body. Answers whether the body was scheduled
-    // (false after the read-only refusal).
+    // (false after the read-only refusal, and while `key` is held).
     static bool run(Host host, std::string key, std::optional<std::string> context, bool requiresWrite,
+                    Body body, Skipped whenSkipped = {});
+    // The same with the key claimed already, by an operation that had to wait for something before
+    // it could send (the claim then goes with the body).
+    static bool run(Host host, BusyClaim claim, std::optional<std::string> context, bool requiresWrite,
                     Body body, Skipped whenSkipped = {});
 
     // Returns at once. No read-only refusal of its own (the client refuses a write itself) and no
     // generation test before the body; a failure reaches `onResult` only while the generation is
-    // current, a success whenever the body answered true.
-    static void runWithResult(Host host, std::string key, ResultBody body, ResultHandler onResult);
+    // current, a success whenever the body answered true. Answers false, and calls nothing, while
+    // `key` is held.
+    static bool runWithResult(Host host, std::string key, ResultBody body, ResultHandler onResult);
 
     // The text a failure reads as, always Portuguese: an engine error's message (with the parts it
     // passed on from elsewhere made readable), a transport failure's sentence (its library text
@@ -100,10 +109,10 @@ public:
     static std::string failureText(const std::exception& error);
 
 private:
-    static QCoro::Task<void> task(Host host, std::string key, std::optional<std::string> context,
+    static QCoro::Task<void> task(Host host, BusyClaim claim, std::optional<std::string> context,
                                   Client client, connection::EndpointGeneration generation, Body body,
                                   Skipped whenSkipped);
-    static QCoro::Task<void> resultTask(Host host, std::string key, Client client, ResultBody body,
+    static QCoro::Task<void> resultTask(Host host, BusyClaim claim, Client client, ResultBody body,
                                         ResultHandler onResult);
 };
 

@@ -5,7 +5,8 @@
 // middle moves the later ones and builds the index again, once per call. Where ids repeat, the
 // index names the first item of the id, as a search from the front would.
 //
-// Items are changed only through the list, so that the index follows every change of an id.
+// Items are changed only through the list, so that the index follows every change of an id, and
+// so does the number of items `Counted` picks out (read in constant time with `counted()`).
 // Main thread only.
 
 #include <cstddef>
@@ -20,8 +21,17 @@
 
 namespace orvane::app {
 
-// `IdOf` is a type whose call operator gives an item's id as a `const std::string&`.
-template <class T, class IdOf>
+// Picks out no item: a list that counts nothing.
+struct CountsNone {
+    template <class T>
+    bool operator()(const T&) const {
+        return false;
+    }
+};
+
+// `IdOf` is a type whose call operator gives an item's id as a `const std::string&`; `Counted`, one
+// whose call operator tells whether an item is one of those the list counts.
+template <class T, class IdOf, class Counted = CountsNone>
 class KeyedList {
 public:
     using value_type = T;
@@ -59,14 +69,18 @@ public:
         return at ? &items_[*at] : nullptr;
     }
     bool contains(const std::string& id) const { return index_.contains(id); }
+    // How many items `Counted` picks out.
+    std::size_t counted() const { return counted_; }
 
     void pushFront(T item) {
         items_.push_front(std::move(item));
+        counted_ += Counted{}(items_.front()) ? 1 : 0;
         --first_;
         index_.insert_or_assign(IdOf{}(items_.front()), first_);
     }
     void pushBack(T item) {
         items_.push_back(std::move(item));
+        counted_ += Counted{}(items_.back()) ? 1 : 0;
         index_.try_emplace(IdOf{}(items_.back()), first_ + static_cast<std::int64_t>(items_.size()) - 1);
     }
 
@@ -79,7 +93,9 @@ public:
     void change(std::size_t position, F&& edit) {
         T& held = items_[position];
         const std::string before = IdOf{}(held);
+        counted_ -= Counted{}(held) ? 1 : 0;
         std::forward<F>(edit)(held);
+        counted_ += Counted{}(held) ? 1 : 0;
         if (IdOf{}(held) != before) {
             reindex();
         }
@@ -117,8 +133,10 @@ private:
         index_.clear();
         index_.reserve(items_.size());
         first_ = 0;
+        counted_ = 0;
         for (std::size_t i = 0; i < items_.size(); ++i) {
             index_.try_emplace(IdOf{}(items_[i]), static_cast<std::int64_t>(i));
+            counted_ += Counted{}(items_[i]) ? 1 : 0;
         }
     }
 
@@ -127,6 +145,7 @@ private:
     // put in front, so that no key changes when the list grows at either end.
     std::unordered_map<std::string, std::int64_t> index_;
     std::int64_t first_ = 0;
+    std::size_t counted_ = 0;
 };
 
 } // namespace orvane::app

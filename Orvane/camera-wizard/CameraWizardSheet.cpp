@@ -208,7 +208,7 @@ void CameraWizardSheet::buildFooter(QVBoxLayout* column) {
     connect(back_, &QPushButton::clicked, this, [this] { flow_->back(); });
     row->addWidget(back_);
     row->addStretch(1);
-    // Why the save button is dim, where it can be read without pointing at the button.
+    // Why the test or save button is dim, where it can be read without pointing at the button.
     saveReason_ = new QLabel(footer);
     saveReason_->setObjectName("wizardSaveReason");
     saveReason_->setTextFormat(Qt::PlainText);
@@ -305,8 +305,15 @@ void CameraWizardSheet::refreshFooter() {
     primary_->setText(QString::fromStdString(flow_->primaryTitle()));
     primary_->setEnabled(flow_->primaryEnabled());
     setHelp(primary_, flow_->primaryHelp());
-    const bool saveHeld = flow_->step() == Step::done && !flow_->primaryEnabled() && !flow_->saving();
-    const std::optional<std::string> reason = saveHeld ? flow_->primaryHelp() : std::nullopt;
+    // Why the primary button is dim, beside it: the step's own line may lie below the fold.
+    std::optional<std::string> reason;
+    if (!flow_->primaryEnabled() && !flow_->saving() && !flow_->testing()) {
+        if (flow_->step() == Step::done) {
+            reason = flow_->primaryHelp();
+        } else if (flow_->step() == Step::connection) {
+            reason = flow_->connectionProblem();
+        }
+    }
     saveReason_->setText(reason ? QString::fromStdString(*reason) : QString());
     saveReason_->setVisible(reason.has_value());
 }

@@ -572,15 +572,11 @@ void CameraWizardSheet::refreshUsb() {
     for (const records::CameraDevice& device : devices) {
         const bool choosable = device.selectable != false;
         const bool isChosen = device.id == chosen && flow_->draft().deviceID.has_value();
-        auto* row = new QPushButton(deviceArea_);
+        auto* row = new ChoiceRow(isChosen ? Theme::withOpacity(Theme::selection(), 0.45) : Theme::panel(),
+                                  deviceArea_);
         row->setObjectName(QStringLiteral("device-") + QString::fromStdString(device.id));
-        row->setAutoDefault(false);
-        row->setFlat(true);
         row->setCursor(Qt::PointingHandCursor);
         row->setEnabled(choosable);
-        row->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; }")
-                               .arg((isChosen ? Theme::withOpacity(Theme::selection(), 0.45) : Theme::panel())
-                                        .name(QColor::HexArgb)));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(8, 8, 8, 8);
         line->setSpacing(10);
@@ -592,7 +588,8 @@ void CameraWizardSheet::refreshUsb() {
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
         texts->addWidget(textLabel(QString::fromStdString(deviceName(device)), mediumCallout(),
-                                   Theme::textPrimary(), row, nullptr, false));
+                                   choosable ? Theme::textPrimary() : Theme::textSecondary(), row, nullptr,
+                                   false));
         if (device.message) {
             texts->addWidget(textLabel(QString::fromStdString(*device.message), Typography::caption(),
                                        Theme::orange(), row));

@@ -105,10 +105,23 @@ QString cardDescription(app::WizardSourceKind kind) {
 
 } // namespace
 
+namespace {
+
+// A button draws its text in the button roles, and the labels laid out in it take its roles, so
+// each would draw in the button's text colour: back to the window's roles, each label draws in the
+// colour it was given.
+void keepLabelColours(QAbstractButton* button) {
+    button->setBackgroundRole(QPalette::Window);
+    button->setForegroundRole(QPalette::WindowText);
+}
+
+} // namespace
+
 OriginCard::OriginCard(app::WizardSourceKind kind, QWidget* parent)
     : QAbstractButton(parent)
     , kind_(kind) {
     setObjectName(QStringLiteral("origin-") + QString::fromUtf8(app::rawValue(kind).data()));
+    keepLabelColours(this);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* row = new QHBoxLayout(this);
@@ -198,6 +211,34 @@ void OriginCard::paintEvent(QPaintEvent*) {
     painter.setPen(selected_ ? QPen(Theme::withOpacity(Theme::cyan(), 0.7), 1.5) : QPen(Theme::border(), 1));
     painter.drawPath(shape);
     widgets::paintFocusRing(painter, *this, box.adjusted(2, 2, -2, -2), 8);
+}
+
+ChoiceRow::ChoiceRow(const QColor& fill, QWidget* parent)
+    : QAbstractButton(parent)
+    , fill_(fill) {
+    setFocusPolicy(Qt::StrongFocus);
+    keepLabelColours(this);
+}
+
+QSize ChoiceRow::sizeHint() const {
+    return layout() != nullptr ? layout()->sizeHint() : QSize(0, 0);
+}
+
+QSize ChoiceRow::minimumSizeHint() const {
+    return layout() != nullptr ? layout()->minimumSize() : QSize(0, 0);
+}
+
+void ChoiceRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    shape.addRoundedRect(box, 8, 8);
+    painter.fillPath(shape, isDown() ? fill_.lighter(125) : fill_);
+    if (hasFocus()) {
+        painter.setPen(QPen(Theme::withOpacity(Theme::cyan(), 0.7), 1));
+        painter.drawPath(shape);
+    }
 }
 
 } // namespace orvane::camera_wizard

@@ -64,4 +64,22 @@ private:
     QLabel* note_;
 };
 
+// A row of a list that is pressed as a whole (a camera found on the processor): a rounded ground of
+// `fill` under the labels laid out in it, which draw in the colours they were given (not in the
+// button's text colour, as labels inside a push button do).
+class ChoiceRow : public QAbstractButton {
+    Q_OBJECT
+public:
+    ChoiceRow(const QColor& fill, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor fill_;
+};
+
 } // namespace orvane::camera_wizard

@@ -1,5 +1,6 @@
 #include "events/EventCatalogColumns.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace orvane::events {
@@ -12,19 +13,22 @@ const std::array<QString, EventCatalogColumns::count>& EventCatalogColumns::titl
 }
 
 int EventCatalogColumns::minimumWidth() {
-    return std::accumulate(minimum.begin(), minimum.end(), 0);
+    return std::accumulate(minimum.begin(), minimum.end(), 0) - minimum[camera];
 }
 
 std::array<int, EventCatalogColumns::count> EventCatalogColumns::widths(int available) {
     const int idealTotal = std::accumulate(ideal.begin(), ideal.end(), 0);
-    const int minimumTotal = minimumWidth();
+    const int minimumTotal = std::accumulate(minimum.begin(), minimum.end(), 0);
     std::array<int, count> result = ideal;
     if (available >= idealTotal) {
         result[0] += available - idealTotal;
         return result;
     }
-    if (available <= minimumTotal) {
-        return minimum;
+    if (available < minimumTotal) {
+        result = minimum;
+        result[camera] = 0;
+        result[0] += std::max(0, available - minimumWidth());
+        return result;
     }
     const double share = double(available - minimumTotal) / double(idealTotal - minimumTotal);
     int used = 0;

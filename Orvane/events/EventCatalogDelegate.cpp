@@ -241,9 +241,11 @@ EventCatalogDelegate::Row EventCatalogDelegate::layOut(const records::Event& eve
         x += widths[1];
     }
     const auto centred = [&](const QFont& font, const QColor& color, int column, const QString& text) {
-        add(font, color, x + pad, (rowHeight - QFontMetricsF(font).height()) / 2,
-            widths[static_cast<std::size_t>(column)] - 2 * pad, text);
-        x += widths[static_cast<std::size_t>(column)];
+        const int width = widths[static_cast<std::size_t>(column)];
+        if (width > 0) {
+            add(font, color, x + pad, (rowHeight - QFontMetricsF(font).height()) / 2, width - 2 * pad, text);
+        }
+        x += width;
     };
     centred(f.body, Theme::textSecondary(), 2,
             delegateText(CatalogRowTexts::camera(event, model_.sources.peek())));

@@ -2,8 +2,10 @@
 
 #include "events/EventListModel.h"
 
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <algorithm>
 #include <utility>
 
 namespace orvane::events {
@@ -30,8 +32,34 @@ private:
 } // namespace
 
 EventCatalogList::EventCatalogList(QWidget* parent)
-    : QListView(parent) {
+    : QTableView(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    // Tab leaves the table, as it leaves a list.
+    setTabKeyNavigation(false);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+}
+
+void EventCatalogList::setRowSize(int minimumWidth, int height) {
+    minimumWidth_ = minimumWidth;
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(height);
+    updateGeometries();
+}
+
+void EventCatalogList::updateGeometries() {
+    QTableView::updateGeometries();
+    // The one column fills the viewport; resizing it comes back here once, with nothing to change.
+    const int width = std::max(viewport()->width(), minimumWidth_);
+    if (model() && model()->columnCount() > 0 && horizontalHeader()->sectionSize(0) != width) {
+        horizontalHeader()->resizeSection(0, width);
+    }
 }
 
 void EventCatalogList::setModel(QAbstractItemModel* model) {
@@ -39,7 +67,7 @@ void EventCatalogList::setModel(QAbstractItemModel* model) {
         disconnect(connection);
     }
     anchoring_.clear();
-    QListView::setModel(model);
+    QTableView::setModel(model);
     if (model) {
         anchoring_.push_back(connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this,
                                      &EventCatalogList::rowsAboutToBeInserted));
@@ -66,7 +94,7 @@ void EventCatalogList::rowsAboutToBeInserted(const QModelIndex& parent, int star
 }
 
 void EventCatalogList::rowsInserted(const QModelIndex& parent, int start, int end) {
-    QListView::rowsInserted(parent, start, end);
+    QTableView::rowsInserted(parent, start, end);
     if (!anchor_.isValid()) {
         return;
     }
@@ -120,17 +148,17 @@ void EventCatalogList::mousePressEvent(QMouseEvent* event) {
         return;
     }
     OperatorInput input(byOperator_);
-    QListView::mousePressEvent(event);
+    QTableView::mousePressEvent(event);
 }
 
 void EventCatalogList::mouseMoveEvent(QMouseEvent* event) {
     OperatorInput input(byOperator_);
-    QListView::mouseMoveEvent(event);
+    QTableView::mouseMoveEvent(event);
 }
 
 void EventCatalogList::mouseReleaseEvent(QMouseEvent* event) {
     OperatorInput input(byOperator_);
-    QListView::mouseReleaseEvent(event);
+    QTableView::mouseReleaseEvent(event);
 }
 
 void EventCatalogList::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -139,16 +167,16 @@ void EventCatalogList::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     OperatorInput input(byOperator_);
-    QListView::mouseDoubleClickEvent(event);
+    QTableView::mouseDoubleClickEvent(event);
 }
 
 void EventCatalogList::keyPressEvent(QKeyEvent* event) {
     OperatorInput input(byOperator_);
-    QListView::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
 }
 
 void EventCatalogList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
-    QListView::selectionChanged(selected, deselected);
+    QTableView::selectionChanged(selected, deselected);
     if (!byOperator_) {
         return;
     }

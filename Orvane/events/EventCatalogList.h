@@ -1,5 +1,7 @@
 #pragma once
 // The catalog's table of events: a list with uniform rows that tells only what the operator chose.
+// It is a table of one column whose rows all have the same height, so a row put in or taken out
+// costs the same however many rows there are (a list view lays every row out again).
 //
 // Its row selection is a picture of the model's selection, set by the screen. The operator changes
 // it with the mouse and the keys: a click (or the arrow keys) on a row chooses it, a click on empty
@@ -12,18 +14,21 @@
 // new rows push the others down). So does a list replaced as a whole (a reload) that still holds
 // the event at the top of what is shown. Main thread only.
 
-#include <QListView>
 #include <QPersistentModelIndex>
+#include <QTableView>
 #include <vector>
 
 namespace orvane::events {
 
-class EventCatalogList : public QListView {
+class EventCatalogList : public QTableView {
     Q_OBJECT
 public:
     explicit EventCatalogList(QWidget* parent = nullptr);
 
     void setModel(QAbstractItemModel* model) override;
+    // Each row `height` pixels high and as wide as the viewport, never narrower than `minimumWidth`
+    // (then the table scrolls sideways).
+    void setRowSize(int minimumWidth, int height);
 
 signals:
     // The operator chose the row at `index`.
@@ -39,6 +44,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void updateGeometries() override;
 
 private:
     void rowsAboutToBeInserted(const QModelIndex& parent, int start, int end);
@@ -54,6 +60,7 @@ private:
     QString resetAnchor_;
     int resetAnchorTop_ = 0;
     std::vector<QMetaObject::Connection> anchoring_;
+    int minimumWidth_ = 0;
     // Set while the view handles the operator's input, so a selection change it makes is a choice.
     bool byOperator_ = false;
 };

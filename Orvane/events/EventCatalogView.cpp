@@ -20,12 +20,12 @@
 #include "widgets/PlainSymbolButton.h"
 #include "widgets/Typography.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -49,6 +49,51 @@ QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// The filter bar: the search field and, beside it while the bar is wide enough for both, else on a
+// line of their own under it, the pickers. Nothing is drawn over another or cut at a narrow window.
+class CatalogFilterBar : public QWidget {
+public:
+    CatalogFilterBar(QWidget* search, QWidget* pickers)
+        : search_(search)
+        , pickers_(pickers) {
+        rows_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        rows_->setContentsMargins(0, 0, 0, 0);
+        rows_->setSpacing(10);
+        rows_->addWidget(search_, 1);
+        rows_->addWidget(pickers_, 0, Qt::AlignLeft);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        const int oneLine = narrowest(search_) + rows_->spacing() + narrowest(pickers_);
+        const QBoxLayout::Direction wanted =
+            width() >= oneLine ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (rows_->direction() != wanted) {
+            rows_->setDirection(wanted);
+            // On its own line the field keeps to the leading edge, as the pickers do.
+            rows_->setAlignment(search_, wanted == QBoxLayout::TopToBottom ? Qt::AlignLeft : Qt::Alignment());
+        }
+    }
+
+    QSize minimumSizeHint() const override {
+        // As narrow as the wider of its two lines.
+        const QMargins margins = rows_->contentsMargins();
+        const int width = std::max(narrowest(search_), narrowest(pickers_));
+        return {width + margins.left() + margins.right(), QWidget::minimumSizeHint().height()};
+    }
+
+private:
+    // The narrowest a layout makes `widget`: its minimum width, else its hint's.
+    static int narrowest(const QWidget* widget) {
+        return std::max(widget->minimumWidth(), widget->minimumSizeHint().width());
+    }
+
+    QWidget* search_;
+    QWidget* pickers_;
+    QBoxLayout* rows_;
+};
+
 // The titles over the table's columns, laid out like the rows under them: at the width of the
 // list's viewport (which a vertical scroll bar narrows), never narrower than the columns'
 // minimums, and moved with the rows when the table scrolls sideways. The lefts of the columns are
@@ -56,7 +101,7 @@ QString q(const std::string& text) {
 // own, so assistive technology reads the columns' names.
 class ColumnHeader : public QWidget {
 public:
-    ColumnHeader(QListView* list, QWidget* parent)
+    ColumnHeader(QAbstractItemView* list, QWidget* parent)
         : QWidget(parent)
         , list_(list)
         , viewport_(list->viewport()) {
@@ -107,13 +152,15 @@ private:
             const int textHeight = titles_[i]->sizeHint().height();
             titles_[i]->setGeometry(x + EventCatalogColumns::padding, (height() - textHeight) / 2,
                                     std::max(0, widths_[i] - 2 * EventCatalogColumns::padding), textHeight);
+            // A column the table leaves out has no title either.
+            titles_[i]->setVisible(widths_[i] > 0);
             x += widths_[i];
         }
         setProperty("columnLefts", lefts);
         update();
     }
 
-    QListView* list_;
+    QAbstractItemView* list_;
     QWidget* viewport_;
     std::array<int, EventCatalogColumns::count> widths_{};
     std::array<int, EventCatalogColumns::count> lefts_{};
@@ -275,25 +322,25 @@ void EventCatalogView::build() {
     column->addLayout(header);
 
     // Filter bar.
-    auto* bar = new QWidget;
-    auto* filters = new QHBoxLayout(bar);
+    auto* pickers = new QWidget;
+    auto* filters = new QHBoxLayout(pickers);
     filters->setContentsMargins(0, 0, 0, 0);
     filters->setSpacing(10);
-    search_ = new QLineEdit(bar);
+    search_ = new QLineEdit;
     search_->setObjectName("search");
     search_->setAccessibleName(QStringLiteral("Buscar eventos"));
     search_->setPlaceholderText(QStringLiteral("Buscar evento, câmera ou classificação"));
     search_->setClearButtonEnabled(true);
     search_->setMinimumWidth(220);
     search_->setMaximumWidth(420);
-    search_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         searchText_ = text;
         requestFilter(true);
         refreshSoon();
     });
-    auto* reviewLabel = new QLabel(QStringLiteral("Revisão"), bar);
-    reviewPicker_ = new QComboBox(bar);
+    auto* reviewLabel = new QLabel(QStringLiteral("Revisão"), pickers);
+    reviewPicker_ = new QComboBox(pickers);
     reviewPicker_->setObjectName("reviewPicker");
     reviewPicker_->setFixedWidth(150);
     reviewPicker_->addItem(QStringLiteral("Todos"), QStringLiteral("all"));
@@ -303,8 +350,8 @@ void EventCatalogView::build() {
         reviewFilter_ = reviewPicker_->currentData().toString().toStdString();
         requestFilter(false);
     });
-    auto* cameraLabel = new QLabel(QStringLiteral("Câmera"), bar);
-    cameraPicker_ = new QComboBox(bar);
+    auto* cameraLabel = new QLabel(QStringLiteral("Câmera"), pickers);
+    cameraPicker_ = new QComboBox(pickers);
     cameraPicker_->setObjectName("cameraPicker");
     cameraPicker_->setFixedWidth(220);
     connect(cameraPicker_, &QComboBox::currentIndexChanged, this, [this] {
@@ -312,12 +359,12 @@ void EventCatalogView::build() {
             chooseCamera(cameraPicker_->currentData().toString().toStdString());
         }
     });
-    filters->addWidget(search_, 3);
     filters->addWidget(reviewLabel);
     filters->addWidget(reviewPicker_);
     filters->addWidget(cameraLabel);
     filters->addWidget(cameraPicker_);
-    filters->addStretch(1);
+    auto* bar = new CatalogFilterBar(search_, pickers);
+    bar->setObjectName("filterBar");
     column->addWidget(widgets::panel(bar, 10, false));
 
     // The table, or the empty state.
@@ -334,7 +381,7 @@ void EventCatalogView::build() {
     list_->setObjectName("eventList");
     list_->setAccessibleName(QStringLiteral("Eventos"));
     list_->setFrameShape(QFrame::NoFrame);
-    list_->setUniformItemSizes(true);
+    list->setRowSize(EventCatalogColumns::minimumWidth(), EventCatalogDelegate::rowHeight);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // On a window narrower than the columns' minimums the table scrolls sideways.
     list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -357,18 +404,27 @@ void EventCatalogView::build() {
 
     connect(list, &EventCatalogList::chosen, this, &EventCatalogView::chosenByOperator);
     connect(list, &EventCatalogList::cleared, this, &EventCatalogView::clearedByOperator);
-    connect(list_, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+    connect(list_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (const records::Event* event = EventListModel::event(index)) {
             model_.openReview(event->id);
         }
     });
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const records::Event* event = EventListModel::event(list_->indexAt(at));
+        const QModelIndex index = list_->indexAt(at);
+        const records::Event* event = EventListModel::event(index);
         if (!event) {
             return;
         }
         QMenu* menu = rowMenu(event->id, this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        // The menu's row is the marked one while the menu is open; the chosen row (the inspector's)
+        // is marked again once it closes.
+        menuRow_ = QPersistentModelIndex(index);
+        refreshSelection();
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            menuRow_ = QPersistentModelIndex();
+            refreshSelection();
+        });
         menu->popup(list_->viewport()->mapToGlobal(at));
     });
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
@@ -378,6 +434,18 @@ void EventCatalogView::build() {
     connect(proxy_, &QAbstractItemModel::layoutChanged, this, &EventCatalogView::refreshSoon);
     connect(proxy_, &CatalogFilterProxy::filterApplied, this, &EventCatalogView::refreshSoon);
 
+    const auto failureText = [](QWidget* parent) {
+        auto* text =
+            new widgets::PaintedText(QString(), widgets::Typography::body(), Theme::textPrimary(), parent);
+        text->setMaxLines(0);
+        return text;
+    };
+    const auto retryButton = [this](const char* name, QWidget* parent) {
+        auto* retry = new QPushButton(QStringLiteral("Tentar novamente"), parent);
+        retry->setObjectName(name);
+        connect(retry, &QPushButton::clicked, this, [this] { platform::detach(model_.reloadEvents(300)); });
+        return retry;
+    };
     empty_ = new QStackedWidget(content_);
     empty_->setObjectName("emptyState");
     {
@@ -401,18 +469,28 @@ void EventCatalogView::build() {
         auto* stack = new QWidget;
         auto* layout = new QVBoxLayout(stack);
         layout->setContentsMargins(0, 0, 0, 0);
-        failedText_ =
-            new widgets::PaintedText(QString(), widgets::Typography::body(), Theme::textPrimary(), stack);
+        failedText_ = failureText(stack);
         failedText_->setObjectName("failedText");
-        failedText_->setMaxLines(0);
         failedText_->setTextAlignment(Qt::AlignHCenter);
-        auto* retry = new QPushButton(QStringLiteral("Tentar novamente"), stack);
-        retry->setObjectName("retryButton");
-        connect(retry, &QPushButton::clicked, this, [this] { platform::detach(model_.reloadEvents(300)); });
         layout->addWidget(failedText_);
-        layout->addWidget(retry, 0, Qt::AlignHCenter);
+        layout->addWidget(retryButton("retryButton", stack), 0, Qt::AlignHCenter);
         failedState_ = centredPanel(stack, 180);
         failedState_->setObjectName("failedState");
+    }
+    {
+        // The same failure above the rows that came after it (live events): a page that was refused
+        // stays said until one loads.
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        failedBannerText_ = failureText(row);
+        failedBannerText_->setObjectName("failedBannerText");
+        layout->addWidget(failedBannerText_, 1);
+        layout->addWidget(retryButton("bannerRetryButton", row), 0, Qt::AlignVCenter);
+        failedBanner_ = widgets::panel(row, 10, false);
+        failedBanner_->setObjectName("failedBanner");
+        failedBanner_->hide();
+        column->addWidget(failedBanner_);
     }
     empty_->addWidget(loadingState_);
     empty_->addWidget(emptyState_);
@@ -528,10 +606,15 @@ void EventCatalogView::refreshPickers() {
 void EventCatalogView::refreshEmptyState() {
     const bool any = proxy_->rowCount() > 0;
     content_->setCurrentIndex(any ? 0 : 1);
+    const app::CatalogLoad load = model_.eventsLoad.get();
+    const bool failed = load.kind() == app::CatalogLoad::Kind::failed;
+    if (failed) {
+        failedBannerText_->setText(q(load.error().value_or(std::string())));
+    }
+    failedBanner_->setVisible(any && failed);
     if (any) {
         return;
     }
-    const app::CatalogLoad load = model_.eventsLoad.get();
     switch (load.kind()) {
     case app::CatalogLoad::Kind::idle:
     case app::CatalogLoad::Kind::loading:
@@ -541,7 +624,7 @@ void EventCatalogView::refreshEmptyState() {
         empty_->setCurrentWidget(emptyState_);
         break;
     case app::CatalogLoad::Kind::failed:
-        failedText_->setText(q(load.error().value_or(std::string())));
+        failedText_->setText(failedBannerText_->text());
         empty_->setCurrentWidget(failedState_);
         break;
     }
@@ -552,7 +635,9 @@ void EventCatalogView::refreshSelection() {
     const app::Selection selection = model_.selection.get();
     const std::optional<std::string> id = selection.eventID();
     int row = -1;
-    if (id) {
+    if (menuRow_.isValid()) {
+        row = menuRow_.row();
+    } else if (id) {
         const int listRow = listModel_->rowOf(*id);
         if (listRow >= 0) {
             row = proxy_->mapFromSource(listModel_->index(listRow)).row();

@@ -7,6 +7,7 @@
 
 #include "events/CatalogFilter.h"
 
+#include <QPersistentModelIndex>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -15,7 +16,7 @@
 
 class QComboBox;
 class QLineEdit;
-class QListView;
+class QAbstractItemView;
 class QMenu;
 class QModelIndex;
 class QPushButton;
@@ -73,7 +74,7 @@ public:
     // Writes the camera filter, as a choice in the camera picker does ("" for all cameras).
     void chooseCamera(const std::string& value);
 
-    QListView* list() const { return list_; }
+    QAbstractItemView* list() const { return list_; }
     CatalogFilterProxy* proxy() const { return proxy_; }
     EventListModel* listModel() const { return listModel_; }
     EventThumbnailLoader* thumbnails() const { return thumbnails_; }
@@ -105,6 +106,8 @@ private:
     // A camera filter for a source that is not listed, shown as an entry of its own.
     std::optional<std::string> pickerUnlisted_;
     bool updating_ = false;
+    // The row whose menu is open: the marked one until the menu closes, whatever the selection is.
+    QPersistentModelIndex menuRow_;
     bool refreshPending_ = false;
 
     EventListModel* listModel_ = nullptr;
@@ -121,12 +124,15 @@ private:
     QComboBox* cameraPicker_ = nullptr;
     QStackedWidget* content_ = nullptr;
     QWidget* table_ = nullptr;
-    QListView* list_ = nullptr;
+    QAbstractItemView* list_ = nullptr;
     QStackedWidget* empty_ = nullptr;
     QWidget* loadingState_ = nullptr;
     QWidget* emptyState_ = nullptr;
     QWidget* failedState_ = nullptr;
     widgets::PaintedText* failedText_ = nullptr;
+    // The failure of the last page asked for, above the rows when there are rows to show.
+    QWidget* failedBanner_ = nullptr;
+    widgets::PaintedText* failedBannerText_ = nullptr;
     platform::ObservationTracker* tracker_ = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -106,9 +107,13 @@ InspectorGroup::InspectorGroup(app::AppModel& model, std::string key, const QStr
     header_ = new Header(this);
     header_->setObjectName("groupHeader");
     header_->setAccessibleName(title);
-    auto* row = new QHBoxLayout(header_);
-    row->setContentsMargins(10, 9, 10, 9);
+    auto* lines = new QVBoxLayout(header_);
+    lines->setContentsMargins(10, 9, 10, 9);
+    lines->setSpacing(3);
+    auto* row = new QHBoxLayout();
     row->setSpacing(8);
+    lines->addLayout(row);
+    row_ = row;
     chevron_ = new Chevron(header_);
     row->addWidget(chevron_, 0, Qt::AlignVCenter);
     QFont titleFont = Typography::callout();
@@ -117,17 +122,18 @@ InspectorGroup::InspectorGroup(app::AppModel& model, std::string key, const QStr
     title_->setObjectName("groupTitle");
     title_->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(title_, 0, Qt::AlignVCenter);
+    // The summary, beside the title, takes the rest of the line (a stretch would take half of it).
     row->addSpacing(6);
-    row->addStretch(1);
     summary_ = new PaintedText(summary.value_or(QString()), Typography::caption(), accent, header_);
     summary_->setObjectName("groupSummary");
-    summary_->setMaxLines(1);
-    summary_->setTextAlignment(Qt::AlignRight);
     summary_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // The summary takes what the title leaves and is cut at its end.
-    summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     summary_->setVisible(summary && !summary->isEmpty());
-    row->addWidget(summary_, 1, Qt::AlignVCenter);
+    // Under the title, in line with it, when it does not fit beside it.
+    under_ = new QHBoxLayout();
+    under_->setContentsMargins(chevron_->sizeHint().width() + row->spacing(), 0, 0, 0);
+    lines->addLayout(under_);
+    placeSummary(false);
+    header_->installEventFilter(this);
     column->addWidget(header_);
 
     body_ = new QWidget(this);
@@ -145,6 +151,39 @@ InspectorGroup::InspectorGroup(app::AppModel& model, std::string key, const QStr
 
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
+}
+
+bool InspectorGroup::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == header_ && event->type() == QEvent::Resize) {
+        const QMargins margins = header_->layout()->contentsMargins();
+        // Beside the title there is what the chevron, the title and the gaps between them leave.
+        const int room = header_->width() - margins.left() - margins.right() - chevron_->minimumWidth() -
+                         title_->sizeHint().width() - 2 * row_->spacing() - 6;
+        placeSummary(summary_->sizeHint().width() > room);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void InspectorGroup::placeSummary(bool under) {
+    if (summaryUnder_ == under) {
+        return;
+    }
+    summaryUnder_ = under;
+    row_->removeWidget(summary_);
+    under_->removeWidget(summary_);
+    if (under) {
+        // Wrapped, whole: the summary says what the closed group holds.
+        summary_->setMaxLines(3);
+        summary_->setTextAlignment(Qt::AlignLeft);
+        summary_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        under_->addWidget(summary_, 1);
+    } else {
+        // Beside the title, at the trailing edge, in the room the title leaves.
+        summary_->setMaxLines(1);
+        summary_->setTextAlignment(Qt::AlignRight);
+        summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row_->addWidget(summary_, 1, Qt::AlignVCenter);
+    }
 }
 
 void InspectorGroup::refresh() {

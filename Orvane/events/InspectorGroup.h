@@ -3,8 +3,9 @@
 //
 // Whether it is open is not kept here but in the model's set of expanded inspector groups, under the
 // group's key: a group opened for one event stays open for the next, and every group with the same
-// key opens and closes together. The header (chevron, title and an optional one-line summary in the
-// accent colour) is always shown; the content only while the group is open.
+// key opens and closes together. The header (chevron, title and an optional summary in the accent
+// colour: beside the title at the trailing edge, or under it, wrapped, when it does not fit there) is
+// always shown; the content only while the group is open.
 
 #include <QAbstractButton>
 #include <QColor>
@@ -12,6 +13,8 @@
 #include <QWidget>
 #include <optional>
 #include <string>
+
+class QBoxLayout;
 
 namespace orvane::app {
 class AppModel;
@@ -41,10 +44,13 @@ public:
     widgets::PaintedText* titleView() const { return title_; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void refresh();
+    // Puts the summary beside the title, on one line, or under it, wrapped.
+    void placeSummary(bool under);
 
     app::AppModel& model_;
     std::string key_;
@@ -54,6 +60,10 @@ private:
     QWidget* chevron_;
     widgets::PaintedText* title_;
     widgets::PaintedText* summary_;
+    QBoxLayout* row_;
+    QBoxLayout* under_;
+    // Where the summary is: none yet, beside the title or under it.
+    std::optional<bool> summaryUnder_;
     QWidget* body_;
     QWidget* content_;
     platform::ObservationTracker* tracker_;

@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace orvane::events {
@@ -227,13 +228,19 @@ ObjectProfileCard::ObjectProfileCard(QWidget* parent)
     zoomRow->addStretch(1);
     pictureColumn->addWidget(portrait_);
     cropCaption_->setTextAlignment(Qt::AlignHCenter);
+    // Its line stays when it has nothing to say, so the picture's height never changes.
+    QSizePolicy captionPolicy = cropCaption_->sizePolicy();
+    captionPolicy.setRetainSizeWhenHidden(true);
+    cropCaption_->setSizePolicy(captionPolicy);
     pictureColumn->addWidget(cropCaption_);
     pictureColumn->addLayout(zoomRow);
     column->addWidget(picture_);
 
+    // The empty box stands where the picture goes, as tall as it: the card keeps its height when the
+    // first picture comes (or goes), so nothing under it moves away from the pointer.
     emptyBox_ = new QWidget(this);
     emptyBox_->setObjectName("emptyBox");
-    emptyBox_->setMinimumHeight(120);
+    emptyBox_->setMinimumHeight(std::max(120, picture_->sizeHint().height()));
     emptyBox_->setAutoFillBackground(false);
     auto* emptyColumn = new QVBoxLayout(emptyBox_);
     emptyColumn->setContentsMargins(10, 10, 10, 10);

@@ -53,6 +53,30 @@ std::string zonesPath(const std::string& sceneID) {
     return "/scenes/" + connection::pathSegment(sceneID) + "/zones";
 }
 
+// The sheet's three exchanges, each ending when the engine's answer is read.
+QCoro::Task<void> postZone(std::shared_ptr<connection::APIClient> client, std::string path,
+                           boost::json::object body) {
+    const QByteArray bytes = co_await client->data("POST", std::move(path), {}, connection::jsonBody(body));
+    (void)client->decode<records::Pattern>(bytes);
+}
+
+QCoro::Task<std::vector<records::Pattern>> readZones(std::shared_ptr<connection::APIClient> client,
+                                                     std::string path) {
+    std::string method = "GET";
+    const QByteArray bytes = co_await client->data(std::move(method), std::move(path));
+    co_return client->decode<std::vector<records::Pattern>>(bytes);
+}
+
+// A patch of the zone's fields, or without one its removal.
+QCoro::Task<void> changeZone(std::shared_ptr<connection::APIClient> client, std::string zoneID,
+                             std::optional<boost::json::object> patch) {
+    if (patch) {
+        (void)co_await client->patchPattern(std::move(zoneID), std::move(*patch));
+    } else {
+        co_await client->forgetPattern(std::move(zoneID));
+    }
+}
+
 constexpr int maxListHeight = 170;
 
 QPushButton* smallButton(const QString& title, const char* name, QWidget* parent) {
@@ -319,15 +343,11 @@ QCoro::Task<void> ZoneEditorView::save() {
     busy_ = true;
     message_.reset();
     tracker_->refreshNow();
-    bool saved = false;
-    try {
-        const boost::json::object body = Rules::newZoneBody(points_, label_, level_, zones_.size());
-        const QByteArray bytes =
-            co_await client->data("POST", zonesPath(sceneID_), {}, connection::jsonBody(body));
-        (void)client->decode<records::Pattern>(bytes);
-        saved = true;
-    } catch (...) {
-    }
+    // A refused save keeps the drawing and says so; the failure itself goes to the log.
+    const boost::json::object body = Rules::newZoneBody(points_, label_, level_, zones_.size());
+    const bool saved =
+        (co_await platform::awaitGuarded(postZone(client, zonesPath(sceneID_), body), platform::Guard(self)))
+            .has_value();
     if (!self) {
         co_return;
     }
@@ -354,14 +374,9 @@ QCoro::Task<void> ZoneEditorView::reload() {
     QPointer<ZoneEditorView> self(this);
     app::AppModel& model = model_;
     const std::shared_ptr<connection::APIClient> client = model.api.peek();
-    std::optional<std::vector<records::Pattern>> listed;
-    try {
-        std::string method = "GET";
-        std::string path = zonesPath(sceneID_);
-        const QByteArray bytes = co_await client->data(std::move(method), std::move(path));
-        listed = client->decode<std::vector<records::Pattern>>(bytes);
-    } catch (...) {
-    }
+    // An unreadable list says so in the status line; the failure itself goes to the log.
+    platform::Guarded<std::vector<records::Pattern>> listed =
+        co_await platform::awaitGuarded(readZones(client, zonesPath(sceneID_)), platform::Guard(self));
     if (!self) {
         co_return;
     }
@@ -382,18 +397,10 @@ QCoro::Task<void> ZoneEditorView::runAction(ZoneAction action) {
     busy_ = true;
     message_.reset();
     tracker_->refreshNow();
-    bool done = false;
-    try {
-        std::string id = action.zoneID;
-        if (action.patch) {
-            boost::json::object fields = *action.patch;
-            (void)co_await client->patchPattern(std::move(id), std::move(fields));
-        } else {
-            co_await client->forgetPattern(std::move(id));
-        }
-        done = true;
-    } catch (...) {
-    }
+    // A refused change says so in the status line; the failure itself goes to the log.
+    const bool done = (co_await platform::awaitGuarded(changeZone(client, action.zoneID, action.patch),
+                                                       platform::Guard(self)))
+                          .has_value();
     if (!self) {
         co_return;
     }

@@ -6,14 +6,89 @@
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace orvane::observe {
 
 using presentation::Theme;
 using widgets::Symbols;
 using widgets::Typography;
+
+FittingRow::FittingRow(int spacing, QWidget* parent)
+    : QWidget(parent)
+    , spacing_(spacing) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void FittingRow::add(QWidget* item) {
+    item->setParent(this);
+    item->hide();
+    items_.push_back(Item{item});
+}
+
+void FittingRow::setWanted(QWidget* item, bool wanted) {
+    for (Item& entry : items_) {
+        if (entry.widget == item && entry.wanted != wanted) {
+            entry.wanted = wanted;
+            updateGeometry();
+            place();
+        }
+    }
+}
+
+QSize FittingRow::sizeHint() const {
+    int width = 0;
+    int height = 0;
+    for (const Item& entry : items_) {
+        if (entry.wanted) {
+            const QSize hint = entry.widget->sizeHint();
+            width += (width > 0 ? spacing_ : 0) + hint.width();
+            height = std::max(height, hint.height());
+        }
+    }
+    return {width, height};
+}
+
+QSize FittingRow::minimumSizeHint() const {
+    return {0, sizeHint().height()};
+}
+
+bool FittingRow::event(QEvent* event) {
+    // A readout's new text changes its width: the row asks for room again and places them anew.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        place();
+    }
+    return QWidget::event(event);
+}
+
+void FittingRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void FittingRow::place() {
+    int x = 0;
+    bool full = false;
+    for (const Item& entry : items_) {
+        const QSize hint = entry.widget->sizeHint();
+        const int left = x > 0 ? x + spacing_ : 0;
+        if (entry.wanted && left + hint.width() > width()) {
+            full = true;
+        }
+        const bool shown = entry.wanted && !full;
+        if (shown) {
+            entry.widget->setGeometry(left, (height() - hint.height()) / 2, hint.width(), hint.height());
+            x = left + hint.width();
+        }
+        if (entry.widget->isVisibleTo(this) != shown) {
+            entry.widget->setVisible(shown);
+        }
+    }
+}
 
 RoundedBar::RoundedBar(const QColor& fill, qreal opacity, QWidget* parent)
     : widgets::RoundedFill(Theme::withOpacity(fill, opacity), 8, parent) {

@@ -1,7 +1,8 @@
 #pragma once
 // The small pieces the observe screen's rows are made of: the rounded translucent bar behind the top
-// bar, the bottom bar and the status strip; the on/off chip of the loadout; and a push button that
-// takes its label, symbol, look, enabled state and help from a transport rule.
+// bar, the bottom bar and the status strip; the on/off chip of the loadout; the row of readouts that
+// keeps to the room it gets; and a push button that takes its label, symbol, look, enabled state and
+// help from a transport rule.
 
 #include "observe/TransportRules.h"
 #include "widgets/RoundedFill.h"
@@ -10,6 +11,7 @@
 #include <QColor>
 #include <QPushButton>
 #include <QWidget>
+#include <vector>
 
 namespace orvane::observe {
 
@@ -33,6 +35,35 @@ protected:
 private:
     void accessibilityChanged();
     QString title_;
+};
+
+// A row of readouts, side by side in the order added, `spacing` apart and centred on the row's
+// height: those that have something to show (`setWanted`) while they fit the row's width. A readout
+// that does not fit is left out whole, with those after it, instead of being drawn over another
+// or cut; it comes back once there is room. The row may shrink to nothing.
+class FittingRow : public QWidget {
+public:
+    explicit FittingRow(int spacing, QWidget* parent = nullptr);
+
+    void add(QWidget* item);
+    void setWanted(QWidget* item, bool wanted);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place();
+
+    struct Item {
+        QWidget* widget;
+        bool wanted = false;
+    };
+    std::vector<Item> items_;
+    int spacing_;
 };
 
 // Applies a transport rule's button to `button`: label, symbol, prominent look, enabled, help and

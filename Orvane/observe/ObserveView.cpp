@@ -79,12 +79,12 @@ void setText(PaintedText* view, const std::string& text) {
     }
 }
 
-// A readout shown only while it has a value.
-void showReadout(PaintedText* view, const std::optional<std::string>& text) {
-    view->setVisible(text.has_value());
+// A readout shown only while it has a value (and its row has room for it).
+void showReadout(FittingRow* row, PaintedText* view, const std::optional<std::string>& text) {
     if (text) {
         setText(view, *text);
     }
+    row->setWanted(view, text.has_value());
 }
 
 } // namespace
@@ -130,6 +130,9 @@ ObserveView::ObserveView(app::AppModel& model, SavePrefs savePrefs, QWidget* par
     regionEditor_ = new regions::RegionEditorLayer(
         model_, [this](QSizeF area) { return PreviewView::imageRect(model_.latestFrame.get(), area); });
     picture_->onBadgesArea = [editor = regionEditor_](const QRect& area) { editor->setKeepClear(area); };
+    picture_->onCaptionArea = [editor = regionEditor_](const QRect& area) {
+        editor->setKeepClearBelow(area);
+    };
     picture_->setEditorLayer(regionEditor_);
 
     auto* bottomBar = new RoundedBar(Theme::header(), 0.7, this);
@@ -198,13 +201,11 @@ void ObserveView::buildTopBar(QWidget* bar) {
 
     row->addWidget(divider(18, bar));
 
-    // Scoreboard.
-    auto* board = new QWidget(bar);
-    board->setObjectName("scoreboard");
-    auto* boardRow = new QHBoxLayout(board);
-    boardRow->setContentsMargins(0, 0, 0, 0);
-    boardRow->setSpacing(12);
-    trackBadge_ = new QWidget(board);
+    // Scoreboard: at a narrow window the readouts that do not fit wait for room (the picture's badge
+    // names the frame and its time as well), so the loadout's chips keep theirs.
+    board_ = new FittingRow(12, bar);
+    board_->setObjectName("scoreboard");
+    trackBadge_ = new QWidget(board_);
     trackBadge_->setObjectName("trackBadge");
     trackBadge_->setToolTip(QStringLiteral(
         "Trilhas de alvos medidas neste quadro. Não inclui contexto, candidatos ou posições previstas."));
@@ -222,17 +223,16 @@ void ObserveView::buildTopBar(QWidget* bar) {
     trackBadgeText_->setObjectName("trackBadgeText");
     trackBadgeText_->setTabularDigits(true);
     badgeRow->addWidget(trackBadgeText_, 0, Qt::AlignVCenter);
-    boardRow->addWidget(trackBadge_, 0, Qt::AlignVCenter);
-    fpsReadout_ = readout(QStringLiteral("Quadros processados por segundo, medidos."), "fpsReadout", board);
-    frameReadout_ = readout(QStringLiteral("Número do quadro em visualização."), "frameReadout", board);
+    board_->add(trackBadge_);
+    fpsReadout_ = readout(QStringLiteral("Quadros processados por segundo, medidos."), "fpsReadout", board_);
+    frameReadout_ = readout(QStringLiteral("Número do quadro em visualização."), "frameReadout", board_);
     clockReadout_ =
-        readout(QStringLiteral("Tempo de mídia do quadro em visualização."), "clockReadout", board);
-    boardRow->addWidget(fpsReadout_, 0, Qt::AlignVCenter);
-    boardRow->addWidget(frameReadout_, 0, Qt::AlignVCenter);
-    boardRow->addWidget(clockReadout_, 0, Qt::AlignVCenter);
-    row->addWidget(board);
+        readout(QStringLiteral("Tempo de mídia do quadro em visualização."), "clockReadout", board_);
+    for (QWidget* shown : {fpsReadout_, frameReadout_, clockReadout_}) {
+        board_->add(shown);
+    }
+    row->addWidget(board_, 1);
 
-    row->addStretch(1);
     row->addSpacing(4);
     row->addWidget(divider(18, bar));
 
@@ -516,15 +516,15 @@ void ObserveView::refreshTopBar() {
 
     const ObserveRules::Scoreboard board = ObserveRules::scoreboard(
         model_.measuredTargetCount(), model_.displayFpsProc(), model_.latestFrame.get());
-    trackBadge_->setVisible(board.measuredTracks.has_value());
     if (board.measuredTracks) {
         setText(trackBadgeText_, ObserveRules::trackBadgeText(*board.measuredTracks));
         trackBadge_->setAccessibleName(
             QString::fromStdString(ObserveRules::trackBadgeAccessibility(*board.measuredTracks)));
     }
-    showReadout(fpsReadout_, board.fps);
-    showReadout(frameReadout_, board.frame);
-    showReadout(clockReadout_, board.mediaClock);
+    board_->setWanted(trackBadge_, board.measuredTracks.has_value());
+    showReadout(board_, fpsReadout_, board.fps);
+    showReadout(board_, frameReadout_, board.frame);
+    showReadout(board_, clockReadout_, board.mediaClock);
 
     const ClientPrefs& prefs = model_.prefs.get();
     trailsChip_->setChecked(prefs.showTrails);

@@ -37,6 +37,7 @@ class RegionEditorLayer;
 
 namespace orvane::observe {
 
+class FittingRow;
 class HudChip;
 class PreviewView;
 class RegionEditButton;
@@ -82,6 +83,7 @@ private:
     widgets::PlainSymbolButton* addCamera_;
     QComboBox* sourcePicker_;
     widgets::PaintedText* captureLabel_;
+    FittingRow* board_;
     QWidget* trackBadge_;
     widgets::PaintedText* trackBadgeText_;
     widgets::PaintedText* fpsReadout_;

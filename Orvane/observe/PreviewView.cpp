@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -144,14 +145,64 @@ void PictureOutline::paint(QPainter& painter, QSize size, qreal cornerRadius, co
     painter.restore();
 }
 
+namespace {
+
+// The parts of a premultiplied picture that hold any ink (a pixel not wholly transparent), as
+// rectangles of whole tiles: the tiles of each band, runs of inked tiles side by side joined.
+std::vector<QRect> inkedParts(const QImage& image) {
+    constexpr int tile = 64;
+    std::vector<QRect> parts;
+    if (image.isNull()) {
+        return parts;
+    }
+    const int columns = (image.width() + tile - 1) / tile;
+    std::vector<bool> inked(static_cast<std::size_t>(columns));
+    for (int top = 0; top < image.height(); top += tile) {
+        const int lines = std::min(tile, image.height() - top);
+        std::fill(inked.begin(), inked.end(), false);
+        for (int y = top; y < top + lines; ++y) {
+            const auto* line = reinterpret_cast<const quint32*>(image.constBits() + y * image.bytesPerLine());
+            for (int column = 0; column < columns; ++column) {
+                if (inked[static_cast<std::size_t>(column)]) {
+                    continue;
+                }
+                const int right = std::min(image.width(), (column + 1) * tile);
+                inked[static_cast<std::size_t>(column)] =
+                    std::any_of(line + column * tile, line + right, [](quint32 pixel) { return pixel != 0; });
+            }
+        }
+        for (int column = 0; column < columns;) {
+            if (!inked[static_cast<std::size_t>(column)]) {
+                ++column;
+                continue;
+            }
+            const int first = column;
+            while (column < columns && inked[static_cast<std::size_t>(column)]) {
+                ++column;
+            }
+            const int right = std::min(image.width(), column * tile);
+            parts.emplace_back(first * tile, top, right - first * tile, lines);
+        }
+    }
+    return parts;
+}
+
+// Whether `painter` maps onto its device by the pixel ratio alone (and a move): a layer can then be
+// laid on the device's pixel grid, and is drawn on that grid (at a fractional ratio a whole point
+// is not a whole device pixel).
+bool paintsOnDeviceGrid(QPainter& painter) {
+    const qreal deviceRatio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const QTransform device = painter.deviceTransform();
+    return device.type() <= QTransform::TxScale && device.m11() == deviceRatio && device.m22() == deviceRatio;
+}
+
+} // namespace
+
 bool RegionLayer::update(QPainter& painter, const OverlayCanvas& canvas, const OverlayMapping& map) {
     using widgets::DevicePixels::isWhole;
     const qreal deviceRatio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
     const QTransform device = painter.deviceTransform();
-    // Scaled by the pixel ratio alone: the layer can be laid on the device's pixel grid, and is drawn
-    // on that grid (at a fractional ratio a whole point is not a whole device pixel).
-    const bool onDeviceGrid =
-        device.type() <= QTransform::TxScale && device.m11() == deviceRatio && device.m22() == deviceRatio;
+    const bool onDeviceGrid = paintsOnDeviceGrid(painter);
     const QPointF corner = device.map(at_);
     const bool stillOnGrid = !onDeviceGrid || (isWhole(corner.x()) && isWhole(corner.y()));
     if (!canvas.drawsRegionsOf(key_, map) || drawnAt_ != deviceRatio || !stillOnGrid) {
@@ -179,6 +230,7 @@ bool RegionLayer::update(QPainter& painter, const OverlayCanvas& canvas, const O
             layer.setRenderHint(QPainter::Antialiasing, true);
             canvas.drawRegions(layer, map);
         }
+        inked_ = inkedParts(image_);
     }
     return !image_.isNull();
 }
@@ -189,7 +241,18 @@ void RegionLayer::paint(QPainter& painter, const OverlayCanvas& canvas, const Ov
     }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QRectF(at_, QSizeF(image_.size()) / image_.devicePixelRatio()), image_);
+    const qreal ratio = image_.devicePixelRatio();
+    if (!paintsOnDeviceGrid(painter)) {
+        // Mapped otherwise than by the pixel ratio, parts laid side by side could overlap or leave
+        // seams: the whole layer at once.
+        painter.drawImage(QRectF(at_, QSizeF(image_.size()) / ratio), image_);
+        painter.restore();
+        return;
+    }
+    for (const QRect& part : inked_) {
+        painter.drawImage(QRectF(at_ + QPointF(part.topLeft()) / ratio, QSizeF(part.size()) / ratio), image_,
+                          QRectF(part));
+    }
     painter.restore();
 }
 
@@ -625,6 +688,9 @@ void PreviewView::layOut() {
     }
     if (onBadgesArea) {
         onBadgesArea(badgesArea());
+    }
+    if (onCaptionArea) {
+        onCaptionArea(starsCaption_->isHidden() ? QRect() : starsCaption_->geometry());
     }
 }
 

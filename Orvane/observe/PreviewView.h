@@ -20,6 +20,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QSizeF>
 #include <QWidget>
@@ -69,8 +70,10 @@ private:
 
 // The overlay's regions, drawn once into a premultiplied picture of their own while they, the
 // area, the mapping and the device pixel ratio stay the same, and laid over the live picture in one
-// piece at every paint. The picture starts on a whole device pixel, so it lands on the device's
-// pixels as the regions drawn directly would.
+// piece at every paint, or rather in the pieces of it that hold ink: an outline around the sky
+// leaves most of its picture empty, and laying empty pixels over the picture still reads them. The
+// picture starts on a whole device pixel, so it lands on the device's pixels as the regions drawn
+// directly would.
 class RegionLayer {
 public:
     void paint(QPainter& painter, const OverlayCanvas& canvas, const OverlayMapping& map);
@@ -82,6 +85,7 @@ private:
     OverlayCanvas::RegionsKey key_;
     qreal drawnAt_ = 0; // the device pixel ratio
     QImage image_;
+    std::vector<QRect> inked_; // the parts of `image_` that hold any ink, device pixels
     // The layer's top-left corner in the painter's coordinates: a whole device pixel where the
     // painter maps onto the device by its pixel ratio alone.
     QPointF at_;
@@ -146,6 +150,9 @@ public:
     QRect badgesArea() const;
     // Called with `badgesArea` whenever the view lays its badges out again.
     std::function<void(const QRect& area)> onBadgesArea;
+    // Called with the part of the view the star caption takes in its bottom corner (empty while it
+    // is hidden) whenever the view lays it out again.
+    std::function<void(const QRect& area)> onCaptionArea;
 
     // Called with a track id when a click selects a live track.
     std::function<void(const std::string& trackID)> onSelectTrack;

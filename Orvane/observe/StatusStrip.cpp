@@ -40,8 +40,9 @@ QColor stripGround(qreal opacity) {
                   mix(top.blue(), under.blue()));
 }
 
-// A fade into the strip's ground over one end of the row, shown while items lie beyond that end, so
-// an item cut by the edge reads as "more this way" (the wheel scrolls to it).
+// A fade into the strip's ground over one end of the row with a chevron at the edge, shown while
+// items lie beyond that end, so an item cut by the edge reads as "more this way" (the wheel scrolls
+// to it) rather than as a sentence that ends there.
 class EdgeFade : public QWidget {
 public:
     EdgeFade(Qt::Edge edge, QWidget* parent)
@@ -53,16 +54,28 @@ public:
         hide();
     }
 
-    static constexpr int width = 28;
+    static constexpr int width = 40;
+    static constexpr int chevronWidth = 16;
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const QColor ground = stripGround(stripOpacity);
+        // Solid under the chevron, fading towards the row.
+        const qreal solid = qreal(chevronWidth) / rect().width();
         QLinearGradient fade(0, 0, rect().width(), 0);
         fade.setColorAt(edge_ == Qt::LeftEdge ? 1 : 0, Theme::withOpacity(ground, 0));
+        fade.setColorAt(edge_ == Qt::LeftEdge ? solid : 1 - solid, ground);
         fade.setColorAt(edge_ == Qt::LeftEdge ? 0 : 1, ground);
         painter.fillRect(rect(), fade);
+        const QRect mark = edge_ == Qt::LeftEdge
+                               ? QRect(0, 0, chevronWidth, height())
+                               : QRect(rect().width() - chevronWidth, 0, chevronWidth, height());
+        painter.setFont(widgets::Symbols::font(Typography::callout().pixelSize()));
+        painter.setPen(Theme::textSecondary());
+        painter.drawText(
+            mark, Qt::AlignCenter,
+            widgets::Symbols::glyph(edge_ == Qt::LeftEdge ? "chevron.left"_sym : "chevron.right"_sym));
     }
 
 private:

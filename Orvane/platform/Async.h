@@ -9,22 +9,109 @@
 //   hands any exception that escapes it to `onError` on the main thread, so nothing is lost
 //   silently. Operations that report their own failures catch them inside and pass no handler.
 // - Before its first `co_await` an operation captures what it needs (the API client, the endpoint
-//   generation); after every `co_await` it checks that the generation is still current before it
-//   touches the model, and that any widget or short-lived object it holds (through a QPointer or a
-//   weak pointer) still exists.
+//   generation). It awaits through `awaitGuarded(task, Guard(owner, isCurrent), onFailure)`: the
+//   answer comes back only while the object that asked (a widget, a panel, the model's liveness
+//   token) still exists and its generation is still current; a failure goes to `onFailure` while
+//   they hold, and to the log when nobody is left to tell, so no failure is dropped unseen:
+//
+//       QPointer<Panel> self(this);
+//       const platform::Guard current(self, [self, client] { return self->isCurrent(*client); });
+//       const auto fail = [self](std::exception_ptr failure) { self->fail(failure); };
+//       const auto answer = co_await platform::awaitGuarded(client->scenes(id), current, fail);
+//       if (!answer) {
+//           co_return; // gone, stale or failed (and told)
+//       }
+//       self->show(*answer);
+//
+//   The guard and the handler are named objects, never lambdas written inside the `co_await`
+//   expression: GCC 12 destroys such temporaries twice, which breaks a captured QPointer or
+//   shared_ptr.
 // - Busy markers are removed by a guard object, so every exit path (return, exception, a dropped
 //   result) clears them.
 // - Blocking work (process launches, probes, file scans) runs through QtConcurrent and is awaited
 //   (`co_await QtConcurrent::run(...)`); it never touches the model.
 
+#include "platform/SystemLog.h"
+
+#include <QObject>
+#include <QPointer>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
+#include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace orvane::platform {
 
 using ErrorHandler = std::function<void(std::exception_ptr)>;
+
+// What lets an awaited answer count: the object that asked still exists and, when a check is given,
+// it still holds (the generation the request went out under is the current one). The check runs only
+// while the object exists, so it may read it.
+class Guard {
+public:
+    explicit Guard(const QObject* owner, std::function<bool()> current = {})
+        : owner_(owner)
+        , current_(std::move(current)) {}
+
+    bool holds() const { return owner_ && (!current_ || current_()); }
+
+private:
+    QPointer<const QObject> owner_;
+    std::function<bool()> current_;
+};
+
+// What `awaitGuarded` answers for a task of type T: its value, or an engaged `std::monostate` for a
+// task without one; nothing when the owner is gone, the generation moved on or the task failed.
+template <typename T>
+using Guarded = std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>>;
+
+namespace detail {
+// A failure nobody is left to hear of, as one log line.
+inline void logUnheard(std::exception_ptr failure) {
+    static const SystemLog log("app.orvane", "async");
+    try {
+        std::rethrow_exception(std::move(failure));
+    } catch (const std::exception& error) {
+        log.error(std::string("failure with nobody to tell: ") + error.what());
+    } catch (...) {
+        log.error("failure with nobody to tell");
+    }
+}
+} // namespace detail
+
+// Awaits `task` and goes on only while `guard` holds. A failure goes to `onFailure` while the guard
+// holds (to the log without a handler, or once the guard no longer holds); it never escapes.
+template <typename T>
+QCoro::Task<Guarded<T>> awaitGuarded(QCoro::Task<T> task, Guard guard, ErrorHandler onFailure = {}) {
+    Guarded<T> value;
+    std::exception_ptr failure;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            value.emplace();
+        } else {
+            value.emplace(co_await std::move(task));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (guard.holds() && onFailure) {
+            onFailure(std::move(failure));
+        } else {
+            detail::logUnheard(std::move(failure));
+        }
+        co_return std::nullopt;
+    }
+    if (!guard.holds()) {
+        co_return std::nullopt;
+    }
+    co_return value;
+}
 
 namespace detail {
 inline QCoro::Task<void> runDetached(QCoro::Task<void> task, ErrorHandler onError) {

@@ -8,7 +8,6 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace orvane::playback {
 
@@ -37,13 +36,16 @@ QRect onDevice(const QRectF& points, qreal ratio) {
     return {left, top, whole(points.right() * ratio) - left, whole(points.bottom() * ratio) - top};
 }
 
-// `pixel` (premultiplied) times `share` / 255, rounded: two channels at once in each half.
-std::uint32_t times(std::uint32_t pixel, std::uint32_t share) {
-    std::uint32_t redBlue = (pixel & 0x00ff00ffu) * share;
-    redBlue = ((redBlue + ((redBlue >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8) & 0x00ff00ffu;
-    std::uint32_t alphaGreen = ((pixel >> 8) & 0x00ff00ffu) * share;
-    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
-    return alphaGreen | redBlue;
+// Draws `image` at `at` in `mode`, in bands of at most 64 lines. The raster engine blends an
+// untransformed image in any mode but source-over line by line, and hands more than 95 lines at once
+// to its thread pool and waits for it: for a picture this small that costs more than the blend.
+void drawInBands(QPainter& painter, QPoint at, const QImage& image, QPainter::CompositionMode mode) {
+    constexpr int band = 64;
+    painter.setCompositionMode(mode);
+    for (int top = 0; top < image.height(); top += band) {
+        const int lines = std::min(band, image.height() - top);
+        painter.drawImage(at + QPoint(0, top), image, QRect(0, top, image.width(), lines));
+    }
 }
 
 } // namespace
@@ -122,34 +124,28 @@ void LensPicture::drawLook(double diameter, qreal ratio) {
     }
 
     // Each pixel is over + (1 - over's alpha) * (frame * coverage + under * (1 - coverage)): the base
-    // holds what does not depend on the frame, the share the frame's weight. Both are rounded down,
-    // so that base and frame together never exceed a whole pixel.
-    base_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    share_.assign(static_cast<std::size_t>(side_) * static_cast<std::size_t>(side_), 0);
+    // holds what does not depend on the frame, the share (an alpha mask over the square) the frame's
+    // weight.
+    base_ = under;
+    base_.setDevicePixelRatio(1);
+    circle.setDevicePixelRatio(1);
+    over.setDevicePixelRatio(1);
     const QRect square(squareAt_, QSize(side_, side_));
-    for (int y = 0; y < size.height(); ++y) {
-        const auto* u = reinterpret_cast<const std::uint32_t*>(under.constScanLine(y));
-        const auto* c = reinterpret_cast<const std::uint32_t*>(circle.constScanLine(y));
-        const auto* o = reinterpret_cast<const std::uint32_t*>(over.constScanLine(y));
-        auto* b = reinterpret_cast<std::uint32_t*>(base_.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const std::uint32_t clear = 255 - (o[x] >> 24);
-            const std::uint32_t coverage = square.contains(x, y) ? c[x] >> 24 : 0;
-            std::uint32_t pixel = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                const std::uint32_t channel =
-                    ((o[x] >> shift) & 0xffu) + clear * (255 - coverage) * ((u[x] >> shift) & 0xffu) / 65025;
-                pixel |= channel << shift;
-            }
-            b[x] = pixel;
-            if (coverage > 0) {
-                share_[static_cast<std::size_t>(y - squareAt_.y()) * static_cast<std::size_t>(side_) +
-                       static_cast<std::size_t>(x - squareAt_.x())] =
-                    static_cast<std::uint8_t>(clear * coverage / 255);
-            }
-        }
+    {
+        QPainter painter(&base_);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        painter.drawImage(0, 0, circle);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawImage(0, 0, over);
     }
-    content_ = QImage(side_, side_, QImage::Format_RGB32);
+    share_ = circle.copy(square);
+    {
+        QPainter painter(&share_);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        painter.drawImage(QPoint(0, 0), over, square);
+    }
+    content_ = QImage(side_, side_, QImage::Format_ARGB32_Premultiplied);
+    picture_ = QImage(base_.size(), QImage::Format_ARGB32_Premultiplied);
 }
 
 void LensPicture::lay(const QImage& picture, const QRect& place, const Square& square) {
@@ -165,15 +161,16 @@ void LensPicture::lay(const QImage& picture, const QRect& place, const Square& s
     if (made.format() != QImage::Format_RGB32 && made.format() != QImage::Format_ARGB32_Premultiplied) {
         made = made.convertToFormat(QImage::Format_RGB32);
     }
+    if (made.devicePixelRatio() != 1) {
+        made.setDevicePixelRatio(1); // placed pixel for pixel
+    }
     const QRect into = QRect(place.topLeft(), made.size()).intersected(QRect(square.origin, content_.size()));
     if (into.isEmpty()) {
         return;
     }
-    const std::size_t bytes = static_cast<std::size_t>(into.width()) * 4;
-    for (int y = into.top(); y <= into.bottom(); ++y) {
-        std::memcpy(content_.scanLine(y - square.origin.y()) + (into.left() - square.origin.x()) * 4,
-                    made.constScanLine(y - place.top()) + (into.left() - place.left()) * 4, bytes);
-    }
+    QPainter painter(&content_);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(into.topLeft() - square.origin, made, into.translated(-place.topLeft()));
 }
 
 const QImage& LensPicture::make(QPointF lensTopLeft, double diameter, qreal ratio, const QImage& still,
@@ -216,20 +213,16 @@ const QImage& LensPicture::make(QPointF lensTopLeft, double diameter, qreal rati
         lay(detail, detailAt, square);
     }
 
-    if (picture_.size() != base_.size()) {
-        picture_ = QImage(base_.size(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&content_);
+        drawInBands(painter, {}, share_, QPainter::CompositionMode_DestinationIn);
     }
-    std::memcpy(picture_.bits(), base_.constBits(), static_cast<std::size_t>(base_.sizeInBytes()));
-    for (int y = 0; y < side_; ++y) {
-        const std::uint8_t* share =
-            share_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(side_);
-        const auto* frame = reinterpret_cast<const std::uint32_t*>(content_.constScanLine(y));
-        auto* out = reinterpret_cast<std::uint32_t*>(picture_.scanLine(squareAt_.y() + y)) + squareAt_.x();
-        for (int x = 0; x < side_; ++x) {
-            if (share[x] != 0) {
-                out[x] += times(frame[x] | 0xff000000u, share[x]);
-            }
-        }
+    picture_.setDevicePixelRatio(1);
+    {
+        QPainter painter(&picture_);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, base_);
+        drawInBands(painter, squareAt_, content_, QPainter::CompositionMode_Plus);
     }
     picture_.setDevicePixelRatio(ratio);
     return picture_;

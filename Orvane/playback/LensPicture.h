@@ -5,11 +5,11 @@
 //
 // What does not change with the frame (shadow, circle, ring, label) is drawn once per diameter and
 // pixel ratio and kept as a base picture and, for each pixel of the lens's square, the share the
-// frame has in it. Each frame is then put together by hand: the part of the frame under the lens is
+// frame has in it. Each frame is then put together from images alone: the part of the frame under the lens is
 // copied into the square (the part the player made at the lens's size as it is; the still, enlarged,
-// only where that part does not reach) and added by its share to the base. No painter draws a large
-// shape for a frame: the raster engine hands such shapes to its thread pool line by line and waits,
-// which cost more than the whole decode.
+// only where that part does not reach), masked by its share and added to the base. No painter draws
+// a large shape for a frame: the raster engine hands such shapes to its thread pool line by line
+// and waits, which cost more than the whole decode.
 
 #include "platform/PictureScaler.h"
 
@@ -17,8 +17,6 @@
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
-#include <cstdint>
-#include <vector>
 
 namespace orvane::playback {
 
@@ -50,12 +48,12 @@ private:
     // The look, for `diameter_` and `ratio_`.
     double diameter_ = 0;
     qreal ratio_ = 0;
-    QImage base_; // premultiplied: shadow, ring and label, with the frame's share taken out
-    std::vector<std::uint8_t> share_; // side x side: the frame's share of each pixel of the square
+    QImage base_;  // premultiplied: shadow, ring and label, with the frame's share taken out
+    QImage share_; // side x side, its alpha the frame's share of each pixel of the square
     int side_ = 0;
     QPoint squareAt_; // where the square lies in `base_`
 
-    QImage content_; // side x side, opaque: the frame under the lens
+    QImage content_; // side x side: the frame under the lens
     QImage picture_;
     platform::PictureScaler scaler_;
 };

@@ -74,10 +74,18 @@ QWidget* RegionEditorLayer::panelShadow() const {
 }
 
 void RegionEditorLayer::setKeepClear(const QRect& area) {
-    if (area == keepClear_) {
+    keep(keepClear_, area);
+}
+
+void RegionEditorLayer::setKeepClearBelow(const QRect& area) {
+    keep(keepClearBelow_, area);
+}
+
+void RegionEditorLayer::keep(QRect& kept, const QRect& area) {
+    if (area == kept) {
         return;
     }
-    keepClear_ = area;
+    kept = area;
     panelFittedTo_.reset();
     if (isVisible()) {
         layOut();
@@ -172,13 +180,19 @@ void RegionEditorLayer::layOut() {
     // move of the pointer): laid out from its content at its real width, what does not fit scrolls
     // in its list.
     if (panelFittedTo_ != size()) {
-        // At the top right; below the badges when the area is too narrow for both side by side.
+        // At the top right; below the badges when the area is too narrow for both side by side, and
+        // above the caption in the bottom corner.
         const int left = width() - 12 - RegionEditorPanel::panelWidth;
         int top = 12;
         if (!keepClear_.isEmpty() && keepClear_.right() >= left && keepClear_.bottom() >= top) {
             top = keepClear_.bottom() + 1 + 8;
         }
-        const int height = panel_->fit(std::max(0, this->height() - top - 12));
+        int bottom = this->height() - 12;
+        if (!keepClearBelow_.isEmpty() && keepClearBelow_.right() >= left &&
+            keepClearBelow_.top() <= bottom) {
+            bottom = keepClearBelow_.top() - 8;
+        }
+        const int height = panel_->fit(std::max(0, bottom - top));
         panel_->setGeometry(left, top, RegionEditorPanel::panelWidth, height);
         // Its height may stay while its content changed: it is laid out now, not on a resize.
         panel_->layout()->activate();

@@ -54,6 +54,9 @@ public:
     // A part of the layer that the picture's badges take (in the layer's coordinates): the panel is
     // put below it when it would otherwise lie under them.
     void setKeepClear(const QRect& area);
+    // A part of the layer that the picture's caption takes in a bottom corner: the panel ends above
+    // it when it would otherwise reach over it.
+    void setKeepClearBelow(const QRect& area);
 
     // The picture rectangle of the last refresh and the scale handed to the model with it.
     QRectF imageRect() const { return imageRect_; }
@@ -67,6 +70,8 @@ protected:
 private:
     void refresh();
     void layOut();
+    // Keeps `area` clear of the panel in `kept`'s place, laying out again when it changed.
+    void keep(QRect& kept, const QRect& area);
     void wireInput();
 
     app::AppModel& model_;
@@ -79,6 +84,7 @@ private:
     PanelShadow* shadow_;
     RegionEditorPanel* panel_;
     QRect keepClear_;
+    QRect keepClearBelow_;
     platform::ObservationTracker* tracker_;
 };
 

@@ -85,9 +85,10 @@ AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
                 Theme::orange(), narration, "noVoiceNote");
     auto* frequencyPicker = new QComboBox();
     frequencyPicker->setObjectName("frequency");
-    frequencyPicker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    frequencyPicker->setMinimumContentsLength(30);
-    controlRow(QStringLiteral("Frequência"), frequencyPicker, narration);
+    // Its choices are sentences: the picker takes a line of its own under its label, wide enough
+    // for the longest of them.
+    frequencyPicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    controlColumn(QStringLiteral("Frequência"), frequencyPicker, narration);
     frequency_ = std::make_unique<ComboBinding<std::string>>(
         frequencyPicker,
         std::vector<ComboBinding<std::string>::Choice>{

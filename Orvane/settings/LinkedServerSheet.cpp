@@ -85,6 +85,9 @@ LinkedServerSheet::LinkedServerSheet(app::AppModel& model, std::shared_ptr<conne
     buttons->addStretch(1);
     buttons->addWidget(progress_);
     buttons->addWidget(link_);
+    // The sheet never shrinks while open: the room a line leaves when it hides stays above the
+    // buttons, so that the fields keep their places while the operator types.
+    column->addStretch(1);
     column->addLayout(buttons);
 
     observe();
@@ -126,14 +129,12 @@ void LinkedServerSheet::add() {
 QCoro::Task<void> LinkedServerSheet::send(QPointer<LinkedServerSheet> sheet,
                                           std::shared_ptr<connection::APIClient> client, std::string name,
                                           std::string url, std::string token) {
-    std::exception_ptr failure;
-    try {
-        co_await client->createPeer(std::move(name), std::move(url), std::move(token));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (sheet) {
-        sheet->finish(failure == nullptr, failure);
+    // The sheet tells a stale answer from a current one itself.
+    const platform::Guard open(sheet);
+    const auto refused = [sheet](std::exception_ptr failure) { sheet->finish(false, failure); };
+    if (co_await platform::awaitGuarded(client->createPeer(std::move(name), std::move(url), std::move(token)),
+                                        open, refused)) {
+        sheet->finish(true, nullptr);
     }
 }
 

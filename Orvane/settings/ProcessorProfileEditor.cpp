@@ -365,20 +365,17 @@ QCoro::Task<void> ProcessorProfileEditor::testTask(QPointer<ProcessorProfileEdit
                                                    std::shared_ptr<connection::APIClient> client,
                                                    connection::ProcessorPairingDraft::Request request,
                                                    std::shared_ptr<bool> cancelled) {
-    std::optional<records::ProcessorIdentity> identity;
-    std::exception_ptr failure;
-    try {
-        identity = co_await client->processor();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const platform::Guard wanted(editor, [cancelled] { return !*cancelled; });
+    const auto failed = [editor, request](std::exception_ptr failure) {
+        editor->pairing_.fail(connectionTestFailure(failure), request);
+    };
+    const platform::Guarded<records::ProcessorIdentity> identity =
+        co_await platform::awaitGuarded(client->processor(), wanted, failed);
     if (!editor || *cancelled) {
         co_return;
     }
     if (identity) {
         editor->pairing_.receive(*identity, request);
-    } else {
-        editor->pairing_.fail(connectionTestFailure(failure), request);
     }
     if (editor->testCancelled_ == cancelled) {
         editor->testCancelled_.reset();

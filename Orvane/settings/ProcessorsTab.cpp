@@ -16,6 +16,7 @@
 #include "widgets/Typography.h"
 #include "widgets/WidgetParts.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -337,15 +338,27 @@ void ProcessorSettings::renewSharing() {
     if (sharing_ && sharingGeneration_ == current) {
         return;
     }
-    if (sharing_) {
-        // Goes on the next turn: a question it asked may still be on the stack.
-        sharing_->hide();
-        sharing_->deleteLater();
-    }
+    QPointer<ServerSharingSettings> previous = sharing_;
     sharing_ = new ServerSharingSettings(model_, clipboard_);
     sharing_->setObjectName("sharingSection");
     sharingHolder_->addWidget(sharing_);
     sharingGeneration_ = current;
+    if (previous) {
+        // The new section takes the old one's place at once (a layout would show it a turn later,
+        // after the page had shrunk without it and scrolled up to the profiles), its height while
+        // it loads, and the keyboard focus the old one held (its "Testar e autorizar"): the page
+        // stays where the operator is.
+        if (previous->isVisible()) {
+            sharing_->show();
+            sharing_->holdHeightWhileLoading(previous->height());
+        }
+        if (previous->isAncestorOf(QApplication::focusWidget())) {
+            sharing_->setFocus(Qt::OtherFocusReason);
+        }
+        // Goes on the next turn: a question it asked may still be on the stack.
+        previous->hide();
+        previous->deleteLater();
+    }
 }
 
 } // namespace orvane::settings

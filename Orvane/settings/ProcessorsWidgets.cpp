@@ -8,6 +8,7 @@
 #include "widgets/WidgetParts.h"
 
 #include <QLayoutItem>
+#include <QList>
 #include <QPalette>
 #include <QPushButton>
 #include <QWidget>
@@ -84,12 +85,25 @@ void fitWrapped(QLabel* label, int width) {
     label->setMinimumHeight(label->text().isEmpty() ? 0 : label->heightForWidth(width));
 }
 
+void runNestedLayouts(QWidget* widget) {
+    const QList<QWidget*> nested = widget->findChildren<QWidget*>();
+    for (auto inner = nested.crbegin(); inner != nested.crend(); ++inner) {
+        if (QLayout* own = (*inner)->layout(); own != nullptr && !(*inner)->isWindow()) {
+            own->activate();
+        }
+    }
+    if (QLayout* own = widget->layout()) {
+        own->activate();
+    }
+}
+
 void fitSheetHeight(QWidget* sheet) {
     QLayout* layout = sheet->layout();
     if (layout == nullptr) {
         return;
     }
-    layout->activate();
+    // Text just set or a body just shown counts with its wrapped height.
+    runNestedLayouts(sheet);
     int needed = layout->totalMinimumSize().height();
     if (layout->hasHeightForWidth()) {
         needed = std::max(needed, layout->totalHeightForWidth(sheet->width()));

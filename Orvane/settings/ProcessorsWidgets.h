@@ -34,6 +34,11 @@ void makeDestructive(QPushButton* button);
 // minimum heights, not from the height a wrapped text takes at the window's width.
 void fitWrapped(QLabel* label, int width);
 
+// Runs the layouts of `widget` and of every widget in it now, innermost first. A nested widget
+// passes its new height to the layout around it only once its own layout has run, which Qt leaves
+// to later turns of the event loop (and skips while it is hidden).
+void runNestedLayouts(QWidget* widget);
+
 // Lets a sheet of fixed width grow to the height its content needs now (a fixed width keeps the
 // layout from setting the window's minimum height by itself).
 void fitSheetHeight(QWidget* sheet);

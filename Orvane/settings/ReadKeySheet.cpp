@@ -76,7 +76,7 @@ ReadKeySheet::ReadKeySheet(app::AppModel& model, std::shared_ptr<connection::API
     textLine(
         QStringLiteral("Chave criada. Copie agora: ela só é mostrada nesta etapa. No outro servidor, use "
                        "“Adicionar servidor vinculado” com o endereço HTTPS deste servidor e esta chave."),
-        Typography::callout(), Theme::textPrimary(), keyColumn);
+        Typography::callout(), Theme::textPrimary(), keyColumn, "keyInstruction");
     key_ = new QLineEdit(keyBody_);
     key_->setObjectName("keyField");
     key_->setEchoMode(QLineEdit::Password);
@@ -104,6 +104,7 @@ ReadKeySheet::ReadKeySheet(app::AppModel& model, std::shared_ptr<connection::API
     keyButtons->addWidget(done_);
     keyColumn->addLayout(keyButtons);
     column->addWidget(keyBody_);
+    column->addStretch(1);
 
     observe();
 }
@@ -156,15 +157,13 @@ void ReadKeySheet::create() {
 
 QCoro::Task<void> ReadKeySheet::send(QPointer<ReadKeySheet> sheet,
                                      std::shared_ptr<connection::APIClient> client, std::string name) {
-    std::optional<records::ServerShare> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await client->createShare(std::move(name));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (sheet) {
-        sheet->finish(std::move(answer), failure);
+    // The sheet tells a stale answer from a current one itself.
+    const platform::Guard open(sheet);
+    const auto refused = [sheet](std::exception_ptr failure) { sheet->finish(std::nullopt, failure); };
+    platform::Guarded<records::ServerShare> answer =
+        co_await platform::awaitGuarded(client->createShare(std::move(name)), open, refused);
+    if (answer) {
+        sheet->finish(std::move(answer), nullptr);
     }
 }
 

@@ -209,34 +209,19 @@ QCoro::Task<void> ServerSharingSettings::reloadTask(QPointer<ServerSharingSettin
         self->tracker_->refreshNow();
         co_return;
     }
-    std::optional<records::ServerShares> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await client->shares();
-    } catch (...) {
-        failure = std::current_exception();
-    }
     // A section that went, or was hidden meanwhile, was cancelled; an answer for an earlier
     // connection counts for nothing.
-    if (!self || self->showing_ != showing || !self->isCurrent(*client)) {
+    const platform::Guard guard(
+        self, [self, showing, client] { return self->showing_ == showing && self->isCurrent(*client); });
+    const auto fail = [self](std::exception_ptr failure) { self->fail(std::move(failure)); };
+    const platform::Guarded<records::ServerShares> answer =
+        co_await platform::awaitGuarded(client->shares(), guard, fail);
+    if (!answer) {
         co_return;
     }
-    if (failure) {
-        self->fail(failure);
-        co_return;
-    }
-    self->shares_ = std::move(answer->items);
+    self->shares_ = answer->items;
     self->tracker_->refreshNow();
-    try {
-        co_await model.refreshLinkedProcessors();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || self->showing_ != showing || !self->isCurrent(*client)) {
-        co_return;
-    }
-    if (failure) {
-        self->fail(failure);
+    if (!co_await platform::awaitGuarded(model.refreshLinkedProcessors(), guard, fail)) {
         co_return;
     }
     self->loading_ = false;
@@ -274,17 +259,10 @@ QCoro::Task<void> ServerSharingSettings::authorizeTask(QPointer<ServerSharingSet
                                                        std::shared_ptr<connection::APIClient> client,
                                                        connection::ProcessorProfile profile,
                                                        std::string key) {
-    std::exception_ptr failure;
-    try {
-        co_await client->verifySharingAdministrator(*profile.confirmedProcessorID);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !self->isCurrent(*client)) {
-        co_return;
-    }
-    if (failure) {
-        self->fail(failure);
+    const platform::Guard current(self, [self, client] { return self->isCurrent(*client); });
+    const auto fail = [self](std::exception_ptr failure) { self->fail(std::move(failure)); };
+    if (!co_await platform::awaitGuarded(client->verifySharingAdministrator(*profile.confirmedProcessorID),
+                                         current, fail)) {
         co_return;
     }
     app::AppModel& model = self->model_;
@@ -345,43 +323,37 @@ void ServerSharingSettings::askToRemove(records::LinkedProcessor link) {
 }
 
 void ServerSharingSettings::revoke(const records::ServerShare& share) {
-    const std::shared_ptr<connection::APIClient> client = model_.api.peek();
-    if (!client) {
-        return;
-    }
-    loading_ = true;
-    tracker_->refreshNow();
-    platform::detach(removalTask(QPointer<ServerSharingSettings>(this), client, Removal::share, share.id));
+    startRemoval(Removal::share, share.id);
 }
 
 void ServerSharingSettings::remove(const records::LinkedProcessor& link) {
+    startRemoval(Removal::peer, link.id);
+}
+
+void ServerSharingSettings::startRemoval(Removal kind, const std::string& id) {
     const std::shared_ptr<connection::APIClient> client = model_.api.peek();
     if (!client) {
         return;
     }
+    // A confirmation answered twice, or a second press, removes once.
+    std::optional<app::BusyClaim> held = model_.claim((kind == Removal::share ? "revoke-" : "unlink-") + id);
+    if (!held) {
+        return;
+    }
     loading_ = true;
     tracker_->refreshNow();
-    platform::detach(removalTask(QPointer<ServerSharingSettings>(this), client, Removal::peer, link.id));
+    platform::detach(removalTask(QPointer<ServerSharingSettings>(this), std::move(*held), client, kind, id));
 }
 
 QCoro::Task<void> ServerSharingSettings::removalTask(QPointer<ServerSharingSettings> self,
+                                                     [[maybe_unused]] app::BusyClaim held,
                                                      std::shared_ptr<connection::APIClient> client,
                                                      Removal kind, std::string id) {
-    std::exception_ptr failure;
-    try {
-        if (kind == Removal::share) {
-            co_await client->revokeShare(std::move(id));
-        } else {
-            co_await client->removePeer(std::move(id));
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !self->isCurrent(*client)) {
-        co_return;
-    }
-    if (failure) {
-        self->fail(failure);
+    const platform::Guard current(self, [self, client] { return self->isCurrent(*client); });
+    const auto fail = [self](std::exception_ptr failure) { self->fail(std::move(failure)); };
+    QCoro::Task<void> removal =
+        kind == Removal::share ? client->revokeShare(std::move(id)) : client->removePeer(std::move(id));
+    if (!co_await platform::awaitGuarded(std::move(removal), current, fail)) {
         co_return;
     }
     self->reload();
@@ -498,6 +470,11 @@ void ServerSharingSettings::rebuildShareRows() {
     }
 }
 
+void ServerSharingSettings::holdHeightWhileLoading(int height) {
+    heldHeight_ = height;
+    setMinimumHeight(height);
+}
+
 void ServerSharingSettings::refresh() {
     const bool readOnly = model_.isReadOnly();
     readOnlyView_->setVisible(readOnly);
@@ -558,6 +535,13 @@ void ServerSharingSettings::refresh() {
     authorize_->setEnabled(!loading_ && !adminKey_->text().isEmpty() && profile.apiBaseURL().has_value());
     errorLine_->setVisible(error_.has_value());
     errorLine_->setText(error_.value_or(QString()));
+    if (heldHeight_ && !loading_) {
+        // Its rows are laid out now, not on the layouts' later turns: the page never sees the
+        // section shorter than it is for a moment (and scrolled up to fit it).
+        runNestedLayouts(this);
+        heldHeight_ = 0;
+        setMinimumHeight(0);
+    }
 }
 
 } // namespace orvane::settings

@@ -10,6 +10,7 @@
 // reads the lists anew. Every answer is applied only while the client that asked still carries the
 // current generation and the section still exists; a read also only while its showing lasts.
 
+#include "app-model/GuardedOperation.h"
 #include "records/LinkedProcessor.h"
 #include "records/ServerShare.h"
 #include "settings/TextClipboard.h"
@@ -68,6 +69,10 @@ public:
     void revoke(const records::ServerShare& share);
     void remove(const records::LinkedProcessor& link);
 
+    // Keeps at least `height` until the section has read its lists, so that a section that takes
+    // another's place does not shorten the page (and scroll it) while it loads.
+    void holdHeightWhileLoading(int height);
+
     bool canManage() const;
     bool loading() const { return loading_; }
     const std::optional<QString>& error() const { return error_; }
@@ -93,7 +98,9 @@ private:
     static QCoro::Task<void> authorizeTask(QPointer<ServerSharingSettings> self,
                                            std::shared_ptr<connection::APIClient> client,
                                            connection::ProcessorProfile profile, std::string key);
+    void startRemoval(Removal kind, const std::string& id);
     static QCoro::Task<void> removalTask(QPointer<ServerSharingSettings> self,
+                                         [[maybe_unused]] app::BusyClaim held,
                                          std::shared_ptr<connection::APIClient> client, Removal kind,
                                          std::string id);
     bool isCurrent(const connection::APIClient& client) const;
@@ -107,6 +114,7 @@ private:
     std::shared_ptr<TextClipboard> clipboard_;
     std::vector<records::ServerShare> shares_;
     bool loading_ = false;
+    int heldHeight_ = 0;
     std::optional<QString> error_;
     // Counts the times the section was hidden: a read started before a hiding is dropped.
     std::uint64_t showing_ = 0;

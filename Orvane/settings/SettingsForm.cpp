@@ -162,6 +162,14 @@ QHBoxLayout* controlRow(const QString& label, QWidget* control, QVBoxLayout* int
     return row;
 }
 
+void controlColumn(const QString& label, QWidget* control, QVBoxLayout* into) {
+    auto* title = new QLabel(label);
+    title->setTextFormat(Qt::PlainText);
+    title->setBuddy(control);
+    into->addWidget(title);
+    into->addWidget(control, 0, Qt::AlignLeft);
+}
+
 QCheckBox* toggle(const QString& title, QVBoxLayout* into, const char* name) {
     auto* box = new QCheckBox(title);
     box->setObjectName(QString::fromLatin1(name));

@@ -67,6 +67,9 @@ LabeledValue* labeledValue(const QString& label, QVBoxLayout* into, const char* 
 // A row: a label at the leading edge, then `control`. For a `NumberField` the row is followed by
 // the field's problem line.
 QHBoxLayout* controlRow(const QString& label, QWidget* control, QVBoxLayout* into);
+// A label on a line of its own, then `control` under it at the leading edge: for a control whose
+// value is a sentence, too long to share a line with its label.
+void controlColumn(const QString& label, QWidget* control, QVBoxLayout* into);
 
 // A check box named `name`, on a line of its own.
 QCheckBox* toggle(const QString& title, QVBoxLayout* into, const char* name);

@@ -2,6 +2,7 @@
 
 #include "app-model/AppModel.h"
 #include "platform/ObservationTracker.h"
+#include "settings/ProcessorsWidgets.h"
 
 #include <QCloseEvent>
 
@@ -21,6 +22,15 @@ void SharingSheet::reject() {
     if (!busy_) {
         QDialog::reject();
     }
+}
+
+bool SharingSheet::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    // A line that learns its wrapped height later (a new font, a style) still gets its room.
+    if (event->type() == QEvent::LayoutRequest) {
+        fitSheetHeight(this);
+    }
+    return handled;
 }
 
 void SharingSheet::closeEvent(QCloseEvent* event) {

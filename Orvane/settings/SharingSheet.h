@@ -33,6 +33,7 @@ public:
 protected:
     SharingSheet(app::AppModel& model, std::shared_ptr<connection::APIClient> client, QWidget* parent);
 
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Whether the sheet's client is the current connection's. Read through the observed client, so a
     // new connection redraws the sheet.

@@ -111,17 +111,23 @@ bool NoticeToastLayer::takes(const QUuid& id) {
 }
 
 void NoticeToastLayer::release() {
+    std::vector<QUuid> mine;
     for (auto owner = owners().begin(); owner != owners().end();) {
-        owner = owner->second == this ? owners().erase(owner) : std::next(owner);
+        if (owner->second == this) {
+            mine.push_back(owner->first);
+            owner = owners().erase(owner);
+        } else {
+            owner = std::next(owner);
+        }
     }
     while (!shown_.empty()) {
         remove(shown_.size() - 1);
     }
     updateShape();
-    for (NoticeToastLayer* other : layers()) {
-        if (other != this) {
-            other->refresh();
-        }
+    // What the window's toasts said stays in the notice history; none of them moves over another
+    // window, where it would cover what the operator reads there about something else.
+    for (const QUuid& id : mine) {
+        model_.hideToast(id);
     }
 }
 

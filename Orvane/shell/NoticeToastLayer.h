@@ -6,8 +6,8 @@
 //
 // The main window has one layer and each auxiliary window (settings) may have its own. A toast
 // appears in one of them only: the layer of the window that is active when the toast first shows
-// (where the operator acted), else the main window's. An auxiliary window that is hidden hands its
-// toasts back to the main window.
+// (where the operator acted), else the main window's. An auxiliary window that is hidden takes its
+// toasts off the screen with it (their notices stay in the history).
 //
 // The layer covers its parent (the content area) and follows its size. It has no background and
 // takes pointer input only on its toasts: with no toast every click reaches the content below, and
@@ -102,7 +102,7 @@ private:
     void refresh();
     // Whether this layer shows the toast `id`, claiming it when no layer has yet.
     bool takes(const QUuid& id);
-    // Gives up every toast this layer shows, for the other layers to take.
+    // Takes every toast this layer shows off the screen.
     void release();
     void moveTo(Shown& shown, const QRect& target, bool appearing);
     void remove(std::size_t index);

@@ -40,11 +40,17 @@ OrvaneApp::OrvaneApp(app::AppModel& model, platform::Clock& clock, std::shared_p
     , dialogs_(std::move(dialogs))
     , windows_(std::make_unique<WindowPlace>(model)) {
     if (!dialogs_) {
+        // A question belongs to the window it was asked from: the one the operator works in (the
+        // settings window, a sheet), so that answering it leaves that window in front. A question
+        // that comes with no window active (the tray's menu, a late answer) goes over the main window.
         dialogs_ = std::make_shared<WidgetModelDialogs>([this]() -> QWidget* {
+            if (QWidget* active = QApplication::activeWindow(); active != nullptr && active->isVisible()) {
+                return active;
+            }
             if (mainWindow_ && mainWindow_->isVisible()) {
                 return mainWindow_.data();
             }
-            return QApplication::activeWindow();
+            return nullptr;
         });
     }
     if (!model_.dialogs) {

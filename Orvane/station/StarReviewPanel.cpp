@@ -230,11 +230,17 @@ void StarReviewPanel::runReview(bool record) {
     if (!scene) {
         return;
     }
+    // One review per scene at a time: a second press before the answer sends nothing.
+    std::optional<app::BusyClaim> held = model_.claim("starreview-" + scene->id);
+    if (!held) {
+        return;
+    }
     reviewing_ = true;
     error_.reset();
     tracker_->refreshNow();
     QPointer<StarReviewPanel> self(this);
-    platform::detach([](QPointer<StarReviewPanel> self, app::AppModel& model, std::string sceneID,
+    platform::detach([](QPointer<StarReviewPanel> self, app::AppModel& model,
+                        [[maybe_unused]] app::BusyClaim held, std::string sceneID,
                         bool record) -> QCoro::Task<void> {
         const std::shared_ptr<connection::APIClient> client = model.api.peek();
         boost::json::object body;
@@ -275,7 +281,7 @@ void StarReviewPanel::runReview(bool record) {
         }
         self->reviewing_ = false;
         self->tracker_->refreshNow();
-    }(self, model_, scene->id, record));
+    }(self, model_, std::move(*held), scene->id, record));
 }
 
 } // namespace orvane::station

@@ -394,12 +394,18 @@ void TimeCalibrationPanel::remove() {
 }
 
 void TimeCalibrationPanel::run(const std::string& sourceID, Operation operation, Refill refill) {
+    // One request per source at a time: a second press before the first answer sends nothing.
+    std::optional<app::BusyClaim> held = model_.claim("timecal-" + sourceID);
+    if (!held) {
+        return;
+    }
     saving_ = true;
     error_.reset();
     tracker_->refreshNow();
     QPointer<TimeCalibrationPanel> self(this);
-    platform::detach([](QPointer<TimeCalibrationPanel> self, app::AppModel& model, std::string sourceID,
-                        Operation operation, Refill refill) -> QCoro::Task<void> {
+    platform::detach([](QPointer<TimeCalibrationPanel> self, app::AppModel& model,
+                        [[maybe_unused]] app::BusyClaim held, std::string sourceID, Operation operation,
+                        Refill refill) -> QCoro::Task<void> {
         const std::shared_ptr<connection::APIClient> client = model.api.peek();
         std::optional<records::TimeCalibrationResponse> answer;
         std::optional<std::string> failure;
@@ -441,7 +447,7 @@ void TimeCalibrationPanel::run(const std::string& sourceID, Operation operation,
         }
         self->saving_ = false;
         self->tracker_->refreshNow();
-    }(self, model_, sourceID, std::move(operation), refill));
+    }(self, model_, std::move(*held), sourceID, std::move(operation), refill));
 }
 
 void TimeCalibrationPanel::revalidate() {

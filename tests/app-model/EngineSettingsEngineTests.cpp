@@ -112,6 +112,31 @@ TEST_F(EngineSettingsOperations, ASavedSettingOutlivesAnEngineRestartAndOneOutOf
     settle();
 }
 
+TEST_F(EngineSettingsOperations, AFailedSavesErrorToastLeavesOnceTheSameSaveSucceeds) {
+    records::SettingsPatch patch;
+    patch.storage = records::StorageSettings{};
+    patch.storage->budgetMb = 512;
+    const auto shownTexts = [&] {
+        std::vector<std::string> texts;
+        for (const QUuid& id : model->toastIDs.peek()) {
+            if (const std::optional<notices::NoticeItem> item = model->notices.peek().item(id)) {
+                texts.push_back(item->text);
+            }
+        }
+        return texts;
+    };
+    refuse("PUT", "/settings", QStringLiteral("Motor ocupado."));
+    model->saveSettings(patch);
+    settle();
+    ASSERT_EQ(shownTexts(), std::vector<std::string>{"Salvar ajustes: Motor ocupado."});
+
+    // The same save succeeding takes it off the screen: what it reported is mended.
+    model->saveSettings(patch);
+    settle();
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"Ajustes salvos no motor."});
+    EXPECT_EQ(noticeTexts().at(1), "Salvar ajustes: Motor ocupado.") << "the history keeps the failure";
+}
+
 TEST_F(EngineSettingsOperations, AProviderSaveCarriesItsConfirmationAndKeepsNoTypedKey) {
     // The provider the engine asks for its models.
     orvane::testing::ScriptedHttpServer provider;

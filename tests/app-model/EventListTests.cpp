@@ -1,5 +1,5 @@
-// The model's event list: its index by id follows every kind of change, and a live event put
-// first into a long list moves none of the events already held.
+// The model's event list: its index by id and its count of events without a camera follow every
+// kind of change, and a live event put first into a long list moves none of the events already held.
 
 #include "ModelFixture.h"
 #include "app-model/EventList.h"
@@ -88,6 +88,14 @@ TEST(EventList, TheIndexFollowsEveryChange) {
         // A repeated id names its first event: one put in front, not one put behind.
         {"an id again in front", [](EventList& l) { l.pushFront(named("c", "2")); }, "c2 a b c ", {}},
         {"an id again behind", [](EventList& l) { l.pushBack(named("a", "2")); }, "a b c a2 ", {}},
+        {"a camera named in place",
+         [](EventList& l) { l.change(1, [](records::Event& e) { e.sourceId = "cam2"; }); },
+         "a b c ",
+         {}},
+        {"the camera's event replaced by one without",
+         [](EventList& l) { l.replace(0, named("a")); },
+         "a b c ",
+         {}},
         {"the first of a repeated id taken out",
          [](EventList& l) {
              l.pushBack(named("a", "2"));
@@ -98,10 +106,15 @@ TEST(EventList, TheIndexFollowsEveryChange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EventList list{named("a"), named("b"), named("c")};
+        records::Event withCamera = named("a");
+        withCamera.sourceId = "cam1";
+        EventList list{withCamera, named("b"), named("c")};
         c.change(list);
         EXPECT_EQ(order(list), c.order);
         expectIndexMatchesOrder(list, c.gone);
+        // The events without a camera stay counted through the change.
+        EXPECT_EQ(list.counted(), static_cast<std::size_t>(std::ranges::count_if(
+                                      list, [](const records::Event& e) { return !e.sourceId; })));
     }
 }
 

@@ -187,24 +187,52 @@ TEST_F(GuardedOperationTest, AFailureIsReportedOnlyWhileItsGenerationIsCurrent) 
     }
 }
 
-TEST_F(GuardedOperationTest, TheFirstOfTwoRunsWithOneKeyToEndRemovesIt) {
-    Gate first;
-    Gate second;
-    int ended = 0;
-    auto body = [&ended](Gate& gate) {
-        return [&ended, &gate](GuardedOperation::Client) -> QCoro::Task<void> {
-            co_await gate.wait();
-            ++ended;
-        };
+TEST_F(GuardedOperationTest, ASecondRunUnderAHeldKeyIsRefusedUntilTheFirstEnds) {
+    // Both runners, and a screen's own claim, share one rule: while a key is held, nothing more
+    // starts under it; the refusal is quiet and calls nothing of the refused one.
+    Gate gate;
+    int started = 0;
+    auto body = [&](GuardedOperation::Client) -> QCoro::Task<void> {
+        ++started;
+        co_await gate.wait();
     };
-    GuardedOperation::run(host(), "replay", "Pausar reprodução", true, body(first));
-    GuardedOperation::run(host(), "replay", "Retomar reprodução", true, body(second));
-    ASSERT_TRUE(waitUntil([&] { return first.holding() && second.holding(); })) << "both run";
-    first.open();
-    EXPECT_TRUE(idle()) << "the key leaves with the first run to end";
-    second.open();
-    EXPECT_EQ(ended, 2);
+    auto resultBody = [&](GuardedOperation::Client) -> QCoro::Task<bool> {
+        ++started;
+        co_return true;
+    };
+    int answered = 0;
+    EXPECT_TRUE(GuardedOperation::run(host(), "replay", "Pausar reprodução", true, body));
+    EXPECT_FALSE(GuardedOperation::run(host(), "replay", "Retomar reprodução", true, body));
+    EXPECT_FALSE(GuardedOperation::runWithResult(host(), "replay", resultBody, [&](auto) { ++answered; }));
+    EXPECT_FALSE(BusyClaim::take(busy, &context, "replay").has_value());
+    ASSERT_TRUE(waitUntil([&] { return gate.holding(); }));
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(busy.peek(), std::set<std::string>{"replay"});
+
+    gate.open();
+    EXPECT_TRUE(idle()) << "the key leaves with the run that held it";
+    EXPECT_TRUE(GuardedOperation::runWithResult(host(), "replay", resultBody, [&](auto) { ++answered; }));
+    ASSERT_TRUE(waitUntil([&] { return answered == 1; }));
+    EXPECT_EQ(started, 2);
     EXPECT_TRUE(posted.empty());
+    EXPECT_TRUE(idle());
+}
+
+TEST_F(GuardedOperationTest, AClaimHoldsItsKeyWhileAnyCopyLives) {
+    std::optional<BusyClaim> claim = BusyClaim::take(busy, &context, "timecal-src");
+    ASSERT_TRUE(claim);
+    std::optional<BusyClaim> copy = claim;
+    claim.reset();
+    EXPECT_EQ(busy.peek(), std::set<std::string>{"timecal-src"});
+    copy.reset();
+    EXPECT_TRUE(idle());
+
+    // A claim outliving its context touches nothing.
+    auto gone = std::make_unique<QObject>();
+    std::optional<BusyClaim> late = BusyClaim::take(busy, gone.get(), "late");
+    gone.reset();
+    late.reset();
+    EXPECT_EQ(busy.peek(), std::set<std::string>{"late"}) << "the key set went with its context";
 }
 
 TEST_F(GuardedOperationTest, TheCallbackVariantAnswersOnlyWhileCurrent) {

@@ -166,7 +166,20 @@ TEST_F(ModelLifetimeTest, NothingResumesIntoADestroyedModel) {
          {},
          true,
          [this] { model->ackWake(); }},
-        {"guarded write: marking an event", "/api/v1/events/mark", {}, true, [this] { model->markEvent(); }},
+        {"guarded write: marking an event",
+         "/api/v1/events/mark",
+         {},
+         true,
+         [this] {
+             // A live capture with a fresh frame, which the mark asks for.
+             records::EngineState live;
+             live.activeSourceId = "cam_new";
+             live.capture = records::CaptureStatus{};
+             live.capture->state = "live";
+             live.capture->lastFrameAgeS = 0.5;
+             model->state.set(live);
+             model->markEvent();
+         }},
         {"guarded write: an applied setting",
          "/api/v1/settings",
          {},

@@ -22,6 +22,13 @@ TEST_F(StreamHandlingTest, EachMessageReachesTheModel) {
     const records::Event first = model->events.peek().front();
     const std::int64_t total = model->eventsTotal.peek();
     const std::optional<std::string> active = model->state.peek()->activeSourceId;
+    // The engine sends the live tracks of its own four times a second: a later message may replace
+    // the sent one before the test looks, so each change is looked at as it is made.
+    bool trackSeen = false;
+    const platform::Subscription tracksWatch = model->liveTracks.onChange([&] {
+        const std::vector<records::Track>& tracks = model->liveTracks.peek();
+        trackSeen = trackSeen || (tracks.size() == 1 && tracks[0].id == "trk_a");
+    });
 
     struct Case {
         const char* name;
@@ -35,7 +42,7 @@ TEST_F(StreamHandlingTest, EachMessageReachesTheModel) {
          [](AppModel& m) { return m.state.peek() && m.state.peek()->uptimeS == 4242.0; }},
         {"tracks", "tracks",
          QJsonObject{{"frame_seq", 7}, {"tracks", QJsonArray{QJsonObject{{"id", "trk_a"}}}}},
-         [](AppModel& m) { return m.liveTracks.peek().size() == 1 && m.liveTracks.peek()[0].id == "trk_a"; }},
+         [&trackSeen](AppModel&) { return trackSeen; }},
         {"event (new)", "event",
          QJsonObject{{"action", "updated"}, {"event", QJsonObject{{"id", "evt_novo"}, {"label", "Novo"}}}},
          [total](AppModel& m) {

@@ -23,8 +23,8 @@
 #include "widgets/PlainSymbolButton.h"
 #include "widgets/ReadingOrder.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
-#include <QListView>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -131,9 +131,9 @@ TEST(AccessibilityScreen, EveryScreenSaysWhatItShows) {
 
     // Eventos: the title, the counts line and the column headers.
     showSection(app, app::Section::events);
-    QListView* list = nullptr;
+    QAbstractItemView* list = nullptr;
     ASSERT_TRUE(orvane::testing::waitUntil([&] {
-        list = window->findChild<QListView*>("eventList");
+        list = window->findChild<QAbstractItemView*>("eventList");
         return list && list->isVisible() && list->model() && list->model()->rowCount() > 0;
     }));
     auto* count = window->findChild<widgets::PaintedText*>("countText");

@@ -16,11 +16,11 @@
 #include "support/WaitUntil.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListView>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTabBar>
@@ -153,10 +153,10 @@ TEST(ToastPlacementScreens, ToastsCoverNoControlOfTheScreenOrWindowTheyShowIn) {
 
         // The review of the newest event, with its player.
         QTest::mouseClick(window.header()->tab(app::Section::events), Qt::LeftButton);
-        QListView* list = nullptr;
+        QAbstractItemView* list = nullptr;
         ASSERT_TRUE(orvane::testing::waitUntil(
             [&] {
-                list = window.findChild<QListView*>("eventList");
+                list = window.findChild<QAbstractItemView*>("eventList");
                 return list && list->isVisible() && list->model() && list->model()->rowCount() > 0;
             },
             20s));

@@ -24,10 +24,10 @@
 #include "support/WaitUntil.h"
 #include "widgets/AppStyle.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QListView>
 #include <QScrollBar>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     view.show();
     orvane::testing::spinFor(1500ms); // first paints, first thumbnails, preview frames
     memoryAfter("the first paints");
-    QListView* list = view.list();
+    QAbstractItemView* list = view.list();
     QScrollBar* bar = list->verticalScrollBar();
 
     // Scroll through the whole list, three rows a frame, painting each frame at once.
@@ -254,6 +254,7 @@ int main(int argc, char** argv) {
                     queued / rounds, double(wall.nsecsElapsed()) / 1e6 / rounds);
     }
 
+    // A second of the live preview running, so that its memory shows in the figures below.
     orvane::testing::spinFor(1000ms);
     std::printf("preview frames arriving: %s\n", model.latestFrame.peek() ? "yes" : "no");
     std::printf("resident memory: %.1f MB now, peak %.1f MB (target under 150 MB)\n",

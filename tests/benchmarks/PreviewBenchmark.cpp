@@ -215,6 +215,7 @@ public:
         tally.parts += lastSeq_ - startSeq;
         stream_.stop();
         latest_.reset();
+        // The stopped stream's thread ends between runs, so that the next run's thread figures are its own.
         orvane::testing::spinFor(100ms);
     }
 

@@ -86,6 +86,7 @@ Figures flood(app::AppModel& model, const QByteArray& message, std::chrono::seco
     ticker.stop();
     figures.sent = server.bytesSent();
     model.sse.stop();
+    // The stopped stream's thread ends before the next flood is measured.
     orvane::testing::spinFor(200ms);
     return figures;
 }
@@ -121,6 +122,7 @@ void stoppedOwner(const char* name, const QByteArray& frame, bool records) {
                 double(client.waitingBytes()) / 1048576.0, static_cast<long long>(waited.elapsed()),
                 double(rise) / 1048576.0);
     client.stop();
+    // The stopped stream's thread ends before the next flood is measured.
     orvane::testing::spinFor(200ms);
 }
 
@@ -159,12 +161,14 @@ int main(int argc, char** argv) {
     events::EventCatalogView view(model, images);
     view.resize(1440, 900);
     view.show();
+    // A second for the shown view's first paints and loads, so that the floods measure only themselves.
     orvane::testing::spinFor(1s);
 
     print("tracks (1 MB)", flood(model, orvane::testing::bigTracksMessage(), length, "evt_depois_trilhas"));
     print("event (1 MB)", flood(model, orvane::testing::bigEventMessage(), length, "evt_depois_eventos"));
     std::printf("peak resident: %.1f MB\n", double(orvane::testing::peakResidentBytes()) / 1048576.0);
     model.sse.stop();
+    // The stopped stream's thread ends before the next flood is measured.
     orvane::testing::spinFor(200ms);
     stoppedOwner("one-byte messages", "data: x\n\n", false);
     stoppedOwner("empty alerts", "event: alert\ndata: {}\n\n", true);

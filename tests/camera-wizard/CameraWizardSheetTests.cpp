@@ -13,10 +13,12 @@
 #include "widgets/AppStyle.h"
 #include "widgets/KeyValueRow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +26,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -56,6 +59,15 @@ protected:
         T* found = root.findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
         return found;
+    }
+
+    // Goes on from the origin to the USB form and waits for the processor's camera list.
+    void openUsbStep(CameraWizardSheet& sheet) {
+        sheet.flow().select(WizardSourceKind::usb);
+        sheet.flow().proceed();
+        ASSERT_TRUE(
+            waitUntil([&] { return model->cameras.peek().has_value() && !model->camerasLoading.peek(); }));
+        sheet.refreshNow();
     }
 
     static QPushButton* primary(const CameraWizardSheet& sheet) {
@@ -151,15 +163,11 @@ TEST_F(WizardSheetTest, ANetworkCameraFoundBySearchIsTestedAndSaved) {
 TEST_F(WizardSheetTest, TheUsbAndFileFormsShowWhatTheProcessorHas) {
     CameraWizardSheet sheet(*model, std::nullopt);
     sheet.show();
-    sheet.flow().select(WizardSourceKind::usb);
-    sheet.flow().proceed();
-    ASSERT_TRUE(
-        waitUntil([&] { return model->cameras.peek().has_value() && !model->camerasLoading.peek(); }));
-    sheet.refreshNow();
+    ASSERT_NO_FATAL_FAILURE(openUsbStep(sheet));
     const auto& devices = *model->cameras.peek()->devices;
     ASSERT_FALSE(devices.empty());
     auto* row =
-        sheet.findChild<QPushButton*>(QStringLiteral("device-") + QString::fromStdString(devices[0].id));
+        sheet.findChild<QAbstractButton*>(QStringLiteral("device-") + QString::fromStdString(devices[0].id));
     ASSERT_NE(row, nullptr);
     QTest::mouseClick(row, Qt::LeftButton);
     sheet.refreshNow();
@@ -179,6 +187,80 @@ TEST_F(WizardSheetTest, TheUsbAndFileFormsShowWhatTheProcessorHas) {
         EXPECT_EQ(sheet.flow().draft().name, "ceu noturno");
     }
     saveShot(sheet, "camera-wizard-2-file");
+}
+
+// Whether some pixel of `area` in `picture` is within a small distance of `colour`.
+bool paintsColour(const QImage& picture, const QRect& area, const QColor& colour) {
+    const QRect inside = area & picture.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor at = picture.pixelColor(x, y);
+            if (std::abs(at.red() - colour.red()) + std::abs(at.green() - colour.green()) +
+                    std::abs(at.blue() - colour.blue()) <
+                40) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(WizardSheetTest, EachCameraRowDrawsItsSymbolAndNoteInTheirOwnColours) {
+    CameraWizardSheet sheet(*model, std::nullopt);
+    sheet.resize(720, 760);
+    sheet.show();
+    ASSERT_NO_FATAL_FAILURE(openUsbStep(sheet));
+    QApplication::processEvents();
+    // The stand-in lists a camera that can be chosen and one in use by another program.
+    const struct {
+        const char* row;
+        QColor symbol;
+        bool enabled;
+    } cases[] = {{"device-usb-0", presentation::Theme::cyan(), true},
+                 {"device-usb-1", presentation::Theme::orange(), false}};
+    for (const auto& expected : cases) {
+        auto* row = child<QAbstractButton>(sheet, expected.row);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->isEnabled(), expected.enabled) << expected.row;
+        const QImage picture = row->grab().toImage();
+        const QList<QLabel*> labels = row->findChildren<QLabel*>();
+        ASSERT_FALSE(labels.empty());
+        // The symbol is the row's first label; a note, when there is one, its orange caption.
+        const qreal scale = picture.devicePixelRatio();
+        const auto inPicture = [&](const QWidget* label) {
+            const QRect area(label->mapTo(row, QPoint()), label->size());
+            return QRect((area.topLeft() * scale), area.size() * scale);
+        };
+        EXPECT_TRUE(paintsColour(picture, inPicture(labels.front()), expected.symbol)) << expected.row;
+        for (QLabel* label : labels) {
+            if (label->text().startsWith(QStringLiteral("Dispositivo"))) {
+                EXPECT_TRUE(paintsColour(picture, inPicture(label), presentation::Theme::orange()))
+                    << "the note of " << expected.row;
+            }
+        }
+    }
+}
+
+TEST_F(WizardSheetTest, WhyTheTestIsDimIsSaidBesideTheButtonAtTheSmallestSheet) {
+    CameraWizardSheet sheet(*model, std::nullopt);
+    sheet.resize(sheet.minimumSize());
+    sheet.show();
+    ASSERT_NO_FATAL_FAILURE(openUsbStep(sheet));
+    QApplication::processEvents();
+    ASSERT_FALSE(primary(sheet)->isEnabled()) << "no camera chosen yet";
+    auto* reason = child<QLabel>(sheet, "wizardSaveReason");
+    EXPECT_TRUE(reason->isVisibleTo(&sheet));
+    EXPECT_EQ(reason->text(), "Escolha uma câmera na lista do processador.");
+    const QRect shown(reason->mapTo(&sheet, QPoint()), reason->size());
+    EXPECT_TRUE(sheet.rect().contains(shown)) << "in the footer, never below the fold";
+    EXPECT_GE(reason->height(), reason->heightForWidth(reason->width()));
+
+    // A camera chosen: the button lights up and the line goes.
+    const auto& devices = *model->cameras.peek()->devices;
+    QTest::mouseClick(child<QAbstractButton>(sheet, ("device-" + devices[0].id).c_str()), Qt::LeftButton);
+    sheet.refreshNow();
+    EXPECT_TRUE(primary(sheet)->isEnabled());
+    EXPECT_FALSE(reason->isVisibleTo(&sheet));
 }
 
 // On this computer the permission panel says what the video devices are: none at all is told as
@@ -241,12 +323,7 @@ TEST_F(WizardSheetTest, TheUsbFormatAndRateShowTheDraftThatIsTestedAfterEveryFre
         sheet.refreshNow();
         return std::make_pair(format->currentData().toString().toStdString(), fps->text().toStdString());
     };
-    const auto openUsb = [&] {
-        sheet.flow().select(WizardSourceKind::usb);
-        sheet.flow().proceed();
-        ASSERT_TRUE(
-            waitUntil([&] { return model->cameras.peek().has_value() && !model->camerasLoading.peek(); }));
-    };
+    const auto openUsb = [&] { openUsbStep(sheet); };
     openUsb();
     pick(QStringLiteral("1920x1080"));
     QTest::keyClicks(fps, QStringLiteral("12"));

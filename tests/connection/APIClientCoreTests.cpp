@@ -505,6 +505,7 @@ TEST_F(APIClientCore, TimeOutsRunOnTheInjectedClock) {
         auto outcome = orvane::testing::watch(client.data("GET", "/state"));
         ASSERT_TRUE(orvane::testing::waitUntil([&] { return server.stalledCount() == 1; }));
         clock.advance(59s);
+        // Time for the client to act, wrongly, on the 59 s that passed: nothing is meant to happen.
         orvane::testing::spinFor(50ms);
         EXPECT_FALSE(outcome->finished);
         clock.advance(1s);
@@ -527,6 +528,8 @@ TEST_F(APIClientCore, TimeOutsRunOnTheInjectedClock) {
         server.enqueue(trickle);
         auto outcome = orvane::testing::watch(client.data("GET", "/state"));
         for (int step = 0; step < 12 && !outcome->finished; ++step) {
+            // Lets a few of the trickle's bytes arrive between the clock's steps: each must restart the idle
+            // time.
             orvane::testing::spinFor(20ms);
             clock.advance(50s);
         }

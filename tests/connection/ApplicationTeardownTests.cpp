@@ -112,6 +112,7 @@ TEST(Teardown, EndsTheNetworkWhileTheApplicationStillExists) {
     const auto call = orvane::testing::awaitTask(later.data("GET", "/health"), 5s);
     EXPECT_TRUE(call.errorAs<TransportError>().has_value()) << call.errorText();
     sse->start();
+    // Time for a stream started after teardown to reach the server, which it must not do.
     orvane::testing::spinFor(200ms);
     EXPECT_EQ(server.requestCount(), 2);
     EXPECT_EQ(messages, 1);

@@ -190,6 +190,7 @@ TEST_F(Downloads, FailedAnswersLeaveTheDestinationAsItWas) {
         EXPECT_EQ(server.requestCount(), 1);
         EXPECT_TRUE(leftovers().empty());
     }
+    // Time for a late second finish of a reply to be reported, which must not happen.
     orvane::testing::spinFor(100ms);
     EXPECT_EQ(qtMessages.count(QStringLiteral("must only be called once")), 0);
 }
@@ -228,6 +229,7 @@ TEST_F(Downloads, CancellationBeforeAndDuringTheTransfer) {
         auto outcome = orvane::testing::watch(
             client->download("/events/E1/clip", destination, 10'000, stop.get_token()));
         ASSERT_TRUE(orvane::testing::waitUntil([&] { return server.stalledCount() == 1; }));
+        // Lets the first part of the body reach the temporary file before it is looked for.
         orvane::testing::spinFor(30ms);
         EXPECT_EQ(leftovers().size(), 1u) << "the body streams into a temporary file next to the destination";
         stop.request_stop();
@@ -285,6 +287,7 @@ TEST_F(Downloads, IdleTimeOutEndsAStalledTransfer) {
     const fs::path destination = root() / "slow.mp4";
     auto outcome = orvane::testing::watch(client->download("/events/E1/clip", destination, 1000));
     ASSERT_TRUE(orvane::testing::waitUntil([&] { return server.stalledCount() == 1; }));
+    // Lets the stalled part's bytes arrive first, so that the idle time counts from the last of them.
     orvane::testing::spinFor(30ms);
     clock.advance(std::chrono::duration_cast<orvane::platform::Duration>(BoundedDownloader::limits.idle));
     ASSERT_TRUE(orvane::testing::waitUntil([&] { return outcome->finished; }));

@@ -115,6 +115,7 @@ TEST_F(RemoteImageStoreTest, FifthLoadWaitsForTheFirstOnLaneZero) {
     // Lanes 1 to 3 run at once; lane 0 is busy with the first, so the fifth waits although the
     // other lanes are idle.
     ASSERT_TRUE(waitUntil([&] { return loads[1]->finished && loads[2]->finished && loads[3]->finished; }));
+    // Time for the fifth load to be sent on an idle lane, which it must not be.
     spinFor(200ms);
     EXPECT_EQ(server.requestCount(), 4);
     EXPECT_FALSE(loads[4]->finished);

@@ -233,6 +233,7 @@ TYPED_TEST(StreamReconnection, NoRequestMeansNoConnectionAndNoRetryUntilStart) {
     // to wait on.
     orvane::testing::spinFor(100ms);
     rig.clock.advance(120s);
+    // Time for the advanced clock to make a connection, which it must not do.
     orvane::testing::spinFor(100ms);
     EXPECT_EQ(rig.server.requestCount(), 0);
     EXPECT_EQ(rig.clock.pendingTimers(), 0u);

@@ -108,6 +108,7 @@ TEST(StreamTransport, DeliversTheHeadTheWholeBodyAndTheEndOfEveryBodyFraming) {
         report.wire(*transfer);
 
         ASSERT_TRUE(waitUntil([&] { return report.ends == 1; }));
+        // Time for a second end or a late part to be reported, which must not happen.
         spinFor(30ms);
         EXPECT_EQ(report.order, (std::vector<std::string>{"head", "body", "end"}));
         EXPECT_EQ(report.failure, QString());
@@ -193,12 +194,14 @@ TEST(StreamTransport, AnAbortFromTheBodyHandlerStopsTheReadsAndEndsOnceOnALaterT
             },
     });
     ASSERT_TRUE(waitUntil([&] { return ends == 1; }, 30s));
+    // Time for reads or ends after the abort to be reported, which must not happen.
     spinFor(100ms);
     EXPECT_EQ(reads, 3);
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(endedInsideAbort);
     EXPECT_TRUE(transfer->isFinished());
     transfer->abort(); // nothing happens once it has ended
+    // Time for the late abort to report a second end, which it must not do.
     spinFor(30ms);
     EXPECT_EQ(ends, 1);
 }
@@ -219,6 +222,7 @@ TEST(StreamTransport, NothingRunsOnceTheTransferOrItsSessionIsGone) {
             delete transfer;
         }
         const std::vector<std::string> before = report.order;
+        // Time for the released transfer to report more, which it must not do.
         spinFor(100ms);
         EXPECT_EQ(report.order, before);
         EXPECT_EQ(report.ends, 0);

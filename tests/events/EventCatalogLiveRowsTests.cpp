@@ -11,7 +11,7 @@
 #include "events/EventCatalogView.h"
 #include "events/EventListModel.h"
 
-#include <QListView>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -182,13 +182,13 @@ TEST_F(EventCatalogLiveRows, ACutTitleKeepsItsTimeAndTheColumnTitlesStandOverThe
     const QString title = view->delegate()->laidOutTexts("evt_long").value(0);
     EXPECT_TRUE(title.endsWith(" 19/12 05:32:10")) << title.toStdString();
     EXPECT_TRUE(title.contains(u'…')) << title.toStdString();
-    EXPECT_TRUE(title.startsWith("Luz em")) << title.toStdString();
+    EXPECT_TRUE(title.startsWith("Luz")) << title.toStdString();
 
     // The header's titles stand over the rows' columns at every window width, also once a
     // vertical scroll bar narrows the rows, and when the table scrolls sideways.
     auto* header = view->findChild<QWidget*>("columnHeader");
     ASSERT_NE(header, nullptr);
-    QListView* list = view->list();
+    QAbstractItemView* list = view->list();
     const auto check = [&](const std::string& when) {
         ASSERT_TRUE(settle());
         const QRect row = list->visualRect(view->proxy()->index(0, 0));

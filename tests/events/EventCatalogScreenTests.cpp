@@ -14,12 +14,12 @@
 #include "widgets/PaintedText.h"
 #include "widgets/RemoteImage.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -162,6 +162,18 @@ TEST_F(EventCatalogScreen, CountsCameraPickerAndEmptyStates) {
     applied(*view);
     EXPECT_EQ(emptyPage(*view), "failedState");
     EXPECT_EQ(text(*view, "failedText"), "O motor recusou.");
+    auto* banner = view->findChild<QWidget*>("failedBanner");
+    EXPECT_FALSE(banner->isVisibleTo(view.get()));
+
+    // A live event after the refusal is listed, and the refusal is still said above it.
+    records::Event live;
+    live.id = "evt_ao_vivo";
+    model->upsert(live);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(view->shownIDs(), std::vector<std::string>{"evt_ao_vivo"});
+    EXPECT_EQ(view->findChild<QStackedWidget*>("content")->currentIndex(), 0);
+    EXPECT_TRUE(banner->isVisibleTo(view.get()));
+    EXPECT_EQ(text(*view, "failedBannerText"), "O motor recusou.");
     QTest::mouseClick(view->findChild<QPushButton*>("retryButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return model->eventsLoad.peek() == app::CatalogLoad::loaded(); }));
     const std::vector<QString> gets = paths("GET");
@@ -169,6 +181,7 @@ TEST_F(EventCatalogScreen, CountsCameraPickerAndEmptyStates) {
         gets, [](const QString& p) { return p.startsWith("/api/v1/events") && p.contains("limit=300"); }));
     ASSERT_TRUE(settle());
     EXPECT_EQ(view->findChild<QStackedWidget*>("content")->currentIndex(), 0);
+    EXPECT_FALSE(banner->isVisibleTo(view.get()));
 }
 
 TEST_F(EventCatalogScreen, HeaderButtonsFollowPagingAndTheLink) {
@@ -220,7 +233,7 @@ TEST_F(EventCatalogScreen, OnlyTheOperatorsChoiceChangesTheSelection) {
     auto view = makeView();
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    QListView* list = view->list();
+    QAbstractItemView* list = view->list();
     const auto centre = [&](int row) { return list->visualRect(view->proxy()->index(row, 0)).center(); };
     const auto chosenRows = [&] {
         std::vector<int> rows;
@@ -246,7 +259,9 @@ TEST_F(EventCatalogScreen, OnlyTheOperatorsChoiceChangesTheSelection) {
     applied(*view);
     EXPECT_EQ(chosenRows(), std::vector<int>{1});
 
-    // A secondary click only asks for the row's menu: nothing is chosen, nothing opens.
+    // A secondary click only asks for the row's menu: nothing is chosen, nothing opens. While the
+    // menu is open its row is the marked one, and a refresh meanwhile keeps it so; once it closes
+    // the chosen row is marked again.
     QTest::mousePress(list->viewport(), Qt::RightButton, {}, centre(2));
     QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, centre(2));
     QTest::mouseDClick(list->viewport(), Qt::RightButton, {}, centre(2));
@@ -255,6 +270,11 @@ TEST_F(EventCatalogScreen, OnlyTheOperatorsChoiceChangesTheSelection) {
     QApplication::sendEvent(list->viewport(), &menuAsked);
     auto* menu = view->findChild<QMenu*>("rowMenu");
     ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(chosenRows(), std::vector<int>{2});
+    model->selection.set(app::Selection::none());
+    model->selection.set(app::Selection::event(second));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chosenRows(), std::vector<int>{2});
     menu->close();
     EXPECT_EQ(model->selection.peek(), app::Selection::event(second));
     EXPECT_EQ(chosenRows(), std::vector<int>{1});
@@ -332,7 +352,7 @@ TEST_F(EventCatalogScreen, ANarrowWindowScrollsTheTableSideways) {
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     ASSERT_TRUE(settle());
-    QListView* list = view->list();
+    QAbstractItemView* list = view->list();
     ASSERT_LT(list->viewport()->width(), events::EventCatalogColumns::minimumWidth());
     // The rows keep the columns' minimum widths and the table scrolls to their right end.
     const QRect row = list->visualRect(view->proxy()->index(0, 0));
@@ -348,7 +368,7 @@ TEST_F(EventCatalogScreen, SelectionReviewMenuAndDeletion) {
     auto view = makeView();
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    QListView* list = view->list();
+    QAbstractItemView* list = view->list();
     const std::string second = model->events.peek()[1].id;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualRect(view->proxy()->index(1, 0)).center());
@@ -498,7 +518,7 @@ TEST_F(EventCatalogScreen, ThumbnailsLoadForTheRowsOnScreenOnly) {
     auto view = makeView();
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    QListView* list = view->list();
+    QAbstractItemView* list = view->list();
     ASSERT_GT(view->proxy()->rowCount(), 30);
     const auto keyframeGets = [&] {
         std::vector<QString> out;

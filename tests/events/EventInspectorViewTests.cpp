@@ -137,6 +137,41 @@ TEST_F(InspectorView, AnEmptySummaryShowsNothingLikeAnAbsentOne) {
     EXPECT_EQ(shown.summaryView()->color(), Theme::orange());
 }
 
+TEST_F(InspectorView, AGroupSummaryIsShownWholeBesideOrUnderItsTitle) {
+    // At the inspector column's width less its padding.
+    struct Case {
+        const char* title;
+        const char* summary;
+        bool under;
+    };
+    const Case cases[] = {
+        {"Clipe e gravação", "12 s", false},
+        {"Contexto externo", "Não consultado", false},
+        {"Tempo e procedência", "Recepção corrigida (atraso declarado)", true},
+        {"Medição e qualificação", "Relógio local (ao vivo) • quadro salvo • 3 posições", true},
+    };
+    for (const Case& c : cases) {
+        InspectorGroup group(*model, "k", QString::fromUtf8(c.title), QString::fromUtf8(c.summary),
+                             Theme::cyan(), new QWidget());
+        group.resize(284, 120);
+        group.show();
+        QCoreApplication::processEvents();
+        group.resize(284, group.hasHeightForWidth() ? group.heightForWidth(284) : group.sizeHint().height());
+        QCoreApplication::processEvents();
+        const widgets::PaintedText* summary = group.summaryView();
+        const widgets::PaintedText* title = group.titleView();
+        EXPECT_FALSE(summary->isCut()) << c.summary;
+        EXPECT_FALSE(title->isCut()) << c.title;
+        const QRect titleBox(title->mapTo(&group, QPoint()), title->size());
+        const QRect summaryBox(summary->mapTo(&group, QPoint()), summary->size());
+        EXPECT_FALSE(titleBox.intersects(summaryBox)) << c.summary;
+        EXPECT_EQ(summaryBox.top() > titleBox.bottom(), c.under) << c.summary;
+        EXPECT_TRUE(
+            group.header()->rect().contains(QRect(summary->mapTo(group.header(), QPoint()), summary->size())))
+            << c.summary;
+    }
+}
+
 TEST_F(InspectorView, TheSummarySentenceOffersMoreFrom151Characters) {
     show(sample("e1"));
     EventInspector inspector(*model);

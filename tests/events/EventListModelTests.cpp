@@ -1,12 +1,16 @@
 // The catalog's list follows the model's changes row by row: a stream "event" message for a loaded
 // event signals that one row, a new event inserts one row, a deletion removes one, a further page
-// appends, and only a replaced list resets it.
+// appends, and only a replaced list resets it. The catalog's filter follows each of those changes
+// with the rows that pass.
 
 #include "EventCatalogFixture.h"
+#include "events/CatalogFilter.h"
 #include "events/CatalogFilterProxy.h"
 #include "events/EventListModel.h"
 
+#include <QPersistentModelIndex>
 #include <QSignalSpy>
+#include <functional>
 
 using namespace std::chrono_literals;
 using namespace orvane;
@@ -112,6 +116,74 @@ TEST_F(EventListRows, StreamMessagesChangeOneRowAndNeverResetTheList) {
     load(300);
     EXPECT_EQ(spies.reset.count(), 1);
     EXPECT_EQ(listed(list), loaded());
+}
+
+// With a filter applied, after every kind of change the proxy shows the list's events that pass,
+// in the list's order, and a row the view holds keeps its event.
+TEST_F(EventListRows, TheFilteredRowsFollowEveryChange) {
+    events::EventListModel list(*model);
+    events::CatalogFilterProxy proxy(list, model->sources.peek());
+    const auto label = [&](const std::string& id, const char* text) {
+        model->handleSSE("event",
+                         QByteArray(R"({"event":{"id":")") + id.c_str() + R"(","label":")" + text + R"("}})");
+    };
+    const auto remove = [&](const std::string& id) {
+        model->deleteEvent(id);
+        ASSERT_TRUE(waitUntil([&] { return list.rowOf(id) < 0; }));
+    };
+    const auto filterBy = [&](const char* text) {
+        proxy.setFilter({.searchText = text}, false);
+        proxy.applyNow();
+    };
+    const std::vector<std::string> ids = loaded();
+    ASSERT_GE(ids.size(), 6u);
+    label(ids[1], "alvo um");
+    label(ids[4], "alvo dois");
+    label(ids[5], "alvo três");
+    filterBy("alvo");
+    const auto shown = [&] {
+        std::vector<std::string> out;
+        for (int row = 0; row < proxy.rowCount(); ++row) {
+            out.push_back(proxy.index(row, 0).data(events::EventListModel::IdRole).toString().toStdString());
+        }
+        return out;
+    };
+    const auto passing = [&] {
+        const events::CatalogFilter filter(proxy.applied(), model->sources.peek());
+        std::vector<std::string> out;
+        for (int row = 0; row < list.rowCount(); ++row) {
+            if (filter.passes(*list.eventAt(row))) {
+                out.push_back(list.eventAt(row)->id);
+            }
+        }
+        return out;
+    };
+    ASSERT_EQ(shown(), (std::vector<std::string>{ids[1], ids[4], ids[5]}));
+    const QPersistentModelIndex held = proxy.index(1, 0);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"a live event that passes, first", [&] { label("evt_novo_alvo", "alvo novo"); }},
+        {"a live event that does not pass", [&] { label("evt_outro", "outro"); }},
+        {"a shown event leaves the filter", [&] { label(ids[1], "fora"); }},
+        {"a hidden event enters it", [&] { label(ids[3], "alvo quatro"); }},
+        {"a hidden event taken out", [&] { remove(ids[2]); }},
+        {"a shown event taken out", [&] { remove(ids[5]); }},
+        {"a live event first again", [&] { label("evt_mais_um", "alvo mais um"); }},
+        {"every event", [&] { filterBy(""); }},
+        {"the filter again", [&] { filterBy("alvo"); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(shown(), passing());
+        EXPECT_EQ(held.data(events::EventListModel::IdRole).toString().toStdString(), ids[4]);
+        EXPECT_EQ(proxy.mapFromSource(list.index(list.rowOf(ids[4]))), QModelIndex(held));
+    }
+    EXPECT_EQ(shown(), (std::vector<std::string>{"evt_mais_um", "evt_novo_alvo", ids[3], ids[4]}));
 }
 
 TEST_F(EventListRows, PagesAppendAndUntoldChangesAreCaught) {

@@ -126,6 +126,28 @@ TEST_F(ProfileCard, CropCaptionZoomAndPixelEdges) {
     EXPECT_EQ(text(card, "cropCaption"), "Recorte de 100 × 50 pixels");
 }
 
+TEST_F(ProfileCard, TheFirstPictureOrItsCropLeavesTheCardsHeightAlone) {
+    // The review's controls lie under the card: a card that grew as the first frame came would move
+    // them from under the pointer.
+    ObjectProfileCard card;
+    card.resize(288, 600);
+    card.show();
+    const auto heightWith = [&](const ObjectProfileCardInputs& in) {
+        card.setInputs(in);
+        QApplication::processEvents();
+        return card.hasHeightForWidth() ? card.heightForWidth(288) : card.sizeHint().height();
+    };
+    ObjectProfileCardInputs waiting = inputs();
+    waiting.fullImage.reset();
+    waiting.emptyMessage = QStringLiteral("Aguardando o primeiro quadro.");
+    ObjectProfileCardInputs uncut = inputs();
+    uncut.centerInImage.reset();
+    const int before = heightWith(waiting);
+    EXPECT_EQ(heightWith(inputs()), before) << "the picture with its crop";
+    EXPECT_EQ(heightWith(uncut), before) << "the picture without a crop";
+    EXPECT_EQ(heightWith(waiting), before) << "the picture gone again";
+}
+
 TEST_F(ProfileCard, EmptyBoxUnavailablePictureAndOptionalRows) {
     ObjectProfileCard card;
     card.resize(340, 640);

@@ -194,6 +194,7 @@ TEST_F(BundledLauncherTest, SupervisedEngineIsAwaitedWithoutStartingOne) {
               EngineLauncher::LaunchOutcome::starting(
                   "Aguardando o motor supervisionado pelo sistema (systemd), sem iniciar outro processo.",
                   data.string()));
+    // Time for an engine process to be started, which it must not be.
     orvane::testing::spinFor(std::chrono::milliseconds(300));
     EXPECT_FALSE(fs::exists(bin / "args.txt"));
 
@@ -226,6 +227,7 @@ TEST_F(BundledLauncherTest, SomethingOnThePortWithoutADataFolderIsNotJoinedByASe
         ASSERT_EQ(server.requestCount(), 1) << c.name;
         EXPECT_EQ(server.requests().front().path, "/api/v1/health");
     }
+    // Time for an engine process to be started, which it must not be.
     orvane::testing::spinFor(std::chrono::milliseconds(300));
     EXPECT_FALSE(fs::exists(bin / "args.txt"));
 }
@@ -248,6 +250,7 @@ TEST_F(BundledLauncherTest, RunningEngineWithSameOrOtherFolder) {
                   " com outra pasta de dados (" + itsFolder + "); esta instalação usa " + data.string() +
                   ". Sem iniciar um segundo motor para não duplicar capturas. Feche o outro motor ou ajuste "
                   "a pasta de dados antes de continuar. Nenhum processo foi encerrado."));
+    // Time for a second engine process to be started, which it must not be.
     orvane::testing::spinFor(std::chrono::milliseconds(300));
     EXPECT_FALSE(fs::exists(bin / "args.txt"));
 }

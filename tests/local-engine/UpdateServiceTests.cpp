@@ -265,6 +265,7 @@ TEST_F(UpdateServiceTest, AHangingToolEndsTheCheckAfterThirtySecondsOfTheClock) 
     EXPECT_FALSE(updater->canInstall());
 
     scratch.clock.advance(29s);
+    // Time for the check to end before its 30 s are up, which it must not do.
     spinFor(400ms);
     EXPECT_FALSE(*done);
     scratch.clock.advance(1s);
@@ -285,6 +286,7 @@ TEST_F(UpdateServiceTest, AToolThatIgnoresTheRequestToEndIsKilledAfterTheGracePe
 
     scratch.clock.advance(31s);
     ASSERT_TRUE(waitUntil([&] { return fs::exists(asked); }));
+    // Time for the check to end while the tool ignores the request to end, which it must not do.
     spinFor(300ms);
     EXPECT_FALSE(*done) << "the tool was asked to end and ignores it";
     EXPECT_TRUE(updater->busy.peek());
@@ -451,6 +453,7 @@ TEST_F(UpdateServiceTest, ACheckKeepsItsServiceAliveUntilItEnds) {
     const std::weak_ptr<UpdateService> watched = updater;
     const auto done = start(updater->check());
     updater.reset(); // the window that held it is gone
+    // Time for the service to be freed under its running check, which it must not be.
     spinFor(200ms);
     ASSERT_FALSE(watched.expired());
     UpdateScratch::writeFile(go, "");

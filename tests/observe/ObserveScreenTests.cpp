@@ -25,6 +25,7 @@
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
 #include "support/EngineModelFixture.h"
+#include "support/QuickPresses.h"
 #include "widgets/FramePicture.h"
 #include "widgets/PaintedText.h"
 #include "widgets/RemoteImage.h"
@@ -537,6 +538,36 @@ TEST_F(ObserveScreen, ThePreviewMakesEachPictureAtTheSizeTheLivePictureShowsIt) 
     model->preview.stop();
 }
 
+TEST_F(ObserveScreen, QuickPressesOnTheTransportSendOneRequestEach) {
+    // Six presses that all land before the screen shows the first one under way.
+    struct Case {
+        const char* button;
+        const char* capture;
+        QString path;
+    };
+    const Case cases[] = {
+        {"liveMarkButton", "live", "/api/v1/events/mark"},
+        {"observeButton", "live", "/api/v1/capture/stop"},
+        {"replayPauseButton", "replaying", "/api/v1/capture/pause"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        setState(std::string(c.capture) == "live" ? "src_norte" : "src_arquivo", c.capture, 125, 10);
+        observe::ObserveView view(*model);
+        view.resize(1280, 720);
+        view.show();
+        QCoreApplication::processEvents();
+        auto* button = view.findChild<QPushButton*>(c.button);
+        ASSERT_TRUE(button->isEnabled()) << button->toolTip().toStdString();
+        clearRequests();
+        orvane::testing::postClicks(button, 6);
+        ASSERT_TRUE(
+            waitUntil([&] { return !received("POST", c.path).empty() && model->busy.peek().empty(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(received("POST", c.path).size(), 1u);
+    }
+}
+
 TEST_F(ObserveScreen, LiveTransportAndStripShowTheEngineState) {
     setState("src_norte", "live");
     observe::ObserveView view(*model);
@@ -572,10 +603,27 @@ TEST_F(ObserveScreen, LiveTransportAndStripShowTheEngineState) {
     auto* fadeRight = scroll->findChild<QWidget*>("statusStripFadeRight");
     EXPECT_FALSE(fadeLeft->isVisibleTo(scroll));
     EXPECT_TRUE(fadeRight->isVisibleTo(scroll));
+    // A chevron at that edge says so in so many strokes: a word cut there does not end a sentence.
+    const auto drawsChevron = [](QWidget* fade, bool right) {
+        // Strokes far lighter than the dark ground, in the outer part of the fade.
+        const QImage picture = fade->grab().toImage();
+        const int from = right ? picture.width() - picture.width() * 2 / 5 : 0;
+        const int to = right ? picture.width() : picture.width() * 2 / 5;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = from; x < to; ++x) {
+                if (picture.pixelColor(x, y).lightness() > 90) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(drawsChevron(fadeRight, true));
     QScrollBar* sideways = view.findChild<QScrollArea*>("statusStripScroll")->horizontalScrollBar();
     sideways->setValue(sideways->maximum());
     EXPECT_TRUE(fadeLeft->isVisibleTo(scroll));
     EXPECT_FALSE(fadeRight->isVisibleTo(scroll));
+    EXPECT_TRUE(drawsChevron(fadeLeft, false));
     sideways->setValue(sideways->minimum());
     saveShot(view, "observe-screen-live");
 

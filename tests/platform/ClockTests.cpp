@@ -112,6 +112,7 @@ TEST(SystemClock, SingleShotFiresOnTheEventLoopAndCancelledOneDoesNot) {
     Timer cancelled = clock.singleShot(10ms, &context, [&] { cancelledFired = true; });
     cancelled.cancel();
     EXPECT_TRUE(orvane::testing::waitUntil([&] { return fired; }, 30s));
+    // Time for the cancelled timer, due with the other, to fire late, which it must not do.
     orvane::testing::spinFor(30ms);
     EXPECT_FALSE(cancelledFired);
 }

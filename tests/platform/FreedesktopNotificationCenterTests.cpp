@@ -283,6 +283,7 @@ TEST_F(FreedesktopNotificationCenterTest, AClickComesBackAsItsRequestWithItsUser
         FreedesktopNotificationCenter::path, FreedesktopNotificationCenter::interfaceName, "ActionInvoked");
     forged << id << QString("default");
     stranger.send(forged);
+    // Time for the stray and forged signals to be delivered and, wrongly, taken as clicks.
     spinFor(300ms);
     QDBusConnection::disconnectFromBus("stranger");
     EXPECT_TRUE(delegate.clicks.empty());
@@ -305,6 +306,7 @@ TEST_F(FreedesktopNotificationCenterTest, ClosedByTheServiceIsToldAndForgotten) 
     EXPECT_FALSE(center->serverID("event-a"));
 
     service->emitSignal("ActionInvoked", {id, QString("default")});
+    // Time for a click on the closed notification to be taken, which it must not be.
     spinFor(200ms);
     EXPECT_TRUE(delegate.clicks.empty());
 }
@@ -318,6 +320,7 @@ TEST_F(FreedesktopNotificationCenterTest, WithdrawalClosesTheServiceNotification
     ASSERT_TRUE(waitUntil([&] { return !service->closed.empty(); }));
     EXPECT_EQ(service->closed, std::vector<uint>{id});
     EXPECT_FALSE(center->serverID("event-a"));
+    // Time for the withdrawal to be told back as a close, which it must not be.
     spinFor(200ms);
     EXPECT_TRUE(delegate.closes.empty()); // a withdrawal is not told back
 }

@@ -135,6 +135,7 @@ TEST_P(FfmpegPlayback, SeekStepAndStepBackShowTheRightFrames) {
     player.seek(player.duration.peek());
     ASSERT_TRUE(waitUntil([&] { return !player.seeking() && shown() == 29; }, 30s));
     player.step(1, 25);
+    // Time for the decoding thread to show a frame past the end, which it must not do.
     orvane::testing::spinFor(100ms);
     EXPECT_EQ(shown(), 29) << "a step past the end keeps the last frame";
     player.shutdown();

@@ -99,6 +99,7 @@ TEST_F(ReviewPlaybackTest, OnlyTheLatestSeekEndsTheSeekingState) {
     EXPECT_FALSE(player->frameImage.peek()) << "a seek clears the still";
     control->pass(); // the older seek finishes first
     ASSERT_TRUE(waitUntil([&] { return control->calls().size() >= 3; }));
+    // Time for the superseded completion to be applied, which it must not be.
     spinFor(50ms);
     EXPECT_TRUE(player->seeking()) << "the superseded completion changes nothing";
     EXPECT_FALSE(player->frameImage.peek());
@@ -123,6 +124,7 @@ TEST_F(ReviewPlaybackTest, ADragOfManySeeksDecodesOnlyTheNewest) {
     }
     control->holdSeeks(false);
     ASSERT_TRUE(waitUntil([&] { return settled(*player); }));
+    // Time for the decoding thread to decode frames for superseded seeks, which it must not do.
     spinFor(100ms);
     EXPECT_LE(control->framesDecoded() - before, 2)
         << "the seek under way ends at its next frame and only the newest is started";
@@ -154,6 +156,7 @@ TEST_F(ReviewPlaybackTest, StepsDuringASeekAreMadeTogetherFromTheSeeksFrame) {
     EXPECT_EQ(player->pendingNativeSteps(), 0);
     control->holdSeeks(false);
     ASSERT_TRUE(waitUntil([&] { return settled(*player) && shownFrame(*player) == 20; }));
+    // Time for a superseded step to move the frame on, which it must not do.
     spinFor(50ms);
     EXPECT_EQ(shownFrame(*player), 20);
 
@@ -177,6 +180,7 @@ TEST_F(ReviewPlaybackTest, QuickStepsAddUp) {
         player->step(-1, 25);
     }
     ASSERT_TRUE(waitUntil([&] { return shownFrame(*player) == 2; }));
+    // Time for a further step to be decoded, which must not happen.
     spinFor(50ms);
     EXPECT_EQ(shownFrame(*player), 2);
 
@@ -186,6 +190,7 @@ TEST_F(ReviewPlaybackTest, QuickStepsAddUp) {
     player->step(1, 25);
     const int from = static_cast<int>(std::lround(*player->decodedFrameTime() * 25));
     ASSERT_TRUE(waitUntil([&] { return !player->isPlaying.peek() && shownFrame(*player) == from + 1; }));
+    // Time for the playing to go on past the step, which it must not do.
     spinFor(50ms);
     EXPECT_EQ(shownFrame(*player), from + 1);
     player->shutdown();
@@ -285,6 +290,7 @@ TEST_F(ReviewPlaybackTest, StillsAreMadeAtTheShownSizeAndWholeOnlyWhileHeld) {
     EXPECT_EQ(player->frameImage.peek()->image.size(), QSize(40, 30));
     EXPECT_FALSE(player->frameImage.peek()->whole.isNull());
     lens.reset();
+    // Time for the player to drop the whole frame with the lens, which it must not while the card needs it.
     spinFor(50ms);
     EXPECT_FALSE(player->frameImage.peek()->whole.isNull());
     card.reset();
@@ -429,6 +435,7 @@ TEST_F(ReviewPlaybackTest, ShutdownDeletesTheOwnedFileAndIgnoresLateResults) {
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_TRUE(player->isShutdown());
     EXPECT_FALSE(player->frameImage.peek());
+    // Time for the interrupted seek to show a frame after the shutdown, which it must not do.
     spinFor(50ms);
     EXPECT_FALSE(player->frameImage.peek());
     EXPECT_FALSE(player->autoStart(1));
@@ -444,6 +451,7 @@ TEST_F(ReviewPlaybackTest, DestroyingThePlayerWhileItDecodesIsSafe) {
     auto player = make(ScriptedClip::regular(30, 25));
     ASSERT_TRUE(waitUntil([&] { return control->waiting() == 1; })); // the prime's seek is held
     player.reset();
+    // Time for the decoding thread to touch the player it outlived: the sanitizers see it if it does.
     spinFor(50ms);
     SUCCEED();
 }

@@ -16,6 +16,7 @@
 #include "shell/QuitFlow.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/WindowPlace.h"
+#include "support/QuickPresses.h"
 #include "support/Screenshots.h"
 #include "support/TestPaths.h"
 #include "widgets/AppStyle.h"
@@ -229,8 +230,10 @@ TEST_F(RegionEditorScreen, DrawingANewAreaWithTheMouseSavesItAfterTheUntouchedRe
     EXPECT_EQ(model->regionLabel.peek(), "  telhado ");
     QTest::mouseClick(child<QPushButton>("groundKind"), Qt::LeftButton);
     EXPECT_EQ(model->regionKind.peek(), "terrain");
-    QTest::mouseClick(child<QPushButton>("saveDraft"), Qt::LeftButton);
+    // A double click on "Salvar área" that lands before the panel shows the save under way saves once.
+    orvane::testing::postClicks(child<QPushButton>("saveDraft"), 2);
     ASSERT_TRUE(waitUntil([&] { return !model->regionDrawingNew.peek(); }));
+    settle();
 
     const std::vector<QJsonArray> bodies = putBodies();
     ASSERT_EQ(bodies.size(), 1u);
@@ -533,6 +536,18 @@ TEST_F(RegionEditorAtMinimumSize, EveryControlAndRowIsWholeWithNoneOneOrSixRegio
         if (count == 0) {
             saveShot("region-editor-empty-minimum");
         } else if (count == 6) {
+            // The star caption in the picture's bottom corner: the panel's list ends above it.
+            model->prefs.mutate([](ClientPrefs& prefs) { prefs.showStars = true; });
+            records::OverlayStars stars;
+            stars.status = "no_calibration";
+            model->lastStars.set(stars);
+            auto* caption = picture->findChild<QWidget*>("starsCaption");
+            ASSERT_NE(caption, nullptr);
+            ASSERT_TRUE(waitUntil([&] {
+                QCoreApplication::processEvents();
+                return caption->isVisible() && !layer->panel()->geometry().intersects(caption->geometry());
+            })) << "the panel lies over the star caption";
+            expectThePanelWhole("with the star caption");
             saveShot("region-editor-six-minimum");
         }
         QTest::mouseClick(child<QPushButton>("backToAdjusting"), Qt::LeftButton);

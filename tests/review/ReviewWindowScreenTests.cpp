@@ -16,7 +16,7 @@
 #include "widgets/Disclosure.h"
 #include "widgets/PaintedText.h"
 
-#include <QListView>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
@@ -34,10 +34,10 @@ TEST(ReviewWindowScreen, ADoubleClickInTheCatalogOpensTheReviewWithItsInspector)
         [&] { return model->connection.peek().isConnected() && !model->events.peek().empty(); }, 30s));
 
     QTest::mouseClick(window->header()->tab(app::Section::events), Qt::LeftButton);
-    QListView* list = nullptr;
+    QAbstractItemView* list = nullptr;
     ASSERT_TRUE(orvane::testing::waitUntil(
         [&] {
-            list = window->findChild<QListView*>("eventList");
+            list = window->findChild<QAbstractItemView*>("eventList");
             return list && list->isVisible() && list->model() && list->model()->rowCount() > 0;
         },
         20s));

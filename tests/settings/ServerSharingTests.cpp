@@ -9,11 +9,15 @@
 #include "settings/ProcessorsTab.h"
 #include "settings/ReadKeySheet.h"
 #include "settings/ServerSharing.h"
+#include "settings/SettingsForm.h"
 #include "settings/SettingsView.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -69,6 +73,32 @@ protected:
         // One edit, as a paste makes it.
         edit->selectAll();
         edit->insert(text);
+    }
+
+    // Lets every pending layout run: a nested layout passes its height on one posted event at a time.
+    static void runLayouts() {
+        for (int round = 0; round < 8; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // Every line the sheet shows is as tall as its wrapped text and lies inside the sheet.
+    static void expectEveryLineWhole(const QWidget& sheet, const char* when) {
+        for (const QLabel* label : sheet.findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(&sheet) || label->text().isEmpty()) {
+                continue;
+            }
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << when << ": " << label->text().toStdString();
+            const QRect inSheet(label->mapTo(&sheet, QPoint()), label->size());
+            EXPECT_TRUE(sheet.rect().contains(inSheet)) << when << ": " << label->text().toStdString();
+        }
+    }
+
+    static int topIn(const QWidget& sheet, const char* name) {
+        const auto* child = sheet.findChild<QWidget*>(QString::fromLatin1(name));
+        return child == nullptr ? -1 : child->mapTo(&sheet, QPoint()).y();
     }
 
     static QString errorText(const QWidget& root, const char* name) {
@@ -202,6 +232,36 @@ TEST_F(ServerSharing, AnAuthorizedKeyIsStoredAndTheKeysAreReadWithIt) {
     EXPECT_TRUE(sharesReadWithKey);
 }
 
+TEST_F(ServerSharing, TheTabStaysAtTheSectionWhileTheAuthorizedSectionLoads) {
+    linkLocal(false);
+    seedSharing(
+        QJsonArray{QJsonObject{{"id", "key/1"}, {"name", "Estação Sul"}, {"scopes", QJsonArray{"state"}}}});
+    auto view = tab();
+    view->resize(640, 420);
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ServerSharingSettings* first = &settledSection(*view);
+    auto* page = view->findChild<FormPage*>();
+    ASSERT_NE(page, nullptr);
+    // Scrolled down to the section, as the operator is when typing the key.
+    page->ensureWidgetVisible(find<QWidget>(*first, "authorizeButton"));
+    QScrollBar* bar = page->verticalScrollBar();
+    ASSERT_GT(bar->value(), 0);
+    type(*first, "adminKeyField", adminKey);
+    click(*first, "authorizeButton");
+    waitFor([&] { return view->sharing() != first; }, "a new section for the new connection");
+    waitFor([&] { return !view->sharing()->loading() && model->connection.peek().isConnected(); },
+            "the new section has read its lists");
+    spin();
+    // The page may get shorter (the authorization goes), but the operator finds the next step, the
+    // read key, in view: not the profiles at the page's top.
+    const auto* create = find<QWidget>(*view->sharing(), "createShare");
+    const QRect inViewport(create->mapTo(page->viewport(), QPoint()), create->size());
+    EXPECT_TRUE(page->viewport()->rect().contains(inViewport))
+        << "at " << bar->value() << " of " << bar->maximum() << ", the key button at " << inViewport.y();
+}
+
 TEST_F(ServerSharing, TheProfileChangingDuringTheCheckEndsTheWaitWithAMessage) {
     linkLocal(false);
     auto view = tab();
@@ -318,6 +378,58 @@ TEST_F(ServerSharing, ALinkSendsTheHttpsOriginWithoutTheDefaultPortAndTheKeyAsTy
     EXPECT_EQ(tree(sent[1]), tree(R"({"name": "Outro", "url": "https://127.0.0.2", "token": " orvr_k "})"));
 }
 
+TEST_F(ServerSharing, TheSheetsShowEveryLineWholeAndKeepTheirFieldsInPlace) {
+    linkLocal(true);
+    auto view = tab();
+    ServerSharingSettings& section = settledSection(*view);
+
+    // The key body replaces the form in one pass: its instruction, read at the one moment the key can
+    // be copied, must have its wrapped height above the key field.
+    click(section, "createShare");
+    ReadKeySheet* keySheet = section.readKeySheet();
+    ASSERT_NE(keySheet, nullptr);
+    type(*keySheet, "nameField", QStringLiteral("Estação Sul"));
+    click(*keySheet, "createButton");
+    waitFor([&] { return !keySheet->busy(); }, "the key");
+    runLayouts();
+    expectEveryLineWhole(*keySheet, "key shown");
+    const auto* instruction = find<QLabel>(*keySheet, "keyInstruction");
+    EXPECT_LT(instruction->mapTo(keySheet, QPoint(0, instruction->height())).y(),
+              topIn(*keySheet, "keyField"));
+    click(*keySheet, "doneButton");
+    waitFor([&] { return section.readKeySheet() == nullptr && !section.loading(); }, "closed");
+
+    click(section, "addLinked");
+    LinkedServerSheet* sheet = section.linkedServerSheet();
+    ASSERT_NE(sheet, nullptr);
+    runLayouts();
+    const std::vector<int> places{topIn(*sheet, "nameField"), topIn(*sheet, "addressField"),
+                                  topIn(*sheet, "tokenField")};
+    const auto fieldsStay = [&](const char* when) {
+        runLayouts();
+        EXPECT_EQ((std::vector<int>{topIn(*sheet, "nameField"), topIn(*sheet, "addressField"),
+                                    topIn(*sheet, "tokenField")}),
+                  places)
+            << when;
+        expectEveryLineWhole(*sheet, when);
+    };
+    type(*sheet, "nameField", QStringLiteral("Outro"));
+    type(*sheet, "tokenField", QStringLiteral("orvr_k"));
+    type(*sheet, "addressField", QStringLiteral("http://127.0.0.2"));
+    ASSERT_TRUE(find<QLabel>(*sheet, "addressProblem")->isVisibleTo(sheet));
+    fieldsStay("an address refused");
+    type(*sheet, "addressField", QStringLiteral("https://127.0.0.2"));
+    fieldsStay("the address mended");
+    refuse("POST", "/peers", QStringLiteral("O outro servidor recusou a chave de leitura informada."), 403);
+    click(*sheet, "linkButton");
+    waitFor([&] { return !sheet->busy(); }, "the refusal");
+    ASSERT_FALSE(errorText(*sheet, "sheetError").isEmpty());
+    fieldsStay("after an error");
+    type(*sheet, "addressField", QStringLiteral("https://127.0.0.3"));
+    fieldsStay("typing after an error");
+    sheet->reject();
+}
+
 TEST_F(ServerSharing, RevokingAndRemovingAskFirstAndSendTheIdsAsOneEncodedSegment) {
     linkLocal(true);
     seedSharing(
@@ -341,10 +453,13 @@ TEST_F(ServerSharing, RevokingAndRemovingAskFirstAndSendTheIdsAsOneEncodedSegmen
     spin();
     EXPECT_EQ(indexOf(rawPaths(), "DELETE /shares/key%2F1"), -1);
 
-    dialogs->answers = {0, 0};
-    click(section, "revokeShare");
+    // A confirmation answered twice before the first removal went out revokes once.
+    const records::ServerShare share = section.shares().front();
+    section.revoke(share);
+    section.revoke(share);
     waitFor([&] { return !section.loading() && section.shares().empty(); }, "revoked and read again");
-    EXPECT_NE(indexOf(rawPaths(), "DELETE /shares/key%2F1"), -1);
+    EXPECT_EQ(std::ranges::count(rawPaths(), std::string("DELETE /shares/key%2F1")), 1);
+    dialogs->answers = {0, 0};
 
     click(section, "removeLinked");
     EXPECT_EQ(dialogs->asked.back().buttons.front(), "Remover Outro");

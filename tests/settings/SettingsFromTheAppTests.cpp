@@ -11,8 +11,13 @@
 #include "shell/WindowPlace.h"
 #include "widgets/PlainSymbolButton.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace orvane::settings::testing {
 namespace {
@@ -26,16 +31,22 @@ public:
     std::optional<std::string> chooseFolder(const app::FolderRequest&) override { return std::nullopt; }
 };
 
-class SettingsFromTheApp : public SettingsFixture {};
+class SettingsFromTheApp : public SettingsFixture {
+protected:
+    // A model on the engine as the executable builds one, not yet started.
+    void buildModel() {
+        auto store =
+            std::make_unique<connection::ProcessorStore>(defaults, tokens, engine.origin().toStdString());
+        app::AppModel::Services services{.defaults = defaults};
+        services.idleInhibitor = std::make_shared<orvane::testing::FakeIdleInhibitor>();
+        services.speech = speech;
+        services.notifications = notificationCenter;
+        model = std::make_unique<app::AppModel>(std::move(store), std::move(services));
+    }
+};
 
 TEST_F(SettingsFromTheApp, TheGearOpensTheWindowOnGeral) {
-    auto store =
-        std::make_unique<connection::ProcessorStore>(defaults, tokens, engine.origin().toStdString());
-    app::AppModel::Services services{.defaults = defaults};
-    services.idleInhibitor = std::make_shared<orvane::testing::FakeIdleInhibitor>();
-    services.speech = speech;
-    services.notifications = notificationCenter;
-    model = std::make_unique<app::AppModel>(std::move(store), std::move(services));
+    buildModel();
     model->settingsTab.set(app::SettingsTab::intelligence);
     {
         shell::OrvaneApp application(*model, platform::Clock::system(), std::make_shared<NoDialogs>());
@@ -72,6 +83,52 @@ TEST_F(SettingsFromTheApp, TheGearOpensTheWindowOnGeral) {
     model->sse.stop();
     model->preview.stop();
     orvane::testing::settle();
+}
+
+TEST_F(SettingsFromTheApp, AQuestionAskedFromTheSettingsWindowBelongsToIt) {
+    buildModel();
+    {
+        // The application's own dialogs: the real message boxes.
+        shell::OrvaneApp application(*model, platform::Clock::system());
+        composition::registerScreens(application.screens(), application.windows());
+        application.show();
+        ASSERT_NE(application.mainWindow(), nullptr);
+        model->requestSettingsWindow();
+        QWidget* settingsWindow = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            settingsWindow = application.windows().window(shell::WindowPlace::settings);
+            return settingsWindow != nullptr && settingsWindow->isVisible();
+        }));
+        settingsWindow->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(settingsWindow));
+
+        // The operator answers the question as soon as it shows.
+        QPointer<QWidget> askedOver;
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                askedOver = box->parentWidget();
+                answer.stop();
+                for (QAbstractButton* button : box->buttons()) {
+                    if (button->text() == QStringLiteral("Cancelar")) {
+                        button->click();
+                    }
+                }
+            }
+        });
+        answer.start();
+        app::AlertRequest alert;
+        alert.message = "Remover este perfil?";
+        alert.buttons = {"Remover Estação", "Cancelar"};
+        EXPECT_EQ(model->dialogs->runAlert(alert), 1);
+        EXPECT_EQ(askedOver, settingsWindow) << "not over the main window";
+        EXPECT_TRUE(settingsWindow->isVisible());
+        settingsWindow->close();
+    }
+    model->sse.stop();
+    model->preview.stop();
+    orvane::testing::spinFor(50ms);
 }
 
 } // namespace

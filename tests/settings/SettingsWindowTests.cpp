@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -115,6 +117,28 @@ TEST_F(SettingsWindow, ScreenshotsOfEveryTab) {
         saveShot(*view,
                  QStringLiteral("settings-") + QString::fromStdString(std::string(app::rawValue(tab))));
     }
+    view->hide();
+}
+
+TEST_F(SettingsWindow, TheAlertFrequencyShowsEachChoiceWhole) {
+    auto view = window();
+    view->show();
+    model->settingsTab.set(SettingsTab::alerts);
+    spin();
+    auto* picker = find<QComboBox>(*view, "frequency");
+    ASSERT_NE(picker, nullptr);
+    QStyleOptionComboBox option;
+    option.initFrom(picker);
+    option.editable = false;
+    const QRect field =
+        picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker);
+    for (int i = 0; i < picker->count(); ++i) {
+        EXPECT_GE(field.width(), picker->fontMetrics().horizontalAdvance(picker->itemText(i)))
+            << picker->itemText(i).toStdString();
+    }
+    // And the window shows the picker whole: nothing of it lies past the page's right edge.
+    QWidget* page = view->tabs()->currentWidget();
+    EXPECT_LE(picker->mapTo(page, QPoint(picker->width(), 0)).x(), page->width());
     view->hide();
 }
 

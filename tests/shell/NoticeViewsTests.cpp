@@ -191,7 +191,7 @@ TEST_F(NoticeViews, ClicksReachTheContentWhereNoToastIsDrawn) {
     (void)overlay;
 }
 
-TEST_F(NoticeViews, AToastShowsInTheWindowWhereItAroseAndComesBackWhenThatWindowCloses) {
+TEST_F(NoticeViews, AToastShowsInTheWindowWhereItAroseAndLeavesWithThatWindow) {
     NoticeToastLayer& main = layer();
     QWidget settings;
     settings.resize(600, 400);
@@ -207,14 +207,18 @@ TEST_F(NoticeViews, AToastShowsInTheWindowWhereItAroseAndComesBackWhenThatWindow
     EXPECT_EQ(own->toasts()[0]->item().text, "Salvar ajustes: recusado");
     EXPECT_TRUE(main.toasts().empty()) << "not behind, on the main window";
 
-    // An error stays until closed: hidden with its window, it goes back to the main one.
+    // An error stays until closed, but not over another window: it leaves the screen with its window
+    // and stays in the history.
     settings.hide();
-    EXPECT_EQ(toastTexts(), (std::vector<std::string>{"Salvar ajustes: recusado"}));
+    EXPECT_TRUE(toastTexts().empty()) << "not moved onto the main window";
     EXPECT_TRUE(own->toasts().empty());
+    EXPECT_TRUE(model->toastIDs.peek().empty());
+    ASSERT_EQ(model->notices.peek().items.size(), 1u);
+    EXPECT_EQ(model->notices.peek().items[0].text, "Salvar ajustes: recusado");
 
     // With no auxiliary window active, new toasts go to the main window.
     post("Gravação ligada");
-    EXPECT_EQ(toastTexts(), (std::vector<std::string>{"Gravação ligada", "Salvar ajustes: recusado"}));
+    EXPECT_EQ(toastTexts(), (std::vector<std::string>{"Gravação ligada"}));
 }
 
 TEST_F(NoticeViews, BellShowsTheUnreadCountAndTheWorstUnreadLevel) {

@@ -24,6 +24,7 @@
 #include "station/StationView.h"
 #include "station/TimeCalibrationPanel.h"
 #include "station/ValidationTab.h"
+#include "support/QuickPresses.h"
 #include "support/Screenshots.h"
 #include "support/StandInEngine.h"
 #include "support/TestPaths.h"
@@ -594,11 +595,14 @@ TEST_F(StationScreen, TheStarReviewBelongsToItsScene) {
     station::StarReviewPanel* review = tab.starReview();
     ASSERT_TRUE(waitUntil([&] { return review->reviewButton()->isEnabled(); }));
 
+    // A double click that lands before the panel shows the review under way asks once.
     clearLog();
-    review->recordButton()->click();
+    tab.show();
+    orvane::testing::postClicks(review->recordButton(), 2);
     ASSERT_TRUE(waitUntil([&] { return review->review().has_value() && !review->reviewing(); }));
-    EXPECT_EQ(received("POST", "/api/v1/scenes/scn_norte_2/calibration-review").front(),
-              object(R"({"record": true})"));
+    const auto reviews = received("POST", "/api/v1/scenes/scn_norte_2/calibration-review");
+    ASSERT_EQ(reviews.size(), 1u);
+    EXPECT_EQ(reviews.front(), object(R"({"record": true})"));
     EXPECT_TRUE(find<QWidget>(tab, "reviewAnswer")->isVisibleTo(&tab));
 
     // Another source: the answer of the old scene is gone.
@@ -638,6 +642,7 @@ TEST_F(StationScreen, TheStarReviewBelongsToItsScene) {
 TEST_F(StationScreen, TimeCalibrationSavesRemovesAndRevalidatesOnTheEngine) {
     model->selectedSourceID.set(std::string("src_norte"));
     station::SceneTab tab(*model, dialogs);
+    tab.show();
     station::TimeCalibrationPanel* panel = tab.timeCalibration();
     panel->setExpanded(true);
     ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>(tab, "tcLatency")->text() == "0.85"; }));
@@ -648,9 +653,13 @@ TEST_F(StationScreen, TimeCalibrationSavesRemovesAndRevalidatesOnTheEngine) {
     find<QLineEdit>(tab, "tcUncertainty")->setText(QStringLiteral("0.5"));
     find<QLineEdit>(tab, "tcNote")->setText(QStringLiteral("  relógio  "));
     ASSERT_TRUE(find<QPushButton>(tab, "tcSave")->isEnabled());
+    // A second press before the panel shows the save under way saves nothing more.
     panel->save();
-    ASSERT_TRUE(panel->saving());
-    ASSERT_TRUE(waitUntil([&] { return !panel->saving(); }));
+    panel->save();
+    ASSERT_TRUE(waitUntil([&] {
+        return !received("PUT", "/api/v1/sources/src_norte/time-calibration").empty() && !panel->saving();
+    }));
+    ASSERT_EQ(received("PUT", "/api/v1/sources/src_norte/time-calibration").size(), 1u);
     EXPECT_EQ(
         received("PUT", "/api/v1/sources/src_norte/time-calibration").front(),
         object(R"({"latency_s": 2.5, "uncertainty_s": 0.5, "method": "clock_in_frame", "valid_for_s": 21600,
@@ -670,7 +679,10 @@ TEST_F(StationScreen, TimeCalibrationSavesRemovesAndRevalidatesOnTheEngine) {
     EXPECT_EQ(find<QLineEdit>(tab, "tcLatency")->text(), "3");
 
     panel->remove();
-    ASSERT_TRUE(waitUntil([&] { return !panel->saving(); }));
+    panel->remove();
+    ASSERT_TRUE(waitUntil([&] {
+        return !received("DELETE", "/api/v1/sources/src_norte/time-calibration").empty() && !panel->saving();
+    }));
     EXPECT_EQ(received("DELETE", "/api/v1/sources/src_norte/time-calibration").size(), 1u);
     EXPECT_FALSE(model->source(std::string("src_norte"))->timeCalibration);
     EXPECT_EQ(find<QLineEdit>(tab, "tcLatency")->text(), "");

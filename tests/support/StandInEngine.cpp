@@ -110,6 +110,7 @@ bool StandInEngine::waitForHealth() {
             return false;
         }
         if (port_ == 0) {
+            // The engine prints its port when it listens: a pause before its output is read again.
             spinFor(std::chrono::milliseconds(50));
             continue;
         }
@@ -120,6 +121,7 @@ bool StandInEngine::waitForHealth() {
         if (request("GET", "/api/v1/health", {}, headers).status == 200) {
             return true;
         }
+        // A pause between health requests while the engine starts up.
         spinFor(std::chrono::milliseconds(50));
     }
     failure_ = QStringLiteral("no health answer within the time-out");

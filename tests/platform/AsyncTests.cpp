@@ -1,0 +1,151 @@
+// The awaiting helper: an answer counts only while its owner lives and its generation holds, and
+// every failure reaches its handler or the log.
+
+#include "platform/Async.h"
+#include "platform/SystemLog.h"
+
+#include <QObject>
+#include <coroutine>
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace orvane::platform {
+namespace {
+
+// A task's wait that the test ends: `finish` resumes it with a value or a failure.
+class Pending {
+public:
+    struct Awaiter {
+        Pending* pending;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) { pending->waiting_ = handle; }
+        int await_resume() const {
+            if (pending->failure_) {
+                throw std::runtime_error(*pending->failure_);
+            }
+            return pending->value_;
+        }
+    };
+
+    QCoro::Task<int> answer() { co_return co_await Awaiter{this}; }
+    QCoro::Task<void> done() { (void)co_await Awaiter{this}; }
+
+    void succeed(int value) {
+        value_ = value;
+        resume();
+    }
+    void fail(std::string text) {
+        failure_ = std::move(text);
+        resume();
+    }
+
+private:
+    void resume() {
+        if (std::coroutine_handle<> handle = std::exchange(waiting_, {})) {
+            handle.resume();
+        }
+    }
+    std::coroutine_handle<> waiting_;
+    int value_ = 0;
+    std::optional<std::string> failure_;
+};
+
+class AwaitGuarded : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SystemLog::setSink([this](SystemLog::Level, const std::string&, const std::string&,
+                                  const std::string& text) { logged.push_back(text); });
+    }
+    void TearDown() override { SystemLog::setSink({}); }
+
+    std::vector<std::string> logged;
+};
+
+TEST_F(AwaitGuarded, AnswersOnlyWhileTheOwnerLivesAndItsGenerationHolds) {
+    struct Case {
+        const char* name;
+        bool destroyOwner;
+        bool moveGeneration;
+        bool fails;
+        std::optional<int> answered;
+        bool handled;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"current", false, false, false, 7, false, false},
+        {"failed while current", false, false, true, std::nullopt, true, false},
+        {"owner destroyed while waiting", true, false, false, std::nullopt, false, false},
+        {"stale generation", false, true, false, std::nullopt, false, false},
+        {"failed after the owner went", true, false, true, std::nullopt, false, true},
+        {"failed under a stale generation", false, true, true, std::nullopt, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logged.clear();
+        auto owner = std::make_unique<QObject>();
+        int generation = 1;
+        const int asked = generation;
+        Pending pending;
+        std::vector<std::string> failures;
+        bool ended = false;
+        std::optional<int> answered;
+        detach([](Pending& p, QObject* who, int& now, int then, std::vector<std::string>& told,
+                  std::optional<int>& out, bool& end) -> QCoro::Task<void> {
+            // Named, as the callers write them (see Async.h).
+            const Guard current(who, [&now, then] { return now == then; });
+            const auto tell = [&told](std::exception_ptr failure) {
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception& error) {
+                    told.emplace_back(error.what());
+                }
+            };
+            const Guarded<int> answer = co_await awaitGuarded(p.answer(), current, tell);
+            out = answer ? std::optional<int>(*answer) : std::nullopt;
+            end = true;
+        }(pending, owner.get(), generation, asked, failures, answered, ended));
+
+        if (c.destroyOwner) {
+            owner.reset();
+        }
+        if (c.moveGeneration) {
+            ++generation;
+        }
+        c.fails ? pending.fail("recusado") : pending.succeed(7);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(answered, c.answered);
+        EXPECT_EQ(failures, c.handled ? std::vector<std::string>{"recusado"} : std::vector<std::string>{});
+        EXPECT_EQ(logged.size(), c.logged ? 1u : 0u);
+        if (c.logged && !logged.empty()) {
+            EXPECT_NE(logged.front().find("recusado"), std::string::npos) << logged.front();
+        }
+    }
+}
+
+TEST_F(AwaitGuarded, ATaskWithoutValueAnswersThatItWentOnAndAFailureWithoutHandlerIsLogged) {
+    QObject owner;
+    Pending ok;
+    Pending refused;
+    std::optional<bool> wentOn;
+    std::optional<bool> wentOnAfterFailure;
+    detach([](Pending& p, QObject* who, std::optional<bool>& out) -> QCoro::Task<void> {
+        const Guard alive(who);
+        out = (co_await awaitGuarded(p.done(), alive)).has_value();
+    }(ok, &owner, wentOn));
+    detach([](Pending& p, QObject* who, std::optional<bool>& out) -> QCoro::Task<void> {
+        const Guard alive(who);
+        out = (co_await awaitGuarded(p.done(), alive)).has_value();
+    }(refused, &owner, wentOnAfterFailure));
+    ok.succeed(0);
+    refused.fail("sem resposta");
+    EXPECT_EQ(wentOn, true);
+    EXPECT_EQ(wentOnAfterFailure, false);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged.front().find("sem resposta"), std::string::npos);
+}
+
+} // namespace
+} // namespace orvane::platform
