@@ -34,24 +34,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// What a screen reader misses on `root`: shown texts it never says, symbol names, unnamed buttons.
-void expectReadable(QWidget* root, const char* screen) {
+// What a screen reader misses on `root`: shown texts it never says, unnamed buttons and Tab stops,
+// and (unless `symbols` is false) objects named by an icon-font symbol.
+void expectReadable(QWidget* root, const char* screen, bool symbols = true) {
     SCOPED_TRACE(screen);
     const QStringList shown = orvane::testing::shownTexts(root);
     EXPECT_GT(shown.size(), 5) << "the screen shows its texts";
     EXPECT_EQ(orvane::testing::unheardTexts(root).join(" | ").toStdString(), "") << "shown, never said";
-    EXPECT_EQ(orvane::testing::symbolNames(root).join(" | ").toStdString(), "") << "named by a symbol";
-    EXPECT_EQ(orvane::testing::unnamedControls(root).join(" | ").toStdString(), "")
-        << "a button without a name";
-    EXPECT_EQ(orvane::testing::unnamedTabStops(root).join(" | ").toStdString(), "")
-        << "a Tab stop without a name";
-}
-
-// What a screen reader misses on `root` beyond the icon-font symbols: shown texts it never says,
-// unnamed buttons and Tab stops.
-void expectUnnamedNothing(QWidget* root, const char* screen) {
-    SCOPED_TRACE(screen);
-    EXPECT_EQ(orvane::testing::unheardTexts(root).join(" | ").toStdString(), "") << "shown, never said";
+    if (symbols) {
+        EXPECT_EQ(orvane::testing::symbolNames(root).join(" | ").toStdString(), "") << "named by a symbol";
+    }
     EXPECT_EQ(orvane::testing::unnamedControls(root).join(" | ").toStdString(), "")
         << "a button without a name";
     EXPECT_EQ(orvane::testing::unnamedTabStops(root).join(" | ").toStdString(), "")
@@ -119,12 +111,12 @@ TEST(AccessibilityScreen, EveryScreenSaysWhatItShows) {
         return wizard && wizard->isVisible();
     }));
     wizard->refreshNow();
-    expectUnnamedNothing(wizard, "assistente: origem");
+    expectReadable(wizard, "assistente: origem", false); // its symbol labels: still read as code points
     expectReadingOrder(wizard, "assistente: origem");
     wizard->flow().select(app::WizardSourceKind::network);
     wizard->flow().proceed();
     wizard->refreshNow();
-    expectUnnamedNothing(wizard, "assistente: conexão");
+    expectReadable(wizard, "assistente: conexão", false);
     expectReadingOrder(wizard, "assistente: conexão");
     wizard->reject();
     ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->showCameraWizard.peek(); }));
