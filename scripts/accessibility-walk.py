@@ -3,12 +3,15 @@
 screen and says what it holds.
 
 It goes through the screens as an operator would, pressing the header's buttons through the
-accessibility bus itself: "Observar", "Eventos" (and a review, opened with a double click on the
-first row), "Aprendizado", "Estação", then the settings ("Ajustes") and each of their tabs. For
+accessibility bus itself: "Observar" (with its region editor, opened with "Áreas", and the camera
+wizard, opened with "Adicionar câmera", on its first two steps), "Eventos" (and a review, opened
+with a double click on the first row), "Aprendizado", "Estação", then the settings ("Ajustes") and
+each of their tabs. For
 each screen it writes the tree (role, name, description of every object shown) to NAME.txt in the
 output folder and a picture of the display to NAME.png, to be read side by side. It fails when an
-object is named by an icon-font symbol (a private-use character), when a button is announced
-without a name, or when a screen cannot be reached.
+object is named by an icon-font symbol (a private-use character), when a button or any other
+object that takes the keyboard focus is announced without a name, or when a screen cannot be
+reached.
 
 Run it on a display with a session bus and the accessibility bus, with Orvane started on it with
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, for example:
@@ -57,6 +60,21 @@ def children(node):
 def showing(node):
     try:
         return node.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+def shown_text(node):
+    try:
+        t = node.queryText()
+        return t.getText(0, min(t.characterCount, 400))
+    except NotImplementedError:
+        return ""
+
+
+def focusable(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_FOCUSABLE)
     except Exception:
         return False
 
@@ -152,6 +170,8 @@ def dump(app, screen, out_dir, faults, settle):
                 faults.append(f"{where} is named by an icon-font symbol")
             if node.getRole() in BUTTON_ROLES and not name.strip():
                 faults.append(f"{where} has no name")
+            elif focusable(node) and not name.strip() and not shown_text(node).strip():
+                faults.append(f"{where} takes the focus without a name")
     with open(os.path.join(out_dir, screen + ".txt"), "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
     subprocess.run(["import", "-window", "root", os.path.join(out_dir, screen + ".png")], check=False)
@@ -168,10 +188,36 @@ def main():
     app = application(args.app, 60)
     faults = []
 
-    for screen, button in (("observar", "Observar"), ("eventos", "Eventos")):
-        if not press(app, button):
-            faults.append(f"no button {button!r} to reach {screen}")
-        dump(app, screen, args.out, faults, args.settle)
+    if not press(app, "Observar"):
+        faults.append("no button 'Observar' to reach observar")
+    dump(app, "observar", args.out, faults, args.settle)
+
+    # The region editor over the live picture, left with its "Cancelar".
+    if not press(app, "Áreas"):
+        faults.append("no button 'Áreas' to open the region editor")
+    else:
+        dump(app, "editor-regioes", args.out, faults, args.settle)
+        if not press(app, "Cancelar"):
+            faults.append("no button 'Cancelar' to leave the region editor")
+        time.sleep(args.settle)
+
+    # The camera wizard: its origin step, then the connection step of a network camera; left with
+    # its "Cancelar".
+    if not press(app, "Adicionar câmera"):
+        faults.append("no button 'Adicionar câmera' to open the camera wizard")
+    else:
+        dump(app, "assistente-origem", args.out, faults, args.settle)
+        if not press(app, "Rede / Wi-Fi", BUTTON_ROLES | {pyatspi.ROLE_LIST_ITEM}):
+            faults.append("no choice 'Rede / Wi-Fi' in the camera wizard")
+        press(app, "Continuar")
+        dump(app, "assistente-conexao", args.out, faults, args.settle)
+        if not press(app, "Cancelar"):
+            faults.append("no button 'Cancelar' to leave the camera wizard")
+        time.sleep(args.settle)
+
+    if not press(app, "Eventos"):
+        faults.append("no button 'Eventos' to reach eventos")
+    dump(app, "eventos", args.out, faults, args.settle)
 
     # A review: a double click on the first row of the catalogue.
     row = find(app, lambda n: n.getRole() in (pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TABLE_CELL) and bool(n.name))

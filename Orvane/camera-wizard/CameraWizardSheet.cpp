@@ -74,6 +74,7 @@ CameraWizardSheet::CameraWizardSheet(app::AppModel& model, std::optional<records
     column->addWidget(divider(this));
 
     scroll_ = new QScrollArea(this);
+    scroll_->setFocusPolicy(Qt::NoFocus); // it only scrolls: not a Tab stop
     scroll_->setObjectName("wizardScroll");
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -282,6 +283,8 @@ void CameraWizardSheet::refreshHeader() {
         const QColor ink = done ? Theme::cyan() : isCurrent ? QColor(0, 0, 0, 204) : Theme::textTertiary();
         mark.circle->setFont(done ? Symbols::font(10) : Typography::systemFont(10, QFont::Bold));
         mark.circle->setText(done ? Symbols::glyph("checkmark"_sym) : QString::number(i + 1));
+        mark.circle->setAccessibleName(done ? QStringLiteral("Etapa %1 concluída").arg(i + 1)
+                                            : QStringLiteral("Etapa %1").arg(i + 1));
         mark.circle->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 11px;")
                                        .arg(fill.name(QColor::HexArgb), ink.name(QColor::HexArgb)));
         QFont labelFont = Typography::callout();

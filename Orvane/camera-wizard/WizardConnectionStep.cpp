@@ -100,8 +100,10 @@ QWidget* CameraWizardSheet::buildConnectionStep() {
     auto* nameColumn = new QVBoxLayout(nameBox);
     nameColumn->setContentsMargins(0, 0, 0, 0);
     nameColumn->setSpacing(4);
-    nameColumn->addWidget(fieldLabel(QStringLiteral("Nome da câmera"), nameBox));
+    QLabel* nameLabel = fieldLabel(QStringLiteral("Nome da câmera"), nameBox);
+    nameColumn->addWidget(nameLabel);
     nameField_ = lineField(QStringLiteral("Ex.: Céu do quintal"), nameBox, "nameField");
+    nameLabel->setBuddy(nameField_); // the field is read by its title
     connect(nameField_, &QLineEdit::textEdited, this, [this](const QString& text) {
         flow_->editDraft([&](CameraWizardDraft& d) { d.name = text.toStdString(); }, false);
     });
@@ -288,6 +290,7 @@ QWidget* CameraWizardSheet::buildAddressSection() {
         textLabel(QString(), Typography::caption(), Theme::textSecondary(), group, "currentAddress");
     groupColumn->addWidget(currentAddress_);
     addressField_ = lineField(QString(), group, "addressField");
+    addressLabel_->setBuddy(addressField_); // the field is read by its title
     connect(addressField_, &QLineEdit::textEdited, this, [this](const QString& text) {
         flow_->editDraft([&](CameraWizardDraft& d) { d.url = text.toStdString(); }, true);
     });

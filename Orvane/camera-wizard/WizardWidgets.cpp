@@ -2,6 +2,7 @@
 
 #include "camera-wizard/WizardFlow.h"
 #include "presentation/Theme.h"
+#include "widgets/AccessibleView.h"
 #include "widgets/FocusRing.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
@@ -31,6 +32,9 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, Q
     setLabelColor(label, color);
     if (objectName) {
         label->setObjectName(objectName);
+    }
+    if (font.family() == widgets::Symbols::font(12).family()) {
+        widgets::AccessibleView::markSymbolOnly(label); // a symbol: never read as a code point
     }
     return label;
 }

@@ -328,6 +328,7 @@ void EventCatalogView::build() {
     filters->setSpacing(10);
     search_ = new QLineEdit;
     search_->setObjectName("search");
+    search_->setAccessibleName(QStringLiteral("Buscar eventos"));
     search_->setPlaceholderText(QStringLiteral("Buscar evento, câmera ou classificação"));
     search_->setClearButtonEnabled(true);
     search_->setMinimumWidth(220);
@@ -378,6 +379,7 @@ void EventCatalogView::build() {
     auto* list = new EventCatalogList(table_);
     list_ = list;
     list_->setObjectName("eventList");
+    list_->setAccessibleName(QStringLiteral("Eventos"));
     list_->setFrameShape(QFrame::NoFrame);
     list->setRowSize(EventCatalogColumns::minimumWidth(), EventCatalogDelegate::rowHeight);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -139,6 +139,7 @@ EventInspector::~EventInspector() = default;
 void EventInspector::build() {
     auto* layout = stack(this, 0);
     scroll_ = new QScrollArea(this);
+    scroll_->setFocusPolicy(Qt::NoFocus); // it only scrolls: not a Tab stop
     scroll_->setObjectName("inspectorScroll");
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);

@@ -64,9 +64,10 @@ QVariant EventListModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleDescriptionRole: {
         // The rest of what the row shows of the event itself, as a screen reader reads it after the title.
         const CatalogRowTexts::Time time = CatalogRowTexts::time(*event);
-        const std::string said = CatalogRowTexts::description(*event) + " · " +
-                                 CatalogRowTexts::mediaSummary(*event) + " · " + time.line + " " +
-                                 time.caption + " · " + CatalogRowTexts::review(*event).text;
+        const std::string said =
+            CatalogRowTexts::description(*event) + " · " + CatalogRowTexts::mediaSummary(*event) + " · " +
+            time.line + " " + time.caption + " · " + CatalogRowTexts::camera(*event, model_.sources.peek()) +
+            " · " + model_.durationText(*event) + " · " + CatalogRowTexts::review(*event).text;
         return QString::fromStdString(said);
     }
     default:

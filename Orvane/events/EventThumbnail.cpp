@@ -263,6 +263,11 @@ void EventThumbnailView::setEvent(const records::Event& event) {
     update();
 }
 
+QString EventThumbnailView::accessibleDescription() const {
+    return keyframe_ ? QString::fromStdString(EventThumbnail::tagText(*keyframe_))
+                     : QStringLiteral("Sem quadro");
+}
+
 void EventThumbnailView::ask() {
     if (!keyframe_ || path_.isEmpty() || !isVisible()) {
         return;

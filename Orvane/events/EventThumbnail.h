@@ -69,6 +69,8 @@ public:
     // An image, named by whether it shows a keyframe.
     QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
     QString accessibleText() const override { return {}; }
+    // The tag drawn over the picture ("Durante"), or the placeholder's "Sem quadro".
+    QString accessibleDescription() const override;
     ~EventThumbnailView() override;
 
     void setEvent(const records::Event& event);

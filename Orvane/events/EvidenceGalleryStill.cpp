@@ -112,6 +112,7 @@ KeyframeImageBlock::KeyframeImageBlock(app::AppModel& model, const records::Even
     badgeLayout->addWidget(badgeText_);
     badge_->setVisible(!badge.isEmpty());
     outline_ = new Outline(this);
+    adopt(this);
 }
 
 int KeyframeImageBlock::heightForWidth(int width) const {

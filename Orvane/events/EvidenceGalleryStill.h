@@ -6,6 +6,7 @@
 
 #include "records/Event.h"
 #include "records/Keyframe.h"
+#include "widgets/AccessibleView.h"
 
 #include <QString>
 #include <QWidget>
@@ -39,9 +40,12 @@ public:
 };
 
 // The still of one keyframe with a badge.
-class KeyframeImageBlock : public QWidget {
+class KeyframeImageBlock : public QWidget, public widgets::AccessibleView {
     Q_OBJECT
 public:
+    // An image named "Quadro-chave do evento"; its badge is a text of its own inside it.
+    QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
+    QString accessibleText() const override { return QStringLiteral("Quadro-chave do evento"); }
     // `badgeInset` from the bottom-left corner; `badgePadding` left/right and top/bottom.
     KeyframeImageBlock(app::AppModel& model, const records::Event& event, const std::string& keyframeName,
                        const QString& badge, int badgeInset, QMargins badgePadding,

@@ -61,6 +61,7 @@ MemoryInspector::MemoryInspector(app::AppModel& model, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* area = new QScrollArea(this);
+    area->setFocusPolicy(Qt::NoFocus); // it only scrolls: not a Tab stop
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -52,6 +52,7 @@ constexpr std::array<std::pair<MemoryTab, const char*>, 3> tabLabels{{
 
 QScrollArea* scrollArea(QWidget* content, QWidget* parent) {
     auto* area = new QScrollArea(parent);
+    area->setFocusPolicy(Qt::NoFocus); // it only scrolls: not a Tab stop
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -98,6 +99,7 @@ MemoryView::MemoryView(app::AppModel& model, QWidget* parent)
     headerRow->addStretch(1);
     search_ = new QLineEdit(header);
     search_->setObjectName("memorySearch");
+    search_->setAccessibleName(QStringLiteral("Buscar regras"));
     search_->setPlaceholderText(QStringLiteral("Buscar regra"));
     search_->setFixedWidth(220);
     connect(search_, &QLineEdit::textEdited, this,
@@ -182,6 +184,7 @@ void MemoryView::buildRulesPage(QWidget* page) {
 
     table_ = new QTableView(rulesStack_);
     table_->setObjectName("rulesTable");
+    table_->setAccessibleName(QStringLiteral("Regras aprendidas"));
     tableModel_ = new PatternTableModel(table_);
     table_->setModel(tableModel_);
     table_->setItemDelegate(new PatternRowDelegate(table_));

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
+#include <algorithm>
 
 namespace orvane::memory {
 
@@ -15,6 +17,23 @@ ZoneCanvas::ZoneCanvas(QWidget* parent)
     setObjectName("zoneCanvas");
     setFixedSize(areaWidth, areaHeight);
     setCursor(Qt::CrossCursor);
+    adopt(this);
+}
+
+QString ZoneCanvas::accessibleDescription() const {
+    QStringList said;
+    if (!frame_) {
+        said.append(QStringLiteral("Sem quadro disponível"));
+    }
+    const auto drawn = std::count_if(zones_.begin(), zones_.end(), records::isZoneDrawn);
+    if (drawn > 0) {
+        said.append(drawn == 1 ? QStringLiteral("1 zona") : QStringLiteral("%1 zonas").arg(drawn));
+    }
+    if (!points_.empty()) {
+        said.append(points_.size() == 1 ? QStringLiteral("1 ponto desenhado")
+                                        : QStringLiteral("%1 pontos desenhados").arg(points_.size()));
+    }
+    return said.join(QStringLiteral(", "));
 }
 
 QColor ZoneCanvas::systemOrange() {
@@ -30,6 +49,7 @@ void ZoneCanvas::setInputs(std::optional<QImage> frame, std::vector<records::Pat
     frame_ = std::move(frame);
     zones_ = std::move(zones);
     points_ = std::move(points);
+    nameChanged(this);
     update();
 }
 

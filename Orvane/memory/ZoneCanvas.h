@@ -4,6 +4,7 @@
 // given and reports clicks in its own coordinates.
 
 #include "records/Pattern.h"
+#include "widgets/AccessibleView.h"
 
 #include <QImage>
 #include <QPointF>
@@ -14,9 +15,14 @@
 
 namespace orvane::memory {
 
-class ZoneCanvas : public QWidget {
+class ZoneCanvas : public QWidget, public widgets::AccessibleView {
     Q_OBJECT
 public:
+    // An image named "Quadro da cena"; its description says what is drawn on it: the placeholder's
+    // text without a picture, the zones outlined and the points of the drawing.
+    QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
+    QString accessibleText() const override { return QStringLiteral("Quadro da cena"); }
+    QString accessibleDescription() const override;
     static constexpr int areaWidth = 620;
     static constexpr int areaHeight = 380;
 

@@ -258,6 +258,7 @@ ZoneEditorView::ZoneEditorView(app::AppModel& model, std::string sceneID, QWidge
     listColumn_->setContentsMargins(0, 0, 0, 0);
     listColumn_->setSpacing(8);
     listArea_ = new QScrollArea(this);
+    listArea_->setFocusPolicy(Qt::NoFocus); // it only scrolls: not a Tab stop
     listArea_->setWidgetResizable(true);
     listArea_->setFrameShape(QFrame::NoFrame);
     listArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -162,6 +162,7 @@ ObserveOverviewInspector::ObserveOverviewInspector(app::AppModel& model, Page pa
     column->addWidget(pages_);
 
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus); // it only scrolls: not a Tab stop
     scroll->setObjectName("overviewScroll");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -274,6 +274,9 @@ void OverlayCanvas::drawObservations(QPainter& painter, const OverlayMapping& ma
 
 void OverlayCanvas::label(QPainter& painter, QPointF anchor, const QString& text, const QFont& font,
                           const QColor& color) const {
+    if (drawnLabels != nullptr) {
+        drawnLabels->append(text);
+    }
     if (labels != nullptr) {
         labels->draw(painter, anchor, text, font, color);
     } else {

@@ -18,6 +18,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <string>
@@ -60,6 +61,9 @@ struct OverlayCanvas {
     // Where the labels' laid-out texts are kept between paints; without it each label is laid out
     // as it is drawn.
     presentation::MarkPainter::LabelCache* labels = nullptr;
+    // Where `draw` tells the labels it drew (tracks' and stars' names), for the view to read them
+    // to assistive technology; none: not told.
+    QStringList* drawnLabels = nullptr;
 
     // Draws into an area of `size` whose top-left corner is the painter's origin. `regions`, when
     // given, draws the regions in their place (from a layer drawn once, `drawRegions`).

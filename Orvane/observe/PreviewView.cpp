@@ -333,6 +333,7 @@ PreviewView::PreviewView(QWidget* parent)
     starsCaption_->setAttribute(Qt::WA_TransparentForMouseEvents);
     stackLayers();
     refresh();
+    adopt(this);
 }
 
 void PreviewView::stackLayers() {
@@ -732,6 +733,7 @@ void PreviewView::paintEvent(QPaintEvent*) {
     handPictureArea(); // the screen, and with it the device pixel ratio, may have changed
     QPainter painter(this);
     const QRectF area = rect();
+    QStringList drawn;
     if (!hasPicture()) {
         FrameLayerView{}.paint(painter, area);
     } else {
@@ -747,11 +749,16 @@ void PreviewView::paintEvent(QPaintEvent*) {
             fallbackRegions(frame),
             inputs_.prefs.showStars ? chosenStars() : std::nullopt,
             &labels_,
+            &drawn,
         };
         FrameLayerView{frame.image, frame.sentSize()}.paint(painter, area);
         canvas.draw(painter, area.size(), [&](QPainter& on, const OverlayMapping& regionsMap) {
             regions_.paint(on, canvas, regionsMap);
         });
+    }
+    if (drawn != drawnLabels_) {
+        drawnLabels_ = std::move(drawn);
+        nameChanged(this);
     }
     // The rounded corners, with what lies beyond them (the view paints every pixel of its own), and
     // the outline over everything.

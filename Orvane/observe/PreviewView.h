@@ -16,6 +16,7 @@
 #include "observe/OverlayCanvas.h"
 #include "records/OverlayStars.h"
 #include "records/SceneRegion.h"
+#include "widgets/AccessibleView.h"
 
 #include <QImage>
 #include <QPointF>
@@ -90,10 +91,17 @@ private:
     QPointF at_;
 };
 
-class PreviewView : public QWidget {
+class PreviewView : public QWidget, public widgets::AccessibleView {
     Q_OBJECT
 
 public:
+    // An image named "Imagem ao vivo do céu"; the labels drawn over the picture at its last paint
+    // (the tracks' and the stars' names) are its description. The badges, chips, caption and
+    // placeholder are children of their own.
+    QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
+    QString accessibleText() const override { return QStringLiteral("Imagem ao vivo do céu"); }
+    QString accessibleDescription() const override { return drawnLabels_.join(QStringLiteral(", ")); }
+
     // What the live picture reads of the application model.
     struct Inputs {
         std::optional<connection::PreviewFrame> latestFrame;
@@ -197,6 +205,7 @@ private:
     PictureOutline outline_;
     RegionLayer regions_;
     presentation::MarkPainter::LabelCache labels_;
+    QStringList drawnLabels_;
 
     QWidget* placeholder_;
     widgets::PaintedText* placeholderSymbol_;

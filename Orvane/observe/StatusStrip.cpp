@@ -90,6 +90,7 @@ public:
         : QScrollArea(parent)
         , left_(new EdgeFade(Qt::LeftEdge, this))
         , right_(new EdgeFade(Qt::RightEdge, this)) {
+        setFocusPolicy(Qt::NoFocus); // it only scrolls: not a Tab stop
         connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { placeFades(); });
         connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeFades(); });
     }

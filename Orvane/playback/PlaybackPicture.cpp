@@ -273,6 +273,17 @@ PlaybackPicture::PlaybackPicture(widgets::RemoteImageModel images, QWidget* pare
     tracking_->hide();
     border_ = new Border(this);
     layOut();
+    adopt(this);
+}
+
+QString PlaybackPicture::accessibleText() const {
+    return QStringLiteral("Vídeo do evento");
+}
+
+QString PlaybackPicture::accessibleDescription() const {
+    return overlay_->isVisibleTo(this) && inputs_.overlay
+               ? QString::fromStdString(inputs_.overlay->ringLabel())
+               : QString();
 }
 
 void PlaybackPicture::setInputs(PictureInputs in, std::function<void(const std::string&)> onDisplayReady) {
@@ -347,6 +358,7 @@ void PlaybackPicture::setInputs(PictureInputs in, std::function<void(const std::
 
     overlay_->setVisible(playerRow && i.overlay.has_value());
     overlay_->setCanvas(playerRow ? i.overlay : std::nullopt);
+    nameChanged(this);
 
     badgeLayer_->setVisible(i.badges);
     stateChip_->setText(QString::fromUtf8(i.playing ? "REPLAY REPRODUZINDO" : "REPLAY PAUSADO"));

@@ -7,6 +7,7 @@
 #include "playback/PlaybackRules.h"
 #include "playback/ReplayOverlayCanvas.h"
 #include "player/ReplayGeometry.h"
+#include "widgets/AccessibleView.h"
 #include "widgets/RemoteImage.h"
 
 #include <QColor>
@@ -70,10 +71,16 @@ struct PictureInputs {
     std::optional<QRectF> trackingRect; // present while the pointer is tracked for the lens
 };
 
-class PlaybackPicture final : public QWidget {
+class PlaybackPicture final : public QWidget, public widgets::AccessibleView {
     Q_OBJECT
 public:
     PlaybackPicture(widgets::RemoteImageModel images, QWidget* parent = nullptr);
+
+    // An image named "Vídeo do evento"; the label of the replayed track drawn over it is its
+    // description. The texts of its badges, pills and messages are children of their own.
+    QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
+    QString accessibleText() const override;
+    QString accessibleDescription() const override;
 
     void setInputs(PictureInputs inputs, std::function<void(const std::string&)> onDisplayReady);
 

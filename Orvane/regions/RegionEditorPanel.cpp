@@ -135,6 +135,7 @@ RegionEditorPanel::RegionEditorPanel(app::AppModel& model, QWidget* parent)
     column->addLayout(listRow);
 
     listScroll_ = new QScrollArea(this);
+    listScroll_->setFocusPolicy(Qt::NoFocus); // it only scrolls: not a Tab stop
     listScroll_->setObjectName(QStringLiteral("regionList"));
     listScroll_->setFrameShape(QFrame::NoFrame);
     listScroll_->setWidgetResizable(true);

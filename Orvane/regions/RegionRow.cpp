@@ -74,6 +74,7 @@ void RegionRow::setRegion(const records::SceneRegion& region, const std::string&
     const bool on = records::isRegionEnabled(region);
     swatch_->setColor(RegionSwatch::kindColor(records::isSkyRegion(region)));
     name_->setText(name(region));
+    enabled_->setAccessibleName(QStringLiteral("Ativar ") + name(region)); // the switch is read with its area
     detail_->setText(detail(region));
     enabled_->setChecked(on);
     enabled_->setToolTip(on ? QStringLiteral("Marcada: vale na cena")

@@ -56,6 +56,7 @@ ReviewInspector::ReviewInspector(app::AppModel& model, std::string eventID, QWid
     setObjectName("reviewInspector");
     auto* outer = stack(this, 0);
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus); // it only scrolls: not a Tab stop
     scroll_ = scroll;
     scroll->setObjectName("reviewInspectorScroll");
     scroll->setFrameShape(QFrame::NoFrame);
@@ -129,6 +130,7 @@ ReviewInspector::ReviewInspector(app::AppModel& model, std::string eventID, QWid
                                     Theme::textSecondary(), form_));
     note_ = new QPlainTextEdit(form_);
     note_->setObjectName("reviewNote");
+    note_->setAccessibleName(QStringLiteral("Nota (opcional)"));
     note_->setFont(Typography::body());
     note_->setMinimumHeight(70);
     note_->setMaximumHeight(120);

@@ -41,6 +41,7 @@ class ReviewScroll : public QScrollArea {
 public:
     explicit ReviewScroll(QWidget* parent)
         : QScrollArea(parent) {
+        setFocusPolicy(Qt::NoFocus); // it only scrolls: not a Tab stop
         QScrollBar* bar = verticalScrollBar();
         connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
             if (!restoring_) {

@@ -203,6 +203,7 @@ SensitivityControl::SensitivityControl(app::AppModel& model, bool showHeading, Q
     QWidget* controls = buildControls();
     if (showHeading_) {
         auto* scroll = new QScrollArea(this);
+        scroll->setFocusPolicy(Qt::NoFocus); // it only scrolls: not a Tab stop
         scroll->setObjectName("sensitivityScroll");
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);

@@ -31,6 +31,7 @@ FormPage* FormPage::filling(QWidget* tab) {
 
 FormPage::FormPage(QWidget* parent)
     : QScrollArea(parent) {
+    setFocusPolicy(Qt::NoFocus); // it only scrolls: not a Tab stop
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -86,6 +86,7 @@ NoticeCenterPopover::NoticeCenterPopover(app::AppModel& model, QWidget* parent)
     emptyBox->addWidget(emptyText);
 
     scroll_ = new QScrollArea(this);
+    scroll_->setFocusPolicy(Qt::NoFocus); // it only scrolls: not a Tab stop
     scroll_->setObjectName("list");
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);

@@ -84,6 +84,7 @@ SceneTab::SceneTab(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs
     outer->addWidget(readOnlyNote_);
     auto* scroll = new QScrollArea(this);
     scroll_ = scroll;
+    scroll->setFocusPolicy(Qt::NoFocus); // it only scrolls: not a Tab stop
     scroll->setObjectName("sceneScroll");
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -73,6 +73,7 @@ SourcesTab::SourcesTab(app::AppModel& model, QWidget* parent)
     stack->addWidget(emptyBox_, 1);
 
     scroll_ = new QScrollArea(this);
+    scroll_->setFocusPolicy(Qt::NoFocus); // it only scrolls: not a Tab stop
     scroll_->setObjectName("sourcesScroll");
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);

@@ -25,6 +25,7 @@ StationInspector::StationInspector(app::AppModel& model, std::shared_ptr<Station
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
     scroll_ = scroll;
+    scroll->setFocusPolicy(Qt::NoFocus); // it only scrolls: not a Tab stop
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

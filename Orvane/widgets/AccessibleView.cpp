@@ -34,6 +34,10 @@ public:
             const QString given = widget()->accessibleName();
             return given.isEmpty() ? AccessibleView::withoutSymbols(view_->accessibleText()) : given;
         }
+        case QAccessible::Description: {
+            const QString given = widget()->accessibleDescription();
+            return given.isEmpty() ? AccessibleView::withoutSymbols(view_->accessibleDescription()) : given;
+        }
         default:
             return QAccessibleWidget::text(t);
         }
@@ -43,9 +47,14 @@ private:
     const AccessibleView* view_;
 };
 
+constexpr const char* kSymbolOnly = "orvaneSymbolOnly";
+
 QAccessibleInterface* accessibleViewFactory(const QString&, QObject* object) {
     if (object == nullptr || !object->isWidgetType()) {
         return nullptr;
+    }
+    if (object->property(kSymbolOnly).toBool()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
     }
     const auto* view = dynamic_cast<const AccessibleView*>(object);
     return view ? new AccessibleViewInterface(static_cast<QWidget*>(object), view) : nullptr;
@@ -69,12 +78,31 @@ QString AccessibleView::withoutSymbols(const QString& text) {
     return out.trimmed();
 }
 
-void AccessibleView::adopt(QWidget* self) {
+namespace {
+
+void installViewFactory() {
     static const bool installed = [] {
         QAccessible::installFactory(accessibleViewFactory);
         return true;
     }();
     (void)installed;
+}
+
+} // namespace
+
+void AccessibleView::markSymbolOnly(QWidget* widget) {
+    installViewFactory();
+    widget->setProperty(kSymbolOnly, true);
+    // An interface made for it already (as a plain label) is dropped: the next one is made anew.
+    if (QAccessible::isActive()) {
+        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget)) {
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        }
+    }
+}
+
+void AccessibleView::adopt(QWidget* self) {
+    installViewFactory();
     if (!QAccessible::isActive()) {
         return;
     }

@@ -22,8 +22,14 @@ public:
     virtual QAccessible::Role accessibleRole() const = 0;
     // The view's whole text (symbols of the icon font are dropped from it).
     virtual QString accessibleText() const = 0;
+    // What the view draws beside its name (the texts painted inside a picture), read after it.
+    virtual QString accessibleDescription() const { return {}; }
     // Whether the view shows work going on (a spinner).
     virtual bool accessibleBusy() const { return false; }
+
+    // Makes `widget` (a label that shows only a symbol of the icon font) an image without a name,
+    // so its code point is never read; call before it is first shown.
+    static void markSymbolOnly(QWidget* widget);
 
     // `text` without the icon font's symbols (Unicode's private-use characters), trimmed.
     static QString withoutSymbols(const QString& text);

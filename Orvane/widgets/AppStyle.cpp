@@ -1,6 +1,7 @@
 #include "widgets/AppStyle.h"
 
 #include "presentation/Theme.h"
+#include "widgets/ReadingOrder.h"
 #include "widgets/WheelGuard.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@ AppStyle::AppStyle()
 void AppStyle::apply() {
     QApplication::setStyle(new AppStyle);
     QApplication::setPalette(Theme::darkPalette());
+    ReadingOrder::install();
 }
 
 void AppStyle::polish(QWidget* widget) {

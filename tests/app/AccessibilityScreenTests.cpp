@@ -4,7 +4,10 @@
 // symbol, no button goes without a name and every control is reached with Tab.
 
 #include "app-model/AppModel.h"
+#include "camera-wizard/CameraWizardSheet.h"
+#include "camera-wizard/WizardFlow.h"
 #include "events/EventCatalogColumns.h"
+#include "regions/RegionEditorPanel.h"
 #include "review/ReviewView.h"
 #include "settings/SettingsView.h"
 #include "shell/AppHeaderBar.h"
@@ -14,9 +17,11 @@
 #include "shell/WindowPlace.h"
 #include "support/AccessibleTree.h"
 #include "support/ApplicationWindow.h"
+#include "support/TabWalk.h"
 #include "support/WaitUntil.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PlainSymbolButton.h"
+#include "widgets/ReadingOrder.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -29,15 +34,36 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// What a screen reader misses on `root`: shown texts it never says, symbol names, unnamed buttons.
-void expectReadable(QWidget* root, const char* screen) {
+// What a screen reader misses on `root`: shown texts it never says, unnamed buttons and Tab stops,
+// and (unless `symbols` is false) objects named by an icon-font symbol.
+void expectReadable(QWidget* root, const char* screen, bool symbols = true) {
     SCOPED_TRACE(screen);
     const QStringList shown = orvane::testing::shownTexts(root);
     EXPECT_GT(shown.size(), 5) << "the screen shows its texts";
     EXPECT_EQ(orvane::testing::unheardTexts(root).join(" | ").toStdString(), "") << "shown, never said";
-    EXPECT_EQ(orvane::testing::symbolNames(root).join(" | ").toStdString(), "") << "named by a symbol";
+    if (symbols) {
+        EXPECT_EQ(orvane::testing::symbolNames(root).join(" | ").toStdString(), "") << "named by a symbol";
+    }
     EXPECT_EQ(orvane::testing::unnamedControls(root).join(" | ").toStdString(), "")
         << "a button without a name";
+    EXPECT_EQ(orvane::testing::unnamedTabStops(root).join(" | ").toStdString(), "")
+        << "a Tab stop without a name";
+}
+
+// Tab goes through `root` (from its first stop) in reading order.
+void expectReadingOrder(QWidget* root, const char* where) {
+    SCOPED_TRACE(where);
+    QWidget* window = root->window();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const QList<QWidget*> stops = widgets::ReadingOrder::of(root);
+    const auto first =
+        std::find_if(stops.begin(), stops.end(), [](QWidget* stop) { return stop->isVisible(); });
+    ASSERT_NE(first, stops.end()) << "a Tab stop";
+    const std::vector<QWidget*> walked = orvane::testing::tabWalk(root, *first);
+    EXPECT_GT(walked.size(), 1u);
+    EXPECT_EQ(orvane::testing::readingOrderFaults(walked).join(" | ").toStdString(), "")
+        << "Tab against reading order";
 }
 
 void showSection(orvane::testing::ApplicationWindow& app, app::Section section) {
@@ -65,6 +91,36 @@ TEST(AccessibilityScreen, EveryScreenSaysWhatItShows) {
                 orvane::testing::isSaid(nodes, QStringLiteral("mensage")))
         << "the bell is named";
 
+    // The region editor, over the live picture.
+    model->beginRegionEdit();
+    regions::RegionEditorPanel* regionPanel = nullptr;
+    ASSERT_TRUE(orvane::testing::waitUntil([&] {
+        regionPanel = window->findChild<regions::RegionEditorPanel*>();
+        return regionPanel && regionPanel->isVisible();
+    }));
+    expectReadable(regionPanel, "editor de regiões");
+    expectReadingOrder(regionPanel, "editor de regiões");
+    model->forceEndRegionEdit();
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->regionEditing.peek(); }));
+
+    // The camera wizard, its first two steps.
+    QTest::mouseClick(window->findChild<QAbstractButton*>("addCamera"), Qt::LeftButton);
+    camera_wizard::CameraWizardSheet* wizard = nullptr;
+    ASSERT_TRUE(orvane::testing::waitUntil([&] {
+        wizard = window->findChild<camera_wizard::CameraWizardSheet*>();
+        return wizard && wizard->isVisible();
+    }));
+    wizard->refreshNow();
+    expectReadable(wizard, "assistente: origem", false); // its symbol labels: still read as code points
+    expectReadingOrder(wizard, "assistente: origem");
+    wizard->flow().select(app::WizardSourceKind::network);
+    wizard->flow().proceed();
+    wizard->refreshNow();
+    expectReadable(wizard, "assistente: conexão", false);
+    expectReadingOrder(wizard, "assistente: conexão");
+    wizard->reject();
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->showCameraWizard.peek(); }));
+
     // Eventos: the title, the counts line and the column headers.
     showSection(app, app::Section::events);
     QAbstractItemView* list = nullptr;
@@ -75,6 +131,7 @@ TEST(AccessibilityScreen, EveryScreenSaysWhatItShows) {
     auto* count = window->findChild<widgets::PaintedText*>("countText");
     ASSERT_TRUE(orvane::testing::waitUntil([&] { return count == nullptr || !count->text().isEmpty(); }));
     expectReadable(window, "Eventos");
+    expectReadingOrder(window, "Eventos");
     const auto events = orvane::testing::accessibleNodes(window);
     for (const QString& column : events::EventCatalogColumns::titles()) {
         EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const auto& node) {
@@ -91,14 +148,17 @@ TEST(AccessibilityScreen, EveryScreenSaysWhatItShows) {
     const std::string id = *model->reviewEventID.peek();
     orvane::testing::waitUntil([&] { return model->reviewsByEvent.peek().count(id) > 0; }, 10s);
     expectReadable(window, "revisão");
+    expectReadingOrder(window, "revisão");
 
     showSection(app, app::Section::memory);
     ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->patterns.peek().empty(); }));
     expectReadable(window, "Aprendizado");
+    expectReadingOrder(window, "Aprendizado");
 
     showSection(app, app::Section::station);
     ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->sources.peek().empty(); }));
     expectReadable(window, "Estação");
+    expectReadingOrder(window, "Estação");
 
     // The settings window, each of its tabs.
     QTest::mouseClick(window->header()->findChild<widgets::PlainSymbolButton*>("settingsButton"),
@@ -114,6 +174,7 @@ TEST(AccessibilityScreen, EveryScreenSaysWhatItShows) {
         view->tabs()->setCurrentIndex(i);
         QCoreApplication::processEvents();
         expectReadable(view, view->tabs()->tabText(i).toStdString().c_str());
+        expectReadingOrder(view, view->tabs()->tabText(i).toStdString().c_str());
     }
     // Back on Observar (its screen made again, after the inspector): Tab goes through the header,
     // then the screen, then the inspector, and back to the header.

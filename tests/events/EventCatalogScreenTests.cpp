@@ -115,6 +115,19 @@ TEST_F(EventCatalogScreen, CountsCameraPickerAndEmptyStates) {
     for (const std::string& id : view->shownIDs()) {
         EXPECT_EQ(model->event(id)->sourceId, "src_norte");
     }
+    // A row read aloud says every column it shows, its camera and its duration too.
+    {
+        const QModelIndex first = view->proxy()->index(0, 0);
+        const records::Event* event = events::EventListModel::event(first);
+        ASSERT_NE(event, nullptr);
+        const QString said = first.data(Qt::AccessibleDescriptionRole).toString();
+        for (const std::string& column :
+             {events::CatalogRowTexts::camera(*event, model->sources.peek()), model->durationText(*event),
+              events::CatalogRowTexts::review(*event).text}) {
+            EXPECT_TRUE(said.contains(QString::fromStdString(column)))
+                << said.toStdString() << " lacks " << column;
+        }
+    }
     EXPECT_TRUE(view->countText().contains("exibidos entre"));
     cameras->setCurrentIndex(0);
     EXPECT_EQ(model->eventsSourceFilter.peek(), std::nullopt);

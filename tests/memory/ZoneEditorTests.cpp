@@ -8,6 +8,7 @@
 #include "platform/Async.h"
 #include "widgets/PaintedText.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -106,6 +107,15 @@ TEST_F(ZoneEditor, ThreeClicksThenSaveSendPolygonLevelAndActsOnAndTheListIsReadA
     clickAt(*editor, {558, 283});
     ASSERT_EQ(editor->points().size(), 3u);
     EXPECT_EQ(child<widgets::PaintedText>(*editor, "zonePointCount")->text(), "3 pontos (mín. 3)");
+    {
+        // Read aloud: an image, with what is drawn on it.
+        QAccessibleInterface* canvas =
+            QAccessible::queryAccessibleInterface(child<QWidget>(*editor, "zoneCanvas"));
+        ASSERT_NE(canvas, nullptr);
+        EXPECT_EQ(canvas->role(), QAccessible::Graphic);
+        EXPECT_EQ(canvas->text(QAccessible::Name), "Quadro da cena");
+        EXPECT_EQ(canvas->text(QAccessible::Description), "2 zonas, 3 pontos desenhados");
+    }
     EXPECT_FALSE(save->isEnabled()) << "\"ignorar\" needs the acknowledgement";
     child<QCheckBox>(*editor, "zoneAcknowledge")->click();
     ASSERT_TRUE(save->isEnabled());

@@ -12,6 +12,7 @@
 #include "support/Screenshots.h"
 #include "support/TestPaths.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
@@ -96,6 +97,16 @@ TEST_F(PlaybackScreen, AClipPlaysWithItsTrackDrawnAndTheLensOpensOverIt) {
     }));
     QCoreApplication::processEvents();
     save(*view, "playback-track");
+    // Read aloud: an image, with the label drawn beside the ring as its description.
+    {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(picture);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->role(), QAccessible::Graphic);
+        EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Vídeo do evento"));
+        const std::string label = picture->overlay()->canvas()->ringLabel();
+        EXPECT_FALSE(label.empty());
+        EXPECT_EQ(read->text(QAccessible::Description).toStdString(), label);
+    }
     // Over whatever frame is shown: the corners rounded off in the window's colour, and the outline.
     const QImage shot = picture->grab().toImage();
     const int w = shot.width();

@@ -69,7 +69,9 @@ inline QStringList symbolNames(QWidget* root) {
     for (const AccessibleNode& node : accessibleNodes(root)) {
         if (holdsSymbol(node.name)) {
             const QObject* object = node.object;
-            found.append(QStringLiteral("%1 (%2)").arg(node.name, object ? object->objectName() : QString()));
+            found.append(QStringLiteral("%1 (%2 %3)")
+                             .arg(node.name, object ? object->metaObject()->className() : "",
+                                  object ? object->objectName() : QString()));
         }
     }
     return found;
@@ -101,6 +103,24 @@ inline QStringList untabbableControls(QWidget* root) {
                              qobject_cast<QAbstractSpinBox*>(widget);
         if (control && widget->isVisible() && widget->isEnabled() && widget->window() == root->window() &&
             !(widget->focusPolicy() & Qt::TabFocus) && widget->focusProxy() == nullptr) {
+            found.append(
+                QStringLiteral("%1 %2").arg(widget->metaObject()->className(), widget->objectName()));
+        }
+    }
+    return found;
+}
+
+// Visible Tab stops below `root` that assistive technology would announce without a name (a scroll
+// area that only scrolls should not be a Tab stop at all).
+inline QStringList unnamedTabStops(QWidget* root) {
+    QStringList found;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || !widget->isEnabled() || widget->window() != root->window() ||
+            !(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() != nullptr) {
+            continue;
+        }
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
+        if (node != nullptr && node->text(QAccessible::Name).trimmed().isEmpty()) {
             found.append(
                 QStringLiteral("%1 %2").arg(widget->metaObject()->className(), widget->objectName()));
         }
