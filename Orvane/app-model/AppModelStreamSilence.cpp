@@ -91,6 +91,8 @@ QCoro::Task<void> AppModel::probeSilentEngine() {
     const bool answered =
         (co_await platform::awaitGuarded(client->health(), platform::Guard(&lifetime_))).has_value();
     if (!alive) {
+        // The model, and the clock it was given, may be gone: the deadline must not reach it.
+        deadline.release();
         co_return;
     }
     silenceProbeInFlight_ = false;

@@ -35,6 +35,9 @@ public:
 
     void cancel();
     bool active() const;
+    // Lets go of the timer without reaching its clock, for an owner that outlived the clock; the
+    // clock's end already dropped whatever was scheduled.
+    void release() { control_.reset(); }
 
 private:
     friend class Clock;
