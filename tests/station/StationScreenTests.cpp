@@ -1032,7 +1032,15 @@ TEST_F(StationScreen, OnAReadOnlyProcessorEveryTabCanBeReadButOnlyTheSourceListA
     for (const char* name : {"runFast", "runAnnotate"}) {
         EXPECT_FALSE(find<QCheckBox>(*runs, name)->isEnabled()) << name;
     }
-    orvane::testing::spinFor(100ms);
+    // The tab read the runs as it was made, and the read key is refused them. The same read, made
+    // here and awaited, has been refused and handled once it ends: had a refusal posted an error,
+    // it would be among the notices by then.
+    bool read = false;
+    platform::detach([](app::AppModel& model, bool& read) -> QCoro::Task<void> {
+        co_await model.loadValidationRuns();
+        read = true;
+    }(*model, read));
+    ASSERT_TRUE(waitUntil([&] { return read; }));
     for (const notices::NoticeItem& item : model->notices.peek().items) {
         EXPECT_NE(item.level, notices::NoticeLevel::error) << item.text;
     }
