@@ -70,6 +70,24 @@ int inkHeight(QWidget& widget) {
     return top < 0 ? 0 : bottom - top + 1;
 }
 
+// What the view shows given `in`.
+QImage shownWith(PreviewView& view, const Inputs& in) {
+    view.setInputs(in);
+    return view.grab().toImage();
+}
+
+// A picture whose every pixel differs from its neighbours, so that a blend shows wherever it lands.
+QImage patterned(QSize size) {
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            line[x] = qRgb((x * 5 + y) & 255, (y * 3 + 40) & 255, (x ^ y) & 255);
+        }
+    }
+    return picture;
+}
+
 bool shown(const QWidget& view, const char* name) {
     QWidget* widget = view.findChild<QWidget*>(QString::fromLatin1(name));
     EXPECT_NE(widget, nullptr) << name;
@@ -515,13 +533,7 @@ TEST(PreviewView, TheRegionLayerLaysOverExactlyWhatItsRegionsDraw) {
             const std::optional<orvane::observe::OverlayMapping> map =
                 orvane::observe::OverlayMapping::of(frame, QSizeF(area));
             ASSERT_TRUE(map);
-            QImage picture((QSizeF(area) * ratio).toSize(), QImage::Format_RGB32);
-            for (int y = 0; y < picture.height(); ++y) {
-                auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-                for (int x = 0; x < picture.width(); ++x) {
-                    line[x] = qRgb((x * 5 + y) & 255, (y * 3 + 40) & 255, (x ^ y) & 255);
-                }
-            }
+            QImage picture = patterned((QSizeF(area) * ratio).toSize());
             picture.setDevicePixelRatio(ratio);
 
             QImage layer(picture.size(), QImage::Format_ARGB32_Premultiplied);
@@ -635,13 +647,7 @@ TEST(PreviewView, APictureCarryingTheRegionsShowsWhatLayingThemOverTheViewDrew) 
     view.show();
     const QSize shownSize =
         orvane::widgets::FramePicture::shownSize(sent, QSizeF(window), view.devicePixelRatioF());
-    QImage picture(shownSize, QImage::Format_RGB32);
-    for (int y = 0; y < picture.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            line[x] = qRgb((x * 5 + y) & 255, (y * 3 + 40) & 255, (x ^ y) & 255);
-        }
-    }
+    const QImage picture = patterned(shownSize);
     struct Change {
         const char* name;
         std::function<void(Inputs&, PreviewView&)> apply;
@@ -673,8 +679,7 @@ TEST(PreviewView, APictureCarryingTheRegionsShowsWhatLayingThemOverTheViewDrew) 
             in.prefs.showRegions = true;
             in.sceneRegions = std::vector<SceneRegion>{ground};
             in.latestFrame = frame;
-            view.setInputs(in);
-            const QImage drawn = view.grab().toImage();
+            const QImage drawn = shownWith(view, in);
             ASSERT_TRUE(handed) << "the regions are handed out";
 
             PreviewFrame burned = frame;
@@ -686,11 +691,9 @@ TEST(PreviewView, APictureCarryingTheRegionsShowsWhatLayingThemOverTheViewDrew) 
 
             change.apply(in, view);
             in.latestFrame = frame;
-            view.setInputs(in);
-            const QImage expected = view.grab().toImage();
+            const QImage expected = shownWith(view, in);
             in.latestFrame = burned;
-            view.setInputs(in);
-            const QImage shown = view.grab().toImage();
+            const QImage shown = shownWith(view, in);
             EXPECT_EQ(shown, expected);
             if (std::string_view(change.name) == "the same") {
                 EXPECT_EQ(shown, drawn);
@@ -701,8 +704,7 @@ TEST(PreviewView, APictureCarryingTheRegionsShowsWhatLayingThemOverTheViewDrew) 
                 asItIs.inked = std::make_shared<orvane::connection::PreviewInked>(
                     orvane::connection::PreviewInked{handed, {}});
                 in.latestFrame = asItIs;
-                view.setInputs(in);
-                EXPECT_EQ(view.grab().toImage(), drawn);
+                EXPECT_EQ(shownWith(view, in), drawn);
             }
             ground.polygon = std::vector<std::vector<double>>{{0, 0.6}, {1, 0.65}, {1, 1}, {0, 1}};
         }
@@ -906,11 +908,9 @@ TEST(PreviewView, ThePictureMadeForTheViewLandsWhereThePictureAsSentDid) {
 
         Inputs in = live();
         in.latestFrame = asSent;
-        view.setInputs(in);
-        const QImage before = view.grab().toImage();
+        const QImage before = shownWith(view, in);
         in.latestFrame = frame;
-        view.setInputs(in);
-        const QImage now = view.grab().toImage();
+        const QImage now = shownWith(view, in);
 
         // Along a row and a column through the square, clear of the track's mark and label.
         const std::optional<orvane::observe::OverlayMapping> map =
