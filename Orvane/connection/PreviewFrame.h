@@ -48,7 +48,8 @@ struct PreviewFrame {
     // when nothing was laid over it. `plainImage` gives the picture without them.
     std::shared_ptr<const PreviewInked> inked;
 
-    // The picture with the most detail: `wholeImage` when there is one, else `image`.
+    // The picture with the most detail: `wholeImage` when there is one, else `image`. On a frame
+    // that measures the followed track it carries no marks laid over by the stream.
     const std::optional<QImage>& detailedImage() const { return wholeImage ? wholeImage : image; }
     // The size of the picture as sent: `pictureSize`, else that of `image`; empty without either.
     QSize sentSize() const;
