@@ -301,4 +301,12 @@ void AppModel::withholdToken(const connection::ProcessorProfile& profile) {
     connectSoon();
 }
 
+connection::EndpointGeneration AppModel::currentGeneration() const {
+    return epochs.current;
+}
+
+std::shared_ptr<ModelDialogs> AppModel::modelDialogs() const {
+    return dialogs;
+}
+
 } // namespace orvane::app

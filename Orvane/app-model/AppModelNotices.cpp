@@ -77,4 +77,8 @@ void AppModel::setNotificationsEnabled(bool on) {
     }
 }
 
+void AppModel::setShowNoticeCenter(bool open) {
+    showNoticeCenter.set(open);
+}
+
 } // namespace orvane::app

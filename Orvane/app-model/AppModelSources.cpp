@@ -192,4 +192,17 @@ void AppModel::discoverCameras() {
     }(this, alive, std::move(*held), client));
 }
 
+void AppModel::openCameraWizard(std::optional<records::Source> source) {
+    cameraWizardSource.set(std::move(source));
+    showCameraWizard.set(true);
+}
+
+void AppModel::closeCameraWizard() {
+    showCameraWizard.set(false);
+}
+
+void AppModel::noteCameraPermission(CameraPermission permission) {
+    cameraPermission.set(permission);
+}
+
 } // namespace orvane::app
