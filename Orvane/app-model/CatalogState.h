@@ -65,7 +65,7 @@ public:
     // Asks the engine to cancel the event's stored job; nothing when no job is stored.
     virtual void cancelAnalysis(const std::string& eventID) = 0;
 
-    // ---- Writes a screen asks for
+    // ---- The writes screens make, each in place of setting a member
     // Keeps the tracks read for an event.
     virtual void storeEventTracks(const std::string& eventID, std::vector<records::Track> tracks) = 0;
 

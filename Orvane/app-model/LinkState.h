@@ -25,10 +25,8 @@ class APIClient;
 }
 
 namespace orvane::app {
-class ModelDialogs;
-}
 
-namespace orvane::app {
+class ModelDialogs;
 
 struct LinkState {
     // Why a write is refused while the engine at the profile's address is not the paired one.
@@ -42,6 +40,7 @@ struct LinkState {
         std::string origin;
         std::optional<std::string> confirmedProcessorID;
     };
+
     HookedObserved<Connection> connection;
     platform::Observed<std::vector<connection::ProcessorProfile>> profiles;
     platform::Observed<std::string> selectedProfileID;
@@ -91,7 +90,7 @@ public:
     // The stored token of the profile in use is kept out of every request (another engine answered).
     virtual bool tokenWithheld() const = 0;
 
-    // ---- Writes a screen asks for
+    // ---- What screens read of the model's own workings
     // The endpoint generation requests are sent under now.
     virtual connection::EndpointGeneration currentGeneration() const = 0;
     // The operator's answers to the model's questions; none until the shell has set them.

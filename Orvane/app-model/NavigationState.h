@@ -59,7 +59,7 @@ public:
     // event stays.
     virtual void closeReview() = 0;
 
-    // ---- Writes a screen asks for
+    // ---- The writes screens make, each in place of setting a member
     virtual void setShowInspector(bool shown) = 0;
     // Sets the tab the settings window shows (and comes forward on at its next request).
     virtual void setSettingsTab(SettingsTab tab) = 0;

@@ -42,7 +42,7 @@ public:
     // is already the stored one.
     virtual void setMenuBarEnabled(bool on) = 0;
 
-    // ---- Writes a screen asks for
+    // ---- The writes screens make, each in place of setting a member
     // Opens or closes the notice center.
     virtual void setShowNoticeCenter(bool open) = 0;
 

@@ -18,6 +18,8 @@ namespace orvane::app {
 enum class RegionEditEndOutcome { closed, keptEditing, pending };
 
 struct RegionEditingState {
+    // How near (in the picture's unit square) the last vertex must lie to the point of a double press
+    // that closes the polygon for that vertex to be taken as the double press's own.
     static constexpr double regionCloseTolerance = 0.012;
 
     platform::Observed<bool> regionEditing{false};
@@ -71,7 +73,7 @@ public:
     virtual void removeRegionInSession(const std::string& regionID) = 0;
     virtual void renameSelectedRegion(const std::string& label) = 0;
 
-    // ---- Writes a screen asks for
+    // ---- The writes screens make, each in place of setting a member
     virtual void setRegionHover(std::optional<QPointF> point) = 0;
     // The kind ("sky" or "terrain") and name of the region drawn next.
     virtual void setRegionKind(std::string kind) = 0;

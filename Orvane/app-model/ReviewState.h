@@ -22,13 +22,10 @@ class ReviewPlayback;
 struct TrackReplay;
 } // namespace orvane::player
 
-namespace orvane::records {
-struct Event;
-}
-
 namespace orvane::app {
 
 struct ReviewState {
+    // What `exportResult` reads while an export runs.
     static constexpr std::string_view exportingText = "Exportando…";
 
     platform::Observed<std::map<std::string, ReviewDraft>> reviewDrafts;
@@ -73,7 +70,7 @@ public:
     // never over an existing file, and sums the outcome up in `exportResult`.
     virtual void exportEvent(const std::string& eventID) = 0;
 
-    // ---- Writes a screen asks for
+    // ---- The writes screens make, each in place of setting a member
     virtual void editReviewDraft(const std::string& eventID, ReviewDraft draft) = 0;
     virtual void setUseLLMForAnalysis(bool on) = 0;
     // The replay track the operator follows in the event's clip.

@@ -20,6 +20,7 @@
 namespace orvane::app {
 
 struct SettingsState {
+    // The preferences as read at start; the model reads them before any other part is built.
     explicit SettingsState(ClientPrefs initialPrefs)
         : prefs(std::move(initialPrefs)) {}
 
@@ -64,7 +65,7 @@ public:
     // Sends the changed detection values.
     virtual void applyDetectionTuning() = 0;
 
-    // ---- Writes a screen asks for
+    // ---- The writes screens make, each in place of setting a member
     // Changes the client preferences in place (they are saved and published as every change is).
     virtual void editPrefs(const std::function<void(ClientPrefs&)>& change) = 0;
     // Changes the detection-tuning draft in place.

@@ -92,7 +92,7 @@ public:
     virtual void startValidation(const std::string& path, bool fast, bool annotate) = 0;
     virtual QCoro::Task<void> refreshValidationRun(std::string runID) = 0;
 
-    // ---- Writes a screen asks for
+    // ---- The writes screens make, each in place of setting a member
     // Opens the camera wizard sheet: for a new source without one, else editing `source`.
     virtual void openCameraWizard(std::optional<records::Source> source) = 0;
     virtual void closeCameraWizard() = 0;
