@@ -626,6 +626,12 @@ private:
     // ---- Writes the screens ask for (each beside the part's other operations) ------------------
     connection::EndpointGeneration currentGeneration() const override;
     std::shared_ptr<ModelDialogs> modelDialogs() const override;
+    connection::ProcessorStore& processorStore() override;
+    connection::PreviewStream& previewStream() override;
+    notices::NarratorSpeaker& narrator() override;
+    notices::EventNotifier& clipNotifier() override;
+    void bringMainWindowForward() override;
+    std::shared_ptr<CameraAccess> cameraAccessor() const override;
     void setShowNoticeCenter(bool open) override;
     void setShowInspector(bool shown) override;
     void setSettingsTab(SettingsTab tab) override;

@@ -309,4 +309,12 @@ std::shared_ptr<ModelDialogs> AppModel::modelDialogs() const {
     return dialogs;
 }
 
+connection::ProcessorStore& AppModel::processorStore() {
+    return *store;
+}
+
+connection::PreviewStream& AppModel::previewStream() {
+    return preview;
+}
+
 } // namespace orvane::app

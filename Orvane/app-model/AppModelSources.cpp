@@ -201,6 +201,10 @@ void AppModel::closeCameraWizard() {
     showCameraWizard.set(false);
 }
 
+std::shared_ptr<CameraAccess> AppModel::cameraAccessor() const {
+    return cameraAccess;
+}
+
 void AppModel::noteCameraPermission(CameraPermission permission) {
     cameraPermission.set(permission);
 }

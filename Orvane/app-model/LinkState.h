@@ -22,7 +22,8 @@
 
 namespace orvane::connection {
 class APIClient;
-}
+class ProcessorStore;
+} // namespace orvane::connection
 
 namespace orvane::app {
 
@@ -95,6 +96,9 @@ public:
     virtual connection::EndpointGeneration currentGeneration() const = 0;
     // The operator's answers to the model's questions; none until the shell has set them.
     virtual std::shared_ptr<ModelDialogs> modelDialogs() const = 0;
+
+    // The stored processor profiles and their tokens.
+    virtual connection::ProcessorStore& processorStore() = 0;
 
 protected:
     ~LinkOperations() = default;

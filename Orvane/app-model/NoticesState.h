@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+namespace orvane::notices {
+class EventNotifier;
+class NarratorSpeaker;
+} // namespace orvane::notices
+
 namespace orvane::app {
 
 struct NoticesState {
@@ -45,6 +50,14 @@ public:
     // ---- The writes screens make, each in place of setting a member
     // Opens or closes the notice center.
     virtual void setShowNoticeCenter(bool open) = 0;
+
+    // ---- What screens reach of the model's own workings
+    // Speaks the engine's narrator lines (and the settings' voice test).
+    virtual notices::NarratorSpeaker& narrator() = 0;
+    // The desktop notifications of saved clips: their permission and hourly quota.
+    virtual notices::EventNotifier& clipNotifier() = 0;
+    // Brings the main window forward, opening one, once the shell has said how; nothing before.
+    virtual void bringMainWindowForward() = 0;
 
 protected:
     ~NoticesOperations() = default;

@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+namespace orvane::connection {
+class PreviewStream;
+}
+
 namespace orvane::app {
 
 struct PictureState {
@@ -79,6 +83,10 @@ public:
     virtual void ackWake() = 0;
     virtual void activateSource(const std::string& sourceID, const std::string& replayMode,
                                 double startOffsetS) = 0;
+
+    // ---- What screens reach of the model's own workings
+    // The live preview's stream client: told what the picture area shows, restarted on a new rate.
+    virtual connection::PreviewStream& previewStream() = 0;
 
 protected:
     ~PictureOperations() = default;

@@ -17,6 +17,7 @@
 #include <boost/json/object.hpp>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <string>
@@ -98,6 +99,10 @@ public:
     virtual void closeCameraWizard() = 0;
     // The camera permission as the wizard settled it.
     virtual void noteCameraPermission(CameraPermission permission) = 0;
+
+    // ---- What screens reach of the model's own workings
+    // Reads and settles the camera permission.
+    virtual std::shared_ptr<CameraAccess> cameraAccessor() const = 0;
 
 protected:
     ~StationOperations() = default;
