@@ -23,6 +23,10 @@
 //       }
 //       self->show(*answer);
 //
+//   A handler may also throw the failure on (`std::rethrow_exception`): it then leaves the
+//   `co_await` as it came, for an enclosing runner to tell (the application model's guarded
+//   operations hand their failures back to their runner so).
+//
 //   The guard and the handler are named objects, never lambdas written inside the `co_await`
 //   expression: GCC 12 destroys such temporaries twice, which breaks a captured QPointer or
 //   shared_ptr.
@@ -84,7 +88,8 @@ inline void logUnheard(std::exception_ptr failure) {
 } // namespace detail
 
 // Awaits `task` and goes on only while `guard` holds. A failure goes to `onFailure` while the guard
-// holds (to the log without a handler, or once the guard no longer holds); it never escapes.
+// holds (to the log without a handler, or once the guard no longer holds); it escapes only when the
+// handler throws it on.
 template <typename T>
 QCoro::Task<Guarded<T>> awaitGuarded(QCoro::Task<T> task, Guard guard, ErrorHandler onFailure = {}) {
     Guarded<T> value;
