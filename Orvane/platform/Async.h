@@ -87,6 +87,27 @@ inline void logUnheard(std::exception_ptr failure) {
 }
 } // namespace detail
 
+// A failure handler that throws the failure on, out of the `co_await`, to whoever awaits the
+// coroutine that awaited it.
+inline const ErrorHandler passOn = [](std::exception_ptr failure) {
+    std::rethrow_exception(std::move(failure));
+};
+
+// A failure handler that hands the failure to `tell` as the `std::exception` it is (one that is no
+// exception goes to the log).
+inline ErrorHandler exceptionHandler(std::function<void(const std::exception&)> tell) {
+    return [tell = std::move(tell)](std::exception_ptr failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            tell(error);
+            return;
+        } catch (...) {
+        }
+        detail::logUnheard(std::move(failure));
+    };
+}
+
 // Awaits `task` and goes on only while `guard` holds. A failure goes to `onFailure` while the guard
 // holds (to the log without a handler, or once the guard no longer holds); it escapes only when the
 // handler throws it on.
