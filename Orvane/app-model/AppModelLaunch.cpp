@@ -264,6 +264,7 @@ QCoro::Task<void> AppModel::handleLaunchOutcome(LaunchOutcome outcome, platform:
 QCoro::Task<void> AppModel::awaitEngineHealth(std::optional<std::string> expected, platform::WallTime began,
                                               TaskHandle::Token token) {
     QPointer<QObject> alive(&lifetime_);
+    const platform::Guard trying(&lifetime_, [&token] { return !token.cancelled(); });
     const std::shared_ptr<connection::APIClient> client = api.peek();
     // The processor changed while the launcher ran: this connection is not the launch's.
     if (!client || !launchGeneration_ || client->generation() != *launchGeneration_) {
@@ -289,8 +290,8 @@ QCoro::Task<void> AppModel::awaitEngineHealth(std::optional<std::string> expecte
 
         // A refused or failed health request is one more try (its failure goes to the log).
         const platform::Guarded<records::Health> answer =
-            co_await platform::awaitGuarded(client->health(), platform::Guard(&lifetime_));
-        if (!alive || token.cancelled()) {
+            co_await platform::awaitGuarded(client->health(), trying);
+        if (!trying.holds()) {
             co_return;
         }
         if (!answer || client->generation() != epochs.current) {
