@@ -37,11 +37,13 @@
 
 #include "platform/SystemLog.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <exception>
 #include <functional>
 #include <optional>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 #include <string>
 #include <type_traits>
@@ -98,13 +100,12 @@ inline const ErrorHandler passOn = [](std::exception_ptr failure) {
 inline ErrorHandler exceptionHandler(std::function<void(const std::exception&)> tell) {
     return [tell = std::move(tell)](std::exception_ptr failure) {
         try {
-            std::rethrow_exception(failure);
+            std::rethrow_exception(std::move(failure));
         } catch (const std::exception& error) {
             tell(error);
-            return;
         } catch (...) {
+            detail::logUnheard(std::current_exception());
         }
-        detail::logUnheard(std::move(failure));
     };
 }
 
@@ -137,6 +138,24 @@ QCoro::Task<Guarded<T>> awaitGuarded(QCoro::Task<T> task, Guard guard, ErrorHand
         co_return std::nullopt;
     }
     co_return value;
+}
+
+namespace detail {
+template <typename T>
+QCoro::Task<T> awaitFuture(QFuture<T> future) {
+    if constexpr (std::is_void_v<T>) {
+        co_await future;
+    } else {
+        co_return co_await future;
+    }
+}
+} // namespace detail
+
+// The same for work running off the main thread (`QtConcurrent::run`): the future is made before
+// the call, as a named object.
+template <typename T>
+QCoro::Task<Guarded<T>> awaitGuarded(QFuture<T> future, Guard guard, ErrorHandler onFailure = {}) {
+    return awaitGuarded(detail::awaitFuture(std::move(future)), std::move(guard), std::move(onFailure));
 }
 
 namespace detail {
