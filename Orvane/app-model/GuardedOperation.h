@@ -20,8 +20,9 @@
 // while the guard no longer holds answers nothing and the body ends without touching the model:
 //
 //     const platform::Guard current = whileCurrent(client); // the model's own guard
-//     const auto answer = co_await platform::awaitGuarded(client->scenes(id), current,
-//     GuardedOperation::toRunner); if (!answer) {
+//     const auto answer =
+//         co_await platform::awaitGuarded(client->scenes(id), current, GuardedOperation::toRunner);
+//     if (!answer) {
 //         co_return; // the model is gone or the generation moved on
 //     }
 //
