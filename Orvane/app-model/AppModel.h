@@ -65,6 +65,7 @@
 #include "notices/NoticeLevel.h"
 #include "notices/NoticeStore.h"
 #include "notices/ToastQueue.h"
+#include "platform/Async.h"
 #include "platform/Clock.h"
 #include "platform/IdleInhibitor.h"
 #include "platform/NotificationCenter.h"
@@ -419,6 +420,8 @@ public:
     void refreshSession() override;
     void reconnect() override;
     bool isCurrent(const connection::APIClient& client) const override;
+    // What an await of the model's holds on: the model lives and `client`'s generation is current.
+    platform::Guard whileCurrent(std::shared_ptr<connection::APIClient> client) const;
     bool tokenWithheld() const override;
 
     std::map<std::string, std::vector<std::function<void()>>> regionSaveSuccessWaiters;
