@@ -19,6 +19,7 @@
 #include "platform/Async.h"
 #include "presentation/Theme.h"
 #include "records/StreamMessages.h"
+#include "support/PaintCounter.h"
 #include "support/PeakMemory.h"
 #include "support/StandInEngine.h"
 #include "support/WaitUntil.h"
@@ -27,7 +28,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QFile>
 #include <QScrollBar>
 #include <QtConcurrent/QtConcurrentRun>
@@ -78,20 +78,6 @@ std::vector<records::Event> manyEvents(const std::vector<records::Event>& demo, 
     return all;
 }
 
-// Counts the paints of the widgets it filters.
-class PaintCounter : public QObject {
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++count;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -110,7 +96,7 @@ void liveEvents(app::AppModel& model, events::EventCatalogView& view, const std:
     orvane::testing::spinFor(1500ms); // the first paints, the thumbnails of the rows in view
     std::vector<double> cpu;
     std::vector<double> wall;
-    PaintCounter paints;
+    orvane::testing::PaintCounter paints;
     view.list()->viewport()->installEventFilter(&paints);
     orvane::testing::resetPeakResident();
     const std::int64_t before = orvane::testing::peakResidentBytes();

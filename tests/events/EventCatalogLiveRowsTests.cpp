@@ -11,6 +11,7 @@
 #include "events/EventCatalogDelegate.h"
 #include "events/EventCatalogView.h"
 #include "events/EventListModel.h"
+#include "support/PaintCounter.h"
 
 #include <QAbstractItemView>
 #include <QPushButton>
@@ -23,21 +24,6 @@ using orvane::testing::settle;
 using orvane::testing::waitUntil;
 
 namespace {
-
-// Counts the paints of one widget.
-class LivePaintCount : public QObject {
-public:
-    explicit LivePaintCount(QWidget* widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++count;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 class EventCatalogLiveRows : public orvane::testing::EventCatalogFixture {
 protected:
@@ -140,8 +126,8 @@ TEST_F(EventCatalogLiveRows, ALiveEventThatLeavesTheHandleInPlaceDoesNotRepaintT
     ASSERT_TRUE(bar->isVisible());
     const int asked = bar->repaintsAsked();
     const int longest = bar->maximum();
-    const LivePaintCount barPaints(bar);
-    const LivePaintCount rowPaints(view->list()->viewport());
+    const orvane::testing::PaintCounter barPaints(bar);
+    const orvane::testing::PaintCounter rowPaints(view->list()->viewport());
     for (const char* id : {"evt_live_a", "evt_live_b", "evt_live_c"}) {
         streamEvent(id, "Luz ao vivo");
         ASSERT_TRUE(settle());
