@@ -47,6 +47,13 @@ private:
     const AccessibleView* view_;
 };
 
+// A label that shows only a symbol of the icon font: an image without a name.
+class SymbolInterface final : public QAccessibleWidget {
+public:
+    explicit SymbolInterface(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::Graphic) {}
+};
+
 constexpr const char* kSymbolOnly = "orvaneSymbolOnly";
 
 QAccessibleInterface* accessibleViewFactory(const QString&, QObject* object) {
@@ -54,7 +61,7 @@ QAccessibleInterface* accessibleViewFactory(const QString&, QObject* object) {
         return nullptr;
     }
     if (object->property(kSymbolOnly).toBool()) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+        return new SymbolInterface(static_cast<QWidget*>(object));
     }
     const auto* view = dynamic_cast<const AccessibleView*>(object);
     return view ? new AccessibleViewInterface(static_cast<QWidget*>(object), view) : nullptr;
@@ -93,11 +100,14 @@ void installViewFactory() {
 void AccessibleView::markSymbolOnly(QWidget* widget) {
     installViewFactory();
     widget->setProperty(kSymbolOnly, true);
-    // An interface made for it already (as a plain label) is dropped: the next one is made anew.
-    if (QAccessible::isActive()) {
-        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget)) {
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-        }
+    // A label is given its interface (Qt's own, which reads its text) while it is being built: the
+    // name change its constructor announces makes and keeps one, whether or not the bridge is on
+    // yet, and a bridge that comes on later (a screen reader started after the application) asks
+    // that one. So the one made before the mark is dropped at once; the next is made anew by the
+    // factory, which now sees the mark.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+        made != nullptr && dynamic_cast<SymbolInterface*>(made) == nullptr) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
 }
 

@@ -28,7 +28,7 @@ public:
     virtual bool accessibleBusy() const { return false; }
 
     // Makes `widget` (a label that shows only a symbol of the icon font) an image without a name,
-    // so its code point is never read; call before it is first shown.
+    // so its code point is never read, also where an interface was made for it before.
     static void markSymbolOnly(QWidget* widget);
 
     // `text` without the icon font's symbols (Unicode's private-use characters), trimmed.
