@@ -110,8 +110,11 @@ def windows(app):
 def find(app, predicate):
     for window in windows(app):
         for _, node in walk(window):
-            if predicate(node):
-                return node
+            try:
+                if predicate(node):
+                    return node
+            except Exception:
+                continue  # gone while the window changed
     return None
 
 
@@ -139,12 +142,18 @@ def click(node, double=False):
     subprocess.run(args + ["1"], check=True)
 
 
-def describe(node):
-    role = node.getRoleName()
-    name = node.name or ""
-    description = node.description or ""
-    text = shown_text(node)
-    parts = [role, repr(name)]
+def read(node):
+    """What `node` says as (role, role name, name, description, text), or None when it is gone (the
+    window changes under the walk)."""
+    try:
+        return (node.getRole(), node.getRoleName(), node.name or "", node.description or "",
+                shown_text(node))
+    except Exception:
+        return None
+
+
+def describe(role_name, name, description, text):
+    parts = [role_name, repr(name)]
     if description:
         parts.append("desc=" + repr(description))
     if text and text != name:
@@ -158,15 +167,18 @@ def dump(app, screen, out_dir, faults, settle):
     named = 0
     for window in windows(app):
         for depth, node in walk(window):
-            lines.append("  " * depth + describe(node))
-            name = node.name or ""
+            said = read(node)
+            if said is None:
+                continue
+            role, role_name, name, description, text = said
+            lines.append("  " * depth + describe(role_name, name, description, text))
             named += bool(name.strip())
-            where = f"{screen}: {node.getRoleName()} {name!r}"
-            if private_use(name) or private_use(node.description or ""):
+            where = f"{screen}: {role_name} {name!r}"
+            if private_use(name) or private_use(description):
                 faults.append(f"{where} is named by an icon-font symbol")
-            if node.getRole() in BUTTON_ROLES and not name.strip():
+            if role in BUTTON_ROLES and not name.strip():
                 faults.append(f"{where} has no name")
-            elif focusable(node) and not name.strip() and not shown_text(node).strip():
+            elif focusable(node) and not name.strip() and not text.strip():
                 faults.append(f"{where} takes the focus without a name")
     with open(os.path.join(out_dir, screen + ".txt"), "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")

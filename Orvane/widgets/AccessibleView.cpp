@@ -56,15 +56,23 @@ public:
 
 constexpr const char* kSymbolOnly = "orvaneSymbolOnly";
 
-QAccessibleInterface* accessibleViewFactory(const QString&, QObject* object) {
+QAccessibleInterface* accessibleViewFactory(const QString& className, QObject* object) {
     if (object == nullptr || !object->isWidgetType()) {
         return nullptr;
     }
+    auto* widget = static_cast<QWidget*>(object);
     if (object->property(kSymbolOnly).toBool()) {
-        return new SymbolInterface(static_cast<QWidget*>(object));
+        return new SymbolInterface(widget);
     }
-    const auto* view = dynamic_cast<const AccessibleView*>(object);
-    return view ? new AccessibleViewInterface(static_cast<QWidget*>(object), view) : nullptr;
+    if (const auto* view = dynamic_cast<const AccessibleView*>(object)) {
+        return new AccessibleViewInterface(widget, view);
+    }
+    // Asked for the plain widget class, so nothing more fitting was found for its own classes: a
+    // window of its own (the settings window) is a window to assistive technology, not a group.
+    if (className == QLatin1String("QWidget") && widget->isWindow()) {
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    }
+    return nullptr;
 }
 
 bool isSymbol(QChar c) {
@@ -85,9 +93,7 @@ QString AccessibleView::withoutSymbols(const QString& text) {
     return out.trimmed();
 }
 
-namespace {
-
-void installViewFactory() {
+void AccessibleView::installFactory() {
     static const bool installed = [] {
         QAccessible::installFactory(accessibleViewFactory);
         return true;
@@ -95,10 +101,8 @@ void installViewFactory() {
     (void)installed;
 }
 
-} // namespace
-
 void AccessibleView::markSymbolOnly(QWidget* widget) {
-    installViewFactory();
+    installFactory();
     widget->setProperty(kSymbolOnly, true);
     // A label is given its interface (Qt's own, which reads its text) while it is being built: the
     // name change its constructor announces makes and keeps one, whether or not the bridge is on
@@ -112,7 +116,7 @@ void AccessibleView::markSymbolOnly(QWidget* widget) {
 }
 
 void AccessibleView::adopt(QWidget* self) {
-    installViewFactory();
+    installFactory();
     if (!QAccessible::isActive()) {
         return;
     }

@@ -34,6 +34,11 @@ public:
     // `text` without the icon font's symbols (Unicode's private-use characters), trimmed.
     static QString withoutSymbols(const QString& text);
 
+    // Installs the interface factory of these views, of the symbol labels and of plain widgets that
+    // are windows of their own (read as windows), once; later calls do nothing. The application's
+    // style does it at start; the first painted view or symbol label does it as well.
+    static void installFactory();
+
 protected:
     AccessibleView() = default;
 

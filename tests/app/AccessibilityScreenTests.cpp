@@ -35,7 +35,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // What a screen reader misses on `root`: shown texts it never says, objects named by an icon-font
-// symbol, unnamed buttons and Tab stops.
+// symbol, unnamed buttons and unnamed objects that take the focus.
 void expectReadable(QWidget* root, const char* screen) {
     SCOPED_TRACE(screen);
     const QStringList shown = orvane::testing::shownTexts(root);
@@ -44,8 +44,8 @@ void expectReadable(QWidget* root, const char* screen) {
     EXPECT_EQ(orvane::testing::symbolNames(root).join(" | ").toStdString(), "") << "named by a symbol";
     EXPECT_EQ(orvane::testing::unnamedControls(root).join(" | ").toStdString(), "")
         << "a button without a name";
-    EXPECT_EQ(orvane::testing::unnamedTabStops(root).join(" | ").toStdString(), "")
-        << "a Tab stop without a name";
+    EXPECT_EQ(orvane::testing::unnamedFocusables(root).join(" | ").toStdString(), "")
+        << "takes the focus without a name";
 }
 
 // Tab goes through `root` (from its first stop) in reading order.
@@ -97,7 +97,7 @@ TEST(AccessibilityScreen, EveryScreenSaysWhatItShows) {
         regionPanel = window->findChild<regions::RegionEditorPanel*>();
         return regionPanel && regionPanel->isVisible();
     }));
-    expectReadable(regionPanel, "editor de regiões");
+    expectReadable(window, "editor de regiões"); // its panel and its input layer over the picture
     expectReadingOrder(regionPanel, "editor de regiões");
     model->forceEndRegionEdit();
     ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->regionEditing.peek(); }));

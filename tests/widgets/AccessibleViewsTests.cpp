@@ -122,3 +122,15 @@ TEST(AccessibleViews, SymbolsAreNeverReadAsTextAndSymbolButtonsAreNamedInWords) 
     spinner->hide();
     EXPECT_FALSE(interfaceOf(spinner)->state().busy);
 }
+
+TEST(AccessibleViews, APlainWidgetOfItsOwnIsReadAsAWindow) {
+    AccessibleView::installFactory(); // as the application's style does at start
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Ajustes"));
+    auto* group = new QWidget(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(interfaceOf(&window)->role(), QAccessible::Window);
+    EXPECT_EQ(interfaceOf(&window)->text(QAccessible::Name), QStringLiteral("Ajustes"));
+    EXPECT_EQ(interfaceOf(group)->role(), QAccessible::Client) << "a group inside it stays a group";
+}
