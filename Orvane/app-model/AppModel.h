@@ -49,6 +49,7 @@
 #include "notices/NoticeLevel.h"
 #include "notices/NoticeStore.h"
 #include "notices/ToastQueue.h"
+#include "platform/Async.h"
 #include "platform/Clock.h"
 #include "platform/IdleInhibitor.h"
 #include "platform/NotificationCenter.h"
@@ -536,6 +537,8 @@ public:
     void reconnect();
     // The client's generation is the current one.
     bool isCurrent(const connection::APIClient& client) const;
+    // What an await of the model's holds on: the model lives and `client`'s generation is current.
+    platform::Guard whileCurrent(std::shared_ptr<connection::APIClient> client) const;
     // The stored token of the profile in use is kept out of every request (another engine answered).
     bool tokenWithheld() const;
 

@@ -337,7 +337,6 @@ QCoro::Task<void> ZoneEditorView::save() {
     if (!canEdit() || points_.size() < 3 || (level_ == "ignorar" && !acknowledgeExclusion_)) {
         co_return;
     }
-    QPointer<ZoneEditorView> self(this);
     app::AppModel& model = model_;
     const std::shared_ptr<connection::APIClient> client = model.api.peek();
     std::optional<app::BusyClaim> claim = model.claim("zones-" + sceneID_);
@@ -349,10 +348,10 @@ QCoro::Task<void> ZoneEditorView::save() {
     tracker_->refreshNow();
     // A refused save keeps the drawing and says so; the failure itself goes to the log.
     const boost::json::object body = Rules::newZoneBody(points_, label_, level_, zones_.size());
-    const platform::Guard open(self);
+    const platform::Guard open(this);
     const bool saved =
         (co_await platform::awaitGuarded(postZone(client, zonesPath(sceneID_), body), open)).has_value();
-    if (!self) {
+    if (!open.holds()) {
         co_return;
     }
     if (saved) {
@@ -361,8 +360,7 @@ QCoro::Task<void> ZoneEditorView::save() {
             label_.clear();
             acknowledgeExclusion_ = false;
             tracker_->refreshNow();
-            co_await reload();
-            if (!self) {
+            if (!co_await platform::awaitGuarded(reload(), open)) {
                 co_return;
             }
             message_ = "Área salva e valendo no motor.";
@@ -375,14 +373,13 @@ QCoro::Task<void> ZoneEditorView::save() {
 }
 
 QCoro::Task<void> ZoneEditorView::reload() {
-    QPointer<ZoneEditorView> self(this);
     app::AppModel& model = model_;
     const std::shared_ptr<connection::APIClient> client = model.api.peek();
     // An unreadable list says so in the status line; the failure itself goes to the log.
-    const platform::Guard open(self);
+    const platform::Guard open(this);
     platform::Guarded<std::vector<records::Pattern>> listed =
         co_await platform::awaitGuarded(readZones(client, zonesPath(sceneID_)), open);
-    if (!self) {
+    if (!open.holds()) {
         co_return;
     }
     if (listed) {
@@ -396,7 +393,6 @@ QCoro::Task<void> ZoneEditorView::reload() {
 }
 
 QCoro::Task<void> ZoneEditorView::runAction(ZoneAction action) {
-    QPointer<ZoneEditorView> self(this);
     app::AppModel& model = model_;
     const std::shared_ptr<connection::APIClient> client = model.api.peek();
     std::optional<app::BusyClaim> claim = model.claim("zones-" + sceneID_);
@@ -407,10 +403,10 @@ QCoro::Task<void> ZoneEditorView::runAction(ZoneAction action) {
     message_.reset();
     tracker_->refreshNow();
     // A refused change says so in the status line; the failure itself goes to the log.
-    const platform::Guard open(self);
+    const platform::Guard open(this);
     const bool done =
         (co_await platform::awaitGuarded(changeZone(client, action.zoneID, action.patch), open)).has_value();
-    if (!self) {
+    if (!open.holds()) {
         co_return;
     }
     if (done) {
@@ -419,8 +415,7 @@ QCoro::Task<void> ZoneEditorView::runAction(ZoneAction action) {
                 editingID_.reset();
                 editingLabel_.clear();
             }
-            co_await reload();
-            if (!self) {
+            if (!co_await platform::awaitGuarded(reload(), open)) {
                 co_return;
             }
             if (action.successText) {
@@ -477,13 +472,12 @@ QCoro::Task<void> ZoneEditorView::forgetZone(records::Pattern zone) {
     if (!canEdit()) {
         co_return;
     }
-    QPointer<ZoneEditorView> self(this);
+    const platform::Guard open(this);
     ZoneAction action{.zoneID = zone.id,
                       .patch = std::nullopt,
                       .successText = "Área esquecida. Os vídeos ficam guardados.",
                       .failureText = "Não foi possível esquecer."};
-    co_await runAction(std::move(action));
-    if (self) {
+    if (co_await platform::awaitGuarded(runAction(std::move(action)), open)) {
         confirmingForgetZone_.reset();
     }
 }
