@@ -303,4 +303,20 @@ void AppModel::withholdToken(const connection::ProcessorProfile& profile) {
     connectSoon();
 }
 
+connection::EndpointGeneration AppModel::currentGeneration() const {
+    return epochs.current;
+}
+
+std::shared_ptr<ModelDialogs> AppModel::modelDialogs() const {
+    return dialogs;
+}
+
+connection::ProcessorStore& AppModel::processorStore() {
+    return *store;
+}
+
+connection::PreviewStream& AppModel::previewStream() {
+    return preview;
+}
+
 } // namespace orvane::app

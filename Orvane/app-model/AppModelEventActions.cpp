@@ -113,4 +113,8 @@ void AppModel::deleteEvent(const std::string& eventID) {
         });
 }
 
+void AppModel::storeEventTracks(const std::string& eventID, std::vector<records::Track> tracks) {
+    tracksByEvent.mutate([&](auto& byEvent) { byEvent.insert_or_assign(eventID, std::move(tracks)); });
+}
+
 } // namespace orvane::app

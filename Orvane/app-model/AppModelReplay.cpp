@@ -264,4 +264,8 @@ std::optional<double> AppModel::replayFocus(const std::string& eventID) {
     return value;
 }
 
+void AppModel::chooseReplayTrack(const std::string& eventID, const std::string& trackID) {
+    replayTrackChoice.mutate([&](auto& choices) { choices[eventID] = trackID; });
+}
+
 } // namespace orvane::app

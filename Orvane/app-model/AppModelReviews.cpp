@@ -104,4 +104,12 @@ void AppModel::closeReview() {
     }
 }
 
+void AppModel::editReviewDraft(const std::string& eventID, ReviewDraft draft) {
+    reviewDrafts.mutate([&](auto& drafts) { drafts.insert_or_assign(eventID, std::move(draft)); });
+}
+
+void AppModel::setUseLLMForAnalysis(bool on) {
+    useLLMForAnalysis.set(on);
+}
+
 } // namespace orvane::app

@@ -105,4 +105,8 @@ void AppModel::endStaleSettingFlights() {
     }
 }
 
+void AppModel::editPrefs(const std::function<void(ClientPrefs&)>& change) {
+    prefs.mutate(change);
+}
+
 } // namespace orvane::app

@@ -191,4 +191,21 @@ void AppModel::discoverCameras() {
     }(this, std::move(*held), client));
 }
 
+void AppModel::openCameraWizard(std::optional<records::Source> source) {
+    cameraWizardSource.set(std::move(source));
+    showCameraWizard.set(true);
+}
+
+void AppModel::closeCameraWizard() {
+    showCameraWizard.set(false);
+}
+
+std::shared_ptr<CameraAccess> AppModel::cameraAccessor() const {
+    return cameraAccess;
+}
+
+void AppModel::noteCameraPermission(CameraPermission permission) {
+    cameraPermission.set(permission);
+}
+
 } // namespace orvane::app

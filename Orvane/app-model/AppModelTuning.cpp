@@ -119,4 +119,8 @@ void AppModel::applyDetectionTuning() {
     }
 }
 
+void AppModel::editDetectionTuning(const std::function<void(DetectionTuningDraft&)>& change) {
+    detectionTuning.mutate(change);
+}
+
 } // namespace orvane::app

@@ -31,6 +31,7 @@
 //
 // Main thread only.
 
+#include "app-model/ResultHandler.h"
 #include "connection/APIClient.h"
 #include "connection/EndpointGeneration.h"
 #include "notices/NoticeLevel.h"
@@ -78,7 +79,7 @@ public:
     // found its generation gone and changed nothing.
     using ResultBody = std::function<QCoro::Task<bool>(Client)>;
     // Nothing on success, the failure's text otherwise.
-    using ResultHandler = std::function<void(std::optional<std::string> failure)>;
+    using ResultHandler = app::ResultHandler;
 
     // What the runner works on: the model's busy keys, client, generation and notices.
     struct Host {
