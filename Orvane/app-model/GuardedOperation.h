@@ -18,7 +18,6 @@
 //
 // Main thread only.
 
-#include "connection/APIClient.h"
 #include "connection/EndpointGeneration.h"
 #include "notices/NoticeLevel.h"
 #include "platform/Observed.h"
@@ -32,6 +31,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+
+namespace orvane::connection {
+class APIClient;
+}
 
 namespace orvane::app {
 
