@@ -45,9 +45,9 @@ connection::ProcessorProfile AppModel::builtInLocalProfile() {
 }
 
 AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Services services)
-    : clock_(services.clock != nullptr ? *services.clock : platform::Clock::system())
-    , defaults_(services.defaults ? std::move(services.defaults) : standardDefaults())
-    , prefs(ClientPrefs::load(*defaults_))
+    : AppModelBasis(services.clock != nullptr ? *services.clock : platform::Clock::system(),
+                    services.defaults ? std::move(services.defaults) : standardDefaults())
+    , SettingsState(ClientPrefs::load(*defaults_))
     , store(std::move(givenStore))
     , sse(clock_)
     , preview(clock_)
@@ -250,6 +250,33 @@ void AppModel::connectionOrStateAssigned() {
     syncSleepGuard();
     followLaunchedEngine();
     settlePastWarnings();
+}
+
+ModelView AppModel::view() {
+    return ModelView{.link = link,
+                     .linkOps = *this,
+                     .launch = launch,
+                     .launchOps = *this,
+                     .noticeBoard = noticeBoard,
+                     .noticesOps = *this,
+                     .navigation = navigation,
+                     .navigationOps = *this,
+                     .catalog = catalog,
+                     .catalogOps = *this,
+                     .station = station,
+                     .stationOps = *this,
+                     .picture = picture,
+                     .pictureOps = *this,
+                     .review = review,
+                     .reviewOps = *this,
+                     .settings = settings,
+                     .settingsOps = *this,
+                     .regionEditor = regionEditor,
+                     .regionEditorOps = *this,
+                     .memory = memory,
+                     .memoryOps = *this,
+                     .busyKeys = busyKeys,
+                     .busyOps = *this};
 }
 
 } // namespace orvane::app

@@ -23,22 +23,24 @@ bool storedJobIsTerminal(const std::map<std::string, records::AnalysisJob>& jobs
 void AppModel::requestAnalysis(const std::string& eventID) {
     // Fixed for this request: a later change of the switch does not reach it.
     const bool useLLM = useLLMForAnalysis.peek();
-    QPointer<QObject> alive(&lifetime_);
     run("analysis-" + eventID, "Analisar", true,
-        [this, alive, eventID, useLLM](GuardedOperation::Client client) -> QCoro::Task<void> {
-            records::AnalysisJob followed = co_await client->requestAnalysis(eventID, useLLM);
-            if (!alive || !isCurrent(*client)) {
+        [this, eventID, useLLM](GuardedOperation::Client client) -> QCoro::Task<void> {
+            const platform::Guard current = whileCurrent(client);
+            const platform::Guard alive(&lifetime_);
+            platform::Guarded<records::AnalysisJob> requested = co_await platform::awaitGuarded(
+                client->requestAnalysis(eventID, useLLM), current, GuardedOperation::toRunner);
+            if (!requested) {
                 co_return;
             }
+            records::AnalysisJob followed = std::move(*requested);
             jobsByEvent.mutate([&](auto& jobs) { jobs.insert_or_assign(eventID, followed); });
             if (records::isTerminal(followed)) {
                 co_await reloadEvent(eventID);
                 co_return;
             }
-            const std::string path = "/analysis/jobs/" + connection::pathSegment(followed.id);
             for (int polls = 0;;) {
                 co_await clock_.sleep(pollInterval);
-                if (!alive) {
+                if (!alive.holds()) {
                     co_return;
                 }
                 // The event stream or a cancel brought the job to its end meanwhile.
@@ -48,21 +50,15 @@ void AppModel::requestAnalysis(const std::string& eventID) {
                 if (!isCurrent(*client)) {
                     co_return;
                 }
-                try {
-                    const QByteArray bytes = co_await client->data("GET", path);
-                    records::AnalysisJob answer = client->decode<records::AnalysisJob>(bytes);
-                    if (!alive) {
-                        co_return;
-                    }
-                    if (isCurrent(*client)) {
-                        jobsByEvent.mutate([&](auto& jobs) { jobs.insert_or_assign(eventID, answer); });
-                        followed = std::move(answer);
-                    }
-                } catch (const std::exception&) {
-                    // A failed poll changes nothing; the next one may answer.
-                    if (!alive) {
-                        co_return;
-                    }
+                // A failed poll changes nothing (it goes to the log); the next one may answer.
+                platform::Guarded<records::AnalysisJob> answer =
+                    co_await platform::awaitGuarded(client->analysisJob(followed.id), alive);
+                if (!alive.holds()) {
+                    co_return;
+                }
+                if (answer && isCurrent(*client)) {
+                    jobsByEvent.mutate([&](auto& jobs) { jobs.insert_or_assign(eventID, *answer); });
+                    followed = std::move(*answer);
                 }
                 ++polls;
                 if (records::isTerminal(followed) || polls >= analysisPollLimit) {
@@ -79,17 +75,18 @@ void AppModel::cancelAnalysis(const std::string& eventID) {
         return;
     }
     const std::string jobID = found->second.id;
-    QPointer<QObject> alive(&lifetime_);
     run("cancel-" + eventID, "Cancelar análise", true,
-        [this, alive, eventID, jobID](GuardedOperation::Client client) -> QCoro::Task<void> {
-            co_await client->cancelAnalysis(jobID);
-            std::optional<records::AnalysisJob> reread;
-            try {
-                reread = co_await client->analysisJob(jobID);
-            } catch (const std::exception&) {
+        [this, eventID, jobID](GuardedOperation::Client client) -> QCoro::Task<void> {
+            const platform::Guard current = whileCurrent(client);
+            const platform::Guard alive(&lifetime_);
+            if (!co_await platform::awaitGuarded(client->cancelAnalysis(jobID), alive,
+                                                 GuardedOperation::toRunner)) {
                 co_return;
             }
-            if (!alive || !isCurrent(*client)) {
+            // The job as it stands after the cancel is an extra: without it the stream tells.
+            platform::Guarded<records::AnalysisJob> reread =
+                co_await platform::awaitGuarded(client->analysisJob(jobID), current);
+            if (!reread) {
                 co_return;
             }
             jobsByEvent.mutate([&](auto& jobs) { jobs.insert_or_assign(eventID, std::move(*reread)); });

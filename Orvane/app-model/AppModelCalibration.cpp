@@ -4,7 +4,6 @@
 #include "connection/APIError.h"
 #include "platform/Async.h"
 
-#include <QPointer>
 #include <algorithm>
 
 namespace orvane::app {
@@ -82,15 +81,14 @@ std::vector<records::RawObject> keepingIdentities(std::vector<records::RawObject
 
 QCoro::Task<bool> AppModel::reloadScenesAndSources(std::shared_ptr<connection::APIClient> client,
                                                    std::string sourceID) {
-    QPointer<QObject> alive(&lifetime_);
-    co_await loadScenes(sourceID);
-    if (!alive) {
+    const platform::Guard alive(&lifetime_);
+    if (!co_await platform::awaitGuarded(loadScenes(sourceID), alive, GuardedOperation::toRunner)) {
         co_return false;
     }
     // A source list that could not be read leaves the one held (the failure goes to the log).
     platform::Guarded<std::vector<records::Source>> listed =
-        co_await platform::awaitGuarded(readCalibrationSources(client), platform::Guard(&lifetime_));
-    if (!alive) {
+        co_await platform::awaitGuarded(readCalibrationSources(client), alive);
+    if (!alive.holds()) {
         co_return false;
     }
     if (listed && isCurrent(*client)) {
@@ -100,11 +98,11 @@ QCoro::Task<bool> AppModel::reloadScenesAndSources(std::shared_ptr<connection::A
 }
 
 void AppModel::newScene(const std::string& sourceID, const std::string& label) {
-    QPointer<QObject> alive(&lifetime_);
     run("newscene", "Nova cena", true,
-        [this, alive, sourceID, label](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
-            co_await client->newScene(sourceID, label);
-            if (!alive || !isCurrent(*client)) {
+        [this, sourceID, label](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
+            const platform::Guard current = whileCurrent(client);
+            if (!co_await platform::awaitGuarded(client->newScene(sourceID, label), current,
+                                                 GuardedOperation::toRunner)) {
                 co_return;
             }
             co_await reloadScenesAndSources(client, sourceID);
@@ -112,12 +110,12 @@ void AppModel::newScene(const std::string& sourceID, const std::string& label) {
 }
 
 void AppModel::saveCalibration(const std::string& sourceID, boost::json::object values) {
-    QPointer<QObject> alive(&lifetime_);
     run("calib", "Calibração", true,
-        [this, alive, sourceID,
+        [this, sourceID,
          values = std::move(values)](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
-            co_await client->newCalibration(sourceID, values);
-            if (!alive || !isCurrent(*client)) {
+            const platform::Guard current = whileCurrent(client);
+            if (!co_await platform::awaitGuarded(client->newCalibration(sourceID, values), current,
+                                                 GuardedOperation::toRunner)) {
                 co_return;
             }
             if (co_await reloadScenesAndSources(client, sourceID)) {
@@ -131,34 +129,33 @@ QCoro::Task<void> AppModel::loadValidationRuns() {
 }
 
 QCoro::Task<void> AppModel::readValidationRuns(std::vector<records::RawObject> alsoHeld) {
-    QPointer<QObject> alive(&lifetime_);
     const std::shared_ptr<connection::APIClient> client = api.peek();
-    std::vector<records::RawObject> runs;
-    try {
-        runs = co_await client->validationRuns();
-    } catch (const std::exception& error) {
-        // A read-only key does not read the runs: the tab says so; that is no failure to report.
-        if (alive && isCurrent(*client) && !connection::APIError::isReadOnlyRefusal(error)) {
+    const platform::Guard current = whileCurrent(client);
+    // A read-only key does not read the runs: the tab says so; that is no failure to report.
+    const platform::ErrorHandler failed = platform::exceptionHandler([this](const std::exception& error) {
+        if (!connection::APIError::isReadOnlyRefusal(error)) {
             report(error, std::string("Validação"));
         }
-        co_return;
-    }
-    if (alive && isCurrent(*client)) {
+    });
+    platform::Guarded<std::vector<records::RawObject>> runs =
+        co_await platform::awaitGuarded(client->validationRuns(), current, failed);
+    if (runs) {
         std::vector<records::RawObject> held = std::move(alsoHeld);
         held.insert(held.end(), validationRuns.peek().begin(), validationRuns.peek().end());
-        validationRuns.set(keepingIdentities(std::move(runs), held));
+        validationRuns.set(keepingIdentities(std::move(*runs), held));
     }
 }
 
 void AppModel::startValidation(const std::string& path, bool fast, bool annotate) {
-    QPointer<QObject> alive(&lifetime_);
     run("validation", "Validação", true,
-        [this, alive, path, fast,
-         annotate](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
-            const records::RawObject started = co_await client->startValidation(path, fast, annotate);
-            if (!alive || !isCurrent(*client)) {
+        [this, path, fast, annotate](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
+            const platform::Guard current = whileCurrent(client);
+            const platform::Guarded<records::RawObject> answer = co_await platform::awaitGuarded(
+                client->startValidation(path, fast, annotate), current, GuardedOperation::toRunner);
+            if (!answer) {
                 co_return;
             }
+            const records::RawObject& started = *answer;
             selectedRunID.set(started.id());
             // The run is listed once the engine lists it; when the engine gives it no name, the
             // list takes the identity it was selected under from it.
@@ -169,7 +166,6 @@ void AppModel::startValidation(const std::string& path, bool fast, bool annotate
 }
 
 QCoro::Task<void> AppModel::refreshValidationRun(std::string runID) {
-    QPointer<QObject> alive(&lifetime_);
     const std::vector<records::RawObject>& held = validationRuns.peek();
     const auto found = std::find_if(held.begin(), held.end(),
                                     [&](const records::RawObject& run) { return run.id() == runID; });
@@ -181,13 +177,11 @@ QCoro::Task<void> AppModel::refreshValidationRun(std::string runID) {
         co_return;
     }
     const std::shared_ptr<connection::APIClient> client = api.peek();
-    std::optional<records::RawObject> fresh;
-    try {
-        fresh = co_await client->validationRun(*engineID);
-    } catch (...) {
-        co_return;
-    }
-    if (!alive || !isCurrent(*client)) {
+    // A run that could not be read again stays as shown (the failure goes to the log).
+    const platform::Guard current = whileCurrent(client);
+    const platform::Guarded<records::RawObject> fresh =
+        co_await platform::awaitGuarded(client->validationRun(*engineID), current);
+    if (!fresh) {
         co_return;
     }
     validationRuns.mutate([&](std::vector<records::RawObject>& runs) {

@@ -9,18 +9,17 @@
 namespace orvane::app {
 
 QCoro::Task<void> AppModel::loadCameras() {
-    QPointer<QObject> alive(&lifetime_);
     const std::shared_ptr<connection::APIClient> client = api.peek();
     camerasLoading.set(true);
-    std::optional<records::CameraList> listed;
+    const platform::Guard alive(&lifetime_);
     std::optional<std::string> failure;
-    try {
-        listed = co_await client->cameras();
-    } catch (const std::exception& error) {
-        failure = GuardedOperation::failureText(error);
-    }
-    if (!alive) {
-        co_return;
+    const platform::ErrorHandler failed = [&failure](std::exception_ptr thrown) {
+        failure = GuardedOperation::failureText(std::move(thrown));
+    };
+    platform::Guarded<records::CameraList> listed =
+        co_await platform::awaitGuarded(client->cameras(), alive, failed);
+    if (!listed && !failure) {
+        co_return; // the model is gone
     }
     if (isCurrent(*client)) {
         if (failure) {
@@ -38,6 +37,7 @@ QCoro::Task<void> AppModel::loadCameras() {
 
 QCoro::Task<bool> AppModel::settleCameraPermission(std::string action) {
     QPointer<QObject> alive(&lifetime_);
+    const platform::Guard lives(&lifetime_);
     const std::shared_ptr<CameraAccess> access = cameraAccess;
     cameraPermission.set(access->status());
     const CameraAccessDecision decision =
@@ -46,12 +46,13 @@ QCoro::Task<bool> AppModel::settleCameraPermission(std::string action) {
         co_return true;
     }
     if (decision.needsExplicitRequest) {
-        const CameraPermission answered = co_await access->request();
-        if (!alive) {
+        const platform::Guarded<CameraPermission> answered =
+            co_await platform::awaitGuarded(access->request(), lives);
+        if (!answered) {
             co_return false;
         }
-        cameraPermission.set(answered);
-        if (CameraAccessPolicy::decide(answered, engineIsLocal()).canActivate) {
+        cameraPermission.set(*answered);
+        if (CameraAccessPolicy::decide(*answered, engineIsLocal()).canActivate) {
             co_return true;
         }
         notify("Acesso à câmera não autorizado. " + action, notices::NoticeLevel::warning);
@@ -71,12 +72,13 @@ QCoro::Task<bool> AppModel::settleCameraPermission(std::string action) {
         if (chosen == 0) {
             // The access to the devices may have changed meanwhile (a group granted, a camera
             // plugged in): they are looked at again.
-            const CameraPermission again = co_await access->request();
-            if (!alive) {
+            const platform::Guarded<CameraPermission> again =
+                co_await platform::awaitGuarded(access->request(), lives);
+            if (!again) {
                 co_return false;
             }
-            cameraPermission.set(again);
-            if (CameraAccessPolicy::decide(again, engineIsLocal()).canActivate) {
+            cameraPermission.set(*again);
+            if (CameraAccessPolicy::decide(*again, engineIsLocal()).canActivate) {
                 co_return true;
             }
         }
@@ -87,9 +89,10 @@ QCoro::Task<bool> AppModel::settleCameraPermission(std::string action) {
 
 QCoro::Task<std::optional<records::ProbeResult>>
 AppModel::probeCamera(std::string deviceID, std::optional<records::CameraOptions> options) {
-    QPointer<QObject> alive(&lifetime_);
-    const bool allowed = co_await settleCameraPermission("A câmera não foi aberta.");
-    if (!alive || !allowed) {
+    const platform::Guard alive(&lifetime_);
+    const platform::Guarded<bool> allowed =
+        co_await platform::awaitGuarded(settleCameraPermission("A câmera não foi aberta."), alive);
+    if (!allowed.value_or(false)) {
         co_return std::nullopt;
     }
     co_return co_await probe(records::cameraProbeBody(deviceID, options));
@@ -100,16 +103,17 @@ QCoro::Task<std::optional<records::ProbeResult>> AppModel::probeSource(boost::js
 }
 
 QCoro::Task<std::optional<records::ProbeResult>> AppModel::probe(boost::json::object body) {
-    QPointer<QObject> alive(&lifetime_);
     const std::shared_ptr<connection::APIClient> client = api.peek();
-    std::optional<records::ProbeResult> result;
-    try {
-        result = co_await client->probe(std::move(body));
-    } catch (const std::exception& error) {
-        result = records::probeFailure(GuardedOperation::failureText(error));
-    }
-    if (!alive || !isCurrent(*client)) {
-        co_return std::nullopt;
+    const platform::Guard current = whileCurrent(client);
+    // A failed opening is an answer of its own: the screen shows why.
+    std::optional<records::ProbeResult> failed;
+    const platform::ErrorHandler describe = [&failed](std::exception_ptr thrown) {
+        failed = records::probeFailure(GuardedOperation::failureText(std::move(thrown)));
+    };
+    platform::Guarded<records::ProbeResult> result =
+        co_await platform::awaitGuarded(client->probe(std::move(body)), current, describe);
+    if (failed) {
+        co_return failed;
     }
     co_return result;
 }

@@ -41,14 +41,10 @@ std::string secondsText(double value) {
 // ---- State after a command ---------------------------------------------------------------------------
 
 QCoro::Task<bool> AppModel::refreshStateAfterCommand(std::shared_ptr<connection::APIClient> client) {
-    QPointer<QObject> alive(&lifetime_);
-    std::optional<records::EngineState> fresh;
-    try {
-        fresh = co_await client->state();
-    } catch (...) {
-        co_return false;
-    }
-    if (!alive || !isCurrent(*client)) {
+    // An unread state leaves the one shown (the failure goes to the log).
+    const platform::Guard current = whileCurrent(client);
+    platform::Guarded<records::EngineState> fresh = co_await platform::awaitGuarded(client->state(), current);
+    if (!fresh) {
         co_return false;
     }
     state.set(std::move(fresh));
@@ -57,10 +53,10 @@ QCoro::Task<bool> AppModel::refreshStateAfterCommand(std::shared_ptr<connection:
 
 void AppModel::postCommand(std::string key, std::string context, std::string path) {
     run(std::move(key), std::move(context), true,
-        [this, path = std::move(path), alive = QPointer<QObject>(&lifetime_)](
-            std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
-            co_await client->data("POST", path);
-            if (alive) {
+        [this, path = std::move(path)](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
+            const platform::Guard alive(&lifetime_);
+            if (co_await platform::awaitGuarded(client->data("POST", path), alive,
+                                                GuardedOperation::toRunner)) {
                 co_await refreshStateAfterCommand(client);
             }
         });
@@ -316,13 +312,15 @@ void AppModel::markEvent() {
         return;
     }
     run("mark", "Marcar evento", true,
-        [this, alive = QPointer<QObject>(&lifetime_)](
-            std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
-            const QByteArray answer = co_await client->data("POST", "/events/mark", {}, QByteArray("{}"));
-            const records::Event marked = client->decode<records::Event>(answer);
-            if (!alive || !isCurrent(*client)) {
+        [this](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
+            const platform::Guard current = whileCurrent(client);
+            const platform::Guarded<QByteArray> answer =
+                co_await platform::awaitGuarded(client->data("POST", "/events/mark", {}, QByteArray("{}")),
+                                                current, GuardedOperation::toRunner);
+            if (!answer) {
                 co_return;
             }
+            const records::Event marked = client->decode<records::Event>(*answer);
             upsert(marked);
             selection.set(Selection::event(marked.id));
             const std::string name = marked.label && !marked.label->empty() ? *marked.label : marked.id;
@@ -351,11 +349,13 @@ void AppModel::activateSource(const std::string& sourceID, const std::string& re
 
 QCoro::Task<void> AppModel::activation(BusyClaim held, std::string sourceID, std::string replayMode,
                                        double startOffsetS) {
-    QPointer<QObject> alive(&lifetime_);
-    const std::optional<std::string> kind = co_await resolvedKind(sourceID);
-    if (!alive) {
+    const platform::Guard alive(&lifetime_);
+    const platform::Guarded<std::optional<std::string>> resolved =
+        co_await platform::awaitGuarded(resolvedKind(sourceID), alive);
+    if (!resolved) {
         co_return;
     }
+    const std::optional<std::string>& kind = *resolved;
     if (!kind) {
         notify("Fonte desconhecida: atualize a lista de fontes e tente de novo.",
                notices::NoticeLevel::warning);
@@ -363,9 +363,9 @@ QCoro::Task<void> AppModel::activation(BusyClaim held, std::string sourceID, std
     }
     // A camera attached to the engine's machine: on this computer its permission is settled first.
     if (*kind == "usb") {
-        QPointer<QObject> alive(&lifetime_);
-        const bool allowed = co_await settleCameraPermission("A captura não foi iniciada.");
-        if (!alive || !allowed) {
+        const platform::Guarded<bool> allowed =
+            co_await platform::awaitGuarded(settleCameraPermission("A captura não foi iniciada."), alive);
+        if (!allowed.value_or(false)) {
             co_return;
         }
     }
@@ -377,16 +377,14 @@ QCoro::Task<std::optional<std::string>> AppModel::resolvedKind(std::string sourc
         co_return known->kind;
     }
     const std::shared_ptr<connection::APIClient> client = api.peek();
-    QPointer<QObject> alive(&lifetime_);
+    const platform::Guard current = whileCurrent(client);
     // An unreadable list leaves the kind unknown (the failure goes to the log).
-    const platform::Guarded<std::vector<records::Source>> listed = co_await platform::awaitGuarded(
-        client->get<std::vector<records::Source>>("/sources"), platform::Guard(&lifetime_));
-    if (!alive || !isCurrent(*client)) {
+    platform::Guarded<std::vector<records::Source>> listed =
+        co_await platform::awaitGuarded(client->get<std::vector<records::Source>>("/sources"), current);
+    if (!listed) {
         co_return std::nullopt;
     }
-    if (listed) {
-        sources.set(std::move(*listed));
-    }
+    sources.set(std::move(*listed));
     if (std::optional<records::Source> found = source(sourceID)) {
         co_return found->kind;
     }
@@ -407,10 +405,11 @@ void AppModel::performActivation(BusyClaim held, const std::string& sourceID, co
         }
     }
     run(std::move(held), "Ativar fonte", true,
-        [this, sourceID, replayMode, startOffsetS, alive = QPointer<QObject>(&lifetime_)](
-            std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
-            co_await client->activateSource(sourceID, replayMode, startOffsetS);
-            if (!alive || !isCurrent(*client)) {
+        [this, sourceID, replayMode,
+         startOffsetS](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
+            const platform::Guard current = whileCurrent(client);
+            if (!co_await platform::awaitGuarded(client->activateSource(sourceID, replayMode, startOffsetS),
+                                                 current, GuardedOperation::toRunner)) {
                 co_return;
             }
             const std::optional<records::EngineState>& engine = state.peek();

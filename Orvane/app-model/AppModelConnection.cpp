@@ -67,6 +67,10 @@ bool AppModel::isCurrent(const connection::APIClient& client) const {
     return client.generation() == epochs.current;
 }
 
+platform::Guard AppModel::whileCurrent(std::shared_ptr<connection::APIClient> client) const {
+    return platform::Guard(&lifetime_, [this, client = std::move(client)] { return isCurrent(*client); });
+}
+
 std::optional<std::string> AppModel::addressProblem() const {
     const connection::ProcessorProfile profile = selectedProfile();
     // The engine on this computer always has an address: a local profile whose own address is
@@ -115,7 +119,6 @@ QCoro::Task<AppModel::HealthCheck> AppModel::checkHealth(std::shared_ptr<connect
 
 QCoro::Task<void> AppModel::connect() {
     const std::shared_ptr<connection::APIClient> client = api.peek();
-    QPointer<QObject> alive(&lifetime_);
     if (!connection.peek().isConnected()) {
         connection.set(Connection::connecting());
     }
@@ -133,33 +136,31 @@ QCoro::Task<void> AppModel::connect() {
         co_return;
     }
 
-    const HealthCheck checked = co_await checkHealth(client);
-    if (!alive || !checked.current) {
+    const platform::Guard alive(&lifetime_);
+    const platform::Guard current = whileCurrent(client);
+    const platform::Guarded<HealthCheck> checked =
+        co_await platform::awaitGuarded(checkHealth(client), alive);
+    if (!checked || !checked->current) {
         co_return;
     }
-    if (checked.failure) {
-        dropLink(*checked.failure);
+    if (checked->failure) {
+        dropLink(*checked->failure);
         co_return;
     }
     const bool wasConnected = connection.peek().isConnected();
     connection.set(Connection::connected());
 
-    co_await loadProcessor(client);
-    if (!alive || !isCurrent(*client)) {
+    if (!co_await platform::awaitGuarded(loadProcessor(client), current)) {
         co_return;
     }
-    co_await refreshAll();
-    if (!alive || !isCurrent(*client)) {
+    if (!co_await platform::awaitGuarded(refreshAll(), current)) {
         co_return;
     }
     if (!isReadOnly()) {
-        try {
-            co_await refreshLinkedProcessors();
-        } catch (...) {
-            // The sharing settings read them again and report there.
-        }
+        // A failure goes to the log: the sharing settings read them again and report there.
+        co_await platform::awaitGuarded(refreshLinkedProcessors(), current);
     }
-    if (!alive || !isCurrent(*client) || wasConnected) {
+    if (!current.holds() || wasConnected) {
         co_return;
     }
     // An engine that answered with another identity gets no stream until the profile is paired again.
@@ -174,7 +175,7 @@ QCoro::Task<void> AppModel::connect() {
 
 QCoro::Task<void> AppModel::healthTick() {
     const std::shared_ptr<connection::APIClient> client = api.peek();
-    QPointer<QObject> alive(&lifetime_);
+    const platform::Guard alive(&lifetime_);
     switch (connection.peek().kind()) {
     case Connection::Kind::connecting:
         co_return;
@@ -186,12 +187,13 @@ QCoro::Task<void> AppModel::healthTick() {
         break;
     }
 
-    const HealthCheck checked = co_await checkHealth(client);
-    if (!alive || !checked.current) {
+    const platform::Guarded<HealthCheck> checked =
+        co_await platform::awaitGuarded(checkHealth(client), alive);
+    if (!checked || !checked->current) {
         co_return;
     }
-    if (checked.failure) {
-        connection.set(Connection::disconnected(*checked.failure));
+    if (checked->failure) {
+        connection.set(Connection::disconnected(*checked->failure));
         stopStreams();
         liveTracks.set({});
         co_return;
@@ -299,6 +301,22 @@ void AppModel::withholdToken(const connection::ProcessorProfile& profile) {
     rebuildSession();
     connection.set(Connection::unknown());
     connectSoon();
+}
+
+connection::EndpointGeneration AppModel::currentGeneration() const {
+    return epochs.current;
+}
+
+std::shared_ptr<ModelDialogs> AppModel::modelDialogs() const {
+    return dialogs;
+}
+
+connection::ProcessorStore& AppModel::processorStore() {
+    return *store;
+}
+
+connection::PreviewStream& AppModel::previewStream() {
+    return preview;
 }
 
 } // namespace orvane::app

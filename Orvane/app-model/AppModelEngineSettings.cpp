@@ -3,17 +3,17 @@
 
 #include "app-model/AppModel.h"
 
-#include <QPointer>
 #include <boost/json/object.hpp>
 
 namespace orvane::app {
 
 void AppModel::saveSettings(records::SettingsPatch patch) {
-    QPointer<QObject> alive(&lifetime_);
     run("settings", "Salvar ajustes", true,
-        [this, alive, patch = std::move(patch)](GuardedOperation::Client client) -> QCoro::Task<void> {
-            records::EngineSettings answer = co_await client->updateSettings(patch);
-            if (!alive || !isCurrent(*client)) {
+        [this, patch = std::move(patch)](GuardedOperation::Client client) -> QCoro::Task<void> {
+            const platform::Guard current = whileCurrent(client);
+            platform::Guarded<records::EngineSettings> answer = co_await platform::awaitGuarded(
+                client->updateSettings(patch), current, GuardedOperation::toRunner);
+            if (!answer) {
                 co_return;
             }
             engineSettings.set(std::move(answer));
@@ -24,15 +24,16 @@ void AppModel::saveSettings(records::SettingsPatch patch) {
 }
 
 void AppModel::saveProvider(records::ProviderConfig config) {
-    QPointer<QObject> alive(&lifetime_);
     run("provider", "Salvar provedor", true,
-        [this, alive, config = std::move(config)](GuardedOperation::Client client) -> QCoro::Task<void> {
-            records::ProvidersResponse answer = co_await client->updateProvider(config);
-            if (!alive || !isCurrent(*client)) {
+        [this, config = std::move(config)](GuardedOperation::Client client) -> QCoro::Task<void> {
+            const platform::Guard current = whileCurrent(client);
+            const platform::Guarded<records::ProvidersResponse> answer = co_await platform::awaitGuarded(
+                client->updateProvider(config), current, GuardedOperation::toRunner);
+            if (!answer) {
                 co_return;
             }
             records::HeldProvider held = records::heldProviderAfterSave(
-                answer, config, records::HeldProvider{providerConfig.peek(), providerStatus.peek()});
+                *answer, config, records::HeldProvider{providerConfig.peek(), providerStatus.peek()});
             // A key is only ever sent; whatever came back, none stays in the model.
             if (held.config) {
                 held.config->apiKey.reset();
@@ -43,28 +44,27 @@ void AppModel::saveProvider(records::ProviderConfig config) {
 }
 
 void AppModel::testProvider() {
-    QPointer<QObject> alive(&lifetime_);
     run("providertest", "Testar provedor", true,
-        [this, alive](GuardedOperation::Client client) -> QCoro::Task<void> {
-            const QByteArray bytes = co_await client->data("POST", "/providers/test", {}, QByteArray("{}"));
-            records::ProviderStatus answer = client->decode<records::ProviderStatus>(bytes);
-            if (!alive || !isCurrent(*client)) {
+        [this](GuardedOperation::Client client) -> QCoro::Task<void> {
+            const platform::Guard current = whileCurrent(client);
+            const platform::Guarded<QByteArray> bytes =
+                co_await platform::awaitGuarded(client->data("POST", "/providers/test", {}, QByteArray("{}")),
+                                                current, GuardedOperation::toRunner);
+            if (!bytes) {
                 co_return;
             }
+            records::ProviderStatus answer = client->decode<records::ProviderStatus>(*bytes);
             providerStatus.set(std::move(answer));
         });
 }
 
 QCoro::Task<void> AppModel::loadStorage() {
-    QPointer<QObject> alive(&lifetime_);
     const std::shared_ptr<connection::APIClient> client = api.peek();
-    std::optional<records::RawObject> report;
-    try {
-        report = co_await client->get<records::RawObject>("/storage");
-    } catch (...) {
-        report.reset();
-    }
-    if (!alive || !isCurrent(*client)) {
+    // An unread report shows none (the failure goes to the log).
+    const platform::Guard current = whileCurrent(client);
+    platform::Guarded<records::RawObject> report =
+        co_await platform::awaitGuarded(client->get<records::RawObject>("/storage"), current);
+    if (!report && !current.holds()) {
         co_return;
     }
     storageReport.set(std::move(report));
@@ -74,15 +74,12 @@ QCoro::Task<void> AppModel::loadProviders() {
     if (isReadOnly()) {
         co_return;
     }
-    QPointer<QObject> alive(&lifetime_);
     const std::shared_ptr<connection::APIClient> client = api.peek();
-    std::optional<records::ProvidersResponse> answer;
-    try {
-        answer = co_await client->providers();
-    } catch (...) {
-        answer.reset();
-    }
-    if (!alive || !answer || !isCurrent(*client)) {
+    // An unread list keeps the provider shown (the failure goes to the log).
+    const platform::Guard current = whileCurrent(client);
+    platform::Guarded<records::ProvidersResponse> answer =
+        co_await platform::awaitGuarded(client->providers(), current);
+    if (!answer) {
         co_return;
     }
     providerConfig.set(std::move(answer->config));

@@ -5,21 +5,21 @@
 #include "connection/JSONBody.h"
 #include "connection/PathSegment.h"
 
-#include <QPointer>
 #include <algorithm>
 #include <boost/json/object.hpp>
 
 namespace orvane::app {
 
 void AppModel::queryContext(const std::string& eventID) {
-    QPointer<QObject> alive(&lifetime_);
     run("context-" + eventID, "Consultar contexto", true,
-        [this, alive, eventID](GuardedOperation::Client client) -> QCoro::Task<void> {
-            records::Event answer = co_await client->queryContext(eventID);
-            if (!alive || !isCurrent(*client)) {
+        [this, eventID](GuardedOperation::Client client) -> QCoro::Task<void> {
+            const platform::Guard current = whileCurrent(client);
+            const platform::Guarded<records::Event> answer = co_await platform::awaitGuarded(
+                client->queryContext(eventID), current, GuardedOperation::toRunner);
+            if (!answer) {
                 co_return;
             }
-            upsert(answer);
+            upsert(*answer);
         });
 }
 
@@ -28,27 +28,27 @@ void AppModel::submitReview(const std::string& eventID) {
     if (const auto found = reviewDrafts.peek().find(eventID); found != reviewDrafts.peek().end()) {
         draft = found->second;
     }
-    QPointer<QObject> alive(&lifetime_);
     run("review-" + eventID, "Registrar revisão", true,
-        [this, alive, eventID, draft](GuardedOperation::Client client) -> QCoro::Task<void> {
+        [this, eventID, draft](GuardedOperation::Client client) -> QCoro::Task<void> {
             boost::json::object body;
             body["classification"] = draft.classification;
             body["note"] = draft.note;
             body["use_as_example"] = draft.useAsExample;
-            const QByteArray answer =
-                co_await client->data("POST", "/events/" + connection::pathSegment(eventID) + "/reviews", {},
-                                      connection::jsonBody(body));
+            const platform::Guard current = whileCurrent(client);
+            const platform::Guard alive(&lifetime_);
+            const platform::Guarded<QByteArray> answer = co_await platform::awaitGuarded(
+                client->data("POST", "/events/" + connection::pathSegment(eventID) + "/reviews", {},
+                             connection::jsonBody(body)),
+                current, GuardedOperation::toRunner);
+            if (!answer) {
+                co_return;
+            }
             // The revision itself is not used, but an answer that is not one is a failure.
-            client->decode<records::ReviewRevision>(answer);
-            if (!alive || !isCurrent(*client)) {
+            client->decode<records::ReviewRevision>(*answer);
+            if (!co_await platform::awaitGuarded(reloadEvent(eventID), alive, GuardedOperation::toRunner)) {
                 co_return;
             }
-            co_await reloadEvent(eventID);
-            if (!alive) {
-                co_return;
-            }
-            co_await loadReviews(eventID);
-            if (!alive || !isCurrent(*client)) {
+            if (!co_await platform::awaitGuarded(loadReviews(eventID), current, GuardedOperation::toRunner)) {
                 co_return;
             }
             const std::optional<records::Event> loaded = event(eventID);
@@ -58,15 +58,15 @@ void AppModel::submitReview(const std::string& eventID) {
 }
 
 void AppModel::revertReview(const std::string& eventID, std::int64_t revision) {
-    QPointer<QObject> alive(&lifetime_);
     run("revert-" + eventID + "-" + std::to_string(revision), "Reverter revisão", true,
-        [this, alive, eventID, revision](GuardedOperation::Client client) -> QCoro::Task<void> {
-            co_await client->revertReview(eventID, revision);
-            if (!alive || !isCurrent(*client)) {
+        [this, eventID, revision](GuardedOperation::Client client) -> QCoro::Task<void> {
+            const platform::Guard current = whileCurrent(client);
+            const platform::Guard alive(&lifetime_);
+            if (!co_await platform::awaitGuarded(client->revertReview(eventID, revision), current,
+                                                 GuardedOperation::toRunner)) {
                 co_return;
             }
-            co_await reloadEvent(eventID);
-            if (!alive) {
+            if (!co_await platform::awaitGuarded(reloadEvent(eventID), alive, GuardedOperation::toRunner)) {
                 co_return;
             }
             co_await loadReviews(eventID);
@@ -74,11 +74,11 @@ void AppModel::revertReview(const std::string& eventID, std::int64_t revision) {
 }
 
 void AppModel::setProtected(const std::string& eventID, bool protect) {
-    QPointer<QObject> alive(&lifetime_);
     run("protect-" + eventID, "Proteger clipe", true,
-        [this, alive, eventID, protect](GuardedOperation::Client client) -> QCoro::Task<void> {
-            co_await client->protectEvent(eventID, protect);
-            if (!alive || !isCurrent(*client)) {
+        [this, eventID, protect](GuardedOperation::Client client) -> QCoro::Task<void> {
+            const platform::Guard current = whileCurrent(client);
+            if (!co_await platform::awaitGuarded(client->protectEvent(eventID, protect), current,
+                                                 GuardedOperation::toRunner)) {
                 co_return;
             }
             co_await reloadEvent(eventID);
@@ -86,11 +86,12 @@ void AppModel::setProtected(const std::string& eventID, bool protect) {
 }
 
 void AppModel::deleteEvent(const std::string& eventID) {
-    QPointer<QObject> alive(&lifetime_);
     run("delete-" + eventID, "Excluir evento", true,
-        [this, alive, eventID](GuardedOperation::Client client) -> QCoro::Task<void> {
-            co_await client->data("DELETE", "/events/" + connection::pathSegment(eventID));
-            if (!alive || !isCurrent(*client)) {
+        [this, eventID](GuardedOperation::Client client) -> QCoro::Task<void> {
+            const platform::Guard current = whileCurrent(client);
+            if (!co_await platform::awaitGuarded(
+                    client->data("DELETE", "/events/" + connection::pathSegment(eventID)), current,
+                    GuardedOperation::toRunner)) {
                 co_return;
             }
             const auto matches = [&](const records::Event& item) { return item.id == eventID; };
@@ -110,6 +111,10 @@ void AppModel::deleteEvent(const std::string& eventID) {
                 selection.set(Selection::none());
             }
         });
+}
+
+void AppModel::storeEventTracks(const std::string& eventID, std::vector<records::Track> tracks) {
+    tracksByEvent.mutate([&](auto& byEvent) { byEvent.insert_or_assign(eventID, std::move(tracks)); });
 }
 
 } // namespace orvane::app

@@ -186,20 +186,21 @@ void AppModel::launchLocalEngine() {
 QCoro::Task<void> AppModel::launchBundled(platform::WallTime began, TaskHandle::Token token) {
     // Finding the data folder may run sqlite3 on the catalog: it runs off the main thread, and the
     // launch goes on once it is known.
-    QPointer<QObject> alive(&lifetime_);
+    const platform::Guard wanted(&lifetime_, [token] { return !token.cancelled(); });
     const EngineLauncher::PublicDataDirInputs inputs = EngineLauncher::publicDataDirInputs(*defaults_);
     // The future is made before the await: a closure made inside a co_await expression is destroyed
     // twice by this compiler.
     QFuture<EngineLauncher::PublicDataDir> finding =
         QtConcurrent::run([inputs] { return EngineLauncher::findPublicDataDir(inputs); });
-    const EngineLauncher::PublicDataDir found = co_await finding;
-    if (!alive || token.cancelled()) {
+    const platform::Guarded<EngineLauncher::PublicDataDir> found =
+        co_await platform::awaitGuarded(std::move(finding), wanted);
+    if (!found) {
         co_return;
     }
-    EngineLauncher::keepPublicDataDir(*defaults_, found);
-    launchDataDir.set(found.folder);
+    EngineLauncher::keepPublicDataDir(*defaults_, *found);
+    launchDataDir.set(found->folder);
     beginLaunchTask(began,
-                    [dataDir = found.folder] { return EngineLauncher::launchBundledBackend(dataDir); });
+                    [dataDir = found->folder] { return EngineLauncher::launchBundledBackend(dataDir); });
 }
 
 void AppModel::beginLaunchTask(platform::WallTime began, std::function<LaunchOutcome()> launcher) {
@@ -210,12 +211,14 @@ void AppModel::beginLaunchTask(platform::WallTime began, std::function<LaunchOut
 
 QCoro::Task<void> AppModel::runLaunch(std::function<LaunchOutcome()> launcher, platform::WallTime began,
                                       TaskHandle::Token token) {
-    QPointer<QObject> alive(&lifetime_);
-    const LaunchOutcome outcome = co_await QtConcurrent::run(std::move(launcher));
-    if (!alive || token.cancelled()) {
+    const platform::Guard wanted(&lifetime_, [token] { return !token.cancelled(); });
+    QFuture<LaunchOutcome> launching = QtConcurrent::run(std::move(launcher));
+    const platform::Guarded<LaunchOutcome> outcome =
+        co_await platform::awaitGuarded(std::move(launching), wanted);
+    if (!outcome) {
         co_return;
     }
-    co_await handleLaunchOutcome(outcome, began, token);
+    co_await handleLaunchOutcome(*outcome, began, token);
 }
 
 void AppModel::startLaunchTicker(platform::WallTime from) {
@@ -264,6 +267,7 @@ QCoro::Task<void> AppModel::handleLaunchOutcome(LaunchOutcome outcome, platform:
 QCoro::Task<void> AppModel::awaitEngineHealth(std::optional<std::string> expected, platform::WallTime began,
                                               TaskHandle::Token token) {
     QPointer<QObject> alive(&lifetime_);
+    const platform::Guard trying(&lifetime_, [&token] { return !token.cancelled(); });
     const std::shared_ptr<connection::APIClient> client = api.peek();
     // The processor changed while the launcher ran: this connection is not the launch's.
     if (!client || !launchGeneration_ || client->generation() != *launchGeneration_) {
@@ -289,8 +293,8 @@ QCoro::Task<void> AppModel::awaitEngineHealth(std::optional<std::string> expecte
 
         // A refused or failed health request is one more try (its failure goes to the log).
         const platform::Guarded<records::Health> answer =
-            co_await platform::awaitGuarded(client->health(), platform::Guard(&lifetime_));
-        if (!alive || token.cancelled()) {
+            co_await platform::awaitGuarded(client->health(), trying);
+        if (!trying.holds()) {
             co_return;
         }
         if (!answer || client->generation() != epochs.current) {

@@ -3,23 +3,20 @@
 #include "app-model/AppModel.h"
 #include "platform/Async.h"
 
-#include <QPointer>
 #include <algorithm>
 
 namespace orvane::app {
 
 QCoro::Task<void> AppModel::loadMemory(std::optional<TaskHandle::Token> token) {
-    QPointer<QObject> alive(&lifetime_);
-    // Whether the load goes on after a wait: the model still lives and its caller still wants it.
-    const auto goesOn = [&] { return alive && !(token && token->cancelled()); };
+    // The load goes on after a wait while the model still lives and its caller still wants it.
+    const platform::Guard wanted(&lifetime_, [&token] { return !(token && token->cancelled()); });
     // Sources whose scenes were never listed are listed first, one after another.
     const std::vector<records::Source> listed = sources.peek();
     for (const records::Source& source : listed) {
         if (scenesBySource.peek().contains(source.id)) {
             continue;
         }
-        co_await loadScenes(source.id);
-        if (!goesOn()) {
+        if (!co_await platform::awaitGuarded(loadScenes(source.id), wanted, platform::passOn)) {
             co_return;
         }
     }
@@ -42,31 +39,31 @@ QCoro::Task<void> AppModel::loadMemory(std::optional<TaskHandle::Token> token) {
     }
 
     const std::shared_ptr<connection::APIClient> client = api.peek();
-    try {
-        std::vector<records::Pattern> rules = co_await client->patterns(*sceneID);
-        // A load counts only while the scene it read is still the one shown: the operator may have
-        // chosen another meanwhile, whose load then fills the fields.
-        if (!goesOn() || !isCurrent(*client) || memorySceneID.peek() != sceneID) {
-            co_return;
-        }
-        patterns.set(std::move(rules));
-    } catch (const std::exception& error) {
-        if (!goesOn() || !isCurrent(*client) || memorySceneID.peek() != sceneID) {
-            co_return;
-        }
-        report(error, std::string("Padrões"));
+    // A load counts only while the scene it read is still the one shown: the operator may have
+    // chosen another meanwhile, whose load then fills the fields.
+    const platform::Guard shown(&lifetime_, [this, &token, client, sceneID] {
+        return !(token && token->cancelled()) && isCurrent(*client) && memorySceneID.peek() == sceneID;
+    });
+    const platform::ErrorHandler unread = platform::exceptionHandler(
+        [this](const std::exception& error) { report(error, std::string("Padrões")); });
+    platform::Guarded<std::vector<records::Pattern>> rules =
+        co_await platform::awaitGuarded(client->patterns(*sceneID), shown, unread);
+    if (!shown.holds()) {
+        co_return;
+    }
+    if (rules) {
+        patterns.set(std::move(*rules));
     }
     // The reviewed examples and the context come with the rules when the engine has them; a scene
     // without them shows none (the failure goes to the log).
-    const platform::Guard model(&lifetime_);
     platform::Guarded<std::vector<records::SceneReviewItem>> reviews =
-        co_await platform::awaitGuarded(client->sceneReviews(*sceneID), model);
-    if (!goesOn()) {
+        co_await platform::awaitGuarded(client->sceneReviews(*sceneID), wanted);
+    if (!wanted.holds()) {
         co_return;
     }
     platform::Guarded<records::SceneContext> context =
-        co_await platform::awaitGuarded(client->sceneContext(*sceneID), model);
-    if (!goesOn() || !isCurrent(*client) || memorySceneID.peek() != sceneID) {
+        co_await platform::awaitGuarded(client->sceneContext(*sceneID), shown);
+    if (!shown.holds()) {
         co_return;
     }
     sceneReviews.set(std::move(reviews).value_or(std::vector<records::SceneReviewItem>{}));
@@ -74,14 +71,16 @@ QCoro::Task<void> AppModel::loadMemory(std::optional<TaskHandle::Token> token) {
 }
 
 void AppModel::patchPattern(const std::string& patternID, boost::json::object fields) {
-    QPointer<QObject> alive(&lifetime_);
     run("pattern-" + patternID, "Atualizar regra", true,
-        [this, alive, patternID,
+        [this, patternID,
          fields = std::move(fields)](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
-            const records::Pattern updated = co_await client->patchPattern(patternID, fields);
-            if (!alive || !isCurrent(*client)) {
+            const platform::Guard current = whileCurrent(client);
+            const platform::Guarded<records::Pattern> answer = co_await platform::awaitGuarded(
+                client->patchPattern(patternID, fields), current, GuardedOperation::toRunner);
+            if (!answer) {
                 co_return;
             }
+            const records::Pattern& updated = *answer;
             const std::vector<records::Pattern>& held = patterns.peek();
             const auto found = std::find_if(held.begin(), held.end(),
                                             [&](const records::Pattern& p) { return p.id == updated.id; });
@@ -94,11 +93,11 @@ void AppModel::patchPattern(const std::string& patternID, boost::json::object fi
 }
 
 void AppModel::forgetPattern(const std::string& patternID) {
-    QPointer<QObject> alive(&lifetime_);
     run("forget-" + patternID, "Esquecer regra", true,
-        [this, alive, patternID](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
-            co_await client->forgetPattern(patternID);
-            if (alive && isCurrent(*client)) {
+        [this, patternID](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
+            const platform::Guard current = whileCurrent(client);
+            if (co_await platform::awaitGuarded(client->forgetPattern(patternID), current,
+                                                GuardedOperation::toRunner)) {
                 co_await loadMemory();
             }
         });
@@ -111,19 +110,19 @@ void AppModel::createPattern(const std::string& sceneID, const std::string& kind
     rule["label"] = label;
     rule["params"] = std::move(params);
     rule["origin"] = "human_review";
-    QPointer<QObject> alive(&lifetime_);
     GuardedOperation::runWithResult(
         guardedHost(), "newpattern",
-        [this, alive, sceneID,
+        [this, sceneID,
          rule = std::move(rule)](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<bool> {
-            co_await client->createPattern(sceneID, rule);
-            if (!alive || !isCurrent(*client)) {
+            const platform::Guard current = whileCurrent(client);
+            const platform::Guard alive(&lifetime_);
+            if (!co_await platform::awaitGuarded(client->createPattern(sceneID, rule), current,
+                                                 GuardedOperation::toRunner)) {
                 co_return false;
             }
             // The rule exists from here on: the sheet gets its answer even when the connection is
             // renewed during the reload, so that it cannot send the same rule again.
-            co_await loadMemory();
-            if (!alive) {
+            if (!co_await platform::awaitGuarded(loadMemory(), alive, GuardedOperation::toRunner)) {
                 co_return false;
             }
             notify("Regra criada nesta cena.", notices::NoticeLevel::info);

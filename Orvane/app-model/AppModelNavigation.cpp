@@ -183,4 +183,56 @@ bool AppModel::engineIsLocal() const {
     return selectedProfile().isTrustedLocal();
 }
 
+void AppModel::setShowInspector(bool shown) {
+    showInspector.set(shown);
+}
+
+void AppModel::setSettingsTab(SettingsTab tab) {
+    settingsTab.set(tab);
+}
+
+void AppModel::requestProfileEditor(std::optional<std::string> profileID) {
+    profileEditorRequest.set(std::move(profileID));
+}
+
+void AppModel::setSelection(Selection chosen) {
+    selection.set(std::move(chosen));
+}
+
+void AppModel::setInspectorPinnedToRecent(bool pinned) {
+    inspectorPinnedToRecent.set(pinned);
+}
+
+void AppModel::setEventsSourceFilter(std::optional<std::string> sourceID) {
+    eventsSourceFilter.set(std::move(sourceID));
+}
+
+void AppModel::selectSource(std::optional<std::string> sourceID) {
+    selectedSourceID.set(std::move(sourceID));
+}
+
+void AppModel::selectRun(std::optional<std::string> runID) {
+    selectedRunID.set(std::move(runID));
+}
+
+void AppModel::selectPattern(std::optional<std::string> patternID) {
+    selectedPatternID.set(std::move(patternID));
+}
+
+void AppModel::setStationTab(StationTab tab) {
+    stationTab.set(tab);
+}
+
+void AppModel::setMemoryTab(MemoryTab tab) {
+    memoryTab.set(tab);
+}
+
+void AppModel::setMemorySearch(std::string text) {
+    memorySearch.set(std::move(text));
+}
+
+void AppModel::setMemorySceneID(std::optional<std::string> sceneID) {
+    memorySceneID.set(std::move(sceneID));
+}
+
 } // namespace orvane::app

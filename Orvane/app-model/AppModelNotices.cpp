@@ -77,4 +77,22 @@ void AppModel::setNotificationsEnabled(bool on) {
     }
 }
 
+notices::NarratorSpeaker& AppModel::narrator() {
+    return narratorSpeaker;
+}
+
+notices::EventNotifier& AppModel::clipNotifier() {
+    return notifier;
+}
+
+void AppModel::bringMainWindowForward() {
+    if (openMainWindow) {
+        openMainWindow();
+    }
+}
+
+void AppModel::setShowNoticeCenter(bool open) {
+    showNoticeCenter.set(open);
+}
+
 } // namespace orvane::app

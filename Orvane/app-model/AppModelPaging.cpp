@@ -6,7 +6,6 @@
 #include "connection/APIError.h"
 #include "records/EventsPage.h"
 
-#include <QPointer>
 #include <algorithm>
 
 namespace orvane::app {
@@ -16,27 +15,35 @@ namespace {
 constexpr std::int64_t nextPageSize = 300;
 constexpr std::int64_t largestFirstPage = 500;
 
+// What a failed page read says: the engine's own refusal, else `otherwise`.
+platform::ErrorHandler pageFailure(std::optional<std::string>& failure, std::string otherwise) {
+    return [&failure, otherwise = std::move(otherwise)](std::exception_ptr thrown) {
+        try {
+            std::rethrow_exception(std::move(thrown));
+        } catch (const connection::APIError& error) {
+            failure = GuardedOperation::failureText(error);
+        } catch (...) {
+            failure = otherwise;
+        }
+    };
+}
+
 } // namespace
 
 QCoro::Task<void> AppModel::reloadEvents(std::int64_t limit) {
-    QPointer<QObject> alive(&lifetime_);
     const std::shared_ptr<connection::APIClient> client = api.peek();
     eventsLoad.set(CatalogLoad::loading());
     const std::int64_t size = std::clamp<std::int64_t>(limit, 1, largestFirstPage);
-    std::optional<records::EventsPage> page;
+    const platform::Guard current = whileCurrent(client);
     std::optional<std::string> failure;
-    try {
-        page = co_await client->events(std::nullopt, size, 0);
-    } catch (const connection::APIError& error) {
-        failure = GuardedOperation::failureText(error);
-    } catch (...) {
-        failure = std::string(catalogFailureText);
-    }
-    if (!alive || !isCurrent(*client)) {
-        co_return;
-    }
+    const platform::ErrorHandler failed = pageFailure(failure, std::string(catalogFailureText));
+    const platform::Guarded<records::EventsPage> page =
+        co_await platform::awaitGuarded(client->events(std::nullopt, size, 0), current, failed);
     if (failure) {
         eventsLoad.set(CatalogLoad::failed(std::move(*failure)));
+        co_return;
+    }
+    if (!page) {
         co_return;
     }
     std::vector<records::Event> items = page->items.value_or(std::vector<records::Event>{});
@@ -52,21 +59,16 @@ QCoro::Task<void> AppModel::loadMoreEvents() {
     if (eventsLoadingMore.peek() || eventsNextOffset.peek() >= eventsTotal.peek()) {
         co_return;
     }
-    QPointer<QObject> alive(&lifetime_);
     eventsLoadingMore.set(true);
     const std::shared_ptr<connection::APIClient> client = api.peek();
     const std::int64_t offset = eventsNextOffset.peek();
-    std::optional<records::EventsPage> page;
+    const platform::Guard alive(&lifetime_);
     std::optional<std::string> failure;
-    try {
-        page = co_await client->events(std::nullopt, nextPageSize, offset);
-    } catch (const connection::APIError& error) {
-        failure = GuardedOperation::failureText(error);
-    } catch (...) {
-        failure = std::string("Não foi possível carregar mais eventos.");
-    }
-    if (!alive) {
-        co_return;
+    const platform::ErrorHandler failed = pageFailure(failure, "Não foi possível carregar mais eventos.");
+    const platform::Guarded<records::EventsPage> page =
+        co_await platform::awaitGuarded(client->events(std::nullopt, nextPageSize, offset), alive, failed);
+    if (!page && !failure) {
+        co_return; // the model is gone
     }
     if (!isCurrent(*client)) {
         eventsLoadingMore.set(false);

@@ -16,16 +16,6 @@ namespace {
 constexpr std::int64_t firstPageSize = 300;
 constexpr auto sourceSyncThrottle = std::chrono::milliseconds(5000);
 
-// The result of a call, or nothing when it failed.
-template <class T>
-QCoro::Task<std::optional<T>> attempt(QCoro::Task<T> call) {
-    try {
-        co_return co_await std::move(call);
-    } catch (...) {
-        co_return std::nullopt;
-    }
-}
-
 QCoro::Task<std::vector<records::Source>>
 readRefreshedSources(std::shared_ptr<connection::APIClient> client) {
     const QByteArray bytes = co_await client->data("GET", "/sources");
@@ -40,13 +30,15 @@ bool lists(const std::vector<records::Source>& sources, const std::string& id) {
 
 QCoro::Task<void> AppModel::refreshAll() {
     const std::shared_ptr<connection::APIClient> client = api.peek();
-    QPointer<QObject> alive(&lifetime_);
+    // What fails to be read stays as it was (the failure goes to the log).
+    const platform::Guard current = whileCurrent(client);
     // The three first reads run at once.
-    QCoro::Task<std::optional<records::EngineState>> stateRead = attempt(client->state());
+    QCoro::Task<std::optional<records::EngineState>> stateRead =
+        platform::awaitGuarded(client->state(), current);
     QCoro::Task<std::optional<std::vector<records::Source>>> sourcesRead =
-        attempt(readRefreshedSources(client));
+        platform::awaitGuarded(readRefreshedSources(client), current);
     QCoro::Task<std::optional<records::EventsPage>> pageRead =
-        attempt(client->events(std::nullopt, firstPageSize, 0));
+        platform::awaitGuarded(client->events(std::nullopt, firstPageSize, 0), current);
     if (const CatalogLoad::Kind kind = eventsLoad.peek().kind();
         kind == CatalogLoad::Kind::idle || kind == CatalogLoad::Kind::failed) {
         eventsLoad.set(CatalogLoad::loading());
@@ -54,7 +46,7 @@ QCoro::Task<void> AppModel::refreshAll() {
     std::optional<records::EngineState> engine = co_await std::move(stateRead);
     std::optional<std::vector<records::Source>> listed = co_await std::move(sourcesRead);
     std::optional<records::EventsPage> page = co_await std::move(pageRead);
-    if (!alive || !isCurrent(*client)) {
+    if (!current.holds()) {
         co_return;
     }
 
@@ -102,13 +94,15 @@ QCoro::Task<void> AppModel::refreshAll() {
         }
         co_return;
     }
-    std::optional<records::EngineSettings> settings = co_await attempt(client->settings());
+    std::optional<records::EngineSettings> settings =
+        co_await platform::awaitGuarded(client->settings(), current);
     // The model may be gone meanwhile: its client then starts nothing more.
-    if (!alive || !isCurrent(*client)) {
+    if (!current.holds()) {
         co_return;
     }
-    std::optional<records::ProvidersResponse> providers = co_await attempt(client->providers());
-    if (!alive || !isCurrent(*client)) {
+    std::optional<records::ProvidersResponse> providers =
+        co_await platform::awaitGuarded(client->providers(), current);
+    if (!current.holds()) {
         co_return;
     }
     if (settings) {
@@ -162,8 +156,11 @@ QCoro::Task<void> AppModel::resyncSources(std::shared_ptr<connection::APIClient>
         }
     } done{alive, sourceSyncInFlight};
 
-    std::optional<std::vector<records::Source>> listed = co_await attempt(readRefreshedSources(client));
-    if (!alive || !listed || !isCurrent(*client)) {
+    // A list that could not be read is asked for again at the next change (the failure goes to the log).
+    const platform::Guard current = whileCurrent(client);
+    std::optional<std::vector<records::Source>> listed =
+        co_await platform::awaitGuarded(readRefreshedSources(client), current);
+    if (!listed) {
         co_return;
     }
     sources.set(std::move(*listed));
@@ -186,12 +183,14 @@ QCoro::Task<void> AppModel::refreshLinkedProcessors() {
     }
     const std::shared_ptr<connection::APIClient> client = api.peek();
     const connection::ProcessorProfile server = selectedProfile();
-    QPointer<QObject> alive(&lifetime_);
-    const QByteArray bytes = co_await client->data("GET", "/peers");
-    const records::LinkedProcessors answer = client->decode<records::LinkedProcessors>(bytes);
-    if (!alive || !isCurrent(*client) || isReadOnly()) {
+    // A failure goes on to the caller, which tells it.
+    const platform::Guard current(&lifetime_, [this, client] { return isCurrent(*client) && !isReadOnly(); });
+    const platform::Guarded<QByteArray> bytes =
+        co_await platform::awaitGuarded(client->data("GET", "/peers"), current, platform::passOn);
+    if (!bytes) {
         co_return;
     }
+    const records::LinkedProcessors answer = client->decode<records::LinkedProcessors>(*bytes);
     linkedProcessors.set(answer.items);
     store->syncLinkedProfiles(answer.items, server);
     refreshProfiles();

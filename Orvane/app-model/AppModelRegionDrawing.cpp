@@ -269,4 +269,16 @@ void AppModel::renameSelectedRegion(const std::string& label) {
     changeRegionSession([&](RegionEditSession& session) { session.renameSelectedPolygon(label); });
 }
 
+void AppModel::setRegionHover(std::optional<QPointF> point) {
+    regionHover.set(point);
+}
+
+void AppModel::setRegionKind(std::string kind) {
+    regionKind.set(std::move(kind));
+}
+
+void AppModel::setRegionLabel(std::string label) {
+    regionLabel.set(std::move(label));
+}
+
 } // namespace orvane::app

@@ -60,20 +60,21 @@ void AppModel::beginRegionEdit() {
     }
     rebuildRegionEditSession(*sceneID);
 
-    QPointer<QObject> alive(&lifetime_);
     const std::uint64_t turn = regionEditTurn;
-    platform::detach([](AppModel* self, QPointer<QObject> alive, std::string scene,
-                        std::uint64_t turn) -> QCoro::Task<void> {
-        co_await self->loadScene(scene);
-        if (!alive || !self->regionEditing.peek() || self->regionEditTurn != turn ||
-            self->regionsSceneID.peek() != scene) {
+    platform::detach([](AppModel* self, std::string scene, std::uint64_t turn) -> QCoro::Task<void> {
+        // The read counts while the same editing turn shows the same scene.
+        const platform::Guard editing(&self->lifetime_, [self, &scene, turn] {
+            return self->regionEditing.peek() && self->regionEditTurn == turn &&
+                   self->regionsSceneID.peek() == scene;
+        });
+        if (!co_await platform::awaitGuarded(self->loadScene(scene), editing)) {
             co_return;
         }
         // A session edited meanwhile is never replaced.
         if (!self->regionEditSession.peek() || !self->hasUnsavedRegionEdits()) {
             self->rebuildRegionEditSession(scene);
         }
-    }(this, alive, *sceneID, turn));
+    }(this, *sceneID, turn));
 }
 
 void AppModel::rebuildRegionEditSession(const std::string& sceneID) {

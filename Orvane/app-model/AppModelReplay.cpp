@@ -172,14 +172,11 @@ void AppModel::loadReplayMetadata(const std::string& eventID) {
 }
 
 QCoro::Task<void> AppModel::fetchReplay(std::shared_ptr<connection::APIClient> client, std::string eventID) {
-    QPointer<QObject> alive(&lifetime_);
-    std::optional<records::ReplayMetadata> metadata;
-    try {
-        metadata = co_await client->eventReplay(eventID);
-    } catch (...) {
-        metadata.reset();
-    }
-    if (!alive || !isCurrent(*client)) {
+    // No metadata marks the replay unavailable (the failure goes to the log).
+    const platform::Guard current = whileCurrent(client);
+    platform::Guarded<records::ReplayMetadata> metadata =
+        co_await platform::awaitGuarded(client->eventReplay(eventID), current);
+    if (!current.holds()) {
         co_return;
     }
     replayLoading.mutate([&](std::set<std::string>& ids) { ids.erase(eventID); });
@@ -265,6 +262,10 @@ std::optional<double> AppModel::replayFocus(const std::string& eventID) {
     replayFocusKey.insert_or_assign(eventID, std::move(key));
     replayFocusValue.insert_or_assign(eventID, value);
     return value;
+}
+
+void AppModel::chooseReplayTrack(const std::string& eventID, const std::string& trackID) {
+    replayTrackChoice.mutate([&](auto& choices) { choices[eventID] = trackID; });
 }
 
 } // namespace orvane::app

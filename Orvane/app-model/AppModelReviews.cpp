@@ -9,15 +9,12 @@
 namespace orvane::app {
 
 QCoro::Task<void> AppModel::loadReviews(std::string eventID) {
-    QPointer<QObject> alive(&lifetime_);
     const std::shared_ptr<connection::APIClient> client = api.peek();
-    std::optional<std::vector<records::ReviewRevision>> list;
-    try {
-        list = co_await client->reviews(eventID);
-    } catch (...) {
-        co_return;
-    }
-    if (!alive || !isCurrent(*client)) {
+    // An unread history keeps the one shown (the failure goes to the log).
+    const platform::Guard current = whileCurrent(client);
+    platform::Guarded<std::vector<records::ReviewRevision>> list =
+        co_await platform::awaitGuarded(client->reviews(eventID), current);
+    if (!list) {
         co_return;
     }
     reviewsByEvent.mutate([&](auto& reviews) { reviews.insert_or_assign(eventID, std::move(*list)); });
@@ -58,39 +55,33 @@ void AppModel::openReview(const std::string& id) {
 
 QCoro::Task<void> AppModel::loadReviewContext(std::shared_ptr<connection::APIClient> client,
                                               std::string eventID) {
-    QPointer<QObject> alive(&lifetime_);
-    co_await reloadEvent(eventID);
-    if (!alive) {
+    const platform::Guard alive(&lifetime_);
+    const platform::Guard current = whileCurrent(client);
+    if (!co_await platform::awaitGuarded(reloadEvent(eventID), alive)) {
         co_return;
     }
-    co_await loadReviews(eventID);
-    if (!alive) {
+    if (!co_await platform::awaitGuarded(loadReviews(eventID), alive)) {
         co_return;
     }
-    std::optional<std::vector<records::Track>> tracks;
-    try {
-        tracks = co_await client->eventTracks(eventID);
-    } catch (...) {
-        tracks.reset();
-    }
-    if (!alive || !isCurrent(*client)) {
+    // The tracks, the scene and the job below are extras of the review: without them it shows less
+    // (their failures go to the log).
+    platform::Guarded<std::vector<records::Track>> tracks =
+        co_await platform::awaitGuarded(client->eventTracks(eventID), current);
+    if (!current.holds()) {
         co_return;
     }
     if (tracks) {
         tracksByEvent.mutate([&](auto& byEvent) { byEvent.insert_or_assign(eventID, std::move(*tracks)); });
     }
-    const platform::Guard current(&lifetime_, [this, client] { return isCurrent(*client); });
     const std::optional<records::Event> loaded = event(eventID);
     if (loaded && loaded->sceneId && !scene(*loaded->sceneId)) {
-        // The scene and the job below are extras of the review: without them it shows less (their
-        // failures go to the log).
         const platform::Guarded<records::Scene> fetched =
             co_await platform::awaitGuarded(client->scene(*loaded->sceneId), current);
         if (fetched) {
             scenesByID.mutate([&](auto& byID) { byID.insert_or_assign(fetched->id, *fetched); });
         }
     }
-    if (!alive || !isCurrent(*client)) {
+    if (!current.holds()) {
         co_return;
     }
     const std::optional<records::Event> shown = event(eventID);
@@ -111,6 +102,14 @@ void AppModel::closeReview() {
     if (section.peek() != Section::events) {
         section.set(Section::events);
     }
+}
+
+void AppModel::editReviewDraft(const std::string& eventID, ReviewDraft draft) {
+    reviewDrafts.mutate([&](auto& drafts) { drafts.insert_or_assign(eventID, std::move(draft)); });
+}
+
+void AppModel::setUseLLMForAnalysis(bool on) {
+    useLLMForAnalysis.set(on);
 }
 
 } // namespace orvane::app

@@ -10,41 +10,35 @@
 namespace orvane::app {
 
 QCoro::Task<void> AppModel::loadScenes(std::string sourceID) {
-    QPointer<QObject> alive(&lifetime_);
     const std::shared_ptr<connection::APIClient> client = api.peek();
-    std::vector<records::Scene> listed;
-    try {
-        listed = co_await client->scenes(sourceID);
-    } catch (...) {
+    // An unread list keeps the scenes held (the failure goes to the log).
+    const platform::Guard current = whileCurrent(client);
+    const platform::Guarded<std::vector<records::Scene>> listed =
+        co_await platform::awaitGuarded(client->scenes(sourceID), current);
+    if (!listed) {
         co_return;
     }
-    if (!alive || !isCurrent(*client)) {
-        co_return;
-    }
-    scenesBySource.mutate([&](auto& held) { held[sourceID] = listed; });
+    scenesBySource.mutate([&](auto& held) { held[sourceID] = *listed; });
     scenesByID.mutate([&](std::map<std::string, records::Scene>& known) {
-        for (const records::Scene& scene : listed) {
+        for (const records::Scene& scene : *listed) {
             known[scene.id] = scene;
         }
     });
 }
 
 QCoro::Task<void> AppModel::loadScene(std::string sceneID) {
-    QPointer<QObject> alive(&lifetime_);
     const std::shared_ptr<connection::APIClient> client = api.peek();
     regionsLoading.set(true);
-    std::optional<records::Scene> answer;
-    try {
-        answer = co_await client->scene(sceneID);
-    } catch (const std::exception& error) {
-        if (alive && isCurrent(*client)) {
-            report(error, std::string("Cena"));
-        }
-    }
-    if (!alive) {
+    const platform::Guard alive(&lifetime_);
+    const platform::Guard current = whileCurrent(client);
+    const platform::ErrorHandler unread = platform::exceptionHandler(
+        [this](const std::exception& error) { report(error, std::string("Cena")); });
+    const platform::Guarded<records::Scene> answer =
+        co_await platform::awaitGuarded(client->scene(sceneID), current, unread);
+    if (!alive.holds()) {
         co_return;
     }
-    if (answer && isCurrent(*client)) {
+    if (answer) {
         storeScene(*answer);
     }
     regionsLoading.set(false);
@@ -92,16 +86,18 @@ void AppModel::saveRegions(const std::string& sceneID, std::vector<records::Scen
         "regions-" + sceneID, "Salvar regiões", true,
         [this, alive, sceneID, regions = std::move(regions), then,
          failed](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
-            records::Scene saved;
-            try {
-                saved = co_await client->putRegions(sceneID, regions);
-            } catch (...) {
+            // A failure ends the save for its waiters, then goes on to the runner, which tells it.
+            const platform::Guard lives(&lifetime_);
+            const platform::ErrorHandler refused = [failed](std::exception_ptr failure) {
                 (*failed)();
-                throw;
-            }
-            if (!alive) {
+                std::rethrow_exception(std::move(failure));
+            };
+            const platform::Guarded<records::Scene> answer =
+                co_await platform::awaitGuarded(client->putRegions(sceneID, regions), lives, refused);
+            if (!answer) {
                 co_return;
             }
+            const records::Scene& saved = *answer;
             if (!isCurrent(*client)) {
                 (*failed)();
                 co_return;
@@ -171,10 +167,9 @@ void AppModel::deleteRegion(const std::string& sceneID, const std::string& regio
 }
 
 QCoro::Task<void> AppModel::deleteRegionOfUnreadScene(std::string sceneID, std::string regionID) {
-    QPointer<QObject> alive(&lifetime_);
-    co_await loadScene(sceneID);
+    const platform::Guard alive(&lifetime_);
     // A scene that could not be read was announced by its read; nothing is saved for it.
-    if (alive && scene(sceneID)) {
+    if (co_await platform::awaitGuarded(loadScene(sceneID), alive) && scene(sceneID)) {
         deleteRegion(sceneID, regionID);
     }
 }

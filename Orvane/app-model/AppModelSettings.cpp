@@ -53,31 +53,15 @@ void AppModel::applyRecordingEnabled() {
     }
 
     const bool enabled = *value;
-    const bool started =
-        run("recording-enabled", "Gravação", true,
-            [this, scope, enabled,
-             alive = QPointer<QObject>(&lifetime_)](GuardedOperation::Client client) -> QCoro::Task<void> {
-                records::SettingsPatch patch;
-                patch.recording = records::RecordingSettings{};
-                patch.recording->enabled = enabled;
-                try {
-                    records::EngineSettings answer = co_await client->updateSettings(std::move(patch));
-                    if (!alive) {
-                        co_return;
-                    }
-                    const std::optional<bool> stored =
-                        answer.recording ? answer.recording->enabled : std::nullopt;
-                    bool counted = false;
-                    recordingEnabled.mutate([&](AppliedSetting<bool>& setting) {
-                        counted = setting.accept(stored, scope, currentScope());
-                    });
-                    if (counted) {
-                        engineSettings.set(std::move(answer));
-                    }
-                } catch (const std::exception& error) {
-                    if (!alive) {
-                        co_return;
-                    }
+    const bool started = run(
+        "recording-enabled", "Gravação", true,
+        [this, scope, enabled](GuardedOperation::Client client) -> QCoro::Task<void> {
+            records::SettingsPatch patch;
+            patch.recording = records::RecordingSettings{};
+            patch.recording->enabled = enabled;
+            const platform::Guard alive(&lifetime_);
+            const platform::ErrorHandler failed =
+                platform::exceptionHandler([this, scope](const std::exception& error) {
                     bool counted = false;
                     recordingEnabled.mutate([&](AppliedSetting<bool>& setting) {
                         counted = setting.fail(GuardedOperation::failureText(error), scope, currentScope());
@@ -85,8 +69,21 @@ void AppModel::applyRecordingEnabled() {
                     if (counted) {
                         report(error, "Gravação");
                     }
-                }
+                });
+            platform::Guarded<records::EngineSettings> answer =
+                co_await platform::awaitGuarded(client->updateSettings(std::move(patch)), alive, failed);
+            if (!answer) {
+                co_return;
+            }
+            const std::optional<bool> stored = answer->recording ? answer->recording->enabled : std::nullopt;
+            bool counted = false;
+            recordingEnabled.mutate([&](AppliedSetting<bool>& setting) {
+                counted = setting.accept(stored, scope, currentScope());
             });
+            if (counted) {
+                engineSettings.set(std::move(answer));
+            }
+        });
     if (!started) {
         // The write was refused (with its warning) and nothing is on its way: the switch is as it was
         // before the request began, so later edits and applies still work.
@@ -106,6 +103,10 @@ void AppModel::endStaleSettingFlights() {
     if (flight && *flight != current) {
         recordingEnabled.mutate([&](AppliedSetting<bool>& setting) { setting.endStaleFlight(current); });
     }
+}
+
+void AppModel::editPrefs(const std::function<void(ClientPrefs&)>& change) {
+    prefs.mutate(change);
 }
 
 } // namespace orvane::app

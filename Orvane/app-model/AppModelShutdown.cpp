@@ -64,9 +64,9 @@ void AppModel::shutdownEngine(const EngineShutdownAuthorization& authorization) 
                 !shutdownStillAllowed(client->generation())) {
                 co_return;
             }
-            QPointer<QObject> alive(&lifetime_);
-            co_await client->data("POST", "/engine/shutdown");
-            if (!alive || epochs.current != client->generation()) {
+            const platform::Guard current = whileCurrent(client);
+            if (!co_await platform::awaitGuarded(client->data("POST", "/engine/shutdown"), current,
+                                                 GuardedOperation::toRunner)) {
                 co_return;
             }
             notify("Motor encerrado. A captura foi interrompida.", notices::NoticeLevel::warning);

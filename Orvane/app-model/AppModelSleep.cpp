@@ -30,11 +30,11 @@ QCoro::Task<void> AppModel::refreshLocalSleepStateIfNeeded() {
     // A client of its own for this one request; its generation is never compared with the model's.
     const std::shared_ptr<connection::APIClient> client =
         issueClient(*baseURL, store->token(local), connection::EndpointGeneration{"", "", 0}, false);
-    QPointer<QObject> alive(&lifetime_);
+    const platform::Guard alive(&lifetime_);
     // No answer reads as no engine capturing here (the failure goes to the log).
     const platform::Guarded<records::EngineState> answer =
-        co_await platform::awaitGuarded(client->state(), platform::Guard(&lifetime_));
-    if (!alive) {
+        co_await platform::awaitGuarded(client->state(), alive);
+    if (!alive.holds()) {
         co_return;
     }
     LocalCaptureWatch watch;

@@ -8,7 +8,6 @@
 #include "connection/JSONBody.h"
 #include "platform/Async.h"
 
-#include <QPointer>
 #include <algorithm>
 #include <variant>
 
@@ -40,15 +39,12 @@ void replaceFirst(platform::Observed<std::vector<records::Source>>& sources, con
 } // namespace
 
 QCoro::Task<void> AppModel::reloadSources() {
-    QPointer<QObject> alive(&lifetime_);
     const std::shared_ptr<connection::APIClient> client = api.peek();
-    std::optional<std::vector<records::Source>> listed;
-    try {
-        listed = co_await readSources(client);
-    } catch (...) {
-        co_return;
-    }
-    if (alive && isCurrent(*client)) {
+    // An unread list leaves the one held (the failure goes to the log).
+    const platform::Guard current = whileCurrent(client);
+    platform::Guarded<std::vector<records::Source>> listed =
+        co_await platform::awaitGuarded(readSources(client), current);
+    if (listed) {
         sources.set(std::move(*listed));
     }
 }
@@ -60,21 +56,21 @@ void AppModel::addSource(const CameraWizardDraft& draft, ResultHandler onResult)
     }
     const boost::json::object body = SourceRequests::newSource(draft);
     const std::string processorName = selectedProfile().name;
-    QPointer<QObject> alive(&lifetime_);
     GuardedOperation::runWithResult(
         guardedHost(), "addsource",
-        [this, alive, body,
-         processorName](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<bool> {
-            const QByteArray answer =
-                co_await client->data("POST", "/sources", {}, connection::jsonBody(body));
-            const records::Source created = client->decode<records::Source>(answer);
-            if (!alive || !isCurrent(*client)) {
+        [this, body, processorName](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<bool> {
+            const platform::Guard current = whileCurrent(client);
+            const platform::Guarded<QByteArray> answer = co_await platform::awaitGuarded(
+                client->data("POST", "/sources", {}, connection::jsonBody(body)), current,
+                GuardedOperation::toRunner);
+            if (!answer) {
                 co_return false;
             }
-            // Without a fresh list the new source joins the one held.
+            const records::Source created = client->decode<records::Source>(*answer);
+            // Without a fresh list the new source joins the one held (the failure goes to the log).
             platform::Guarded<std::vector<records::Source>> listed =
-                co_await platform::awaitGuarded(readSources(client), platform::Guard(&lifetime_));
-            if (!alive || !isCurrent(*client)) {
+                co_await platform::awaitGuarded(readSources(client), current);
+            if (!current.holds()) {
                 co_return false;
             }
             if (listed) {
@@ -99,15 +95,17 @@ void AppModel::updateSource(const std::string& id, const CameraWizardDraft& draf
         return;
     }
     boost::json::object body = std::get<boost::json::object>(std::move(change));
-    QPointer<QObject> alive(&lifetime_);
     GuardedOperation::runWithResult(
         guardedHost(), "patchsrc-" + id,
-        [this, alive, id, body = std::move(body),
+        [this, id, body = std::move(body),
          connectionChanged](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<bool> {
-            const records::Source updated = co_await client->patchSource(id, body);
-            if (!alive || !isCurrent(*client)) {
+            const platform::Guard current = whileCurrent(client);
+            const platform::Guarded<records::Source> answer = co_await platform::awaitGuarded(
+                client->patchSource(id, body), current, GuardedOperation::toRunner);
+            if (!answer) {
                 co_return false;
             }
+            const records::Source& updated = *answer;
             replaceFirst(sources, updated);
             std::string text = "\u201C" + nameOf(updated) + "\u201D atualizada.";
             if (connectionChanged) {
@@ -120,23 +118,24 @@ void AppModel::updateSource(const std::string& id, const CameraWizardDraft& draf
 }
 
 void AppModel::patchSource(const std::string& id, boost::json::object fields) {
-    QPointer<QObject> alive(&lifetime_);
     run("patchsrc-" + id, "Editar fonte", true,
-        [this, alive, id,
+        [this, id,
          fields = std::move(fields)](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
-            const records::Source updated = co_await client->patchSource(id, fields);
-            if (alive && isCurrent(*client)) {
-                replaceFirst(sources, updated);
+            const platform::Guard current = whileCurrent(client);
+            const platform::Guarded<records::Source> updated = co_await platform::awaitGuarded(
+                client->patchSource(id, fields), current, GuardedOperation::toRunner);
+            if (updated) {
+                replaceFirst(sources, *updated);
             }
         });
 }
 
 void AppModel::deleteSource(const std::string& id) {
-    QPointer<QObject> alive(&lifetime_);
     run("delsrc-" + id, "Remover fonte", true,
-        [this, alive, id](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
-            co_await client->deleteSource(id);
-            if (!alive || !isCurrent(*client)) {
+        [this, id](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
+            const platform::Guard current = whileCurrent(client);
+            if (!co_await platform::awaitGuarded(client->deleteSource(id), current,
+                                                 GuardedOperation::toRunner)) {
                 co_return;
             }
             sources.mutate([&](std::vector<records::Source>& list) {
@@ -159,23 +158,23 @@ void AppModel::discoverCameras() {
     const std::shared_ptr<connection::APIClient> client = api.peek();
     discovering.set(true);
     discovery.set(std::nullopt);
-    QPointer<QObject> alive(&lifetime_);
-    platform::detach([](AppModel* model, QPointer<QObject> alive, [[maybe_unused]] BusyClaim held,
+    platform::detach([](AppModel* model, [[maybe_unused]] BusyClaim held,
                         std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
-        std::optional<records::DiscoveryResult> answer;
+        const platform::Guard alive(&model->lifetime_);
         std::optional<std::string> failure;
-        try {
-            answer = co_await client->discoverCameras();
-        } catch (const connection::APIError& error) {
-            failure = error.status == 404 ? std::string("Este motor não oferece busca de câmeras "
-                                                        "(/api/v1/sources/discover). Informe o endereço da "
-                                                        "câmera à mão.")
-                                          : GuardedOperation::failureText(error);
-        } catch (const std::exception& error) {
-            failure = GuardedOperation::failureText(error);
-        }
-        if (!alive) {
-            co_return;
+        const platform::ErrorHandler failed =
+            platform::exceptionHandler([&failure](const std::exception& error) {
+                const auto* engine = dynamic_cast<const connection::APIError*>(&error);
+                failure =
+                    engine != nullptr && engine->status == 404
+                        ? std::string("Este motor não oferece busca de câmeras (/api/v1/sources/discover). "
+                                      "Informe o endereço da câmera à mão.")
+                        : GuardedOperation::failureText(error);
+            });
+        platform::Guarded<records::DiscoveryResult> answer =
+            co_await platform::awaitGuarded(client->discoverCameras(), alive, failed);
+        if (!answer && !failure) {
+            co_return; // the model is gone
         }
         if (model->isCurrent(*client)) {
             if (failure) {
@@ -189,7 +188,24 @@ void AppModel::discoverCameras() {
             }
         }
         model->discovering.set(false);
-    }(this, alive, std::move(*held), client));
+    }(this, std::move(*held), client));
+}
+
+void AppModel::openCameraWizard(std::optional<records::Source> source) {
+    cameraWizardSource.set(std::move(source));
+    showCameraWizard.set(true);
+}
+
+void AppModel::closeCameraWizard() {
+    showCameraWizard.set(false);
+}
+
+std::shared_ptr<CameraAccess> AppModel::cameraAccessor() const {
+    return cameraAccess;
+}
+
+void AppModel::noteCameraPermission(CameraPermission permission) {
+    cameraPermission.set(permission);
 }
 
 } // namespace orvane::app

@@ -123,15 +123,12 @@ void AppModel::upsert(const records::Event& incoming) {
 }
 
 QCoro::Task<void> AppModel::reloadEvent(std::string id) {
-    QPointer<QObject> alive(&lifetime_);
     const std::shared_ptr<connection::APIClient> client = api.peek();
-    std::optional<records::Event> fresh;
-    try {
-        fresh = co_await client->event(id);
-    } catch (...) {
-        co_return;
-    }
-    if (!alive || !isCurrent(*client)) {
+    // An event that could not be read again stays as shown (the failure goes to the log).
+    const platform::Guard current = whileCurrent(client);
+    const platform::Guarded<records::Event> fresh =
+        co_await platform::awaitGuarded(client->event(id), current);
+    if (!fresh) {
         co_return;
     }
     upsert(*fresh);

@@ -70,7 +70,7 @@ void AppModel::checkStreamSilence() {
 
 QCoro::Task<void> AppModel::probeSilentEngine() {
     const std::shared_ptr<connection::APIClient> client = api.peek();
-    QPointer<QObject> alive(&lifetime_);
+    const platform::Guard alive(&lifetime_);
     silenceProbeInFlight_ = true;
     // Whichever comes first decides: the answer (or failure) or the time-out.
     const auto decided = std::make_shared<bool>(false);
@@ -88,9 +88,8 @@ QCoro::Task<void> AppModel::probeSilentEngine() {
         }
     });
     // A failed probe is the engine not answering (the failure goes to the log).
-    const bool answered =
-        (co_await platform::awaitGuarded(client->health(), platform::Guard(&lifetime_))).has_value();
-    if (!alive) {
+    const bool answered = (co_await platform::awaitGuarded(client->health(), alive)).has_value();
+    if (!alive.holds()) {
         // The model, and the clock it was given, may be gone: the deadline must not reach it.
         deadline.release();
         co_return;

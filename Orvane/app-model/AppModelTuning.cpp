@@ -5,8 +5,6 @@
 #include "app-model/BlockingChain.h"
 #include "connection/APIError.h"
 
-#include <QPointer>
-
 namespace orvane::app {
 
 namespace {
@@ -50,25 +48,24 @@ QCoro::Task<void> AppModel::refreshDetectionTuning() {
     if (!connection.peek().isConnected() || detectionTuning.peek().isPending()) {
         co_return;
     }
-    QPointer<QObject> alive(&lifetime_);
     const std::shared_ptr<connection::APIClient> client = api.peek();
     const SettingScope scope = currentScope();
     const std::int64_t revision = detectionTuningRevision;
-    try {
-        records::EngineSettings answer = co_await client->settings();
-        if (!alive || !isCurrent(*client) || currentScope() != scope || detectionTuning.peek().isPending() ||
-            detectionTuningRevision != revision) {
-            co_return;
-        }
-        engineSettings.set(std::move(answer));
-        syncAppliedSettings();
-    } catch (const std::exception& error) {
-        // A read-only key does not read the settings: the editor says so; that is no failure.
-        if (alive && isCurrent(*client) && currentScope() == scope &&
-            !connection::APIError::isReadOnlyRefusal(error)) {
+    const platform::Guard current(
+        &lifetime_, [this, client, scope] { return isCurrent(*client) && currentScope() == scope; });
+    // A read-only key does not read the settings: the editor says so; that is no failure.
+    const platform::ErrorHandler failed = platform::exceptionHandler([this](const std::exception& error) {
+        if (!connection::APIError::isReadOnlyRefusal(error)) {
             report(error, "Ler ajustes de detecção");
         }
+    });
+    platform::Guarded<records::EngineSettings> answer =
+        co_await platform::awaitGuarded(client->settings(), current, failed);
+    if (!answer || detectionTuning.peek().isPending() || detectionTuningRevision != revision) {
+        co_return;
     }
+    engineSettings.set(std::move(answer));
+    syncAppliedSettings();
 }
 
 void AppModel::applyDetectionTuning() {
@@ -86,16 +83,27 @@ void AppModel::applyDetectionTuning() {
     }
     detectionTuningRevision += 1;
 
-    QPointer<QObject> alive(&lifetime_);
-    const bool started = run(
-        "detection-tuning", "Ajustes de detecção", true,
-        [this, alive, request = std::move(*request)](GuardedOperation::Client client) -> QCoro::Task<void> {
-            try {
-                records::EngineSettings answer = co_await client->updateSettings(request.patch);
-                if (!alive) {
+    const bool started =
+        run("detection-tuning", "Ajustes de detecção", true,
+            [this, request = std::move(*request)](GuardedOperation::Client client) -> QCoro::Task<void> {
+                const platform::Guard alive(&lifetime_);
+                const platform::ErrorHandler failed =
+                    platform::exceptionHandler([this, &request](const std::exception& error) {
+                        bool counted = false;
+                        detectionTuning.mutate([&](DetectionTuningDraft& draft) {
+                            counted =
+                                draft.fail(GuardedOperation::failureText(error), request, currentScope());
+                        });
+                        if (counted) {
+                            report(error, "Ajustes de detecção");
+                        }
+                    });
+                platform::Guarded<records::EngineSettings> answer =
+                    co_await platform::awaitGuarded(client->updateSettings(request.patch), alive, failed);
+                if (!answer) {
                     co_return;
                 }
-                const std::optional<records::DetectionSettings> detection = answer.detection;
+                const std::optional<records::DetectionSettings> detection = answer->detection;
                 bool counted = false;
                 detectionTuning.mutate([&](DetectionTuningDraft& draft) {
                     counted = draft.accept(detection, request, currentScope());
@@ -103,24 +111,16 @@ void AppModel::applyDetectionTuning() {
                 if (counted) {
                     engineSettings.set(std::move(answer));
                 }
-            } catch (const std::exception& error) {
-                if (!alive) {
-                    co_return;
-                }
-                bool counted = false;
-                detectionTuning.mutate([&](DetectionTuningDraft& draft) {
-                    counted = draft.fail(GuardedOperation::failureText(error), request, currentScope());
-                });
-                if (counted) {
-                    report(error, "Ajustes de detecção");
-                }
-            }
-        });
+            });
     if (!started) {
         // Nothing is on its way (an earlier request still holds the key, or the write was refused
         // with its warning): the form is as it was, so the operator can apply again.
         detectionTuning.set(before);
     }
+}
+
+void AppModel::editDetectionTuning(const std::function<void(DetectionTuningDraft&)>& change) {
+    detectionTuning.mutate(change);
 }
 
 } // namespace orvane::app

@@ -10,6 +10,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <stdexcept>
 #include <utility>
 
 namespace orvane::app {
@@ -22,7 +23,22 @@ const platform::SystemLog& failureLog() {
     return log;
 }
 
+// Hands a failure to `tell` as the exception it is; one that is no exception reads as unknown.
+void tellThrown(std::exception_ptr failure, const std::function<void(const std::exception&)>& tell) {
+    try {
+        std::rethrow_exception(std::move(failure));
+    } catch (const std::exception& error) {
+        tell(error);
+    } catch (...) {
+        tell(std::runtime_error("Erro desconhecido."));
+    }
+}
+
 } // namespace
+
+const platform::ErrorHandler GuardedOperation::toRunner = [](std::exception_ptr failure) {
+    std::rethrow_exception(std::move(failure));
+};
 
 struct BusyClaim::Hold {
     BusyKeys& busy;
@@ -64,6 +80,12 @@ std::string GuardedOperation::failureText(const std::exception& error) {
         return platform::FileError::sentence("não foi possível usar o arquivo", file->path1(), file->code());
     }
     return error.what();
+}
+
+std::string GuardedOperation::failureText(std::exception_ptr failure) {
+    std::string text;
+    tellThrown(std::move(failure), [&text](const std::exception& error) { text = failureText(error); });
+    return text;
 }
 
 bool GuardedOperation::run(Host host, std::string key, std::optional<std::string> context, bool requiresWrite,
@@ -108,7 +130,6 @@ QCoro::Task<void> GuardedOperation::task(Host host, BusyClaim claim, std::option
                                          Skipped whenSkipped) {
     // The host goes with its context object: once that is gone, nothing of it is touched. The claim
     // taken at the call is held to the end of the task, however it ends.
-    const QPointer<QObject> alive(host.context);
     const BusyClaim held = std::move(claim);
 
     if (generation != host.currentGeneration()) {
@@ -117,15 +138,14 @@ QCoro::Task<void> GuardedOperation::task(Host host, BusyClaim claim, std::option
         }
         co_return;
     }
-    try {
-        co_await body(client);
-    } catch (const std::exception& error) {
-        if (alive && generation == host.currentGeneration()) {
-            host.report(error, context);
-        }
-        co_return;
-    }
-    if (alive && generation == host.currentGeneration() && host.succeeded) {
+    // The body's own awaits throw their failures on (see `toRunner`); whatever leaves it is told here
+    // while the generation holds.
+    const platform::Guard current(host.context,
+                                  [&host, &generation] { return generation == host.currentGeneration(); });
+    const platform::ErrorHandler tell = [&host, &context](std::exception_ptr failure) {
+        tellThrown(std::move(failure), [&](const std::exception& error) { host.report(error, context); });
+    };
+    if (co_await platform::awaitGuarded(body(client), current, tell) && host.succeeded) {
         host.succeeded();
     }
 }
@@ -150,29 +170,24 @@ bool GuardedOperation::runWithResult(Host host, std::string key, ResultBody body
 
 QCoro::Task<void> GuardedOperation::resultTask(Host host, BusyClaim claim, Client client, ResultBody body,
                                                ResultHandler onResult) {
-    const QPointer<QObject> alive(host.context);
     const BusyClaim held = std::move(claim);
 
     const connection::EndpointGeneration generation = client->generation();
+    // A failure is told only while the generation holds; nothing is told once the host is gone.
+    const platform::Guard alive(host.context);
     std::optional<std::string> failure;
-    bool applied = false;
-    try {
-        applied = co_await body(client);
-    } catch (const std::exception& error) {
-        if (!alive || generation != host.currentGeneration()) {
-            co_return;
+    const platform::ErrorHandler keep = [&host, &generation, &failure](std::exception_ptr thrown) {
+        if (generation == host.currentGeneration()) {
+            failure = failureText(std::move(thrown));
         }
-        failure = failureText(error);
-    }
-    if (!alive) {
-        co_return;
-    }
+    };
+    const platform::Guarded<bool> applied = co_await platform::awaitGuarded(body(client), alive, keep);
     // A body that applied its result answers the caller even when the connection was renewed after
     // that (during a reload that follows, say): what it did on the engine is done, and a caller left
     // waiting could send it again.
     if (failure) {
         onResult(std::move(failure));
-    } else if (applied) {
+    } else if (applied.value_or(false)) {
         onResult(std::nullopt);
     }
 }

@@ -13,13 +13,28 @@
 // the generation holds; a success whenever the body says it applied its result, so a body that
 // applied it and then saw the generation move (during a reload that follows) still answers.
 //
-// The body runs with the client it is given. A body that changes the model after an await first
-// checks that the client's generation is still current; the runner itself does not look inside.
+// The body runs with the client it is given. It awaits through `platform::awaitGuarded` with a guard
+// on the model and the client's generation, and `GuardedOperation::toRunner` as the handler: that
+// handler throws the failure on out of the await, so it leaves the body and reaches the runner, which
+// tells it as above (with the operation's context, under its busy key). An await that comes back
+// while the guard no longer holds answers nothing and the body ends without touching the model:
+//
+//     const platform::Guard current = whileCurrent(client); // the model's own guard
+//     const auto answer =
+//         co_await platform::awaitGuarded(client->scenes(id), current, GuardedOperation::toRunner);
+//     if (!answer) {
+//         co_return; // the model is gone or the generation moved on
+//     }
+//
+// A failure the body means to survive (an extra it can show without) is awaited with no handler,
+// which sends it to the log.
 //
 // Main thread only.
 
+#include "app-model/ResultHandler.h"
 #include "connection/EndpointGeneration.h"
 #include "notices/NoticeLevel.h"
+#include "platform/Async.h"
 #include "platform/Observed.h"
 
 #include <QObject>
@@ -67,7 +82,7 @@ public:
     // found its generation gone and changed nothing.
     using ResultBody = std::function<QCoro::Task<bool>(Client)>;
     // Nothing on success, the failure's text otherwise.
-    using ResultHandler = std::function<void(std::optional<std::string> failure)>;
+    using ResultHandler = app::ResultHandler;
 
     // What the runner works on: the model's busy keys, client, generation and notices.
     struct Host {
@@ -87,6 +102,10 @@ public:
     static constexpr std::string_view readOnlyWarning =
         "Este servidor foi compartilhado somente para leitura. Alterações devem ser feitas no servidor de "
         "origem com acesso de administrador.";
+
+    // A body's failure handler for `platform::awaitGuarded`: throws the failure on, out of the body and
+    // to the runner, which tells it. Called only while the body's guard holds.
+    static const platform::ErrorHandler toRunner;
 
     // Runs when the body never started because the generation moved on before the task began.
     using Skipped = std::function<void()>;
@@ -110,6 +129,9 @@ public:
     // passed on from elsewhere made readable), a transport failure's sentence (its library text
     // goes to the log), an unreadable answer's description, else the error's own description.
     static std::string failureText(const std::exception& error);
+    // The same for a failure as an awaiting helper hands it over (one that is no exception reads as
+    // unknown).
+    static std::string failureText(std::exception_ptr failure);
 
 private:
     static QCoro::Task<void> task(Host host, BusyClaim claim, std::optional<std::string> context,

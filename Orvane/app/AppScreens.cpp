@@ -1,5 +1,6 @@
 #include "app/AppScreens.h"
 
+#include "app-model/AppModel.h"
 #include "app/EventInspectorSlot.h"
 #include "camera-wizard/CameraWizardPresenter.h"
 #include "events/EventCatalogView.h"
@@ -36,8 +37,9 @@ void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows
         return new station::StationView(
             c.model, [windows] { windows->open(shell::WindowPlace::updates); }, nullptr, c.parent);
     });
-    screens.setCentre(Route::memory,
-                      [](const ScreenContext& c) { return new memory::MemoryView(c.model, c.parent); });
+    screens.setCentre(Route::memory, [](const ScreenContext& c) {
+        return new memory::MemoryView(c.model.view(), c.parent);
+    });
     screens.setCentre(Route::events,
                       [](const ScreenContext& c) { return new events::EventCatalogView(c.model, c.parent); });
     screens.setCentre(Route::review, [](const ScreenContext& c) {
@@ -58,7 +60,7 @@ void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows
         return new station::StationInspector(c.model, nullptr, c.parent);
     });
     screens.setInspector(InspectorKind::memory, [](const ScreenContext& c) {
-        return new memory::MemoryInspector(c.model, c.parent);
+        return new memory::MemoryInspector(c.model.view(), c.parent);
     });
 
     // Auxiliary windows ("settings", "updates"). Without a line here a small window names them.

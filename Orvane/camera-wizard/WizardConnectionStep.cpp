@@ -210,9 +210,11 @@ QWidget* CameraWizardSheet::buildUsbSection() {
             std::shared_ptr<app::CameraAccess> access = model_.cameraAccess;
             platform::detach([](QPointer<CameraWizardSheet> sheet,
                                 std::shared_ptr<app::CameraAccess> access) -> QCoro::Task<void> {
-                const app::CameraPermission answer = co_await access->request();
-                if (sheet) {
-                    sheet->model_.cameraPermission.set(answer);
+                const platform::Guard open(sheet);
+                const platform::Guarded<app::CameraPermission> answer =
+                    co_await platform::awaitGuarded(access->request(), open);
+                if (answer) {
+                    sheet->model_.cameraPermission.set(*answer);
                 }
             }(self, access));
         }

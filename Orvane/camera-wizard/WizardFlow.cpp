@@ -348,7 +348,6 @@ void WizardFlow::runTest() {
 }
 
 QCoro::Task<void> WizardFlow::testBody() {
-    QPointer<WizardFlow> self(this);
     const WizardSourceKind kind = *draft_.kind;
     const WizardFingerprint fingerprint{model_.epochs.current, kind,
                                         CameraWizardRules::connectionSignature(draft_)};
@@ -362,7 +361,7 @@ QCoro::Task<void> WizardFlow::testBody() {
     notify();
 
     // The answer counts only while the flow lives.
-    const platform::Guard open(self);
+    const platform::Guard open(this);
     platform::Guarded<std::optional<records::ProbeResult>> answered;
     switch (kind) {
     case WizardSourceKind::usb: {
@@ -385,7 +384,7 @@ QCoro::Task<void> WizardFlow::testBody() {
     if (!answered) {
         // Gone, or a failure the probe did not turn into an answer (it went to the log): the key
         // must not outlive the test either way.
-        if (self) {
+        if (open.holds()) {
             testClaim_.reset();
             notify();
         }

@@ -256,15 +256,16 @@ QCoro::Task<void> ContinuousHistoryView::finishReload(QPointer<ContinuousHistory
                                                       std::shared_ptr<connection::APIClient> client,
                                                       std::string requested,
                                                       QCoro::Task<records::ContinuousPage> answer) {
-    std::optional<records::ContinuousPage> page;
+    // An older connection's answer changes nothing, not even `loading`.
+    const platform::Guard current(
+        self, [self, client] { return !self->closing_ && self->model_.isCurrent(*client); });
     std::optional<std::string> failure;
-    try {
-        page = co_await std::move(answer);
-    } catch (...) {
-        failure = describe(std::current_exception());
-    }
-    if (!self || self->closing_ || !self->model_.isCurrent(*client)) {
-        // An older connection's answer changes nothing, not even `loading`.
+    const platform::ErrorHandler failed = [&failure](std::exception_ptr thrown) {
+        failure = describe(thrown);
+    };
+    platform::Guarded<records::ContinuousPage> page =
+        co_await platform::awaitGuarded(std::move(answer), current, failed);
+    if (!page && !failure) {
         co_return;
     }
     ContinuousHistoryView& view = *self;
@@ -323,18 +324,19 @@ QCoro::Task<void> ContinuousHistoryView::finishDownload(QPointer<ContinuousHisto
                                                         std::filesystem::path destination,
                                                         std::shared_ptr<std::stop_source> stop,
                                                         QCoro::Task<void> transfer) {
+    const platform::Guard current(self, [self, stop, client] {
+        return !self->closing_ && !stop->stop_requested() && self->model_.isCurrent(*client);
+    });
     std::optional<std::string> failure;
-    try {
-        co_await std::move(transfer);
-    } catch (...) {
-        failure = describe(std::current_exception());
-    }
-    if (failure) {
+    const platform::ErrorHandler failed = [&failure](std::exception_ptr thrown) {
+        failure = describe(thrown);
+    };
+    if (!co_await platform::awaitGuarded(std::move(transfer), current, failed)) {
+        // A failed or unwanted copy is no file of ours.
         removeQuietly(destination);
-    }
-    if (!self || self->closing_ || stop->stop_requested() || !self->model_.isCurrent(*client)) {
-        removeQuietly(destination);
-        co_return;
+        if (!failure) {
+            co_return;
+        }
     }
     ContinuousHistoryView& view = *self;
     view.playStop_.reset();

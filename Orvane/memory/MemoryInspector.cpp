@@ -1,6 +1,10 @@
 #include "memory/MemoryInspector.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/CatalogState.h"
+#include "app-model/LinkState.h"
+#include "app-model/MemoryState.h"
+#include "app-model/ModelDialogs.h"
+#include "app-model/NavigationState.h"
 #include "memory/MemoryTexts.h"
 #include "memory/MemoryWidgets.h"
 #include "memory/PatternParams.h"
@@ -54,7 +58,7 @@ constexpr std::array<std::pair<const char*, const char*>, 4> stateOptions{{
 
 } // namespace
 
-MemoryInspector::MemoryInspector(app::AppModel& model, QWidget* parent)
+MemoryInspector::MemoryInspector(app::ModelView model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("memoryInspector");
@@ -186,7 +190,7 @@ void MemoryInspector::build(QWidget* detail) {
         const std::string id = *shownID_;
         // The switch shows the stored value until the engine's answer replaces the rule.
         tracker_->refreshNow();
-        model_.patchPattern(id, std::move(fields));
+        model_.memoryOps.patchPattern(id, std::move(fields));
     });
     column->addWidget(contextToggle_, 0, Qt::AlignLeft);
     contextNoteRow_ = new QWidget(detail);
@@ -218,7 +222,7 @@ void MemoryInspector::build(QWidget* detail) {
         fields["state"] = statePicker_->itemData(index).toString().toStdString();
         const std::string id = *shownID_;
         tracker_->refreshNow();
-        model_.patchPattern(id, std::move(fields));
+        model_.memoryOps.patchPattern(id, std::move(fields));
     });
     pickerRow->addWidget(statePicker_, 1);
     column->addLayout(pickerRow);
@@ -234,17 +238,17 @@ void MemoryInspector::build(QWidget* detail) {
     buttons->addStretch(1);
     column->addLayout(buttons);
     connect(showEvidence_, &QPushButton::clicked, this, [this] {
-        const std::vector<records::Pattern>& rules = model_.patterns.peek();
+        const std::vector<records::Pattern>& rules = model_.memory.patterns.peek();
         for (const records::Pattern& rule : rules) {
             if (shownID_ && rule.id == *shownID_ && rule.evidenceEventIds &&
                 !rule.evidenceEventIds->empty()) {
-                model_.openReview(rule.evidenceEventIds->front());
+                model_.navigationOps.openReview(rule.evidenceEventIds->front());
                 return;
             }
         }
     });
     connect(forget_, &QPushButton::clicked, this, [this] {
-        for (const records::Pattern& rule : model_.patterns.peek()) {
+        for (const records::Pattern& rule : model_.memory.patterns.peek()) {
             if (shownID_ && rule.id == *shownID_) {
                 // The question runs its own event loop, in which this inspector may go: it is asked
                 // once the button's click has been delivered.
@@ -283,8 +287,8 @@ void MemoryInspector::build(QWidget* detail) {
 }
 
 void MemoryInspector::refresh() {
-    const std::optional<std::string>& selected = model_.selectedPatternID.get();
-    const std::vector<records::Pattern>& rules = model_.patterns.get();
+    const std::optional<std::string>& selected = model_.navigation.selectedPatternID.get();
+    const std::vector<records::Pattern>& rules = model_.memory.patterns.get();
     const records::Pattern* rule = nullptr;
     if (selected) {
         for (const records::Pattern& candidate : rules) {
@@ -307,7 +311,7 @@ void MemoryInspector::refresh() {
 }
 
 void MemoryInspector::showRule(const records::Pattern& rule) {
-    const bool readOnly = model_.isReadOnly();
+    const bool readOnly = model_.linkOps.isReadOnly();
     if (shownID_ != rule.id) {
         // Another rule: the rename row and the history group start over.
         delete renameRow_;
@@ -353,12 +357,13 @@ void MemoryInspector::showRule(const records::Pattern& rule) {
     noEvidence_->setVisible(!hasEvidence);
     if (hasEvidence) {
         for (const std::string& eventID : *rule.evidenceEventIds) {
-            const std::optional<records::Event> loaded = model_.event(eventID);
+            const std::optional<records::Event> loaded = model_.catalogOps.event(eventID);
             const std::string title =
                 loaded && loaded->label && !loaded->label->empty() ? *loaded->label : eventID;
             QPushButton* link = linkButton(QString::fromStdString(title), detail, "play.rectangle");
             link->setObjectName("evidenceLink");
-            connect(link, &QPushButton::clicked, this, [this, eventID] { model_.openReview(eventID); });
+            connect(link, &QPushButton::clicked, this,
+                    [this, eventID] { model_.navigationOps.openReview(eventID); });
             evidenceColumn_->addWidget(link, 0, Qt::AlignLeft);
         }
     }
@@ -393,7 +398,7 @@ void MemoryInspector::showRule(const records::Pattern& rule) {
 }
 
 void MemoryInspector::confirmForget(const records::Pattern& rule) {
-    if (!model_.dialogs) {
+    if (!model_.linkOps.modelDialogs()) {
         return;
     }
     app::AlertRequest alert;
@@ -405,10 +410,10 @@ void MemoryInspector::confirmForget(const records::Pattern& rule) {
     const std::string id = rule.id;
     // The model runs on while the question is open (this inspector may even go): only the model and
     // the id are used afterwards.
-    app::AppModel& model = model_;
-    const std::shared_ptr<app::ModelDialogs> dialogs = model.dialogs;
+    const app::ModelView model = model_;
+    const std::shared_ptr<app::ModelDialogs> dialogs = model.linkOps.modelDialogs();
     if (dialogs->runAlert(alert) == 0) {
-        model.forgetPattern(id);
+        model.memoryOps.forgetPattern(id);
     }
 }
 

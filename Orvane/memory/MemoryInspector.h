@@ -4,6 +4,8 @@
 // use as context, its state picker and the confirmed forget. It keeps no copy of the rule: every
 // refresh reads it from the model and every change goes through the model's rule operations.
 
+#include "app-model/ModelView.h"
+
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -15,9 +17,6 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -39,7 +38,7 @@ class PatternRenameRow;
 class MemoryInspector : public QWidget {
     Q_OBJECT
 public:
-    explicit MemoryInspector(app::AppModel& model, QWidget* parent = nullptr);
+    explicit MemoryInspector(app::ModelView model, QWidget* parent = nullptr);
 
     PatternRenameRow* renameRow() const { return renameRow_; }
 
@@ -49,7 +48,7 @@ private:
     void showRule(const records::Pattern& rule);
     void confirmForget(const records::Pattern& rule);
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     std::optional<std::string> shownID_;
     bool historyOpen_ = false;
 

@@ -1,6 +1,10 @@
 #include "memory/MemoryView.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/CatalogState.h"
+#include "app-model/LinkState.h"
+#include "app-model/MemoryState.h"
+#include "app-model/NavigationState.h"
+#include "app-model/StationState.h"
 #include "memory/MemoryTexts.h"
 #include "memory/MemoryWidgets.h"
 #include "memory/NewRuleSheet.h"
@@ -75,7 +79,7 @@ public:
 
 } // namespace
 
-MemoryView::MemoryView(app::AppModel& model, QWidget* parent)
+MemoryView::MemoryView(app::ModelView model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("memoryView");
@@ -103,7 +107,7 @@ MemoryView::MemoryView(app::AppModel& model, QWidget* parent)
     search_->setPlaceholderText(QStringLiteral("Buscar regra"));
     search_->setFixedWidth(220);
     connect(search_, &QLineEdit::textEdited, this,
-            [this](const QString& value) { model_.memorySearch.set(value.toStdString()); });
+            [this](const QString& value) { model_.navigationOps.setMemorySearch(value.toStdString()); });
     headerRow->addWidget(search_);
     newRule_ = new QPushButton(QStringLiteral("Nova regra…"), header);
     newRule_->setObjectName("newRuleButton");
@@ -138,7 +142,7 @@ MemoryView::MemoryView(app::AppModel& model, QWidget* parent)
                           QStringLiteral("memoryTab%1").arg(static_cast<int>(tab)), false);
     }
     connect(tabs_, &widgets::SegmentedPicker::chosenByOperator, this,
-            [this](int id) { model_.memoryTab.set(static_cast<MemoryTab>(id)); });
+            [this](int id) { model_.navigationOps.setMemoryTab(static_cast<MemoryTab>(id)); });
     selectors->addWidget(tabs_);
     selectors->addStretch(1);
     stack->addLayout(selectors);
@@ -217,7 +221,7 @@ void MemoryView::buildRulesPage(QWidget* page) {
         // follows it. A search or reload that hides the row changes nothing (they redraw while
         // `updating_`).
         const QModelIndexList rows = table_->selectionModel()->selectedRows();
-        model_.selectedPatternID.set(
+        model_.navigationOps.selectPattern(
             rows.isEmpty() ? std::nullopt
                            : std::optional<std::string>(
                                  rows.front().data(PatternTableModel::IdRole).toString().toStdString()));
@@ -249,7 +253,7 @@ void MemoryView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous()) {
         // The load of this showing; it ends, unapplied, when the screen goes out of view.
-        platform::detach(model_.loadMemory(showingLoad_.renew()));
+        platform::detach(model_.memoryOps.loadMemory(showingLoad_.renew()));
     }
 }
 
@@ -261,19 +265,19 @@ void MemoryView::hideEvent(QHideEvent* event) {
 }
 
 void MemoryView::reload() {
-    platform::detach(model_.loadMemory());
+    platform::detach(model_.memoryOps.loadMemory());
 }
 
 void MemoryView::chooseScene(const std::string& value) {
-    model_.memorySceneID.set(value.empty() ? std::nullopt : std::optional<std::string>(value));
+    model_.navigationOps.setMemorySceneID(value.empty() ? std::nullopt : std::optional<std::string>(value));
     reload();
 }
 
 void MemoryView::openNewRule() {
-    if (sheet_ || model_.isReadOnly()) {
+    if (sheet_ || model_.linkOps.isReadOnly()) {
         return;
     }
-    const std::optional<std::string> sceneID = model_.memorySceneID.peek();
+    const std::optional<std::string> sceneID = model_.navigation.memorySceneID.peek();
     if (!sceneID) {
         return;
     }
@@ -285,13 +289,13 @@ void MemoryView::openNewRule() {
 
 void MemoryView::refresh() {
     updating_ = true;
-    const std::string search = model_.memorySearch.get();
+    const std::string search = model_.navigation.memorySearch.get();
     if (search_->text().toStdString() != search) {
         search_->setText(QString::fromStdString(search));
     }
-    newRule_->setEnabled(!model_.isReadOnly() && model_.memorySceneID.get().has_value());
+    newRule_->setEnabled(!model_.linkOps.isReadOnly() && model_.navigation.memorySceneID.get().has_value());
     refreshScenePicker();
-    const MemoryTab tab = model_.memoryTab.get();
+    const MemoryTab tab = model_.navigation.memoryTab.get();
     tabs_->setChosen(static_cast<int>(tab));
     pages_->setCurrentIndex(static_cast<int>(tab));
     refreshRules();
@@ -302,7 +306,7 @@ void MemoryView::refresh() {
 
 void MemoryView::refreshScenePicker() {
     const std::vector<MemoryTexts::SceneOption> options =
-        MemoryTexts::sceneOptions(model_.sources.get(), model_.scenesBySource.get());
+        MemoryTexts::sceneOptions(model_.station.sources.get(), model_.station.scenesBySource.get());
     std::vector<std::pair<QString, QString>> entries;
     if (options.empty()) {
         entries.emplace_back(QStringLiteral("Nenhuma cena"), QString());
@@ -321,17 +325,18 @@ void MemoryView::refreshScenePicker() {
             scenePicker_->addItem(title, value);
         }
     }
-    const QString chosen = QString::fromStdString(model_.memorySceneID.get().value_or(std::string()));
+    const QString chosen =
+        QString::fromStdString(model_.navigation.memorySceneID.get().value_or(std::string()));
     // A value without an entry shows no chosen entry.
     scenePicker_->setCurrentIndex(scenePicker_->findData(chosen));
 }
 
 void MemoryView::refreshRules() {
     const std::vector<records::Pattern> shown =
-        MemoryTexts::filteredPatterns(model_.patterns.get(), model_.memorySearch.get());
+        MemoryTexts::filteredPatterns(model_.memory.patterns.get(), model_.navigation.memorySearch.get());
     count_->setText(QString::fromStdString(MemoryTexts::countText(shown.size())));
     if (shown.empty()) {
-        if (model_.memorySceneID.get()) {
+        if (model_.navigation.memorySceneID.get()) {
             rulesHint_->setTitle(QStringLiteral("Nada aprendido ainda"));
             rulesHint_->setSubtitle(
                 QStringLiteral("As regras aparecem aqui quando você revisa um evento marcando-o como "
@@ -346,7 +351,7 @@ void MemoryView::refreshRules() {
         rulesStack_->setCurrentWidget(table_);
     }
     tableModel_->setPatterns(shown);
-    const std::optional<std::string>& selected = model_.selectedPatternID.get();
+    const std::optional<std::string>& selected = model_.navigation.selectedPatternID.get();
     const int row = selected ? tableModel_->rowOf(*selected) : -1;
     if (row < 0) {
         table_->clearSelection();
@@ -356,10 +361,10 @@ void MemoryView::refreshRules() {
 }
 
 void MemoryView::refreshReviews() {
-    const std::vector<records::SceneReviewItem>& reviews = model_.sceneReviews.get();
+    const std::vector<records::SceneReviewItem>& reviews = model_.memory.sceneReviews.get();
     std::vector<std::string> titles;
     for (const records::SceneReviewItem& item : reviews) {
-        titles.push_back(MemoryTexts::reviewTitle(item, model_.event(item.eventId)));
+        titles.push_back(MemoryTexts::reviewTitle(item, model_.catalogOps.event(item.eventId)));
     }
     // The rows are rebuilt only when what they show changed.
     if (shownReviews_ && shownReviews_->first == reviews && shownReviews_->second == titles) {
@@ -387,11 +392,13 @@ void MemoryView::refreshReviews() {
         auto* titleRow = new QHBoxLayout();
         titleRow->setSpacing(6);
         QPushButton* link = linkButton(
-            QString::fromStdString(MemoryTexts::reviewTitle(item, model_.event(item.eventId))), row);
+            QString::fromStdString(MemoryTexts::reviewTitle(item, model_.catalogOps.event(item.eventId))),
+            row);
         link->setObjectName("reviewLink");
         link->setProperty("eventID", QString::fromStdString(item.eventId));
         const std::string eventID = item.eventId;
-        connect(link, &QPushButton::clicked, this, [this, eventID] { model_.openReview(eventID); });
+        connect(link, &QPushButton::clicked, this,
+                [this, eventID] { model_.navigationOps.openReview(eventID); });
         titleRow->addWidget(link);
         QFont classFont = Typography::callout();
         classFont.setWeight(QFont::Medium);
@@ -435,9 +442,9 @@ void MemoryView::refreshReviews() {
 }
 
 void MemoryView::refreshContext() {
-    const std::optional<records::SceneContext>& context = model_.sceneContext.get();
+    const std::optional<records::SceneContext>& context = model_.memory.sceneContext.get();
     // A read key does not read the scene context: without one, the tab says why it is absent.
-    const bool readOnly = model_.isReadOnly();
+    const bool readOnly = model_.linkOps.isReadOnly();
     if (shownContext_ && *shownContext_ == context && contextReadOnly_ == readOnly) {
         return;
     }

@@ -8,6 +8,7 @@
 // the memory when shown (a load that ends when the screen goes), on the reload button and on each
 // choice of a scene.
 
+#include "app-model/ModelView.h"
 #include "app-model/TaskHandle.h"
 #include "memory/NewRuleSheet.h"
 #include "records/SceneContext.h"
@@ -28,9 +29,6 @@ class QTableView;
 class QToolButton;
 class QVBoxLayout;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -47,7 +45,7 @@ class PatternTableModel;
 class MemoryView : public QWidget {
     Q_OBJECT
 public:
-    explicit MemoryView(app::AppModel& model, QWidget* parent = nullptr);
+    explicit MemoryView(app::ModelView model, QWidget* parent = nullptr);
     ~MemoryView() override;
 
     // The narrowest the "Estado" column of the rules table may be made.
@@ -78,7 +76,7 @@ private:
     void refreshReviews();
     void refreshContext();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     bool updating_ = false;
 
     QLineEdit* search_;

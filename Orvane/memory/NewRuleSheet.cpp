@@ -1,6 +1,7 @@
 #include "memory/NewRuleSheet.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/BusyState.h"
+#include "app-model/MemoryState.h"
 #include "memory/MemoryWidgets.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
@@ -49,7 +50,7 @@ QWidget* fieldLabel(const QString& title, int width, QWidget* parent) {
 
 } // namespace
 
-NewRuleSheet::NewRuleSheet(app::AppModel& model, std::string sceneID, QWidget* parent)
+NewRuleSheet::NewRuleSheet(app::ModelView model, std::string sceneID, QWidget* parent)
     : QDialog(parent)
     , model_(model)
     , sceneID_(std::move(sceneID)) {
@@ -220,7 +221,7 @@ void NewRuleSheet::refresh() {
     }
     messageRow_->setVisible(problem || engineError_);
 
-    const bool busy = model_.busy.get().contains("newpattern");
+    const bool busy = model_.busyKeys.busy.get().contains("newpattern");
     create_->setEnabled(!problem && !busy);
     create_->setToolTip(QString::fromStdString(problem.value_or("Cria a regra apenas nesta cena.")));
     fitHeight();
@@ -237,24 +238,24 @@ void NewRuleSheet::fitHeight() {
 }
 
 void NewRuleSheet::create() {
-    if (draft_.problem() || model_.busy.peek().contains("newpattern")) {
+    if (draft_.problem() || model_.busyKeys.busy.peek().contains("newpattern")) {
         return;
     }
     engineError_.reset();
     tracker_->refreshNow();
     QPointer<NewRuleSheet> self(this);
-    model_.createPattern(sceneID_, draft_.kind, draft_.chosenLabel(), draft_.params(),
-                         [self](std::optional<std::string> failure) {
-                             if (!self) {
-                                 return;
-                             }
-                             if (!failure) {
-                                 self->accept();
-                                 return;
-                             }
-                             self->engineError_ = std::move(failure);
-                             self->tracker_->refreshNow();
-                         });
+    model_.memoryOps.createPattern(sceneID_, draft_.kind, draft_.chosenLabel(), draft_.params(),
+                                   [self](std::optional<std::string> failure) {
+                                       if (!self) {
+                                           return;
+                                       }
+                                       if (!failure) {
+                                           self->accept();
+                                           return;
+                                       }
+                                       self->engineError_ = std::move(failure);
+                                       self->tracker_->refreshNow();
+                                   });
 }
 
 } // namespace orvane::memory

@@ -3,6 +3,7 @@
 // locally with one message at a time, then handed to the model's rule creation. It closes only when
 // the engine accepted the rule; a refusal stays visible in red.
 
+#include "app-model/ModelView.h"
 #include "memory/NewRuleDraft.h"
 
 #include <QDialog>
@@ -15,9 +16,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -31,7 +29,7 @@ namespace orvane::memory {
 class NewRuleSheet : public QDialog {
     Q_OBJECT
 public:
-    NewRuleSheet(app::AppModel& model, std::string sceneID, QWidget* parent = nullptr);
+    NewRuleSheet(app::ModelView model, std::string sceneID, QWidget* parent = nullptr);
 
     const std::string& sceneID() const { return sceneID_; }
     const NewRuleDraft& draft() const { return draft_; }
@@ -48,7 +46,7 @@ private:
     // Reads a number field with the current locale; NaN when it does not read.
     static double number(const QLineEdit* field);
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     const std::string sceneID_;
     NewRuleDraft draft_;
     std::optional<std::string> engineError_;

@@ -1,6 +1,7 @@
 #include "memory/PatternRenameRow.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/LinkState.h"
+#include "app-model/MemoryState.h"
 #include "memory/MemoryTexts.h"
 #include "memory/MemoryWidgets.h"
 #include "platform/ObservationTracker.h"
@@ -31,7 +32,7 @@ constexpr std::size_t maxRuleName = 120;
 
 } // namespace
 
-PatternRenameRow::PatternRenameRow(app::AppModel& model, records::Pattern pattern, QWidget* parent)
+PatternRenameRow::PatternRenameRow(app::ModelView model, records::Pattern pattern, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , pattern_(std::move(pattern)) {
@@ -81,7 +82,7 @@ QString PatternRenameRow::label() const {
 }
 
 void PatternRenameRow::beginRename() {
-    if (model_.isReadOnly()) {
+    if (model_.linkOps.isReadOnly()) {
         return;
     }
     field_->setText(QString::fromStdString(MemoryTexts::displayName(pattern_)));
@@ -92,14 +93,14 @@ void PatternRenameRow::beginRename() {
 
 void PatternRenameRow::save() {
     const std::string name = trimRenameSpaces(field_->text().toStdString());
-    if (!editing_ || model_.isReadOnly() || name.empty()) {
+    if (!editing_ || model_.linkOps.isReadOnly() || name.empty()) {
         return;
     }
     boost::json::object fields;
     fields["label"] = presentation::UnicodeText::prefix(name, maxRuleName);
     editing_ = false;
     tracker_->refreshNow();
-    model_.patchPattern(pattern_.id, std::move(fields));
+    model_.memoryOps.patchPattern(pattern_.id, std::move(fields));
 }
 
 void PatternRenameRow::cancel() {
@@ -129,7 +130,7 @@ bool PatternRenameRow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PatternRenameRow::refresh() {
-    const bool readOnly = model_.isReadOnly();
+    const bool readOnly = model_.linkOps.isReadOnly();
     rename_->setVisible(!editing_);
     rename_->setEnabled(!readOnly);
     field_->setVisible(editing_);

@@ -4,6 +4,7 @@
 // sending, and so does Esc while the row is open. Return in the field does not save. The name field
 // takes the width its buttons leave, up to 200 points, so the row fits a narrow column.
 
+#include "app-model/ModelView.h"
 #include "records/Pattern.h"
 
 #include <QWidget>
@@ -11,9 +12,6 @@
 class QLineEdit;
 class QPushButton;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -23,7 +21,7 @@ namespace orvane::memory {
 class PatternRenameRow : public QWidget {
     Q_OBJECT
 public:
-    PatternRenameRow(app::AppModel& model, records::Pattern pattern, QWidget* parent = nullptr);
+    PatternRenameRow(app::ModelView model, records::Pattern pattern, QWidget* parent = nullptr);
 
     // The rule the row renames (the detail shown may move on to a newer copy of the same rule).
     void setPattern(records::Pattern pattern);
@@ -40,7 +38,7 @@ protected:
 private:
     void refresh();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     records::Pattern pattern_;
     bool editing_ = false;
 

@@ -1,6 +1,9 @@
 #include "memory/ZoneEditorView.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/BusyOperations.h"
+#include "app-model/LinkState.h"
+#include "app-model/ModelDialogs.h"
+#include "app-model/PictureState.h"
 #include "connection/APIClient.h"
 #include "connection/JSONBody.h"
 #include "connection/PathSegment.h"
@@ -99,7 +102,7 @@ public:
 
 } // namespace
 
-ZoneEditorView::ZoneEditorView(app::AppModel& model, std::string sceneID, QWidget* parent)
+ZoneEditorView::ZoneEditorView(app::ModelView model, std::string sceneID, QWidget* parent)
     : QDialog(parent)
     , model_(model)
     , sceneID_(std::move(sceneID)) {
@@ -270,16 +273,16 @@ ZoneEditorView::ZoneEditorView(app::AppModel& model, std::string sceneID, QWidge
 }
 
 std::string ZoneEditorView::currentGeneration() const {
-    const std::shared_ptr<connection::APIClient>& client = model_.api.get();
+    const std::shared_ptr<connection::APIClient>& client = model_.link.api.get();
     return Rules::guardString(client ? client->generation() : connection::EndpointGeneration{},
-                              model_.state.get());
+                              model_.link.state.get());
 }
 
 bool ZoneEditorView::canEdit() const {
-    const std::optional<records::EngineState>& state = model_.state.get();
+    const std::optional<records::EngineState>& state = model_.link.state.get();
     const bool sameScene = state && state->memory && state->memory->sceneId == sceneID_;
-    const bool connected = model_.connection.get().isConnected();
-    const bool readOnly = model_.isReadOnly();
+    const bool connected = model_.link.connection.get().isConnected();
+    const bool readOnly = model_.linkOps.isReadOnly();
     return connected && !readOnly && sameScene && !generation_.empty() &&
            generation_ == currentGeneration() && !busy();
 }
@@ -295,9 +298,9 @@ void ZoneEditorView::showEvent(QShowEvent* event) {
 QCoro::Task<void> ZoneEditorView::appear() {
     generation_ = currentGeneration();
     lastGuard_ = generation_;
-    const std::optional<records::EngineState>& state = model_.state.peek();
+    const std::optional<records::EngineState>& state = model_.link.state.peek();
     if (state && state->memory && state->memory->sceneId == sceneID_) {
-        const std::optional<connection::PreviewFrame>& latest = model_.latestFrame.peek();
+        const std::optional<connection::PreviewFrame>& latest = model_.picture.latestFrame.peek();
         if (latest && latest->seq >= 0 && latest->image) {
             // A copy of its own: the live preview may reuse the buffers of its pictures.
             frame_ = latest->image->copy();
@@ -337,10 +340,9 @@ QCoro::Task<void> ZoneEditorView::save() {
     if (!canEdit() || points_.size() < 3 || (level_ == "ignorar" && !acknowledgeExclusion_)) {
         co_return;
     }
-    QPointer<ZoneEditorView> self(this);
-    app::AppModel& model = model_;
-    const std::shared_ptr<connection::APIClient> client = model.api.peek();
-    std::optional<app::BusyClaim> claim = model.claim("zones-" + sceneID_);
+    const app::ModelView model = model_;
+    const std::shared_ptr<connection::APIClient> client = model.link.api.peek();
+    std::optional<app::BusyClaim> claim = model.busyOps.claim("zones-" + sceneID_);
     if (!claim) {
         co_return;
     }
@@ -349,25 +351,24 @@ QCoro::Task<void> ZoneEditorView::save() {
     tracker_->refreshNow();
     // A refused save keeps the drawing and says so; the failure itself goes to the log.
     const boost::json::object body = Rules::newZoneBody(points_, label_, level_, zones_.size());
-    const platform::Guard open(self);
+    const platform::Guard open(this);
     const bool saved =
         (co_await platform::awaitGuarded(postZone(client, zonesPath(sceneID_), body), open)).has_value();
-    if (!self) {
+    if (!open.holds()) {
         co_return;
     }
     if (saved) {
-        if (model.isCurrent(*client) && generation_ == currentGeneration()) {
+        if (model.linkOps.isCurrent(*client) && generation_ == currentGeneration()) {
             points_.clear();
             label_.clear();
             acknowledgeExclusion_ = false;
             tracker_->refreshNow();
-            co_await reload();
-            if (!self) {
+            if (!co_await platform::awaitGuarded(reload(), open)) {
                 co_return;
             }
             message_ = "Área salva e valendo no motor.";
         }
-    } else if (model.isCurrent(*client)) {
+    } else if (model.linkOps.isCurrent(*client)) {
         message_ = "Não foi possível salvar. O desenho foi guardado.";
     }
     claim_.reset();
@@ -375,31 +376,29 @@ QCoro::Task<void> ZoneEditorView::save() {
 }
 
 QCoro::Task<void> ZoneEditorView::reload() {
-    QPointer<ZoneEditorView> self(this);
-    app::AppModel& model = model_;
-    const std::shared_ptr<connection::APIClient> client = model.api.peek();
+    const app::ModelView model = model_;
+    const std::shared_ptr<connection::APIClient> client = model.link.api.peek();
     // An unreadable list says so in the status line; the failure itself goes to the log.
-    const platform::Guard open(self);
+    const platform::Guard open(this);
     platform::Guarded<std::vector<records::Pattern>> listed =
         co_await platform::awaitGuarded(readZones(client, zonesPath(sceneID_)), open);
-    if (!self) {
+    if (!open.holds()) {
         co_return;
     }
     if (listed) {
-        if (model.isCurrent(*client) && generation_ == currentGeneration()) {
+        if (model.linkOps.isCurrent(*client) && generation_ == currentGeneration()) {
             zones_ = std::move(*listed);
         }
-    } else if (model.isCurrent(*client)) {
+    } else if (model.linkOps.isCurrent(*client)) {
         message_ = "Não foi possível carregar as áreas.";
     }
     tracker_->refreshNow();
 }
 
 QCoro::Task<void> ZoneEditorView::runAction(ZoneAction action) {
-    QPointer<ZoneEditorView> self(this);
-    app::AppModel& model = model_;
-    const std::shared_ptr<connection::APIClient> client = model.api.peek();
-    std::optional<app::BusyClaim> claim = model.claim("zones-" + sceneID_);
+    const app::ModelView model = model_;
+    const std::shared_ptr<connection::APIClient> client = model.link.api.peek();
+    std::optional<app::BusyClaim> claim = model.busyOps.claim("zones-" + sceneID_);
     if (!claim) {
         co_return;
     }
@@ -407,27 +406,26 @@ QCoro::Task<void> ZoneEditorView::runAction(ZoneAction action) {
     message_.reset();
     tracker_->refreshNow();
     // A refused change says so in the status line; the failure itself goes to the log.
-    const platform::Guard open(self);
+    const platform::Guard open(this);
     const bool done =
         (co_await platform::awaitGuarded(changeZone(client, action.zoneID, action.patch), open)).has_value();
-    if (!self) {
+    if (!open.holds()) {
         co_return;
     }
     if (done) {
-        if (model.isCurrent(*client) && generation_ == currentGeneration()) {
+        if (model.linkOps.isCurrent(*client) && generation_ == currentGeneration()) {
             if (action.closesRename) {
                 editingID_.reset();
                 editingLabel_.clear();
             }
-            co_await reload();
-            if (!self) {
+            if (!co_await platform::awaitGuarded(reload(), open)) {
                 co_return;
             }
             if (action.successText) {
                 message_ = action.successText;
             }
         }
-    } else if (model.isCurrent(*client)) {
+    } else if (model.linkOps.isCurrent(*client)) {
         message_ = action.failureText;
     }
     claim_.reset();
@@ -477,13 +475,12 @@ QCoro::Task<void> ZoneEditorView::forgetZone(records::Pattern zone) {
     if (!canEdit()) {
         co_return;
     }
-    QPointer<ZoneEditorView> self(this);
+    const platform::Guard open(this);
     ZoneAction action{.zoneID = zone.id,
                       .patch = std::nullopt,
                       .successText = "Área esquecida. Os vídeos ficam guardados.",
                       .failureText = "Não foi possível esquecer."};
-    co_await runAction(std::move(action));
-    if (self) {
+    if (co_await platform::awaitGuarded(runAction(std::move(action)), open)) {
         confirmingForgetZone_.reset();
     }
 }
@@ -491,7 +488,7 @@ QCoro::Task<void> ZoneEditorView::forgetZone(records::Pattern zone) {
 void ZoneEditorView::askForget(const records::Pattern& zone) {
     confirmingForgetZone_ = zone;
     QPointer<ZoneEditorView> self(this);
-    const std::shared_ptr<app::ModelDialogs> dialogs = model_.dialogs;
+    const std::shared_ptr<app::ModelDialogs> dialogs = model_.linkOps.modelDialogs();
     int answer = -1;
     if (dialogs) {
         app::AlertRequest alert;

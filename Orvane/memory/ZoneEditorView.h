@@ -10,6 +10,7 @@
 // press, or a second sheet on the same scene, sends nothing until it is answered.
 
 #include "app-model/GuardedOperation.h"
+#include "app-model/ModelView.h"
 #include "records/Pattern.h"
 
 #include <QDialog>
@@ -31,9 +32,6 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::connection {
 class APIClient;
 }
@@ -51,7 +49,7 @@ class ZoneCanvas;
 class ZoneEditorView : public QDialog {
     Q_OBJECT
 public:
-    ZoneEditorView(app::AppModel& model, std::string sceneID, QWidget* parent = nullptr);
+    ZoneEditorView(app::ModelView model, std::string sceneID, QWidget* parent = nullptr);
 
     const std::string& sceneID() const { return sceneID_; }
     const std::vector<QPointF>& points() const { return points_; }
@@ -103,7 +101,7 @@ private:
     void renderList();
     QWidget* zoneRow(const records::Pattern& zone, QWidget* parent);
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     const std::string sceneID_;
     std::optional<QImage> frame_;
     std::string generation_;

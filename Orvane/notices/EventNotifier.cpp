@@ -1,5 +1,6 @@
 #include "notices/EventNotifier.h"
 
+#include "platform/Async.h"
 #include "presentation/ShownText.h"
 
 #include <QPointer>
@@ -30,17 +31,15 @@ QCoro::Task<void> EventNotifier::requestAuthorizationIfNeeded() {
     }
     center_.setDelegate(this);
     center_.setCategories({std::string(categoryIdentifier)});
-    QPointer<EventNotifier> self(this);
-    try {
-        const bool granted = co_await center_.requestAuthorization();
-        if (self) {
-            authorized_.set(granted);
-        }
-    } catch (const platform::NotificationError& error) {
-        if (self) {
-            authorized_.set(false);
-            log_.error(std::string("autorização de notificação recusada: ") + error.what());
-        }
+    const platform::Guard alive(this);
+    const platform::ErrorHandler refused = platform::exceptionHandler([this](const std::exception& error) {
+        authorized_.set(false);
+        log_.error(std::string("autorização de notificação recusada: ") + error.what());
+    });
+    const platform::Guarded<bool> granted =
+        co_await platform::awaitGuarded(center_.requestAuthorization(), alive, refused);
+    if (granted) {
+        authorized_.set(*granted);
     }
 }
 
@@ -107,18 +106,14 @@ QCoro::Task<bool> EventNotifier::post(EventNotificationIdentity identity, std::s
         }
     }
 
-    QPointer<EventNotifier> self(this);
-    try {
-        co_await center_.add(request);
-    } catch (const platform::NotificationError& error) {
-        removePicture(picture);
-        if (self) {
+    const platform::Guard alive(this);
+    const platform::ErrorHandler failed =
+        platform::exceptionHandler([this, &identity](const std::exception& error) {
             release(identity);
             log_.error(std::string("falha ao publicar aviso: ") + error.what());
-        }
-        co_return false;
-    }
-    if (!self) {
+        });
+    if (!co_await platform::awaitGuarded(center_.add(request), alive, failed)) {
+        // Gone, or not posted: the picture is nobody's.
         removePicture(picture);
         co_return false;
     }

@@ -160,7 +160,7 @@ void SceneAreasQuickControl::openZones() {
     if (zones_ || !state || !state->memory || !state->memory->sceneId) {
         return;
     }
-    zones_ = new memory::ZoneEditorView(model_, *state->memory->sceneId, window());
+    zones_ = new memory::ZoneEditorView(model_.view(), *state->memory->sceneId, window());
     zones_->setAttribute(Qt::WA_DeleteOnClose);
     zones_->setWindowModality(Qt::WindowModal);
     zones_->open();

@@ -23,6 +23,10 @@
 //       }
 //       self->show(*answer);
 //
+//   A handler may also throw the failure on (`std::rethrow_exception`): it then leaves the
+//   `co_await` as it came, for an enclosing runner to tell (the application model's guarded
+//   operations hand their failures back to their runner so).
+//
 //   The guard and the handler are named objects, never lambdas written inside the `co_await`
 //   expression: GCC 12 destroys such temporaries twice, which breaks a captured QPointer or
 //   shared_ptr.
@@ -33,11 +37,13 @@
 
 #include "platform/SystemLog.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <exception>
 #include <functional>
 #include <optional>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 #include <string>
 #include <type_traits>
@@ -83,8 +89,29 @@ inline void logUnheard(std::exception_ptr failure) {
 }
 } // namespace detail
 
+// A failure handler that throws the failure on, out of the `co_await`, to whoever awaits the
+// coroutine that awaited it.
+inline const ErrorHandler passOn = [](std::exception_ptr failure) {
+    std::rethrow_exception(std::move(failure));
+};
+
+// A failure handler that hands the failure to `tell` as the `std::exception` it is (one that is no
+// exception goes to the log).
+inline ErrorHandler exceptionHandler(std::function<void(const std::exception&)> tell) {
+    return [tell = std::move(tell)](std::exception_ptr failure) {
+        try {
+            std::rethrow_exception(std::move(failure));
+        } catch (const std::exception& error) {
+            tell(error);
+        } catch (...) {
+            detail::logUnheard(std::current_exception());
+        }
+    };
+}
+
 // Awaits `task` and goes on only while `guard` holds. A failure goes to `onFailure` while the guard
-// holds (to the log without a handler, or once the guard no longer holds); it never escapes.
+// holds (to the log without a handler, or once the guard no longer holds); it escapes only when the
+// handler throws it on.
 template <typename T>
 QCoro::Task<Guarded<T>> awaitGuarded(QCoro::Task<T> task, Guard guard, ErrorHandler onFailure = {}) {
     Guarded<T> value;
@@ -111,6 +138,24 @@ QCoro::Task<Guarded<T>> awaitGuarded(QCoro::Task<T> task, Guard guard, ErrorHand
         co_return std::nullopt;
     }
     co_return value;
+}
+
+namespace detail {
+template <typename T>
+QCoro::Task<T> awaitFuture(QFuture<T> future) {
+    if constexpr (std::is_void_v<T>) {
+        co_await future;
+    } else {
+        co_return co_await future;
+    }
+}
+} // namespace detail
+
+// The same for work running off the main thread (`QtConcurrent::run`): the future is made before
+// the call, as a named object.
+template <typename T>
+QCoro::Task<Guarded<T>> awaitGuarded(QFuture<T> future, Guard guard, ErrorHandler onFailure = {}) {
+    return awaitGuarded(detail::awaitFuture(std::move(future)), std::move(guard), std::move(onFailure));
 }
 
 namespace detail {

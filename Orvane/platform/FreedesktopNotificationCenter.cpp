@@ -1,5 +1,7 @@
 #include "platform/FreedesktopNotificationCenter.h"
 
+#include "platform/Async.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -85,9 +87,9 @@ QCoro::Task<bool> FreedesktopNotificationCenter::requestAuthorization() {
     if (reply.type() == QDBusMessage::ErrorMessage) {
         throw NotificationError(reply.errorMessage().toStdString());
     }
-    if (self) {
-        co_await capabilities();
-    }
+    // What the server can show is learnt once; a failure to learn it goes to the log.
+    const Guard open(self);
+    co_await awaitGuarded(capabilities(), open);
     co_return true;
 }
 
@@ -116,10 +118,12 @@ QCoro::Task<void> FreedesktopNotificationCenter::add(NotificationRequest request
     shown_.insert_or_assign(identifier, Shown{0, request.userInfo, false});
 
     QPointer<FreedesktopNotificationCenter> self(this);
-    const QStringList serviceCapabilities = co_await capabilities();
-    if (!self) {
+    const Guard open(self);
+    const Guarded<QStringList> learnt = co_await awaitGuarded(capabilities(), open, passOn);
+    if (!learnt) {
         throw NotificationError("notification center closed");
     }
+    const QStringList& serviceCapabilities = *learnt;
 
     NotificationPresentation presentation;
     if (delegate_ != nullptr && applicationInFront()) {

@@ -317,25 +317,26 @@ void ReviewPlayback::download(QUrl url, HeaderMap headers) {
                 self->startDecoding(destination, arrival);
             }
         };
+        // A transfer stopped, or of a player gone, leaves no file and tells nobody.
+        const platform::Guard wanted(self, [stop] { return !stop->stop_requested(); });
         std::optional<std::string> failure;
         const platform::MonotonicTime begun = clock->monotonicNow();
-        try {
-            co_await streamClip(std::move(request), destination, streamedClipCap, arrival, started,
-                                stop->get_token(), *clock);
-        } catch (const connection::TransportError& error) {
-            failure = error.what();
-            const auto idle =
-                std::chrono::duration_cast<std::chrono::seconds>(connection::BoundedDownloader::limits.idle);
-            if (error.kind() == QNetworkReply::TimeoutError &&
-                clock->monotonicNow() - begun < connection::BoundedDownloader::limits.total) {
-                // The idle limit ended it: the engine stopped sending in the middle of the clip.
-                failure = "A transferência do clipe parou: nada chegou do motor em " +
-                          std::to_string(idle.count()) + " s.";
-            }
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
-        if (!self || stop->stop_requested()) {
+        const platform::ErrorHandler failed =
+            platform::exceptionHandler([&failure, clock, begun](const std::exception& error) {
+                failure = error.what();
+                const auto* transport = dynamic_cast<const connection::TransportError*>(&error);
+                const auto idle = std::chrono::duration_cast<std::chrono::seconds>(
+                    connection::BoundedDownloader::limits.idle);
+                if (transport != nullptr && transport->kind() == QNetworkReply::TimeoutError &&
+                    clock->monotonicNow() - begun < connection::BoundedDownloader::limits.total) {
+                    // The idle limit ended it: the engine stopped sending in the middle of the clip.
+                    failure = "A transferência do clipe parou: nada chegou do motor em " +
+                              std::to_string(idle.count()) + " s.";
+                }
+            });
+        QCoro::Task<void> streaming = streamClip(std::move(request), destination, streamedClipCap, arrival,
+                                                 started, stop->get_token(), *clock);
+        if (!co_await platform::awaitGuarded(std::move(streaming), wanted, failed) && !failure) {
             std::error_code ignored;
             std::filesystem::remove(destination, ignored);
             co_return;

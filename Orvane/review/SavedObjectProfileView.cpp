@@ -225,6 +225,9 @@ QCoro::Task<void> SavedObjectProfileView::load(std::string key) {
     loadingKey_ = key;
     startedReturns_ = model.engineReturns.peek();
 
+    // What is read goes on while the view lives; a failure shows one sentence and its own text goes
+    // to the log.
+    const platform::Guard alive(self);
     // The run still speaks for the view: not cancelled, same connection, same key.
     const auto current = [&]() -> bool {
         return self && !stop->stop_requested() && client && model.isCurrent(*client) &&
@@ -260,12 +263,13 @@ QCoro::Task<void> SavedObjectProfileView::load(std::string key) {
             fail("Não foi possível carregar as medições deste evento.");
             co_return;
         }
-        try {
-            tracks = co_await client->eventTracks(eventID);
-        } catch (const std::exception&) {
+        platform::Guarded<std::vector<records::Track>> read =
+            co_await platform::awaitGuarded(client->eventTracks(eventID), alive);
+        if (!read) {
             fail("Não foi possível carregar as medições deste evento.");
             co_return;
         }
+        tracks = std::move(*read);
         if (!current()) {
             finish();
             co_return;
@@ -332,13 +336,8 @@ QCoro::Task<void> SavedObjectProfileView::load(std::string key) {
         fail("O quadro salvo está indisponível. Abra a revisão para tentar o vídeo.");
         co_return;
     }
-    bool downloaded = false;
-    try {
-        co_await client->download(path, destination, keyframeCap, stop->get_token());
-        downloaded = true;
-    } catch (const std::exception&) {
-    }
-    if (!downloaded) {
+    if (!co_await platform::awaitGuarded(client->download(path, destination, keyframeCap, stop->get_token()),
+                                         alive)) {
         removeQuietly(destination);
         fail("O quadro salvo está indisponível. Abra a revisão para tentar o vídeo.");
         co_return;

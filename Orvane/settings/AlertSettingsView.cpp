@@ -149,10 +149,13 @@ void AlertSettingsView::testVoice() {
         // twice, and this lambda holds a share of the synthesizer.
         QFuture<std::optional<std::string>> asked =
             QtConcurrent::run([synthesizer] { return synthesizer->outputProblem(); });
-        const std::optional<std::string> problem = co_await asked;
-        if (!self) {
+        const platform::Guard open(self);
+        const platform::Guarded<std::optional<std::string>> answer =
+            co_await platform::awaitGuarded(std::move(asked), open);
+        if (!answer) {
             co_return;
         }
+        const std::optional<std::string>& problem = *answer;
         if (problem) {
             self->voiceProblem_->setText(QStringLiteral("Não foi possível falar a frase de teste: ") +
                                          QString::fromStdString(*problem) + QLatin1Char('.'));

@@ -334,12 +334,15 @@ void GeneralSettings::lookUpBundledDataDir() {
     }
     dataDirAsked_ = asked;
     platform::detach([](QPointer<GeneralSettings> self, std::string asked) -> QCoro::Task<void> {
-        const std::string found = co_await QtConcurrent::run([] { return EngineLauncher::publicDataDir(); });
         // The tab may be gone, or a newer look-up under way.
-        if (!self || self->dataDirAsked_ != asked) {
+        const platform::Guard newest(self, [self, &asked] { return self->dataDirAsked_ == asked; });
+        QFuture<std::string> finding = QtConcurrent::run([] { return EngineLauncher::publicDataDir(); });
+        const platform::Guarded<std::string> found =
+            co_await platform::awaitGuarded(std::move(finding), newest);
+        if (!found) {
             co_return;
         }
-        self->bundledDataDirFound_ = QString::fromStdString(found);
+        self->bundledDataDirFound_ = QString::fromStdString(*found);
         self->tracker_->refreshNow();
     }(QPointer<GeneralSettings>(this), asked));
 }

@@ -312,12 +312,12 @@ void SceneTab::startLoading(std::optional<std::string> sourceID) {
     QPointer<SceneTab> self(this);
     platform::detach([](QPointer<SceneTab> self, std::optional<std::string> sourceID,
                         std::uint64_t run) -> QCoro::Task<void> {
-        if (sourceID) {
-            co_await self->model_.loadScenes(*sourceID);
-        }
         // A newer run (another selection) fills the forms itself.
-        if (!self || self->loadRun_ != run) {
-            co_return;
+        const platform::Guard newest(self, [self, run] { return self->loadRun_ == run; });
+        if (sourceID) {
+            if (!co_await platform::awaitGuarded(self->model_.loadScenes(*sourceID), newest)) {
+                co_return;
+            }
         }
         self->loadFields();
         self->timeCalibration_->loadFields();

@@ -247,17 +247,17 @@ void StarReviewPanel::runReview(bool record) {
         if (record) {
             body["record"] = true;
         }
-        std::optional<records::CalibrationReviewResult> answer;
+        const platform::Guard alive(self);
         std::optional<std::string> failure;
-        try {
-            answer = co_await client->calibrationReview(sceneID, std::move(body));
-        } catch (const connection::APIError& error) {
-            failure = error.message;
-        } catch (const std::exception& error) {
-            failure = std::string(error.what());
-        }
-        if (!self) {
-            co_return;
+        const platform::ErrorHandler failed =
+            platform::exceptionHandler([&failure](const std::exception& error) {
+                const auto* engine = dynamic_cast<const connection::APIError*>(&error);
+                failure = engine != nullptr ? engine->message : std::string(error.what());
+            });
+        platform::Guarded<records::CalibrationReviewResult> answer = co_await platform::awaitGuarded(
+            client->calibrationReview(sceneID, std::move(body)), alive, failed);
+        if (!answer && !failure) {
+            co_return; // the panel is gone
         }
         // Kept only under the generation it was asked in, and only while its scene is still shown.
         const std::optional<records::Scene> now = currentScene(model);
@@ -269,8 +269,7 @@ void StarReviewPanel::runReview(bool record) {
             self->rebuildResiduals();
             if (record) {
                 if (const std::optional<records::Source> source = selectedSource(model)) {
-                    co_await model.loadScenes(source->id);
-                    if (!self) {
+                    if (!co_await platform::awaitGuarded(model.loadScenes(source->id), alive)) {
                         co_return;
                     }
                 }

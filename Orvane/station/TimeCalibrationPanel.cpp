@@ -407,17 +407,17 @@ void TimeCalibrationPanel::run(const std::string& sourceID, Operation operation,
                         [[maybe_unused]] app::BusyClaim held, std::string sourceID, Operation operation,
                         Refill refill) -> QCoro::Task<void> {
         const std::shared_ptr<connection::APIClient> client = model.api.peek();
-        std::optional<records::TimeCalibrationResponse> answer;
+        const platform::Guard alive(self);
         std::optional<std::string> failure;
-        try {
-            answer = co_await operation(client);
-        } catch (const connection::APIError& error) {
-            failure = error.message;
-        } catch (const std::exception& error) {
-            failure = std::string(error.what());
-        }
-        if (!self) {
-            co_return;
+        const platform::ErrorHandler failed =
+            platform::exceptionHandler([&failure](const std::exception& error) {
+                const auto* engine = dynamic_cast<const connection::APIError*>(&error);
+                failure = engine != nullptr ? engine->message : std::string(error.what());
+            });
+        const platform::Guarded<records::TimeCalibrationResponse> answer =
+            co_await platform::awaitGuarded(operation(client), alive, failed);
+        if (!answer && !failure) {
+            co_return; // the panel is gone
         }
         // The answer is this generation's and this source's, or nobody's. The source list follows
         // the engine in any case while the generation holds.
@@ -430,8 +430,7 @@ void TimeCalibrationPanel::run(const std::string& sourceID, Operation operation,
                 self->resultFor_ = sourceID;
                 self->showOutcome();
             }
-            co_await model.reloadSources();
-            if (!self) {
+            if (!co_await platform::awaitGuarded(model.reloadSources(), alive)) {
                 co_return;
             }
             if (refill == Refill::yes && counts() && self->result_ && self->resultFor_ == sourceID) {

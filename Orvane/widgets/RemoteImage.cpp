@@ -143,35 +143,35 @@ void RemoteImage::cancelLoading() {
 
 QCoro::Task<void> RemoteImage::load(std::uint64_t run, QString key,
                                     std::shared_ptr<connection::APIClient> api, QString path) {
-    QPointer<RemoteImage> self(this);
     const connection::EndpointGeneration generation = api->generation();
     connection::RemoteImageStore& store = store_;
+    // A run cancelled meanwhile changes nothing: its failure would stand over the run that replaced it.
+    const platform::Guard newest(this, [this, run] { return run_ == run; });
     std::optional<QString> failure;
-    try {
-        QImage image = co_await store.image(std::move(key), api, std::move(path));
-        if (!self || self->run_ != run) {
-            co_return; // cancelled meanwhile
-        }
-        if (self->model_.currentGeneration && generation == self->model_.currentGeneration()) {
-            self->image_ = std::move(image);
-            self->showState();
+    const platform::ErrorHandler failed = platform::exceptionHandler([&failure](const std::exception& error) {
+        const auto* engine = dynamic_cast<const connection::APIError*>(&error);
+        failure = engine == nullptr       ? QString::fromUtf8(error.what())
+                  : engine->status == 404 ? unavailableText
+                                          : QString::fromStdString(engine->message);
+    });
+    platform::Guarded<QImage> image =
+        co_await platform::awaitGuarded(store.image(std::move(key), api, std::move(path)), newest, failed);
+    if (image) {
+        if (model_.currentGeneration && generation == model_.currentGeneration()) {
+            image_ = std::move(*image);
+            showState();
         }
         co_return;
-    } catch (const connection::APIError& error) {
-        failure = error.status == 404 ? unavailableText : QString::fromStdString(error.message);
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
     }
-    // A failure of a cancelled run would stand over the run that replaced it: drop it too.
-    if (!self || self->run_ != run) {
-        co_return;
+    if (!failure) {
+        co_return; // cancelled or gone meanwhile
     }
-    if (self->model_.currentGeneration && generation == self->model_.currentGeneration()) {
-        self->failure_ = std::move(failure);
-        self->showState();
-        if (self->currentReturns() != self->returns_) {
+    if (model_.currentGeneration && generation == model_.currentGeneration()) {
+        failure_ = std::move(failure);
+        showState();
+        if (currentReturns() != returns_) {
             // The engine came back while this load was failing: it starts again.
-            self->tracker_->refreshNow();
+            tracker_->refreshNow();
         }
     }
 }

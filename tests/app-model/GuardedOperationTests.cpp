@@ -284,5 +284,79 @@ TEST_F(GuardedOperationTest, TheCallbackVariantAnswersOnlyWhileCurrent) {
     }
 }
 
+// A task that fails once the gate opens, as a refused request does.
+QCoro::Task<int> refusedAfter(Gate& gate) {
+    co_await gate.wait();
+    throw APIError(409, "in_use", "A fonte está em uso.");
+}
+
+TEST_F(GuardedOperationTest, ABodyAwaitingThroughTheHelperHandsItsFailureToTheRunner) {
+    struct Case {
+        const char* name;
+        bool contextGone;
+        bool withResult;
+    };
+    for (const Case& c :
+         {Case{"current", false, false}, Case{"model gone meanwhile", true, false},
+          Case{"callback variant", false, true}, Case{"callback variant, model gone", true, true}}) {
+        SCOPED_TRACE(c.name);
+        posted.clear();
+        // A key of its own: a host gone with its key set leaves the key behind.
+        const std::string key = std::string("delsrc-") + c.name;
+        auto owner = std::make_unique<QObject>();
+        GuardedOperation::Host given = host();
+        given.context = owner.get();
+        Gate gate;
+        bool ended = false;
+        bool wentOn = false;
+        std::vector<std::optional<std::string>> results;
+        // The body as the model writes it: guard and handler named, the failure thrown on to the runner.
+        const auto body = [&, guarded = owner.get()](GuardedOperation::Client) -> QCoro::Task<bool> {
+            const struct Ended {
+                bool& flag;
+                ~Ended() { flag = true; }
+            } marker{ended};
+            const platform::Guard current(guarded);
+            const platform::Guarded<int> answer =
+                co_await platform::awaitGuarded(refusedAfter(gate), current, GuardedOperation::toRunner);
+            if (!answer) {
+                co_return false;
+            }
+            wentOn = true;
+            co_return true;
+        };
+        if (c.withResult) {
+            GuardedOperation::runWithResult(
+                given, key, body, [&](std::optional<std::string> text) { results.push_back(text); });
+        } else {
+            GuardedOperation::run(given, key, "Remover fonte", true,
+                                  [&body](GuardedOperation::Client taken) -> QCoro::Task<void> {
+                                      co_await body(std::move(taken));
+                                  });
+        }
+        ASSERT_TRUE(waitUntil([&] { return gate.holding(); }));
+        if (c.contextGone) {
+            owner.reset();
+        }
+        gate.open();
+        ASSERT_TRUE(waitUntil([&] { return ended; }));
+        ASSERT_TRUE(orvane::testing::settle());
+        EXPECT_FALSE(wentOn) << "nothing after a failed await runs";
+        if (c.contextGone) {
+            EXPECT_TRUE(posted.empty());
+            EXPECT_TRUE(results.empty());
+        } else if (c.withResult) {
+            EXPECT_TRUE(posted.empty());
+            ASSERT_EQ(results.size(), 1u);
+            EXPECT_EQ(results[0], std::optional<std::string>("A fonte está em uso."));
+        } else {
+            ASSERT_EQ(posted.size(), 1u);
+            EXPECT_EQ(posted[0].text, "Remover fonte: A fonte está em uso.");
+            EXPECT_EQ(posted[0].level, notices::NoticeLevel::error);
+            EXPECT_FALSE(busy.peek().contains(key));
+        }
+    }
+}
+
 } // namespace
 } // namespace orvane::app

@@ -70,7 +70,7 @@ protected:
 };
 
 TEST_F(MemoryScreen, ShowsTheEngineSceneWithRowsSearchCountReviewsAndContext) {
-    memory::MemoryView view(*model);
+    memory::MemoryView view(model->view());
     view.resize(1000, 640);
     view.show();
     ASSERT_TRUE(waitUntil([&] { return !model->patterns.peek().empty() && model->sceneContext.peek(); }));
@@ -151,8 +151,8 @@ TEST_F(MemoryScreen, ShowsTheEngineSceneWithRowsSearchCountReviewsAndContext) {
 TEST_F(MemoryScreen, TheInspectorFollowsTheOperatorsSelectionAndTheStateColumnStaysReadable) {
     QWidget window;
     auto* row = new QHBoxLayout(&window);
-    auto* view = new memory::MemoryView(*model);
-    auto* inspector = new memory::MemoryInspector(*model);
+    auto* view = new memory::MemoryView(model->view());
+    auto* inspector = new memory::MemoryInspector(model->view());
     row->addWidget(view, 1);
     row->addWidget(inspector);
     window.resize(1200, 640);
@@ -212,7 +212,7 @@ TEST_F(MemoryScreen, TheLoadOfAShowingEndsWhenTheScreenGoes) {
         clearRequests();
         engine_->request("POST", "/_test/delay",
                          R"({"path":"/api/v1/scenes/scn_norte_2/patterns","method":"GET","seconds":0.5})");
-        auto view = std::make_unique<memory::MemoryView>(*model);
+        auto view = std::make_unique<memory::MemoryView>(model->view());
         view->show();
         ASSERT_TRUE(waitUntil([&] {
             for (const QJsonObject& request : requests()) {
@@ -235,7 +235,7 @@ TEST_F(MemoryScreen, TheLoadOfAShowingEndsWhenTheScreenGoes) {
         EXPECT_FALSE(model->sceneContext.peek());
     }
     // Shown again, the screen loads to the end.
-    memory::MemoryView view(*model);
+    memory::MemoryView view(model->view());
     view.show();
     ASSERT_TRUE(waitUntil([&] { return !model->patterns.peek().empty() && model->sceneContext.peek(); }));
 }
@@ -243,7 +243,7 @@ TEST_F(MemoryScreen, TheLoadOfAShowingEndsWhenTheScreenGoes) {
 TEST_F(MemoryScreen, EngineWithoutScenesOffersOnlyNenhumaCena) {
     model->sources.set({});
     setMemoryScene(std::nullopt);
-    memory::MemoryView view(*model);
+    memory::MemoryView view(model->view());
     view.show();
     ASSERT_TRUE(settle());
     ASSERT_TRUE(waitUntil(
@@ -262,7 +262,7 @@ TEST_F(MemoryScreen, EngineWithoutScenesOffersOnlyNenhumaCena) {
 TEST_F(MemoryScreen, InspectorChangesReachTheEngineAsExactBodies) {
     loadMemory();
     model->selectedPatternID.set("pat_norte_antena");
-    memory::MemoryInspector inspector(*model);
+    memory::MemoryInspector inspector(model->view());
     inspector.resize(340, 900);
     EXPECT_EQ(painted(inspector, "ruleTitle"), "Antena piscante");
     EXPECT_EQ(painted(inspector, "ruleState"), "A revisar");
@@ -336,7 +336,7 @@ TEST_F(MemoryScreen, InspectorChangesReachTheEngineAsExactBodies) {
 TEST_F(MemoryScreen, AnInspectorClosedWhileItsForgetQuestionIsOpenStillForgetsTheRule) {
     loadMemory();
     model->selectedPatternID.set("pat_norte_rota");
-    QPointer<memory::MemoryInspector> inspector = new memory::MemoryInspector(*model);
+    QPointer<memory::MemoryInspector> inspector = new memory::MemoryInspector(model->view());
     questions->answers = {0};
     questions->meanwhile = [&] { delete inspector.data(); };
     child<QPushButton>(*inspector, "forgetRule")->click();
@@ -348,7 +348,7 @@ TEST_F(MemoryScreen, AZoneRuleReadsInWordsAndTheRenameRowFitsItsColumnAndClosesO
     loadMemory();
     model->selectedPatternID.set("pat_norte_zona_rua");
     // As wide as the main window's inspector column.
-    memory::MemoryInspector inspector(*model);
+    memory::MemoryInspector inspector(model->view());
     inspector.resize(316, 900);
     inspector.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
@@ -412,8 +412,8 @@ TEST_F(MemoryScreen, ReadOnlyProcessorDisablesTheWritesButNotTheStatePicker) {
     loadMemory();
     model->selectedPatternID.set("pat_norte_poste");
     makeReadOnly();
-    memory::MemoryView view(*model);
-    memory::MemoryInspector inspector(*model);
+    memory::MemoryView view(model->view());
+    memory::MemoryInspector inspector(model->view());
     view.show();
     ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
     ASSERT_TRUE(settle());
@@ -448,7 +448,7 @@ TEST_F(MemoryScreen, ReadOnlyProcessorDisablesTheWritesButNotTheStatePicker) {
 }
 
 TEST_F(MemoryScreen, NewRuleSheetShowsARefusalThenCreatesClosesAndTheRuleAppears) {
-    memory::MemoryView view(*model);
+    memory::MemoryView view(model->view());
     view.show();
     ASSERT_TRUE(waitUntil([&] { return !model->patterns.peek().empty() && model->sceneContext.peek(); }));
     QCoreApplication::processEvents();
@@ -503,7 +503,7 @@ TEST_F(MemoryScreen, NewRuleSheetShowsARefusalThenCreatesClosesAndTheRuleAppears
 }
 
 TEST_F(MemoryScreen, TheNewRuleSheetIsAsTallAsWhatItShowsNow) {
-    memory::NewRuleSheet sheet(*model, "scn_norte_2");
+    memory::NewRuleSheet sheet(model->view(), "scn_norte_2");
     sheet.show();
     QCoreApplication::processEvents();
     auto* kind = child<QComboBox>(sheet, "ruleKind");
@@ -535,7 +535,7 @@ TEST_F(MemoryScreen, NewRuleSheetClosedWhileTheCreationWaitsIsLeftAlone) {
     loadMemory();
     engine_->request("POST", "/_test/delay",
                      R"({"path":"/api/v1/scenes/scn_norte_2/patterns","method":"POST","seconds":0.5})");
-    auto* sheet = new memory::NewRuleSheet(*model, "scn_norte_2");
+    auto* sheet = new memory::NewRuleSheet(model->view(), "scn_norte_2");
     child<QComboBox>(*sheet, "ruleKind")->setCurrentIndex(4);
     child<QPlainTextEdit>(*sheet, "ruleNote")->setPlainText("  Aviões baixos");
     sheet->create();
@@ -550,7 +550,7 @@ TEST_F(MemoryScreen, NewRuleSheetClosedWhileTheCreationWaitsIsLeftAlone) {
 
 TEST_F(MemoryScreen, ARuleCreatedWhileTheConnectionIsRenewedClosesItsSheetAndIsSentOnce) {
     loadMemory();
-    memory::NewRuleSheet sheet(*model, "scn_norte_2");
+    memory::NewRuleSheet sheet(model->view(), "scn_norte_2");
     sheet.show();
     child<QComboBox>(sheet, "ruleKind")->setCurrentIndex(4);
     child<QPlainTextEdit>(sheet, "ruleNote")->setPlainText("Vizinho liga a luz.");
@@ -577,10 +577,10 @@ TEST_F(MemoryScreen, ScreenshotOfTheScreenWithItsInspector) {
     QWidget window;
     window.resize(1400, 760);
     auto* row = new QHBoxLayout(&window);
-    auto* view = new memory::MemoryView(*model, &window);
+    auto* view = new memory::MemoryView(model->view(), &window);
     row->addWidget(view, 1);
     model->selectedPatternID.set("pat_norte_poste");
-    auto* inspector = new memory::MemoryInspector(*model, &window);
+    auto* inspector = new memory::MemoryInspector(model->view(), &window);
     inspector->setFixedWidth(340);
     row->addWidget(inspector);
     window.show();
