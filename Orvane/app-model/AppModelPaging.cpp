@@ -4,6 +4,7 @@
 #include "app-model/AppModel.h"
 #include "app-model/GuardedOperation.h"
 #include "connection/APIError.h"
+#include "records/EventsPage.h"
 
 #include <algorithm>
 

@@ -4,6 +4,7 @@
 #include "app-model/AppModel.h"
 #include "connection/LinkedProcessorProfile.h"
 #include "platform/Async.h"
+#include "records/EventsPage.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,5 +1,7 @@
 #include "app-model/AppModelTypes.h"
 
+#include "records/ReviewRevision.h"
+
 namespace orvane::app {
 
 std::optional<std::string> Connection::error() const {

@@ -5,7 +5,7 @@
 // that carries them.
 
 #include "platform/Clock.h"
-#include "records/ReviewRevision.h"
+#include "records/Declarations.h"
 
 #include <array>
 #include <cstddef>

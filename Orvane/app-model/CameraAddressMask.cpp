@@ -1,6 +1,7 @@
 #include "app-model/CameraAddressMask.h"
 
 #include "app-model/CameraAddressParts.h"
+#include "records/Source.h"
 
 namespace orvane::app::camera_address {
 

@@ -4,7 +4,7 @@
 // camera's token often travels in the query, so whatever the engine sent is masked again before it
 // reaches the screen.
 
-#include "records/Source.h"
+#include "records/Declarations.h"
 
 #include <QString>
 #include <string>

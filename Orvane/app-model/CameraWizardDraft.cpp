@@ -1,6 +1,7 @@
 #include "app-model/CameraWizardDraft.h"
 
 #include "app-model/CameraAddressParts.h"
+#include "records/Source.h"
 
 #include <QChar>
 #include <QString>

@@ -3,11 +3,13 @@
 // operations apply to it, so that the same draft is judged the same way by the form and by the
 // request the model sends.
 
-#include "records/Source.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace orvane::records {
+struct CameraOptions;
+}
 
 namespace orvane::app {
 

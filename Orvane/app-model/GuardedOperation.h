@@ -32,7 +32,6 @@
 // Main thread only.
 
 #include "app-model/ResultHandler.h"
-#include "connection/APIClient.h"
 #include "connection/EndpointGeneration.h"
 #include "notices/NoticeLevel.h"
 #include "platform/Async.h"
@@ -47,6 +46,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+
+namespace orvane::connection {
+class APIClient;
+}
 
 namespace orvane::app {
 

@@ -1,6 +1,7 @@
 #include "app-model/SourceRequests.h"
 
 #include "app-model/CameraAddressParts.h"
+#include "records/Source.h"
 
 namespace orvane::app {
 

@@ -3,6 +3,12 @@
 #include "connection/APIClient.h"
 #include "connection/JSONBody.h"
 #include "connection/PathSegment.h"
+#include "records/AnalysisJob.h"
+#include "records/Event.h"
+#include "records/EventsPage.h"
+#include "records/ReplayMetadata.h"
+#include "records/ReviewRevision.h"
+#include "records/Track.h"
 
 namespace orvane::connection {
 

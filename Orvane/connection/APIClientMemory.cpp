@@ -3,6 +3,10 @@
 #include "connection/APIClient.h"
 #include "connection/JSONBody.h"
 #include "connection/PathSegment.h"
+#include "records/Pattern.h"
+#include "records/RawObject.h"
+#include "records/SceneContext.h"
+#include "records/SceneReviewItem.h"
 
 namespace orvane::connection {
 

@@ -2,6 +2,7 @@
 
 #include "connection/APIClient.h"
 #include "connection/PathSegment.h"
+#include "records/ServerShare.h"
 
 namespace orvane::connection {
 

@@ -3,6 +3,15 @@
 #include "connection/APIClient.h"
 #include "connection/JSONBody.h"
 #include "connection/PathSegment.h"
+#include "records/CalibrationReview.h"
+#include "records/CameraDiscovery.h"
+#include "records/CameraList.h"
+#include "records/ProbeResult.h"
+#include "records/RawObject.h"
+#include "records/Scene.h"
+#include "records/SceneRegion.h"
+#include "records/Source.h"
+#include "records/TimeCalibration.h"
 
 #include <cmath>
 

@@ -3,6 +3,14 @@
 #include "connection/APIClient.h"
 #include "connection/JSONBody.h"
 #include "connection/ProviderConfirmation.h"
+#include "records/EngineSettings.h"
+#include "records/EngineState.h"
+#include "records/Health.h"
+#include "records/LinkedProcessor.h"
+#include "records/ProcessorIdentity.h"
+#include "records/Provider.h"
+#include "records/ServerShare.h"
+#include "records/SettingsPatch.h"
 
 namespace orvane::connection {
 

@@ -3,6 +3,7 @@
 #include "connection/Keychain.h"
 #include "connection/LinkedProcessorProfile.h"
 #include "connection/PlainCoding.h"
+#include "records/LinkedProcessor.h"
 
 #include <QSettings>
 #include <algorithm>

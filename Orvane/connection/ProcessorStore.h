@@ -16,7 +16,7 @@
 #include "connection/ProcessorProfile.h"
 #include "connection/ProcessorStoreError.h"
 #include "connection/TokenStore.h"
-#include "records/LinkedProcessor.h"
+#include "records/Declarations.h"
 
 #include <boost/json/value.hpp>
 #include <cstdint>

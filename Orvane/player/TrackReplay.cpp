@@ -1,5 +1,7 @@
 #include "player/TrackReplay.h"
 
+#include "records/Track.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>

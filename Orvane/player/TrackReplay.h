@@ -5,7 +5,7 @@
 // the first clip time at which the track is measured (the replay's opening position).
 
 #include "player/ClipTimeline.h"
-#include "records/Track.h"
+#include "records/Declarations.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 // listing. A listing opens no camera; only a probe does.
 
 #include "records/Record.h"
-#include "records/Source.h"
+#include "records/SourceDevice.h"
 
 #include <cstdint>
 #include <optional>

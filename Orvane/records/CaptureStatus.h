@@ -3,8 +3,8 @@
 // tests the application makes of it.
 
 #include "records/Record.h"
-#include "records/Source.h"
-#include "records/TimeCalibration.h"
+#include "records/SourceDevice.h"
+#include "records/TimeCalibrationState.h"
 #include "records/TimeRef.h"
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "records/CaptureStatus.h"
 #include "records/DetectionStatus.h"
 #include "records/MemoryStatus.h"
-#include "records/Provider.h"
+#include "records/ProviderStatus.h"
 #include "records/PublicContextStatus.h"
 #include "records/Record.h"
 #include "records/RecordingStatus.h"

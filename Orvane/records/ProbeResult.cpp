@@ -1,5 +1,7 @@
 #include "records/ProbeResult.h"
 
+#include "records/Source.h"
+
 namespace orvane::records {
 
 ProbeResult probeFailure(std::string message) {

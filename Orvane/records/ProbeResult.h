@@ -3,7 +3,6 @@
 // /sources/probe), and the bodies the application sends to ask for one.
 
 #include "records/Record.h"
-#include "records/Source.h"
 
 #include <boost/json/object.hpp>
 #include <cstdint>
@@ -12,6 +11,9 @@
 #include <string_view>
 
 namespace orvane::records {
+
+// Defined in "records/Source.h".
+struct CameraOptions;
 
 struct ProbeResult {
     // A frame size and rate the engine remembers for the source.

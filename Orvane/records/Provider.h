@@ -1,7 +1,9 @@
 #pragma once
-// The language-model provider the engine may ask about an event: how the engine reaches it, what it last
-// found out about it, and the pair the providers endpoint answers.
+// The language-model provider the engine may ask about an event: how the engine reaches it and the pair
+// the providers endpoint answers. What the engine last found out about it is in
+// "records/ProviderStatus.h".
 
+#include "records/ProviderStatus.h"
 #include "records/Record.h"
 
 #include <optional>
@@ -24,26 +26,6 @@ struct ProviderConfig {
 };
 BOOST_DESCRIBE_STRUCT(ProviderConfig, (),
                       (kind, baseUrl, model, apiKeyMasked, apiKey, timeoutS, externalTransmissionAllowed))
-
-// Each flag is true, false or absent (not determined).
-struct ProviderCapabilities {
-    std::optional<bool> text;
-    std::optional<bool> vision;
-    std::optional<bool> structured;
-    // Absent counts as remote.
-    std::optional<bool> local;
-};
-BOOST_DESCRIBE_STRUCT(ProviderCapabilities, (), (text, vision, structured, local))
-
-struct ProviderStatus {
-    // "not_configured" (also when absent), "unavailable", "model_missing", "ready", "error".
-    std::optional<std::string> state;
-    std::optional<std::vector<std::string>> models;
-    std::optional<ProviderCapabilities> capabilities;
-    std::optional<std::string> message;
-    std::optional<std::string> checkedAt;
-};
-BOOST_DESCRIBE_STRUCT(ProviderStatus, (), (state, models, capabilities, message, checkedAt))
 
 // The answer of GET and PUT /providers. Never compared or hashed.
 struct ProvidersResponse {

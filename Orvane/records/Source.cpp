@@ -2,12 +2,6 @@
 
 namespace orvane::records {
 
-std::string SourceDevice::displayName() const {
-    if (name && !name->empty())
-        return *name;
-    return id;
-}
-
 std::string Source::locationText() const {
     if (path)
         return *path;

@@ -3,22 +3,13 @@
 // online link or a video file), with its capture options, its declared time calibration and its device.
 
 #include "records/Record.h"
+#include "records/SourceDevice.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace orvane::records {
-
-// A camera device of the engine's machine. Used by a source, by the capture status and by the camera list.
-struct SourceDevice {
-    std::string id;
-    std::optional<std::string> name;
-
-    // `name` when present and not empty, else `id`. Nothing is trimmed.
-    std::string displayName() const;
-};
-BOOST_DESCRIBE_STRUCT(SourceDevice, (), (id, name))
 
 // The frame size and rate asked of a local camera; absent width and height stand for the camera's own
 // format, an absent fps for its own rate.

@@ -1,5 +1,6 @@
 #include "app-model/AppModelTypes.h"
 #include "app-model/LiveCrop.h"
+#include "records/ReviewRevision.h"
 
 #include <gtest/gtest.h>
 #include <unordered_set>

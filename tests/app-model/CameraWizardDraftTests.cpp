@@ -1,6 +1,7 @@
 // The wizard draft's camera options and address rules, and the source bodies built from a draft.
 #include "app-model/CameraWizardDraft.h"
 #include "app-model/SourceRequests.h"
+#include "records/Source.h"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 #include "notices/SavedClipAnnouncement.h"
 #include "platform/FreedesktopNotificationCenter.h"
 #include "platform/RecordingSpeechSynthesizer.h"
+#include "records/EventsPage.h"
 #include "support/StandInEngine.h"
 #include "support/WaitUntil.h"
 

@@ -1,4 +1,5 @@
 #include "app-model/GuardedOperation.h"
+#include "connection/APIClient.h"
 #include "connection/APIError.h"
 #include "support/WaitUntil.h"
 

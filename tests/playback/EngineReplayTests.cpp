@@ -9,6 +9,7 @@
 #include "player/TrackReplay.h"
 #include "records/Coding.h"
 #include "records/EventsPage.h"
+#include "records/Track.h"
 #include "support/StandInEngine.h"
 
 #include <fstream>

@@ -2,6 +2,7 @@
 // the first clip time at which the track is measured.
 
 #include "player/TrackReplay.h"
+#include "records/Track.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
