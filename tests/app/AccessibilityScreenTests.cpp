@@ -79,7 +79,8 @@ TEST(AccessibilityScreen, EveryScreenSaysWhatItShows) {
     app::AppModel* model = &app.model();
     shell::MainWindow* window = &app.window();
     ASSERT_TRUE(orvane::testing::waitUntil(
-        [&] { return model->connection.peek().isConnected() && !model->events.peek().empty(); }, 30s));
+        [&] { return model->link.connection.peek().isConnected() && !model->catalog.events.peek().empty(); },
+        30s));
 
     // Observar, once the live readouts and the newest events are in.
     ASSERT_TRUE(orvane::testing::waitUntil(
@@ -101,7 +102,7 @@ TEST(AccessibilityScreen, EveryScreenSaysWhatItShows) {
     expectReadable(regionPanel, "editor de regiões");
     expectReadingOrder(regionPanel, "editor de regiões");
     model->forceEndRegionEdit();
-    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->regionEditing.peek(); }));
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->regionEditor.regionEditing.peek(); }));
 
     // The camera wizard, its first two steps.
     QTest::mouseClick(window->findChild<QAbstractButton*>("addCamera"), Qt::LeftButton);
@@ -119,7 +120,7 @@ TEST(AccessibilityScreen, EveryScreenSaysWhatItShows) {
     expectReadable(wizard, "assistente: conexão", false);
     expectReadingOrder(wizard, "assistente: conexão");
     wizard->reject();
-    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->showCameraWizard.peek(); }));
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->station.showCameraWizard.peek(); }));
 
     // Eventos: the title, the counts line and the column headers.
     showSection(app, app::Section::events);
@@ -145,18 +146,18 @@ TEST(AccessibilityScreen, EveryScreenSaysWhatItShows) {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
     ASSERT_TRUE(orvane::testing::waitUntil(
         [&] { return qobject_cast<review::ReviewView*>(window->content()->screen()) != nullptr; }));
-    const std::string id = *model->reviewEventID.peek();
-    orvane::testing::waitUntil([&] { return model->reviewsByEvent.peek().count(id) > 0; }, 10s);
+    const std::string id = *model->navigation.reviewEventID.peek();
+    orvane::testing::waitUntil([&] { return model->catalog.reviewsByEvent.peek().count(id) > 0; }, 10s);
     expectReadable(window, "revisão");
     expectReadingOrder(window, "revisão");
 
     showSection(app, app::Section::memory);
-    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->patterns.peek().empty(); }));
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->memory.patterns.peek().empty(); }));
     expectReadable(window, "Aprendizado");
     expectReadingOrder(window, "Aprendizado");
 
     showSection(app, app::Section::station);
-    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->sources.peek().empty(); }));
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->station.sources.peek().empty(); }));
     expectReadable(window, "Estação");
     expectReadingOrder(window, "Estação");
 
@@ -169,7 +170,8 @@ TEST(AccessibilityScreen, EveryScreenSaysWhatItShows) {
             app.application().windows().window(shell::WindowPlace::settings));
         return view && view->isVisible();
     }));
-    ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->engineSettings.peek().has_value(); }));
+    ASSERT_TRUE(
+        orvane::testing::waitUntil([&] { return model->settings.engineSettings.peek().has_value(); }));
     for (int i = 0; i < view->tabs()->count(); ++i) {
         view->tabs()->setCurrentIndex(i);
         QCoreApplication::processEvents();
