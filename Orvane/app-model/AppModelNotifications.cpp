@@ -15,8 +15,8 @@ QCoro::Task<void> announce(QPointer<notices::EventNotifier> notifier, notices::S
 } // namespace
 
 bool AppModel::narratorIsVoice() const {
-    const std::optional<records::EngineSettings>& settings = settings.engineSettings.get();
-    return settings && settings->alerts && settings->alerts->narrator == std::string("voice");
+    const std::optional<records::EngineSettings>& held = settings.engineSettings.get();
+    return held && held->alerts && held->alerts->narrator == std::string("voice");
 }
 
 void AppModel::stopNarratorUnlessVoice() {

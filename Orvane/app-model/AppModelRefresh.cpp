@@ -95,7 +95,7 @@ QCoro::Task<void> AppModel::refreshAll() {
         }
         co_return;
     }
-    std::optional<records::EngineSettings> settings =
+    std::optional<records::EngineSettings> engineRead =
         co_await platform::awaitGuarded(client->settings(), current);
     // The model may be gone meanwhile: its client then starts nothing more.
     if (!current.holds()) {
@@ -106,8 +106,8 @@ QCoro::Task<void> AppModel::refreshAll() {
     if (!current.holds()) {
         co_return;
     }
-    if (settings) {
-        settings.engineSettings.set(std::move(settings));
+    if (engineRead) {
+        settings.engineSettings.set(std::move(engineRead));
         syncAppliedSettings();
         stopNarratorUnlessVoice();
     }

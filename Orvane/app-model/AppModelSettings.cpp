@@ -12,12 +12,12 @@ SettingScope AppModel::currentScope() const {
 
 void AppModel::syncAppliedSettings() {
     endStaleSettingFlights();
-    const std::optional<records::EngineSettings>& settings = settings.engineSettings.peek();
-    const std::optional<records::DetectionSettings> detection = settings ? settings->detection : std::nullopt;
+    const std::optional<records::EngineSettings>& held = settings.engineSettings.peek();
+    const std::optional<records::DetectionSettings> detection = held ? held->detection : std::nullopt;
     settings.detectionTuning.mutate([&](DetectionTuningDraft& draft) { draft.observe(detection); });
     std::optional<bool> enabled;
-    if (settings && settings->recording) {
-        enabled = settings->recording->enabled;
+    if (held && held->recording) {
+        enabled = held->recording->enabled;
     }
     settings.recordingEnabled.mutate([&](AppliedSetting<bool>& setting) { setting.observe(enabled); });
 }
