@@ -61,29 +61,29 @@ AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Servi
                               ? std::move(services.notifications)
                               : std::make_shared<platform::FreedesktopNotificationCenter>())
     , notifier(*notificationCenter_, clock_)
-    , toasts_(notices, toastIDs, dismissTasks, clock_, &lifetime_) {
-    connection.setHook([this] { connectionOrStateAssigned(); });
-    state.setHook([this] {
+    , toasts_(noticeBoard.notices, noticeBoard.toastIDs, dismissTasks, clock_, &lifetime_) {
+    link.connection.setHook([this] { connectionOrStateAssigned(); });
+    link.state.setHook([this] {
         stateAssignedAt = clock_.monotonicNow();
         connectionOrStateAssigned();
     });
     // The stream threads read the client's endpoint and the preview preferences from a snapshot,
     // renewed whenever the client is replaced, the preferences change, or an identity answer may
     // have made the client read-only.
-    apiWatch_ = api.onChange([this] {
+    apiWatch_ = link.api.onChange([this] {
         publishStreamSnapshot();
         endStaleSettingFlights();
     });
-    prefsWatch_ = prefs.onChange([this] { publishStreamSnapshot(); });
-    processorWatch_ = processor.onChange([this] { publishStreamSnapshot(); });
-    stateWatch_ = state.onChange([this] { endStaleSettingFlights(); });
-    connectionWatch_ = connection.onChange([this] { noteEngineReach(); });
-    silenceWatch_ = engineNotAnswering.onChange([this] { noteEngineReach(); });
-    replayWatch_ = replayByEvent.onChange([this] { ++replayVersion_; });
-    tracksWatch_ = tracksByEvent.onChange([this] { ++tracksVersion_; });
+    prefsWatch_ = settings.prefs.onChange([this] { publishStreamSnapshot(); });
+    processorWatch_ = link.processor.onChange([this] { publishStreamSnapshot(); });
+    stateWatch_ = link.state.onChange([this] { endStaleSettingFlights(); });
+    connectionWatch_ = link.connection.onChange([this] { noteEngineReach(); });
+    silenceWatch_ = link.engineNotAnswering.onChange([this] { noteEngineReach(); });
+    replayWatch_ = review.replayByEvent.onChange([this] { ++replayVersion_; });
+    tracksWatch_ = catalog.tracksByEvent.onChange([this] { ++tracksVersion_; });
 
-    profiles.set(store->profiles());
-    selectedProfileID.set(store->selectedID());
+    link.profiles.set(store->profiles());
+    link.selectedProfileID.set(store->selectedID());
 
     const connection::ProcessorProfile selected = store->selected();
     const connection::EndpointGeneration generation{selected.id, selected.origin, 1};
@@ -98,9 +98,9 @@ AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Servi
     } else {
         baseURL = builtInLocalProfile().apiBaseURL();
     }
-    api.set(issueClient(baseURL.value_or(QUrl()), token, generation, selected.isGateway()));
+    link.api.set(issueClient(baseURL.value_or(QUrl()), token, generation, selected.isGateway()));
 
-    showSidebar.set(prefs.peek().showSidebar);
+    navigation.showSidebar.set(settings.prefs.peek().showSidebar);
 
     QPointer<QObject> alive(&lifetime_);
     sse.makeRequest = [requests = streamRequests_] { return requests->eventStreamRequest(); };
@@ -112,7 +112,7 @@ AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Servi
     };
     sse.onConnected = [this, alive](bool connected) {
         if (alive) {
-            sseConnected.set(connected);
+            link.sseConnected.set(connected);
             if (connected) {
                 noteStreamActivity();
             }
@@ -127,7 +127,7 @@ AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Servi
     };
     preview.onConnected = [this, alive](bool connected) {
         if (alive) {
-            previewConnected.set(connected);
+            link.previewConnected.set(connected);
             if (connected) {
                 noteStreamActivity();
             }
@@ -178,9 +178,9 @@ std::shared_ptr<connection::APIClient> AppModel::issueClient(QUrl baseURL, std::
 
 GuardedOperation::Host AppModel::guardedHost() {
     return GuardedOperation::Host{
-        busy,
+        busyKeys.busy,
         &lifetime_,
-        [this] { return api.peek(); },
+        [this] { return link.api.peek(); },
         [this] { return epochs.current; },
         [this] { return isReadOnly(); },
         [this](const std::string& text, notices::NoticeLevel level) { notify(text, level); },
@@ -193,7 +193,7 @@ GuardedOperation::Host AppModel::guardedHost() {
 bool AppModel::run(const std::string& key, const std::optional<std::string>& context, bool requiresWrite,
                    GuardedOperation::Body body, GuardedOperation::Skipped whenSkipped) {
     if (requiresWrite && tokenWithheld()) {
-        notify(std::string(withheldWriteWarning), notices::NoticeLevel::warning);
+        notify(std::string(LinkState::withheldWriteWarning), notices::NoticeLevel::warning);
         return false;
     }
     // The error toast of an operation's failure goes once the same operation succeeds: what it
@@ -215,7 +215,7 @@ bool AppModel::run(const std::string& key, const std::optional<std::string>& con
 bool AppModel::run(BusyClaim held, const std::optional<std::string>& context, bool requiresWrite,
                    GuardedOperation::Body body, GuardedOperation::Skipped whenSkipped) {
     if (requiresWrite && tokenWithheld()) {
-        notify(std::string(withheldWriteWarning), notices::NoticeLevel::warning);
+        notify(std::string(LinkState::withheldWriteWarning), notices::NoticeLevel::warning);
         return false;
     }
     return GuardedOperation::run(guardedHost(), std::move(held), context, requiresWrite, std::move(body),
@@ -223,16 +223,16 @@ bool AppModel::run(BusyClaim held, const std::optional<std::string>& context, bo
 }
 
 std::optional<BusyClaim> AppModel::claim(std::string key) {
-    return BusyClaim::take(busy, &lifetime_, std::move(key));
+    return BusyClaim::take(busyKeys.busy, &lifetime_, std::move(key));
 }
 
 void AppModel::publishStreamSnapshot() {
-    const std::shared_ptr<connection::APIClient>& client = api.peek();
+    const std::shared_ptr<connection::APIClient>& client = link.api.peek();
     if (!client) {
         streamRequests_->clear();
         return;
     }
-    const ClientPrefs& current = prefs.peek();
+    const ClientPrefs& current = settings.prefs.peek();
     streamRequests_->publish(StreamRequests::Snapshot{connection::StreamEndpoint::of(*client),
                                                       current.previewFPS, current.previewMaxWidth});
 }
@@ -240,8 +240,8 @@ void AppModel::publishStreamSnapshot() {
 void AppModel::connectionOrStateAssigned() {
     if (engineIsLocal()) {
         LocalCaptureWatch watch;
-        watch.connected = connection.peek().isConnected();
-        const std::optional<records::EngineState>& engine = state.peek();
+        watch.connected = link.connection.peek().isConnected();
+        const std::optional<records::EngineState>& engine = link.state.peek();
         if (watch.connected && engine && engine->capture) {
             watch.captureState = engine->capture->state;
         }

@@ -22,7 +22,7 @@ bool storedJobIsTerminal(const std::map<std::string, records::AnalysisJob>& jobs
 
 void AppModel::requestAnalysis(const std::string& eventID) {
     // Fixed for this request: a later change of the switch does not reach it.
-    const bool useLLM = useLLMForAnalysis.peek();
+    const bool useLLM = review.useLLMForAnalysis.peek();
     run("analysis-" + eventID, "Analisar", true,
         [this, eventID, useLLM](GuardedOperation::Client client) -> QCoro::Task<void> {
             const platform::Guard current = whileCurrent(client);
@@ -33,7 +33,7 @@ void AppModel::requestAnalysis(const std::string& eventID) {
                 co_return;
             }
             records::AnalysisJob followed = std::move(*requested);
-            jobsByEvent.mutate([&](auto& jobs) { jobs.insert_or_assign(eventID, followed); });
+            catalog.jobsByEvent.mutate([&](auto& jobs) { jobs.insert_or_assign(eventID, followed); });
             if (records::isTerminal(followed)) {
                 co_await reloadEvent(eventID);
                 co_return;
@@ -44,7 +44,7 @@ void AppModel::requestAnalysis(const std::string& eventID) {
                     co_return;
                 }
                 // The event stream or a cancel brought the job to its end meanwhile.
-                if (storedJobIsTerminal(jobsByEvent.peek(), eventID)) {
+                if (storedJobIsTerminal(catalog.jobsByEvent.peek(), eventID)) {
                     co_return;
                 }
                 if (!isCurrent(*client)) {
@@ -57,7 +57,7 @@ void AppModel::requestAnalysis(const std::string& eventID) {
                     co_return;
                 }
                 if (answer && isCurrent(*client)) {
-                    jobsByEvent.mutate([&](auto& jobs) { jobs.insert_or_assign(eventID, *answer); });
+                    catalog.jobsByEvent.mutate([&](auto& jobs) { jobs.insert_or_assign(eventID, *answer); });
                     followed = std::move(*answer);
                 }
                 ++polls;
@@ -70,8 +70,8 @@ void AppModel::requestAnalysis(const std::string& eventID) {
 }
 
 void AppModel::cancelAnalysis(const std::string& eventID) {
-    const auto found = jobsByEvent.peek().find(eventID);
-    if (found == jobsByEvent.peek().end()) {
+    const auto found = catalog.jobsByEvent.peek().find(eventID);
+    if (found == catalog.jobsByEvent.peek().end()) {
         return;
     }
     const std::string jobID = found->second.id;
@@ -89,7 +89,8 @@ void AppModel::cancelAnalysis(const std::string& eventID) {
             if (!reread) {
                 co_return;
             }
-            jobsByEvent.mutate([&](auto& jobs) { jobs.insert_or_assign(eventID, std::move(*reread)); });
+            catalog.jobsByEvent.mutate(
+                [&](auto& jobs) { jobs.insert_or_assign(eventID, std::move(*reread)); });
         });
 }
 

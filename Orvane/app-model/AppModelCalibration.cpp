@@ -92,7 +92,7 @@ QCoro::Task<bool> AppModel::reloadScenesAndSources(std::shared_ptr<connection::A
         co_return false;
     }
     if (listed && isCurrent(*client)) {
-        sources.set(std::move(*listed));
+        station.sources.set(std::move(*listed));
     }
     co_return true;
 }
@@ -129,7 +129,7 @@ QCoro::Task<void> AppModel::loadValidationRuns() {
 }
 
 QCoro::Task<void> AppModel::readValidationRuns(std::vector<records::RawObject> alsoHeld) {
-    const std::shared_ptr<connection::APIClient> client = api.peek();
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
     const platform::Guard current = whileCurrent(client);
     // A read-only key does not read the runs: the tab says so; that is no failure to report.
     const platform::ErrorHandler failed = platform::exceptionHandler([this](const std::exception& error) {
@@ -141,8 +141,8 @@ QCoro::Task<void> AppModel::readValidationRuns(std::vector<records::RawObject> a
         co_await platform::awaitGuarded(client->validationRuns(), current, failed);
     if (runs) {
         std::vector<records::RawObject> held = std::move(alsoHeld);
-        held.insert(held.end(), validationRuns.peek().begin(), validationRuns.peek().end());
-        validationRuns.set(keepingIdentities(std::move(*runs), held));
+        held.insert(held.end(), station.validationRuns.peek().begin(), station.validationRuns.peek().end());
+        station.validationRuns.set(keepingIdentities(std::move(*runs), held));
     }
 }
 
@@ -156,7 +156,7 @@ void AppModel::startValidation(const std::string& path, bool fast, bool annotate
                 co_return;
             }
             const records::RawObject& started = *answer;
-            selectedRunID.set(started.id());
+            navigation.selectedRunID.set(started.id());
             // The run is listed once the engine lists it; when the engine gives it no name, the
             // list takes the identity it was selected under from it.
             std::vector<records::RawObject> alsoHeld;
@@ -166,7 +166,7 @@ void AppModel::startValidation(const std::string& path, bool fast, bool annotate
 }
 
 QCoro::Task<void> AppModel::refreshValidationRun(std::string runID) {
-    const std::vector<records::RawObject>& held = validationRuns.peek();
+    const std::vector<records::RawObject>& held = station.validationRuns.peek();
     const auto found = std::find_if(held.begin(), held.end(),
                                     [&](const records::RawObject& run) { return run.id() == runID; });
     if (found == held.end()) {
@@ -176,7 +176,7 @@ QCoro::Task<void> AppModel::refreshValidationRun(std::string runID) {
     if (!engineID) {
         co_return;
     }
-    const std::shared_ptr<connection::APIClient> client = api.peek();
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
     // A run that could not be read again stays as shown (the failure goes to the log).
     const platform::Guard current = whileCurrent(client);
     const platform::Guarded<records::RawObject> fresh =
@@ -184,7 +184,7 @@ QCoro::Task<void> AppModel::refreshValidationRun(std::string runID) {
     if (!fresh) {
         co_return;
     }
-    validationRuns.mutate([&](std::vector<records::RawObject>& runs) {
+    station.validationRuns.mutate([&](std::vector<records::RawObject>& runs) {
         for (records::RawObject& run : runs) {
             if (run.id() == runID) {
                 // An answer without an id key goes on under the identity the run was shown with.

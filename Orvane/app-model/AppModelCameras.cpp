@@ -9,8 +9,8 @@
 namespace orvane::app {
 
 QCoro::Task<void> AppModel::loadCameras() {
-    const std::shared_ptr<connection::APIClient> client = api.peek();
-    camerasLoading.set(true);
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
+    station.camerasLoading.set(true);
     const platform::Guard alive(&lifetime_);
     std::optional<std::string> failure;
     const platform::ErrorHandler failed = [&failure](std::exception_ptr thrown) {
@@ -27,21 +27,21 @@ QCoro::Task<void> AppModel::loadCameras() {
             failed.supported = false;
             failed.code = "enumeration_failed";
             failed.message = std::move(failure);
-            cameras.set(std::move(failed));
+            station.cameras.set(std::move(failed));
         } else {
-            cameras.set(std::move(listed));
+            station.cameras.set(std::move(listed));
         }
     }
-    camerasLoading.set(false);
+    station.camerasLoading.set(false);
 }
 
 QCoro::Task<bool> AppModel::settleCameraPermission(std::string action) {
     QPointer<QObject> alive(&lifetime_);
     const platform::Guard lives(&lifetime_);
     const std::shared_ptr<CameraAccess> access = cameraAccess;
-    cameraPermission.set(access->status());
+    station.cameraPermission.set(access->status());
     const CameraAccessDecision decision =
-        CameraAccessPolicy::decide(cameraPermission.peek(), engineIsLocal());
+        CameraAccessPolicy::decide(station.cameraPermission.peek(), engineIsLocal());
     if (decision.canActivate) {
         co_return true;
     }
@@ -51,7 +51,7 @@ QCoro::Task<bool> AppModel::settleCameraPermission(std::string action) {
         if (!answered) {
             co_return false;
         }
-        cameraPermission.set(*answered);
+        station.cameraPermission.set(*answered);
         if (CameraAccessPolicy::decide(*answered, engineIsLocal()).canActivate) {
             co_return true;
         }
@@ -77,7 +77,7 @@ QCoro::Task<bool> AppModel::settleCameraPermission(std::string action) {
             if (!again) {
                 co_return false;
             }
-            cameraPermission.set(*again);
+            station.cameraPermission.set(*again);
             if (CameraAccessPolicy::decide(*again, engineIsLocal()).canActivate) {
                 co_return true;
             }
@@ -103,7 +103,7 @@ QCoro::Task<std::optional<records::ProbeResult>> AppModel::probeSource(boost::js
 }
 
 QCoro::Task<std::optional<records::ProbeResult>> AppModel::probe(boost::json::object body) {
-    const std::shared_ptr<connection::APIClient> client = api.peek();
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
     const platform::Guard current = whileCurrent(client);
     // A failed opening is an answer of its own: the screen shows why.
     std::optional<records::ProbeResult> failed;

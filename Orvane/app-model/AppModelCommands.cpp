@@ -47,7 +47,7 @@ QCoro::Task<bool> AppModel::refreshStateAfterCommand(std::shared_ptr<connection:
     if (!fresh) {
         co_return false;
     }
-    state.set(std::move(fresh));
+    link.state.set(std::move(fresh));
     co_return true;
 }
 
@@ -65,36 +65,36 @@ void AppModel::postCommand(std::string key, std::string context, std::string pat
 // ---- Derived transport state ---------------------------------------------------------------------
 
 std::optional<std::string> AppModel::previewTargetID() const {
-    const std::optional<records::EngineState>& engine = state.get();
+    const std::optional<records::EngineState>& engine = link.state.get();
     if (engine && engine->activeSourceId) {
         return engine->activeSourceId;
     }
-    if (const std::optional<std::string>& selected = selectedSourceID.get()) {
+    if (const std::optional<std::string>& selected = navigation.selectedSourceID.get()) {
         return selected;
     }
-    const std::vector<records::Source>& listed = sources.get();
+    const std::vector<records::Source>& listed = station.sources.get();
     return listed.empty() ? std::nullopt : std::optional<std::string>(listed.front().id);
 }
 
 bool AppModel::isObserving() const {
-    const std::optional<std::string> word = captureWord(state.get());
+    const std::optional<std::string> word = captureWord(link.state.get());
     return word == "live" || word == "replaying";
 }
 
 bool AppModel::isReplayPaused() const {
-    const std::optional<records::EngineState>& engine = state.get();
+    const std::optional<records::EngineState>& engine = link.state.get();
     return engine && engine->capture &&
            (engine->capture->state == "paused" || engine->capture->paused == true);
 }
 
 bool AppModel::isFastReplay() const {
-    const std::optional<records::EngineState>& engine = state.get();
+    const std::optional<records::EngineState>& engine = link.state.get();
     return engine && engine->capture && engine->capture->replayMode == "fast" &&
            engine->capture->state == "replaying";
 }
 
 std::optional<double> AppModel::replayDuration() const {
-    const std::optional<records::EngineState>& engine = state.get();
+    const std::optional<records::EngineState>& engine = link.state.get();
     if (engine && engine->capture && finitePositive(engine->capture->mediaDurationS)) {
         return engine->capture->mediaDurationS;
     }
@@ -105,11 +105,11 @@ std::optional<double> AppModel::replayPosition() const {
     const auto usable = [](const std::optional<double>& value) {
         return value && std::isfinite(*value) && *value >= 0;
     };
-    if (const std::optional<connection::PreviewFrame>& frame = latestFrame.get();
+    if (const std::optional<connection::PreviewFrame>& frame = picture.latestFrame.get();
         frame && usable(frame->mediaPts)) {
         return frame->mediaPts;
     }
-    const std::optional<records::EngineState>& engine = state.get();
+    const std::optional<records::EngineState>& engine = link.state.get();
     if (engine && engine->capture && usable(engine->capture->mediaPositionS)) {
         return engine->capture->mediaPositionS;
     }
@@ -148,7 +148,7 @@ std::optional<std::string> AppModel::replayPauseBlockReason() const {
         .need([&] { return activeSourceIsFile(); }, fileOnlyText)
         .need(
             [&] {
-                const std::optional<std::string> word = captureWord(state.get());
+                const std::optional<std::string> word = captureWord(link.state.get());
                 return word == "replaying" || word == "paused";
             },
             noReplayText)
@@ -181,18 +181,18 @@ std::optional<std::string> AppModel::markEventBlockReason() const {
         .connected()
         .need(
             [&] {
-                const std::optional<records::EngineState>& engine = state.get();
+                const std::optional<records::EngineState>& engine = link.state.get();
                 return engine && engine->activeSourceId;
             },
             noActiveCaptureText)
         .step([&] {
-            const std::optional<records::EngineState>& engine = state.get();
+            const std::optional<records::EngineState>& engine = link.state.get();
             return pausedCaptureMarkReason(captureWord(engine),
                                            engine->capture ? engine->capture->paused : std::nullopt);
         })
         .need(
             [&] {
-                const std::optional<std::string> word = captureWord(state.get());
+                const std::optional<std::string> word = captureWord(link.state.get());
                 return word == "live" || word == "replaying";
             },
             noActiveCaptureText)
@@ -209,11 +209,11 @@ std::optional<std::string> AppModel::previewPauseBlockReason() const {
     BlockingChain chain(*this);
     // Resuming the picture is always allowed while connected, also while the engine does not
     // answer: pausing and resuming touch only this application's own stream.
-    chain.need([&] { return connection.get().isConnected(); }, BlockingChain::notConnectedText);
-    if (chain.blocked() || previewPaused.get()) {
+    chain.need([&] { return link.connection.get().isConnected(); }, BlockingChain::notConnectedText);
+    if (chain.blocked() || picture.previewPaused.get()) {
         return chain.reason();
     }
-    return chain.need([&] { return latestFrame.get().has_value(); }, noFrameText).reason();
+    return chain.need([&] { return picture.latestFrame.get().has_value(); }, noFrameText).reason();
 }
 
 // ---- Commands ------------------------------------------------------------------------------------
@@ -226,15 +226,15 @@ void AppModel::startPreview() {
     if (!target) {
         return;
     }
-    previewPaused.set(false);
-    const std::optional<records::EngineState>& engine = state.peek();
+    picture.previewPaused.set(false);
+    const std::optional<records::EngineState>& engine = link.state.peek();
     if (engine && engine->activeSourceId == target) {
-        if (connection.peek().isConnected()) {
+        if (link.connection.peek().isConnected()) {
             preview.start();
         }
         return;
     }
-    if (connection.peek().isConnected() && !isReadOnly()) {
+    if (link.connection.peek().isConnected() && !isReadOnly()) {
         activateSource(*target, "realtime", 0);
     }
 }
@@ -251,8 +251,8 @@ void AppModel::toggleObserving() {
     if (!target) {
         return;
     }
-    previewPaused.set(false);
-    if (connection.peek().isConnected() && !isReadOnly()) {
+    picture.previewPaused.set(false);
+    if (link.connection.peek().isConnected() && !isReadOnly()) {
         activateSource(*target, "realtime", 0);
     }
 }
@@ -265,12 +265,12 @@ void AppModel::togglePreviewPause() {
     if (previewPauseBlockReason()) {
         return;
     }
-    const bool paused = !previewPaused.peek();
-    previewPaused.set(paused);
+    const bool paused = !picture.previewPaused.peek();
+    picture.previewPaused.set(paused);
     if (paused) {
         preview.stop();
-        previewConnected.set(false);
-    } else if (connection.peek().isConnected()) {
+        link.previewConnected.set(false);
+    } else if (link.connection.peek().isConnected()) {
         preview.start();
     }
 }
@@ -297,11 +297,11 @@ void AppModel::seekReplay(double seconds) {
     if (!target || !std::isfinite(seconds) || seconds < 0) {
         return;
     }
-    previewPaused.set(false);
-    const std::optional<records::EngineState>& engine = state.peek();
+    picture.previewPaused.set(false);
+    const std::optional<records::EngineState>& engine = link.state.peek();
     const std::string mode =
         engine && engine->capture && engine->capture->replayMode == "fast" ? "fast" : "realtime";
-    if (connection.peek().isConnected() && !isReadOnly()) {
+    if (link.connection.peek().isConnected() && !isReadOnly()) {
         activateSource(*target, mode, seconds);
     }
 }
@@ -322,7 +322,7 @@ void AppModel::markEvent() {
             }
             const records::Event marked = client->decode<records::Event>(*answer);
             upsert(marked);
-            selection.set(Selection::event(marked.id));
+            navigation.selection.set(Selection::event(marked.id));
             const std::string name = marked.label && !marked.label->empty() ? *marked.label : marked.id;
             notify(name + " marcado.", notices::NoticeLevel::info);
         });
@@ -335,7 +335,7 @@ void AppModel::ackWake() {
 void AppModel::activateSource(const std::string& sourceID, const std::string& replayMode,
                               double startOffsetS) {
     // Without a working link to a writable engine there is nothing to ask, and nothing to say.
-    if (!connection.peek().isConnected() || isReadOnly()) {
+    if (!link.connection.peek().isConnected() || isReadOnly()) {
         return;
     }
     // The key is held from the press on, through the source lookup and the camera question, so a
@@ -376,7 +376,7 @@ QCoro::Task<std::optional<std::string>> AppModel::resolvedKind(std::string sourc
     if (std::optional<records::Source> known = source(sourceID); known && known->kind) {
         co_return known->kind;
     }
-    const std::shared_ptr<connection::APIClient> client = api.peek();
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
     const platform::Guard current = whileCurrent(client);
     // An unreadable list leaves the kind unknown (the failure goes to the log).
     platform::Guarded<std::vector<records::Source>> listed =
@@ -384,7 +384,7 @@ QCoro::Task<std::optional<std::string>> AppModel::resolvedKind(std::string sourc
     if (!listed) {
         co_return std::nullopt;
     }
-    sources.set(std::move(*listed));
+    station.sources.set(std::move(*listed));
     if (std::optional<records::Source> found = source(sourceID)) {
         co_return found->kind;
     }
@@ -393,11 +393,11 @@ QCoro::Task<std::optional<std::string>> AppModel::resolvedKind(std::string sourc
 
 void AppModel::performActivation(BusyClaim held, const std::string& sourceID, const std::string& replayMode,
                                  double startOffsetS) {
-    if (regionEditing.peek()) {
+    if (regionEditor.regionEditing.peek()) {
         QPointer<QObject> alive(&lifetime_);
         const RegionEditEndOutcome outcome = endRegionEdit({}, [this, alive] {
-            if (alive && section.peek() != Section::observe) {
-                section.set(Section::observe);
+            if (alive && navigation.section.peek() != Section::observe) {
+                navigation.section.set(Section::observe);
             }
         });
         if (outcome == RegionEditEndOutcome::keptEditing) {
@@ -412,18 +412,18 @@ void AppModel::performActivation(BusyClaim held, const std::string& sourceID, co
                                                  current, GuardedOperation::toRunner)) {
                 co_return;
             }
-            const std::optional<records::EngineState>& engine = state.peek();
+            const std::optional<records::EngineState>& engine = link.state.peek();
             if (!engine || !engine->activeSourceId || *engine->activeSourceId != sourceID) {
                 resetPreviewForActiveSourceChange();
             }
-            recordingEnabled.mutate([](AppliedSetting<bool>& setting) { setting.reset(); });
-            detectionTuning.set(DetectionTuningDraft{});
-            liveTracks.set({});
-            lastStars.set(std::nullopt);
+            settings.recordingEnabled.mutate([](AppliedSetting<bool>& setting) { setting.reset(); });
+            settings.detectionTuning.set(DetectionTuningDraft{});
+            picture.liveTracks.set({});
+            picture.lastStars.set(std::nullopt);
             clearLiveCrop();
-            selection.set(Selection::none());
-            inspectorPinnedToRecent.set(true);
-            selectedSourceID.set(sourceID);
+            navigation.selection.set(Selection::none());
+            navigation.inspectorPinnedToRecent.set(true);
+            navigation.selectedSourceID.set(sourceID);
 
             if (co_await refreshStateAfterCommand(client)) {
                 syncAppliedSettings();
@@ -467,7 +467,7 @@ std::optional<double> AppModel::liveDuration(const records::Event& event) const 
         ids.insert(ids.end(), event.trackIds->begin(), event.trackIds->end());
     }
     std::optional<double> latest;
-    for (const records::Track& track : liveTracks.get()) {
+    for (const records::Track& track : picture.liveTracks.get()) {
         if (std::find(ids.begin(), ids.end(), track.id) == ids.end() || !track.lastTime ||
             !track.lastTime->mediaPtsS) {
             continue;

@@ -41,7 +41,7 @@ void AppModel::start() {
         return;
     }
     started = true;
-    if (prefs.peek().notificationsOn) {
+    if (settings.prefs.peek().notificationsOn) {
         platform::detach(notifier.requestAuthorizationIfNeeded());
     }
     platform::detach(connect());
@@ -55,7 +55,7 @@ void AppModel::start() {
     });
     ageTimer = clock_.repeating(std::chrono::seconds(1), &lifetime_, [this, alive] {
         if (alive) {
-            ageTick.set(ageTick.peek() + 1);
+            link.ageTick.set(link.ageTick.peek() + 1);
         }
     });
     lastStreamActivityAt_ = clock_.monotonicNow();
@@ -90,8 +90,8 @@ void AppModel::stopStreams() {
     sse.stop();
     preview.stop();
     // A stopped stream reports no disconnection of its own.
-    sseConnected.set(false);
-    previewConnected.set(false);
+    link.sseConnected.set(false);
+    link.previewConnected.set(false);
 }
 
 QCoro::Task<AppModel::HealthCheck> AppModel::checkHealth(std::shared_ptr<connection::APIClient> client) {
@@ -100,7 +100,7 @@ QCoro::Task<AppModel::HealthCheck> AppModel::checkHealth(std::shared_ptr<connect
     const auto told = [this, &failed](std::exception_ptr failure) {
         // An engine that keeps its health behind the token still says the token was refused.
         if (refusesToken(failure)) {
-            processorStatus.set(ProcessorStatus::unauthorized());
+            link.processorStatus.set(ProcessorStatus::unauthorized());
         }
         failed = errorDescription(failure);
     };
@@ -112,23 +112,23 @@ QCoro::Task<AppModel::HealthCheck> AppModel::checkHealth(std::shared_ptr<connect
     if (!answer) {
         co_return HealthCheck{false, std::nullopt};
     }
-    health.set(answer);
+    link.health.set(answer);
     noteHealthy(*answer);
     co_return HealthCheck{true, std::nullopt};
 }
 
 QCoro::Task<void> AppModel::connect() {
-    const std::shared_ptr<connection::APIClient> client = api.peek();
-    if (!connection.peek().isConnected()) {
-        connection.set(Connection::connecting());
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
+    if (!link.connection.peek().isConnected()) {
+        link.connection.set(Connection::connecting());
     }
     // A failed link stops both streams and leaves no picture of the engine behind.
     const auto dropLink = [this](std::string reason) {
-        connection.set(Connection::disconnected(std::move(reason)));
+        link.connection.set(Connection::disconnected(std::move(reason)));
         stopStreams();
-        lastStars.set(std::nullopt);
-        latestFrame.set(std::nullopt);
-        lastFrameReceivedAt.set(std::nullopt);
+        picture.lastStars.set(std::nullopt);
+        picture.latestFrame.set(std::nullopt);
+        picture.lastFrameReceivedAt.set(std::nullopt);
     };
     // A remote profile whose address no longer parses is not reached anywhere else in its place.
     if (std::optional<std::string> problem = addressProblem()) {
@@ -147,8 +147,8 @@ QCoro::Task<void> AppModel::connect() {
         dropLink(*checked->failure);
         co_return;
     }
-    const bool wasConnected = connection.peek().isConnected();
-    connection.set(Connection::connected());
+    const bool wasConnected = link.connection.peek().isConnected();
+    link.connection.set(Connection::connected());
 
     if (!co_await platform::awaitGuarded(loadProcessor(client), current)) {
         co_return;
@@ -168,15 +168,15 @@ QCoro::Task<void> AppModel::connect() {
         co_return;
     }
     sse.start();
-    if (!previewPaused.peek()) {
+    if (!picture.previewPaused.peek()) {
         preview.start();
     }
 }
 
 QCoro::Task<void> AppModel::healthTick() {
-    const std::shared_ptr<connection::APIClient> client = api.peek();
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
     const platform::Guard alive(&lifetime_);
-    switch (connection.peek().kind()) {
+    switch (link.connection.peek().kind()) {
     case Connection::Kind::connecting:
         co_return;
     case Connection::Kind::unknown:
@@ -193,12 +193,12 @@ QCoro::Task<void> AppModel::healthTick() {
         co_return;
     }
     if (checked->failure) {
-        connection.set(Connection::disconnected(*checked->failure));
+        link.connection.set(Connection::disconnected(*checked->failure));
         stopStreams();
-        liveTracks.set({});
+        picture.liveTracks.set({});
         co_return;
     }
-    if (sseConnected.peek()) {
+    if (link.sseConnected.peek()) {
         co_return;
     }
     bool tokenRefused = false;
@@ -214,28 +214,29 @@ QCoro::Task<void> AppModel::healthTick() {
         }
         co_return;
     }
-    state.set(std::move(polled));
+    link.state.set(std::move(polled));
     syncActiveSource();
 }
 
 QCoro::Task<void> AppModel::loadProcessor(std::shared_ptr<connection::APIClient> client) {
     const platform::Guard current(&lifetime_, [this, client] { return isCurrent(*client); });
     const auto refused = [this](std::exception_ptr failure) {
-        processor.set(std::nullopt);
+        link.processor.set(std::nullopt);
         if (refusesToken(failure)) {
-            processorStatus.set(ProcessorStatus::unauthorized());
+            link.processorStatus.set(ProcessorStatus::unauthorized());
             return;
         }
         try {
             std::rethrow_exception(failure);
         } catch (const connection::APIError& error) {
             if (error.status == 404) {
-                processorStatus.set(ProcessorStatus::unavailable(std::string(processorEndpointMissingText)));
+                link.processorStatus.set(
+                    ProcessorStatus::unavailable(std::string(processorEndpointMissingText)));
             } else {
-                processorStatus.set(ProcessorStatus::unavailable(GuardedOperation::failureText(error)));
+                link.processorStatus.set(ProcessorStatus::unavailable(GuardedOperation::failureText(error)));
             }
         } catch (const std::exception& error) {
-            processorStatus.set(ProcessorStatus::unavailable(GuardedOperation::failureText(error)));
+            link.processorStatus.set(ProcessorStatus::unavailable(GuardedOperation::failureText(error)));
         }
     };
     const platform::Guarded<records::ProcessorIdentity> identity =
@@ -244,24 +245,24 @@ QCoro::Task<void> AppModel::loadProcessor(std::shared_ptr<connection::APIClient>
         co_return;
     }
 
-    processor.set(identity);
+    link.processor.set(identity);
     const connection::ProcessorProfile profile = selectedProfile();
     const std::string id = identity->id.value_or("");
     if (id.empty()) {
-        processorStatus.set(ProcessorStatus::unpaired());
+        link.processorStatus.set(ProcessorStatus::unpaired());
         co_return;
     }
     if (profile.confirmedProcessorID && !profile.confirmedProcessorID->empty()) {
         if (*profile.confirmedProcessorID == id) {
-            processorStatus.set(ProcessorStatus::identified());
+            link.processorStatus.set(ProcessorStatus::identified());
         } else {
-            processorStatus.set(ProcessorStatus::mismatch(id));
+            link.processorStatus.set(ProcessorStatus::mismatch(id));
             withholdToken(profile);
         }
         co_return;
     }
     if (profile.kind != connection::ProcessorKind::local) {
-        processorStatus.set(ProcessorStatus::unpaired());
+        link.processorStatus.set(ProcessorStatus::unpaired());
         co_return;
     }
     // A local profile that never confirmed an identity adopts the one answering now.
@@ -272,34 +273,34 @@ QCoro::Task<void> AppModel::loadProcessor(std::shared_ptr<connection::APIClient>
         try {
             store->upsert(*stored);
         } catch (...) {
-            processorStatus.set(ProcessorStatus::unpaired());
+            link.processorStatus.set(ProcessorStatus::unpaired());
             co_return;
         }
     }
-    profiles.set(store->profiles());
-    processorStatus.set(ProcessorStatus::identified());
+    link.profiles.set(store->profiles());
+    link.processorStatus.set(ProcessorStatus::identified());
 }
 
 bool AppModel::tokenWithheld() const {
-    if (!withheldToken) {
+    if (!link.withheldToken) {
         return false;
     }
     const connection::ProcessorProfile profile = selectedProfile();
-    return withheldToken->profileID == profile.id && withheldToken->origin == profile.origin &&
-           withheldToken->confirmedProcessorID == profile.confirmedProcessorID;
+    return link.withheldToken->profileID == profile.id && link.withheldToken->origin == profile.origin &&
+           link.withheldToken->confirmedProcessorID == profile.confirmedProcessorID;
 }
 
 void AppModel::withholdToken(const connection::ProcessorProfile& profile) {
     const bool alreadyWithheld = tokenWithheld();
-    withheldToken = WithheldToken{profile.id, profile.origin, profile.confirmedProcessorID};
-    if (alreadyWithheld && !api.peek()->token()) {
+    link.withheldToken = LinkState::WithheldToken{profile.id, profile.origin, profile.confirmedProcessorID};
+    if (alreadyWithheld && !link.api.peek()->token()) {
         return;
     }
     // The stored token went out with this connection's first calls; nothing later carries it. The
     // connection starts again with a client without it, and the streams stay stopped.
     stopStreams();
     rebuildSession();
-    connection.set(Connection::unknown());
+    link.connection.set(Connection::unknown());
     connectSoon();
 }
 

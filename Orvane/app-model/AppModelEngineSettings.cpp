@@ -16,7 +16,7 @@ void AppModel::saveSettings(records::SettingsPatch patch) {
             if (!answer) {
                 co_return;
             }
-            engineSettings.set(std::move(answer));
+            settings.engineSettings.set(std::move(answer));
             syncAppliedSettings();
             stopNarratorUnlessVoice();
             notify("Ajustes salvos no motor.", notices::NoticeLevel::info);
@@ -33,13 +33,14 @@ void AppModel::saveProvider(records::ProviderConfig config) {
                 co_return;
             }
             records::HeldProvider held = records::heldProviderAfterSave(
-                *answer, config, records::HeldProvider{providerConfig.peek(), providerStatus.peek()});
+                *answer, config,
+                records::HeldProvider{settings.providerConfig.peek(), settings.providerStatus.peek()});
             // A key is only ever sent; whatever came back, none stays in the model.
             if (held.config) {
                 held.config->apiKey.reset();
             }
-            providerConfig.set(std::move(held.config));
-            providerStatus.set(std::move(held.status));
+            settings.providerConfig.set(std::move(held.config));
+            settings.providerStatus.set(std::move(held.status));
         });
 }
 
@@ -54,12 +55,12 @@ void AppModel::testProvider() {
                 co_return;
             }
             records::ProviderStatus answer = client->decode<records::ProviderStatus>(*bytes);
-            providerStatus.set(std::move(answer));
+            settings.providerStatus.set(std::move(answer));
         });
 }
 
 QCoro::Task<void> AppModel::loadStorage() {
-    const std::shared_ptr<connection::APIClient> client = api.peek();
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
     // An unread report shows none (the failure goes to the log).
     const platform::Guard current = whileCurrent(client);
     platform::Guarded<records::RawObject> report =
@@ -67,14 +68,14 @@ QCoro::Task<void> AppModel::loadStorage() {
     if (!report && !current.holds()) {
         co_return;
     }
-    storageReport.set(std::move(report));
+    settings.storageReport.set(std::move(report));
 }
 
 QCoro::Task<void> AppModel::loadProviders() {
     if (isReadOnly()) {
         co_return;
     }
-    const std::shared_ptr<connection::APIClient> client = api.peek();
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
     // An unread list keeps the provider shown (the failure goes to the log).
     const platform::Guard current = whileCurrent(client);
     platform::Guarded<records::ProvidersResponse> answer =
@@ -82,8 +83,8 @@ QCoro::Task<void> AppModel::loadProviders() {
     if (!answer) {
         co_return;
     }
-    providerConfig.set(std::move(answer->config));
-    providerStatus.set(std::move(answer->status));
+    settings.providerConfig.set(std::move(answer->config));
+    settings.providerStatus.set(std::move(answer->status));
 }
 
 } // namespace orvane::app

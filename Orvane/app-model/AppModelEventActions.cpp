@@ -25,7 +25,8 @@ void AppModel::queryContext(const std::string& eventID) {
 
 void AppModel::submitReview(const std::string& eventID) {
     ReviewDraft draft{"indeterminado", "", false};
-    if (const auto found = reviewDrafts.peek().find(eventID); found != reviewDrafts.peek().end()) {
+    if (const auto found = review.reviewDrafts.peek().find(eventID);
+        found != review.reviewDrafts.peek().end()) {
         draft = found->second;
     }
     run("review-" + eventID, "Registrar revisão", true,
@@ -95,26 +96,29 @@ void AppModel::deleteEvent(const std::string& eventID) {
                 co_return;
             }
             const auto matches = [&](const records::Event& item) { return item.id == eventID; };
-            const auto removed = static_cast<std::int64_t>(std::ranges::count_if(events.peek(), matches));
+            const auto removed =
+                static_cast<std::int64_t>(std::ranges::count_if(catalog.events.peek(), matches));
             if (removed > 0) {
-                events.mutate([&](EventList& list) { list.eraseIf(matches); });
-                eventChanges.tell({EventListChange::Kind::removed, {eventID}});
+                catalog.events.mutate([&](EventList& list) { list.eraseIf(matches); });
+                catalog.eventChanges.tell({EventListChange::Kind::removed, {eventID}});
             }
             // The engine's list shrank by what was removed here: a next page asked for at the old
             // offset would skip as many events. Its catalog holds one event less, loaded or not.
-            eventsNextOffset.set(std::max<std::int64_t>(0, eventsNextOffset.peek() - removed));
-            eventsTotal.set(std::max<std::int64_t>(0, eventsTotal.peek() - 1));
-            if (reviewEventID.peek() == eventID) {
+            catalog.eventsNextOffset.set(
+                std::max<std::int64_t>(0, catalog.eventsNextOffset.peek() - removed));
+            catalog.eventsTotal.set(std::max<std::int64_t>(0, catalog.eventsTotal.peek() - 1));
+            if (navigation.reviewEventID.peek() == eventID) {
                 closeReview();
             }
-            if (selection.peek() == Selection::event(eventID)) {
-                selection.set(Selection::none());
+            if (navigation.selection.peek() == Selection::event(eventID)) {
+                navigation.selection.set(Selection::none());
             }
         });
 }
 
 void AppModel::storeEventTracks(const std::string& eventID, std::vector<records::Track> tracks) {
-    tracksByEvent.mutate([&](auto& byEvent) { byEvent.insert_or_assign(eventID, std::move(tracks)); });
+    catalog.tracksByEvent.mutate(
+        [&](auto& byEvent) { byEvent.insert_or_assign(eventID, std::move(tracks)); });
 }
 
 } // namespace orvane::app

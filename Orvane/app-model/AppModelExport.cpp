@@ -114,7 +114,7 @@ void AppModel::exportEvent(const std::string& eventID) {
     if (!found || !dialogs) {
         return;
     }
-    const std::shared_ptr<connection::APIClient> client = api.peek();
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
     const bool readOnly = isReadOnly();
     const std::int64_t cap = readOnly ? readOnlyExportCap : exportCap;
     const std::string name = records::eventName(*found);
@@ -132,7 +132,7 @@ void AppModel::exportEvent(const std::string& eventID) {
     if (!isCurrent(*client)) {
         return;
     }
-    exportResult.set(std::string(exportingText));
+    review.exportResult.set(std::string(ReviewState::exportingText));
     const std::uint64_t ticket = ++exportTicket_;
     run("export-" + eventID, "Exportar", false,
         [this, event = *found, folder = *folder, cap, ticket](GuardedOperation::Client runClient) {
@@ -191,14 +191,14 @@ QCoro::Task<void> AppModel::exportBody(std::shared_ptr<connection::APIClient> cl
         co_return;
     }
     if (isCurrent(*client)) {
-        exportResult.set(std::move(summary));
+        review.exportResult.set(std::move(summary));
         co_return;
     }
     // The connection changed while the files were copied. The line still showing this export's
     // progress (a reconnect to the same processor keeps it) gets its outcome; otherwise it belongs
     // to the processor now in use, and what was written is told in a notice.
-    if (ticket == exportTicket_ && exportResult.peek() == std::string(exportingText)) {
-        exportResult.set(std::move(summary));
+    if (ticket == exportTicket_ && review.exportResult.peek() == std::string(ReviewState::exportingText)) {
+        review.exportResult.set(std::move(summary));
     } else if (!exported.empty()) {
         notify(summary, notices::NoticeLevel::info);
     }

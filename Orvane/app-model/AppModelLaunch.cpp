@@ -68,8 +68,8 @@ std::optional<std::string> AppModel::launchBlockReason() const {
 }
 
 std::optional<std::string> AppModel::launchMessage() const {
-    const LaunchPhase& phase = launchPhase.get();
-    const std::optional<std::string>& note = launchNote.get();
+    const LaunchPhase& phase = launch.launchPhase.get();
+    const std::optional<std::string>& note = launch.launchNote.get();
     const auto withNote = [&note](std::string text) {
         if (note) {
             text += "\n" + *note;
@@ -78,7 +78,8 @@ std::optional<std::string> AppModel::launchMessage() const {
     };
     switch (phase.kind()) {
     case LaunchPhase::Kind::starting: {
-        std::string text = "Iniciando motor local\u2026 (" + std::to_string(launchElapsed.get()) + " s)";
+        std::string text =
+            "Iniciando motor local\u2026 (" + std::to_string(launch.launchElapsed.get()) + " s)";
         const std::string detail = phase.detail().value_or("");
         if (!detail.empty()) {
             text += "\n" + detail;
@@ -87,7 +88,7 @@ std::optional<std::string> AppModel::launchMessage() const {
     }
     case LaunchPhase::Kind::waitingHealth: {
         std::string text = "Motor iniciado; aguardando a primeira resposta de /health\u2026 (" +
-                           std::to_string(launchElapsed.get()) + " s)";
+                           std::to_string(launch.launchElapsed.get()) + " s)";
         if (phase.dataDir()) {
             text += "\nPasta de dados: " + *phase.dataDir();
         }
@@ -112,26 +113,26 @@ std::optional<std::string> AppModel::launchMessage() const {
 
 void AppModel::setLaunchPhase(LaunchPhase phase, bool acceptsLateHealth) {
     launchAcceptsLateHealth_ = acceptsLateHealth;
-    launchPhase.set(std::move(phase));
-    launchedEngineLost.set(false);
+    launch.launchPhase.set(std::move(phase));
+    launch.launchedEngineLost.set(false);
 }
 
 bool AppModel::launchedEngineGone() const {
-    return launchPhase.get().kind() == LaunchPhase::Kind::running &&
-           (launchedEngineLost.get() || (launchAnswerCounts() && engineNotAnswering.get()));
+    return launch.launchPhase.get().kind() == LaunchPhase::Kind::running &&
+           (launch.launchedEngineLost.get() || (launchAnswerCounts() && link.engineNotAnswering.get()));
 }
 
 void AppModel::followLaunchedEngine() {
-    if (launchPhase.peek().kind() != LaunchPhase::Kind::running || !launchAnswerCounts()) {
+    if (launch.launchPhase.peek().kind() != LaunchPhase::Kind::running || !launchAnswerCounts()) {
         return;
     }
     // A reconnect under way (connecting) changes nothing: only an answer or a failure tells.
-    switch (connection.peek().kind()) {
+    switch (link.connection.peek().kind()) {
     case Connection::Kind::connected:
-        launchedEngineLost.set(false);
+        launch.launchedEngineLost.set(false);
         break;
     case Connection::Kind::disconnected:
-        launchedEngineLost.set(true);
+        launch.launchedEngineLost.set(true);
         break;
     case Connection::Kind::unknown:
     case Connection::Kind::connecting:
@@ -140,7 +141,7 @@ void AppModel::followLaunchedEngine() {
 }
 
 void AppModel::launchLocalEngine() {
-    if (isUnderWay(launchPhase.peek())) {
+    if (isUnderWay(launch.launchPhase.peek())) {
         return;
     }
     if (std::optional<std::string> reason = launchBlockReason()) {
@@ -150,33 +151,33 @@ void AppModel::launchLocalEngine() {
     const platform::WallTime began = clock_.now();
 
     if (AppIdentity::isPublicEdition()) {
-        launchNeedsRepoRoot.set(false);
-        launchNote.set(std::nullopt);
-        launchDataDir.set(std::nullopt);
-        launchElapsed.set(0);
+        launch.launchNeedsRepoRoot.set(false);
+        launch.launchNote.set(std::nullopt);
+        launch.launchDataDir.set(std::nullopt);
+        launch.launchElapsed.set(0);
         setLaunchPhase(LaunchPhase::starting(began, "Backend embutido."));
         startLaunchTicker(began);
         platform::detach(launchBundled(began, launchTask_.renew()));
         return;
     }
 
-    const std::string& preferred = prefs.peek().repoRoot;
+    const std::string& preferred = settings.prefs.peek().repoRoot;
     const std::optional<std::string> chosen =
         preferred.empty() ? std::nullopt : std::optional<std::string>(preferred);
     const std::optional<std::string> root = EngineLauncher::resolveRepoRoot(chosen);
     if (!root) {
-        launchNeedsRepoRoot.set(true);
+        launch.launchNeedsRepoRoot.set(true);
         setLaunchPhase(LaunchPhase::failed(EngineLauncher::notFoundMessage(chosen)));
         return;
     }
     const std::string dataDir = (std::filesystem::path(*root) / "data" / "runtime").string();
-    launchNeedsRepoRoot.set(false);
-    launchNote.set(std::nullopt);
-    launchDataDir.set(dataDir);
-    launchElapsed.set(0);
+    launch.launchNeedsRepoRoot.set(false);
+    launch.launchNote.set(std::nullopt);
+    launch.launchDataDir.set(dataDir);
+    launch.launchElapsed.set(0);
     setLaunchPhase(LaunchPhase::starting(began, ""));
     startLaunchTicker(began);
-    const std::optional<records::Health>& last = health.peek();
+    const std::optional<records::Health>& last = link.health.peek();
     const std::optional<std::string> supervisor = last ? last->supervisor : std::nullopt;
     beginLaunchTask(began, [root = *root, dataDir, supervisor] {
         return EngineLauncher::launch(root, kScriptWaitSeconds, kScriptWaitArgument, dataDir, supervisor);
@@ -198,7 +199,7 @@ QCoro::Task<void> AppModel::launchBundled(platform::WallTime began, TaskHandle::
         co_return;
     }
     EngineLauncher::keepPublicDataDir(*defaults_, *found);
-    launchDataDir.set(found->folder);
+    launch.launchDataDir.set(found->folder);
     beginLaunchTask(began,
                     [dataDir = found->folder] { return EngineLauncher::launchBundledBackend(dataDir); });
 }
@@ -229,10 +230,10 @@ QCoro::Task<void> AppModel::runLaunchTicker(platform::WallTime from, TaskHandle:
     QPointer<QObject> alive(&lifetime_);
     while (!token.cancelled()) {
         co_await OwnedPause(clock_, kRetryDelay, &lifetime_);
-        if (!alive || token.cancelled() || !isUnderWay(launchPhase.peek())) {
+        if (!alive || token.cancelled() || !isUnderWay(launch.launchPhase.peek())) {
             co_return;
         }
-        launchElapsed.set(roundedSeconds(from, clock_.now()));
+        launch.launchElapsed.set(roundedSeconds(from, clock_.now()));
     }
 }
 
@@ -241,17 +242,17 @@ QCoro::Task<void> AppModel::handleLaunchOutcome(LaunchOutcome outcome, platform:
     switch (outcome.kind()) {
     case LaunchOutcome::Kind::running:
         if (outcome.dataDir()) {
-            launchDataDir.set(outcome.dataDir());
+            launch.launchDataDir.set(outcome.dataDir());
         }
         setLaunchPhase(LaunchPhase::waitingHealth(began, outcome.dataDir()));
         break;
     case LaunchOutcome::Kind::starting:
         if (outcome.dataDir()) {
-            launchDataDir.set(outcome.dataDir());
+            launch.launchDataDir.set(outcome.dataDir());
         }
         setLaunchPhase(LaunchPhase::waitingHealth(began, outcome.dataDir()));
-        launchNote.set(outcome.message().empty() ? std::nullopt
-                                                 : std::optional<std::string>(outcome.message()));
+        launch.launchNote.set(outcome.message().empty() ? std::nullopt
+                                                        : std::optional<std::string>(outcome.message()));
         break;
     case LaunchOutcome::Kind::failed:
         // The launcher's failure stands while nothing answers; an engine that answers within the
@@ -261,14 +262,14 @@ QCoro::Task<void> AppModel::handleLaunchOutcome(LaunchOutcome outcome, platform:
         setLaunchPhase(LaunchPhase::failed(outcome.message()), true);
         break;
     }
-    co_await awaitEngineHealth(launchDataDir.peek(), began, token);
+    co_await awaitEngineHealth(launch.launchDataDir.peek(), began, token);
 }
 
 QCoro::Task<void> AppModel::awaitEngineHealth(std::optional<std::string> expected, platform::WallTime began,
                                               TaskHandle::Token token) {
     QPointer<QObject> alive(&lifetime_);
     const platform::Guard trying(&lifetime_, [&token] { return !token.cancelled(); });
-    const std::shared_ptr<connection::APIClient> client = api.peek();
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
     // The processor changed while the launcher ran: this connection is not the launch's.
     if (!client || !launchGeneration_ || client->generation() != *launchGeneration_) {
         co_return;
@@ -278,7 +279,7 @@ QCoro::Task<void> AppModel::awaitEngineHealth(std::optional<std::string> expecte
         if (clock_.monotonicNow() > deadline) {
             launchTicker.cancel();
             const std::string folder =
-                expected ? *expected : launchDataDir.peek().value_or("<pasta de dados>");
+                expected ? *expected : launch.launchDataDir.peek().value_or("<pasta de dados>");
             // An engine that comes up late still ends this wait as running.
             setLaunchPhase(
                 LaunchPhase::failed("Motor não respondeu em 120 s; veja " + folder + "/logs/engine.out"),
@@ -289,7 +290,7 @@ QCoro::Task<void> AppModel::awaitEngineHealth(std::optional<std::string> expecte
             co_return;
         }
         const std::int64_t elapsed = roundedSeconds(began, clock_.now());
-        launchElapsed.set(elapsed);
+        launch.launchElapsed.set(elapsed);
 
         // A refused or failed health request is one more try (its failure goes to the log).
         const platform::Guarded<records::Health> answer =
@@ -304,7 +305,7 @@ QCoro::Task<void> AppModel::awaitEngineHealth(std::optional<std::string> expecte
             }
             continue;
         }
-        health.set(answer);
+        link.health.set(answer);
         finishLaunch(*answer, expected);
         co_await connect();
         co_return;
@@ -314,11 +315,11 @@ QCoro::Task<void> AppModel::awaitEngineHealth(std::optional<std::string> expecte
 void AppModel::finishLaunch(const records::Health& answer, const std::optional<std::string>& expected) {
     launchTicker.cancel();
     if (expected && answer.dataDir && !samePath(*expected, *answer.dataDir)) {
-        launchNote.set("Conectado a um motor de outra pasta: " + *answer.dataDir);
+        launch.launchNote.set("Conectado a um motor de outra pasta: " + *answer.dataDir);
     } else {
-        launchNote.set(std::nullopt);
+        launch.launchNote.set(std::nullopt);
     }
-    launchNeedsRepoRoot.set(false);
+    launch.launchNeedsRepoRoot.set(false);
     setLaunchPhase(LaunchPhase::running(answer.dataDir ? answer.dataDir : expected));
 }
 
@@ -337,22 +338,22 @@ void AppModel::noteHealthy(const records::Health& answer) {
     if (!launchAnswerCounts()) {
         return;
     }
-    const LaunchPhase phase = launchPhase.peek();
+    const LaunchPhase phase = launch.launchPhase.peek();
     switch (phase.kind()) {
     case LaunchPhase::Kind::waitingHealth:
-        finishLaunch(answer, phase.dataDir() ? phase.dataDir() : launchDataDir.peek());
+        finishLaunch(answer, phase.dataDir() ? phase.dataDir() : launch.launchDataDir.peek());
         return;
     case LaunchPhase::Kind::failed:
         if (launchAcceptsLateHealth_) {
-            finishLaunch(answer, launchDataDir.peek());
+            finishLaunch(answer, launch.launchDataDir.peek());
         }
         return;
     case LaunchPhase::Kind::running: {
-        const std::optional<std::string>& folder = launchDataDir.peek();
+        const std::optional<std::string>& folder = launch.launchDataDir.peek();
         if (folder && answer.dataDir && !samePath(*folder, *answer.dataDir)) {
-            launchNote.set("Conectado a um motor de outra pasta: " + *answer.dataDir);
+            launch.launchNote.set("Conectado a um motor de outra pasta: " + *answer.dataDir);
         } else if (answer.dataDir) {
-            launchNote.set(std::nullopt);
+            launch.launchNote.set(std::nullopt);
         }
         setLaunchPhase(LaunchPhase::running(answer.dataDir ? answer.dataDir : folder));
         return;
@@ -387,16 +388,16 @@ void AppModel::chooseRepoRoot(bool thenLaunch) {
         return;
     }
     if (!EngineLauncher::hasScript(*folder)) {
-        launchNeedsRepoRoot.set(true);
+        launch.launchNeedsRepoRoot.set(true);
         setLaunchPhase(LaunchPhase::failed("A pasta " + *folder + " não contém " +
                                            EngineLauncher::scriptRelativePath + "."));
         return;
     }
-    prefs.mutate([&folder](ClientPrefs& current) { current.repoRoot = *folder; });
-    prefs.peek().save(*defaults_);
-    launchNeedsRepoRoot.set(false);
+    settings.prefs.mutate([&folder](ClientPrefs& current) { current.repoRoot = *folder; });
+    settings.prefs.peek().save(*defaults_);
+    launch.launchNeedsRepoRoot.set(false);
     setLaunchPhase(LaunchPhase::idle());
-    launchNote.set(std::nullopt);
+    launch.launchNote.set(std::nullopt);
     if (thenLaunch) {
         launchLocalEngine();
     }
@@ -408,7 +409,7 @@ void AppModel::scheduleAutomaticLaunch() {
         return;
     }
     automaticLaunch_ = clock_.singleShot(kAutomaticLaunchDelay, &lifetime_, [this] {
-        if (connection.peek().isConnected() || isUnderWay(launchPhase.peek())) {
+        if (link.connection.peek().isConnected() || isUnderWay(launch.launchPhase.peek())) {
             return;
         }
         launchLocalEngine();

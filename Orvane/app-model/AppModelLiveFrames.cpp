@@ -24,13 +24,13 @@ std::optional<std::int64_t> captureGenerationOf(const std::optional<records::Eng
 // current endpoint generation and the capture run of the frame at hand; otherwise it is cleared.
 void keepLiveCropOnlyIfCurrent(AppModel& model, const std::string& trackID,
                                const std::optional<std::int64_t>& captureGeneration) {
-    const std::optional<LiveCrop>& held = model.liveCrop.peek();
+    const std::optional<LiveCrop>& held = model.picture.liveCrop.peek();
     if (!held) {
         return;
     }
     const connection::EndpointGeneration& endpoint = model.epochs.current;
     const bool stillValid = held->trackID == trackID &&
-                            held->sourceID == activeSourceOf(model.state.peek()) &&
+                            held->sourceID == activeSourceOf(model.link.state.peek()) &&
                             held->profileID == endpoint.profileID && held->generation == endpoint.counter &&
                             held->captureGeneration == captureGeneration;
     if (!stillValid) {
@@ -44,7 +44,7 @@ void AppModel::handleFrame(const connection::PreviewFrame& frame, const connecti
     if (!frame.remade) {
         noteStreamActivity(); // a picture made again says nothing of the engine
     }
-    if (previewPaused.peek()) {
+    if (picture.previewPaused.peek()) {
         return;
     }
     if (frame.seq < 0) {
@@ -52,7 +52,7 @@ void AppModel::handleFrame(const connection::PreviewFrame& frame, const connecti
     }
     // First what the frames replaced on the way would have left behind, had each come.
     if (carried.stars) {
-        lastStars.set(*carried.stars);
+        picture.lastStars.set(*carried.stars);
     }
     if (carried.measurement) {
         updateLiveCrop(*carried.measurement);
@@ -60,14 +60,14 @@ void AppModel::handleFrame(const connection::PreviewFrame& frame, const connecti
     if (const std::optional<std::string> trackID = liveProfileTrackID()) {
         for (const std::optional<std::int64_t>& generation : carried.generations) {
             keepLiveCropOnlyIfCurrent(*this, *trackID,
-                                      generation ? generation : captureGenerationOf(state.peek()));
+                                      generation ? generation : captureGenerationOf(link.state.peek()));
         }
     }
 
-    latestFrame.set(frame);
-    lastFrameReceivedAt.set(frame.receivedAt);
+    picture.latestFrame.set(frame);
+    picture.lastFrameReceivedAt.set(frame.receivedAt);
     if (frame.overlay && frame.overlay->stars) {
-        lastStars.set(*frame.overlay->stars);
+        picture.lastStars.set(*frame.overlay->stars);
     }
     updateLiveCrop(frame);
 }
@@ -80,7 +80,7 @@ void AppModel::updateLiveCrop(const connection::PreviewFrame& frame) {
         return;
     }
 
-    const std::optional<records::EngineState>& engine = state.peek();
+    const std::optional<records::EngineState>& engine = link.state.peek();
     const std::optional<std::string> sourceID = activeSourceOf(engine);
     const std::optional<std::int64_t> captureGeneration =
         frame.overlay && frame.overlay->generation ? frame.overlay->generation : captureGenerationOf(engine);
@@ -110,33 +110,33 @@ void AppModel::updateLiveCrop(const connection::PreviewFrame& frame) {
         crop.frameSeq = frame.seq;
         crop.mediaPts = frame.mediaPts;
         crop.receivedAt = frame.receivedAt;
-        liveCrop.set(std::move(crop));
-        liveCropImage.set(frame.detailedImage());
+        picture.liveCrop.set(std::move(crop));
+        picture.liveCropImage.set(frame.detailedImage());
         // The overlay gives the centre of the track's box.
         const double w = *measured.w;
         const double h = *measured.h;
-        liveCropBox.set(QRectF(*measured.x - w * 0.5, *measured.y - h * 0.5, w, h));
-        liveCropOverlaySize.set(QSizeF(*overlay.w, *overlay.h));
-        liveCropStale.set(false);
+        picture.liveCropBox.set(QRectF(*measured.x - w * 0.5, *measured.y - h * 0.5, w, h));
+        picture.liveCropOverlaySize.set(QSizeF(*overlay.w, *overlay.h));
+        picture.liveCropStale.set(false);
         return true;
     };
 
     if (!takeNewCrop()) {
         // A held crop stays on screen as the last observation of the track.
-        liveCropStale.set(liveCrop.peek().has_value());
+        picture.liveCropStale.set(picture.liveCrop.peek().has_value());
     }
 }
 
 void AppModel::clearLiveCrop() {
-    liveCrop.set(std::nullopt);
-    liveCropImage.set(std::nullopt);
-    liveCropBox.set(std::nullopt);
-    liveCropOverlaySize.set(std::nullopt);
-    liveCropStale.set(false);
+    picture.liveCrop.set(std::nullopt);
+    picture.liveCropImage.set(std::nullopt);
+    picture.liveCropBox.set(std::nullopt);
+    picture.liveCropOverlaySize.set(std::nullopt);
+    picture.liveCropStale.set(false);
 }
 
 std::optional<std::string> AppModel::liveProfileTrackID() const {
-    const Selection& current = selection.get();
+    const Selection& current = navigation.selection.get();
     switch (current.kind()) {
     case Selection::Kind::track:
         return current.trackID();
@@ -160,12 +160,12 @@ std::optional<std::string> AppModel::liveProfileTrackID() const {
 }
 
 bool AppModel::liveCropMatchesSelection() const {
-    const std::optional<LiveCrop>& held = liveCrop.get();
+    const std::optional<LiveCrop>& held = picture.liveCrop.get();
     const std::optional<std::string> trackID = liveProfileTrackID();
     if (!held || !trackID || held->trackID != *trackID) {
         return false;
     }
-    const std::optional<records::EngineState>& engine = state.get();
+    const std::optional<records::EngineState>& engine = link.state.get();
     if (held->sourceID != activeSourceOf(engine)) {
         return false;
     }
@@ -177,7 +177,7 @@ bool AppModel::liveCropMatchesSelection() const {
 }
 
 std::int64_t AppModel::measuredTargetCount() const {
-    const std::optional<connection::PreviewFrame>& frame = latestFrame.get();
+    const std::optional<connection::PreviewFrame>& frame = picture.latestFrame.get();
     if (!frame || frame->seq < 0 || !frame->overlay || !frame->overlay->tracks) {
         return 0;
     }
@@ -188,31 +188,31 @@ std::int64_t AppModel::measuredTargetCount() const {
 }
 
 std::optional<double> AppModel::displayFpsProc() const {
-    const std::optional<records::EngineState>& engine = state.get();
+    const std::optional<records::EngineState>& engine = link.state.get();
     if (!engine || !engine->capture) {
         return std::nullopt;
     }
     // A figure the engine no longer renews is not shown as its current rate.
-    if (records::isStopped(engine->capture) || engineNotAnswering.get()) {
+    if (records::isStopped(engine->capture) || link.engineNotAnswering.get()) {
         return std::nullopt;
     }
     return engine->capture->fpsProc;
 }
 
 std::optional<double> AppModel::lastFrameAge() const {
-    const std::optional<records::EngineState>& engine = state.get();
+    const std::optional<records::EngineState>& engine = link.state.get();
     if (engine && engine->capture) {
         const std::optional<double> reported = engine->capture->lastFrameAgeS;
         // While the event stream is up, states keep coming and the engine's figure is current.
         // Without it the figure is as old as the state that brought it, and grows from there.
-        if (!reported || (sseConnected.get() && !engineNotAnswering.get()) || !stateAssignedAt) {
+        if (!reported || (link.sseConnected.get() && !link.engineNotAnswering.get()) || !stateAssignedAt) {
             return reported;
         }
-        ageTick.get();
+        link.ageTick.get();
         return *reported + std::chrono::duration<double>(clock_.monotonicNow() - *stateAssignedAt).count();
     }
-    if (const std::optional<platform::WallTime>& received = lastFrameReceivedAt.get()) {
-        ageTick.get();
+    if (const std::optional<platform::WallTime>& received = picture.lastFrameReceivedAt.get()) {
+        link.ageTick.get();
         return std::chrono::duration<double>(clock_.now() - *received).count();
     }
     return std::nullopt;
@@ -220,15 +220,16 @@ std::optional<double> AppModel::lastFrameAge() const {
 
 std::optional<double> AppModel::frozenPictureAge() const {
     // A refused token stops the pictures as surely as a silent engine does.
-    const bool stopped = engineNotAnswering.get() || processorStatus.get() == ProcessorStatus::unauthorized();
-    if (!connection.get().isConnected() || !stopped || !latestFrame.get()) {
+    const bool stopped =
+        link.engineNotAnswering.get() || link.processorStatus.get() == ProcessorStatus::unauthorized();
+    if (!link.connection.get().isConnected() || !stopped || !picture.latestFrame.get()) {
         return std::nullopt;
     }
-    const std::optional<platform::WallTime>& received = lastFrameReceivedAt.get();
+    const std::optional<platform::WallTime>& received = picture.lastFrameReceivedAt.get();
     if (!received) {
         return std::nullopt;
     }
-    ageTick.get();
+    link.ageTick.get();
     return std::max(0.0, std::chrono::duration<double>(clock_.now() - *received).count());
 }
 

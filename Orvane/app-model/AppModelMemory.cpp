@@ -11,38 +11,39 @@ QCoro::Task<void> AppModel::loadMemory(std::optional<TaskHandle::Token> token) {
     // The load goes on after a wait while the model still lives and its caller still wants it.
     const platform::Guard wanted(&lifetime_, [&token] { return !(token && token->cancelled()); });
     // Sources whose scenes were never listed are listed first, one after another.
-    const std::vector<records::Source> listed = sources.peek();
+    const std::vector<records::Source> listed = station.sources.peek();
     for (const records::Source& source : listed) {
-        if (scenesBySource.peek().contains(source.id)) {
+        if (station.scenesBySource.peek().contains(source.id)) {
             continue;
         }
         if (!co_await platform::awaitGuarded(loadScenes(source.id), wanted, platform::passOn)) {
             co_return;
         }
     }
-    if (!memorySceneID.peek()) {
+    if (!navigation.memorySceneID.peek()) {
         std::optional<std::string> chosen = currentSceneID();
         if (!chosen) {
-            for (const auto& [sourceID, scenes] : scenesBySource.peek()) {
+            for (const auto& [sourceID, scenes] : station.scenesBySource.peek()) {
                 if (!scenes.empty()) {
                     chosen = scenes.front().id;
                     break;
                 }
             }
         }
-        memorySceneID.set(chosen);
+        navigation.memorySceneID.set(chosen);
     }
-    const std::optional<std::string> sceneID = memorySceneID.peek();
+    const std::optional<std::string> sceneID = navigation.memorySceneID.peek();
     if (!sceneID) {
-        patterns.set({});
+        memory.patterns.set({});
         co_return;
     }
 
-    const std::shared_ptr<connection::APIClient> client = api.peek();
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
     // A load counts only while the scene it read is still the one shown: the operator may have
     // chosen another meanwhile, whose load then fills the fields.
     const platform::Guard shown(&lifetime_, [this, &token, client, sceneID] {
-        return !(token && token->cancelled()) && isCurrent(*client) && memorySceneID.peek() == sceneID;
+        return !(token && token->cancelled()) && isCurrent(*client) &&
+               navigation.memorySceneID.peek() == sceneID;
     });
     const platform::ErrorHandler unread = platform::exceptionHandler(
         [this](const std::exception& error) { report(error, std::string("Padrões")); });
@@ -52,7 +53,7 @@ QCoro::Task<void> AppModel::loadMemory(std::optional<TaskHandle::Token> token) {
         co_return;
     }
     if (rules) {
-        patterns.set(std::move(*rules));
+        memory.patterns.set(std::move(*rules));
     }
     // The reviewed examples and the context come with the rules when the engine has them; a scene
     // without them shows none (the failure goes to the log).
@@ -66,8 +67,8 @@ QCoro::Task<void> AppModel::loadMemory(std::optional<TaskHandle::Token> token) {
     if (!shown.holds()) {
         co_return;
     }
-    sceneReviews.set(std::move(reviews).value_or(std::vector<records::SceneReviewItem>{}));
-    sceneContext.set(std::move(context));
+    memory.sceneReviews.set(std::move(reviews).value_or(std::vector<records::SceneReviewItem>{}));
+    memory.sceneContext.set(std::move(context));
 }
 
 void AppModel::patchPattern(const std::string& patternID, boost::json::object fields) {
@@ -81,14 +82,14 @@ void AppModel::patchPattern(const std::string& patternID, boost::json::object fi
                 co_return;
             }
             const records::Pattern& updated = *answer;
-            const std::vector<records::Pattern>& held = patterns.peek();
+            const std::vector<records::Pattern>& held = memory.patterns.peek();
             const auto found = std::find_if(held.begin(), held.end(),
                                             [&](const records::Pattern& p) { return p.id == updated.id; });
             if (found == held.end()) {
                 co_return;
             }
             const auto index = static_cast<std::size_t>(found - held.begin());
-            patterns.mutate([&](std::vector<records::Pattern>& list) { list[index] = updated; });
+            memory.patterns.mutate([&](std::vector<records::Pattern>& list) { list[index] = updated; });
         });
 }
 

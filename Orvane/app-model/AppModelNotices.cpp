@@ -42,35 +42,36 @@ void AppModel::markNoticesRead() {
 
 void AppModel::settlePastWarnings() {
     // A stopped capture that runs again leaves nothing to warn of; the notice stays in the history.
-    const std::optional<records::EngineState>& engine = state.peek();
-    if (!connection.peek().isConnected() || !engine || !records::isObserving(engine->capture)) {
+    const std::optional<records::EngineState>& engine = link.state.peek();
+    if (!link.connection.peek().isConnected() || !engine || !records::isObserving(engine->capture)) {
         return;
     }
-    const std::vector<notices::NoticeItem>& items = notices.peek().items;
+    const std::vector<notices::NoticeItem>& items = noticeBoard.notices.peek().items;
     if (std::none_of(items.begin(), items.end(), [](const notices::NoticeItem& item) {
             return !item.read && item.code == captureStoppedCode;
         })) {
         return;
     }
-    notices.mutate([](notices::NoticeStore& store) { store.markReadWithCode(captureStoppedCode); });
+    noticeBoard.notices.mutate(
+        [](notices::NoticeStore& store) { store.markReadWithCode(captureStoppedCode); });
 }
 
 void AppModel::setSound(bool on) {
-    prefs.mutate([on](ClientPrefs& current) { current.soundOn = on; });
-    prefs.peek().save(*defaults_);
+    settings.prefs.mutate([on](ClientPrefs& current) { current.soundOn = on; });
+    settings.prefs.peek().save(*defaults_);
 }
 
 void AppModel::setMenuBarEnabled(bool on) {
-    if (prefs.peek().menuBarEnabled == on) {
+    if (settings.prefs.peek().menuBarEnabled == on) {
         return;
     }
-    prefs.mutate([on](ClientPrefs& current) { current.menuBarEnabled = on; });
-    prefs.peek().save(*defaults_);
+    settings.prefs.mutate([on](ClientPrefs& current) { current.menuBarEnabled = on; });
+    settings.prefs.peek().save(*defaults_);
 }
 
 void AppModel::setNotificationsEnabled(bool on) {
-    prefs.mutate([on](ClientPrefs& current) { current.notificationsOn = on; });
-    prefs.peek().save(*defaults_);
+    settings.prefs.mutate([on](ClientPrefs& current) { current.notificationsOn = on; });
+    settings.prefs.peek().save(*defaults_);
     // Permission is asked at most once per run; turning notifications off revokes nothing.
     if (on) {
         platform::detach(notifier.requestAuthorizationIfNeeded());
@@ -92,7 +93,7 @@ void AppModel::bringMainWindowForward() {
 }
 
 void AppModel::setShowNoticeCenter(bool open) {
-    showNoticeCenter.set(open);
+    noticeBoard.showNoticeCenter.set(open);
 }
 
 } // namespace orvane::app

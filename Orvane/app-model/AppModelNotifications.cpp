@@ -15,8 +15,8 @@ QCoro::Task<void> announce(QPointer<notices::EventNotifier> notifier, notices::S
 } // namespace
 
 bool AppModel::narratorIsVoice() const {
-    const std::optional<records::EngineSettings>& settings = engineSettings.get();
-    return settings && settings->alerts && settings->alerts->narrator == std::string("voice");
+    const std::optional<records::EngineSettings>& held = settings.engineSettings.get();
+    return held && held->alerts && held->alerts->narrator == std::string("voice");
 }
 
 void AppModel::stopNarratorUnlessVoice() {
@@ -27,23 +27,23 @@ void AppModel::stopNarratorUnlessVoice() {
 }
 
 void AppModel::announceSavedClip(const std::string& id) {
-    if (!prefs.peek().notificationsOn || notifier.authorized() != true) {
+    if (!settings.prefs.peek().notificationsOn || notifier.authorized() != true) {
         return;
     }
     // The client and its connection as they are now; the event may well not be loaded.
-    notices::SavedClip clip{id, api.peek(), event(id), std::nullopt};
+    notices::SavedClip clip{id, link.api.peek(), event(id), std::nullopt};
     // Asked again at each step, so the texts and checks see the model as it is then.
     notices::SavedClipContext context{
         [this] { return epochs.current; },
         [this] { return activeSource(); },
-        [this] { return prefs.peek().soundOn; },
+        [this] { return settings.prefs.peek().soundOn; },
     };
     platform::detach(announce(&notifier, std::move(clip), std::move(context)));
 }
 
 void AppModel::revealEvent(const std::string& id) {
     select(Section::events);
-    selection.set(Selection::event(id));
+    navigation.selection.set(Selection::event(id));
     if (event(id)) {
         openReview(id);
         return;

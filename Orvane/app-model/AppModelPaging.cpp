@@ -31,8 +31,8 @@ platform::ErrorHandler pageFailure(std::optional<std::string>& failure, std::str
 } // namespace
 
 QCoro::Task<void> AppModel::reloadEvents(std::int64_t limit) {
-    const std::shared_ptr<connection::APIClient> client = api.peek();
-    eventsLoad.set(CatalogLoad::loading());
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
+    catalog.eventsLoad.set(CatalogLoad::loading());
     const std::int64_t size = std::clamp<std::int64_t>(limit, 1, largestFirstPage);
     const platform::Guard current = whileCurrent(client);
     std::optional<std::string> failure;
@@ -40,7 +40,7 @@ QCoro::Task<void> AppModel::reloadEvents(std::int64_t limit) {
     const platform::Guarded<records::EventsPage> page =
         co_await platform::awaitGuarded(client->events(std::nullopt, size, 0), current, failed);
     if (failure) {
-        eventsLoad.set(CatalogLoad::failed(std::move(*failure)));
+        catalog.eventsLoad.set(CatalogLoad::failed(std::move(*failure)));
         co_return;
     }
     if (!page) {
@@ -48,20 +48,20 @@ QCoro::Task<void> AppModel::reloadEvents(std::int64_t limit) {
     }
     std::vector<records::Event> items = page->items.value_or(std::vector<records::Event>{});
     const auto count = static_cast<std::int64_t>(items.size());
-    events.set(std::move(items));
-    eventChanges.tell({EventListChange::Kind::replacedAll, {}});
-    eventsTotal.set(page->total.value_or(count));
-    eventsNextOffset.set(count);
-    eventsLoad.set(CatalogLoad::loaded());
+    catalog.events.set(std::move(items));
+    catalog.eventChanges.tell({EventListChange::Kind::replacedAll, {}});
+    catalog.eventsTotal.set(page->total.value_or(count));
+    catalog.eventsNextOffset.set(count);
+    catalog.eventsLoad.set(CatalogLoad::loaded());
 }
 
 QCoro::Task<void> AppModel::loadMoreEvents() {
-    if (eventsLoadingMore.peek() || eventsNextOffset.peek() >= eventsTotal.peek()) {
+    if (catalog.eventsLoadingMore.peek() || catalog.eventsNextOffset.peek() >= catalog.eventsTotal.peek()) {
         co_return;
     }
-    eventsLoadingMore.set(true);
-    const std::shared_ptr<connection::APIClient> client = api.peek();
-    const std::int64_t offset = eventsNextOffset.peek();
+    catalog.eventsLoadingMore.set(true);
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
+    const std::int64_t offset = catalog.eventsNextOffset.peek();
     const platform::Guard alive(&lifetime_);
     std::optional<std::string> failure;
     const platform::ErrorHandler failed = pageFailure(failure, "Não foi possível carregar mais eventos.");
@@ -71,16 +71,16 @@ QCoro::Task<void> AppModel::loadMoreEvents() {
         co_return; // the model is gone
     }
     if (!isCurrent(*client)) {
-        eventsLoadingMore.set(false);
+        catalog.eventsLoadingMore.set(false);
         co_return;
     }
     if (failure) {
         notify(*failure, notices::NoticeLevel::warning);
-        eventsLoadingMore.set(false);
+        catalog.eventsLoadingMore.set(false);
         co_return;
     }
     const std::vector<records::Event> items = page->items.value_or(std::vector<records::Event>{});
-    const EventList& loaded = events.peek();
+    const EventList& loaded = catalog.events.peek();
     std::vector<records::Event> fresh;
     for (const records::Event& event : items) {
         if (!loaded.contains(event.id)) {
@@ -93,19 +93,19 @@ QCoro::Task<void> AppModel::loadMoreEvents() {
         for (const records::Event& event : fresh) {
             ids.push_back(event.id);
         }
-        events.mutate([&](EventList& list) {
+        catalog.events.mutate([&](EventList& list) {
             for (records::Event& event : fresh) {
                 list.pushBack(std::move(event));
             }
         });
-        eventChanges.tell({EventListChange::Kind::appended, std::move(ids)});
+        catalog.eventChanges.tell({EventListChange::Kind::appended, std::move(ids)});
     }
     if (page->total) {
-        eventsTotal.set(*page->total);
+        catalog.eventsTotal.set(*page->total);
     }
-    eventsNextOffset.set(items.empty() ? eventsTotal.peek()
-                                       : offset + static_cast<std::int64_t>(items.size()));
-    eventsLoadingMore.set(false);
+    catalog.eventsNextOffset.set(items.empty() ? catalog.eventsTotal.peek()
+                                               : offset + static_cast<std::int64_t>(items.size()));
+    catalog.eventsLoadingMore.set(false);
 }
 
 } // namespace orvane::app

@@ -29,7 +29,7 @@ bool lists(const std::vector<records::Source>& sources, const std::string& id) {
 } // namespace
 
 QCoro::Task<void> AppModel::refreshAll() {
-    const std::shared_ptr<connection::APIClient> client = api.peek();
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
     // What fails to be read stays as it was (the failure goes to the log).
     const platform::Guard current = whileCurrent(client);
     // The three first reads run at once.
@@ -39,9 +39,9 @@ QCoro::Task<void> AppModel::refreshAll() {
         platform::awaitGuarded(readRefreshedSources(client), current);
     QCoro::Task<std::optional<records::EventsPage>> pageRead =
         platform::awaitGuarded(client->events(std::nullopt, firstPageSize, 0), current);
-    if (const CatalogLoad::Kind kind = eventsLoad.peek().kind();
+    if (const CatalogLoad::Kind kind = catalog.eventsLoad.peek().kind();
         kind == CatalogLoad::Kind::idle || kind == CatalogLoad::Kind::failed) {
-        eventsLoad.set(CatalogLoad::loading());
+        catalog.eventsLoad.set(CatalogLoad::loading());
     }
     std::optional<records::EngineState> engine = co_await std::move(stateRead);
     std::optional<std::vector<records::Source>> listed = co_await std::move(sourcesRead);
@@ -51,32 +51,34 @@ QCoro::Task<void> AppModel::refreshAll() {
     }
 
     if (engine) {
-        state.set(std::move(engine));
+        link.state.set(std::move(engine));
     }
     if (listed) {
-        sources.set(std::move(*listed));
+        station.sources.set(std::move(*listed));
     }
     if (!page) {
-        eventsLoad.set(CatalogLoad::failed(std::string(catalogFailureText)));
+        catalog.eventsLoad.set(CatalogLoad::failed(std::string(catalogFailureText)));
     } else {
         std::vector<records::Event> items = page->items.value_or(std::vector<records::Event>{});
         const auto count = static_cast<std::int64_t>(items.size());
-        events.set(std::move(items));
-        eventChanges.tell({EventListChange::Kind::replacedAll, {}});
-        eventsTotal.set(page->total.value_or(static_cast<std::int64_t>(events.peek().size())));
-        eventsNextOffset.set(count);
-        eventsLoad.set(CatalogLoad::loaded());
+        catalog.events.set(std::move(items));
+        catalog.eventChanges.tell({EventListChange::Kind::replacedAll, {}});
+        catalog.eventsTotal.set(
+            page->total.value_or(static_cast<std::int64_t>(catalog.events.peek().size())));
+        catalog.eventsNextOffset.set(count);
+        catalog.eventsLoad.set(CatalogLoad::loaded());
     }
     syncAppliedSettings();
-    const std::optional<std::string> active = state.peek() ? state.peek()->activeSourceId : std::nullopt;
-    if (!selectedSourceID.peek()) {
+    const std::optional<std::string> active =
+        link.state.peek() ? link.state.peek()->activeSourceId : std::nullopt;
+    if (!navigation.selectedSourceID.peek()) {
         if (active) {
-            selectedSourceID.set(active);
-        } else if (!sources.peek().empty()) {
-            selectedSourceID.set(sources.peek().front().id);
+            navigation.selectedSourceID.set(active);
+        } else if (!station.sources.peek().empty()) {
+            navigation.selectedSourceID.set(station.sources.peek().front().id);
         }
     }
-    if (active && lists(sources.peek(), *active)) {
+    if (active && lists(station.sources.peek(), *active)) {
         syncedActiveSourceID = active;
         lastSourceSyncAt = clock_.monotonicNow();
     }
@@ -94,7 +96,7 @@ QCoro::Task<void> AppModel::refreshAll() {
         }
         co_return;
     }
-    std::optional<records::EngineSettings> settings =
+    std::optional<records::EngineSettings> engineRead =
         co_await platform::awaitGuarded(client->settings(), current);
     // The model may be gone meanwhile: its client then starts nothing more.
     if (!current.holds()) {
@@ -105,14 +107,14 @@ QCoro::Task<void> AppModel::refreshAll() {
     if (!current.holds()) {
         co_return;
     }
-    if (settings) {
-        engineSettings.set(std::move(settings));
+    if (engineRead) {
+        settings.engineSettings.set(std::move(engineRead));
         syncAppliedSettings();
         stopNarratorUnlessVoice();
     }
     if (providers) {
-        providerConfig.set(providers->config);
-        providerStatus.set(providers->status);
+        settings.providerConfig.set(providers->config);
+        settings.providerStatus.set(providers->status);
     }
     if (scenesRead) {
         co_await std::move(*scenesRead);
@@ -120,15 +122,15 @@ QCoro::Task<void> AppModel::refreshAll() {
 }
 
 void AppModel::syncActiveSource() {
-    if (!connection.peek().isConnected()) {
+    if (!link.connection.peek().isConnected()) {
         return;
     }
-    const std::optional<records::EngineState>& engine = state.peek();
+    const std::optional<records::EngineState>& engine = link.state.peek();
     if (!engine || !engine->activeSourceId) {
         return;
     }
     const std::string active = *engine->activeSourceId;
-    if (lists(sources.peek(), active) && syncedActiveSourceID == active) {
+    if (lists(station.sources.peek(), active) && syncedActiveSourceID == active) {
         return;
     }
     if (sourceSyncInFlight) {
@@ -140,7 +142,7 @@ void AppModel::syncActiveSource() {
     }
     sourceSyncInFlight = true;
     lastSourceSyncAt = now;
-    platform::detach(resyncSources(api.peek(), active));
+    platform::detach(resyncSources(link.api.peek(), active));
 }
 
 QCoro::Task<void> AppModel::resyncSources(std::shared_ptr<connection::APIClient> client, std::string active) {
@@ -163,16 +165,16 @@ QCoro::Task<void> AppModel::resyncSources(std::shared_ptr<connection::APIClient>
     if (!listed) {
         co_return;
     }
-    sources.set(std::move(*listed));
-    if (!lists(sources.peek(), active)) {
+    station.sources.set(std::move(*listed));
+    if (!lists(station.sources.peek(), active)) {
         co_return;
     }
     syncedActiveSourceID = active;
-    const std::optional<std::string>& selected = selectedSourceID.peek();
-    if (!selected || !lists(sources.peek(), *selected)) {
-        selectedSourceID.set(active);
+    const std::optional<std::string>& selected = navigation.selectedSourceID.peek();
+    if (!selected || !lists(station.sources.peek(), *selected)) {
+        navigation.selectedSourceID.set(active);
     }
-    if (!scenesBySource.peek().contains(active)) {
+    if (!station.scenesBySource.peek().contains(active)) {
         co_await loadScenes(active);
     }
 }
@@ -181,7 +183,7 @@ QCoro::Task<void> AppModel::refreshLinkedProcessors() {
     if (isReadOnly()) {
         co_return;
     }
-    const std::shared_ptr<connection::APIClient> client = api.peek();
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
     const connection::ProcessorProfile server = selectedProfile();
     // A failure goes on to the caller, which tells it.
     const platform::Guard current(&lifetime_, [this, client] { return isCurrent(*client) && !isReadOnly(); });
@@ -191,7 +193,7 @@ QCoro::Task<void> AppModel::refreshLinkedProcessors() {
         co_return;
     }
     const records::LinkedProcessors answer = client->decode<records::LinkedProcessors>(*bytes);
-    linkedProcessors.set(answer.items);
+    link.linkedProcessors.set(answer.items);
     store->syncLinkedProfiles(answer.items, server);
     refreshProfiles();
 }

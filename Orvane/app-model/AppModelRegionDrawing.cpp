@@ -27,26 +27,26 @@ std::string trimmedName(const std::string& text) {
 } // namespace
 
 void AppModel::changeRegionSession(const std::function<void(RegionEditSession&)>& change) {
-    const std::optional<RegionEditSession>& current = regionEditSession.peek();
+    const std::optional<RegionEditSession>& current = regionEditor.regionEditSession.peek();
     if (!current) {
         return;
     }
     RegionEditSession copy = *current;
     change(copy);
-    regionEditSession.set(std::move(copy));
+    regionEditor.regionEditSession.set(std::move(copy));
 }
 
 // ---- Drawing mode --------------------------------------------------------------------------------
 
 void AppModel::beginDrawingNewRegion() {
-    if (!regionEditing.peek()) {
+    if (!regionEditor.regionEditing.peek()) {
         return;
     }
-    regionDrawingNew.set(true);
-    regionDraft.set({});
-    regionDraftClosed.set(false);
-    regionHover.set(std::nullopt);
-    regionLabel.set("");
+    regionEditor.regionDrawingNew.set(true);
+    regionEditor.regionDraft.set({});
+    regionEditor.regionDraftClosed.set(false);
+    regionEditor.regionHover.set(std::nullopt);
+    regionEditor.regionLabel.set("");
     changeRegionSession([](RegionEditSession& session) {
         session.selectedPolygonID.reset();
         session.selectedVertexIndex.reset();
@@ -54,77 +54,78 @@ void AppModel::beginDrawingNewRegion() {
 }
 
 void AppModel::cancelDrawingNewRegion() {
-    regionDraft.set({});
-    regionDraftClosed.set(false);
-    regionHover.set(std::nullopt);
-    regionLabel.set("");
-    regionDrawingNew.set(false);
+    regionEditor.regionDraft.set({});
+    regionEditor.regionDraftClosed.set(false);
+    regionEditor.regionHover.set(std::nullopt);
+    regionEditor.regionLabel.set("");
+    regionEditor.regionDrawingNew.set(false);
 }
 
 void AppModel::addRegionVertex(QPointF point) {
-    if (!regionEditing.peek() || regionDraftClosed.peek()) {
+    if (!regionEditor.regionEditing.peek() || regionEditor.regionDraftClosed.peek()) {
         return;
     }
-    regionDraft.mutate([&](std::vector<QPointF>& draft) { draft.push_back(clampToPicture(point)); });
+    regionEditor.regionDraft.mutate(
+        [&](std::vector<QPointF>& draft) { draft.push_back(clampToPicture(point)); });
 }
 
 void AppModel::closeRegionDraft(std::optional<QPointF> near, double tolerance) {
-    if (!regionEditing.peek()) {
+    if (!regionEditor.regionEditing.peek()) {
         return;
     }
-    std::vector<QPointF> draft = regionDraft.peek();
+    std::vector<QPointF> draft = regionEditor.regionDraft.peek();
     if (near && draft.size() >= 2) {
         const QPointF last = draft.back();
         // Drops the vertex that the first press of a double press has just added here.
         if (std::hypot(last.x() - near->x(), last.y() - near->y()) < tolerance) {
             draft.pop_back();
-            regionDraft.set(draft);
+            regionEditor.regionDraft.set(draft);
         }
     }
     if (draft.size() < 3) {
         notify("Um polígono precisa de pelo menos 3 pontos.", notices::NoticeLevel::warning);
         return;
     }
-    regionDraftClosed.set(true);
+    regionEditor.regionDraftClosed.set(true);
 }
 
 void AppModel::undoRegionVertex() {
-    if (!regionEditing.peek()) {
+    if (!regionEditor.regionEditing.peek()) {
         return;
     }
-    if (regionDraftClosed.peek()) {
-        regionDraftClosed.set(false);
+    if (regionEditor.regionDraftClosed.peek()) {
+        regionEditor.regionDraftClosed.set(false);
         return;
     }
-    if (!regionDraft.peek().empty()) {
-        regionDraft.mutate([](std::vector<QPointF>& draft) { draft.pop_back(); });
+    if (!regionEditor.regionDraft.peek().empty()) {
+        regionEditor.regionDraft.mutate([](std::vector<QPointF>& draft) { draft.pop_back(); });
     }
 }
 
 void AppModel::cancelRegionDraft() {
-    if (!regionEditing.peek()) {
+    if (!regionEditor.regionEditing.peek()) {
         return;
     }
-    if (regionDraft.peek().empty() && !regionDraftClosed.peek()) {
+    if (regionEditor.regionDraft.peek().empty() && !regionEditor.regionDraftClosed.peek()) {
         endRegionEdit();
         return;
     }
-    regionDraft.set({});
-    regionDraftClosed.set(false);
+    regionEditor.regionDraft.set({});
+    regionEditor.regionDraftClosed.set(false);
 }
 
 bool AppModel::canSaveRegionDraft() const {
-    return regionDraft.get().size() >= 3 && !regionSaveInFlight();
+    return regionEditor.regionDraft.get().size() >= 3 && !regionSaveInFlight();
 }
 
 void AppModel::saveRegionDraft() {
-    const std::optional<std::string> sceneID = regionsSceneID.peek();
-    if (!sceneID || regionDraft.peek().size() < 3) {
+    const std::optional<std::string> sceneID = station.regionsSceneID.peek();
+    if (!sceneID || regionEditor.regionDraft.peek().size() < 3) {
         return;
     }
-    const std::string name = trimmedName(regionLabel.peek());
+    const std::string name = trimmedName(regionEditor.regionLabel.peek());
     std::vector<records::SceneRegion> regions;
-    if (regionEditSession.peek()) {
+    if (regionEditor.regionEditSession.peek()) {
         regions = regionsForSession();
     } else if (const std::optional<records::Scene> stored = scene(sceneID)) {
         regions = stored->regions.value_or(std::vector<records::SceneRegion>{});
@@ -136,12 +137,12 @@ void AppModel::saveRegionDraft() {
         report(error, std::string("Salvar regiões"));
         return;
     }
-    drawn.kind = regionKind.peek();
+    drawn.kind = regionEditor.regionKind.peek();
     drawn.label =
         name.empty() ? presentation::Labels::regionKind(drawn.kind) + " " + std::to_string(regions.size() + 1)
                      : name;
     drawn.enabled = true;
-    drawn.vertices = regionDraft.peek();
+    drawn.vertices = regionEditor.regionDraft.peek();
     regions.push_back(sceneRegion(drawn));
 
     QPointer<QObject> alive(&lifetime_);
@@ -150,13 +151,13 @@ void AppModel::saveRegionDraft() {
         if (!alive) {
             return;
         }
-        regionDraft.set({});
-        regionDraftClosed.set(false);
-        regionLabel.set("");
-        regionDrawingNew.set(false);
+        regionEditor.regionDraft.set({});
+        regionEditor.regionDraftClosed.set(false);
+        regionEditor.regionLabel.set("");
+        regionEditor.regionDrawingNew.set(false);
         // The session now holds the new polygon, with nothing to undo; an editor closed meanwhile
         // gets no session.
-        if (regionEditing.peek() && regionsSceneID.peek() == saved) {
+        if (regionEditor.regionEditing.peek() && station.regionsSceneID.peek() == saved) {
             rebuildRegionEditSession(saved);
         }
     });
@@ -165,14 +166,14 @@ void AppModel::saveRegionDraft() {
 // ---- Pointer and keys ----------------------------------------------------------------------------
 
 void AppModel::regionPointerDown(QPointF point, int clickCount, const ViewScale& scale) {
-    if (!regionEditing.peek()) {
+    if (!regionEditor.regionEditing.peek()) {
         return;
     }
-    if (regionDrawingNew.peek()) {
+    if (regionEditor.regionDrawingNew.peek()) {
         if (clickCount < 2) {
             addRegionVertex(point);
         } else {
-            closeRegionDraft(point, regionCloseTolerance);
+            closeRegionDraft(point, RegionEditingState::regionCloseTolerance);
         }
         return;
     }
@@ -182,7 +183,7 @@ void AppModel::regionPointerDown(QPointF point, int clickCount, const ViewScale&
 }
 
 void AppModel::regionPointerDragged(QPointF point, const ViewScale& scale) {
-    if (!regionEditing.peek() || regionDrawingNew.peek()) {
+    if (!regionEditor.regionEditing.peek() || regionEditor.regionDrawingNew.peek()) {
         return;
     }
     changeRegionSession(
@@ -194,14 +195,14 @@ void AppModel::regionPointerReleased() {
 }
 
 void AppModel::regionDeleteKeyPressed() {
-    if (!regionEditing.peek()) {
+    if (!regionEditor.regionEditing.peek()) {
         return;
     }
-    if (regionDrawingNew.peek()) {
+    if (regionEditor.regionDrawingNew.peek()) {
         undoRegionVertex();
         return;
     }
-    const std::optional<RegionEditSession>& current = regionEditSession.peek();
+    const std::optional<RegionEditSession>& current = regionEditor.regionEditSession.peek();
     if (!current || !current->selectedVertexIndex) {
         return;
     }
@@ -211,7 +212,7 @@ void AppModel::regionDeleteKeyPressed() {
         notify("Uma anotação precisa de pelo menos 3 vértices.", notices::NoticeLevel::warning);
         return;
     }
-    regionEditSession.set(std::move(copy));
+    regionEditor.regionEditSession.set(std::move(copy));
 }
 
 void AppModel::undoRegionEdit() {
@@ -219,14 +220,14 @@ void AppModel::undoRegionEdit() {
 }
 
 void AppModel::regionEscapePressed() {
-    if (!regionEditing.peek()) {
+    if (!regionEditor.regionEditing.peek()) {
         return;
     }
-    if (regionDrawingNew.peek()) {
+    if (regionEditor.regionDrawingNew.peek()) {
         cancelRegionDraft();
         return;
     }
-    const std::optional<RegionEditSession>& current = regionEditSession.peek();
+    const std::optional<RegionEditSession>& current = regionEditor.regionEditSession.peek();
     if (current && current->selectedPolygonID) {
         changeRegionSession([](RegionEditSession& session) {
             session.selectedPolygonID.reset();
@@ -238,18 +239,19 @@ void AppModel::regionEscapePressed() {
 }
 
 bool AppModel::canSaveRegionEdits() const {
-    return regionEditSession.get().has_value() && hasUnsavedRegionEdits() && !regionSaveInFlight();
+    return regionEditor.regionEditSession.get().has_value() && hasUnsavedRegionEdits() &&
+           !regionSaveInFlight();
 }
 
 void AppModel::saveRegionEdits() {
-    const std::optional<std::string> sceneID = regionsSceneID.peek();
-    if (!sceneID || !regionEditSession.peek()) {
+    const std::optional<std::string> sceneID = station.regionsSceneID.peek();
+    if (!sceneID || !regionEditor.regionEditSession.peek()) {
         return;
     }
     QPointer<QObject> alive(&lifetime_);
     const std::string saved = *sceneID;
     saveRegions(saved, regionsForSession(), [this, alive, saved] {
-        if (alive && regionEditing.peek() && regionsSceneID.peek() == saved) {
+        if (alive && regionEditor.regionEditing.peek() && station.regionsSceneID.peek() == saved) {
             rebuildRegionEditSession(saved);
         }
     });
@@ -270,15 +272,15 @@ void AppModel::renameSelectedRegion(const std::string& label) {
 }
 
 void AppModel::setRegionHover(std::optional<QPointF> point) {
-    regionHover.set(point);
+    regionEditor.regionHover.set(point);
 }
 
 void AppModel::setRegionKind(std::string kind) {
-    regionKind.set(std::move(kind));
+    regionEditor.regionKind.set(std::move(kind));
 }
 
 void AppModel::setRegionLabel(std::string label) {
-    regionLabel.set(std::move(label));
+    regionEditor.regionLabel.set(std::move(label));
 }
 
 } // namespace orvane::app

@@ -11,52 +11,52 @@
 namespace orvane::app {
 
 bool AppModel::canEditRegions() const {
-    const std::optional<records::EngineState>& engine = state.get();
-    return connection.get().isConnected() && !isReadOnly() && engine && engine->memory &&
+    const std::optional<records::EngineState>& engine = link.state.get();
+    return link.connection.get().isConnected() && !isReadOnly() && engine && engine->memory &&
            engine->memory->sceneId.has_value();
 }
 
 bool AppModel::hasUnsavedRegionEdits() const {
-    const std::optional<RegionEditSession>& session = regionEditSession.get();
-    return session && session->polygons != regionEditSessionSavedSnapshot.get();
+    const std::optional<RegionEditSession>& session = regionEditor.regionEditSession.get();
+    return session && session->polygons != regionEditor.regionEditSessionSavedSnapshot.get();
 }
 
 bool AppModel::regionSaveInFlight() const {
-    return busy.get().contains("regions-" + regionsSceneID.get().value_or(""));
+    return busyKeys.busy.get().contains("regions-" + station.regionsSceneID.get().value_or(""));
 }
 
 bool AppModel::hasUnresolvedRegionEditState() const {
-    return regionEditing.get() && (hasUnsavedRegionEdits() || regionSaveInFlight());
+    return regionEditor.regionEditing.get() && (hasUnsavedRegionEdits() || regionSaveInFlight());
 }
 
 void AppModel::beginRegionEdit() {
     if (isReadOnly()) {
         return;
     }
-    const std::optional<records::EngineState>& engine = state.peek();
+    const std::optional<records::EngineState>& engine = link.state.peek();
     const std::optional<std::string> sceneID =
         engine && engine->memory ? engine->memory->sceneId : std::optional<std::string>{};
     if (!sceneID) {
         notify("Sem cena ativa: ative uma fonte para editar regiões.", notices::NoticeLevel::warning);
         return;
     }
-    if (section.peek() != Section::observe) {
-        section.set(Section::observe);
+    if (navigation.section.peek() != Section::observe) {
+        navigation.section.set(Section::observe);
     }
-    if (reviewEventID.peek()) {
-        reviewEventID.set(std::nullopt);
+    if (navigation.reviewEventID.peek()) {
+        navigation.reviewEventID.set(std::nullopt);
     }
-    regionsSceneID.set(sceneID);
-    regionDraft.set({});
-    regionDraftClosed.set(false);
-    regionHover.set(std::nullopt);
-    regionDrawingNew.set(false);
+    station.regionsSceneID.set(sceneID);
+    regionEditor.regionDraft.set({});
+    regionEditor.regionDraftClosed.set(false);
+    regionEditor.regionHover.set(std::nullopt);
+    regionEditor.regionDrawingNew.set(false);
     regionPointerMachine.reset();
     ++regionEditTurn;
-    regionEditing.set(true);
+    regionEditor.regionEditing.set(true);
     // Shown while editing; saved with the preferences only when the operator switches the layer.
-    if (!prefs.peek().showRegions) {
-        prefs.mutate([](ClientPrefs& held) { held.showRegions = true; });
+    if (!settings.prefs.peek().showRegions) {
+        settings.prefs.mutate([](ClientPrefs& held) { held.showRegions = true; });
     }
     rebuildRegionEditSession(*sceneID);
 
@@ -64,14 +64,14 @@ void AppModel::beginRegionEdit() {
     platform::detach([](AppModel* self, std::string scene, std::uint64_t turn) -> QCoro::Task<void> {
         // The read counts while the same editing turn shows the same scene.
         const platform::Guard editing(&self->lifetime_, [self, &scene, turn] {
-            return self->regionEditing.peek() && self->regionEditTurn == turn &&
-                   self->regionsSceneID.peek() == scene;
+            return self->regionEditor.regionEditing.peek() && self->regionEditTurn == turn &&
+                   self->station.regionsSceneID.peek() == scene;
         });
         if (!co_await platform::awaitGuarded(self->loadScene(scene), editing)) {
             co_return;
         }
         // A session edited meanwhile is never replaced.
-        if (!self->regionEditSession.peek() || !self->hasUnsavedRegionEdits()) {
+        if (!self->regionEditor.regionEditSession.peek() || !self->hasUnsavedRegionEdits()) {
             self->rebuildRegionEditSession(scene);
         }
     }(this, *sceneID, turn));
@@ -79,7 +79,7 @@ void AppModel::beginRegionEdit() {
 
 void AppModel::rebuildRegionEditSession(const std::string& sceneID) {
     std::optional<std::string> selected;
-    if (const std::optional<RegionEditSession>& current = regionEditSession.peek()) {
+    if (const std::optional<RegionEditSession>& current = regionEditor.regionEditSession.peek()) {
         selected = current->selectedPolygonID;
     }
     const std::optional<records::Scene> stored = scene(sceneID);
@@ -93,12 +93,12 @@ void AppModel::rebuildRegionEditSession(const std::string& sceneID) {
     }
     session.selectPolygon(selected);
     regionEditEngineRegions = std::move(regions);
-    regionEditSessionSavedSnapshot.set(session.polygons);
-    regionEditSession.set(std::move(session));
+    regionEditor.regionEditSessionSavedSnapshot.set(session.polygons);
+    regionEditor.regionEditSession.set(std::move(session));
 }
 
 std::vector<records::SceneRegion> AppModel::regionsForSession() const {
-    const std::optional<RegionEditSession>& session = regionEditSession.peek();
+    const std::optional<RegionEditSession>& session = regionEditor.regionEditSession.peek();
     if (!session) {
         return {};
     }
@@ -107,7 +107,7 @@ std::vector<records::SceneRegion> AppModel::regionsForSession() const {
 
 AppModel::RegionEditEndOutcome AppModel::endRegionEdit(std::function<void()> onClosed,
                                                        std::function<void()> onSaveFailed) {
-    if (!regionEditing.peek()) {
+    if (!regionEditor.regionEditing.peek()) {
         if (onClosed) {
             onClosed();
         }
@@ -133,7 +133,7 @@ AppModel::RegionEditEndOutcome AppModel::endRegionEdit(std::function<void()> onC
         // another engine now.
         const bool sameEngine =
             epochs.current.profileID == generation.profileID && epochs.current.origin == generation.origin;
-        if (!regionEditing.peek()) {
+        if (!regionEditor.regionEditing.peek()) {
             if (onClosed) {
                 onClosed();
             }
@@ -192,8 +192,8 @@ AppModel::RegionEditExitChoice AppModel::confirmDiscardPendingRegionEdits() {
 
 AppModel::RegionEditEndOutcome AppModel::saveThenCloseRegionEdit(std::function<void()> onClosed,
                                                                  std::function<void()> onSaveFailed) {
-    const std::optional<std::string> sceneID = regionsSceneID.peek();
-    if (!sceneID || !regionEditSession.peek()) {
+    const std::optional<std::string> sceneID = station.regionsSceneID.peek();
+    if (!sceneID || !regionEditor.regionEditSession.peek()) {
         forceEndRegionEdit();
         if (onClosed) {
             onClosed();
@@ -212,7 +212,7 @@ AppModel::RegionEditEndOutcome AppModel::saveThenCloseRegionEdit(std::function<v
             }
         };
     };
-    if (busy.peek().contains("regions-" + *sceneID)) {
+    if (busyKeys.busy.peek().contains("regions-" + *sceneID)) {
         // The save already running decides the close; no second save starts.
         regionSaveSuccessWaiters[*sceneID].push_back(resolve(true));
         regionSaveFailureWaiters[*sceneID].push_back(resolve(false));
@@ -240,13 +240,13 @@ void AppModel::resolveRegionEditClose(bool succeeded) {
 
 void AppModel::forceEndRegionEdit() {
     ++regionEditTurn;
-    regionEditing.set(false);
-    regionDraft.set({});
-    regionDraftClosed.set(false);
-    regionHover.set(std::nullopt);
-    regionDrawingNew.set(false);
-    regionEditSession.set(std::nullopt);
-    regionEditSessionSavedSnapshot.set({});
+    regionEditor.regionEditing.set(false);
+    regionEditor.regionDraft.set({});
+    regionEditor.regionDraftClosed.set(false);
+    regionEditor.regionHover.set(std::nullopt);
+    regionEditor.regionDrawingNew.set(false);
+    regionEditor.regionEditSession.set(std::nullopt);
+    regionEditor.regionEditSessionSavedSnapshot.set({});
     regionEditEngineRegions.clear();
     regionPointerMachine.reset();
 }

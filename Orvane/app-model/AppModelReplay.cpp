@@ -30,10 +30,10 @@ std::string clipPath(const std::string& eventID) {
 } // namespace
 
 void AppModel::replacePlayback(std::shared_ptr<player::ReviewPlayback> next) {
-    if (const std::shared_ptr<player::ReviewPlayback>& current = playback.peek()) {
+    if (const std::shared_ptr<player::ReviewPlayback>& current = review.playback.peek()) {
         current->shutdown();
     }
-    playback.set(std::move(next));
+    review.playback.set(std::move(next));
 }
 
 void AppModel::cancelPlaybackFetch() {
@@ -42,19 +42,19 @@ void AppModel::cancelPlaybackFetch() {
         playbackFetchTask.reset();
     }
     playbackFetchID += 1;
-    playbackLoading.set(false);
+    review.playbackLoading.set(false);
     endPlaybackDownloadWatch();
 }
 
 void AppModel::endPlaybackDownloadWatch() {
     playbackDownloadWatch_.reset();
-    playbackDownloadStalledFor.set(std::nullopt);
+    review.playbackDownloadStalledFor.set(std::nullopt);
 }
 
 void AppModel::preparePlayback(const std::string& eventID) {
     const std::optional<records::Event> loaded = event(eventID);
     const bool playable = loaded && records::hasClipFile(loaded->clip);
-    const std::shared_ptr<player::ReviewPlayback>& current = playback.peek();
+    const std::shared_ptr<player::ReviewPlayback>& current = review.playback.peek();
     if (current && current->eventID == eventID) {
         return; // the existing player stays, even a failed one
     }
@@ -64,14 +64,14 @@ void AppModel::preparePlayback(const std::string& eventID) {
     }
     cancelPlaybackFetch();
     replacePlayback(nullptr);
-    playbackError.set(std::nullopt);
+    review.playbackError.set(std::nullopt);
 
-    const std::shared_ptr<connection::APIClient> client = api.peek();
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
     std::string path;
     try {
         path = clipPath(eventID);
     } catch (const std::exception& error) {
-        playbackError.set(GuardedOperation::failureText(error));
+        review.playbackError.set(GuardedOperation::failureText(error));
         return;
     }
     if (!client->token()) {
@@ -80,7 +80,7 @@ void AppModel::preparePlayback(const std::string& eventID) {
             eventID, client->url(path), player::ReviewPlayback::HeaderMap{}, std::nullopt, playbackDecoders));
         return;
     }
-    playbackLoading.set(true);
+    review.playbackLoading.set(true);
     const std::int64_t fetchID = playbackFetchID;
     const connection::EndpointGeneration& generation = client->generation();
     std::filesystem::path destination;
@@ -90,8 +90,8 @@ void AppModel::preparePlayback(const std::string& eventID) {
             withoutSlashes(generation.profileID) + "-" + std::to_string(generation.counter));
         destination = folder / (withoutSlashes(eventID + "-" + std::to_string(fetchID)) + ".mp4");
     } catch (const std::exception& error) {
-        playbackLoading.set(false);
-        playbackError.set(GuardedOperation::failureText(error));
+        review.playbackLoading.set(false);
+        review.playbackError.set(GuardedOperation::failureText(error));
         return;
     }
     auto stop = std::make_shared<std::stop_source>();
@@ -99,7 +99,7 @@ void AppModel::preparePlayback(const std::string& eventID) {
     auto received = std::make_shared<std::atomic<std::int64_t>>(0);
     playbackDownloadWatch_ = std::make_unique<player::TransferStallWatch>(
         clock_, &lifetime_, [received] { return std::optional<std::int64_t>(received->load()); },
-        playbackDownloadStalledFor);
+        review.playbackDownloadStalledFor);
     platform::detach(fetchClip(fetchID, client, eventID, std::move(destination), stop, std::move(received)));
 }
 
@@ -119,8 +119,8 @@ QCoro::Task<void> AppModel::fetchClip(std::int64_t fetchID, std::shared_ptr<conn
             failure = "Falha ao baixar o clipe.";
         }
     }
-    const bool counts =
-        alive && playbackFetchID == fetchID && isCurrent(*client) && reviewEventID.peek() == eventID;
+    const bool counts = alive && playbackFetchID == fetchID && isCurrent(*client) &&
+                        navigation.reviewEventID.peek() == eventID;
     if (!counts) {
         if (!failure) {
             std::error_code ignored;
@@ -128,10 +128,10 @@ QCoro::Task<void> AppModel::fetchClip(std::int64_t fetchID, std::shared_ptr<conn
         }
         co_return;
     }
-    playbackLoading.set(false);
+    review.playbackLoading.set(false);
     endPlaybackDownloadWatch();
     if (failure) {
-        playbackError.set(std::move(failure));
+        review.playbackError.set(std::move(failure));
         co_return;
     }
     if (playbackFetchTask == stop) {
@@ -143,32 +143,32 @@ QCoro::Task<void> AppModel::fetchClip(std::int64_t fetchID, std::shared_ptr<conn
 }
 
 void AppModel::retryFailedReviewClip() {
-    const std::optional<std::string> eventID = reviewEventID.peek();
+    const std::optional<std::string> eventID = navigation.reviewEventID.peek();
     if (!eventID) {
         return;
     }
-    const std::shared_ptr<player::ReviewPlayback>& current = playback.peek();
+    const std::shared_ptr<player::ReviewPlayback>& current = review.playback.peek();
     const bool playerFailed = current && current->eventID == *eventID && current->failed.peek();
-    if (playerFailed || (!current && playbackError.peek() && !playbackLoading.peek())) {
+    if (playerFailed || (!current && review.playbackError.peek() && !review.playbackLoading.peek())) {
         replacePlayback(nullptr);
         preparePlayback(*eventID);
     }
-    if (replayUnavailable.peek().contains(*eventID)) {
+    if (review.replayUnavailable.peek().contains(*eventID)) {
         loadReplayMetadata(*eventID);
     }
 }
 
 void AppModel::loadReplayMetadata(const std::string& eventID) {
-    if (replayByEvent.peek().contains(eventID) || replayLoading.peek().contains(eventID)) {
+    if (review.replayByEvent.peek().contains(eventID) || review.replayLoading.peek().contains(eventID)) {
         return;
     }
     const std::optional<records::Event> loaded = event(eventID);
     if (!loaded || !records::hasClipFile(loaded->clip)) {
         return;
     }
-    replayLoading.mutate([&](std::set<std::string>& ids) { ids.insert(eventID); });
-    replayUnavailable.mutate([&](std::set<std::string>& ids) { ids.erase(eventID); });
-    platform::detach(fetchReplay(api.peek(), eventID));
+    review.replayLoading.mutate([&](std::set<std::string>& ids) { ids.insert(eventID); });
+    review.replayUnavailable.mutate([&](std::set<std::string>& ids) { ids.erase(eventID); });
+    platform::detach(fetchReplay(link.api.peek(), eventID));
 }
 
 QCoro::Task<void> AppModel::fetchReplay(std::shared_ptr<connection::APIClient> client, std::string eventID) {
@@ -179,17 +179,18 @@ QCoro::Task<void> AppModel::fetchReplay(std::shared_ptr<connection::APIClient> c
     if (!current.holds()) {
         co_return;
     }
-    replayLoading.mutate([&](std::set<std::string>& ids) { ids.erase(eventID); });
+    review.replayLoading.mutate([&](std::set<std::string>& ids) { ids.erase(eventID); });
     if (metadata) {
-        replayByEvent.mutate([&](auto& byEvent) { byEvent.insert_or_assign(eventID, std::move(*metadata)); });
+        review.replayByEvent.mutate(
+            [&](auto& byEvent) { byEvent.insert_or_assign(eventID, std::move(*metadata)); });
     } else {
-        replayUnavailable.mutate([&](std::set<std::string>& ids) { ids.insert(eventID); });
+        review.replayUnavailable.mutate([&](std::set<std::string>& ids) { ids.insert(eventID); });
     }
 }
 
 std::shared_ptr<const player::ClipTimeline> AppModel::timeline(const std::string& eventID) const {
     // Read on every call, so that an observing view learns of their changes.
-    const std::map<std::string, records::ReplayMetadata>& byEvent = replayByEvent.get();
+    const std::map<std::string, records::ReplayMetadata>& byEvent = review.replayByEvent.get();
     const std::optional<records::Event> loaded = event(eventID);
     std::optional<records::ClipInfo> clip = loaded ? loaded->clip : std::nullopt;
     ReplayCache& cache = replayCache_[eventID];
@@ -207,7 +208,7 @@ std::shared_ptr<const player::ClipTimeline> AppModel::timeline(const std::string
 
 std::shared_ptr<const std::vector<player::TrackReplay>>
 AppModel::replayTracks(const std::string& eventID) const {
-    const std::map<std::string, std::vector<records::Track>>& byEvent = tracksByEvent.get();
+    const std::map<std::string, std::vector<records::Track>>& byEvent = catalog.tracksByEvent.get();
     const std::optional<records::Event> loaded = event(eventID);
     std::optional<std::string> primary = loaded ? loaded->primaryTrackId : std::nullopt;
     ReplayCache& cache = replayCache_[eventID];
@@ -231,7 +232,7 @@ AppModel::replayTracks(const std::string& eventID) const {
 
 std::shared_ptr<const player::TrackReplay> AppModel::replayTrack(const std::string& eventID) const {
     std::shared_ptr<const std::vector<player::TrackReplay>> replays = replayTracks(eventID);
-    const std::map<std::string, std::string>& choices = replayTrackChoice.get();
+    const std::map<std::string, std::string>& choices = review.replayTrackChoice.get();
     if (auto chosen = choices.find(eventID); chosen != choices.end()) {
         for (const player::TrackReplay& replay : *replays) {
             if (replay.trackID() == chosen->second) {
@@ -265,7 +266,7 @@ std::optional<double> AppModel::replayFocus(const std::string& eventID) {
 }
 
 void AppModel::chooseReplayTrack(const std::string& eventID, const std::string& trackID) {
-    replayTrackChoice.mutate([&](auto& choices) { choices[eventID] = trackID; });
+    review.replayTrackChoice.mutate([&](auto& choices) { choices[eventID] = trackID; });
 }
 
 } // namespace orvane::app

@@ -9,7 +9,7 @@
 namespace orvane::app {
 
 QCoro::Task<void> AppModel::loadReviews(std::string eventID) {
-    const std::shared_ptr<connection::APIClient> client = api.peek();
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
     // An unread history keeps the one shown (the failure goes to the log).
     const platform::Guard current = whileCurrent(client);
     platform::Guarded<std::vector<records::ReviewRevision>> list =
@@ -17,40 +17,41 @@ QCoro::Task<void> AppModel::loadReviews(std::string eventID) {
     if (!list) {
         co_return;
     }
-    reviewsByEvent.mutate([&](auto& reviews) { reviews.insert_or_assign(eventID, std::move(*list)); });
+    catalog.reviewsByEvent.mutate(
+        [&](auto& reviews) { reviews.insert_or_assign(eventID, std::move(*list)); });
 }
 
 void AppModel::openReview(const std::string& id) {
-    if (regionEditing.peek()) {
+    if (regionEditor.regionEditing.peek()) {
         QPointer<QObject> alive(&lifetime_);
         const RegionEditEndOutcome outcome = endRegionEdit({}, [this, alive] {
             // The save that was to close the editor failed: back to the editor, without the review.
             if (!alive) {
                 return;
             }
-            if (section.peek() != Section::observe) {
-                section.set(Section::observe);
+            if (navigation.section.peek() != Section::observe) {
+                navigation.section.set(Section::observe);
             }
-            if (reviewEventID.peek()) {
-                reviewEventID.set(std::nullopt);
+            if (navigation.reviewEventID.peek()) {
+                navigation.reviewEventID.set(std::nullopt);
             }
         });
         if (outcome == RegionEditEndOutcome::keptEditing) {
             return;
         }
     }
-    reviewEventID.set(id);
-    selection.set(Selection::event(id));
-    if (!reviewDrafts.peek().contains(id)) {
+    navigation.reviewEventID.set(id);
+    navigation.selection.set(Selection::event(id));
+    if (!review.reviewDrafts.peek().contains(id)) {
         const std::optional<records::Event> loaded = event(id);
         ReviewDraft draft = ReviewDraft::seeded(loaded ? loaded->review : std::nullopt);
-        reviewDrafts.mutate(
+        review.reviewDrafts.mutate(
             [&](std::map<std::string, ReviewDraft>& drafts) { drafts.emplace(id, std::move(draft)); });
     }
-    exportResult.set(std::nullopt);
+    review.exportResult.set(std::nullopt);
     preparePlayback(id);
     loadReplayMetadata(id);
-    platform::detach(loadReviewContext(api.peek(), id));
+    platform::detach(loadReviewContext(link.api.peek(), id));
 }
 
 QCoro::Task<void> AppModel::loadReviewContext(std::shared_ptr<connection::APIClient> client,
@@ -71,45 +72,47 @@ QCoro::Task<void> AppModel::loadReviewContext(std::shared_ptr<connection::APICli
         co_return;
     }
     if (tracks) {
-        tracksByEvent.mutate([&](auto& byEvent) { byEvent.insert_or_assign(eventID, std::move(*tracks)); });
+        catalog.tracksByEvent.mutate(
+            [&](auto& byEvent) { byEvent.insert_or_assign(eventID, std::move(*tracks)); });
     }
     const std::optional<records::Event> loaded = event(eventID);
     if (loaded && loaded->sceneId && !scene(*loaded->sceneId)) {
         const platform::Guarded<records::Scene> fetched =
             co_await platform::awaitGuarded(client->scene(*loaded->sceneId), current);
         if (fetched) {
-            scenesByID.mutate([&](auto& byID) { byID.insert_or_assign(fetched->id, *fetched); });
+            station.scenesByID.mutate([&](auto& byID) { byID.insert_or_assign(fetched->id, *fetched); });
         }
     }
     if (!current.holds()) {
         co_return;
     }
     const std::optional<records::Event> shown = event(eventID);
-    if (shown && shown->analysis && shown->analysis->jobId && !jobsByEvent.peek().contains(eventID)) {
+    if (shown && shown->analysis && shown->analysis->jobId && !catalog.jobsByEvent.peek().contains(eventID)) {
         platform::Guarded<records::AnalysisJob> job =
             co_await platform::awaitGuarded(client->analysisJob(*shown->analysis->jobId), current);
         if (job) {
-            jobsByEvent.mutate([&](auto& byEvent) { byEvent.insert_or_assign(eventID, std::move(*job)); });
+            catalog.jobsByEvent.mutate(
+                [&](auto& byEvent) { byEvent.insert_or_assign(eventID, std::move(*job)); });
         }
     }
 }
 
 void AppModel::closeReview() {
-    reviewEventID.set(std::nullopt);
+    navigation.reviewEventID.set(std::nullopt);
     cancelPlaybackFetch();
     replacePlayback(nullptr);
-    playbackError.set(std::nullopt);
-    if (section.peek() != Section::events) {
-        section.set(Section::events);
+    review.playbackError.set(std::nullopt);
+    if (navigation.section.peek() != Section::events) {
+        navigation.section.set(Section::events);
     }
 }
 
 void AppModel::editReviewDraft(const std::string& eventID, ReviewDraft draft) {
-    reviewDrafts.mutate([&](auto& drafts) { drafts.insert_or_assign(eventID, std::move(draft)); });
+    review.reviewDrafts.mutate([&](auto& drafts) { drafts.insert_or_assign(eventID, std::move(draft)); });
 }
 
 void AppModel::setUseLLMForAnalysis(bool on) {
-    useLLMForAnalysis.set(on);
+    review.useLLMForAnalysis.set(on);
 }
 
 } // namespace orvane::app

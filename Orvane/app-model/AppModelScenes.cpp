@@ -10,7 +10,7 @@
 namespace orvane::app {
 
 QCoro::Task<void> AppModel::loadScenes(std::string sourceID) {
-    const std::shared_ptr<connection::APIClient> client = api.peek();
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
     // An unread list keeps the scenes held (the failure goes to the log).
     const platform::Guard current = whileCurrent(client);
     const platform::Guarded<std::vector<records::Scene>> listed =
@@ -18,8 +18,8 @@ QCoro::Task<void> AppModel::loadScenes(std::string sourceID) {
     if (!listed) {
         co_return;
     }
-    scenesBySource.mutate([&](auto& held) { held[sourceID] = *listed; });
-    scenesByID.mutate([&](std::map<std::string, records::Scene>& known) {
+    station.scenesBySource.mutate([&](auto& held) { held[sourceID] = *listed; });
+    station.scenesByID.mutate([&](std::map<std::string, records::Scene>& known) {
         for (const records::Scene& scene : *listed) {
             known[scene.id] = scene;
         }
@@ -27,8 +27,8 @@ QCoro::Task<void> AppModel::loadScenes(std::string sourceID) {
 }
 
 QCoro::Task<void> AppModel::loadScene(std::string sceneID) {
-    const std::shared_ptr<connection::APIClient> client = api.peek();
-    regionsLoading.set(true);
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
+    station.regionsLoading.set(true);
     const platform::Guard alive(&lifetime_);
     const platform::Guard current = whileCurrent(client);
     const platform::ErrorHandler unread = platform::exceptionHandler(
@@ -41,20 +41,20 @@ QCoro::Task<void> AppModel::loadScene(std::string sceneID) {
     if (answer) {
         storeScene(*answer);
     }
-    regionsLoading.set(false);
+    station.regionsLoading.set(false);
 }
 
 void AppModel::storeScene(const records::Scene& scene) {
-    scenesByID.mutate([&](std::map<std::string, records::Scene>& known) { known[scene.id] = scene; });
-    const bool listed =
-        std::any_of(scenesBySource.peek().begin(), scenesBySource.peek().end(), [&](const auto& entry) {
+    station.scenesByID.mutate([&](std::map<std::string, records::Scene>& known) { known[scene.id] = scene; });
+    const bool listed = std::any_of(
+        station.scenesBySource.peek().begin(), station.scenesBySource.peek().end(), [&](const auto& entry) {
             return std::any_of(entry.second.begin(), entry.second.end(),
                                [&](const records::Scene& s) { return s.id == scene.id; });
         });
     if (!listed) {
         return;
     }
-    scenesBySource.mutate([&](std::map<std::string, std::vector<records::Scene>>& held) {
+    station.scenesBySource.mutate([&](std::map<std::string, std::vector<records::Scene>>& held) {
         for (auto& [sourceID, scenes] : held) {
             const auto found = std::find_if(scenes.begin(), scenes.end(),
                                             [&](const records::Scene& s) { return s.id == scene.id; });

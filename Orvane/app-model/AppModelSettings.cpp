@@ -5,31 +5,31 @@
 namespace orvane::app {
 
 SettingScope AppModel::currentScope() const {
-    const std::optional<records::EngineState>& engine = state.peek();
+    const std::optional<records::EngineState>& engine = link.state.peek();
     return SettingScope{epochs.current.profileID, epochs.current.counter,
                         engine ? engine->activeSourceId : std::nullopt};
 }
 
 void AppModel::syncAppliedSettings() {
     endStaleSettingFlights();
-    const std::optional<records::EngineSettings>& settings = engineSettings.peek();
-    const std::optional<records::DetectionSettings> detection = settings ? settings->detection : std::nullopt;
-    detectionTuning.mutate([&](DetectionTuningDraft& draft) { draft.observe(detection); });
+    const std::optional<records::EngineSettings>& held = settings.engineSettings.peek();
+    const std::optional<records::DetectionSettings> detection = held ? held->detection : std::nullopt;
+    settings.detectionTuning.mutate([&](DetectionTuningDraft& draft) { draft.observe(detection); });
     std::optional<bool> enabled;
-    if (settings && settings->recording) {
-        enabled = settings->recording->enabled;
+    if (held && held->recording) {
+        enabled = held->recording->enabled;
     }
-    recordingEnabled.mutate([&](AppliedSetting<bool>& setting) { setting.observe(enabled); });
+    settings.recordingEnabled.mutate([&](AppliedSetting<bool>& setting) { setting.observe(enabled); });
 }
 
 void AppModel::editRecordingEnabled(bool enabled) {
     endStaleSettingFlights();
-    recordingEnabled.mutate([&](AppliedSetting<bool>& setting) { setting.edit(enabled); });
+    settings.recordingEnabled.mutate([&](AppliedSetting<bool>& setting) { setting.edit(enabled); });
 }
 
 void AppModel::applyRecordingEnabled() {
     endStaleSettingFlights();
-    if (recordingEnabled.peek().inFlight) {
+    if (settings.recordingEnabled.peek().inFlight) {
         return;
     }
     const SettingScope scope = currentScope();
@@ -39,14 +39,14 @@ void AppModel::applyRecordingEnabled() {
         BlockingChain(*this)
             .connected("Sem conexão com o motor: nada é enviado.")
             .writable()
-            .need([&] { return !tokenWithheld(); }, withheldWriteWarning)
+            .need([&] { return !tokenWithheld(); }, LinkState::withheldWriteWarning)
             .reason();
-    const AppliedSetting<bool> before = recordingEnabled.peek();
+    const AppliedSetting<bool> before = settings.recordingEnabled.peek();
     std::optional<bool> value;
-    recordingEnabled.mutate(
+    settings.recordingEnabled.mutate(
         [&](AppliedSetting<bool>& setting) { value = setting.begin(scope, !blockedReason, blockedReason); });
     if (!value) {
-        if (const std::optional<std::string>& failure = recordingEnabled.peek().failure) {
+        if (const std::optional<std::string>& failure = settings.recordingEnabled.peek().failure) {
             notify(*failure, notices::NoticeLevel::warning);
         }
         return;
@@ -63,7 +63,7 @@ void AppModel::applyRecordingEnabled() {
             const platform::ErrorHandler failed =
                 platform::exceptionHandler([this, scope](const std::exception& error) {
                     bool counted = false;
-                    recordingEnabled.mutate([&](AppliedSetting<bool>& setting) {
+                    settings.recordingEnabled.mutate([&](AppliedSetting<bool>& setting) {
                         counted = setting.fail(GuardedOperation::failureText(error), scope, currentScope());
                     });
                     if (counted) {
@@ -77,36 +77,37 @@ void AppModel::applyRecordingEnabled() {
             }
             const std::optional<bool> stored = answer->recording ? answer->recording->enabled : std::nullopt;
             bool counted = false;
-            recordingEnabled.mutate([&](AppliedSetting<bool>& setting) {
+            settings.recordingEnabled.mutate([&](AppliedSetting<bool>& setting) {
                 counted = setting.accept(stored, scope, currentScope());
             });
             if (counted) {
-                engineSettings.set(std::move(answer));
+                settings.engineSettings.set(std::move(answer));
             }
         });
     if (!started) {
         // The write was refused (with its warning) and nothing is on its way: the switch is as it was
         // before the request began, so later edits and applies still work.
-        recordingEnabled.set(before);
+        settings.recordingEnabled.set(before);
     }
 }
 
 void AppModel::endStaleSettingFlights() {
     const SettingScope current = currentScope();
-    if (detectionTuning.peek().isPending()) {
-        DetectionTuningDraft draft = detectionTuning.peek();
+    if (settings.detectionTuning.peek().isPending()) {
+        DetectionTuningDraft draft = settings.detectionTuning.peek();
         if (draft.endStaleRequest(current)) {
-            detectionTuning.set(std::move(draft));
+            settings.detectionTuning.set(std::move(draft));
         }
     }
-    const std::optional<SettingScope>& flight = recordingEnabled.peek().inFlight;
+    const std::optional<SettingScope>& flight = settings.recordingEnabled.peek().inFlight;
     if (flight && *flight != current) {
-        recordingEnabled.mutate([&](AppliedSetting<bool>& setting) { setting.endStaleFlight(current); });
+        settings.recordingEnabled.mutate(
+            [&](AppliedSetting<bool>& setting) { setting.endStaleFlight(current); });
     }
 }
 
 void AppModel::editPrefs(const std::function<void(ClientPrefs&)>& change) {
-    prefs.mutate(change);
+    settings.prefs.mutate(change);
 }
 
 } // namespace orvane::app

@@ -20,14 +20,14 @@ std::optional<std::string> supervisorOf(const std::optional<records::Health>& he
 } // namespace
 
 bool AppModel::canShutdownEngine() const {
-    return connection.get().isConnected() &&
-           EngineShutdownAuthorization::canShutdown(selectedProfile(), supervisorOf(health.get()));
+    return link.connection.get().isConnected() &&
+           EngineShutdownAuthorization::canShutdown(selectedProfile(), supervisorOf(link.health.get()));
 }
 
 bool AppModel::shutdownStillAllowed(const connection::EndpointGeneration& generation) const {
     const connection::ProcessorProfile profile = selectedProfile();
     return epochs.current == generation && EngineShutdownAuthorization::profileMatches(profile, generation) &&
-           EngineShutdownAuthorization::canShutdown(profile, supervisorOf(health.peek()));
+           EngineShutdownAuthorization::canShutdown(profile, supervisorOf(link.health.peek()));
 }
 
 void AppModel::confirmShutdownEngine() {
@@ -71,8 +71,8 @@ void AppModel::shutdownEngine(const EngineShutdownAuthorization& authorization) 
             }
             notify("Motor encerrado. A captura foi interrompida.", notices::NoticeLevel::warning);
             stopStreams();
-            liveTracks.set({});
-            connection.set(Connection::disconnected("Motor encerrado pelo usuário."));
+            picture.liveTracks.set({});
+            link.connection.set(Connection::disconnected("Motor encerrado pelo usuário."));
         });
 }
 

@@ -10,8 +10,8 @@ namespace orvane::app {
 
 void AppModel::syncSleepGuard() {
     sleepGuard.setHeld(SleepPolicy::shouldHold(localCaptureWatch));
-    keepingMacAwake.set(sleepGuard.isHeld());
-    sleepGuardRefused.set(sleepGuard.refused());
+    launch.keepingMacAwake.set(sleepGuard.isHeld());
+    launch.sleepGuardRefused.set(sleepGuard.refused());
 }
 
 QCoro::Task<void> AppModel::refreshLocalSleepStateIfNeeded() {

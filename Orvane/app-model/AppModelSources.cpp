@@ -39,13 +39,13 @@ void replaceFirst(platform::Observed<std::vector<records::Source>>& sources, con
 } // namespace
 
 QCoro::Task<void> AppModel::reloadSources() {
-    const std::shared_ptr<connection::APIClient> client = api.peek();
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
     // An unread list leaves the one held (the failure goes to the log).
     const platform::Guard current = whileCurrent(client);
     platform::Guarded<std::vector<records::Source>> listed =
         co_await platform::awaitGuarded(readSources(client), current);
     if (listed) {
-        sources.set(std::move(*listed));
+        station.sources.set(std::move(*listed));
     }
 }
 
@@ -74,11 +74,11 @@ void AppModel::addSource(const CameraWizardDraft& draft, ResultHandler onResult)
                 co_return false;
             }
             if (listed) {
-                sources.set(std::move(*listed));
+                station.sources.set(std::move(*listed));
             } else {
-                sources.mutate([&](std::vector<records::Source>& list) { list.push_back(created); });
+                station.sources.mutate([&](std::vector<records::Source>& list) { list.push_back(created); });
             }
-            selectedSourceID.set(created.id);
+            navigation.selectedSourceID.set(created.id);
             notify("\u201C" + nameOf(created) + "\u201D cadastrada em " + processorName + ". " +
                        "Use \u201CAtivar\u201D quando quiser começar a capturar.",
                    notices::NoticeLevel::info);
@@ -106,7 +106,7 @@ void AppModel::updateSource(const std::string& id, const CameraWizardDraft& draf
                 co_return false;
             }
             const records::Source& updated = *answer;
-            replaceFirst(sources, updated);
+            replaceFirst(station.sources, updated);
             std::string text = "\u201C" + nameOf(updated) + "\u201D atualizada.";
             if (connectionChanged) {
                 text += " Ative de novo para valer a nova conexão.";
@@ -125,7 +125,7 @@ void AppModel::patchSource(const std::string& id, boost::json::object fields) {
             const platform::Guarded<records::Source> updated = co_await platform::awaitGuarded(
                 client->patchSource(id, fields), current, GuardedOperation::toRunner);
             if (updated) {
-                replaceFirst(sources, *updated);
+                replaceFirst(station.sources, *updated);
             }
         });
 }
@@ -138,13 +138,13 @@ void AppModel::deleteSource(const std::string& id) {
                                                  GuardedOperation::toRunner)) {
                 co_return;
             }
-            sources.mutate([&](std::vector<records::Source>& list) {
+            station.sources.mutate([&](std::vector<records::Source>& list) {
                 std::erase_if(list, [&](const records::Source& s) { return s.id == id; });
             });
-            if (selectedSourceID.peek() == id) {
-                const std::vector<records::Source>& rest = sources.peek();
-                selectedSourceID.set(rest.empty() ? std::nullopt
-                                                  : std::optional<std::string>(rest.front().id));
+            if (navigation.selectedSourceID.peek() == id) {
+                const std::vector<records::Source>& rest = station.sources.peek();
+                navigation.selectedSourceID.set(rest.empty() ? std::nullopt
+                                                             : std::optional<std::string>(rest.front().id));
             }
         });
 }
@@ -155,9 +155,9 @@ void AppModel::discoverCameras() {
     if (!held) {
         return;
     }
-    const std::shared_ptr<connection::APIClient> client = api.peek();
-    discovering.set(true);
-    discovery.set(std::nullopt);
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
+    station.discovering.set(true);
+    station.discovery.set(std::nullopt);
     platform::detach([](AppModel* model, [[maybe_unused]] BusyClaim held,
                         std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
         const platform::Guard alive(&model->lifetime_);
@@ -182,22 +182,22 @@ void AppModel::discoverCameras() {
                 result.status = "error";
                 result.message = std::move(failure);
                 result.candidates = std::vector<records::DiscoveryCandidate>{};
-                model->discovery.set(std::move(result));
+                model->station.discovery.set(std::move(result));
             } else {
-                model->discovery.set(std::move(answer));
+                model->station.discovery.set(std::move(answer));
             }
         }
-        model->discovering.set(false);
+        model->station.discovering.set(false);
     }(this, std::move(*held), client));
 }
 
 void AppModel::openCameraWizard(std::optional<records::Source> source) {
-    cameraWizardSource.set(std::move(source));
-    showCameraWizard.set(true);
+    station.cameraWizardSource.set(std::move(source));
+    station.showCameraWizard.set(true);
 }
 
 void AppModel::closeCameraWizard() {
-    showCameraWizard.set(false);
+    station.showCameraWizard.set(false);
 }
 
 std::shared_ptr<CameraAccess> AppModel::cameraAccessor() const {
@@ -205,7 +205,7 @@ std::shared_ptr<CameraAccess> AppModel::cameraAccessor() const {
 }
 
 void AppModel::noteCameraPermission(CameraPermission permission) {
-    cameraPermission.set(permission);
+    station.cameraPermission.set(permission);
 }
 
 } // namespace orvane::app

@@ -16,21 +16,21 @@ namespace orvane::app {
 
 void AppModel::noteStreamActivity() {
     lastStreamActivityAt_ = clock_.monotonicNow();
-    if (engineNotAnswering.peek()) {
-        engineNotAnswering.set(false);
+    if (link.engineNotAnswering.peek()) {
+        link.engineNotAnswering.set(false);
     }
 }
 
 bool AppModel::engineAnswers() const {
-    return connection.get().isConnected() && !engineNotAnswering.get();
+    return link.connection.get().isConnected() && !link.engineNotAnswering.get();
 }
 
 void AppModel::noteEngineReach() {
-    const bool answering = connection.peek().isConnected() && !engineNotAnswering.peek();
+    const bool answering = link.connection.peek().isConnected() && !link.engineNotAnswering.peek();
     const bool returned = answering && !engineWasAnswering_;
     engineWasAnswering_ = answering;
     if (returned) {
-        engineReturns.set(engineReturns.peek() + 1);
+        link.engineReturns.set(link.engineReturns.peek() + 1);
         retryFailedReviewClip();
     }
 }
@@ -46,10 +46,10 @@ void AppModel::armSilenceCheck(platform::Duration delay) {
 
 void AppModel::checkStreamSilence() {
     const platform::MonotonicTime now = clock_.monotonicNow();
-    if (!connection.peek().isConnected()) {
+    if (!link.connection.peek().isConnected()) {
         // The link's own state says what there is to say; the silence counts from the next link.
-        if (engineNotAnswering.peek()) {
-            engineNotAnswering.set(false);
+        if (link.engineNotAnswering.peek()) {
+            link.engineNotAnswering.set(false);
         }
         lastStreamActivityAt_ = now;
         armSilenceCheck(streamSilenceLimit);
@@ -69,16 +69,16 @@ void AppModel::checkStreamSilence() {
 }
 
 QCoro::Task<void> AppModel::probeSilentEngine() {
-    const std::shared_ptr<connection::APIClient> client = api.peek();
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
     const platform::Guard alive(&lifetime_);
     silenceProbeInFlight_ = true;
     // Whichever comes first decides: the answer (or failure) or the time-out.
     const auto decided = std::make_shared<bool>(false);
     const auto notAnswering = [this, client] {
-        if (!isCurrent(*client) || !connection.peek().isConnected() || engineNotAnswering.peek()) {
+        if (!isCurrent(*client) || !link.connection.peek().isConnected() || link.engineNotAnswering.peek()) {
             return;
         }
-        engineNotAnswering.set(true);
+        link.engineNotAnswering.set(true);
         renewStreams();
     };
     platform::Timer deadline = clock_.singleShot(silenceProbeTimeout, &lifetime_, [decided, notAnswering] {
@@ -117,7 +117,7 @@ void AppModel::renewStreams() {
     // Each stream connects again at once; what it reports of the new connection is what counts.
     sse.stop();
     sse.start();
-    if (!previewPaused.peek()) {
+    if (!picture.previewPaused.peek()) {
         preview.stop();
         preview.start();
     }

@@ -8,7 +8,7 @@
 namespace orvane::app {
 
 void AppModel::selectProfile(const std::string& id) {
-    if (id == selectedProfileID.peek() && connection.peek().isConnected()) {
+    if (id == link.selectedProfileID.peek() && link.connection.peek().isConnected()) {
         return;
     }
     if (!store->profile(id)) {
@@ -16,8 +16,8 @@ void AppModel::selectProfile(const std::string& id) {
     }
     switchEndpoint([this, id] {
         store->select(id);
-        selectedProfileID.set(id);
-        profiles.set(store->profiles());
+        link.selectedProfileID.set(id);
+        link.profiles.set(store->profiles());
         const connection::ProcessorProfile chosen = store->profile(id).value_or(store->localProfile());
         notify("Processador: " + chosen.name + ". O processador anterior continua " +
                    "trabalhando; este aplicativo apenas deixou de acompanhá-lo.",
@@ -26,24 +26,24 @@ void AppModel::selectProfile(const std::string& id) {
 }
 
 void AppModel::refreshProfiles() {
-    profiles.set(store->profiles());
-    if (store->profile(selectedProfileID.peek())) {
+    link.profiles.set(store->profiles());
+    if (store->profile(link.selectedProfileID.peek())) {
         return;
     }
     // The selected profile is gone: follow the store's selection. The selection changes as the
     // switch begins, so a switch that does not go ahead leaves the model naming the engine it still
     // follows.
-    switchEndpoint([this] { selectedProfileID.set(store->selectedID()); });
+    switchEndpoint([this] { link.selectedProfileID.set(store->selectedID()); });
 }
 
 void AppModel::refreshSession() {
     // The operator saved the selected profile or paired it again: its token may be sent again.
-    withheldToken.reset();
-    switchEndpoint([this] { profiles.set(store->profiles()); });
+    link.withheldToken.reset();
+    switchEndpoint([this] { link.profiles.set(store->profiles()); });
 }
 
 void AppModel::switchEndpoint(std::function<void()> applyChoice) {
-    if (regionEditing.peek()) {
+    if (regionEditor.regionEditing.peek()) {
         // The switch goes ahead once the editor has closed: at once, after a discard or after a
         // successful save; never when the operator keeps editing or the save fails.
         QPointer<QObject> alive(&lifetime_);
@@ -63,76 +63,76 @@ void AppModel::performSwitch(const std::function<void()>& applyChoice) {
     notifier.forgetAnnounced();
     clearCatalogState();
     rebuildSession();
-    connection.set(Connection::unknown());
+    link.connection.set(Connection::unknown());
     connectSoon();
 }
 
 void AppModel::clearCatalogState() {
-    connection.set(Connection::unknown());
-    health.set(std::nullopt);
-    processor.set(std::nullopt);
-    processorStatus.set(ProcessorStatus::unknown());
-    discovery.set(std::nullopt);
-    state.set(std::nullopt);
-    sources.set({});
-    events.set({});
-    eventChanges.tell({EventListChange::Kind::replacedAll, {}});
-    eventsTotal.set(0);
-    eventsLoad.set(CatalogLoad::idle());
-    eventsNextOffset.set(0);
-    eventsLoadingMore.set(false);
-    recordingEnabled.mutate([](AppliedSetting<bool>& setting) { setting.reset(); });
-    detectionTuning.set(DetectionTuningDraft{});
-    inspectorPinnedToRecent.set(true);
-    liveTracks.set({});
-    scenesBySource.set({});
-    scenesByID.set({});
-    patterns.set({});
-    sceneReviews.set({});
-    sceneContext.set(std::nullopt);
-    reviewsByEvent.set({});
-    tracksByEvent.set({});
-    jobsByEvent.set({});
-    narratorByEvent.set({});
-    lastNarrator.set(std::nullopt);
-    engineSettings.set(std::nullopt);
-    providerConfig.set(std::nullopt);
-    providerStatus.set(std::nullopt);
-    storageReport.set(std::nullopt);
-    validationRuns.set({});
-    cameras.set(std::nullopt);
-    camerasLoading.set(false);
-    discovering.set(false);
-    latestFrame.set(std::nullopt);
-    lastFrameReceivedAt.set(std::nullopt);
-    lastStars.set(std::nullopt);
+    link.connection.set(Connection::unknown());
+    link.health.set(std::nullopt);
+    link.processor.set(std::nullopt);
+    link.processorStatus.set(ProcessorStatus::unknown());
+    station.discovery.set(std::nullopt);
+    link.state.set(std::nullopt);
+    station.sources.set({});
+    catalog.events.set({});
+    catalog.eventChanges.tell({EventListChange::Kind::replacedAll, {}});
+    catalog.eventsTotal.set(0);
+    catalog.eventsLoad.set(CatalogLoad::idle());
+    catalog.eventsNextOffset.set(0);
+    catalog.eventsLoadingMore.set(false);
+    settings.recordingEnabled.mutate([](AppliedSetting<bool>& setting) { setting.reset(); });
+    settings.detectionTuning.set(DetectionTuningDraft{});
+    navigation.inspectorPinnedToRecent.set(true);
+    picture.liveTracks.set({});
+    station.scenesBySource.set({});
+    station.scenesByID.set({});
+    memory.patterns.set({});
+    memory.sceneReviews.set({});
+    memory.sceneContext.set(std::nullopt);
+    catalog.reviewsByEvent.set({});
+    catalog.tracksByEvent.set({});
+    catalog.jobsByEvent.set({});
+    catalog.narratorByEvent.set({});
+    catalog.lastNarrator.set(std::nullopt);
+    settings.engineSettings.set(std::nullopt);
+    settings.providerConfig.set(std::nullopt);
+    settings.providerStatus.set(std::nullopt);
+    settings.storageReport.set(std::nullopt);
+    station.validationRuns.set({});
+    station.cameras.set(std::nullopt);
+    station.camerasLoading.set(false);
+    station.discovering.set(false);
+    picture.latestFrame.set(std::nullopt);
+    picture.lastFrameReceivedAt.set(std::nullopt);
+    picture.lastStars.set(std::nullopt);
     clearLiveCrop();
-    selection.set(Selection::none());
-    selectedSourceID.set(std::nullopt);
-    eventsSourceFilter.set(std::nullopt);
-    selectedPatternID.set(std::nullopt);
-    selectedRunID.set(std::nullopt);
-    memorySceneID.set(std::nullopt);
+    navigation.selection.set(Selection::none());
+    navigation.selectedSourceID.set(std::nullopt);
+    navigation.eventsSourceFilter.set(std::nullopt);
+    navigation.selectedPatternID.set(std::nullopt);
+    navigation.selectedRunID.set(std::nullopt);
+    navigation.memorySceneID.set(std::nullopt);
     syncedActiveSourceID.reset();
     lastSourceSyncAt.reset();
-    reviewDrafts.set({});
-    exportResult.set(std::nullopt);
-    regionsSceneID.set(std::nullopt);
-    reviewEventID.set(std::nullopt);
+    review.reviewDrafts.set({});
+    review.exportResult.set(std::nullopt);
+    station.regionsSceneID.set(std::nullopt);
+    navigation.reviewEventID.set(std::nullopt);
     cancelPlaybackFetch();
-    playbackError.set(std::nullopt);
+    review.playbackError.set(std::nullopt);
     replacePlayback(nullptr);
-    replayByEvent.set({});
-    replayUnavailable.set({});
-    replayLoading.set({});
-    replayTrackChoice.set({});
+    review.replayByEvent.set({});
+    review.replayUnavailable.set({});
+    review.replayLoading.set({});
+    review.replayTrackChoice.set({});
     replayFocusKey.clear();
     replayFocusValue.clear();
     replayCache_.clear();
     // A clip downloaded from the previous engine must never play for an event of the next one
     // that carries the same id.
     ClipCache::clearAll();
-    launchNote.set(std::nullopt);
+    launch.launchNote.set(std::nullopt);
 }
 
 void AppModel::rebuildSession() {
@@ -151,8 +151,8 @@ void AppModel::rebuildSession() {
     } else {
         baseURL = builtInLocalProfile().apiBaseURL();
     }
-    api.set(issueClient(baseURL.value_or(QUrl()), token, epochs.current, profile.isGateway()));
-    linkedProcessors.set({});
+    link.api.set(issueClient(baseURL.value_or(QUrl()), token, epochs.current, profile.isGateway()));
+    link.linkedProcessors.set({});
 }
 
 void AppModel::connectSoon() {
@@ -169,8 +169,8 @@ void AppModel::connectSoon() {
 }
 
 void AppModel::reconnect() {
-    const std::string scene = regionsSceneID.peek().value_or("");
-    if (busy.peek().contains("regions-" + scene)) {
+    const std::string scene = station.regionsSceneID.peek().value_or("");
+    if (busyKeys.busy.peek().contains("regions-" + scene)) {
         // A region save of the edited scene is in flight: reconnect once it ends, however it ends.
         QPointer<QObject> alive(&lifetime_);
         auto later = [this, alive] {
@@ -188,7 +188,7 @@ void AppModel::reconnect() {
 void AppModel::performReconnect() {
     stopStreams();
     rebuildSession();
-    connection.set(Connection::unknown());
+    link.connection.set(Connection::unknown());
     connectSoon();
 }
 

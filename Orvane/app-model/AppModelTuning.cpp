@@ -21,34 +21,36 @@ std::optional<std::string> AppModel::settingBlockedReason() const {
     return BlockingChain(*this)
         .connected("Sem conexão com o motor: nada é enviado.")
         .writable()
-        .need([&] { return !tokenWithheld(); }, withheldWriteWarning)
+        .need([&] { return !tokenWithheld(); }, LinkState::withheldWriteWarning)
         .reason();
 }
 
 bool AppModel::groundTuningAvailable() const {
-    const std::optional<records::EngineState>& engine = state.peek();
+    const std::optional<records::EngineState>& engine = link.state.peek();
     return engine && engine->detection && engine->detection->floorMode &&
            isGroundTuningMode(*engine->detection->floorMode);
 }
 
 bool AppModel::hasApplicableDetectionChanges() const {
-    return detectionTuning.peek().hasChanges(groundTuningAvailable());
+    return settings.detectionTuning.peek().hasChanges(groundTuningAvailable());
 }
 
 void AppModel::restoreDetectionDefaults() {
-    if (!connection.peek().isConnected() || isReadOnly() || detectionTuning.peek().isPending()) {
+    if (!link.connection.peek().isConnected() || isReadOnly() ||
+        settings.detectionTuning.peek().isPending()) {
         return;
     }
     const bool groundEditable = groundTuningAvailable();
-    detectionTuning.mutate([&](DetectionTuningDraft& draft) { draft.restoreDefaults(groundEditable); });
+    settings.detectionTuning.mutate(
+        [&](DetectionTuningDraft& draft) { draft.restoreDefaults(groundEditable); });
 }
 
 QCoro::Task<void> AppModel::refreshDetectionTuning() {
     endStaleSettingFlights();
-    if (!connection.peek().isConnected() || detectionTuning.peek().isPending()) {
+    if (!link.connection.peek().isConnected() || settings.detectionTuning.peek().isPending()) {
         co_return;
     }
-    const std::shared_ptr<connection::APIClient> client = api.peek();
+    const std::shared_ptr<connection::APIClient> client = link.api.peek();
     const SettingScope scope = currentScope();
     const std::int64_t revision = detectionTuningRevision;
     const platform::Guard current(
@@ -61,10 +63,10 @@ QCoro::Task<void> AppModel::refreshDetectionTuning() {
     });
     platform::Guarded<records::EngineSettings> answer =
         co_await platform::awaitGuarded(client->settings(), current, failed);
-    if (!answer || detectionTuning.peek().isPending() || detectionTuningRevision != revision) {
+    if (!answer || settings.detectionTuning.peek().isPending() || detectionTuningRevision != revision) {
         co_return;
     }
-    engineSettings.set(std::move(answer));
+    settings.engineSettings.set(std::move(answer));
     syncAppliedSettings();
 }
 
@@ -73,9 +75,9 @@ void AppModel::applyDetectionTuning() {
     const SettingScope scope = currentScope();
     const std::optional<std::string> blockedReason = settingBlockedReason();
     const bool groundEditable = groundTuningAvailable();
-    const DetectionTuningDraft before = detectionTuning.peek();
+    const DetectionTuningDraft before = settings.detectionTuning.peek();
     std::optional<DetectionTuningRequest> request;
-    detectionTuning.mutate([&](DetectionTuningDraft& draft) {
+    settings.detectionTuning.mutate([&](DetectionTuningDraft& draft) {
         request = draft.begin(scope, !blockedReason, blockedReason, groundEditable);
     });
     if (!request) {
@@ -90,7 +92,7 @@ void AppModel::applyDetectionTuning() {
                 const platform::ErrorHandler failed =
                     platform::exceptionHandler([this, &request](const std::exception& error) {
                         bool counted = false;
-                        detectionTuning.mutate([&](DetectionTuningDraft& draft) {
+                        settings.detectionTuning.mutate([&](DetectionTuningDraft& draft) {
                             counted =
                                 draft.fail(GuardedOperation::failureText(error), request, currentScope());
                         });
@@ -105,22 +107,22 @@ void AppModel::applyDetectionTuning() {
                 }
                 const std::optional<records::DetectionSettings> detection = answer->detection;
                 bool counted = false;
-                detectionTuning.mutate([&](DetectionTuningDraft& draft) {
+                settings.detectionTuning.mutate([&](DetectionTuningDraft& draft) {
                     counted = draft.accept(detection, request, currentScope());
                 });
                 if (counted) {
-                    engineSettings.set(std::move(answer));
+                    settings.engineSettings.set(std::move(answer));
                 }
             });
     if (!started) {
         // Nothing is on its way (an earlier request still holds the key, or the write was refused
         // with its warning): the form is as it was, so the operator can apply again.
-        detectionTuning.set(before);
+        settings.detectionTuning.set(before);
     }
 }
 
 void AppModel::editDetectionTuning(const std::function<void(DetectionTuningDraft&)>& change) {
-    detectionTuning.mutate(change);
+    settings.detectionTuning.mutate(change);
 }
 
 } // namespace orvane::app

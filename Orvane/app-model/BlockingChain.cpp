@@ -5,8 +5,8 @@
 namespace orvane::app {
 
 BlockingChain& BlockingChain::connected(std::string_view reason) {
-    need([this] { return model_->connection.get().isConnected(); }, reason);
-    return need([this] { return !model_->engineNotAnswering.get(); }, notAnsweringText);
+    need([this] { return model_->link.connection.get().isConnected(); }, reason);
+    return need([this] { return !model_->link.engineNotAnswering.get(); }, notAnsweringText);
 }
 
 BlockingChain& BlockingChain::writable(std::string_view reason) {
@@ -16,7 +16,7 @@ BlockingChain& BlockingChain::writable(std::string_view reason) {
 BlockingChain& BlockingChain::notBusy(std::initializer_list<std::string_view> keys, std::string_view reason) {
     return need(
         [&] {
-            const std::set<std::string>& running = model_->busy.get();
+            const std::set<std::string>& running = model_->busyKeys.busy.get();
             for (std::string_view key : keys) {
                 if (running.contains(std::string(key))) {
                     return false;

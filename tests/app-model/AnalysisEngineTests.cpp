@@ -39,7 +39,7 @@ protected:
     }
 
     std::optional<std::string> storedState() const {
-        const auto& jobs = model->jobsByEvent.peek();
+        const auto& jobs = model->catalog.jobsByEvent.peek();
         const auto found = jobs.find(eventID);
         return found == jobs.end() ? std::nullopt : found->second.state;
     }
@@ -49,13 +49,13 @@ TEST_F(Analysis, PollsOnlyAfterEachSecondUntilTheJobEnds) {
     scriptStart("queued");
     script("GET", jobPath, 200, job("running"), 2);
     script("GET", jobPath, 200, job("done"));
-    model->useLLMForAnalysis.set(true);
+    model->review.useLLMForAnalysis.set(true);
     model->requestAnalysis(eventID);
-    model->useLLMForAnalysis.set(false); // too late for this request
+    model->review.useLLMForAnalysis.set(false); // too late for this request
     ASSERT_TRUE(waitUntil([&] { return sleeping(); }));
     EXPECT_EQ(json(requests().at(0).body), (QJsonObject{{"use_llm", true}}));
     EXPECT_EQ(storedState(), "queued");
-    EXPECT_TRUE(model->busy.peek().contains("analysis-" + eventID));
+    EXPECT_TRUE(model->busyKeys.busy.peek().contains("analysis-" + eventID));
 
     clock.advance(999ms);
     // Time for a request that must not be made to reach the engine: one not made leaves nothing to
@@ -70,7 +70,7 @@ TEST_F(Analysis, PollsOnlyAfterEachSecondUntilTheJobEnds) {
             EXPECT_EQ(storedState(), "running");
         }
     }
-    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
     EXPECT_EQ(storedState(), "done");
     EXPECT_EQ(count("GET /events/" + eventID), 1) << "the event is read again once the job ended";
     EXPECT_EQ(clock.pendingTimers(), 0u);
@@ -88,7 +88,7 @@ TEST_F(Analysis, AJobThatNeverEndsIsPolledSixHundredTimesThenLeftAlone) {
         ASSERT_TRUE(waitUntil([&] { return sleeping(); })) << "before poll " << poll;
         clock.advance(1s);
     }
-    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }, 30s));
     EXPECT_EQ(count("GET /analysis/jobs/job_fixed"), AppModel::analysisPollLimit)
         << "a failed poll counts like any other";
     EXPECT_EQ(count("GET /events/" + eventID), 1);
@@ -107,7 +107,7 @@ TEST_F(Analysis, AnEndBroughtByTheStreamStopsTheLoopWithoutAnotherPoll) {
 
     model->handleSSE("analysis", QJsonDocument(job("done")).toJson());
     clock.advance(1s);
-    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
     ASSERT_TRUE(orvane::testing::settle());
     EXPECT_EQ(count("GET /analysis/jobs/job_fixed"), 1);
     EXPECT_EQ(count("GET /events/" + eventID), 1) << "only the stream's own re-read";
@@ -128,24 +128,24 @@ TEST_F(Analysis, ACancelStoresTheJobAsReadAgainAndEndsTheLoop) {
     // Nothing stored: nothing at all, not even the read-only warning.
     makeReadOnly();
     model->cancelAnalysis(eventID);
-    EXPECT_TRUE(model->busy.peek().empty());
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty());
     EXPECT_TRUE(noticeTexts().empty());
     renewGeneration();
-    model->processor.set(std::nullopt);
+    model->link.processor.set(std::nullopt);
 
     model->requestAnalysis(eventID); // the engine's own job
     ASSERT_TRUE(waitUntil([&] { return sleeping(); }));
-    const std::string jobID = model->jobsByEvent.peek().at(eventID).id;
+    const std::string jobID = model->catalog.jobsByEvent.peek().at(eventID).id;
     clearRequests();
     model->cancelAnalysis(eventID);
-    EXPECT_TRUE(model->busy.peek().contains("cancel-" + eventID));
-    ASSERT_TRUE(waitUntil([&] { return !model->busy.peek().contains("cancel-" + eventID); }));
+    EXPECT_TRUE(model->busyKeys.busy.peek().contains("cancel-" + eventID));
+    ASSERT_TRUE(waitUntil([&] { return !model->busyKeys.busy.peek().contains("cancel-" + eventID); }));
     EXPECT_EQ(paths(), (std::vector<std::string>{"POST /analysis/jobs/" + jobID + "/cancel",
                                                  "GET /analysis/jobs/" + jobID}));
     EXPECT_EQ(storedState(), "cancelled");
 
     clock.advance(1s);
-    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
     EXPECT_EQ(paths().size(), 2u) << "no further poll, no re-read";
 
     // A refused cancel keeps the stored job and says so.
@@ -171,7 +171,7 @@ TEST_F(Analysis, ALoopEndsQuietlyOnANewConnectionOrWhenTheModelGoes) {
     ASSERT_TRUE(waitUntil([&] { return sleeping(); }));
     renewGeneration();
     clock.advance(1s);
-    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
     EXPECT_EQ(count("GET /analysis/jobs/job_fixed"), 0);
 
     scriptStart("queued");

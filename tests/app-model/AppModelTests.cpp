@@ -24,31 +24,31 @@ using ModelCreation = ModelFixture;
 
 TEST_F(ModelCreation, AFreshModel) {
     AppModel& m = build();
-    EXPECT_EQ(m.connection.peek(), Connection::unknown());
-    EXPECT_EQ(m.selection.peek(), Selection::none());
-    EXPECT_EQ(m.section.peek(), Section::observe);
-    EXPECT_TRUE(m.showInspector.peek());
-    EXPECT_TRUE(m.inspectorPinnedToRecent.peek());
-    EXPECT_EQ(m.eventsLoad.peek(), CatalogLoad::idle());
-    EXPECT_EQ(m.processorStatus.peek(), ProcessorStatus::unknown());
-    EXPECT_EQ(m.stationTab.peek(), StationTab::sources);
-    EXPECT_EQ(m.memoryTab.peek(), MemoryTab::patterns);
-    EXPECT_EQ(m.settingsTab.peek(), SettingsTab::general);
-    EXPECT_EQ(m.recordingEnabled.peek(), AppliedSetting<bool>(true));
-    EXPECT_FALSE(m.sseConnected.peek());
-    EXPECT_FALSE(m.previewConnected.peek());
+    EXPECT_EQ(m.link.connection.peek(), Connection::unknown());
+    EXPECT_EQ(m.navigation.selection.peek(), Selection::none());
+    EXPECT_EQ(m.navigation.section.peek(), Section::observe);
+    EXPECT_TRUE(m.navigation.showInspector.peek());
+    EXPECT_TRUE(m.navigation.inspectorPinnedToRecent.peek());
+    EXPECT_EQ(m.catalog.eventsLoad.peek(), CatalogLoad::idle());
+    EXPECT_EQ(m.link.processorStatus.peek(), ProcessorStatus::unknown());
+    EXPECT_EQ(m.navigation.stationTab.peek(), StationTab::sources);
+    EXPECT_EQ(m.navigation.memoryTab.peek(), MemoryTab::patterns);
+    EXPECT_EQ(m.navigation.settingsTab.peek(), SettingsTab::general);
+    EXPECT_EQ(m.settings.recordingEnabled.peek(), AppliedSetting<bool>(true));
+    EXPECT_FALSE(m.link.sseConnected.peek());
+    EXPECT_FALSE(m.link.previewConnected.peek());
     EXPECT_FALSE(m.localCaptureWatch.connected);
     EXPECT_FALSE(m.started);
-    EXPECT_TRUE(m.notices.peek().items.empty());
+    EXPECT_TRUE(m.noticeBoard.notices.peek().items.empty());
 
-    EXPECT_EQ(m.selectedProfileID.peek(), "prof_local");
-    ASSERT_EQ(m.profiles.peek().size(), 1u);
+    EXPECT_EQ(m.link.selectedProfileID.peek(), "prof_local");
+    ASSERT_EQ(m.link.profiles.peek().size(), 1u);
     EXPECT_EQ(m.epochs.counter, 1);
     EXPECT_EQ(m.epochs.current, (orvane::connection::EndpointGeneration{"prof_local", localOrigin, 1}));
-    ASSERT_TRUE(m.api.peek());
-    EXPECT_EQ(m.api.peek()->generation(), m.epochs.current);
-    EXPECT_EQ(m.api.peek()->baseURL().toString().toStdString(), localOrigin + "/api/v1");
-    EXPECT_FALSE(m.api.peek()->isReadOnly());
+    ASSERT_TRUE(m.link.api.peek());
+    EXPECT_EQ(m.link.api.peek()->generation(), m.epochs.current);
+    EXPECT_EQ(m.link.api.peek()->baseURL().toString().toStdString(), localOrigin + "/api/v1");
+    EXPECT_FALSE(m.link.api.peek()->isReadOnly());
 }
 
 TEST_F(ModelCreation, TakesTheSelectedProfileWithItsToken) {
@@ -57,12 +57,12 @@ TEST_F(ModelCreation, TakesTheSelectedProfileWithItsToken) {
         store.setToken("segredo", *store.profile("prof_obs"));
         store.select("prof_obs");
     });
-    EXPECT_EQ(m.selectedProfileID.peek(), "prof_obs");
-    EXPECT_EQ(m.profiles.peek().size(), 2u);
+    EXPECT_EQ(m.link.selectedProfileID.peek(), "prof_obs");
+    EXPECT_EQ(m.link.profiles.peek().size(), 2u);
     EXPECT_EQ(m.epochs.current,
               (orvane::connection::EndpointGeneration{"prof_obs", "https://obs.example:8443", 1}));
-    EXPECT_EQ(m.api.peek()->baseURL().toString(), "https://obs.example:8443/api/v1");
-    EXPECT_EQ(m.api.peek()->token(), "segredo");
+    EXPECT_EQ(m.link.api.peek()->baseURL().toString(), "https://obs.example:8443/api/v1");
+    EXPECT_EQ(m.link.api.peek()->token(), "segredo");
 }
 
 TEST_F(ModelCreation, AGatewayProfileIsReadOnlyFromTheStart) {
@@ -74,9 +74,9 @@ TEST_F(ModelCreation, AGatewayProfileIsReadOnlyFromTheStart) {
         store.upsert(linked);
         store.select(linked.id);
     });
-    EXPECT_TRUE(m.api.peek()->isReadOnly());
+    EXPECT_TRUE(m.link.api.peek()->isReadOnly());
     EXPECT_TRUE(m.isReadOnly());
-    EXPECT_EQ(m.api.peek()->baseURL().toString(), "https://gw.example/api/v1/peers/peer1/proxy");
+    EXPECT_EQ(m.link.api.peek()->baseURL().toString(), "https://gw.example/api/v1/peers/peer1/proxy");
 }
 
 TEST_F(ModelCreation, AnUnusableOriginFallsBackToTheLocalAddressWithoutTheToken) {
@@ -86,9 +86,9 @@ TEST_F(ModelCreation, AnUnusableOriginFallsBackToTheLocalAddressWithoutTheToken)
         store.select("prof_bad");
     });
     const std::string fallback = orvane::local_engine::AppIdentity::defaultLocalOrigin() + "/api/v1";
-    EXPECT_EQ(m.api.peek()->baseURL().toString().toStdString(), fallback);
-    EXPECT_EQ(m.api.peek()->token(), std::nullopt) << "the token goes only to its own address";
-    EXPECT_EQ(m.api.peek()->generation(),
+    EXPECT_EQ(m.link.api.peek()->baseURL().toString().toStdString(), fallback);
+    EXPECT_EQ(m.link.api.peek()->token(), std::nullopt) << "the token goes only to its own address";
+    EXPECT_EQ(m.link.api.peek()->generation(),
               (orvane::connection::EndpointGeneration{"prof_bad", "not an address", 1}));
 }
 
@@ -98,8 +98,8 @@ TEST_F(ModelCreation, ReadsThePreferences) {
     saved.previewFPS = 10;
     saved.save(*defaults);
     AppModel& m = build();
-    EXPECT_EQ(m.prefs.peek().previewFPS, 10);
-    EXPECT_TRUE(m.showSidebar.peek());
+    EXPECT_EQ(m.settings.prefs.peek().previewFPS, 10);
+    EXPECT_TRUE(m.navigation.showSidebar.peek());
 }
 
 using StreamWiring = ModelFixture;
@@ -121,7 +121,7 @@ TEST_F(StreamWiring, ThePreviewRequestCarriesRateThenWidth) {
     EXPECT_FALSE(request->hasRawHeader("Authorization")) << "no token, no Authorization";
 
     // A changed preference counts from the next connection attempt.
-    m.prefs.mutate([](ClientPrefs& p) { p.previewFPS = 4; });
+    m.settings.prefs.mutate([](ClientPrefs& p) { p.previewFPS = 4; });
     EXPECT_EQ(queryItems(*m.preview.makeRequest()).front(), (std::pair<QString, QString>{"fps", "4"}));
 }
 
@@ -141,7 +141,7 @@ TEST_F(StreamWiring, TheTokenGoesOnlyWhereThereIsOne) {
     EXPECT_FALSE(events.url().hasQuery()) << "the event stream carries no query at all";
 
     // After the client is replaced, the next attempt goes to the new client's address.
-    m.api.set(std::make_shared<orvane::connection::APIClient>(
+    m.link.api.set(std::make_shared<orvane::connection::APIClient>(
         QUrl("http://127.0.0.1:9000/api/v1"), std::nullopt,
         orvane::connection::EndpointGeneration{"prof_local", "x", 2}, false, clock));
     const QNetworkRequest next = *m.sse.makeRequest();
@@ -161,22 +161,22 @@ TEST_F(StreamWiring, NoRequestOnceTheModelIsGone) {
 
 TEST_F(StreamWiring, ConnectionFlagsComeFromTheStreamCallbacks) {
     AppModel& m = build();
-    Announcements sse(m.sseConnected);
+    Announcements sse(m.link.sseConnected);
     m.sse.onConnected(true);
-    EXPECT_TRUE(m.sseConnected.peek());
+    EXPECT_TRUE(m.link.sseConnected.peek());
     m.sse.onConnected(false);
     m.sse.onConnected(false);
-    EXPECT_FALSE(m.sseConnected.peek());
+    EXPECT_FALSE(m.link.sseConnected.peek());
     EXPECT_EQ(sse.count(), 2) << "the repeated false is silent";
 
-    Announcements preview(m.previewConnected);
+    Announcements preview(m.link.previewConnected);
     m.preview.onConnected(true);
     m.preview.onConnected(true);
     EXPECT_EQ(preview.count(), 1);
 
     // Stopping reports nothing: the flag keeps its last value.
     m.preview.stop();
-    EXPECT_TRUE(m.previewConnected.peek());
+    EXPECT_TRUE(m.link.previewConnected.peek());
 }
 
 TEST_F(StreamWiring, FramesReachTheFrameHandler) {
@@ -184,8 +184,8 @@ TEST_F(StreamWiring, FramesReachTheFrameHandler) {
     PreviewFrame frame;
     frame.seq = 7;
     m.preview.onFrame(frame, {});
-    ASSERT_TRUE(m.latestFrame.peek());
-    EXPECT_EQ(m.latestFrame.peek()->seq, 7);
+    ASSERT_TRUE(m.picture.latestFrame.peek());
+    EXPECT_EQ(m.picture.latestFrame.peek()->seq, 7);
 }
 
 using Observation = ModelFixture;
@@ -198,49 +198,50 @@ TEST_F(Observation, EqualAssignmentsNotifyNobody) {
     linked.id = "peer1";
     orvane::records::Source source;
     source.id = "cam1";
-    m.connection.set(Connection::disconnected("Recusado"));
-    m.state.set(engineState("cam1", 3, "live"));
-    m.health.set(health);
-    m.linkedProcessors.set({linked});
-    m.sources.set({source});
-    m.selection.set(Selection::event("evt_1"));
-    m.busy.set({"recording-enabled"});
-    m.liveCropBox.set(QRectF(1, 2, 3, 4));
-    const std::shared_ptr<orvane::connection::APIClient> client = m.api.peek();
+    m.link.connection.set(Connection::disconnected("Recusado"));
+    m.link.state.set(engineState("cam1", 3, "live"));
+    m.link.health.set(health);
+    m.link.linkedProcessors.set({linked});
+    m.station.sources.set({source});
+    m.navigation.selection.set(Selection::event("evt_1"));
+    m.busyKeys.busy.set({"recording-enabled"});
+    m.picture.liveCropBox.set(QRectF(1, 2, 3, 4));
+    const std::shared_ptr<orvane::connection::APIClient> client = m.link.api.peek();
 
-    Announcements connection(m.connection), state(m.state), healthWatch(m.health), links(m.linkedProcessors),
-        sources(m.sources), selection(m.selection), busy(m.busy), box(m.liveCropBox), api(m.api);
-    m.connection.set(Connection::disconnected("Recusado"));
-    m.state.set(engineState("cam1", 3, "live"));
-    m.health.set(health);
-    m.linkedProcessors.set({linked});
-    m.sources.set({source});
-    m.selection.set(Selection::event("evt_1"));
-    m.busy.set({"recording-enabled"});
-    m.liveCropBox.set(QRectF(1, 2, 3, 4));
-    m.api.set(client);
+    Announcements connection(m.link.connection), state(m.link.state), healthWatch(m.link.health),
+        links(m.link.linkedProcessors), sources(m.station.sources), selection(m.navigation.selection),
+        busy(m.busyKeys.busy), box(m.picture.liveCropBox), api(m.link.api);
+    m.link.connection.set(Connection::disconnected("Recusado"));
+    m.link.state.set(engineState("cam1", 3, "live"));
+    m.link.health.set(health);
+    m.link.linkedProcessors.set({linked});
+    m.station.sources.set({source});
+    m.navigation.selection.set(Selection::event("evt_1"));
+    m.busyKeys.busy.set({"recording-enabled"});
+    m.picture.liveCropBox.set(QRectF(1, 2, 3, 4));
+    m.link.api.set(client);
     for (const Announcements* a :
          {&connection, &state, &healthWatch, &links, &sources, &selection, &busy, &box, &api}) {
         EXPECT_EQ(a->count(), 0);
     }
 
-    m.connection.set(Connection::disconnected("Tempo esgotado"));
+    m.link.connection.set(Connection::disconnected("Tempo esgotado"));
     EXPECT_EQ(connection.count(), 1) << "another error text is a change";
     health.dataDir = "/outros";
-    m.health.set(health);
+    m.link.health.set(health);
     EXPECT_EQ(healthWatch.count(), 1);
 }
 
 TEST_F(Observation, SomeMembersAlwaysNotify) {
     AppModel& m = build();
-    Announcements prefs(m.prefs), frame(m.latestFrame), busy(m.busy), recording(m.recordingEnabled),
-        expanded(m.inspectorExpanded);
-    m.prefs.set(m.prefs.peek());
-    m.latestFrame.set(std::nullopt);
-    m.latestFrame.set(std::nullopt);
-    m.busy.mutate([](std::set<std::string>& keys) { keys.insert("addsource"); });
-    m.busy.mutate([](std::set<std::string>& keys) { keys.insert("addsource"); });
-    m.recordingEnabled.mutate([](AppliedSetting<bool>& setting) { setting.reset(); });
+    Announcements prefs(m.settings.prefs), frame(m.picture.latestFrame), busy(m.busyKeys.busy),
+        recording(m.settings.recordingEnabled), expanded(m.navigation.inspectorExpanded);
+    m.settings.prefs.set(m.settings.prefs.peek());
+    m.picture.latestFrame.set(std::nullopt);
+    m.picture.latestFrame.set(std::nullopt);
+    m.busyKeys.busy.mutate([](std::set<std::string>& keys) { keys.insert("addsource"); });
+    m.busyKeys.busy.mutate([](std::set<std::string>& keys) { keys.insert("addsource"); });
+    m.settings.recordingEnabled.mutate([](AppliedSetting<bool>& setting) { setting.reset(); });
     m.setInspectorExpanded("medidas", false);
     EXPECT_EQ(prefs.count(), 1);
     EXPECT_EQ(frame.count(), 2);
@@ -254,32 +255,32 @@ using ChangeHook = ModelFixture;
 TEST_F(ChangeHook, RunsOnEveryAssignmentForTheLocalEngine) {
     AppModel& m = build();
     ASSERT_TRUE(m.engineIsLocal());
-    m.state.set(engineState("cam1", 1, "live"));
-    m.connection.set(Connection::connected());
+    m.link.state.set(engineState("cam1", 1, "live"));
+    m.link.connection.set(Connection::connected());
     EXPECT_EQ(m.localCaptureWatch, (LocalCaptureWatch{true, "live"}));
 
     // The hook runs although nothing changed and no reader is told.
     m.localCaptureWatch = LocalCaptureWatch{};
-    Announcements connection(m.connection);
-    m.connection.set(Connection::connected());
+    Announcements connection(m.link.connection);
+    m.link.connection.set(Connection::connected());
     EXPECT_EQ(connection.count(), 0);
     EXPECT_EQ(m.localCaptureWatch, (LocalCaptureWatch{true, "live"}));
 
     // An in-place change of the state runs it too.
-    m.state.mutate([](std::optional<orvane::records::EngineState>& s) { s->capture->state = "paused"; });
+    m.link.state.mutate([](std::optional<orvane::records::EngineState>& s) { s->capture->state = "paused"; });
     EXPECT_EQ(m.localCaptureWatch, (LocalCaptureWatch{true, "paused"}));
 
     // Connected without a capture record, or without a state: connected, no capture state.
-    m.state.set(engineState("cam1"));
+    m.link.state.set(engineState("cam1"));
     EXPECT_EQ(m.localCaptureWatch, (LocalCaptureWatch{true, std::nullopt}));
-    m.state.set(std::nullopt);
+    m.link.state.set(std::nullopt);
     EXPECT_EQ(m.localCaptureWatch, (LocalCaptureWatch{true, std::nullopt}));
 
     // Not connected: nothing of the state counts.
-    m.state.set(engineState("cam1", 1, "live"));
+    m.link.state.set(engineState("cam1", 1, "live"));
     for (const Connection& link :
          {Connection::connecting(), Connection::disconnected("x"), Connection::unknown()}) {
-        m.connection.set(link);
+        m.link.connection.set(link);
         EXPECT_EQ(m.localCaptureWatch, (LocalCaptureWatch{false, std::nullopt}));
     }
 }
@@ -291,8 +292,8 @@ TEST_F(ChangeHook, LeavesTheWatchAloneForARemoteEngine) {
     });
     ASSERT_FALSE(m.engineIsLocal());
     m.localCaptureWatch = LocalCaptureWatch{true, "replaying"};
-    m.state.set(engineState("cam1", 1, "live"));
-    m.connection.set(Connection::disconnected("x"));
+    m.link.state.set(engineState("cam1", 1, "live"));
+    m.link.connection.set(Connection::disconnected("x"));
     EXPECT_EQ(m.localCaptureWatch, (LocalCaptureWatch{true, "replaying"}));
 }
 
@@ -300,23 +301,23 @@ TEST_F(ChangeHook, LeavesTheWatchAloneForARemoteEngine) {
 // moves once; what failed to load while it was away is asked for again on that.
 TEST_F(ChangeHook, CountsTheEngineReturns) {
     AppModel& m = build();
-    const std::uint64_t start = m.engineReturns.peek();
+    const std::uint64_t start = m.link.engineReturns.peek();
     const struct {
         const char* step;
         std::function<void()> change;
         std::uint64_t returns;
     } steps[] = {
-        {"first link", [&] { m.connection.set(Connection::connected()); }, 1},
-        {"found silent", [&] { m.engineNotAnswering.set(true); }, 1},
-        {"answers again", [&] { m.engineNotAnswering.set(false); }, 2},
-        {"the same link assigned again", [&] { m.connection.setAlways(Connection::connected()); }, 2},
-        {"link lost", [&] { m.connection.set(Connection::disconnected("fora")); }, 2},
-        {"reconnecting", [&] { m.connection.set(Connection::connecting()); }, 2},
-        {"link back", [&] { m.connection.set(Connection::connected()); }, 3},
+        {"first link", [&] { m.link.connection.set(Connection::connected()); }, 1},
+        {"found silent", [&] { m.link.engineNotAnswering.set(true); }, 1},
+        {"answers again", [&] { m.link.engineNotAnswering.set(false); }, 2},
+        {"the same link assigned again", [&] { m.link.connection.setAlways(Connection::connected()); }, 2},
+        {"link lost", [&] { m.link.connection.set(Connection::disconnected("fora")); }, 2},
+        {"reconnecting", [&] { m.link.connection.set(Connection::connecting()); }, 2},
+        {"link back", [&] { m.link.connection.set(Connection::connected()); }, 3},
     };
     for (const auto& step : steps) {
         step.change();
-        EXPECT_EQ(m.engineReturns.peek() - start, step.returns) << step.step;
+        EXPECT_EQ(m.link.engineReturns.peek() - start, step.returns) << step.step;
     }
 }
 
@@ -325,32 +326,32 @@ using ModelNotices = ModelFixture;
 TEST_F(ModelNotices, AStoppedCaptureThatRunsAgainLeavesItsWarningRead) {
     AppModel& m = build();
     using orvane::notices::NoticeLevel;
-    m.connection.set(Connection::connected());
-    m.state.set(engineState("cam1", 1, "idle"));
+    m.link.connection.set(Connection::connected());
+    m.link.state.set(engineState("cam1", 1, "idle"));
     m.notify("Captura parada: nenhum evento será detectado até retomar.", NoticeLevel::warning,
              std::string("capture_stopped"));
     m.notify("Espaço baixo.", NoticeLevel::warning, std::string("disk_low"));
     const auto unread = [&](const std::string& code) {
-        for (const auto& item : m.notices.peek().items) {
+        for (const auto& item : m.noticeBoard.notices.peek().items) {
             if (item.code == code) {
                 return !item.read;
             }
         }
         return false;
     };
-    m.state.set(engineState("cam1", 1, "idle"));
+    m.link.state.set(engineState("cam1", 1, "idle"));
     EXPECT_TRUE(unread("capture_stopped")) << "still stopped";
 
     // A running capture seen over a link that is down says nothing of the engine's present.
-    m.connection.set(Connection::disconnected("fora"));
-    m.state.set(engineState("cam1", 1, "live"));
+    m.link.connection.set(Connection::disconnected("fora"));
+    m.link.state.set(engineState("cam1", 1, "live"));
     EXPECT_TRUE(unread("capture_stopped"));
 
-    m.connection.set(Connection::connected());
+    m.link.connection.set(Connection::connected());
     EXPECT_FALSE(unread("capture_stopped"));
     EXPECT_TRUE(unread("disk_low")) << "a warning of another cause stays";
-    EXPECT_EQ(m.notices.peek().items.size(), 2u) << "kept in the history";
-    EXPECT_EQ(m.notices.peek().unreadWorstLevel(), NoticeLevel::warning);
+    EXPECT_EQ(m.noticeBoard.notices.peek().items.size(), 2u) << "kept in the history";
+    EXPECT_EQ(m.noticeBoard.notices.peek().unreadWorstLevel(), NoticeLevel::warning);
 }
 
 TEST_F(ModelNotices, PostsReportsAndRunsTheToasts) {
@@ -358,33 +359,33 @@ TEST_F(ModelNotices, PostsReportsAndRunsTheToasts) {
     m.notify("Salvo.");
     m.report(orvane::connection::APIError(500, std::nullopt, "Falha interna do motor"), "Salvar ajustes");
     m.report(orvane::connection::APIError(404, "not_found", "Não encontrado"));
-    const auto& items = m.notices.peek().items;
+    const auto& items = m.noticeBoard.notices.peek().items;
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].text, "Não encontrado");
     EXPECT_EQ(items[0].code, std::nullopt);
     EXPECT_EQ(items[1].text, "Salvar ajustes: Falha interna do motor");
     EXPECT_EQ(items[1].level, orvane::notices::NoticeLevel::error);
-    EXPECT_EQ(m.toastIDs.peek().size(), 3u);
+    EXPECT_EQ(m.noticeBoard.toastIDs.peek().size(), 3u);
 
     clock.advance(std::chrono::seconds(6));
-    EXPECT_EQ(m.toastIDs.peek().size(), 2u) << "the information hid itself on the model's clock";
+    EXPECT_EQ(m.noticeBoard.toastIDs.peek().size(), 2u) << "the information hid itself on the model's clock";
     m.dismissNotice(items[1].id);
-    EXPECT_EQ(m.notices.peek().items.size(), 2u);
+    EXPECT_EQ(m.noticeBoard.notices.peek().items.size(), 2u);
     m.markNoticesRead();
-    EXPECT_EQ(m.notices.peek().unreadWorstLevel(), std::nullopt);
+    EXPECT_EQ(m.noticeBoard.notices.peek().unreadWorstLevel(), std::nullopt);
     m.clearNotices();
-    EXPECT_TRUE(m.toastIDs.peek().empty());
-    EXPECT_TRUE(m.notices.peek().items.empty());
+    EXPECT_TRUE(m.noticeBoard.toastIDs.peek().empty());
+    EXPECT_TRUE(m.noticeBoard.notices.peek().items.empty());
 }
 
 TEST_F(ModelNotices, StoresTheNotificationPreferences) {
     AppModel& m = build();
-    Announcements prefs(m.prefs);
+    Announcements prefs(m.settings.prefs);
     m.setSound(true);
     m.setNotificationsEnabled(false);
     EXPECT_EQ(prefs.count(), 2);
-    EXPECT_TRUE(m.prefs.peek().soundOn);
-    EXPECT_FALSE(m.prefs.peek().notificationsOn);
+    EXPECT_TRUE(m.settings.prefs.peek().soundOn);
+    EXPECT_FALSE(m.settings.prefs.peek().notificationsOn);
     const ClientPrefs stored = ClientPrefs::load(*defaults);
     EXPECT_TRUE(stored.soundOn);
     EXPECT_FALSE(stored.notificationsOn);

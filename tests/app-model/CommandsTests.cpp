@@ -42,8 +42,8 @@ TEST_F(CommandsTest, EachCommandSendsItsRequestUnderItsBusyKey) {
         SCOPED_TRACE(c.name);
         clearRequests();
         bool sawKey = false;
-        platform::Subscription watch =
-            model->busy.onChange([&] { sawKey = sawKey || model->busy.peek().contains(c.key); });
+        platform::Subscription watch = model->busyKeys.busy.onChange(
+            [&] { sawKey = sawKey || model->busyKeys.busy.peek().contains(c.key); });
         c.command(*model);
         ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), c.request) >= 0; }));
         settle();
@@ -60,10 +60,10 @@ TEST_F(CommandsTest, EachCommandSendsItsRequestUnderItsBusyKey) {
         }
         if (c.key == "mark") {
             // The mark selects the new event and says so.
-            ASSERT_EQ(model->selection.peek().kind(), Selection::Kind::event)
-                << model->notices.peek().items.front().text;
-            EXPECT_EQ(model->events.peek().front().id, model->selection.peek().eventID());
-            EXPECT_TRUE(model->notices.peek().items.front().text.ends_with(" marcado."));
+            ASSERT_EQ(model->navigation.selection.peek().kind(), Selection::Kind::event)
+                << model->noticeBoard.notices.peek().items.front().text;
+            EXPECT_EQ(model->catalog.events.peek().front().id, model->navigation.selection.peek().eventID());
+            EXPECT_TRUE(model->noticeBoard.notices.peek().items.front().text.ends_with(" marcado."));
         } else {
             // The others end by reading the state again.
             EXPECT_GT(indexOf(paths(), "GET /state"), indexOf(paths(), c.request));
@@ -71,17 +71,17 @@ TEST_F(CommandsTest, EachCommandSendsItsRequestUnderItsBusyKey) {
     }
 
     // The activation selects the source and clears the selection.
-    EXPECT_EQ(model->selectedSourceID.peek(), std::optional<std::string>("src_arquivo"));
-    EXPECT_EQ(model->selection.peek(), Selection::none());
+    EXPECT_EQ(model->navigation.selectedSourceID.peek(), std::optional<std::string>("src_arquivo"));
+    EXPECT_EQ(model->navigation.selection.peek(), Selection::none());
 
     // Replaying the file now: pause and resume share "replay".
-    ASSERT_TRUE(waitUntil([&] { return model->state.peek()->capture->state == "replaying"; }));
+    ASSERT_TRUE(waitUntil([&] { return model->link.state.peek()->capture->state == "replaying"; }));
     for (const auto& [pause, request] :
          {std::pair{true, "POST /capture/pause"}, std::pair{false, "POST /capture/resume"}}) {
         SCOPED_TRACE(request);
         clearRequests();
         pause ? model->pauseReplay() : model->resumeReplay();
-        EXPECT_TRUE(model->busy.peek().contains("replay"));
+        EXPECT_TRUE(model->busyKeys.busy.peek().contains("replay"));
         ASSERT_TRUE(waitUntil([&, r = request] { return indexOf(paths(), r) >= 0; }));
         settle();
         ASSERT_TRUE(waitUntil([&] { return model->isReplayPaused() == pause; }));
@@ -97,9 +97,9 @@ TEST_F(CommandsTest, AFailedCommandPostsItsContextAndTheEnginesMessage) {
                                 {"body", R"({"error":{"code":"busy","message":"Captura ocupada."}})"}});
     model->stopCapture();
     settle();
-    ASSERT_FALSE(model->notices.peek().items.empty());
-    EXPECT_EQ(model->notices.peek().items.front().text, "Pausar monitoramento: Captura ocupada.");
-    EXPECT_EQ(model->notices.peek().items.front().level, notices::NoticeLevel::error);
+    ASSERT_FALSE(model->noticeBoard.notices.peek().items.empty());
+    EXPECT_EQ(model->noticeBoard.notices.peek().items.front().text, "Pausar monitoramento: Captura ocupada.");
+    EXPECT_EQ(model->noticeBoard.notices.peek().items.front().level, notices::NoticeLevel::error);
 }
 
 TEST_F(CommandsTest, BlockingReasons) {
@@ -118,15 +118,15 @@ TEST_F(CommandsTest, BlockingReasons) {
         std::function<std::optional<std::string>(const AppModel&)> reason;
         std::optional<std::string> expected;
     };
-    const auto connected = [](AppModel& x) { x.connection.set(Connection::connected()); };
+    const auto connected = [](AppModel& x) { x.link.connection.set(Connection::connected()); };
     const auto capture = [](AppModel& x, std::string source, std::optional<std::string> word) {
         records::EngineState s;
         s.activeSourceId = std::move(source);
         s.capture = records::CaptureStatus{};
         s.capture->state = std::move(word);
-        x.state.set(s);
+        x.link.state.set(s);
     };
-    const auto busy = [](AppModel& x, const char* key) { x.busy.set({key}); };
+    const auto busy = [](AppModel& x, const char* key) { x.busyKeys.busy.set({key}); };
     using R = const AppModel&;
     const Case cases[] = {
         {"preview, not connected", [](AppModel&) {}, [](R x) { return x.previewActionBlockReason(); },
@@ -136,7 +136,7 @@ TEST_F(CommandsTest, BlockingReasons) {
         {"preview, activating",
          [&](AppModel& x) {
              connected(x);
-             x.sources.set({camera});
+             x.station.sources.set({camera});
              busy(x, "activate");
          },
          [](R x) { return x.previewActionBlockReason(); }, "Ativando fonte\u2026"},
@@ -152,21 +152,21 @@ TEST_F(CommandsTest, BlockingReasons) {
         {"pause, camera source",
          [&](AppModel& x) {
              connected(x);
-             x.sources.set({camera});
+             x.station.sources.set({camera});
              capture(x, "src_c", "replaying");
          },
          [](R x) { return x.replayPauseBlockReason(); }, "Só existe em reprodução de arquivo"},
         {"pause, no replay",
          [&](AppModel& x) {
              connected(x);
-             x.sources.set({file});
+             x.station.sources.set({file});
              capture(x, "src_f", "live");
          },
          [](R x) { return x.replayPauseBlockReason(); }, "Sem reprodução em andamento"},
         {"pause, busy",
          [&](AppModel& x) {
              connected(x);
-             x.sources.set({file});
+             x.station.sources.set({file});
              capture(x, "src_f", "paused");
              busy(x, "replay");
          },
@@ -174,7 +174,7 @@ TEST_F(CommandsTest, BlockingReasons) {
         {"seek, activating",
          [&](AppModel& x) {
              connected(x);
-             x.sources.set({file});
+             x.station.sources.set({file});
              capture(x, "src_f", "replaying");
              busy(x, "activate");
          },
@@ -191,32 +191,32 @@ TEST_F(CommandsTest, BlockingReasons) {
          [&](AppModel& x) {
              connected(x);
              capture(x, "src_f", "live");
-             records::EngineState s = *x.state.peek();
+             records::EngineState s = *x.link.state.peek();
              s.capture->lastFrameAgeS = 10.0;
-             x.state.set(s);
+             x.link.state.set(s);
          },
          [](R x) { return x.markEventBlockReason(); }, std::nullopt},
         {"mark, frame a little older",
          [&](AppModel& x) {
              connected(x);
              capture(x, "src_f", "live");
-             records::EngineState s = *x.state.peek();
+             records::EngineState s = *x.link.state.peek();
              s.capture->lastFrameAgeS = 10.01;
-             x.state.set(s);
+             x.link.state.set(s);
          },
          [](R x) { return x.markEventBlockReason(); }, "Sem quadro válido"},
         {"preview pause, no frame", connected, [](R x) { return x.previewPauseBlockReason(); },
          "Sem quadro válido"},
-        {"preview pause, paused", [&](AppModel& x) { connected(x), x.previewPaused.set(true); },
+        {"preview pause, paused", [&](AppModel& x) { connected(x), x.picture.previewPaused.set(true); },
          [](R x) { return x.previewPauseBlockReason(); }, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m.connection.set(Connection::unknown());
-        m.state.set(std::nullopt);
-        m.sources.set({});
-        m.busy.set({});
-        m.previewPaused.set(false);
+        m.link.connection.set(Connection::unknown());
+        m.link.state.set(std::nullopt);
+        m.station.sources.set({});
+        m.busyKeys.busy.set({});
+        m.picture.previewPaused.set(false);
         c.arrange(m);
         EXPECT_EQ(c.reason(m), c.expected);
     }
@@ -231,12 +231,12 @@ TEST_F(CommandsTest, OnAReadOnlyProcessorTheMarkGivesTheLongTextBeforeTheLink) {
         store.select("gateway_x_y");
     });
     EXPECT_EQ(model->markEventBlockReason(), std::optional<std::string>(GuardedOperation::readOnlyWarning));
-    model->connection.set(Connection::connected());
+    model->link.connection.set(Connection::connected());
     EXPECT_EQ(model->previewActionBlockReason(),
               "Perfil somente leitura: este processador não aceita alterações deste app.");
     model->stopCapture();
-    EXPECT_TRUE(model->busy.peek().empty());
-    EXPECT_EQ(model->notices.peek().items.front().text, GuardedOperation::readOnlyWarning);
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty());
+    EXPECT_EQ(model->noticeBoard.notices.peek().items.front().text, GuardedOperation::readOnlyWarning);
 }
 
 TEST_F(CommandsTest, EventDurations) {

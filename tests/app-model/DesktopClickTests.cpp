@@ -53,7 +53,7 @@ TEST(DesktopClick, AClickOnTheModelsNotificationOpensTheEventsReview) {
     int windowsOpened = 0;
     model.openMainWindow = [&] { ++windowsOpened; };
 
-    const auto page = support::awaitTask(model.api.peek()->events(std::nullopt, 20, 0));
+    const auto page = support::awaitTask(model.link.api.peek()->events(std::nullopt, 20, 0));
     ASSERT_TRUE(page.succeeded()) << page.errorText();
     std::optional<records::Event> event;
     for (const records::Event& candidate : page.value->items.value_or(std::vector<records::Event>{})) {
@@ -64,7 +64,7 @@ TEST(DesktopClick, AClickOnTheModelsNotificationOpensTheEventsReview) {
         }
     }
     ASSERT_TRUE(event) << "the stand-in engine serves no event with a keyframe";
-    model.events.set(page.value->items.value_or(std::vector<records::Event>{}));
+    model.catalog.events.set(page.value->items.value_or(std::vector<records::Event>{}));
 
     support::awaitTask(model.notifier.requestAuthorizationIfNeeded());
     ASSERT_EQ(model.notifier.authorized(), std::optional<bool>(true));
@@ -77,9 +77,9 @@ TEST(DesktopClick, AClickOnTheModelsNotificationOpensTheEventsReview) {
     // The notification daemon shows the notification in its own time; it says nothing when it has.
     support::spinFor(500ms);
     runTool("dunstctl", {"action", "0"});
-    ASSERT_TRUE(support::waitUntil([&] { return model.reviewEventID.peek().has_value(); }, 30s));
+    ASSERT_TRUE(support::waitUntil([&] { return model.navigation.reviewEventID.peek().has_value(); }, 30s));
     EXPECT_EQ(windowsOpened, 1);
-    EXPECT_EQ(model.section.peek(), app::Section::events);
-    EXPECT_EQ(model.selection.peek(), app::Selection::event(event->id));
-    EXPECT_EQ(model.reviewEventID.peek(), std::optional<std::string>(event->id));
+    EXPECT_EQ(model.navigation.section.peek(), app::Section::events);
+    EXPECT_EQ(model.navigation.selection.peek(), app::Selection::event(event->id));
+    EXPECT_EQ(model.navigation.reviewEventID.peek(), std::optional<std::string>(event->id));
 }

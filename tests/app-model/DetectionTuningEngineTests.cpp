@@ -19,7 +19,7 @@ protected:
     }
 
     void setFloorMode(const std::string& mode) {
-        model->state.mutate([&](std::optional<records::EngineState>& engine) {
+        model->link.state.mutate([&](std::optional<records::EngineState>& engine) {
             ASSERT_TRUE(engine);
             if (!engine->detection) {
                 engine->detection = records::DetectionStatus{};
@@ -28,12 +28,12 @@ protected:
         });
     }
 
-    const DetectionTuningDraft& draft() const { return model->detectionTuning.peek(); }
+    const DetectionTuningDraft& draft() const { return model->settings.detectionTuning.peek(); }
     void edit(DetectionNumeric value, double number) {
-        model->detectionTuning.mutate([&](DetectionTuningDraft& d) { d.edit(value, number); });
+        model->settings.detectionTuning.mutate([&](DetectionTuningDraft& d) { d.edit(value, number); });
     }
     void edit(DetectionSwitch value, bool on) {
-        model->detectionTuning.mutate([&](DetectionTuningDraft& d) { d.edit(value, on); });
+        model->settings.detectionTuning.mutate([&](DetectionTuningDraft& d) { d.edit(value, on); });
     }
 
     std::vector<QJsonObject> settingsWrites() const {
@@ -58,7 +58,7 @@ TEST_F(DetectionTuning, AnApplySendsOnlyTheChangedValuesAndTheAnswerConfirmsThem
     ASSERT_TRUE(draft().numeric.at(DetectionNumeric::maxGapS).effective) << "the refresh fed the draft";
     EXPECT_FALSE(model->hasApplicableDetectionChanges());
     model->applyDetectionTuning();
-    EXPECT_TRUE(model->busy.peek().empty()) << "nothing changed, nothing sent";
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty()) << "nothing changed, nothing sent";
     EXPECT_EQ(model->detectionTuningRevision, 0);
 
     edit(DetectionNumeric::maxGapS, 2.04);
@@ -66,7 +66,7 @@ TEST_F(DetectionTuning, AnApplySendsOnlyTheChangedValuesAndTheAnswerConfirmsThem
     edit(DetectionSwitch::detectDarkObjects, false);
     EXPECT_TRUE(model->hasApplicableDetectionChanges());
     model->applyDetectionTuning();
-    EXPECT_TRUE(model->busy.peek().contains("detection-tuning"));
+    EXPECT_TRUE(model->busyKeys.busy.peek().contains("detection-tuning"));
     EXPECT_TRUE(draft().isPending());
     EXPECT_EQ(model->detectionTuningRevision, 1);
     settle();
@@ -80,7 +80,7 @@ TEST_F(DetectionTuning, AnApplySendsOnlyTheChangedValuesAndTheAnswerConfirmsThem
     EXPECT_EQ(gap.effective, 2.0);
     EXPECT_FALSE(gap.inFlight);
     EXPECT_EQ(draft().switches.at(DetectionSwitch::detectDarkObjects).accepted, false);
-    EXPECT_EQ(model->engineSettings.peek()->detection->skyReserve, 12) << "the answer is stored";
+    EXPECT_EQ(model->settings.engineSettings.peek()->detection->skyReserve, 12) << "the answer is stored";
     EXPECT_EQ(engineObject("/settings")["detection"].toObject()["max_gap_s"].toDouble(), 2.0);
     EXPECT_TRUE(noticeTexts().empty());
 }
@@ -129,28 +129,28 @@ TEST_F(DetectionTuning, AFailureRestoresTheValuesAndNamesTheOperation) {
 
 TEST_F(DetectionTuning, ABlockedApplySendsNothingAndMarksTheChangedValues) {
     edit(DetectionNumeric::maxGapS, 2.3);
-    model->connection.set(Connection::disconnected("Recusado"));
+    model->link.connection.set(Connection::disconnected("Recusado"));
     model->applyDetectionTuning();
     EXPECT_EQ(draft().numeric.at(DetectionNumeric::maxGapS).failure,
               "Sem conexão com o motor: nada é enviado.");
     model->restoreDetectionDefaults();
     EXPECT_EQ(draft().numeric.at(DetectionNumeric::maxGapS).draft, 2.3) << "no restore while disconnected";
 
-    model->connection.set(Connection::connected());
+    model->link.connection.set(Connection::connected());
     makeReadOnly();
     model->applyDetectionTuning();
     EXPECT_EQ(draft().numeric.at(DetectionNumeric::maxGapS).failure,
               "Perfil somente leitura: este processador não aceita alterações deste app.");
     EXPECT_FALSE(draft().isPending());
-    EXPECT_TRUE(model->busy.peek().empty());
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty());
     EXPECT_TRUE(noticeTexts().empty());
     ASSERT_TRUE(orvane::testing::settle());
-    EXPECT_TRUE(model->busy.peek().empty()) << "nothing on its way";
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty()) << "nothing on its way";
     EXPECT_TRUE(settingsWrites().empty());
 }
 
 TEST_F(DetectionTuning, AnAnswerAfterTheActiveSourceChangedIsDropped) {
-    const records::EngineSettings held = *model->engineSettings.peek();
+    const records::EngineSettings held = *model->settings.engineSettings.peek();
     delay("PUT", "/settings", 0.3);
     edit(DetectionNumeric::maxGapS, 2.3);
     model->applyDetectionTuning();
@@ -158,7 +158,7 @@ TEST_F(DetectionTuning, AnAnswerAfterTheActiveSourceChangedIsDropped) {
     activeSourceBecomes("src_quintal");
     EXPECT_FALSE(draft().isPending()) << "a fresh draft for the new source";
     settle();
-    EXPECT_EQ(model->engineSettings.peek()->detection->maxGapS, held.detection->maxGapS)
+    EXPECT_EQ(model->settings.engineSettings.peek()->detection->maxGapS, held.detection->maxGapS)
         << "the answer is not stored";
     EXPECT_FALSE(draft().numeric.at(DetectionNumeric::maxGapS).accepted);
     EXPECT_TRUE(noticeTexts().empty());
@@ -190,8 +190,8 @@ TEST_F(DetectionTuning, ARereadBegunBeforeAnApplyDoesNotOverwriteIt) {
     ASSERT_TRUE(waitUntil([&] { return !paths().empty(); }));
     edit(DetectionNumeric::maxGapS, 2.3);
     model->applyDetectionTuning();
-    ASSERT_TRUE(waitUntil([&] { return reread && model->busy.peek().empty(); }));
-    EXPECT_EQ(model->engineSettings.peek()->detection->maxGapS, 2.3);
+    ASSERT_TRUE(waitUntil([&] { return reread && model->busyKeys.busy.peek().empty(); }));
+    EXPECT_EQ(model->settings.engineSettings.peek()->detection->maxGapS, 2.3);
     EXPECT_EQ(draft().numeric.at(DetectionNumeric::maxGapS).draft, 2.3);
 
     // A re-read on its own stores what the engine holds now; its failure is told.
@@ -224,10 +224,10 @@ TEST_F(DetectionTuning, TheRecordingSwitchIsSentEvenUnchangedAndAnUnconfirmedAns
     model->editRecordingEnabled(false);
     model->applyRecordingEnabled();
     model->editRecordingEnabled(true); // in flight: no effect
-    EXPECT_FALSE(model->recordingEnabled.peek().draft);
+    EXPECT_FALSE(model->settings.recordingEnabled.peek().draft);
     settle();
-    EXPECT_TRUE(model->recordingEnabled.peek().readbackMissing);
-    EXPECT_TRUE(model->recordingEnabled.peek().draft) << "back to the engine's value";
+    EXPECT_TRUE(model->settings.recordingEnabled.peek().readbackMissing);
+    EXPECT_TRUE(model->settings.recordingEnabled.peek().draft) << "back to the engine's value";
 }
 
 } // namespace

@@ -67,13 +67,13 @@ protected:
     // Connects and waits until the event stream is up.
     void connectFully() {
         platform::detach(model->connect());
-        ASSERT_TRUE(
-            orvane::testing::waitUntil([&] { return model->sseConnected.peek(); }, std::chrono::seconds(10)));
+        ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->link.sseConnected.peek(); },
+                                               std::chrono::seconds(10)));
     }
 
     // Lets the model's tasks run to their end (its busy keys empty) and a little more.
     void settle() {
-        ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->busy.peek().empty(); }));
+        ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
         ASSERT_TRUE(orvane::testing::settle());
     }
 

@@ -41,7 +41,7 @@ protected:
 TEST_F(EngineLinkTest, ConnectReadsHealthIdentityTheCatalogSettingsAndLinksBeforeTheStreams) {
     build();
     clearRequests();
-    EXPECT_EQ(model->connection.peek(), Connection::unknown());
+    EXPECT_EQ(model->link.connection.peek(), Connection::unknown());
     connectFully();
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(true), "GET /preview.mjpeg") >= 0; }));
 
@@ -67,29 +67,29 @@ TEST_F(EngineLinkTest, ConnectReadsHealthIdentityTheCatalogSettingsAndLinksBefor
     EXPECT_LT(peers, stream);
     EXPECT_LT(peers, at("GET /preview.mjpeg"));
 
-    EXPECT_EQ(model->connection.peek(), Connection::connected());
-    EXPECT_TRUE(model->health.peek().has_value());
-    EXPECT_EQ(model->eventsLoad.peek(), CatalogLoad::loaded());
-    EXPECT_FALSE(model->sources.peek().empty());
-    EXPECT_TRUE(model->engineSettings.peek().has_value());
-    EXPECT_EQ(model->processorStatus.peek(), ProcessorStatus::identified())
+    EXPECT_EQ(model->link.connection.peek(), Connection::connected());
+    EXPECT_TRUE(model->link.health.peek().has_value());
+    EXPECT_EQ(model->catalog.eventsLoad.peek(), CatalogLoad::loaded());
+    EXPECT_FALSE(model->station.sources.peek().empty());
+    EXPECT_TRUE(model->settings.engineSettings.peek().has_value());
+    EXPECT_EQ(model->link.processorStatus.peek(), ProcessorStatus::identified())
         << "the local profile adopts the identity";
     EXPECT_TRUE(model->store->profile("prof_local")->confirmedProcessorID.has_value());
     // With no source chosen, the engine's active one becomes the selection.
-    ASSERT_TRUE(model->state.peek().has_value());
-    EXPECT_EQ(model->selectedSourceID.peek(), model->state.peek()->activeSourceId);
+    ASSERT_TRUE(model->link.state.peek().has_value());
+    EXPECT_EQ(model->navigation.selectedSourceID.peek(), model->link.state.peek()->activeSourceId);
     // So are the active source's scenes, with the regions of the one the engine runs.
-    ASSERT_TRUE(model->state.peek()->memory && model->state.peek()->memory->sceneId);
-    const std::optional<records::Scene> running = model->scene(model->state.peek()->memory->sceneId);
+    ASSERT_TRUE(model->link.state.peek()->memory && model->link.state.peek()->memory->sceneId);
+    const std::optional<records::Scene> running = model->scene(model->link.state.peek()->memory->sceneId);
     ASSERT_TRUE(running);
     EXPECT_TRUE(running->regions && !running->regions->empty());
-    EXPECT_GE(indexOf(log, "GET /sources/" + *model->state.peek()->activeSourceId + "/scenes"), 0);
+    EXPECT_GE(indexOf(log, "GET /sources/" + *model->link.state.peek()->activeSourceId + "/scenes"), 0);
 
     // A connect while connected restarts no stream and never shows "connecting".
     clearRequests();
     bool sawConnecting = false;
-    platform::Subscription watch = model->connection.onChange(
-        [&] { sawConnecting = sawConnecting || model->connection.peek() == Connection::connecting(); });
+    platform::Subscription watch = model->link.connection.onChange(
+        [&] { sawConnecting = sawConnecting || model->link.connection.peek() == Connection::connecting(); });
     platform::detach(model->connect());
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "GET /peers") >= 0; }));
     // Time for a request that must not be made to reach the engine: one not made leaves nothing to
@@ -102,7 +102,7 @@ TEST_F(EngineLinkTest, ConnectReadsHealthIdentityTheCatalogSettingsAndLinksBefor
 TEST_F(EngineLinkTest, AHealthTickPollsTheStateOnlyWhileTheEventStreamIsDown) {
     build();
     model->start();
-    ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return model->link.sseConnected.peek(); }, 30s));
     settle();
 
     // The clock's jump also looks like quiet streams, which asks for the health once more, before
@@ -127,12 +127,12 @@ TEST_F(EngineLinkTest, AHealthTickPollsTheStateOnlyWhileTheEventStreamIsDown) {
     // The stream goes down. A frame that comes a second later moves the quiet streams' health
     // request past the tick, whose answer then finds the stream down.
     model->sse.stop();
-    model->sseConnected.set(false);
+    model->link.sseConnected.set(false);
     clearRequests();
     clock.advance(1s);
-    const std::int64_t seq = model->latestFrame.peek() ? model->latestFrame.peek()->seq : -1;
-    ASSERT_TRUE(
-        waitUntil([&] { return model->latestFrame.peek() && model->latestFrame.peek()->seq != seq; }));
+    const std::int64_t seq = model->picture.latestFrame.peek() ? model->picture.latestFrame.peek()->seq : -1;
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->picture.latestFrame.peek() && model->picture.latestFrame.peek()->seq != seq; }));
     clock.advance(5s);
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "GET /state") >= 0; }));
     // Time for a request that must not be made to reach the engine: one not made leaves nothing to
@@ -143,23 +143,24 @@ TEST_F(EngineLinkTest, AHealthTickPollsTheStateOnlyWhileTheEventStreamIsDown) {
     // A failed health read marks the link down; the next tick is a whole connect again.
     control("fail", QJsonObject{{"path", "/api/v1/health"}, {"status", 503}, {"times", 0}});
     clock.advance(6s);
-    ASSERT_TRUE(waitUntil([&] { return model->connection.peek().kind() == Connection::Kind::disconnected; }));
-    EXPECT_TRUE(model->liveTracks.peek().empty());
+    ASSERT_TRUE(
+        waitUntil([&] { return model->link.connection.peek().kind() == Connection::Kind::disconnected; }));
+    EXPECT_TRUE(model->picture.liveTracks.peek().empty());
     control("reset", QJsonObject{});
     clock.advance(6s);
-    ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return model->link.sseConnected.peek(); }, 30s));
     EXPECT_GE(indexOf(paths(), "GET /processor"), 0);
 }
 
 TEST_F(EngineLinkTest, TheLastFrameOfAnEngineThatStoppedGrowsOlder) {
     build();
     model->start();
-    ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return model->link.sseConnected.peek(); }, 30s));
     settle();
-    ASSERT_TRUE(model->state.peek() && model->state.peek()->capture &&
-                model->state.peek()->capture->lastFrameAgeS);
+    ASSERT_TRUE(model->link.state.peek() && model->link.state.peek()->capture &&
+                model->link.state.peek()->capture->lastFrameAgeS);
     clock.advance(1s);
-    EXPECT_EQ(model->lastFrameAge(), model->state.peek()->capture->lastFrameAgeS)
+    EXPECT_EQ(model->lastFrameAge(), model->link.state.peek()->capture->lastFrameAgeS)
         << "states keep coming while the event stream is up";
 
     // Whoever shows the age hears of it every second while it grows.
@@ -170,7 +171,7 @@ TEST_F(EngineLinkTest, TheLastFrameOfAnEngineThatStoppedGrowsOlder) {
     });
     shown.refreshNow();
     engine.stop();
-    ASSERT_TRUE(waitUntil([&] { return !model->sseConnected.peek(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->link.sseConnected.peek(); }));
     const double stopped = model->lastFrameAge().value_or(-1);
     refreshes = 0;
     clock.advance(3s);
@@ -179,8 +180,9 @@ TEST_F(EngineLinkTest, TheLastFrameOfAnEngineThatStoppedGrowsOlder) {
 
     // The next health tick finds no engine; what it last said is kept and goes on ageing.
     clock.advance(2s);
-    ASSERT_TRUE(waitUntil([&] { return model->connection.peek().kind() == Connection::Kind::disconnected; }));
-    ASSERT_TRUE(model->state.peek());
+    ASSERT_TRUE(
+        waitUntil([&] { return model->link.connection.peek().kind() == Connection::Kind::disconnected; }));
+    ASSERT_TRUE(model->link.state.peek());
     clock.advance(10s);
     EXPECT_NEAR(model->lastFrameAge().value_or(0) - stopped, 15, 0.01);
 }
@@ -204,9 +206,9 @@ TEST_F(EngineLinkTest, TheIdentityCheckTellsItsOutcome) {
                 QJsonObject{{"path", "/api/v1/processor"},
                             {"status", c.status},
                             {"body", R"({"error":{"code":"x","message":"Falha interna do motor."}})"}});
-        QCoro::waitFor(model->loadProcessor(model->api.peek()));
-        EXPECT_EQ(model->processorStatus.peek(), c.expected);
-        EXPECT_FALSE(model->processor.peek().has_value());
+        QCoro::waitFor(model->loadProcessor(model->link.api.peek()));
+        EXPECT_EQ(model->link.processorStatus.peek(), c.expected);
+        EXPECT_FALSE(model->link.processor.peek().has_value());
     }
 
     // A remote profile without a confirmed id is unpaired; one confirmed for another engine is a
@@ -215,8 +217,8 @@ TEST_F(EngineLinkTest, TheIdentityCheckTellsItsOutcome) {
         store.upsert(remote("prof_b"));
         store.select("prof_b");
     });
-    QCoro::waitFor(remoteModel.loadProcessor(remoteModel.api.peek()));
-    EXPECT_EQ(remoteModel.processorStatus.peek(), ProcessorStatus::unpaired());
+    QCoro::waitFor(remoteModel.loadProcessor(remoteModel.link.api.peek()));
+    EXPECT_EQ(remoteModel.link.processorStatus.peek(), ProcessorStatus::unpaired());
 }
 
 TEST_F(EngineLinkTest, AReadOnlyProfileIsNeverAskedForSettingsProvidersOrLinks) {
@@ -239,7 +241,8 @@ TEST_F(EngineLinkTest, ReadsAReadKeyDoesNotAllowPostNoNotice) {
         QCoro::waitFor(model->loadValidationRuns());
         QCoro::waitFor(model->refreshDetectionTuning());
     }
-    EXPECT_TRUE(model->notices.peek().items.empty()) << model->notices.peek().items.front().text;
+    EXPECT_TRUE(model->noticeBoard.notices.peek().items.empty())
+        << model->noticeBoard.notices.peek().items.front().text;
     for (const char* refused : {"GET /validation/runs", "GET /settings"}) {
         EXPECT_EQ(indexOf(paths(), refused), -1) << refused;
     }
@@ -252,8 +255,8 @@ TEST_F(EngineLinkTest, ReadsAReadKeyDoesNotAllowPostNoNotice) {
     writable.clearNotices();
     control("fail", QJsonObject{{"path", "/api/v1/validation/runs"}, {"status", 500}});
     QCoro::waitFor(writable.loadValidationRuns());
-    ASSERT_EQ(writable.notices.peek().items.size(), 1u);
-    EXPECT_EQ(writable.notices.peek().items.front().text.rfind("Validação: ", 0), 0u);
+    ASSERT_EQ(writable.noticeBoard.notices.peek().items.size(), 1u);
+    EXPECT_EQ(writable.noticeBoard.notices.peek().items.front().text.rfind("Validação: ", 0), 0u);
 }
 
 // An engine that still answers its health but refuses the stored token is linked, and its
@@ -273,38 +276,42 @@ TEST_F(EngineLinkTest, ARefusedTokenIsToldAsSuchAndNeverLeftConfirmed) {
         store.select("prof_b");
     });
     model->start();
-    ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek() && model->latestFrame.peek(); }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return model->link.sseConnected.peek() && model->picture.latestFrame.peek(); }, 30s));
     settle();
-    ASSERT_EQ(model->processorStatus.peek(), ProcessorStatus::identified());
+    ASSERT_EQ(model->link.processorStatus.peek(), ProcessorStatus::identified());
     EXPECT_EQ(model->frozenPictureAge(), std::nullopt) << "a picture the engine renews";
 
     // The engine now takes another token; the stream it had drops with the restart.
     control("token", QJsonObject{{"token", "o-de-agora"}});
     model->sse.stop();
-    model->sseConnected.set(false);
+    model->link.sseConnected.set(false);
     clock.advance(6s);
-    ASSERT_TRUE(waitUntil([&] { return model->processorStatus.peek() == ProcessorStatus::unauthorized(); }));
-    EXPECT_TRUE(model->connection.peek().isConnected());
-    EXPECT_FALSE(model->processor.peek().has_value());
+    ASSERT_TRUE(
+        waitUntil([&] { return model->link.processorStatus.peek() == ProcessorStatus::unauthorized(); }));
+    EXPECT_TRUE(model->link.connection.peek().isConnected());
+    EXPECT_FALSE(model->link.processor.peek().has_value());
     // The picture the refused token left on screen is told as old, or gone.
-    EXPECT_TRUE(!model->latestFrame.peek() || model->frozenPictureAge().has_value());
+    EXPECT_TRUE(!model->picture.latestFrame.peek() || model->frozenPictureAge().has_value());
 
     // A connect of its own finds the same: the link is up and the token refused, not the engine away.
     // (A reconnect keeps the status it had: it is set back here to see it told again.)
-    model->processorStatus = ProcessorStatus::identified();
+    model->link.processorStatus = ProcessorStatus::identified();
     model->reconnect();
-    ASSERT_TRUE(waitUntil([&] { return model->connection.peek().isConnected(); }));
-    ASSERT_TRUE(waitUntil([&] { return model->processorStatus.peek() == ProcessorStatus::unauthorized(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->link.connection.peek().isConnected(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return model->link.processorStatus.peek() == ProcessorStatus::unauthorized(); }));
     settle();
-    EXPECT_TRUE(model->connection.peek().isConnected());
-    EXPECT_EQ(model->processorStatus.peek(), ProcessorStatus::unauthorized());
+    EXPECT_TRUE(model->link.connection.peek().isConnected());
+    EXPECT_EQ(model->link.processorStatus.peek(), ProcessorStatus::unauthorized());
 
     // An engine that keeps even its health behind the token is shown away, and refusing it.
     control("fail", QJsonObject{{"path", "/api/v1/health"}, {"status", 401}, {"times", 0}});
-    model->processorStatus = ProcessorStatus::identified();
+    model->link.processorStatus = ProcessorStatus::identified();
     model->reconnect();
-    ASSERT_TRUE(waitUntil([&] { return model->connection.peek().kind() == Connection::Kind::disconnected; }));
-    EXPECT_EQ(model->processorStatus.peek(), ProcessorStatus::unauthorized());
+    ASSERT_TRUE(
+        waitUntil([&] { return model->link.connection.peek().kind() == Connection::Kind::disconnected; }));
+    EXPECT_EQ(model->link.processorStatus.peek(), ProcessorStatus::unauthorized());
     control("reset", QJsonObject{});
     control("token", QJsonObject{{"token", QJsonValue::Null}});
 }
@@ -344,7 +351,7 @@ TEST_F(EngineLinkTest, AnAnswerThatArrivesAfterAReconnectIsDropped) {
     build();
     connectFully();
     settle();
-    const std::size_t noticesBefore = model->notices.peek().items.size();
+    const std::size_t noticesBefore = model->noticeBoard.notices.peek().items.size();
 
     // A mark the engine answers late, and a stop it refuses late.
     control("delay", QJsonObject{{"path", "/api/v1/events/mark"}, {"seconds", 0.8}});
@@ -357,9 +364,9 @@ TEST_F(EngineLinkTest, AnAnswerThatArrivesAfterAReconnectIsDropped) {
     model->reconnect();
     EXPECT_EQ(model->epochs.counter, counter + 1);
     settle();
-    ASSERT_TRUE(waitUntil([&] { return model->connection.peek().isConnected(); }));
-    EXPECT_EQ(model->selection.peek(), Selection::none()) << "the late mark is not applied";
-    EXPECT_EQ(model->notices.peek().items.size(), noticesBefore)
+    ASSERT_TRUE(waitUntil([&] { return model->link.connection.peek().isConnected(); }));
+    EXPECT_EQ(model->navigation.selection.peek(), Selection::none()) << "the late mark is not applied";
+    EXPECT_EQ(model->noticeBoard.notices.peek().items.size(), noticesBefore)
         << "neither the mark nor the failure is posted";
 }
 
@@ -367,65 +374,65 @@ TEST_F(EngineLinkTest, ASwitchClearsThePreviousEngineWhileAReconnectKeepsTheCata
     build([&](connection::ProcessorStore& store) { store.upsert(remote("prof_b")); });
     connectFully();
     settle();
-    ASSERT_FALSE(model->events.peek().empty());
+    ASSERT_FALSE(model->catalog.events.peek().empty());
     EXPECT_EQ(model->epochs.counter, 1);
 
     // Reconnecting keeps what the engine told.
     model->reconnect();
     EXPECT_EQ(model->epochs.counter, 2);
-    EXPECT_EQ(model->connection.peek(), Connection::unknown());
-    EXPECT_FALSE(model->sseConnected.peek()) << "the model marks the stopped stream down itself";
-    EXPECT_FALSE(model->events.peek().empty());
-    EXPECT_FALSE(model->sources.peek().empty());
-    EXPECT_TRUE(model->engineSettings.peek().has_value());
-    EXPECT_TRUE(model->linkedProcessors.peek().empty());
-    ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek(); }, 30s));
+    EXPECT_EQ(model->link.connection.peek(), Connection::unknown());
+    EXPECT_FALSE(model->link.sseConnected.peek()) << "the model marks the stopped stream down itself";
+    EXPECT_FALSE(model->catalog.events.peek().empty());
+    EXPECT_FALSE(model->station.sources.peek().empty());
+    EXPECT_TRUE(model->settings.engineSettings.peek().has_value());
+    EXPECT_TRUE(model->link.linkedProcessors.peek().empty());
+    ASSERT_TRUE(waitUntil([&] { return model->link.sseConnected.peek(); }, 30s));
     settle();
 
     // Switching drops it all.
-    model->selection.set(Selection::event(model->events.peek().front().id));
-    model->lastNarrator.set("linha");
-    model->jobsByEvent.mutate([](auto& jobs) { jobs["e"] = records::AnalysisJob{}; });
-    model->regionsSceneID.set("scn_1");
-    model->inspectorPinnedToRecent.set(false);
-    model->launchNote.set("Conectado a um motor de outra pasta: /outra/pasta");
+    model->navigation.selection.set(Selection::event(model->catalog.events.peek().front().id));
+    model->catalog.lastNarrator.set("linha");
+    model->catalog.jobsByEvent.mutate([](auto& jobs) { jobs["e"] = records::AnalysisJob{}; });
+    model->station.regionsSceneID.set("scn_1");
+    model->navigation.inspectorPinnedToRecent.set(false);
+    model->launch.launchNote.set("Conectado a um motor de outra pasta: /outra/pasta");
     const std::filesystem::path clips = ClipCache::prepareRoot();
     std::ofstream(clips / "evt_1-1.mp4") << "clip";
     ASSERT_TRUE(std::filesystem::exists(clips / "evt_1-1.mp4"));
     model->selectProfile("prof_b");
     EXPECT_EQ(model->epochs.counter, 3);
     EXPECT_EQ(model->epochs.current.profileID, "prof_b");
-    EXPECT_EQ(model->api.peek()->generation(), model->epochs.current);
-    EXPECT_EQ(model->selectedProfileID.peek(), "prof_b");
+    EXPECT_EQ(model->link.api.peek()->generation(), model->epochs.current);
+    EXPECT_EQ(model->link.selectedProfileID.peek(), "prof_b");
     EXPECT_EQ(model->store->selectedID(), "prof_b");
-    EXPECT_EQ(model->connection.peek(), Connection::unknown());
-    EXPECT_FALSE(model->sseConnected.peek());
-    EXPECT_FALSE(model->health.peek().has_value());
-    EXPECT_FALSE(model->processor.peek().has_value());
-    EXPECT_EQ(model->processorStatus.peek(), ProcessorStatus::unknown());
-    EXPECT_FALSE(model->state.peek().has_value());
-    EXPECT_TRUE(model->sources.peek().empty());
-    EXPECT_TRUE(model->events.peek().empty());
-    EXPECT_EQ(model->eventsTotal.peek(), 0);
-    EXPECT_EQ(model->eventsLoad.peek(), CatalogLoad::idle());
-    EXPECT_EQ(model->eventsNextOffset.peek(), 0);
-    EXPECT_TRUE(model->jobsByEvent.peek().empty());
-    EXPECT_FALSE(model->lastNarrator.peek().has_value());
-    EXPECT_FALSE(model->engineSettings.peek().has_value());
-    EXPECT_TRUE(model->scenesBySource.peek().empty());
-    EXPECT_EQ(model->selection.peek(), Selection::none());
-    EXPECT_FALSE(model->selectedSourceID.peek().has_value());
-    EXPECT_FALSE(model->regionsSceneID.peek().has_value());
-    EXPECT_TRUE(model->inspectorPinnedToRecent.peek());
-    EXPECT_TRUE(model->linkedProcessors.peek().empty());
-    EXPECT_FALSE(model->launchNote.peek().has_value()) << "the note spoke of the previous engine";
+    EXPECT_EQ(model->link.connection.peek(), Connection::unknown());
+    EXPECT_FALSE(model->link.sseConnected.peek());
+    EXPECT_FALSE(model->link.health.peek().has_value());
+    EXPECT_FALSE(model->link.processor.peek().has_value());
+    EXPECT_EQ(model->link.processorStatus.peek(), ProcessorStatus::unknown());
+    EXPECT_FALSE(model->link.state.peek().has_value());
+    EXPECT_TRUE(model->station.sources.peek().empty());
+    EXPECT_TRUE(model->catalog.events.peek().empty());
+    EXPECT_EQ(model->catalog.eventsTotal.peek(), 0);
+    EXPECT_EQ(model->catalog.eventsLoad.peek(), CatalogLoad::idle());
+    EXPECT_EQ(model->catalog.eventsNextOffset.peek(), 0);
+    EXPECT_TRUE(model->catalog.jobsByEvent.peek().empty());
+    EXPECT_FALSE(model->catalog.lastNarrator.peek().has_value());
+    EXPECT_FALSE(model->settings.engineSettings.peek().has_value());
+    EXPECT_TRUE(model->station.scenesBySource.peek().empty());
+    EXPECT_EQ(model->navigation.selection.peek(), Selection::none());
+    EXPECT_FALSE(model->navigation.selectedSourceID.peek().has_value());
+    EXPECT_FALSE(model->station.regionsSceneID.peek().has_value());
+    EXPECT_TRUE(model->navigation.inspectorPinnedToRecent.peek());
+    EXPECT_TRUE(model->link.linkedProcessors.peek().empty());
+    EXPECT_FALSE(model->launch.launchNote.peek().has_value()) << "the note spoke of the previous engine";
     EXPECT_FALSE(std::filesystem::exists(clips)) << "no clip of the previous engine is left to play";
-    ASSERT_FALSE(model->notices.peek().items.empty());
+    ASSERT_FALSE(model->noticeBoard.notices.peek().items.empty());
     EXPECT_EQ(
-        model->notices.peek().items.front().text,
+        model->noticeBoard.notices.peek().items.front().text,
         "Processador: Servidor prof_b. O processador anterior continua trabalhando; este aplicativo apenas "
         "deixou de acompanhá-lo.");
-    ASSERT_TRUE(waitUntil([&] { return model->connection.peek().isConnected(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return model->link.connection.peek().isConnected(); }, 30s));
     settle();
 
     // Choosing the selected processor again while connected does nothing; an unknown id neither.
@@ -446,12 +453,12 @@ TEST_F(EngineLinkTest, RemovingTheSelectedProfileFollowsTheStoresSelectionWithou
         store.select("prof_b");
     });
     model->store->remove("prof_b");
-    const std::size_t noticesBefore = model->notices.peek().items.size();
+    const std::size_t noticesBefore = model->noticeBoard.notices.peek().items.size();
     model->refreshProfiles();
-    EXPECT_EQ(model->selectedProfileID.peek(), model->store->selectedID());
+    EXPECT_EQ(model->link.selectedProfileID.peek(), model->store->selectedID());
     EXPECT_EQ(model->epochs.current.profileID, model->store->selectedID());
     EXPECT_EQ(model->epochs.counter, 2);
-    EXPECT_EQ(model->notices.peek().items.size(), noticesBefore);
+    EXPECT_EQ(model->noticeBoard.notices.peek().items.size(), noticesBefore);
     settle();
 }
 
@@ -466,12 +473,12 @@ TEST_F(EngineLinkTest, AMismatchedEngineGetsTheStoredTokenNoMore) {
     });
     clearRequests();
     platform::detach(model->connect());
-    ASSERT_TRUE(
-        waitUntil([&] { return model->processorStatus.peek().kind() == ProcessorStatus::Kind::mismatch; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->link.processorStatus.peek().kind() == ProcessorStatus::Kind::mismatch; }));
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "GET /events") >= 0; }));
     settle();
     ASSERT_TRUE(model->tokenWithheld());
-    EXPECT_FALSE(model->api.peek()->token().has_value());
+    EXPECT_FALSE(model->link.api.peek()->token().has_value());
 
     // Only the calls that told the identity carried the token.
     const std::vector<LoggedRequest> log = requests(true);
@@ -493,15 +500,15 @@ TEST_F(EngineLinkTest, AMismatchedEngineGetsTheStoredTokenNoMore) {
     model->ackWake();
     settle();
     EXPECT_EQ(indexOf(paths(), "POST /engine/ack-wake"), -1);
-    EXPECT_EQ(model->notices.peek().items.front().text, AppModel::withheldWriteWarning);
+    EXPECT_EQ(model->noticeBoard.notices.peek().items.front().text, LinkState::withheldWriteWarning);
 
     // Pairing again (a saved profile) lets the token go out again.
     Profile paired = *model->store->profile("prof_b");
-    paired.confirmedProcessorID = model->processor.peek()->id;
+    paired.confirmedProcessorID = model->link.processor.peek()->id;
     model->store->upsert(paired);
     model->refreshSession();
     EXPECT_FALSE(model->tokenWithheld());
-    EXPECT_EQ(model->api.peek()->token(), std::optional<std::string>("segredo-do-perfil"));
+    EXPECT_EQ(model->link.api.peek()->token(), std::optional<std::string>("segredo-do-perfil"));
     settle();
 }
 
@@ -514,7 +521,7 @@ TEST_F(EngineLinkTest, ARemoteProfileWithAnUnusableAddressIsShownDisconnected) {
     });
     clearRequests();
     QCoro::waitFor(model->connect());
-    const std::optional<std::string> reason = model->connection.peek().error();
+    const std::optional<std::string> reason = model->link.connection.peek().error();
     ASSERT_TRUE(reason.has_value()) << "disconnected";
     EXPECT_EQ(*reason, connection::ProcessorEndpoint::parse("ftp://servidor", false).problem().message());
     EXPECT_TRUE(paths(true).empty()) << "nothing reached the local engine under the remote name";

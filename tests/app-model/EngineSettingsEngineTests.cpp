@@ -42,7 +42,7 @@ protected:
 
 TEST_F(EngineSettingsOperations, ASavedPatchReplacesTheSettingsAndReachesTheDraftsUnlessEdited) {
     // The operator is editing the gap; the monitoring tab saves another detection value.
-    model->detectionTuning.mutate(
+    model->settings.detectionTuning.mutate(
         [](DetectionTuningDraft& draft) { draft.edit(DetectionNumeric::maxGapS, 2.5); });
     records::SettingsPatch patch;
     patch.detection = records::DetectionSettings{};
@@ -53,14 +53,14 @@ TEST_F(EngineSettingsOperations, ASavedPatchReplacesTheSettingsAndReachesTheDraf
     speech->pending.push_back(platform::SpeechUtterance{});
 
     model->saveSettings(patch);
-    EXPECT_TRUE(model->busy.peek().contains("settings"));
+    EXPECT_TRUE(model->busyKeys.busy.peek().contains("settings"));
     settle();
     const std::optional<LoggedRequest> put = find("PUT", "/settings");
     ASSERT_TRUE(put);
     EXPECT_EQ(json(put->body), json(R"({"detection":{"min_track_duration_s":2.2,"max_gap_s":0.9},
                                         "alerts":{"narrator":"text"}})"));
-    EXPECT_EQ(model->engineSettings.peek()->detection->minTrackDurationS, 2.2);
-    const DetectionTuningDraft& draft = model->detectionTuning.peek();
+    EXPECT_EQ(model->settings.engineSettings.peek()->detection->minTrackDurationS, 2.2);
+    const DetectionTuningDraft& draft = model->settings.detectionTuning.peek();
     EXPECT_EQ(draft.numeric.at(DetectionNumeric::minTrackDurationS).draft, 2.2) << "unedited: follows";
     EXPECT_EQ(draft.numeric.at(DetectionNumeric::maxGapS).effective, 0.9);
     EXPECT_EQ(draft.numeric.at(DetectionNumeric::maxGapS).draft, 2.5) << "edited: kept";
@@ -93,7 +93,7 @@ TEST_F(EngineSettingsOperations, ASavedSettingOutlivesAnEngineRestartAndOneOutOf
     patch.storage->budgetMb = 512;
     model->saveSettings(patch);
     settle();
-    ASSERT_EQ(model->engineSettings.peek()->storage->budgetMb, 512.0);
+    ASSERT_EQ(model->settings.engineSettings.peek()->storage->budgetMb, 512.0);
 
     // A budget below zero: the engine's own refusal, and the settings held stay.
     patch.storage->budgetMb = -5;
@@ -101,14 +101,14 @@ TEST_F(EngineSettingsOperations, ASavedSettingOutlivesAnEngineRestartAndOneOutOf
     settle();
     EXPECT_EQ(noticeTexts().front(),
               "Salvar ajustes: \u201COr\u00E7amento (MB)\u201D deve ficar entre 0 e 1.000.000.000 MB.");
-    EXPECT_EQ(model->engineSettings.peek()->storage->budgetMb, 512.0);
+    EXPECT_EQ(model->settings.engineSettings.peek()->storage->budgetMb, 512.0);
 
     // Stopped and started again on the same data folder, the engine answers with what it was told.
     ASSERT_TRUE(engine.restart()) << engine.failure().toStdString();
-    model->engineSettings.set(std::nullopt);
+    model->settings.engineSettings.set(std::nullopt);
     platform::detach(model->refreshAll());
-    ASSERT_TRUE(waitUntil([&] { return model->engineSettings.peek().has_value(); }));
-    EXPECT_EQ(model->engineSettings.peek()->storage->budgetMb, 512.0);
+    ASSERT_TRUE(waitUntil([&] { return model->settings.engineSettings.peek().has_value(); }));
+    EXPECT_EQ(model->settings.engineSettings.peek()->storage->budgetMb, 512.0);
     settle();
 }
 
@@ -118,8 +118,8 @@ TEST_F(EngineSettingsOperations, AFailedSavesErrorToastLeavesOnceTheSameSaveSucc
     patch.storage->budgetMb = 512;
     const auto shownTexts = [&] {
         std::vector<std::string> texts;
-        for (const QUuid& id : model->toastIDs.peek()) {
-            if (const std::optional<notices::NoticeItem> item = model->notices.peek().item(id)) {
+        for (const QUuid& id : model->noticeBoard.toastIDs.peek()) {
+            if (const std::optional<notices::NoticeItem> item = model->noticeBoard.notices.peek().item(id)) {
                 texts.push_back(item->text);
             }
         }
@@ -150,47 +150,47 @@ TEST_F(EngineSettingsOperations, AProviderSaveCarriesItsConfirmationAndKeepsNoTy
     config.model = "llava";
     config.apiKey = "sk-segredo-digitado-1234";
     model->saveProvider(config);
-    EXPECT_TRUE(model->busy.peek().contains("provider"));
+    EXPECT_TRUE(model->busyKeys.busy.peek().contains("provider"));
     settle();
     EXPECT_EQ(paths(), (std::vector<std::string>{"POST /providers/confirmation", "PUT /providers"}));
     EXPECT_FALSE(headersOf("PUT", "/providers")["x-orvx-confirmation"].toString().isEmpty());
     EXPECT_EQ(json(find("PUT", "/providers")->body)["api_key"], "sk-segredo-digitado-1234");
-    ASSERT_TRUE(model->providerConfig.peek());
-    EXPECT_EQ(model->providerConfig.peek()->model, "llava");
-    EXPECT_EQ(model->providerConfig.peek()->apiKey, std::nullopt);
-    EXPECT_EQ(model->providerConfig.peek()->apiKeyMasked, "••••1234") << "the engine's masked form";
-    EXPECT_EQ(model->providerStatus.peek()->state, "ready");
+    ASSERT_TRUE(model->settings.providerConfig.peek());
+    EXPECT_EQ(model->settings.providerConfig.peek()->model, "llava");
+    EXPECT_EQ(model->settings.providerConfig.peek()->apiKey, std::nullopt);
+    EXPECT_EQ(model->settings.providerConfig.peek()->apiKeyMasked, "••••1234") << "the engine's masked form";
+    EXPECT_EQ(model->settings.providerStatus.peek()->state, "ready");
     EXPECT_TRUE(noticeTexts().empty()) << "no success notice";
 
     // An answer with a status but no configuration: the configuration sent stands, without its key.
-    const records::ProviderStatus before = *model->providerStatus.peek();
+    const records::ProviderStatus before = *model->settings.providerStatus.peek();
     script("PUT", "/providers", 200, QJsonObject{{"status", QJsonObject{{"state", "unavailable"}}}});
     config.model = "outro";
     config.apiKey = "sk-outro-segredo-5678";
     model->saveProvider(config);
     settle();
-    EXPECT_EQ(model->providerConfig.peek()->model, "outro");
-    EXPECT_EQ(model->providerConfig.peek()->apiKey, std::nullopt);
-    EXPECT_EQ(model->providerConfig.peek()->apiKeyMasked, "••••1234");
-    EXPECT_EQ(model->providerStatus.peek()->state, "unavailable");
+    EXPECT_EQ(model->settings.providerConfig.peek()->model, "outro");
+    EXPECT_EQ(model->settings.providerConfig.peek()->apiKey, std::nullopt);
+    EXPECT_EQ(model->settings.providerConfig.peek()->apiKeyMasked, "••••1234");
+    EXPECT_EQ(model->settings.providerStatus.peek()->state, "unavailable");
 
     // An answer with a configuration but no status keeps the status held.
-    model->providerStatus.set(before);
+    model->settings.providerStatus.set(before);
     script("PUT", "/providers", 200, QJsonObject{{"config", QJsonObject{{"kind", "ollama"}}}});
     model->saveProvider(config);
     settle();
-    EXPECT_EQ(model->providerConfig.peek()->kind, "ollama");
-    EXPECT_EQ(model->providerStatus.peek(), before);
+    EXPECT_EQ(model->settings.providerConfig.peek()->kind, "ollama");
+    EXPECT_EQ(model->settings.providerStatus.peek(), before);
 }
 
 TEST_F(EngineSettingsOperations, TheProviderTestAndTheStorageReport) {
     model->testProvider();
-    EXPECT_TRUE(model->busy.peek().contains("providertest"));
+    EXPECT_TRUE(model->busyKeys.busy.peek().contains("providertest"));
     settle();
     const std::optional<LoggedRequest> test = find("POST", "/providers/test");
     ASSERT_TRUE(test);
     EXPECT_EQ(test->body, "{}");
-    EXPECT_TRUE(model->providerStatus.peek()->checkedAt);
+    EXPECT_TRUE(model->settings.providerStatus.peek()->checkedAt);
 
     bool done = false;
     platform::detach([](AppModel& m, bool& flag) -> QCoro::Task<void> {
@@ -198,8 +198,8 @@ TEST_F(EngineSettingsOperations, TheProviderTestAndTheStorageReport) {
         flag = true;
     }(*model, done));
     ASSERT_TRUE(waitUntil([&] { return done; }));
-    ASSERT_TRUE(model->storageReport.peek());
-    EXPECT_TRUE(model->storageReport.peek()->raw.contains("largest_clips"));
+    ASSERT_TRUE(model->settings.storageReport.peek());
+    EXPECT_TRUE(model->settings.storageReport.peek()->raw.contains("largest_clips"));
 
     // A failure on the current connection clears it; one after a new connection leaves it.
     control("fail", QJsonObject{{"path", "/api/v1/storage"}, {"status", 500}});
@@ -209,7 +209,7 @@ TEST_F(EngineSettingsOperations, TheProviderTestAndTheStorageReport) {
         flag = true;
     }(*model, done));
     ASSERT_TRUE(waitUntil([&] { return done; }));
-    EXPECT_FALSE(model->storageReport.peek());
+    EXPECT_FALSE(model->settings.storageReport.peek());
     EXPECT_TRUE(noticeTexts().empty());
 }
 
@@ -218,15 +218,15 @@ TEST_F(EngineSettingsOperations, ReadOnlyWritesAreRefusedAndLateAnswersDropped) 
     model->saveSettings(records::SettingsPatch{});
     model->saveProvider(records::ProviderConfig{});
     model->testProvider();
-    EXPECT_TRUE(model->busy.peek().empty());
-    ASSERT_EQ(model->notices.peek().items.size(), 1u);
-    EXPECT_EQ(model->notices.peek().items[0].count, 3);
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty());
+    ASSERT_EQ(model->noticeBoard.notices.peek().items.size(), 1u);
+    EXPECT_EQ(model->noticeBoard.notices.peek().items[0].count, 3);
     EXPECT_TRUE(paths().empty());
 
     renewGeneration();
-    model->processor.set(std::nullopt);
+    model->link.processor.set(std::nullopt);
     model->clearNotices();
-    const records::EngineSettings held = *model->engineSettings.peek();
+    const records::EngineSettings held = *model->settings.engineSettings.peek();
     delay("PUT", "/settings", 0.3);
     records::SettingsPatch patch;
     patch.alerts = records::AlertSettings{};
@@ -235,7 +235,7 @@ TEST_F(EngineSettingsOperations, ReadOnlyWritesAreRefusedAndLateAnswersDropped) 
     ASSERT_TRUE(waitUntil([&] { return !paths().empty(); }));
     renewGeneration();
     settle();
-    EXPECT_EQ(model->engineSettings.peek()->alerts->sound, held.alerts->sound)
+    EXPECT_EQ(model->settings.engineSettings.peek()->alerts->sound, held.alerts->sound)
         << "the late answer changes nothing";
     EXPECT_TRUE(noticeTexts().empty());
 }

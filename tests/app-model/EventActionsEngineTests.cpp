@@ -43,7 +43,7 @@ TEST_F(EventActions, AVerdictGoesOutFromTheDraftThenTheEventAndItsHistoryAreRere
 
     // No draft: the empty verdict.
     model->submitReview("evt_0010");
-    EXPECT_TRUE(model->busy.peek().contains("review-evt_0010"));
+    EXPECT_TRUE(model->busyKeys.busy.peek().contains("review-evt_0010"));
     settle();
     EXPECT_EQ(paths(), (std::vector<std::string>{"POST /events/evt_0010/reviews", "GET /events/evt_0010",
                                                  "GET /events/evt_0010/reviews"}));
@@ -51,68 +51,68 @@ TEST_F(EventActions, AVerdictGoesOutFromTheDraftThenTheEventAndItsHistoryAreRere
               (QJsonObject{{"classification", "indeterminado"}, {"note", ""}, {"use_as_example", false}}));
     EXPECT_EQ(noticeTexts(), (std::vector<std::string>{"Revisão registrada para " + label + "."}));
     EXPECT_EQ(loadedEvent("evt_0010").review->classification, "indeterminado");
-    ASSERT_TRUE(model->reviewsByEvent.peek().contains("evt_0010"));
+    ASSERT_TRUE(model->catalog.reviewsByEvent.peek().contains("evt_0010"));
 
     // With a draft: its three values; the draft stays.
     clearRequests();
     const ReviewDraft draft{"meteoro", "Rastro curto", true};
-    model->reviewDrafts.set({{"evt_0010", draft}});
+    model->review.reviewDrafts.set({{"evt_0010", draft}});
     model->submitReview("evt_0010");
     settle();
     EXPECT_EQ(
         bodyOf("POST", "/events/evt_0010/reviews"),
         (QJsonObject{{"classification", "meteoro"}, {"note", "Rastro curto"}, {"use_as_example", true}}));
-    EXPECT_EQ(model->reviewDrafts.peek().at("evt_0010"), draft);
-    ASSERT_EQ(model->notices.peek().items.size(), 1u) << "the same text groups";
-    EXPECT_EQ(model->notices.peek().items[0].count, 2);
-    EXPECT_EQ(model->reviewsByEvent.peek().at("evt_0010").size(), 2u);
+    EXPECT_EQ(model->review.reviewDrafts.peek().at("evt_0010"), draft);
+    ASSERT_EQ(model->noticeBoard.notices.peek().items.size(), 1u) << "the same text groups";
+    EXPECT_EQ(model->noticeBoard.notices.peek().items[0].count, 2);
+    EXPECT_EQ(model->catalog.reviewsByEvent.peek().at("evt_0010").size(), 2u);
 
     // Reverting the latest revision, under its own key.
     clearRequests();
     model->revertReview("evt_0010", 2);
-    EXPECT_TRUE(model->busy.peek().contains("revert-evt_0010-2"));
+    EXPECT_TRUE(model->busyKeys.busy.peek().contains("revert-evt_0010-2"));
     settle();
     EXPECT_EQ(paths(), (std::vector<std::string>{"POST /events/evt_0010/reviews/2/revert",
                                                  "GET /events/evt_0010", "GET /events/evt_0010/reviews"}));
     EXPECT_EQ(loadedEvent("evt_0010").review->classification, "indeterminado");
-    EXPECT_EQ(model->reviewsByEvent.peek().at("evt_0010").back().reverted, true);
-    EXPECT_EQ(model->notices.peek().items.size(), 1u) << "no notice for a revert";
+    EXPECT_EQ(model->catalog.reviewsByEvent.peek().at("evt_0010").back().reverted, true);
+    EXPECT_EQ(model->noticeBoard.notices.peek().items.size(), 1u) << "no notice for a revert";
 }
 
 TEST_F(EventActions, ProtectionAndContextComeBackWithTheEvent) {
     ASSERT_NE(loadedEvent("evt_0010").clip->protected_, true);
     model->setProtected("evt_0010", true);
-    EXPECT_TRUE(model->busy.peek().contains("protect-evt_0010"));
+    EXPECT_TRUE(model->busyKeys.busy.peek().contains("protect-evt_0010"));
     settle();
     EXPECT_EQ(exchanges(), (std::vector<std::string>{R"(POST /events/evt_0010/protect {"protected":true})",
                                                      "GET /events/evt_0010"}));
     EXPECT_EQ(loadedEvent("evt_0010").clip->protected_, true);
 
     // An event the list does not hold comes in first and is counted.
-    const std::int64_t total = model->eventsTotal.peek();
-    model->events.mutate([](auto& held) {
+    const std::int64_t total = model->catalog.eventsTotal.peek();
+    model->catalog.events.mutate([](auto& held) {
         held.rewrite([&](auto& list) {
             std::erase_if(list, [](const records::Event& e) { return e.id == "evt_0012"; });
         });
     });
     clearRequests();
     model->queryContext("evt_0012");
-    EXPECT_TRUE(model->busy.peek().contains("context-evt_0012"));
+    EXPECT_TRUE(model->busyKeys.busy.peek().contains("context-evt_0012"));
     settle();
     EXPECT_EQ(paths(), (std::vector<std::string>{"POST /events/evt_0012/context"}));
-    ASSERT_FALSE(model->events.peek().empty());
-    EXPECT_EQ(model->events.peek().front().id, "evt_0012");
-    EXPECT_TRUE(model->events.peek().front().context.has_value());
-    EXPECT_EQ(model->eventsTotal.peek(), total + 1);
+    ASSERT_FALSE(model->catalog.events.peek().empty());
+    EXPECT_EQ(model->catalog.events.peek().front().id, "evt_0012");
+    EXPECT_TRUE(model->catalog.events.peek().front().context.has_value());
+    EXPECT_EQ(model->catalog.eventsTotal.peek(), total + 1);
     EXPECT_TRUE(noticeTexts().empty());
 }
 
 TEST_F(EventActions, ADeletionClosesItsReviewClearsItsSelectionAndMovesTheOffsetBack) {
     // As if the first page had held only the ten newest events.
-    model->events.mutate([](auto& held) { held.rewrite([&](auto& list) { list.resize(10); }); });
-    model->eventsNextOffset.set(10);
-    const std::int64_t total = model->eventsTotal.peek();
-    const std::string doomed = model->events.peek()[3].id;
+    model->catalog.events.mutate([](auto& held) { held.rewrite([&](auto& list) { list.resize(10); }); });
+    model->catalog.eventsNextOffset.set(10);
+    const std::int64_t total = model->catalog.eventsTotal.peek();
+    const std::string doomed = model->catalog.events.peek()[3].id;
     const std::string firstUnloaded = engineObject("/events?limit=1&offset=10&order=desc")["items"]
                                           .toArray()[0]
                                           .toObject()["id"]
@@ -122,30 +122,30 @@ TEST_F(EventActions, ADeletionClosesItsReviewClearsItsSelectionAndMovesTheOffset
     // The review first reads its event, history, tracks, replay data and clip.
     ASSERT_TRUE(waitUntil(
         [&] {
-            const auto& player = model->playback.peek();
-            return model->tracksByEvent.peek().contains(doomed) &&
-                   !model->replayLoading.peek().contains(doomed) &&
+            const auto& player = model->review.playback.peek();
+            return model->catalog.tracksByEvent.peek().contains(doomed) &&
+                   !model->review.replayLoading.peek().contains(doomed) &&
                    (!player || player->isReady.peek() || player->failed.peek());
         },
         30s));
     clearRequests();
     model->select(Section::observe);
-    model->reviewEventID.set(doomed);
-    ASSERT_EQ(model->selection.peek(), Selection::event(doomed));
+    model->navigation.reviewEventID.set(doomed);
+    ASSERT_EQ(model->navigation.selection.peek(), Selection::event(doomed));
 
     model->deleteEvent(doomed);
-    EXPECT_TRUE(model->busy.peek().contains("delete-" + doomed));
+    EXPECT_TRUE(model->busyKeys.busy.peek().contains("delete-" + doomed));
     settle();
     EXPECT_EQ(exchanges(), (std::vector<std::string>{"DELETE /events/" + doomed}));
-    EXPECT_EQ(model->events.peek().size(), 9u);
+    EXPECT_EQ(model->catalog.events.peek().size(), 9u);
     EXPECT_FALSE(model->event(doomed));
-    EXPECT_EQ(model->reviewEventID.peek(), std::nullopt);
-    EXPECT_EQ(model->section.peek(), Section::events);
-    EXPECT_EQ(model->selection.peek(), Selection::none());
-    EXPECT_EQ(model->eventsTotal.peek(), total - 1) << "the catalog holds one event less";
+    EXPECT_EQ(model->navigation.reviewEventID.peek(), std::nullopt);
+    EXPECT_EQ(model->navigation.section.peek(), Section::events);
+    EXPECT_EQ(model->navigation.selection.peek(), Selection::none());
+    EXPECT_EQ(model->catalog.eventsTotal.peek(), total - 1) << "the catalog holds one event less";
 
     // The next page starts where the engine's shrunken list continues: no event is skipped.
-    EXPECT_EQ(model->eventsNextOffset.peek(), 9);
+    EXPECT_EQ(model->catalog.eventsNextOffset.peek(), 9);
     const QJsonObject next = engineObject("/events?limit=1&offset=9&order=desc");
     EXPECT_EQ(next["items"].toArray()[0].toObject()["id"].toString().toStdString(), firstUnloaded);
     EXPECT_TRUE(noticeTexts().empty());
@@ -157,15 +157,15 @@ TEST_F(EventActions, ARefusalIsOneNoticeWithTheActionsName) {
     settle();
     EXPECT_EQ(noticeTexts(),
               (std::vector<std::string>{"Excluir evento: Evento protegido não pode ser excluído."}));
-    EXPECT_EQ(model->notices.peek().items[0].level, notices::NoticeLevel::error);
+    EXPECT_EQ(model->noticeBoard.notices.peek().items[0].level, notices::NoticeLevel::error);
     EXPECT_TRUE(model->event("evt_0010")) << "nothing changes";
 
     // An answer that is not a revision is a failure too.
     script("POST", "/events/evt_0010/reviews", 200, QJsonObject{{"revision", "um"}});
     model->submitReview("evt_0010");
     settle();
-    ASSERT_EQ(model->notices.peek().items.size(), 2u);
-    EXPECT_EQ(model->notices.peek().items[0].text.rfind("Registrar revisão: ", 0), 0u);
+    ASSERT_EQ(model->noticeBoard.notices.peek().items.size(), 2u);
+    EXPECT_EQ(model->noticeBoard.notices.peek().items[0].text.rfind("Registrar revisão: ", 0), 0u);
     EXPECT_EQ(indexOf(paths(), "GET /events/evt_0010"), -1) << "nothing is re-read after a failure";
 }
 
@@ -176,14 +176,14 @@ TEST_F(EventActions, ReadOnlyOrOutdatedCallsSendNothing) {
     model->revertReview("evt_0010", 1);
     model->setProtected("evt_0010", true);
     model->deleteEvent("evt_0010");
-    EXPECT_TRUE(model->busy.peek().empty());
-    ASSERT_EQ(model->notices.peek().items.size(), 1u);
-    EXPECT_EQ(model->notices.peek().items[0].text, GuardedOperation::readOnlyWarning);
-    EXPECT_EQ(model->notices.peek().items[0].count, 5);
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty());
+    ASSERT_EQ(model->noticeBoard.notices.peek().items.size(), 1u);
+    EXPECT_EQ(model->noticeBoard.notices.peek().items[0].text, GuardedOperation::readOnlyWarning);
+    EXPECT_EQ(model->noticeBoard.notices.peek().items[0].count, 5);
 
     // A call made just before a reconnect: its task finds the generation gone and sends nothing.
     renewGeneration();
-    model->processor.set(std::nullopt);
+    model->link.processor.set(std::nullopt);
     model->deleteEvent("evt_0010");
     renewGeneration();
     settle();
@@ -200,7 +200,7 @@ TEST_F(EventActions, ReadOnlyOrOutdatedCallsSendNothing) {
     renewGeneration();
     settle();
     EXPECT_TRUE(model->event("evt_0011"));
-    EXPECT_EQ(model->notices.peek().items.size(), 1u) << "only the read-only warning from before";
+    EXPECT_EQ(model->noticeBoard.notices.peek().items.size(), 1u) << "only the read-only warning from before";
 }
 
 TEST_F(EventActions, TheModelMayGoWhileARequestIsOnItsWay) {

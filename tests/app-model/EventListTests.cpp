@@ -128,10 +128,10 @@ TEST_F(LoadedEvents, ALiveEventAtTheTopOfALongListMovesNoneOfTheOthers) {
     for (std::size_t i = 0; i < count; ++i) {
         all.push_back(named("evt_" + std::to_string(i), "Evento " + std::to_string(i)));
     }
-    m.events.set(std::move(all));
-    m.eventsTotal.set(std::int64_t(count));
-    const records::Event* oldest = &m.events.peek().back();
-    const records::Event* newest = &m.events.peek().front();
+    m.catalog.events.set(std::move(all));
+    m.catalog.eventsTotal.set(std::int64_t(count));
+    const records::Event* oldest = &m.catalog.events.peek().back();
+    const records::Event* newest = &m.catalog.events.peek().front();
 
     ASSERT_TRUE(orvane::testing::resetPeakResident());
     const std::int64_t before = orvane::testing::peakResidentBytes();
@@ -140,12 +140,12 @@ TEST_F(LoadedEvents, ALiveEventAtTheTopOfALongListMovesNoneOfTheOthers) {
     m.applyStreamRecord(records::StreamRecord(std::move(fresh)));
     const std::int64_t grown = orvane::testing::peakResidentBytes() - before;
 
-    ASSERT_EQ(m.events.peek().size(), count + 1);
-    EXPECT_EQ(m.events.peek().front().id, "evt_live");
-    EXPECT_EQ(m.eventsTotal.peek(), std::int64_t(count) + 1);
+    ASSERT_EQ(m.catalog.events.peek().size(), count + 1);
+    EXPECT_EQ(m.catalog.events.peek().front().id, "evt_live");
+    EXPECT_EQ(m.catalog.eventsTotal.peek(), std::int64_t(count) + 1);
     // Held where they were: nothing was copied or moved to make room.
-    EXPECT_EQ(&m.events.peek()[1], newest);
-    EXPECT_EQ(&m.events.peek().back(), oldest);
+    EXPECT_EQ(&m.catalog.events.peek()[1], newest);
+    EXPECT_EQ(&m.catalog.events.peek().back(), oldest);
     if (orvane::testing::residentSizeIsMeaningful) {
         // A list that moved into a larger buffer would hold both for a moment: 260 MB.
         EXPECT_LT(grown, orvane::testing::mebibytes(16)) << (grown >> 20) << " MiB";
@@ -155,8 +155,8 @@ TEST_F(LoadedEvents, ALiveEventAtTheTopOfALongListMovesNoneOfTheOthers) {
     records::EventEnvelope again;
     again.event = named("evt_" + std::to_string(count - 1), "Revisto");
     m.applyStreamRecord(records::StreamRecord(std::move(again)));
-    EXPECT_EQ(m.events.peek().back().label, "Revisto");
-    EXPECT_EQ(m.events.peek().size(), count + 1);
+    EXPECT_EQ(m.catalog.events.peek().back().label, "Revisto");
+    EXPECT_EQ(m.catalog.events.peek().size(), count + 1);
     EXPECT_EQ(m.event("evt_" + std::to_string(count - 1))->label, "Revisto");
 }
 

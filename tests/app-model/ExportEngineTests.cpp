@@ -36,8 +36,8 @@ protected:
 
     std::string exported(const std::string& id) {
         model->exportEvent(id);
-        EXPECT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }, 30s));
-        return model->exportResult.peek().value_or("(nada)");
+        EXPECT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }, 30s));
+        return model->review.exportResult.peek().value_or("(nada)");
     }
 
     QTemporaryDir folder;
@@ -51,14 +51,14 @@ TEST_F(Export, TheClipAndSidecarGoIntoTheFolderAndASecondExportNeverReplacesThem
     std::replace(base.begin(), base.end(), '/', '_');
 
     model->exportEvent("evt_0010");
-    EXPECT_EQ(model->exportResult.peek(), "Exportando…");
-    EXPECT_TRUE(model->busy.peek().contains("export-evt_0010"));
+    EXPECT_EQ(model->review.exportResult.peek(), "Exportando…");
+    EXPECT_TRUE(model->busyKeys.busy.peek().contains("export-evt_0010"));
     ASSERT_EQ(panel->requests.size(), 1u);
     EXPECT_EQ(panel->requests[0].prompt, "Exportar");
     EXPECT_EQ(panel->requests[0].message, "Escolha a pasta para exportar o clipe e o sidecar JSON de " +
                                               label + ". Limite por clipe: 8,59 GB.");
-    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }, 30s));
-    EXPECT_EQ(model->exportResult.peek(),
+    ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }, 30s));
+    EXPECT_EQ(model->review.exportResult.peek(),
               "Exportado em " + path() + ": " + base + ".mp4, " + base + ".sidecar.json.");
     EXPECT_EQ(paths(),
               (std::vector<std::string>{"GET /events/evt_0010/clip", "GET /events/evt_0010/sidecar.json"}));
@@ -84,7 +84,7 @@ TEST_F(Export, TheClipAndSidecarGoIntoTheFolderAndASecondExportNeverReplacesThem
 
 TEST_F(Export, TheSummaryListsWhatWasWrittenAndEveryProblem) {
     // A clip that failed: only the sidecar. An event whose label is empty goes by its id.
-    model->events.mutate([](auto& held) {
+    model->catalog.events.mutate([](auto& held) {
         held.rewrite([&](auto& list) {
             for (records::Event& event : list) {
                 if (event.id == "evt_0005") {
@@ -137,11 +137,11 @@ TEST_F(Export, OnAReadOnlyProcessorOnlyTheAuthorisedClipIsAskedFor) {
 
 TEST_F(Export, ANewConnectionBeforeOrDuringTheExport) {
     // Switched while the panel was open: nothing is exported, the line stays.
-    model->exportResult.set("antes");
+    model->review.exportResult.set("antes");
     panel->meanwhile = [&] { renewGeneration(); };
     model->exportEvent("evt_0010");
-    EXPECT_EQ(model->exportResult.peek(), "antes");
-    EXPECT_TRUE(model->busy.peek().empty());
+    EXPECT_EQ(model->review.exportResult.peek(), "antes");
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty());
     panel->meanwhile = nullptr;
 
     // A reconnect while the clip downloads: the line still ends with what was written.
@@ -149,18 +149,18 @@ TEST_F(Export, ANewConnectionBeforeOrDuringTheExport) {
     model->exportEvent("evt_0010");
     ASSERT_TRUE(waitUntil([&] { return !paths().empty(); }));
     renewGeneration();
-    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }, 30s));
-    ASSERT_TRUE(model->exportResult.peek());
-    EXPECT_EQ(model->exportResult.peek()->rfind("Exportado em " + path() + ": ", 0), 0u);
+    ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }, 30s));
+    ASSERT_TRUE(model->review.exportResult.peek());
+    EXPECT_EQ(model->review.exportResult.peek()->rfind("Exportado em " + path() + ": ", 0), 0u);
 
     // A switch clears the line; what was written is told in a notice instead.
     delay("GET", "/events/evt_0012/clip", 0.3);
     model->exportEvent("evt_0012");
     ASSERT_TRUE(waitUntil([&] { return paths().size() >= 3; }));
     renewGeneration();
-    model->exportResult.set(std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }, 30s));
-    EXPECT_EQ(model->exportResult.peek(), std::nullopt);
+    model->review.exportResult.set(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }, 30s));
+    EXPECT_EQ(model->review.exportResult.peek(), std::nullopt);
     ASSERT_EQ(noticeTexts().size(), 1u);
     EXPECT_EQ(noticeTexts()[0].rfind("Exportado em " + path() + ": ", 0), 0u);
 }
@@ -171,8 +171,8 @@ TEST_F(Export, NothingHappensForAnUnknownEventOrACancelledPanel) {
     panel->answer = std::nullopt;
     model->exportEvent("evt_0010");
     EXPECT_EQ(panel->requests.size(), 1u);
-    EXPECT_EQ(model->exportResult.peek(), std::nullopt);
-    EXPECT_TRUE(model->busy.peek().empty());
+    EXPECT_EQ(model->review.exportResult.peek(), std::nullopt);
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty());
 }
 
 } // namespace

@@ -42,7 +42,7 @@ protected:
         });
     }
 
-    bool phaseIs(Kind kind) const { return model->launchPhase.peek().kind() == kind; }
+    bool phaseIs(Kind kind) const { return model->launch.launchPhase.peek().kind() == kind; }
 
     void buildPrivateWithScript(const std::string& body) {
         build();
@@ -70,20 +70,21 @@ TEST_F(LaunchFlowTest, StartingThenWaitingForHealthThenRunning) {
     const std::string data = (root() / "proj/data/runtime").string();
 
     model->launchLocalEngine();
-    EXPECT_EQ(model->launchPhase.peek(), LaunchPhase::starting(clock.now(), ""));
+    EXPECT_EQ(model->launch.launchPhase.peek(), LaunchPhase::starting(clock.now(), ""));
     EXPECT_EQ(model->launchMessage(), "Iniciando motor local\u2026 (0 s)");
-    EXPECT_EQ(model->launchDataDir.peek(), data);
+    EXPECT_EQ(model->launch.launchDataDir.peek(), data);
 
     ASSERT_TRUE(reachesWaitingHealth());
-    EXPECT_EQ(model->launchPhase.peek().dataDir(), data);
-    EXPECT_EQ(model->launchNote.peek(), "Motor iniciado; ainda sem resposta. Continuando a verificar.");
+    EXPECT_EQ(model->launch.launchPhase.peek().dataDir(), data);
+    EXPECT_EQ(model->launch.launchNote.peek(),
+              "Motor iniciado; ainda sem resposta. Continuando a verificar.");
 
     // A second request while a launch is under way changes nothing.
-    const LaunchPhase waiting = model->launchPhase.peek();
+    const LaunchPhase waiting = model->launch.launchPhase.peek();
     model->launchLocalEngine();
-    EXPECT_EQ(model->launchPhase.peek(), waiting);
+    EXPECT_EQ(model->launch.launchPhase.peek(), waiting);
 
-    ASSERT_TRUE(advanceUntil([&] { return model->launchElapsed.peek() >= 3; }, 5));
+    ASSERT_TRUE(advanceUntil([&] { return model->launch.launchElapsed.peek() >= 3; }, 5));
     EXPECT_EQ(model->launchMessage(),
               "Motor iniciado; aguardando a primeira resposta de /health\u2026 (3 s)\n"
               "Pasta de dados: " +
@@ -93,16 +94,16 @@ TEST_F(LaunchFlowTest, StartingThenWaitingForHealthThenRunning) {
 
     ready = true;
     ASSERT_TRUE(advanceUntil([&] { return phaseIs(Kind::running); }, 5));
-    EXPECT_EQ(model->launchPhase.peek(), LaunchPhase::running(data));
-    EXPECT_EQ(model->launchNote.peek(), std::nullopt);
+    EXPECT_EQ(model->launch.launchPhase.peek(), LaunchPhase::running(data));
+    EXPECT_EQ(model->launch.launchNote.peek(), std::nullopt);
     EXPECT_EQ(model->launchMessage(), "Motor local respondendo (" + data + ").");
-    ASSERT_TRUE(model->health.peek());
-    EXPECT_EQ(model->health.peek()->supervisor, "app");
+    ASSERT_TRUE(model->link.health.peek());
+    EXPECT_EQ(model->link.health.peek()->supervisor, "app");
 
     // The elapsed seconds stop with the launch.
-    const std::int64_t elapsed = model->launchElapsed.peek();
+    const std::int64_t elapsed = model->launch.launchElapsed.peek();
     advanceUntil([] { return false; }, 3);
-    EXPECT_EQ(model->launchElapsed.peek(), elapsed);
+    EXPECT_EQ(model->launch.launchElapsed.peek(), elapsed);
 }
 
 TEST_F(LaunchFlowTest, TheRunningLineSaysWhenTheEngineItStartedIsGoneAndWhenItIsBack) {
@@ -111,14 +112,14 @@ TEST_F(LaunchFlowTest, TheRunningLineSaysWhenTheEngineItStartedIsGoneAndWhenItIs
     ready = true;
     model->launchLocalEngine();
     ASSERT_TRUE(advanceUntil([&] { return phaseIs(Kind::running); }, 10));
-    ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->connection.peek().isConnected(); }));
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->link.connection.peek().isConnected(); }));
     EXPECT_EQ(model->launchMessage(), "Motor local respondendo (" + data + ").");
     EXPECT_FALSE(model->launchedEngineGone());
 
     // The engine goes away: the link fails, the phase stays, the line no longer says it answers.
     ready = false;
     runToEnd(model->connect());
-    ASSERT_EQ(model->connection.peek().kind(), Connection::Kind::disconnected);
+    ASSERT_EQ(model->link.connection.peek().kind(), Connection::Kind::disconnected);
     EXPECT_TRUE(phaseIs(Kind::running));
     EXPECT_TRUE(model->launchedEngineGone());
     EXPECT_EQ(model->launchMessage(), "Motor local parou de responder (" + data + ").");
@@ -126,7 +127,7 @@ TEST_F(LaunchFlowTest, TheRunningLineSaysWhenTheEngineItStartedIsGoneAndWhenItIs
     // It answers again.
     ready = true;
     runToEnd(model->connect());
-    ASSERT_TRUE(model->connection.peek().isConnected());
+    ASSERT_TRUE(model->link.connection.peek().isConnected());
     EXPECT_FALSE(model->launchedEngineGone());
     EXPECT_EQ(model->launchMessage(), "Motor local respondendo (" + data + ").");
 }
@@ -138,8 +139,8 @@ TEST_F(LaunchFlowTest, EngineOfAnotherFolderIsNotedOnceRunning) {
     model->launchLocalEngine();
     ASSERT_TRUE(reachesWaitingHealth());
     ASSERT_TRUE(advanceUntil([&] { return phaseIs(Kind::running); }, 3));
-    EXPECT_EQ(model->launchPhase.peek(), LaunchPhase::running("/srv/elsewhere"));
-    EXPECT_EQ(model->launchNote.peek(), "Conectado a um motor de outra pasta: /srv/elsewhere");
+    EXPECT_EQ(model->launch.launchPhase.peek(), LaunchPhase::running("/srv/elsewhere"));
+    EXPECT_EQ(model->launch.launchNote.peek(), "Conectado a um motor de outra pasta: /srv/elsewhere");
 }
 
 TEST_F(LaunchFlowTest, NoAnswerWithin120Seconds) {
@@ -148,20 +149,20 @@ TEST_F(LaunchFlowTest, NoAnswerWithin120Seconds) {
     ASSERT_TRUE(reachesWaitingHealth());
 
     ASSERT_TRUE(advanceUntil([&] { return phaseIs(Kind::failed); }, 125));
-    EXPECT_EQ(model->launchPhase.peek(),
+    EXPECT_EQ(model->launch.launchPhase.peek(),
               LaunchPhase::failed("Motor não respondeu em 120 s; veja /d/runtime/logs/engine.out"));
-    const std::int64_t elapsed = model->launchElapsed.peek();
+    const std::int64_t elapsed = model->launch.launchElapsed.peek();
     EXPECT_GE(elapsed, 120);
     const int asked = requestsTo("/api/v1/health");
     advanceUntil([] { return false; }, 3);
-    EXPECT_EQ(model->launchElapsed.peek(), elapsed);
+    EXPECT_EQ(model->launch.launchElapsed.peek(), elapsed);
     EXPECT_EQ(requestsTo("/api/v1/health"), asked);
 
     // The engine came up late: the model's own health check ends the launch as running.
     ready = true;
     answerDataDir = "/d/runtime";
     runToEnd(model->connect());
-    EXPECT_EQ(model->launchPhase.peek(), LaunchPhase::running("/d/runtime"));
+    EXPECT_EQ(model->launch.launchPhase.peek(), LaunchPhase::running("/d/runtime"));
 }
 
 TEST_F(LaunchFlowTest, LauncherFailureIsFollowedByTheWaitForHealth) {
@@ -170,22 +171,22 @@ TEST_F(LaunchFlowTest, LauncherFailureIsFollowedByTheWaitForHealth) {
     ASSERT_TRUE(
         orvane::testing::waitUntil([&] { return !phaseIs(Kind::starting); }, std::chrono::seconds(15)));
     const LaunchPhase failure = LaunchPhase::failed("O script terminou com código 2.\nsem ambiente python");
-    EXPECT_EQ(model->launchPhase.peek(), failure);
+    EXPECT_EQ(model->launch.launchPhase.peek(), failure);
 
     // The wait asks for health and the failure stands while nothing answers; after 120 s its text
     // is the wait's.
     ASSERT_TRUE(advanceUntil([&] { return requestsTo("/api/v1/health") >= 2; }, 5));
-    EXPECT_EQ(model->launchPhase.peek(), failure);
+    EXPECT_EQ(model->launch.launchPhase.peek(), failure);
     const std::string data = (root() / "proj/data/runtime").string();
-    ASSERT_TRUE(advanceUntil([&] { return !(model->launchPhase.peek() == failure); }, 125));
-    EXPECT_EQ(model->launchPhase.peek(),
+    ASSERT_TRUE(advanceUntil([&] { return !(model->launch.launchPhase.peek() == failure); }, 125));
+    EXPECT_EQ(model->launch.launchPhase.peek(),
               LaunchPhase::failed("Motor não respondeu em 120 s; veja " + data + "/logs/engine.out"));
 
     // An engine that answers later still completes the launch.
     ready = true;
     runToEnd(model->connect());
-    EXPECT_EQ(model->connection.peek(), Connection::connected());
-    EXPECT_EQ(model->launchPhase.peek(), LaunchPhase::running(answerDataDir));
+    EXPECT_EQ(model->link.connection.peek(), Connection::connected());
+    EXPECT_EQ(model->launch.launchPhase.peek(), LaunchPhase::running(answerDataDir));
 }
 
 TEST_F(LaunchFlowTest, RemoteAnswerNeverEndsALocalLaunch) {
@@ -206,24 +207,24 @@ TEST_F(LaunchFlowTest, RemoteAnswerNeverEndsALocalLaunch) {
 
     model->launchLocalEngine();
     ASSERT_TRUE(reachesWaitingHealth());
-    const LaunchPhase waiting = model->launchPhase.peek();
+    const LaunchPhase waiting = model->launch.launchPhase.peek();
 
     // The operator switches to the remote processor during the wait: the wait ends, the remote's
     // answers leave the phase alone. The note went with the switch, as everything said of the
     // previous engine does.
     model->selectProfile("prof_r");
-    EXPECT_EQ(model->launchNote.peek(), std::nullopt);
-    ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->connection.peek().isConnected(); }));
+    EXPECT_EQ(model->launch.launchNote.peek(), std::nullopt);
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->link.connection.peek().isConnected(); }));
     advanceUntil([] { return false; }, 8);
-    EXPECT_EQ(model->launchPhase.peek(), waiting);
-    EXPECT_EQ(model->launchNote.peek(), std::nullopt);
+    EXPECT_EQ(model->launch.launchPhase.peek(), waiting);
+    EXPECT_EQ(model->launch.launchNote.peek(), std::nullopt);
 
     // Back on this computer, the local engine's first answer ends the launch.
     ready = true;
     answerDataDir = "/d/runtime";
     model->selectProfile(std::string(connection::ProcessorProfile::localID));
     ASSERT_TRUE(advanceUntil([&] { return phaseIs(Kind::running); }, 8));
-    EXPECT_EQ(model->launchPhase.peek(), LaunchPhase::running("/d/runtime"));
+    EXPECT_EQ(model->launch.launchPhase.peek(), LaunchPhase::running("/d/runtime"));
 }
 
 TEST_F(LaunchFlowTest, LaunchIsRefusedWhereNoEngineMayStart) {
@@ -232,7 +233,7 @@ TEST_F(LaunchFlowTest, LaunchIsRefusedWhereNoEngineMayStart) {
         store.select("prof_r");
     });
     model->launchLocalEngine();
-    EXPECT_EQ(model->launchPhase.peek(),
+    EXPECT_EQ(model->launch.launchPhase.peek(),
               LaunchPhase::failed(
                   "O processador selecionado (Servidor prof_r) não é este computador. Um motor remoto é "
                   "iniciado na máquina dele, não daqui."));
@@ -246,10 +247,11 @@ TEST_F(LaunchFlowTest, LaunchIsRefusedWhereNoEngineMayStart) {
     build();
     model->launchLocalEngine();
     ASSERT_TRUE(phaseIs(Kind::failed));
-    EXPECT_NE(model->launchPhase.peek().message()->find("bash scripts/run_engine.sh --background --port " +
-                                                        std::to_string(port) + " --data-dir data/preview"),
-              std::string::npos);
-    EXPECT_EQ(model->launchBlockReason(), model->launchPhase.peek().message());
+    EXPECT_NE(
+        model->launch.launchPhase.peek().message()->find("bash scripts/run_engine.sh --background --port " +
+                                                         std::to_string(port) + " --data-dir data/preview"),
+        std::string::npos);
+    EXPECT_EQ(model->launchBlockReason(), model->launch.launchPhase.peek().message());
 }
 
 TEST_F(LaunchFlowTest, ProjectFolderIsOnlyTheChosenOne) {
@@ -260,16 +262,16 @@ TEST_F(LaunchFlowTest, ProjectFolderIsOnlyTheChosenOne) {
     EXPECT_EQ(model->launchMessage(), std::nullopt);
 
     model->launchLocalEngine();
-    EXPECT_EQ(model->launchPhase.peek(),
+    EXPECT_EQ(model->launch.launchPhase.peek(),
               LaunchPhase::failed(local_engine::EngineLauncher::notFoundMessage(std::nullopt)));
-    EXPECT_TRUE(model->launchNeedsRepoRoot.peek());
+    EXPECT_TRUE(model->launch.launchNeedsRepoRoot.peek());
 
     // A folder without the script is refused and not saved.
     dialogs->folderAnswers = {root().string()};
     model->chooseRepoRoot(true);
-    EXPECT_EQ(model->launchPhase.peek(),
+    EXPECT_EQ(model->launch.launchPhase.peek(),
               LaunchPhase::failed("A pasta " + root().string() + " não contém scripts/run_engine.sh."));
-    EXPECT_EQ(model->prefs.peek().repoRoot, "");
+    EXPECT_EQ(model->settings.prefs.peek().repoRoot, "");
     ASSERT_EQ(dialogs->folderRequests.size(), 1u);
     EXPECT_EQ(dialogs->folderRequests[0].prompt, "Usar esta pasta");
     EXPECT_EQ(dialogs->folderRequests[0].message,
@@ -278,16 +280,16 @@ TEST_F(LaunchFlowTest, ProjectFolderIsOnlyTheChosenOne) {
     // The project folder is chosen, saved, and launched from at once.
     dialogs->folderAnswers = {(root() / "proj").string()};
     model->chooseRepoRoot(true);
-    EXPECT_EQ(model->prefs.peek().repoRoot, (root() / "proj").string());
+    EXPECT_EQ(model->settings.prefs.peek().repoRoot, (root() / "proj").string());
     EXPECT_EQ(defaults->values[ClientPrefs::Keys::repoRoot].toStdString(), (root() / "proj").string());
-    EXPECT_FALSE(model->launchNeedsRepoRoot.peek());
+    EXPECT_FALSE(model->launch.launchNeedsRepoRoot.peek());
     EXPECT_TRUE(phaseIs(Kind::starting));
     ASSERT_TRUE(reachesWaitingHealth());
 
     // A cancelled panel changes nothing.
-    const LaunchPhase before = model->launchPhase.peek();
+    const LaunchPhase before = model->launch.launchPhase.peek();
     model->chooseRepoRoot(true);
-    EXPECT_EQ(model->launchPhase.peek(), before);
+    EXPECT_EQ(model->launch.launchPhase.peek(), before);
 }
 
 // The shipped engine, in the public edition.
@@ -311,13 +313,13 @@ TEST_F(BundledLaunchFlowTest, RefusedLaunchEndsRunningOnceAnEngineAnswers) {
     // Every phase the launch goes through, as it is set.
     std::vector<LaunchPhase> phases;
     const platform::Subscription watch =
-        model->launchPhase.onChange([&] { phases.push_back(model->launchPhase.peek()); });
+        model->launch.launchPhase.onChange([&] { phases.push_back(model->launch.launchPhase.peek()); });
     model->launchLocalEngine();
-    EXPECT_EQ(model->launchPhase.peek(), LaunchPhase::starting(clock.now(), "Backend embutido."));
+    EXPECT_EQ(model->launch.launchPhase.peek(), LaunchPhase::starting(clock.now(), "Backend embutido."));
     const std::string mine = (root() / "share/Orvane").string();
     ASSERT_TRUE(
         orvane::testing::waitUntil([&] { return !phaseIs(Kind::starting); }, std::chrono::seconds(15)));
-    EXPECT_EQ(model->launchDataDir.peek(), mine);
+    EXPECT_EQ(model->launch.launchDataDir.peek(), mine);
     ASSERT_GE(phases.size(), 2u);
     const LaunchPhase refusal = phases[1];
     ASSERT_EQ(refusal.kind(), Kind::failed);
@@ -328,11 +330,11 @@ TEST_F(BundledLaunchFlowTest, RefusedLaunchEndsRunningOnceAnEngineAnswers) {
     // The wait for health follows the refusal: the engine that answers ends the launch as running,
     // and the note names its other data folder.
     ASSERT_TRUE(advanceUntil([&] { return phaseIs(Kind::running); }, 5)) << *refusal.message();
-    EXPECT_TRUE(orvane::testing::waitUntil([&] { return model->connection.peek().isConnected(); }));
-    const std::optional<std::string> theirs = model->health.peek()->dataDir;
+    EXPECT_TRUE(orvane::testing::waitUntil([&] { return model->link.connection.peek().isConnected(); }));
+    const std::optional<std::string> theirs = model->link.health.peek()->dataDir;
     ASSERT_TRUE(theirs);
-    EXPECT_EQ(model->launchPhase.peek(), LaunchPhase::running(theirs));
-    EXPECT_EQ(model->launchNote.peek(), "Conectado a um motor de outra pasta: " + *theirs);
+    EXPECT_EQ(model->launch.launchPhase.peek(), LaunchPhase::running(theirs));
+    EXPECT_EQ(model->launch.launchNote.peek(), "Conectado a um motor de outra pasta: " + *theirs);
 }
 
 TEST_F(BundledLaunchFlowTest, FindingTheDataFolderDoesNotHoldTheMainThread) {
@@ -349,10 +351,10 @@ TEST_F(BundledLaunchFlowTest, FindingTheDataFolderDoesNotHoldTheMainThread) {
 
     model->launchLocalEngine();
     EXPECT_EQ(sqlite.answers(), 0) << "the main thread waited for sqlite3";
-    EXPECT_EQ(model->launchPhase.peek(), LaunchPhase::starting(clock.now(), "Backend embutido."));
+    EXPECT_EQ(model->launch.launchPhase.peek(), LaunchPhase::starting(clock.now(), "Backend embutido."));
     sqlite.open();
-    EXPECT_TRUE(orvane::testing::waitUntil([&] { return model->launchDataDir.peek() == data.string(); },
-                                           std::chrono::seconds(15)));
+    EXPECT_TRUE(orvane::testing::waitUntil(
+        [&] { return model->launch.launchDataDir.peek() == data.string(); }, std::chrono::seconds(15)));
     ASSERT_TRUE(
         orvane::testing::waitUntil([&] { return !phaseIs(Kind::starting); }, std::chrono::seconds(15)));
 }
@@ -366,7 +368,7 @@ TEST_F(BundledLaunchFlowTest, BundledEngineStartsAndConnects) {
 
     model->launchLocalEngine();
     ASSERT_TRUE(reachesWaitingHealth()) << model->launchMessage().value_or("");
-    EXPECT_EQ(model->launchNote.peek(),
+    EXPECT_EQ(model->launch.launchNote.peek(),
               "Motor local iniciando (backend embutido). Pasta de dados: " + data + ".");
     // The engine is a real process that takes real time to come up: the launch's clock is moved on
     // only once it answers, or a busy machine would see the launch time out on the manual clock.
@@ -375,10 +377,10 @@ TEST_F(BundledLaunchFlowTest, BundledEngineStartsAndConnects) {
         std::chrono::seconds(60)));
     ASSERT_TRUE(advanceUntil([&] { return phaseIs(Kind::running); }, 40))
         << model->launchMessage().value_or("");
-    EXPECT_EQ(model->launchPhase.peek(), LaunchPhase::running(fs::canonical(data).string()));
-    EXPECT_EQ(model->launchNote.peek(), std::nullopt);
-    ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->connection.peek().isConnected(); }));
-    EXPECT_EQ(model->health.peek()->supervisor, "app");
+    EXPECT_EQ(model->launch.launchPhase.peek(), LaunchPhase::running(fs::canonical(data).string()));
+    EXPECT_EQ(model->launch.launchNote.peek(), std::nullopt);
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->link.connection.peek().isConnected(); }));
+    EXPECT_EQ(model->link.health.peek()->supervisor, "app");
     EXPECT_TRUE(model->canShutdownEngine());
 
     // Stop it through its API.
@@ -386,7 +388,7 @@ TEST_F(BundledLaunchFlowTest, BundledEngineStartsAndConnects) {
     platform::detach([](std::shared_ptr<connection::APIClient> client, bool& done) -> QCoro::Task<void> {
         co_await client->data("POST", "/engine/shutdown");
         done = true;
-    }(model->api.peek(), stopped));
+    }(model->link.api.peek(), stopped));
     EXPECT_TRUE(orvane::testing::waitUntil([&] { return stopped; }, std::chrono::seconds(10)));
     EXPECT_TRUE(orvane::testing::waitUntil(
         [&] { return !local_engine::EngineLauncher::probeLocalHealth(port).answered; },

@@ -44,7 +44,7 @@ class LiveFrames : public ModelFixture {
 protected:
     void SetUp() override {
         build();
-        model->state.set(engineState("cam1", 3, "live"));
+        model->link.state.set(engineState("cam1", 3, "live"));
     }
     AppModel& m() { return *model; }
     void selectTrack(const std::string& id) { m().select(Selection::track(id)); }
@@ -56,34 +56,34 @@ TEST_F(LiveFrames, PausedAndUnnumberedFramesChangeNothing) {
     PreviewFrame stars = frameWith(-1, {});
     stars.overlay->stars = orvane::records::OverlayStars{};
     m().handleFrame(stars);
-    EXPECT_FALSE(m().latestFrame.peek());
-    EXPECT_FALSE(m().lastStars.peek()) << "not even its stars";
+    EXPECT_FALSE(m().picture.latestFrame.peek());
+    EXPECT_FALSE(m().picture.lastStars.peek()) << "not even its stars";
 
-    m().previewPaused.set(true);
+    m().picture.previewPaused.set(true);
     m().handleFrame(frameWith(5, {}));
-    EXPECT_FALSE(m().latestFrame.peek());
-    EXPECT_FALSE(m().lastFrameReceivedAt.peek());
+    EXPECT_FALSE(m().picture.latestFrame.peek());
+    EXPECT_FALSE(m().picture.lastFrameReceivedAt.peek());
 }
 
 TEST_F(LiveFrames, KeepsTheNewestFrameAndTheLastStars) {
-    Announcements frames(m().latestFrame);
+    Announcements frames(m().picture.latestFrame);
     PreviewFrame first = frameWith(1, {});
     first.overlay->stars = orvane::records::OverlayStars{};
     first.overlay->stars->status = "ok";
     m().handleFrame(first);
     m().handleFrame(frameWith(2, {}));
     EXPECT_EQ(frames.count(), 2);
-    EXPECT_EQ(m().latestFrame.peek()->seq, 2);
-    EXPECT_EQ(m().lastFrameReceivedAt.peek(), frameWith(2, {}).receivedAt);
-    ASSERT_TRUE(m().lastStars.peek()) << "a frame without stars leaves the last ones";
-    EXPECT_EQ(m().lastStars.peek()->status, "ok");
+    EXPECT_EQ(m().picture.latestFrame.peek()->seq, 2);
+    EXPECT_EQ(m().picture.lastFrameReceivedAt.peek(), frameWith(2, {}).receivedAt);
+    ASSERT_TRUE(m().picture.lastStars.peek()) << "a frame without stars leaves the last ones";
+    EXPECT_EQ(m().picture.lastStars.peek()->status, "ok");
 }
 
 TEST_F(LiveFrames, TakesTheCropOfAMeasuredTrack) {
     selectTrack("t1");
     m().handleFrame(frameWith(10, {measured("t1", 10)}));
-    ASSERT_TRUE(m().liveCrop.peek());
-    const LiveCrop& crop = *m().liveCrop.peek();
+    ASSERT_TRUE(m().picture.liveCrop.peek());
+    const LiveCrop& crop = *m().picture.liveCrop.peek();
     EXPECT_EQ(crop.trackID, "t1");
     EXPECT_EQ(crop.sourceID, "cam1");
     EXPECT_EQ(crop.profileID, "prof_local");
@@ -92,12 +92,12 @@ TEST_F(LiveFrames, TakesTheCropOfAMeasuredTrack) {
     EXPECT_EQ(crop.frameSeq, 10);
     EXPECT_EQ(crop.mediaPts, 1.0);
     EXPECT_EQ(crop.overlayTrack.x, 100);
-    EXPECT_EQ(m().liveCropBox.peek(), QRectF(90, 45, 20, 10)) << "the overlay gives the box's centre";
-    EXPECT_EQ(m().liveCropOverlaySize.peek(), QSizeF(640, 360));
-    ASSERT_TRUE(m().liveCropImage.peek());
-    EXPECT_EQ(m().liveCropImage.peek()->cacheKey(), m().latestFrame.peek()->image->cacheKey())
+    EXPECT_EQ(m().picture.liveCropBox.peek(), QRectF(90, 45, 20, 10)) << "the overlay gives the box's centre";
+    EXPECT_EQ(m().picture.liveCropOverlaySize.peek(), QSizeF(640, 360));
+    ASSERT_TRUE(m().picture.liveCropImage.peek());
+    EXPECT_EQ(m().picture.liveCropImage.peek()->cacheKey(), m().picture.latestFrame.peek()->image->cacheKey())
         << "the picture is shared, not copied";
-    EXPECT_FALSE(m().liveCropStale.peek());
+    EXPECT_FALSE(m().picture.liveCropStale.peek());
     EXPECT_TRUE(m().liveCropMatchesSelection());
 
     // A frame whose shown picture was made smaller brings the picture the crop is cut from.
@@ -105,8 +105,8 @@ TEST_F(LiveFrames, TakesTheCropOfAMeasuredTrack) {
     shownSmaller.image = QImage(4, 4, QImage::Format_RGB32);
     shownSmaller.wholeImage = QImage(8, 8, QImage::Format_RGB32);
     m().handleFrame(shownSmaller);
-    ASSERT_TRUE(m().liveCropImage.peek());
-    EXPECT_EQ(m().liveCropImage.peek()->cacheKey(), shownSmaller.wholeImage->cacheKey());
+    ASSERT_TRUE(m().picture.liveCropImage.peek());
+    EXPECT_EQ(m().picture.liveCropImage.peek()->cacheKey(), shownSmaller.wholeImage->cacheKey());
 }
 
 TEST_F(LiveFrames, AFrameThatDoesNotMeasureTheTrackLeavesTheCropStale) {
@@ -141,17 +141,17 @@ TEST_F(LiveFrames, AFrameThatDoesNotMeasureTheTrackLeavesTheCropStale) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         build();
-        model->state.set(engineState("cam1", 3, "live"));
+        model->link.state.set(engineState("cam1", 3, "live"));
         selectTrack("t1");
 
         PreviewFrame unusable = frameWith(20, {measured("t1", 20)});
         c.change(unusable);
         m().handleFrame(unusable);
-        EXPECT_FALSE(m().liveCrop.peek());
-        EXPECT_FALSE(m().liveCropStale.peek()) << "without a held crop nothing is stale";
+        EXPECT_FALSE(m().picture.liveCrop.peek());
+        EXPECT_FALSE(m().picture.liveCropStale.peek()) << "without a held crop nothing is stale";
 
         m().handleFrame(frameWith(21, {measured("t1", 21)}));
-        ASSERT_TRUE(m().liveCrop.peek());
+        ASSERT_TRUE(m().picture.liveCrop.peek());
         PreviewFrame again = frameWith(22, {measured("t1", 22)});
         c.change(again);
         if (again.overlay && again.overlay->tracks && !again.overlay->tracks->empty()) {
@@ -163,63 +163,63 @@ TEST_F(LiveFrames, AFrameThatDoesNotMeasureTheTrackLeavesTheCropStale) {
             }
         }
         m().handleFrame(again);
-        ASSERT_TRUE(m().liveCrop.peek()) << "the last observation stays";
-        EXPECT_EQ(m().liveCrop.peek()->frameSeq, 21);
-        EXPECT_TRUE(m().liveCropStale.peek());
+        ASSERT_TRUE(m().picture.liveCrop.peek()) << "the last observation stays";
+        EXPECT_EQ(m().picture.liveCrop.peek()->frameSeq, 21);
+        EXPECT_TRUE(m().picture.liveCropStale.peek());
 
         m().handleFrame(frameWith(23, {measured("t1", 23)}));
-        EXPECT_EQ(m().liveCrop.peek()->frameSeq, 23);
-        EXPECT_FALSE(m().liveCropStale.peek()) << "measured again: current";
+        EXPECT_EQ(m().picture.liveCrop.peek()->frameSeq, 23);
+        EXPECT_FALSE(m().picture.liveCropStale.peek()) << "measured again: current";
     }
 }
 
 TEST_F(LiveFrames, WithoutALiveProfileTrackFramesLeaveTheCropAlone) {
     m().handleFrame(frameWith(1, {measured("t1", 1)}));
-    EXPECT_FALSE(m().liveCrop.peek());
+    EXPECT_FALSE(m().picture.liveCrop.peek());
 
     orvane::records::Event trackless;
     trackless.id = "evt_1";
-    m().events.set({trackless});
+    m().catalog.events.set({trackless});
     m().select(Selection::event("evt_1"));
     EXPECT_EQ(m().liveProfileTrackID(), std::nullopt);
-    m().liveCropStale.set(true);
+    m().picture.liveCropStale.set(true);
     m().handleFrame(frameWith(2, {measured("t1", 2)}));
-    EXPECT_FALSE(m().liveCrop.peek());
-    EXPECT_TRUE(m().liveCropStale.peek()) << "the crop fields keep their values";
+    EXPECT_FALSE(m().picture.liveCrop.peek());
+    EXPECT_TRUE(m().picture.liveCropStale.peek()) << "the crop fields keep their values";
 }
 
 TEST_F(LiveFrames, ACropOfAnotherCaptureRunOrSourceIsCleared) {
     selectTrack("t1");
     m().handleFrame(frameWith(1, {measured("t1", 1)}));
-    ASSERT_TRUE(m().liveCrop.peek());
+    ASSERT_TRUE(m().picture.liveCrop.peek());
 
     // The engine restarted its capture: the crop no longer matches, and the next frame that does not
     // measure the track clears it.
-    m().state.set(engineState("cam1", 4, "live"));
+    m().link.state.set(engineState("cam1", 4, "live"));
     EXPECT_FALSE(m().liveCropMatchesSelection());
     m().handleFrame(frameWith(2, {}));
-    EXPECT_FALSE(m().liveCrop.peek());
-    EXPECT_FALSE(m().liveCropStale.peek());
+    EXPECT_FALSE(m().picture.liveCrop.peek());
+    EXPECT_FALSE(m().picture.liveCropStale.peek());
     m().handleFrame(frameWith(3, {measured("t1", 3)}));
-    EXPECT_EQ(m().liveCrop.peek()->captureGeneration, 4);
+    EXPECT_EQ(m().picture.liveCrop.peek()->captureGeneration, 4);
 
     // The overlay's own generation wins over the state's for the frame.
     m().handleFrame(frameWith(4, {measured("t1", 4)}, 9));
-    EXPECT_EQ(m().liveCrop.peek()->captureGeneration, 9);
+    EXPECT_EQ(m().picture.liveCrop.peek()->captureGeneration, 9);
     EXPECT_FALSE(m().liveCropMatchesSelection()) << "matching looks at the engine state only";
 
     // Another active source.
-    m().state.set(engineState("cam2", 9, "live"));
+    m().link.state.set(engineState("cam2", 9, "live"));
     m().handleFrame(frameWith(5, {}, 9));
-    EXPECT_FALSE(m().liveCrop.peek());
+    EXPECT_FALSE(m().picture.liveCrop.peek());
 
     // Another endpoint generation.
     m().handleFrame(frameWith(6, {measured("t1", 6)}, 9));
-    ASSERT_TRUE(m().liveCrop.peek());
+    ASSERT_TRUE(m().picture.liveCrop.peek());
     m().epochs.current.counter = 2;
     EXPECT_FALSE(m().liveCropMatchesSelection());
     m().handleFrame(frameWith(7, {}, 9));
-    EXPECT_FALSE(m().liveCrop.peek());
+    EXPECT_FALSE(m().picture.liveCrop.peek());
 }
 
 TEST_F(LiveFrames, MatchingTheSelection) {
@@ -228,20 +228,20 @@ TEST_F(LiveFrames, MatchingTheSelection) {
     ASSERT_TRUE(m().liveCropMatchesSelection());
 
     // Without a capture generation in the state, the crop's own is not held against it.
-    m().state.set(engineState("cam1"));
+    m().link.state.set(engineState("cam1"));
     EXPECT_TRUE(m().liveCropMatchesSelection());
-    m().state.set(std::nullopt);
+    m().link.state.set(std::nullopt);
     EXPECT_FALSE(m().liveCropMatchesSelection()) << "the active source is gone";
 
-    m().state.set(engineState("cam1", 3));
-    m().liveCrop.mutate([](std::optional<LiveCrop>& crop) { crop->captureGeneration.reset(); });
+    m().link.state.set(engineState("cam1", 3));
+    m().picture.liveCrop.mutate([](std::optional<LiveCrop>& crop) { crop->captureGeneration.reset(); });
     EXPECT_FALSE(m().liveCropMatchesSelection()) << "the state has a generation the crop lacks";
 }
 
 TEST_F(LiveFrames, AStillTrackDoesNotRedrawTheBox) {
     selectTrack("t1");
     m().handleFrame(frameWith(1, {measured("t1", 1)}));
-    Announcements box(m().liveCropBox), crop(m().liveCrop);
+    Announcements box(m().picture.liveCropBox), crop(m().picture.liveCrop);
     m().handleFrame(frameWith(2, {measured("t1", 2)}));
     EXPECT_EQ(box.count(), 0);
     EXPECT_EQ(crop.count(), 1);
@@ -283,24 +283,24 @@ TEST_F(LiveFrames, ProcessedRateAndFrameAge) {
         s.capture->lastFrameAgeS = age;
         return s;
     };
-    m().state.set(withCapture("live", 14.5, 0.25));
+    m().link.state.set(withCapture("live", 14.5, 0.25));
     EXPECT_EQ(m().displayFpsProc(), 14.5);
     EXPECT_EQ(m().lastFrameAge(), 0.25);
-    m().state.set(withCapture("paused", 14.5, std::nullopt));
+    m().link.state.set(withCapture("paused", 14.5, std::nullopt));
     EXPECT_EQ(m().displayFpsProc(), std::nullopt) << "stopped while paused";
 
     m().handleFrame(frameWith(1, {}));
     EXPECT_EQ(m().lastFrameAge(), std::nullopt) << "the capture record's absent age, not the frames'";
 
-    m().state.set(engineState("cam1"));
+    m().link.state.set(engineState("cam1"));
     EXPECT_EQ(m().displayFpsProc(), std::nullopt);
     PreviewFrame frame = frameWith(2, {});
     frame.receivedAt = clock.now();
     m().handleFrame(frame);
     clock.advance(1500ms);
     EXPECT_EQ(m().lastFrameAge(), 1.5) << "without a capture record: since the last frame";
-    m().state.set(std::nullopt);
-    m().lastFrameReceivedAt.set(std::nullopt);
+    m().link.state.set(std::nullopt);
+    m().picture.lastFrameReceivedAt.set(std::nullopt);
     EXPECT_EQ(m().lastFrameAge(), std::nullopt);
 }
 
@@ -324,17 +324,17 @@ struct LiveOutcome {
 
 LiveOutcome outcome(const AppModel& m) {
     LiveOutcome out;
-    if (const std::optional<LiveCrop>& crop = m.liveCrop.peek()) {
+    if (const std::optional<LiveCrop>& crop = m.picture.liveCrop.peek()) {
         out.cropFrame = crop->frameSeq;
         out.cropGeneration = crop->captureGeneration;
     }
-    out.stale = m.liveCropStale.peek();
-    out.box = m.liveCropBox.peek();
-    if (m.liveCropImage.peek()) {
-        out.cropPicture = m.liveCropImage.peek()->size();
+    out.stale = m.picture.liveCropStale.peek();
+    out.box = m.picture.liveCropBox.peek();
+    if (m.picture.liveCropImage.peek()) {
+        out.cropPicture = m.picture.liveCropImage.peek()->size();
     }
-    if (m.lastStars.peek()) {
-        out.stars = m.lastStars.peek()->status;
+    if (m.picture.lastStars.peek()) {
+        out.stars = m.picture.lastStars.peek()->status;
     }
     return out;
 }
@@ -368,7 +368,7 @@ TEST_F(LiveFrames, ACoalescedRunLeavesWhatEveryFrameOfItWould) {
         const bool heldBefore = random() % 2 == 0;
         auto prepare = [&] {
             build();
-            model->state.set(engineState("cam1", 3, "live"));
+            model->link.state.set(engineState("cam1", 3, "live"));
             selectTrack("t1");
             if (heldBefore) {
                 m().handleFrame(frameWith(1, {measured("t1", 1)}, 3));

@@ -127,7 +127,7 @@ protected:
         // for that keeps their frames from outliving the test.
         std::weak_ptr<connection::APIClient> client;
         if (model) {
-            client = model->api.peek();
+            client = model->link.api.peek();
         }
         model.reset();
         EXPECT_TRUE(orvane::testing::waitUntil([&] { return client.expired(); }))
@@ -174,7 +174,7 @@ protected:
     }
 
     void choosePreferredProject(const std::string& folder) {
-        model->prefs.mutate([&](ClientPrefs& prefs) { prefs.repoRoot = folder; });
+        model->settings.prefs.mutate([&](ClientPrefs& prefs) { prefs.repoRoot = folder; });
     }
 
     // Moves the manual clock in steps of one second, letting network answers arrive in between,

@@ -62,8 +62,8 @@ protected:
         ASSERT_TRUE(orvane::testing::waitUntil([&] { return requestsTo("/api/v1/events/stream") > 0; }));
         model->sse.stop();
         model->preview.stop();
-        model->previewPaused.set(true);
-        ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->busy.peek().empty(); }));
+        model->picture.previewPaused.set(true);
+        ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
     }
 
     // The requests other than the two streams' (whose stop may still be on its way).
@@ -177,7 +177,7 @@ TEST_F(ModelLifetimeTest, NothingResumesIntoADestroyedModel) {
              live.capture = records::CaptureStatus{};
              live.capture->state = "live";
              live.capture->lastFrameAgeS = 0.5;
-             model->state.set(live);
+             model->link.state.set(live);
              model->markEvent();
          }},
         {"guarded write: an applied setting",

@@ -16,15 +16,16 @@ class ModelSettings : public ModelFixture {
 protected:
     void SetUp() override {
         build();
-        model->state.set(engineState("cam1", 1, "live"));
+        model->link.state.set(engineState("cam1", 1, "live"));
     }
     AppModel& m() { return *model; }
-    const AppliedSetting<bool>& switchState() { return m().recordingEnabled.peek(); }
+    const AppliedSetting<bool>& switchState() { return m().settings.recordingEnabled.peek(); }
 
     // Sends the recording switch's draft the way its apply does: begins under the current scope.
     SettingScope send() {
         const SettingScope scope = m().currentScope();
-        m().recordingEnabled.mutate([&](AppliedSetting<bool>& s) { EXPECT_TRUE(s.begin(scope, true)); });
+        m().settings.recordingEnabled.mutate(
+            [&](AppliedSetting<bool>& s) { EXPECT_TRUE(s.begin(scope, true)); });
         return scope;
     }
 
@@ -32,8 +33,8 @@ protected:
     void advanceEndpoint() {
         m().epochs.counter += 1;
         m().epochs.current.counter = m().epochs.counter;
-        m().api.set(std::make_shared<orvane::connection::APIClient>(m().api.peek()->baseURL(), std::nullopt,
-                                                                    m().epochs.current, false, clock));
+        m().link.api.set(std::make_shared<orvane::connection::APIClient>(
+            m().link.api.peek()->baseURL(), std::nullopt, m().epochs.current, false, clock));
     }
 };
 
@@ -41,33 +42,33 @@ protected:
 
 TEST_F(ModelSettings, TheCurrentScope) {
     EXPECT_EQ(m().currentScope(), (SettingScope{"prof_local", 1, "cam1"}));
-    m().state.set(std::nullopt);
+    m().link.state.set(std::nullopt);
     EXPECT_EQ(m().currentScope(), (SettingScope{"prof_local", 1, std::nullopt}));
 }
 
 TEST_F(ModelSettings, TheRecordingSwitchReadsBackTheEngineSettings) {
     m().syncAppliedSettings();
     EXPECT_EQ(switchState().effective, std::nullopt) << "no settings: nothing known";
-    m().engineSettings.set(recording(false));
+    m().settings.engineSettings.set(recording(false));
     m().syncAppliedSettings();
     EXPECT_EQ(switchState().effective, false);
     EXPECT_FALSE(switchState().draft);
     m().editRecordingEnabled(true);
     EXPECT_TRUE(switchState().draft);
-    m().engineSettings.set(recording(std::nullopt));
+    m().settings.engineSettings.set(recording(std::nullopt));
     m().syncAppliedSettings();
     EXPECT_EQ(switchState().effective, std::nullopt);
     EXPECT_TRUE(switchState().draft);
 }
 
 TEST_F(ModelSettings, AFlightOfAnEarlierConnectionEndsAndTakesTheNextReadback) {
-    m().engineSettings.set(recording(true));
+    m().settings.engineSettings.set(recording(true));
     m().syncAppliedSettings();
     m().editRecordingEnabled(false);
     const SettingScope sent = send();
     ASSERT_TRUE(switchState().inFlight);
 
-    Announcements announced(m().recordingEnabled);
+    Announcements announced(m().settings.recordingEnabled);
     advanceEndpoint(); // the reconnect
     EXPECT_EQ(switchState().inFlight, std::nullopt) << "the answer can no longer count";
     EXPECT_TRUE(switchState().draft) << "back to what the engine last said";
@@ -75,13 +76,13 @@ TEST_F(ModelSettings, AFlightOfAnEarlierConnectionEndsAndTakesTheNextReadback) {
 
     // The late answer applies nothing.
     bool counted = true;
-    m().recordingEnabled.mutate(
+    m().settings.recordingEnabled.mutate(
         [&](AppliedSetting<bool>& s) { counted = s.accept(false, sent, m().currentScope()); });
     EXPECT_FALSE(counted);
     EXPECT_EQ(switchState().effective, true);
 
     // The engine's next readback shows, and the switch works again.
-    m().engineSettings.set(recording(false));
+    m().settings.engineSettings.set(recording(false));
     m().syncAppliedSettings();
     EXPECT_FALSE(switchState().draft);
     m().editRecordingEnabled(true);
@@ -93,9 +94,9 @@ TEST_F(ModelSettings, AFlightOfAnEarlierConnectionEndsAndTakesTheNextReadback) {
 TEST_F(ModelSettings, AFlightEndsWhenTheActiveSourceChanges) {
     m().editRecordingEnabled(false);
     send();
-    m().state.set(engineState("cam1", 2, "live"));
+    m().link.state.set(engineState("cam1", 2, "live"));
     EXPECT_TRUE(switchState().inFlight) << "another capture run, same source: the scope holds";
-    m().state.set(engineState("cam2", 2, "live"));
+    m().link.state.set(engineState("cam2", 2, "live"));
     EXPECT_EQ(switchState().inFlight, std::nullopt);
 }
 
@@ -107,7 +108,7 @@ TEST_F(ModelSettings, AFlightOfTheCurrentScopeIsLeftAlone) {
     EXPECT_EQ(switchState().inFlight, sent);
     EXPECT_FALSE(switchState().draft) << "edits wait for the answer";
     bool counted = false;
-    m().recordingEnabled.mutate(
+    m().settings.recordingEnabled.mutate(
         [&](AppliedSetting<bool>& s) { counted = s.accept(false, sent, m().currentScope()); });
     EXPECT_TRUE(counted);
     EXPECT_EQ(switchState().accepted, false);

@@ -65,8 +65,8 @@ protected:
         Source camera;
         camera.id = "cam1";
         camera.label = "Jardim";
-        model->sources.set({camera});
-        model->state.set(engineState("cam1"));
+        model->station.sources.set({camera});
+        model->link.state.set(engineState("cam1"));
     }
 
     void allow() {
@@ -103,20 +103,20 @@ TEST_F(ModelNotifications, TheNarratorSpeaksOnlyInTheExactVoiceMode) {
         {"voice", narratorMode("voice"), true},
     };
     for (const auto& c : cases) {
-        model->engineSettings.set(c.settings);
+        model->settings.engineSettings.set(c.settings);
         EXPECT_EQ(model->narratorIsVoice(), c.voice) << c.what;
     }
 }
 
 TEST_F(ModelNotifications, LeavingVoiceModeStopsTheNarratorAtOnce) {
-    model->engineSettings.set(narratorMode("voice"));
+    model->settings.engineSettings.set(narratorMode("voice"));
     model->narratorSpeaker.speak(" Luz ao norte. ");
     ASSERT_EQ(speech->spoken.size(), 1u);
     EXPECT_EQ(speech->spoken[0].text, "Luz ao norte.");
     model->stopNarratorUnlessVoice();
     EXPECT_EQ(speech->stops, 0u);
 
-    model->engineSettings.set(narratorMode("texto"));
+    model->settings.engineSettings.set(narratorMode("texto"));
     model->stopNarratorUnlessVoice();
     EXPECT_EQ(speech->stops, 1u);
     // Nothing is being spoken any more: nothing to stop.
@@ -126,7 +126,7 @@ TEST_F(ModelNotifications, LeavingVoiceModeStopsTheNarratorAtOnce) {
 
 TEST_F(ModelNotifications, ASavedClipIsAnnouncedWithItsKeyframeAndTheActiveCamera) {
     allow();
-    model->events.set({loadedEvent("ev-1")});
+    model->catalog.events.set({loadedEvent("ev-1")});
     model->setSound(true);
     const NotificationRequest& request = announced("ev-1");
 
@@ -143,31 +143,31 @@ TEST_F(ModelNotifications, ASavedClipIsAnnouncedWithItsKeyframeAndTheActiveCamer
 }
 
 TEST_F(ModelNotifications, NothingStartsWhileNotificationsAreOffOrNotAllowed) {
-    model->events.set({loadedEvent("ev-1")});
+    model->catalog.events.set({loadedEvent("ev-1")});
     model->announceSavedClip("ev-1"); // permission not asked yet
     allow();
     model->setNotificationsEnabled(false);
     model->announceSavedClip("ev-1");
     ASSERT_TRUE(orvane::testing::settle());
-    EXPECT_TRUE(model->busy.peek().empty()) << "nothing on its way";
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty()) << "nothing on its way";
     EXPECT_EQ(server.requestCount(), 0);
     EXPECT_TRUE(notificationCenter->added.empty());
 }
 
 TEST_F(ModelNotifications, AClickOpensTheEventsSectionAndTheReview) {
     allow();
-    model->events.set({loadedEvent("ev-1")});
+    model->catalog.events.set({loadedEvent("ev-1")});
     int windowsOpened = 0;
     model->openMainWindow = [&] { ++windowsOpened; };
     announced("ev-1");
 
     ASSERT_TRUE(notificationCenter->click(requestFor("ev-1")));
     EXPECT_EQ(windowsOpened, 1);
-    EXPECT_EQ(model->section.peek(), Section::events);
-    EXPECT_EQ(model->selection.peek(), Selection::event("ev-1"));
-    EXPECT_EQ(model->reviewEventID.peek(), std::optional<std::string>("ev-1"));
-    ASSERT_TRUE(model->reviewDrafts.peek().contains("ev-1"));
-    EXPECT_EQ(model->reviewDrafts.peek().at("ev-1").classification, "aeronave");
+    EXPECT_EQ(model->navigation.section.peek(), Section::events);
+    EXPECT_EQ(model->navigation.selection.peek(), Selection::event("ev-1"));
+    EXPECT_EQ(model->navigation.reviewEventID.peek(), std::optional<std::string>("ev-1"));
+    ASSERT_TRUE(model->review.reviewDrafts.peek().contains("ev-1"));
+    EXPECT_EQ(model->review.reviewDrafts.peek().at("ev-1").classification, "aeronave");
 }
 
 TEST_F(ModelNotifications, AClickOnAnEventNotLoadedSelectsItAndReadsItFromTheEngine) {
@@ -176,17 +176,17 @@ TEST_F(ModelNotifications, AClickOnAnEventNotLoadedSelectsItAndReadsItFromTheEng
     EXPECT_EQ(notificationCenter->added.back().title, "Clipe salvo: ev-9");
 
     ASSERT_TRUE(notificationCenter->click(requestFor("ev-9")));
-    EXPECT_EQ(model->section.peek(), Section::events);
-    EXPECT_EQ(model->selection.peek(), Selection::event("ev-9"));
-    EXPECT_FALSE(model->reviewEventID.peek());
+    EXPECT_EQ(model->navigation.section.peek(), Section::events);
+    EXPECT_EQ(model->navigation.selection.peek(), Selection::event("ev-9"));
+    EXPECT_FALSE(model->navigation.reviewEventID.peek());
     ASSERT_TRUE(waitUntil([&] { return model->event("ev-9").has_value(); }));
     EXPECT_EQ(model->event("ev-9")->label, std::optional<std::string>("Lido do motor"));
-    EXPECT_FALSE(model->reviewEventID.peek());
+    EXPECT_FALSE(model->navigation.reviewEventID.peek());
 }
 
 TEST_F(ModelNotifications, AClickOfAnEarlierConnectionDoesNothing) {
     allow();
-    model->events.set({loadedEvent("ev-1")});
+    model->catalog.events.set({loadedEvent("ev-1")});
     int windowsOpened = 0;
     model->openMainWindow = [&] { ++windowsOpened; };
     const std::string request = requestFor("ev-1");
@@ -197,8 +197,8 @@ TEST_F(ModelNotifications, AClickOfAnEarlierConnectionDoesNothing) {
     model->epochs.counter = model->epochs.current.counter;
     ASSERT_TRUE(notificationCenter->click(request));
     EXPECT_EQ(windowsOpened, 0);
-    EXPECT_EQ(model->section.peek(), Section::observe);
-    EXPECT_FALSE(model->reviewEventID.peek());
+    EXPECT_EQ(model->navigation.section.peek(), Section::observe);
+    EXPECT_FALSE(model->navigation.reviewEventID.peek());
 }
 
 TEST_F(ModelNotifications, TurningNotificationsOnAsksForPermissionOncePerRun) {

@@ -60,45 +60,45 @@ using Navigation = ModelFixture;
 
 TEST_F(Navigation, ChoosingASectionClosesTheReview) {
     AppModel& m = build();
-    m.reviewEventID.set("evt_1");
+    m.navigation.reviewEventID.set("evt_1");
     m.select(Section::events);
-    EXPECT_EQ(m.section.peek(), Section::events);
-    EXPECT_EQ(m.reviewEventID.peek(), std::nullopt);
+    EXPECT_EQ(m.navigation.section.peek(), Section::events);
+    EXPECT_EQ(m.navigation.reviewEventID.peek(), std::nullopt);
 
-    m.reviewEventID.set("evt_2");
-    Announcements section(m.section);
+    m.navigation.reviewEventID.set("evt_2");
+    Announcements section(m.navigation.section);
     m.select(Section::events);
     EXPECT_EQ(section.count(), 0);
-    EXPECT_EQ(m.reviewEventID.peek(), std::nullopt) << "also the section already shown";
+    EXPECT_EQ(m.navigation.reviewEventID.peek(), std::nullopt) << "also the section already shown";
 }
 
 TEST_F(Navigation, SelectingUnpinsAndShowsTheInspector) {
     AppModel& m = build();
-    m.showInspector.set(false);
+    m.navigation.showInspector.set(false);
     m.select(Selection::track("t1"));
-    EXPECT_EQ(m.selection.peek(), Selection::track("t1"));
-    EXPECT_FALSE(m.inspectorPinnedToRecent.peek());
-    EXPECT_TRUE(m.showInspector.peek());
+    EXPECT_EQ(m.navigation.selection.peek(), Selection::track("t1"));
+    EXPECT_FALSE(m.navigation.inspectorPinnedToRecent.peek());
+    EXPECT_TRUE(m.navigation.showInspector.peek());
 
-    m.showInspector.set(false);
-    m.inspectorPinnedToRecent.set(true);
-    Announcements selection(m.selection);
+    m.navigation.showInspector.set(false);
+    m.navigation.inspectorPinnedToRecent.set(true);
+    Announcements selection(m.navigation.selection);
     m.select(Selection::track("t1"));
     EXPECT_EQ(selection.count(), 0);
-    EXPECT_TRUE(m.showInspector.peek()) << "the same selection again still shows the inspector";
-    EXPECT_FALSE(m.inspectorPinnedToRecent.peek());
+    EXPECT_TRUE(m.navigation.showInspector.peek()) << "the same selection again still shows the inspector";
+    EXPECT_FALSE(m.navigation.inspectorPinnedToRecent.peek());
 }
 
 TEST_F(Navigation, SelectionKeepsOrRenewsTheLiveCrop) {
     AppModel& m = build();
-    m.events.set({event("evt_1", "cam1", std::vector<std::string>{"t2", "t1"}, "t1"),
-                  event("evt_2", "cam1", std::vector<std::string>{"t3"})});
+    m.catalog.events.set({event("evt_1", "cam1", std::vector<std::string>{"t2", "t1"}, "t1"),
+                          event("evt_2", "cam1", std::vector<std::string>{"t3"})});
     m.select(Selection::track("t1"));
     m.handleFrame(frameMeasuring("t1", 5));
-    ASSERT_TRUE(m.liveCrop.peek());
+    ASSERT_TRUE(m.picture.liveCrop.peek());
 
     // The event whose primary track is the selected track keeps the crop.
-    Announcements crop(m.liveCrop);
+    Announcements crop(m.picture.liveCrop);
     m.select(Selection::event("evt_1"));
     EXPECT_EQ(m.liveProfileTrackID(), "t1");
     EXPECT_EQ(crop.count(), 0);
@@ -108,28 +108,28 @@ TEST_F(Navigation, SelectionKeepsOrRenewsTheLiveCrop) {
     // measure it, so nothing is stale.
     m.select(Selection::event("evt_2"));
     EXPECT_EQ(m.liveProfileTrackID(), "t3") << "no primary track: the first of the list";
-    EXPECT_FALSE(m.liveCrop.peek());
-    EXPECT_FALSE(m.liveCropStale.peek());
+    EXPECT_FALSE(m.picture.liveCrop.peek());
+    EXPECT_FALSE(m.picture.liveCropStale.peek());
 
     // A selection whose track the held frame measures gets its crop at once.
     m.select(Selection::track("t1"));
-    ASSERT_TRUE(m.liveCrop.peek());
-    EXPECT_EQ(m.liveCrop.peek()->frameSeq, 5);
+    ASSERT_TRUE(m.picture.liveCrop.peek());
+    EXPECT_EQ(m.picture.liveCrop.peek()->frameSeq, 5);
 
     m.select(Selection::none());
-    EXPECT_FALSE(m.liveCrop.peek());
+    EXPECT_FALSE(m.picture.liveCrop.peek());
     m.select(Selection::event("evt_missing"));
     EXPECT_EQ(m.liveProfileTrackID(), std::nullopt);
 }
 
 TEST_F(Navigation, InspectorGroups) {
     AppModel& m = build();
-    Announcements groups(m.inspectorExpanded);
+    Announcements groups(m.navigation.inspectorExpanded);
     m.setInspectorExpanded("medidas", true);
     m.setInspectorExpanded("medidas", true);
     m.setInspectorExpanded("contexto", true);
     m.setInspectorExpanded("medidas", false);
-    EXPECT_EQ(m.inspectorExpanded.peek(), (std::set<std::string>{"contexto"}));
+    EXPECT_EQ(m.navigation.inspectorExpanded.peek(), (std::set<std::string>{"contexto"}));
     EXPECT_EQ(groups.count(), 4);
 }
 
@@ -137,12 +137,12 @@ using Queries = ModelFixture;
 
 TEST_F(Queries, LookUpsById) {
     AppModel& m = build();
-    m.events.set({event("evt_3", "cam1", std::nullopt, "t9"), event("evt_2"),
-                  event("evt_1", "cam1", std::vector<std::string>{"t9"})});
+    m.catalog.events.set({event("evt_3", "cam1", std::nullopt, "t9"), event("evt_2"),
+                          event("evt_1", "cam1", std::vector<std::string>{"t9"})});
     orvane::records::Track live;
     live.id = "t9";
-    m.liveTracks.set({live});
-    m.sources.set({source("cam1", "scn_1"), source("cam2")});
+    m.picture.liveTracks.set({live});
+    m.station.sources.set({source("cam1", "scn_1"), source("cam2")});
 
     EXPECT_EQ(m.event("evt_2")->id, "evt_2");
     EXPECT_EQ(m.event(std::nullopt), std::nullopt);
@@ -155,17 +155,17 @@ TEST_F(Queries, LookUpsById) {
     EXPECT_EQ(m.source(std::nullopt), std::nullopt);
 
     EXPECT_EQ(m.activeSource(), std::nullopt);
-    m.state.set(engineState("cam1"));
+    m.link.state.set(engineState("cam1"));
     EXPECT_EQ(m.activeSource()->id, "cam1");
-    m.state.set(engineState("cam7"));
+    m.link.state.set(engineState("cam7"));
     EXPECT_EQ(m.activeSource(), std::nullopt);
 }
 
 TEST_F(Queries, Scenes) {
     AppModel& m = build();
-    m.scenesByID.set({{"scn_1", scene("scn_1", "Varanda")}});
-    m.scenesBySource.set({{"cam1", {scene("scn_1", "Outro nome"), scene("scn_2", "")}},
-                          {"cam2", {scene("scn_3", std::nullopt)}}});
+    m.station.scenesByID.set({{"scn_1", scene("scn_1", "Varanda")}});
+    m.station.scenesBySource.set({{"cam1", {scene("scn_1", "Outro nome"), scene("scn_2", "")}},
+                                  {"cam2", {scene("scn_3", std::nullopt)}}});
     EXPECT_EQ(m.scene("scn_1")->label, "Varanda") << "the keyed scenes come first";
     EXPECT_EQ(m.scene("scn_3")->id, "scn_3");
     EXPECT_EQ(m.scene("scn_9"), std::nullopt);
@@ -178,32 +178,32 @@ TEST_F(Queries, Scenes) {
 
 TEST_F(Queries, TheSceneOfTheMemoryScreen) {
     AppModel& m = build();
-    m.sources.set({source("cam1", "scn_src")});
-    m.selectedSourceID.set("cam1");
+    m.station.sources.set({source("cam1", "scn_src")});
+    m.navigation.selectedSourceID.set("cam1");
     EXPECT_EQ(m.currentSceneID(), "scn_src");
 
     orvane::records::EngineState engine = engineState("cam1");
     engine.memory = orvane::records::MemoryStatus{};
-    m.state.set(engine);
+    m.link.state.set(engine);
     EXPECT_EQ(m.currentSceneID(), "scn_src") << "a memory record without a scene";
     engine.memory->sceneId = "scn_engine";
-    m.state.set(engine);
+    m.link.state.set(engine);
     EXPECT_EQ(m.currentSceneID(), "scn_engine");
-    m.memorySceneID.set("scn_chosen");
+    m.navigation.memorySceneID.set("scn_chosen");
     EXPECT_EQ(m.currentSceneID(), "scn_chosen");
 
-    m.memorySceneID.set(std::nullopt);
-    m.state.set(std::nullopt);
-    m.selectedSourceID.set("cam9");
+    m.navigation.memorySceneID.set(std::nullopt);
+    m.link.state.set(std::nullopt);
+    m.navigation.selectedSourceID.set("cam9");
     EXPECT_EQ(m.currentSceneID(), std::nullopt);
 }
 
 TEST_F(Queries, RecentEventsAndEventsWithoutSource) {
     AppModel& m = build();
-    m.events.set(
+    m.catalog.events.set(
         {event("e5", "cam1"), event("e4"), event("e3", "cam2"), event("e2", "cam1"), event("e1", "cam1")});
     EXPECT_TRUE(m.recentEvents(5).empty()) << "no active source";
-    m.state.set(engineState("cam1"));
+    m.link.state.set(engineState("cam1"));
     std::vector<std::string> ids;
     for (const Event& e : m.recentEvents(2)) {
         ids.push_back(e.id);
@@ -222,17 +222,17 @@ TEST_F(Queries, ReadOnlyFollowsTheProfileTheClientAndTheAccessRecord) {
     EXPECT_FALSE(m.isReadOnly());
     orvane::records::ProcessorIdentity identity;
     identity.access = orvane::records::ProcessorAccess{};
-    m.processor.set(identity);
+    m.link.processor.set(identity);
     EXPECT_FALSE(m.isReadOnly()) << "an access record without the flag";
     identity.access->readOnly = true;
-    m.processor.set(identity);
+    m.link.processor.set(identity);
     EXPECT_TRUE(m.isReadOnly());
     identity.access->readOnly = false;
-    m.processor.set(identity);
+    m.link.processor.set(identity);
     EXPECT_FALSE(m.isReadOnly());
 
-    m.api.set(std::make_shared<orvane::connection::APIClient>(QUrl("https://obs.example/api/v1"),
-                                                              std::nullopt, m.epochs.current, true, clock));
+    m.link.api.set(std::make_shared<orvane::connection::APIClient>(
+        QUrl("https://obs.example/api/v1"), std::nullopt, m.epochs.current, true, clock));
     EXPECT_TRUE(m.isReadOnly()) << "a read-only client";
 }
 
@@ -250,6 +250,6 @@ TEST_F(Queries, TheEngineOnThisComputer) {
     EXPECT_FALSE(lan.engineIsLocal()) << "a local-kind profile on a host that is not loopback";
 
     AppModel& unknownSelection = build();
-    unknownSelection.selectedProfileID.set("prof_gone");
+    unknownSelection.link.selectedProfileID.set("prof_gone");
     EXPECT_TRUE(unknownSelection.engineIsLocal()) << "an unknown selection falls back to the local profile";
 }

@@ -51,15 +51,15 @@ protected:
         services.dialogs = panel;
         model = std::make_unique<AppModel>(std::move(store), std::move(services));
         model->dialogs = panel;
-        model->connection.set(Connection::connected());
+        model->link.connection.set(Connection::connected());
         auto refreshed = std::make_shared<bool>(false);
         platform::detach([](AppModel& linked, std::shared_ptr<bool> done) -> QCoro::Task<void> {
             co_await linked.refreshAll();
             *done = true;
         }(*model, refreshed));
         ASSERT_TRUE(orvane::testing::waitUntil([&] {
-            return *refreshed && model->eventsLoad.peek() == CatalogLoad::loaded() &&
-                   model->engineSettings.peek() && model->providerConfig.peek();
+            return *refreshed && model->catalog.eventsLoad.peek() == CatalogLoad::loaded() &&
+                   model->settings.engineSettings.peek() && model->settings.providerConfig.peek();
         }));
         clearRequests();
     }
@@ -68,8 +68,8 @@ protected:
     void renewGeneration(bool readOnly = false) {
         model->epochs.counter += 1;
         model->epochs.current.counter = model->epochs.counter;
-        model->api.set(std::make_shared<connection::APIClient>(model->api.peek()->baseURL(), std::nullopt,
-                                                               model->epochs.current, readOnly, clock));
+        model->link.api.set(std::make_shared<connection::APIClient>(
+            model->link.api.peek()->baseURL(), std::nullopt, model->epochs.current, readOnly, clock));
     }
 
     // A read-only processor: the identity says so and the client refuses writes itself.
@@ -77,22 +77,22 @@ protected:
         records::ProcessorIdentity identity;
         identity.access = records::ProcessorAccess{};
         identity.access->readOnly = true;
-        model->processor.set(identity);
+        model->link.processor.set(identity);
         const connection::EndpointGeneration generation = model->epochs.current;
-        model->api.set(std::make_shared<connection::APIClient>(model->api.peek()->baseURL(), std::nullopt,
-                                                               generation, true, clock));
+        model->link.api.set(std::make_shared<connection::APIClient>(model->link.api.peek()->baseURL(),
+                                                                    std::nullopt, generation, true, clock));
     }
 
     std::vector<std::string> noticeTexts() const {
         std::vector<std::string> texts;
-        for (const auto& item : model->notices.peek().items) {
+        for (const auto& item : model->noticeBoard.notices.peek().items) {
             texts.push_back(item.text);
         }
         return texts;
     }
 
     const records::Event& loadedEvent(const std::string& id) const {
-        for (const records::Event& event : model->events.peek()) {
+        for (const records::Event& event : model->catalog.events.peek()) {
             if (event.id == id) {
                 return event;
             }

@@ -30,8 +30,8 @@ protected:
 
     // The model's client goes to the scripted server under the current generation.
     void point() {
-        model->api.set(std::make_shared<connection::APIClient>(server.url("/api/v1"), std::nullopt,
-                                                               model->epochs.current, false, clock));
+        model->link.api.set(std::make_shared<connection::APIClient>(server.url("/api/v1"), std::nullopt,
+                                                                    model->epochs.current, false, clock));
     }
 
     // A generation after the one the client was built with, as a switch makes it.
@@ -41,7 +41,9 @@ protected:
     }
 
     std::string lastNotice() const {
-        return model->notices.peek().items.empty() ? std::string() : model->notices.peek().items.front().text;
+        return model->noticeBoard.notices.peek().items.empty()
+                   ? std::string()
+                   : model->noticeBoard.notices.peek().items.front().text;
     }
 
     ScriptedHttpServer server;
@@ -75,7 +77,7 @@ protected:
 
     std::vector<std::string> ids() const {
         std::vector<std::string> out;
-        for (const records::Event& event : model->events.peek()) {
+        for (const records::Event& event : model->catalog.events.peek()) {
             out.push_back(event.id);
         }
         return out;
@@ -95,15 +97,15 @@ TEST_F(EventPagingTest, TheFirstPageIsClampedAndAsksForTheWholeCatalogNewestFirs
         EXPECT_EQ(server.requests()[0].queryItems(),
                   (QList<QPair<QString, QString>>{{"limit", sent}, {"offset", "0"}, {"order", "desc"}}));
     }
-    EXPECT_EQ(model->eventsLoad.peek(), CatalogLoad::loaded());
+    EXPECT_EQ(model->catalog.eventsLoad.peek(), CatalogLoad::loaded());
     EXPECT_EQ(ids(), (std::vector<std::string>{"e3", "e2", "e1"}));
-    EXPECT_EQ(model->eventsNextOffset.peek(), 3);
+    EXPECT_EQ(model->catalog.eventsNextOffset.peek(), 3);
 
     // A page that says no total counts what it holds, so there is nothing more to ask for.
     serveCatalog(&count, false);
     count = 10;
     ASSERT_TRUE(awaitDone(model->reloadEvents(4)));
-    EXPECT_EQ(model->eventsTotal.peek(), 4);
+    EXPECT_EQ(model->catalog.eventsTotal.peek(), 4);
     server.clearRequests();
     ASSERT_TRUE(awaitDone(model->loadMoreEvents()));
     EXPECT_EQ(server.requestCount(), 0);
@@ -114,14 +116,14 @@ TEST_F(EventPagingTest, TheNextPageSkipsWhatTheStreamBroughtAndStillAdvancesByIt
     serveCatalog(&count);
     ASSERT_TRUE(awaitDone(model->reloadEvents(2)));
     ASSERT_EQ(ids(), (std::vector<std::string>{"e5", "e4"}));
-    EXPECT_EQ(model->eventsTotal.peek(), 5);
+    EXPECT_EQ(model->catalog.eventsTotal.peek(), 5);
 
     // A new event arrives through the stream: the engine's order moves by one.
     count = 6;
     records::Event fresh;
     fresh.id = "e6";
     model->upsert(fresh);
-    ASSERT_EQ(model->eventsTotal.peek(), 6);
+    ASSERT_EQ(model->catalog.eventsTotal.peek(), 6);
 
     server.clearRequests();
     ASSERT_TRUE(awaitDone(model->loadMoreEvents()));
@@ -129,8 +131,8 @@ TEST_F(EventPagingTest, TheNextPageSkipsWhatTheStreamBroughtAndStillAdvancesByIt
     EXPECT_EQ(server.requests()[0].queryItems(),
               (QList<QPair<QString, QString>>{{"limit", "300"}, {"offset", "2"}, {"order", "desc"}}));
     EXPECT_EQ(ids(), (std::vector<std::string>{"e6", "e5", "e4", "e3", "e2", "e1"}));
-    EXPECT_EQ(model->eventsNextOffset.peek(), 6) << "the skipped event counts in the offset";
-    EXPECT_FALSE(model->eventsLoadingMore.peek());
+    EXPECT_EQ(model->catalog.eventsNextOffset.peek(), 6) << "the skipped event counts in the offset";
+    EXPECT_FALSE(model->catalog.eventsLoadingMore.peek());
 
     // Nothing more to ask for.
     server.clearRequests();
@@ -146,8 +148,8 @@ TEST_F(EventPagingTest, EmptyPagesFailuresOverlapsAndStaleAnswers) {
     // The engine lost events: an empty page ends the paging.
     count = 2;
     ASSERT_TRUE(awaitDone(model->loadMoreEvents()));
-    EXPECT_EQ(model->eventsNextOffset.peek(), model->eventsTotal.peek());
-    EXPECT_EQ(model->eventsTotal.peek(), 2);
+    EXPECT_EQ(model->catalog.eventsNextOffset.peek(), model->catalog.eventsTotal.peek());
+    EXPECT_EQ(model->catalog.eventsTotal.peek(), 2);
 
     // A failing next page is one warning; the offset stays, so the same page is asked again.
     count = 4;
@@ -156,22 +158,22 @@ TEST_F(EventPagingTest, EmptyPagesFailuresOverlapsAndStaleAnswers) {
     server.enqueue(ScriptedResponse::json(500, R"({"error":{"code":"x","message":"Banco ocupado."}})"));
     ASSERT_TRUE(awaitDone(model->loadMoreEvents()));
     EXPECT_EQ(lastNotice(), "Banco ocupado.");
-    EXPECT_EQ(model->notices.peek().items.front().level, notices::NoticeLevel::warning);
-    EXPECT_EQ(model->eventsNextOffset.peek(), 2);
-    EXPECT_FALSE(model->eventsLoadingMore.peek());
+    EXPECT_EQ(model->noticeBoard.notices.peek().items.front().level, notices::NoticeLevel::warning);
+    EXPECT_EQ(model->catalog.eventsNextOffset.peek(), 2);
+    EXPECT_FALSE(model->catalog.eventsLoadingMore.peek());
     // No engine answers at all.
-    model->api.set(std::make_shared<connection::APIClient>(
+    model->link.api.set(std::make_shared<connection::APIClient>(
         QUrl(QString("http://127.0.0.1:%1/api/v1").arg(orvane::testing::freeLocalPort())), std::nullopt,
         model->epochs.current, false, clock));
     ASSERT_TRUE(awaitDone(model->loadMoreEvents()));
     EXPECT_EQ(lastNotice(), "Não foi possível carregar mais eventos.");
-    EXPECT_EQ(model->eventsNextOffset.peek(), 2);
+    EXPECT_EQ(model->catalog.eventsNextOffset.peek(), 2);
     point();
 
     // A first page that fails keeps the list and says why.
     server.enqueue(ScriptedResponse::json(503, R"({"error":{"code":"x","message":"Indisponível."}})"));
     ASSERT_TRUE(awaitDone(model->reloadEvents(2)));
-    EXPECT_EQ(model->eventsLoad.peek(), CatalogLoad::failed("Indisponível."));
+    EXPECT_EQ(model->catalog.eventsLoad.peek(), CatalogLoad::failed("Indisponível."));
     EXPECT_EQ(ids(), (std::vector<std::string>{"e4", "e3"}));
 
     // A second call while one runs asks nothing; an answer after a switch changes nothing.
@@ -187,7 +189,7 @@ TEST_F(EventPagingTest, EmptyPagesFailuresOverlapsAndStaleAnswers) {
     ASSERT_TRUE(waitUntil([&] { return *first; }));
     EXPECT_EQ(server.requestCount(), asked);
     EXPECT_EQ(ids(), (std::vector<std::string>{"e4", "e3"}));
-    EXPECT_FALSE(model->eventsLoadingMore.peek());
+    EXPECT_FALSE(model->catalog.eventsLoadingMore.peek());
 }
 
 using ValidationRunsTest = ScriptedEngineTest;
@@ -208,7 +210,7 @@ TEST_F(ValidationRunsTest, TheShapesOfARunListAndTheirIdentities) {
         SCOPED_TRACE(c.body);
         server.enqueue(ScriptedResponse::json(200, c.body));
         ASSERT_TRUE(awaitDone(model->loadValidationRuns()));
-        const std::vector<records::RawObject>& runs = model->validationRuns.peek();
+        const std::vector<records::RawObject>& runs = model->station.validationRuns.peek();
         ASSERT_EQ(runs.size(), c.ids.size());
         for (std::size_t i = 0; i < runs.size(); ++i) {
             if (c.ids[i] == "*") {
@@ -224,29 +226,30 @@ TEST_F(ValidationRunsTest, TheShapesOfARunListAndTheirIdentities) {
     const QByteArray unnamed = R"({"items": [{"state": "running", "source_path": "/v/b.mp4"}]})";
     server.enqueue(ScriptedResponse::json(200, unnamed));
     ASSERT_TRUE(awaitDone(model->loadValidationRuns()));
-    const std::string identity = model->validationRuns.peek().at(0).id();
-    model->selectedRunID.set(identity);
+    const std::string identity = model->station.validationRuns.peek().at(0).id();
+    model->navigation.selectedRunID.set(identity);
     server.enqueue(ScriptedResponse::json(200, unnamed));
     ASSERT_TRUE(awaitDone(model->loadValidationRuns()));
-    EXPECT_EQ(model->validationRuns.peek().at(0).id(), identity);
+    EXPECT_EQ(model->station.validationRuns.peek().at(0).id(), identity);
     server.enqueue(ScriptedResponse::json(500, R"({"error":{"code":"x","message":"Sem runs."}})"));
     ASSERT_TRUE(awaitDone(model->loadValidationRuns()));
     EXPECT_EQ(lastNotice(), "Validação: Sem runs.");
-    EXPECT_EQ(model->validationRuns.peek().at(0).id(), identity);
+    EXPECT_EQ(model->station.validationRuns.peek().at(0).id(), identity);
 
     // As it goes on (its state and metrics change), it stays the run it was, and stays selected.
     server.enqueue(ScriptedResponse::json(
         200, R"({"items": [{"state": "done", "source_path": "/v/b.mp4", "metrics": {"events": 2}}]})"));
     ASSERT_TRUE(awaitDone(model->loadValidationRuns()));
-    EXPECT_EQ(model->validationRuns.peek().at(0).id(), identity);
-    EXPECT_EQ(model->validationRuns.peek().at(0).raw.at("state"), records::JSONValue(std::string("done")));
+    EXPECT_EQ(model->station.validationRuns.peek().at(0).id(), identity);
+    EXPECT_EQ(model->station.validationRuns.peek().at(0).raw.at("state"),
+              records::JSONValue(std::string("done")));
     // A new unnamed run beside it takes an identity of its own; the old one keeps its own.
     server.enqueue(ScriptedResponse::json(200, R"({"items": [{"state": "queued", "source_path": "/v/c.mp4"},
         {"state": "done", "source_path": "/v/b.mp4", "metrics": {"events": 3}}]})"));
     ASSERT_TRUE(awaitDone(model->loadValidationRuns()));
-    ASSERT_EQ(model->validationRuns.peek().size(), 2u);
-    EXPECT_NE(model->validationRuns.peek().at(0).id(), identity);
-    EXPECT_EQ(model->validationRuns.peek().at(1).id(), identity);
+    ASSERT_EQ(model->station.validationRuns.peek().size(), 2u);
+    EXPECT_NE(model->station.validationRuns.peek().at(0).id(), identity);
+    EXPECT_EQ(model->station.validationRuns.peek().at(1).id(), identity);
 
     // Its refresh asks for nothing: it has no engine id.
     server.clearRequests();
@@ -261,7 +264,8 @@ TEST_F(ValidationRunsTest, TheShapesOfARunListAndTheirIdentities) {
     ASSERT_TRUE(awaitDone(model->refreshValidationRun("/v/a.mp4")));
     ASSERT_EQ(server.requestCount(), 1);
     EXPECT_EQ(server.requests()[0].path, "/api/v1/validation/runs/%2Fv%2Fa.mp4");
-    EXPECT_EQ(model->validationRuns.peek().at(0).raw.at("state"), records::JSONValue(std::string("running")));
+    EXPECT_EQ(model->station.validationRuns.peek().at(0).raw.at("state"),
+              records::JSONValue(std::string("running")));
 
     // A run named by the engine is read by that name and put in place.
     server.enqueue(ScriptedResponse::json(200, R"([{"run_id": "r/1", "state": "queued"}])"));
@@ -271,7 +275,8 @@ TEST_F(ValidationRunsTest, TheShapesOfARunListAndTheirIdentities) {
     ASSERT_TRUE(awaitDone(model->refreshValidationRun("r/1")));
     ASSERT_EQ(server.requestCount(), 1);
     EXPECT_EQ(server.requests()[0].path, "/api/v1/validation/runs/r%2F1");
-    EXPECT_EQ(model->validationRuns.peek().at(0).raw.at("state"), records::JSONValue(std::string("done")));
+    EXPECT_EQ(model->station.validationRuns.peek().at(0).raw.at("state"),
+              records::JSONValue(std::string("done")));
 }
 
 TEST_F(ValidationRunsTest, AStartedRunIsSelectedByItsIdentity) {
@@ -287,29 +292,29 @@ TEST_F(ValidationRunsTest, AStartedRunIsSelectedByItsIdentity) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
-        model->validationRuns.set({});
+        model->station.validationRuns.set({});
         server.clearRequests();
         server.enqueue(ScriptedResponse::json(200, c.answer));
         QByteArray listed = QByteArray("[") + c.answer + "]";
         listed.replace("queued", "running");
         server.enqueue(ScriptedResponse::json(200, listed).stalled());
         model->startValidation("/v/ref.mp4", true, false);
-        EXPECT_TRUE(model->busy.peek().contains("validation"));
+        EXPECT_TRUE(model->busyKeys.busy.peek().contains("validation"));
         // Selected as soon as the engine accepts it, listed only once the engine lists it.
         ASSERT_TRUE(waitUntil([&] { return server.stalledCount() == 1; }));
-        EXPECT_TRUE(model->selectedRunID.peek());
-        EXPECT_TRUE(model->validationRuns.peek().empty());
+        EXPECT_TRUE(model->navigation.selectedRunID.peek());
+        EXPECT_TRUE(model->station.validationRuns.peek().empty());
         server.releaseStalled();
-        ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+        ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
         ASSERT_EQ(server.requestCount(), 2);
         EXPECT_EQ(QJsonDocument::fromJson(server.requests()[0].body).object(),
                   (QJsonObject{{"path", "/v/ref.mp4"}, {"fast", true}, {"annotate", false}}));
-        ASSERT_TRUE(model->selectedRunID.peek());
+        ASSERT_TRUE(model->navigation.selectedRunID.peek());
         if (c.selected != "*") {
-            EXPECT_EQ(*model->selectedRunID.peek(), c.selected);
+            EXPECT_EQ(*model->navigation.selectedRunID.peek(), c.selected);
         }
-        ASSERT_EQ(model->validationRuns.peek().size(), 1u);
-        EXPECT_EQ(model->validationRuns.peek()[0].id(), *model->selectedRunID.peek())
+        ASSERT_EQ(model->station.validationRuns.peek().size(), 1u);
+        EXPECT_EQ(model->station.validationRuns.peek()[0].id(), *model->navigation.selectedRunID.peek())
             << "the selected run is in the list under the same identity";
     }
 }

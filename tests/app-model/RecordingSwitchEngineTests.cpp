@@ -29,12 +29,12 @@ protected:
         auto store = std::make_unique<orvane::connection::ProcessorStore>(defaults, tokens,
                                                                           engine_->origin().toStdString());
         model = std::make_unique<AppModel>(std::move(store), AppModel::Services{&clock, defaults});
-        model->connection.set(Connection::connected());
-        model->state.set(engineState("cam1", 1, "live"));
+        model->link.connection.set(Connection::connected());
+        model->link.state.set(engineState("cam1", 1, "live"));
         orvane::records::EngineSettings settings;
         settings.recording = orvane::records::RecordingSettings{};
         settings.recording->enabled = true;
-        model->engineSettings.set(settings);
+        model->settings.engineSettings.set(settings);
         model->syncAppliedSettings();
         clearRequests();
     }
@@ -42,7 +42,7 @@ protected:
     void TearDown() override {
         // Nothing of the model may still be on its way when it goes.
         if (model) {
-            EXPECT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+            EXPECT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
         }
     }
 
@@ -55,11 +55,11 @@ protected:
         return answer["recording"].toObject()["enabled"].toBool();
     }
 
-    const AppliedSetting<bool>& setting() const { return model->recordingEnabled.peek(); }
+    const AppliedSetting<bool>& setting() const { return model->settings.recordingEnabled.peek(); }
 
     std::vector<std::string> noticeTexts() const {
         std::vector<std::string> texts;
-        for (const auto& item : model->notices.peek().items) {
+        for (const auto& item : model->noticeBoard.notices.peek().items) {
             texts.push_back(item.text);
         }
         return texts;
@@ -79,14 +79,15 @@ TEST_F(RecordingSwitch, SendsOnlyTheSwitchAndTakesTheAnswer) {
     model->editRecordingEnabled(false);
     model->applyRecordingEnabled();
     EXPECT_TRUE(setting().inFlight);
-    EXPECT_EQ(model->busy.peek(), (std::set<std::string>{"recording-enabled"}));
+    EXPECT_EQ(model->busyKeys.busy.peek(), (std::set<std::string>{"recording-enabled"}));
 
     ASSERT_TRUE(waitUntil([&] { return !setting().inFlight; }));
     EXPECT_EQ(setting().accepted, false);
     EXPECT_EQ(setting().effective, false);
     EXPECT_EQ(setting().requested, false);
-    ASSERT_TRUE(model->engineSettings.peek());
-    EXPECT_EQ(model->engineSettings.peek()->recording->enabled, false) << "the answer replaced the settings";
+    ASSERT_TRUE(model->settings.engineSettings.peek());
+    EXPECT_EQ(model->settings.engineSettings.peek()->recording->enabled, false)
+        << "the answer replaced the settings";
     EXPECT_FALSE(engineRecords());
 
     const std::vector<QJsonObject> writes = settingsWrites();
@@ -105,31 +106,31 @@ TEST_F(RecordingSwitch, AFailureRestoresTheSwitchAndSaysWhy) {
     EXPECT_EQ(setting().failure, "Falha ao gravar ajustes");
     EXPECT_TRUE(setting().draft) << "back to the engine's value";
     EXPECT_EQ(noticeTexts(), (std::vector<std::string>{"Gravação: Falha ao gravar ajustes"}));
-    EXPECT_EQ(model->notices.peek().items[0].level, orvane::notices::NoticeLevel::error);
+    EXPECT_EQ(model->noticeBoard.notices.peek().items[0].level, orvane::notices::NoticeLevel::error);
 }
 
 TEST_F(RecordingSwitch, RefusedWithoutALinkOrOnAReadOnlyProcessor) {
     model->editRecordingEnabled(false);
-    model->connection.set(Connection::disconnected("Recusado"));
+    model->link.connection.set(Connection::disconnected("Recusado"));
     model->applyRecordingEnabled();
     EXPECT_EQ(setting().failure, "Sem conexão com o motor: nada é enviado.");
     EXPECT_FALSE(setting().draft) << "the operator's choice stays for later";
 
-    model->connection.set(Connection::connected());
+    model->link.connection.set(Connection::connected());
     orvane::records::ProcessorIdentity identity;
     identity.access = orvane::records::ProcessorAccess{};
     identity.access->readOnly = true;
-    model->processor.set(identity);
+    model->link.processor.set(identity);
     model->applyRecordingEnabled();
     EXPECT_EQ(setting().failure, "Perfil somente leitura: este processador não aceita alterações deste app.");
     EXPECT_EQ(noticeTexts(), (std::vector<std::string>{
                                  "Perfil somente leitura: este processador não aceita alterações deste app.",
                                  "Sem conexão com o motor: nada é enviado.",
                              }));
-    EXPECT_EQ(model->notices.peek().items[0].level, orvane::notices::NoticeLevel::warning);
-    EXPECT_TRUE(model->busy.peek().empty());
+    EXPECT_EQ(model->noticeBoard.notices.peek().items[0].level, orvane::notices::NoticeLevel::warning);
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty());
     ASSERT_TRUE(orvane::testing::settle());
-    EXPECT_TRUE(model->busy.peek().empty()) << "nothing on its way";
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty()) << "nothing on its way";
     EXPECT_TRUE(settingsWrites().empty()) << "nothing is sent";
     EXPECT_TRUE(engineRecords());
 }
@@ -143,13 +144,14 @@ TEST_F(RecordingSwitch, ALateAnswerOfAnEarlierConnectionNeitherAppliesNorLocksTh
     // The reconnect: the next generation and a new client.
     model->epochs.counter += 1;
     model->epochs.current.counter = model->epochs.counter;
-    model->api.set(std::make_shared<orvane::connection::APIClient>(model->api.peek()->baseURL(), std::nullopt,
-                                                                   model->epochs.current, false, clock));
+    model->link.api.set(std::make_shared<orvane::connection::APIClient>(
+        model->link.api.peek()->baseURL(), std::nullopt, model->epochs.current, false, clock));
     EXPECT_EQ(setting().inFlight, std::nullopt) << "the switch works again at once";
     EXPECT_TRUE(setting().draft) << "showing what the engine last said";
 
-    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
-    EXPECT_EQ(model->engineSettings.peek()->recording->enabled, true) << "the late answer is not applied";
+    ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
+    EXPECT_EQ(model->settings.engineSettings.peek()->recording->enabled, true)
+        << "the late answer is not applied";
     EXPECT_EQ(setting().accepted, std::nullopt);
     EXPECT_TRUE(noticeTexts().empty());
 
@@ -157,7 +159,7 @@ TEST_F(RecordingSwitch, ALateAnswerOfAnEarlierConnectionNeitherAppliesNorLocksTh
     orvane::records::EngineSettings reread;
     reread.recording = orvane::records::RecordingSettings{};
     reread.recording->enabled = engineRecords();
-    model->engineSettings.set(reread);
+    model->settings.engineSettings.set(reread);
     model->syncAppliedSettings();
     EXPECT_FALSE(setting().draft);
     model->editRecordingEnabled(true);
@@ -171,18 +173,19 @@ TEST_F(RecordingSwitch, ALateAnswerOfAnEarlierConnectionNeitherAppliesNorLocksTh
 // for an answer that never comes.
 TEST_F(RecordingSwitch, AWriteRefusedForAnotherEngineLeavesNothingInFlight) {
     const orvane::connection::ProcessorProfile profile = model->selectedProfile();
-    model->withheldToken = AppModel::WithheldToken{profile.id, profile.origin, profile.confirmedProcessorID};
+    model->link.withheldToken =
+        LinkState::WithheldToken{profile.id, profile.origin, profile.confirmedProcessorID};
     ASSERT_TRUE(model->tokenWithheld());
 
     model->editRecordingEnabled(false);
     model->applyRecordingEnabled();
     EXPECT_EQ(setting().inFlight, std::nullopt);
-    EXPECT_EQ(setting().failure, std::string(AppModel::withheldWriteWarning));
-    EXPECT_EQ(noticeTexts(), (std::vector<std::string>{std::string(AppModel::withheldWriteWarning)}));
-    EXPECT_TRUE(model->busy.peek().empty());
+    EXPECT_EQ(setting().failure, std::string(LinkState::withheldWriteWarning));
+    EXPECT_EQ(noticeTexts(), (std::vector<std::string>{std::string(LinkState::withheldWriteWarning)}));
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty());
 
     // Once paired again the same switch goes out, with the edits made meanwhile.
-    model->withheldToken.reset();
+    model->link.withheldToken.reset();
     model->editRecordingEnabled(true);
     model->editRecordingEnabled(false);
     EXPECT_FALSE(setting().draft);

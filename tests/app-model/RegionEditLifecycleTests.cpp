@@ -65,14 +65,14 @@ protected:
         ASSERT_EQ(put.status, 200) << put.body.toStdString();
         link();
         model->dialogs = answers;
-        ASSERT_EQ(model->state.peek()->memory->sceneId, sceneID);
+        ASSERT_EQ(model->link.state.peek()->memory->sceneId, sceneID);
     }
 
     void open() {
         model->beginRegionEdit();
-        ASSERT_TRUE(model->regionEditing.peek());
-        ASSERT_TRUE(waitUntil([&] { return !model->regionsLoading.peek(); }));
-        ASSERT_TRUE(model->regionEditSession.peek());
+        ASSERT_TRUE(model->regionEditor.regionEditing.peek());
+        ASSERT_TRUE(waitUntil([&] { return !model->station.regionsLoading.peek(); }));
+        ASSERT_TRUE(model->regionEditor.regionEditSession.peek());
         clearRequests();
     }
 
@@ -106,7 +106,7 @@ protected:
         return {};
     }
 
-    bool saving() const { return model->busy.peek().contains("regions-" + sceneID); }
+    bool saving() const { return model->busyKeys.busy.peek().contains("regions-" + sceneID); }
 
     const std::string sceneID = "scn_norte_2";
     std::shared_ptr<ScriptedAnswers> answers = std::make_shared<ScriptedAnswers>();
@@ -114,7 +114,7 @@ protected:
 
 TEST_F(RegionEditLifecycleTest, OpeningBuildsTheSessionFromTheReadableRegionsOnly) {
     open();
-    const RegionEditSession& session = *model->regionEditSession.peek();
+    const RegionEditSession& session = *model->regionEditor.regionEditSession.peek();
     std::vector<std::string> ids;
     for (const EditablePolygon& p : session.polygons) {
         ids.push_back(p.id);
@@ -122,8 +122,8 @@ TEST_F(RegionEditLifecycleTest, OpeningBuildsTheSessionFromTheReadableRegionsOnl
     EXPECT_EQ(ids,
               (std::vector<std::string>{"reg_kindless", "reg_ceu0norte", "reg_chao0morro", "reg_arvore01"}));
     EXPECT_EQ(session.polygons[0].kind, "terrain");
-    EXPECT_EQ(model->regionEditSessionSavedSnapshot.peek(), session.polygons);
-    EXPECT_TRUE(model->prefs.peek().showRegions);
+    EXPECT_EQ(model->regionEditor.regionEditSessionSavedSnapshot.peek(), session.polygons);
+    EXPECT_TRUE(model->settings.prefs.peek().showRegions);
     EXPECT_FALSE(model->hasUnresolvedRegionEditState());
 }
 
@@ -133,8 +133,8 @@ TEST_F(RegionEditLifecycleTest, ClosingWithoutChangesAsksNothingAndKeepingOnEdit
     EXPECT_EQ(model->endRegionEdit([&] { ++closed; }), AppModel::RegionEditEndOutcome::closed);
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(answers->asked.empty());
-    EXPECT_FALSE(model->regionEditing.peek());
-    EXPECT_FALSE(model->regionEditSession.peek());
+    EXPECT_FALSE(model->regionEditor.regionEditing.peek());
+    EXPECT_FALSE(model->regionEditor.regionEditSession.peek());
 
     open();
     editSomething();
@@ -148,7 +148,7 @@ TEST_F(RegionEditLifecycleTest, ClosingWithoutChangesAsksNothingAndKeepingOnEdit
               (std::vector<std::string>{"Salvar", "Descartar", "Continuar editando"}));
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(failed, 0);
-    EXPECT_TRUE(model->regionEditing.peek());
+    EXPECT_TRUE(model->regionEditor.regionEditing.peek());
     EXPECT_TRUE(model->hasUnsavedRegionEdits());
 
     answers->script.push_back({discard, {}});
@@ -163,9 +163,9 @@ TEST_F(RegionEditLifecycleTest, SaveThenCloseSendsUntouchedRegionsAsTheEngineGav
     answers->script.push_back({save, {}});
     int closed = 0;
     EXPECT_EQ(model->endRegionEdit([&] { ++closed; }), AppModel::RegionEditEndOutcome::pending);
-    EXPECT_TRUE(model->regionEditing.peek()); // open until the save ends
+    EXPECT_TRUE(model->regionEditor.regionEditing.peek()); // open until the save ends
     ASSERT_TRUE(waitUntil([&] { return closed == 1; }));
-    EXPECT_FALSE(model->regionEditing.peek());
+    EXPECT_FALSE(model->regionEditor.regionEditing.peek());
 
     const std::vector<LoggedRequest> puts = regionPuts();
     ASSERT_EQ(puts.size(), 1u);
@@ -194,14 +194,14 @@ TEST_F(RegionEditLifecycleTest, ASecondCloseWhileOneIsPendingReplacesItsCallback
     EXPECT_EQ(answers->asked.size(), 1u);
     ASSERT_TRUE(waitUntil([&] { return second == 1; }));
     EXPECT_EQ(first, 0);
-    EXPECT_FALSE(model->regionEditing.peek());
+    EXPECT_FALSE(model->regionEditor.regionEditing.peek());
     EXPECT_EQ(regionPuts().size(), 1u);
 }
 
 TEST_F(RegionEditLifecycleTest, AFailedSaveThenCloseKeepsTheEditorAndRunsOnlyTheFailureCallback) {
     open();
     editSomething();
-    const RegionEditSession before = *model->regionEditSession.peek();
+    const RegionEditSession before = *model->regionEditor.regionEditSession.peek();
     refuse("PUT", "/scenes/" + QString::fromStdString(sceneID) + "/regions", "Recusado pelo motor");
     answers->script.push_back({save, {}});
     int closed = 0;
@@ -210,8 +210,8 @@ TEST_F(RegionEditLifecycleTest, AFailedSaveThenCloseKeepsTheEditorAndRunsOnlyThe
               AppModel::RegionEditEndOutcome::pending);
     ASSERT_TRUE(waitUntil([&] { return failed == 1 && !saving(); }));
     EXPECT_EQ(closed, 0);
-    EXPECT_TRUE(model->regionEditing.peek());
-    EXPECT_EQ(*model->regionEditSession.peek(), before);
+    EXPECT_TRUE(model->regionEditor.regionEditing.peek());
+    EXPECT_EQ(*model->regionEditor.regionEditSession.peek(), before);
     EXPECT_FALSE(model->regionEditClosePending);
     const std::vector<std::string> texts = noticeTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Salvar regiões: Recusado pelo motor"), texts.end());
@@ -252,8 +252,8 @@ TEST_F(RegionEditLifecycleTest, TheEditStateIsCheckedAgainAfterTheQuestion) {
                                }});
     EXPECT_EQ(model->endRegionEdit([&] { ++closed; }), AppModel::RegionEditEndOutcome::keptEditing);
     EXPECT_EQ(closed, 1);
-    EXPECT_TRUE(model->regionEditing.peek());
-    EXPECT_TRUE(model->regionEditSession.peek());
+    EXPECT_TRUE(model->regionEditor.regionEditing.peek());
+    EXPECT_TRUE(model->regionEditor.regionEditSession.peek());
 }
 
 TEST_F(RegionEditLifecycleTest, SaveAnsweredForAnEngineTheModelNoLongerFollowsSendsNothingAndSaysSo) {
@@ -272,7 +272,7 @@ TEST_F(RegionEditLifecycleTest, SaveAnsweredForAnEngineTheModelNoLongerFollowsSe
               AppModel::RegionEditEndOutcome::closed);
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(failed, 0);
-    EXPECT_FALSE(model->regionEditing.peek());
+    EXPECT_FALSE(model->regionEditor.regionEditing.peek());
     // Time for a request that must not be made to reach the engine: one not made leaves nothing to
     // wait on.
     orvane::testing::spinFor(std::chrono::milliseconds(200));
@@ -287,11 +287,11 @@ TEST_F(RegionEditLifecycleTest, SaveAnsweredForAnEngineTheModelNoLongerFollowsSe
 TEST_F(RegionEditLifecycleTest, LeavingTheObserveScreenAsksAndKeepingOnEditingStaysPut) {
     open();
     editSomething();
-    model->reviewEventID.set(std::string("evt"));
+    model->navigation.reviewEventID.set(std::string("evt"));
     answers->script.push_back({keepEditing, {}});
     model->select(Section::events);
-    EXPECT_EQ(model->section.peek(), Section::observe);
-    EXPECT_EQ(model->reviewEventID.peek(), "evt");
+    EXPECT_EQ(model->navigation.section.peek(), Section::observe);
+    EXPECT_EQ(model->navigation.reviewEventID.peek(), "evt");
 
     // Going to the observe section itself never asks.
     model->select(Section::observe);
@@ -301,16 +301,16 @@ TEST_F(RegionEditLifecycleTest, LeavingTheObserveScreenAsksAndKeepingOnEditingSt
     refuse("PUT", "/scenes/" + QString::fromStdString(sceneID) + "/regions", "Recusado");
     answers->script.push_back({save, {}});
     model->select(Section::station);
-    EXPECT_EQ(model->section.peek(), Section::station);
-    ASSERT_TRUE(waitUntil([&] { return model->section.peek() == Section::observe; }));
-    EXPECT_TRUE(model->regionEditing.peek());
+    EXPECT_EQ(model->navigation.section.peek(), Section::station);
+    ASSERT_TRUE(waitUntil([&] { return model->navigation.section.peek() == Section::observe; }));
+    EXPECT_TRUE(model->regionEditor.regionEditing.peek());
 
     // Activating a source while the operator keeps editing sends nothing.
     clearRequests();
     answers->script.push_back({keepEditing, {}});
     model->activateSource("src_quintal", "realtime", 0);
     ASSERT_TRUE(waitUntil([&] { return answers->asked.size() == 3; }));
-    EXPECT_FALSE(model->busy.peek().contains("activate"));
+    EXPECT_FALSE(model->busyKeys.busy.peek().contains("activate"));
     for (const LoggedRequest& request : requests()) {
         EXPECT_EQ(request.path.find("/activate"), std::string::npos) << request.path;
     }
@@ -319,7 +319,7 @@ TEST_F(RegionEditLifecycleTest, LeavingTheObserveScreenAsksAndKeepingOnEditingSt
 TEST_F(RegionEditLifecycleTest, DrawingANewRegionSavesItWithTheRestAndRebuildsTheSession) {
     open();
     model->beginDrawingNewRegion();
-    model->regionKind.set("terrain");
+    model->regionEditor.regionKind.set("terrain");
     const ViewScale scale{800, 450};
     model->regionPointerDown({0.1, 0.8}, 1, scale);
     model->regionPointerDown({0.3, 0.8}, 1, scale);
@@ -327,8 +327,8 @@ TEST_F(RegionEditLifecycleTest, DrawingANewRegionSavesItWithTheRestAndRebuildsTh
     // only two others left the close fails.
     model->regionPointerDown({0.3, 0.95}, 1, scale);
     model->regionPointerDown({0.3, 0.95}, 2, scale);
-    EXPECT_EQ(model->regionDraft.peek().size(), 2u);
-    EXPECT_FALSE(model->regionDraftClosed.peek());
+    EXPECT_EQ(model->regionEditor.regionDraft.peek().size(), 2u);
+    EXPECT_FALSE(model->regionEditor.regionDraftClosed.peek());
     EXPECT_EQ(noticeTexts().front(), "Um polígono precisa de pelo menos 3 pontos.");
 
     // A single press, then a double click elsewhere: its first press adds a vertex, its second
@@ -336,15 +336,15 @@ TEST_F(RegionEditLifecycleTest, DrawingANewRegionSavesItWithTheRestAndRebuildsTh
     model->regionPointerDown({0.2, 0.95}, 1, scale);
     model->regionPointerDown({0.1, 0.95}, 1, scale);
     model->regionPointerDown({0.1, 0.95}, 2, scale);
-    EXPECT_EQ(model->regionDraft.peek().size(), 3u);
-    EXPECT_TRUE(model->regionDraftClosed.peek());
+    EXPECT_EQ(model->regionEditor.regionDraft.peek().size(), 3u);
+    EXPECT_TRUE(model->regionEditor.regionDraftClosed.peek());
     model->regionPointerDown({0.9, 0.9}, 1, scale); // a closed draft takes no vertex
-    EXPECT_EQ(model->regionDraft.peek().size(), 3u);
+    EXPECT_EQ(model->regionEditor.regionDraft.peek().size(), 3u);
 
-    model->regionLabel.set("  telhado \t");
+    model->regionEditor.regionLabel.set("  telhado \t");
     ASSERT_TRUE(model->canSaveRegionDraft());
     model->saveRegionDraft();
-    ASSERT_TRUE(waitUntil([&] { return !model->regionDrawingNew.peek(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->regionEditor.regionDrawingNew.peek(); }));
     const QJsonArray sent = sentRegions(regionPuts().at(0));
     ASSERT_EQ(sent.size(), 6);
     const QJsonObject added = sent[5].toObject();
@@ -354,36 +354,38 @@ TEST_F(RegionEditLifecycleTest, DrawingANewRegionSavesItWithTheRestAndRebuildsTh
     EXPECT_EQ(added.value("polygon").toArray().size(), 3);
     EXPECT_EQ(sent[0].toObject().value("id"), "reg_short");
     // The session holds the new polygon, nothing is unsaved and there is nothing to undo.
-    EXPECT_EQ(model->regionEditSession.peek()->polygons.size(), 5u);
+    EXPECT_EQ(model->regionEditor.regionEditSession.peek()->polygons.size(), 5u);
     EXPECT_FALSE(model->hasUnsavedRegionEdits());
-    EXPECT_TRUE(model->regionEditSession.peek()->undoStack.empty());
+    EXPECT_TRUE(model->regionEditor.regionEditSession.peek()->undoStack.empty());
 }
 
 TEST_F(RegionEditLifecycleTest, KeysDeleteUndoAndEscapeLayerByLayer) {
     open();
     const ViewScale scale{1000, 1000};
     // The ground polygon of the demo, selected: a press on its first vertex grabs it.
-    const EditablePolygon ground = *model->regionEditSession.peek()->polygon("reg_chao0morro");
+    const EditablePolygon ground = *model->regionEditor.regionEditSession.peek()->polygon("reg_chao0morro");
     const QPointF first = ground.vertices[0];
-    model->regionEditSession.mutate(
+    model->regionEditor.regionEditSession.mutate(
         [](std::optional<RegionEditSession>& s) { s->selectPolygon("reg_chao0morro"); });
     model->regionPointerDown(first, 1, scale);
     model->regionPointerReleased();
-    ASSERT_EQ(model->regionEditSession.peek()->selectedVertexIndex, 0u);
+    ASSERT_EQ(model->regionEditor.regionEditSession.peek()->selectedVertexIndex, 0u);
     const std::size_t count = ground.vertices.size();
     model->regionDeleteKeyPressed();
-    EXPECT_EQ(model->regionEditSession.peek()->polygon("reg_chao0morro")->vertices.size(), count - 1);
+    EXPECT_EQ(model->regionEditor.regionEditSession.peek()->polygon("reg_chao0morro")->vertices.size(),
+              count - 1);
     EXPECT_TRUE(model->canSaveRegionEdits());
     model->undoRegionEdit();
-    EXPECT_EQ(model->regionEditSession.peek()->polygon("reg_chao0morro")->vertices.size(), count);
+    EXPECT_EQ(model->regionEditor.regionEditSession.peek()->polygon("reg_chao0morro")->vertices.size(),
+              count);
     EXPECT_FALSE(model->hasUnsavedRegionEdits());
 
     // Escape clears the selection first, then closes the editor.
     model->regionEscapePressed();
-    EXPECT_FALSE(model->regionEditSession.peek()->selectedPolygonID);
-    EXPECT_TRUE(model->regionEditing.peek());
+    EXPECT_FALSE(model->regionEditor.regionEditSession.peek()->selectedPolygonID);
+    EXPECT_TRUE(model->regionEditor.regionEditing.peek());
     model->regionEscapePressed();
-    EXPECT_FALSE(model->regionEditing.peek());
+    EXPECT_FALSE(model->regionEditor.regionEditing.peek());
 }
 
 } // namespace

@@ -67,7 +67,7 @@ TEST_F(RepeatedPresses, EachWriteAskedThriceInOneTurnIsSentOnce) {
          },
          {"PUT /settings"}},
         {"provider",
-         [](AppModel& m) { m.saveProvider(*m.providerConfig.peek()); },
+         [](AppModel& m) { m.saveProvider(*m.settings.providerConfig.peek()); },
          {"POST /providers/confirmation", "PUT /providers"}},
         {"provider test", [](AppModel& m) { m.testProvider(); }, {"POST /providers/test"}},
         {"source edit",
@@ -106,8 +106,8 @@ TEST_F(RepeatedPresses, EachWriteAskedThriceInOneTurnIsSentOnce) {
         // The analysis follows its job with a poll a second, on the test's clock.
         ASSERT_TRUE(orvane::testing::waitUntil([&] {
             clock.advance(std::chrono::milliseconds(100));
-            return model->busy.peek().empty();
-        })) << ::testing::PrintToString(model->busy.peek());
+            return model->busyKeys.busy.peek().empty();
+        })) << ::testing::PrintToString(model->busyKeys.busy.peek());
         EXPECT_EQ(writes(), c.requests) << "notices: " << ::testing::PrintToString(noticeTexts());
     }
 }
@@ -122,7 +122,7 @@ TEST_F(RepeatedPresses, AWriteThatEndedCanBeSentAgain) {
     model->markEvent();
     settle();
     EXPECT_EQ(writes(), (std::vector<std::string>{"POST /events/mark", "POST /events/mark"}));
-    EXPECT_TRUE(model->busy.peek().empty());
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty());
 }
 
 TEST_F(RepeatedPresses, TheSameWriteOnAnotherTargetIsNotHeldBack) {

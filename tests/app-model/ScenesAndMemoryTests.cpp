@@ -26,10 +26,12 @@ protected:
     }
 
     std::string lastNotice() const {
-        return model->notices.peek().items.empty() ? std::string() : model->notices.peek().items.front().text;
+        return model->noticeBoard.notices.peek().items.empty()
+                   ? std::string()
+                   : model->noticeBoard.notices.peek().items.front().text;
     }
     bool noticed(const std::string& text) const {
-        const auto& items = model->notices.peek().items;
+        const auto& items = model->noticeBoard.notices.peek().items;
         return std::any_of(items.begin(), items.end(), [&](const auto& item) { return item.text == text; });
     }
 
@@ -55,20 +57,20 @@ protected:
 
 TEST_F(ScenesAndMemoryTest, LoadingScenesFillsBothIndexes) {
     connectModel();
-    ASSERT_TRUE(model->scenesBySource.peek().contains("src_norte"));
-    EXPECT_TRUE(model->scenesByID.peek().contains("scn_norte_1"));
-    EXPECT_TRUE(model->scenesByID.peek().contains(scene));
+    ASSERT_TRUE(model->station.scenesBySource.peek().contains("src_norte"));
+    EXPECT_TRUE(model->station.scenesByID.peek().contains("scn_norte_1"));
+    EXPECT_TRUE(model->station.scenesByID.peek().contains(scene));
 
     // One scene read alone replaces it in both indexes; a scene of no list only in the id index.
-    model->scenesByID.mutate([&](auto& known) { known[scene].label = "velha"; });
-    model->scenesBySource.mutate([&](auto& held) { held["src_norte"].back().label = "velha"; });
+    model->station.scenesByID.mutate([&](auto& known) { known[scene].label = "velha"; });
+    model->station.scenesBySource.mutate([&](auto& held) { held["src_norte"].back().label = "velha"; });
     ASSERT_TRUE(awaitDone(model->loadScene(scene)));
-    EXPECT_NE(model->scenesByID.peek().at(scene).label, "velha");
-    EXPECT_NE(model->scenesBySource.peek().at("src_norte").back().label, "velha");
+    EXPECT_NE(model->station.scenesByID.peek().at(scene).label, "velha");
+    EXPECT_NE(model->station.scenesBySource.peek().at("src_norte").back().label, "velha");
     ASSERT_TRUE(awaitDone(model->loadScene("scn_quintal_1")));
-    EXPECT_TRUE(model->scenesByID.peek().contains("scn_quintal_1"));
-    EXPECT_FALSE(model->scenesBySource.peek().contains("src_quintal"));
-    EXPECT_FALSE(model->regionsLoading.peek());
+    EXPECT_TRUE(model->station.scenesByID.peek().contains("scn_quintal_1"));
+    EXPECT_FALSE(model->station.scenesBySource.peek().contains("src_quintal"));
+    EXPECT_FALSE(model->station.regionsLoading.peek());
 
     ASSERT_TRUE(awaitDone(model->loadScene("scn_nenhuma")));
     EXPECT_TRUE(lastNotice().starts_with("Cena: ")) << lastNotice();
@@ -89,7 +91,7 @@ TEST_F(ScenesAndMemoryTest, ASaveSaysSoThenRunsItsContinuationThenTheWaiters) {
             order.push_back("then");
         },
         [&] { order.push_back("onFailure"); });
-    EXPECT_TRUE(model->busy.peek().contains("regions-" + scene));
+    EXPECT_TRUE(model->busyKeys.busy.peek().contains("regions-" + scene));
     settle();
     EXPECT_EQ(order, (std::vector<std::string>{"then", "waiter 1", "waiter 2"}));
     EXPECT_EQ(model->scene(scene)->regions->size(), regions.size());
@@ -143,7 +145,7 @@ TEST_F(ScenesAndMemoryTest, ASaveThatCannotStartOrCountsNoMoreEndsAsFailedOnce) 
         int failureWaiter = 0;
         model->regionSaveSuccessWaiters[scene].push_back([&] { ++successWaiter; });
         model->regionSaveFailureWaiters[scene].push_back([&] { ++failureWaiter; });
-        const std::size_t notices = model->notices.peek().items.size();
+        const std::size_t notices = model->noticeBoard.notices.peek().items.size();
         model->saveRegions(
             scene, model->scene(scene)->regions.value(), [&] { ++then; }, [&] { ++failed; });
         if (c.whileSending) {
@@ -157,11 +159,11 @@ TEST_F(ScenesAndMemoryTest, ASaveThatCannotStartOrCountsNoMoreEndsAsFailedOnce) 
         EXPECT_EQ(failed, 1);
         EXPECT_EQ(failureWaiter, 1);
         EXPECT_EQ(successWaiter, 0);
-        EXPECT_FALSE(model->busy.peek().contains("regions-" + scene));
+        EXPECT_FALSE(model->busyKeys.busy.peek().contains("regions-" + scene));
         EXPECT_EQ(indexOf(paths(), "PUT /scenes/" + scene + "/regions") >= 0, c.whileSending);
-        ASSERT_TRUE(waitUntil([&] { return model->connection.peek().isConnected(); }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return model->link.connection.peek().isConnected(); }, 30s));
         settle();
-        const auto& items = model->notices.peek().items;
+        const auto& items = model->noticeBoard.notices.peek().items;
         EXPECT_TRUE(
             std::none_of(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(items.size() - notices),
                          [](const auto& item) { return item.text.starts_with("Anotações da cena salvas"); }));
@@ -183,8 +185,8 @@ TEST_F(ScenesAndMemoryTest, RegionRowsSaveTheWholeListAndADeleteNeverErasesAnUnr
     EXPECT_TRUE(paths().empty()) << "an unknown region saves nothing";
 
     // A scene the model never read: it is read first, and only the one region goes.
-    model->scenesBySource.set({});
-    model->scenesByID.set({});
+    model->station.scenesBySource.set({});
+    model->station.scenesByID.set({});
     model->deleteRegion(scene, "reg_arvore01");
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "PUT /scenes/" + scene + "/regions") >= 0; }));
     settle();
@@ -211,17 +213,17 @@ TEST_F(ScenesAndMemoryTest, MemoryLoadsChooseTheSceneAndALateAnswerNeverLandsUnd
     build();
     connectFully();
     settle();
-    model->scenesBySource.set({});
-    model->memorySceneID.set(std::nullopt);
+    model->station.scenesBySource.set({});
+    model->navigation.memorySceneID.set(std::nullopt);
     clearRequests();
     ASSERT_TRUE(awaitDone(model->loadMemory()));
     // Every source's scenes were listed first, one after another, then the engine's memory scene.
     const std::vector<std::string> log = paths();
     EXPECT_LT(indexOf(log, "GET /sources/src_quintal/scenes"),
               indexOf(log, "GET /scenes/scn_norte_2/patterns"));
-    EXPECT_EQ(model->memorySceneID.peek(), std::optional<std::string>("scn_norte_2"));
-    EXPECT_EQ(model->patterns.peek().size(), engineRuleCount("scn_norte_2"));
-    EXPECT_TRUE(model->sceneContext.peek());
+    EXPECT_EQ(model->navigation.memorySceneID.peek(), std::optional<std::string>("scn_norte_2"));
+    EXPECT_EQ(model->memory.patterns.peek().size(), engineRuleCount("scn_norte_2"));
+    EXPECT_TRUE(model->memory.sceneContext.peek());
     EXPECT_GT(indexOf(log, "GET /scenes/scn_norte_2/context"),
               indexOf(log, "GET /scenes/scn_norte_2/reviews"));
 
@@ -230,15 +232,15 @@ TEST_F(ScenesAndMemoryTest, MemoryLoadsChooseTheSceneAndALateAnswerNeverLandsUnd
     clearRequests();
     const std::shared_ptr<bool> first = start(model->loadMemory());
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "GET /scenes/scn_norte_2/patterns") >= 0; }));
-    model->memorySceneID.set("scn_quintal_1");
+    model->navigation.memorySceneID.set("scn_quintal_1");
     ASSERT_TRUE(awaitDone(model->loadMemory()));
     ASSERT_TRUE(waitUntil([&] { return *first; }, 30s));
-    ASSERT_EQ(model->patterns.peek().size(), engineRuleCount("scn_quintal_1"));
-    ASSERT_NE(model->patterns.peek().size(), engineRuleCount("scn_norte_2"));
-    for (const records::Pattern& rule : model->patterns.peek()) {
+    ASSERT_EQ(model->memory.patterns.peek().size(), engineRuleCount("scn_quintal_1"));
+    ASSERT_NE(model->memory.patterns.peek().size(), engineRuleCount("scn_norte_2"));
+    for (const records::Pattern& rule : model->memory.patterns.peek()) {
         EXPECT_EQ(rule.sceneId, "scn_quintal_1");
     }
-    ASSERT_TRUE(model->sceneContext.peek());
+    ASSERT_TRUE(model->memory.sceneContext.peek());
 
     // A failed read of the rules is one notice; reviews and context are still read.
     control("fail", QJsonObject{{"path", "/api/v1/scenes/scn_quintal_1/patterns"},
@@ -246,30 +248,30 @@ TEST_F(ScenesAndMemoryTest, MemoryLoadsChooseTheSceneAndALateAnswerNeverLandsUnd
                                 {"body", R"({"error":{"code":"x","message":"Falhou."}})"}});
     ASSERT_TRUE(awaitDone(model->loadMemory()));
     EXPECT_EQ(lastNotice(), "Padrões: Falhou.");
-    EXPECT_EQ(model->patterns.peek().size(), engineRuleCount("scn_quintal_1")) << "the rules stay";
+    EXPECT_EQ(model->memory.patterns.peek().size(), engineRuleCount("scn_quintal_1")) << "the rules stay";
 }
 
 TEST_F(ScenesAndMemoryTest, RuleChangesRunUnderTheirKeysAndEndWithTheEnginesList) {
     build();
     connectFully();
     settle();
-    model->memorySceneID.set("scn_quintal_1");
+    model->navigation.memorySceneID.set("scn_quintal_1");
     ASSERT_TRUE(awaitDone(model->loadMemory()));
-    const std::string rule = model->patterns.peek().front().id;
+    const std::string rule = model->memory.patterns.peek().front().id;
 
     model->patchPattern(rule, boost::json::object{{"label", "Reflexo do vidro"}});
-    EXPECT_TRUE(model->busy.peek().contains("pattern-" + rule));
+    EXPECT_TRUE(model->busyKeys.busy.peek().contains("pattern-" + rule));
     settle();
-    EXPECT_EQ(model->patterns.peek().front().label, "Reflexo do vidro");
+    EXPECT_EQ(model->memory.patterns.peek().front().label, "Reflexo do vidro");
 
     // The forget keeps its key until the reload after it has ended.
     control("delay", QJsonObject{{"path", "/api/v1/scenes/scn_quintal_1/context"}, {"seconds", 0.5}});
     clearRequests();
     model->forgetPattern(rule);
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "GET /scenes/scn_quintal_1/context") >= 0; }));
-    EXPECT_TRUE(model->busy.peek().contains("forget-" + rule));
+    EXPECT_TRUE(model->busyKeys.busy.peek().contains("forget-" + rule));
     settle();
-    const auto& rules = model->patterns.peek();
+    const auto& rules = model->memory.patterns.peek();
     EXPECT_TRUE(std::none_of(rules.begin(), rules.end(), [&](const records::Pattern& p) {
         return p.id == rule;
     })) << "the list is the engine's, which lists no forgotten rule";
@@ -279,19 +281,19 @@ TEST_F(ScenesAndMemoryTest, RuleChangesRunUnderTheirKeysAndEndWithTheEnginesList
     model->createPattern("scn_quintal_1", "note", "Nota",
                          boost::json::object{{"note", "Vizinho liga a luz."}},
                          [&](std::optional<std::string> text) { answer = std::move(text); });
-    EXPECT_TRUE(model->busy.peek().contains("newpattern"));
+    EXPECT_TRUE(model->busyKeys.busy.peek().contains("newpattern"));
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 30s));
     EXPECT_EQ(*answer, std::nullopt);
     EXPECT_EQ(lastNotice(), "Regra criada nesta cena.");
-    EXPECT_EQ(model->patterns.peek().size(), before + 1);
+    EXPECT_EQ(model->memory.patterns.peek().size(), before + 1);
     settle();
-    EXPECT_FALSE(model->busy.peek().contains("newpattern"));
+    EXPECT_FALSE(model->busyKeys.busy.peek().contains("newpattern"));
 }
 
 TEST_F(ScenesAndMemoryTest, ANewSceneOrCalibrationRereadsTheScenesAndSources) {
     connectModel();
     model->newScene("src_quintal", "Inverno");
-    EXPECT_TRUE(model->busy.peek().contains("newscene"));
+    EXPECT_TRUE(model->busyKeys.busy.peek().contains("newscene"));
     settle();
     std::vector<std::string> log = paths();
     EXPECT_LT(indexOf(log, "POST /sources/src_quintal/scenes"),
@@ -325,7 +327,7 @@ TEST_F(ScenesAndMemoryTest, AModelGoneWhileMemoryAndScenesLoadIsLeftAlone) {
     control("stall", QJsonObject{{"path", "/api/v1/scenes/scn_norte_2/patterns"}, {"seconds", 2}});
     control("stall", QJsonObject{{"path", "/api/v1/scenes/scn_norte_2"}, {"seconds", 2}});
     control("stall", QJsonObject{{"path", "/api/v1/scenes/scn_norte_2/regions"}, {"seconds", 2}});
-    model->memorySceneID.set(scene);
+    model->navigation.memorySceneID.set(scene);
     const std::shared_ptr<bool> memory = start(model->loadMemory());
     const std::shared_ptr<bool> loaded = start(model->loadScene(scene));
     bool called = false;

@@ -31,15 +31,15 @@ protected:
     void connectedLocal(std::optional<std::string> supervisor = "app") {
         records::Health answer;
         answer.supervisor = std::move(supervisor);
-        model->health.set(answer);
-        model->connection.set(Connection::connected());
-        model->liveTracks.set({records::Track{}});
-        model->sseConnected.set(true);
-        model->previewConnected.set(true);
+        model->link.health.set(answer);
+        model->link.connection.set(Connection::connected());
+        model->picture.liveTracks.set({records::Track{}});
+        model->link.sseConnected.set(true);
+        model->link.previewConnected.set(true);
     }
 
     bool settled() {
-        return orvane::testing::waitUntil([&] { return !model->busy.peek().contains("shutdown"); },
+        return orvane::testing::waitUntil([&] { return !model->busyKeys.busy.peek().contains("shutdown"); },
                                           std::chrono::seconds(5));
     }
 };
@@ -60,13 +60,13 @@ TEST_F(ShutdownTest, OfferedOnlyForTheLocalEngineNothingElseRestarts) {
     for (const Case& c : cases) {
         records::Health answer;
         answer.supervisor = c.supervisor;
-        model->health.set(answer);
-        model->connection.set(c.connected ? Connection::connected() : Connection::disconnected("x"));
+        model->link.health.set(answer);
+        model->link.connection.set(c.connected ? Connection::connected() : Connection::disconnected("x"));
         EXPECT_EQ(model->canShutdownEngine(), c.offered)
             << c.supervisor.value_or("<none>") << " " << c.connected;
     }
-    model->health.set(std::nullopt);
-    model->connection.set(Connection::connected());
+    model->link.health.set(std::nullopt);
+    model->link.connection.set(Connection::connected());
     EXPECT_FALSE(model->canShutdownEngine());
 }
 
@@ -77,9 +77,9 @@ TEST_F(ShutdownTest, ConfirmedShutdownSendsOneRequestAndTakesTheLinkDown) {
     dialogs->alertAnswers = {{1, {}}};
     model->confirmShutdownEngine();
     ASSERT_TRUE(orvane::testing::settle());
-    EXPECT_TRUE(model->busy.peek().empty()) << "nothing on its way";
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty()) << "nothing on its way";
     EXPECT_EQ(requestsTo("/api/v1/engine/shutdown"), 0);
-    EXPECT_TRUE(model->connection.peek().isConnected());
+    EXPECT_TRUE(model->link.connection.peek().isConnected());
 
     dialogs->alertAnswers = {{0, {}}};
     model->confirmShutdownEngine();
@@ -90,13 +90,14 @@ TEST_F(ShutdownTest, ConfirmedShutdownSendsOneRequestAndTakesTheLinkDown) {
     EXPECT_EQ(server.requests().back().method, "POST");
     EXPECT_TRUE(server.requests().back().body.isEmpty());
 
-    EXPECT_EQ(model->connection.peek(), Connection::disconnected("Motor encerrado pelo usuário."));
-    EXPECT_TRUE(model->liveTracks.peek().empty());
-    EXPECT_FALSE(model->sseConnected.peek());
-    EXPECT_FALSE(model->previewConnected.peek());
-    ASSERT_FALSE(model->notices.peek().items.empty());
-    EXPECT_EQ(model->notices.peek().items.front().text, "Motor encerrado. A captura foi interrompida.");
-    EXPECT_EQ(model->notices.peek().items.front().level, notices::NoticeLevel::warning);
+    EXPECT_EQ(model->link.connection.peek(), Connection::disconnected("Motor encerrado pelo usuário."));
+    EXPECT_TRUE(model->picture.liveTracks.peek().empty());
+    EXPECT_FALSE(model->link.sseConnected.peek());
+    EXPECT_FALSE(model->link.previewConnected.peek());
+    ASSERT_FALSE(model->noticeBoard.notices.peek().items.empty());
+    EXPECT_EQ(model->noticeBoard.notices.peek().items.front().text,
+              "Motor encerrado. A captura foi interrompida.");
+    EXPECT_EQ(model->noticeBoard.notices.peek().items.front().level, notices::NoticeLevel::warning);
 
     ASSERT_EQ(dialogs->alerts.size(), 2u);
     const AlertRequest& alert = dialogs->alerts.back();
@@ -122,10 +123,10 @@ TEST_F(ShutdownTest, NothingIsSentAfterASwitchDuringTheQuestion) {
                               }}};
     model->confirmShutdownEngine();
     ASSERT_TRUE(orvane::testing::settle());
-    EXPECT_TRUE(model->busy.peek().empty()) << "nothing on its way";
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty()) << "nothing on its way";
     EXPECT_EQ(requestsTo("/api/v1/engine/shutdown"), 0);
-    EXPECT_TRUE(model->notices.peek().items.empty() ||
-                model->notices.peek().items.front().text.rfind("Encerrar", 0) != 0);
+    EXPECT_TRUE(model->noticeBoard.notices.peek().items.empty() ||
+                model->noticeBoard.notices.peek().items.front().text.rfind("Encerrar", 0) != 0);
 
     // A reconnection while asked drops it the same way.
     connectedLocal();
@@ -135,7 +136,7 @@ TEST_F(ShutdownTest, NothingIsSentAfterASwitchDuringTheQuestion) {
                               }}};
     model->confirmShutdownEngine();
     ASSERT_TRUE(orvane::testing::settle());
-    EXPECT_TRUE(model->busy.peek().empty()) << "nothing on its way";
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty()) << "nothing on its way";
     EXPECT_EQ(requestsTo("/api/v1/engine/shutdown"), 0);
 }
 
@@ -156,8 +157,8 @@ TEST_F(ShutdownTest, AnAnswerAfterASwitchTakesNothingDown) {
     server.releaseStalled();
     ASSERT_TRUE(settled());
     ASSERT_TRUE(orvane::testing::settle());
-    EXPECT_NE(model->connection.peek(), Connection::disconnected("Motor encerrado pelo usuário."));
-    for (const notices::NoticeItem& item : model->notices.peek().items) {
+    EXPECT_NE(model->link.connection.peek(), Connection::disconnected("Motor encerrado pelo usuário."));
+    for (const notices::NoticeItem& item : model->noticeBoard.notices.peek().items) {
         EXPECT_NE(item.text, "Motor encerrado. A captura foi interrompida.");
     }
 }
@@ -170,10 +171,11 @@ TEST_F(ShutdownTest, RefusalIsReportedAndTheLinkStays) {
     model->confirmShutdownEngine();
     ASSERT_TRUE(orvane::testing::waitUntil([&] { return requestsTo("/api/v1/engine/shutdown") == 1; }));
     ASSERT_TRUE(settled());
-    EXPECT_TRUE(model->connection.peek().isConnected());
-    ASSERT_FALSE(model->notices.peek().items.empty());
-    EXPECT_EQ(model->notices.peek().items.front().text, "Encerrar processo do motor: Motor ocupado.");
-    EXPECT_EQ(model->notices.peek().items.front().level, notices::NoticeLevel::error);
+    EXPECT_TRUE(model->link.connection.peek().isConnected());
+    ASSERT_FALSE(model->noticeBoard.notices.peek().items.empty());
+    EXPECT_EQ(model->noticeBoard.notices.peek().items.front().text,
+              "Encerrar processo do motor: Motor ocupado.");
+    EXPECT_EQ(model->noticeBoard.notices.peek().items.front().level, notices::NoticeLevel::error);
 }
 
 } // namespace orvane::app::testing

@@ -57,58 +57,58 @@ TEST(SleepPolicyTest, OnlyALiveOrReplayingCaptureOfAnAnsweringEngine) {
 
 TEST_F(SleepGuardModelTest, SelectedLocalEngineHoldsWhileItCaptures) {
     build();
-    model->connection.set(Connection::connected());
-    model->state.set(capturing("live"));
+    model->link.connection.set(Connection::connected());
+    model->link.state.set(capturing("live"));
     EXPECT_TRUE(held());
-    EXPECT_TRUE(model->keepingMacAwake.peek());
+    EXPECT_TRUE(model->launch.keepingMacAwake.peek());
     EXPECT_EQ(inhibitor->reasons, std::vector<std::string>{"Orvane: captura ativa"});
 
     // The same verdict again takes no second hold.
-    model->state.set(capturing("replaying"));
+    model->link.state.set(capturing("replaying"));
     EXPECT_EQ(inhibitor->acquireCalls, 1);
 
-    model->state.set(capturing("paused"));
+    model->link.state.set(capturing("paused"));
     EXPECT_FALSE(held());
-    EXPECT_FALSE(model->keepingMacAwake.peek());
+    EXPECT_FALSE(model->launch.keepingMacAwake.peek());
 
-    model->state.set(capturing("Live"));
+    model->link.state.set(capturing("Live"));
     EXPECT_FALSE(held());
 
     // The link goes down while the last state said live: released at once.
-    model->state.set(capturing("live"));
+    model->link.state.set(capturing("live"));
     EXPECT_TRUE(held());
-    model->connection.set(Connection::disconnected("caiu"));
+    model->link.connection.set(Connection::disconnected("caiu"));
     EXPECT_FALSE(held());
-    EXPECT_FALSE(model->keepingMacAwake.peek());
+    EXPECT_FALSE(model->launch.keepingMacAwake.peek());
 }
 
 TEST_F(SleepGuardModelTest, RefusedHoldIsTriedAgainAtTheNextChange) {
     build();
     inhibitor->acquireResult = 7;
-    model->connection.set(Connection::connected());
-    model->state.set(capturing("live"));
-    EXPECT_FALSE(model->keepingMacAwake.peek());
+    model->link.connection.set(Connection::connected());
+    model->link.state.set(capturing("live"));
+    EXPECT_FALSE(model->launch.keepingMacAwake.peek());
     inhibitor->acquireResult = 0;
-    model->state.set(capturing("live"));
-    EXPECT_TRUE(model->keepingMacAwake.peek());
+    model->link.state.set(capturing("live"));
+    EXPECT_TRUE(model->launch.keepingMacAwake.peek());
 }
 
 TEST_F(SleepGuardModelTest, RemoteSelectedProbesTheLocalEngine) {
     buildWithRemoteSelected();
     runToEnd(model->refreshLocalSleepStateIfNeeded());
     EXPECT_TRUE(held());
-    EXPECT_TRUE(model->keepingMacAwake.peek());
+    EXPECT_TRUE(model->launch.keepingMacAwake.peek());
     EXPECT_EQ(requestsTo("/api/v1/state"), 1);
 
     // The selected remote's own state does not touch the local watch.
-    model->state.set(capturing("paused"));
+    model->link.state.set(capturing("paused"));
     EXPECT_TRUE(held());
 
     // The local engine stops answering: the next probe releases.
     stateStatus = 500;
     runToEnd(model->refreshLocalSleepStateIfNeeded());
     EXPECT_FALSE(held());
-    EXPECT_FALSE(model->keepingMacAwake.peek());
+    EXPECT_FALSE(model->launch.keepingMacAwake.peek());
 }
 
 TEST_F(SleepGuardModelTest, ProbesRunOneAtATime) {

@@ -75,7 +75,9 @@ protected:
     }
 
     std::string lastNotice() const {
-        return model->notices.peek().items.empty() ? std::string() : model->notices.peek().items.front().text;
+        return model->noticeBoard.notices.peek().items.empty()
+                   ? std::string()
+                   : model->noticeBoard.notices.peek().items.front().text;
     }
 
     // Runs a wizard operation and waits for its callback.
@@ -105,14 +107,14 @@ TEST_F(SourceOperationsTest, AddingASourcePostsItRereadsTheListSelectsItAndSaysS
                                                       {"url", "rtsp://ana:x9@cam-sul.local/s"},
                                                       {"options", QJsonObject{{"resume_on_start", false}}}}));
     EXPECT_GT(indexOf(paths(), "GET /sources"), indexOf(paths(), "POST /sources"));
-    const std::vector<records::Source>& listed = model->sources.peek();
+    const std::vector<records::Source>& listed = model->station.sources.peek();
     ASSERT_EQ(listed.size(), 4u);
-    EXPECT_EQ(model->selectedSourceID.peek(), listed.back().id);
+    EXPECT_EQ(model->navigation.selectedSourceID.peek(), listed.back().id);
     EXPECT_EQ(listed.back().urlMasked, "rtsp://ana:***@cam-sul.local/s") << "the engine keeps no password";
     EXPECT_EQ(lastNotice(), "\u201CSul\u201D cadastrada em " + model->selectedProfile().name +
                                 ". Use \u201CAtivar\u201D quando quiser começar a capturar.");
     settle();
-    EXPECT_TRUE(model->busy.peek().empty());
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty());
 
     // A source that an engine answers without a label is named by its id; when the re-read fails it
     // is appended anyway.
@@ -126,15 +128,15 @@ TEST_F(SourceOperationsTest, AddingASourcePostsItRereadsTheListSelectsItAndSaysS
     file.kind = WizardSourceKind::file;
     file.path = "/videos/noite.mp4";
     ASSERT_EQ(answerOf([&](auto done) { model->addSource(file, done); }), succeeded);
-    ASSERT_EQ(model->sources.peek().size(), 5u);
-    const records::Source& appended = model->sources.peek().back();
+    ASSERT_EQ(model->station.sources.peek().size(), 5u);
+    const records::Source& appended = model->station.sources.peek().back();
     EXPECT_EQ(appended.id, "src_semnome");
     EXPECT_EQ(appended.path, "/videos/noite.mp4");
-    EXPECT_EQ(model->selectedSourceID.peek(), appended.id);
+    EXPECT_EQ(model->navigation.selectedSourceID.peek(), appended.id);
     EXPECT_TRUE(lastNotice().starts_with("\u201C" + appended.id + "\u201D cadastrada em "));
 
     // The engine's refusals reach the sheet, not the notices; a draft without kind sends nothing.
-    const std::size_t notices = model->notices.peek().items.size();
+    const std::size_t notices = model->noticeBoard.notices.peek().items.size();
     const struct {
         std::string name;
         std::string path;
@@ -157,7 +159,7 @@ TEST_F(SourceOperationsTest, AddingASourcePostsItRereadsTheListSelectsItAndSaysS
     EXPECT_EQ(answerOf([&](auto done) { model->addSource(CameraWizardDraft{}, done); }),
               std::optional<std::optional<std::string>>("Escolha a origem da câmera."));
     EXPECT_TRUE(paths().empty());
-    EXPECT_EQ(model->notices.peek().items.size(), notices);
+    EXPECT_EQ(model->noticeBoard.notices.peek().items.size(), notices);
 }
 
 TEST_F(SourceOperationsTest, AnAddAnsweredAfterASwitchChangesNothingAndNeverAnswers) {
@@ -173,12 +175,12 @@ TEST_F(SourceOperationsTest, AnAddAnsweredAfterASwitchChangesNothingAndNeverAnsw
     bool answered = false;
     model->addSource(draft, [&](std::optional<std::string>) { answered = true; });
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "POST /sources") >= 0; }));
-    const std::size_t notices = model->notices.peek().items.size();
+    const std::size_t notices = model->noticeBoard.notices.peek().items.size();
     model->reconnect();
-    ASSERT_TRUE(waitUntil([&] { return !model->busy.peek().contains("addsource"); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !model->busyKeys.busy.peek().contains("addsource"); }, 30s));
     ASSERT_TRUE(orvane::testing::settle());
     EXPECT_FALSE(answered);
-    EXPECT_EQ(model->notices.peek().items.size(), notices);
+    EXPECT_EQ(model->noticeBoard.notices.peek().items.size(), notices);
 }
 
 TEST_F(SourceOperationsTest, AnEditSendsTheNewCameraAndFormatAndSaysToActivateAgain) {
@@ -229,9 +231,9 @@ TEST_F(SourceOperationsTest, AnEditSendsTheNewCameraAndFormatAndSaysToActivateAg
 
 TEST_F(SourceOperationsTest, PatchingAndRemovingRunUnderTheirKeys) {
     connectModel();
-    model->selectedSourceID.set("src_norte");
+    model->navigation.selectedSourceID.set("src_norte");
     model->patchSource("src_arquivo", boost::json::object{{"label", "Arquivo"}});
-    EXPECT_TRUE(model->busy.peek().contains("patchsrc-src_arquivo"));
+    EXPECT_TRUE(model->busyKeys.busy.peek().contains("patchsrc-src_arquivo"));
     settle();
     EXPECT_EQ(model->source("src_arquivo")->label, "Arquivo");
     EXPECT_EQ(sentBody("PATCH /sources/src_arquivo"), (QJsonObject{{"label", "Arquivo"}}));
@@ -244,10 +246,10 @@ TEST_F(SourceOperationsTest, PatchingAndRemovingRunUnderTheirKeys) {
     ASSERT_TRUE(model->source("src_norte"));
     ASSERT_EQ(engine.request("POST", "/api/v1/capture/stop").status, 200);
     model->deleteSource("src_norte");
-    EXPECT_TRUE(model->busy.peek().contains("delsrc-src_norte"));
+    EXPECT_TRUE(model->busyKeys.busy.peek().contains("delsrc-src_norte"));
     settle();
     EXPECT_FALSE(model->source("src_norte"));
-    EXPECT_EQ(model->selectedSourceID.peek(), std::optional<std::string>("src_quintal"))
+    EXPECT_EQ(model->navigation.selectedSourceID.peek(), std::optional<std::string>("src_quintal"))
         << "the first remaining source is selected";
 
     // A refusal is one error notice with the context.
@@ -264,18 +266,18 @@ TEST_F(SourceOperationsTest, PatchingAndRemovingRunUnderTheirKeys) {
     model->deleteSource("src_quintal");
     model->deleteSource("src_arquivo");
     settle();
-    EXPECT_TRUE(model->sources.peek().empty());
-    EXPECT_EQ(model->selectedSourceID.peek(), std::nullopt);
+    EXPECT_TRUE(model->station.sources.peek().empty());
+    EXPECT_EQ(model->navigation.selectedSourceID.peek(), std::nullopt);
 }
 
 TEST_F(SourceOperationsTest, DiscoveryFillsItsResultOrTheTextOfItsFailure) {
     connectModel();
     model->discoverCameras();
-    EXPECT_TRUE(model->discovering.peek());
-    ASSERT_TRUE(waitUntil([&] { return !model->discovering.peek(); }));
-    ASSERT_TRUE(model->discovery.peek());
-    EXPECT_EQ(model->discovery.peek()->status, "ok");
-    EXPECT_EQ(model->discovery.peek()->candidates->size(), 2u);
+    EXPECT_TRUE(model->station.discovering.peek());
+    ASSERT_TRUE(waitUntil([&] { return !model->station.discovering.peek(); }));
+    ASSERT_TRUE(model->station.discovery.peek());
+    EXPECT_EQ(model->station.discovery.peek()->status, "ok");
+    EXPECT_EQ(model->station.discovery.peek()->candidates->size(), 2u);
     EXPECT_EQ(sentBody("POST /sources/discover"), QJsonObject{});
 
     struct Case {
@@ -291,22 +293,22 @@ TEST_F(SourceOperationsTest, DiscoveryFillsItsResultOrTheTextOfItsFailure) {
                                     {"status", c.status},
                                     {"body", R"({"error":{"code":"x","message":"Busca indisponível."}})"}});
         model->discoverCameras();
-        EXPECT_EQ(model->discovery.peek(), std::nullopt) << "the last result goes at once";
-        ASSERT_TRUE(waitUntil([&] { return !model->discovering.peek(); }));
+        EXPECT_EQ(model->station.discovery.peek(), std::nullopt) << "the last result goes at once";
+        ASSERT_TRUE(waitUntil([&] { return !model->station.discovering.peek(); }));
         records::DiscoveryResult expected;
         expected.status = "error";
         expected.message = c.message;
         expected.candidates = std::vector<records::DiscoveryCandidate>{};
-        EXPECT_EQ(model->discovery.peek(), expected);
+        EXPECT_EQ(model->station.discovery.peek(), expected);
     }
 }
 
 TEST_F(SourceOperationsTest, CameraListAndProbes) {
     connectModel();
     ASSERT_TRUE(awaitDone(model->loadCameras()));
-    ASSERT_TRUE(model->cameras.peek());
-    EXPECT_EQ(model->cameras.peek()->devices->size(), 2u);
-    EXPECT_FALSE(model->camerasLoading.peek());
+    ASSERT_TRUE(model->station.cameras.peek());
+    EXPECT_EQ(model->station.cameras.peek()->devices->size(), 2u);
+    EXPECT_FALSE(model->station.camerasLoading.peek());
 
     control("fail", QJsonObject{{"path", "/api/v1/sources/cameras"},
                                 {"status", 500},
@@ -316,7 +318,7 @@ TEST_F(SourceOperationsTest, CameraListAndProbes) {
     failed.supported = false;
     failed.code = "enumeration_failed";
     failed.message = "Sem acesso às câmeras.";
-    EXPECT_EQ(model->cameras.peek(), failed);
+    EXPECT_EQ(model->station.cameras.peek(), failed);
 
     // A camera without options sends only the device; with options, only those set.
     clearRequests();
@@ -381,7 +383,7 @@ TEST_F(SourceOperationsTest, TheCameraPermissionIsSettledOnlyWhenTheOperatorActs
         dialogs->alerts.clear();
         dialogs->choice = c.choice;
         clearRequests();
-        const std::size_t notices = model->notices.peek().items.size();
+        const std::size_t notices = model->noticeBoard.notices.peek().items.size();
         const auto probed = awaitValue(model->probeCamera("usb-0", std::nullopt));
         ASSERT_TRUE(probed);
         EXPECT_EQ(probed->has_value(), c.opens);
@@ -395,9 +397,9 @@ TEST_F(SourceOperationsTest, TheCameraPermissionIsSettledOnlyWhenTheOperatorActs
             EXPECT_EQ(dialogs->alerts[0].buttons,
                       (std::vector<std::string>{"Verificar de novo", "Cancelar"}));
         }
-        EXPECT_EQ(model->cameraPermission.peek(), c.answer);
+        EXPECT_EQ(model->station.cameraPermission.peek(), c.answer);
         if (c.notice.empty()) {
-            EXPECT_EQ(model->notices.peek().items.size(), notices);
+            EXPECT_EQ(model->noticeBoard.notices.peek().items.size(), notices);
         } else {
             EXPECT_EQ(lastNotice(), c.notice);
         }
@@ -430,7 +432,8 @@ TEST_F(SourceOperationsTest, AnEngineElsewhereNeverAsksThisComputersPermission) 
     ASSERT_TRUE(probed && *probed);
     EXPECT_EQ(camera->requests, 0);
     EXPECT_TRUE(dialogs->alerts.empty());
-    EXPECT_EQ(model->cameraPermission.peek(), CameraPermission::denied) << "the status is read and stored";
+    EXPECT_EQ(model->station.cameraPermission.peek(), CameraPermission::denied)
+        << "the status is read and stored";
 }
 
 TEST_F(SourceOperationsTest, AModelGoneWhileALoaderWaitsIsLeftAlone) {

@@ -80,7 +80,7 @@ TEST_P(StreamFloodTest, StaysBoundedAppliesOneLargeRecordPerTurnAndKeepsTheOrder
     }
     EXPECT_EQ(most, 1) << "a turn of the main thread applied several large records";
     if (message.startsWith("event: tracks")) {
-        EXPECT_EQ(model->lastStars.peek().value_or(records::OverlayStars{}).status, "ok");
+        EXPECT_EQ(model->picture.lastStars.peek().value_or(records::OverlayStars{}).status, "ok");
     } else {
         ASSERT_TRUE(model->event("evt_pesado").has_value());
         EXPECT_EQ(model->event("evt_pesado")->label->size(), std::size_t(1) << 20);

@@ -18,15 +18,15 @@ TEST_F(StreamHandlingTest, EachMessageReachesTheModel) {
     build();
     connectFully();
     settle();
-    ASSERT_FALSE(model->events.peek().empty());
-    const records::Event first = model->events.peek().front();
-    const std::int64_t total = model->eventsTotal.peek();
-    const std::optional<std::string> active = model->state.peek()->activeSourceId;
+    ASSERT_FALSE(model->catalog.events.peek().empty());
+    const records::Event first = model->catalog.events.peek().front();
+    const std::int64_t total = model->catalog.eventsTotal.peek();
+    const std::optional<std::string> active = model->link.state.peek()->activeSourceId;
     // The engine sends the live tracks of its own four times a second: a later message may replace
     // the sent one before the test looks, so each change is looked at as it is made.
     bool trackSeen = false;
-    const platform::Subscription tracksWatch = model->liveTracks.onChange([&] {
-        const std::vector<records::Track>& tracks = model->liveTracks.peek();
+    const platform::Subscription tracksWatch = model->picture.liveTracks.onChange([&] {
+        const std::vector<records::Track>& tracks = model->picture.liveTracks.peek();
         trackSeen = trackSeen || (tracks.size() == 1 && tracks[0].id == "trk_a");
     });
 
@@ -39,21 +39,22 @@ TEST_F(StreamHandlingTest, EachMessageReachesTheModel) {
     const Case cases[] = {
         {"state", "state",
          QJsonObject{{"active_source_id", QString::fromStdString(active.value_or(""))}, {"uptime_s", 4242}},
-         [](AppModel& m) { return m.state.peek() && m.state.peek()->uptimeS == 4242.0; }},
+         [](AppModel& m) { return m.link.state.peek() && m.link.state.peek()->uptimeS == 4242.0; }},
         {"tracks", "tracks",
          QJsonObject{{"frame_seq", 7}, {"tracks", QJsonArray{QJsonObject{{"id", "trk_a"}}}}},
          [&trackSeen](AppModel&) { return trackSeen; }},
         {"event (new)", "event",
          QJsonObject{{"action", "updated"}, {"event", QJsonObject{{"id", "evt_novo"}, {"label", "Novo"}}}},
          [total](AppModel& m) {
-             return m.events.peek().front().id == "evt_novo" && m.eventsTotal.peek() == total + 1;
+             return m.catalog.events.peek().front().id == "evt_novo" &&
+                    m.catalog.eventsTotal.peek() == total + 1;
          }},
         {"event (loaded)", "event",
          QJsonObject{{"event", QJsonObject{{"id", QString::fromStdString(first.id)}, {"label", "Trocado"}}}},
          [total, id = first.id](AppModel& m) {
-             const auto& list = m.events.peek();
+             const auto& list = m.catalog.events.peek();
              return list.size() > 1 && list[1].id == id && list[1].label == "Trocado" &&
-                    m.eventsTotal.peek() == total + 1;
+                    m.catalog.eventsTotal.peek() == total + 1;
          }},
         {"clip", "clip",
          QJsonObject{{"event_id", QString::fromStdString(first.id)},
@@ -65,17 +66,19 @@ TEST_F(StreamHandlingTest, EachMessageReachesTheModel) {
         {"analysis", "analysis",
          QJsonObject{{"id", "job_1"}, {"event_id", QString::fromStdString(first.id)}, {"state", "running"}},
          [id = first.id](AppModel& m) {
-             return m.jobsByEvent.peek().contains(id) && m.jobsByEvent.peek().at(id).state == "running";
+             return m.catalog.jobsByEvent.peek().contains(id) &&
+                    m.catalog.jobsByEvent.peek().at(id).state == "running";
          }},
         {"narrator", "narrator",
          QJsonObject{{"text", "Um clarão ao norte."}, {"event_id", QString::fromStdString(first.id)}},
          [id = first.id](AppModel& m) {
-             return m.lastNarrator.peek() == "Um clarão ao norte." && m.narratorByEvent.peek().contains(id);
+             return m.catalog.lastNarrator.peek() == "Um clarão ao norte." &&
+                    m.catalog.narratorByEvent.peek().contains(id);
          }},
         {"alert", "alert",
          QJsonObject{{"level", "warning"}, {"code", "disk_low"}, {"message", "Disco quase cheio."}},
          [](AppModel& m) {
-             const auto& items = m.notices.peek().items;
+             const auto& items = m.noticeBoard.notices.peek().items;
              return !items.empty() && items.front().text == "Disco quase cheio." &&
                     items.front().level == notices::NoticeLevel::warning && items.front().code == "disk_low";
          }},
@@ -91,8 +94,9 @@ TEST_F(StreamHandlingTest, MessagesThatCannotApplyChangeNothing) {
     build();
     connectFully();
     settle();
-    const std::vector<records::Event> events(model->events.peek().begin(), model->events.peek().end());
-    const std::size_t notices = model->notices.peek().items.size();
+    const std::vector<records::Event> events(model->catalog.events.peek().begin(),
+                                             model->catalog.events.peek().end());
+    const std::size_t notices = model->noticeBoard.notices.peek().items.size();
     const struct {
         const char* event;
         const char* raw;
@@ -109,10 +113,10 @@ TEST_F(StreamHandlingTest, MessagesThatCannotApplyChangeNothing) {
     }
     // A last message that does apply tells when the others have been read.
     emitMessage("narrator", QJsonObject{{"text", "fim"}});
-    ASSERT_TRUE(waitUntil([&] { return model->lastNarrator.peek() == "fim"; }));
-    EXPECT_EQ(model->events.peek(), events);
-    EXPECT_EQ(model->notices.peek().items.size(), notices);
-    EXPECT_NE(model->state.peek()->activeSourceId, std::optional<std::string>("outra"));
+    ASSERT_TRUE(waitUntil([&] { return model->catalog.lastNarrator.peek() == "fim"; }));
+    EXPECT_EQ(model->catalog.events.peek(), events);
+    EXPECT_EQ(model->noticeBoard.notices.peek().items.size(), notices);
+    EXPECT_NE(model->link.state.peek()->activeSourceId, std::optional<std::string>("outra"));
 }
 
 TEST_F(StreamHandlingTest, ANewActiveSourceOrCaptureRunDropsTheOldPicture) {
@@ -121,24 +125,24 @@ TEST_F(StreamHandlingTest, ANewActiveSourceOrCaptureRunDropsTheOldPicture) {
     // Held state without a capture run: a run number that appears is no restart.
     records::EngineState held;
     held.activeSourceId = "src_a";
-    m.state.set(held);
-    m.lastStars.set(records::OverlayStars{});
+    m.link.state.set(held);
+    m.picture.lastStars.set(records::OverlayStars{});
     m.handleSSE("state", R"({"active_source_id":"src_a","capture":{"generation":3}})");
-    EXPECT_TRUE(m.lastStars.peek().has_value());
+    EXPECT_TRUE(m.picture.lastStars.peek().has_value());
     // Held 3, new 4: a restart.
     m.handleSSE("state", R"({"active_source_id":"src_a","capture":{"generation":4}})");
-    EXPECT_FALSE(m.lastStars.peek().has_value());
+    EXPECT_FALSE(m.picture.lastStars.peek().has_value());
     // Held 4, a record without capture: a restart as well.
-    m.lastStars.set(records::OverlayStars{});
+    m.picture.lastStars.set(records::OverlayStars{});
     m.handleSSE("state", R"({"active_source_id":"src_a"})");
-    EXPECT_FALSE(m.lastStars.peek().has_value());
+    EXPECT_FALSE(m.picture.lastStars.peek().has_value());
     // Another source: the edited recording switch loses its edit before the new state is stored.
-    m.recordingEnabled.mutate([](AppliedSetting<bool>& s) { s.edit(false); });
-    m.lastStars.set(records::OverlayStars{});
+    m.settings.recordingEnabled.mutate([](AppliedSetting<bool>& s) { s.edit(false); });
+    m.picture.lastStars.set(records::OverlayStars{});
     m.handleSSE("state", R"({"active_source_id":"src_b"})");
-    EXPECT_FALSE(m.lastStars.peek().has_value());
-    EXPECT_EQ(m.recordingEnabled.peek().draft, m.recordingEnabled.peek().standard);
-    EXPECT_EQ(m.state.peek()->activeSourceId, std::optional<std::string>("src_b"));
+    EXPECT_FALSE(m.picture.lastStars.peek().has_value());
+    EXPECT_EQ(m.settings.recordingEnabled.peek().draft, m.settings.recordingEnabled.peek().standard);
+    EXPECT_EQ(m.link.state.peek()->activeSourceId, std::optional<std::string>("src_b"));
 }
 
 } // namespace

@@ -27,8 +27,8 @@ protected:
         model->start();
         ASSERT_TRUE(waitUntil(
             [&] {
-                return model->sseConnected.peek() && model->previewConnected.peek() &&
-                       model->latestFrame.peek().has_value();
+                return model->link.sseConnected.peek() && model->link.previewConnected.peek() &&
+                       model->picture.latestFrame.peek().has_value();
             },
             30s));
         settle();
@@ -41,7 +41,7 @@ TEST_F(StreamSilenceTest, AFrozenEngineIsNotAnsweringWithinSixSecondsAndBackWhen
     ASSERT_NE(markBefore, std::optional<std::string>("Motor não responde"));
     ASSERT_TRUE(model->engineAnswers());
 
-    const std::uint64_t returns = model->engineReturns.peek();
+    const std::uint64_t returns = model->link.engineReturns.peek();
     EXPECT_EQ(model->frozenPictureAge(), std::nullopt) << "a picture the engine renews";
     clearRequests();
     ASSERT_TRUE(engine.suspend());
@@ -49,13 +49,13 @@ TEST_F(StreamSilenceTest, AFrozenEngineIsNotAnsweringWithinSixSecondsAndBackWhen
 
     clock.advance(5s); // silent for the limit: the engine is asked
     clock.advance(900ms);
-    EXPECT_FALSE(model->engineNotAnswering.peek()) << "the health request still has time";
+    EXPECT_FALSE(model->link.engineNotAnswering.peek()) << "the health request still has time";
     EXPECT_TRUE(model->engineAnswers());
 
     clock.advance(100ms);
-    ASSERT_TRUE(model->engineNotAnswering.peek());
+    ASSERT_TRUE(model->link.engineNotAnswering.peek());
     EXPECT_FALSE(model->engineAnswers());
-    EXPECT_EQ(model->connection.peek().kind(), Connection::Kind::connected) << "the link itself stays";
+    EXPECT_EQ(model->link.connection.peek().kind(), Connection::Kind::connected) << "the link itself stays";
     EXPECT_EQ(model->markEventBlockReason(), "Motor não responde");
     EXPECT_EQ(model->observeBlockReason(), "Motor não responde");
     EXPECT_EQ(model->displayFpsProc(), std::nullopt) << "a rate the engine no longer renews";
@@ -68,13 +68,13 @@ TEST_F(StreamSilenceTest, AFrozenEngineIsNotAnsweringWithinSixSecondsAndBackWhen
     clock.advance(2s);
     EXPECT_NEAR(model->lastFrameAge().value_or(0) - *age, 2, 0.01);
     EXPECT_NEAR(model->frozenPictureAge().value_or(0) - *frozen, 2, 0.01);
-    EXPECT_EQ(model->engineReturns.peek(), returns);
+    EXPECT_EQ(model->link.engineReturns.peek(), returns);
 
     // Let go: the renewed streams bring bytes again and all of it comes back by itself.
     ASSERT_TRUE(engine.resume());
-    ASSERT_TRUE(waitUntil([&] { return !model->engineNotAnswering.peek(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !model->link.engineNotAnswering.peek(); }, 30s));
     EXPECT_TRUE(model->engineAnswers());
-    EXPECT_EQ(model->engineReturns.peek(), returns + 1) << "what failed meanwhile is asked for again";
+    EXPECT_EQ(model->link.engineReturns.peek(), returns + 1) << "what failed meanwhile is asked for again";
     EXPECT_EQ(model->frozenPictureAge(), std::nullopt);
     // The streams were opened again while it was frozen.
     EXPECT_TRUE(waitUntil(
@@ -83,7 +83,8 @@ TEST_F(StreamSilenceTest, AFrozenEngineIsNotAnsweringWithinSixSecondsAndBackWhen
             return indexOf(sent, "GET /events/stream") >= 0 && indexOf(sent, "GET /preview.mjpeg") >= 0;
         },
         30s));
-    ASSERT_TRUE(waitUntil([&] { return model->sseConnected.peek() && model->previewConnected.peek(); }, 30s));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->link.sseConnected.peek() && model->link.previewConnected.peek(); }, 30s));
     EXPECT_EQ(model->markEventBlockReason(), markBefore);
 }
 
@@ -101,24 +102,24 @@ TEST_F(StreamSilenceTest, APictureMadeAgainForAViewIsNoSignOfAFrozenEngine) {
     const QSize area(200, 200);
     model->preview.setShownArea(area);
     ASSERT_TRUE(waitUntil([&] {
-        const std::optional<connection::PreviewFrame>& frame = model->latestFrame.peek();
+        const std::optional<connection::PreviewFrame>& frame = model->picture.latestFrame.peek();
         return frame && frame->image &&
                frame->image->size() == platform::PictureScaler::fittedSize(frame->sentSize(), area);
     }));
-    EXPECT_TRUE(model->latestFrame.peek()->remade);
+    EXPECT_TRUE(model->picture.latestFrame.peek()->remade);
     EXPECT_NEAR(model->lastFrameAge().value_or(0), *age, 0.01);
 
     // Silent for the limit from the engine's last bytes, not from the picture made again.
     clock.advance(2s);
     clock.advance(1s);
-    EXPECT_TRUE(waitUntil([&] { return model->engineNotAnswering.peek(); }));
+    EXPECT_TRUE(waitUntil([&] { return model->link.engineNotAnswering.peek(); }));
 }
 
 TEST_F(StreamSilenceTest, AnEngineThatAnswersWhileItsStreamsAreQuietIsLeftAlone) {
     startLinked();
     // An idle engine with the picture paused may send nothing for long: both streams quiet.
     model->togglePreviewPause();
-    ASSERT_TRUE(model->previewPaused.peek());
+    ASSERT_TRUE(model->picture.previewPaused.peek());
     model->sse.stop();
     // What was already on its way arrives: frames in flight leave no sign to wait on.
     spinFor(200ms);
@@ -133,8 +134,8 @@ TEST_F(StreamSilenceTest, AnEngineThatAnswersWhileItsStreamsAreQuietIsLeftAlone)
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "GET /health") >= 0; }));
     clock.advance(1s);
     // Answered, whether before or after its time-out: the engine is well and nothing is said.
-    ASSERT_TRUE(waitUntil([&] { return !model->engineNotAnswering.peek(); }));
-    EXPECT_EQ(model->connection.peek().kind(), Connection::Kind::connected);
+    ASSERT_TRUE(waitUntil([&] { return !model->link.engineNotAnswering.peek(); }));
+    EXPECT_EQ(model->link.connection.peek().kind(), Connection::Kind::connected);
 }
 
 TEST_F(StreamSilenceTest, AnEngineThatIsGoneIsNotAnsweringUntilTheLinkSaysSo) {
@@ -143,11 +144,12 @@ TEST_F(StreamSilenceTest, AnEngineThatIsGoneIsNotAnsweringUntilTheLinkSaysSo) {
     // What was already on its way arrives: frames in flight leave no sign to wait on.
     spinFor(300ms);
     clock.advance(5s); // the health request fails at once: no time-out to wait for
-    ASSERT_TRUE(waitUntil([&] { return model->engineNotAnswering.peek(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->link.engineNotAnswering.peek(); }));
     EXPECT_FALSE(model->engineAnswers());
     // The next health tick ends the link; its own state then says it, and the mark is gone.
     clock.advance(1s);
-    ASSERT_TRUE(waitUntil([&] { return model->connection.peek().kind() == Connection::Kind::disconnected; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return model->link.connection.peek().kind() == Connection::Kind::disconnected; }));
     EXPECT_EQ(model->markEventBlockReason(), "Motor não conectado");
 }
 

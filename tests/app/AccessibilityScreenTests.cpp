@@ -66,7 +66,7 @@ void expectReadingOrder(QWidget* root, const char* where) {
 
 void showSection(orvane::testing::ApplicationWindow& app, app::Section section) {
     QTest::mouseClick(app.window().header()->tab(section), Qt::LeftButton);
-    ASSERT_TRUE(orvane::testing::waitUntil([&] { return app.model().section.peek() == section; }));
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return app.model().navigation.section.peek() == section; }));
 }
 
 } // namespace
@@ -77,7 +77,8 @@ TEST(AccessibilityScreen, EveryScreenSaysWhatItShows) {
     app::AppModel* model = &app.model();
     shell::MainWindow* window = &app.window();
     ASSERT_TRUE(orvane::testing::waitUntil(
-        [&] { return model->connection.peek().isConnected() && !model->events.peek().empty(); }, 30s));
+        [&] { return model->link.connection.peek().isConnected() && !model->catalog.events.peek().empty(); },
+        30s));
 
     // Observar, once the live readouts and the newest events are in.
     ASSERT_TRUE(orvane::testing::waitUntil(
@@ -100,7 +101,7 @@ TEST(AccessibilityScreen, EveryScreenSaysWhatItShows) {
     expectReadable(window, "editor de regiões"); // its panel and its input layer over the picture
     expectReadingOrder(regionPanel, "editor de regiões");
     model->forceEndRegionEdit();
-    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->regionEditing.peek(); }));
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->regionEditor.regionEditing.peek(); }));
 
     // The camera wizard, its first two steps.
     QTest::mouseClick(window->findChild<QAbstractButton*>("addCamera"), Qt::LeftButton);
@@ -118,7 +119,7 @@ TEST(AccessibilityScreen, EveryScreenSaysWhatItShows) {
     expectReadable(wizard, "assistente: conexão");
     expectReadingOrder(wizard, "assistente: conexão");
     wizard->reject();
-    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->showCameraWizard.peek(); }));
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->station.showCameraWizard.peek(); }));
 
     // Eventos: the title, the counts line and the column headers.
     showSection(app, app::Section::events);
@@ -144,18 +145,18 @@ TEST(AccessibilityScreen, EveryScreenSaysWhatItShows) {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
     ASSERT_TRUE(orvane::testing::waitUntil(
         [&] { return qobject_cast<review::ReviewView*>(window->content()->screen()) != nullptr; }));
-    const std::string id = *model->reviewEventID.peek();
-    orvane::testing::waitUntil([&] { return model->reviewsByEvent.peek().count(id) > 0; }, 10s);
+    const std::string id = *model->navigation.reviewEventID.peek();
+    orvane::testing::waitUntil([&] { return model->catalog.reviewsByEvent.peek().count(id) > 0; }, 10s);
     expectReadable(window, "revisão");
     expectReadingOrder(window, "revisão");
 
     showSection(app, app::Section::memory);
-    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->patterns.peek().empty(); }));
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->memory.patterns.peek().empty(); }));
     expectReadable(window, "Aprendizado");
     expectReadingOrder(window, "Aprendizado");
 
     showSection(app, app::Section::station);
-    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->sources.peek().empty(); }));
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->station.sources.peek().empty(); }));
     expectReadable(window, "Estação");
     expectReadingOrder(window, "Estação");
 
@@ -168,7 +169,8 @@ TEST(AccessibilityScreen, EveryScreenSaysWhatItShows) {
             app.application().windows().window(shell::WindowPlace::settings));
         return view && view->isVisible();
     }));
-    ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->engineSettings.peek().has_value(); }));
+    ASSERT_TRUE(
+        orvane::testing::waitUntil([&] { return model->settings.engineSettings.peek().has_value(); }));
     for (int i = 0; i < view->tabs()->count(); ++i) {
         view->tabs()->setCurrentIndex(i);
         QCoreApplication::processEvents();

@@ -43,7 +43,7 @@ protected:
 
 TEST_F(InspectorColumn, StreamMessagesLeaveTheInspectorWhereTheOperatorLeftIt) {
     // A finished event with a saved edge keyframe and a primary track.
-    const auto& loaded = model->events.peek();
+    const auto& loaded = model->catalog.events.peek();
     const auto found = std::ranges::find_if(loaded, [](const records::Event& event) {
         return event.state != "active" && event.primaryTrackId && event.keyframes &&
                std::ranges::any_of(*event.keyframes,
@@ -51,7 +51,7 @@ TEST_F(InspectorColumn, StreamMessagesLeaveTheInspectorWhereTheOperatorLeftIt) {
     });
     ASSERT_NE(found, loaded.end());
     const records::Event event = *found;
-    model->section.set(app::Section::events);
+    model->navigation.section.set(app::Section::events);
     model->select(app::Selection::event(event.id));
 
     shell::WindowPlace windows(*model);
@@ -86,7 +86,7 @@ TEST_F(InspectorColumn, StreamMessagesLeaveTheInspectorWhereTheOperatorLeftIt) {
     const int downloads = keyframeDownloads();
 
     // A second of the stream: engine states, live tracks and the event sent again.
-    std::optional<records::EngineState> state = model->state.peek();
+    std::optional<records::EngineState> state = model->link.state.peek();
     if (!state) {
         state = records::EngineState{};
     }
@@ -95,13 +95,13 @@ TEST_F(InspectorColumn, StreamMessagesLeaveTheInspectorWhereTheOperatorLeftIt) {
         state->activeTracks = i % 4;
         state->recording = records::RecordingStatus{};
         state->recording->state = i % 2 ? "recording" : "armed";
-        model->state.set(state);
+        model->link.state.set(state);
         records::Track live;
         live.id = "trk_live";
         live.state = "confirmed";
         live.lastTime = records::TimeRef{};
         live.lastTime->mediaPtsS = 40.0 + i;
-        model->liveTracks.set({live});
+        model->picture.liveTracks.set({live});
         records::Event again = event;
         again.updatedAt = "2024-05-01T00:00:" + std::to_string(10 + i) + "Z";
         model->upsert(again);

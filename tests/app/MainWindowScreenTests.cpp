@@ -35,7 +35,10 @@ TEST(MainWindowScreen, TheWindowShowsTheLiveSkyOfTheBundledEngine) {
     EXPECT_TRUE(model->started) << "showing the main window starts the model";
 
     ASSERT_TRUE(orvane::testing::waitUntil(
-        [&] { return model->connection.peek().isConnected() && model->latestFrame.peek().has_value(); },
+        [&] {
+            return model->link.connection.peek().isConnected() &&
+                   model->picture.latestFrame.peek().has_value();
+        },
         30s));
     auto* sky = qobject_cast<observe::ObserveView*>(window->content()->screen());
     ASSERT_NE(sky, nullptr) << "the observe route shows the observe screen";
@@ -58,12 +61,13 @@ TEST(MainWindowScreen, TheWindowShowsTheLiveSkyOfTheBundledEngine) {
     EXPECT_TRUE(sky->strip()->isVisible());
     EXPECT_EQ(window->windowTitle(), "Este computador · Observar");
     // Let the events badge and a few more frames arrive before the picture is taken.
-    orvane::testing::waitUntil([&] { return model->eventsTotal.peek() > 0; }, 30s);
+    orvane::testing::waitUntil([&] { return model->catalog.eventsTotal.peek() > 0; }, 30s);
     ASSERT_TRUE(orvane::testing::settle());
 
     window->grab().save(orvane::testing::picturesDir(QStringLiteral("app")) + "/main-window.png");
 
     // Clicking Eventos routes to the events section's place.
     QTest::mouseClick(window->header()->tab(app::Section::events), Qt::LeftButton);
-    EXPECT_TRUE(orvane::testing::waitUntil([&] { return model->section.peek() == app::Section::events; }));
+    EXPECT_TRUE(
+        orvane::testing::waitUntil([&] { return model->navigation.section.peek() == app::Section::events; }));
 }

@@ -27,23 +27,25 @@ TEST(MemoryWindowScreen, TheMemoryTabShowsTheSceneMemoryWithItsInspector) {
     app::AppModel* model = &app.model();
     shell::MainWindow* window = &app.window();
     ASSERT_TRUE(orvane::testing::waitUntil(
-        [&] { return model->connection.peek().isConnected() && !model->sources.peek().empty(); }, 30s));
+        [&] { return model->link.connection.peek().isConnected() && !model->station.sources.peek().empty(); },
+        30s));
 
     QTest::mouseClick(window->header()->tab(app::Section::memory), Qt::LeftButton);
-    ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->section.peek() == app::Section::memory; }));
+    ASSERT_TRUE(
+        orvane::testing::waitUntil([&] { return model->navigation.section.peek() == app::Section::memory; }));
     memory::MemoryView* screen = nullptr;
     ASSERT_TRUE(orvane::testing::waitUntil([&] {
         screen = qobject_cast<memory::MemoryView*>(window->content()->screen());
         return screen != nullptr;
     })) << "the memory route shows the memory screen";
-    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->patterns.peek().empty(); }, 30s))
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->memory.patterns.peek().empty(); }, 30s))
         << "showing the screen loads the memory";
     ASSERT_TRUE(orvane::testing::waitUntil(
         [&] { return window->findChild<memory::MemoryInspector*>() != nullptr; }, 10s));
     ASSERT_TRUE(orvane::testing::waitUntil([&] { return screen->rulesTable()->model()->rowCount() > 0; }))
         << "the table shows the loaded rules";
     screen->rulesTable()->selectRow(0);
-    ASSERT_TRUE(model->selectedPatternID.peek().has_value());
+    ASSERT_TRUE(model->navigation.selectedPatternID.peek().has_value());
     ASSERT_TRUE(orvane::testing::settle());
 
     window->grab().save(orvane::testing::picturesDir(QStringLiteral("app")) + "/memory-window.png");

@@ -120,11 +120,12 @@ TEST(ToastPlacementScreens, ToastsCoverNoControlOfTheScreenOrWindowTheyShowIn) {
     app::AppModel& model = app.model();
     shell::MainWindow& window = app.window();
     ASSERT_TRUE(orvane::testing::waitUntil(
-        [&] { return model.connection.peek().isConnected() && !model.events.peek().empty(); }, 30s));
+        [&] { return model.link.connection.peek().isConnected() && !model.catalog.events.peek().empty(); },
+        30s));
 
     for (const QSize size : {QSize(1100, 700), QSize(1440, 900)}) {
         window.resize(size);
-        model.section.set(app::Section::observe);
+        model.navigation.section.set(app::Section::observe);
         ASSERT_TRUE(orvane::testing::waitUntil([&] {
             return window.findChild<QWidget*>("observeTopBar") &&
                    window.findChild<QWidget*>("observeTopBar")->isVisible();
@@ -132,20 +133,20 @@ TEST(ToastPlacementScreens, ToastsCoverNoControlOfTheScreenOrWindowTheyShowIn) {
         expectToastsClearOfControls(model, &window, "Observar");
 
         QTest::mouseClick(window.header()->tab(app::Section::station), Qt::LeftButton);
-        ASSERT_TRUE(
-            orvane::testing::waitUntil([&] { return model.section.peek() == app::Section::station; }));
+        ASSERT_TRUE(orvane::testing::waitUntil(
+            [&] { return model.navigation.section.peek() == app::Section::station; }));
         ASSERT_TRUE(orvane::testing::settle());
         expectToastsClearOfControls(model, &window, "Estação");
 
         // The camera wizard, a dialog over the station where a camera is asked for, tested and saved.
-        model.showCameraWizard.set(true);
+        model.station.showCameraWizard.set(true);
         camera_wizard::CameraWizardSheet* wizard = nullptr;
         ASSERT_TRUE(orvane::testing::waitUntil([&] {
             wizard = window.findChild<camera_wizard::CameraWizardSheet*>();
             return wizard != nullptr && wizard->isVisible();
         }));
         expectToastsClearOfControls(model, wizard, "Adicionar câmera");
-        model.showCameraWizard.set(false);
+        model.station.showCameraWizard.set(false);
         ASSERT_TRUE(orvane::testing::waitUntil(
             [&] { return window.findChild<camera_wizard::CameraWizardSheet*>() == nullptr; }));
         window.activateWindow();
@@ -163,21 +164,24 @@ TEST(ToastPlacementScreens, ToastsCoverNoControlOfTheScreenOrWindowTheyShowIn) {
         const QRect row = list->visualRect(list->model()->index(0, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
-        ASSERT_TRUE(orvane::testing::waitUntil([&] { return model.reviewEventID.peek().has_value(); }));
+        ASSERT_TRUE(
+            orvane::testing::waitUntil([&] { return model.navigation.reviewEventID.peek().has_value(); }));
         orvane::testing::waitUntil(
-            [&] { return model.playback.peek() && model.playback.peek()->frameImage.peek(); }, 15s);
+            [&] { return model.review.playback.peek() && model.review.playback.peek()->frameImage.peek(); },
+            15s);
         expectToastsClearOfControls(model, &window, "Revisão");
         model.closeReview();
 
         // The settings window on its storage tab, where a refused budget is mended.
-        model.settingsTab.set(app::SettingsTab::storage);
+        model.navigation.settingsTab.set(app::SettingsTab::storage);
         model.requestSettingsWindow();
         QWidget* settings = nullptr;
         ASSERT_TRUE(orvane::testing::waitUntil([&] {
             settings = app.application().windows().window(shell::WindowPlace::settings);
             return settings != nullptr && settings->isVisible();
         }));
-        ASSERT_TRUE(orvane::testing::waitUntil([&] { return model.engineSettings.peek().has_value(); }, 30s));
+        ASSERT_TRUE(orvane::testing::waitUntil(
+            [&] { return model.settings.engineSettings.peek().has_value(); }, 30s));
         ASSERT_TRUE(orvane::testing::settle());
         expectToastsClearOfControls(model, settings, "Ajustes");
         settings->close();

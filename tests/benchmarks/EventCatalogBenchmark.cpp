@@ -88,10 +88,10 @@ double median(std::vector<double> values) {
 // median of a few), and the rise of the peak resident size over all of them.
 void liveEvents(app::AppModel& model, events::EventCatalogView& view, const std::vector<records::Event>& demo,
                 std::size_t count) {
-    model.events.set(manyEvents(demo, count));
-    model.eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
-    model.eventsTotal.set(std::int64_t(count));
-    model.eventsNextOffset.set(std::int64_t(count));
+    model.catalog.events.set(manyEvents(demo, count));
+    model.catalog.eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
+    model.catalog.eventsTotal.set(std::int64_t(count));
+    model.catalog.eventsNextOffset.set(std::int64_t(count));
     view.list()->scrollToTop();
     orvane::testing::spinFor(1500ms); // the first paints, the thumbnails of the rows in view
     std::vector<double> cpu;
@@ -155,18 +155,22 @@ int main(int argc, char** argv) {
     app::AppModel model(std::move(store), app::AppModel::Services{.defaults = defaults});
     platform::detach(model.connect());
     if (!orvane::testing::waitUntil(
-            [&] { return model.latestFrame.peek().has_value() && !model.events.peek().empty(); }, 30s)) {
+            [&] {
+                return model.picture.latestFrame.peek().has_value() && !model.catalog.events.peek().empty();
+            },
+            30s)) {
         std::fprintf(stderr, "no preview frame or no events arrived\n");
         return 1;
     }
 
     memoryAfter("connecting");
     // 10,000 events: the demo's, then copies under new ids.
-    const std::vector<records::Event> demo(model.events.peek().begin(), model.events.peek().end());
-    model.events.set(manyEvents(demo, 10'000));
-    model.eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
-    model.eventsTotal.set(10'000);
-    model.eventsNextOffset.set(10'000);
+    const std::vector<records::Event> demo(model.catalog.events.peek().begin(),
+                                           model.catalog.events.peek().end());
+    model.catalog.events.set(manyEvents(demo, 10'000));
+    model.catalog.eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
+    model.catalog.eventsTotal.set(10'000);
+    model.catalog.eventsNextOffset.set(10'000);
 
     connection::RemoteImageStore images;
     events::EventCatalogView view(model, images);
@@ -225,7 +229,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path file =
             std::filesystem::temp_directory_path() / "orvane-bench-keyframe.jpg";
         bool fetched = false;
-        platform::detach(fetchTo(model.api.peek(), path, file, &fetched));
+        platform::detach(fetchTo(model.link.api.peek(), path, file, &fetched));
         orvane::testing::waitUntil([&] { return fetched; }, 10s);
         QFile source(QString::fromStdString(file.string()));
         source.open(QIODevice::ReadOnly);
@@ -265,7 +269,7 @@ int main(int argc, char** argv) {
 
     // A second of the live preview running, so that its memory shows in the figures below.
     orvane::testing::spinFor(1000ms);
-    std::printf("preview frames arriving: %s\n", model.latestFrame.peek() ? "yes" : "no");
+    std::printf("preview frames arriving: %s\n", model.picture.latestFrame.peek() ? "yes" : "no");
     std::printf("resident memory: %.1f MB now, peak %.1f MB (target under 150 MB)\n",
                 double(orvane::testing::residentBytes()) / 1048576.0,
                 double(orvane::testing::peakResidentBytes()) / 1048576.0);

@@ -114,11 +114,11 @@ public:
 private:
     void refresh() {
         observe::PreviewView::Inputs in;
-        in.latestFrame = model_.latestFrame.get();
-        in.connected = model_.connection.get().isConnected();
-        in.previewConnected = model_.previewConnected.get();
-        in.prefs = model_.prefs.get();
-        const auto& state = model_.state.get();
+        in.latestFrame = model_.picture.latestFrame.get();
+        in.connected = model_.link.connection.get().isConnected();
+        in.previewConnected = model_.link.previewConnected.get();
+        in.prefs = model_.settings.prefs.get();
+        const auto& state = model_.link.state.get();
         in.hasEngineState = state.has_value();
         if (state) {
             in.activeSourceId = state->activeSourceId;
@@ -151,7 +151,7 @@ Result measure(app::AppModel& model, QWidget& window, observe::PreviewView& pict
     PaintCounter counter;
     picture.installEventFilter(&counter);
     std::int64_t frames = 0;
-    const platform::Subscription frameWatch = model.latestFrame.onChange([&] { ++frames; });
+    const platform::Subscription frameWatch = model.picture.latestFrame.onChange([&] { ++frames; });
     orvane::testing::spinFor(1500ms); // warm up: connection, decoder, first paints
     const std::int64_t startFrames = frames;
     const std::int64_t startPaints = counter.paints;
@@ -182,7 +182,7 @@ Result measure(app::AppModel& model, QWidget& window, observe::PreviewView& pict
     result.pooledMsPerPaint =
         paints > 0 ? 1000.0 * (threadsEnd.pooled - threadsStart.pooled) / double(paints) : 0;
     result.processCoreShare = process / seconds;
-    if (const auto& frame = model.latestFrame.peek(); frame && frame->image) {
+    if (const auto& frame = model.picture.latestFrame.peek(); frame && frame->image) {
         result.picture = frame->image->size();
     }
     return result;
@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
         std::make_unique<connection::ProcessorStore>(defaults, tokens, engine.origin().toStdString());
     app::AppModel model(std::move(store), app::AppModel::Services{.defaults = defaults});
     model.connect();
-    if (!orvane::testing::waitUntil([&] { return model.latestFrame.peek().has_value(); }, 30s)) {
+    if (!orvane::testing::waitUntil([&] { return model.picture.latestFrame.peek().has_value(); }, 30s)) {
         std::fprintf(stderr, "no preview frame arrived\n");
         return 1;
     }

@@ -108,7 +108,7 @@ void storeEvent(app::AppModel& model, int frames) {
     event.start = records::TimeRef{};
     event.start->mediaPtsS = clipStart + 1;
     event.primaryTrackId = "trk_bench";
-    model.events.set({event});
+    model.catalog.events.set({event});
 
     records::ReplayMetadata replay;
     replay.eventId = eventID;
@@ -120,7 +120,7 @@ void storeEvent(app::AppModel& model, int frames) {
     for (int i = 0; i < 100'000; ++i) {
         replay.timeMap->frames->push_back({double(i), clipStart + i / 25.0, 0, double(i)});
     }
-    model.replayByEvent.set({{eventID, replay}});
+    model.review.replayByEvent.set({{eventID, replay}});
 
     records::Track track;
     track.id = "trk_bench";
@@ -136,7 +136,7 @@ void storeEvent(app::AppModel& model, int frames) {
         o.h = 24;
         track.observations->push_back(o);
     }
-    model.tracksByEvent.set({{eventID, {track}}});
+    model.catalog.tracksByEvent.set({{eventID, {track}}});
 }
 
 struct Row {
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
     auto player = std::make_shared<player::ReviewPlayback>(
         eventID, QUrl::fromLocalFile(QString::fromStdString(clip.string())),
         player::ReviewPlayback::HeaderMap{}, std::nullopt);
-    model.playback.set(player);
+    model.review.playback.set(player);
 
     QWidget window;
     auto* layout = new QHBoxLayout(&window);

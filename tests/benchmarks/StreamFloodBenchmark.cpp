@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
         std::make_unique<connection::ProcessorStore>(defaults, tokens, engine.origin().toStdString());
     app::AppModel model(std::move(store), app::AppModel::Services{.defaults = defaults});
     platform::detach(model.connect());
-    if (!orvane::testing::waitUntil([&] { return !model.events.peek().empty(); }, 30s)) {
+    if (!orvane::testing::waitUntil([&] { return !model.catalog.events.peek().empty(); }, 30s)) {
         std::fprintf(stderr, "no events arrived\n");
         return 1;
     }

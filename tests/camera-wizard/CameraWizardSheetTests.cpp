@@ -65,8 +65,9 @@ protected:
     void openUsbStep(CameraWizardSheet& sheet) {
         sheet.flow().select(WizardSourceKind::usb);
         sheet.flow().proceed();
-        ASSERT_TRUE(
-            waitUntil([&] { return model->cameras.peek().has_value() && !model->camerasLoading.peek(); }));
+        ASSERT_TRUE(waitUntil([&] {
+            return model->station.cameras.peek().has_value() && !model->station.camerasLoading.peek();
+        }));
         sheet.refreshNow();
     }
 
@@ -98,8 +99,9 @@ TEST_F(WizardSheetTest, ANetworkCameraFoundBySearchIsTestedAndSaved) {
     auto* discover = child<QPushButton>(sheet, "discoverCameras");
     ASSERT_TRUE(discover->isEnabled());
     discover->click();
-    EXPECT_TRUE(model->discovering.peek());
-    ASSERT_TRUE(waitUntil([&] { return model->discovery.peek().has_value() && !model->discovering.peek(); }));
+    EXPECT_TRUE(model->station.discovering.peek());
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->station.discovery.peek().has_value() && !model->station.discovering.peek(); }));
     sheet.refreshNow();
     QWidget* first = nullptr;
     for (QWidget* row : sheet.findChildren<QWidget*>("candidateRow")) {
@@ -164,7 +166,7 @@ TEST_F(WizardSheetTest, TheUsbAndFileFormsShowWhatTheProcessorHas) {
     CameraWizardSheet sheet(*model, std::nullopt);
     sheet.show();
     ASSERT_NO_FATAL_FAILURE(openUsbStep(sheet));
-    const auto& devices = *model->cameras.peek()->devices;
+    const auto& devices = *model->station.cameras.peek()->devices;
     ASSERT_FALSE(devices.empty());
     auto* row =
         sheet.findChild<QAbstractButton*>(QStringLiteral("device-") + QString::fromStdString(devices[0].id));
@@ -256,7 +258,7 @@ TEST_F(WizardSheetTest, WhyTheTestIsDimIsSaidBesideTheButtonAtTheSmallestSheet) 
     EXPECT_GE(reason->height(), reason->heightForWidth(reason->width()));
 
     // A camera chosen: the button lights up and the line goes.
-    const auto& devices = *model->cameras.peek()->devices;
+    const auto& devices = *model->station.cameras.peek()->devices;
     QTest::mouseClick(child<QAbstractButton>(sheet, ("device-" + devices[0].id).c_str()), Qt::LeftButton);
     sheet.refreshNow();
     EXPECT_TRUE(primary(sheet)->isEnabled());
@@ -365,7 +367,7 @@ TEST_F(WizardSheetTest, TheUsbFormatAndRateShowTheDraftThatIsTestedAfterEveryFre
     saveShot(sheet, "camera-wizard-2-usb-fresh");
 
     // What the test sends is what the form shows.
-    const auto& devices = *model->cameras.peek()->devices;
+    const auto& devices = *model->station.cameras.peek()->devices;
     ASSERT_FALSE(devices.empty());
     sheet.flow().editDraft([&](app::CameraWizardDraft& d) { d.deviceID = devices.front().id; }, true);
     pick(QStringLiteral("1280x720"));
@@ -446,23 +448,24 @@ TEST_F(WizardSheetTest, ThePresenterOpensTheSheetAndPutsTheRequestBack) {
     window.show();
     auto* presenter = camera_wizard::CameraWizardPresenter::ensure(*model, &window);
     EXPECT_EQ(camera_wizard::CameraWizardPresenter::ensure(*model, &window), presenter) << "one per window";
-    model->cameraWizardSource.set(*model->source("src_norte"));
-    model->showCameraWizard.set(true);
+    model->station.cameraWizardSource.set(*model->source("src_norte"));
+    model->station.showCameraWizard.set(true);
     ASSERT_TRUE(waitUntil([&] { return presenter->sheet() != nullptr; }));
     EXPECT_TRUE(presenter->sheet()->flow().isEditing());
     EXPECT_EQ(presenter->sheet()->windowModality(), Qt::WindowModal);
     EXPECT_EQ(presenter->sheet()->parentWidget(), &window);
 
     QTest::mouseClick(child<QPushButton>(*presenter->sheet(), "wizardCancel"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !model->showCameraWizard.peek() && presenter->sheet() == nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !model->station.showCameraWizard.peek() && presenter->sheet() == nullptr; }));
 
     // Asked again, it opens again, adding this time.
-    model->cameraWizardSource.set(std::nullopt);
-    model->showCameraWizard.set(true);
+    model->station.cameraWizardSource.set(std::nullopt);
+    model->station.showCameraWizard.set(true);
     ASSERT_TRUE(waitUntil([&] { return presenter->sheet() != nullptr; }));
     EXPECT_FALSE(presenter->sheet()->flow().isEditing());
     presenter->sheet()->reject();
-    ASSERT_TRUE(waitUntil([&] { return !model->showCameraWizard.peek(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->station.showCameraWizard.peek(); }));
 }
 
 } // namespace

@@ -105,7 +105,7 @@ TEST_F(WizardFlowTest, AFileSourceIsAddedThroughItsPassingTest) {
     EXPECT_EQ(body["kind"], "file");
     EXPECT_EQ(body["path"].toString(), video);
     EXPECT_EQ(body["label"], "Gravação do céu");
-    EXPECT_TRUE(std::any_of(model->sources.peek().begin(), model->sources.peek().end(),
+    EXPECT_TRUE(std::any_of(model->station.sources.peek().begin(), model->station.sources.peek().end(),
                             [](const records::Source& s) { return s.label == "Gravação do céu"; }));
 }
 
@@ -275,7 +275,7 @@ TEST_F(WizardFlowTest, AnEditOfAnotherProcessorsSourceNeverSaves) {
     QSignalSpy finished(&flow, &WizardFlow::finished);
 
     // The same processor again, its list without the source: saving is held back.
-    model->sources.mutate([](std::vector<records::Source>& list) {
+    model->station.sources.mutate([](std::vector<records::Source>& list) {
         std::erase_if(list, [](const records::Source& s) { return s.id == "src_norte"; });
     });
     renewGeneration();
@@ -294,8 +294,8 @@ TEST_F(WizardFlowTest, AnEditOfAnotherProcessorsSourceNeverSaves) {
     model->epochs.counter += 1;
     model->epochs.current =
         connection::EndpointGeneration{"prof_outro", model->epochs.current.origin, model->epochs.counter};
-    model->api.set(std::make_shared<connection::APIClient>(model->api.peek()->baseURL(), std::nullopt,
-                                                           model->epochs.current, false, clock));
+    model->link.api.set(std::make_shared<connection::APIClient>(
+        model->link.api.peek()->baseURL(), std::nullopt, model->epochs.current, false, clock));
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
 }
 

@@ -183,9 +183,9 @@ protected:
         auto store = std::make_unique<connection::ProcessorStore>(defaults, tokens,
                                                                   orvane::testing::closedRemoteOrigin());
         model = std::make_unique<app::AppModel>(std::move(store), app::AppModel::Services{&clock, defaults});
-        model->connection.set(app::Connection::connected());
-        model->sources.set({historySource("src_a", "Norte"), historySource("src_b", ""),
-                            historySource("src_c", std::nullopt)});
+        model->link.connection.set(app::Connection::connected());
+        model->station.sources.set({historySource("src_a", "Norte"), historySource("src_b", ""),
+                                    historySource("src_c", std::nullopt)});
     }
 
     std::unique_ptr<ContinuousHistoryView> makeView() {
@@ -203,8 +203,8 @@ protected:
     void renewGeneration(bool readOnly = false) {
         model->epochs.counter += 1;
         model->epochs.current.counter = model->epochs.counter;
-        model->api.set(std::make_shared<connection::APIClient>(model->api.peek()->baseURL(), std::nullopt,
-                                                               model->epochs.current, readOnly, clock));
+        model->link.api.set(std::make_shared<connection::APIClient>(
+            model->link.api.peek()->baseURL(), std::nullopt, model->epochs.current, readOnly, clock));
     }
 
     static QString text(const QWidget& root, const char* name) {
@@ -282,7 +282,7 @@ TEST(ContinuousHistoryTexts, HeaderCaptionAndRowLines) {
 
 TEST_F(ContinuousHistory, AnswersApplyOnlyForTheChosenCameraAndTheCurrentConnection) {
     // The sheet opens on the catalog's camera, even one that is no longer a source.
-    model->eventsSourceFilter.set(std::string("src_gone"));
+    model->navigation.eventsSourceFilter.set(std::string("src_gone"));
     auto view = makeView();
     ASSERT_EQ(history.lists.size(), 1u);
     EXPECT_EQ(history.lists[0].sourceID, "src_gone");
@@ -519,7 +519,7 @@ class ContinuousHistoryEngine : public orvane::testing::EventCatalogFixture {};
 } // namespace
 
 TEST_F(ContinuousHistoryEngine, TheCatalogSheetPlaysASegmentOfTheEngine) {
-    model->eventsSourceFilter.set(std::string("src_quintal"));
+    model->navigation.eventsSourceFilter.set(std::string("src_quintal"));
     QWidget window;
     window.resize(1200, 800);
     auto* catalog = new events::EventCatalogView(*model, &window);

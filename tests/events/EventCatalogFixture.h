@@ -17,14 +17,15 @@ protected:
             return;
         }
         platform::detach(model->reloadSources());
-        ASSERT_TRUE(waitUntil([&] { return !model->sources.peek().empty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !model->station.sources.peek().empty(); }));
         load(300);
         clearRequests();
     }
 
     void load(std::int64_t limit) {
         platform::detach(model->reloadEvents(limit));
-        ASSERT_TRUE(waitUntil([&] { return model->eventsLoad.peek() == app::CatalogLoad::loaded(); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return model->catalog.eventsLoad.peek() == app::CatalogLoad::loaded(); }));
     }
 
     // The paths (with "?" and the query when there is one) of the requests of `method` the engine

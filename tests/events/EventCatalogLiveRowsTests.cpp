@@ -82,7 +82,7 @@ TEST_F(EventCatalogLiveRows, NewEventsAboveAScrolledListLeaveTheShownRowsInPlace
     streamEvent("evt_live_between", "Luz entre os cliques");
     QTest::mouseDClick(view->list()->viewport(), Qt::LeftButton, {}, pointer);
     QTest::mouseRelease(view->list()->viewport(), Qt::LeftButton, {}, pointer);
-    EXPECT_EQ(model->reviewEventID.peek(), under);
+    EXPECT_EQ(model->navigation.reviewEventID.peek(), under);
     model->closeReview();
 
     // A reload that brings a newer event (as after a reconnection) keeps them in place too.
@@ -92,9 +92,9 @@ TEST_F(EventCatalogLiveRows, NewEventsAboveAScrolledListLeaveTheShownRowsInPlace
         records::Event reloaded;
         reloaded.id = "evt_reloaded";
         reloaded.label = "Luz da recarga";
-        model->events.mutate(
+        model->catalog.events.mutate(
             [&](auto& held) { held.rewrite([&](auto& list) { list.insert(list.begin(), reloaded); }); });
-        model->eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
+        model->catalog.eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
         ASSERT_TRUE(settle());
         EXPECT_EQ(eventAt(*view, pointer), shown);
         EXPECT_EQ(view->list()->visualRect(view->list()->indexAt(pointer)).top(), before);
@@ -154,7 +154,7 @@ TEST_F(EventCatalogLiveRows, ALiveEventThatLeavesTheHandleInPlaceDoesNotRepaintT
 
 TEST_F(EventCatalogLiveRows, AChangedClipStateReachesItsPaintedRow) {
     auto view = makeView();
-    const records::Event listed = model->events.peek()[1];
+    const records::Event listed = model->catalog.events.peek()[1];
     const std::string id = listed.id;
     const auto summary = [&] {
         paint(*view);
@@ -162,7 +162,7 @@ TEST_F(EventCatalogLiveRows, AChangedClipStateReachesItsPaintedRow) {
     };
     // The clip of a listed event is being prepared, then saved: only its clip state changes.
     const auto setClip = [&](const char* state) {
-        model->events.mutate([&](auto& held) {
+        model->catalog.events.mutate([&](auto& held) {
             held.rewrite([&](auto& list) {
                 for (records::Event& event : list) {
                     if (event.id == id) {
@@ -174,7 +174,7 @@ TEST_F(EventCatalogLiveRows, AChangedClipStateReachesItsPaintedRow) {
         });
     };
     setClip("preparing");
-    model->eventChanges.tell({app::EventListChange::Kind::replaced, {id}});
+    model->catalog.eventChanges.tell({app::EventListChange::Kind::replaced, {id}});
     EXPECT_TRUE(summary().contains("vídeo em preparação")) << summary().toStdString();
     // However the change comes, told or not, and with no list signal at all.
     const QSignalBlocker quiet(view->proxy());
@@ -186,8 +186,8 @@ TEST_F(EventCatalogLiveRows, AChangedClipStateReachesItsPaintedRow) {
 TEST_F(EventCatalogLiveRows, ADeletionLowersTheCountsAndAFullListOffersNoMorePages) {
     auto view = makeView();
     auto* more = view->findChild<QPushButton*>("moreButton");
-    const auto loaded = static_cast<std::int64_t>(model->events.peek().size());
-    const std::int64_t total = model->eventsTotal.peek();
+    const auto loaded = static_cast<std::int64_t>(model->catalog.events.peek().size());
+    const std::int64_t total = model->catalog.eventsTotal.peek();
     ASSERT_EQ(loaded, total) << "the demo catalog fits one page";
     EXPECT_FALSE(more->isVisibleTo(view.get()));
 
@@ -198,7 +198,7 @@ TEST_F(EventCatalogLiveRows, ADeletionLowersTheCountsAndAFullListOffersNoMorePag
                                                    std::to_string(total + 1) + " no catálogo.");
     EXPECT_FALSE(more->isVisibleTo(view.get()));
 
-    const std::string doomed = model->events.peek()[3].id;
+    const std::string doomed = model->catalog.events.peek()[3].id;
     model->deleteEvent(doomed);
     ASSERT_TRUE(waitUntil([&] { return !model->event(doomed); }));
     ASSERT_TRUE(settle());
@@ -209,8 +209,8 @@ TEST_F(EventCatalogLiveRows, ADeletionLowersTheCountsAndAFullListOffersNoMorePag
     // With part of the catalog loaded, a deletion keeps the rest to load.
     load(5);
     ASSERT_TRUE(settle());
-    const std::int64_t catalog = model->eventsTotal.peek();
-    const std::string fifth = model->events.peek()[4].id;
+    const std::int64_t catalog = model->catalog.eventsTotal.peek();
+    const std::string fifth = model->catalog.events.peek()[4].id;
     model->deleteEvent(fifth);
     ASSERT_TRUE(waitUntil([&] { return !model->event(fifth); }));
     ASSERT_TRUE(settle());

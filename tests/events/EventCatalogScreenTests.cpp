@@ -86,8 +86,8 @@ TEST_F(EventCatalogScreen, TypingReFiltersOnceAfterThePause) {
     }
     // The count line follows on the screen's next refresh.
     const std::string counted = std::to_string(shown.size()) + " exibidos entre " +
-                                std::to_string(model->events.peek().size()) + " carregados, " +
-                                std::to_string(model->eventsTotal.peek()) + " no catálogo.";
+                                std::to_string(model->catalog.events.peek().size()) + " carregados, " +
+                                std::to_string(model->catalog.eventsTotal.peek()) + " no catálogo.";
     EXPECT_TRUE(waitUntil([&] { return view->countText().toStdString() == counted; }))
         << view->countText().toStdString();
     ASSERT_TRUE(waitUntil(
@@ -102,16 +102,16 @@ TEST_F(EventCatalogScreen, TypingReFiltersOnceAfterThePause) {
 
 TEST_F(EventCatalogScreen, CountsCameraPickerAndEmptyStates) {
     auto view = makeView();
-    const auto loaded = model->events.peek().size();
+    const auto loaded = model->catalog.events.peek().size();
     EXPECT_EQ(view->countText().toStdString(), std::to_string(loaded) + " carregados aqui, " +
-                                                   std::to_string(model->eventsTotal.peek()) +
+                                                   std::to_string(model->catalog.eventsTotal.peek()) +
                                                    " no catálogo.");
     auto* cameras = view->findChild<QComboBox*>("cameraPicker");
-    ASSERT_EQ(cameras->count(), static_cast<int>(model->sources.peek().size()) + 1);
+    ASSERT_EQ(cameras->count(), static_cast<int>(model->station.sources.peek().size()) + 1);
     EXPECT_EQ(cameras->itemText(0), "Todas as câmeras");
 
     cameras->setCurrentIndex(cameras->findData(QStringLiteral("src_norte")));
-    EXPECT_EQ(model->eventsSourceFilter.peek(), "src_norte");
+    EXPECT_EQ(model->navigation.eventsSourceFilter.peek(), "src_norte");
     applied(*view);
     for (const std::string& id : view->shownIDs()) {
         EXPECT_EQ(model->event(id)->sourceId, "src_norte");
@@ -127,7 +127,7 @@ TEST_F(EventCatalogScreen, CountsCameraPickerAndEmptyStates) {
         const QString said = first.data(Qt::AccessibleDescriptionRole).toString();
         for (const std::string& column :
              {events::EventThumbnail::tagText(*keyframe),
-              events::CatalogRowTexts::camera(*event, model->sources.peek()), model->durationText(*event),
+              events::CatalogRowTexts::camera(*event, model->station.sources.peek()), model->durationText(*event),
               events::CatalogRowTexts::review(*event).text}) {
             EXPECT_TRUE(said.contains(QString::fromStdString(column)))
                 << said.toStdString() << " lacks " << column;
@@ -135,34 +135,34 @@ TEST_F(EventCatalogScreen, CountsCameraPickerAndEmptyStates) {
     }
     EXPECT_TRUE(view->countText().contains("exibidos entre"));
     cameras->setCurrentIndex(0);
-    EXPECT_EQ(model->eventsSourceFilter.peek(), std::nullopt);
+    EXPECT_EQ(model->navigation.eventsSourceFilter.peek(), std::nullopt);
     applied(*view);
     EXPECT_EQ(view->proxy()->rowCount(), static_cast<int>(loaded));
 
     // A filter for a camera that is no longer listed still hides events, and the picker says so.
-    model->eventsSourceFilter.set("src_removida");
+    model->navigation.eventsSourceFilter.set("src_removida");
     applied(*view);
     EXPECT_TRUE(view->shownIDs().empty());
     EXPECT_EQ(cameras->currentText(), "src_removida");
     EXPECT_EQ(cameras->currentData().toString(), "src_removida");
     cameras->setCurrentIndex(0);
-    EXPECT_EQ(model->eventsSourceFilter.peek(), std::nullopt);
+    EXPECT_EQ(model->navigation.eventsSourceFilter.peek(), std::nullopt);
     applied(*view);
-    EXPECT_EQ(cameras->count(), static_cast<int>(model->sources.peek().size()) + 1);
+    EXPECT_EQ(cameras->count(), static_cast<int>(model->station.sources.peek().size()) + 1);
     EXPECT_EQ(view->proxy()->rowCount(), static_cast<int>(loaded));
 
     // Nothing passes: the hint while loaded, the spinner while a reload runs.
     view->findChild<QLineEdit*>("search")->setText("nenhum evento tem este nome");
     applied(*view);
     EXPECT_EQ(emptyPage(*view), "noEventsState");
-    model->eventsLoad.set(app::CatalogLoad::loading());
+    model->catalog.eventsLoad.set(app::CatalogLoad::loading());
     ASSERT_TRUE(settle());
     EXPECT_EQ(emptyPage(*view), "loadingState");
 
     // A failed first page with nothing loaded: its message and a retry of 300 events.
-    model->events.set({});
-    model->eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
-    model->eventsLoad.set(app::CatalogLoad::failed("O motor recusou."));
+    model->catalog.events.set({});
+    model->catalog.eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
+    model->catalog.eventsLoad.set(app::CatalogLoad::failed("O motor recusou."));
     view->findChild<QLineEdit*>("search")->clear();
     applied(*view);
     EXPECT_EQ(emptyPage(*view), "failedState");
@@ -180,7 +180,7 @@ TEST_F(EventCatalogScreen, CountsCameraPickerAndEmptyStates) {
     EXPECT_TRUE(banner->isVisibleTo(view.get()));
     EXPECT_EQ(text(*view, "failedBannerText"), "O motor recusou.");
     QTest::mouseClick(view->findChild<QPushButton*>("retryButton"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return model->eventsLoad.peek() == app::CatalogLoad::loaded(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->catalog.eventsLoad.peek() == app::CatalogLoad::loaded(); }));
     const std::vector<QString> gets = paths("GET");
     EXPECT_TRUE(std::ranges::any_of(
         gets, [](const QString& p) { return p.startsWith("/api/v1/events") && p.contains("limit=300"); }));
@@ -196,27 +196,28 @@ TEST_F(EventCatalogScreen, HeaderButtonsFollowPagingAndTheLink) {
     view->resize(1200, 400);
     view->show();
     ASSERT_TRUE(settle());
-    ASSERT_EQ(model->eventsNextOffset.peek(), 5);
+    ASSERT_EQ(model->catalog.eventsNextOffset.peek(), 5);
     auto* more = view->findChild<QPushButton*>("moreButton");
     auto* history = view->findChild<QPushButton*>("historyButton");
     EXPECT_TRUE(more->isVisibleTo(view.get()));
     EXPECT_EQ(more->text(), "Carregar mais");
     EXPECT_TRUE(history->isEnabled());
-    model->eventsLoadingMore.set(true);
+    model->catalog.eventsLoadingMore.set(true);
     ASSERT_TRUE(settle());
     EXPECT_EQ(more->text(), "Carregando…");
     EXPECT_FALSE(more->isEnabled());
-    model->eventsLoadingMore.set(false);
+    model->catalog.eventsLoadingMore.set(false);
     ASSERT_TRUE(settle());
     ASSERT_TRUE(more->isEnabled());
     QTest::mouseClick(more, Qt::LeftButton);
-    EXPECT_TRUE(model->eventsLoadingMore.peek()) << "the button asks the model for the next page";
-    ASSERT_TRUE(waitUntil([&] { return !model->eventsLoadingMore.peek(); }));
-    EXPECT_GT(model->eventsNextOffset.peek(), 5);
+    EXPECT_TRUE(model->catalog.eventsLoadingMore.peek()) << "the button asks the model for the next page";
+    ASSERT_TRUE(waitUntil([&] { return !model->catalog.eventsLoadingMore.peek(); }));
+    EXPECT_GT(model->catalog.eventsNextOffset.peek(), 5);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(more->isVisibleTo(view.get()), model->eventsNextOffset.peek() < model->eventsTotal.peek());
-    EXPECT_EQ(view->proxy()->rowCount(), static_cast<int>(model->events.peek().size()));
-    model->eventsNextOffset.set(model->eventsTotal.peek());
+    EXPECT_EQ(more->isVisibleTo(view.get()),
+              model->catalog.eventsNextOffset.peek() < model->catalog.eventsTotal.peek());
+    EXPECT_EQ(view->proxy()->rowCount(), static_cast<int>(model->catalog.events.peek().size()));
+    model->catalog.eventsNextOffset.set(model->catalog.eventsTotal.peek());
     ASSERT_TRUE(settle());
     EXPECT_FALSE(more->isVisibleTo(view.get()));
     // The history sheet: open while shown, each time anew.
@@ -228,7 +229,7 @@ TEST_F(EventCatalogScreen, HeaderButtonsFollowPagingAndTheLink) {
     EXPECT_FALSE(view->showHistory());
     for (const app::Connection& link : {app::Connection::unknown(), app::Connection::connecting(),
                                         app::Connection::disconnected("sem rota")}) {
-        model->connection.set(link);
+        model->link.connection.set(link);
         ASSERT_TRUE(settle());
         EXPECT_FALSE(history->isEnabled());
     }
@@ -247,18 +248,18 @@ TEST_F(EventCatalogScreen, OnlyTheOperatorsChoiceChangesTheSelection) {
         }
         return rows;
     };
-    const auto id = [&](int row) { return model->events.peek()[static_cast<std::size_t>(row)].id; };
+    const auto id = [&](int row) { return model->catalog.events.peek()[static_cast<std::size_t>(row)].id; };
     const std::string second = id(1);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre(1));
-    ASSERT_EQ(model->selection.peek(), app::Selection::event(second));
+    ASSERT_EQ(model->navigation.selection.peek(), app::Selection::event(second));
 
     // A search that hides the chosen row chooses no other; the model keeps its selection.
     view->findChild<QLineEdit*>("search")->setText(
-        QString::fromStdString(events::CatalogRowTexts::title(model->events.peek()[0])));
+        QString::fromStdString(events::CatalogRowTexts::title(model->catalog.events.peek()[0])));
     applied(*view);
     ASSERT_GE(view->proxy()->rowCount(), 1);
     ASSERT_EQ(std::ranges::count(view->shownIDs(), second), 0);
-    EXPECT_EQ(model->selection.peek(), app::Selection::event(second));
+    EXPECT_EQ(model->navigation.selection.peek(), app::Selection::event(second));
     EXPECT_TRUE(chosenRows().empty());
     view->findChild<QLineEdit*>("search")->clear();
     applied(*view);
@@ -276,41 +277,41 @@ TEST_F(EventCatalogScreen, OnlyTheOperatorsChoiceChangesTheSelection) {
     auto* menu = view->findChild<QMenu*>("rowMenu");
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(chosenRows(), std::vector<int>{2});
-    model->selection.set(app::Selection::none());
-    model->selection.set(app::Selection::event(second));
+    model->navigation.selection.set(app::Selection::none());
+    model->navigation.selection.set(app::Selection::event(second));
     QCoreApplication::processEvents();
     EXPECT_EQ(chosenRows(), std::vector<int>{2});
     menu->close();
-    EXPECT_EQ(model->selection.peek(), app::Selection::event(second));
+    EXPECT_EQ(model->navigation.selection.peek(), app::Selection::event(second));
     EXPECT_EQ(chosenRows(), std::vector<int>{1});
-    EXPECT_EQ(model->reviewEventID.peek(), std::nullopt);
+    EXPECT_EQ(model->navigation.reviewEventID.peek(), std::nullopt);
 
     // The arrow keys choose, from the row chosen.
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Down);
-    EXPECT_EQ(model->selection.peek(), app::Selection::event(id(2)));
+    EXPECT_EQ(model->navigation.selection.peek(), app::Selection::event(id(2)));
 
     // A Ctrl+click that clears the table's choice clears the model's, like a click on empty space.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(2));
     EXPECT_TRUE(chosenRows().empty());
-    EXPECT_EQ(model->selection.peek(), app::Selection::none());
-    EXPECT_TRUE(model->inspectorPinnedToRecent.peek());
+    EXPECT_EQ(model->navigation.selection.peek(), app::Selection::none());
+    EXPECT_TRUE(model->navigation.inspectorPinnedToRecent.peek());
 
     // Deleting the chosen event leaves nothing chosen, not its neighbour; deleting another one
     // keeps the choice where it was.
     const std::string fourth = id(3);
     const std::string sixth = id(5);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre(3));
-    ASSERT_EQ(model->selection.peek(), app::Selection::event(fourth));
+    ASSERT_EQ(model->navigation.selection.peek(), app::Selection::event(fourth));
     model->deleteEvent(sixth);
     ASSERT_TRUE(waitUntil([&] { return !model->event(sixth); }));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(model->selection.peek(), app::Selection::event(fourth));
+    EXPECT_EQ(model->navigation.selection.peek(), app::Selection::event(fourth));
     EXPECT_EQ(chosenRows(), std::vector<int>{3});
     model->deleteEvent(fourth);
     ASSERT_TRUE(waitUntil([&] { return !model->event(fourth); }));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(model->selection.peek(), app::Selection::none());
+    EXPECT_EQ(model->navigation.selection.peek(), app::Selection::none());
     EXPECT_TRUE(chosenRows().empty());
 }
 
@@ -328,7 +329,7 @@ TEST_F(EventCatalogScreen, PagesLoadOnlyWhenAskedFor) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     ASSERT_TRUE(settle());
     EXPECT_EQ(pageAsks(), 0);
-    EXPECT_FALSE(model->eventsLoadingMore.peek()) << "no page on its way either";
+    EXPECT_FALSE(model->catalog.eventsLoadingMore.peek()) << "no page on its way either";
     view->resize(1200, 330);
     ASSERT_TRUE(settle());
     QScrollBar* bar = view->list()->verticalScrollBar();
@@ -336,18 +337,18 @@ TEST_F(EventCatalogScreen, PagesLoadOnlyWhenAskedFor) {
     bar->setValue(bar->maximum());
     ASSERT_TRUE(settle());
     EXPECT_EQ(pageAsks(), 0);
-    EXPECT_FALSE(model->eventsLoadingMore.peek()) << "no page on its way either";
+    EXPECT_FALSE(model->catalog.eventsLoadingMore.peek()) << "no page on its way either";
     view->findChild<QLineEdit*>("search")->setText("nenhum evento tem este nome");
     applied(*view);
     ASSERT_TRUE(settle());
     EXPECT_EQ(pageAsks(), 0);
-    EXPECT_FALSE(model->eventsLoadingMore.peek()) << "no page on its way either";
-    EXPECT_EQ(model->events.peek().size(), 5u);
-    ASSERT_GT(model->eventsTotal.peek(), 5);
+    EXPECT_FALSE(model->catalog.eventsLoadingMore.peek()) << "no page on its way either";
+    EXPECT_EQ(model->catalog.events.peek().size(), 5u);
+    ASSERT_GT(model->catalog.eventsTotal.peek(), 5);
     // "Carregar mais" does.
     QTest::mouseClick(view->findChild<QPushButton*>("moreButton"), Qt::LeftButton);
-    ASSERT_TRUE(
-        waitUntil([&] { return !model->eventsLoadingMore.peek() && model->events.peek().size() > 5; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !model->catalog.eventsLoadingMore.peek() && model->catalog.events.peek().size() > 5; }));
     EXPECT_EQ(pageAsks(), 1);
 }
 
@@ -374,19 +375,19 @@ TEST_F(EventCatalogScreen, SelectionReviewMenuAndDeletion) {
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     QAbstractItemView* list = view->list();
-    const std::string second = model->events.peek()[1].id;
+    const std::string second = model->catalog.events.peek()[1].id;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualRect(view->proxy()->index(1, 0)).center());
-    EXPECT_EQ(model->selection.peek(), app::Selection::event(second));
-    EXPECT_FALSE(model->inspectorPinnedToRecent.peek());
+    EXPECT_EQ(model->navigation.selection.peek(), app::Selection::event(second));
+    EXPECT_FALSE(model->navigation.inspectorPinnedToRecent.peek());
 
     // A selection made elsewhere shows in the table; a live track shows no row.
-    const std::string third = model->events.peek()[2].id;
-    model->selection.set(app::Selection::event(third));
+    const std::string third = model->catalog.events.peek()[2].id;
+    model->navigation.selection.set(app::Selection::event(third));
     ASSERT_TRUE(settle());
     ASSERT_EQ(list->selectionModel()->selectedIndexes().size(), 1);
     EXPECT_EQ(list->selectionModel()->selectedIndexes().front().row(), 2);
-    model->selection.set(app::Selection::track("trk_live"));
+    model->navigation.selection.set(app::Selection::track("trk_live"));
     ASSERT_TRUE(settle());
     EXPECT_TRUE(list->selectionModel()->selectedIndexes().isEmpty());
 
@@ -398,12 +399,12 @@ TEST_F(EventCatalogScreen, SelectionReviewMenuAndDeletion) {
     ASSERT_GE(view->proxy()->rowCount(), 1);
     ASSERT_LT(view->proxy()->rowCount() * 84, list->viewport()->height() - 10) << "room below the rows";
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, list->viewport()->height() - 5));
-    EXPECT_EQ(model->selection.peek(), app::Selection::none());
-    EXPECT_TRUE(model->inspectorPinnedToRecent.peek());
+    EXPECT_EQ(model->navigation.selection.peek(), app::Selection::none());
+    EXPECT_TRUE(model->navigation.inspectorPinnedToRecent.peek());
 
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
                        list->visualRect(view->proxy()->index(0, 0)).center());
-    EXPECT_EQ(model->reviewEventID.peek(), second);
+    EXPECT_EQ(model->navigation.reviewEventID.peek(), second);
     model->closeReview();
 
     // The menu: reading stays enabled on a read-only processor, the writes do not.
@@ -424,12 +425,12 @@ TEST_F(EventCatalogScreen, SelectionReviewMenuAndDeletion) {
     records::ProcessorIdentity identity;
     identity.access = records::ProcessorAccess{};
     identity.access->readOnly = true;
-    model->processor.set(identity);
+    model->link.processor.set(identity);
     EXPECT_EQ(
         entries(second),
         (Entries{
             {"Ver evento", true}, {"Consultar contexto", false}, {"—", true}, {"Excluir evento…", false}}));
-    model->processor.set(std::nullopt);
+    model->link.processor.set(std::nullopt);
 
     // Deleting asks first; cancelling sends nothing, confirming deletes the id clicked, even one no
     // longer loaded.
@@ -446,7 +447,7 @@ TEST_F(EventCatalogScreen, SelectionReviewMenuAndDeletion) {
     EXPECT_EQ(asked[0].second, "O registro, o vídeo e os quadros-chave serão removidos do catálogo.");
     ASSERT_TRUE(settle());
     EXPECT_TRUE(paths("DELETE").empty());
-    EXPECT_TRUE(model->busy.peek().empty()) << "nor a deletion on its way";
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty()) << "nor a deletion on its way";
     EXPECT_TRUE(model->event(second).has_value());
 
     answer = true;
@@ -475,7 +476,7 @@ TEST_F(EventCatalogScreen, RowsAreLaidOutOnceAndAgainWhenWhatTheyShowChanges) {
     EXPECT_EQ(rows->layouts(), first) << "painting again lays nothing out";
 
     // A changed event: its row alone is laid out again, with what changed.
-    records::Event changed = model->events.peek()[1];
+    records::Event changed = model->catalog.events.peek()[1];
     changed.label = "Novo rótulo";
     model->upsert(changed);
     paint();
@@ -483,21 +484,21 @@ TEST_F(EventCatalogScreen, RowsAreLaidOutOnceAndAgainWhenWhatTheyShowChanges) {
     EXPECT_EQ(rows->laidOutTexts(changed.id).value(0), "Novo rótulo");
 
     // New camera names: every row on screen again.
-    const records::Event& top = model->events.peek()[0];
+    const records::Event& top = model->catalog.events.peek()[0];
     ASSERT_TRUE(top.sourceId);
-    std::vector<records::Source> sources = model->sources.peek();
+    std::vector<records::Source> sources = model->station.sources.peek();
     const auto renamed =
         std::ranges::find_if(sources, [&](const auto& source) { return source.id == *top.sourceId; });
     ASSERT_NE(renamed, sources.end());
     renamed->label = "Câmera renomeada";
     const std::size_t beforeRename = rows->layouts();
-    model->sources.set(sources);
+    model->station.sources.set(sources);
     paint();
     EXPECT_GT(rows->layouts(), beforeRename + 3);
     EXPECT_TRUE(rows->laidOutTexts(top.id).contains("Câmera renomeada"));
 
     // A running event's duration follows its live track, without laying the row out again.
-    records::Event running = model->events.peek()[0];
+    records::Event running = model->catalog.events.peek()[0];
     running.state = "active";
     running.durationS.reset();
     running.start = records::TimeRef{};
@@ -511,7 +512,7 @@ TEST_F(EventCatalogScreen, RowsAreLaidOutOnceAndAgainWhenWhatTheyShowChanges) {
         live.id = "trk_running";
         live.lastTime = records::TimeRef{};
         live.lastTime->mediaPtsS = last;
-        model->liveTracks.set({live});
+        model->picture.liveTracks.set({live});
         paint();
         const QString duration = QString::fromStdString(model->durationText(*model->event(running.id)));
         EXPECT_TRUE(rows->laidOutTexts(running.id).contains(duration)) << duration.toStdString();
@@ -586,7 +587,7 @@ TEST_F(EventCatalogScreen, ARowsThumbnailThatFailedLoadsAgainWhenTheEngineReturn
     QCoreApplication::processEvents();
     EXPECT_EQ(gets(), 1) << "a failure is not asked for again at each paint";
 
-    model->engineReturns.set(model->engineReturns.peek() + 1);
+    model->link.engineReturns.set(model->link.engineReturns.peek() + 1);
     ASSERT_TRUE(waitUntil([&] { return gets() == 2 && idle(); }, 30s));
     view->list()->viewport()->repaint();
     QCoreApplication::processEvents();
@@ -594,7 +595,7 @@ TEST_F(EventCatalogScreen, ARowsThumbnailThatFailedLoadsAgainWhenTheEngineReturn
 }
 
 TEST_F(EventCatalogScreen, DestroyedWhileThumbnailsLoad) {
-    const records::Event& top = model->events.peek().front();
+    const records::Event& top = model->catalog.events.peek().front();
     const std::optional<std::string> name = events::EventThumbnail::keyframeName(top);
     ASSERT_TRUE(name);
     const std::string path = "/api/v1/events/" + top.id + "/keyframes/" + *name + ".jpg";
@@ -619,7 +620,7 @@ TEST_F(EventCatalogScreen, ThumbnailViewShowsTheChosenKeyframeOrThePlaceholder) 
     events::EventThumbnailView thumbnail(*model, store);
     thumbnail.resize(132, 74);
     EXPECT_EQ(thumbnail.heightForWidth(320), 180) << "16:9 of the width given";
-    records::Event event = model->events.peek().front();
+    records::Event event = model->catalog.events.peek().front();
     event.keyframes = std::vector<records::Keyframe>{};
     records::Keyframe after;
     after.name = "after";
@@ -660,7 +661,7 @@ TEST_F(EventCatalogScreen, ThumbnailViewShowsTheChosenKeyframeOrThePlaceholder) 
 
     // The engine came back (it may have been away when the load failed): the picture is asked for
     // again, once.
-    model->engineReturns.set(model->engineReturns.peek() + 1);
+    model->link.engineReturns.set(model->link.engineReturns.peek() + 1);
     ASSERT_TRUE(waitUntil([&] { return asked() > askedOnce; }, 20s));
     ASSERT_TRUE(waitUntil([&] { return thumbnail.look() == events::EventThumbnail::Look::failed; }, 20s));
 

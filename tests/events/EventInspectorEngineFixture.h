@@ -15,8 +15,8 @@ protected:
             return;
         }
         platform::detach(model->reloadEvents(300));
-        ASSERT_TRUE(
-            waitUntil([&] { return model->eventsLoad.peek().kind() == app::CatalogLoad::Kind::loaded; }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return model->catalog.eventsLoad.peek().kind() == app::CatalogLoad::Kind::loaded; }));
         clearRequests();
     }
 };

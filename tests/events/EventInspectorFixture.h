@@ -41,9 +41,9 @@ protected:
         return records::Keyframe{std::move(name), time};
     }
     void show(const records::Event& e, app::Section section = app::Section::events) {
-        model->events.set({e});
-        model->section.set(section);
-        model->selection.set(app::Selection::event(e.id));
+        model->catalog.events.set({e});
+        model->navigation.section.set(section);
+        model->navigation.selection.set(app::Selection::event(e.id));
     }
 
     platform::ManualClock clock;

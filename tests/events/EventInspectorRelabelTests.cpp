@@ -23,8 +23,8 @@ class Relabel : public orvane::testing::InspectorOnEngine {
 protected:
     // The inspector in the events section on `eventID`, with its sheet open.
     RelabelSheet* open(EventInspector& inspector, const std::string& eventID) {
-        model->section.set(app::Section::events);
-        model->selection.set(app::Selection::event(eventID));
+        model->navigation.section.set(app::Section::events);
+        model->navigation.selection.set(app::Selection::event(eventID));
         QApplication::processEvents();
         inspector.show();
         inspector.findChild<QPushButton*>("relabelEvent")->click();
@@ -61,7 +61,7 @@ TEST_F(Relabel, TheSheetStartsFromTheLatestReviewAndReturnSubmitsAndCloses) {
     // Closed at once, without waiting for the engine; the draft stays.
     EXPECT_TRUE(waitUntil([&] { return !alive || !alive->isVisible(); }));
     EXPECT_TRUE(waitUntil([&] { return !inspector.showRelabel(); }));
-    const app::ReviewDraft stored = model->reviewDrafts.peek().at("evt_0002");
+    const app::ReviewDraft stored = model->review.reviewDrafts.peek().at("evt_0002");
     EXPECT_EQ(stored, (app::ReviewDraft{"meteoro", "  Rastro curto.  ", false}));
     ASSERT_TRUE(waitUntil([&] { return !received("POST", "/api/v1/events/evt_0002/reviews").empty(); }));
     const QJsonObject body = received("POST", "/api/v1/events/evt_0002/reviews").front();
@@ -89,7 +89,7 @@ TEST_F(Relabel, EscapeCancelsAndStoresNothing) {
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !alive || !alive->isVisible(); }));
     EXPECT_TRUE(waitUntil([&] { return !inspector.showRelabel(); }));
-    EXPECT_TRUE(model->reviewDrafts.peek().empty());
+    EXPECT_TRUE(model->review.reviewDrafts.peek().empty());
     EXPECT_TRUE(received("POST", "/api/v1/events/evt_0003/reviews").empty());
 
     // The next opening starts over from the event.
@@ -100,7 +100,8 @@ TEST_F(Relabel, EscapeCancelsAndStoresNothing) {
 }
 
 TEST_F(Relabel, AnUnlistedClassificationIsSentUnchanged) {
-    std::vector<records::Event> events(model->events.peek().begin(), model->events.peek().end());
+    std::vector<records::Event> events(model->catalog.events.peek().begin(),
+                                       model->catalog.events.peek().end());
     auto target = std::find_if(events.begin(), events.end(),
                                [](const records::Event& e) { return e.id == "evt_0003"; });
     ASSERT_NE(target, events.end());
@@ -108,7 +109,7 @@ TEST_F(Relabel, AnUnlistedClassificationIsSentUnchanged) {
     review.classification = "balão";
     review.revision = 1;
     target->review = review;
-    model->events.set(events);
+    model->catalog.events.set(events);
 
     EventInspector inspector(*model);
     RelabelSheet* sheet = open(inspector, "evt_0003");
@@ -129,7 +130,8 @@ TEST_F(Relabel, AnEventOutsideTheCatalogIsTitledByItsIDAndStillSubmitted) {
     EXPECT_EQ(sheet.classification(), "indeterminado");
     sheet.submitReview();
     EXPECT_FALSE(sheet.isVisible());
-    EXPECT_EQ(model->reviewDrafts.peek().at("evt_gone"), (app::ReviewDraft{"indeterminado", "", false}));
+    EXPECT_EQ(model->review.reviewDrafts.peek().at("evt_gone"),
+              (app::ReviewDraft{"indeterminado", "", false}));
     ASSERT_TRUE(waitUntil([&] { return !received("POST", "/api/v1/events/evt_gone/reviews").empty(); }));
 }
 
@@ -137,7 +139,7 @@ TEST_F(Relabel, OnAReadOnlyProcessorTheSheetCannotSubmit) {
     records::ProcessorIdentity identity;
     identity.access = records::ProcessorAccess{};
     identity.access->readOnly = true;
-    model->processor.set(identity);
+    model->link.processor.set(identity);
     EventInspector inspector(*model);
     RelabelSheet* sheet = open(inspector, "evt_0003");
     ASSERT_NE(sheet, nullptr);
@@ -146,7 +148,7 @@ TEST_F(Relabel, OnAReadOnlyProcessorTheSheetCannotSubmit) {
     QTest::keyClick(sheet, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_TRUE(sheet->isVisible());
-    EXPECT_TRUE(model->reviewDrafts.peek().empty());
+    EXPECT_TRUE(model->review.reviewDrafts.peek().empty());
     sheet->reject();
     EXPECT_TRUE(received("POST", "/api/v1/events/evt_0003/reviews").empty());
 }

@@ -61,8 +61,8 @@ protected:
 TEST_F(InspectorShots, AnEventWithKeyframesHypothesesAndContext) {
     const std::optional<records::Event> shown = model->event(std::string("evt_0006"));
     ASSERT_TRUE(shown && shown->keyframes && shown->hypotheses && shown->context);
-    model->section.set(app::Section::events);
-    model->selection.set(app::Selection::event("evt_0006"));
+    model->navigation.section.set(app::Section::events);
+    model->navigation.selection.set(app::Selection::event("evt_0006"));
     openGroups();
     events::EventInspector inspector(*model);
     inspector.resize(316, 2400);
@@ -80,8 +80,8 @@ TEST_F(InspectorShots, AnEventWithKeyframesHypothesesAndContext) {
 TEST_F(InspectorShots, AnEventRecordedWithoutVideo) {
     const std::optional<records::Event> shown = model->event(std::string("evt_0007"));
     ASSERT_TRUE(shown && shown->clip && shown->clip->state == "none");
-    model->section.set(app::Section::events);
-    model->selection.set(app::Selection::event("evt_0007"));
+    model->navigation.section.set(app::Section::events);
+    model->navigation.selection.set(app::Selection::event("evt_0007"));
     openGroups();
     events::EventInspector inspector(*model);
     inspector.resize(316, 2400);

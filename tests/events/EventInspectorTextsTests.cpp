@@ -33,31 +33,31 @@ TEST_F(InspectorTexts, TheProfileTrackFollowsTheLiveSelectionInObserveAndTheEven
     records::Event firstOnly = event("e2");
     firstOnly.trackIds = std::vector<std::string>{"t_first"};
     records::Event bare = event("e3");
-    model->events.set({primary, firstOnly, bare});
+    model->catalog.events.set({primary, firstOnly, bare});
 
-    model->section.set(app::Section::events);
-    model->selection.set(app::Selection::event("e1"));
+    model->navigation.section.set(app::Section::events);
+    model->navigation.selection.set(app::Selection::event("e1"));
     EXPECT_EQ(Texts::profileTrackID(*model), "t_main");
     // A track selection resolves to its event, then to the event's primary track.
-    model->selection.set(app::Selection::track("t_first"));
+    model->navigation.selection.set(app::Selection::track("t_first"));
     EXPECT_EQ(Texts::selectedEvent(*model)->id, "e1");
     EXPECT_EQ(Texts::profileTrackID(*model), "t_main");
-    model->selection.set(app::Selection::event("e2"));
+    model->navigation.selection.set(app::Selection::event("e2"));
     EXPECT_EQ(Texts::profileTrackID(*model), "t_first");
-    model->selection.set(app::Selection::event("e3"));
+    model->navigation.selection.set(app::Selection::event("e3"));
     EXPECT_EQ(Texts::profileTrackID(*model), std::nullopt);
-    model->selection.set(app::Selection::event("gone"));
+    model->navigation.selection.set(app::Selection::event("gone"));
     EXPECT_EQ(Texts::profileTrackID(*model), std::nullopt);
     // The track the operator chose in the event's review wins, also through a track selection.
-    model->replayTrackChoice.set({{"e1", "t_first"}});
-    model->selection.set(app::Selection::event("e1"));
+    model->review.replayTrackChoice.set({{"e1", "t_first"}});
+    model->navigation.selection.set(app::Selection::event("e1"));
     EXPECT_EQ(Texts::profileTrackID(*model), "t_first");
-    model->selection.set(app::Selection::track("t_main"));
+    model->navigation.selection.set(app::Selection::track("t_main"));
     EXPECT_EQ(Texts::profileTrackID(*model), "t_first");
 
     // On the observe screen the live selection decides, whatever event was inspected before.
-    model->section.set(app::Section::observe);
-    model->selection.set(app::Selection::track("t_live"));
+    model->navigation.section.set(app::Section::observe);
+    model->navigation.selection.set(app::Selection::track("t_live"));
     EXPECT_EQ(Texts::profileTrackID(*model), "t_live");
 }
 
@@ -65,20 +65,20 @@ TEST_F(InspectorTexts, TheTrackIsTheLiveOneElseTheEventsRecordedTrackWithTheProf
     records::Event e = event("e1");
     e.primaryTrackId = "t1";
     e.trackIds = std::vector<std::string>{"t1", "t2"};
-    model->events.set({e});
-    model->tracksByEvent.set({{"e1", {track("t2", "lost"), track("t1", "confirmed")}}});
-    model->section.set(app::Section::events);
-    model->selection.set(app::Selection::event("e1"));
+    model->catalog.events.set({e});
+    model->catalog.tracksByEvent.set({{"e1", {track("t2", "lost"), track("t1", "confirmed")}}});
+    model->navigation.section.set(app::Section::events);
+    model->navigation.selection.set(app::Selection::event("e1"));
     auto profile = Texts::profileTrackID(*model);
     EXPECT_EQ(Texts::selectedTrack(*model, Texts::selectedEvent(*model), profile)->state, "confirmed");
 
-    model->liveTracks.set({track("t2", "tentative")});
-    model->selection.set(app::Selection::track("t2"));
+    model->picture.liveTracks.set({track("t2", "tentative")});
+    model->navigation.selection.set(app::Selection::track("t2"));
     profile = Texts::profileTrackID(*model);
     EXPECT_EQ(Texts::selectedTrack(*model, Texts::selectedEvent(*model), profile)->state, "tentative");
     // Without a recorded entry for the event there is no recorded track.
-    model->liveTracks.set({});
-    model->tracksByEvent.set({});
+    model->picture.liveTracks.set({});
+    model->catalog.tracksByEvent.set({});
     EXPECT_EQ(Texts::selectedTrack(*model, Texts::selectedEvent(*model), profile), std::nullopt);
 }
 
@@ -113,7 +113,7 @@ TEST_F(InspectorTexts, ObservationAndEngineVerdictTexts) {
 TEST_F(InspectorTexts, TheSummarySentence) {
     // Without an event: the last narrator line, or by the track's state.
     EXPECT_EQ(Texts::resumeText(*model, std::nullopt, std::nullopt), "\u2014");
-    model->lastNarrator.set("Linha do narrador.");
+    model->catalog.lastNarrator.set("Linha do narrador.");
     EXPECT_EQ(Texts::resumeText(*model, std::nullopt, std::nullopt), "Linha do narrador.");
     const struct {
         std::optional<std::string> state;
@@ -172,7 +172,7 @@ TEST_F(InspectorTexts, TheSummarySentence) {
     hyp.reasons = std::vector<std::string>{"A", "B"};
     moving.hypotheses = std::vector<records::Hypothesis>{hyp};
     EXPECT_EQ(Texts::resumeText(*model, std::nullopt, moving), "A; B.");
-    model->narratorByEvent.set({{"e1", "O narrador fala deste evento."}});
+    model->catalog.narratorByEvent.set({{"e1", "O narrador fala deste evento."}});
     EXPECT_EQ(Texts::resumeText(*model, std::nullopt, moving), "O narrador fala deste evento.");
 }
 
@@ -283,7 +283,7 @@ TEST_F(InspectorTexts, LimitationsCountOnceInKeyOrder) {
     records::EngineState state;
     state.capture = records::CaptureStatus{};
     state.capture->limitations = std::vector<std::string>{"no_capture_time"};
-    model->state.set(state);
+    model->link.state.set(state);
     EXPECT_EQ(Texts::limitationLabels(*model, std::nullopt),
               std::vector<std::string>{presentation::Labels::limitation("no_capture_time")});
 }

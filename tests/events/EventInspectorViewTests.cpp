@@ -66,7 +66,7 @@ protected:
 } // namespace
 
 TEST_F(InspectorView, WithoutSelectionTheEventsSectionShowsTheHint) {
-    model->section.set(app::Section::events);
+    model->navigation.section.set(app::Section::events);
     EventInspector inspector(*model);
     const auto shown = [&](const char* name) {
         auto* view = find<QWidget>(inspector, name);
@@ -80,7 +80,7 @@ TEST_F(InspectorView, WithoutSelectionTheEventsSectionShowsTheHint) {
     EXPECT_FALSE(shown("inspectorBody"));
 
     // A selection whose id is no longer loaded is no selection.
-    model->selection.set(app::Selection::event("gone"));
+    model->navigation.selection.set(app::Selection::event("gone"));
     settle();
     EXPECT_TRUE(shown("noSelectionHint"));
 
@@ -93,9 +93,9 @@ TEST_F(InspectorView, WithoutSelectionTheEventsSectionShowsTheHint) {
 
 TEST_F(InspectorView, GroupsKeepTheirOpenStateByKeyAcrossEventsAndInspectors) {
     records::Event second = sample("e2");
-    model->events.set({sample("e1"), second});
-    model->section.set(app::Section::events);
-    model->selection.set(app::Selection::event("e1"));
+    model->catalog.events.set({sample("e1"), second});
+    model->navigation.section.set(app::Section::events);
+    model->navigation.selection.set(app::Selection::event("e1"));
     EventInspector inspector(*model);
     EventInspector other(*model);
     auto group = [](const EventInspector& view, const char* key) {
@@ -108,7 +108,7 @@ TEST_F(InspectorView, GroupsKeepTheirOpenStateByKeyAcrossEventsAndInspectors) {
     }
 
     QTest::mouseClick(group(inspector, "time")->header(), Qt::LeftButton);
-    EXPECT_EQ(model->inspectorExpanded.peek(), std::set<std::string>{"time"});
+    EXPECT_EQ(model->navigation.inspectorExpanded.peek(), std::set<std::string>{"time"});
     settle();
     EXPECT_TRUE(group(inspector, "time")->isOpen());
     EXPECT_TRUE(group(inspector, "time")->content()->isVisibleTo(group(inspector, "time")));
@@ -116,14 +116,14 @@ TEST_F(InspectorView, GroupsKeepTheirOpenStateByKeyAcrossEventsAndInspectors) {
     EXPECT_FALSE(group(inspector, "clip")->isOpen());
 
     // The next event finds the group open.
-    model->selection.set(app::Selection::event("e2"));
+    model->navigation.selection.set(app::Selection::event("e2"));
     settle();
     EXPECT_TRUE(group(inspector, "time")->isOpen());
 
     QTest::mouseClick(group(other, "time")->header(), Qt::LeftButton);
     settle();
     EXPECT_FALSE(group(inspector, "time")->isOpen());
-    EXPECT_TRUE(model->inspectorExpanded.peek().empty());
+    EXPECT_TRUE(model->navigation.inspectorExpanded.peek().empty());
 }
 
 TEST_F(InspectorView, AnEmptySummaryShowsNothingLikeAnAbsentOne) {
@@ -181,7 +181,7 @@ TEST_F(InspectorView, TheSummarySentenceOffersMoreFrom151Characters) {
         for (int i = 0; i < length; ++i) {
             text += "c\u0327";
         }
-        model->narratorByEvent.set({{"e1", text}});
+        model->catalog.narratorByEvent.set({{"e1", text}});
         settle();
         auto* sentence = find<widgets::SelectableText>(inspector, "resumeText");
         ASSERT_NE(sentence, nullptr);
@@ -200,7 +200,7 @@ TEST_F(InspectorView, TheSummarySentenceOffersMoreFrom151Characters) {
         EXPECT_TRUE(inspector.reasonExpanded());
     }
     // "—" and the empty text show no sentence at all.
-    model->narratorByEvent.set({{"e1", "\u2014"}});
+    model->catalog.narratorByEvent.set({{"e1", "\u2014"}});
     settle();
     EXPECT_EQ(find<QWidget>(inspector, "reasonLine"), nullptr);
 }
@@ -283,12 +283,12 @@ TEST_F(InspectorView, HeaderActionsAndVerdictOfReviewedAndOpenEvents) {
 
     // "Ver evento" opens the review of the event.
     find<QPushButton>(inspector, "openEvent")->click();
-    EXPECT_EQ(model->reviewEventID.peek(), "e1");
+    EXPECT_EQ(model->navigation.reviewEventID.peek(), "e1");
 }
 
 TEST_F(InspectorView, AGoneLiveTrackWithoutEventStillShowsTheBody) {
-    model->section.set(app::Section::observe);
-    model->selection.set(app::Selection::track("t_gone"));
+    model->navigation.section.set(app::Section::observe);
+    model->navigation.selection.set(app::Selection::track("t_gone"));
     EventInspector inspector(*model);
     ASSERT_NE(find<QWidget>(inspector, "inspectorBody"), nullptr);
     EXPECT_EQ(find<QLabel>(inspector, "inspectorTitle")->text(), "\u2014");
@@ -311,14 +311,14 @@ TEST_F(InspectorView, AProfileTrackThatIsNotThePrimaryObjectGetsNoVerdictAndTile
     second.features = records::TrackFeatures{};
     second.features->meanSpeedPxS = 12.34;
     second.features->pathLengthPx = std::numeric_limits<double>::quiet_NaN();
-    model->events.set({e});
-    model->liveTracks.set({second});
+    model->catalog.events.set({e});
+    model->picture.liveTracks.set({second});
     records::EngineState state;
     state.recording = records::RecordingStatus{};
     state.recording->state = "armed";
-    model->state.set(state);
-    model->section.set(app::Section::observe);
-    model->selection.set(app::Selection::track("t2"));
+    model->link.state.set(state);
+    model->navigation.section.set(app::Section::observe);
+    model->navigation.selection.set(app::Selection::track("t2"));
 
     EventInspector inspector(*model);
     EXPECT_EQ(find<QLabel>(inspector, "inspectorTitle")->text(), "Luz b"); // the track's label
@@ -335,13 +335,13 @@ TEST_F(InspectorView, AProfileTrackThatIsNotThePrimaryObjectGetsNoVerdictAndTile
     EXPECT_TRUE(find<QPushButton>(inspector, "openEvent")->isEnabled());
 
     // In the events section the track chosen in the event's review decides the same way.
-    model->liveTracks.set({});
-    model->tracksByEvent.set({{"e1", {track("t1", "confirmed"), second}}});
-    model->section.set(app::Section::events);
-    model->selection.set(app::Selection::event("e1"));
+    model->picture.liveTracks.set({});
+    model->catalog.tracksByEvent.set({{"e1", {track("t1", "confirmed"), second}}});
+    model->navigation.section.set(app::Section::events);
+    model->navigation.selection.set(app::Selection::event("e1"));
     settle();
     EXPECT_NE(find<QWidget>(inspector, "verdictCard"), nullptr) << "the primary object at first";
-    model->replayTrackChoice.set({{"e1", "t2"}});
+    model->review.replayTrackChoice.set({{"e1", "t2"}});
     settle();
     EXPECT_EQ(find<QWidget>(inspector, "verdictCard"), nullptr);
     EXPECT_NE(find<QWidget>(inspector, "notPrimaryNote"), nullptr);
@@ -371,8 +371,8 @@ TEST_F(InspectorView, ThePrimaryObjectsTilesReadTheEvent) {
 }
 
 TEST_F(InspectorView, TheContextGroupAndItsQueryButton) {
-    model->section.set(app::Section::observe);
-    model->selection.set(app::Selection::track("t_live"));
+    model->navigation.section.set(app::Section::observe);
+    model->navigation.selection.set(app::Selection::track("t_live"));
     EventInspector inspector(*model);
     auto* group = find<InspectorGroup>(inspector, "group_context");
     EXPECT_EQ(group->summaryView()->text(), "sem evento");
@@ -391,9 +391,9 @@ TEST_F(InspectorView, TheContextGroupAndItsQueryButton) {
     e.context->matches =
         std::vector<records::JSONValue>{records::JSONValue("texto simples"), records::JSONValue(low)};
     records::Event other = sample("e2");
-    model->events.set({e, other});
-    model->section.set(app::Section::events);
-    model->selection.set(app::Selection::event("e1"));
+    model->catalog.events.set({e, other});
+    model->navigation.section.set(app::Section::events);
+    model->navigation.selection.set(app::Selection::event("e1"));
     settle();
     EXPECT_EQ(find<widgets::PaintedText>(inspector, "contextReason")->text(),
               QString::fromStdString(presentation::Labels::contextReason("receipt_time_only")));
@@ -410,7 +410,7 @@ TEST_F(InspectorView, TheContextGroupAndItsQueryButton) {
     // A reason that is not a string, and "approximate" as the text true, show neither.
     e.context->details = std::map<std::string, records::JSONValue>{
         {"reason", records::JSONValue(3.0)}, {"approximate", records::JSONValue("true")}};
-    model->events.set({e, other});
+    model->catalog.events.set({e, other});
     settle();
     EXPECT_EQ(find<widgets::PaintedText>(inspector, "contextReason")->text(),
               QString::fromStdString(presentation::Labels::contextReason(std::nullopt)));
@@ -418,17 +418,17 @@ TEST_F(InspectorView, TheContextGroupAndItsQueryButton) {
 
     // "Consultar" waits for the query of this event, not for another event's.
     EXPECT_TRUE(find<QPushButton>(inspector, "queryContext")->isEnabled());
-    model->busy.set({"context-e1"});
+    model->busyKeys.busy.set({"context-e1"});
     settle();
     EXPECT_FALSE(find<QPushButton>(inspector, "queryContext")->isEnabled());
-    model->selection.set(app::Selection::event("e2"));
+    model->navigation.selection.set(app::Selection::event("e2"));
     settle();
     EXPECT_TRUE(find<QPushButton>(inspector, "queryContext")->isEnabled());
     // A read-only processor cannot be asked.
     records::ProcessorIdentity identity;
     identity.access = records::ProcessorAccess{};
     identity.access->readOnly = true;
-    model->processor.set(identity);
+    model->link.processor.set(identity);
     settle();
     EXPECT_FALSE(find<QPushButton>(inspector, "queryContext")->isEnabled());
 }
@@ -475,7 +475,7 @@ TEST_F(InspectorView, MeasurementAndClipGroups) {
     records::EngineState state;
     state.recording = records::RecordingStatus{};
     state.recording->state = "degraded";
-    model->state.set(state);
+    model->link.state.set(state);
     show(e);
     EventInspector inspector(*model);
     auto* measurement = find<InspectorGroup>(inspector, "group_measurement");
@@ -500,7 +500,7 @@ TEST_F(InspectorView, MeasurementAndClipGroups) {
     measured.observedRatio = 0.873;
     measured.nEvaluated = 120;
     measured.windowTruncated = true;
-    model->tracksByEvent.set({{"e1", {measured}}});
+    model->catalog.tracksByEvent.set({{"e1", {measured}}});
     e.clip->timeFaithful = "resampled_cfr";
     show(e);
     settle();
@@ -511,10 +511,10 @@ TEST_F(InspectorView, MeasurementAndClipGroups) {
     EXPECT_EQ(row(inspector, "Cadência")->valueColor(), Theme::orange());
 
     // A degraded recording without an event says the same.
-    model->selection.set(app::Selection::none());
-    model->section.set(app::Section::observe);
-    model->liveTracks.set({track("live", "confirmed")});
-    model->selection.set(app::Selection::track("live"));
+    model->navigation.selection.set(app::Selection::none());
+    model->navigation.section.set(app::Section::observe);
+    model->picture.liveTracks.set({track("live", "confirmed")});
+    model->navigation.selection.set(app::Selection::track("live"));
     settle();
     EXPECT_NE(find<QWidget>(inspector, "degradedNote"), nullptr);
     EXPECT_EQ(row(inspector, "Status")->value(),
@@ -528,7 +528,7 @@ TEST_F(InspectorView, AStreamOfMessagesLeavesTheInspectorWhereTheOperatorLeftIt)
     show(e);
     records::Track recorded = track("t1", "confirmed");
     recorded.observedRatio = 0.5;
-    model->tracksByEvent.set({{"e1", {recorded}}});
+    model->catalog.tracksByEvent.set({{"e1", {recorded}}});
     // The parts of other screens, counted: each is made once for the event.
     int profiles = 0;
     int thumbnails = 0;
@@ -565,11 +565,11 @@ TEST_F(InspectorView, AStreamOfMessagesLeavesTheInspectorWhereTheOperatorLeftIt)
         state.recording->activeEventId = "e" + std::to_string(i);
         state.recording->continuous = records::ContinuousStatus{};
         state.recording->continuous->usedMb = 10.0 + i;
-        model->state.set(state);
+        model->link.state.set(state);
         records::Track live = track("t_live", "confirmed");
         live.lastTime = at(30.0 + i);
         live.trail = std::vector<std::vector<double>>(static_cast<std::size_t>(i + 1), {1.0, 2.0});
-        model->liveTracks.set({live});
+        model->picture.liveTracks.set({live});
         records::Event again = e;
         again.updatedAt = "2024-05-01T00:00:" + std::to_string(10 + i) + "Z";
         model->upsert(again);
@@ -586,7 +586,7 @@ TEST_F(InspectorView, AStreamOfMessagesLeavesTheInspectorWhereTheOperatorLeftIt)
     records::EngineState degraded;
     degraded.recording = records::RecordingStatus{};
     degraded.recording->state = "degraded";
-    model->state.set(degraded);
+    model->link.state.set(degraded);
     records::Event reviewed = e;
     reviewed.review = records::ReviewRevision{};
     reviewed.review->classification = "aeronave";
@@ -598,8 +598,9 @@ TEST_F(InspectorView, AStreamOfMessagesLeavesTheInspectorWhereTheOperatorLeftIt)
     EXPECT_EQ(thumbnails, 1);
     EXPECT_EQ(bar->value(), scrolled);
     // Another event makes the event's parts again.
-    model->events.mutate([](auto& held) { held.rewrite([&](auto& all) { all.push_back(sample("e2")); }); });
-    model->selection.set(app::Selection::event("e2"));
+    model->catalog.events.mutate(
+        [](auto& held) { held.rewrite([&](auto& all) { all.push_back(sample("e2")); }); });
+    model->navigation.selection.set(app::Selection::event("e2"));
     settle();
     EXPECT_EQ(profiles, 2);
     EXPECT_EQ(thumbnails, 2);
@@ -610,14 +611,14 @@ TEST_F(InspectorView, AChangeThatTheInspectorDoesNotShowRebuildsNothing) {
     show(sample("e1"));
     EventInspector inspector(*model);
     const std::size_t built = inspector.rebuildCount();
-    model->busy.set({"settings"});
-    model->inspectorExpanded.set({"clip"});
+    model->busyKeys.busy.set({"settings"});
+    model->navigation.inspectorExpanded.set({"clip"});
     records::EngineState state; // an engine state that changes nothing shown
     state.uptimeS = 12;
-    model->state.set(state);
+    model->link.state.set(state);
     settle();
     EXPECT_EQ(inspector.rebuildCount(), built);
-    model->narratorByEvent.set({{"e1", "Nova linha."}});
+    model->catalog.narratorByEvent.set({{"e1", "Nova linha."}});
     settle();
     EXPECT_EQ(inspector.rebuildCount(), built + 1);
 }
@@ -626,10 +627,10 @@ TEST_F(InspectorView, WithNothingSelectedTheEventsSectionFollowsTheNewestEvent) 
     records::Event older = sample("e1");
     records::Event newer = sample("e2");
     newer.label = "Luz mais recente";
-    model->events.set({newer, older});
-    model->section.set(app::Section::events);
-    model->selection.set(app::Selection::none());
-    model->inspectorPinnedToRecent.set(true);
+    model->catalog.events.set({newer, older});
+    model->navigation.section.set(app::Section::events);
+    model->navigation.selection.set(app::Selection::none());
+    model->navigation.inspectorPinnedToRecent.set(true);
     EventInspector inspector(*model);
     const auto title = [&] {
         settle();
@@ -652,11 +653,11 @@ TEST_F(InspectorView, WithNothingSelectedTheEventsSectionFollowsTheNewestEvent) 
     }());
     EXPECT_EQ(title(), "Luz sobre o telhado");
     // Nothing chosen and not following: the hint; the observe section keeps its own panel.
-    model->selection.set(app::Selection::none());
+    model->navigation.selection.set(app::Selection::none());
     EXPECT_EQ(title(), QString());
     EXPECT_TRUE(find<QWidget>(inspector, "noSelectionHint")->isVisibleTo(&inspector));
-    model->inspectorPinnedToRecent.set(true);
-    model->section.set(app::Section::observe);
+    model->navigation.inspectorPinnedToRecent.set(true);
+    model->navigation.section.set(app::Section::observe);
     EXPECT_EQ(title(), QString());
 }
 
@@ -675,7 +676,7 @@ TEST_F(InspectorView, NoContentMakesTheInspectorWiderThanItsColumn) {
     e.context->matches = std::vector<records::JSONValue>{records::JSONValue(match)};
     e.clip->protected_ = true;
     show(e);
-    model->inspectorExpanded.set({"context", "clip", "time", "measurement"});
+    model->navigation.inspectorExpanded.set({"context", "clip", "time", "measurement"});
     // The main window's inspector column.
     QWidget column;
     column.setFixedWidth(316);

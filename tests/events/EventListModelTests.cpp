@@ -55,7 +55,7 @@ protected:
     }
     std::vector<std::string> loaded() const {
         std::vector<std::string> ids;
-        for (const auto& e : model->events.peek()) {
+        for (const auto& e : model->catalog.events.peek()) {
             ids.push_back(e.id);
         }
         return ids;
@@ -66,13 +66,13 @@ protected:
 
 TEST_F(EventListRows, StreamMessagesChangeOneRowAndNeverResetTheList) {
     events::EventListModel list(*model);
-    events::CatalogFilterProxy proxy(list, model->sources.peek());
+    events::CatalogFilterProxy proxy(list, model->station.sources.peek());
     ASSERT_GE(list.rowCount(), 5);
     ASSERT_EQ(proxy.rowCount(), list.rowCount());
     Spies spies(&list);
     Spies proxied(&proxy);
 
-    const std::string third = model->events.peek()[2].id;
+    const std::string third = model->catalog.events.peek()[2].id;
     model->handleSSE("event",
                      QByteArray(R"({"event":{"id":")") + third.c_str() + R"(","label":"Novo nome"}})");
     ASSERT_EQ(spies.changed.count(), 1);
@@ -87,16 +87,16 @@ TEST_F(EventListRows, StreamMessagesChangeOneRowAndNeverResetTheList) {
                      QByteArray(R"({"event":{"id":")") + third.c_str() + R"(","label":"Novo nome"}})");
     EXPECT_EQ(spies.changed.count(), 0);
 
-    const std::int64_t total = model->eventsTotal.peek();
+    const std::int64_t total = model->catalog.eventsTotal.peek();
     model->handleSSE("event", R"({"event":{"id":"evt_stream_new","label":"Chegou agora"}})");
     ASSERT_EQ(spies.inserted.count(), 1);
     EXPECT_EQ(rows(spies.inserted.at(0)), std::make_pair(0, 0));
     EXPECT_EQ(list.eventAt(0)->id, "evt_stream_new");
-    EXPECT_EQ(model->eventsTotal.peek(), total + 1);
+    EXPECT_EQ(model->catalog.eventsTotal.peek(), total + 1);
     EXPECT_EQ(proxied.inserted.count(), 1);
 
     spies.clear();
-    const std::string fifth = model->events.peek()[4].id;
+    const std::string fifth = model->catalog.events.peek()[4].id;
     model->handleSSE("clip",
                      QByteArray(R"({"event_id":")") + fifth.c_str() + R"(","clip":{"state":"saved"}})");
     ASSERT_EQ(spies.changed.count(), 1);
@@ -122,7 +122,7 @@ TEST_F(EventListRows, StreamMessagesChangeOneRowAndNeverResetTheList) {
 // in the list's order, and a row the view holds keeps its event.
 TEST_F(EventListRows, TheFilteredRowsFollowEveryChange) {
     events::EventListModel list(*model);
-    events::CatalogFilterProxy proxy(list, model->sources.peek());
+    events::CatalogFilterProxy proxy(list, model->station.sources.peek());
     const auto label = [&](const std::string& id, const char* text) {
         model->handleSSE("event",
                          QByteArray(R"({"event":{"id":")") + id.c_str() + R"(","label":")" + text + R"("}})");
@@ -149,7 +149,7 @@ TEST_F(EventListRows, TheFilteredRowsFollowEveryChange) {
         return out;
     };
     const auto passing = [&] {
-        const events::CatalogFilter filter(proxy.applied(), model->sources.peek());
+        const events::CatalogFilter filter(proxy.applied(), model->station.sources.peek());
         std::vector<std::string> out;
         for (int row = 0; row < list.rowCount(); ++row) {
             if (filter.passes(*list.eventAt(row))) {
@@ -190,12 +190,12 @@ TEST_F(EventListRows, PagesAppendAndUntoldChangesAreCaught) {
     load(5);
     events::EventListModel list(*model);
     ASSERT_EQ(list.rowCount(), 5);
-    ASSERT_GT(model->eventsTotal.peek(), 5);
+    ASSERT_GT(model->catalog.eventsTotal.peek(), 5);
     EXPECT_FALSE(list.canFetchMore({})) << "the list never asks for a page itself";
     Spies spies(&list);
 
     platform::detach(model->loadMoreEvents());
-    ASSERT_TRUE(waitUntil([&] { return !model->eventsLoadingMore.peek(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->catalog.eventsLoadingMore.peek(); }));
     ASSERT_EQ(spies.inserted.count(), 1);
     EXPECT_EQ(rows(spies.inserted.at(0)).first, 5);
     EXPECT_EQ(listed(list), loaded());
@@ -204,12 +204,12 @@ TEST_F(EventListRows, PagesAppendAndUntoldChangesAreCaught) {
 
     // A writer that changes a record in place without telling: every row is signalled once.
     spies.clear();
-    model->events.mutate(
+    model->catalog.events.mutate(
         [](app::EventList& all) { all.change(1, [](records::Event& e) { e.label = "Mudado"; }); });
     ASSERT_TRUE(waitUntil([&] { return spies.changed.count() == 1; }));
     EXPECT_EQ(span(spies.changed.at(0)), std::make_pair(0, list.rowCount() - 1));
     // One that reorders without telling: the list is rebuilt.
-    model->events.mutate([](app::EventList& all) {
+    model->catalog.events.mutate([](app::EventList& all) {
         std::vector<records::Event> reversed(all.begin(), all.end());
         std::reverse(reversed.begin(), reversed.end());
         all = app::EventList(std::move(reversed));
@@ -223,7 +223,7 @@ TEST_F(EventListRows, OneRoleCarriesTheWholeRecord) {
     const QModelIndex first = list.index(0);
     const auto* event = first.data(events::EventListModel::EventRole).value<const records::Event*>();
     ASSERT_NE(event, nullptr);
-    EXPECT_EQ(*event, model->events.peek().front());
+    EXPECT_EQ(*event, model->catalog.events.peek().front());
     EXPECT_EQ(first.data(events::EventListModel::IdRole).toString().toStdString(), event->id);
     EXPECT_FALSE(list.index(list.rowCount()).isValid());
     EXPECT_EQ(list.rowOf("no_such_event"), -1);

@@ -21,7 +21,7 @@ protected:
     std::vector<RemoteImageStore::ThumbnailWant> wants(std::size_t first, std::size_t count) const {
         std::vector<RemoteImageStore::ThumbnailWant> out;
         std::size_t skipped = 0;
-        for (const records::Event& event : model->events.peek()) {
+        for (const records::Event& event : model->catalog.events.peek()) {
             const std::optional<std::string> name = events::EventThumbnail::keyframeName(event);
             if (!name) {
                 continue;
@@ -55,7 +55,7 @@ TEST_F(ThumbnailStore, NewAsksReplaceQueuedOnesAndForgottenOwnersHearNothing) {
     }
     int owner = 0;
     std::vector<QString> told;
-    store.wantThumbnails(&owner, model->api.peek(), first,
+    store.wantThumbnails(&owner, model->link.api.peek(), first,
                          [&](const QString& key, bool) { told.push_back(key); });
     EXPECT_EQ(store.thumbnailsRunning(), 4);
     EXPECT_EQ(store.thumbnailsQueued(), 2);
@@ -63,7 +63,7 @@ TEST_F(ThumbnailStore, NewAsksReplaceQueuedOnesAndForgottenOwnersHearNothing) {
     // Scrolled on: the two queued ones are dropped for the new one; the running ones go on.
     const std::vector<RemoteImageStore::ThumbnailWant> later = wants(6, 1);
     ASSERT_EQ(later.size(), 1u);
-    store.wantThumbnails(&owner, model->api.peek(), later,
+    store.wantThumbnails(&owner, model->link.api.peek(), later,
                          [&](const QString& key, bool) { told.push_back(key); });
     EXPECT_EQ(store.thumbnailsRunning(), 4);
     EXPECT_EQ(store.thumbnailsQueued(), 1);
@@ -71,7 +71,7 @@ TEST_F(ThumbnailStore, NewAsksReplaceQueuedOnesAndForgottenOwnersHearNothing) {
     // Another owner asking for a running picture waits for that same load.
     int other = 0;
     std::vector<QString> toldOther;
-    store.wantThumbnails(&other, model->api.peek(), {first[0]}, [&](const QString& key, bool ok) {
+    store.wantThumbnails(&other, model->link.api.peek(), {first[0]}, [&](const QString& key, bool ok) {
         if (ok) {
             toldOther.push_back(key);
         }
@@ -85,7 +85,7 @@ TEST_F(ThumbnailStore, NewAsksReplaceQueuedOnesAndForgottenOwnersHearNothing) {
     // The released requests fail (their connections close unanswered); ask the other owner's again.
     ASSERT_TRUE(waitUntil([&] { return store.thumbnailsRunning() == 0; }, 30s));
     EXPECT_TRUE(told.empty()) << "a forgotten owner is told nothing";
-    store.wantThumbnails(&other, model->api.peek(), {first[0]}, [&](const QString& key, bool ok) {
+    store.wantThumbnails(&other, model->link.api.peek(), {first[0]}, [&](const QString& key, bool ok) {
         if (ok) {
             toldOther.push_back(key);
         }

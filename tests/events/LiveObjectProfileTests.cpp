@@ -38,19 +38,19 @@ protected:
         auto store = std::make_unique<connection::ProcessorStore>(defaults, tokens, "http://127.0.0.1:9");
         auto model =
             std::make_unique<app::AppModel>(std::move(store), app::AppModel::Services{&clock, defaults});
-        model->connection.set(setup.connection);
+        model->link.connection.set(setup.connection);
         records::EngineState state;
         state.activeSourceId = "src_norte";
         if (setup.capture) {
             state.capture = records::CaptureStatus{};
             state.capture->state = setup.capture;
         }
-        model->state.set(state);
-        model->selection.set(app::Selection::track(setup.selected));
+        model->link.state.set(state);
+        model->navigation.selection.set(app::Selection::track(setup.selected));
         records::Track live;
         live.id = "t1";
         live.label = "Trilha 1";
-        model->liveTracks.set({live});
+        model->picture.liveTracks.set({live});
         if (setup.crop) {
             app::LiveCrop crop;
             crop.trackID = "t1";
@@ -63,22 +63,22 @@ protected:
             crop.overlayTrack.w = 4;
             crop.overlayTrack.h = 9;
             crop.mediaPts = 12.34;
-            model->liveCrop.set(crop);
+            model->picture.liveCrop.set(crop);
             QImage image(400, 200, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::darkGray);
-            model->liveCropImage.set(image);
-            model->liveCropBox.set(QRectF(90, 40, 20, 20));
+            model->picture.liveCropImage.set(image);
+            model->picture.liveCropBox.set(QRectF(90, 40, 20, 20));
             if (setup.overlaySize) {
-                model->liveCropOverlaySize.set(QSizeF(200, 100));
+                model->picture.liveCropOverlaySize.set(QSizeF(200, 100));
             }
-            model->liveCropStale.set(setup.stale);
+            model->picture.liveCropStale.set(setup.stale);
         }
-        model->previewPaused.set(setup.previewPaused);
+        model->picture.previewPaused.set(setup.previewPaused);
         if (setup.frameAge) {
             connection::PreviewFrame frame;
             frame.seq = 10;
             frame.receivedAt = clock.now() - *setup.frameAge;
-            model->latestFrame.set(frame);
+            model->picture.latestFrame.set(frame);
         }
         return model;
     }
@@ -190,7 +190,7 @@ TEST_F(LiveProfile, SecondaryTrackOfAnEventHasNoHypothesisOfItsOwn) {
     event.primaryTrackId = "t0";
     event.trackIds = std::vector<std::string>{"t0", "t1"};
     event.limitations = std::vector<std::string>{"low_resolution"};
-    model->events.set({event});
+    model->catalog.events.set({event});
     const events::ObjectProfileCardInputs card = LiveObjectProfile::card(*model, clock.now());
     EXPECT_EQ(card.hypothesisSentence,
               "Sem hipótese individual para esta trilha: a hipótese do evento pertence ao objeto principal.");

@@ -45,7 +45,7 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        model->sources.set({source("src_norte", "Norte"), source("src_quintal", "Quintal")});
+        model->station.sources.set({source("src_norte", "Norte"), source("src_quintal", "Quintal")});
         setMemoryScene("scn_norte_2");
         clearRequests();
     }
@@ -58,18 +58,18 @@ protected:
     }
 
     void setMemoryScene(std::optional<std::string> sceneID) {
-        records::EngineState state = model->state.peek().value_or(records::EngineState{});
+        records::EngineState state = model->link.state.peek().value_or(records::EngineState{});
         state.activeSourceId = "src_norte";
         state.memory = records::MemoryStatus{};
         state.memory->sceneId = std::move(sceneID);
-        model->state.set(state);
+        model->link.state.set(state);
     }
 
     void makeReadOnly() {
         records::ProcessorIdentity identity;
         identity.access = records::ProcessorAccess{};
         identity.access->readOnly = true;
-        model->processor.set(identity);
+        model->link.processor.set(identity);
     }
 
     // The requests of `method` on `path` (under /api/v1) the engine received, as JSON bodies.

@@ -51,10 +51,11 @@ protected:
     }
     void loadMemory() {
         platform::detach(model->loadMemory());
-        ASSERT_TRUE(waitUntil([&] { return !model->patterns.peek().empty() && model->sceneContext.peek(); }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return !model->memory.patterns.peek().empty() && model->memory.sceneContext.peek(); }));
     }
     const records::Pattern* pattern(const std::string& id) const {
-        for (const records::Pattern& p : model->patterns.peek()) {
+        for (const records::Pattern& p : model->memory.patterns.peek()) {
             if (p.id == id) {
                 return &p;
             }
@@ -74,8 +75,9 @@ TEST_F(MemoryScreen, ShowsTheEngineSceneWithRowsSearchCountReviewsAndContext) {
     memory::MemoryView view(model->view());
     view.resize(1000, 640);
     view.show();
-    ASSERT_TRUE(waitUntil([&] { return !model->patterns.peek().empty() && model->sceneContext.peek(); }));
-    EXPECT_EQ(model->memorySceneID.peek(), "scn_norte_2") << "the engine's memory scene is chosen";
+    ASSERT_TRUE(waitUntil(
+        [&] { return !model->memory.patterns.peek().empty() && model->memory.sceneContext.peek(); }));
+    EXPECT_EQ(model->navigation.memorySceneID.peek(), "scn_norte_2") << "the engine's memory scene is chosen";
     QCoreApplication::processEvents();
 
     QComboBox* picker = view.scenePicker();
@@ -109,7 +111,7 @@ TEST_F(MemoryScreen, ShowsTheEngineSceneWithRowsSearchCountReviewsAndContext) {
     search->setFocus();
     QTest::keyClicks(search, "  ZONA ");
     QCoreApplication::processEvents();
-    EXPECT_EQ(model->memorySearch.peek(), "  ZONA ");
+    EXPECT_EQ(model->navigation.memorySearch.peek(), "  ZONA ");
     EXPECT_EQ(rowIDs(table),
               (std::vector<std::string>{"pat_norte_poste", "pat_norte_zona_arvore", "pat_norte_zona_rua"}));
     EXPECT_EQ(painted(view, "rulesCount"), "3 itens");
@@ -127,13 +129,13 @@ TEST_F(MemoryScreen, ShowsTheEngineSceneWithRowsSearchCountReviewsAndContext) {
 
     // Selecting a row selects the rule in the model.
     table->selectRow(3);
-    EXPECT_EQ(model->selectedPatternID.peek(), "pat_norte_zona_arvore");
+    EXPECT_EQ(model->navigation.selectedPatternID.peek(), "pat_norte_zona_arvore");
 
     // Reviews tab: one row per reviewed example, whose title opens its review.
     child<QAbstractButton>(view, "memoryTab1")->click();
     QCoreApplication::processEvents();
-    EXPECT_EQ(model->memoryTab.peek(), app::MemoryTab::reviews);
-    const std::vector<records::SceneReviewItem>& reviews = model->sceneReviews.peek();
+    EXPECT_EQ(model->navigation.memoryTab.peek(), app::MemoryTab::reviews);
+    const std::vector<records::SceneReviewItem>& reviews = model->memory.sceneReviews.peek();
     ASSERT_FALSE(reviews.empty());
     const QList<QPushButton*> links = view.findChildren<QPushButton*>("reviewLink");
     ASSERT_EQ(links.size(), static_cast<qsizetype>(reviews.size()));
@@ -155,7 +157,7 @@ TEST_F(MemoryScreen, ShowsTheEngineSceneWithRowsSearchCountReviewsAndContext) {
     const QList<QPushButton*> shown = view.findChildren<QPushButton*>("reviewLink");
     ASSERT_FALSE(shown.isEmpty());
     shown[0]->click();
-    EXPECT_EQ(model->reviewEventID.peek(), reviews[0].eventId);
+    EXPECT_EQ(model->navigation.reviewEventID.peek(), reviews[0].eventId);
 }
 
 TEST_F(MemoryScreen, TheInspectorFollowsTheOperatorsSelectionAndTheStateColumnStaysReadable) {
@@ -167,7 +169,8 @@ TEST_F(MemoryScreen, TheInspectorFollowsTheOperatorsSelectionAndTheStateColumnSt
     row->addWidget(inspector);
     window.resize(1200, 640);
     window.show();
-    ASSERT_TRUE(waitUntil([&] { return !model->patterns.peek().empty() && model->sceneContext.peek(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !model->memory.patterns.peek().empty() && model->memory.sceneContext.peek(); }));
     QCoreApplication::processEvents();
     QTableView* table = view->rulesTable();
     const QPoint second = table->visualRect(table->model()->index(1, 0)).center();
@@ -175,26 +178,26 @@ TEST_F(MemoryScreen, TheInspectorFollowsTheOperatorsSelectionAndTheStateColumnSt
 
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, second);
     QCoreApplication::processEvents();
-    ASSERT_EQ(model->selectedPatternID.peek(), rowIDs(table)[1]);
+    ASSERT_EQ(model->navigation.selectedPatternID.peek(), rowIDs(table)[1]);
     EXPECT_TRUE(waitUntil([&] { return detail->isVisible(); }));
 
     // Ctrl+click on the selected row leaves no row selected: the inspector shows no rule either.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, second);
     QCoreApplication::processEvents();
     EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty());
-    EXPECT_EQ(model->selectedPatternID.peek(), std::nullopt);
+    EXPECT_EQ(model->navigation.selectedPatternID.peek(), std::nullopt);
     EXPECT_TRUE(waitUntil([&] { return !detail->isVisible(); }));
 
     // A search that hides the selected rule keeps it selected.
     table->selectRow(1);
-    const std::optional<std::string> selected = model->selectedPatternID.peek();
+    const std::optional<std::string> selected = model->navigation.selectedPatternID.peek();
     ASSERT_TRUE(selected);
     auto* search = child<QLineEdit>(*view, "memorySearch");
     search->setText("quasar");
     emit search->textEdited(search->text());
     QCoreApplication::processEvents();
     ASSERT_TRUE(rowIDs(table).empty());
-    EXPECT_EQ(model->selectedPatternID.peek(), selected);
+    EXPECT_EQ(model->navigation.selectedPatternID.peek(), selected);
     search->clear();
     emit search->textEdited(QString());
     QCoreApplication::processEvents();
@@ -216,9 +219,9 @@ TEST_F(MemoryScreen, TheLoadOfAShowingEndsWhenTheScreenGoes) {
     } leavings[] = {{"hidden", false}, {"closed", true}};
     for (const auto& leaving : leavings) {
         SCOPED_TRACE(leaving.what);
-        model->patterns.set({});
-        model->sceneReviews.set({});
-        model->sceneContext.set(std::nullopt);
+        model->memory.patterns.set({});
+        model->memory.sceneReviews.set({});
+        model->memory.sceneContext.set(std::nullopt);
         clearRequests();
         engine_->request("POST", "/_test/delay",
                          R"({"path":"/api/v1/scenes/scn_norte_2/patterns","method":"GET","seconds":0.5})");
@@ -240,25 +243,27 @@ TEST_F(MemoryScreen, TheLoadOfAShowingEndsWhenTheScreenGoes) {
         // Time for the answer the engine holds back to arrive after the view left: a dropped answer
         // leaves no trace to wait for.
         spinFor(900ms);
-        EXPECT_TRUE(model->patterns.peek().empty()) << "the answer of a load that was ended is dropped";
+        EXPECT_TRUE(model->memory.patterns.peek().empty())
+            << "the answer of a load that was ended is dropped";
         EXPECT_TRUE(received("GET", "/scenes/scn_norte_2/reviews").empty()) << "and nothing more is asked";
-        EXPECT_FALSE(model->sceneContext.peek());
+        EXPECT_FALSE(model->memory.sceneContext.peek());
     }
     // Shown again, the screen loads to the end.
     memory::MemoryView view(model->view());
     view.show();
-    ASSERT_TRUE(waitUntil([&] { return !model->patterns.peek().empty() && model->sceneContext.peek(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !model->memory.patterns.peek().empty() && model->memory.sceneContext.peek(); }));
 }
 
 TEST_F(MemoryScreen, EngineWithoutScenesOffersOnlyNenhumaCena) {
-    model->sources.set({});
+    model->station.sources.set({});
     setMemoryScene(std::nullopt);
     memory::MemoryView view(model->view());
     view.show();
     ASSERT_TRUE(settle());
     ASSERT_TRUE(waitUntil(
         [&] { return !view.scenePicker()->currentText().isEmpty() || view.scenePicker()->count(); }));
-    EXPECT_EQ(model->memorySceneID.peek(), std::nullopt);
+    EXPECT_EQ(model->navigation.memorySceneID.peek(), std::nullopt);
     ASSERT_EQ(view.scenePicker()->count(), 1);
     EXPECT_EQ(view.scenePicker()->itemText(0), "Nenhuma cena");
     auto* hint = child<widgets::EmptyHint>(view, "rulesHint");
@@ -271,7 +276,7 @@ TEST_F(MemoryScreen, EngineWithoutScenesOffersOnlyNenhumaCena) {
 
 TEST_F(MemoryScreen, InspectorChangesReachTheEngineAsExactBodies) {
     loadMemory();
-    model->selectedPatternID.set("pat_norte_antena");
+    model->navigation.selectedPatternID.set("pat_norte_antena");
     memory::MemoryInspector inspector(model->view());
     inspector.resize(340, 900);
     EXPECT_EQ(painted(inspector, "ruleTitle"), "Antena piscante");
@@ -300,7 +305,8 @@ TEST_F(MemoryScreen, InspectorChangesReachTheEngineAsExactBodies) {
     child<QPushButton>(inspector, "renameButton")->click();
     field->setText(QString(130, QChar(u'é')));
     child<QPushButton>(inspector, "renameSave")->click();
-    ASSERT_TRUE(waitUntil([&] { return received("PATCH", path).size() == 2 && model->busy.peek().empty(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return received("PATCH", path).size() == 2 && model->busyKeys.busy.peek().empty(); }));
     EXPECT_EQ(received("PATCH", path)[1]["label"].toString(), QString(120, QChar(u'é')));
 
     // The context switch and the state picker.
@@ -330,7 +336,7 @@ TEST_F(MemoryScreen, InspectorChangesReachTheEngineAsExactBodies) {
               "Esquecer a regra \"" + QString(120, QChar(u'é')).toStdString() + "\"?");
     EXPECT_EQ(questions->asked[0].buttons, (std::vector<std::string>{"Esquecer", "Cancelar"}));
     ASSERT_TRUE(settle());
-    EXPECT_TRUE(model->busy.peek().empty()) << "nothing on its way";
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty()) << "nothing on its way";
     EXPECT_TRUE(received("POST", path + "/forget").empty());
 
     questions->answers = {0};
@@ -340,12 +346,12 @@ TEST_F(MemoryScreen, InspectorChangesReachTheEngineAsExactBodies) {
     ASSERT_TRUE(waitUntil([&] { return pattern("pat_norte_antena") == nullptr; }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(child<QWidget>(inspector, "memoryInspectorHint")->isVisibleTo(&inspector));
-    EXPECT_EQ(model->selectedPatternID.peek(), "pat_norte_antena");
+    EXPECT_EQ(model->navigation.selectedPatternID.peek(), "pat_norte_antena");
 }
 
 TEST_F(MemoryScreen, AnInspectorClosedWhileItsForgetQuestionIsOpenStillForgetsTheRule) {
     loadMemory();
-    model->selectedPatternID.set("pat_norte_rota");
+    model->navigation.selectedPatternID.set("pat_norte_rota");
     QPointer<memory::MemoryInspector> inspector = new memory::MemoryInspector(model->view());
     questions->answers = {0};
     questions->meanwhile = [&] { delete inspector.data(); };
@@ -356,7 +362,7 @@ TEST_F(MemoryScreen, AnInspectorClosedWhileItsForgetQuestionIsOpenStillForgetsTh
 
 TEST_F(MemoryScreen, AZoneRuleReadsInWordsAndTheRenameRowFitsItsColumnAndClosesOnEsc) {
     loadMemory();
-    model->selectedPatternID.set("pat_norte_zona_rua");
+    model->navigation.selectedPatternID.set("pat_norte_zona_rua");
     // As wide as the main window's inspector column.
     memory::MemoryInspector inspector(model->view());
     inspector.resize(316, 900);
@@ -410,7 +416,7 @@ TEST_F(MemoryScreen, AZoneRuleReadsInWordsAndTheRenameRowFitsItsColumnAndClosesO
     QTest::keyClick(save, Qt::Key_Escape);
     EXPECT_FALSE(inspector.renameRow()->editing());
     ASSERT_TRUE(settle());
-    EXPECT_TRUE(model->busy.peek().empty()) << "nothing on its way";
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty()) << "nothing on its way";
     EXPECT_EQ(writes(), 0);
     // Esc means nothing to the closed row.
     QTest::keyClick(rename, Qt::Key_Escape);
@@ -420,12 +426,12 @@ TEST_F(MemoryScreen, AZoneRuleReadsInWordsAndTheRenameRowFitsItsColumnAndClosesO
 
 TEST_F(MemoryScreen, ReadOnlyProcessorDisablesTheWritesButNotTheStatePicker) {
     loadMemory();
-    model->selectedPatternID.set("pat_norte_poste");
+    model->navigation.selectedPatternID.set("pat_norte_poste");
     makeReadOnly();
     memory::MemoryView view(model->view());
     memory::MemoryInspector inspector(model->view());
     view.show();
-    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
     ASSERT_TRUE(settle());
     EXPECT_FALSE(child<QPushButton>(view, "newRuleButton")->isEnabled());
     EXPECT_TRUE(view.scenePicker()->isEnabled());
@@ -436,23 +442,23 @@ TEST_F(MemoryScreen, ReadOnlyProcessorDisablesTheWritesButNotTheStatePicker) {
     EXPECT_TRUE(child<QPushButton>(inspector, "showEvidence")->isEnabled());
 
     // The scene context a read key does not read is said to be unread, not unavailable.
-    model->sceneContext.set(std::nullopt);
+    model->memory.sceneContext.set(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return view.findChild<QWidget*>("contextUnavailable") != nullptr; }));
     EXPECT_EQ(painted(view, "contextUnavailable"),
               "Somente leitura: o contexto da cena não é lido com uma chave de leitura.");
 
     auto* picker = child<QComboBox>(inspector, "ruleStatePicker");
     ASSERT_TRUE(picker->isEnabled());
-    const std::size_t noticesBefore = model->notices.peek().items.size();
+    const std::size_t noticesBefore = model->noticeBoard.notices.peek().items.size();
     picker->setCurrentIndex(2);
     emit picker->activated(2);
     ASSERT_TRUE(settle());
-    EXPECT_TRUE(model->busy.peek().empty()) << "nothing on its way";
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty()) << "nothing on its way";
     EXPECT_EQ(writes(), 0);
     EXPECT_EQ(picker->currentText(), "Ativo") << "the picker shows the stored state";
-    ASSERT_GT(model->notices.peek().items.size(), noticesBefore);
+    ASSERT_GT(model->noticeBoard.notices.peek().items.size(), noticesBefore);
     EXPECT_EQ(
-        model->notices.peek().items.back().text,
+        model->noticeBoard.notices.peek().items.back().text,
         "Este servidor foi compartilhado somente para leitura. Alterações devem ser feitas no servidor de "
         "origem com acesso de administrador.");
 }
@@ -460,7 +466,8 @@ TEST_F(MemoryScreen, ReadOnlyProcessorDisablesTheWritesButNotTheStatePicker) {
 TEST_F(MemoryScreen, NewRuleSheetShowsARefusalThenCreatesClosesAndTheRuleAppears) {
     memory::MemoryView view(model->view());
     view.show();
-    ASSERT_TRUE(waitUntil([&] { return !model->patterns.peek().empty() && model->sceneContext.peek(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !model->memory.patterns.peek().empty() && model->memory.sceneContext.peek(); }));
     QCoreApplication::processEvents();
     child<QPushButton>(view, "newRuleButton")->click();
     QPointer<memory::NewRuleSheet> sheet = view.newRuleSheet();
@@ -501,7 +508,7 @@ TEST_F(MemoryScreen, NewRuleSheetShowsARefusalThenCreatesClosesAndTheRuleAppears
     EXPECT_EQ(bodies[1], object(R"({"kind":"recurring_blink","label":"Torre","params":{"period_s":1.5},)"
                                 R"("origin":"human_review"})"));
     ASSERT_TRUE(waitUntil([&] {
-        for (const records::Pattern& p : model->patterns.peek()) {
+        for (const records::Pattern& p : model->memory.patterns.peek()) {
             if (p.label == "Torre") {
                 return true;
             }
@@ -509,7 +516,7 @@ TEST_F(MemoryScreen, NewRuleSheetShowsARefusalThenCreatesClosesAndTheRuleAppears
         return false;
     })) << "the rule appears after the reload";
     EXPECT_FALSE(view.showsNewRule());
-    EXPECT_EQ(model->notices.peek().items.back().text, "Regra criada nesta cena.");
+    EXPECT_EQ(model->noticeBoard.notices.peek().items.back().text, "Regra criada nesta cena.");
 }
 
 TEST_F(MemoryScreen, TheNewRuleSheetIsAsTallAsWhatItShowsNow) {
@@ -549,9 +556,9 @@ TEST_F(MemoryScreen, NewRuleSheetClosedWhileTheCreationWaitsIsLeftAlone) {
     child<QComboBox>(*sheet, "ruleKind")->setCurrentIndex(4);
     child<QPlainTextEdit>(*sheet, "ruleNote")->setPlainText("  Aviões baixos");
     sheet->create();
-    EXPECT_TRUE(model->busy.peek().contains("newpattern"));
+    EXPECT_TRUE(model->busyKeys.busy.peek().contains("newpattern"));
     delete sheet;
-    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
     const auto bodies = received("POST", "/scenes/scn_norte_2/patterns");
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_EQ(bodies[0], object(R"({"kind":"custom_note","label":"Nota personalizada",)"
@@ -575,8 +582,8 @@ TEST_F(MemoryScreen, ARuleCreatedWhileTheConnectionIsRenewedClosesItsSheetAndIsS
     ASSERT_TRUE(waitUntil([&] { return received("GET", path).size() > loadsBefore; }));
     model->epochs.counter += 1;
     model->epochs.current.counter = model->epochs.counter;
-    model->api.set(std::make_shared<connection::APIClient>(model->api.peek()->baseURL(), std::nullopt,
-                                                           model->epochs.current, false, clock));
+    model->link.api.set(std::make_shared<connection::APIClient>(
+        model->link.api.peek()->baseURL(), std::nullopt, model->epochs.current, false, clock));
     ASSERT_TRUE(waitUntil([&] { return sheet.result() == QDialog::Accepted; }, 10s))
         << "the rule exists: the sheet gets its answer";
     EXPECT_FALSE(sheet.isVisible());
@@ -589,12 +596,13 @@ TEST_F(MemoryScreen, ScreenshotOfTheScreenWithItsInspector) {
     auto* row = new QHBoxLayout(&window);
     auto* view = new memory::MemoryView(model->view(), &window);
     row->addWidget(view, 1);
-    model->selectedPatternID.set("pat_norte_poste");
+    model->navigation.selectedPatternID.set("pat_norte_poste");
     auto* inspector = new memory::MemoryInspector(model->view(), &window);
     inspector->setFixedWidth(340);
     row->addWidget(inspector);
     window.show();
-    ASSERT_TRUE(waitUntil([&] { return !model->patterns.peek().empty() && model->sceneContext.peek(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !model->memory.patterns.peek().empty() && model->memory.sceneContext.peek(); }));
     ASSERT_TRUE(settle());
     EXPECT_EQ(view->rulesTable()->selectionModel()->selectedRows().value(0).row(), 0);
     saveShot(window, "memory-screen");

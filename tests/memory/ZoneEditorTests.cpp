@@ -46,7 +46,7 @@ protected:
         connection::PreviewFrame frame;
         frame.seq = 7;
         frame.image = skyPicture();
-        model->latestFrame.set(frame);
+        model->picture.latestFrame.set(frame);
     }
 
     // An editor shown for the engine's memory scene, with its zones read.
@@ -267,7 +267,7 @@ TEST_F(ZoneEditor, RowActionsSendTheirBodiesAndReadTheListAgain) {
     ASSERT_TRUE(waitUntil([&] { return questions->asked.size() == 1; }));
     EXPECT_EQ(questions->asked[0].message, "Esquecer esta área?");
     ASSERT_TRUE(settle());
-    EXPECT_TRUE(model->busy.peek().empty()) << "nothing on its way";
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty()) << "nothing on its way";
     EXPECT_TRUE(received("POST", path + "/forget").empty());
     questions->answers = {0};
     rowControl<QPushButton>(*editor, id, "zoneRowForget")->click();
@@ -321,7 +321,7 @@ TEST_F(ZoneEditor, ARepeatWhileASaveIsOutSendsOneRequest) {
     ASSERT_TRUE(waitUntil([&] { return first->message() == "Área salva e valendo no motor."; }));
     EXPECT_EQ(received("POST", "/scenes/scn_norte_2/zones").size(), 1u);
     EXPECT_EQ(second->points().size(), 3u) << "the refused save kept its drawing";
-    EXPECT_TRUE(model->busy.peek().empty()) << "the key went with the answer";
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty()) << "the key went with the answer";
 
     platform::detach(second->save());
     ASSERT_TRUE(waitUntil([&] { return second->message() == "Área salva e valendo no motor."; }));

@@ -76,7 +76,7 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        model->sources.set(
+        model->station.sources.set(
             {source("src_norte", "Norte", "rtsp"), source("src_arquivo", "Gravação de teste", "file")});
         clearRequests();
     }
@@ -90,7 +90,7 @@ protected:
         state.capture->lastFrameAgeS = 0.5;
         state.capture->mediaDurationS = duration;
         state.capture->mediaPositionS = position;
-        model->state.set(state);
+        model->link.state.set(state);
     }
 
     static QString text(const QWidget& root, const char* name) {
@@ -123,7 +123,7 @@ TEST_F(ObserveScreen, ADragOfTheTimelineSeeksOnceOnReleaseWithItsPosition) {
 
     timeline->setSliderDown(false);
     ASSERT_TRUE(waitUntil([&] { return !received("POST", "/api/v1/sources/src_arquivo/activate").empty(); }));
-    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
     const auto activations = received("POST", "/api/v1/sources/src_arquivo/activate");
     ASSERT_EQ(activations.size(), 1u);
     EXPECT_DOUBLE_EQ(activations[0]["start_offset_s"].toDouble(), 100.0);
@@ -142,9 +142,9 @@ TEST_F(ObserveScreen, KeysAndClicksOnTheTimelineSeekOnceWhenLetGo) {
     const auto seeks = [&] { return received("POST", activate); };
     const auto oneSeekTo = [&](double seconds) {
         ASSERT_TRUE(waitUntil([&] { return !seeks().empty(); }));
-        ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+        ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
         ASSERT_TRUE(settle());
-        ASSERT_TRUE(model->busy.peek().empty()) << "no second seek on its way";
+        ASSERT_TRUE(model->busyKeys.busy.peek().empty()) << "no second seek on its way";
         const auto sent = seeks();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_NEAR(sent[0]["start_offset_s"].toDouble(), seconds, 0.01);
@@ -216,7 +216,7 @@ TEST_F(ObserveScreen, AfterAttachingTheCountsAreThoseOfTheScene) {
 
     // The link as a connect makes it; nothing else asks for the scene.
     platform::detach(model->connect());
-    ASSERT_TRUE(waitUntil([&] { return model->eventsLoad.peek() == app::CatalogLoad::loaded(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->catalog.eventsLoad.peek() == app::CatalogLoad::loaded(); }));
     observe::ObserveView view(*model);
     observe::SceneAreasQuickControl areas(*model);
     ASSERT_TRUE(waitUntil([&] {
@@ -240,33 +240,33 @@ TEST_F(ObserveScreen, SourcePickerActivatesOnlyWhenConnectedAndWritable) {
     // "Nenhuma fonte" and the active source send nothing.
     emit picker->activated(0);
     emit picker->activated(1);
-    EXPECT_EQ(model->selectedSourceID.peek(), "src_norte");
+    EXPECT_EQ(model->navigation.selectedSourceID.peek(), "src_norte");
 
     // Not connected: only the local choice, and the picker is disabled.
-    model->connection.set(app::Connection::disconnected("fora"));
+    model->link.connection.set(app::Connection::disconnected("fora"));
     view.chooseSource("src_arquivo");
-    EXPECT_EQ(model->selectedSourceID.peek(), "src_arquivo");
+    EXPECT_EQ(model->navigation.selectedSourceID.peek(), "src_arquivo");
     QCoreApplication::processEvents();
     EXPECT_FALSE(picker->isEnabled());
     EXPECT_EQ(picker->currentText(), "Norte") << "the engine's active source wins";
 
     // Read-only: the picker stays enabled but sends nothing.
-    model->connection.set(app::Connection::connected());
+    model->link.connection.set(app::Connection::connected());
     records::ProcessorIdentity identity;
     identity.access = records::ProcessorAccess{};
     identity.access->readOnly = true;
-    model->processor.set(identity);
+    model->link.processor.set(identity);
     QCoreApplication::processEvents();
     EXPECT_TRUE(picker->isEnabled());
     emit picker->activated(2);
     ASSERT_TRUE(settle());
-    EXPECT_TRUE(model->busy.peek().empty()) << "nothing on its way";
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty()) << "nothing on its way";
     EXPECT_TRUE(received("POST", activatePath).empty());
 
-    model->processor.set(std::nullopt);
+    model->link.processor.set(std::nullopt);
     emit picker->activated(2);
     ASSERT_TRUE(waitUntil([&] { return received("POST", activatePath).size() == 1; }));
-    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
     EXPECT_EQ(received("POST", activatePath).size(), 1u);
     EXPECT_FALSE(received("POST", activatePath)[0].contains("start_offset_s"));
 }
@@ -276,7 +276,7 @@ TEST_F(ObserveScreen, RecordingSwitchAppliesThroughTheEngineAndShowsItsReadback)
     records::EngineSettings settings;
     settings.recording = records::RecordingSettings{};
     settings.recording->enabled = true;
-    model->engineSettings.set(settings);
+    model->settings.engineSettings.set(settings);
     model->syncAppliedSettings();
 
     observe::ObserveOverviewInspector inspector(*model, observe::ObserveOverviewInspector::Page::settings);
@@ -300,7 +300,7 @@ TEST_F(ObserveScreen, RecordingSwitchAppliesThroughTheEngineAndShowsItsReadback)
     EXPECT_FALSE(apply->isEnabled());
     EXPECT_EQ(text(inspector, "recordingStatus"), "Aguardando confirmação do motor…");
 
-    ASSERT_TRUE(waitUntil([&] { return !model->recordingEnabled.peek().inFlight; }));
+    ASSERT_TRUE(waitUntil([&] { return !model->settings.recordingEnabled.peek().inFlight; }));
     QCoreApplication::processEvents();
     const auto writes = received("PUT", "/api/v1/settings");
     ASSERT_EQ(writes.size(), 1u);
@@ -332,8 +332,8 @@ TEST_F(ObserveScreen, OverviewListsTheFiveNewestEventsOfTheActiveSource) {
         orphan.id = "orphan_" + std::to_string(i);
         events.push_back(orphan);
     }
-    model->events.set(events);
-    model->eventsLoad.set(app::CatalogLoad::loaded());
+    model->catalog.events.set(events);
+    model->catalog.eventsLoad.set(app::CatalogLoad::loaded());
 
     observe::ObserveOverviewInspector inspector(*model);
     inspector.resize(316, 700);
@@ -364,7 +364,7 @@ TEST_F(ObserveScreen, OverviewListsTheFiveNewestEventsOfTheActiveSource) {
                     R"(", "state": "confirmed", "observed_this_frame": true, "x": 10, "y": 10})";
         }
         frame.overlay = records::readOverlayHeader(R"({"w": 640, "h": 360, "tracks": [)" + list + "]}");
-        model->latestFrame.set(frame);
+        model->picture.latestFrame.set(frame);
         QCoreApplication::processEvents();
         auto* count = inspector.findChild<widgets::PaintedText*>("tracksText");
         ASSERT_NE(count, nullptr);
@@ -376,15 +376,15 @@ TEST_F(ObserveScreen, OverviewListsTheFiveNewestEventsOfTheActiveSource) {
     }
 
     rows[1]->click();
-    EXPECT_EQ(model->selection.peek(), app::Selection::event("evt_1"));
+    EXPECT_EQ(model->navigation.selection.peek(), app::Selection::event("evt_1"));
 
-    model->eventsLoad.set(app::CatalogLoad::failed("O catálogo de eventos não pôde ser lido."));
+    model->catalog.eventsLoad.set(app::CatalogLoad::failed("O catálogo de eventos não pôde ser lido."));
     QCoreApplication::processEvents();
     EXPECT_TRUE(inspector.findChild<QWidget*>("catalogFailed")->isVisibleTo(&inspector));
     EXPECT_FALSE(inspector.findChild<QWidget*>("withoutSourceFootnote")->isVisibleTo(&inspector));
 
-    model->state.set(std::nullopt);
-    model->eventsLoad.set(app::CatalogLoad::loaded());
+    model->link.state.set(std::nullopt);
+    model->catalog.eventsLoad.set(app::CatalogLoad::loaded());
     QCoreApplication::processEvents();
     EXPECT_EQ(text(inspector, "eventsEmpty"), "Ative uma fonte para ver os eventos dela aqui.");
     EXPECT_EQ(text(inspector, "sourceText"), "Sem fonte ativa");
@@ -399,8 +399,8 @@ TEST_F(ObserveScreen, OverviewScrollsOnlyWhenItsPageDoesNotFit) {
         event.sourceId = "src_norte";
         events.push_back(event);
     }
-    model->events.set(events);
-    model->eventsLoad.set(app::CatalogLoad::loaded());
+    model->catalog.events.set(events);
+    model->catalog.eventsLoad.set(app::CatalogLoad::loaded());
 
     observe::ObserveOverviewInspector inspector(*model);
     inspector.resize(316, 700);
@@ -424,7 +424,7 @@ TEST_F(ObserveScreen, OverviewScrollsOnlyWhenItsPageDoesNotFit) {
 
 TEST_F(ObserveScreen, OverviewRetriesAFailedCatalogueAndShowsThumbnails) {
     setState("src_norte", "live");
-    model->eventsLoad.set(app::CatalogLoad::failed("O catálogo de eventos não pôde ser lido."));
+    model->catalog.eventsLoad.set(app::CatalogLoad::failed("O catálogo de eventos não pôde ser lido."));
     observe::ObserveOverviewInspector inspector(*model);
     inspector.resize(316, 700);
     inspector.show();
@@ -434,8 +434,8 @@ TEST_F(ObserveScreen, OverviewRetriesAFailedCatalogueAndShowsThumbnails) {
     EXPECT_TRUE(retry->isVisibleTo(&inspector));
     EXPECT_EQ(retry->text(), "Tentar novamente");
     retry->click();
-    EXPECT_EQ(model->eventsLoad.peek(), app::CatalogLoad::loading());
-    ASSERT_TRUE(waitUntil([&] { return model->eventsLoad.peek() == app::CatalogLoad::loaded(); }));
+    EXPECT_EQ(model->catalog.eventsLoad.peek(), app::CatalogLoad::loading());
+    ASSERT_TRUE(waitUntil([&] { return model->catalog.eventsLoad.peek() == app::CatalogLoad::loaded(); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(retry->isVisibleTo(&inspector));
     const auto log = QJsonDocument::fromJson(engine_->request("GET", "/_test/requests").body).object();
@@ -456,7 +456,7 @@ TEST_F(ObserveScreen, OverviewRetriesAFailedCatalogueAndShowsThumbnails) {
     records::Event bare;
     bare.id = "evt_bare";
     bare.sourceId = "src_norte";
-    model->events.set({withFrames, bare});
+    model->catalog.events.set({withFrames, bare});
     QCoreApplication::processEvents();
     const auto rows = inspector.findChildren<QAbstractButton*>("eventRow");
     ASSERT_EQ(rows.size(), 2);
@@ -487,7 +487,7 @@ TEST_F(ObserveScreen, ChipsAndLayersSaveThePreferencesAtOnce) {
     EXPECT_TRUE(trails->isChecked());
     EXPECT_EQ(trails->accessibleDescription(), "ativado");
     trails->click();
-    EXPECT_FALSE(model->prefs.peek().showTrails);
+    EXPECT_FALSE(model->settings.prefs.peek().showTrails);
     EXPECT_FALSE(app::ClientPrefs::load(*defaults).showTrails) << "the switch was not stored";
     QCoreApplication::processEvents();
     EXPECT_EQ(trails->accessibleDescription(), "desativado");
@@ -511,7 +511,7 @@ TEST_F(ObserveScreen, ThePreviewMakesEachPictureAtTheSizeTheLivePictureShowsIt) 
     model->preview.start();
     observe::PreviewView* picture = view.picture();
     const auto madeForTheView = [&] {
-        const std::optional<connection::PreviewFrame>& frame = model->latestFrame.peek();
+        const std::optional<connection::PreviewFrame>& frame = model->picture.latestFrame.peek();
         if (!frame || !frame->image) {
             return false;
         }
@@ -521,17 +521,17 @@ TEST_F(ObserveScreen, ThePreviewMakesEachPictureAtTheSizeTheLivePictureShowsIt) 
     };
     // While nothing shows the pictures, the smallest do.
     const auto smallest = [&] {
-        const std::optional<connection::PreviewFrame>& frame = model->latestFrame.peek();
+        const std::optional<connection::PreviewFrame>& frame = model->picture.latestFrame.peek();
         return frame && frame->image &&
                frame->image->size() == platform::JpegDecoder::scaledSize(
                                            frame->sentSize(), connection::PreviewFrameDecoder::unseenScale);
     };
     ASSERT_TRUE(waitUntil(madeForTheView, 20s));
-    const QSize first = model->latestFrame.peek()->image->size();
+    const QSize first = model->picture.latestFrame.peek()->image->size();
     for (const QSize window : {QSize(900, 640), QSize(1500, 760)}) {
         view.resize(window);
         ASSERT_TRUE(waitUntil(madeForTheView, 20s)) << window.width();
-        EXPECT_NE(model->latestFrame.peek()->image->size(), first) << window.width();
+        EXPECT_NE(model->picture.latestFrame.peek()->image->size(), first) << window.width();
     }
     view.hide();
     EXPECT_TRUE(waitUntil(smallest, 20s));
@@ -561,8 +561,8 @@ TEST_F(ObserveScreen, QuickPressesOnTheTransportSendOneRequestEach) {
         ASSERT_TRUE(button->isEnabled()) << button->toolTip().toStdString();
         clearRequests();
         orvane::testing::postClicks(button, 6);
-        ASSERT_TRUE(
-            waitUntil([&] { return !received("POST", c.path).empty() && model->busy.peek().empty(); }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return !received("POST", c.path).empty() && model->busyKeys.busy.peek().empty(); }));
         QCoreApplication::processEvents();
         EXPECT_EQ(received("POST", c.path).size(), 1u);
     }
@@ -582,7 +582,7 @@ TEST_F(ObserveScreen, LiveTransportAndStripShowTheEngineState) {
               QString::fromStdString("Último quadro " + records::Formatters::age(0.5)));
 
     // Every optional item at once: the row grows wider than the strip instead of wrapping.
-    records::EngineState state = *model->state.peek();
+    records::EngineState state = *model->link.state.peek();
     state.capture->reconnects = 4;
     state.capture->limitations = std::vector<std::string>{"sem_calibracao", "baixa_luz", "fps_baixo"};
     state.storage = records::StorageStatus{};
@@ -591,8 +591,8 @@ TEST_F(ObserveScreen, LiveTransportAndStripShowTheEngineState) {
     state.publicContext = records::PublicContextStatus{};
     state.publicContext->autoQueue = records::AutoContextQueueStatus{};
     state.publicContext->autoQueue->pending = 2;
-    model->state.set(state);
-    model->keepingMacAwake.set(true);
+    model->link.state.set(state);
+    model->launch.keepingMacAwake.set(true);
     QCoreApplication::processEvents();
     EXPECT_EQ(text(view, "wakeText"), "Suspensão: 125 s");
     auto* stripRow = view.findChild<QWidget*>("statusStripRow");
@@ -656,10 +656,10 @@ TEST_F(ObserveScreen, NaoOlharOpensTheZoneEditorForTheEngineMemoryScene) {
     control.openZones();
     EXPECT_EQ(control.zoneEditor(), nullptr);
 
-    records::EngineState state = *model->state.peek();
+    records::EngineState state = *model->link.state.peek();
     state.memory = records::MemoryStatus{};
     state.memory->sceneId = "scn_norte_2";
-    model->state.set(state);
+    model->link.state.set(state);
     QCoreApplication::processEvents();
     ASSERT_TRUE(button->isEnabled());
     button->click();
@@ -696,38 +696,38 @@ TEST_F(ObserveScreen, AjustarNoVideoOpensTheEditorOnlyWhereRegionsCanBeEdited) {
     for (const auto& c : cases) {
         setState("src_norte", "live");
         if (c.scene) {
-            records::EngineState state = *model->state.peek();
+            records::EngineState state = *model->link.state.peek();
             state.memory = records::MemoryStatus{};
             state.memory->sceneId = "scn_norte_2";
-            model->state.set(state);
+            model->link.state.set(state);
         }
-        model->connection.set(c.link);
-        model->processor.set(c.readOnly ? std::optional(readOnly) : std::nullopt);
+        model->link.connection.set(c.link);
+        model->link.processor.set(c.readOnly ? std::optional(readOnly) : std::nullopt);
         QCoreApplication::processEvents();
         EXPECT_EQ(button->isEnabled(), c.enabled) << c.what;
         EXPECT_EQ(button->toolTip(), c.enabled ? enabledHelp : blockedHelp) << c.what;
     }
 
-    model->processor.set(std::nullopt);
-    model->connection.set(app::Connection::connected());
+    model->link.processor.set(std::nullopt);
+    model->link.connection.set(app::Connection::connected());
     QCoreApplication::processEvents();
     ASSERT_TRUE(button->isEnabled());
     button->click();
-    EXPECT_TRUE(model->regionEditing.peek());
-    EXPECT_EQ(model->regionsSceneID.peek(), "scn_norte_2");
-    ASSERT_TRUE(waitUntil([&] { return !model->regionsLoading.peek(); }));
+    EXPECT_TRUE(model->regionEditor.regionEditing.peek());
+    EXPECT_EQ(model->station.regionsSceneID.peek(), "scn_norte_2");
+    ASSERT_TRUE(waitUntil([&] { return !model->station.regionsLoading.peek(); }));
     model->forceEndRegionEdit();
 }
 
 TEST_F(ObserveScreen, WithTheEngineGoneTheLiveReadoutsSayWhatTheModelKnows) {
     setState("src_norte", "live");
-    records::EngineState state = *model->state.peek();
+    records::EngineState state = *model->link.state.peek();
     state.recording = records::RecordingStatus{};
     state.recording->state = "armed";
     state.recording->continuous = records::ContinuousStatus{};
     state.recording->continuous->state = "recording";
     state.recording->continuous->retentionHours = 6;
-    model->state.set(state);
+    model->link.state.set(state);
     observe::ObserveView view(*model);
     observe::ObserveOverviewInspector inspector(*model);
     view.resize(1280, 720);
@@ -737,9 +737,9 @@ TEST_F(ObserveScreen, WithTheEngineGoneTheLiveReadoutsSayWhatTheModelKnows) {
 
     // The event stream is down and nothing new comes: the frame age grows with the time, a second
     // at a time, and the continuous history stops counting as healthy.
-    model->sseConnected.set(false);
+    model->link.sseConnected.set(false);
     clock.advance(4s);
-    model->ageTick.set(model->ageTick.peek() + 1);
+    model->link.ageTick.set(model->link.ageTick.peek() + 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(text(view, "frameAgeText"), QString::fromUtf8("Último quadro há 4 s"));
     EXPECT_EQ(view.findChild<QWidget*>("frameAge")->findChild<widgets::StatusDot*>()->color(),
@@ -748,9 +748,9 @@ TEST_F(ObserveScreen, WithTheEngineGoneTheLiveReadoutsSayWhatTheModelKnows) {
 
     // The engine does not answer: the link is down and what its state said is no longer shown as
     // the engine's present.
-    model->connection.set(app::Connection::disconnected("Conexão recusada"));
+    model->link.connection.set(app::Connection::disconnected("Conexão recusada"));
     clock.advance(6s);
-    model->ageTick.set(model->ageTick.peek() + 1);
+    model->link.ageTick.set(model->link.ageTick.peek() + 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(text(view, "linkText"), QString::fromUtf8("Motor não conectado"));
     EXPECT_EQ(text(view, "recordingText"),
@@ -771,21 +771,21 @@ TEST_F(ObserveScreen, WithTheEngineGoneTheLiveReadoutsSayWhatTheModelKnows) {
 // back when it answers again.
 TEST_F(ObserveScreen, AnEngineThatDoesNotAnswerIsNeverShownAsLive) {
     setState("src_norte", "live");
-    records::EngineState state = *model->state.peek();
+    records::EngineState state = *model->link.state.peek();
     state.capture->fpsProc = 25;
     state.recording = records::RecordingStatus{};
     state.recording->state = "armed";
     state.recording->continuous = records::ContinuousStatus{};
     state.recording->continuous->state = "recording";
     state.recording->continuous->message = "Gravando o histórico contínuo.";
-    model->state.set(state);
+    model->link.state.set(state);
     connection::PreviewFrame frame;
     frame.seq = 7;
     frame.image = QImage(64, 36, QImage::Format_RGB32);
     frame.image->fill(Qt::darkGray);
     frame.receivedAt = clock.now();
-    model->latestFrame.set(frame);
-    model->lastFrameReceivedAt.set(frame.receivedAt);
+    model->picture.latestFrame.set(frame);
+    model->picture.lastFrameReceivedAt.set(frame.receivedAt);
     observe::ObserveView view(*model);
     observe::ObserveOverviewInspector inspector(*model);
     view.resize(1280, 720);
@@ -805,7 +805,7 @@ TEST_F(ObserveScreen, AnEngineThatDoesNotAnswerIsNeverShownAsLive) {
     ASSERT_TRUE(view.findChild<QWidget*>("fpsReadout")->isVisibleTo(&view));
     const QString markHelp = mark->toolTip();
 
-    model->engineNotAnswering.set(true);
+    model->link.engineNotAnswering.set(true);
     QCoreApplication::processEvents();
     const QString notAnswering = QString::fromUtf8("Motor não responde");
     EXPECT_EQ(text(view, "captureLabel"), notAnswering);
@@ -820,15 +820,15 @@ TEST_F(ObserveScreen, AnEngineThatDoesNotAnswerIsNeverShownAsLive) {
     EXPECT_EQ(text(view, "recordingText"), QString::fromUtf8("Gravação: estado desconhecido."));
     EXPECT_EQ(text(view, "continuousText"), QString::fromUtf8("Histórico contínuo: estado desconhecido."));
     clock.advance(9s);
-    model->ageTick.set(model->ageTick.peek() + 1);
+    model->link.ageTick.set(model->link.ageTick.peek() + 1);
     QCoreApplication::processEvents();
     ASSERT_TRUE(frozen->isVisibleTo(&view));
     EXPECT_EQ(frozen->text(), QString::fromUtf8("Imagem parada há 9 s: o motor não responde."));
     saveShot(view, "observe-screen-engine-not-answering");
 
     // The engine answers with its state, whose frame is fresh again.
-    model->state.set(state);
-    model->engineNotAnswering.set(false);
+    model->link.state.set(state);
+    model->link.engineNotAnswering.set(false);
     QCoreApplication::processEvents();
     EXPECT_EQ(text(view, "recordingText"), armed);
     EXPECT_EQ(text(view, "continuousText"), continuous);
@@ -847,19 +847,19 @@ TEST_F(ObserveScreen, TheAddCameraButtonAsksForTheWizardWhileItMayWrite) {
     EXPECT_TRUE(add->isEnabled());
     EXPECT_EQ(add->toolTip(),
               QStringLiteral("Adicionar câmera em ") + QString::fromStdString(model->selectedProfile().name));
-    model->cameraWizardSource.set(model->sources.peek().front());
+    model->station.cameraWizardSource.set(model->station.sources.peek().front());
     add->click();
-    EXPECT_TRUE(model->showCameraWizard.peek());
-    EXPECT_FALSE(model->cameraWizardSource.peek()) << "the button adds";
+    EXPECT_TRUE(model->station.showCameraWizard.peek());
+    EXPECT_FALSE(model->station.cameraWizardSource.peek()) << "the button adds";
 
-    model->connection.set(app::Connection::disconnected("fora"));
+    model->link.connection.set(app::Connection::disconnected("fora"));
     QCoreApplication::processEvents();
     EXPECT_FALSE(add->isEnabled());
-    model->connection.set(app::Connection::connected());
+    model->link.connection.set(app::Connection::connected());
     records::ProcessorIdentity identity;
     identity.access = records::ProcessorAccess{};
     identity.access->readOnly = true;
-    model->processor.set(identity);
+    model->link.processor.set(identity);
     QCoreApplication::processEvents();
     EXPECT_FALSE(add->isEnabled()) << "read-only";
 }

@@ -60,7 +60,7 @@ protected:
         event.clip->fps = 25;
         event.start = records::TimeRef{};
         event.start->mediaPtsS = 100.2;
-        model->events.set({event});
+        model->catalog.events.set({event});
         metadata.eventId = eventID;
         // The scripted clip is 8 x 6 pixels: measured in 800 x 600.
         metadata.measurementFrame = records::ReplayMeasurementFrame{800, 600, "clip_video"};
@@ -68,8 +68,8 @@ protected:
 
     void TearDown() override {
         view.reset();
-        if (model && model->playback.peek()) {
-            model->playback.peek()->shutdown();
+        if (model && model->review.playback.peek()) {
+            model->review.playback.peek()->shutdown();
         }
     }
 
@@ -92,7 +92,7 @@ protected:
     }
 
     void storeReplay() {
-        model->replayByEvent.mutate([&](auto& all) { all[eventID] = metadata; });
+        model->review.replayByEvent.mutate([&](auto& all) { all[eventID] = metadata; });
     }
 
     static bool settled(const player::ReviewPlayback& p) {
@@ -106,16 +106,16 @@ protected:
 };
 
 TEST_F(EventPlaybackViewTest, TheClipOpensOnceAtTheFirstMeasurementWhenTheDataIsThere) {
-    model->replayLoading.set({eventID});
-    model->tracksByEvent.set({{eventID, {placedTrack("t1", 400, 300, {100.6, 100.64, 100.68})}}});
+    model->review.replayLoading.set({eventID});
+    model->catalog.tracksByEvent.set({{eventID, {placedTrack("t1", 400, 300, {100.6, 100.64, 100.68})}}});
     makeView();
     auto p = player();
-    model->playback.set(p);
+    model->review.playback.set(p);
     ASSERT_TRUE(waitUntil([&] { return settled(*p); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(p->opening.peek().spent) << "the replay data is still loading";
 
-    model->replayLoading.set({});
+    model->review.replayLoading.set({});
     storeReplay();
     ASSERT_TRUE(waitUntil([&] { return p->opening.peek().spent && settled(*p); }));
     EXPECT_FALSE(p->opening.peek().userTookOver);
@@ -128,7 +128,7 @@ TEST_F(EventPlaybackViewTest, TheClipOpensOnceAtTheFirstMeasurementWhenTheDataIs
     // Later changes of tracks do not move it again.
     p->seek(1.2);
     ASSERT_TRUE(waitUntil([&] { return settled(*p) && std::abs(p->currentTime.peek() - 1.2) < 1e-6; }));
-    model->tracksByEvent.set({{eventID, {placedTrack("t1", 400, 300, {100.6, 100.64})}}});
+    model->catalog.tracksByEvent.set({{eventID, {placedTrack("t1", 400, 300, {100.6, 100.64})}}});
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_NEAR(p->currentTime.peek(), 1.2, 1e-6);
@@ -136,10 +136,10 @@ TEST_F(EventPlaybackViewTest, TheClipOpensOnceAtTheFirstMeasurementWhenTheDataIs
 
 TEST_F(EventPlaybackViewTest, WithoutAMeasuredMomentTheOpeningIsSpentWhereThePrimeLeftIt) {
     storeReplay();
-    model->tracksByEvent.set({{eventID, {}}});
+    model->catalog.tracksByEvent.set({{eventID, {}}});
     makeView();
     auto p = player();
-    model->playback.set(p);
+    model->review.playback.set(p);
     ASSERT_TRUE(waitUntil([&] { return p->opening.peek().spent; }));
     EXPECT_FALSE(p->opening.peek().userTookOver);
     ASSERT_TRUE(waitUntil([&] { return settled(*p); }));
@@ -148,11 +148,11 @@ TEST_F(EventPlaybackViewTest, WithoutAMeasuredMomentTheOpeningIsSpentWhereThePri
 
 TEST_F(EventPlaybackViewTest, TheLensOpensAfterTheFirstFrameAndClosesOnEscOrWhenUnusable) {
     storeReplay();
-    model->tracksByEvent.set({{eventID, {placedTrack("t1", 400, 300, {100.0, 100.04})}}});
+    model->catalog.tracksByEvent.set({{eventID, {placedTrack("t1", 400, 300, {100.0, 100.04})}}});
     control->holdOpen(true);
     makeView();
     auto p = player();
-    model->playback.set(p);
+    model->review.playback.set(p);
     QCoreApplication::processEvents();
     QPushButton* zoom = view->zoomButton();
     EXPECT_FALSE(zoom->isEnabled());
@@ -204,7 +204,7 @@ TEST_F(EventPlaybackViewTest, TheLensOpensAfterTheFirstFrameAndClosesOnEscOrWhen
     EXPECT_TRUE(view->zoomMonitorInstalled());
     auto other = player("evt_2");
     p->shutdown();
-    model->playback.set(other);
+    model->review.playback.set(other);
     ASSERT_TRUE(waitUntil([&] { return !view->zoomEnabled(); }));
     EXPECT_FALSE(view->zoomMonitorInstalled());
     EXPECT_FALSE(zoom->isEnabled());
@@ -223,7 +223,7 @@ protected:
 TEST_F(EventPlaybackViewTest, EscReachesOtherControlsExactlyWhileNoLensIsOn) {
     makeView();
     auto p = player();
-    model->playback.set(p);
+    model->review.playback.set(p);
     ASSERT_TRUE(waitUntil([&] { return view->zoomButton()->isEnabled(); }));
     KeyTarget other;
     auto press = [&] {
@@ -249,13 +249,13 @@ TEST_F(EventPlaybackViewTest, EscReachesOtherControlsExactlyWhileNoLensIsOn) {
 
 TEST_F(EventPlaybackViewTest, AClickOnTheStillChoosesTheNearestTrackAndOpensTheInspector) {
     storeReplay();
-    model->tracksByEvent.set({{eventID,
-                               {placedTrack("t1", 400, 300, {100.0, 100.04, 100.08}),
-                                placedTrack("t2", 100, 100, {100.0, 100.04, 100.08})}}});
-    model->showInspector.set(false);
+    model->catalog.tracksByEvent.set({{eventID,
+                                       {placedTrack("t1", 400, 300, {100.0, 100.04, 100.08}),
+                                        placedTrack("t2", 100, 100, {100.0, 100.04, 100.08})}}});
+    model->navigation.showInspector.set(false);
     makeView();
     auto p = player();
-    model->playback.set(p);
+    model->review.playback.set(p);
     ASSERT_TRUE(waitUntil([&] { return settled(*p) && p->opening.peek().spent; }));
     QCoreApplication::processEvents();
     PlaybackPicture* picture = view->picture();
@@ -264,12 +264,12 @@ TEST_F(EventPlaybackViewTest, AClickOnTheStillChoosesTheNearestTrackAndOpensTheI
 
     // A click in the bars does nothing.
     QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(2, 2));
-    EXPECT_FALSE(model->replayTrackChoice.peek().contains(eventID));
-    EXPECT_FALSE(model->showInspector.peek());
+    EXPECT_FALSE(model->review.replayTrackChoice.peek().contains(eventID));
+    EXPECT_FALSE(model->navigation.showInspector.peek());
 
     QTest::mouseClick(picture, Qt::LeftButton, {}, (t2 + QPointF(10, 5)).toPoint());
-    EXPECT_EQ(model->replayTrackChoice.peek().at(eventID), "t2");
-    EXPECT_TRUE(model->showInspector.peek());
+    EXPECT_EQ(model->review.replayTrackChoice.peek().at(eventID), "t2");
+    EXPECT_TRUE(model->navigation.showInspector.peek());
     ASSERT_TRUE(waitUntil(
         [&] { return picture->overlay()->canvas() && picture->overlay()->canvas()->label == "Alvo t2"; }));
     // Two tracks: the picker offers both and follows the choice.
@@ -278,9 +278,9 @@ TEST_F(EventPlaybackViewTest, AClickOnTheStillChoosesTheNearestTrackAndOpensTheI
 }
 
 TEST_F(EventPlaybackViewTest, AnotherEventsPlayerIsNeverShown) {
-    model->playbackLoading.set(true);
+    model->review.playbackLoading.set(true);
     auto other = player("evt_2");
-    model->playback.set(other);
+    model->review.playback.set(other);
     makeView();
     ASSERT_TRUE(waitUntil([&] { return settled(*other); }));
     QCoreApplication::processEvents();
@@ -289,24 +289,24 @@ TEST_F(EventPlaybackViewTest, AnotherEventsPlayerIsNeverShown) {
     // A download that stalls says for how long under its title, and stops saying it once bytes flow.
     ASSERT_TRUE(view->picture()->inputs().message);
     EXPECT_EQ(view->picture()->inputs().message->detail, QString());
-    model->playbackDownloadStalledFor.set(7);
+    model->review.playbackDownloadStalledFor.set(7);
     QCoreApplication::processEvents();
     ASSERT_TRUE(view->picture()->inputs().message);
     EXPECT_EQ(view->picture()->inputs().message->title, QStringLiteral("Baixando o clipe do processador…"));
     EXPECT_EQ(
         view->picture()->inputs().message->detail,
         QStringLiteral("A transferência do clipe está parada há 7 s; o vídeo aparece quando ela voltar."));
-    model->playbackDownloadStalledFor.set(std::nullopt);
+    model->review.playbackDownloadStalledFor.set(std::nullopt);
     QCoreApplication::processEvents();
     EXPECT_EQ(view->picture()->inputs().message->detail, QString());
     EXPECT_FALSE(view->transport()->isVisible());
     EXPECT_FALSE(other->isDisplayReady.peek()) << "its picture is not on screen";
 
     // This event's player shows its first frame and learns it.
-    model->playbackLoading.set(false);
+    model->review.playbackLoading.set(false);
     auto mine = player();
     other->shutdown();
-    model->playback.set(mine);
+    model->review.playback.set(mine);
     ASSERT_TRUE(waitUntil([&] { return mine->isDisplayReady.peek(); }));
     EXPECT_EQ(view->picture()->inputs().content, PlaybackRules::Content::player);
     EXPECT_TRUE(view->transport()->isVisible());
@@ -319,8 +319,8 @@ TEST_F(EventPlaybackViewTest, LayerSwitchesChangeThePreferencesAndStoreThem) {
     EXPECT_FALSE(view->fullPathToggle()->isChecked());
     view->fullPathToggle()->click();
     view->markerToggle()->click();
-    EXPECT_TRUE(model->prefs.peek().showEventFullPath);
-    EXPECT_FALSE(model->prefs.peek().showEventMarker);
+    EXPECT_TRUE(model->settings.prefs.peek().showEventFullPath);
+    EXPECT_FALSE(model->settings.prefs.peek().showEventMarker);
     const app::ClientPrefs stored = app::ClientPrefs::load(*defaults);
     EXPECT_TRUE(stored.showEventFullPath);
     EXPECT_FALSE(stored.showEventMarker);
@@ -329,10 +329,10 @@ TEST_F(EventPlaybackViewTest, LayerSwitchesChangeThePreferencesAndStoreThem) {
 
 TEST_F(EventPlaybackViewTest, TheSecondJumpsNoteStaysUntilItsOwnTimeIsUp) {
     storeReplay();
-    model->tracksByEvent.set({{eventID, {placedTrack("t1", 400, 300, {100.6, 100.64})}}});
+    model->catalog.tracksByEvent.set({{eventID, {placedTrack("t1", 400, 300, {100.6, 100.64})}}});
     makeView();
     auto p = player();
-    model->playback.set(p);
+    model->review.playback.set(p);
     ASSERT_TRUE(waitUntil([&] { return settled(*p) && p->opening.peek().spent; }));
     QCoreApplication::processEvents();
 
@@ -355,10 +355,10 @@ TEST_F(EventPlaybackViewTest, TheSecondJumpsNoteStaysUntilItsOwnTimeIsUp) {
 
 TEST_F(EventPlaybackViewTest, ThePositionSliderGoesWhereClickedStepsFramesByKeyAndLeavesAHeldKnob) {
     storeReplay();
-    model->tracksByEvent.set({{eventID, {placedTrack("t1", 400, 300, {100.6, 100.64})}}});
+    model->catalog.tracksByEvent.set({{eventID, {placedTrack("t1", 400, 300, {100.6, 100.64})}}});
     makeView();
     auto p = player(); // 50 frames at 25 a second: 2 s
-    model->playback.set(p);
+    model->review.playback.set(p);
     ASSERT_TRUE(waitUntil([&] { return settled(*p) && p->opening.peek().spent; }));
     QCoreApplication::processEvents();
     auto* slider = dynamic_cast<widgets::PointerSlider*>(view->transport()->slider());

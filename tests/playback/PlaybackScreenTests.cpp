@@ -51,7 +51,7 @@ TEST_F(PlaybackScreen, AClipPlaysWithItsTrackDrawnAndTheLensOpensOverIt) {
     view->resize(900, 860);
     view->show();
 
-    auto player = [&] { return model->playback.peek(); };
+    auto player = [&] { return model->review.playback.peek(); };
     ASSERT_TRUE(waitUntil([&] { return player() && player()->isReady.peek(); }, 30s));
     ASSERT_TRUE(waitUntil(
         [&] {

@@ -76,7 +76,7 @@ protected:
             return std::make_unique<player::testing::ScriptedClipDecoder>(
                 player::testing::ScriptedClip::regular(10, 25), control);
         };
-        model->events.set({eventWithClip(eventID), eventWithClip("e2", "preparing")});
+        model->catalog.events.set({eventWithClip(eventID), eventWithClip("e2", "preparing")});
     }
 
     // The model talks to `base` from now on, with the generation of profile "prof/a", counter 3.
@@ -84,8 +84,8 @@ protected:
         model->epochs.counter = 3;
         model->epochs.current = connection::EndpointGeneration{"prof/a", base.toString().toStdString(), 3};
         // The system clock: a request of the review's context may outlive the test's model.
-        model->api.set(std::make_shared<connection::APIClient>(base, std::move(token), model->epochs.current,
-                                                               readOnly, platform::Clock::system()));
+        model->link.api.set(std::make_shared<connection::APIClient>(
+            base, std::move(token), model->epochs.current, readOnly, platform::Clock::system()));
     }
 
     static std::filesystem::path clipFolder() { return ClipCache::root() / "prof_a-3"; }
@@ -123,17 +123,19 @@ TEST_F(ReviewModel, AStalledDownloadSaysForHowLongUntilItEnds) {
     useEngine(engine.url("/api/v1"), "secret");
     model->openReview(eventID);
     ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 1; }));
-    EXPECT_FALSE(model->playbackDownloadStalledFor.peek()) << "nothing stalled yet on the model's clock";
+    EXPECT_FALSE(model->review.playbackDownloadStalledFor.peek())
+        << "nothing stalled yet on the model's clock";
     // Second by second; the bytes sent before the stall may land on any of them.
-    for (int second = 0; second < 30 && model->playbackDownloadStalledFor.peek().value_or(0) < 3; ++second) {
+    for (int second = 0; second < 30 && model->review.playbackDownloadStalledFor.peek().value_or(0) < 3;
+         ++second) {
         clock.advance(1s);
         QCoreApplication::processEvents();
     }
-    EXPECT_GE(model->playbackDownloadStalledFor.peek().value_or(0), 3);
-    EXPECT_TRUE(model->playbackLoading.peek()) << "a stall is not a failure";
+    EXPECT_GE(model->review.playbackDownloadStalledFor.peek().value_or(0), 3);
+    EXPECT_TRUE(model->review.playbackLoading.peek()) << "a stall is not a failure";
     engine.releaseStalled();
-    ASSERT_TRUE(waitUntil([&] { return model->playback.peek() != nullptr; }));
-    EXPECT_FALSE(model->playbackDownloadStalledFor.peek());
+    ASSERT_TRUE(waitUntil([&] { return model->review.playback.peek() != nullptr; }));
+    EXPECT_FALSE(model->review.playbackDownloadStalledFor.peek());
 }
 
 TEST_F(ReviewModel, WithATokenTheClipIsDownloadedAndTheReviewsEndDeletesIt) {
@@ -142,13 +144,13 @@ TEST_F(ReviewModel, WithATokenTheClipIsDownloadedAndTheReviewsEndDeletesIt) {
     serveClips(engine, {ScriptedResponse::http(200, "clip bytes", "video/mp4")});
     useEngine(engine.url("/api/v1"), "secret");
     model->openReview(eventID);
-    EXPECT_EQ(model->reviewEventID.peek(), eventID);
-    EXPECT_TRUE(model->playbackLoading.peek());
+    EXPECT_EQ(model->navigation.reviewEventID.peek(), eventID);
+    EXPECT_TRUE(model->review.playbackLoading.peek());
     const std::int64_t fetch = model->playbackFetchID;
-    ASSERT_TRUE(waitUntil([&] { return model->playback.peek() != nullptr; }));
-    EXPECT_FALSE(model->playbackLoading.peek());
+    ASSERT_TRUE(waitUntil([&] { return model->review.playback.peek() != nullptr; }));
+    EXPECT_FALSE(model->review.playbackLoading.peek());
     const std::filesystem::path file = clipFolder() / ("e_1-" + std::to_string(fetch) + ".mp4");
-    EXPECT_EQ(model->playback.peek()->temporaryFile, file);
+    EXPECT_EQ(model->review.playback.peek()->temporaryFile, file);
     EXPECT_EQ(decodedFiles, std::vector{file});
     EXPECT_TRUE(std::filesystem::exists(file));
     const auto clipRequest = std::find_if(engine.requests().begin(), engine.requests().end(),
@@ -158,23 +160,23 @@ TEST_F(ReviewModel, WithATokenTheClipIsDownloadedAndTheReviewsEndDeletesIt) {
     EXPECT_EQ(clipRequest->header("Authorization"), QByteArray("Bearer secret"));
 
     // Opening the same event again keeps the player and fetches nothing.
-    const std::shared_ptr<player::ReviewPlayback> player = model->playback.peek();
+    const std::shared_ptr<player::ReviewPlayback> player = model->review.playback.peek();
     model->openReview(eventID);
-    EXPECT_EQ(model->playback.peek(), player);
-    EXPECT_FALSE(model->playbackLoading.peek());
+    EXPECT_EQ(model->review.playback.peek(), player);
+    EXPECT_FALSE(model->review.playbackLoading.peek());
     // Time for a request that must not be made to reach the engine: one not made leaves nothing to
     // wait on.
     spinFor(50ms);
     EXPECT_EQ(clipRequests(engine), 1);
 
-    model->section.set(Section::observe);
+    model->navigation.section.set(Section::observe);
     model->closeReview();
-    EXPECT_FALSE(model->reviewEventID.peek());
-    EXPECT_EQ(model->playback.peek(), nullptr);
+    EXPECT_FALSE(model->navigation.reviewEventID.peek());
+    EXPECT_EQ(model->review.playback.peek(), nullptr);
     EXPECT_TRUE(player->isShutdown());
     EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_EQ(model->section.peek(), Section::events);
-    EXPECT_TRUE(model->reviewDrafts.peek().contains(eventID)) << "the draft stays";
+    EXPECT_EQ(model->navigation.section.peek(), Section::events);
+    EXPECT_TRUE(model->review.reviewDrafts.peek().contains(eventID)) << "the draft stays";
 }
 
 TEST_F(ReviewModel, ADownloadThatNoLongerCountsLeavesNoFileAndNoPlayer) {
@@ -188,11 +190,11 @@ TEST_F(ReviewModel, ADownloadThatNoLongerCountsLeavesNoFileAndNoPlayer) {
     const std::vector<Case> cases{
         {"fetch id advanced", [&] { model->playbackFetchID += 1; }},
         {"another connection", [&] { model->epochs.current.counter += 1; }},
-        {"review left", [&] { model->reviewEventID.set(std::string("e2")); }},
+        {"review left", [&] { model->navigation.reviewEventID.set(std::string("e2")); }},
     };
     for (const Case& c : cases) {
         useEngine(engine.url("/api/v1"), "secret");
-        model->reviewEventID.set(std::nullopt);
+        model->navigation.reviewEventID.set(std::nullopt);
         engine.clearRequests();
         serveClips(engine, {ScriptedResponse::http(200, "late clip", "video/mp4").stalled(0)});
         model->openReview(eventID);
@@ -205,7 +207,7 @@ TEST_F(ReviewModel, ADownloadThatNoLongerCountsLeavesNoFileAndNoPlayer) {
         // Time for the released answer to arrive where it must touch nothing: nothing to wait on but time.
         spinFor(100ms);
         EXPECT_EQ(clipRequests(engine), 1) << c.name;
-        EXPECT_EQ(model->playback.peek(), nullptr) << c.name;
+        EXPECT_EQ(model->review.playback.peek(), nullptr) << c.name;
         EXPECT_FALSE(std::filesystem::exists(file)) << c.name;
         model->closeReview();
     }
@@ -222,15 +224,15 @@ TEST_F(ReviewModel, ASecondPrepareCancelsTheRunningDownloadAndStartsTheNextFetch
     ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 1; }));
     model->preparePlayback(eventID); // the event was re-read while the first download ran
     EXPECT_EQ(model->playbackFetchID, first + 1);
-    EXPECT_TRUE(model->playbackLoading.peek());
-    ASSERT_TRUE(waitUntil([&] { return model->playback.peek() != nullptr; }));
-    EXPECT_EQ(model->playback.peek()->temporaryFile,
+    EXPECT_TRUE(model->review.playbackLoading.peek());
+    ASSERT_TRUE(waitUntil([&] { return model->review.playback.peek() != nullptr; }));
+    EXPECT_EQ(model->review.playback.peek()->temporaryFile,
               clipFolder() / ("e_1-" + std::to_string(first + 1) + ".mp4"));
     engine.releaseStalled();
     // The cancelled download removes its partial copy once its transfer has ended.
     const auto firstCopy = clipFolder() / ("e_1-" + std::to_string(first) + ".mp4");
     EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(firstCopy); }));
-    EXPECT_FALSE(model->playbackError.peek()) << "the cancelled download reports nothing";
+    EXPECT_FALSE(model->review.playbackError.peek()) << "the cancelled download reports nothing";
     model->closeReview();
 }
 
@@ -256,18 +258,19 @@ TEST_F(ReviewModel, TheReadOnlyCapHoldsToTheByte) {
         engine.start();
         useEngine(engine.url("/api/v1"), "key", true);
         // A read-only connection lets out only plain ids (an encoded "/" is refused before sending).
-        model->events.set({eventWithClip("e1")});
+        model->catalog.events.set({eventWithClip("e1")});
         model->openReview("e1");
-        ASSERT_TRUE(waitUntil([&] { return !model->playbackLoading.peek(); }, 120s)) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return !model->review.playbackLoading.peek(); }, 120s)) << c.name;
         if (c.succeeds) {
-            ASSERT_NE(model->playback.peek(), nullptr)
-                << c.name << ": " << model->playbackError.peek().value_or("");
-            EXPECT_EQ(std::filesystem::file_size(*model->playback.peek()->temporaryFile),
+            ASSERT_NE(model->review.playback.peek(), nullptr)
+                << c.name << ": " << model->review.playbackError.peek().value_or("");
+            EXPECT_EQ(std::filesystem::file_size(*model->review.playback.peek()->temporaryFile),
                       static_cast<std::uintmax_t>(cap));
-            EXPECT_FALSE(model->playbackError.peek());
+            EXPECT_FALSE(model->review.playbackError.peek());
         } else {
-            EXPECT_EQ(model->playback.peek(), nullptr) << c.name;
-            EXPECT_EQ(model->playbackError.peek(), connection::APIError::tooLarge(cap).message) << c.name;
+            EXPECT_EQ(model->review.playback.peek(), nullptr) << c.name;
+            EXPECT_EQ(model->review.playbackError.peek(), connection::APIError::tooLarge(cap).message)
+                << c.name;
         }
         model->closeReview();
     }
@@ -281,9 +284,9 @@ TEST_F(ReviewModel, WithoutATokenThePlayerStreamsTheEnginesClipWithoutHeaders) {
     });
     useEngine(engine.url("/api/v1"), std::nullopt);
     model->openReview(eventID);
-    ASSERT_NE(model->playback.peek(), nullptr);
-    EXPECT_FALSE(model->playbackLoading.peek());
-    EXPECT_FALSE(model->playback.peek()->temporaryFile);
+    ASSERT_NE(model->review.playback.peek(), nullptr);
+    EXPECT_FALSE(model->review.playbackLoading.peek());
+    EXPECT_FALSE(model->review.playback.peek()->temporaryFile);
     ASSERT_TRUE(waitUntil([&] { return decodedFiles.size() == 1; }));
     bool clipAsked = false;
     for (const auto& request : engine.requests()) {
@@ -300,11 +303,11 @@ TEST_F(ReviewModel, WithoutATokenThePlayerStreamsTheEnginesClipWithoutHeaders) {
 
     // A clip that is not ready gets no player, and the player of another event is shut down.
     model->openReview(eventID);
-    const std::shared_ptr<player::ReviewPlayback> previous = model->playback.peek();
+    const std::shared_ptr<player::ReviewPlayback> previous = model->review.playback.peek();
     model->openReview("e2");
-    EXPECT_EQ(model->playback.peek(), nullptr);
+    EXPECT_EQ(model->review.playback.peek(), nullptr);
     EXPECT_TRUE(previous->isShutdown());
-    EXPECT_FALSE(model->replayLoading.peek().contains("e2"));
+    EXPECT_FALSE(model->review.replayLoading.peek().contains("e2"));
 }
 
 TEST_F(ReviewModel, AFailedDownloadReportsTheEnginesText) {
@@ -319,12 +322,12 @@ TEST_F(ReviewModel, AFailedDownloadReportsTheEnginesText) {
     });
     useEngine(engine.url("/api/v1"), "secret");
     model->openReview(eventID);
-    ASSERT_TRUE(waitUntil([&] { return !model->playbackLoading.peek(); }));
-    EXPECT_EQ(model->playback.peek(), nullptr);
-    ASSERT_TRUE(model->playbackError.peek());
-    EXPECT_FALSE(model->playbackError.peek()->empty());
+    ASSERT_TRUE(waitUntil([&] { return !model->review.playbackLoading.peek(); }));
+    EXPECT_EQ(model->review.playback.peek(), nullptr);
+    ASSERT_TRUE(model->review.playbackError.peek());
+    EXPECT_FALSE(model->review.playbackError.peek()->empty());
     model->closeReview();
-    EXPECT_FALSE(model->playbackError.peek());
+    EXPECT_FALSE(model->review.playbackError.peek());
 }
 
 TEST_F(ReviewModel, DestroyingTheModelWhileTheClipDownloadsIsSafe) {
@@ -349,14 +352,15 @@ TEST_F(ReviewModel, ReplayMetadataIsFetchedOnceAndAgainAfterAFailure) {
     useEngine(engine.url("/api/v1"), std::nullopt);
     engine.enqueue(ScriptedResponse::json(500, R"({"error": {"code": "x", "message": "falhou"}})"));
     model->loadReplayMetadata(eventID);
-    EXPECT_TRUE(model->replayLoading.peek().contains(eventID));
-    ASSERT_TRUE(waitUntil([&] { return model->replayUnavailable.peek().contains(eventID); }));
-    EXPECT_FALSE(model->replayLoading.peek().contains(eventID));
+    EXPECT_TRUE(model->review.replayLoading.peek().contains(eventID));
+    ASSERT_TRUE(waitUntil([&] { return model->review.replayUnavailable.peek().contains(eventID); }));
+    EXPECT_FALSE(model->review.replayLoading.peek().contains(eventID));
 
     engine.enqueue(ScriptedResponse::json(200, R"({"event_id": "e/1", "time_map": {"kind": "original_cut"}})")
                        .stalled(0));
     model->loadReplayMetadata(eventID);
-    EXPECT_FALSE(model->replayUnavailable.peek().contains(eventID)) << "not final: removed while it runs";
+    EXPECT_FALSE(model->review.replayUnavailable.peek().contains(eventID))
+        << "not final: removed while it runs";
     model->loadReplayMetadata(eventID);
     ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 1; }));
     // Time for a request that must not be made to reach the engine: one not made leaves nothing to
@@ -364,7 +368,7 @@ TEST_F(ReviewModel, ReplayMetadataIsFetchedOnceAndAgainAfterAFailure) {
     spinFor(50ms);
     EXPECT_EQ(engine.requestCount(), 2) << "no second request while one runs";
     engine.releaseStalled();
-    ASSERT_TRUE(waitUntil([&] { return model->replayByEvent.peek().contains(eventID); }));
+    ASSERT_TRUE(waitUntil([&] { return model->review.replayByEvent.peek().contains(eventID); }));
     EXPECT_EQ(engine.requests().last().path, "/api/v1/events/e%2F1/replay");
     model->loadReplayMetadata(eventID);
     // Time for a request that must not be made to reach the engine: one not made leaves nothing to
@@ -374,10 +378,10 @@ TEST_F(ReviewModel, ReplayMetadataIsFetchedOnceAndAgainAfterAFailure) {
     EXPECT_EQ(model->timeline(eventID)->kind(), player::ClipTimeline::Kind::originalCut());
 
     // A body that is no replay description counts as none; a newer connection drops the answer.
-    model->replayByEvent.set({});
+    model->review.replayByEvent.set({});
     engine.enqueue(ScriptedResponse::json(200, R"({"time_map": {"frames": [[0, null]]}})"));
     model->loadReplayMetadata(eventID);
-    ASSERT_TRUE(waitUntil([&] { return model->replayUnavailable.peek().contains(eventID); }));
+    ASSERT_TRUE(waitUntil([&] { return model->review.replayUnavailable.peek().contains(eventID); }));
     engine.enqueue(ScriptedResponse::json(200, "{}").stalled(0));
     model->loadReplayMetadata(eventID);
     ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 1; }));
@@ -385,14 +389,15 @@ TEST_F(ReviewModel, ReplayMetadataIsFetchedOnceAndAgainAfterAFailure) {
     engine.releaseStalled();
     // Time for the released answer to arrive where it must touch nothing: nothing to wait on but time.
     spinFor(100ms);
-    EXPECT_TRUE(model->replayLoading.peek().contains(eventID)) << "a superseded answer touches nothing";
-    EXPECT_FALSE(model->replayByEvent.peek().contains(eventID));
+    EXPECT_TRUE(model->review.replayLoading.peek().contains(eventID))
+        << "a superseded answer touches nothing";
+    EXPECT_FALSE(model->review.replayByEvent.peek().contains(eventID));
 }
 
 TEST_F(ReviewModel, ReplayTracksRunPrimaryFirstThenByTimeWithNaNLast) {
     records::Event event = eventWithClip(eventID);
     event.primaryTrackId = "p";
-    model->events.set({event});
+    model->catalog.events.set({event});
     auto order = [&] {
         std::vector<std::string> ids;
         for (const player::TrackReplay& r : *model->replayTracks(eventID)) {
@@ -408,26 +413,26 @@ TEST_F(ReviewModel, ReplayTracksRunPrimaryFirstThenByTimeWithNaNLast) {
     // Two tracks carry the primary id and one has no usable observation.
     std::vector<records::Track> tracks{track("late", {9.0}), track("p", {8.0}), track("early", {1.0}),
                                        track("p", {7.0}),    track("none", {}), track("same", {1.0})};
-    model->tracksByEvent.set({{eventID, tracks}});
+    model->catalog.tracksByEvent.set({{eventID, tracks}});
     EXPECT_EQ(order(), (std::vector<std::string>{"p", "p", "early", "same", "late"}));
     // Without a primary id: by first time.
     event.primaryTrackId.reset();
-    model->events.set({event});
+    model->catalog.events.set({event});
     EXPECT_EQ(order(), (std::vector<std::string>{"early", "same", "p", "p", "late"}));
-    model->tracksByEvent.set({{eventID, {track("b", {5.0}), track("a", {2.0})}}});
+    model->catalog.tracksByEvent.set({{eventID, {track("b", {5.0}), track("a", {2.0})}}});
     EXPECT_EQ(order(), (std::vector<std::string>{"a", "b"}));
 
     // The choice falls back to the first replay when the chosen track has none.
-    model->replayTrackChoice.set({{eventID, "none"}});
+    model->review.replayTrackChoice.set({{eventID, "none"}});
     EXPECT_EQ(model->replayTrack(eventID)->trackID(), "a");
-    model->replayTrackChoice.set({{eventID, "b"}});
+    model->review.replayTrackChoice.set({{eventID, "b"}});
     EXPECT_EQ(model->replayTrack(eventID)->trackID(), "b");
 }
 
 TEST_F(ReviewModel, TheTimelineAndTheTracksAreBuiltOncePerData) {
     records::ReplayMetadata metadata = twoFrameMap();
-    model->replayByEvent.set({{eventID, metadata}});
-    model->tracksByEvent.set({{eventID, {track("t", {100.0})}}});
+    model->review.replayByEvent.set({{eventID, metadata}});
+    model->catalog.tracksByEvent.set({{eventID, {track("t", {100.0})}}});
     const auto timeline = model->timeline(eventID);
     const auto tracks = model->replayTracks(eventID);
     EXPECT_EQ(timeline->frames().size(), 2u);
@@ -438,24 +443,24 @@ TEST_F(ReviewModel, TheTimelineAndTheTracksAreBuiltOncePerData) {
     // Each source of the data builds it anew: the replay map, the event's clip, the tracks and the
     // event's primary track.
     metadata.timeMap->frames->push_back({2, 100.08, 0, 3});
-    model->replayByEvent.set({{eventID, metadata}});
+    model->review.replayByEvent.set({{eventID, metadata}});
     const auto longer = model->timeline(eventID);
     EXPECT_EQ(longer->frames().size(), 3u);
     records::Event event = eventWithClip(eventID);
     event.clip->fps = 30;
-    model->events.set({event});
+    model->catalog.events.set({event});
     EXPECT_NE(model->timeline(eventID), longer);
     EXPECT_EQ(model->replayTracks(eventID), tracks) << "the clip does not touch the tracks";
-    model->tracksByEvent.set({{eventID, {track("t", {100.0}), track("u", {99.0})}}});
+    model->catalog.tracksByEvent.set({{eventID, {track("t", {100.0}), track("u", {99.0})}}});
     const auto more = model->replayTracks(eventID);
     EXPECT_EQ(more->size(), 2u);
     event.primaryTrackId = "t";
-    model->events.set({event});
+    model->catalog.events.set({event});
     EXPECT_EQ(model->replayTracks(eventID)->front().trackID(), "t");
 }
 
 TEST_F(ReviewModel, TheFocusIsCachedByItsKey) {
-    model->tracksByEvent.set({{eventID, {track("t", {100.5, 100.6})}}});
+    model->catalog.tracksByEvent.set({{eventID, {track("t", {100.5, 100.6})}}});
     const std::optional<double> focus = model->replayFocus(eventID);
     ASSERT_TRUE(focus);
     EXPECT_DOUBLE_EQ(*focus, 0.5 + 0.5 / 25);
@@ -466,12 +471,12 @@ TEST_F(ReviewModel, TheFocusIsCachedByItsKey) {
     EXPECT_EQ(model->replayFocus(eventID), 42.0);
 
     // More observations change the key: computed again.
-    model->tracksByEvent.set({{eventID, {track("t", {100.2, 100.5, 100.6})}}});
+    model->catalog.tracksByEvent.set({{eventID, {track("t", {100.2, 100.5, 100.6})}}});
     EXPECT_NEAR(*model->replayFocus(eventID), 0.2 + 0.5 / 25, 1e-9);
 
     // The metadata arriving turns the timeline into a frame map: the key changes again.
     records::ReplayMetadata metadata = twoFrameMap();
-    model->replayByEvent.set({{eventID, metadata}});
+    model->review.replayByEvent.set({{eventID, metadata}});
     EXPECT_EQ(model->replayFocus(eventID), std::nullopt) << "no frame shows one of its sequence numbers";
     EXPECT_EQ(model->replayFocusKey.at(eventID), "e/1|t|3|2|ok");
     model->replayFocusValue[eventID] = 7.0;
@@ -480,7 +485,7 @@ TEST_F(ReviewModel, TheFocusIsCachedByItsKey) {
 
     metadata.timeMap->kind = "none";
     metadata.timeMap->reason = "frame_map_too_large";
-    model->replayByEvent.set({{eventID, metadata}});
+    model->review.replayByEvent.set({{eventID, metadata}});
     model->replayFocus(eventID);
     EXPECT_EQ(model->replayFocusKey.at(eventID), "e/1|t|3|0|frame_map_too_large");
 }

@@ -80,8 +80,9 @@ protected:
             return;
         }
         model->preview.start();
-        ASSERT_TRUE(
-            waitUntil([&] { return model->latestFrame.peek() && model->latestFrame.peek()->seq >= 0; }, 20s));
+        ASSERT_TRUE(waitUntil(
+            [&] { return model->picture.latestFrame.peek() && model->picture.latestFrame.peek()->seq >= 0; },
+            20s));
         layer = view->findChild<regions::RegionEditorLayer*>("regionEditor");
         ASSERT_NE(layer, nullptr);
     }
@@ -116,8 +117,8 @@ protected:
             return areas->isEnabled();
         }));
         QTest::mouseClick(areas, Qt::LeftButton);
-        ASSERT_TRUE(model->regionEditing.peek());
-        ASSERT_TRUE(waitUntil([&] { return !model->regionsLoading.peek() && layer->isVisible(); }));
+        ASSERT_TRUE(model->regionEditor.regionEditing.peek());
+        ASSERT_TRUE(waitUntil([&] { return !model->station.regionsLoading.peek() && layer->isVisible(); }));
         QCoreApplication::processEvents();
         clearRequests();
     }
@@ -205,7 +206,7 @@ TEST_F(RegionEditorScreen, DrawingANewAreaWithTheMouseSavesItAfterTheUntouchedRe
     EXPECT_EQ(child<widgets::PaintedText>("listHeader")->text(), QString::fromUtf8("Áreas marcadas (3)"));
 
     QTest::mouseClick(child<QPushButton>("newRegion"), Qt::LeftButton);
-    ASSERT_TRUE(model->regionDrawingNew.peek());
+    ASSERT_TRUE(model->regionEditor.regionDrawingNew.peek());
     QCoreApplication::processEvents();
     click(at(0.60, 0.70));
     click(at(0.80, 0.70));
@@ -219,20 +220,20 @@ TEST_F(RegionEditorScreen, DrawingANewAreaWithTheMouseSavesItAfterTheUntouchedRe
     // A double click is not two single presses: its first press adds a vertex, the double click
     // takes that vertex back and closes the polygon.
     doubleClick(at(0.62, 0.90));
-    ASSERT_EQ(model->regionDraft.peek().size(), 3u);
-    EXPECT_TRUE(model->regionDraftClosed.peek());
+    ASSERT_EQ(model->regionEditor.regionDraft.peek().size(), 3u);
+    EXPECT_TRUE(model->regionEditor.regionDraftClosed.peek());
     QCoreApplication::processEvents();
     EXPECT_EQ(child<widgets::PaintedText>("draftSummary")->text(),
               QString::fromUtf8("Polígono fechado (3 pontos)"));
 
     auto* name = child<QLineEdit>("newRegionName");
     QTest::keyClicks(name, "  telhado ");
-    EXPECT_EQ(model->regionLabel.peek(), "  telhado ");
+    EXPECT_EQ(model->regionEditor.regionLabel.peek(), "  telhado ");
     QTest::mouseClick(child<QPushButton>("groundKind"), Qt::LeftButton);
-    EXPECT_EQ(model->regionKind.peek(), "terrain");
+    EXPECT_EQ(model->regionEditor.regionKind.peek(), "terrain");
     // A double click on "Salvar área" that lands before the panel shows the save under way saves once.
     orvane::testing::postClicks(child<QPushButton>("saveDraft"), 2);
-    ASSERT_TRUE(waitUntil([&] { return !model->regionDrawingNew.peek(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->regionEditor.regionDrawingNew.peek(); }));
     settle();
 
     const std::vector<QJsonArray> bodies = putBodies();
@@ -254,44 +255,45 @@ TEST_F(RegionEditorScreen, DrawingANewAreaWithTheMouseSavesItAfterTheUntouchedRe
 
 TEST_F(RegionEditorScreen, AdjustingWithTheMouseAndKeysEditsTheSessionAndSavesOnlyWhatChanged) {
     openFromTheLoadout();
-    const EditablePolygon tree = *model->regionEditSession.peek()->polygon("reg_arvore01");
+    const EditablePolygon tree = *model->regionEditor.regionEditSession.peek()->polygon("reg_arvore01");
     // The tree region (0.86...0.95 by 0.55...0.75): a press inside selects it.
     click(at(0.90, 0.65));
-    ASSERT_EQ(model->regionEditSession.peek()->selectedPolygonID, "reg_arvore01");
+    ASSERT_EQ(model->regionEditor.regionEditSession.peek()->selectedPolygonID, "reg_arvore01");
     QCoreApplication::processEvents();
     EXPECT_TRUE(child<QWidget>("selectedRegion")->isVisible());
 
     // Drag its first vertex; one undo step for the whole drag.
     drag(at(0.86, 0.55), at(0.84, 0.50));
-    const EditablePolygon* moved = model->regionEditSession.peek()->polygon("reg_arvore01");
+    const EditablePolygon* moved = model->regionEditor.regionEditSession.peek()->polygon("reg_arvore01");
     EXPECT_NEAR(moved->vertices[0].x(), 0.84, 0.005);
-    EXPECT_EQ(model->regionEditSession.peek()->undoStack.size(), 1u);
+    EXPECT_EQ(model->regionEditor.regionEditSession.peek()->undoStack.size(), 1u);
 
     // Ctrl+Z undoes it, Ctrl+Backspace deletes the selected vertex, other keys pass by.
     QTest::keyClick(layer->input(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(*model->regionEditSession.peek()->polygon("reg_arvore01"), tree);
+    EXPECT_EQ(*model->regionEditor.regionEditSession.peek()->polygon("reg_arvore01"), tree);
     QTest::keyClick(layer->input(), Qt::Key_A);
     QTest::keyClick(layer->input(), Qt::Key_Left);
-    EXPECT_EQ(*model->regionEditSession.peek()->polygon("reg_arvore01"), tree);
+    EXPECT_EQ(*model->regionEditor.regionEditSession.peek()->polygon("reg_arvore01"), tree);
     QTest::keyClick(layer->input(), Qt::Key_Backspace, Qt::ControlModifier);
-    EXPECT_EQ(model->regionEditSession.peek()->polygon("reg_arvore01")->vertices.size(), 3u);
+    EXPECT_EQ(model->regionEditor.regionEditSession.peek()->polygon("reg_arvore01")->vertices.size(), 3u);
 
     // Renaming through the panel, then the row's switch turns the sky region off.
     QCoreApplication::processEvents();
     auto* name = child<QLineEdit>("selectedName");
     name->selectAll();
     QTest::keyClicks(name, "Pinheiro");
-    EXPECT_EQ(model->regionEditSession.peek()->polygon("reg_arvore01")->label, "Pinheiro");
+    EXPECT_EQ(model->regionEditor.regionEditSession.peek()->polygon("reg_arvore01")->label, "Pinheiro");
     QCoreApplication::processEvents();
     auto rows = view->findChildren<regions::RegionRow*>();
     ASSERT_EQ(rows.size(), 3);
     QTest::mouseClick(rows[0]->findChild<QCheckBox*>("regionEnabled"), Qt::LeftButton);
-    EXPECT_FALSE(model->regionEditSession.peek()->polygon("reg_ceu0norte")->enabled);
+    EXPECT_FALSE(model->regionEditor.regionEditSession.peek()->polygon("reg_ceu0norte")->enabled);
 
     QCoreApplication::processEvents();
     ASSERT_TRUE(child<QPushButton>("saveEdits")->isEnabled());
     QTest::mouseClick(child<QPushButton>("saveEdits"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !model->hasUnsavedRegionEdits() && model->busy.peek().empty(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !model->hasUnsavedRegionEdits() && model->busyKeys.busy.peek().empty(); }));
     const std::vector<QJsonArray> bodies = putBodies();
     ASSERT_EQ(bodies.size(), 1u);
     ASSERT_EQ(bodies[0].size(), 4);
@@ -299,13 +301,13 @@ TEST_F(RegionEditorScreen, AdjustingWithTheMouseAndKeysEditsTheSessionAndSavesOn
     EXPECT_EQ(bodies[0][1].toObject().value("enabled"), false);
     EXPECT_EQ(bodies[0][3].toObject().value("label"), "Pinheiro");
     EXPECT_EQ(bodies[0][3].toObject().value("polygon").toArray().size(), 3);
-    EXPECT_TRUE(model->regionEditSession.peek()->undoStack.empty());
+    EXPECT_TRUE(model->regionEditor.regionEditSession.peek()->undoStack.empty());
 
     // Escape clears the selection first, then closes the editor; the loadout shows "Áreas" again.
     QTest::keyClick(layer->input(), Qt::Key_Escape);
-    EXPECT_TRUE(model->regionEditing.peek());
+    EXPECT_TRUE(model->regionEditor.regionEditing.peek());
     QTest::keyClick(layer->input(), Qt::Key_Escape);
-    EXPECT_FALSE(model->regionEditing.peek());
+    EXPECT_FALSE(model->regionEditor.regionEditing.peek());
     QCoreApplication::processEvents();
     EXPECT_FALSE(layer->isVisible());
     EXPECT_TRUE(child<QToolButton>("areasButton")->isVisible());
@@ -327,7 +329,7 @@ TEST_F(RegionEditorScreen, QuittingDuringTheSaveWaitsForItAndAFailedSaveKeepsThe
     EXPECT_EQ(flow.requestQuit(), shell::QuitFlow::Reply::later);
     ASSERT_TRUE(waitUntil([&] { return cancelled == 1; }));
     EXPECT_EQ(terminated, 0);
-    EXPECT_TRUE(model->regionEditing.peek());
+    EXPECT_TRUE(model->regionEditor.regionEditing.peek());
     EXPECT_TRUE(model->hasUnsavedRegionEdits());
 
     // A save that takes a while: the quit answers once it succeeded.
@@ -336,7 +338,7 @@ TEST_F(RegionEditorScreen, QuittingDuringTheSaveWaitsForItAndAFailedSaveKeepsThe
     EXPECT_EQ(flow.requestQuit(), shell::QuitFlow::Reply::later);
     EXPECT_TRUE(flow.waiting());
     ASSERT_TRUE(waitUntil([&] { return terminated == 1; }));
-    EXPECT_FALSE(model->regionEditing.peek());
+    EXPECT_FALSE(model->regionEditor.regionEditing.peek());
     EXPECT_EQ(answers->asked.size(), 2u);
     EXPECT_EQ(engineObject("/scenes/scn_norte_2").value("regions").toArray()[0].toObject(), shortRegion());
 }
@@ -357,27 +359,27 @@ TEST_F(RegionEditorScreen, TheEditorKeysStillReachThePictureAfterAClickOnThePane
     auto rows = view->findChildren<regions::RegionRow*>();
     ASSERT_EQ(rows.size(), 3);
     QTest::mouseClick(rows[0]->findChild<QAbstractButton*>("regionDelete"), Qt::LeftButton);
-    ASSERT_EQ(model->regionEditSession.peek()->polygons.size(), 2u);
+    ASSERT_EQ(model->regionEditor.regionEditSession.peek()->polygons.size(), 2u);
     keyToFocus(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(model->regionEditSession.peek()->polygons.size(), 3u);
+    EXPECT_EQ(model->regionEditor.regionEditSession.peek()->polygons.size(), 3u);
     EXPECT_FALSE(model->hasUnsavedRegionEdits());
 
     // "Nova área", then Return and Delete act on the draft, and Esc on an empty draft closes it all.
     QTest::mouseClick(child<QPushButton>("newRegion"), Qt::LeftButton);
-    ASSERT_TRUE(model->regionDrawingNew.peek());
+    ASSERT_TRUE(model->regionEditor.regionDrawingNew.peek());
     for (const QPointF p : {QPointF(0.2, 0.2), QPointF(0.3, 0.2), QPointF(0.3, 0.3)}) {
         click(at(p.x(), p.y()));
     }
     QCoreApplication::processEvents();
     QTest::mouseClick(child<QPushButton>("undoPoint"), Qt::LeftButton);
-    ASSERT_EQ(model->regionDraft.peek().size(), 2u);
+    ASSERT_EQ(model->regionEditor.regionDraft.peek().size(), 2u);
     keyToFocus(Qt::Key_Delete);
-    EXPECT_EQ(model->regionDraft.peek().size(), 1u);
+    EXPECT_EQ(model->regionEditor.regionDraft.peek().size(), 1u);
     keyToFocus(Qt::Key_Escape);
-    EXPECT_TRUE(model->regionDraft.peek().empty());
-    EXPECT_TRUE(model->regionEditing.peek());
+    EXPECT_TRUE(model->regionEditor.regionDraft.peek().empty());
+    EXPECT_TRUE(model->regionEditor.regionEditing.peek());
     keyToFocus(Qt::Key_Escape);
-    EXPECT_FALSE(model->regionEditing.peek());
+    EXPECT_FALSE(model->regionEditor.regionEditing.peek());
 }
 
 // The panel casts its shadow (black at 0.4, radius 12, 4 points down) over the drawing and the
@@ -505,11 +507,11 @@ TEST_F(RegionEditorAtMinimumSize, EveryControlAndRowIsWholeWithNoneOneOrSixRegio
         expectThePanelWhole("adjusting");
         if (count > 0) {
             click(at(0.065, 0.62));
-            ASSERT_EQ(model->regionEditSession.peek()->selectedPolygonID, "reg_0");
+            ASSERT_EQ(model->regionEditor.regionEditSession.peek()->selectedPolygonID, "reg_0");
             expectThePanelWhole("a region selected");
         }
         QTest::mouseClick(child<QPushButton>("newRegion"), Qt::LeftButton);
-        ASSERT_TRUE(model->regionDrawingNew.peek());
+        ASSERT_TRUE(model->regionEditor.regionDrawingNew.peek());
         expectThePanelWhole("drawing");
         // The picture's badges lie over the editor: the panel is put where none covers it.
         auto* picture = view->findChild<observe::PreviewView*>("livePicture");
@@ -522,10 +524,10 @@ TEST_F(RegionEditorAtMinimumSize, EveryControlAndRowIsWholeWithNoneOneOrSixRegio
                  {QPointF(0.5, 0.6), QPointF(0.6, 0.6), QPointF(0.6, 0.7), QPointF(0.5, 0.7)}) {
                 click(at(p.x(), p.y()));
             }
-            ASSERT_EQ(model->regionDraft.peek().size(), 4u);
+            ASSERT_EQ(model->regionEditor.regionDraft.peek().size(), 4u);
             QCoreApplication::processEvents();
             QTest::mouseClick(child<QPushButton>("closeDraft"), Qt::LeftButton);
-            ASSERT_TRUE(model->regionDraftClosed.peek());
+            ASSERT_TRUE(model->regionEditor.regionDraftClosed.peek());
             QCoreApplication::processEvents();
             auto* summary = child<widgets::PaintedText>("draftSummary");
             EXPECT_EQ(summary->text(), QString::fromUtf8("Polígono fechado (4 pontos)"));
@@ -537,10 +539,10 @@ TEST_F(RegionEditorAtMinimumSize, EveryControlAndRowIsWholeWithNoneOneOrSixRegio
             saveShot("region-editor-empty-minimum");
         } else if (count == 6) {
             // The star caption in the picture's bottom corner: the panel's list ends above it.
-            model->prefs.mutate([](ClientPrefs& prefs) { prefs.showStars = true; });
+            model->settings.prefs.mutate([](ClientPrefs& prefs) { prefs.showStars = true; });
             records::OverlayStars stars;
             stars.status = "no_calibration";
-            model->lastStars.set(stars);
+            model->picture.lastStars.set(stars);
             auto* caption = picture->findChild<QWidget*>("starsCaption");
             ASSERT_NE(caption, nullptr);
             ASSERT_TRUE(waitUntil([&] {
@@ -552,7 +554,7 @@ TEST_F(RegionEditorAtMinimumSize, EveryControlAndRowIsWholeWithNoneOneOrSixRegio
         }
         QTest::mouseClick(child<QPushButton>("backToAdjusting"), Qt::LeftButton);
         QTest::mouseClick(child<QPushButton>("cancelEditing"), Qt::LeftButton);
-        ASSERT_FALSE(model->regionEditing.peek());
+        ASSERT_FALSE(model->regionEditor.regionEditing.peek());
     }
 }
 

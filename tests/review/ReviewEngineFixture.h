@@ -42,14 +42,14 @@ protected:
             return;
         }
         platform::detach(model->reloadEvents(300));
-        ASSERT_TRUE(
-            waitUntil([&] { return model->eventsLoad.peek().kind() == app::CatalogLoad::Kind::loaded; }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return model->catalog.eventsLoad.peek().kind() == app::CatalogLoad::Kind::loaded; }));
         clearRequests();
     }
 
     // The first loaded event that `wanted` accepts.
     std::optional<records::Event> firstEvent(const std::function<bool(const records::Event&)>& wanted) const {
-        for (const records::Event& event : model->events.peek()) {
+        for (const records::Event& event : model->catalog.events.peek()) {
             if (wanted(event)) {
                 return event;
             }

@@ -59,18 +59,19 @@ TEST_F(ReviewScreenOnEngine, AClipThatFailedWhileTheEngineWasAwayPlaysWhenItRetu
     view.resize(900, 1200);
     view.show();
     const auto failed = [&] {
-        const std::shared_ptr<player::ReviewPlayback>& playback = model->playback.peek();
-        return model->playbackError.peek().has_value() || (playback && playback->failed.peek().has_value());
+        const std::shared_ptr<player::ReviewPlayback>& playback = model->review.playback.peek();
+        return model->review.playbackError.peek().has_value() ||
+               (playback && playback->failed.peek().has_value());
     };
     ASSERT_TRUE(waitUntil(failed, 20s));
     ASSERT_TRUE(waitUntil([&] { return view.findChild<QWidget*>("reviewStill") != nullptr; }));
 
     // The link drops and comes back, as the model's health check finds it.
-    model->connection.set(app::Connection::disconnected("O motor recusou a conexão."));
-    model->connection.set(app::Connection::connected());
+    model->link.connection.set(app::Connection::disconnected("O motor recusou a conexão."));
+    model->link.connection.set(app::Connection::connected());
     ASSERT_TRUE(waitUntil(
         [&] {
-            const std::shared_ptr<player::ReviewPlayback>& playback = model->playback.peek();
+            const std::shared_ptr<player::ReviewPlayback>& playback = model->review.playback.peek();
             return playback && playback->eventID == event->id && playback->isReady.peek() && !failed();
         },
         20s));
@@ -88,24 +89,26 @@ TEST_F(ReviewScreenOnEngine, AnalyseRunsAJobToDone) {
     view.resize(900, 1200);
     view.show();
     AnalysisPanel* panel = view.analysis();
-    ASSERT_TRUE(waitUntil(
-        [&] { return !model->jobsByEvent.peek().count(event->id) || panel->analyseButton()->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return !model->catalog.jobsByEvent.peek().count(event->id) || panel->analyseButton()->isEnabled();
+    }));
     // A job the demo data may hold is replaced by the new one.
-    const std::optional<std::string> before = model->jobsByEvent.peek().count(event->id)
-                                                  ? std::optional(model->jobsByEvent.peek().at(event->id).id)
-                                                  : std::nullopt;
+    const std::optional<std::string> before =
+        model->catalog.jobsByEvent.peek().count(event->id)
+            ? std::optional(model->catalog.jobsByEvent.peek().at(event->id).id)
+            : std::nullopt;
     ASSERT_TRUE(waitUntil([&] { return panel->analyseButton()->isEnabled(); }));
     QTest::mouseClick(panel->analyseButton(), Qt::LeftButton);
 
     ASSERT_TRUE(waitUntil(
         [&] {
-            auto found = model->jobsByEvent.peek().find(event->id);
-            return found != model->jobsByEvent.peek().end() && found->second.id != before.value_or("") &&
-                   found->second.state == "done";
+            auto found = model->catalog.jobsByEvent.peek().find(event->id);
+            return found != model->catalog.jobsByEvent.peek().end() &&
+                   found->second.id != before.value_or("") && found->second.state == "done";
         },
         30s));
     ASSERT_TRUE(waitUntil([&] { return view.findChild<QWidget*>("deterministicBox") != nullptr; }));
-    const std::string jobID = model->jobsByEvent.peek().at(event->id).id;
+    const std::string jobID = model->catalog.jobsByEvent.peek().at(event->id).id;
     auto* line = view.findChild<widgets::PaintedText*>("jobLine");
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->text().startsWith(QString::fromStdString("Tarefa " + jobID + ": ")));
@@ -128,22 +131,23 @@ TEST_F(ReviewScreenOnEngine, AVerdictIsRecordedAndARevertReordersTheHistory) {
 
     // The form writes the whole draft at once.
     inspector.classification()->setCurrentIndex(inspector.classification()->findData("meteoro"));
-    EXPECT_EQ(model->reviewDrafts.peek().at(event->id).classification, "meteoro");
+    EXPECT_EQ(model->review.reviewDrafts.peek().at(event->id).classification, "meteoro");
     QTest::keyClicks(inspector.note(), "Rastro curto");
-    EXPECT_EQ(model->reviewDrafts.peek().at(event->id).note, "Rastro curto");
+    EXPECT_EQ(model->review.reviewDrafts.peek().at(event->id).note, "Rastro curto");
     ASSERT_TRUE(inspector.submitButton()->isEnabled());
     QTest::mouseClick(inspector.submitButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil(
         [&] {
-            return model->reviewsByEvent.peek().count(event->id) &&
-                   model->reviewsByEvent.peek().at(event->id).size() == 1;
+            return model->catalog.reviewsByEvent.peek().count(event->id) &&
+                   model->catalog.reviewsByEvent.peek().at(event->id).size() == 1;
         },
         10s));
 
     inspector.classification()->setCurrentIndex(inspector.classification()->findData("satelite"));
     ASSERT_TRUE(waitUntil([&] { return inspector.submitButton()->isEnabled(); }));
     QTest::mouseClick(inspector.submitButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return model->reviewsByEvent.peek().at(event->id).size() == 2; }, 10s));
+    ASSERT_TRUE(
+        waitUntil([&] { return model->catalog.reviewsByEvent.peek().at(event->id).size() == 2; }, 10s));
     ASSERT_TRUE(waitUntil([&] { return rows(view).size() == 2; }));
     EXPECT_EQ(text(rows(view)[0], "revisionNumber"), "Rev. 2");
     EXPECT_EQ(text(rows(view)[0], "revisionClassification"), "Satélite");
@@ -187,12 +191,12 @@ TEST_F(ReviewScreenOnEngine, TheProtectSwitchSnapsBackAfterAServerError) {
                                                {"status", 500},
                                                {"body", R"({"error":{"code":"boom","message":"Falhou."}})"}})
                          .toJson());
-    const std::size_t noticesBefore = model->notices.peek().items.size();
+    const std::size_t noticesBefore = model->noticeBoard.notices.peek().items.size();
     QTest::mouseClick(toggle, Qt::LeftButton);
-    ASSERT_TRUE(
-        waitUntil([&] { return requestCount("POST", path) == 1 && model->busy.peek().empty(); }, 10s));
-    ASSERT_TRUE(waitUntil([&] { return model->notices.peek().items.size() > noticesBefore; }));
-    EXPECT_EQ(model->notices.peek().items.front().text.rfind("Proteger clipe: ", 0), 0u);
+    ASSERT_TRUE(waitUntil(
+        [&] { return requestCount("POST", path) == 1 && model->busyKeys.busy.peek().empty(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return model->noticeBoard.notices.peek().items.size() > noticesBefore; }));
+    EXPECT_EQ(model->noticeBoard.notices.peek().items.front().text.rfind("Proteger clipe: ", 0), 0u);
     QTest::qWait(50);
     EXPECT_FALSE(toggle->isChecked()) << "the switch shows what the engine holds";
 
@@ -215,7 +219,8 @@ TEST_F(ReviewScreenOnEngine, TheExportWritesItsFiles) {
     QTest::mouseClick(inspector.exportButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil(
         [&] {
-            return model->exportResult.peek() && *model->exportResult.peek() != app::AppModel::exportingText;
+            return model->review.exportResult.peek() &&
+                   *model->review.exportResult.peek() != app::ReviewState::exportingText;
         },
         30s));
     auto* outcome = inspector.findChild<QWidget*>("exportResult");
@@ -229,7 +234,7 @@ TEST_F(ReviewScreenOnEngine, TheExportWritesItsFiles) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{".json", ".mp4"}))
-        << "clip and sidecar" << *model->exportResult.peek();
+        << "clip and sidecar" << *model->review.exportResult.peek();
 }
 
 TEST_F(ReviewScreenOnEngine, RegisteringNeedsTheLinkExportDoesNot) {
@@ -238,7 +243,7 @@ TEST_F(ReviewScreenOnEngine, RegisteringNeedsTheLinkExportDoesNot) {
     ReviewInspector inspector(*model, event->id);
     inspector.show();
     EXPECT_TRUE(inspector.findChild<QWidget*>("verdictForm")->isVisible());
-    model->connection.set(app::Connection::connecting());
+    model->link.connection.set(app::Connection::connecting());
     ASSERT_TRUE(waitUntil([&] { return !inspector.submitButton()->isEnabled(); }));
     EXPECT_TRUE(inspector.findChild<QWidget*>("verdictForm")->isVisible())
         << "the form stays while not linked";
@@ -269,13 +274,13 @@ TEST_F(ReviewScreenOnEngine, ConsultarAsksTheEngineForThePublicContextAndShowsIt
         auto* line = inspector.findChild<widgets::PaintedText*>("contextStatus");
         return line && line->text() == expected;
     }));
-    EXPECT_TRUE(model->busy.peek().empty());
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty());
 
     // On a read-only processor there is nothing to ask.
     records::ProcessorIdentity identity;
     identity.access = records::ProcessorAccess{};
     identity.access->readOnly = true;
-    model->processor.set(identity);
+    model->link.processor.set(identity);
     ASSERT_TRUE(waitUntil([&] {
         auto* button = inspector.findChild<QPushButton*>("consultContext");
         return button && !button->isEnabled();

@@ -101,7 +101,7 @@ TEST_F(ReviewScreen, AnEventNotLoadedGivesTheReducedScreen) {
 }
 
 TEST_F(ReviewScreen, AClipThatBecomesSavedPreparesThePlayerAgain) {
-    model->events.set({event("evt_1", "preparing")});
+    model->catalog.events.set({event("evt_1", "preparing")});
     int made = 0;
     ReviewView view(*model, "evt_1", [&](const std::string&, QWidget* parent) {
         ++made;
@@ -111,21 +111,22 @@ TEST_F(ReviewScreen, AClipThatBecomesSavedPreparesThePlayerAgain) {
     settle();
     EXPECT_NE(view.still(), nullptr);
     EXPECT_EQ(view.player(), nullptr);
-    EXPECT_EQ(model->playback.peek(), nullptr) << "nothing to play while the clip is being prepared";
+    EXPECT_EQ(model->review.playback.peek(), nullptr) << "nothing to play while the clip is being prepared";
 
-    model->events.mutate(
+    model->catalog.events.mutate(
         [](auto& held) { held.rewrite([&](auto& events) { events[0].clip->state = "saved"; }); });
-    ASSERT_TRUE(
-        waitUntil([&] { return model->playback.peek() && model->playback.peek()->eventID == "evt_1"; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->review.playback.peek() && model->review.playback.peek()->eventID == "evt_1"; }));
     // The player replaces the still, until the clip fails to load (nothing answers here), and then
     // the still explains the failure.
-    ASSERT_TRUE(waitUntil([&] { return made == 1 || model->playback.peek()->failed.peek().has_value(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return made == 1 || model->review.playback.peek()->failed.peek().has_value(); }));
     EXPECT_EQ(made, 1);
-    ASSERT_TRUE(waitUntil([&] { return model->playback.peek()->failed.peek().has_value(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return model->review.playback.peek()->failed.peek().has_value(); }, 10s));
     ASSERT_TRUE(waitUntil([&] { return view.still() != nullptr && view.player() == nullptr; }));
-    EXPECT_EQ(
-        view.still()->reasonView()->text().toStdString(),
-        events::EventStillFocusView::reason(*model->event("evt_1"), model->playback.peek()->failed.peek()))
+    EXPECT_EQ(view.still()->reasonView()->text().toStdString(),
+              events::EventStillFocusView::reason(*model->event("evt_1"),
+                                                  model->review.playback.peek()->failed.peek()))
         << "the still explains the failed clip";
 }
 
@@ -136,12 +137,12 @@ TEST_F(ReviewScreen, HeaderShowsTheFollowedTrackAndTheChips) {
     records::Source source;
     source.id = "src_1";
     source.label = "Câmera Norte";
-    model->sources.set({source});
-    model->events.set({e});
+    model->station.sources.set({source});
+    model->catalog.events.set({e});
     records::Track track;
     track.id = "trk_1";
     track.label = "Luz 1";
-    model->tracksByEvent.set({{"evt_1", {track}}});
+    model->catalog.tracksByEvent.set({{"evt_1", {track}}});
     ReviewView view(*model, "evt_1", nullptr);
     view.show();
     settle();
@@ -292,14 +293,14 @@ TEST_F(ReviewScreen, AnalysisPanelStates) {
 TEST_F(ReviewScreen, TheCheckboxWritesTheModelsChoice) {
     records::ProviderStatus ready;
     ready.state = "ready";
-    model->providerStatus.set(ready);
-    model->events.set({event("evt_1")});
+    model->settings.providerStatus.set(ready);
+    model->catalog.events.set({event("evt_1")});
     ReviewView view(*model, "evt_1", nullptr);
     view.show();
     settle();
     ASSERT_TRUE(view.analysis()->llmBox()->isEnabled());
     QTest::mouseClick(view.analysis()->llmBox(), Qt::LeftButton);
-    EXPECT_TRUE(model->useLLMForAnalysis.peek());
+    EXPECT_TRUE(model->review.useLLMForAnalysis.peek());
 }
 
 TEST_F(ReviewScreen, HistoryRows) {
@@ -350,7 +351,7 @@ TEST_F(ReviewScreen, ProtectionRowFollowsTheClipState) {
         {"none", false, "circle.dashed"},      {std::nullopt, false, "circle.dashed"},
     };
     for (const Case& c : cases) {
-        model->events.set({event("evt_1", c.state)});
+        model->catalog.events.set({event("evt_1", c.state)});
         ReviewInspector inspector(*model, "evt_1");
         EXPECT_EQ(inspector.protectSwitch()->isEnabled(), c.enabled) << c.state.value_or("absent");
         EXPECT_FALSE(inspector.protectSwitch()->isChecked());
@@ -358,23 +359,23 @@ TEST_F(ReviewScreen, ProtectionRowFollowsTheClipState) {
                   widgets::Symbols::glyph(widgets::SymbolName(c.icon)))
             << c.state.value_or("absent");
     }
-    model->events.set({});
+    model->catalog.events.set({});
     ReviewInspector gone(*model, "evt_1");
     EXPECT_FALSE(gone.protectSwitch()->isEnabled());
     EXPECT_FALSE(gone.findChild<QWidget*>("currentReview")->isVisibleTo(&gone));
 }
 
 TEST_F(ReviewScreen, TheDraftLivesInTheModel) {
-    model->events.set({event("evt_1", "saved"), event("evt_2", "saved")});
+    model->catalog.events.set({event("evt_1", "saved"), event("evt_2", "saved")});
     {
         ReviewInspector inspector(*model, "evt_1");
         EXPECT_EQ(inspector.classification()->currentData().toString(), "indeterminado");
         EXPECT_TRUE(inspector.note()->toPlainText().isEmpty());
         EXPECT_FALSE(inspector.useAsExample()->isChecked());
-        EXPECT_TRUE(model->reviewDrafts.peek().empty()) << "reading stores nothing";
+        EXPECT_TRUE(model->review.reviewDrafts.peek().empty()) << "reading stores nothing";
         inspector.useAsExample()->click();
-        ASSERT_TRUE(model->reviewDrafts.peek().count("evt_1"));
-        const app::ReviewDraft& draft = model->reviewDrafts.peek().at("evt_1");
+        ASSERT_TRUE(model->review.reviewDrafts.peek().count("evt_1"));
+        const app::ReviewDraft& draft = model->review.reviewDrafts.peek().at("evt_1");
         EXPECT_EQ(draft.classification, "indeterminado");
         EXPECT_TRUE(draft.useAsExample);
         QTest::keyClicks(inspector.note(), "poste");
@@ -393,8 +394,8 @@ TEST_F(ReviewScreen, InspectorGuardsAndLines) {
     e.review = records::ReviewRevision{};
     e.review->classification = "meteoro";
     e.review->createdAt = "não é data";
-    model->events.set({e});
-    model->connection.set(app::Connection::connected());
+    model->catalog.events.set({e});
+    model->link.connection.set(app::Connection::connected());
     ReviewInspector inspector(*model, "evt_1");
     inspector.show();
     settle();
@@ -404,23 +405,23 @@ TEST_F(ReviewScreen, InspectorGuardsAndLines) {
     // No replay track: the notice says the verdict is on the primary object.
     EXPECT_TRUE(shown(&inspector, "primaryNotice"));
 
-    model->busy.set({"review-evt_1"});
+    model->busyKeys.busy.set({"review-evt_1"});
     settle();
     EXPECT_FALSE(inspector.submitButton()->isEnabled());
     EXPECT_TRUE(inspector.exportButton()->isEnabled());
-    model->busy.set({"export-evt_1"});
+    model->busyKeys.busy.set({"export-evt_1"});
     settle();
     EXPECT_TRUE(inspector.submitButton()->isEnabled());
     EXPECT_FALSE(inspector.exportButton()->isEnabled());
 
-    model->exportResult.set("Exportado para /tmp/x");
+    model->review.exportResult.set("Exportado para /tmp/x");
     settle();
     EXPECT_TRUE(shown(&inspector, "exportResult"));
 }
 
 TEST_F(ReviewScreen, TabLeavesTheNoteAndTheExportLineIsScrolledIntoView) {
-    model->events.set({event("evt_1", "saved")});
-    model->connection.set(app::Connection::connected());
+    model->catalog.events.set({event("evt_1", "saved")});
+    model->link.connection.set(app::Connection::connected());
     // As tall as the inspector column at the minimum window: the buttons sit below the fold.
     ReviewInspector inspector(*model, "evt_1");
     inspector.resize(316, 420);
@@ -436,18 +437,18 @@ TEST_F(ReviewScreen, TabLeavesTheNoteAndTheExportLineIsScrolledIntoView) {
     QTest::keyClick(inspector.note(), Qt::Key_Tab);
     EXPECT_EQ(inspector.note()->toPlainText(), "poste");
     EXPECT_FALSE(inspector.note()->hasFocus());
-    EXPECT_EQ(model->reviewDrafts.peek().at("evt_1").note, "poste");
+    EXPECT_EQ(model->review.reviewDrafts.peek().at("evt_1").note, "poste");
 
     // The outcome of an export comes into view, wherever the list was scrolled.
     auto* scroll = inspector.scrollArea();
     auto* line = inspector.findChild<QWidget*>("exportResult");
     ASSERT_NE(line, nullptr);
     scroll->verticalScrollBar()->setValue(0);
-    model->exportResult.set(std::string(app::AppModel::exportingText));
+    model->review.exportResult.set(std::string(app::ReviewState::exportingText));
     settle();
     scroll->verticalScrollBar()->setValue(0);
-    model->exportResult.set("Exportado: /tmp/orvane/Luz em movimento 14_06 00:45.mp4 e o documento do "
-                            "evento /tmp/orvane/Luz em movimento 14_06 00:45.sidecar.json");
+    model->review.exportResult.set("Exportado: /tmp/orvane/Luz em movimento 14_06 00:45.mp4 e o documento do "
+                                   "evento /tmp/orvane/Luz em movimento 14_06 00:45.sidecar.json");
     // The line is revealed once its lines and the list's height have settled, which a loaded
     // machine takes longer to reach.
     const auto place = [&] { return QRect(line->mapTo(scroll->viewport(), QPoint(0, 0)), line->size()); };
@@ -456,64 +457,64 @@ TEST_F(ReviewScreen, TabLeavesTheNoteAndTheExportLineIsScrolledIntoView) {
     // The operator scrolls away (as the wheel or the scroll bar does, through the slider's action):
     // the same line does not pull the list back, however late its lines settle.
     scroll->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
-    model->busy.set({"review-evt_1"});
+    model->busyKeys.busy.set({"review-evt_1"});
     settle();
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(ReviewScreen, TheProfileFollowsWhoseClipThePlayerHolds) {
-    model->events.set({event("evt_1", "saved")});
+    model->catalog.events.set({event("evt_1", "saved")});
     ReplayObjectProfileView profile(*model, "evt_1");
     settle();
     EXPECT_NE(profile.savedCard(), nullptr);
     EXPECT_EQ(profile.replayCard(), nullptr);
 
-    model->playback.set(std::make_shared<player::ReviewPlayback>("evt_1", QUrl("http://127.0.0.1:9/clip"),
-                                                                 player::ReviewPlayback::HeaderMap{},
-                                                                 std::nullopt, model->playbackDecoders));
+    model->review.playback.set(std::make_shared<player::ReviewPlayback>(
+        "evt_1", QUrl("http://127.0.0.1:9/clip"), player::ReviewPlayback::HeaderMap{}, std::nullopt,
+        model->playbackDecoders));
     settle();
     EXPECT_EQ(profile.savedCard(), nullptr);
     ASSERT_NE(profile.replayCard(), nullptr);
     EXPECT_EQ(profile.replayCard()->inputs().emptyMessage,
               QStringLiteral("Sem posição medida para ampliar neste quadro."));
     // The card is cut from the whole frame, which the player makes while the card is on screen.
-    EXPECT_FALSE(model->playback.peek()->frameSizes().whole) << "not shown yet";
+    EXPECT_FALSE(model->review.playback.peek()->frameSizes().whole) << "not shown yet";
     profile.show();
     settle();
-    EXPECT_TRUE(model->playback.peek()->frameSizes().whole);
+    EXPECT_TRUE(model->review.playback.peek()->frameSizes().whole);
     profile.hide();
-    EXPECT_FALSE(model->playback.peek()->frameSizes().whole);
+    EXPECT_FALSE(model->review.playback.peek()->frameSizes().whole);
     profile.show();
     settle();
-    EXPECT_TRUE(model->playback.peek()->frameSizes().whole);
+    EXPECT_TRUE(model->review.playback.peek()->frameSizes().whole);
 
     // Another event's clip: this event's saved keyframe instead.
-    model->playback.peek()->shutdown();
-    model->playback.set(std::make_shared<player::ReviewPlayback>("evt_2", QUrl("http://127.0.0.1:9/clip"),
-                                                                 player::ReviewPlayback::HeaderMap{},
-                                                                 std::nullopt, model->playbackDecoders));
+    model->review.playback.peek()->shutdown();
+    model->review.playback.set(std::make_shared<player::ReviewPlayback>(
+        "evt_2", QUrl("http://127.0.0.1:9/clip"), player::ReviewPlayback::HeaderMap{}, std::nullopt,
+        model->playbackDecoders));
     settle();
     EXPECT_NE(profile.savedCard(), nullptr);
     EXPECT_EQ(profile.replayCard(), nullptr);
-    EXPECT_FALSE(model->playback.peek()->frameSizes().whole);
-    model->playback.peek()->shutdown();
-    model->playback.set(nullptr);
+    EXPECT_FALSE(model->review.playback.peek()->frameSizes().whole);
+    model->review.playback.peek()->shutdown();
+    model->review.playback.set(nullptr);
 }
 
 TEST_F(ReviewScreen, TheSavedCardsReloadKey) {
     records::Event e = event("evt_1");
     e.keyframes =
         std::vector<records::Keyframe>{{"edge", 3.0}, {"after", 12.5}, {std::nullopt, std::nullopt}};
-    model->events.set({e});
-    const connection::EndpointGeneration& generation = model->api.peek()->generation();
+    model->catalog.events.set({e});
+    const connection::EndpointGeneration& generation = model->link.api.peek()->generation();
     const std::string prefix = generation.profileID + "|" + std::to_string(generation.counter) + "|evt_1|";
     EXPECT_EQ(SavedObjectProfileView::taskID(*model, "evt_1"), prefix + "trk_1|edge:3.0|after:12.5|:");
 
     // The operator's replay choice comes before the primary track; the first listed track after it.
-    model->replayTrackChoice.set({{"evt_1", "trk_9"}});
+    model->review.replayTrackChoice.set({{"evt_1", "trk_9"}});
     EXPECT_EQ(SavedObjectProfileView::chosenTrackID(*model, "evt_1"), "trk_9");
-    model->replayTrackChoice.set({});
-    model->events.mutate([](auto& held) {
+    model->review.replayTrackChoice.set({});
+    model->catalog.events.mutate([](auto& held) {
         held.rewrite([&](auto& events) {
             events[0].primaryTrackId = std::nullopt;
             events[0].trackIds = std::vector<std::string>{"trk_a", "trk_b"};
@@ -528,12 +529,12 @@ TEST_F(ReviewScreen, TheSavedCardsReloadKey) {
 TEST_F(ReviewScreen, AnAnalysisThatEndsAndTheReloadedEventLeaveTheScrollWhereItWas) {
     records::ProviderStatus ready;
     ready.state = "ready";
-    model->providerStatus.set(ready);
-    model->connection.set(app::Connection::connected());
+    model->settings.providerStatus.set(ready);
+    model->link.connection.set(app::Connection::connected());
     records::Event e = event("evt_1", "none");
     e.keyframes = std::vector<records::Keyframe>{{"before", 1.0}, {"edge", 2.0}, {"after", 3.0}};
     e.updatedAt = "2025-01-01T10:00:00Z";
-    model->events.set({e});
+    model->catalog.events.set({e});
     std::vector<records::ReviewRevision> revisions;
     for (std::int64_t n = 1; n <= 6; ++n) {
         records::ReviewRevision revision;
@@ -542,7 +543,7 @@ TEST_F(ReviewScreen, AnAnalysisThatEndsAndTheReloadedEventLeaveTheScrollWhereItW
         revision.note = "Nota " + std::to_string(n);
         revisions.push_back(revision);
     }
-    model->reviewsByEvent.set({{"evt_1", revisions}});
+    model->catalog.reviewsByEvent.set({{"evt_1", revisions}});
 
     ReviewView view(*model, "evt_1", nullptr);
     view.resize(720, 420);
@@ -563,7 +564,7 @@ TEST_F(ReviewScreen, AnAnalysisThatEndsAndTheReloadedEventLeaveTheScrollWhereItW
     job.id = "job_1";
     job.eventId = "evt_1";
     job.state = "running";
-    model->jobsByEvent.set({{"evt_1", job}});
+    model->catalog.jobsByEvent.set({{"evt_1", job}});
     // The panel's new parts show in their own time; until then the screen may be shorter.
     EXPECT_TRUE(waitUntil([&] { return bar->value() == kept; }))
         << "while the job runs: " << bar->value() << ", not " << kept;
@@ -572,13 +573,13 @@ TEST_F(ReviewScreen, AnAnalysisThatEndsAndTheReloadedEventLeaveTheScrollWhereItW
     job.result = records::AnalysisResult{};
     job.result->deterministic = records::DeterministicResult{};
     job.result->deterministic->summary = "Luz acesa na garagem.";
-    model->jobsByEvent.set({{"evt_1", job}});
+    model->catalog.jobsByEvent.set({{"evt_1", job}});
     // The panel's new parts show in their own time; until then the screen may be shorter.
     EXPECT_TRUE(waitUntil([&] { return bar->value() == kept; }))
         << "when the job ends: " << bar->value() << ", not " << kept;
 
     // The event reloads with the analysis it gained.
-    model->events.mutate([](auto& held) {
+    model->catalog.events.mutate([](auto& held) {
         held.rewrite([&](auto& events) {
             events[0].analysis = records::AnalysisRef{"job_1", "done"};
             events[0].updatedAt = "2025-01-01T10:00:05Z";

@@ -31,7 +31,8 @@ TEST(ReviewWindowScreen, ADoubleClickInTheCatalogOpensTheReviewWithItsInspector)
     app::AppModel* model = &app.model();
     shell::MainWindow* window = &app.window();
     ASSERT_TRUE(orvane::testing::waitUntil(
-        [&] { return model->connection.peek().isConnected() && !model->events.peek().empty(); }, 30s));
+        [&] { return model->link.connection.peek().isConnected() && !model->catalog.events.peek().empty(); },
+        30s));
 
     QTest::mouseClick(window->header()->tab(app::Section::events), Qt::LeftButton);
     QAbstractItemView* list = nullptr;
@@ -46,8 +47,9 @@ TEST(ReviewWindowScreen, ADoubleClickInTheCatalogOpensTheReviewWithItsInspector)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
 
-    ASSERT_TRUE(orvane::testing::waitUntil([&] { return model->reviewEventID.peek().has_value(); }));
-    const std::string id = *model->reviewEventID.peek();
+    ASSERT_TRUE(
+        orvane::testing::waitUntil([&] { return model->navigation.reviewEventID.peek().has_value(); }));
+    const std::string id = *model->navigation.reviewEventID.peek();
     review::ReviewView* screen = nullptr;
     review::ReviewInspector* inspector = nullptr;
     ASSERT_TRUE(orvane::testing::waitUntil([&] {
@@ -59,9 +61,10 @@ TEST(ReviewWindowScreen, ADoubleClickInTheCatalogOpensTheReviewWithItsInspector)
     EXPECT_EQ(screen->findChild<widgets::PaintedText*>("reviewTitle")->text().toStdString(),
               records::eventName(*model->event(id)));
     // Its revisions, tracks and clip arrive; then the picture is taken.
-    orvane::testing::waitUntil([&] { return model->reviewsByEvent.peek().count(id) > 0; }, 10s);
+    orvane::testing::waitUntil([&] { return model->catalog.reviewsByEvent.peek().count(id) > 0; }, 10s);
     orvane::testing::waitUntil(
-        [&] { return model->playback.peek() && model->playback.peek()->frameImage.peek(); }, 15s);
+        [&] { return model->review.playback.peek() && model->review.playback.peek()->frameImage.peek(); },
+        15s);
     // A picture for a person to look at: a few more frames of the clip, whatever their number.
     orvane::testing::spinFor(500ms);
 
@@ -75,8 +78,8 @@ TEST(ReviewWindowScreen, ADoubleClickInTheCatalogOpensTheReviewWithItsInspector)
     QTest::mouseClick(analyse, Qt::LeftButton);
     ASSERT_TRUE(orvane::testing::waitUntil(
         [&] {
-            auto found = model->jobsByEvent.peek().find(id);
-            return found != model->jobsByEvent.peek().end() && found->second.state == "done";
+            auto found = model->catalog.jobsByEvent.peek().find(id);
+            return found != model->catalog.jobsByEvent.peek().end() && found->second.state == "done";
         },
         30s));
     inspector->evidenceGroup()->setOpen(true);
@@ -87,6 +90,8 @@ TEST(ReviewWindowScreen, ADoubleClickInTheCatalogOpensTheReviewWithItsInspector)
 
     // Back to the events.
     QTest::mouseClick(screen->findChild<QPushButton*>("backToEvents"), Qt::LeftButton);
-    EXPECT_TRUE(orvane::testing::waitUntil(
-        [&] { return !model->reviewEventID.peek() && model->section.peek() == app::Section::events; }));
+    EXPECT_TRUE(orvane::testing::waitUntil([&] {
+        return !model->navigation.reviewEventID.peek() &&
+               model->navigation.section.peek() == app::Section::events;
+    }));
 }

@@ -64,7 +64,8 @@ TEST_F(SavedProfileOnEngine, CutsTheObjectFromTheSavedKeyframe) {
     EXPECT_EQ(status(view), QStringLiteral("Quadro salvo")) << emptyText(view).toStdString();
     EXPECT_TRUE(view.card()->showsPicture());
     EXPECT_TRUE(view.card()->inputs().centerInImage.has_value());
-    EXPECT_TRUE(model->tracksByEvent.peek().count(eventID)) << "the fetched tracks are kept for every view";
+    EXPECT_TRUE(model->catalog.tracksByEvent.peek().count(eventID))
+        << "the fetched tracks are kept for every view";
     EXPECT_EQ(requestCount("GET", tracksPath), 1);
     EXPECT_EQ(requestCount("GET", keyframePath), 1);
     EXPECT_EQ(leftoverFiles(), 0);
@@ -86,7 +87,7 @@ TEST_F(SavedProfileOnEngine, FailuresAreExplainedOnTheCard) {
     };
     for (const Case& c : cases) {
         engine_->request("POST", "/_test/reset", "{}");
-        model->tracksByEvent.set({});
+        model->catalog.tracksByEvent.set({});
         rule("fail", QJsonObject{{"path", c.onTracks ? tracksPath : keyframePath},
                                  {"status", c.status},
                                  {"body", c.body},
@@ -109,21 +110,21 @@ TEST_F(SavedProfileOnEngine, AKeyframeThatFailedWhileTheEngineWasAwayLoadsWhenIt
               "O quadro salvo está indisponível. Abra a revisão para tentar o vídeo.");
 
     // No reconnect by hand: the engine's return alone loads it.
-    model->engineReturns.set(model->engineReturns.peek() + 1);
+    model->link.engineReturns.set(model->link.engineReturns.peek() + 1);
     ASSERT_TRUE(
         waitUntil([&] { return settled(view) && status(view) == QStringLiteral("Quadro salvo"); }, 20s))
         << emptyText(view).toStdString();
     EXPECT_TRUE(view.card()->showsPicture());
     EXPECT_EQ(requestCount("GET", keyframePath), 2);
     // A shown picture is not loaded again at the next return.
-    model->engineReturns.set(model->engineReturns.peek() + 1);
+    model->link.engineReturns.set(model->link.engineReturns.peek() + 1);
     QCoreApplication::processEvents();
     EXPECT_FALSE(view.isLoading());
     EXPECT_EQ(requestCount("GET", keyframePath), 2);
 }
 
 TEST_F(SavedProfileOnEngine, AnUnknownTrackFailsWithoutAskingTheEngineAgain) {
-    model->tracksByEvent.mutate([&](auto& byEvent) { byEvent[eventID] = {}; });
+    model->catalog.tracksByEvent.mutate([&](auto& byEvent) { byEvent[eventID] = {}; });
     SavedObjectProfileView view(*model, eventID);
     ASSERT_TRUE(waitUntil([&] { return settled(view); }));
     EXPECT_EQ(emptyText(view), QStringLiteral("Não há medições guardadas do objeto selecionado."));
@@ -134,7 +135,7 @@ TEST_F(SavedProfileOnEngine, DestroyingTheViewWhileItWaitsLeavesNothingBehind) {
     // Waiting for the tracks, then for the keyframe.
     for (const bool onTracks : {true, false}) {
         engine_->request("POST", "/_test/reset", "{}");
-        model->tracksByEvent.set({});
+        model->catalog.tracksByEvent.set({});
         const QString path = onTracks ? tracksPath : keyframePath;
         rule("stall", QJsonObject{{"path", path}, {"seconds", 30}});
         auto* view = new SavedObjectProfileView(*model, eventID);
@@ -147,7 +148,7 @@ TEST_F(SavedProfileOnEngine, DestroyingTheViewWhileItWaitsLeavesNothingBehind) {
         spinFor(300ms);
         EXPECT_TRUE(watch.isNull());
         EXPECT_EQ(leftoverFiles(), 0) << onTracks;
-        EXPECT_FALSE(model->tracksByEvent.peek().count(eventID) && onTracks)
+        EXPECT_FALSE(model->catalog.tracksByEvent.peek().count(eventID) && onTracks)
             << "the answer of a destroyed view's load is not stored";
     }
 }
@@ -159,7 +160,7 @@ TEST_F(SavedProfileOnEngine, AnotherTrackChoiceSupersedesTheLoadUnderWay) {
     ASSERT_TRUE(view.isLoading());
 
     // The operator follows another object: its load runs at once, the stalled one is dropped.
-    model->replayTrackChoice.mutate([&](auto& choices) { choices[eventID] = "trk_not_in_event"; });
+    model->review.replayTrackChoice.mutate([&](auto& choices) { choices[eventID] = "trk_not_in_event"; });
     ASSERT_TRUE(waitUntil([&] { return settled(view); }));
     EXPECT_EQ(emptyText(view), QStringLiteral("Não há medições guardadas do objeto selecionado."));
     EXPECT_EQ(view.card()->inputs().identifier, QStringLiteral("trk_not_in_event"));
@@ -173,7 +174,7 @@ TEST_F(SavedProfileOnEngine, AnotherTrackChoiceSupersedesTheLoadUnderWay) {
     EXPECT_EQ(leftoverFiles(), 0);
 
     // Back to the primary track: a new load, which now succeeds.
-    model->replayTrackChoice.set({});
+    model->review.replayTrackChoice.set({});
     ASSERT_TRUE(waitUntil([&] { return status(view) == QStringLiteral("Quadro salvo"); }, 20s));
 }
 

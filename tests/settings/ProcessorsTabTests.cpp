@@ -167,8 +167,8 @@ TEST_F(ProcessorsTab, TheIdentityBlockFollowsTheCheckOfTheEngineInUse) {
     identity.id = "proc_1";
     identity.name = "Estação Norte";
     identity.engineVersion = "1.4";
-    model->processor.set(identity);
-    model->processorStatus.set(app::ProcessorStatus::identified());
+    model->link.processor.set(identity);
+    model->link.processorStatus.set(app::ProcessorStatus::identified());
     spin();
     EXPECT_EQ(find<QLabel>(*view, "identityText")->text(),
               QStringLiteral("Identidade confirmada: Estação Norte"));
@@ -177,20 +177,20 @@ TEST_F(ProcessorsTab, TheIdentityBlockFollowsTheCheckOfTheEngineInUse) {
 
     // The engine gone or silent vouches for nothing: the identity is no longer shown as confirmed,
     // and is again once the engine answers, without a switch of profile.
-    const app::Connection linked = model->connection.peek();
+    const app::Connection linked = model->link.connection.peek();
     ASSERT_TRUE(linked.isConnected());
     for (const bool gone : {true, false}) {
         if (gone) {
-            model->connection.set(app::Connection::disconnected("Motor parado."));
+            model->link.connection.set(app::Connection::disconnected("Motor parado."));
         } else {
-            model->engineNotAnswering.set(true);
+            model->link.engineNotAnswering.set(true);
         }
         spin();
         const QString away = find<QLabel>(*view, "identityText")->text();
         EXPECT_FALSE(away.startsWith(QStringLiteral("Identidade confirmada"))) << away.toStdString();
         EXPECT_TRUE(away.startsWith(QStringLiteral("O motor não responde agora"))) << away.toStdString();
-        model->connection.set(linked);
-        model->engineNotAnswering.set(false);
+        model->link.connection.set(linked);
+        model->link.engineNotAnswering.set(false);
         spin();
         EXPECT_EQ(find<QLabel>(*view, "identityText")->text(),
                   QStringLiteral("Identidade confirmada: Estação Norte"));
@@ -198,8 +198,8 @@ TEST_F(ProcessorsTab, TheIdentityBlockFollowsTheCheckOfTheEngineInUse) {
 
     identity.capabilities =
         records::ProcessorCapabilities{1, true, false, std::nullopt, true, false, std::nullopt};
-    model->processor.set(identity);
-    model->processorStatus.set(app::ProcessorStatus::unavailable("Sem resposta do motor."));
+    model->link.processor.set(identity);
+    model->link.processorStatus.set(app::ProcessorStatus::unavailable("Sem resposta do motor."));
     spin();
     EXPECT_EQ(find<QLabel>(*view, "identityText")->text(), QStringLiteral("Sem resposta do motor."));
     EXPECT_EQ(find<LabeledValue>(*view, "capabilities")->value(),
@@ -232,7 +232,7 @@ TEST_F(ProcessorsTab, RemovingTheProfileInUseAsksFirstThenFallsBackToTheLocalPro
     EXPECT_FALSE(model->store->profile("prof_A"));
     EXPECT_FALSE(model->store->profile("gateway_prof_A_peer1")) << "profiles reached through it go too";
     EXPECT_TRUE(tokens->values.empty());
-    EXPECT_EQ(model->selectedProfileID.peek(), "prof_local");
+    EXPECT_EQ(model->link.selectedProfileID.peek(), "prof_local");
     EXPECT_GT(model->epochs.counter, counter) << "the local profile is connected";
     EXPECT_EQ(row(*view, "prof_A"), nullptr);
     EXPECT_TRUE(noticeTexts().empty() || noticeTexts().back().rfind("Remover perfil", 0) != 0);
@@ -267,20 +267,20 @@ TEST_F(ProcessorsTab, AProfileTheModelAsksToEditOpensInTheEditorOnceTheTabShows)
         store.select("prof_B");
     });
     auto view = tab();
-    model->profileEditorRequest = std::string("prof_B");
+    model->navigation.profileEditorRequest = std::string("prof_B");
     spin();
     EXPECT_EQ(view->editor(), nullptr) << "not on screen yet";
-    EXPECT_TRUE(model->profileEditorRequest.peek().has_value());
+    EXPECT_TRUE(model->navigation.profileEditorRequest.peek().has_value());
 
     view->show();
     waitFor([&] { return view->editor() != nullptr; }, "the editor opens");
     EXPECT_EQ(view->editor()->profile().id, "prof_B");
-    EXPECT_FALSE(model->profileEditorRequest.peek().has_value());
+    EXPECT_FALSE(model->navigation.profileEditorRequest.peek().has_value());
     view->editor()->reject();
     waitFor([&] { return view->editor() == nullptr; }, "the editor closes");
 
-    model->profileEditorRequest = std::string("prof_gone");
-    waitFor([&] { return !model->profileEditorRequest.peek(); }, "the request is taken");
+    model->navigation.profileEditorRequest = std::string("prof_gone");
+    waitFor([&] { return !model->navigation.profileEditorRequest.peek(); }, "the request is taken");
     spin();
     EXPECT_EQ(view->editor(), nullptr);
 }
@@ -627,7 +627,7 @@ TEST_F(ProfileEditor, SavingTheProfileInUseReappliesTheConnection) {
     spin();
     EXPECT_EQ(model->store->localProfile().name, "Este computador");
     EXPECT_EQ(model->epochs.counter, counter + 1);
-    EXPECT_EQ(model->api.peek()->generation().counter, counter + 1);
+    EXPECT_EQ(model->link.api.peek()->generation().counter, counter + 1);
 }
 
 } // namespace

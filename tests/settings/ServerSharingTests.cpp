@@ -139,14 +139,14 @@ TEST_F(ServerSharing, TheEngineOnThisComputerSaysWhereItsAdministratorKeyIs) {
     const QString start = "Iniciado sem token, o motor deste computador guarda a chave de administrador no "
                           "arquivo admin.key da sua pasta de dados";
     const QString end = ", legível só pelo seu usuário.";
-    ASSERT_FALSE(model->health.peek());
-    ASSERT_FALSE(model->processor.peek());
+    ASSERT_FALSE(model->link.health.peek());
+    ASSERT_FALSE(model->link.processor.peek());
     EXPECT_EQ(place->text(), start + end);
 
     records::Health health;
     health.ok = true;
     health.dataDir = "/var/lib/orvane motor";
-    model->health.set(health);
+    model->link.health.set(health);
     waitFor([&] { return place->text() == start + " (/var/lib/orvane motor)" + end; }, "the folder is named");
 }
 
@@ -216,7 +216,7 @@ TEST_F(ServerSharing, AnAuthorizedKeyIsStoredAndTheKeysAreReadWithIt) {
     EXPECT_EQ(storedToken("prof_local"), adminKey.toStdString());
     EXPECT_EQ(model->epochs.counter, counter + 1) << "the session is reopened";
     waitFor([&] { return view->sharing() != first; }, "a new section for the new connection");
-    waitFor([&] { return model->connection.peek().isConnected(); }, "connected again");
+    waitFor([&] { return model->link.connection.peek().isConnected(); }, "connected again");
     ServerSharingSettings& section = settledSection(*view);
     ASSERT_EQ(section.shares().size(), 1u);
     EXPECT_EQ(find<QLabel>(section, "shareName")->text(), QStringLiteral("Estação Sul"));
@@ -251,7 +251,7 @@ TEST_F(ServerSharing, TheTabStaysAtTheSectionWhileTheAuthorizedSectionLoads) {
     type(*first, "adminKeyField", adminKey);
     click(*first, "authorizeButton");
     waitFor([&] { return view->sharing() != first; }, "a new section for the new connection");
-    waitFor([&] { return !view->sharing()->loading() && model->connection.peek().isConnected(); },
+    waitFor([&] { return !view->sharing()->loading() && model->link.connection.peek().isConnected(); },
             "the new section has read its lists");
     spin();
     // The page may get shorter (the authorization goes), but the operator finds the next step, the
@@ -482,7 +482,7 @@ TEST_F(ServerSharing, RevokingAndRemovingAskFirstAndSendTheIdsAsOneEncodedSegmen
     auto view = tab();
     ServerSharingSettings& section = settledSection(*view);
     ASSERT_EQ(section.shares().size(), 1u);
-    ASSERT_EQ(model->linkedProcessors.peek().size(), 1u);
+    ASSERT_EQ(model->link.linkedProcessors.peek().size(), 1u);
     EXPECT_EQ(find<QLabel>(section, "linkedDetail")->text(),
               QStringLiteral("https://127.0.0.2 · estado, zones"));
 
@@ -503,7 +503,7 @@ TEST_F(ServerSharing, RevokingAndRemovingAskFirstAndSendTheIdsAsOneEncodedSegmen
 
     click(section, "removeLinked");
     EXPECT_EQ(dialogs->asked.back().buttons.front(), "Remover Outro");
-    waitFor([&] { return !section.loading() && model->linkedProcessors.peek().empty(); },
+    waitFor([&] { return !section.loading() && model->link.linkedProcessors.peek().empty(); },
             "removed and read again");
     EXPECT_NE(indexOf(rawPaths(), "DELETE /peers/peer%2F1"), -1);
     EXPECT_FALSE(section.error());
@@ -518,7 +518,7 @@ TEST_F(ServerSharing, EachShowingStartsFreshAndATypedKeyGoesWithTheSection) {
                                        {"processor_id", "p2"},
                                        {"scopes", QJsonArray{"state"}}}});
     SettingsView window(*model, [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
-    model->settingsTab.set(app::SettingsTab::processors);
+    model->navigation.settingsTab.set(app::SettingsTab::processors);
     window.show();
     ServerSharingSettings* section = nullptr;
     waitFor(
@@ -538,9 +538,9 @@ TEST_F(ServerSharing, EachShowingStartsFreshAndATypedKeyGoesWithTheSection) {
     } showings[] = {
         {"another tab",
          [&] {
-             model->settingsTab.set(app::SettingsTab::general);
+             model->navigation.settingsTab.set(app::SettingsTab::general);
              spin();
-             model->settingsTab.set(app::SettingsTab::processors);
+             model->navigation.settingsTab.set(app::SettingsTab::processors);
          }},
         {"the window closed and opened again",
          [&] {
@@ -646,7 +646,7 @@ TEST_F(ServerSharing, AReadOnlyProcessorOnlyPointsToItsGateway) {
         store.upsert(through);
     });
     // Shown as the profile in use without connecting through the gateway.
-    model->selectedProfileID.set("gateway_prof_A_peer1");
+    model->link.selectedProfileID.set("gateway_prof_A_peer1");
     clearRequests();
     auto view = tab();
     ServerSharingSettings* section = view->sharing();
@@ -657,7 +657,7 @@ TEST_F(ServerSharing, AReadOnlyProcessorOnlyPointsToItsGateway) {
     EXPECT_EQ(manage->text(), QStringLiteral("Gerenciar vínculos em Servidor prof_A"));
     EXPECT_EQ(indexOf(rawPaths(), "GET /shares"), -1);
     manage->click();
-    EXPECT_EQ(model->selectedProfileID.peek(), "prof_A");
+    EXPECT_EQ(model->link.selectedProfileID.peek(), "prof_A");
 }
 
 TEST_F(ServerSharing, ScreenshotsOfTheTabAndItsSheets) {
@@ -677,8 +677,8 @@ TEST_F(ServerSharing, ScreenshotsOfTheTabAndItsSheets) {
     identity.engineVersion = "0.9";
     identity.apiVersion = "1";
     identity.capabilities = records::ProcessorCapabilities{1, true, true, true, true, true, std::nullopt};
-    model->processor.set(identity);
-    model->processorStatus.set(app::ProcessorStatus::identified());
+    model->link.processor.set(identity);
+    model->link.processorStatus.set(app::ProcessorStatus::identified());
     auto view = tab();
     view->resize(640, 1500);
     ServerSharingSettings& section = settledSection(*view);

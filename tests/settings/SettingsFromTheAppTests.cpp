@@ -47,14 +47,14 @@ protected:
 
 TEST_F(SettingsFromTheApp, TheGearOpensTheWindowOnGeral) {
     buildModel();
-    model->settingsTab.set(app::SettingsTab::intelligence);
+    model->navigation.settingsTab.set(app::SettingsTab::intelligence);
     {
         shell::OrvaneApp application(*model, platform::Clock::system(), std::make_shared<NoDialogs>());
         composition::registerScreens(application.screens(), application.windows());
         application.show();
         shell::MainWindow* window = application.mainWindow();
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return model->connection.peek().isConnected(); }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return model->link.connection.peek().isConnected(); }, 30s));
 
         auto* gear = window->header()->findChild<widgets::PlainSymbolButton*>("settingsButton");
         ASSERT_NE(gear, nullptr);
@@ -65,15 +65,15 @@ TEST_F(SettingsFromTheApp, TheGearOpensTheWindowOnGeral) {
         }));
         auto* view = qobject_cast<SettingsView*>(application.windows().window(shell::WindowPlace::settings));
         ASSERT_NE(view, nullptr) << "the registered settings window, not the stand-in";
-        EXPECT_EQ(model->settingsTab.peek(), app::SettingsTab::general);
+        EXPECT_EQ(model->navigation.settingsTab.peek(), app::SettingsTab::general);
         spin();
         EXPECT_EQ(view->tabs()->currentWidget(), view->page(app::SettingsTab::general));
-        ASSERT_TRUE(waitUntil([&] { return model->engineSettings.peek().has_value(); }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return model->settings.engineSettings.peek().has_value(); }, 30s));
         spin();
         saveShot(*view, "app-settings-general");
 
         // The status strip's "Gerenciar espaço" and the banners choose a tab the same way.
-        model->settingsTab.set(app::SettingsTab::storage);
+        model->navigation.settingsTab.set(app::SettingsTab::storage);
         model->requestSettingsWindow();
         spin();
         EXPECT_EQ(view->tabs()->currentWidget(), view->page(app::SettingsTab::storage));

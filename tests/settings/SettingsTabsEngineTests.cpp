@@ -73,7 +73,8 @@ TEST_F(SettingsTabs, AnEngineValueOutsideASliderGoesBackUntouchedAndAnOperatorMo
                        "recording": {"continuous": {"retention_hours": 12.0},
                                      "clip_policy": {"min_net_displacement_px": 42.5}}})");
     platform::detach(model->refreshDetectionTuning());
-    ASSERT_TRUE(waitUntil([&] { return model->engineSettings.peek()->detection->minTrackDurationS == 8.0; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->settings.engineSettings.peek()->detection->minTrackDurationS == 8.0; }));
     clearRequests();
     MonitoringSettings monitoring(*model);
     spin();
@@ -119,7 +120,7 @@ TEST_F(SettingsTabs, AnotherProcessorsFormIsNeverSentToTheEngineInUse) {
 
     // Another processor: its settings are not read yet. The edited form is gone and cannot be sent.
     renewGeneration();
-    model->engineSettings.set(std::nullopt);
+    model->settings.engineSettings.set(std::nullopt);
     spin();
     EXPECT_EQ(host->text(), QStringLiteral("127.0.0.1")) << "the form is back to its initial values";
     EXPECT_FALSE(find<QCheckBox>(monitoring, "lanMode")->isChecked());
@@ -134,7 +135,7 @@ TEST_F(SettingsTabs, AnotherProcessorsFormIsNeverSentToTheEngineInUse) {
     engine.request("PUT", "/api/v1/settings",
                    R"({"server": {"lan_mode": true, "bind_host": "192.168.0.9"}})");
     platform::detach(model->refreshDetectionTuning());
-    ASSERT_TRUE(waitUntil([&] { return model->engineSettings.peek().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->settings.engineSettings.peek().has_value(); }));
     clearRequests();
     spin();
     EXPECT_EQ(host->text(), QStringLiteral("192.168.0.9"));
@@ -160,7 +161,7 @@ TEST_F(SettingsTabs, TheMonitoringSaveNeedsALinkAndAWritableProcessor) {
     spin();
     auto* save = find<QPushButton>(monitoring, "saveButton");
     EXPECT_TRUE(save->isEnabled());
-    model->connection.set(app::Connection::disconnected("fora"));
+    model->link.connection.set(app::Connection::disconnected("fora"));
     spin();
     EXPECT_FALSE(save->isEnabled());
     EXPECT_FALSE(find<QPushButton>(alerts, "saveButton")->isEnabled());
@@ -168,7 +169,7 @@ TEST_F(SettingsTabs, TheMonitoringSaveNeedsALinkAndAWritableProcessor) {
 }
 
 TEST_F(SettingsTabs, AlertsFollowTheirChoicesAndTheVoiceTestNeedsNoEngine) {
-    model->connection.set(app::Connection::disconnected("fora"));
+    model->link.connection.set(app::Connection::disconnected("fora"));
     AlertSettingsView alerts(*model);
     spin();
     auto* notifications = find<QCheckBox>(alerts, "notificationsToggle");
@@ -178,10 +179,10 @@ TEST_F(SettingsTabs, AlertsFollowTheirChoicesAndTheVoiceTestNeedsNoEngine) {
         find<QLabel>(alerts, "quotaCaption")->text().contains(QStringLiteral("no máximo 6 vezes por hora.")));
     click(alerts, "notificationsToggle");
     spin();
-    EXPECT_FALSE(model->prefs.peek().notificationsOn);
+    EXPECT_FALSE(model->settings.prefs.peek().notificationsOn);
     EXPECT_FALSE(sound->isEnabled());
     EXPECT_FALSE(find<QWidget>(alerts, "lastNarration")->isVisibleTo(&alerts));
-    model->lastNarrator.set("Luz lenta no céu norte.");
+    model->catalog.lastNarrator.set("Luz lenta no céu norte.");
     spin();
     EXPECT_TRUE(find<QWidget>(alerts, "lastNarration")->isVisibleTo(&alerts));
     click(alerts, "voiceTest");
@@ -220,7 +221,7 @@ TEST_F(SettingsTabs, TheProviderIsSentWithATypedKeyOnlyAndTheKeyIsForgotten) {
 }
 
 TEST_F(SettingsTabs, TheNotificationRefusalShowsWhenTheDesktopAnswers) {
-    model->prefs.mutate([](app::ClientPrefs& prefs) { prefs.notificationsOn = true; });
+    model->settings.prefs.mutate([](app::ClientPrefs& prefs) { prefs.notificationsOn = true; });
     notificationCenter->grants = false;
     AlertSettingsView alerts(*model);
     alerts.show();
@@ -234,8 +235,8 @@ TEST_F(SettingsTabs, TheNotificationRefusalShowsWhenTheDesktopAnswers) {
 
 TEST_F(SettingsTabs, AProviderReadThatFailedIsReadAgainEachTimeTheTabIsShown) {
     // As after a connect whose provider read failed.
-    model->providerConfig.set(std::nullopt);
-    model->providerStatus.set(std::nullopt);
+    model->settings.providerConfig.set(std::nullopt);
+    model->settings.providerStatus.set(std::nullopt);
     IntelligenceSettings intelligence(*model);
     spin();
     auto* save = find<QPushButton>(intelligence, "saveProvider");
@@ -257,7 +258,7 @@ TEST_F(SettingsTabs, AProviderReadThatFailedIsReadAgainEachTimeTheTabIsShown) {
     intelligence.show();
     ASSERT_TRUE(waitUntil([&] { return save->isEnabled(); }));
     EXPECT_EQ(reads(), 2);
-    EXPECT_TRUE(model->providerConfig.peek());
+    EXPECT_TRUE(model->settings.providerConfig.peek());
     intelligence.hide();
     intelligence.show();
     spin();
@@ -267,7 +268,7 @@ TEST_F(SettingsTabs, AProviderReadThatFailedIsReadAgainEachTimeTheTabIsShown) {
 TEST_F(SettingsTabs, TheStorageTabListsTheLargestClipsAndOpensTheirReview) {
     StorageSettingsView storage(*model);
     storage.show();
-    ASSERT_TRUE(waitUntil([&] { return model->storageReport.peek().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->settings.storageReport.peek().has_value(); }));
     spin();
     const bool listed = storage.findChild<QWidget*>("clipRow0") != nullptr;
     EXPECT_EQ(find<QLabel>(storage, "noClips")->isVisible(), !listed);
@@ -276,9 +277,9 @@ TEST_F(SettingsTabs, TheStorageTabListsTheLargestClipsAndOpensTheirReview) {
         model->openMainWindow = [&] { brought = true; };
         open->click();
         EXPECT_TRUE(brought);
-        EXPECT_TRUE(model->reviewEventID.peek().has_value());
+        EXPECT_TRUE(model->navigation.reviewEventID.peek().has_value());
     }
-    model->state.mutate([](std::optional<records::EngineState>& state) {
+    model->link.state.mutate([](std::optional<records::EngineState>& state) {
         state->storage = records::StorageStatus{};
         state->storage->usedMb = 512;
         state->storage->budgetMb = 20000;

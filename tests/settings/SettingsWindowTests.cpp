@@ -51,7 +51,7 @@ protected:
     }
 
     void setFloorMode(const std::string& mode) {
-        model->state.mutate([&](std::optional<records::EngineState>& engine) {
+        model->link.state.mutate([&](std::optional<records::EngineState>& engine) {
             if (!engine->detection) {
                 engine->detection = records::DetectionStatus{};
             }
@@ -81,11 +81,11 @@ TEST_F(SettingsWindow, OpensOnTheModelsTabAndWritesTheOperatorsChoice) {
     }
     EXPECT_EQ(labels, (QStringList{"Geral", "Processadores", "Monitoramento", "Alertas", "Armazenamento",
                                    "Inteligência"}));
-    model->settingsTab.set(SettingsTab::storage);
+    model->navigation.settingsTab.set(SettingsTab::storage);
     spin();
     EXPECT_EQ(view->tabs()->currentWidget(), view->page(SettingsTab::storage));
     view->tabs()->setCurrentIndex(3);
-    EXPECT_EQ(model->settingsTab.peek(), SettingsTab::alerts);
+    EXPECT_EQ(model->navigation.settingsTab.peek(), SettingsTab::alerts);
     EXPECT_EQ(
         find<QLabel>(*view, "settingsFooter")->text(),
         QStringLiteral(
@@ -102,7 +102,7 @@ TEST_F(SettingsWindow, OnAReadOnlyProcessorTheEngineTabsAreInertButScrollToTheir
                                               SettingsTab::storage, SettingsTab::intelligence};
     int scrolled = 0;
     for (SettingsTab tab : engineTabs) {
-        model->settingsTab.set(tab);
+        model->navigation.settingsTab.set(tab);
         spin();
         QWidget* page = view->page(tab);
         auto* area = page->findChild<QScrollArea*>();
@@ -130,7 +130,7 @@ TEST_F(SettingsWindow, OnAReadOnlyProcessorTheEngineTabsAreInertButScrollToTheir
     EXPECT_TRUE(view->page(SettingsTab::general)->findChild<QScrollArea*>()->widget()->isEnabled());
     EXPECT_TRUE(view->page(SettingsTab::processors)->isEnabled());
     for (SettingsTab tab : app::allCases<SettingsTab>()) {
-        model->settingsTab.set(tab);
+        model->navigation.settingsTab.set(tab);
         spin();
         saveShot(*view, QStringLiteral("settings-readonly-") +
                             QString::fromStdString(std::string(app::rawValue(tab))));
@@ -142,7 +142,7 @@ TEST_F(SettingsWindow, ScreenshotsOfEveryTab) {
     auto view = window();
     view->show();
     for (SettingsTab tab : app::allCases<SettingsTab>()) {
-        model->settingsTab.set(tab);
+        model->navigation.settingsTab.set(tab);
         spin();
         saveShot(*view,
                  QStringLiteral("settings-") + QString::fromStdString(std::string(app::rawValue(tab))));
@@ -153,7 +153,7 @@ TEST_F(SettingsWindow, ScreenshotsOfEveryTab) {
 TEST_F(SettingsWindow, TheAlertFrequencyShowsEachChoiceWhole) {
     auto view = window();
     view->show();
-    model->settingsTab.set(SettingsTab::alerts);
+    model->navigation.settingsTab.set(SettingsTab::alerts);
     spin();
     auto* picker = find<QComboBox>(*view, "frequency");
     ASSERT_NE(picker, nullptr);
@@ -181,17 +181,17 @@ TEST_F(SettingsWindow, TheGeneralTabTellsTheLinkAndSavesItsPreferences) {
     // An engine found silent vouches for neither the link nor its uptime, until it answers again.
     auto* uptime = find<QWidget>(general, "uptime")->findChild<QLabel*>("value");
     const QString running = uptime->text();
-    model->engineNotAnswering.set(true);
+    model->link.engineNotAnswering.set(true);
     spin();
     EXPECT_EQ(link->findChild<QLabel*>("value")->text(),
               QStringLiteral("Conectado, mas o motor não responde."));
     EXPECT_EQ(uptime->text(), QStringLiteral("Desconhecido enquanto o motor não responde."));
-    model->engineNotAnswering.set(false);
+    model->link.engineNotAnswering.set(false);
     spin();
     EXPECT_EQ(link->findChild<QLabel*>("value")->text(), linked);
     EXPECT_EQ(uptime->text(), running);
     click(general, "contoursToggle");
-    EXPECT_FALSE(model->prefs.peek().showContours);
+    EXPECT_FALSE(model->settings.prefs.peek().showContours);
     EXPECT_EQ(app::ClientPrefs::load(*defaults).showContours, false) << "saved at once";
     auto* fps = find<QComboBox>(general, "previewFPS");
     fps->setCurrentIndex(3);
@@ -200,7 +200,7 @@ TEST_F(SettingsWindow, TheGeneralTabTellsTheLinkAndSavesItsPreferences) {
     // The project road (no bundled edition in the tests): a folder without the script is not found.
     EXPECT_EQ(find<QWidget>(general, "repoInUse")->findChild<QLabel*>("value")->text(),
               QStringLiteral("não encontrada"));
-    model->connection.set(app::Connection::disconnected("fora"));
+    model->link.connection.set(app::Connection::disconnected("fora"));
     spin();
     EXPECT_EQ(link->findChild<QLabel*>("value")->text(), QStringLiteral("Não conectado"));
 }
@@ -265,10 +265,10 @@ TEST_F(SettingsWindow, PickingTheRateInUseAgainLeavesThePreviewAlone) {
         fps->setCurrentIndex(index);
         emit fps->activated(index);
     };
-    const std::int64_t inUse = model->prefs.peek().previewFPS;
+    const std::int64_t inUse = model->settings.prefs.peek().previewFPS;
     const int other = inUse == 25 ? 10 : 25;
     pick(other);
-    EXPECT_EQ(model->prefs.peek().previewFPS, other);
+    EXPECT_EQ(model->settings.prefs.peek().previewFPS, other);
     ASSERT_TRUE(waitUntil([&] { return *attempts >= 1; })) << "a new rate connects the preview again";
     const int before = *attempts;
     pick(other);
@@ -291,7 +291,7 @@ TEST_F(SettingsWindow, TheSensitivityEditorFollowsTheLinkAndTheDraft) {
 
     // "Mais sensível" sets the ground floor to 20 and takes the cyan tint.
     click(control, "preset20");
-    EXPECT_EQ(model->detectionTuning.peek().numeric.at(DetectionNumeric::floorGround).draft, 20);
+    EXPECT_EQ(model->settings.detectionTuning.peek().numeric.at(DetectionNumeric::floorGround).draft, 20);
     EXPECT_TRUE(find<QPushButton>(control, "preset20")->property("chosen").toBool());
     EXPECT_FALSE(find<QPushButton>(control, "preset30")->property("chosen").toBool());
     spin();
@@ -315,7 +315,7 @@ TEST_F(SettingsWindow, TheSensitivityEditorFollowsTheLinkAndTheDraft) {
     EXPECT_TRUE(find<QPushButton>(control, "discardButton")->isEnabled());
 
     // Link down: nothing can be edited or sent.
-    model->connection.set(app::Connection::disconnected("fora"));
+    model->link.connection.set(app::Connection::disconnected("fora"));
     spin();
     EXPECT_EQ(labelText(control, "footerNote"), QStringLiteral("Sem conexão com o motor: nada é enviado."));
     for (const char* name : {"restoreButton", "discardButton", "applyButton"}) {
@@ -332,7 +332,7 @@ TEST_F(SettingsWindow, TheStepperOffersNoStepPastTheEndsOfTheRange) {
     auto* down = row->findChild<QToolButton*>("stepDown");
     auto* up = row->findChild<QToolButton*>("stepUp");
     const auto draftTo = [&](double value) {
-        model->detectionTuning.mutate([&](app::DetectionTuningDraft& draft) {
+        model->settings.detectionTuning.mutate([&](app::DetectionTuningDraft& draft) {
             draft.edit(DetectionNumeric::minTrackDurationS, value);
         });
         spin();
@@ -353,13 +353,13 @@ TEST_F(SettingsWindow, TheStepperOffersNoStepPastTheEndsOfTheRange) {
     draftTo(0.1);
     up->click();
     spin();
-    EXPECT_NEAR(model->detectionTuning.peek().numeric.at(DetectionNumeric::minTrackDurationS).draft, 0.2,
-                1e-9);
+    EXPECT_NEAR(model->settings.detectionTuning.peek().numeric.at(DetectionNumeric::minTrackDurationS).draft,
+                0.2, 1e-9);
     EXPECT_TRUE(down->isEnabled());
 }
 
 TEST_F(SettingsWindow, AFreshDraftShowsNoEngineValue) {
-    model->detectionTuning.set(app::DetectionTuningDraft{});
+    model->settings.detectionTuning.set(app::DetectionTuningDraft{});
     SensitivityControl control(*model, false);
     spin();
     auto* row = find<QWidget>(control, "maxGapSRow");
@@ -384,7 +384,8 @@ TEST_F(SettingsWindow, TryingToReconnectDuringAnApplySettlesIt) {
     delay("PUT", "/settings", 1.0);
     auto* row = find<QWidget>(control, "maxGapSRow");
     row->findChild<QToolButton*>("stepUp")->click();
-    const double engineValue = *model->detectionTuning.peek().numeric.at(DetectionNumeric::maxGapS).effective;
+    const double engineValue =
+        *model->settings.detectionTuning.peek().numeric.at(DetectionNumeric::maxGapS).effective;
     click(control, "applyButton");
     ASSERT_TRUE(waitUntil([&] { return !bodies("PUT", "/settings").empty(); }));
     spin();
@@ -394,20 +395,21 @@ TEST_F(SettingsWindow, TryingToReconnectDuringAnApplySettlesIt) {
 
     click(general, "reconnectButton");
     spin();
-    EXPECT_FALSE(model->detectionTuning.peek().isPending()) << "the request of the old connection is settled";
+    EXPECT_FALSE(model->settings.detectionTuning.peek().isPending())
+        << "the request of the old connection is settled";
     EXPECT_NE(labelText(control, "footerNote"), QStringLiteral("Aplicando ajustes…"));
     EXPECT_EQ(find<QPushButton>(control, "applyButton")->text(), QStringLiteral("Aplicar"));
-    EXPECT_EQ(model->detectionTuning.peek().numeric.at(DetectionNumeric::maxGapS).draft, engineValue)
+    EXPECT_EQ(model->settings.detectionTuning.peek().numeric.at(DetectionNumeric::maxGapS).draft, engineValue)
         << "back to the engine's value";
     settle();
-    EXPECT_FALSE(model->detectionTuning.peek().isPending());
+    EXPECT_FALSE(model->settings.detectionTuning.peek().isPending());
     EXPECT_TRUE(noticeTexts().empty()) << "the late answer is dropped without a notice";
 }
 
 TEST_F(SettingsWindow, TheLoadoutButtonShowsWithADetectionRecordAndOpensTheEditor) {
     QWidget host;
     auto* button = new SensitivityIconButton(*model, &host);
-    model->state.mutate([](std::optional<records::EngineState>& engine) { engine->detection.reset(); });
+    model->link.state.mutate([](std::optional<records::EngineState>& engine) { engine->detection.reset(); });
     spin();
     EXPECT_TRUE(button->isHidden());
     setFloorMode("degrau");

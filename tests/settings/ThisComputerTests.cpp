@@ -131,7 +131,7 @@ TEST_F(ThisComputer, TheDataFolderIsFoundOffTheMainThreadOnlyWhileShownAndWhenIt
 
     // Model changes that leave the input alone start nothing.
     for (int i = 0; i < 5; ++i) {
-        model->connection = i % 2 ? app::Connection::connected() : app::Connection::connecting();
+        model->link.connection = i % 2 ? app::Connection::connected() : app::Connection::connecting();
         ASSERT_TRUE(orvane::testing::settle());
         EXPECT_FALSE(valueOf(general, "bundledDataDir").contains(QStringLiteral("Verificando")))
             << "no look on its way";
@@ -139,12 +139,12 @@ TEST_F(ThisComputer, TheDataFolderIsFoundOffTheMainThreadOnlyWhileShownAndWhenIt
     EXPECT_EQ(sqlite.runs(), 1);
 
     // A new project folder is a new input: one more look.
-    model->prefs.mutate([&](app::ClientPrefs& prefs) { prefs.repoRoot = dir.path().toStdString(); });
+    model->settings.prefs.mutate([&](app::ClientPrefs& prefs) { prefs.repoRoot = dir.path().toStdString(); });
     EXPECT_TRUE(waitUntil([&] { return sqlite.runs() == 2; }, 10s));
 
     // Hidden again, a change starts nothing.
     general.hide();
-    model->prefs.mutate([](app::ClientPrefs& prefs) { prefs.repoRoot = "/somewhere/else"; });
+    model->settings.prefs.mutate([](app::ClientPrefs& prefs) { prefs.repoRoot = "/somewhere/else"; });
     // As above: time for a look that should not start.
     orvane::testing::spinFor(300ms);
     EXPECT_EQ(sqlite.runs(), 2);
@@ -226,8 +226,8 @@ TEST_F(ThisComputer, TheSleepRowSaysWhatIsTrue) {
         records::CaptureStatus status;
         status.state = state;
         engine.capture = status;
-        model->connection = app::Connection::connected();
-        model->state.set(engine);
+        model->link.connection = app::Connection::connected();
+        model->link.state.set(engine);
         EXPECT_TRUE(orvane::testing::settle());
     };
     ASSERT_TRUE(model->engineIsLocal());
@@ -235,7 +235,7 @@ TEST_F(ThisComputer, TheSleepRowSaysWhatIsTrue) {
 
     inhibitor->acquireResult = 5;
     capture("live");
-    EXPECT_FALSE(model->keepingMacAwake.peek());
+    EXPECT_FALSE(model->launch.keepingMacAwake.peek());
     EXPECT_TRUE(valueOf(alerts, "sleepState").contains("Não impedida: o sistema recusou o pedido|"))
         << "the value ends there, naming no system service";
 

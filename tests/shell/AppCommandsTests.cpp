@@ -36,8 +36,8 @@ protected:
     QAction* item(const std::string& name) const { return commands->action(name); }
 
     void connectTo(records::EngineState state) {
-        model->connection = app::Connection::connected();
-        model->state.set(std::move(state));
+        model->link.connection = app::Connection::connected();
+        model->link.state.set(std::move(state));
         settle();
     }
 
@@ -45,7 +45,7 @@ protected:
         records::ProcessorIdentity identity;
         identity.id = "proc-1";
         identity.access = records::ProcessorAccess{.readOnly = true, .scopes = std::nullopt};
-        model->processor = identity;
+        model->link.processor = identity;
         settle();
     }
 
@@ -163,7 +163,7 @@ TEST_F(AppCommandsTest, EngineCommandsNeedAWritableConnection) {
         // Shown only while the local engine may be stopped from here; then guarded the same way.
         records::Health health;
         health.supervisor = "app";
-        model->health = health;
+        model->link.health = health;
         settle();
         EXPECT_EQ(item("shutdownEngine")->isVisible(), model->canShutdownEngine());
         if (model->canShutdownEngine()) {
@@ -179,7 +179,7 @@ TEST_F(AppCommandsTest, TheReplayItemExistsOnlyForAFileSource) {
     records::Source file;
     file.id = "file-1";
     file.kind = "file";
-    model->sources = std::vector<records::Source>{camera, file};
+    model->station.sources = std::vector<records::Source>{camera, file};
 
     connectTo(liveOn("cam-1"));
     EXPECT_FALSE(item("toggleReplay")->isVisible());
@@ -213,7 +213,7 @@ TEST_F(AppCommandsTest, MarkingIsOffWhileAMarkIsUnderWayEvenWithoutAReason) {
     EXPECT_TRUE(item("markEvent")->isEnabled());
     EXPECT_EQ(item("markEvent")->toolTip(), "Registra um evento manual no instante atual da captura.");
 
-    model->busy = std::set<std::string>{"mark"};
+    model->busyKeys.busy = std::set<std::string>{"mark"};
     settle();
     EXPECT_FALSE(item("markEvent")->isEnabled());
     EXPECT_EQ(item("markEvent")->toolTip(), "Registra um evento manual no instante atual da captura.");
@@ -222,7 +222,7 @@ TEST_F(AppCommandsTest, MarkingIsOffWhileAMarkIsUnderWayEvenWithoutAReason) {
 TEST_F(AppCommandsTest, LabelsFollowTheirStateAndTheViewItemsOnlyFlipMemory) {
     connectTo(liveOn("cam-1"));
     EXPECT_EQ(item("toggleObserving")->text(), "Parar a vigilância");
-    model->previewPaused = true;
+    model->picture.previewPaused = true;
     settle();
     EXPECT_EQ(item("togglePreviewPause")->text(), "Retomar visualização");
 
@@ -232,17 +232,17 @@ TEST_F(AppCommandsTest, LabelsFollowTheirStateAndTheViewItemsOnlyFlipMemory) {
     EXPECT_EQ(item("toggleInspector")->text(), "Ocultar detalhes");
     item("toggleInspector")->trigger();
     settle();
-    EXPECT_FALSE(model->showInspector.peek());
+    EXPECT_FALSE(model->navigation.showInspector.peek());
     EXPECT_EQ(item("toggleInspector")->text(), "Mostrar detalhes");
     // Memory only: the stored preference is neither changed nor written.
     EXPECT_TRUE(defaults->values.empty());
-    EXPECT_FALSE(model->prefs.peek().showSidebar);
+    EXPECT_FALSE(model->settings.prefs.peek().showSidebar);
 
     // The section items choose the section and close an open review.
-    model->reviewEventID = std::optional<std::string>("evt-1");
+    model->navigation.reviewEventID = std::optional<std::string>("evt-1");
     item("section.station")->trigger();
-    EXPECT_EQ(model->section.peek(), app::Section::station);
-    EXPECT_FALSE(model->reviewEventID.peek().has_value());
+    EXPECT_EQ(model->navigation.section.peek(), app::Section::station);
+    EXPECT_FALSE(model->navigation.reviewEventID.peek().has_value());
     for (const auto& [name, title] :
          std::vector<std::pair<std::string, QString>>{{"section.observe", "Observar"},
                                                       {"section.events", "Eventos"},
@@ -253,7 +253,7 @@ TEST_F(AppCommandsTest, LabelsFollowTheirStateAndTheViewItemsOnlyFlipMemory) {
     }
 
     // Ctrl+, asks for the settings window.
-    const std::uint64_t requests = model->settingsWindowRequests.peek();
+    const std::uint64_t requests = model->navigation.settingsWindowRequests.peek();
     item("settings")->trigger();
-    EXPECT_EQ(model->settingsWindowRequests.peek(), requests + 1);
+    EXPECT_EQ(model->navigation.settingsWindowRequests.peek(), requests + 1);
 }

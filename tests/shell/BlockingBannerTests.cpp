@@ -94,8 +94,8 @@ TEST_F(BlockingBanners, NothingShowsWhileTheLinkAndTheProcessorAreFine) {
     };
     overlay();
     for (const Case& c : cases) {
-        model->connection = c.connection;
-        model->processorStatus = c.status;
+        model->link.connection = c.connection;
+        model->link.processorStatus = c.status;
         EXPECT_FALSE(shows("disconnectedCard"));
         EXPECT_FALSE(shows("processorCard"));
         EXPECT_FALSE(overlay().processorAlert().has_value());
@@ -106,7 +106,7 @@ TEST_F(BlockingBanners, NothingShowsWhileTheLinkAndTheProcessorAreFine) {
 }
 
 TEST_F(BlockingBanners, DisconnectedCardNamesTheProfileAndTheReason) {
-    model->connection = Connection::disconnected("Conexão recusada");
+    model->link.connection = Connection::disconnected("Conexão recusada");
     overlay();
     ASSERT_TRUE(shows("disconnectedCard"));
     EXPECT_FALSE(shows("processorCard"));
@@ -116,22 +116,22 @@ TEST_F(BlockingBanners, DisconnectedCardNamesTheProfileAndTheReason) {
     EXPECT_EQ(card("disconnectedCard")->findChild<orvane::widgets::PaintedText*>("detail")->maxLines(), 2);
 
     // An empty reason leaves the dash and its blanks.
-    model->connection = Connection::disconnected("");
+    model->link.connection = Connection::disconnected("");
     EXPECT_EQ(text("disconnectedCard", "detail").toStdString(), fixtures::localOrigin + " \u2014 ");
 
     // The selected remote profile is named; an id that names no stored profile falls back to the
     // local one.
-    model->selectedProfileID = std::string("prof_remote");
+    model->link.selectedProfileID = std::string("prof_remote");
     EXPECT_EQ(text("disconnectedCard", "title"), "Motor não conectado (Observatório)");
     EXPECT_TRUE(text("disconnectedCard", "detail").startsWith("https://observatorio.example:8443 \u2014"));
-    model->selectedProfileID = std::string("prof_gone");
+    model->link.selectedProfileID = std::string("prof_gone");
     EXPECT_EQ(text("disconnectedCard", "title").toStdString(), "Motor não conectado (" + localName + ")");
 }
 
 TEST_F(BlockingBanners, ProcessorCardTellsAMismatchFromARefusedToken) {
-    model->connection = Connection::connected();
-    model->selectedProfileID = std::string("prof_remote");
-    model->processorStatus = ProcessorStatus::mismatch("eng_outro");
+    model->link.connection = Connection::connected();
+    model->link.selectedProfileID = std::string("prof_remote");
+    model->link.processorStatus = ProcessorStatus::mismatch("eng_outro");
     overlay();
     EXPECT_FALSE(shows("disconnectedCard"));
     ASSERT_TRUE(shows("processorCard"));
@@ -144,21 +144,21 @@ TEST_F(BlockingBanners, ProcessorCardTellsAMismatchFromARefusedToken) {
     EXPECT_EQ(card("processorCard")->findChild<orvane::widgets::PaintedText*>("message")->maxLines(), 0)
         << "never cut";
 
-    model->processorStatus = ProcessorStatus::unauthorized();
+    model->link.processorStatus = ProcessorStatus::unauthorized();
     EXPECT_EQ(text("processorCard", "title"), "Token recusado por este processador");
     EXPECT_EQ(text("processorCard", "message"), "https://observatorio.example:8443 respondeu 401/403. "
                                                 "Atualize o token do perfil \u201cObservatório\u201d.");
 
     // Without a stored profile of that id the local profile is named.
-    model->selectedProfileID = std::string("prof_gone");
+    model->link.selectedProfileID = std::string("prof_gone");
     EXPECT_EQ(text("processorCard", "message").toStdString(),
               fixtures::localOrigin + " respondeu 401/403. Atualize o token do perfil \u201c" + localName +
                   "\u201d.");
 }
 
 TEST_F(BlockingBanners, BothCardsStackDisconnectedFirstTenApart) {
-    model->connection = Connection::disconnected("Tempo esgotado");
-    model->processorStatus = ProcessorStatus::mismatch("x");
+    model->link.connection = Connection::disconnected("Tempo esgotado");
+    model->link.processorStatus = ProcessorStatus::mismatch("x");
     views.reset();
     stage(QSize(1000, 600));
     overlay_ = new BlockingBannerOverlay(
@@ -203,13 +203,13 @@ TEST_F(BlockingBanners, ButtonsFollowTheLaunchPermissionTheProjectFolderAndThePh
         {"running", true, false, LaunchPhase::running("/dados"), withLaunch, true},
         {"idle", true, false, LaunchPhase::idle(), withLaunch, true},
     };
-    model->connection = Connection::disconnected("Conexão recusada");
+    model->link.connection = Connection::disconnected("Conexão recusada");
     overlay();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        model->selectedProfileID = std::string(c.canLaunch ? "prof_local" : "prof_remote");
-        model->launchNeedsRepoRoot = c.needsRepoRoot;
-        model->launchPhase = c.phase;
+        model->link.selectedProfileID = std::string(c.canLaunch ? "prof_local" : "prof_remote");
+        model->launch.launchNeedsRepoRoot = c.needsRepoRoot;
+        model->launch.launchPhase = c.phase;
         settle();
         ASSERT_EQ(model->canLaunchLocalEngine(), c.canLaunch);
         EXPECT_EQ(shownButtons(), c.buttons);
@@ -227,42 +227,42 @@ TEST_F(BlockingBanners, ButtonsFollowTheLaunchPermissionTheProjectFolderAndThePh
 }
 
 TEST_F(BlockingBanners, SettingsButtonsChooseTheTabAndAlwaysOpenTheSettings) {
-    model->connection = Connection::disconnected("Conexão recusada");
-    model->processorStatus = ProcessorStatus::unauthorized();
+    model->link.connection = Connection::disconnected("Conexão recusada");
+    model->link.processorStatus = ProcessorStatus::unauthorized();
     overlay();
     int tabChanges = 0;
-    const auto watch = model->settingsTab.onChange([&] { ++tabChanges; });
+    const auto watch = model->navigation.settingsTab.onChange([&] { ++tabChanges; });
 
     QTest::mouseClick(button("settings"), Qt::LeftButton);
-    EXPECT_EQ(model->settingsTab.peek(), SettingsTab::general);
+    EXPECT_EQ(model->navigation.settingsTab.peek(), SettingsTab::general);
     EXPECT_EQ(tabChanges, 0) << "already the general tab: nothing changes";
     EXPECT_EQ(settingsOpened, 1) << "the settings open all the same";
 
     // The processor card leads to the editor of the profile it names, where its token is changed.
-    EXPECT_FALSE(model->profileEditorRequest.peek().has_value());
+    EXPECT_FALSE(model->navigation.profileEditorRequest.peek().has_value());
     QTest::mouseClick(card("processorCard")->findChild<QPushButton*>("processors"), Qt::LeftButton);
-    EXPECT_EQ(model->settingsTab.peek(), SettingsTab::processors);
+    EXPECT_EQ(model->navigation.settingsTab.peek(), SettingsTab::processors);
     EXPECT_EQ(tabChanges, 1);
     EXPECT_EQ(settingsOpened, 2);
-    EXPECT_EQ(model->profileEditorRequest.peek(), model->selectedProfileID.peek());
-    model->profileEditorRequest = std::nullopt;
+    EXPECT_EQ(model->navigation.profileEditorRequest.peek(), model->link.selectedProfileID.peek());
+    model->navigation.profileEditorRequest = std::nullopt;
     model->selectProfile("prof_remote");
-    model->processorStatus = ProcessorStatus::unauthorized();
+    model->link.processorStatus = ProcessorStatus::unauthorized();
     QTest::mouseClick(card("processorCard")->findChild<QPushButton*>("processors"), Qt::LeftButton);
-    EXPECT_EQ(model->profileEditorRequest.peek(), std::optional<std::string>("prof_remote"));
+    EXPECT_EQ(model->navigation.profileEditorRequest.peek(), std::optional<std::string>("prof_remote"));
 
     // Without an action of its own the overlay asks the model for the settings window.
     auto* plain = new BlockingBannerOverlay(*model, views.get());
     settle();
-    const auto before = model->settingsWindowRequests.peek();
+    const auto before = model->navigation.settingsWindowRequests.peek();
     QTest::mouseClick(plain->findChild<QWidget*>("disconnectedCard")->findChild<QPushButton*>("settings"),
                       Qt::LeftButton);
-    EXPECT_EQ(model->settingsTab.peek(), SettingsTab::general);
-    EXPECT_EQ(model->settingsWindowRequests.peek(), before + 1);
+    EXPECT_EQ(model->navigation.settingsTab.peek(), SettingsTab::general);
+    EXPECT_EQ(model->navigation.settingsWindowRequests.peek(), before + 1);
 }
 
 TEST_F(BlockingBanners, RetryReconnectsAndLaunchStartsTheLocalEngine) {
-    model->connection = Connection::disconnected("Conexão recusada");
+    model->link.connection = Connection::disconnected("Conexão recusada");
     overlay();
     const auto counter = model->epochs.counter;
     QTest::mouseClick(button("retry"), Qt::LeftButton);
@@ -271,15 +271,15 @@ TEST_F(BlockingBanners, RetryReconnectsAndLaunchStartsTheLocalEngine) {
     // No project folder chosen yet: the launch asks for one, and the folder button asks the panel.
     QTest::mouseClick(button("launchLocalEngine"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(model->launchPhase.peek().kind(), LaunchPhase::Kind::failed);
-    EXPECT_TRUE(model->launchNeedsRepoRoot.peek());
+    EXPECT_EQ(model->launch.launchPhase.peek().kind(), LaunchPhase::Kind::failed);
+    EXPECT_TRUE(model->launch.launchNeedsRepoRoot.peek());
     ASSERT_FALSE(button("chooseRepoRoot")->isHidden());
     QTest::mouseClick(button("chooseRepoRoot"), Qt::LeftButton);
     EXPECT_EQ(dialogs->folderRequests.size(), 1u);
 }
 
 TEST_F(BlockingBanners, ClicksReachTheContentAroundTheCards) {
-    model->connection = Connection::disconnected("Conexão recusada");
+    model->link.connection = Connection::disconnected("Conexão recusada");
     overlay();
     QWidget* shown = card("disconnectedCard");
     clickStage(shown->geometry().topLeft() + QPoint(4, 4));
@@ -292,12 +292,12 @@ TEST_F(BlockingBanners, ClicksReachTheContentAroundTheCards) {
 }
 
 TEST_F(BlockingBanners, TheDisconnectedCardFadesOutAndTheProcessorCardTakesTheTop) {
-    model->connection = Connection::disconnected("Conexão recusada");
-    model->processorStatus = ProcessorStatus::mismatch("x");
+    model->link.connection = Connection::disconnected("Conexão recusada");
+    model->link.processorStatus = ProcessorStatus::mismatch("x");
     overlay();
     settled();
     QWidget* fading = overlay().findChild<QWidget*>("disconnectedCard");
-    model->connection = Connection::connected();
+    model->link.connection = Connection::connected();
     settle();
     EXPECT_TRUE(overlay().animating()) << "the card fades";
     EXPECT_FALSE(fading->isHidden());
@@ -310,15 +310,15 @@ TEST_F(BlockingBanners, TheDisconnectedCardFadesOutAndTheProcessorCardTakesTheTo
     EXPECT_EQ(card("processorCard")->y(), 14) << "the card that stays moves to the top";
 
     // A change of the processor status alone shows at once.
-    model->processorStatus = ProcessorStatus::identified();
+    model->link.processorStatus = ProcessorStatus::identified();
     settle();
     EXPECT_FALSE(overlay().animating());
     EXPECT_TRUE(overlay().findChild<QWidget*>("processorCard")->isHidden());
 
     // With no card left to show, clicks reach the content even while the last card fades.
-    model->connection = Connection::disconnected("Conexão recusada");
+    model->link.connection = Connection::disconnected("Conexão recusada");
     settled();
-    model->connection = Connection::connecting();
+    model->link.connection = Connection::connecting();
     settle();
     ASSERT_TRUE(overlay().animating());
     clickStage(fading->geometry().topLeft() + QPoint(4, 4));
@@ -326,13 +326,13 @@ TEST_F(BlockingBanners, TheDisconnectedCardFadesOutAndTheProcessorCardTakesTheTo
 }
 
 TEST_F(BlockingBanners, LaunchPhaseLineShowsThePhaseUnderTheDetail) {
-    model->connection = Connection::disconnected("Conexão recusada");
+    model->link.connection = Connection::disconnected("Conexão recusada");
     overlay();
     auto* line = card("disconnectedCard")->findChild<LaunchPhaseLine*>("launchPhaseLine");
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->isHidden()) << "idle without a note: no line";
 
-    model->launchPhase = LaunchPhase::starting(clock.now(), "");
+    model->launch.launchPhase = LaunchPhase::starting(clock.now(), "");
     settle();
     EXPECT_FALSE(line->isHidden());
     EXPECT_FALSE(line->findChild<QWidget*>("spinner")->isHidden());
@@ -341,7 +341,7 @@ TEST_F(BlockingBanners, LaunchPhaseLineShowsThePhaseUnderTheDetail) {
     EXPECT_EQ(message->palette().color(QPalette::WindowText), Theme::cyan());
     EXPECT_GT(line->y(), card("disconnectedCard")->findChild<QWidget*>("detail")->y());
 
-    model->launchPhase = LaunchPhase::running(std::nullopt);
+    model->launch.launchPhase = LaunchPhase::running(std::nullopt);
     settle();
     EXPECT_TRUE(line->findChild<QWidget*>("spinner")->isHidden());
     EXPECT_FALSE(line->findChild<orvane::widgets::StatusDot*>("dot")->isHidden());
@@ -374,11 +374,11 @@ TEST_F(BlockingBanners, LaunchPhaseLineMarksEachPhaseInItsColour) {
         {"idle, folder wanted", LaunchPhase::idle(), true, "info.circle", Theme::textTertiary(),
          Theme::orange()},
     };
-    model->launchNote = std::string("Conectado a um motor de outra pasta: /outra");
+    model->launch.launchNote = std::string("Conectado a um motor de outra pasta: /outra");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        model->launchPhase = c.phase;
-        model->launchNeedsRepoRoot = c.needsRepoRoot;
+        model->launch.launchPhase = c.phase;
+        model->launch.launchNeedsRepoRoot = c.needsRepoRoot;
         settle();
         ASSERT_FALSE(line.isHidden());
         const std::string mark = c.mark;
@@ -397,34 +397,35 @@ TEST_F(BlockingBanners, LaunchPhaseLineMarksEachPhaseInItsColour) {
     }
 
     // Idle without a note: no line at all.
-    model->launchNote = std::nullopt;
+    model->launch.launchNote = std::nullopt;
     settle();
     EXPECT_TRUE(line.isHidden());
 
     // A message of more than five lines is cut after the fifth.
-    model->launchPhase = LaunchPhase::failed("um\ndois\ntrês\nquatro\ncinco\nseis\nsete");
+    model->launch.launchPhase = LaunchPhase::failed("um\ndois\ntrês\nquatro\ncinco\nseis\nsete");
     settle();
     EXPECT_EQ(message->shownLineCount(), 5);
     EXPECT_TRUE(message->isCut());
 }
 
 TEST_F(BlockingBanners, Screenshots) {
-    model->connection = Connection::disconnected("Conexão recusada (127.0.0.1:8765)");
-    model->launchNeedsRepoRoot = true;
-    model->launchPhase = LaunchPhase::failed("Pasta do projeto não encontrada. Escolha a pasta que contém "
-                                             "scripts/run_engine.sh.");
+    model->link.connection = Connection::disconnected("Conexão recusada (127.0.0.1:8765)");
+    model->launch.launchNeedsRepoRoot = true;
+    model->launch.launchPhase =
+        LaunchPhase::failed("Pasta do projeto não encontrada. Escolha a pasta que contém "
+                            "scripts/run_engine.sh.");
     overlay();
     settled();
     save(*views, "banner-disconnected");
 
-    model->launchNeedsRepoRoot = false;
-    model->launchPhase = LaunchPhase::starting(clock.now(), "");
+    model->launch.launchNeedsRepoRoot = false;
+    model->launch.launchPhase = LaunchPhase::starting(clock.now(), "");
     settled();
     save(*views, "banner-disconnected-starting");
 
-    model->connection = Connection::connected();
-    model->selectedProfileID = std::string("prof_remote");
-    model->processorStatus = ProcessorStatus::mismatch("eng_outro");
+    model->link.connection = Connection::connected();
+    model->link.selectedProfileID = std::string("prof_remote");
+    model->link.processorStatus = ProcessorStatus::mismatch("eng_outro");
     settled();
     save(*views, "banner-processor");
 }

@@ -57,7 +57,7 @@ TEST_F(HeaderBarTest, BadgesOfTheEventsAndMemoryTabs) {
     };
     for (const EventsCase& c : {EventsCase{0, std::nullopt}, EventsCase{1, "1"}, EventsCase{12345, "12345"},
                                 EventsCase{-2, std::nullopt}}) {
-        model->eventsTotal = c.total;
+        model->catalog.eventsTotal = c.total;
         EXPECT_EQ(AppHeaderBar::badge(*model, Section::events), c.badge) << c.total;
     }
 
@@ -70,10 +70,10 @@ TEST_F(HeaderBarTest, BadgesOfTheEventsAndMemoryTabs) {
                                 MemoryCase{memory(std::nullopt, 3), "3"}, MemoryCase{memory(4, 3), "7"},
                                 MemoryCase{memory(0, 0), std::nullopt},
                                 MemoryCase{memory(std::nullopt, std::nullopt), std::nullopt}}) {
-        model->state.set(c.state);
+        model->link.state.set(c.state);
         EXPECT_EQ(AppHeaderBar::badge(*model, Section::memory), c.badge);
     }
-    model->eventsTotal = 9;
+    model->catalog.eventsTotal = 9;
     EXPECT_EQ(AppHeaderBar::badge(*model, Section::observe), std::nullopt);
     EXPECT_EQ(AppHeaderBar::badge(*model, Section::station), std::nullopt);
 
@@ -81,8 +81,8 @@ TEST_F(HeaderBarTest, BadgesOfTheEventsAndMemoryTabs) {
     header();
     EXPECT_EQ(bar->tab(Section::events)->badge(), std::optional<QString>("9"));
     EXPECT_EQ(bar->tab(Section::memory)->badge(), std::nullopt);
-    model->state.set(memory(2, 1));
-    model->eventsTotal = 10;
+    model->link.state.set(memory(2, 1));
+    model->catalog.eventsTotal = 10;
     settle();
     EXPECT_EQ(bar->tab(Section::memory)->badge(), std::optional<QString>("3"));
     EXPECT_EQ(bar->tab(Section::events)->badge(), std::optional<QString>("10"));
@@ -96,16 +96,16 @@ TEST_F(HeaderBarTest, TheBuildTooltipNamesTheBuildAndTheEngine) {
                           QString::fromStdString(stamp.commit.value_or("sem carimbo"));
 
     EXPECT_EQ(AppHeaderBar::buildTooltip(*model), first + "\nMotor não conectado");
-    model->connection = app::Connection::connected();
+    model->link.connection = app::Connection::connected();
     EXPECT_EQ(AppHeaderBar::buildTooltip(*model), first + "\nMotor ? · API ?");
     records::Health health;
     health.engineVersion = "2.4.1";
-    model->health = health;
+    model->link.health = health;
     EXPECT_EQ(AppHeaderBar::buildTooltip(*model), first + "\nMotor 2.4.1 · API ?");
     health.apiVersion = "1";
-    model->health = health;
+    model->link.health = health;
     EXPECT_EQ(AppHeaderBar::buildTooltip(*model), first + "\nMotor 2.4.1 · API 1");
-    model->connection = app::Connection::disconnected("sem resposta");
+    model->link.connection = app::Connection::disconnected("sem resposta");
     EXPECT_EQ(AppHeaderBar::buildTooltip(*model), first + "\nMotor não conectado");
 }
 
@@ -119,11 +119,11 @@ TEST_F(HeaderBarTest, TheProcessorStateAndTheReadOnlyChip) {
     EXPECT_EQ(find<QWidget>("processorState")->toolTip(), AppHeaderBar::buildTooltip(*model));
     EXPECT_FALSE(chip->isVisible());
 
-    model->connection = app::Connection::connected();
+    model->link.connection = app::Connection::connected();
     records::ProcessorIdentity identity;
     identity.id = "proc-1";
     identity.access = records::ProcessorAccess{.readOnly = true, .scopes = std::nullopt};
-    model->processor = identity;
+    model->link.processor = identity;
     settle();
     EXPECT_EQ(dot->color(), presentation::Theme::green());
     EXPECT_TRUE(chip->isVisible());
@@ -133,8 +133,8 @@ TEST_F(HeaderBarTest, TheProcessorStateAndTheReadOnlyChip) {
 
 TEST_F(HeaderBarTest, TabsHighlightEventsDuringAReviewAndAClickChoosesASection) {
     header();
-    model->section = Section::station;
-    model->reviewEventID = std::optional<std::string>("evt-7");
+    model->navigation.section = Section::station;
+    model->navigation.reviewEventID = std::optional<std::string>("evt-7");
     settle();
     EXPECT_EQ(AppHeaderBar::selectedSection(*model), Section::events);
     for (Section section : app::CaseList<Section>::all) {
@@ -145,8 +145,8 @@ TEST_F(HeaderBarTest, TabsHighlightEventsDuringAReviewAndAClickChoosesASection) 
 
     QTest::mouseClick(bar->tab(Section::station), Qt::LeftButton);
     settle();
-    EXPECT_FALSE(model->reviewEventID.peek().has_value());
-    EXPECT_EQ(model->section.peek(), Section::station);
+    EXPECT_FALSE(model->navigation.reviewEventID.peek().has_value());
+    EXPECT_EQ(model->navigation.section.peek(), Section::station);
     EXPECT_TRUE(bar->tab(Section::station)->selected());
     EXPECT_FALSE(bar->tab(Section::events)->selected());
 }
@@ -158,16 +158,16 @@ TEST_F(HeaderBarTest, TheInspectorToggleAndTheSettingsButton) {
     EXPECT_EQ(toggle->color(), presentation::Theme::cyan());
     QTest::mouseClick(toggle, Qt::LeftButton);
     settle();
-    EXPECT_FALSE(model->showInspector.peek());
+    EXPECT_FALSE(model->navigation.showInspector.peek());
     EXPECT_EQ(toggle->toolTip(), "Mostrar detalhes");
     EXPECT_EQ(toggle->color(), presentation::Theme::textSecondary());
 
     // The gear opens the settings on the general tab.
-    model->settingsTab = app::SettingsTab::storage;
-    const std::uint64_t requests = model->settingsWindowRequests.peek();
+    model->navigation.settingsTab = app::SettingsTab::storage;
+    const std::uint64_t requests = model->navigation.settingsWindowRequests.peek();
     auto* gear = find<widgets::PlainSymbolButton>("settingsButton");
     EXPECT_EQ(gear->toolTip(), "Ajustes");
     QTest::mouseClick(gear, Qt::LeftButton);
-    EXPECT_EQ(model->settingsTab.peek(), app::SettingsTab::general);
-    EXPECT_EQ(model->settingsWindowRequests.peek(), requests + 1);
+    EXPECT_EQ(model->navigation.settingsTab.peek(), app::SettingsTab::general);
+    EXPECT_EQ(model->navigation.settingsWindowRequests.peek(), requests + 1);
 }

@@ -78,8 +78,8 @@ TEST_F(MenuBarItemTest, TheSymbolFollowsConnectionAndCaptureState) {
     };
     auto item = makeItem();
     for (const Case& c : cases) {
-        model->connection = c.connection.value_or(app::Connection::unknown());
-        model->state.set(c.state);
+        model->link.connection = c.connection.value_or(app::Connection::unknown());
+        model->link.state.set(c.state);
         settle();
         EXPECT_EQ(MenuBarItem::symbol(*model).name(), c.symbol);
         EXPECT_EQ(item->shownSymbol().name(), c.symbol);
@@ -93,7 +93,7 @@ TEST_F(MenuBarItemTest, StatusLinesPerState) {
     EXPECT_FALSE(item->action("title")->isEnabled());
 
     // Connected before the first state: the labels of an absent state, no frame, no wake line.
-    model->connection = app::Connection::connected();
+    model->link.connection = app::Connection::connected();
     settle();
     QStringList lines = visibleStatus(*item);
     ASSERT_EQ(lines.size(), 3);
@@ -117,7 +117,7 @@ TEST_F(MenuBarItemTest, StatusLinesPerState) {
         state.recording = recording;
         state.wakeNotice = records::WakeNotice{.at = std::nullopt, .gapS = wake.gap};
         state.capture->lastFrameAgeS = 3.0;
-        model->state.set(state);
+        model->link.state.set(state);
         settle();
         lines = visibleStatus(*item);
         ASSERT_EQ(lines.size(), 4);
@@ -128,15 +128,15 @@ TEST_F(MenuBarItemTest, StatusLinesPerState) {
     }
 
     // Back to disconnected: one line, whatever the last state said.
-    model->connection = app::Connection::disconnected("sem resposta");
+    model->link.connection = app::Connection::disconnected("sem resposta");
     settle();
     EXPECT_EQ(visibleStatus(*item), QStringList{"Motor não conectado"});
 }
 
 TEST_F(MenuBarItemTest, TheMenuReadsTheFrameAgeAgainWhenItOpens) {
     auto item = makeItem();
-    model->connection = app::Connection::connected();
-    model->lastFrameReceivedAt.set(clock.now());
+    model->link.connection = app::Connection::connected();
+    model->picture.lastFrameReceivedAt.set(clock.now());
     settle();
     EXPECT_EQ(item->action("status1")->text().toStdString(),
               "Último quadro " + records::Formatters::age(0.0));
@@ -161,10 +161,10 @@ TEST_F(MenuBarItemTest, CommandsAndTheirGuards) {
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(quits, 1);
 
-    model->connection = app::Connection::connected();
+    model->link.connection = app::Connection::connected();
     records::Health health;
     health.supervisor = "app";
-    model->health = health;
+    model->link.health = health;
     settle();
     EXPECT_TRUE(item->action("pauseMonitoring")->isEnabled());
     ASSERT_TRUE(model->canShutdownEngine());
@@ -175,7 +175,7 @@ TEST_F(MenuBarItemTest, CommandsAndTheirGuards) {
     records::ProcessorIdentity identity;
     identity.id = "proc-1";
     identity.access = records::ProcessorAccess{.readOnly = true, .scopes = std::nullopt};
-    model->processor = identity;
+    model->link.processor = identity;
     settle();
     EXPECT_FALSE(item->action("pauseMonitoring")->isEnabled());
     if (item->action("shutdownEngine")->isVisible()) {

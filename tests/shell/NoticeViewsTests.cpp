@@ -85,9 +85,9 @@ TEST_F(NoticeViews, ToastsFollowTheModelsListNewestOnTopAndSkipIdsWithoutNotice)
     EXPECT_EQ(toasts[0]->width(), 340);
 
     // An id that names no notice shows nothing; the others keep their order.
-    std::vector<QUuid> ids = model->toastIDs.peek();
+    std::vector<QUuid> ids = model->noticeBoard.toastIDs.peek();
     ids.insert(ids.begin() + 1, QUuid::createUuid());
-    model->toastIDs = ids;
+    model->noticeBoard.toastIDs = ids;
     EXPECT_EQ(toastTexts(), (std::vector<std::string>{"quarta", "terceira", "segunda"}));
 
     // A raise of a notice whose toast was pushed out brings it back on top.
@@ -136,7 +136,7 @@ TEST_F(NoticeViews, ClosingAToastKeepsTheNoticeInTheHistory) {
 
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_EQ(toastTexts(), (std::vector<std::string>{"Outra mensagem"}));
-    const auto kept = model->notices.peek().item(id);
+    const auto kept = model->noticeBoard.notices.peek().item(id);
     ASSERT_TRUE(kept.has_value());
     EXPECT_EQ(kept->count, 2);
     EXPECT_FALSE(kept->read);
@@ -212,9 +212,9 @@ TEST_F(NoticeViews, AToastShowsInTheWindowWhereItAroseAndLeavesWithThatWindow) {
     settings.hide();
     EXPECT_TRUE(toastTexts().empty()) << "not moved onto the main window";
     EXPECT_TRUE(own->toasts().empty());
-    EXPECT_TRUE(model->toastIDs.peek().empty());
-    ASSERT_EQ(model->notices.peek().items.size(), 1u);
-    EXPECT_EQ(model->notices.peek().items[0].text, "Salvar ajustes: recusado");
+    EXPECT_TRUE(model->noticeBoard.toastIDs.peek().empty());
+    ASSERT_EQ(model->noticeBoard.notices.peek().items.size(), 1u);
+    EXPECT_EQ(model->noticeBoard.notices.peek().items[0].text, "Salvar ajustes: recusado");
 
     // With no auxiliary window active, new toasts go to the main window.
     post("Gravação ligada");
@@ -272,10 +272,10 @@ TEST_F(NoticeViews, OpeningTheCenterMarksEverythingReadAndClosingMarksNothing) {
     post("também antes");
     QTest::mouseClick(&bell(), Qt::LeftButton);
     settle();
-    EXPECT_TRUE(model->showNoticeCenter.peek());
+    EXPECT_TRUE(model->noticeBoard.showNoticeCenter.peek());
     ASSERT_NE(bell().popover(), nullptr);
     EXPECT_TRUE(bell().popover()->isVisible());
-    EXPECT_FALSE(model->notices.peek().unreadWorstLevel().has_value());
+    EXPECT_FALSE(model->noticeBoard.notices.peek().unreadWorstLevel().has_value());
     EXPECT_EQ(bell().symbol().name(), "bell");
 
     // Arrivals while it is open stay unread.
@@ -286,24 +286,25 @@ TEST_F(NoticeViews, OpeningTheCenterMarksEverythingReadAndClosingMarksNothing) {
     // Closing by the bell.
     QTest::mouseClick(&bell(), Qt::LeftButton);
     settle();
-    EXPECT_FALSE(model->showNoticeCenter.peek());
+    EXPECT_FALSE(model->noticeBoard.showNoticeCenter.peek());
     EXPECT_EQ(bell().popover(), nullptr);
-    EXPECT_EQ(model->notices.peek().unreadWorstLevel(), NoticeLevel::error);
+    EXPECT_EQ(model->noticeBoard.notices.peek().unreadWorstLevel(), NoticeLevel::error);
 
     // Opening again marks it; closing by the platform (a click elsewhere) writes the flag back.
     QTest::mouseClick(&bell(), Qt::LeftButton);
     settle();
-    EXPECT_FALSE(model->notices.peek().unreadWorstLevel().has_value());
+    EXPECT_FALSE(model->noticeBoard.notices.peek().unreadWorstLevel().has_value());
     post("depois");
     bell().popover()->close();
     settle();
-    EXPECT_FALSE(model->showNoticeCenter.peek());
+    EXPECT_FALSE(model->noticeBoard.showNoticeCenter.peek());
     EXPECT_EQ(bell().popover(), nullptr);
-    EXPECT_EQ(model->notices.peek().unreadWorstLevel(), NoticeLevel::info) << "closing marks nothing";
+    EXPECT_EQ(model->noticeBoard.notices.peek().unreadWorstLevel(), NoticeLevel::info)
+        << "closing marks nothing";
 }
 
 TEST_F(NoticeViews, EmptyCenterSaysSoAndOffersNothingToClear) {
-    model->showNoticeCenter = true;
+    model->noticeBoard.showNoticeCenter = true;
     settle();
     NoticeCenterPopover* center = bell().popover();
     ASSERT_NE(center, nullptr);
@@ -323,7 +324,7 @@ TEST_F(NoticeViews, CenterListsEveryNoticeNewestFirstAndItsControlsAct) {
         post("Sinal fraco na câmera", NoticeLevel::warning);
     }
     post("Fonte ativada");
-    model->showNoticeCenter = true;
+    model->noticeBoard.showNoticeCenter = true;
     settle();
     NoticeCenterPopover* center = bell().popover();
     ASSERT_NE(center, nullptr);
@@ -359,15 +360,17 @@ TEST_F(NoticeViews, CenterListsEveryNoticeNewestFirstAndItsControlsAct) {
     QTest::mouseClick(center->rows().at(0)->findChild<orvane::widgets::PlainSymbolButton*>("remove"),
                       Qt::LeftButton);
     settle();
-    EXPECT_FALSE(model->notices.peek().item(removed).has_value());
-    EXPECT_EQ(std::count(model->toastIDs.peek().begin(), model->toastIDs.peek().end(), removed), 0);
+    EXPECT_FALSE(model->noticeBoard.notices.peek().item(removed).has_value());
+    EXPECT_EQ(std::count(model->noticeBoard.toastIDs.peek().begin(), model->noticeBoard.toastIDs.peek().end(),
+                         removed),
+              0);
     EXPECT_EQ(center->rows().size(), 2u);
 
     // "Limpar" empties the history and the toasts at once; the bell falls back to "bell".
     QTest::mouseClick(center->findChild<QPushButton*>("clear"), Qt::LeftButton);
     settle();
-    EXPECT_TRUE(model->notices.peek().items.empty());
-    EXPECT_TRUE(model->toastIDs.peek().empty());
+    EXPECT_TRUE(model->noticeBoard.notices.peek().items.empty());
+    EXPECT_TRUE(model->noticeBoard.toastIDs.peek().empty());
     EXPECT_TRUE(center->rows().empty());
     EXPECT_FALSE(center->findChild<QWidget*>("empty")->isHidden());
     EXPECT_EQ(bell().symbol().name(), "bell");
@@ -378,7 +381,7 @@ TEST_F(NoticeViews, ALongHistoryScrollsWithinItsCap) {
     for (int i = 0; i < 40; ++i) {
         post("Mensagem número " + std::to_string(i));
     }
-    model->showNoticeCenter = true;
+    model->noticeBoard.showNoticeCenter = true;
     settle();
     auto* list = bell().popover()->findChild<QWidget*>("list");
     EXPECT_EQ(list->height(), 420);

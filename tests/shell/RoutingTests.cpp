@@ -148,14 +148,14 @@ TEST_F(RoutingTest, TheWindowFitsTheScreenItOpensOn) {
 }
 
 TEST_F(RoutingTest, AReviewTakesCentreAndInspectorWhateverTheSection) {
-    model->section = Section::station;
-    model->events =
+    model->navigation.section = Section::station;
+    model->catalog.events =
         std::vector<records::Event>{loadedEvent("evt-1", "Bólido a leste"), loadedEvent("evt-2", "")};
     window();
     EXPECT_EQ(centre(), "StationView");
     EXPECT_EQ(inspector(), "StationInspector");
 
-    model->reviewEventID = std::optional<std::string>("evt-1");
+    model->navigation.reviewEventID = std::optional<std::string>("evt-1");
     settle();
     EXPECT_EQ(centre(), "ReviewView");
     EXPECT_EQ(qobject_cast<QLabel*>(window().content()->screen())->text(), "ReviewView:evt-1");
@@ -165,12 +165,12 @@ TEST_F(RoutingTest, AReviewTakesCentreAndInspectorWhateverTheSection) {
     EXPECT_EQ(window().windowTitle(), MainWindow::subtitle(*model));
 
     // Another event is another review: both places are built anew.
-    model->reviewEventID = std::optional<std::string>("evt-2");
+    model->navigation.reviewEventID = std::optional<std::string>("evt-2");
     settle();
     EXPECT_EQ(built["ReviewView"], 2);
     EXPECT_EQ(built["ReviewInspector"], 2);
     EXPECT_EQ(MainWindow::subtitle(*model).toStdString(), local + " · Revisar evt-2") << "an empty label";
-    model->reviewEventID = std::optional<std::string>("evt-unloaded");
+    model->navigation.reviewEventID = std::optional<std::string>("evt-unloaded");
     EXPECT_EQ(MainWindow::subtitle(*model).toStdString(), local + " · Revisar evt-unloaded");
 
     // Choosing a section ends the review.
@@ -216,7 +216,7 @@ TEST_F(RoutingTest, EachRouteIsBuiltAnewWhenItBecomesCurrent) {
 // station's tab picker, say) stay in sight and take clicks, with one card or two, and get the room
 // back once the cards are gone.
 TEST_F(RoutingTest, TheBannersNeverLieOverTheContent) {
-    model->section = Section::station;
+    model->navigation.section = Section::station;
     MainWindow& w = window();
     auto* banners = w.findChild<shell::BlockingBannerOverlay*>();
     QWidget* area = w.content()->parentWidget();
@@ -239,19 +239,19 @@ TEST_F(RoutingTest, TheBannersNeverLieOverTheContent) {
         return hit != nullptr && (hit == w.content() || w.content()->isAncestorOf(hit));
     };
 
-    model->connection = app::Connection::disconnected("Conexão recusada");
+    model->link.connection = app::Connection::disconnected("Conexão recusada");
     ASSERT_TRUE(orvane::testing::waitUntil([&] { return !banners->animating(); }));
     settle();
     EXPECT_GT(w.content()->y(), cardsBottom());
     EXPECT_TRUE(contentTakesTheClickAtItsTop());
 
-    model->processorStatus = app::ProcessorStatus::unauthorized();
+    model->link.processorStatus = app::ProcessorStatus::unauthorized();
     settle();
     EXPECT_GT(w.content()->y(), cardsBottom()) << "both cards";
     EXPECT_TRUE(contentTakesTheClickAtItsTop());
 
-    model->connection = app::Connection::connected();
-    model->processorStatus = app::ProcessorStatus::identified();
+    model->link.connection = app::Connection::connected();
+    model->link.processorStatus = app::ProcessorStatus::identified();
     ASSERT_TRUE(orvane::testing::waitUntil([&] { return !banners->animating(); }));
     settle();
     EXPECT_EQ(w.content()->y(), 0);
@@ -260,7 +260,7 @@ TEST_F(RoutingTest, TheBannersNeverLieOverTheContent) {
 
 TEST_F(RoutingTest, HidingTheInspectorRemovesTheColumnAndShowingItBuildsItAnew) {
     window();
-    model->showInspector = false;
+    model->navigation.showInspector = false;
     settle();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window().inspector(), nullptr);
@@ -268,7 +268,7 @@ TEST_F(RoutingTest, HidingTheInspectorRemovesTheColumnAndShowingItBuildsItAnew) 
     EXPECT_FALSE(window().findChild<QWidget*>("inspectorDivider")->isVisible());
     EXPECT_EQ(window().content()->width(), window().width());
 
-    model->showInspector = true;
+    model->navigation.showInspector = true;
     settle();
     EXPECT_EQ(built["EventInspector"], 2);
     EXPECT_EQ(window().inspectorColumn()->width(), shell::InspectorRouter::columnWidth);
@@ -279,13 +279,13 @@ TEST_F(RoutingTest, HidingTheInspectorRemovesTheColumnAndShowingItBuildsItAnew) 
     settle();
     EXPECT_TRUE(orvane::testing::waitUntil([&] { return !window().inspectorAnimating(); }));
     EXPECT_EQ(window().inspectorColumn()->width(), 0);
-    EXPECT_FALSE(model->showInspector.peek());
+    EXPECT_FALSE(model->navigation.showInspector.peek());
 }
 
 TEST_F(RoutingTest, TheSubtitleNamesTheProfileInUse) {
-    model->selectedProfileID = std::string("no-such-profile");
+    model->link.selectedProfileID = std::string("no-such-profile");
     EXPECT_EQ(MainWindow::subtitle(*model).toStdString(), model->store->localProfile().name + " · Observar");
-    model->section = Section::memory;
+    model->navigation.section = Section::memory;
     EXPECT_EQ(MainWindow::subtitle(*model).toStdString(),
               model->store->localProfile().name + " · Aprendizado");
     EXPECT_EQ(model->store->localProfile().name, "Este computador");

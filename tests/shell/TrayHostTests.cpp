@@ -156,7 +156,7 @@ TEST_F(TrayHostTest, WithATrayHostTheWindowOpensAndComesBackThroughTheTrayAndASe
     ASSERT_TRUE(mainWindowShown());
     EXPECT_TRUE(QTest::qWaitForWindowExposed(application->mainWindow()));
     EXPECT_TRUE(model->started);
-    EXPECT_TRUE(waitUntil([&] { return model->connection.peek().isConnected(); }, 30s))
+    EXPECT_TRUE(waitUntil([&] { return model->link.connection.peek().isConnected(); }, 30s))
         << "the start reaches the engine";
 
     // Closing the window leaves the application in the tray.
@@ -189,7 +189,7 @@ TEST_F(TrayHostTest, WithoutATrayHostClosingTheWindowQuits) {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "no tray host runs yet";
     application->show();
     ASSERT_TRUE(mainWindowShown());
-    EXPECT_TRUE(model->prefs.peek().menuBarEnabled) << "the item is on, but nothing shows it";
+    EXPECT_TRUE(model->settings.prefs.peek().menuBarEnabled) << "the item is on, but nothing shows it";
     EXPECT_FALSE(application->menuBarItem()->reachable());
 
     EXPECT_TRUE(closingTheWindowQuits(5s)) << "no invisible process is left";

@@ -115,13 +115,13 @@ protected:
         auto store =
             std::make_unique<connection::ProcessorStore>(defaults, tokens, engine_->origin().toStdString());
         model = std::make_unique<app::AppModel>(std::move(store), app::AppModel::Services{&clock, defaults});
-        model->connection.set(app::Connection::connected());
+        model->link.connection.set(app::Connection::connected());
         loadSources();
     }
 
     void TearDown() override {
         if (model) {
-            EXPECT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+            EXPECT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
         }
         model.reset();
         engine_ = nullptr;
@@ -141,7 +141,7 @@ protected:
     // The engine's own source list, as a fresh connection would have read it.
     void loadSources() {
         finish(model->reloadSources());
-        ASSERT_FALSE(model->sources.peek().empty());
+        ASSERT_FALSE(model->station.sources.peek().empty());
     }
 
     void setActive(const std::string& active, std::optional<std::string> scene = std::nullopt,
@@ -155,7 +155,7 @@ protected:
             state.memory = records::MemoryStatus{};
             state.memory->sceneId = scene;
         }
-        model->state.set(state);
+        model->link.state.set(state);
     }
 
     static std::vector<QJsonObject> received(const QString& method, const QString& path) {
@@ -220,16 +220,16 @@ TEST_F(StationScreen, TheListCountsRowsMarksTheActiveOneAndSelectsOnClick) {
     EXPECT_EQ(find<widgets::PaintedText>(*quintal, "sourceIcon")->property("symbol").toString(), "camera");
 
     QTest::mouseClick(quintal, Qt::LeftButton, {}, QPoint(4, 4));
-    EXPECT_EQ(model->selectedSourceID.peek(), "src_quintal");
+    EXPECT_EQ(model->navigation.selectedSourceID.peek(), "src_quintal");
     ASSERT_TRUE(waitUntil([&] {
         auto* row = tab.findChild<station::SourceRow*>("sourceRow_src_quintal");
         return row && row->selected();
     }));
 
     // One source: the singular; none: the empty hint instead of the list.
-    model->sources.set({model->sources.peek().front()});
+    model->station.sources.set({model->station.sources.peek().front()});
     ASSERT_TRUE(waitUntil([&] { return text(tab, "sourceCount") == "1 fonte em " + processor; }));
-    model->sources.set({});
+    model->station.sources.set({});
     ASSERT_TRUE(waitUntil([&] { return text(tab, "sourceCount") == "0 fontes em " + processor; }));
     EXPECT_TRUE(find<widgets::EmptyHint>(tab, "sourcesEmpty")->isVisibleTo(&tab));
     EXPECT_FALSE(find<QWidget>(tab, "sourcesScroll")->isVisibleTo(&tab));
@@ -240,20 +240,20 @@ TEST_F(StationScreen, AddingAndEditingAskForTheCameraWizardOnlyWhileWritable) {
     auto* add = find<QPushButton>(tab, "addCamera");
     ASSERT_TRUE(add->isEnabled());
     add->click();
-    EXPECT_TRUE(model->showCameraWizard.peek());
-    EXPECT_FALSE(model->cameraWizardSource.peek());
+    EXPECT_TRUE(model->station.showCameraWizard.peek());
+    EXPECT_FALSE(model->station.cameraWizardSource.peek());
 
-    model->showCameraWizard.set(false);
+    model->station.showCameraWizard.set(false);
     auto* row = tab.findChild<station::SourceRow*>("sourceRow_src_arquivo");
     ASSERT_NE(row, nullptr);
     ASSERT_NE(row->editButton(), nullptr);
     EXPECT_EQ(row->editButton()->accessibleName(), "Editar Gravação de teste");
     row->editButton()->click();
-    EXPECT_TRUE(model->showCameraWizard.peek());
-    ASSERT_TRUE(model->cameraWizardSource.peek());
-    EXPECT_EQ(model->cameraWizardSource.peek()->id, "src_arquivo");
+    EXPECT_TRUE(model->station.showCameraWizard.peek());
+    ASSERT_TRUE(model->station.cameraWizardSource.peek());
+    EXPECT_EQ(model->station.cameraWizardSource.peek()->id, "src_arquivo");
 
-    model->connection.set(app::Connection::connecting());
+    model->link.connection.set(app::Connection::connecting());
     ASSERT_TRUE(waitUntil([&] { return !add->isEnabled(); }));
     ASSERT_TRUE(waitUntil([&] { return tab.findChildren<QPushButton*>("editSource").empty(); }));
     EXPECT_EQ(tab.rows().size(), 3u) << "the last known sources stay listed";
@@ -273,7 +273,7 @@ TEST_F(StationScreen, SalvarSendsTheOptionOfTheSourceKindAndOnlyWhatWasEdited) {
     };
     station::SourceDetail detail(*model, dialogs);
     for (const Case& c : cases) {
-        model->selectedSourceID.set(std::string(c.id));
+        model->navigation.selectedSourceID.set(std::string(c.id));
         ASSERT_TRUE(waitUntil([&] { return detail.optionControl()->isChecked(); })) << c.id;
         clearLog();
         detail.labelField()->setText(QStringLiteral("Renomeada"));
@@ -282,7 +282,7 @@ TEST_F(StationScreen, SalvarSendsTheOptionOfTheSourceKindAndOnlyWhatWasEdited) {
         const QString path = QStringLiteral("/api/v1/sources/") + c.id;
         ASSERT_TRUE(waitUntil([&] { return received("PATCH", path).size() == 1; })) << c.id;
         EXPECT_EQ(received("PATCH", path).front(), object(c.expected)) << c.id;
-        ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+        ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
     }
 
     // Nothing edited: nothing is sent.
@@ -293,7 +293,7 @@ TEST_F(StationScreen, SalvarSendsTheOptionOfTheSourceKindAndOnlyWhatWasEdited) {
 }
 
 TEST_F(StationScreen, ARenameOnTheEngineIsNotRevertedByASaveOfTheOption) {
-    model->selectedSourceID.set(std::string("src_norte"));
+    model->navigation.selectedSourceID.set(std::string("src_norte"));
     station::SourceDetail detail(*model, dialogs);
     ASSERT_EQ(detail.labelField()->text(), "Câmera Norte");
 
@@ -308,7 +308,7 @@ TEST_F(StationScreen, ARenameOnTheEngineIsNotRevertedByASaveOfTheOption) {
     ASSERT_TRUE(waitUntil([&] { return received("PATCH", "/api/v1/sources/src_norte").size() == 1; }));
     EXPECT_EQ(received("PATCH", "/api/v1/sources/src_norte").front(),
               object(R"({"options": {"resume_on_start": false}})"));
-    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
     EXPECT_EQ(model->source(std::string("src_norte"))->label, "Norte (renomeada)");
 
     // A typed label is not overwritten by another change of the same source.
@@ -320,7 +320,7 @@ TEST_F(StationScreen, ARenameOnTheEngineIsNotRevertedByASaveOfTheOption) {
 }
 
 TEST_F(StationScreen, AtivarActivatesInRealTimeAndTheActiveSourceCannotBeActivatedAgain) {
-    model->selectedSourceID.set(std::string("src_arquivo"));
+    model->navigation.selectedSourceID.set(std::string("src_arquivo"));
     station::SourceDetail detail(*model, dialogs);
     auto* menu = find<QMenu>(detail, "sourceMoreMenu");
     const auto action = [&](const char* name) {
@@ -330,18 +330,18 @@ TEST_F(StationScreen, AtivarActivatesInRealTimeAndTheActiveSourceCannotBeActivat
     // While the link is not up, neither activation asks anything nor says anything.
     for (const app::Connection& link :
          {app::Connection::connecting(), app::Connection::disconnected("Conexão recusada")}) {
-        model->connection.set(link);
+        model->link.connection.set(link);
         clearLog();
-        const std::size_t notices = model->notices.peek().items.size();
+        const std::size_t notices = model->noticeBoard.notices.peek().items.size();
         detail.activateButton()->click();
         action("activateFast")->trigger();
         QTest::qWait(100);
         EXPECT_TRUE(received("POST", "/api/v1/sources/src_arquivo/activate").empty());
         EXPECT_TRUE(received("GET", "/api/v1/sources").empty());
-        EXPECT_EQ(model->notices.peek().items.size(), notices);
-        EXPECT_TRUE(model->busy.peek().empty());
+        EXPECT_EQ(model->noticeBoard.notices.peek().items.size(), notices);
+        EXPECT_TRUE(model->busyKeys.busy.peek().empty());
     }
-    model->connection.set(app::Connection::connected());
+    model->link.connection.set(app::Connection::connected());
 
     clearLog();
     ASSERT_TRUE(detail.activateButton()->isEnabled());
@@ -350,7 +350,7 @@ TEST_F(StationScreen, AtivarActivatesInRealTimeAndTheActiveSourceCannotBeActivat
         waitUntil([&] { return received("POST", "/api/v1/sources/src_arquivo/activate").size() == 1; }));
     EXPECT_EQ(received("POST", "/api/v1/sources/src_arquivo/activate").front(),
               object(R"({"replay_mode": "realtime"})"));
-    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
 
     setActive("src_arquivo");
     ASSERT_TRUE(waitUntil([&] { return !detail.activateButton()->isEnabled(); }));
@@ -363,14 +363,14 @@ TEST_F(StationScreen, AtivarActivatesInRealTimeAndTheActiveSourceCannotBeActivat
         waitUntil([&] { return received("POST", "/api/v1/sources/src_arquivo/activate").size() == 1; }));
     EXPECT_EQ(received("POST", "/api/v1/sources/src_arquivo/activate").front(),
               object(R"({"replay_mode": "fast"})"));
-    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
     action("stopCapture")->trigger();
     ASSERT_TRUE(waitUntil([&] { return received("POST", "/api/v1/capture/stop").size() == 1; }));
-    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
 }
 
 TEST_F(StationScreen, RemovalAsksFirstAndSendsOnlyAfterRemover) {
-    model->selectedSourceID.set(std::string("src_quintal"));
+    model->navigation.selectedSourceID.set(std::string("src_quintal"));
     station::SourceDetail detail(*model, dialogs);
     clearLog();
     dialogs->alerts = {1, 0};
@@ -385,7 +385,7 @@ TEST_F(StationScreen, RemovalAsksFirstAndSendsOnlyAfterRemover) {
     detail.confirmDelete(); // "Remover"
     ASSERT_TRUE(waitUntil([&] { return received("DELETE", "/api/v1/sources/src_quintal").size() == 1; }));
     ASSERT_TRUE(waitUntil([&] { return !model->source(std::string("src_quintal")); }));
-    EXPECT_NE(model->selectedSourceID.peek(), std::optional<std::string>("src_quintal"));
+    EXPECT_NE(model->navigation.selectedSourceID.peek(), std::optional<std::string>("src_quintal"));
 }
 
 TEST_F(StationScreen, ACameraAddressShowsNeitherItsPasswordNorItsQueryInTheRowAndTheInspector) {
@@ -404,13 +404,13 @@ TEST_F(StationScreen, ACameraAddressShowsNeitherItsPasswordNorItsQueryInTheRowAn
         source.path = std::move(path);
         return source;
     };
-    std::vector<records::Source> sources = model->sources.peek();
+    std::vector<records::Source> sources = model->station.sources.peek();
     const std::string saved = sources.back().id;
     sources.push_back(withAddress("cam_token", "rtsp", "rtsp://ana:***@192.168.0.77:554/stream1?token=8"));
     sources.push_back(withAddress("cam_link", "online", "https://cam.example/live.m3u8?key=abc#t=1"));
     sources.push_back(withAddress("cam_plain", "rtsp", "rtsp://192.168.0.78/stream1"));
     sources.push_back(withAddress("file_odd", "file", std::nullopt, "/srv/videos/noite?1#2.mp4"));
-    model->sources.set(sources);
+    model->station.sources.set(sources);
 
     const struct {
         std::string id;
@@ -430,7 +430,7 @@ TEST_F(StationScreen, ACameraAddressShowsNeitherItsPasswordNorItsQueryInTheRowAn
         auto* row = tab.findChild<station::SourceRow*>(QString::fromStdString("sourceRow_" + c.id));
         ASSERT_NE(row, nullptr) << c.id;
         EXPECT_EQ(text(*row, "sourceLocation"), shown) << c.id;
-        model->selectedSourceID.set(c.id);
+        model->navigation.selectedSourceID.set(c.id);
         auto origin = [&] {
             auto* value = detail.findChild<widgets::KeyValueRow*>("rowOrigin");
             return value ? value->value() : QString();
@@ -440,7 +440,7 @@ TEST_F(StationScreen, ACameraAddressShowsNeitherItsPasswordNorItsQueryInTheRowAn
 }
 
 TEST_F(StationScreen, TheSourceDetailShowsTheRowsOfEachKind) {
-    model->selectedSourceID.set(std::string("src_quintal"));
+    model->navigation.selectedSourceID.set(std::string("src_quintal"));
     station::SourceDetail detail(*model, dialogs);
     EXPECT_EQ(rowValue(detail, "rowKind"), "Câmera local");
     EXPECT_EQ(rowValue(detail, "rowCamera"), "USB Camera");
@@ -448,19 +448,19 @@ TEST_F(StationScreen, TheSourceDetailShowsTheRowsOfEachKind) {
     EXPECT_EQ(find<widgets::KeyValueRow>(detail, "rowStart")->key(), "Início manual");
     EXPECT_EQ(rowValue(detail, "rowTimeCalibration"), "Não declarada (opcional)");
 
-    model->selectedSourceID.set(std::string("src_norte"));
+    model->navigation.selectedSourceID.set(std::string("src_norte"));
     ASSERT_TRUE(waitUntil([&] { return rowValue(detail, "rowKind") == "RTSP"; }));
     EXPECT_EQ(rowValue(detail, "rowTimeCalibration"), "atraso 0,85 s ± 0,25 s (v3)");
     EXPECT_EQ(find<widgets::KeyValueRow>(detail, "rowScene")->caption(),
               std::optional<QString>("scn_norte_2"));
 
-    model->selectedSourceID.set(std::string("src_arquivo"));
+    model->navigation.selectedSourceID.set(std::string("src_arquivo"));
     ASSERT_TRUE(waitUntil([&] { return rowValue(detail, "rowKind") == "Arquivo"; }));
     EXPECT_EQ(find<widgets::KeyValueRow>(detail, "rowStart")->key(), "Início (UTC)");
     EXPECT_EQ(detail.findChild<widgets::KeyValueRow*>("rowTimeCalibration"), nullptr);
     EXPECT_EQ(detail.optionControl()->text(), "Repetir arquivo em loop");
 
-    model->selectedSourceID.set(std::string("gone"));
+    model->navigation.selectedSourceID.set(std::string("gone"));
     ASSERT_TRUE(waitUntil([&] { return find<QWidget>(detail, "noSourceSelected")->isVisibleTo(&detail); }));
 }
 
@@ -485,7 +485,7 @@ TEST_F(StationScreen, TheInspectorWrapsALongAddressWithinItsColumn) {
         "PUT", QString::fromStdString("/api/v1/sources/" + id + "/time-calibration"),
         R"({"latency_s": 0.35, "uncertainty_s": 0.05, "method": "clock_in_frame", "valid_for_s": 3600})");
     loadSources();
-    model->selectedSourceID.set(id);
+    model->navigation.selectedSourceID.set(id);
 
     // The column of the main window: 316 wide, scrolling only up and down.
     station::StationInspector inspector(*model, dialogs);
@@ -524,7 +524,7 @@ TEST_F(StationScreen, TheInspectorWrapsALongAddressWithinItsColumn) {
 // ---- Scene tab ----------------------------------------------------------------------------------------
 
 TEST_F(StationScreen, SiteCalibrationAndNewSceneSendTheFormsAsTyped) {
-    model->selectedSourceID.set(std::string("src_norte"));
+    model->navigation.selectedSourceID.set(std::string("src_norte"));
     station::SceneTab tab(*model, dialogs);
     tab.resize(900, 700);
     tab.show();
@@ -578,7 +578,7 @@ TEST_F(StationScreen, SiteCalibrationAndNewSceneSendTheFormsAsTyped) {
         waitUntil([&] { return received("POST", "/api/v1/sources/src_norte/calibration").size() == 1; }));
     EXPECT_EQ(received("POST", "/api/v1/sources/src_norte/calibration").front(),
               object(R"({"notes": " à mão ", "center_az_deg": 45, "roll_deg": 0, "fov_h_deg": 100})"));
-    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
     EXPECT_EQ(find<QLineEdit>(tab, "siteLat")->text(), "-23,55") << "typed texts stay after a new version";
 
     // "Cancelar" sends nothing; an empty name is "Nova cena", and the new scene fills the forms.
@@ -594,7 +594,7 @@ TEST_F(StationScreen, SiteCalibrationAndNewSceneSendTheFormsAsTyped) {
 }
 
 TEST_F(StationScreen, TheStarReviewBelongsToItsScene) {
-    model->selectedSourceID.set(std::string("src_norte"));
+    model->navigation.selectedSourceID.set(std::string("src_norte"));
     setActive("src_norte", "scn_norte_2");
     station::SceneTab tab(*model, dialogs);
     station::StarReviewPanel* review = tab.starReview();
@@ -611,24 +611,24 @@ TEST_F(StationScreen, TheStarReviewBelongsToItsScene) {
     EXPECT_TRUE(find<QWidget>(tab, "reviewAnswer")->isVisibleTo(&tab));
 
     // Another source: the answer of the old scene is gone.
-    model->selectedSourceID.set(std::string("src_quintal"));
+    model->navigation.selectedSourceID.set(std::string("src_quintal"));
     ASSERT_TRUE(waitUntil([&] { return !review->review().has_value(); }));
     EXPECT_FALSE(find<QWidget>(tab, "reviewAnswer")->isVisibleTo(&tab));
 
     // An answer that arrives once its scene is no longer the current one is dropped.
-    model->selectedSourceID.set(std::string("src_norte"));
+    model->navigation.selectedSourceID.set(std::string("src_norte"));
     ASSERT_TRUE(waitUntil([&] { return tab.loadedFor() == std::optional<std::string>("scn_norte_2"); }));
     engine_->request("POST", "/_test/delay",
                      R"({"path": "/api/v1/scenes/scn_norte_2/calibration-review", "seconds": 0.5})");
     review->runReview(false);
     ASSERT_TRUE(review->reviewing());
-    model->selectedSourceID.set(std::string("src_quintal"));
+    model->navigation.selectedSourceID.set(std::string("src_quintal"));
     ASSERT_TRUE(waitUntil([&] { return !review->reviewing(); }, 30s));
     EXPECT_FALSE(review->review().has_value());
     EXPECT_FALSE(review->reviewError().has_value());
 
     // A refused review shows the engine's text under the buttons and keeps the answer before it.
-    model->selectedSourceID.set(std::string("src_norte"));
+    model->navigation.selectedSourceID.set(std::string("src_norte"));
     ASSERT_TRUE(waitUntil([&] { return tab.loadedFor() == std::optional<std::string>("scn_norte_2"); }));
     review->runReview(false);
     ASSERT_TRUE(waitUntil([&] { return review->review().has_value() && !review->reviewing(); }));
@@ -645,7 +645,7 @@ TEST_F(StationScreen, TheStarReviewBelongsToItsScene) {
 }
 
 TEST_F(StationScreen, TimeCalibrationSavesRemovesAndRevalidatesOnTheEngine) {
-    model->selectedSourceID.set(std::string("src_norte"));
+    model->navigation.selectedSourceID.set(std::string("src_norte"));
     station::SceneTab tab(*model, dialogs);
     tab.show();
     station::TimeCalibrationPanel* panel = tab.timeCalibration();
@@ -700,7 +700,7 @@ TEST_F(StationScreen, TimeCalibrationSavesRemovesAndRevalidatesOnTheEngine) {
 }
 
 TEST_F(StationScreen, TheTimeCalibrationStatusOfTheActiveSourceComesFromTheEngineState) {
-    model->selectedSourceID.set(std::string("src_norte"));
+    model->navigation.selectedSourceID.set(std::string("src_norte"));
     station::SceneTab tab(*model, dialogs);
     tab.timeCalibration()->setExpanded(true);
     ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>(tab, "tcLatency")->text() == "0.85"; }));
@@ -755,7 +755,7 @@ TEST_F(StationScreen, TheTimeCalibrationStatusOfTheActiveSourceComesFromTheEngin
 }
 
 TEST_F(StationScreen, ATimeCalibrationAnswerFillsOnlyTheFormOfItsSource) {
-    model->selectedSourceID.set(std::string("src_norte"));
+    model->navigation.selectedSourceID.set(std::string("src_norte"));
     station::SceneTab tab(*model, dialogs);
     station::TimeCalibrationPanel* panel = tab.timeCalibration();
     ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>(tab, "tcLatency")->text() == "0.85"; }));
@@ -764,7 +764,7 @@ TEST_F(StationScreen, ATimeCalibrationAnswerFillsOnlyTheFormOfItsSource) {
     find<QLineEdit>(tab, "tcLatency")->setText(QStringLiteral("7"));
     panel->save();
     // Meanwhile the operator moves to the USB camera, which declares nothing.
-    model->selectedSourceID.set(std::string("src_quintal"));
+    model->navigation.selectedSourceID.set(std::string("src_quintal"));
     ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>(tab, "tcLatency")->text().isEmpty(); }));
     ASSERT_TRUE(waitUntil([&] { return !panel->saving(); }, 30s));
     QTest::qWait(50);
@@ -776,7 +776,7 @@ TEST_F(StationScreen, ATimeCalibrationAnswerFillsOnlyTheFormOfItsSource) {
 }
 
 TEST_F(StationScreen, APanelDestroyedWhileItsRequestWaitsIsLeftAlone) {
-    model->selectedSourceID.set(std::string("src_norte"));
+    model->navigation.selectedSourceID.set(std::string("src_norte"));
     setActive("src_norte", "scn_norte_2");
     auto tab = std::make_unique<station::SceneTab>(*model, dialogs);
     ASSERT_TRUE(waitUntil([&] { return tab->loadedFor().has_value(); }));
@@ -802,11 +802,11 @@ TEST_F(StationScreen, APanelDestroyedWhileItsRequestWaitsIsLeftAlone) {
         [&] { return !received("POST", "/api/v1/scenes/scn_norte_2/calibration-review").empty(); }));
     // The engine answers 0.3 s after it received the review; the busy mark goes once that answer
     // came back to the gone panel, however long a busy machine takes to bring it.
-    EXPECT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    EXPECT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
 }
 
 TEST_F(StationScreen, TheMaskPanelListsTheModelsCopyAndOpensTheEditorOnlyForTheActiveScene) {
-    model->selectedSourceID.set(std::string("src_norte"));
+    model->navigation.selectedSourceID.set(std::string("src_norte"));
     station::SceneTab tab(*model, dialogs);
     ASSERT_TRUE(waitUntil([&] { return tab.findChildren<regions::RegionRow*>().size() == 3; }));
     auto* edit = tab.regions()->editButton();
@@ -822,7 +822,7 @@ TEST_F(StationScreen, TheMaskPanelListsTheModelsCopyAndOpensTheEditorOnlyForTheA
     EXPECT_FALSE(row->enabledSwitch()->isChecked());
     row->enabledSwitch()->click();
     ASSERT_TRUE(waitUntil([&] { return received("PUT", "/api/v1/scenes/scn_norte_2/regions").size() == 1; }));
-    ASSERT_TRUE(waitUntil([&] { return model->busy.peek().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
     ASSERT_TRUE(waitUntil([&] {
         auto* fresh = tab.findChild<regions::RegionRow*>("regionRow_reg_arvore01");
         return fresh && fresh->enabledSwitch()->isChecked();
@@ -855,7 +855,7 @@ TEST_F(StationScreen, TheRunsListAcceptsAnArrayItemsOrRuns) {
         R"({"runs": [{"id": "run_a", "status": "done"}, {"id": "run_b"}]})",
     };
     for (const char* body : bodies) {
-        model->validationRuns.set({});
+        model->station.validationRuns.set({});
         QJsonObject rule{{"path", "/api/v1/validation/runs"},
                          {"method", "GET"},
                          {"status", 200},
@@ -869,10 +869,10 @@ TEST_F(StationScreen, TheRunsListAcceptsAnArrayItemsOrRuns) {
 }
 
 TEST_F(StationScreen, ARunStartsFromAChosenVideoAndTheInspectorFollowsTheSelection) {
-    model->stationTab.set(app::StationTab::validation);
+    model->navigation.stationTab.set(app::StationTab::validation);
     station::ValidationTab tab(*model, dialogs);
     station::StationInspector inspector(*model, dialogs);
-    ASSERT_TRUE(waitUntil([&] { return !model->validationRuns.peek().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->station.validationRuns.peek().empty(); }));
     EXPECT_TRUE(find<QWidget>(inspector, "noRunSelected")->isVisibleTo(&inspector));
 
     clearLog();
@@ -885,19 +885,19 @@ TEST_F(StationScreen, ARunStartsFromAChosenVideoAndTheInspectorFollowsTheSelecti
     ASSERT_TRUE(waitUntil([&] { return received("POST", "/api/v1/validation/runs").size() == 1; }));
     EXPECT_EQ(received("POST", "/api/v1/validation/runs").front(),
               object(R"({"path": "/srv/orvane/videos/ref.mp4", "fast": true, "annotate": false})"));
-    ASSERT_TRUE(waitUntil([&] { return model->selectedRunID.peek().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->navigation.selectedRunID.peek().has_value(); }));
     ASSERT_TRUE(waitUntil([&] { return inspector.findChild<widgets::PaintedText*>("runTitle") != nullptr; }));
     EXPECT_EQ(text(inspector, "runTitle"),
-              QString::fromStdString("Execução " + *model->selectedRunID.peek()));
+              QString::fromStdString("Execução " + *model->navigation.selectedRunID.peek()));
 }
 
 TEST_F(StationScreen, TheRunDetailShowsMetricsOutputsAndErrorsAndAtualizarRereadsTheRun) {
-    model->stationTab.set(app::StationTab::validation);
+    model->navigation.stationTab.set(app::StationTab::validation);
     station::StationInspector inspector(*model, dialogs);
     platform::detach(model->loadValidationRuns());
-    ASSERT_TRUE(waitUntil([&] { return model->validationRuns.peek().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return model->station.validationRuns.peek().size() == 2; }));
 
-    model->selectedRunID.set(std::string("run_0001"));
+    model->navigation.selectedRunID.set(std::string("run_0001"));
     ASSERT_TRUE(waitUntil([&] { return inspector.findChild<QWidget*>("runTitle") != nullptr; }));
     EXPECT_EQ(text(inspector, "runTitle"), "Execução run_0001");
     std::vector<QString> keys;
@@ -916,13 +916,13 @@ TEST_F(StationScreen, TheRunDetailShowsMetricsOutputsAndErrorsAndAtualizarReread
     EXPECT_EQ(text(inspector, "runMessage"), "Validação concluída.");
     EXPECT_EQ(inspector.findChild<QWidget*>("runError"), nullptr);
 
-    model->selectedRunID.set(std::string("run_0002"));
+    model->navigation.selectedRunID.set(std::string("run_0002"));
     ASSERT_TRUE(waitUntil([&] { return inspector.findChild<QWidget*>("runError") != nullptr; }));
     EXPECT_TRUE(text(inspector, "runError").contains("O vídeo de referência não pôde ser lido."));
     EXPECT_EQ(inspector.findChildren<widgets::KeyValueRow*>("metricUnmeasured").size(), 3u);
 
     // "Atualizar" reads the run again and puts the answer in place; the selection stays.
-    model->selectedRunID.set(std::string("run_0001"));
+    model->navigation.selectedRunID.set(std::string("run_0001"));
     ASSERT_TRUE(waitUntil([&] { return inspector.findChild<QWidget*>("metric_recall") != nullptr; }));
     engine_->request("POST", "/_test/fail",
                      R"({"path": "/api/v1/validation/runs/run_0001", "method": "GET", "status": 200,
@@ -941,8 +941,8 @@ TEST_F(StationScreen, TheRunDetailShowsMetricsOutputsAndErrorsAndAtualizarReread
     EXPECT_EQ(frames->key(), "Quadros");
     EXPECT_EQ(unknown->key(), "brilho_medio") << "a metric the application does not know is shown as sent";
     EXPECT_EQ(inspector.findChild<QWidget*>("metric_recall"), nullptr);
-    EXPECT_EQ(model->selectedRunID.peek(), std::optional<std::string>("run_0001"));
-    EXPECT_EQ(model->validationRuns.peek().size(), 2u);
+    EXPECT_EQ(model->navigation.selectedRunID.peek(), std::optional<std::string>("run_0001"));
+    EXPECT_EQ(model->station.validationRuns.peek().size(), 2u);
 }
 
 // ---- The screen with its inspector ---------------------------------------------------------------------
@@ -965,8 +965,8 @@ TEST_F(StationScreen, OnAReadOnlyProcessorEveryTabCanBeReadButOnlyTheSourceListA
     model->refreshProfiles();
     model->selectProfile("prof_ro");
     ASSERT_TRUE(
-        waitUntil([&] { return model->isReadOnly() && model->connection.peek().isConnected(); }, 30s));
-    ASSERT_TRUE(waitUntil([&] { return !model->sources.peek().empty(); }));
+        waitUntil([&] { return model->isReadOnly() && model->link.connection.peek().isConnected(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !model->station.sources.peek().empty(); }));
     model->clearNotices();
 
     station::StationView view(
@@ -982,7 +982,7 @@ TEST_F(StationScreen, OnAReadOnlyProcessorEveryTabCanBeReadButOnlyTheSourceListA
     auto* row = view.findChild<station::SourceRow*>("sourceRow_src_quintal");
     ASSERT_NE(row, nullptr);
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(4, 4));
-    EXPECT_EQ(model->selectedSourceID.peek(), std::optional<std::string>("src_quintal"));
+    EXPECT_EQ(model->navigation.selectedSourceID.peek(), std::optional<std::string>("src_quintal"));
 
     // The inspector beside it: every field and button inert, the column still scrolls.
     station::StationInspector inspector(*model, dialogs);
@@ -1041,14 +1041,14 @@ TEST_F(StationScreen, OnAReadOnlyProcessorEveryTabCanBeReadButOnlyTheSourceListA
     // here and awaited, has been refused and handled once it ends: had a refusal posted an error,
     // it would be among the notices by then.
     finish(model->loadValidationRuns());
-    for (const notices::NoticeItem& item : model->notices.peek().items) {
+    for (const notices::NoticeItem& item : model->noticeBoard.notices.peek().items) {
         EXPECT_NE(item.level, notices::NoticeLevel::error) << item.text;
     }
     saveShot(view, "station-read-only-runs");
 }
 
 TEST_F(StationScreen, EachTabWithItsInspectorForTheScreenshots) {
-    model->selectedSourceID.set(std::string("src_norte"));
+    model->navigation.selectedSourceID.set(std::string("src_norte"));
     setActive("src_norte", "scn_norte_2");
     QWidget window;
     window.resize(1500, 900);
@@ -1079,7 +1079,7 @@ TEST_F(StationScreen, EachTabWithItsInspectorForTheScreenshots) {
     saveShot(window, "station-sources");
 
     view->tabButton(app::StationTab::scene)->click();
-    EXPECT_EQ(model->stationTab.peek(), app::StationTab::scene);
+    EXPECT_EQ(model->navigation.stationTab.peek(), app::StationTab::scene);
     ASSERT_TRUE(waitUntil([&] { return view->findChild<station::SceneTab*>() != nullptr; }));
     auto* scene = view->findChild<station::SceneTab*>();
     ASSERT_TRUE(waitUntil([&] { return scene->loadedFor().has_value(); }));
@@ -1093,8 +1093,8 @@ TEST_F(StationScreen, EachTabWithItsInspectorForTheScreenshots) {
     saveShot(window, "station-scene");
 
     view->tabButton(app::StationTab::validation)->click();
-    ASSERT_TRUE(waitUntil([&] { return !model->validationRuns.peek().empty(); }));
-    model->selectedRunID.set(model->validationRuns.peek().front().id());
+    ASSERT_TRUE(waitUntil([&] { return !model->station.validationRuns.peek().empty(); }));
+    model->navigation.selectedRunID.set(model->station.validationRuns.peek().front().id());
     ASSERT_TRUE(waitUntil([&] { return inspector->findChild<QWidget*>("runTitle") != nullptr; }));
     QTest::qWait(100);
     saveShot(window, "station-validation");

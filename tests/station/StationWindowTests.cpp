@@ -40,9 +40,9 @@ TEST(StationWindow, EachStationTabWithItsInspectorInTheApplicationWindow) {
     shell::MainWindow* window = &app.window();
     const std::filesystem::path folder =
         orvane::testing::picturesDir(QStringLiteral("station")).toStdString();
-    ASSERT_TRUE(waitUntil([&] { return model->connection.peek().isConnected(); }, 30s));
-    ASSERT_TRUE(
-        waitUntil([&] { return !model->sources.peek().empty() && model->state.peek().has_value(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return model->link.connection.peek().isConnected(); }, 30s));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !model->station.sources.peek().empty() && model->link.state.peek().has_value(); }, 10s));
 
     QTest::mouseClick(window->header()->tab(app::Section::station), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<station::StationView*>(window->content()->screen()); }));
@@ -118,14 +118,14 @@ TEST(StationWindow, AtTheSmallestWindowTheNamesAreWholeAndOnlyTheBuildLineGivesW
     ASSERT_TRUE(app.open({1100, 700}));
     app::AppModel* model = &app.model();
     shell::MainWindow* window = &app.window();
-    ASSERT_TRUE(waitUntil([&] { return model->connection.peek().isConnected(); }, 30s));
-    ASSERT_TRUE(waitUntil([&] { return !model->sources.peek().empty(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return model->link.connection.peek().isConnected(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !model->station.sources.peek().empty(); }, 10s));
     window->resize(window->minimumSize());
     QTest::mouseClick(window->header()->tab(app::Section::station), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<station::StationView*>(window->content()->screen()); }));
     auto* view = qobject_cast<station::StationView*>(window->content()->screen());
     ASSERT_TRUE(waitUntil([&] { return view->findChild<station::SourcesTab*>()->rows().size() == 3; }));
-    model->selectedSourceID.set(std::string("src_norte"));
+    model->navigation.selectedSourceID.set(std::string("src_norte"));
     ASSERT_TRUE(orvane::testing::settle());
     ASSERT_LE(window->width(), 1100);
 

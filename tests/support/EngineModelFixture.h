@@ -42,7 +42,7 @@ protected:
         app::AppModel::Services services{.clock = useSystemClock ? nullptr : &clock, .defaults = defaults};
         services.dialogs = dialogs;
         model = std::make_unique<app::AppModel>(std::move(store), std::move(services));
-        model->connection.set(app::Connection::connected());
+        model->link.connection.set(app::Connection::connected());
     }
 
     // Waits until the model's operations ended, then ends the model and every task that still
@@ -52,9 +52,9 @@ protected:
         if (!model) {
             return;
         }
-        EXPECT_TRUE(
-            waitUntil([&] { return model->busy.peek().empty() && !model->eventsLoadingMore.peek(); }));
-        std::weak_ptr<connection::APIClient> client = model->api.peek();
+        EXPECT_TRUE(waitUntil(
+            [&] { return model->busyKeys.busy.peek().empty() && !model->catalog.eventsLoadingMore.peek(); }));
+        std::weak_ptr<connection::APIClient> client = model->link.api.peek();
         model.reset();
         EXPECT_TRUE(waitUntil([&] { return client.expired(); })) << "a task still holds the client";
         QCoreApplication::processEvents();
