@@ -1,6 +1,8 @@
 #include "app/EventInspectorSlot.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/NavigationState.h"
+#include "app-model/PictureState.h"
+#include "app/WholeModel.h"
 #include "events/EventInspector.h"
 #include "events/EventThumbnail.h"
 #include "events/LiveObjectProfile.h"
@@ -26,9 +28,10 @@ EventInspectorSlot::EventInspectorSlot(const shell::ScreenContext& context)
 }
 
 void EventInspectorSlot::refresh() {
-    const bool observing = model_.section.get() == app::Section::observe;
-    const bool overview = observing && model_.selection.get().kind() == app::Selection::Kind::none &&
-                          !model_.liveProfileTrackID();
+    const bool observing = model_.navigation.section.get() == app::Section::observe;
+    const bool overview = observing &&
+                          model_.navigation.selection.get().kind() == app::Selection::Kind::none &&
+                          !model_.pictureOps.liveProfileTrackID();
     const Shown shown = overview ? Shown::overview : Shown::eventInspector;
     if (current_ && shown == shown_) {
         return;
@@ -46,14 +49,14 @@ void EventInspectorSlot::refresh() {
             return new events::LiveObjectProfileView(model, parent);
         };
         parts.thumbnail = [](app::AppModel& model, const records::Event& event, QWidget* parent) {
-            auto* view = new events::EventThumbnailView(model, parent);
+            auto* view = new events::EventThumbnailView(model.view(), parent);
             view->setEvent(event);
             return view;
         };
         parts.savedProfile = [](app::AppModel& model, const std::string& eventID, QWidget* parent) {
             return new review::SavedObjectProfileView(model, eventID, parent);
         };
-        current_ = new events::EventInspector(model_, std::move(parts), this);
+        current_ = new events::EventInspector(wholeModel(model_), std::move(parts), this);
     }
     layout()->addWidget(current_);
 }

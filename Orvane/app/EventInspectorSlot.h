@@ -4,11 +4,10 @@
 // each time it is shown, so it starts on its events page); otherwise the event inspector, with the
 // live object's profile and the events' thumbnails, kept while the selection changes.
 
+#include "app-model/ModelView.h"
+
 #include <QWidget>
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -29,7 +28,7 @@ public:
 private:
     void refresh();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     shell::WindowPlace* windows_;
     QWidget* window_;
     enum class Shown { overview, eventInspector };

@@ -1,6 +1,10 @@
 #include "observe/ObserveOverviewInspector.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/CatalogState.h"
+#include "app-model/LinkState.h"
+#include "app-model/NavigationState.h"
+#include "app-model/PictureState.h"
+#include "app-model/StationState.h"
 #include "events/EventThumbnail.h"
 #include "observe/ObserveRules.h"
 #include "observe/OverviewTexts.h"
@@ -53,7 +57,7 @@ QFont medium(QFont font) {
 // One event of the list: a button whose whole rectangle takes clicks.
 class EventRow : public QAbstractButton {
 public:
-    EventRow(app::AppModel& model, const records::Event& event, QWidget* parent)
+    EventRow(app::ModelView model, const records::Event& event, QWidget* parent)
         : QAbstractButton(parent) {
         setObjectName("eventRow");
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -120,7 +124,7 @@ QFrame* rowDivider(QWidget* parent) {
 
 } // namespace
 
-ObserveOverviewInspector::ObserveOverviewInspector(app::AppModel& model, Page page, QWidget* parent)
+ObserveOverviewInspector::ObserveOverviewInspector(app::ModelView model, Page page, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , page_(page) {
@@ -201,7 +205,7 @@ QWidget* ObserveOverviewInspector::buildEventsPage() {
     QPalette palette = all->palette();
     palette.setColor(QPalette::ButtonText, Theme::cyan());
     all->setPalette(palette);
-    connect(all, &QPushButton::clicked, this, [this] { model_.select(app::Section::events); });
+    connect(all, &QPushButton::clicked, this, [this] { model_.navigationOps.select(app::Section::events); });
     title->addWidget(all);
     column->addLayout(title);
 
@@ -226,7 +230,8 @@ QWidget* ObserveOverviewInspector::buildEventsPage() {
     retry_->setObjectName("retryCatalog");
     retry_->setFont(Typography::systemFont(11));
     // The model outlives the view: leaving the view does not end the reload.
-    connect(retry_, &QPushButton::clicked, this, [this] { platform::detach(model_.reloadEvents(300)); });
+    connect(retry_, &QPushButton::clicked, this,
+            [this] { platform::detach(model_.catalogOps.reloadEvents(300)); });
     failedColumn->addWidget(retry_, 0, Qt::AlignLeft);
     column->addWidget(failed_);
 
@@ -272,22 +277,23 @@ void ObserveOverviewInspector::setPage(Page page) {
 }
 
 void ObserveOverviewInspector::refreshTracks() {
-    const std::optional<std::string> tracks = OverviewTexts::measuredTracksText(model_.measuredTargetCount());
+    const std::optional<std::string> tracks =
+        OverviewTexts::measuredTracksText(model_.pictureOps.measuredTargetCount());
     tracksText_->setVisible(tracks.has_value());
     tracksText_->setText(QString::fromStdString(tracks.value_or(std::string())));
     tracksText_->setMinimumWidth(tracksText_->sizeHint().width());
 }
 
 void ObserveOverviewInspector::refresh() {
-    const std::optional<records::EngineState>& state = model_.state.get();
+    const std::optional<records::EngineState>& state = model_.link.state.get();
     const presentation::StateLabel label = ObserveRules::knownCaptureLabel(
-        model_.connection.get().kind(), state, !model_.engineNotAnswering.get());
+        model_.link.connection.get().kind(), state, !model_.link.engineNotAnswering.get());
     captureDot_->setColor(label.color);
     captureText_->setText(QString::fromStdString(label.text));
-    sourceText_->setText(QString::fromStdString(
-        OverviewTexts::activeSourceText(model_.source(state ? state->activeSourceId : std::nullopt))));
+    sourceText_->setText(QString::fromStdString(OverviewTexts::activeSourceText(
+        model_.stationOps.source(state ? state->activeSourceId : std::nullopt))));
 
-    const app::CatalogLoad& load = model_.eventsLoad.get();
+    const app::CatalogLoad& load = model_.catalog.eventsLoad.get();
     const bool loaded = load.kind() == app::CatalogLoad::Kind::loaded;
     loading_->setVisible(load.kind() == app::CatalogLoad::Kind::idle ||
                          load.kind() == app::CatalogLoad::Kind::loading);
@@ -300,7 +306,7 @@ void ObserveOverviewInspector::refresh() {
         if (!state || !state->activeSourceId) {
             empty = "Ative uma fonte para ver os eventos dela aqui.";
         } else {
-            events = model_.recentEvents(5);
+            events = model_.catalogOps.recentEvents(5);
             if (events.empty()) {
                 empty = "Esta fonte ainda não tem eventos no catálogo carregado.";
             }
@@ -311,7 +317,8 @@ void ObserveOverviewInspector::refresh() {
     list_->setVisible(!events.empty());
     refreshRows(events);
     const std::optional<std::string> footnote =
-        loaded ? OverviewTexts::withoutSourceFootnote(model_.eventsWithoutSourceCount()) : std::nullopt;
+        loaded ? OverviewTexts::withoutSourceFootnote(model_.catalogOps.eventsWithoutSourceCount())
+               : std::nullopt;
     footnote_->setVisible(footnote.has_value());
     footnote_->setText(QString::fromStdString(footnote.value_or(std::string())));
 }
@@ -339,7 +346,7 @@ void ObserveOverviewInspector::refreshRows(const std::vector<records::Event>& ev
         auto* row = new EventRow(model_, events[i], list_);
         const std::string id = events[i].id;
         connect(row, &QAbstractButton::clicked, this,
-                [this, id] { model_.select(app::Selection::event(id)); });
+                [this, id] { model_.navigationOps.select(app::Selection::event(id)); });
         listRows_->addWidget(row);
         if (i + 1 < events.size()) {
             listRows_->addWidget(rowDivider(list_));

@@ -3,15 +3,14 @@
 // state, active source, measured tracks of the newest frame) and two pages, the newest events of
 // the active source as clickable rows ("Acontecimentos") and the quick controls ("Ajustes").
 
+#include "app-model/ModelView.h"
+
 #include <QWidget>
 #include <vector>
 
 class QPushButton;
 class QVBoxLayout;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -30,7 +29,7 @@ class ObserveOverviewInspector : public QWidget {
     Q_OBJECT
 public:
     enum class Page { events, settings };
-    explicit ObserveOverviewInspector(app::AppModel& model, Page page = Page::events,
+    explicit ObserveOverviewInspector(app::ModelView model, Page page = Page::events,
                                       QWidget* parent = nullptr);
 
     Page page() const { return page_; }
@@ -43,7 +42,7 @@ private:
     void refreshTracks();
     void refreshRows(const std::vector<records::Event>& events);
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     Page page_;
 
     widgets::StatusDot* captureDot_;

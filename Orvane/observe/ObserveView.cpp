@@ -1,6 +1,15 @@
 #include "observe/ObserveView.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/BusyState.h"
+#include "app-model/CatalogState.h"
+#include "app-model/LaunchState.h"
+#include "app-model/LinkState.h"
+#include "app-model/NavigationState.h"
+#include "app-model/PictureState.h"
+#include "app-model/RegionEditingState.h"
+#include "app-model/SettingsState.h"
+#include "app-model/StationState.h"
+#include "connection/PreviewStream.h"
 #include "observe/ObserveBars.h"
 #include "observe/ObserveRules.h"
 #include "observe/PreviewView.h"
@@ -89,11 +98,11 @@ void showReadout(FittingRow* row, PaintedText* view, const std::optional<std::st
 
 } // namespace
 
-ObserveView::ObserveView(app::AppModel& model, QWidget* parent)
+ObserveView::ObserveView(app::ModelView model, QWidget* parent)
     : ObserveView(
           model, [](const ClientPrefs& prefs) { prefs.save(); }, parent) {}
 
-ObserveView::ObserveView(app::AppModel& model, SavePrefs savePrefs, QWidget* parent)
+ObserveView::ObserveView(app::ModelView model, SavePrefs savePrefs, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , savePrefs_(std::move(savePrefs)) {
@@ -116,23 +125,26 @@ ObserveView::ObserveView(app::AppModel& model, SavePrefs savePrefs, QWidget* par
     // hidden). The picture says "no area" when it is hidden, which happens last while this view is
     // being destroyed: the call reaches the model's stream alone, never this view. The same goes for
     // the regions it has the stream lay over the pictures.
-    model_.preview.setUnseen();
-    picture_->onPictureArea = [&preview = model_.preview](std::optional<QSize> devicePixels) {
+    model_.pictureOps.previewStream().setUnseen();
+    picture_->onPictureArea = [&preview =
+                                   model_.pictureOps.previewStream()](std::optional<QSize> devicePixels) {
         if (devicePixels) {
             preview.setShownArea(devicePixels);
         } else {
             preview.setUnseen();
         }
     };
-    picture_->onRegionsInk = [&preview = model_.preview](std::shared_ptr<const connection::PreviewInk> ink) {
-        preview.setInk(std::move(ink));
-    };
+    picture_->onRegionsInk =
+        [&preview = model_.pictureOps.previewStream()](std::shared_ptr<const connection::PreviewInk> ink) {
+            preview.setInk(std::move(ink));
+        };
     picture_->onSelectTrack = [this](const std::string& trackID) {
-        model_.select(app::Selection::track(trackID));
+        model_.navigationOps.select(app::Selection::track(trackID));
     };
     stack->addWidget(picture_, 1);
-    regionEditor_ = new regions::RegionEditorLayer(
-        model_, [this](QSizeF area) { return PreviewView::imageRect(model_.latestFrame.get(), area); });
+    regionEditor_ = new regions::RegionEditorLayer(model_, [this](QSizeF area) {
+        return PreviewView::imageRect(model_.picture.latestFrame.get(), area);
+    });
     picture_->onBadgesArea = [editor = regionEditor_](const QRect& area) { editor->setKeepClear(area); };
     picture_->onCaptionArea = [editor = regionEditor_](const QRect& area) {
         editor->setKeepClearBelow(area);
@@ -147,10 +159,10 @@ ObserveView::ObserveView(app::AppModel& model, SavePrefs savePrefs, QWidget* par
 
     strip_ = new StatusStrip(this);
     strip_->setFixedHeight(30);
-    strip_->onAcknowledgeWake = [this] { model_.ackWake(); };
+    strip_->onAcknowledgeWake = [this] { model_.pictureOps.ackWake(); };
     strip_->onManageSpace = [this] {
-        model_.settingsTab = app::SettingsTab::storage;
-        model_.requestSettingsWindow();
+        model_.navigationOps.setSettingsTab(app::SettingsTab::storage);
+        model_.navigationOps.requestSettingsWindow();
     };
     stack->addWidget(strip_);
 
@@ -196,10 +208,8 @@ void ObserveView::buildTopBar(QWidget* bar) {
     addCamera_ = new widgets::PlainSymbolButton("plus.circle.fill"_sym, QStringLiteral("Adicionar câmera"),
                                                 Typography::body(), Theme::cyan(), cluster);
     addCamera_->setObjectName("addCamera");
-    connect(addCamera_, &QAbstractButton::clicked, this, [this] {
-        model_.cameraWizardSource.set(std::nullopt);
-        model_.showCameraWizard.set(true);
-    });
+    connect(addCamera_, &QAbstractButton::clicked, this,
+            [this] { model_.stationOps.openCameraWizard(std::nullopt); });
     clusterRow->addWidget(addCamera_, 0, Qt::AlignVCenter);
     row->addWidget(cluster);
 
@@ -366,50 +376,50 @@ void ObserveView::buildBottomBar(QWidget* bar) {
 
 void ObserveView::setOverlayFlag(bool ClientPrefs::*flag, bool on) {
     // Only a change is stored; the flag's first value is never written back.
-    if (model_.prefs.peek().*flag == on) {
+    if (model_.settings.prefs.peek().*flag == on) {
         return;
     }
-    model_.prefs.mutate([flag, on](ClientPrefs& current) { current.*flag = on; });
-    savePrefs_(model_.prefs.peek());
+    model_.settingsOps.editPrefs([flag, on](ClientPrefs& current) { current.*flag = on; });
+    savePrefs_(model_.settings.prefs.peek());
 }
 
 void ObserveView::seekTo(double seconds) {
-    model_.seekReplay(seconds);
+    model_.pictureOps.seekReplay(seconds);
     tracker_->refreshNow();
 }
 
 void ObserveView::act(TransportRules::Action action) {
     switch (action) {
     case TransportRules::Action::startPreview:
-        model_.startPreview();
+        model_.pictureOps.startPreview();
         break;
     case TransportRules::Action::toggleObserving:
-        model_.toggleObserving();
+        model_.pictureOps.toggleObserving();
         break;
     case TransportRules::Action::togglePreviewPause:
-        model_.togglePreviewPause();
+        model_.pictureOps.togglePreviewPause();
         break;
     case TransportRules::Action::markEvent:
-        model_.markEvent();
+        model_.pictureOps.markEvent();
         break;
     case TransportRules::Action::pauseReplay:
-        model_.pauseReplay();
+        model_.pictureOps.pauseReplay();
         break;
     case TransportRules::Action::resumeReplay:
-        model_.resumeReplay();
+        model_.pictureOps.resumeReplay();
         break;
     }
 }
 
 void ObserveView::chooseSource(const std::string& value) {
-    const std::optional<records::EngineState>& state = model_.state.get();
-    const ObserveRules::PickerChoice choice =
-        ObserveRules::pickerChoice(value, state, model_.connection.get().isConnected(), model_.isReadOnly());
+    const std::optional<records::EngineState>& state = model_.link.state.get();
+    const ObserveRules::PickerChoice choice = ObserveRules::pickerChoice(
+        value, state, model_.link.connection.get().isConnected(), model_.linkOps.isReadOnly());
     if (choice.setSelection) {
-        model_.selectedSourceID = value;
+        model_.navigationOps.selectSource(value);
     }
     if (choice.activate) {
-        model_.activateSource(value, "realtime", 0);
+        model_.pictureOps.activateSource(value, "realtime", 0);
     }
     // The picker shows the read value again (the engine's active source wins).
     tracker_->refreshNow();
@@ -417,38 +427,38 @@ void ObserveView::chooseSource(const std::string& value) {
 
 TransportRules::Inputs ObserveView::transportInputs() const {
     TransportRules::Inputs in;
-    const std::optional<records::Source> active = model_.activeSource();
+    const std::optional<records::Source> active = model_.stationOps.activeSource();
     in.hasActiveSource = active.has_value();
     in.activeSourceKind = active ? active->kind : std::nullopt;
-    in.isObserving = model_.isObserving();
-    in.previewPaused = model_.previewPaused.get();
-    in.isReplayPaused = model_.isReplayPaused();
-    in.markBusy = model_.busy.get().contains("mark");
-    in.replayDuration = model_.replayDuration();
-    in.replayPosition = model_.replayPosition();
-    in.previewActionBlockReason = model_.previewActionBlockReason();
-    in.observeBlockReason = model_.observeBlockReason();
-    in.previewPauseBlockReason = model_.previewPauseBlockReason();
-    in.markEventBlockReason = model_.markEventBlockReason();
-    in.replayPauseBlockReason = model_.replayPauseBlockReason();
-    in.replaySeekBlockReason = model_.replaySeekBlockReason();
+    in.isObserving = model_.pictureOps.isObserving();
+    in.previewPaused = model_.picture.previewPaused.get();
+    in.isReplayPaused = model_.pictureOps.isReplayPaused();
+    in.markBusy = model_.busyKeys.busy.get().contains("mark");
+    in.replayDuration = model_.pictureOps.replayDuration();
+    in.replayPosition = model_.pictureOps.replayPosition();
+    in.previewActionBlockReason = model_.pictureOps.previewActionBlockReason();
+    in.observeBlockReason = model_.pictureOps.observeBlockReason();
+    in.previewPauseBlockReason = model_.pictureOps.previewPauseBlockReason();
+    in.markEventBlockReason = model_.pictureOps.markEventBlockReason();
+    in.replayPauseBlockReason = model_.pictureOps.replayPauseBlockReason();
+    in.replaySeekBlockReason = model_.pictureOps.replaySeekBlockReason();
     return in;
 }
 
 void ObserveView::refresh() {
     // The newest frame is read once here; the picture and the readouts share it.
-    const std::optional<connection::PreviewFrame>& frame = model_.latestFrame.get();
-    const std::optional<records::EngineState>& state = model_.state.get();
-    const ClientPrefs& prefs = model_.prefs.get();
-    const bool connected = model_.connection.get().isConnected();
+    const std::optional<connection::PreviewFrame>& frame = model_.picture.latestFrame.get();
+    const std::optional<records::EngineState>& state = model_.link.state.get();
+    const ClientPrefs& prefs = model_.settings.prefs.get();
+    const bool connected = model_.link.connection.get().isConnected();
 
     PreviewView::Inputs in;
     in.latestFrame = frame;
     in.connected = connected;
-    in.previewPaused = model_.previewPaused.get();
-    in.previewConnected = model_.previewConnected.get();
-    in.frozenPictureAge = model_.frozenPictureAge();
-    in.tokenRefused = model_.processorStatus.get() == app::ProcessorStatus::unauthorized();
+    in.previewPaused = model_.picture.previewPaused.get();
+    in.previewConnected = model_.link.previewConnected.get();
+    in.frozenPictureAge = model_.pictureOps.frozenPictureAge();
+    in.tokenRefused = model_.link.processorStatus.get() == app::ProcessorStatus::unauthorized();
     in.hasEngineState = state.has_value();
     if (state) {
         in.activeSourceId = state->activeSourceId;
@@ -457,47 +467,47 @@ void ObserveView::refresh() {
             in.captureMessage = state->capture->message;
         }
         if (state->memory && state->memory->sceneId) {
-            if (const std::optional<records::Scene> scene = model_.scene(state->memory->sceneId)) {
+            if (const std::optional<records::Scene> scene = model_.stationOps.scene(state->memory->sceneId)) {
                 in.sceneRegions = scene->regions;
             }
         }
     }
     in.prefs = prefs;
-    in.regionEditing = model_.regionEditing.get();
-    in.selection = model_.selection.get();
+    in.regionEditing = model_.regionEditor.regionEditing.get();
+    in.selection = model_.navigation.selection.get();
     if (const std::optional<std::string> eventID = in.selection.eventID()) {
-        if (const std::optional<records::Event> event = model_.event(*eventID)) {
+        if (const std::optional<records::Event> event = model_.catalogOps.event(*eventID)) {
             in.eventPrimaryTrackId = event->primaryTrackId;
         }
     }
-    in.lastStars = model_.lastStars.get();
-    in.isFastReplay = model_.isFastReplay();
-    in.isReplayPaused = model_.isReplayPaused();
+    in.lastStars = model_.picture.lastStars.get();
+    in.isFastReplay = model_.pictureOps.isFastReplay();
+    in.isReplayPaused = model_.pictureOps.isReplayPaused();
     picture_->setInputs(std::move(in));
 
     refreshTopBar();
     refreshTransport(transportInputs());
 
     StatusStripTexts::Inputs stripIn;
-    stripIn.connection = model_.connection.get().kind();
-    stripIn.engineNotAnswering = model_.engineNotAnswering.get();
-    stripIn.activeSource = model_.activeSource();
+    stripIn.connection = model_.link.connection.get().kind();
+    stripIn.engineNotAnswering = model_.link.engineNotAnswering.get();
+    stripIn.activeSource = model_.stationOps.activeSource();
     // A state kept from a link that is down tells nothing of the engine's present: the strip then
     // reads as without one, and only the frame age goes on growing from what the model last heard.
     stripIn.state = connected ? state : std::nullopt;
-    stripIn.lastFrameAge = model_.lastFrameAge();
-    stripIn.keepingMacAwake = model_.keepingMacAwake.get();
-    stripIn.readOnly = model_.isReadOnly();
+    stripIn.lastFrameAge = model_.pictureOps.lastFrameAge();
+    stripIn.keepingMacAwake = model_.launch.keepingMacAwake.get();
+    stripIn.readOnly = model_.linkOps.isReadOnly();
     strip_->setStrip(StatusStripTexts::strip(stripIn));
 }
 
 void ObserveView::refreshTopBar() {
     regionButton_->refresh();
-    const std::optional<records::EngineState>& state = model_.state.get();
+    const std::optional<records::EngineState>& state = model_.link.state.get();
     const records::CaptureStatus* capture = state && state->capture ? &*state->capture : nullptr;
-    const bool connected = model_.engineAnswers();
+    const bool connected = model_.linkOps.engineAnswers();
     const presentation::StateLabel label = ObserveRules::knownCaptureLabel(
-        model_.connection.get().kind(), state, !model_.engineNotAnswering.get());
+        model_.link.connection.get().kind(), state, !model_.link.engineNotAnswering.get());
     if (captureDot_->color() != label.color) {
         captureDot_->setColor(label.color);
     }
@@ -510,17 +520,18 @@ void ObserveView::refreshTopBar() {
     }
     refreshSourcePicker();
 
-    const bool canAdd = model_.connection.get().isConnected() && !model_.isReadOnly();
+    const bool canAdd = model_.link.connection.get().isConnected() && !model_.linkOps.isReadOnly();
     addCamera_->setEnabled(canAdd);
     addCamera_->setColor(canAdd ? Theme::cyan() : Theme::textTertiary());
-    const QString addHelp =
-        QStringLiteral("Adicionar câmera em ") + QString::fromStdString(model_.selectedProfile().name);
+    const QString addHelp = QStringLiteral("Adicionar câmera em ") +
+                            QString::fromStdString(model_.linkOps.selectedProfile().name);
     if (addCamera_->toolTip() != addHelp) {
         addCamera_->setToolTip(addHelp);
     }
 
-    const ObserveRules::Scoreboard board = ObserveRules::scoreboard(
-        model_.measuredTargetCount(), model_.displayFpsProc(), model_.latestFrame.get());
+    const ObserveRules::Scoreboard board =
+        ObserveRules::scoreboard(model_.pictureOps.measuredTargetCount(), model_.pictureOps.displayFpsProc(),
+                                 model_.picture.latestFrame.get());
     if (board.measuredTracks) {
         setText(trackBadgeText_, ObserveRules::trackBadgeText(*board.measuredTracks));
         trackBadge_->setAccessibleName(
@@ -531,7 +542,7 @@ void ObserveView::refreshTopBar() {
     showReadout(board_, frameReadout_, board.frame);
     showReadout(board_, clockReadout_, board.mediaClock);
 
-    const ClientPrefs& prefs = model_.prefs.get();
+    const ClientPrefs& prefs = model_.settings.prefs.get();
     trailsChip_->setChecked(prefs.showTrails);
     contoursChip_->setChecked(prefs.showContours);
     regionsLayer_->setChecked(prefs.showRegions);
@@ -539,9 +550,9 @@ void ObserveView::refreshTopBar() {
 }
 
 void ObserveView::refreshSourcePicker() {
-    const std::vector<records::Source>& sources = model_.sources.get();
+    const std::vector<records::Source>& sources = model_.station.sources.get();
     const std::string selected =
-        ObserveRules::pickerSelection(model_.state.get(), model_.selectedSourceID.get());
+        ObserveRules::pickerSelection(model_.link.state.get(), model_.navigation.selectedSourceID.get());
     const QSignalBlocker blocker(sourcePicker_);
     updatingPicker_ = true;
     // Rebuild the options only when the list changed.
@@ -562,7 +573,7 @@ void ObserveView::refreshSourcePicker() {
     // A selection that names a source missing from the list shows as "Nenhuma fonte".
     const int index = sourcePicker_->findData(QString::fromStdString(selected));
     sourcePicker_->setCurrentIndex(index >= 0 ? index : 0);
-    sourcePicker_->setEnabled(model_.connection.get().isConnected());
+    sourcePicker_->setEnabled(model_.link.connection.get().isConnected());
     updatingPicker_ = false;
 }
 

@@ -9,6 +9,7 @@
 // preferences. The drag of the replay timeline is the screen's only state.
 
 #include "app-model/ClientPrefs.h"
+#include "app-model/ModelView.h"
 #include "observe/TransportRules.h"
 
 #include <QWidget>
@@ -19,9 +20,6 @@ class QPushButton;
 class QToolButton;
 class QAction;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -51,8 +49,8 @@ public:
     using SavePrefs = std::function<void(const app::ClientPrefs&)>;
 
     // Saves the preferences in the standard user defaults, where the shared model reads them.
-    explicit ObserveView(app::AppModel& model, QWidget* parent = nullptr);
-    ObserveView(app::AppModel& model, SavePrefs savePrefs, QWidget* parent = nullptr);
+    explicit ObserveView(app::ModelView model, QWidget* parent = nullptr);
+    ObserveView(app::ModelView model, SavePrefs savePrefs, QWidget* parent = nullptr);
 
     PreviewView* picture() const { return picture_; }
     StatusStrip* strip() const { return strip_; }
@@ -74,7 +72,7 @@ private:
     void seekTo(double seconds);
     void setOverlayFlag(bool app::ClientPrefs::*flag, bool on);
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     SavePrefs savePrefs_;
     TransportRules::Scrub scrub_;
     bool updatingPicker_ = false;

@@ -130,7 +130,7 @@ public:
         std::optional<std::string> activeSourceId;
         std::optional<std::string> captureState;
         std::optional<std::string> captureMessage;
-        // The regions of the scene named by the engine state's memory record (`AppModel.scene`
+        // The regions of the scene named by the engine state's memory record (`StationOperations::scene`
         // of `memory.sceneId`); absent without such a scene or without a region list.
         std::optional<std::vector<records::SceneRegion>> sceneRegions;
         app::ClientPrefs prefs;
@@ -143,7 +143,7 @@ public:
         bool isFastReplay = false;
         bool isReplayPaused = false;
         // Seconds the picture on screen has stood still while the engine does not answer or refuses
-        // the token (`AppModel::frozenPictureAge`); none while it answers.
+        // the token (`PictureOperations::frozenPictureAge`); none while it answers.
         std::optional<double> frozenPictureAge;
         // The engine refused the token: that, not its silence, is why the picture stands still.
         bool tokenRefused = false;

@@ -1,6 +1,9 @@
 #include "observe/QuickControls.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/LinkState.h"
+#include "app-model/RegionEditingState.h"
+#include "app-model/SettingsState.h"
+#include "app-model/StationState.h"
 #include "memory/ZoneEditorView.h"
 #include "observe/QuickControlRules.h"
 #include "platform/ObservationTracker.h"
@@ -32,7 +35,7 @@ PaintedText* wrapping(const QString& text, const QColor& color, QWidget* parent)
 
 } // namespace
 
-RecordingQuickControl::RecordingQuickControl(app::AppModel& model, QWidget* parent)
+RecordingQuickControl::RecordingQuickControl(app::ModelView model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("recordingQuickControl");
@@ -57,7 +60,8 @@ RecordingQuickControl::RecordingQuickControl(app::AppModel& model, QWidget* pare
     toggle_ = new QCheckBox(this);
     toggle_->setObjectName("recordingToggle");
     toggle_->setAccessibleName(QStringLiteral("Gravar clipes"));
-    connect(toggle_, &QCheckBox::clicked, this, [this](bool on) { model_.editRecordingEnabled(on); });
+    connect(toggle_, &QCheckBox::clicked, this,
+            [this](bool on) { model_.settingsOps.editRecordingEnabled(on); });
     top->addWidget(toggle_);
     column->addLayout(top);
 
@@ -73,7 +77,7 @@ RecordingQuickControl::RecordingQuickControl(app::AppModel& model, QWidget* pare
     apply_ = new QPushButton(QStringLiteral("Aplicar"), this);
     apply_->setObjectName("recordingApply");
     widgets::makeProminent(apply_);
-    connect(apply_, &QPushButton::clicked, this, [this] { model_.applyRecordingEnabled(); });
+    connect(apply_, &QPushButton::clicked, this, [this] { model_.settingsOps.applyRecordingEnabled(); });
     bottom->addWidget(apply_);
     column->addLayout(bottom);
 
@@ -82,15 +86,15 @@ RecordingQuickControl::RecordingQuickControl(app::AppModel& model, QWidget* pare
 }
 
 void RecordingQuickControl::refresh() {
-    const std::optional<records::EngineState>& state = model_.state.get();
+    const std::optional<records::EngineState>& state = model_.link.state.get();
     const presentation::StateLabel label = presentation::Labels::recordingState(
         state && state->recording ? state->recording->state : std::nullopt);
     stateDot_->setColor(label.color);
     stateText_->setText(QString::fromStdString(label.text));
 
-    const app::AppliedSetting<bool>& setting = model_.recordingEnabled.get();
-    const QuickControlRules::Recording rules =
-        QuickControlRules::recording(setting, model_.connection.get().isConnected(), model_.isReadOnly());
+    const app::AppliedSetting<bool>& setting = model_.settings.recordingEnabled.get();
+    const QuickControlRules::Recording rules = QuickControlRules::recording(
+        setting, model_.link.connection.get().isConnected(), model_.linkOps.isReadOnly());
     toggle_->setChecked(setting.draft);
     toggle_->setEnabled(rules.switchEnabled);
     apply_->setEnabled(rules.applyEnabled);
@@ -101,7 +105,7 @@ void RecordingQuickControl::refresh() {
     }
 }
 
-SceneAreasQuickControl::SceneAreasQuickControl(app::AppModel& model, QWidget* parent)
+SceneAreasQuickControl::SceneAreasQuickControl(app::ModelView model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("sceneAreasQuickControl");
@@ -140,7 +144,7 @@ SceneAreasQuickControl::SceneAreasQuickControl(app::AppModel& model, QWidget* pa
     auto* actions = new QHBoxLayout();
     editButton_ = new QPushButton(QStringLiteral("Ajustar no vídeo…"), this);
     editButton_->setObjectName("editAreasButton");
-    connect(editButton_, &QPushButton::clicked, this, [this] { model_.beginRegionEdit(); });
+    connect(editButton_, &QPushButton::clicked, this, [this] { model_.regionEditorOps.beginRegionEdit(); });
     actions->addWidget(editButton_);
     actions->addStretch(1);
     zonesButton_ = new QPushButton(QStringLiteral("Não olhar…"), this);
@@ -156,11 +160,11 @@ SceneAreasQuickControl::SceneAreasQuickControl(app::AppModel& model, QWidget* pa
 }
 
 void SceneAreasQuickControl::openZones() {
-    const std::optional<records::EngineState>& state = model_.state.peek();
+    const std::optional<records::EngineState>& state = model_.link.state.peek();
     if (zones_ || !state || !state->memory || !state->memory->sceneId) {
         return;
     }
-    zones_ = new memory::ZoneEditorView(model_.view(), *state->memory->sceneId, window());
+    zones_ = new memory::ZoneEditorView(model_, *state->memory->sceneId, window());
     zones_->setAttribute(Qt::WA_DeleteOnClose);
     zones_->setWindowModality(Qt::WindowModal);
     zones_->open();
@@ -169,14 +173,14 @@ void SceneAreasQuickControl::openZones() {
 void SceneAreasQuickControl::refresh() {
     // The regions of the scene that the engine's memory record names.
     std::vector<records::SceneRegion> regions;
-    const std::optional<records::EngineState>& state = model_.state.get();
+    const std::optional<records::EngineState>& state = model_.link.state.get();
     zonesButton_->setEnabled(state && state->memory && state->memory->sceneId);
-    const bool canEdit = model_.canEditRegions();
+    const bool canEdit = model_.regionEditorOps.canEditRegions();
     editButton_->setEnabled(canEdit);
     editButton_->setToolTip(canEdit ? QStringLiteral("Marcar céu e chão sobre a imagem")
                                     : QStringLiteral("Ative uma fonte com cena para marcar as áreas"));
     if (state && state->memory && state->memory->sceneId) {
-        if (const std::optional<records::Scene> scene = model_.scene(state->memory->sceneId)) {
+        if (const std::optional<records::Scene> scene = model_.stationOps.scene(state->memory->sceneId)) {
             regions = scene->regions.value_or(std::vector<records::SceneRegion>{});
         }
     }

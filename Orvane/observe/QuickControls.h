@@ -4,6 +4,7 @@
 // to the region editor over the live picture and to the zone editor. Each reads the model in its own
 // observation scope and acts only through the model's operations.
 
+#include "app-model/ModelView.h"
 #include "memory/ZoneEditorView.h"
 
 #include <QPointer>
@@ -12,9 +13,6 @@
 class QCheckBox;
 class QPushButton;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -28,12 +26,12 @@ namespace orvane::observe {
 class RecordingQuickControl : public QWidget {
     Q_OBJECT
 public:
-    explicit RecordingQuickControl(app::AppModel& model, QWidget* parent = nullptr);
+    explicit RecordingQuickControl(app::ModelView model, QWidget* parent = nullptr);
 
 private:
     void refresh();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     widgets::StatusDot* stateDot_;
     widgets::PaintedText* stateText_;
     QCheckBox* toggle_;
@@ -45,7 +43,7 @@ private:
 class SceneAreasQuickControl : public QWidget {
     Q_OBJECT
 public:
-    explicit SceneAreasQuickControl(app::AppModel& model, QWidget* parent = nullptr);
+    explicit SceneAreasQuickControl(app::ModelView model, QWidget* parent = nullptr);
 
     // The zone editor's sheet while it is open.
     memory::ZoneEditorView* zoneEditor() const { return zones_; }
@@ -55,7 +53,7 @@ public:
 private:
     void refresh();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     QPushButton* editButton_;
     QPushButton* zonesButton_;
     QPointer<memory::ZoneEditorView> zones_;

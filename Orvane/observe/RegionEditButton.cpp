@@ -1,6 +1,8 @@
 #include "observe/RegionEditButton.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/NavigationState.h"
+#include "app-model/RegionEditingState.h"
+#include "app-model/StationState.h"
 #include "observe/ObserveRules.h"
 #include "presentation/Theme.h"
 #include "widgets/PaintedText.h"
@@ -24,7 +26,7 @@ const QString blockedHelp = QStringLiteral("Ative uma fonte (com cena definida) 
 
 } // namespace
 
-RegionEditButton::RegionEditButton(app::AppModel& model, QWidget* parent)
+RegionEditButton::RegionEditButton(app::ModelView model, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , areas_(new QToolButton(this))
@@ -43,7 +45,7 @@ RegionEditButton::RegionEditButton(app::AppModel& model, QWidget* parent)
     badge_->setObjectName(QStringLiteral("areasBadge"));
     badge_->setTabularDigits(true);
     badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(areas_, &QToolButton::clicked, this, [this] { model_.beginRegionEdit(); });
+    connect(areas_, &QToolButton::clicked, this, [this] { model_.regionEditorOps.beginRegionEdit(); });
     row->addWidget(areas_);
 
     done_->setObjectName(QStringLiteral("regionsDone"));
@@ -51,18 +53,18 @@ RegionEditButton::RegionEditButton(app::AppModel& model, QWidget* parent)
     QFont font = done_->font();
     font.setPixelSize(widgets::Typography::caption().pixelSize() + 1);
     done_->setFont(font);
-    connect(done_, &QPushButton::clicked, this, [this] { model_.endRegionEdit(); });
+    connect(done_, &QPushButton::clicked, this, [this] { model_.regionEditorOps.endRegionEdit(); });
     row->addWidget(done_);
 }
 
 void RegionEditButton::refresh() {
-    const bool editing = model_.regionEditing.get();
+    const bool editing = model_.regionEditor.regionEditing.get();
     areas_->setVisible(!editing);
     done_->setVisible(editing);
     if (editing) {
         return;
     }
-    const bool can = model_.canEditRegions();
+    const bool can = model_.regionEditorOps.canEditRegions();
     // The icon is drawn again only when the button's look changes (the screen refreshes with every
     // frame).
     if (!iconFor_ || *iconFor_ != can) {
@@ -75,7 +77,7 @@ void RegionEditButton::refresh() {
                            (can ? areasHelp : blockedHelp));
     }
     const std::optional<std::int64_t> count =
-        ObserveRules::areasCount(model_.currentSceneID(), model_.scenesByID.get());
+        ObserveRules::areasCount(model_.navigationOps.currentSceneID(), model_.station.scenesByID.get());
     badge_->setVisible(count.has_value());
     if (count && badge_->text() != QString::number(*count)) {
         badge_->setText(QString::number(*count));

@@ -3,15 +3,13 @@
 // regions (`ObserveRules::areasCount`) opens the region editor; while it is open "Concluir" closes it
 // (asking about unsaved edits).
 
+#include "app-model/ModelView.h"
+
 #include <QWidget>
 #include <optional>
 
 class QPushButton;
 class QToolButton;
-
-namespace orvane::app {
-class AppModel;
-}
 
 namespace orvane::widgets {
 class PaintedText;
@@ -23,7 +21,7 @@ class RegionEditButton : public QWidget {
     Q_OBJECT
 
 public:
-    explicit RegionEditButton(app::AppModel& model, QWidget* parent = nullptr);
+    explicit RegionEditButton(app::ModelView model, QWidget* parent = nullptr);
 
     // Reads the model (inside the owner's observation scope).
     void refresh();
@@ -33,7 +31,7 @@ public:
     widgets::PaintedText* badge() const { return badge_; }
 
 private:
-    app::AppModel& model_;
+    const app::ModelView model_;
     QToolButton* areas_;
     widgets::PaintedText* badge_;
     QPushButton* done_;

@@ -11,7 +11,7 @@ namespace orvane::observe::TransportRules {
 
 // What the transport reads of the model.
 struct Inputs {
-    std::optional<std::string> activeSourceKind; // `kind` of `AppModel.activeSource`
+    std::optional<std::string> activeSourceKind; // `kind` of `StationOperations::activeSource`
     bool hasActiveSource = false;
     bool isObserving = false;
     bool previewPaused = false;

@@ -1,6 +1,11 @@
 #include "playback/EventPlaybackView.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/CatalogState.h"
+#include "app-model/LinkState.h"
+#include "app-model/NavigationState.h"
+#include "app-model/ReviewState.h"
+#include "app-model/SettingsState.h"
+#include "app-model/StationState.h"
 #include "platform/ObservationTracker.h"
 #include "playback/MagnifierLens.h"
 #include "playback/PlaybackPicture.h"
@@ -64,7 +69,7 @@ struct EventPlaybackView::Snapshot {
     std::optional<std::string> failed;
     // Seconds the clip's transfer has brought nothing (`ReviewPlayback::transferStalledFor`).
     std::optional<std::int64_t> stalledFor;
-    // The same for the clip downloaded whole before it plays (`AppModel::playbackDownloadStalledFor`).
+    // The same for the clip downloaded whole before it plays (`ReviewState::playbackDownloadStalledFor`).
     std::optional<std::int64_t> downloadStalledFor;
     bool displayReady = false;
     QImage still;
@@ -99,12 +104,12 @@ struct EventPlaybackView::Snapshot {
     std::optional<double> focus;
 };
 
-EventPlaybackView::EventPlaybackView(app::AppModel& model, std::string eventID, QWidget* parent)
+EventPlaybackView::EventPlaybackView(app::ModelView model, std::string eventID, QWidget* parent)
     : EventPlaybackView(
           model, std::move(eventID), [](const ClientPrefs& prefs) { prefs.save(); },
           platform::Clock::system(), parent) {}
 
-EventPlaybackView::EventPlaybackView(app::AppModel& model, std::string eventID, SavePrefs savePrefs,
+EventPlaybackView::EventPlaybackView(app::ModelView model, std::string eventID, SavePrefs savePrefs,
                                      platform::Clock& clock, QWidget* parent)
     : QWidget(parent)
     , model_(model)
@@ -118,9 +123,9 @@ EventPlaybackView::EventPlaybackView(app::AppModel& model, std::string eventID, 
     buildHeading(heading);
     stack->addWidget(heading);
 
-    widgets::RemoteImageModel images{[this] { return model_.api.get(); },
-                                     [this] { return model_.epochs.current; },
-                                     [this] { return model_.engineReturns.get(); }};
+    widgets::RemoteImageModel images{[this] { return model_.link.api.get(); },
+                                     [this] { return model_.linkOps.currentGeneration(); },
+                                     [this] { return model_.link.engineReturns.get(); }};
     picture_ = new PlaybackPicture(std::move(images), this);
     picture_->onClick = [this](QPointF p, QSizeF bounds) { selectTrack(p, bounds); };
     picture_->onZoomPoint = [this](std::optional<QPointF> p) {
@@ -142,10 +147,10 @@ EventPlaybackView::EventPlaybackView(app::AppModel& model, std::string eventID, 
     };
     transport_->onStep = [this](int frames) {
         if (player::ReviewPlayback* p = playerOfThisEvent()) {
-            const auto& all = model_.replayByEvent.peek();
+            const auto& all = model_.review.replayByEvent.peek();
             const auto found = all.find(eventID_);
-            p->step(frames,
-                    Rules::stepFPS(found == all.end() ? nullptr : &found->second, model_.event(eventID_)));
+            p->step(frames, Rules::stepFPS(found == all.end() ? nullptr : &found->second,
+                                           model_.catalogOps.event(eventID_)));
         }
     };
     transport_->onSeek = [this](double to) {
@@ -161,7 +166,7 @@ EventPlaybackView::EventPlaybackView(app::AppModel& model, std::string eventID, 
     transport_->onGoToEvent = [this] { goToEvent(); };
     transport_->onFindObject = [this] { jumpToFirstObservation(); };
     transport_->onChooseTrack = [this](const std::string& id) {
-        model_.replayTrackChoice.mutate([&](auto& choices) { choices[eventID_] = id; });
+        model_.reviewOps.chooseReplayTrack(eventID_, id);
     };
     stack->addWidget(transport_);
 
@@ -275,7 +280,7 @@ void EventPlaybackView::buildProvenance(QWidget* into) {
 }
 
 player::ReviewPlayback* EventPlaybackView::playerOfThisEvent() const {
-    player::ReviewPlayback* player = model_.playback.peek().get();
+    player::ReviewPlayback* player = model_.review.playback.peek().get();
     return player && player->eventID == eventID_ ? player : nullptr;
 }
 
@@ -285,12 +290,12 @@ bool EventPlaybackView::emphasized() const {
 
 EventPlaybackView::Snapshot EventPlaybackView::read() const {
     Snapshot s;
-    s.event = model_.event(eventID_);
+    s.event = model_.catalogOps.event(eventID_);
     if (s.event) {
-        s.source = model_.source(s.event->sourceId);
-        s.scene = model_.scene(s.event->sceneId);
+        s.source = model_.stationOps.source(s.event->sourceId);
+        s.scene = model_.stationOps.scene(s.event->sceneId);
     }
-    s.anyPlayer = model_.playback.get();
+    s.anyPlayer = model_.review.playback.get();
     if (s.anyPlayer && s.anyPlayer->eventID == eventID_) {
         player::ReviewPlayback& p = *s.anyPlayer;
         s.player = &p;
@@ -316,26 +321,26 @@ EventPlaybackView::Snapshot EventPlaybackView::read() const {
     } else if (s.anyPlayer) {
         s.anyPlayer->isReady.get(); // its readiness is part of the opening's trigger
     }
-    s.prefs = model_.prefs.get();
-    s.timeline = model_.timeline(eventID_);
-    s.tracks = model_.replayTracks(eventID_);
-    s.chosen = model_.replayTrack(eventID_);
-    const auto& choices = model_.replayTrackChoice.get();
+    s.prefs = model_.settings.prefs.get();
+    s.timeline = model_.reviewOps.timeline(eventID_);
+    s.tracks = model_.reviewOps.replayTracks(eventID_);
+    s.chosen = model_.reviewOps.replayTrack(eventID_);
+    const auto& choices = model_.review.replayTrackChoice.get();
     if (const auto found = choices.find(eventID_); found != choices.end()) {
         s.choice = found->second;
     }
-    const auto& replays = model_.replayByEvent.get();
+    const auto& replays = model_.review.replayByEvent.get();
     if (const auto found = replays.find(eventID_); found != replays.end()) {
         s.replay = &found->second;
     }
-    const auto& tracks = model_.tracksByEvent.get();
+    const auto& tracks = model_.catalog.tracksByEvent.get();
     if (const auto found = tracks.find(eventID_); found != tracks.end()) {
         s.storedTracks = &found->second;
     }
-    s.playbackLoading = model_.playbackLoading.get();
-    s.downloadStalledFor = model_.playbackDownloadStalledFor.get();
-    s.playbackError = model_.playbackError.get();
-    if (const auto& state = model_.state.get()) {
+    s.playbackLoading = model_.review.playbackLoading.get();
+    s.downloadStalledFor = model_.review.playbackDownloadStalledFor.get();
+    s.playbackError = model_.review.playbackError.get();
+    if (const auto& state = model_.link.state.get()) {
         s.recording = state->recording;
     }
     s.measurement = Rules::measurementSize(s.replay, s.event, s.scene);
@@ -549,7 +554,7 @@ void EventPlaybackView::refreshPicture(const Snapshot& s) {
 
 void EventPlaybackView::displayReady(player::ReviewPlayback* player, const std::string& reportedID) {
     // Reports of a replaced player or of another event are ignored.
-    if (!player || reportedID != eventID_ || model_.playback.peek().get() != player ||
+    if (!player || reportedID != eventID_ || model_.review.playback.peek().get() != player ||
         player->eventID != reportedID) {
         return;
     }
@@ -569,7 +574,7 @@ void EventPlaybackView::refreshTransport(const Snapshot& s) {
     }
     v.rate = s.rate;
     v.canGoToEvent = v.eventStart.has_value();
-    v.canFindObject = model_.replayFocus(eventID_).has_value();
+    v.canFindObject = model_.reviewOps.replayFocus(eventID_).has_value();
     for (const player::TrackReplay& track : *s.tracks) {
         v.tracks.emplace_back(track.trackID(), track.label());
     }
@@ -636,29 +641,29 @@ void EventPlaybackView::refreshProvenance(const Snapshot& s) {
 }
 
 std::optional<double> EventPlaybackView::eventStartClipTime() const {
-    const std::optional<records::Event> event = model_.event(eventID_);
+    const std::optional<records::Event> event = model_.catalogOps.event(eventID_);
     if (!event) {
         return std::nullopt;
     }
-    return Rules::clipTimeOf(event->start, *model_.timeline(eventID_));
+    return Rules::clipTimeOf(event->start, *model_.reviewOps.timeline(eventID_));
 }
 
 void EventPlaybackView::applyOpeningPosition() {
     player::ReviewPlayback* p = playerOfThisEvent();
-    const std::optional<records::Event> event = model_.event(eventID_);
+    const std::optional<records::Event> event = model_.catalogOps.event(eventID_);
     Rules::OpeningInputs in;
     in.playerOfThisEvent = p != nullptr;
     in.playerReady = p && p->isReady.peek();
     in.openingSpent = p && p->opening.peek().spent;
-    in.timelineUsable = model_.timeline(eventID_)->kind().isUsable();
-    in.replayLoading = model_.replayLoading.peek().contains(eventID_);
-    in.tracksStored = model_.tracksByEvent.peek().contains(eventID_);
+    in.timelineUsable = model_.reviewOps.timeline(eventID_)->kind().isUsable();
+    in.replayLoading = model_.review.replayLoading.peek().contains(eventID_);
+    in.tracksStored = model_.catalog.tracksByEvent.peek().contains(eventID_);
     in.eventLoaded = event.has_value();
     in.eventManual = event && event->manual.value_or(false);
     if (Rules::openingStep(in) != Rules::OpeningStep::proceed) {
         return;
     }
-    if (const std::optional<double> focus = model_.replayFocus(eventID_)) {
+    if (const std::optional<double> focus = model_.reviewOps.replayFocus(eventID_)) {
         p->autoStart(*focus);
     } else {
         p->opening.mutate([](player::OpeningPosition& opening) { opening.spent = true; });
@@ -723,11 +728,11 @@ void EventPlaybackView::emphasize(const std::string& note) {
 }
 
 void EventPlaybackView::setLayer(bool ClientPrefs::*flag, bool on) {
-    if (model_.prefs.peek().*flag == on) {
+    if (model_.settings.prefs.peek().*flag == on) {
         return;
     }
-    model_.prefs.mutate([flag, on](ClientPrefs& prefs) { prefs.*flag = on; });
-    savePrefs_(model_.prefs.peek());
+    model_.settingsOps.editPrefs([flag, on](ClientPrefs& prefs) { prefs.*flag = on; });
+    savePrefs_(model_.settings.prefs.peek());
 }
 
 void EventPlaybackView::selectTrack(QPointF point, QSizeF bounds) {
@@ -748,8 +753,8 @@ void EventPlaybackView::selectTrack(QPointF point, QSizeF bounds) {
     if (!chosen) {
         return;
     }
-    model_.replayTrackChoice.mutate([&](auto& choices) { choices[eventID_] = *chosen; });
-    model_.showInspector.set(true);
+    model_.reviewOps.chooseReplayTrack(eventID_, *chosen);
+    model_.navigationOps.setShowInspector(true);
 }
 
 void EventPlaybackView::goToEvent() {
@@ -763,17 +768,17 @@ void EventPlaybackView::goToEvent() {
 }
 
 void EventPlaybackView::jumpToFirstObservation() {
-    const std::optional<double> focus = model_.replayFocus(eventID_);
+    const std::optional<double> focus = model_.reviewOps.replayFocus(eventID_);
     if (!focus) {
         return;
     }
-    const std::shared_ptr<const player::TrackReplay> chosen = model_.replayTrack(eventID_);
+    const std::shared_ptr<const player::TrackReplay> chosen = model_.reviewOps.replayTrack(eventID_);
     player::ReviewPlayback* p = playerOfThisEvent();
     if (!chosen || !p) {
         return;
     }
     p->seek(*focus);
-    const std::shared_ptr<const player::ClipTimeline> timeline = model_.timeline(eventID_);
+    const std::shared_ptr<const player::ClipTimeline> timeline = model_.reviewOps.timeline(eventID_);
     const player::ReplayMarker marker =
         chosen->marker(timeline->instant(*focus), timeline->markerTolerance());
     emphasize(marker.kind == player::ReplayMarker::Case::measured ? Texts::atFirstMeasurement

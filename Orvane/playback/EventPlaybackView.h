@@ -11,6 +11,7 @@
 // player, the timeline and the tracks are all there.
 
 #include "app-model/ClientPrefs.h"
+#include "app-model/ModelView.h"
 #include "platform/Clock.h"
 #include "playback/MagnifierLens.h"
 #include "playback/PlaybackRules.h"
@@ -27,9 +28,6 @@
 class QCheckBox;
 class QPushButton;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -52,8 +50,8 @@ public:
     using SavePrefs = std::function<void(const app::ClientPrefs&)>;
 
     // Saves the preferences in the standard user defaults, where the shared model reads them.
-    EventPlaybackView(app::AppModel& model, std::string eventID, QWidget* parent = nullptr);
-    EventPlaybackView(app::AppModel& model, std::string eventID, SavePrefs savePrefs,
+    EventPlaybackView(app::ModelView model, std::string eventID, QWidget* parent = nullptr);
+    EventPlaybackView(app::ModelView model, std::string eventID, SavePrefs savePrefs,
                       platform::Clock& clock = platform::Clock::system(), QWidget* parent = nullptr);
     ~EventPlaybackView() override;
 
@@ -111,7 +109,7 @@ private:
     void setLayer(bool app::ClientPrefs::*flag, bool on);
     void displayReady(player::ReviewPlayback* player, const std::string& reportedID);
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     const std::string eventID_;
     SavePrefs savePrefs_;
     platform::Clock& clock_;

@@ -1,6 +1,6 @@
 #include "regions/RegionEditorLayer.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/RegionEditingState.h"
 #include "platform/ObservationTracker.h"
 #include "regions/RegionDraftCanvas.h"
 #include "regions/RegionEditorPanel.h"
@@ -41,7 +41,7 @@ private:
     QRect card_;
 };
 
-RegionEditorLayer::RegionEditorLayer(app::AppModel& model, std::function<QRectF(QSizeF)> pictureRect,
+RegionEditorLayer::RegionEditorLayer(app::ModelView model, std::function<QRectF(QSizeF)> pictureRect,
                                      QWidget* parent)
     : QWidget(parent)
     , model_(model)
@@ -107,34 +107,38 @@ QPointF RegionEditorLayer::normalized(QPointF point) const {
 
 void RegionEditorLayer::wireInput() {
     input_->onClick = [this](QPointF point, int clickCount) {
-        model_.regionPointerDown(normalized(point), clickCount, scale());
+        model_.regionEditorOps.regionPointerDown(normalized(point), clickCount, scale());
     };
-    input_->onDrag = [this](QPointF point) { model_.regionPointerDragged(normalized(point), scale()); };
-    input_->onDragEnd = [this] { model_.regionPointerReleased(); };
+    input_->onDrag = [this](QPointF point) {
+        model_.regionEditorOps.regionPointerDragged(normalized(point), scale());
+    };
+    input_->onDragEnd = [this] { model_.regionEditorOps.regionPointerReleased(); };
     input_->onMove = [this](std::optional<QPointF> point) {
-        model_.regionHover.set(point ? std::optional<QPointF>(normalized(*point)) : std::nullopt);
+        model_.regionEditorOps.setRegionHover(point ? std::optional<QPointF>(normalized(*point))
+                                                    : std::nullopt);
     };
     input_->onKey = [this](RegionInputView::Key key) {
         switch (key) {
         case RegionInputView::Key::enter:
-            if (model_.regionDrawingNew.peek()) {
-                model_.closeRegionDraft(std::nullopt, app::AppModel::regionCloseTolerance);
+            if (model_.regionEditor.regionDrawingNew.peek()) {
+                model_.regionEditorOps.closeRegionDraft(std::nullopt,
+                                                        app::RegionEditingState::regionCloseTolerance);
             }
             break;
         case RegionInputView::Key::escape:
-            model_.regionEscapePressed();
+            model_.regionEditorOps.regionEscapePressed();
             break;
         case RegionInputView::Key::del:
-            model_.regionDeleteKeyPressed();
+            model_.regionEditorOps.regionDeleteKeyPressed();
             break;
         case RegionInputView::Key::undo:
-            if (!model_.regionEditing.peek()) {
+            if (!model_.regionEditor.regionEditing.peek()) {
                 break;
             }
-            if (model_.regionDrawingNew.peek()) {
-                model_.undoRegionVertex();
+            if (model_.regionEditor.regionDrawingNew.peek()) {
+                model_.regionEditorOps.undoRegionVertex();
             } else {
-                model_.undoRegionEdit();
+                model_.regionEditorOps.undoRegionEdit();
             }
             break;
         }
@@ -142,7 +146,7 @@ void RegionEditorLayer::wireInput() {
 }
 
 void RegionEditorLayer::refresh() {
-    const bool editing = model_.regionEditing.get();
+    const bool editing = model_.regionEditor.regionEditing.get();
     setVisible(editing);
     if (!editing) {
         panelFittedTo_.reset();
@@ -151,12 +155,12 @@ void RegionEditorLayer::refresh() {
     imageRect_ = pictureRect_ ? pictureRect_(QSizeF(size())) : QRectF(rect());
 
     RegionDraftCanvas::Inputs drawn;
-    drawn.session = model_.regionEditSession.get();
-    drawn.drawingNew = model_.regionDrawingNew.get();
-    drawn.kind = model_.regionKind.get();
-    drawn.draft = model_.regionDraft.get();
-    drawn.draftClosed = model_.regionDraftClosed.get();
-    drawn.hover = model_.regionHover.get();
+    drawn.session = model_.regionEditor.regionEditSession.get();
+    drawn.drawingNew = model_.regionEditor.regionDrawingNew.get();
+    drawn.kind = model_.regionEditor.regionKind.get();
+    drawn.draft = model_.regionEditor.regionDraft.get();
+    drawn.draftClosed = model_.regionEditor.regionDraftClosed.get();
+    drawn.hover = model_.regionEditor.regionHover.get();
     drawn.imageRect = imageRect_;
     canvas_->setInputs(std::move(drawn));
 

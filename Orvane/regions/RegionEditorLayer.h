@@ -4,6 +4,7 @@
 // right. Pointer positions are turned into normalized picture coordinates of the rectangle in
 // which the picture is drawn, and keys into the model's region operations.
 
+#include "app-model/ModelView.h"
 #include "app-model/RegionEditSession.h"
 
 #include <QPointF>
@@ -12,10 +13,6 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
-
-namespace orvane::app {
-class AppModel;
-}
 
 namespace orvane::platform {
 class ObservationTracker;
@@ -39,7 +36,7 @@ public:
     // `pictureRect` gives the rectangle in which the picture is drawn in an area of the given size
     // (the whole area without a picture); read inside the layer's refresh, so what it reads of the
     // model is observed.
-    RegionEditorLayer(app::AppModel& model, std::function<QRectF(QSizeF)> pictureRect,
+    RegionEditorLayer(app::ModelView model, std::function<QRectF(QSizeF)> pictureRect,
                       QWidget* parent = nullptr);
 
     RegionDraftCanvas* canvas() const { return canvas_; }
@@ -74,7 +71,7 @@ private:
     void keep(QRect& kept, const QRect& area);
     void wireInput();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     std::function<QRectF(QSizeF)> pictureRect_;
     QRectF imageRect_;
     // The layer's size when the panel was last fitted into it; none while it must be fitted again.

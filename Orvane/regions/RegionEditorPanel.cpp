@@ -1,7 +1,8 @@
 #include "regions/RegionEditorPanel.h"
 
-#include "app-model/AppModel.h"
 #include "app-model/RegionEditRegions.h"
+#include "app-model/RegionEditingState.h"
+#include "app-model/StationState.h"
 #include "platform/Async.h"
 #include "presentation/Theme.h"
 #include "regions/RegionRow.h"
@@ -65,7 +66,7 @@ const QString adjustingInstruction = QStringLiteral(
 
 } // namespace
 
-RegionEditorPanel::RegionEditorPanel(app::AppModel& model, QWidget* parent)
+RegionEditorPanel::RegionEditorPanel(app::ModelView model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName(QStringLiteral("regionEditorPanel"));
@@ -128,7 +129,7 @@ RegionEditorPanel::RegionEditorPanel(app::AppModel& model, QWidget* parent)
     reload->setObjectName(QStringLiteral("reloadScene"));
     connect(reload, &QAbstractButton::clicked, this, [this] {
         if (inputs_.sceneID) {
-            platform::detach(model_.loadScene(*inputs_.sceneID));
+            platform::detach(model_.stationOps.loadScene(*inputs_.sceneID));
         }
     });
     listRow->addWidget(reload);
@@ -212,8 +213,9 @@ QWidget* RegionEditorPanel::buildDrawingBlock() {
         ->addSegment(QString::fromUtf8("Chão: prédio, árvore, morro"), groundSegment,
                      QStringLiteral("groundKind"))
         ->setFont(small);
-    connect(kindPicker_, &widgets::SegmentedPicker::chosenByOperator, this,
-            [this](int segment) { model_.regionKind.set(segment == skySegment ? "sky" : "terrain"); });
+    connect(kindPicker_, &widgets::SegmentedPicker::chosenByOperator, this, [this](int segment) {
+        model_.regionEditorOps.setRegionKind(segment == skySegment ? "sky" : "terrain");
+    });
     column->addWidget(kindPicker_);
 
     kindHelp_ = wrappedText(QString(), Typography::caption2(), Theme::textTertiary(), block, "kindHelp");
@@ -223,7 +225,7 @@ QWidget* RegionEditorPanel::buildDrawingBlock() {
     newName_->setObjectName(QStringLiteral("newRegionName"));
     newName_->setPlaceholderText(QStringLiteral("Nome (opcional, ex: céu, telhado)"));
     connect(newName_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { model_.regionLabel.set(text.toStdString()); });
+            [this](const QString& text) { model_.regionEditorOps.setRegionLabel(text.toStdString()); });
     column->addWidget(newName_);
 
     auto* draftRow = new QHBoxLayout;
@@ -234,9 +236,10 @@ QWidget* RegionEditorPanel::buildDrawingBlock() {
     draftRow->addWidget(draftSummary_, 1, Qt::AlignVCenter);
     closeDraft_ = button(QStringLiteral("Fechar área"), "closeDraft", block);
     undoPoint_ = button(QStringLiteral("Desfazer ponto"), "undoPoint", block);
-    connect(closeDraft_, &QPushButton::clicked, this,
-            [this] { model_.closeRegionDraft(std::nullopt, app::AppModel::regionCloseTolerance); });
-    connect(undoPoint_, &QPushButton::clicked, this, [this] { model_.undoRegionVertex(); });
+    connect(closeDraft_, &QPushButton::clicked, this, [this] {
+        model_.regionEditorOps.closeRegionDraft(std::nullopt, app::RegionEditingState::regionCloseTolerance);
+    });
+    connect(undoPoint_, &QPushButton::clicked, this, [this] { model_.regionEditorOps.undoRegionVertex(); });
     draftRow->addWidget(closeDraft_);
     draftRow->addWidget(undoPoint_);
     column->addLayout(draftRow);
@@ -245,17 +248,17 @@ QWidget* RegionEditorPanel::buildDrawingBlock() {
     saveRow->setSpacing(6);
     saveDraft_ = button(QStringLiteral("Salvar área"), "saveDraft", block, false);
     widgets::makeProminent(saveDraft_);
-    connect(saveDraft_, &QPushButton::clicked, this, [this] { model_.saveRegionDraft(); });
+    connect(saveDraft_, &QPushButton::clicked, this, [this] { model_.regionEditorOps.saveRegionDraft(); });
     saveRow->addWidget(saveDraft_);
     draftSaving_ = new widgets::ActivitySpinner(block, 12);
     draftSaving_->setObjectName(QStringLiteral("draftSaving"));
     saveRow->addWidget(draftSaving_);
     saveRow->addStretch(1);
     auto* back = button(QStringLiteral("Voltar"), "backToAdjusting", block);
-    connect(back, &QPushButton::clicked, this, [this] { model_.cancelDrawingNewRegion(); });
+    connect(back, &QPushButton::clicked, this, [this] { model_.regionEditorOps.cancelDrawingNewRegion(); });
     saveRow->addWidget(back);
     auto* cancel = button(QStringLiteral("Cancelar"), "cancelDrawing", block, false);
-    connect(cancel, &QPushButton::clicked, this, [this] { model_.endRegionEdit(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { model_.regionEditorOps.endRegionEdit(); });
     saveRow->addWidget(cancel);
     column->addLayout(saveRow);
     return block;
@@ -283,14 +286,14 @@ QWidget* RegionEditorPanel::buildAdjustingBlock() {
                                        Typography::body(), Theme::textSecondary(), selectedRow_);
     undoEdit_->setObjectName(QStringLiteral("undoEdit"));
     undoEdit_->setToolTip(QStringLiteral("Desfazer a última edição (Ctrl+Z)"));
-    connect(undoEdit_, &QAbstractButton::clicked, this, [this] { model_.undoRegionEdit(); });
+    connect(undoEdit_, &QAbstractButton::clicked, this, [this] { model_.regionEditorOps.undoRegionEdit(); });
     line->addWidget(undoEdit_);
     selectedColumn->addLayout(line);
     selectedName_ = new QLineEdit(selectedRow_);
     selectedName_->setObjectName(QStringLiteral("selectedName"));
     selectedName_->setPlaceholderText(QStringLiteral("Nome da área"));
     connect(selectedName_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { model_.renameSelectedRegion(text.toStdString()); });
+            [this](const QString& text) { model_.regionEditorOps.renameSelectedRegion(text.toStdString()); });
     selectedColumn->addWidget(selectedName_);
     column->addWidget(selectedRow_);
 
@@ -302,12 +305,13 @@ QWidget* RegionEditorPanel::buildAdjustingBlock() {
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(6);
     auto* newRegion = button(QString::fromUtf8("Nova área"), "newRegion", block);
-    connect(newRegion, &QPushButton::clicked, this, [this] { model_.beginDrawingNewRegion(); });
+    connect(newRegion, &QPushButton::clicked, this,
+            [this] { model_.regionEditorOps.beginDrawingNewRegion(); });
     buttons->addWidget(newRegion);
     buttons->addStretch(1);
     saveEdits_ = button(QString::fromUtf8("Salvar alterações"), "saveEdits", block, false);
     widgets::makeProminent(saveEdits_);
-    connect(saveEdits_, &QPushButton::clicked, this, [this] { model_.saveRegionEdits(); });
+    connect(saveEdits_, &QPushButton::clicked, this, [this] { model_.regionEditorOps.saveRegionEdits(); });
     buttons->addWidget(saveEdits_);
     editsSaving_ = new widgets::ActivitySpinner(block, 12);
     editsSaving_->setObjectName(QStringLiteral("editsSaving"));
@@ -317,7 +321,7 @@ QWidget* RegionEditorPanel::buildAdjustingBlock() {
     auto* cancelRow = new QHBoxLayout;
     cancelRow->addStretch(1);
     auto* cancel = button(QStringLiteral("Cancelar"), "cancelEditing", block, false);
-    connect(cancel, &QPushButton::clicked, this, [this] { model_.endRegionEdit(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { model_.regionEditorOps.endRegionEdit(); });
     cancelRow->addWidget(cancel);
     column->addLayout(cancelRow);
     return block;
@@ -339,17 +343,17 @@ QString RegionEditorPanel::draftText(int n, bool closed) {
     }
 }
 
-RegionEditorPanel::Inputs RegionEditorPanel::read(const app::AppModel& model) {
+RegionEditorPanel::Inputs RegionEditorPanel::read(const app::ModelView& model) {
     Inputs in;
-    in.sceneID = model.regionsSceneID.get();
-    if (const std::optional<records::Scene> scene = model.scene(in.sceneID)) {
+    in.sceneID = model.station.regionsSceneID.get();
+    if (const std::optional<records::Scene> scene = model.stationOps.scene(in.sceneID)) {
         const std::string name = scene->label && !scene->label->empty() ? *scene->label : scene->id;
         in.sceneCaption = name + " • v" + std::to_string(scene->regionsVersion.value_or(0));
-        if (!model.regionEditSession.get()) {
+        if (!model.regionEditor.regionEditSession.get()) {
             in.regions = scene->regions.value_or(std::vector<records::SceneRegion>{});
         }
     }
-    if (const std::optional<app::RegionEditSession>& session = model.regionEditSession.get()) {
+    if (const std::optional<app::RegionEditSession>& session = model.regionEditor.regionEditSession.get()) {
         in.regions.clear();
         for (const app::EditablePolygon& polygon : session->polygons) {
             in.regions.push_back(app::sceneRegion(polygon));
@@ -359,15 +363,15 @@ RegionEditorPanel::Inputs RegionEditorPanel::read(const app::AppModel& model) {
         }
         in.undoAvailable = !session->undoStack.empty();
     }
-    in.drawingNew = model.regionDrawingNew.get();
-    in.kind = model.regionKind.get();
-    in.label = model.regionLabel.get();
-    in.draftPoints = int(model.regionDraft.get().size());
-    in.draftClosed = model.regionDraftClosed.get();
-    in.saving = model.regionSaveInFlight();
-    in.loading = model.regionsLoading.get();
-    in.canSaveDraft = model.canSaveRegionDraft();
-    in.canSaveEdits = model.canSaveRegionEdits();
+    in.drawingNew = model.regionEditor.regionDrawingNew.get();
+    in.kind = model.regionEditor.regionKind.get();
+    in.label = model.regionEditor.regionLabel.get();
+    in.draftPoints = int(model.regionEditor.regionDraft.get().size());
+    in.draftClosed = model.regionEditor.regionDraftClosed.get();
+    in.saving = model.regionEditorOps.regionSaveInFlight();
+    in.loading = model.station.regionsLoading.get();
+    in.canSaveDraft = model.regionEditorOps.canSaveRegionDraft();
+    in.canSaveEdits = model.regionEditorOps.canSaveRegionEdits();
     return in;
 }
 

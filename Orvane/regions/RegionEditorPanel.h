@@ -6,6 +6,7 @@
 // It keeps no state: its owner hands it what it reads of the model as `Inputs`; every button calls a
 // region operation of the model.
 
+#include "app-model/ModelView.h"
 #include "app-model/RegionEditSession.h"
 #include "records/SceneRegion.h"
 
@@ -19,10 +20,6 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
-
-namespace orvane::app {
-class AppModel;
-}
 
 namespace orvane::widgets {
 class ActivitySpinner;
@@ -63,7 +60,7 @@ public:
     // The list's height before it scrolls, when there is room for it.
     static constexpr int listLimit = 170;
 
-    explicit RegionEditorPanel(app::AppModel& model, QWidget* parent = nullptr);
+    explicit RegionEditorPanel(app::ModelView model, QWidget* parent = nullptr);
 
     void setInputs(Inputs inputs);
     const Inputs& inputs() const { return inputs_; }
@@ -79,7 +76,7 @@ public:
     static QString draftText(int points, bool closed);
 
     // The editor's inputs read from the model (inside an observation scope they subscribe).
-    static Inputs read(const app::AppModel& model);
+    static Inputs read(const app::ModelView& model);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -90,7 +87,7 @@ private:
     void refreshRows();
     void handKeysBack(QWidget* root);
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     Inputs inputs_;
 
     widgets::PaintedText* sceneCaption_;

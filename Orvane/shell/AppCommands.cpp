@@ -1,6 +1,12 @@
 #include "shell/AppCommands.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/BusyState.h"
+#include "app-model/LaunchState.h"
+#include "app-model/LinkState.h"
+#include "app-model/NavigationState.h"
+#include "app-model/PictureState.h"
+#include "app-model/RegionEditingState.h"
+#include "app-model/StationState.h"
 #include "platform/ObservationTracker.h"
 #include "shell/SectionInfo.h"
 
@@ -24,7 +30,7 @@ void guard(QAction* action, const std::optional<std::string>& reason, const QStr
 
 } // namespace
 
-AppCommands::AppCommands(app::AppModel& model, QMenuBar& menuBar, Actions actions, QObject* parent)
+AppCommands::AppCommands(app::ModelView model, QMenuBar& menuBar, Actions actions, QObject* parent)
     : QObject(parent)
     , model_(model)
     , actions_(std::move(actions)) {
@@ -43,13 +49,14 @@ AppCommands::AppCommands(app::AppModel& model, QMenuBar& menuBar, Actions action
         }
     });
     appMenu_->addSeparator();
-    add(appMenu_, "pauseWatch", QStringLiteral("Pausar vigilância"), [this] { model_.stopCapture(); });
+    add(appMenu_, "pauseWatch", QStringLiteral("Pausar vigilância"),
+        [this] { model_.pictureOps.stopCapture(); });
     add(appMenu_, "shutdownEngine", QStringLiteral("Encerrar processo do motor…"),
-        [this] { model_.confirmShutdownEngine(); });
-    add(appMenu_, "reconnect", QStringLiteral("Tentar reconectar"), [this] { model_.reconnect(); });
+        [this] { model_.launchOps.confirmShutdownEngine(); });
+    add(appMenu_, "reconnect", QStringLiteral("Tentar reconectar"), [this] { model_.linkOps.reconnect(); });
     appMenu_->addSeparator();
-    QAction* settings =
-        add(appMenu_, "settings", QStringLiteral("Ajustes…"), [this] { model_.requestSettingsWindow(); });
+    QAction* settings = add(appMenu_, "settings", QStringLiteral("Ajustes…"),
+                            [this] { model_.navigationOps.requestSettingsWindow(); });
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     settings->setMenuRole(QAction::PreferencesRole);
     appMenu_->addSeparator();
@@ -66,7 +73,7 @@ AppCommands::AppCommands(app::AppModel& model, QMenuBar& menuBar, Actions action
     // stay in place, so a command to show or hide it would change nothing.
     viewMenu_->addSeparator();
     add(viewMenu_, "toggleInspector", QString(), [this] {
-        model_.showInspector = !model_.showInspector.peek();
+        model_.navigationOps.setShowInspector(!model_.navigation.showInspector.peek());
     })->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
     viewMenu_->addSeparator();
     const Qt::Key digits[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4};
@@ -74,39 +81,39 @@ AppCommands::AppCommands(app::AppModel& model, QMenuBar& menuBar, Actions action
         const Section section = app::CaseList<Section>::all[i];
         const std::string name = "section." + std::string(app::rawValue(section));
         add(viewMenu_, name.c_str(), SectionInfo::title(section), [this, section] {
-            model_.select(section);
+            model_.navigationOps.select(section);
         })->setShortcut(QKeySequence(Qt::CTRL | digits[i]));
     }
     viewMenu_->addSeparator();
 
     // "Fonte".
     add(sourceMenu_, "startPreview", QStringLiteral("Preview: ativar a câmera"),
-        [this] { model_.startPreview(); });
-    add(sourceMenu_, "toggleObserving", QString(), [this] { model_.toggleObserving(); });
+        [this] { model_.pictureOps.startPreview(); });
+    add(sourceMenu_, "toggleObserving", QString(), [this] { model_.pictureOps.toggleObserving(); });
     add(sourceMenu_, "toggleReplay", QString(), [this] {
-        if (model_.isReplayPaused()) {
-            model_.resumeReplay();
+        if (model_.pictureOps.isReplayPaused()) {
+            model_.pictureOps.resumeReplay();
         } else {
-            model_.pauseReplay();
+            model_.pictureOps.pauseReplay();
         }
     });
     sourceMenu_->addSeparator();
     add(sourceMenu_, "markEvent", QStringLiteral("Marcar evento"), [this] {
-        model_.markEvent();
+        model_.pictureOps.markEvent();
     })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     add(sourceMenu_, "togglePreviewPause", QString(), [this] {
-        model_.togglePreviewPause();
+        model_.pictureOps.togglePreviewPause();
     })->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     add(sourceMenu_, "toggleRegionEdit", QString(), [this] {
-        if (model_.regionEditing.peek()) {
-            model_.endRegionEdit();
+        if (model_.regionEditor.regionEditing.peek()) {
+            model_.regionEditorOps.endRegionEdit();
         } else {
-            model_.beginRegionEdit();
+            model_.regionEditorOps.beginRegionEdit();
         }
     })->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     sourceMenu_->addSeparator();
     add(sourceMenu_, "pauseMonitoring", QStringLiteral("Pausar monitoramento"),
-        [this] { model_.stopCapture(); });
+        [this] { model_.pictureOps.stopCapture(); });
 
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
@@ -128,55 +135,55 @@ QAction* AppCommands::action(const std::string& name) const {
 }
 
 void AppCommands::refresh() {
-    const bool writable = model_.connection.get().isConnected() && !model_.isReadOnly();
+    const bool writable = model_.link.connection.get().isConnected() && !model_.linkOps.isReadOnly();
 
     // "Orvane".
     action("pauseWatch")->setEnabled(writable);
     QAction* shutdown = action("shutdownEngine");
-    shutdown->setVisible(model_.canShutdownEngine());
+    shutdown->setVisible(model_.launchOps.canShutdownEngine());
     shutdown->setEnabled(writable);
 
     // "Exibir".
     action("toggleInspector")
-        ->setText(model_.showInspector.get() ? QStringLiteral("Ocultar detalhes")
-                                             : QStringLiteral("Mostrar detalhes"));
+        ->setText(model_.navigation.showInspector.get() ? QStringLiteral("Ocultar detalhes")
+                                                        : QStringLiteral("Mostrar detalhes"));
 
     // "Fonte".
-    guard(action("startPreview"), model_.previewActionBlockReason(),
+    guard(action("startPreview"), model_.pictureOps.previewActionBlockReason(),
           QStringLiteral("Ativa a câmera e mostra o vídeo."));
 
     QAction* observing = action("toggleObserving");
-    observing->setText(model_.isObserving() ? QStringLiteral("Parar a vigilância")
-                                            : QStringLiteral("Observar: ativar a vigilância"));
-    guard(observing, model_.observeBlockReason(),
+    observing->setText(model_.pictureOps.isObserving() ? QStringLiteral("Parar a vigilância")
+                                                       : QStringLiteral("Observar: ativar a vigilância"));
+    guard(observing, model_.pictureOps.observeBlockReason(),
           QStringLiteral("Liga e desliga a vigilância (detecção, eventos e gravação)."));
 
     QAction* replay = action("toggleReplay");
-    const std::optional<records::Source> active = model_.activeSource();
+    const std::optional<records::Source> active = model_.stationOps.activeSource();
     replay->setVisible(active && active->kind == "file");
-    replay->setText(model_.isReplayPaused() ? QStringLiteral("Retomar reprodução")
-                                            : QStringLiteral("Pausar reprodução"));
-    guard(replay, model_.replayPauseBlockReason(),
+    replay->setText(model_.pictureOps.isReplayPaused() ? QStringLiteral("Retomar reprodução")
+                                                       : QStringLiteral("Pausar reprodução"));
+    guard(replay, model_.pictureOps.replayPauseBlockReason(),
           QStringLiteral("Congela e retoma a reprodução do arquivo."));
 
     QAction* mark = action("markEvent");
-    guard(mark, model_.markEventBlockReason(),
+    guard(mark, model_.pictureOps.markEventBlockReason(),
           QStringLiteral("Registra um evento manual no instante atual da captura."));
-    if (model_.busy.get().contains("mark")) {
+    if (model_.busyKeys.busy.get().contains("mark")) {
         mark->setEnabled(false);
     }
 
     QAction* previewPause = action("togglePreviewPause");
-    previewPause->setText(model_.previewPaused.get() ? QStringLiteral("Retomar visualização")
-                                                     : QStringLiteral("Pausar visualização"));
-    guard(previewPause, model_.previewPauseBlockReason(),
+    previewPause->setText(model_.picture.previewPaused.get() ? QStringLiteral("Retomar visualização")
+                                                             : QStringLiteral("Pausar visualização"));
+    guard(previewPause, model_.pictureOps.previewPauseBlockReason(),
           QStringLiteral("Pausa apenas a visualização; a captura e a gravação continuam."));
 
     QAction* regions = action("toggleRegionEdit");
-    const bool editing = model_.regionEditing.get();
+    const bool editing = model_.regionEditor.regionEditing.get();
     regions->setText(editing ? QStringLiteral("Concluir edição de anotações")
                              : QStringLiteral("Editar regiões"));
-    regions->setEnabled(editing || model_.canEditRegions());
+    regions->setEnabled(editing || model_.regionEditorOps.canEditRegions());
 
     action("pauseMonitoring")->setEnabled(writable);
 }

@@ -11,6 +11,8 @@
 // editor, Ctrl+, for the settings and Ctrl+Q to quit. There is no command that opens a second main
 // window.
 
+#include "app-model/ModelView.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -21,9 +23,6 @@ class QAction;
 class QMenu;
 class QMenuBar;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -41,7 +40,7 @@ public:
         std::function<void()> quit;
     };
 
-    AppCommands(app::AppModel& model, QMenuBar& menuBar, Actions actions, QObject* parent = nullptr);
+    AppCommands(app::ModelView model, QMenuBar& menuBar, Actions actions, QObject* parent = nullptr);
     ~AppCommands() override;
 
     // An item by its object name ("checkUpdates", "pauseWatch", "shutdownEngine", "reconnect",
@@ -57,7 +56,7 @@ private:
     QAction* add(QMenu* menu, const char* name, const QString& text, std::function<void()> run);
     void refresh();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     Actions actions_;
     QMenu* appMenu_;
     QMenu* viewMenu_;

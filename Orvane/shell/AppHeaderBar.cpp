@@ -1,6 +1,8 @@
 #include "shell/AppHeaderBar.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/CatalogState.h"
+#include "app-model/LinkState.h"
+#include "app-model/NavigationState.h"
 #include "local-engine/AppIdentity.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
@@ -34,7 +36,7 @@ constexpr int kButtonSide = 28;
 
 } // namespace
 
-AppHeaderBar::AppHeaderBar(app::AppModel& model, QWidget* parent)
+AppHeaderBar::AppHeaderBar(app::ModelView model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("header");
@@ -84,7 +86,8 @@ AppHeaderBar::AppHeaderBar(app::AppModel& model, QWidget* parent)
     for (std::size_t i = 0; i < app::CaseList<Section>::all.size(); ++i) {
         const Section section = app::CaseList<Section>::all[i];
         auto* tab = new HeaderSectionTab(section, this);
-        connect(tab, &QAbstractButton::clicked, this, [this, section] { model_.select(section); });
+        connect(tab, &QAbstractButton::clicked, this,
+                [this, section] { model_.navigationOps.select(section); });
         tabs_[i] = tab;
         tabRow->addWidget(tab, 0, Qt::AlignVCenter);
     }
@@ -126,7 +129,7 @@ AppHeaderBar::AppHeaderBar(app::AppModel& model, QWidget* parent)
         if (onToggleInspector) {
             onToggleInspector();
         } else {
-            model_.showInspector = !model_.showInspector.peek();
+            model_.navigationOps.setShowInspector(!model_.navigation.showInspector.peek());
         }
     });
     row->addWidget(inspectorToggle_, 0, Qt::AlignVCenter);
@@ -138,10 +141,10 @@ AppHeaderBar::AppHeaderBar(app::AppModel& model, QWidget* parent)
     settings_->setFixedSize(kButtonSide, kButtonSide);
     settings_->setToolTip(QStringLiteral("Ajustes"));
     connect(settings_, &QAbstractButton::clicked, this, [this] {
-        if (model_.settingsTab.peek() != app::SettingsTab::general) {
-            model_.settingsTab = app::SettingsTab::general;
+        if (model_.navigation.settingsTab.peek() != app::SettingsTab::general) {
+            model_.navigationOps.setSettingsTab(app::SettingsTab::general);
         }
-        model_.requestSettingsWindow();
+        model_.navigationOps.requestSettingsWindow();
     });
     row->addWidget(settings_, 0, Qt::AlignVCenter);
 
@@ -160,14 +163,14 @@ HeaderSectionTab* AppHeaderBar::tab(Section section) const {
     return nullptr;
 }
 
-Section AppHeaderBar::selectedSection(const app::AppModel& model) {
-    return model.reviewEventID.get() ? Section::events : model.section.get();
+Section AppHeaderBar::selectedSection(const app::ModelView& model) {
+    return model.navigation.reviewEventID.get() ? Section::events : model.navigation.section.get();
 }
 
-std::optional<QString> AppHeaderBar::badge(const app::AppModel& model, Section section) {
+std::optional<QString> AppHeaderBar::badge(const app::ModelView& model, Section section) {
     switch (section) {
     case Section::events: {
-        const std::int64_t total = model.eventsTotal.get();
+        const std::int64_t total = model.catalog.eventsTotal.get();
         if (total > 0) {
             return QString::number(total);
         }
@@ -175,7 +178,7 @@ std::optional<QString> AppHeaderBar::badge(const app::AppModel& model, Section s
     }
     case Section::memory: {
         std::int64_t sum = 0;
-        if (const auto& state = model.state.get(); state && state->memory) {
+        if (const auto& state = model.link.state.get(); state && state->memory) {
             sum = state->memory->activePatterns.value_or(0) + state->memory->reviewPatterns.value_or(0);
         }
         if (sum > 0) {
@@ -190,17 +193,17 @@ std::optional<QString> AppHeaderBar::badge(const app::AppModel& model, Section s
     return std::nullopt;
 }
 
-QString AppHeaderBar::buildTooltip(const app::AppModel& model) {
+QString AppHeaderBar::buildTooltip(const app::ModelView& model) {
     const auto stamp = local_engine::AppIdentity::buildStamp();
     const QString name = local_engine::AppIdentity::isTestBuild() ? QStringLiteral("Orvane Preview")
                                                                   : QStringLiteral("Orvane");
     QString first = name + ' ' + widgets::qs(stamp.version.value_or("?")) + QStringLiteral(" · ") +
                     widgets::qs(stamp.commit.value_or("sem carimbo"));
     QString second;
-    if (model.connection.get().isConnected() && model.engineNotAnswering.get()) {
+    if (model.link.connection.get().isConnected() && model.link.engineNotAnswering.get()) {
         second = QStringLiteral("Motor não responde");
-    } else if (model.connection.get().isConnected()) {
-        const auto& health = model.health.get();
+    } else if (model.link.connection.get().isConnected()) {
+        const auto& health = model.link.health.get();
         const std::string engine = health && health->engineVersion ? *health->engineVersion : "?";
         const std::string api = health && health->apiVersion ? *health->apiVersion : "?";
         second =
@@ -217,15 +220,15 @@ void AppHeaderBar::refresh() {
         tab->setState(tab->section() == selected, badge(model_, tab->section()));
     }
 
-    processorDot_->setColor(model_.engineAnswers() ? Theme::green() : Theme::orange());
-    model_.selectedProfileID.get();
-    model_.profiles.get();
-    processorName_->setText(widgets::qs(model_.selectedProfile().name));
+    processorDot_->setColor(model_.linkOps.engineAnswers() ? Theme::green() : Theme::orange());
+    model_.link.selectedProfileID.get();
+    model_.link.profiles.get();
+    processorName_->setText(widgets::qs(model_.linkOps.selectedProfile().name));
     processorState_->setToolTip(buildTooltip(model_));
 
-    readOnly_->setVisible(model_.isReadOnly());
+    readOnly_->setVisible(model_.linkOps.isReadOnly());
 
-    const bool inspectorShown = model_.showInspector.get();
+    const bool inspectorShown = model_.navigation.showInspector.get();
     inspectorToggle_->setColor(inspectorShown ? Theme::cyan() : Theme::textSecondary());
     const QString inspectorHelp =
         inspectorShown ? QStringLiteral("Ocultar detalhes") : QStringLiteral("Mostrar detalhes");

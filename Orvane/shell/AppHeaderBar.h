@@ -4,6 +4,7 @@
 // notice-center bell, the inspector toggle and the settings button. It keeps no state of its own.
 
 #include "app-model/AppModelTypes.h"
+#include "app-model/ModelView.h"
 
 #include <QString>
 #include <QWidget>
@@ -11,9 +12,6 @@
 #include <functional>
 #include <optional>
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -37,7 +35,7 @@ public:
     static constexpr int barHeight = 54;
     static constexpr int brandWidth = 138;
 
-    explicit AppHeaderBar(app::AppModel& model, QWidget* parent = nullptr);
+    explicit AppHeaderBar(app::ModelView model, QWidget* parent = nullptr);
     ~AppHeaderBar() override;
 
     // Runs when the inspector toggle is clicked; by default it flips `showInspector`. The main
@@ -45,19 +43,19 @@ public:
     std::function<void()> onToggleInspector;
 
     // The highlighted tab: events while a review is open, else the chosen section.
-    static app::Section selectedSection(const app::AppModel& model);
+    static app::Section selectedSection(const app::ModelView& model);
     // The badge of a section's tab: the events total, or the memory patterns (active and to
     // review), each only above 0.
-    static std::optional<QString> badge(const app::AppModel& model, app::Section section);
+    static std::optional<QString> badge(const app::ModelView& model, app::Section section);
     // The application's build, then the engine's version or "Motor não conectado".
-    static QString buildTooltip(const app::AppModel& model);
+    static QString buildTooltip(const app::ModelView& model);
 
     HeaderSectionTab* tab(app::Section section) const;
 
 private:
     void refresh();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     std::array<HeaderSectionTab*, 4> tabs_{};
     QWidget* processorState_;
     widgets::StatusDot* processorDot_;

@@ -1,6 +1,8 @@
 #include "shell/BlockingBannerOverlay.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/LaunchState.h"
+#include "app-model/LinkState.h"
+#include "app-model/NavigationState.h"
 #include "connection/ProcessorProfile.h"
 #include "connection/ProcessorStore.h"
 #include "platform/Async.h"
@@ -106,11 +108,11 @@ const widgets::SoftShadow& BlockingBannerOverlay::shadow() {
     return value;
 }
 
-BlockingBannerOverlay::BlockingBannerOverlay(app::AppModel& model, QWidget* parent)
+BlockingBannerOverlay::BlockingBannerOverlay(app::ModelView model, QWidget* parent)
     : BlockingBannerOverlay(
-          model, [&model] { model.requestSettingsWindow(); }, parent) {}
+          model, [model] { model.navigationOps.requestSettingsWindow(); }, parent) {}
 
-BlockingBannerOverlay::BlockingBannerOverlay(app::AppModel& model, OpenSettings openSettings, QWidget* parent)
+BlockingBannerOverlay::BlockingBannerOverlay(app::ModelView model, OpenSettings openSettings, QWidget* parent)
     : ParentCoverLayer(parent)
     , model_(model)
     , openSettings_(std::move(openSettings)) {
@@ -141,9 +143,9 @@ void BlockingBannerOverlay::build() {
     launch_ = smallButton(QStringLiteral("Iniciar motor local"), "launchLocalEngine", disconnected_);
     retry_ = smallButton(QStringLiteral("Tentar novamente"), "retry", disconnected_);
     settings_ = smallButton(QStringLiteral("Ajustes…"), "settings", disconnected_);
-    connect(chooseRepoRoot_, &QPushButton::clicked, this, [this] { model_.chooseRepoRoot(true); });
-    connect(launch_, &QPushButton::clicked, this, [this] { model_.launchLocalEngine(); });
-    connect(retry_, &QPushButton::clicked, this, [this] { model_.reconnect(); });
+    connect(chooseRepoRoot_, &QPushButton::clicked, this, [this] { model_.launchOps.chooseRepoRoot(true); });
+    connect(launch_, &QPushButton::clicked, this, [this] { model_.launchOps.launchLocalEngine(); });
+    connect(retry_, &QPushButton::clicked, this, [this] { model_.linkOps.reconnect(); });
     connect(settings_, &QPushButton::clicked, this, [this] { openSettings(SettingsTab::general); });
 
     auto* titleRow = new QHBoxLayout;
@@ -179,7 +181,7 @@ void BlockingBannerOverlay::build() {
     // The card names one profile: the way out is that profile's editor, where its token and its
     // pairing are changed.
     connect(processors_, &QPushButton::clicked, this, [this] {
-        model_.profileEditorRequest = bannerProfile().id;
+        model_.navigationOps.requestProfileEditor(bannerProfile().id);
         openSettings(SettingsTab::processors);
     });
 
@@ -200,12 +202,14 @@ void BlockingBannerOverlay::build() {
 
 connection::ProcessorProfile BlockingBannerOverlay::bannerProfile() const {
     // Reading the observed list redraws the cards when a profile is renamed or readdressed.
-    (void)model_.profiles.get();
-    return model_.store->profile(model_.selectedProfileID.get()).value_or(model_.store->localProfile());
+    (void)model_.link.profiles.get();
+    return model_.linkOps.processorStore()
+        .profile(model_.link.selectedProfileID.get())
+        .value_or(model_.linkOps.processorStore().localProfile());
 }
 
 std::optional<std::pair<QString, QString>> BlockingBannerOverlay::processorAlert() const {
-    const ProcessorStatus& status = model_.processorStatus.get();
+    const ProcessorStatus& status = model_.link.processorStatus.get();
     switch (status.kind()) {
     case ProcessorStatus::Kind::mismatch: {
         const connection::ProcessorProfile profile = bannerProfile();
@@ -238,10 +242,10 @@ QWidget* BlockingBannerOverlay::disconnectedCard(const QString& reason) {
                                 QString::fromStdString(profile.name) + QStringLiteral(")"));
     detail_->setText(QString::fromStdString(profile.origin) + QStringLiteral(" \u2014 ") + reason);
 
-    const bool canLaunch = model_.canLaunchLocalEngine();
-    const LaunchPhase::Kind phase = model_.launchPhase.get().kind();
+    const bool canLaunch = model_.launchOps.canLaunchLocalEngine();
+    const LaunchPhase::Kind phase = model_.launch.launchPhase.get().kind();
     const bool launching = phase == LaunchPhase::Kind::starting || phase == LaunchPhase::Kind::waitingHealth;
-    chooseRepoRoot_->setVisible(canLaunch && model_.launchNeedsRepoRoot.get());
+    chooseRepoRoot_->setVisible(canLaunch && model_.launch.launchNeedsRepoRoot.get());
     launch_->setVisible(canLaunch);
     launch_->setEnabled(!launching);
     launch_->setToolTip(launching ? kLaunchBusyHelp : kLaunchHelp);
@@ -256,14 +260,14 @@ QWidget* BlockingBannerOverlay::processorCard(const QString& title, const QStrin
 
 void BlockingBannerOverlay::openSettings(SettingsTab tab) {
     // An equal tab changes nothing; the settings come forward either way.
-    model_.settingsTab = tab;
+    model_.navigationOps.setSettingsTab(tab);
     if (openSettings_) {
         openSettings_();
     }
 }
 
 void BlockingBannerOverlay::refresh() {
-    const Connection& connection = model_.connection.get();
+    const Connection& connection = model_.link.connection.get();
     const bool disconnected = connection.kind() == Connection::Kind::disconnected;
     if (disconnected) {
         disconnectedCard(QString::fromStdString(connection.error().value_or(std::string())));

@@ -12,6 +12,7 @@
 // below leaves them that room and none of its controls lies under a card.
 
 #include "app-model/AppModelTypes.h"
+#include "app-model/ModelView.h"
 #include "shell/ParentCoverLayer.h"
 #include "widgets/SoftShadow.h"
 
@@ -25,9 +26,6 @@
 class QPushButton;
 class QVariantAnimation;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::connection {
 struct ProcessorProfile;
 }
@@ -56,8 +54,8 @@ public:
     using OpenSettings = std::function<void()>;
 
     // Opens the settings through the model's request.
-    explicit BlockingBannerOverlay(app::AppModel& model, QWidget* parent = nullptr);
-    BlockingBannerOverlay(app::AppModel& model, OpenSettings openSettings, QWidget* parent = nullptr);
+    explicit BlockingBannerOverlay(app::ModelView model, QWidget* parent = nullptr);
+    BlockingBannerOverlay(app::ModelView model, OpenSettings openSettings, QWidget* parent = nullptr);
     ~BlockingBannerOverlay() override;
 
     // The processor card's title and message for the model's processor status, if it has a card.
@@ -96,7 +94,7 @@ private:
     connection::ProcessorProfile bannerProfile() const;
     void openSettings(app::SettingsTab tab);
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     OpenSettings openSettings_;
 
     QWidget* disconnected_;

@@ -1,13 +1,13 @@
 #include "shell/ContentRouter.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/NavigationState.h"
 #include "platform/ObservationTracker.h"
 
 #include <QVBoxLayout>
 
 namespace orvane::shell {
 
-RoutedPlace::RoutedPlace(app::AppModel& model, const ScreenRegistry& registry, WindowPlace& windows,
+RoutedPlace::RoutedPlace(app::ModelView model, const ScreenRegistry& registry, WindowPlace& windows,
                          QWidget* window, QWidget* parent)
     : QWidget(parent)
     , model_(model)
@@ -42,7 +42,7 @@ void RoutedPlace::show(const Key& key, const std::function<QWidget*(const Screen
     screen_ = next;
 }
 
-ContentRouter::ContentRouter(app::AppModel& model, const ScreenRegistry& registry, WindowPlace& windows,
+ContentRouter::ContentRouter(app::ModelView model, const ScreenRegistry& registry, WindowPlace& windows,
                              QWidget* window, QWidget* parent)
     : RoutedPlace(model, registry, windows, window, parent) {
     setObjectName("contentRouter");
@@ -53,12 +53,13 @@ ContentRouter::ContentRouter(app::AppModel& model, const ScreenRegistry& registr
 
 void ContentRouter::refresh() {
     route_ = ScreenRegistry::currentRoute(model_);
-    const std::string eventID = route_ == Route::review ? model_.reviewEventID.get().value_or("") : "";
+    const std::string eventID =
+        route_ == Route::review ? model_.navigation.reviewEventID.get().value_or("") : "";
     show(Key{static_cast<int>(route_), eventID},
          [this](const ScreenContext& context) { return registry_.makeCentre(route_, context); });
 }
 
-InspectorRouter::InspectorRouter(app::AppModel& model, const ScreenRegistry& registry, WindowPlace& windows,
+InspectorRouter::InspectorRouter(app::ModelView model, const ScreenRegistry& registry, WindowPlace& windows,
                                  QWidget* window, QWidget* parent)
     : RoutedPlace(model, registry, windows, window, parent) {
     setObjectName("inspectorRouter");
@@ -70,7 +71,8 @@ InspectorRouter::InspectorRouter(app::AppModel& model, const ScreenRegistry& reg
 void InspectorRouter::refresh() {
     const Route route = ScreenRegistry::currentRoute(model_);
     kind_ = ScreenRegistry::inspectorFor(route);
-    const std::string eventID = route == Route::review ? model_.reviewEventID.get().value_or("") : "";
+    const std::string eventID =
+        route == Route::review ? model_.navigation.reviewEventID.get().value_or("") : "";
     show(Key{static_cast<int>(kind_), eventID},
          [this](const ScreenContext& context) { return registry_.makeInspector(kind_, context); });
 }

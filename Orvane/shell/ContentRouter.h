@@ -5,6 +5,7 @@
 // they leave. An open review takes both places whatever the chosen section; the observe and events
 // routes share one inspector, which therefore survives a move between them.
 
+#include "app-model/ModelView.h"
 #include "shell/ScreenRegistry.h"
 
 #include <QPointer>
@@ -12,9 +13,6 @@
 #include <optional>
 #include <string>
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -38,13 +36,13 @@ protected:
         bool operator==(const Key&) const = default;
     };
 
-    RoutedPlace(app::AppModel& model, const ScreenRegistry& registry, WindowPlace& windows, QWidget* window,
+    RoutedPlace(app::ModelView model, const ScreenRegistry& registry, WindowPlace& windows, QWidget* window,
                 QWidget* parent);
     // Puts a new screen in place for `key`, unless that key is already shown.
     void show(const Key& key, const std::function<QWidget*(const ScreenContext&)>& make);
     ScreenContext context(const std::string& eventID);
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     const ScreenRegistry& registry_;
     WindowPlace& windows_;
     QPointer<QWidget> window_;
@@ -57,7 +55,7 @@ class ContentRouter : public RoutedPlace {
     Q_OBJECT
 
 public:
-    ContentRouter(app::AppModel& model, const ScreenRegistry& registry, WindowPlace& windows, QWidget* window,
+    ContentRouter(app::ModelView model, const ScreenRegistry& registry, WindowPlace& windows, QWidget* window,
                   QWidget* parent = nullptr);
 
     Route route() const { return route_; }
@@ -73,7 +71,7 @@ class InspectorRouter : public RoutedPlace {
 public:
     static constexpr int columnWidth = 316;
 
-    InspectorRouter(app::AppModel& model, const ScreenRegistry& registry, WindowPlace& windows,
+    InspectorRouter(app::ModelView model, const ScreenRegistry& registry, WindowPlace& windows,
                     QWidget* window, QWidget* parent = nullptr);
 
     InspectorKind kind() const { return kind_; }

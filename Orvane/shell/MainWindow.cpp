@@ -1,6 +1,8 @@
 #include "shell/MainWindow.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/CatalogState.h"
+#include "app-model/LinkState.h"
+#include "app-model/NavigationState.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "shell/AppHeaderBar.h"
@@ -54,7 +56,7 @@ QWidget* divider(QWidget* parent, Qt::Orientation orientation, const char* name)
 
 } // namespace
 
-MainWindow::MainWindow(app::AppModel& model, const ScreenRegistry& registry, WindowPlace& windows,
+MainWindow::MainWindow(app::ModelView model, const ScreenRegistry& registry, WindowPlace& windows,
                        QWidget* parent)
     : QMainWindow(parent)
     , model_(model)
@@ -219,17 +221,17 @@ void MainWindow::moveEvent(QMoveEvent* event) {
     }
 }
 
-QString MainWindow::subtitle(const app::AppModel& model) {
-    model.profiles.get();
-    const QString name = QString::fromStdString(model.selectedProfile().name);
-    if (const std::optional<std::string>& reviewed = model.reviewEventID.get()) {
+QString MainWindow::subtitle(const app::ModelView& model) {
+    model.link.profiles.get();
+    const QString name = QString::fromStdString(model.linkOps.selectedProfile().name);
+    if (const std::optional<std::string>& reviewed = model.navigation.reviewEventID.get()) {
         std::string label = *reviewed;
-        if (const std::optional<records::Event> event = model.event(*reviewed)) {
+        if (const std::optional<records::Event> event = model.catalogOps.event(*reviewed)) {
             label = event->label && !event->label->empty() ? *event->label : event->id;
         }
         return name + QStringLiteral(" · Revisar ") + QString::fromStdString(label);
     }
-    return name + QStringLiteral(" · ") + SectionInfo::title(model.section.get());
+    return name + QStringLiteral(" · ") + SectionInfo::title(model.navigation.section.get());
 }
 
 bool MainWindow::inspectorAnimating() const {
@@ -238,12 +240,12 @@ bool MainWindow::inspectorAnimating() const {
 
 void MainWindow::toggleInspectorAnimated() {
     animateNext_ = true;
-    model_.showInspector = !model_.showInspector.peek();
+    model_.navigationOps.setShowInspector(!model_.navigation.showInspector.peek());
 }
 
 void MainWindow::refresh() {
     setWindowTitle(subtitle(model_));
-    showInspectorColumn(model_.showInspector.get());
+    showInspectorColumn(model_.navigation.showInspector.get());
 }
 
 void MainWindow::showInspectorColumn(bool shown) {

@@ -8,6 +8,7 @@
 // the subtitle ("Este Mac · Observar", shown as "Este Mac · Observar — Orvane"). The window is
 // recognised by its object name, which begins with "main".
 
+#include "app-model/ModelView.h"
 #include "shell/ContentRouter.h"
 
 #include <QMainWindow>
@@ -16,9 +17,6 @@
 
 class QVariantAnimation;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -41,12 +39,12 @@ public:
     static constexpr int defaultHeight = 900;
     static constexpr int inspectorAnimationMs = 160;
 
-    MainWindow(app::AppModel& model, const ScreenRegistry& registry, WindowPlace& windows,
+    MainWindow(app::ModelView model, const ScreenRegistry& registry, WindowPlace& windows,
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The processor in use and the section, or the reviewed event.
-    static QString subtitle(const app::AppModel& model);
+    static QString subtitle(const app::ModelView& model);
 
     AppHeaderBar* header() const { return header_; }
     ContentRouter* content() const { return content_; }
@@ -78,7 +76,7 @@ private:
     void refresh();
     void showInspectorColumn(bool shown);
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     const ScreenRegistry& registry_;
     WindowPlace& windows_;
     AppHeaderBar* header_;

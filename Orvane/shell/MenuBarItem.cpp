@@ -1,6 +1,9 @@
 #include "shell/MenuBarItem.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/LaunchState.h"
+#include "app-model/LinkState.h"
+#include "app-model/PictureState.h"
+#include "app-model/SettingsState.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
@@ -26,7 +29,7 @@ constexpr int kIconSize = 64;
 
 } // namespace
 
-MenuBarItem::MenuBarItem(app::AppModel& model, Actions actions, QObject* parent,
+MenuBarItem::MenuBarItem(app::ModelView model, Actions actions, QObject* parent,
                          std::function<bool()> hostPresent)
     : QObject(parent)
     , model_(model)
@@ -63,11 +66,12 @@ MenuBarItem::MenuBarItem(app::AppModel& model, Actions actions, QObject* parent,
             actions_.openMainWindow();
         }
     });
-    add("reconnect", QStringLiteral("Tentar reconectar"), [this] { model_.reconnect(); });
-    add("pauseMonitoring", QStringLiteral("Pausar monitoramento"), [this] { model_.stopCapture(); });
+    add("reconnect", QStringLiteral("Tentar reconectar"), [this] { model_.linkOps.reconnect(); });
+    add("pauseMonitoring", QStringLiteral("Pausar monitoramento"),
+        [this] { model_.pictureOps.stopCapture(); });
     menu_->addSeparator();
     add("shutdownEngine", QStringLiteral("Encerrar processo do motor…"),
-        [this] { model_.confirmShutdownEngine(); });
+        [this] { model_.launchOps.confirmShutdownEngine(); });
     add("quit", QStringLiteral("Sair do Orvane"), [this] {
         if (actions_.quit) {
             actions_.quit();
@@ -104,7 +108,7 @@ MenuBarItem::~MenuBarItem() {
 }
 
 bool MenuBarItem::reachable() const {
-    return hostPresent_ && model_.prefs.peek().menuBarEnabled;
+    return hostPresent_ && model_.settings.prefs.peek().menuBarEnabled;
 }
 
 void MenuBarItem::lookForHost() {
@@ -125,11 +129,11 @@ QAction* MenuBarItem::action(const std::string& name) const {
     return menu_->findChild<QAction*>(QString::fromStdString(name));
 }
 
-widgets::SymbolName MenuBarItem::symbol(const app::AppModel& model) {
-    if (!model.engineAnswers()) {
+widgets::SymbolName MenuBarItem::symbol(const app::ModelView& model) {
+    if (!model.linkOps.engineAnswers()) {
         return "moon.zzz"_sym;
     }
-    const auto& state = model.state.get();
+    const auto& state = model.link.state.get();
     const std::optional<std::string> capture = state && state->capture ? state->capture->state : std::nullopt;
     if (capture == "live" || capture == "replaying") {
         return "moon.stars.fill"_sym;
@@ -140,15 +144,15 @@ widgets::SymbolName MenuBarItem::symbol(const app::AppModel& model) {
     return "moon.stars"_sym;
 }
 
-std::vector<QString> MenuBarItem::statusLines(const app::AppModel& model) {
-    if (!model.connection.get().isConnected()) {
+std::vector<QString> MenuBarItem::statusLines(const app::ModelView& model) {
+    if (!model.link.connection.get().isConnected()) {
         return {QStringLiteral("Motor não conectado")};
     }
-    const auto& state = model.state.get();
+    const auto& state = model.link.state.get();
     std::vector<QString> lines;
-    if (model.engineNotAnswering.get()) {
+    if (model.link.engineNotAnswering.get()) {
         lines.push_back(QStringLiteral("Motor não responde"));
-        if (const std::optional<double> age = model.lastFrameAge()) {
+        if (const std::optional<double> age = model.pictureOps.lastFrameAge()) {
             lines.push_back(QStringLiteral("Último quadro ") +
                             QString::fromStdString(records::Formatters::age(age)));
         }
@@ -158,7 +162,7 @@ std::vector<QString> MenuBarItem::statusLines(const app::AppModel& model) {
     lines.push_back(QString::fromStdString(Labels::captureState(capture ? capture->state : std::nullopt,
                                                                 capture ? capture->replayMode : std::nullopt)
                                                .text));
-    if (const std::optional<double> age = model.lastFrameAge()) {
+    if (const std::optional<double> age = model.pictureOps.lastFrameAge()) {
         lines.push_back(QStringLiteral("Último quadro ") +
                         QString::fromStdString(records::Formatters::age(age)));
     } else {
@@ -190,13 +194,13 @@ void MenuBarItem::refresh() {
         status_[i]->setText(i < lines.size() ? lines[i] : QString());
     }
 
-    const bool writable = model_.connection.get().isConnected() && !model_.isReadOnly();
+    const bool writable = model_.link.connection.get().isConnected() && !model_.linkOps.isReadOnly();
     action("pauseMonitoring")->setEnabled(writable);
     QAction* shutdown = action("shutdownEngine");
-    shutdown->setVisible(model_.canShutdownEngine());
+    shutdown->setVisible(model_.launchOps.canShutdownEngine());
     shutdown->setEnabled(writable);
 
-    tray_->setVisible(model_.prefs.get().menuBarEnabled);
+    tray_->setVisible(model_.settings.prefs.get().menuBarEnabled);
 }
 
 } // namespace orvane::shell

@@ -7,6 +7,7 @@
 // (the item looks for one every few seconds and docks again when one appears). Everything else
 // follows the observed model, and the menu reads the model again each time it opens.
 
+#include "app-model/ModelView.h"
 #include "widgets/Symbols.h"
 
 #include <QObject>
@@ -19,9 +20,6 @@ class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -42,7 +40,7 @@ public:
     static constexpr int hostPollMs = 2000;
 
     // `hostPresent` tells whether the desktop runs a tray host; Qt's answer when none is given.
-    MenuBarItem(app::AppModel& model, Actions actions, QObject* parent = nullptr,
+    MenuBarItem(app::ModelView model, Actions actions, QObject* parent = nullptr,
                 std::function<bool()> hostPresent = {});
     ~MenuBarItem() override;
 
@@ -54,10 +52,10 @@ public:
 
     // "moon.zzz" without a connection; connected: "moon.stars.fill" while live or replaying,
     // "exclamationmark.triangle" after a capture error, else "moon.stars".
-    static widgets::SymbolName symbol(const app::AppModel& model);
+    static widgets::SymbolName symbol(const app::ModelView& model);
     // The status lines of the menu: "Motor não conectado" without a connection, else the capture,
     // frame age and recording labels and, after a wake from sleep, the capture gap.
-    static std::vector<QString> statusLines(const app::AppModel& model);
+    static std::vector<QString> statusLines(const app::ModelView& model);
 
     QSystemTrayIcon* trayIcon() const { return tray_; }
     QMenu* menu() const { return menu_; }
@@ -75,7 +73,7 @@ private:
     void refresh();
     void lookForHost();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     Actions actions_;
     QSystemTrayIcon* tray_;
     QMenu* menu_;

@@ -1,6 +1,6 @@
 #include "shell/NoticeCenterButton.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/NoticesState.h"
 #include "notices/NoticeStore.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
@@ -83,7 +83,7 @@ void NoticeCenterButton::Badge::paintEvent(QPaintEvent*) {
     painter.fillPath(path, fill_);
 }
 
-NoticeCenterButton::NoticeCenterButton(app::AppModel& model, QWidget* parent)
+NoticeCenterButton::NoticeCenterButton(app::ModelView model, QWidget* parent)
     : QPushButton(parent)
     , model_(model)
     , symbol_("bell"_sym) {
@@ -96,10 +96,10 @@ NoticeCenterButton::NoticeCenterButton(app::AppModel& model, QWidget* parent)
     badge_->setObjectName("badge");
 
     connect(this, &QPushButton::clicked, this, [this] {
-        const bool open = !model_.showNoticeCenter.peek();
-        model_.showNoticeCenter = open;
+        const bool open = !model_.noticeBoard.showNoticeCenter.peek();
+        model_.noticesOps.setShowNoticeCenter(open);
         if (open) {
-            model_.markNoticesRead();
+            model_.noticesOps.markNoticesRead();
         }
     });
 
@@ -138,7 +138,7 @@ QColor NoticeCenterButton::badgeColor() const {
 }
 
 void NoticeCenterButton::refresh() {
-    const notices::NoticeStore& store = model_.notices.get();
+    const notices::NoticeStore& store = model_.noticeBoard.notices.get();
     const auto unread = static_cast<std::size_t>(
         std::count_if(store.items.begin(), store.items.end(), [](const auto& item) { return !item.read; }));
     const std::optional<NoticeLevel> worst = store.unreadWorstLevel();
@@ -153,7 +153,7 @@ void NoticeCenterButton::refresh() {
     setAccessibleName(helpText(unread));
     place();
 
-    if (model_.showNoticeCenter.get()) {
+    if (model_.noticeBoard.showNoticeCenter.get()) {
         openCenter();
     } else {
         closeCenter();
@@ -194,8 +194,8 @@ void NoticeCenterButton::closeCenter() {
 // The platform closes the center on its own (a click outside it, Escape): the model learns it.
 bool NoticeCenterButton::eventFilter(QObject* watched, QEvent* event) {
     if (watched == popover_ && event->type() == QEvent::Hide) {
-        if (model_.showNoticeCenter.peek()) {
-            model_.showNoticeCenter = false;
+        if (model_.noticeBoard.showNoticeCenter.peek()) {
+            model_.noticesOps.setShowNoticeCenter(false);
         }
     }
     return QPushButton::eventFilter(watched, event);

@@ -3,6 +3,7 @@
 // unread level with a count badge ("9+" from ten on). A click opens the notice center below it and
 // marks every notice read, or closes it again, marking nothing.
 
+#include "app-model/ModelView.h"
 #include "widgets/Symbols.h"
 
 #include <QColor>
@@ -10,9 +11,6 @@
 #include <QPushButton>
 #include <optional>
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -46,7 +44,7 @@ public:
         QColor fill_;
     };
 
-    explicit NoticeCenterButton(app::AppModel& model, QWidget* parent = nullptr);
+    explicit NoticeCenterButton(app::ModelView model, QWidget* parent = nullptr);
     ~NoticeCenterButton() override;
 
     const widgets::SymbolName& symbol() const { return symbol_; }
@@ -74,7 +72,7 @@ private:
     void closeCenter();
     void place();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     widgets::SymbolName symbol_;
     widgets::PaintedText* bell_;
     Badge* badge_;

@@ -1,6 +1,6 @@
 #include "shell/NoticeCenterPopover.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/NoticesState.h"
 #include "notices/NoticeStore.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
@@ -55,7 +55,7 @@ QString NoticeCenterPopover::groupingNote() {
         .arg(notices::NoticeStore::groupWindow.count());
 }
 
-NoticeCenterPopover::NoticeCenterPopover(app::AppModel& model, QWidget* parent)
+NoticeCenterPopover::NoticeCenterPopover(app::ModelView model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("noticeCenterPopover");
@@ -68,7 +68,7 @@ NoticeCenterPopover::NoticeCenterPopover(app::AppModel& model, QWidget* parent)
     clear_ = new QPushButton(QStringLiteral("Limpar"), this);
     clear_->setObjectName("clear");
     clear_->setFont(widgets::Typography::systemFont(11));
-    connect(clear_, &QPushButton::clicked, this, [this] { model_.clearNotices(); });
+    connect(clear_, &QPushButton::clicked, this, [this] { model_.noticesOps.clearNotices(); });
     auto* header = new QHBoxLayout;
     header->setContentsMargins(14, 12, 14, 10);
     header->addWidget(title, 0, Qt::AlignVCenter);
@@ -135,7 +135,7 @@ std::vector<NoticeCenterRow*> NoticeCenterPopover::rows() const {
 }
 
 void NoticeCenterPopover::refresh() {
-    const bool empty = model_.notices.get().items.empty();
+    const bool empty = model_.noticeBoard.notices.get().items.empty();
     clear_->setEnabled(!empty);
     empty_->setVisible(empty);
     scroll_->setVisible(!empty);
@@ -150,7 +150,7 @@ void NoticeCenterPopover::refresh() {
 
 // Keeps one row per notice, in the history's order; rows of notices that stay are reused.
 void NoticeCenterPopover::rebuildList() {
-    const std::vector<notices::NoticeItem>& items = model_.notices.get().items;
+    const std::vector<notices::NoticeItem>& items = model_.noticeBoard.notices.get().items;
     std::vector<Entry> next;
     for (const notices::NoticeItem& item : items) {
         auto existing =

@@ -3,6 +3,8 @@
 // application started, newest first, and a note on how repeats are grouped; or, with an empty
 // history, a line saying so.
 
+#include "app-model/ModelView.h"
+
 #include <QUuid>
 #include <QWidget>
 #include <vector>
@@ -11,9 +13,6 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -33,7 +32,7 @@ public:
     static constexpr int fixedWidth = 380;
     static constexpr int maxListHeight = 420;
 
-    explicit NoticeCenterPopover(app::AppModel& model, QWidget* parent = nullptr);
+    explicit NoticeCenterPopover(app::ModelView model, QWidget* parent = nullptr);
 
     // Sizes the center to its content, once it is a window of its own.
     void fitWindow();
@@ -52,7 +51,7 @@ private:
     void rebuildList();
     void fitListHeight();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     QPushButton* clear_;
     QWidget* empty_;
     QScrollArea* scroll_;

@@ -1,6 +1,6 @@
 #include "shell/NoticeCenterRow.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/NoticesState.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
 #include "shell/NoticeLevelStyle.h"
@@ -25,7 +25,7 @@ constexpr int kIconFrameWidth = 16;
 
 } // namespace
 
-NoticeCenterRow::NoticeCenterRow(app::AppModel& model, const notices::NoticeItem& item, QWidget* parent)
+NoticeCenterRow::NoticeCenterRow(app::ModelView model, const notices::NoticeItem& item, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , item_(item) {
@@ -56,7 +56,8 @@ NoticeCenterRow::NoticeCenterRow(app::AppModel& model, const notices::NoticeItem
                                              widgets::Typography::systemFont(9, QFont::Bold),
                                              Theme::textTertiary(), this);
     remove_->setObjectName("remove");
-    connect(remove_, &widgets::PlainSymbolButton::clicked, this, [this] { model_.dismissNotice(item_.id); });
+    connect(remove_, &widgets::PlainSymbolButton::clicked, this,
+            [this] { model_.noticesOps.dismissNotice(item_.id); });
 
     auto* meta = new QHBoxLayout;
     meta->setContentsMargins(0, 0, 0, 0);

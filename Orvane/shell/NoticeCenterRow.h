@@ -3,13 +3,10 @@
 // line with the time of the latest repeat, the repeat badge and, for a routine notice, the word
 // "recorrente"; and a button that removes the notice from the history.
 
+#include "app-model/ModelView.h"
 #include "notices/NoticeItem.h"
 
 #include <QWidget>
-
-namespace orvane::app {
-class AppModel;
-}
 
 namespace orvane::widgets {
 class PaintedText;
@@ -24,7 +21,7 @@ class NoticeCenterRow : public QWidget {
     Q_OBJECT
 
 public:
-    NoticeCenterRow(app::AppModel& model, const notices::NoticeItem& item, QWidget* parent = nullptr);
+    NoticeCenterRow(app::ModelView model, const notices::NoticeItem& item, QWidget* parent = nullptr);
 
     void setItem(const notices::NoticeItem& item);
     const notices::NoticeItem& item() const { return item_; }
@@ -32,7 +29,7 @@ public:
 private:
     void display(const notices::NoticeItem& item);
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     notices::NoticeItem item_;
     widgets::PaintedText* icon_;
     widgets::SelectableText* text_;

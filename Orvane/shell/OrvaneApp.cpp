@@ -38,7 +38,7 @@ OrvaneApp::OrvaneApp(app::AppModel& model, platform::Clock& clock, std::shared_p
     : QObject(parent)
     , model_(model)
     , dialogs_(std::move(dialogs))
-    , windows_(std::make_unique<WindowPlace>(model)) {
+    , windows_(std::make_unique<WindowPlace>(model.view())) {
     if (!dialogs_) {
         // A question belongs to the window it was asked from: the one the operator works in (the
         // settings window, a sheet), so that answering it leaves that window in front. A question
@@ -61,7 +61,7 @@ OrvaneApp::OrvaneApp(app::AppModel& model, platform::Clock& clock, std::shared_p
 
     terminate = [] { QCoreApplication::exit(0); };
     quitFlow_ =
-        new QuitFlow(QuitFlow::RegionEdits::of(model_), dialogs_, clock,
+        new QuitFlow(QuitFlow::RegionEdits::of(model_.view()), dialogs_, clock,
                      QuitFlow::Hooks{
                          .terminate =
                              [this] {
@@ -120,7 +120,7 @@ AppCommands* OrvaneApp::commands() const {
 
 void OrvaneApp::show(std::function<bool()> trayHostPresent) {
     if (menuBarItem_ == nullptr) {
-        menuBarItem_ = new MenuBarItem(model_,
+        menuBarItem_ = new MenuBarItem(model_.view(),
                                        MenuBarItem::Actions{
                                            .openMainWindow = [this] { openMainWindow(); },
                                            .quit = [this] { quit(); },
@@ -139,8 +139,8 @@ void OrvaneApp::show(std::function<bool()> trayHostPresent) {
 }
 
 MainWindow* OrvaneApp::buildMainWindow() {
-    auto* window = new MainWindow(model_, screens_, *windows_);
-    commands_ = new AppCommands(model_, *window->menuBar(),
+    auto* window = new MainWindow(model_.view(), screens_, *windows_);
+    commands_ = new AppCommands(model_.view(), *window->menuBar(),
                                 AppCommands::Actions{
                                     .checkForUpdates = [this] { windows_->open(WindowPlace::updates); },
                                     .quit = [this] { quit(); },

@@ -1,7 +1,7 @@
 #include "shell/QuitFlow.h"
 
-#include "app-model/AppModel.h"
 #include "app-model/ModelDialogs.h"
+#include "app-model/RegionEditingState.h"
 
 #include <QPointer>
 
@@ -32,14 +32,14 @@ app::AlertRequest unansweredAlert() {
 
 } // namespace
 
-QuitFlow::RegionEdits QuitFlow::RegionEdits::of(app::AppModel& model) {
+QuitFlow::RegionEdits QuitFlow::RegionEdits::of(app::ModelView model) {
     return RegionEdits{
-        .unresolved = [&model] { return model.hasUnresolvedRegionEditState(); },
-        .editing = [&model] { return model.regionEditing.peek(); },
-        .forceEnd = [&model] { model.forceEndRegionEdit(); },
+        .unresolved = [model] { return model.regionEditorOps.hasUnresolvedRegionEditState(); },
+        .editing = [model] { return model.regionEditor.regionEditing.peek(); },
+        .forceEnd = [model] { model.regionEditorOps.forceEndRegionEdit(); },
         .saveThenClose =
-            [&model](std::function<void()> onClosed, std::function<void()> onSaveFailed) {
-                model.saveThenCloseRegionEdit(std::move(onClosed), std::move(onSaveFailed));
+            [model](std::function<void()> onClosed, std::function<void()> onSaveFailed) {
+                model.regionEditorOps.saveThenCloseRegionEdit(std::move(onClosed), std::move(onSaveFailed));
             },
     };
 }

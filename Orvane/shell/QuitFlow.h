@@ -9,6 +9,7 @@
 // asks "O motor não respondeu." with "Sair" and "Continuar". The first answer of a quit decides it;
 // every later one (a save that ends after "Continuar", the watchdog after the save) is ignored.
 
+#include "app-model/ModelView.h"
 #include "platform/Clock.h"
 
 #include <QObject>
@@ -18,7 +19,6 @@
 #include <optional>
 
 namespace orvane::app {
-class AppModel;
 class ModelDialogs;
 } // namespace orvane::app
 
@@ -54,7 +54,7 @@ public:
         std::function<void(std::function<void()> onClosed, std::function<void()> onSaveFailed)> saveThenClose;
 
         // The model's own region editor.
-        static RegionEdits of(app::AppModel& model);
+        static RegionEdits of(app::ModelView model);
     };
 
     QuitFlow(RegionEdits edits, std::shared_ptr<app::ModelDialogs> dialogs, platform::Clock& clock,

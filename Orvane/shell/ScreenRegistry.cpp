@@ -1,6 +1,6 @@
 #include "shell/ScreenRegistry.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/NavigationState.h"
 #include "shell/SectionInfo.h"
 #include "widgets/EmptyHint.h"
 
@@ -97,11 +97,11 @@ QWidget* ScreenRegistry::makeInspector(InspectorKind kind, const ScreenContext& 
     return placeholder(QStringLiteral("Detalhes"), subtitle, "info.circle"_sym, context, "inspectorHint");
 }
 
-Route ScreenRegistry::currentRoute(const app::AppModel& model) {
-    if (model.reviewEventID.get()) {
+Route ScreenRegistry::currentRoute(const app::ModelView& model) {
+    if (model.navigation.reviewEventID.get()) {
         return Route::review;
     }
-    return routeFor(model.section.get());
+    return routeFor(model.navigation.section.get());
 }
 
 Route ScreenRegistry::routeFor(Section section) {

@@ -11,7 +11,7 @@
 //     });
 //     registry.setInspector(shell::InspectorKind::event, ...);
 //
-// Routes (the centre of the window): review (while `AppModel::reviewEventID` is set, whatever the
+// Routes (the centre of the window): review (while `NavigationState::reviewEventID` is set, whatever the
 // section), observe, events, memory and station. Inspectors (the column on the right): review, event
 // (shared by the observe and events routes, so moving between those two keeps it), memory and
 // station (shown disabled by the router while the processor is read-only). A route or inspector
@@ -21,16 +21,13 @@
 // deletes it when the route stops being current.
 
 #include "app-model/AppModelTypes.h"
+#include "app-model/ModelView.h"
 
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <optional>
 #include <string>
-
-namespace orvane::app {
-class AppModel;
-}
 
 namespace orvane::shell {
 
@@ -40,7 +37,7 @@ enum class Route { review, observe, events, memory, station };
 enum class InspectorKind { review, event, memory, station };
 
 struct ScreenContext {
-    app::AppModel& model;
+    app::ModelView model;
     // Opens the auxiliary windows ("settings", "updates", ...).
     WindowPlace& windows;
     // The main window, for sheets and dialogs over it.
@@ -65,7 +62,7 @@ public:
     QWidget* makeInspector(InspectorKind kind, const ScreenContext& context) const;
 
     // The route the model asks for: the review while one is open, else the chosen section.
-    static Route currentRoute(const app::AppModel& model);
+    static Route currentRoute(const app::ModelView& model);
     static Route routeFor(app::Section section);
     static InspectorKind inspectorFor(Route route);
 

@@ -38,7 +38,7 @@ widgets::SymbolName fallbackSymbol(const std::string& identifier) {
 
 } // namespace
 
-WindowPlace::WindowPlace(app::AppModel& model)
+WindowPlace::WindowPlace(app::ModelView model)
     : model_(model) {}
 
 WindowPlace::~WindowPlace() {

@@ -1,6 +1,6 @@
 #pragma once
 // The one place that opens the application's auxiliary windows, by identifier: "settings" (the
-// gear, Ctrl+, and the banners' settings buttons, all through `AppModel::requestSettingsWindow`)
+// gear, Ctrl+, and the banners' settings buttons, all through `NavigationOperations::requestSettingsWindow`)
 // and "updates" ("Verificar atualização…"). A window exists once: the first `open` builds it with
 // its registered factory, later ones bring the same window forward. Closing a window only hides
 // it; it is built again only after it was destroyed, or once closed when it deletes itself on
@@ -16,6 +16,8 @@
 // The factory returns a new top-level widget without a parent; the place owns it. An identifier
 // without a factory opens a small window with an widgets::EmptyHint that names it.
 
+#include "app-model/ModelView.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -23,16 +25,12 @@
 #include <map>
 #include <string>
 
-namespace orvane::app {
-class AppModel;
-}
-
 namespace orvane::shell {
 
 class WindowPlace;
 
 struct WindowContext {
-    app::AppModel& model;
+    app::ModelView model;
     WindowPlace& windows;
 };
 
@@ -43,7 +41,7 @@ public:
     static constexpr const char* settings = "settings";
     static constexpr const char* updates = "updates";
 
-    explicit WindowPlace(app::AppModel& model);
+    explicit WindowPlace(app::ModelView model);
     ~WindowPlace();
     WindowPlace(const WindowPlace&) = delete;
     WindowPlace& operator=(const WindowPlace&) = delete;
@@ -62,7 +60,7 @@ private:
     QWidget* build(const std::string& identifier);
     void centreOnAnchor(QWidget* window) const;
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     std::map<std::string, WindowFactory> factories_;
     struct Built {
         QPointer<QWidget> window;

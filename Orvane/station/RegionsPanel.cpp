@@ -113,7 +113,7 @@ void RegionsPanel::refresh() {
     shown_ = now;
     clearLayout(rows_);
     for (const records::SceneRegion& region : regions) {
-        auto* row = new regions::RegionRow(model_);
+        auto* row = new regions::RegionRow(model_.view());
         row->setRegion(region, scene->id, false, busy);
         rows_->addWidget(row);
     }

@@ -54,9 +54,9 @@ TEST_F(InspectorColumn, StreamMessagesLeaveTheInspectorWhereTheOperatorLeftIt) {
     model->navigation.section.set(app::Section::events);
     model->select(app::Selection::event(event.id));
 
-    shell::WindowPlace windows(*model);
+    shell::WindowPlace windows(model->view());
     QWidget window;
-    shell::ScreenContext context{*model, windows, &window, &window, {}};
+    shell::ScreenContext context{model->view(), windows, &window, &window, {}};
     auto* column = new composition::EventInspectorSlot(context);
     column->resize(360, 560);
     window.resize(360, 560);

@@ -47,7 +47,7 @@ TEST(UpdateWindowPlace, TheUpdatesIdentifierOpensTheUpdateWindowWithANewServiceE
     app::AppModel& model = *owned;
 
     shell::ScreenRegistry screens;
-    shell::WindowPlace windows(model);
+    shell::WindowPlace windows(model.view());
     composition::registerScreens(screens, windows);
     ASSERT_TRUE(windows.hasFactory(shell::WindowPlace::updates));
 
@@ -71,7 +71,7 @@ TEST(AuxiliaryWindows, OpenCentredOnTheMainWindowAndCloseOnEscAndCtrlW) {
     app::AppModel& model = *owned;
 
     shell::ScreenRegistry screens;
-    shell::WindowPlace windows(model);
+    shell::WindowPlace windows(model.view());
     composition::registerScreens(screens, windows);
     // A main window that the screen holds whole (the test screen is 800 px square): a window
     // centred on it then needs no move to stay on screen.

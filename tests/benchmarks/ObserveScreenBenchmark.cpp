@@ -243,9 +243,9 @@ int main(int argc, char** argv) {
         QWidget window;
         auto* row = new QHBoxLayout(&window);
         row->setContentsMargins(0, 0, 0, 0);
-        auto* screen = new observe::ObserveView(model, &window);
+        auto* screen = new observe::ObserveView(model.view(), &window);
         auto* inspector = new observe::ObserveOverviewInspector(
-            model, observe::ObserveOverviewInspector::Page::events, &window);
+            model.view(), observe::ObserveOverviewInspector::Page::events, &window);
         inspector->setFixedWidth(316);
         row->addWidget(screen, 1);
         row->addWidget(inspector);

@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
     auto* layout = new QHBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* view = new playback::EventPlaybackView(
-        model, eventID, [](const app::ClientPrefs&) {}, platform::Clock::system(), &window);
+        model.view(), eventID, [](const app::ClientPrefs&) {}, platform::Clock::system(), &window);
     view->setFixedWidth(viewWidth);
     const auto fitHeight = [&] {
         view->setFixedHeight(view->hasHeightForWidth() ? view->heightForWidth(viewWidth)

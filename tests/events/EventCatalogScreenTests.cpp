@@ -617,7 +617,7 @@ TEST_F(EventCatalogScreen, DestroyedWhileThumbnailsLoad) {
 }
 
 TEST_F(EventCatalogScreen, ThumbnailViewShowsTheChosenKeyframeOrThePlaceholder) {
-    events::EventThumbnailView thumbnail(*model, store);
+    events::EventThumbnailView thumbnail(model->view(), store);
     thumbnail.resize(132, 74);
     EXPECT_EQ(thumbnail.heightForWidth(320), 180) << "16:9 of the width given";
     records::Event event = model->catalog.events.peek().front();

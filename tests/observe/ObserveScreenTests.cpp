@@ -102,7 +102,7 @@ protected:
 
 TEST_F(ObserveScreen, ADragOfTheTimelineSeeksOnceOnReleaseWithItsPosition) {
     setState("src_arquivo", "replaying", 125, 10);
-    observe::ObserveView view(*model);
+    observe::ObserveView view(model->view());
     view.resize(1200, 700);
     EXPECT_TRUE(view.findChild<QWidget*>("replayTransport")->isVisibleTo(&view));
     EXPECT_FALSE(view.findChild<QWidget*>("liveTransport")->isVisibleTo(&view));
@@ -132,7 +132,7 @@ TEST_F(ObserveScreen, ADragOfTheTimelineSeeksOnceOnReleaseWithItsPosition) {
 
 TEST_F(ObserveScreen, KeysAndClicksOnTheTimelineSeekOnceWhenLetGo) {
     setState("src_arquivo", "replaying", 125, 10);
-    observe::ObserveView view(*model);
+    observe::ObserveView view(model->view());
     view.resize(1200, 700);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -217,8 +217,8 @@ TEST_F(ObserveScreen, AfterAttachingTheCountsAreThoseOfTheScene) {
     // The link as a connect makes it; nothing else asks for the scene.
     platform::detach(model->connect());
     ASSERT_TRUE(waitUntil([&] { return model->catalog.eventsLoad.peek() == app::CatalogLoad::loaded(); }));
-    observe::ObserveView view(*model);
-    observe::SceneAreasQuickControl areas(*model);
+    observe::ObserveView view(model->view());
+    observe::SceneAreasQuickControl areas(model->view());
     ASSERT_TRUE(waitUntil([&] {
         QCoreApplication::processEvents();
         return view.findChild<widgets::PaintedText*>("areasBadge")->isVisibleTo(&view);
@@ -230,7 +230,7 @@ TEST_F(ObserveScreen, AfterAttachingTheCountsAreThoseOfTheScene) {
 
 TEST_F(ObserveScreen, SourcePickerActivatesOnlyWhenConnectedAndWritable) {
     setState("src_norte", "live");
-    observe::ObserveView view(*model);
+    observe::ObserveView view(model->view());
     QComboBox* picker = view.sourcePicker();
     ASSERT_EQ(picker->count(), 3);
     EXPECT_EQ(picker->itemText(0), "Nenhuma fonte");
@@ -279,7 +279,8 @@ TEST_F(ObserveScreen, RecordingSwitchAppliesThroughTheEngineAndShowsItsReadback)
     model->settings.engineSettings.set(settings);
     model->syncAppliedSettings();
 
-    observe::ObserveOverviewInspector inspector(*model, observe::ObserveOverviewInspector::Page::settings);
+    observe::ObserveOverviewInspector inspector(model->view(),
+                                                observe::ObserveOverviewInspector::Page::settings);
     inspector.resize(316, 700);
     auto* toggle = inspector.findChild<QCheckBox*>("recordingToggle");
     auto* apply = inspector.findChild<QPushButton*>("recordingApply");
@@ -335,7 +336,7 @@ TEST_F(ObserveScreen, OverviewListsTheFiveNewestEventsOfTheActiveSource) {
     model->catalog.events.set(events);
     model->catalog.eventsLoad.set(app::CatalogLoad::loaded());
 
-    observe::ObserveOverviewInspector inspector(*model);
+    observe::ObserveOverviewInspector inspector(model->view());
     inspector.resize(316, 700);
     inspector.show();
     QCoreApplication::processEvents();
@@ -402,7 +403,7 @@ TEST_F(ObserveScreen, OverviewScrollsOnlyWhenItsPageDoesNotFit) {
     model->catalog.events.set(events);
     model->catalog.eventsLoad.set(app::CatalogLoad::loaded());
 
-    observe::ObserveOverviewInspector inspector(*model);
+    observe::ObserveOverviewInspector inspector(model->view());
     inspector.resize(316, 700);
     inspector.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
@@ -425,7 +426,7 @@ TEST_F(ObserveScreen, OverviewScrollsOnlyWhenItsPageDoesNotFit) {
 TEST_F(ObserveScreen, OverviewRetriesAFailedCatalogueAndShowsThumbnails) {
     setState("src_norte", "live");
     model->catalog.eventsLoad.set(app::CatalogLoad::failed("O catálogo de eventos não pôde ser lido."));
-    observe::ObserveOverviewInspector inspector(*model);
+    observe::ObserveOverviewInspector inspector(model->view());
     inspector.resize(316, 700);
     inspector.show();
     QCoreApplication::processEvents();
@@ -477,7 +478,7 @@ TEST_F(ObserveScreen, OverviewRetriesAFailedCatalogueAndShowsThumbnails) {
 TEST_F(ObserveScreen, ChipsAndLayersSaveThePreferencesAtOnce) {
     setState("src_norte", "live");
     int saves = 0;
-    observe::ObserveView view(*model, [&](const app::ClientPrefs& prefs) {
+    observe::ObserveView view(model->view(), [&](const app::ClientPrefs& prefs) {
         ++saves;
         prefs.save(*defaults);
     });
@@ -505,7 +506,7 @@ TEST_F(ObserveScreen, ChipsAndLayersSaveThePreferencesAtOnce) {
 // screen is hidden they come as the engine sent them.
 TEST_F(ObserveScreen, ThePreviewMakesEachPictureAtTheSizeTheLivePictureShowsIt) {
     setState("src_norte", "live");
-    observe::ObserveView view(*model);
+    observe::ObserveView view(model->view());
     view.resize(1280, 800);
     view.show();
     model->preview.start();
@@ -553,7 +554,7 @@ TEST_F(ObserveScreen, QuickPressesOnTheTransportSendOneRequestEach) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         setState(std::string(c.capture) == "live" ? "src_norte" : "src_arquivo", c.capture, 125, 10);
-        observe::ObserveView view(*model);
+        observe::ObserveView view(model->view());
         view.resize(1280, 720);
         view.show();
         QCoreApplication::processEvents();
@@ -570,7 +571,7 @@ TEST_F(ObserveScreen, QuickPressesOnTheTransportSendOneRequestEach) {
 
 TEST_F(ObserveScreen, LiveTransportAndStripShowTheEngineState) {
     setState("src_norte", "live");
-    observe::ObserveView view(*model);
+    observe::ObserveView view(model->view());
     view.resize(1280, 720);
     QCoreApplication::processEvents();
     EXPECT_TRUE(view.findChild<QWidget*>("liveTransport")->isVisibleTo(&view));
@@ -648,7 +649,7 @@ TEST_F(ObserveScreen, LiveTransportAndStripShowTheEngineState) {
 
 TEST_F(ObserveScreen, NaoOlharOpensTheZoneEditorForTheEngineMemoryScene) {
     setState("src_norte", "live");
-    observe::SceneAreasQuickControl control(*model);
+    observe::SceneAreasQuickControl control(model->view());
     auto* button = control.findChild<QPushButton*>("zonesButton");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), "Não olhar…");
@@ -671,7 +672,7 @@ TEST_F(ObserveScreen, NaoOlharOpensTheZoneEditorForTheEngineMemoryScene) {
 }
 
 TEST_F(ObserveScreen, AjustarNoVideoOpensTheEditorOnlyWhereRegionsCanBeEdited) {
-    observe::SceneAreasQuickControl control(*model);
+    observe::SceneAreasQuickControl control(model->view());
     auto* button = control.findChild<QPushButton*>("editAreasButton");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QString::fromUtf8("Ajustar no vídeo…"));
@@ -728,8 +729,8 @@ TEST_F(ObserveScreen, WithTheEngineGoneTheLiveReadoutsSayWhatTheModelKnows) {
     state.recording->continuous->state = "recording";
     state.recording->continuous->retentionHours = 6;
     model->link.state.set(state);
-    observe::ObserveView view(*model);
-    observe::ObserveOverviewInspector inspector(*model);
+    observe::ObserveView view(model->view());
+    observe::ObserveOverviewInspector inspector(model->view());
     view.resize(1280, 720);
     QCoreApplication::processEvents();
     EXPECT_EQ(text(view, "continuousText"), QString::fromUtf8("Histórico contínuo: 6 h"));
@@ -786,8 +787,8 @@ TEST_F(ObserveScreen, AnEngineThatDoesNotAnswerIsNeverShownAsLive) {
     frame.receivedAt = clock.now();
     model->picture.latestFrame.set(frame);
     model->picture.lastFrameReceivedAt.set(frame.receivedAt);
-    observe::ObserveView view(*model);
-    observe::ObserveOverviewInspector inspector(*model);
+    observe::ObserveView view(model->view());
+    observe::ObserveOverviewInspector inspector(model->view());
     view.resize(1280, 720);
     QCoreApplication::processEvents();
     const QString armed =
@@ -840,7 +841,7 @@ TEST_F(ObserveScreen, AnEngineThatDoesNotAnswerIsNeverShownAsLive) {
 }
 
 TEST_F(ObserveScreen, TheAddCameraButtonAsksForTheWizardWhileItMayWrite) {
-    observe::ObserveView view(*model);
+    observe::ObserveView view(model->view());
     auto* add = view.findChild<QAbstractButton*>("addCamera");
     ASSERT_NE(add, nullptr);
     QCoreApplication::processEvents();

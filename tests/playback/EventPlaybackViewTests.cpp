@@ -86,7 +86,7 @@ protected:
 
     void makeView() {
         view = std::make_unique<EventPlaybackView>(
-            *model, eventID, [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); }, clock);
+            model->view(), eventID, [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); }, clock);
         view->resize(800, 900);
         view->show();
     }

@@ -47,7 +47,7 @@ TEST_F(PlaybackScreen, AClipPlaysWithItsTrackDrawnAndTheLensOpensOverIt) {
     const std::string id = "evt_0001";
     ASSERT_TRUE(model->event(id));
     model->openReview(id);
-    view = std::make_unique<EventPlaybackView>(*model, id, [](const app::ClientPrefs&) {});
+    view = std::make_unique<EventPlaybackView>(model->view(), id, [](const app::ClientPrefs&) {});
     view->resize(900, 860);
     view->show();
 

@@ -95,7 +95,7 @@ protected:
 
     // The observe screen alone, in a roomy window.
     virtual void showScreen() {
-        auto* alone = new observe::ObserveView(*model, [](const ClientPrefs&) {});
+        auto* alone = new observe::ObserveView(model->view(), [](const ClientPrefs&) {});
         screen.reset(alone);
         view = alone;
         view->resize(1400, 860);
@@ -318,7 +318,7 @@ TEST_F(RegionEditorScreen, QuittingDuringTheSaveWaitsForItAndAFailedSaveKeepsThe
     model->setRegionEnabledInSession("reg_ceu0norte", false);
     int terminated = 0;
     int cancelled = 0;
-    shell::QuitFlow flow(shell::QuitFlow::RegionEdits::of(*model), answers, clock,
+    shell::QuitFlow flow(shell::QuitFlow::RegionEdits::of(model->view()), answers, clock,
                          shell::QuitFlow::Hooks{.terminate = [&] { ++terminated; },
                                                 .activate = {},
                                                 .cancelled = [&] { ++cancelled; }});
@@ -419,8 +419,8 @@ protected:
             return new observe::ObserveView(
                 context.model, [](const ClientPrefs&) {}, context.parent);
         });
-        windows = std::make_unique<shell::WindowPlace>(*model);
-        auto* window = new shell::MainWindow(*model, registry, *windows);
+        windows = std::make_unique<shell::WindowPlace>(model->view());
+        auto* window = new shell::MainWindow(model->view(), registry, *windows);
         screen.reset(window);
         window->resize(window->minimumSize());
         window->show();

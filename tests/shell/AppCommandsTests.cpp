@@ -29,7 +29,7 @@ class AppCommandsTest : public ShellFixture {
 protected:
     AppCommandsTest() {
         commands = std::make_unique<AppCommands>(
-            *model, *window.menuBar(),
+            model->view(), *window.menuBar(),
             AppCommands::Actions{.checkForUpdates = [this] { ++updateChecks; }, .quit = [this] { ++quits; }});
     }
 
@@ -150,7 +150,7 @@ TEST_F(AppCommandsTest, EngineCommandsNeedAWritableConnection) {
         build();
         commands.reset();
         window.menuBar()->clear();
-        commands = std::make_unique<AppCommands>(*model, *window.menuBar(), AppCommands::Actions{});
+        commands = std::make_unique<AppCommands>(model->view(), *window.menuBar(), AppCommands::Actions{});
         if (c.connected) {
             connectTo(liveOn("cam-1"));
         }

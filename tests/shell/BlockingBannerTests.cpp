@@ -42,7 +42,7 @@ protected:
     BlockingBannerOverlay& overlay() {
         if (overlay_ == nullptr) {
             overlay_ = new BlockingBannerOverlay(
-                *model, [this] { ++settingsOpened; }, &stage());
+                model->view(), [this] { ++settingsOpened; }, &stage());
             settle();
         }
         return *overlay_;
@@ -162,7 +162,7 @@ TEST_F(BlockingBanners, BothCardsStackDisconnectedFirstTenApart) {
     views.reset();
     stage(QSize(1000, 600));
     overlay_ = new BlockingBannerOverlay(
-        *model, [this] { ++settingsOpened; }, views.get());
+        model->view(), [this] { ++settingsOpened; }, views.get());
     QWidget* first = card("disconnectedCard");
     QWidget* second = card("processorCard");
     ASSERT_FALSE(first->isHidden());
@@ -252,7 +252,7 @@ TEST_F(BlockingBanners, SettingsButtonsChooseTheTabAndAlwaysOpenTheSettings) {
     EXPECT_EQ(model->navigation.profileEditorRequest.peek(), std::optional<std::string>("prof_remote"));
 
     // Without an action of its own the overlay asks the model for the settings window.
-    auto* plain = new BlockingBannerOverlay(*model, views.get());
+    auto* plain = new BlockingBannerOverlay(model->view(), views.get());
     settle();
     const auto before = model->navigation.settingsWindowRequests.peek();
     QTest::mouseClick(plain->findChild<QWidget*>("disconnectedCard")->findChild<QPushButton*>("settings"),
@@ -350,7 +350,7 @@ TEST_F(BlockingBanners, LaunchPhaseLineShowsThePhaseUnderTheDetail) {
 }
 
 TEST_F(BlockingBanners, LaunchPhaseLineMarksEachPhaseInItsColour) {
-    auto& line = *new LaunchPhaseLine(*model, &stage());
+    auto& line = *new LaunchPhaseLine(model->view(), &stage());
     line.setGeometry(10, 10, 400, 120);
     const auto now = clock.now();
     auto* message = line.findChild<orvane::widgets::SelectableText*>("message");

@@ -23,7 +23,7 @@ class HeaderBarTest : public ShellFixture {
 protected:
     AppHeaderBar& header() {
         QWidget& area = stage(QSize(1300, 80));
-        bar = new AppHeaderBar(*model, &area);
+        bar = new AppHeaderBar(model->view(), &area);
         bar->setGeometry(0, 0, 1300, AppHeaderBar::barHeight);
         bar->show();
         settle();
@@ -58,7 +58,7 @@ TEST_F(HeaderBarTest, BadgesOfTheEventsAndMemoryTabs) {
     for (const EventsCase& c : {EventsCase{0, std::nullopt}, EventsCase{1, "1"}, EventsCase{12345, "12345"},
                                 EventsCase{-2, std::nullopt}}) {
         model->catalog.eventsTotal = c.total;
-        EXPECT_EQ(AppHeaderBar::badge(*model, Section::events), c.badge) << c.total;
+        EXPECT_EQ(AppHeaderBar::badge(model->view(), Section::events), c.badge) << c.total;
     }
 
     struct MemoryCase {
@@ -71,11 +71,11 @@ TEST_F(HeaderBarTest, BadgesOfTheEventsAndMemoryTabs) {
                                 MemoryCase{memory(0, 0), std::nullopt},
                                 MemoryCase{memory(std::nullopt, std::nullopt), std::nullopt}}) {
         model->link.state.set(c.state);
-        EXPECT_EQ(AppHeaderBar::badge(*model, Section::memory), c.badge);
+        EXPECT_EQ(AppHeaderBar::badge(model->view(), Section::memory), c.badge);
     }
     model->catalog.eventsTotal = 9;
-    EXPECT_EQ(AppHeaderBar::badge(*model, Section::observe), std::nullopt);
-    EXPECT_EQ(AppHeaderBar::badge(*model, Section::station), std::nullopt);
+    EXPECT_EQ(AppHeaderBar::badge(model->view(), Section::observe), std::nullopt);
+    EXPECT_EQ(AppHeaderBar::badge(model->view(), Section::station), std::nullopt);
 
     // The tabs draw what the table says, and follow new values.
     header();
@@ -95,18 +95,18 @@ TEST_F(HeaderBarTest, TheBuildTooltipNamesTheBuildAndTheEngine) {
                           QStringLiteral(" · ") +
                           QString::fromStdString(stamp.commit.value_or("sem carimbo"));
 
-    EXPECT_EQ(AppHeaderBar::buildTooltip(*model), first + "\nMotor não conectado");
+    EXPECT_EQ(AppHeaderBar::buildTooltip(model->view()), first + "\nMotor não conectado");
     model->link.connection = app::Connection::connected();
-    EXPECT_EQ(AppHeaderBar::buildTooltip(*model), first + "\nMotor ? · API ?");
+    EXPECT_EQ(AppHeaderBar::buildTooltip(model->view()), first + "\nMotor ? · API ?");
     records::Health health;
     health.engineVersion = "2.4.1";
     model->link.health = health;
-    EXPECT_EQ(AppHeaderBar::buildTooltip(*model), first + "\nMotor 2.4.1 · API ?");
+    EXPECT_EQ(AppHeaderBar::buildTooltip(model->view()), first + "\nMotor 2.4.1 · API ?");
     health.apiVersion = "1";
     model->link.health = health;
-    EXPECT_EQ(AppHeaderBar::buildTooltip(*model), first + "\nMotor 2.4.1 · API 1");
+    EXPECT_EQ(AppHeaderBar::buildTooltip(model->view()), first + "\nMotor 2.4.1 · API 1");
     model->link.connection = app::Connection::disconnected("sem resposta");
-    EXPECT_EQ(AppHeaderBar::buildTooltip(*model), first + "\nMotor não conectado");
+    EXPECT_EQ(AppHeaderBar::buildTooltip(model->view()), first + "\nMotor não conectado");
 }
 
 TEST_F(HeaderBarTest, TheProcessorStateAndTheReadOnlyChip) {
@@ -116,7 +116,7 @@ TEST_F(HeaderBarTest, TheProcessorStateAndTheReadOnlyChip) {
     auto* chip = find<widgets::Chip>("readOnlyChip");
     EXPECT_EQ(dot->color(), presentation::Theme::orange());
     EXPECT_EQ(name->text(), QString::fromStdString(model->selectedProfile().name));
-    EXPECT_EQ(find<QWidget>("processorState")->toolTip(), AppHeaderBar::buildTooltip(*model));
+    EXPECT_EQ(find<QWidget>("processorState")->toolTip(), AppHeaderBar::buildTooltip(model->view()));
     EXPECT_FALSE(chip->isVisible());
 
     model->link.connection = app::Connection::connected();
@@ -136,7 +136,7 @@ TEST_F(HeaderBarTest, TabsHighlightEventsDuringAReviewAndAClickChoosesASection) 
     model->navigation.section = Section::station;
     model->navigation.reviewEventID = std::optional<std::string>("evt-7");
     settle();
-    EXPECT_EQ(AppHeaderBar::selectedSection(*model), Section::events);
+    EXPECT_EQ(AppHeaderBar::selectedSection(model->view()), Section::events);
     for (Section section : app::CaseList<Section>::all) {
         EXPECT_EQ(bar->tab(section)->selected(), section == Section::events);
     }

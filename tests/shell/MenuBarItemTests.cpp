@@ -35,7 +35,7 @@ class MenuBarItemTest : public ShellFixture {
 protected:
     std::unique_ptr<MenuBarItem> makeItem() {
         return std::make_unique<MenuBarItem>(
-            *model,
+            model->view(),
             MenuBarItem::Actions{.openMainWindow = [this] { ++opened; }, .quit = [this] { ++quits; }});
     }
 
@@ -81,7 +81,7 @@ TEST_F(MenuBarItemTest, TheSymbolFollowsConnectionAndCaptureState) {
         model->link.connection = c.connection.value_or(app::Connection::unknown());
         model->link.state.set(c.state);
         settle();
-        EXPECT_EQ(MenuBarItem::symbol(*model).name(), c.symbol);
+        EXPECT_EQ(MenuBarItem::symbol(model->view()).name(), c.symbol);
         EXPECT_EQ(item->shownSymbol().name(), c.symbol);
     }
 }

@@ -62,7 +62,7 @@ protected:
 
     MainWindow& window() {
         if (!main) {
-            main = std::make_unique<MainWindow>(*model, registry, windows);
+            main = std::make_unique<MainWindow>(model->view(), registry, windows);
             main->show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(main.get()));
             settle();
@@ -81,7 +81,7 @@ protected:
     }
 
     shell::ScreenRegistry registry;
-    shell::WindowPlace windows{*model};
+    shell::WindowPlace windows{model->view()};
     std::map<std::string, int> built;
     std::unique_ptr<MainWindow> main;
 };
@@ -129,7 +129,7 @@ TEST_F(RoutingTest, TheWindowFitsTheScreenItOpensOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MainWindow w(*model, registry, windows);
+        MainWindow w(model->view(), registry, windows);
         w.fitTo(c.available, frame);
         EXPECT_EQ(w.minimumSize(), c.minimum);
         EXPECT_EQ(w.size(), c.size);
@@ -161,24 +161,24 @@ TEST_F(RoutingTest, AReviewTakesCentreAndInspectorWhateverTheSection) {
     EXPECT_EQ(qobject_cast<QLabel*>(window().content()->screen())->text(), "ReviewView:evt-1");
     EXPECT_EQ(inspector(), "ReviewInspector");
     const std::string local = model->selectedProfile().name;
-    EXPECT_EQ(MainWindow::subtitle(*model).toStdString(), local + " · Revisar Bólido a leste");
-    EXPECT_EQ(window().windowTitle(), MainWindow::subtitle(*model));
+    EXPECT_EQ(MainWindow::subtitle(model->view()).toStdString(), local + " · Revisar Bólido a leste");
+    EXPECT_EQ(window().windowTitle(), MainWindow::subtitle(model->view()));
 
     // Another event is another review: both places are built anew.
     model->navigation.reviewEventID = std::optional<std::string>("evt-2");
     settle();
     EXPECT_EQ(built["ReviewView"], 2);
     EXPECT_EQ(built["ReviewInspector"], 2);
-    EXPECT_EQ(MainWindow::subtitle(*model).toStdString(), local + " · Revisar evt-2") << "an empty label";
+    EXPECT_EQ(MainWindow::subtitle(model->view()).toStdString(), local + " · Revisar evt-2") << "an empty label";
     model->navigation.reviewEventID = std::optional<std::string>("evt-unloaded");
-    EXPECT_EQ(MainWindow::subtitle(*model).toStdString(), local + " · Revisar evt-unloaded");
+    EXPECT_EQ(MainWindow::subtitle(model->view()).toStdString(), local + " · Revisar evt-unloaded");
 
     // Choosing a section ends the review.
     model->select(Section::events);
     settle();
     EXPECT_EQ(centre(), "EventsView");
     EXPECT_EQ(inspector(), "EventInspector");
-    EXPECT_EQ(MainWindow::subtitle(*model).toStdString(), local + " · Eventos");
+    EXPECT_EQ(MainWindow::subtitle(model->view()).toStdString(), local + " · Eventos");
 }
 
 TEST_F(RoutingTest, EachRouteIsBuiltAnewWhenItBecomesCurrent) {
@@ -284,9 +284,9 @@ TEST_F(RoutingTest, HidingTheInspectorRemovesTheColumnAndShowingItBuildsItAnew) 
 
 TEST_F(RoutingTest, TheSubtitleNamesTheProfileInUse) {
     model->link.selectedProfileID = std::string("no-such-profile");
-    EXPECT_EQ(MainWindow::subtitle(*model).toStdString(), model->store->localProfile().name + " · Observar");
+    EXPECT_EQ(MainWindow::subtitle(model->view()).toStdString(), model->store->localProfile().name + " · Observar");
     model->navigation.section = Section::memory;
-    EXPECT_EQ(MainWindow::subtitle(*model).toStdString(),
+    EXPECT_EQ(MainWindow::subtitle(model->view()).toStdString(),
               model->store->localProfile().name + " · Aprendizado");
     EXPECT_EQ(model->store->localProfile().name, "Este computador");
 }
