@@ -1,6 +1,7 @@
 #include "regions/RegionRow.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/RegionEditingState.h"
+#include "app-model/StationState.h"
 #include "presentation/Theme.h"
 #include "regions/RegionSwatch.h"
 #include "widgets/PaintedText.h"
@@ -19,7 +20,7 @@ namespace orvane::regions {
 using presentation::Theme;
 using namespace widgets::symbol_literals;
 
-RegionRow::RegionRow(app::AppModel& model, QWidget* parent)
+RegionRow::RegionRow(app::ModelView model, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , swatch_(new RegionSwatch(this))
@@ -86,17 +87,17 @@ void RegionRow::setRegion(const records::SceneRegion& region, const std::string&
 
 void RegionRow::toggled(bool on) {
     if (inSession_) {
-        model_.setRegionEnabledInSession(region_.id, on);
+        model_.regionEditorOps.setRegionEnabledInSession(region_.id, on);
     } else {
-        model_.setRegionEnabled(sceneID_, region_.id, on);
+        model_.stationOps.setRegionEnabled(sceneID_, region_.id, on);
     }
 }
 
 void RegionRow::remove() {
     if (inSession_) {
-        model_.removeRegionInSession(region_.id);
+        model_.regionEditorOps.removeRegionInSession(region_.id);
     } else {
-        model_.deleteRegion(sceneID_, region_.id);
+        model_.stationOps.deleteRegion(sceneID_, region_.id);
     }
 }
 

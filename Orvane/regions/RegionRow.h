@@ -3,6 +3,7 @@
 // button that deletes it. Inside the region editor (`inSession`) both change the edit session and
 // are sent with the next save; elsewhere they go to the engine at once.
 
+#include "app-model/ModelView.h"
 #include "records/SceneRegion.h"
 
 #include <QWidget>
@@ -10,10 +11,6 @@
 
 class QCheckBox;
 class QGraphicsOpacityEffect;
-
-namespace orvane::app {
-class AppModel;
-}
 
 namespace orvane::widgets {
 class PaintedText;
@@ -28,7 +25,7 @@ class RegionRow : public QWidget {
     Q_OBJECT
 
 public:
-    RegionRow(app::AppModel& model, QWidget* parent = nullptr);
+    RegionRow(app::ModelView model, QWidget* parent = nullptr);
 
     // `saving`: a save of the scene's regions is in flight, so the row is disabled.
     void setRegion(const records::SceneRegion& region, const std::string& sceneID, bool inSession,
@@ -47,7 +44,7 @@ private:
     void toggled(bool on);
     void remove();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     records::SceneRegion region_;
     std::string sceneID_;
     bool inSession_ = false;

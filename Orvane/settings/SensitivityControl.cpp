@@ -1,7 +1,8 @@
 #include "settings/SensitivityControl.h"
 
-#include "app-model/AppModel.h"
 #include "app-model/DetectionFloor.h"
+#include "app-model/LinkState.h"
+#include "app-model/SettingsState.h"
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
@@ -176,7 +177,7 @@ QString SensitivityControl::help(DetectionSwitch value) {
     return {};
 }
 
-SensitivityControl::SensitivityControl(app::AppModel& model, bool showHeading, QWidget* parent)
+SensitivityControl::SensitivityControl(app::ModelView model, bool showHeading, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , showHeading_(showHeading) {
@@ -355,10 +356,10 @@ QWidget* SensitivityControl::buildNumericRow(DetectionNumeric value) {
     column->addLayout(top);
     const double step = DetectionNumerics::step(value);
     connect(parts.minus, &QToolButton::clicked, this, [this, value, step] {
-        edit(value, model_.detectionTuning.peek().numeric.at(value).draft - step);
+        edit(value, model_.settings.detectionTuning.peek().numeric.at(value).draft - step);
     });
     connect(parts.plus, &QToolButton::clicked, this, [this, value, step] {
-        edit(value, model_.detectionTuning.peek().numeric.at(value).draft + step);
+        edit(value, model_.settings.detectionTuning.peek().numeric.at(value).draft + step);
     });
 
     parts.slider = new QSlider(Qt::Horizontal, row);
@@ -412,7 +413,8 @@ QWidget* SensitivityControl::buildSwitchRow(DetectionSwitch value) {
     parts.toggle->setObjectName("toggle");
     parts.toggle->setFont(Typography::systemFont(12, QFont::Medium));
     connect(parts.toggle, &QCheckBox::clicked, this, [this, value](bool on) {
-        model_.detectionTuning.mutate([&](app::DetectionTuningDraft& draft) { draft.edit(value, on); });
+        model_.settingsOps.editDetectionTuning(
+            [&](app::DetectionTuningDraft& draft) { draft.edit(value, on); });
         tracker_->refreshNow();
     });
     column->addWidget(parts.toggle);
@@ -447,11 +449,12 @@ QWidget* SensitivityControl::buildFooter() {
     for (QPushButton* button : {restore_, discard_, apply_}) {
         button->setFont(Typography::callout());
     }
-    connect(restore_, &QPushButton::clicked, this, [this] { model_.restoreDetectionDefaults(); });
+    connect(restore_, &QPushButton::clicked, this, [this] { model_.settingsOps.restoreDetectionDefaults(); });
     connect(discard_, &QPushButton::clicked, this, [this] {
-        model_.detectionTuning.mutate([](app::DetectionTuningDraft& draft) { draft.discardChanges(); });
+        model_.settingsOps.editDetectionTuning(
+            [](app::DetectionTuningDraft& draft) { draft.discardChanges(); });
     });
-    connect(apply_, &QPushButton::clicked, this, [this] { model_.applyDetectionTuning(); });
+    connect(apply_, &QPushButton::clicked, this, [this] { model_.settingsOps.applyDetectionTuning(); });
     if (showHeading_) {
         auto* row = new QHBoxLayout();
         row->setSpacing(8);
@@ -475,26 +478,27 @@ void SensitivityControl::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The model re-reads the engine's settings (unless the link is down or a request is pending)
     // and drops the answer when the connection or the scope moved meanwhile.
-    platform::detach(model_.refreshDetectionTuning());
+    platform::detach(model_.settingsOps.refreshDetectionTuning());
 }
 
 void SensitivityControl::edit(DetectionNumeric value, double number) {
-    model_.detectionTuning.mutate([&](app::DetectionTuningDraft& draft) { draft.edit(value, number); });
+    model_.settingsOps.editDetectionTuning(
+        [&](app::DetectionTuningDraft& draft) { draft.edit(value, number); });
     // The slider follows the snapped draft at once.
     tracker_->refreshNow();
 }
 
 void SensitivityControl::refresh() {
-    const app::DetectionTuningDraft& draft = model_.detectionTuning.get();
-    const bool connected = model_.connection.get().isConnected();
-    const bool readOnly = model_.isReadOnly();
-    const std::optional<records::EngineState>& state = model_.state.get();
+    const app::DetectionTuningDraft& draft = model_.settings.detectionTuning.get();
+    const bool connected = model_.link.connection.get().isConnected();
+    const bool readOnly = model_.linkOps.isReadOnly();
+    const std::optional<records::EngineState>& state = model_.link.state.get();
     const std::optional<records::DetectionStatus> detection = state ? state->detection : std::nullopt;
     const bool accepts = connected && !readOnly;
     // A read key does not read the settings: a value it never got is not read, not missing.
     const auto unread = [readOnly](bool known) { return readOnly && !known; };
     const bool pending = draft.isPending();
-    const bool ground = model_.groundTuningAvailable();
+    const bool ground = model_.settingsOps.groundTuningAvailable();
 
     for (auto& [value, parts] : numericRows_) {
         const app::AppliedSetting<double>& setting = draft.numeric.at(value);
@@ -566,7 +570,7 @@ void SensitivityControl::refresh() {
     restore_->setEnabled(accepts && !pending);
     discard_->setEnabled(accepts && !pending && draft.dirtyCount() >= 1);
     apply_->setText(pending ? QStringLiteral("Aplicando…") : QStringLiteral("Aplicar"));
-    apply_->setEnabled(accepts && !pending && model_.hasApplicableDetectionChanges());
+    apply_->setEnabled(accepts && !pending && model_.settingsOps.hasApplicableDetectionChanges());
 }
 
 } // namespace orvane::settings

@@ -10,6 +10,7 @@
 // edits the model's draft and calls the model's operations.
 
 #include "app-model/DetectionTuningDraft.h"
+#include "app-model/ModelView.h"
 
 #include <QWidget>
 #include <map>
@@ -20,9 +21,6 @@ class QPushButton;
 class QSlider;
 class QToolButton;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -32,7 +30,7 @@ namespace orvane::settings {
 class SensitivityControl : public QWidget {
     Q_OBJECT
 public:
-    SensitivityControl(app::AppModel& model, bool showHeading, QWidget* parent = nullptr);
+    SensitivityControl(app::ModelView model, bool showHeading, QWidget* parent = nullptr);
 
     bool showHeading() const { return showHeading_; }
 
@@ -72,7 +70,7 @@ private:
     void edit(app::DetectionNumeric value, double number);
     void refresh();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     const bool showHeading_;
     std::map<app::DetectionNumeric, NumericRow> numericRows_;
     std::map<app::DetectionSwitch, SwitchRow> switchRows_;

@@ -1,6 +1,6 @@
 #include "settings/SensitivityIconButton.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/LinkState.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "settings/SensitivityControl.h"
@@ -16,7 +16,7 @@ namespace orvane::settings {
 using presentation::Theme;
 using namespace widgets::symbol_literals;
 
-SensitivityIconButton::SensitivityIconButton(app::AppModel& model, QWidget* parent)
+SensitivityIconButton::SensitivityIconButton(app::ModelView model, QWidget* parent)
     : QToolButton(parent)
     , model_(model) {
     setObjectName("sensitivityButton");
@@ -68,7 +68,7 @@ void SensitivityIconButton::present() {
 }
 
 void SensitivityIconButton::refresh() {
-    const std::optional<records::EngineState>& state = model_.state.get();
+    const std::optional<records::EngineState>& state = model_.link.state.get();
     const bool shown = state && state->detection;
     if (!isHidden() != shown && parentWidget() != nullptr) {
         setVisible(shown);

@@ -3,14 +3,13 @@
 // carries a detection record, opening the sensitivity editor (with its heading) in a popover under
 // the button.
 
+#include "app-model/ModelView.h"
+
 #include <QPointer>
 #include <QToolButton>
 
 class QFrame;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -20,7 +19,7 @@ namespace orvane::settings {
 class SensitivityIconButton : public QToolButton {
     Q_OBJECT
 public:
-    explicit SensitivityIconButton(app::AppModel& model, QWidget* parent = nullptr);
+    explicit SensitivityIconButton(app::ModelView model, QWidget* parent = nullptr);
     ~SensitivityIconButton() override;
 
     // The popover while it is open.
@@ -31,7 +30,7 @@ public:
 private:
     void refresh();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     QPointer<QFrame> popover_;
     platform::ObservationTracker* tracker_;
 };

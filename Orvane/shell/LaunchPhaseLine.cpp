@@ -1,6 +1,6 @@
 #include "shell/LaunchPhaseLine.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/LaunchState.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "widgets/ActivitySpinner.h"
@@ -34,7 +34,7 @@ QColor LaunchPhaseLine::color(const LaunchPhase& phase, bool needsRepoRoot) {
     return needsRepoRoot ? Theme::orange() : Theme::textSecondary();
 }
 
-LaunchPhaseLine::LaunchPhaseLine(app::AppModel& model, QWidget* parent)
+LaunchPhaseLine::LaunchPhaseLine(app::ModelView model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     spinner_ = new widgets::ActivitySpinner(this);
@@ -62,15 +62,15 @@ LaunchPhaseLine::LaunchPhaseLine(app::AppModel& model, QWidget* parent)
 }
 
 void LaunchPhaseLine::refresh() {
-    const std::optional<std::string> message = model_.launchMessage();
+    const std::optional<std::string> message = model_.launchOps.launchMessage();
     if (!message) {
         setVisible(false);
         return;
     }
-    const LaunchPhase& phase = model_.launchPhase.get();
+    const LaunchPhase& phase = model_.launch.launchPhase.get();
     const LaunchPhase::Kind kind = phase.kind();
     // An engine that ran and is gone gets the failure's mark, not the running dot.
-    const bool gone = model_.launchedEngineGone();
+    const bool gone = model_.launchOps.launchedEngineGone();
     spinner_->setVisible(kind == LaunchPhase::Kind::starting || kind == LaunchPhase::Kind::waitingHealth);
     dot_->setVisible(kind == LaunchPhase::Kind::running && !gone);
     symbol_->setVisible(kind == LaunchPhase::Kind::failed || kind == LaunchPhase::Kind::idle || gone);
@@ -82,7 +82,7 @@ void LaunchPhaseLine::refresh() {
         symbol_->setColor(Theme::textTertiary());
     }
     message_->setFullText(QString::fromStdString(*message));
-    message_->setColor(gone ? Theme::orange() : color(phase, model_.launchNeedsRepoRoot.get()));
+    message_->setColor(gone ? Theme::orange() : color(phase, model_.launch.launchNeedsRepoRoot.get()));
     setVisible(true);
 }
 

@@ -5,13 +5,11 @@
 // all while the model has no launch message.
 
 #include "app-model/AppModelTypes.h"
+#include "app-model/ModelView.h"
 
 #include <QColor>
 #include <QWidget>
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -29,7 +27,7 @@ class LaunchPhaseLine : public QWidget {
     Q_OBJECT
 
 public:
-    explicit LaunchPhaseLine(app::AppModel& model, QWidget* parent = nullptr);
+    explicit LaunchPhaseLine(app::ModelView model, QWidget* parent = nullptr);
 
     // The colour of the message in `phase`; an idle launch that waits for the project folder is
     // orange.
@@ -38,7 +36,7 @@ public:
 private:
     void refresh();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     widgets::ActivitySpinner* spinner_;
     widgets::StatusDot* dot_;
     widgets::PaintedText* symbol_;

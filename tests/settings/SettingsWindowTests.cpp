@@ -173,7 +173,7 @@ TEST_F(SettingsWindow, TheAlertFrequencyShowsEachChoiceWhole) {
 }
 
 TEST_F(SettingsWindow, TheGeneralTabTellsTheLinkAndSavesItsPreferences) {
-    GeneralSettings general(*model, [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
+    GeneralSettings general(model->view(), [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
     spin();
     auto* link = find<QWidget>(general, "linkState");
     const QString linked = link->findChild<QLabel*>("value")->text();
@@ -210,7 +210,7 @@ TEST_F(SettingsWindow, TheProjectRoadNamesOnlyWhatTheLauncherTriesAndOffersTheAp
     const std::filesystem::path project = std::filesystem::path(root.path().toStdString()) / "projeto";
     std::filesystem::create_directories(project / "scripts");
     std::ofstream(project / "scripts" / "run_engine.sh") << "echo status=running\n";
-    GeneralSettings general(*model, [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
+    GeneralSettings general(model->view(), [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
     const auto value = [&](const char* row) {
         return find<QWidget>(general, row)->findChild<QLabel*>("value")->text();
     };
@@ -251,7 +251,7 @@ TEST_F(SettingsWindow, TheProjectRoadNamesOnlyWhatTheLauncherTriesAndOffersTheAp
 }
 
 TEST_F(SettingsWindow, PickingTheRateInUseAgainLeavesThePreviewAlone) {
-    GeneralSettings general(*model, [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
+    GeneralSettings general(model->view(), [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
     spin();
     auto attempts = std::make_shared<std::atomic<int>>(0);
     connection::PreviewStream::RequestMaker original = model->preview.makeRequest;
@@ -281,7 +281,7 @@ TEST_F(SettingsWindow, PickingTheRateInUseAgainLeavesThePreviewAlone) {
 
 TEST_F(SettingsWindow, TheSensitivityEditorFollowsTheLinkAndTheDraft) {
     setFloorMode("degrau");
-    SensitivityControl control(*model, true);
+    SensitivityControl control(model->view(), true);
     spin();
     EXPECT_EQ(labelText(control, "footerNote"),
               QStringLiteral("Nenhuma alteração preparada. A gravação não é alterada aqui."));
@@ -326,7 +326,7 @@ TEST_F(SettingsWindow, TheSensitivityEditorFollowsTheLinkAndTheDraft) {
 }
 
 TEST_F(SettingsWindow, TheStepperOffersNoStepPastTheEndsOfTheRange) {
-    SensitivityControl control(*model, true);
+    SensitivityControl control(model->view(), true);
     spin();
     auto* row = find<QWidget>(control, "minTrackDurationSRow");
     auto* down = row->findChild<QToolButton*>("stepDown");
@@ -360,7 +360,7 @@ TEST_F(SettingsWindow, TheStepperOffersNoStepPastTheEndsOfTheRange) {
 
 TEST_F(SettingsWindow, AFreshDraftShowsNoEngineValue) {
     model->detectionTuning.set(app::DetectionTuningDraft{});
-    SensitivityControl control(*model, false);
+    SensitivityControl control(model->view(), false);
     spin();
     auto* row = find<QWidget>(control, "maxGapSRow");
     EXPECT_EQ(row->findChild<QLabel*>("stepperText")->text(), QStringLiteral("Não informado"));
@@ -379,8 +379,8 @@ TEST_F(SettingsWindow, AFreshDraftShowsNoEngineValue) {
 }
 
 TEST_F(SettingsWindow, TryingToReconnectDuringAnApplySettlesIt) {
-    GeneralSettings general(*model, {});
-    SensitivityControl control(*model, true);
+    GeneralSettings general(model->view(), {});
+    SensitivityControl control(model->view(), true);
     delay("PUT", "/settings", 1.0);
     auto* row = find<QWidget>(control, "maxGapSRow");
     row->findChild<QToolButton*>("stepUp")->click();
@@ -406,7 +406,7 @@ TEST_F(SettingsWindow, TryingToReconnectDuringAnApplySettlesIt) {
 
 TEST_F(SettingsWindow, TheLoadoutButtonShowsWithADetectionRecordAndOpensTheEditor) {
     QWidget host;
-    auto* button = new SensitivityIconButton(*model, &host);
+    auto* button = new SensitivityIconButton(model->view(), &host);
     model->state.mutate([](std::optional<records::EngineState>& engine) { engine->detection.reset(); });
     spin();
     EXPECT_TRUE(button->isHidden());
