@@ -134,7 +134,7 @@ protected:
         platform::detach([](app::AppModel& model, bool& done) -> QCoro::Task<void> {
             co_await model.reloadSources();
             done = true;
-        }(model->view(), done));
+        }(*model, done));
         ASSERT_TRUE(waitUntil([&] { return done; }));
         ASSERT_FALSE(model->sources.peek().empty());
     }
