@@ -1,6 +1,11 @@
 #include "settings/AlertSettingsView.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/CatalogState.h"
+#include "app-model/LaunchState.h"
+#include "app-model/LinkState.h"
+#include "app-model/NoticesState.h"
+#include "app-model/SettingsState.h"
+#include "notices/EventNotifier.h"
 #include "notices/NarratorSpeaker.h"
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
@@ -26,7 +31,7 @@ using presentation::Theme;
 using widgets::Typography;
 using namespace widgets::symbol_literals;
 
-AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
+AlertSettingsView::AlertSettingsView(app::ModelView model, QWidget* parent)
     : EngineSettingsTab(parent)
     , model_(model) {
     FormPage* page = FormPage::filling(this);
@@ -37,7 +42,7 @@ AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
     notifications_->setObjectName("notificationsToggle");
     mac->addWidget(notifications_);
     connect(notifications_, &QCheckBox::clicked, this,
-            [this](bool on) { model_.setNotificationsEnabled(on); });
+            [this](bool on) { model_.noticesOps.setNotificationsEnabled(on); });
     quota_ = caption(QString(), mac, "quotaCaption");
     refused_ = symbolRow(
         "bell.slash"_sym,
@@ -47,7 +52,7 @@ AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
     sound_ = new QCheckBox(QStringLiteral("Tocar som junto com o aviso"));
     sound_->setObjectName("soundToggle");
     mac->addWidget(sound_);
-    connect(sound_, &QCheckBox::clicked, this, [this](bool on) { model_.setSound(on); });
+    connect(sound_, &QCheckBox::clicked, this, [this](bool on) { model_.noticesOps.setSound(on); });
     caption(QStringLiteral("Desligado por padrão: nos seis perfis de produção do Orvane o aviso sonoro está "
                            "desligado, ou seja, todos os operadores reais o desligaram."),
             mac);
@@ -126,14 +131,14 @@ AlertSettingsView::AlertSettingsView(app::AppModel& model, QWidget* parent)
 AlertSettingsView::~AlertSettingsView() = default;
 
 void AlertSettingsView::loadFields() {
-    const std::optional<records::EngineSettings>& settings = model_.engineSettings.peek();
+    const std::optional<records::EngineSettings>& settings = model_.settings.engineSettings.peek();
     if (!settings || !settings->alerts) {
         return;
     }
     engineSound_->load(settings->alerts->sound);
     narrator_->load(settings->alerts->narrator);
     frequency_->load(settings->alerts->narratorFrequency);
-    gate_.markLoaded(model_.epochs.current);
+    gate_.markLoaded(model_.linkOps.currentGeneration());
 }
 
 records::SettingsPatch AlertSettingsView::patch() const {
@@ -162,61 +167,62 @@ void AlertSettingsView::testVoice() {
             self->voiceProblem_->setVisible(true);
             co_return;
         }
-        self->model_.narratorSpeaker.speak(voiceTestSentence);
-    }(QPointer<AlertSettingsView>(this), model_.narratorSpeaker.sharedSynthesizer()));
+        self->model_.noticesOps.narrator().speak(voiceTestSentence);
+    }(QPointer<AlertSettingsView>(this), model_.noticesOps.narrator().sharedSynthesizer()));
 }
 
 void AlertSettingsView::save() {
-    if (!gate_.loadedFor(model_.epochs.current)) {
+    if (!gate_.loadedFor(model_.linkOps.currentGeneration())) {
         return;
     }
-    model_.saveSettings(patch());
+    model_.settingsOps.saveSettings(patch());
 }
 
 bool AlertSettingsView::hasPortugueseVoice() const {
     return notices::VoiceLookup::shared()
-        .voice(model_.narratorSpeaker.synthesizer(), notices::NarratorSpeaker::language)
+        .voice(model_.noticesOps.narrator().synthesizer(), notices::NarratorSpeaker::language)
         .has_value();
 }
 
 void AlertSettingsView::refresh() {
-    (void)model_.api.get();
-    if (gate_.renew(model_.epochs.current)) {
+    (void)model_.link.api.get();
+    if (gate_.renew(model_.linkOps.currentGeneration())) {
         engineSound_->reset();
         narrator_->reset();
         frequency_->reset();
         seen_.reset();
     }
-    const std::optional<records::EngineSettings>& settings = model_.engineSettings.get();
+    const std::optional<records::EngineSettings>& settings = model_.settings.engineSettings.get();
     if (!seen_ || *seen_ != settings) {
         seen_ = settings;
         loadFields();
     }
 
-    const app::ClientPrefs& prefs = model_.prefs.get();
+    const app::ClientPrefs& prefs = model_.settings.prefs.get();
     notifications_->setChecked(prefs.notificationsOn);
     sound_->setChecked(prefs.soundOn);
     sound_->setEnabled(prefs.notificationsOn);
     quota_->setText(
         QStringLiteral("Só avisa o que o motor considerou digno de vídeo, no máximo ") +
-        QString::number(model_.notifier.maxPerHour()) +
+        QString::number(model_.noticesOps.clipNotifier().maxPerHour()) +
         QStringLiteral(" vezes por hora. Um aviso por evento viraria dezenas de avisos por noite, e o "
                        "app ainda produz falso positivo. Nada é perdido: todos os eventos continuam no "
                        "catálogo."));
-    refused_->setVisible(prefs.notificationsOn && model_.notifier.authorized() == false);
+    refused_->setVisible(prefs.notificationsOn && model_.noticesOps.clipNotifier().authorized() == false);
     // What is true now: held, refused by the system when it was asked, or held while capturing.
-    if (model_.keepingMacAwake.get()) {
+    if (model_.launch.keepingMacAwake.get()) {
         awake_->setValue(QStringLiteral("Impedida agora"));
-    } else if (model_.sleepGuardRefused.get()) {
+    } else if (model_.launch.sleepGuardRefused.get()) {
         awake_->setValue(QStringLiteral("Não impedida: o sistema recusou o pedido"));
     } else {
         awake_->setValue(QStringLiteral("Impedida durante a captura"));
     }
     noVoice_->setVisible(narrator_->value() == "voice" && !hasPortugueseVoice());
-    const std::optional<std::string>& last = model_.lastNarrator.get();
+    const std::optional<std::string>& last = model_.catalog.lastNarrator.get();
     lastNarration_->setVisible(last.has_value());
     lastNarration_->setValue(last ? QString::fromStdString(*last) : QString());
-    saveButton_->setEnabled(model_.connection.get().isConnected() && gate_.loadedFor(model_.epochs.current));
+    saveButton_->setEnabled(model_.link.connection.get().isConnected() &&
+                            gate_.loadedFor(model_.linkOps.currentGeneration()));
 }
 
 } // namespace orvane::settings

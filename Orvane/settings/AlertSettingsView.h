@@ -7,6 +7,7 @@
 // As every engine tab, its form belongs to one endpoint generation and is saved only once the
 // alerts section was read from the engine in use.
 
+#include "app-model/ModelView.h"
 #include "records/EngineSettings.h"
 #include "records/Provider.h"
 #include "records/RawObject.h"
@@ -21,9 +22,6 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -35,7 +33,7 @@ class LabeledValue;
 class AlertSettingsView : public EngineSettingsTab {
     Q_OBJECT
 public:
-    explicit AlertSettingsView(app::AppModel& model, QWidget* parent = nullptr);
+    explicit AlertSettingsView(app::ModelView model, QWidget* parent = nullptr);
     ~AlertSettingsView() override;
 
     static constexpr const char* voiceTestSentence =
@@ -51,7 +49,7 @@ private:
     // Speaks the test sentence, or says in the tab why it cannot be heard.
     void testVoice();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     FormGate gate_;
     std::optional<std::optional<records::EngineSettings>> seen_;
     std::unique_ptr<CheckBinding> engineSound_;

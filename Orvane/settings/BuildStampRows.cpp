@@ -1,6 +1,7 @@
 #include "settings/BuildStampRows.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/LinkState.h"
+#include "app-model/SettingsState.h"
 #include "local-engine/AppIdentity.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
@@ -19,7 +20,7 @@ using presentation::Theme;
 using widgets::Typography;
 using namespace widgets::symbol_literals;
 
-EngineBuildStampRow::EngineBuildStampRow(app::AppModel& model, QWidget* parent)
+EngineBuildStampRow::EngineBuildStampRow(app::ModelView model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("engineBuildStampRow");
@@ -36,7 +37,7 @@ EngineBuildStampRow::EngineBuildStampRow(app::AppModel& model, QWidget* parent)
 }
 
 void EngineBuildStampRow::refresh() {
-    const std::optional<records::Health>& health = model_.health.get();
+    const std::optional<records::Health>& health = model_.link.health.get();
     const std::optional<records::EngineBuildInfo> build = health ? health->build : std::nullopt;
     const auto field = [&](auto member) -> std::optional<std::string> {
         return build ? (*build).*member : std::nullopt;
@@ -52,7 +53,7 @@ void EngineBuildStampRow::refresh() {
     warningText_->setText(warning.value_or(QString()));
 }
 
-ServerEffectiveRows::ServerEffectiveRows(app::AppModel& model, QWidget* parent)
+ServerEffectiveRows::ServerEffectiveRows(app::ModelView model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("serverEffectiveRows");
@@ -70,8 +71,8 @@ ServerEffectiveRows::ServerEffectiveRows(app::AppModel& model, QWidget* parent)
 }
 
 void ServerEffectiveRows::refresh() {
-    const std::optional<records::EngineSettings>& settings = model_.engineSettings.get();
-    const bool connected = model_.connection.get().isConnected();
+    const std::optional<records::EngineSettings>& settings = model_.settings.engineSettings.get();
+    const bool connected = model_.link.connection.get().isConnected();
     std::optional<records::ServerEffective> effective;
     if (settings && settings->server) {
         effective = settings->server->effective;

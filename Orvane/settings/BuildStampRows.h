@@ -4,13 +4,12 @@
 // network binding the engine reports in force, with a warning when saved server changes wait for a
 // restart. Both only read the model.
 
+#include "app-model/ModelView.h"
+
 #include <QWidget>
 
 class QLabel;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -22,11 +21,11 @@ class LabeledValue;
 class EngineBuildStampRow : public QWidget {
     Q_OBJECT
 public:
-    explicit EngineBuildStampRow(app::AppModel& model, QWidget* parent = nullptr);
+    explicit EngineBuildStampRow(app::ModelView model, QWidget* parent = nullptr);
 
 private:
     void refresh();
-    app::AppModel& model_;
+    const app::ModelView model_;
     LabeledValue* engine_;
     LabeledValue* app_;
     QWidget* warning_;
@@ -37,11 +36,11 @@ private:
 class ServerEffectiveRows : public QWidget {
     Q_OBJECT
 public:
-    explicit ServerEffectiveRows(app::AppModel& model, QWidget* parent = nullptr);
+    explicit ServerEffectiveRows(app::ModelView model, QWidget* parent = nullptr);
 
 private:
     void refresh();
-    app::AppModel& model_;
+    const app::ModelView model_;
     LabeledValue* inUse_;
     LabeledValue* auth_;
     QWidget* restart_;

@@ -1,7 +1,13 @@
 #include "settings/GeneralSettings.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/LaunchState.h"
+#include "app-model/LinkState.h"
 #include "app-model/ModelDialogs.h"
+#include "app-model/NoticesState.h"
+#include "app-model/PictureState.h"
+#include "app-model/SettingsState.h"
+#include "connection/APIClient.h"
+#include "connection/PreviewStream.h"
 #include "local-engine/AppIdentity.h"
 #include "local-engine/EngineLauncher.h"
 #include "platform/Async.h"
@@ -87,7 +93,7 @@ bool launchUnderWay(const app::LaunchPhase& phase) {
 
 } // namespace
 
-GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWidget* parent)
+GeneralSettings::GeneralSettings(app::ModelView model, SavePrefs savePrefs, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , savePrefs_(std::move(savePrefs)) {
@@ -103,7 +109,7 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
         link);
     auto* reconnect = new QPushButton(QStringLiteral("Tentar reconectar"));
     reconnect->setObjectName("reconnectButton");
-    connect(reconnect, &QPushButton::clicked, this, [this] { model_.reconnect(); });
+    connect(reconnect, &QPushButton::clicked, this, [this] { model_.linkOps.reconnect(); });
     link->addWidget(reconnect, 0, Qt::AlignLeft);
 
     // 2. Where the engine runs.
@@ -122,7 +128,7 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
     bundledDataDir_ = labeledValue(QStringLiteral("Pasta de dados"), inApp, "bundledDataDir");
     inAppLaunch_ = new QPushButton(QStringLiteral("Iniciar motor local"));
     inAppLaunch_->setObjectName("inAppLaunch");
-    connect(inAppLaunch_, &QPushButton::clicked, this, [this] { model_.launchLocalEngine(); });
+    connect(inAppLaunch_, &QPushButton::clicked, this, [this] { model_.launchOps.launchLocalEngine(); });
     inApp->addWidget(inAppLaunch_, 0, Qt::AlignLeft);
     inApp->addWidget(new shell::LaunchPhaseLine(model_.view()));
     caption(QStringLiteral("O motor já vem dentro do app e inicia sozinho ao abrir. Os dados ficam em ") +
@@ -248,14 +254,14 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
     connect(fps_, &QComboBox::activated, this, [this](int index) {
         const std::int64_t rate = fps_->itemData(index).toInt();
         // Picking the rate already in use changes nothing: the preview is not reconnected.
-        if (rate == model_.prefs.peek().previewFPS) {
+        if (rate == model_.settings.prefs.peek().previewFPS) {
             return;
         }
-        model_.prefs.mutate([rate](ClientPrefs& prefs) { prefs.previewFPS = rate; });
+        model_.settingsOps.editPrefs([rate](ClientPrefs& prefs) { prefs.previewFPS = rate; });
         this->savePrefs();
-        if (!model_.previewPaused.peek()) {
-            model_.preview.stop();
-            model_.preview.start();
+        if (!model_.picture.previewPaused.peek()) {
+            model_.pictureOps.previewStream().stop();
+            model_.pictureOps.previewStream().start();
         }
     });
     caption(
@@ -271,7 +277,7 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
     state->addWidget(new ServerEffectiveRows(model_));
     page->finish();
 
-    repoRoot_ = QString::fromStdString(model_.prefs.peek().repoRoot);
+    repoRoot_ = QString::fromStdString(model_.settings.prefs.peek().repoRoot);
     repoField_->setText(repoRoot_);
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
@@ -280,55 +286,55 @@ GeneralSettings::GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWid
 void GeneralSettings::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Each time the tab is shown it starts from the saved project folder.
-    repoRoot_ = QString::fromStdString(model_.prefs.peek().repoRoot);
+    repoRoot_ = QString::fromStdString(model_.settings.prefs.peek().repoRoot);
     repoField_->setText(repoRoot_);
     tracker_->refreshNow();
 }
 
 void GeneralSettings::savePrefs() {
     if (savePrefs_) {
-        savePrefs_(model_.prefs.peek());
+        savePrefs_(model_.settings.prefs.peek());
     }
 }
 
 void GeneralSettings::setPref(bool ClientPrefs::*field, bool on) {
     if (field == &ClientPrefs::menuBarEnabled) {
         // The model shows or hides the menu-bar item with the preference and stores it.
-        model_.setMenuBarEnabled(on);
+        model_.noticesOps.setMenuBarEnabled(on);
         return;
     }
-    model_.prefs.mutate([field, on](ClientPrefs& prefs) { prefs.*field = on; });
+    model_.settingsOps.editPrefs([field, on](ClientPrefs& prefs) { prefs.*field = on; });
     savePrefs();
 }
 
 void GeneralSettings::chooseRepo() {
-    if (!model_.dialogs) {
+    if (!model_.linkOps.modelDialogs()) {
         return;
     }
     app::FolderRequest request;
     request.prompt = "Escolher";
     request.message = "Escolha a pasta do projeto Orvane (a que contém scripts/run_engine.sh).";
-    const std::optional<std::string> chosen = model_.dialogs->chooseFolder(request);
+    const std::optional<std::string> chosen = model_.linkOps.modelDialogs()->chooseFolder(request);
     if (!chosen) {
         return;
     }
     repoRoot_ = QString::fromStdString(*chosen);
     repoField_->setText(repoRoot_);
-    model_.prefs.mutate([&](ClientPrefs& prefs) { prefs.repoRoot = *chosen; });
+    model_.settingsOps.editPrefs([&](ClientPrefs& prefs) { prefs.repoRoot = *chosen; });
     savePrefs();
     tracker_->refreshNow();
 }
 
 void GeneralSettings::launchFromProject() {
     const std::string typed = repoRoot_.toStdString();
-    model_.prefs.mutate([&](ClientPrefs& prefs) { prefs.repoRoot = typed; });
+    model_.settingsOps.editPrefs([&](ClientPrefs& prefs) { prefs.repoRoot = typed; });
     savePrefs();
-    model_.launchLocalEngine();
+    model_.launchOps.launchLocalEngine();
 }
 
 void GeneralSettings::lookUpBundledDataDir() {
-    const std::string asked = model_.prefs.get().repoRoot + '\n' +
-                              std::to_string(static_cast<int>(model_.launchPhase.get().kind()));
+    const std::string asked = model_.settings.prefs.get().repoRoot + '\n' +
+                              std::to_string(static_cast<int>(model_.launch.launchPhase.get().kind()));
     if (!isVisible() || dataDirAsked_ == asked) {
         return;
     }
@@ -358,12 +364,12 @@ void GeneralSettings::refreshTrayNote() {
 }
 
 void GeneralSettings::refresh() {
-    const connection::ProcessorProfile profile = model_.selectedProfile();
+    const connection::ProcessorProfile profile = model_.linkOps.selectedProfile();
     processorName_->setValue(QString::fromStdString(profile.name));
     processorAddress_->setValue(QString::fromStdString(profile.origin));
     refreshEngineSection();
 
-    const ClientPrefs& prefs = model_.prefs.get();
+    const ClientPrefs& prefs = model_.settings.prefs.get();
     menuBar_->setChecked(prefs.menuBarEnabled);
     refreshTrayNote();
     trails_->setChecked(prefs.showTrails);
@@ -374,21 +380,21 @@ void GeneralSettings::refresh() {
         fps_->setCurrentIndex(fps_->findData(static_cast<int>(prefs.previewFPS)));
     }
 
-    const bool answering = !model_.engineNotAnswering.get();
-    link_->setValue(linkText(model_.connection.get(), model_.health.get(), answering));
-    const std::shared_ptr<connection::APIClient>& client = model_.api.get();
+    const bool answering = !model_.link.engineNotAnswering.get();
+    link_->setValue(linkText(model_.link.connection.get(), model_.link.health.get(), answering));
+    const std::shared_ptr<connection::APIClient>& client = model_.link.api.get();
     baseURL_->setValue(client ? client->baseURL().toString() : QString());
-    const std::optional<records::EngineState>& engineState = model_.state.get();
+    const std::optional<records::EngineState>& engineState = model_.link.state.get();
     uptime_->setVisible(engineState.has_value());
     uptime_->setValue(uptimeText(engineState ? engineState->uptimeS : std::nullopt, answering));
 }
 
 void GeneralSettings::refreshEngineSection() {
-    const connection::ProcessorProfile profile = model_.selectedProfile();
+    const connection::ProcessorProfile profile = model_.linkOps.selectedProfile();
     const bool local = profile.isTrustedLocal();
     engineSection_->setText(local ? QStringLiteral("Motor local") : QStringLiteral("Motor do servidor"));
 
-    const std::optional<records::Health>& health = model_.health.get();
+    const std::optional<records::Health>& health = model_.link.health.get();
     const std::optional<std::string> dataDir = health ? health->dataDir : std::nullopt;
     dataFolder_->setLabel(local ? QStringLiteral("Pasta de dados do motor")
                                 : QStringLiteral("Pasta de dados no servidor"));
@@ -403,10 +409,10 @@ void GeneralSettings::refreshEngineSection() {
         return;
     }
 
-    const std::optional<std::string> blockReason = model_.launchBlockReason();
-    const app::LaunchPhase& phase = model_.launchPhase.get();
+    const std::optional<std::string> blockReason = model_.launchOps.launchBlockReason();
+    const app::LaunchPhase& phase = model_.launch.launchPhase.get();
     const bool underWay = launchUnderWay(phase);
-    const bool enabled = !underWay && model_.canLaunchLocalEngine();
+    const bool enabled = !underWay && model_.launchOps.canLaunchLocalEngine();
     QString help;
     if (blockReason) {
         help = QString::fromStdString(*blockReason);

@@ -6,6 +6,7 @@
 // engine through the model.
 
 #include "app-model/ClientPrefs.h"
+#include "app-model/ModelView.h"
 
 #include <QWidget>
 #include <functional>
@@ -18,9 +19,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -33,7 +31,7 @@ class GeneralSettings : public QWidget {
     Q_OBJECT
 public:
     using SavePrefs = std::function<void(const app::ClientPrefs&)>;
-    GeneralSettings(app::AppModel& model, SavePrefs savePrefs, QWidget* parent = nullptr);
+    GeneralSettings(app::ModelView model, SavePrefs savePrefs, QWidget* parent = nullptr);
 
     // The project folder being edited (not saved until it is used to launch or chosen in the panel).
     const QString& repoRoot() const { return repoRoot_; }
@@ -59,7 +57,7 @@ private:
     // is shown and only when what it depends on changed since the last look.
     void lookUpBundledDataDir();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     SavePrefs savePrefs_;
     QString repoRoot_;
 

@@ -1,6 +1,8 @@
 #include "settings/IntelligenceSettings.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/BusyState.h"
+#include "app-model/LinkState.h"
+#include "app-model/SettingsState.h"
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
@@ -42,7 +44,7 @@ QLineEdit* textField(const QString& title, QVBoxLayout* into, const char* name) 
 
 } // namespace
 
-IntelligenceSettings::IntelligenceSettings(app::AppModel& model, QWidget* parent)
+IntelligenceSettings::IntelligenceSettings(app::ModelView model, QWidget* parent)
     : EngineSettingsTab(parent)
     , model_(model) {
     FormPage* page = FormPage::filling(this);
@@ -88,7 +90,7 @@ IntelligenceSettings::IntelligenceSettings(app::AppModel& model, QWidget* parent
     connect(saveProvider_, &QPushButton::clicked, this, [this] { saveProvider(); });
     testProvider_ = new QPushButton(QStringLiteral("Testar provedor"));
     testProvider_->setObjectName("testProvider");
-    connect(testProvider_, &QPushButton::clicked, this, [this] { model_.testProvider(); });
+    connect(testProvider_, &QPushButton::clicked, this, [this] { model_.settingsOps.testProvider(); });
     auto* spinner = new widgets::ActivitySpinner();
     spinner->setObjectName("testingIndicator");
     testing_ = spinner;
@@ -178,22 +180,22 @@ void IntelligenceSettings::showEvent(QShowEvent* event) {
     EngineSettingsTab::showEvent(event);
     // The provider is saved only once the engine in use reported it: when the read at connect
     // failed, each showing of the tab reads it again.
-    if (!event->spontaneous() && model_.connection.peek().isConnected() &&
-        !providerGate_.loadedFor(model_.epochs.current)) {
-        platform::detach(model_.loadProviders());
+    if (!event->spontaneous() && model_.link.connection.peek().isConnected() &&
+        !providerGate_.loadedFor(model_.linkOps.currentGeneration())) {
+        platform::detach(model_.settingsOps.loadProviders());
     }
 }
 
 void IntelligenceSettings::loadFields() {
-    if (const std::optional<records::ProviderConfig>& config = model_.providerConfig.peek()) {
+    if (const std::optional<records::ProviderConfig>& config = model_.settings.providerConfig.peek()) {
         kind_->load(config->kind);
         baseURL_->load(config->baseUrl);
         modelName_->load(config->model);
         timeout_->load(config->timeoutS);
         external_->load(config->externalTransmissionAllowed);
-        providerGate_.markLoaded(model_.epochs.current);
+        providerGate_.markLoaded(model_.linkOps.currentGeneration());
     }
-    const std::optional<records::EngineSettings>& settings = model_.engineSettings.peek();
+    const std::optional<records::EngineSettings>& settings = model_.settings.engineSettings.peek();
     if (settings && settings->publicContext) {
         const records::PublicContextSettings& consents = *settings->publicContext;
         ctxEnabled_->load(consents.enabled);
@@ -202,7 +204,7 @@ void IntelligenceSettings::loadFields() {
         shareSite_->load(consents.shareSiteCoordinates);
         coarseArea_->load(consents.shareCoarseArea);
         autoContext_->load(consents.autoContext);
-        contextGate_.markLoaded(model_.epochs.current);
+        contextGate_.markLoaded(model_.linkOps.currentGeneration());
     }
     updateDependents();
 }
@@ -232,16 +234,16 @@ records::SettingsPatch IntelligenceSettings::publicContextPatch() const {
 }
 
 void IntelligenceSettings::saveProvider() {
-    if (providerGate_.loadedFor(model_.epochs.current)) {
-        model_.saveProvider(providerConfig());
+    if (providerGate_.loadedFor(model_.linkOps.currentGeneration())) {
+        model_.settingsOps.saveProvider(providerConfig());
     }
     // The key never stays in the form after a save, whatever became of it.
     apiKey_->set("");
 }
 
 void IntelligenceSettings::savePublicContext() {
-    if (contextGate_.loadedFor(model_.epochs.current)) {
-        model_.saveSettings(publicContextPatch());
+    if (contextGate_.loadedFor(model_.linkOps.currentGeneration())) {
+        model_.settingsOps.saveSettings(publicContextPatch());
     }
 }
 
@@ -254,8 +256,8 @@ void IntelligenceSettings::updateDependents() {
 }
 
 void IntelligenceSettings::refresh() {
-    (void)model_.api.get();
-    const connection::EndpointGeneration current = model_.epochs.current;
+    (void)model_.link.api.get();
+    const connection::EndpointGeneration current = model_.linkOps.currentGeneration();
     const bool renewed = providerGate_.renew(current);
     contextGate_.renew(current);
     if (renewed) {
@@ -271,8 +273,8 @@ void IntelligenceSettings::refresh() {
         seenSettings_.reset();
         seenProvider_.reset();
     }
-    const std::optional<records::ProviderConfig>& config = model_.providerConfig.get();
-    const std::optional<records::EngineSettings>& settings = model_.engineSettings.get();
+    const std::optional<records::ProviderConfig>& config = model_.settings.providerConfig.get();
+    const std::optional<records::EngineSettings>& settings = model_.settings.engineSettings.get();
     if (!seenSettings_ || !seenProvider_ || *seenSettings_ != settings || *seenProvider_ != config) {
         seenSettings_ = settings;
         seenProvider_ = config;
@@ -282,8 +284,8 @@ void IntelligenceSettings::refresh() {
                               ? QStringLiteral("Chave de API (atual: ") +
                                     QString::fromStdString(*config->apiKeyMasked) + QStringLiteral(")")
                               : QStringLiteral("Chave de API (se necessária)"));
-    const bool connected = model_.connection.get().isConnected();
-    const bool testing = model_.busy.get().contains("providertest");
+    const bool connected = model_.link.connection.get().isConnected();
+    const bool testing = model_.busyKeys.busy.get().contains("providertest");
     saveProvider_->setEnabled(connected && providerGate_.loadedFor(current));
     testProvider_->setEnabled(connected && !testing);
     testing_->setVisible(testing);
@@ -292,7 +294,7 @@ void IntelligenceSettings::refresh() {
 }
 
 void IntelligenceSettings::refreshStatus() {
-    const std::optional<records::ProviderStatus>& status = model_.providerStatus.get();
+    const std::optional<records::ProviderStatus>& status = model_.settings.providerStatus.get();
     const std::optional<std::string> state = status ? status->state : std::nullopt;
     const presentation::StateLabel label = Labels::providerState(state);
     static_cast<widgets::StatusDot*>(statusDot_)->setColor(label.color);

@@ -7,6 +7,7 @@
 // the engine in use reported its configuration (read again each time the tab is shown until it
 // did), the consents only once it reported that section.
 
+#include "app-model/ModelView.h"
 #include "records/EngineSettings.h"
 #include "records/Provider.h"
 #include "records/RawObject.h"
@@ -22,9 +23,6 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -36,7 +34,7 @@ class LabeledValue;
 class IntelligenceSettings : public EngineSettingsTab {
     Q_OBJECT
 public:
-    explicit IntelligenceSettings(app::AppModel& model, QWidget* parent = nullptr);
+    explicit IntelligenceSettings(app::ModelView model, QWidget* parent = nullptr);
     ~IntelligenceSettings() override;
 
     // The host of the aircraft-data service the engine asks for ADS-B positions.
@@ -57,7 +55,7 @@ private:
     void refreshStatus();
     void updateDependents();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     FormGate providerGate_;
     FormGate contextGate_;
     std::optional<std::optional<records::EngineSettings>> seenSettings_;

@@ -1,6 +1,5 @@
 #include "settings/LinkedServerSheet.h"
 
-#include "app-model/AppModel.h"
 #include "platform/Async.h"
 #include "presentation/Theme.h"
 #include "settings/ProcessorsTexts.h"
@@ -34,7 +33,7 @@ QLineEdit* titledField(const QString& title, QWidget* parent, QVBoxLayout* into,
 
 } // namespace
 
-LinkedServerSheet::LinkedServerSheet(app::AppModel& model, std::shared_ptr<connection::APIClient> client,
+LinkedServerSheet::LinkedServerSheet(app::ModelView model, std::shared_ptr<connection::APIClient> client,
                                      QString serverName, QWidget* parent)
     : SharingSheet(model, std::move(client), parent) {
     setObjectName("linkedServerSheet");

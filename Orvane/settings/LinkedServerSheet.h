@@ -7,6 +7,7 @@
 // Like the read-key sheet it works only while its API client's endpoint generation is the current
 // one, drops answers of an earlier connection silently and cannot be closed while its request is out.
 
+#include "app-model/ModelView.h"
 #include "records/LinkedProcessor.h"
 #include "settings/SharingSheet.h"
 
@@ -21,9 +22,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::connection {
 class APIClient;
 }
@@ -36,7 +34,7 @@ namespace orvane::settings {
 class LinkedServerSheet : public SharingSheet {
     Q_OBJECT
 public:
-    LinkedServerSheet(app::AppModel& model, std::shared_ptr<connection::APIClient> client, QString serverName,
+    LinkedServerSheet(app::ModelView model, std::shared_ptr<connection::APIClient> client, QString serverName,
                       QWidget* parent = nullptr);
     ~LinkedServerSheet() override;
 

@@ -1,6 +1,7 @@
 #include "settings/MonitoringSettings.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/LinkState.h"
+#include "app-model/SettingsState.h"
 #include "platform/ObservationTracker.h"
 #include "records/SettingsPatch.h"
 #include "settings/BuildStampRows.h"
@@ -41,7 +42,7 @@ QSlider* sliderRow(widgets::LabelColumn& labels, const QString& title, int value
 
 } // namespace
 
-MonitoringSettings::MonitoringSettings(app::AppModel& model, QWidget* parent)
+MonitoringSettings::MonitoringSettings(app::ModelView model, QWidget* parent)
     : EngineSettingsTab(parent)
     , model_(model) {
     FormPage* page = FormPage::filling(this);
@@ -178,7 +179,7 @@ MonitoringSettings::MonitoringSettings(app::AppModel& model, QWidget* parent)
 MonitoringSettings::~MonitoringSettings() = default;
 
 void MonitoringSettings::loadFields() {
-    const std::optional<records::EngineSettings>& settings = model_.engineSettings.peek();
+    const std::optional<records::EngineSettings>& settings = model_.settings.engineSettings.peek();
     if (!settings) {
         return;
     }
@@ -210,7 +211,7 @@ void MonitoringSettings::loadFields() {
         port_->load(server->port);
     }
     if (settings->detection && settings->recording && settings->server) {
-        gate_.markLoaded(model_.epochs.current);
+        gate_.markLoaded(model_.linkOps.currentGeneration());
     }
     updateDependents();
 }
@@ -239,10 +240,10 @@ records::SettingsPatch MonitoringSettings::patch() const {
 
 void MonitoringSettings::save() {
     // Only values read from the engine in use go back to it.
-    if (!gate_.loadedFor(model_.epochs.current)) {
+    if (!gate_.loadedFor(model_.linkOps.currentGeneration())) {
         return;
     }
-    model_.saveSettings(patch());
+    model_.settingsOps.saveSettings(patch());
 }
 
 void MonitoringSettings::updateDependents() {
@@ -266,8 +267,8 @@ void MonitoringSettings::updateDependents() {
 void MonitoringSettings::refresh() {
     // A renewed connection or another processor: the form starts over and waits for that engine's
     // values.
-    (void)model_.api.get();
-    if (gate_.renew(model_.epochs.current)) {
+    (void)model_.link.api.get();
+    if (gate_.renew(model_.linkOps.currentGeneration())) {
         for (FieldBinding<double>* binding : std::initializer_list<FieldBinding<double>*>{
                  minDur_.get(), retentionHours_.get(), continuousBudget_.get(), preRoll_.get(),
                  postRoll_.get(), minNet_.get(), minPathNet_.get()}) {
@@ -283,13 +284,13 @@ void MonitoringSettings::refresh() {
         seen_.reset();
         updateDependents();
     }
-    const std::optional<records::EngineSettings>& settings = model_.engineSettings.get();
+    const std::optional<records::EngineSettings>& settings = model_.settings.engineSettings.get();
     if (!seen_ || *seen_ != settings) {
         seen_ = settings;
         loadFields();
     }
-    saveButton_->setEnabled(model_.connection.get().isConnected() && !model_.isReadOnly() &&
-                            gate_.loadedFor(model_.epochs.current));
+    saveButton_->setEnabled(model_.link.connection.get().isConnected() && !model_.linkOps.isReadOnly() &&
+                            gate_.loadedFor(model_.linkOps.currentGeneration()));
 }
 
 } // namespace orvane::settings

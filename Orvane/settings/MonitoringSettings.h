@@ -8,6 +8,7 @@
 // from the engine in use, so that no other processor's values (nor the initial ones) are written to
 // it.
 
+#include "app-model/ModelView.h"
 #include "records/EngineSettings.h"
 #include "records/Provider.h"
 #include "records/RawObject.h"
@@ -21,9 +22,6 @@
 class QLabel;
 class QPushButton;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -35,7 +33,7 @@ class LabeledValue;
 class MonitoringSettings : public EngineSettingsTab {
     Q_OBJECT
 public:
-    explicit MonitoringSettings(app::AppModel& model, QWidget* parent = nullptr);
+    explicit MonitoringSettings(app::ModelView model, QWidget* parent = nullptr);
     ~MonitoringSettings() override;
 
     // The patch "Salvar no motor" sends.
@@ -47,7 +45,7 @@ private:
     void loadFields() override;
     void updateDependents();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     FormGate gate_;
     std::optional<std::optional<records::EngineSettings>> seen_;
 

@@ -1,7 +1,9 @@
 #include "settings/ProcessorProfileEditor.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/LinkState.h"
+#include "app-model/NoticesState.h"
 #include "connection/APIClient.h"
+#include "connection/ProcessorStore.h"
 #include "platform/Async.h"
 #include "platform/Clock.h"
 #include "presentation/Theme.h"
@@ -62,7 +64,7 @@ QLineEdit* labelledField(const QString& label, const QString& prompt, QVBoxLayou
 
 } // namespace
 
-ProcessorProfileEditor::ProcessorProfileEditor(app::AppModel& model, connection::ProcessorProfile profile,
+ProcessorProfileEditor::ProcessorProfileEditor(app::ModelView model, connection::ProcessorProfile profile,
                                                QWidget* parent)
     : QDialog(parent)
     , model_(model)
@@ -254,7 +256,7 @@ void ProcessorProfileEditor::showEvent(QShowEvent* event) {
 void ProcessorProfileEditor::appear() {
     name_->setText(qs(profile_.name));
     pairing_ = connection::ProcessorPairingDraft(profile_);
-    pairing_.token = model_.store->token(profile_).value_or(std::string());
+    pairing_.token = model_.linkOps.processorStore().token(profile_).value_or(std::string());
     address_->setText(qs(pairing_.address));
     allowHTTP_->setChecked(pairing_.allowHTTP);
     token_->setText(qs(pairing_.token));
@@ -274,7 +276,7 @@ QString ProcessorProfileEditor::noTLSWarning() {
 }
 
 bool ProcessorProfileEditor::isNew() const {
-    return !model_.store->profile(profile_.id).has_value();
+    return !model_.linkOps.processorStore().profile(profile_.id).has_value();
 }
 
 std::optional<ProcessorEndpoint> ProcessorProfileEditor::endpoint() const {
@@ -387,7 +389,7 @@ QCoro::Task<void> ProcessorProfileEditor::testTask(QPointer<ProcessorProfileEdit
 connection::ProcessorProfile
 ProcessorProfileEditor::storeWithToken(const connection::ProcessorProfile& edited,
                                        const std::optional<std::string>& token) {
-    connection::ProcessorStore& store = *model_.store;
+    connection::ProcessorStore& store = model_.linkOps.processorStore();
     const std::optional<connection::ProcessorProfile> before = store.profile(edited.id);
     if (!before || before->origin != edited.origin) {
         // A new profile, or one at another address: the token goes first, under an account that no
@@ -432,12 +434,13 @@ void ProcessorProfileEditor::save() {
     try {
         stored = storeWithToken(edited, token);
         if (pairing_.resultOK && pairing_.identity && pairing_.identity->id) {
-            if (std::optional<connection::ProcessorProfile> confirmed = model_.store->profile(stored.id)) {
+            if (std::optional<connection::ProcessorProfile> confirmed =
+                    model_.linkOps.processorStore().profile(stored.id)) {
                 confirmed->confirmedProcessorID = pairing_.identity->id;
                 confirmed->confirmedName = pairing_.identity->name;
                 confirmed->confirmedAt =
                     connection::ProcessorProfile::secondsSinceReferenceDate(platform::Clock::system().now());
-                model_.store->upsert(*confirmed);
+                model_.linkOps.processorStore().upsert(*confirmed);
             }
         }
     } catch (const std::exception& failure) {
@@ -448,10 +451,10 @@ void ProcessorProfileEditor::save() {
         return;
     }
     QPointer<ProcessorProfileEditor> self(this);
-    model_.refreshProfiles();
-    if (stored.id == model_.selectedProfileID.peek()) {
+    model_.linkOps.refreshProfiles();
+    if (stored.id == model_.link.selectedProfileID.peek()) {
         // May ask about an open region edit first; the connection follows once that editor closed.
-        model_.refreshSession();
+        model_.linkOps.refreshSession();
     }
     if (self) {
         accept();
@@ -461,9 +464,10 @@ void ProcessorProfileEditor::save() {
 void ProcessorProfileEditor::pairAgain() {
     std::optional<connection::ProcessorProfile> unpaired;
     try {
-        unpaired = model_.store->unpair(profile_.id);
+        unpaired = model_.linkOps.processorStore().unpair(profile_.id);
     } catch (const std::exception& failure) {
-        model_.notify(std::string("Parear de novo: ") + failure.what(), notices::NoticeLevel::error);
+        model_.noticesOps.notify(std::string("Parear de novo: ") + failure.what(),
+                                 notices::NoticeLevel::error);
         return;
     }
     if (!unpaired) {
@@ -475,7 +479,7 @@ void ProcessorProfileEditor::pairAgain() {
     pairing_.clearOutcome();
     pairing_.result = "Vínculo anterior apagado. Informe o token deste motor e teste de novo.";
     token_->clear();
-    model_.refreshProfiles();
+    model_.linkOps.refreshProfiles();
     refresh();
 }
 

@@ -7,6 +7,7 @@
 // when the profile is the one in use. When another engine answers at a paired address the sheet
 // offers to pair again, which forgets the old pairing at once.
 
+#include "app-model/ModelView.h"
 #include "connection/ProcessorPairingDraft.h"
 #include "connection/ProcessorProfile.h"
 
@@ -20,9 +21,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::connection {
 class APIClient;
 }
@@ -36,7 +34,7 @@ namespace orvane::settings {
 class ProcessorProfileEditor : public QDialog {
     Q_OBJECT
 public:
-    ProcessorProfileEditor(app::AppModel& model, connection::ProcessorProfile profile,
+    ProcessorProfileEditor(app::ModelView model, connection::ProcessorProfile profile,
                            QWidget* parent = nullptr);
     ~ProcessorProfileEditor() override;
 
@@ -77,7 +75,7 @@ private:
     // The height of the longest warning the address line can show, at the form's width.
     int tallestAddressWarning() const;
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     connection::ProcessorProfile profile_;
     connection::ProcessorPairingDraft pairing_;
     bool appeared_ = false;

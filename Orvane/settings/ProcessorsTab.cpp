@@ -1,7 +1,10 @@
 #include "settings/ProcessorsTab.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/LinkState.h"
 #include "app-model/ModelDialogs.h"
+#include "app-model/NavigationState.h"
+#include "app-model/NoticesState.h"
+#include "connection/ProcessorStore.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "settings/ProcessorProfileEditor.h"
@@ -44,7 +47,7 @@ bool paired(const ProcessorProfile& profile) {
 
 } // namespace
 
-ProcessorSettings::ProcessorSettings(app::AppModel& model, std::shared_ptr<TextClipboard> clipboard,
+ProcessorSettings::ProcessorSettings(app::ModelView model, std::shared_ptr<TextClipboard> clipboard,
                                      QWidget* parent)
     : QWidget(parent)
     , model_(model)
@@ -56,8 +59,9 @@ ProcessorSettings::ProcessorSettings(app::AppModel& model, std::shared_ptr<TextC
     QVBoxLayout* inUse = page->section(QStringLiteral("Processador em uso"), "inUseSection").column;
     picker_ = new QComboBox();
     picker_->setObjectName("processorPicker");
-    connect(picker_, &QComboBox::activated, this,
-            [this](int index) { model_.selectProfile(picker_->itemData(index).toString().toStdString()); });
+    connect(picker_, &QComboBox::activated, this, [this](int index) {
+        model_.linkOps.selectProfile(picker_->itemData(index).toString().toStdString());
+    });
     controlRow(QStringLiteral("Processador"), picker_, inUse);
     address_ = labeledValue(QStringLiteral("Endereço"), inUse, "processorAddress");
     transport_ = labeledValue(QStringLiteral("Transporte"), inUse, "processorTransport");
@@ -150,7 +154,7 @@ void ProcessorSettings::addServer() {
 }
 
 void ProcessorSettings::askToRemove(ProcessorProfile profile) {
-    if (!model_.dialogs) {
+    if (!model_.linkOps.modelDialogs()) {
         return;
     }
     QPointer<ProcessorSettings> self(this);
@@ -160,7 +164,7 @@ void ProcessorSettings::askToRemove(ProcessorProfile profile) {
         "O token guardado para ele é apagado deste computador, e os servidores vistos por meio "
         "dele deixam a lista. O processador continua funcionando.";
     alert.buttons = {"Remover " + rowName(profile).toStdString(), "Cancelar"};
-    const int answer = model_.dialogs->runAlert(alert);
+    const int answer = model_.linkOps.modelDialogs()->runAlert(alert);
     if (self && answer == 0) {
         remove(profile);
     }
@@ -168,12 +172,13 @@ void ProcessorSettings::askToRemove(ProcessorProfile profile) {
 
 void ProcessorSettings::remove(const ProcessorProfile& profile) {
     try {
-        model_.store->remove(profile.id);
+        model_.linkOps.processorStore().remove(profile.id);
     } catch (const std::exception& failure) {
-        model_.notify(std::string("Remover perfil: ") + failure.what(), notices::NoticeLevel::error);
+        model_.noticesOps.notify(std::string("Remover perfil: ") + failure.what(),
+                                 notices::NoticeLevel::error);
         return;
     }
-    model_.refreshProfiles();
+    model_.linkOps.refreshProfiles();
 }
 
 void ProcessorSettings::showEvent(QShowEvent* event) {
@@ -184,12 +189,12 @@ void ProcessorSettings::showEvent(QShowEvent* event) {
 // A card that named a profile asked for its editor: it opens once the tab is on screen, on the next
 // turn, so that the dialog is not built inside a refresh.
 void ProcessorSettings::openRequestedEditor() {
-    const std::optional<std::string>& requested = model_.profileEditorRequest.get();
+    const std::optional<std::string>& requested = model_.navigation.profileEditorRequest.get();
     if (!requested || !isVisible()) {
         return;
     }
-    const std::optional<ProcessorProfile> profile = model_.store->profile(*requested);
-    model_.profileEditorRequest = std::nullopt;
+    const std::optional<ProcessorProfile> profile = model_.linkOps.processorStore().profile(*requested);
+    model_.navigationOps.requestProfileEditor(std::nullopt);
     if (!profile) {
         return;
     }
@@ -200,18 +205,18 @@ void ProcessorSettings::openRequestedEditor() {
 void ProcessorSettings::refresh() {
     openRequestedEditor();
     refreshPicker();
-    const ProcessorProfile inUse = model_.selectedProfile();
+    const ProcessorProfile inUse = model_.linkOps.selectedProfile();
     address_->setValue(qs(inUse.origin));
     transport_->setValue(transportLabel(inUse.origin));
-    readOnlyNote_->setVisible(model_.isReadOnly());
+    readOnlyNote_->setVisible(model_.linkOps.isReadOnly());
     refreshIdentity();
     rebuildProfileRows();
     renewSharing();
 }
 
 void ProcessorSettings::refreshPicker() {
-    const std::vector<ProcessorProfile>& profiles = model_.profiles.get();
-    const std::string& selected = model_.selectedProfileID.get();
+    const std::vector<ProcessorProfile>& profiles = model_.link.profiles.get();
+    const std::string& selected = model_.link.selectedProfileID.get();
     QSignalBlocker block(picker_);
     QStringList labels;
     QStringList ids;
@@ -232,9 +237,9 @@ void ProcessorSettings::refreshPicker() {
 }
 
 void ProcessorSettings::refreshIdentity() {
-    const std::optional<records::ProcessorIdentity>& identity = model_.processor.get();
+    const std::optional<records::ProcessorIdentity>& identity = model_.link.processor.get();
     const std::optional<StatusLine> line =
-        identityStatusLine(model_.processorStatus.get(), identity, model_.engineAnswers());
+        identityStatusLine(model_.link.processorStatus.get(), identity, model_.linkOps.engineAnswers());
     statusRow_->setVisible(line.has_value());
     if (line) {
         statusDot_->setColor(line->color);
@@ -253,12 +258,12 @@ void ProcessorSettings::refreshIdentity() {
 
 void ProcessorSettings::rebuildProfileRows() {
     std::vector<ProcessorProfile> listed;
-    for (const ProcessorProfile& profile : model_.profiles.get()) {
+    for (const ProcessorProfile& profile : model_.link.profiles.get()) {
         if (!profile.isGateway()) {
             listed.push_back(profile);
         }
     }
-    const std::string& selected = model_.selectedProfileID.get();
+    const std::string& selected = model_.link.selectedProfileID.get();
     if (listed == rowsShown_ && selected == rowsSelected_) {
         return;
     }
@@ -334,8 +339,8 @@ void ProcessorSettings::rebuildProfileRows() {
 
 void ProcessorSettings::renewSharing() {
     // Read through the observed client: every new endpoint generation comes with a new client.
-    model_.api.get();
-    const connection::EndpointGeneration current = model_.epochs.current;
+    model_.link.api.get();
+    const connection::EndpointGeneration current = model_.linkOps.currentGeneration();
     if (sharing_ && sharingGeneration_ == current) {
         return;
     }

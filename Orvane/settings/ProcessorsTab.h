@@ -6,6 +6,7 @@
 // the model. A profile the model asks to edit (`AppModel::profileEditorRequest`) opens in the
 // editor once the tab shows.
 
+#include "app-model/ModelView.h"
 #include "connection/EndpointGeneration.h"
 #include "connection/ProcessorProfile.h"
 #include "settings/TextClipboard.h"
@@ -23,9 +24,6 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -42,7 +40,7 @@ class ServerSharingSettings;
 class ProcessorSettings : public QWidget {
     Q_OBJECT
 public:
-    ProcessorSettings(app::AppModel& model, std::shared_ptr<TextClipboard> clipboard,
+    ProcessorSettings(app::ModelView model, std::shared_ptr<TextClipboard> clipboard,
                       QWidget* parent = nullptr);
     ~ProcessorSettings() override;
 
@@ -69,7 +67,7 @@ private:
     void rebuildProfileRows();
     void renewSharing();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     std::shared_ptr<TextClipboard> clipboard_;
     QPointer<ProcessorProfileEditor> editor_;
     QPointer<ServerSharingSettings> sharing_;

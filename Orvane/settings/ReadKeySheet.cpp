@@ -1,6 +1,5 @@
 #include "settings/ReadKeySheet.h"
 
-#include "app-model/AppModel.h"
 #include "platform/Async.h"
 #include "presentation/Theme.h"
 #include "settings/ProcessorsTexts.h"
@@ -21,7 +20,7 @@ namespace orvane::settings {
 using presentation::Theme;
 using widgets::Typography;
 
-ReadKeySheet::ReadKeySheet(app::AppModel& model, std::shared_ptr<connection::APIClient> client,
+ReadKeySheet::ReadKeySheet(app::ModelView model, std::shared_ptr<connection::APIClient> client,
                            QString serverName, std::shared_ptr<TextClipboard> clipboard, QWidget* parent)
     : SharingSheet(model, std::move(client), parent)
     , clipboard_(std::move(clipboard)) {

@@ -8,6 +8,7 @@
 // for an earlier connection is dropped without a word. While the request is out the sheet cannot be
 // closed.
 
+#include "app-model/ModelView.h"
 #include "records/ServerShare.h"
 #include "settings/SharingSheet.h"
 #include "settings/TextClipboard.h"
@@ -23,9 +24,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::connection {
 class APIClient;
 }
@@ -38,7 +36,7 @@ namespace orvane::settings {
 class ReadKeySheet : public SharingSheet {
     Q_OBJECT
 public:
-    ReadKeySheet(app::AppModel& model, std::shared_ptr<connection::APIClient> client, QString serverName,
+    ReadKeySheet(app::ModelView model, std::shared_ptr<connection::APIClient> client, QString serverName,
                  std::shared_ptr<TextClipboard> clipboard, QWidget* parent = nullptr);
     ~ReadKeySheet() override;
 

@@ -1,7 +1,9 @@
 #include "settings/ServerSharing.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/BusyOperations.h"
+#include "app-model/LinkState.h"
 #include "app-model/ModelDialogs.h"
+#include "connection/ProcessorStore.h"
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
@@ -42,7 +44,7 @@ QPushButton* button(const QString& title, const char* name, QWidget* parent = nu
 
 } // namespace
 
-ServerSharingSettings::ServerSharingSettings(app::AppModel& model, std::shared_ptr<TextClipboard> clipboard,
+ServerSharingSettings::ServerSharingSettings(app::ModelView model, std::shared_ptr<TextClipboard> clipboard,
                                              QWidget* parent)
     : QWidget(parent)
     , model_(model)
@@ -60,9 +62,9 @@ ServerSharingSettings::ServerSharingSettings(app::AppModel& model, std::shared_p
              Typography::caption(), Theme::textSecondary(), note, "readOnlyNote");
     manageGateway_ = button(QString(), "manageGateway");
     connect(manageGateway_, &QPushButton::clicked, this, [this] {
-        const std::optional<std::string> gateway = model_.selectedProfile().gatewayProfileID;
+        const std::optional<std::string> gateway = model_.linkOps.selectedProfile().gatewayProfileID;
         if (gateway) {
-            model_.selectProfile(*gateway);
+            model_.linkOps.selectProfile(*gateway);
         }
     });
     note->addWidget(manageGateway_, 0, Qt::AlignLeft);
@@ -168,17 +170,17 @@ void ServerSharingSettings::hideEvent(QHideEvent* event) {
 }
 
 bool ServerSharingSettings::isCurrent(const connection::APIClient& client) const {
-    return client.generation() == model_.epochs.current;
+    return client.generation() == model_.linkOps.currentGeneration();
 }
 
 QString ServerSharingSettings::profileName() const {
-    return qs(model_.selectedProfile().name);
+    return qs(model_.linkOps.selectedProfile().name);
 }
 
 bool ServerSharingSettings::canManage() const {
-    const std::shared_ptr<connection::APIClient>& client = model_.api.get();
-    return model_.connection.get().isConnected() && !model_.isReadOnly() && client && client->token() &&
-           !loading_;
+    const std::shared_ptr<connection::APIClient>& client = model_.link.api.get();
+    return model_.link.connection.get().isConnected() && !model_.linkOps.isReadOnly() && client &&
+           client->token() && !loading_;
 }
 
 void ServerSharingSettings::fail(std::exception_ptr failure) {
@@ -194,11 +196,11 @@ void ServerSharingSettings::reload() {
 }
 
 QCoro::Task<void> ServerSharingSettings::reloadTask(QPointer<ServerSharingSettings> self) {
-    if (!self || self->model_.isReadOnly()) {
+    if (!self || self->model_.linkOps.isReadOnly()) {
         co_return;
     }
-    app::AppModel& model = self->model_;
-    const std::shared_ptr<connection::APIClient> client = model.api.peek();
+    const app::ModelView model = self->model_;
+    const std::shared_ptr<connection::APIClient> client = model.link.api.peek();
     const std::uint64_t showing = self->showing_;
     self->loading_ = true;
     self->error_.reset();
@@ -221,7 +223,7 @@ QCoro::Task<void> ServerSharingSettings::reloadTask(QPointer<ServerSharingSettin
     }
     self->shares_ = answer->items;
     self->tracker_->refreshNow();
-    if (!co_await platform::awaitGuarded(model.refreshLinkedProcessors(), guard, fail)) {
+    if (!co_await platform::awaitGuarded(model.linkOps.refreshLinkedProcessors(), guard, fail)) {
         co_return;
     }
     self->loading_ = false;
@@ -231,8 +233,8 @@ QCoro::Task<void> ServerSharingSettings::reloadTask(QPointer<ServerSharingSettin
 // ---- Administration -------------------------------------------------------------------------------
 
 void ServerSharingSettings::authorizeAdministration() {
-    const connection::ProcessorProfile profile = model_.selectedProfile();
-    const connection::EndpointGeneration generation = model_.epochs.current;
+    const connection::ProcessorProfile profile = model_.linkOps.selectedProfile();
+    const connection::EndpointGeneration generation = model_.linkOps.currentGeneration();
     if (profile.isGateway()) {
         return;
     }
@@ -265,8 +267,8 @@ QCoro::Task<void> ServerSharingSettings::authorizeTask(QPointer<ServerSharingSet
                                          current, fail)) {
         co_return;
     }
-    app::AppModel& model = self->model_;
-    if (model.selectedProfile() != profile) {
+    const app::ModelView model = self->model_;
+    if (model.linkOps.selectedProfile() != profile) {
         // The key was proven for a profile that is no longer the one in use: nothing is stored, and
         // the controls come back so the operator can try again.
         self->error_ = QString::fromUtf8(profileChangedText);
@@ -275,13 +277,13 @@ QCoro::Task<void> ServerSharingSettings::authorizeTask(QPointer<ServerSharingSet
         co_return;
     }
     try {
-        model.store->setToken(key, profile);
+        model.linkOps.processorStore().setToken(key, profile);
     } catch (...) {
         self->fail(std::current_exception());
         co_return;
     }
     self->adminKey_->clear();
-    model.refreshSession();
+    model.linkOps.refreshSession();
     if (self) {
         self->loading_ = false;
         self->tracker_->refreshNow();
@@ -291,7 +293,7 @@ QCoro::Task<void> ServerSharingSettings::authorizeTask(QPointer<ServerSharingSet
 // ---- Revoking and removing ------------------------------------------------------------------------
 
 void ServerSharingSettings::askToRevoke(records::ServerShare share) {
-    if (!model_.dialogs) {
+    if (!model_.linkOps.modelDialogs()) {
         return;
     }
     QPointer<ServerSharingSettings> self(this);
@@ -300,14 +302,14 @@ void ServerSharingSettings::askToRevoke(records::ServerShare share) {
     alert.informativeText =
         "Os servidores que usam esta chave perderão acesso. A captura neste servidor continua.";
     alert.buttons = {"Revogar " + share.name, "Cancelar"};
-    const int answer = model_.dialogs->runAlert(alert);
+    const int answer = model_.linkOps.modelDialogs()->runAlert(alert);
     if (self && answer == 0) {
         revoke(share);
     }
 }
 
 void ServerSharingSettings::askToRemove(records::LinkedProcessor link) {
-    if (!model_.dialogs) {
+    if (!model_.linkOps.modelDialogs()) {
         return;
     }
     QPointer<ServerSharingSettings> self(this);
@@ -316,7 +318,7 @@ void ServerSharingSettings::askToRemove(records::LinkedProcessor link) {
     alert.informativeText = "O vínculo deixa de aparecer para quem acessa este servidor. O servidor de "
                             "origem continua funcionando.";
     alert.buttons = {"Remover " + link.name, "Cancelar"};
-    const int answer = model_.dialogs->runAlert(alert);
+    const int answer = model_.linkOps.modelDialogs()->runAlert(alert);
     if (self && answer == 0) {
         remove(link);
     }
@@ -331,12 +333,13 @@ void ServerSharingSettings::remove(const records::LinkedProcessor& link) {
 }
 
 void ServerSharingSettings::startRemoval(Removal kind, const std::string& id) {
-    const std::shared_ptr<connection::APIClient> client = model_.api.peek();
+    const std::shared_ptr<connection::APIClient> client = model_.link.api.peek();
     if (!client) {
         return;
     }
     // A confirmation answered twice, or a second press, removes once.
-    std::optional<app::BusyClaim> held = model_.claim((kind == Removal::share ? "revoke-" : "unlink-") + id);
+    std::optional<app::BusyClaim> held =
+        model_.busyOps.claim((kind == Removal::share ? "revoke-" : "unlink-") + id);
     if (!held) {
         return;
     }
@@ -370,10 +373,10 @@ LinkedServerSheet* ServerSharingSettings::linkedServerSheet() const {
 }
 
 void ServerSharingSettings::openReadKeySheet() {
-    if (readKeySheet_ || !model_.api.peek()) {
+    if (readKeySheet_ || !model_.link.api.peek()) {
         return;
     }
-    readKeySheet_ = new ReadKeySheet(model_, model_.api.peek(), profileName(), clipboard_, this);
+    readKeySheet_ = new ReadKeySheet(model_, model_.link.api.peek(), profileName(), clipboard_, this);
     connect(readKeySheet_, &QDialog::finished, this, [this] {
         readKeySheet_->deleteLater();
         reload();
@@ -382,10 +385,10 @@ void ServerSharingSettings::openReadKeySheet() {
 }
 
 void ServerSharingSettings::openLinkedServerSheet() {
-    if (linkedServerSheet_ || !model_.api.peek()) {
+    if (linkedServerSheet_ || !model_.link.api.peek()) {
         return;
     }
-    linkedServerSheet_ = new LinkedServerSheet(model_, model_.api.peek(), profileName(), this);
+    linkedServerSheet_ = new LinkedServerSheet(model_, model_.link.api.peek(), profileName(), this);
     connect(linkedServerSheet_, &QDialog::finished, this, [this] {
         linkedServerSheet_->deleteLater();
         reload();
@@ -420,7 +423,8 @@ void ServerSharingSettings::rebuildLinkedRows(const std::vector<records::LinkedP
         line->addWidget(new widgets::Chip(QStringLiteral("Leitura"), Theme::cyan()));
         line->addStretch(1);
         QPushButton* observe = button(QStringLiteral("Observar"), "observeLinked", row);
-        connect(observe, &QPushButton::clicked, this, [this, link] { model_.observeLinkedProcessor(link); });
+        connect(observe, &QPushButton::clicked, this,
+                [this, link] { model_.linkOps.observeLinkedProcessor(link); });
         QPushButton* remove = button(QStringLiteral("Remover…"), "removeLinked", row);
         makeDestructive(remove);
         connect(remove, &QPushButton::clicked, this, [this, link] { askToRemove(link); });
@@ -476,26 +480,27 @@ void ServerSharingSettings::holdHeightWhileLoading(int height) {
 }
 
 void ServerSharingSettings::refresh() {
-    const bool readOnly = model_.isReadOnly();
+    const bool readOnly = model_.linkOps.isReadOnly();
     readOnlyView_->setVisible(readOnly);
     managedView_->setVisible(!readOnly);
-    const connection::ProcessorProfile profile = model_.selectedProfile();
+    const connection::ProcessorProfile profile = model_.linkOps.selectedProfile();
     if (readOnly) {
         const std::optional<connection::ProcessorProfile> gateway =
-            profile.gatewayProfileID ? model_.store->profile(profile.gatewayProfileID) : std::nullopt;
-        model_.profiles.get();
+            profile.gatewayProfileID ? model_.linkOps.processorStore().profile(profile.gatewayProfileID)
+                                     : std::nullopt;
+        model_.link.profiles.get();
         manageGateway_->setVisible(gateway.has_value());
         manageGateway_->setText(gateway ? QStringLiteral("Gerenciar vínculos em ") + qs(gateway->name)
                                         : QString());
         return;
     }
-    const bool connected = model_.connection.get().isConnected();
-    const std::shared_ptr<connection::APIClient>& client = model_.api.get();
+    const bool connected = model_.link.connection.get().isConnected();
+    const std::shared_ptr<connection::APIClient>& client = model_.link.api.get();
     const bool hasToken = client && client->token();
     const bool manage = canManage();
 
     linkedTitle_->setText(QStringLiteral("Servidores vinculados a ") + qs(profile.name));
-    const std::vector<records::LinkedProcessor>& links = model_.linkedProcessors.get();
+    const std::vector<records::LinkedProcessor>& links = model_.link.linkedProcessors.get();
     rebuildLinkedRows(links);
     for (QPushButton* observe : observeButtons_) {
         observe->setEnabled(!loading_ && connected);
@@ -519,8 +524,8 @@ void ServerSharingSettings::refresh() {
     const bool local = profile.isTrustedLocal();
     adminKeyPlace_->setVisible(local);
     if (local) {
-        const std::optional<records::Health>& health = model_.health.get();
-        const std::optional<records::ProcessorIdentity>& identity = model_.processor.get();
+        const std::optional<records::Health>& health = model_.link.health.get();
+        const std::optional<records::ProcessorIdentity>& identity = model_.link.processor.get();
         std::optional<std::string> folder = health ? health->dataDir : std::nullopt;
         if (!folder && identity) {
             folder = identity->dataDir;

@@ -11,6 +11,7 @@
 // current generation and the section still exists; a read also only while its showing lasts.
 
 #include "app-model/GuardedOperation.h"
+#include "app-model/ModelView.h"
 #include "records/LinkedProcessor.h"
 #include "records/ServerShare.h"
 #include "settings/TextClipboard.h"
@@ -30,9 +31,6 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::connection {
 class APIClient;
 struct ProcessorProfile;
@@ -52,7 +50,7 @@ class ReadKeySheet;
 class ServerSharingSettings : public QWidget {
     Q_OBJECT
 public:
-    ServerSharingSettings(app::AppModel& model, std::shared_ptr<TextClipboard> clipboard,
+    ServerSharingSettings(app::ModelView model, std::shared_ptr<TextClipboard> clipboard,
                           QWidget* parent = nullptr);
     ~ServerSharingSettings() override;
 
@@ -110,7 +108,7 @@ private:
     void rebuildShareRows();
     QString profileName() const;
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     std::shared_ptr<TextClipboard> clipboard_;
     std::vector<records::ServerShare> shares_;
     bool loading_ = false;

@@ -5,6 +5,7 @@
 
 #include "app-model/AppModelTypes.h"
 #include "app-model/ClientPrefs.h"
+#include "app-model/ModelView.h"
 #include "widgets/Symbols.h"
 
 #include <QString>
@@ -12,15 +13,11 @@
 #include <functional>
 #include <vector>
 
-namespace orvane::app {
-class AppModel;
-}
-
 namespace orvane::settings {
 
 // What the pages need beyond the model.
 struct SettingsContext {
-    app::AppModel& model;
+    app::ModelView model;
     // Writes the whole client preferences (the standard user defaults in the application).
     std::function<void(const app::ClientPrefs&)> savePrefs;
 };

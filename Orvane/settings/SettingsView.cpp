@@ -1,6 +1,7 @@
 #include "settings/SettingsView.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/LinkState.h"
+#include "app-model/NavigationState.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "shell/NoticeToastLayer.h"
@@ -19,11 +20,11 @@ namespace orvane::settings {
 using presentation::Theme;
 using widgets::Typography;
 
-SettingsView::SettingsView(app::AppModel& model, QWidget* parent)
+SettingsView::SettingsView(app::ModelView model, QWidget* parent)
     : SettingsView(
           model, [](const app::ClientPrefs& prefs) { prefs.save(); }, parent) {}
 
-SettingsView::SettingsView(app::AppModel& model, SavePrefs savePrefs, QWidget* parent)
+SettingsView::SettingsView(app::ModelView model, SavePrefs savePrefs, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , entries_(settingsTabs()) {
@@ -87,8 +88,8 @@ SettingsView::SettingsView(app::AppModel& model, SavePrefs savePrefs, QWidget* p
             return;
         }
         const app::SettingsTab chosen = entries_[static_cast<std::size_t>(index)].tab;
-        if (model_.settingsTab.peek() != chosen) {
-            model_.settingsTab.set(chosen);
+        if (model_.navigation.settingsTab.peek() != chosen) {
+            model_.navigationOps.setSettingsTab(chosen);
         }
     });
 
@@ -116,12 +117,12 @@ QString SettingsView::footerText(bool trustedLocal) {
 
 void SettingsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    model_.start();
+    model_.linkOps.start();
 }
 
 void SettingsView::refresh() {
-    const app::SettingsTab selected = model_.settingsTab.get();
-    const bool readOnly = model_.isReadOnly();
+    const app::SettingsTab selected = model_.navigation.settingsTab.get();
+    const bool readOnly = model_.linkOps.isReadOnly();
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const int index = static_cast<int>(i);
         if (entries_[i].tab == selected && tabs_->currentIndex() != index) {
@@ -130,7 +131,7 @@ void SettingsView::refresh() {
         // What the read key cannot change is shown inert; its page still scrolls to its end.
         widgets::setPageContentInert(tabs_->widget(index), entries_[i].disabledWhileReadOnly && readOnly);
     }
-    footer_->setText(footerText(model_.selectedProfile().isTrustedLocal()));
+    footer_->setText(footerText(model_.linkOps.selectedProfile().isTrustedLocal()));
 }
 
 } // namespace orvane::settings

@@ -5,6 +5,7 @@
 // processor the pages of the engine tabs accept no input but still scroll; "Geral" and
 // "Processadores" stay usable.
 
+#include "app-model/ModelView.h"
 #include "settings/SettingsTabs.h"
 
 #include <QWidget>
@@ -24,8 +25,8 @@ class SettingsView : public QWidget {
 public:
     using SavePrefs = std::function<void(const app::ClientPrefs&)>;
     // Preferences go to the standard user defaults.
-    explicit SettingsView(app::AppModel& model, QWidget* parent = nullptr);
-    SettingsView(app::AppModel& model, SavePrefs savePrefs, QWidget* parent = nullptr);
+    explicit SettingsView(app::ModelView model, QWidget* parent = nullptr);
+    SettingsView(app::ModelView model, SavePrefs savePrefs, QWidget* parent = nullptr);
 
     static constexpr int windowWidth = 640;
     static constexpr int windowHeight = 520;
@@ -42,7 +43,7 @@ protected:
 private:
     void refresh();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     std::vector<SettingsTabEntry> entries_;
     QTabWidget* tabs_;
     QLabel* footer_;

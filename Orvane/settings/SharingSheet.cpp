@@ -1,6 +1,7 @@
 #include "settings/SharingSheet.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/BusyOperations.h"
+#include "app-model/LinkState.h"
 #include "platform/ObservationTracker.h"
 #include "settings/ProcessorsWidgets.h"
 
@@ -8,7 +9,7 @@
 
 namespace orvane::settings {
 
-SharingSheet::SharingSheet(app::AppModel& model, std::shared_ptr<connection::APIClient> client,
+SharingSheet::SharingSheet(app::ModelView model, std::shared_ptr<connection::APIClient> client,
                            QWidget* parent)
     : QDialog(parent)
     , model_(model)
@@ -45,13 +46,13 @@ bool SharingSheet::claim(std::string key) {
     if (claim_) {
         return false;
     }
-    claim_ = model_.claim(std::move(key));
+    claim_ = model_.busyOps.claim(std::move(key));
     return claim_.has_value();
 }
 
 bool SharingSheet::clientIsCurrent() const {
-    model_.api.get();
-    return client_ && client_->generation() == model_.epochs.current;
+    model_.link.api.get();
+    return client_ && client_->generation() == model_.linkOps.currentGeneration();
 }
 
 void SharingSheet::observe() {

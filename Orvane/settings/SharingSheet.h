@@ -6,6 +6,7 @@
 // press that lands before the sheet redraws sends nothing.
 
 #include "app-model/GuardedOperation.h"
+#include "app-model/ModelView.h"
 
 #include <QDialog>
 #include <QString>
@@ -13,9 +14,6 @@
 #include <optional>
 #include <string>
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::connection {
 class APIClient;
 }
@@ -35,7 +33,7 @@ public:
     void reject() override;
 
 protected:
-    SharingSheet(app::AppModel& model, std::shared_ptr<connection::APIClient> client, QWidget* parent);
+    SharingSheet(app::ModelView model, std::shared_ptr<connection::APIClient> client, QWidget* parent);
 
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -51,7 +49,7 @@ protected:
     bool claim(std::string key);
     void release() { claim_.reset(); }
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     std::shared_ptr<connection::APIClient> client_;
     std::optional<QString> error_;
 

@@ -1,6 +1,9 @@
 #include "settings/StorageSettingsView.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/LinkState.h"
+#include "app-model/NavigationState.h"
+#include "app-model/NoticesState.h"
+#include "app-model/SettingsState.h"
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
@@ -41,7 +44,7 @@ QLabel* secondaryText(const QString& text, QWidget* parent) {
 
 } // namespace
 
-StorageSettingsView::StorageSettingsView(app::AppModel& model, QWidget* parent)
+StorageSettingsView::StorageSettingsView(app::ModelView model, QWidget* parent)
     : EngineSettingsTab(parent)
     , model_(model) {
     FormPage* page = FormPage::filling(this);
@@ -141,11 +144,11 @@ void StorageSettingsView::showEvent(QShowEvent* event) {
 
 void StorageSettingsView::reload() {
     load();
-    platform::detach(model_.loadStorage());
+    platform::detach(model_.settingsOps.loadStorage());
 }
 
 void StorageSettingsView::loadFields() {
-    const std::optional<records::EngineSettings>& settings = model_.engineSettings.peek();
+    const std::optional<records::EngineSettings>& settings = model_.settings.engineSettings.peek();
     if (!settings || !settings->storage) {
         return;
     }
@@ -156,7 +159,7 @@ void StorageSettingsView::loadFields() {
     // An engine that does not say leaves automatic deletion off.
     autoPruneEvents_->set(storage.autoPruneEvents == true);
     pruneWorstFirst_->control()->setEnabled(autoPruneEvents_->value());
-    gate_.markLoaded(model_.epochs.current);
+    gate_.markLoaded(model_.linkOps.currentGeneration());
 }
 
 records::SettingsPatch StorageSettingsView::patch() const {
@@ -165,15 +168,15 @@ records::SettingsPatch StorageSettingsView::patch() const {
 }
 
 void StorageSettingsView::save() {
-    if (!gate_.loadedFor(model_.epochs.current)) {
+    if (!gate_.loadedFor(model_.linkOps.currentGeneration())) {
         return;
     }
-    model_.saveSettings(patch());
+    model_.settingsOps.saveSettings(patch());
 }
 
 void StorageSettingsView::refresh() {
-    (void)model_.api.get();
-    if (gate_.renew(model_.epochs.current)) {
+    (void)model_.link.api.get();
+    if (gate_.renew(model_.linkOps.currentGeneration())) {
         budget_->reset();
         minFree_->reset();
         pruneWorstFirst_->reset();
@@ -181,7 +184,7 @@ void StorageSettingsView::refresh() {
         pruneWorstFirst_->control()->setEnabled(autoPruneEvents_->value());
         seen_.reset();
     }
-    const std::optional<records::EngineSettings>& settings = model_.engineSettings.get();
+    const std::optional<records::EngineSettings>& settings = model_.settings.engineSettings.get();
     if (!seen_ || *seen_ != settings) {
         seen_ = settings;
         loadFields();
@@ -189,13 +192,14 @@ void StorageSettingsView::refresh() {
     const std::optional<std::string> clipsDir =
         settings && settings->storage ? settings->storage->clipsDir : std::nullopt;
     clipsDir_->setValue(clipsDir ? QString::fromStdString(*clipsDir) : QStringLiteral("—"));
-    saveButton_->setEnabled(model_.connection.get().isConnected() && gate_.loadedFor(model_.epochs.current));
+    saveButton_->setEnabled(model_.link.connection.get().isConnected() &&
+                            gate_.loadedFor(model_.linkOps.currentGeneration()));
     refreshUsage();
     refreshClips();
 }
 
 void StorageSettingsView::refreshUsage() {
-    const std::optional<records::EngineState>& state = model_.state.get();
+    const std::optional<records::EngineState>& state = model_.link.state.get();
     const std::optional<records::StorageStatus> storage = state ? state->storage : std::nullopt;
     usage_->setVisible(storage.has_value());
     noData_->setVisible(!storage.has_value());
@@ -227,7 +231,7 @@ void StorageSettingsView::refreshUsage() {
 }
 
 void StorageSettingsView::refreshClips() {
-    const std::vector<records::JSONValue::Object> clips = largestClips(model_.storageReport.get());
+    const std::vector<records::JSONValue::Object> clips = largestClips(model_.settings.storageReport.get());
     noClips_->setVisible(clips.empty());
     // Rows are rebuilt only when the list changed.
     std::vector<std::string> keys;
@@ -269,10 +273,8 @@ void StorageSettingsView::refreshClips() {
             open->setFont(Typography::caption());
             const std::string id = *eventID;
             connect(open, &QPushButton::clicked, this, [this, id] {
-                model_.openReview(id);
-                if (model_.openMainWindow) {
-                    model_.openMainWindow();
-                }
+                model_.navigationOps.openReview(id);
+                model_.noticesOps.bringMainWindowForward();
             });
             layout->addWidget(open);
         }

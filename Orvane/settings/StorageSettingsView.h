@@ -7,6 +7,7 @@
 // As every engine tab, its form belongs to one endpoint generation and is saved only once the
 // storage section was read from the engine in use.
 
+#include "app-model/ModelView.h"
 #include "records/EngineSettings.h"
 #include "records/Provider.h"
 #include "records/RawObject.h"
@@ -22,9 +23,6 @@ class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -36,7 +34,7 @@ class LabeledValue;
 class StorageSettingsView : public EngineSettingsTab {
     Q_OBJECT
 public:
-    explicit StorageSettingsView(app::AppModel& model, QWidget* parent = nullptr);
+    explicit StorageSettingsView(app::ModelView model, QWidget* parent = nullptr);
     ~StorageSettingsView() override;
 
     static constexpr std::size_t shownClips = 12;
@@ -55,7 +53,7 @@ private:
     void refreshUsage();
     void refreshClips();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     FormGate gate_;
     std::optional<std::optional<records::EngineSettings>> seen_;
     std::unique_ptr<DoubleSpinBinding> budget_;

@@ -1,6 +1,9 @@
 #include "station/RegionsPanel.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/BusyState.h"
+#include "app-model/LinkState.h"
+#include "app-model/RegionEditingState.h"
+#include "app-model/StationState.h"
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
@@ -20,7 +23,7 @@ namespace orvane::station {
 using presentation::Theme;
 using widgets::Typography;
 
-RegionsPanel::RegionsPanel(app::AppModel& model, QWidget* parent)
+RegionsPanel::RegionsPanel(app::ModelView model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("regionsPanel");
@@ -40,13 +43,13 @@ RegionsPanel::RegionsPanel(app::AppModel& model, QWidget* parent)
     refresh_ = refreshButton(headerBox, "refreshScene");
     connect(refresh_, &QPushButton::clicked, this, [this] {
         if (const std::optional<records::Scene> scene = currentScene(model_)) {
-            platform::detach(model_.loadScene(scene->id));
+            platform::detach(model_.stationOps.loadScene(scene->id));
         }
     });
     header->addWidget(refresh_);
     edit_ = new QPushButton(QStringLiteral("Editar regiões na visualização"), headerBox);
     edit_->setObjectName("editRegions");
-    connect(edit_, &QPushButton::clicked, this, [this] { model_.beginRegionEdit(); });
+    connect(edit_, &QPushButton::clicked, this, [this] { model_.regionEditorOps.beginRegionEdit(); });
     header->addWidget(edit_);
     stack->addWidget(panelBox(headerBox));
 
@@ -74,12 +77,12 @@ RegionsPanel::RegionsPanel(app::AppModel& model, QWidget* parent)
 void RegionsPanel::refresh() {
     std::optional<records::Scene> scene = currentScene(model_);
     if (scene) {
-        if (std::optional<records::Scene> held = model_.scene(scene->id)) {
+        if (std::optional<records::Scene> held = model_.stationOps.scene(scene->id)) {
             scene = std::move(held);
         }
     }
     bool active = false;
-    if (const std::optional<records::EngineState>& state = model_.state.get();
+    if (const std::optional<records::EngineState>& state = model_.link.state.get();
         scene && state && state->memory && state->memory->sceneId) {
         active = *state->memory->sceneId == scene->id;
     }
@@ -88,7 +91,7 @@ void RegionsPanel::refresh() {
         version_->setText(QStringLiteral("v%1").arg(*scene->regionsVersion));
     }
     refresh_->setVisible(scene.has_value());
-    edit_->setEnabled(active && model_.connection.get().isConnected());
+    edit_->setEnabled(active && model_.link.connection.get().isConnected());
     edit_->setToolTip(
         active ? QStringLiteral("Abre a tela Observar em modo de edição")
                : QStringLiteral("Ative esta fonte para desenhar regiões sobre a visualização ao vivo"));
@@ -105,7 +108,7 @@ void RegionsPanel::refresh() {
                 "regiões de céu, quando existem, restringem a detecção ao seu interior.");
     }
 
-    const bool busy = scene && model_.busy.get().contains("regions-" + scene->id);
+    const bool busy = scene && model_.busyKeys.busy.get().contains("regions-" + scene->id);
     Shown now{scene, busy};
     if (shown_ == now) {
         return;

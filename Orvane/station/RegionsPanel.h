@@ -3,6 +3,7 @@
 // each switched on or off or deleted at once, the re-read of the scene, and the button that opens the
 // region editor over the live picture when the scene is the one the engine captures with.
 
+#include "app-model/ModelView.h"
 #include "records/Scene.h"
 
 #include <QWidget>
@@ -12,9 +13,6 @@
 class QPushButton;
 class QVBoxLayout;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -28,7 +26,7 @@ namespace orvane::station {
 class RegionsPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit RegionsPanel(app::AppModel& model, QWidget* parent = nullptr);
+    explicit RegionsPanel(app::ModelView model, QWidget* parent = nullptr);
 
     QPushButton* editButton() const { return edit_; }
 
@@ -41,7 +39,7 @@ private:
         bool operator==(const Shown&) const = default;
     };
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     widgets::Chip* version_;
     QPushButton* refresh_;
     QPushButton* edit_;

@@ -1,6 +1,7 @@
 #include "station/RunDetail.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/NavigationState.h"
+#include "app-model/StationState.h"
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
@@ -27,7 +28,7 @@ using presentation::Theme;
 using widgets::Typography;
 using namespace widgets::symbol_literals;
 
-RunDetail::RunDetail(app::AppModel& model, QWidget* parent)
+RunDetail::RunDetail(app::ModelView model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("runDetail");
@@ -39,10 +40,10 @@ RunDetail::RunDetail(app::AppModel& model, QWidget* parent)
 }
 
 void RunDetail::refresh() {
-    const std::optional<std::string> selected = model_.selectedRunID.get();
+    const std::optional<std::string> selected = model_.navigation.selectedRunID.get();
     std::optional<records::RawObject> run;
     if (selected) {
-        for (const records::RawObject& candidate : model_.validationRuns.get()) {
+        for (const records::RawObject& candidate : model_.station.validationRuns.get()) {
             if (candidate.id() == *selected) {
                 run = candidate;
                 break;
@@ -122,7 +123,7 @@ void RunDetail::refresh() {
     auto* again = new QPushButton(QStringLiteral("Atualizar"));
     again->setObjectName("refreshRun");
     connect(again, &QPushButton::clicked, this,
-            [this, id] { platform::detach(model_.refreshValidationRun(id)); });
+            [this, id] { platform::detach(model_.stationOps.refreshValidationRun(id)); });
     buttons->addWidget(again);
     buttons->addStretch(1);
     stack_->addLayout(buttons);

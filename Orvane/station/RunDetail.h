@@ -2,6 +2,7 @@
 // The station inspector's detail of the selected validation run: its identity, state and file, its
 // metrics, output paths, error and message, and "Atualizar", which reads the run again.
 
+#include "app-model/ModelView.h"
 #include "records/RawObject.h"
 
 #include <QWidget>
@@ -9,9 +10,6 @@
 
 class QVBoxLayout;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -21,12 +19,12 @@ namespace orvane::station {
 class RunDetail : public QWidget {
     Q_OBJECT
 public:
-    explicit RunDetail(app::AppModel& model, QWidget* parent = nullptr);
+    explicit RunDetail(app::ModelView model, QWidget* parent = nullptr);
 
 private:
     void refresh();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     QVBoxLayout* stack_;
     std::optional<std::optional<records::RawObject>> shown_;
     platform::ObservationTracker* tracker_;

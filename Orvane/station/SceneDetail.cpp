@@ -1,6 +1,7 @@
 #include "station/SceneDetail.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/NavigationState.h"
+#include "app-model/StationState.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "station/StationTexts.h"
@@ -53,7 +54,7 @@ public:
 
 } // namespace
 
-SceneDetail::SceneDetail(app::AppModel& model, QWidget* parent)
+SceneDetail::SceneDetail(app::ModelView model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("sceneDetail");
@@ -80,14 +81,15 @@ SceneDetail::SceneDetail(app::AppModel& model, QWidget* parent)
 }
 
 void SceneDetail::refresh() {
-    const std::optional<std::string> selected = model_.selectedSourceID.get();
-    const std::optional<records::Source> source = model_.source(selected);
+    const std::optional<std::string> selected = model_.navigation.selectedSourceID.get();
+    const std::optional<records::Source> source = model_.stationOps.source(selected);
     std::vector<Card> cards;
     if (selected) {
-        const auto& bySource = model_.scenesBySource.get();
+        const auto& bySource = model_.station.scenesBySource.get();
         if (const auto found = bySource.find(*selected); found != bySource.end()) {
             for (const records::Scene& scene : found->second) {
-                cards.push_back({scene, model_.scene(scene.id), source && source->sceneId == scene.id});
+                cards.push_back(
+                    {scene, model_.stationOps.scene(scene.id), source && source->sceneId == scene.id});
             }
         }
     }

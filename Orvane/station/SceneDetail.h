@@ -2,6 +2,7 @@
 // The station inspector's scene detail: one read-only card per scene of the selected source, the
 // current one marked "Atual", with the state of its direction calibration and of its scene mask.
 
+#include "app-model/ModelView.h"
 #include "records/Scene.h"
 
 #include <QWidget>
@@ -11,9 +12,6 @@
 
 class QVBoxLayout;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -23,7 +21,7 @@ namespace orvane::station {
 class SceneDetail : public QWidget {
     Q_OBJECT
 public:
-    explicit SceneDetail(app::AppModel& model, QWidget* parent = nullptr);
+    explicit SceneDetail(app::ModelView model, QWidget* parent = nullptr);
 
 private:
     void refresh();
@@ -35,7 +33,7 @@ private:
         bool operator==(const Card&) const = default;
     };
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     QWidget* none_;
     QVBoxLayout* cards_;
     std::optional<std::vector<Card>> shown_;

@@ -1,6 +1,9 @@
 #include "station/SceneTab.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/LinkState.h"
+#include "app-model/NavigationState.h"
+#include "app-model/PictureState.h"
+#include "app-model/StationState.h"
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
@@ -30,16 +33,16 @@ namespace orvane::station {
 using presentation::Theme;
 using widgets::Typography;
 
-std::optional<records::Source> selectedSource(const app::AppModel& model) {
-    return model.source(model.selectedSourceID.get());
+std::optional<records::Source> selectedSource(const app::ModelView model) {
+    return model.stationOps.source(model.navigation.selectedSourceID.get());
 }
 
-std::optional<records::Scene> currentScene(const app::AppModel& model) {
+std::optional<records::Scene> currentScene(const app::ModelView model) {
     const std::optional<records::Source> source = selectedSource(model);
     if (!source) {
         return std::nullopt;
     }
-    const auto& bySource = model.scenesBySource.get();
+    const auto& bySource = model.station.scenesBySource.get();
     const auto found = bySource.find(source->id);
     return texts::currentScene(source,
                                found == bySource.end() ? std::vector<records::Scene>{} : found->second);
@@ -71,7 +74,7 @@ QWidget* levelWithFields(QPushButton* button) {
 
 } // namespace
 
-SceneTab::SceneTab(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent)
+SceneTab::SceneTab(app::ModelView model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , dialogs_(std::move(dialogs)) {
@@ -241,13 +244,13 @@ SceneTab::SceneTab(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs
 }
 
 void SceneTab::refresh() {
-    const std::optional<std::string> selectedID = model_.selectedSourceID.get();
+    const std::optional<std::string> selectedID = model_.navigation.selectedSourceID.get();
     const std::optional<records::Source> source = selectedSource(model_);
     const std::optional<records::Scene> scene = currentScene(model_);
 
     // On a read-only processor nothing here can be changed: the forms and panels are shown inert,
     // while the scroll area stays live so that all of it can still be read.
-    const bool readOnly = model_.isReadOnly();
+    const bool readOnly = model_.linkOps.isReadOnly();
     readOnlyNote_->setVisible(readOnly);
     widgets::setScrolledContentInert(scroll_, readOnly);
     setText(sourceName_, source ? texts::displayName(*source) : "Selecione uma fonte em Fontes");
@@ -266,7 +269,7 @@ void SceneTab::refresh() {
         calibrationChip_->setColor(chip.color);
         std::size_t count = 0;
         if (source) {
-            const auto& bySource = model_.scenesBySource.get();
+            const auto& bySource = model_.station.scenesBySource.get();
             if (const auto found = bySource.find(source->id); found != bySource.end()) {
                 count = found->second.size();
             }
@@ -286,10 +289,11 @@ void SceneTab::refresh() {
     }
 
     bool active = false;
-    if (const std::optional<records::EngineState>& state = model_.state.get(); state && source) {
+    if (const std::optional<records::EngineState>& state = model_.link.state.get(); state && source) {
         active = state->activeSourceId == source->id;
     }
-    const texts::StarsRow stars = texts::starsRow(active, active ? model_.lastStars.get() : std::nullopt);
+    const texts::StarsRow stars =
+        texts::starsRow(active, active ? model_.picture.lastStars.get() : std::nullopt);
     setRow(stars_, stars.value, stars.color, stars.caption);
 
     // A newly selected source (or the first showing): read its scenes, then fill the forms.
@@ -315,7 +319,7 @@ void SceneTab::startLoading(std::optional<std::string> sourceID) {
         // A newer run (another selection) fills the forms itself.
         const platform::Guard newest(self, [self, run] { return self->loadRun_ == run; });
         if (sourceID) {
-            if (!co_await platform::awaitGuarded(self->model_.loadScenes(*sourceID), newest)) {
+            if (!co_await platform::awaitGuarded(self->model_.stationOps.loadScenes(*sourceID), newest)) {
                 co_return;
             }
         }
@@ -382,8 +386,8 @@ void SceneTab::saveSite() {
     if (!body) {
         return;
     }
-    model_.patchSource(source->id, std::move(*body));
-    platform::detach(model_.loadScenes(source->id));
+    model_.stationOps.patchSource(source->id, std::move(*body));
+    platform::detach(model_.stationOps.loadScenes(source->id));
 }
 
 void SceneTab::saveCalibration() {
@@ -400,7 +404,7 @@ void SceneTab::saveCalibration() {
     if (!body) {
         return;
     }
-    model_.saveCalibration(source->id, std::move(*body));
+    model_.stationOps.saveCalibration(source->id, std::move(*body));
 }
 
 void SceneTab::newScene() {
@@ -419,7 +423,7 @@ void SceneTab::newScene() {
     if (!self || !name) {
         return;
     }
-    model_.newScene(source->id, name->empty() ? std::string("Nova cena") : *name);
+    model_.stationOps.newScene(source->id, name->empty() ? std::string("Nova cena") : *name);
 }
 
 } // namespace orvane::station

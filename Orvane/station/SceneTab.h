@@ -8,6 +8,7 @@
 // after the scenes of a newly selected source were read, and again whenever another scene becomes
 // the current one; a new version of the same scene leaves what was typed alone.
 
+#include "app-model/ModelView.h"
 #include "records/Scene.h"
 #include "records/Source.h"
 
@@ -23,9 +24,6 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -44,13 +42,13 @@ class StationDialogs;
 class TimeCalibrationPanel;
 
 // The selected source and its current scene, as the scene tab and its panels see them.
-std::optional<records::Source> selectedSource(const app::AppModel& model);
-std::optional<records::Scene> currentScene(const app::AppModel& model);
+std::optional<records::Source> selectedSource(const app::ModelView model);
+std::optional<records::Scene> currentScene(const app::ModelView model);
 
 class SceneTab : public QWidget {
     Q_OBJECT
 public:
-    SceneTab(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent = nullptr);
+    SceneTab(app::ModelView model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent = nullptr);
 
     // The actions of the tab's buttons.
     void newScene();
@@ -80,7 +78,7 @@ private:
     // Shows under each field what is wrong with its text; true when every field can be sent.
     static bool checkNumbers(const std::vector<NumberField>& fields);
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     std::shared_ptr<StationDialogs> dialogs_;
 
     widgets::InfoCaption* readOnlyNote_;

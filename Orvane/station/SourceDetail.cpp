@@ -1,7 +1,10 @@
 #include "station/SourceDetail.h"
 
-#include "app-model/AppModel.h"
 #include "app-model/CameraAddressMask.h"
+#include "app-model/LinkState.h"
+#include "app-model/NavigationState.h"
+#include "app-model/PictureState.h"
+#include "app-model/StationState.h"
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
@@ -50,7 +53,7 @@ void addRow(QVBoxLayout* rows, const char* name, const QString& key, const std::
 
 } // namespace
 
-SourceDetail::SourceDetail(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent)
+SourceDetail::SourceDetail(app::ModelView model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , dialogs_(std::move(dialogs)) {
@@ -98,7 +101,7 @@ SourceDetail::SourceDetail(app::AppModel& model, std::shared_ptr<StationDialogs>
     widgets::makeProminent(activate_);
     connect(activate_, &QPushButton::clicked, this, [this] {
         if (formFor_) {
-            model_.activateSource(*formFor_, "realtime", 0);
+            model_.pictureOps.activateSource(*formFor_, "realtime", 0);
         }
     });
     actions->addWidget(activate_);
@@ -113,12 +116,12 @@ SourceDetail::SourceDetail(app::AppModel& model, std::shared_ptr<StationDialogs>
     fast->setObjectName("activateFast");
     connect(fast, &QAction::triggered, this, [this] {
         if (formFor_) {
-            model_.activateSource(*formFor_, "fast", 0);
+            model_.pictureOps.activateSource(*formFor_, "fast", 0);
         }
     });
     QAction* stop = menu->addAction(QStringLiteral("Pausar monitoramento"));
     stop->setObjectName("stopCapture");
-    connect(stop, &QAction::triggered, this, [this] { model_.stopCapture(); });
+    connect(stop, &QAction::triggered, this, [this] { model_.pictureOps.stopCapture(); });
     menu->addSeparator();
     QAction* remove = menu->addAction(QStringLiteral("Remover fonte…"));
     remove->setObjectName("removeSource");
@@ -137,8 +140,8 @@ SourceDetail::SourceDetail(app::AppModel& model, std::shared_ptr<StationDialogs>
 }
 
 void SourceDetail::refresh() {
-    const std::optional<std::string> selectedID = model_.selectedSourceID.get();
-    const std::optional<records::Source> source = model_.source(selectedID);
+    const std::optional<std::string> selectedID = model_.navigation.selectedSourceID.get();
+    const std::optional<records::Source> source = model_.stationOps.source(selectedID);
     empty_->setVisible(!source);
     content_->setVisible(source.has_value());
 
@@ -153,10 +156,10 @@ void SourceDetail::refresh() {
             option_->setChecked(false);
         } else {
             fill(*source);
-            const auto& bySource = model_.scenesBySource.peek();
+            const auto& bySource = model_.station.scenesBySource.peek();
             const auto found = bySource.find(source->id);
             if (found == bySource.end() || found->second.empty()) {
-                platform::detach(model_.loadScenes(source->id));
+                platform::detach(model_.stationOps.loadScenes(source->id));
             }
         }
     } else if (source && formSource_ != source) {
@@ -176,7 +179,7 @@ void SourceDetail::refresh() {
     }
 
     bool active = false;
-    if (const std::optional<records::EngineState>& state = model_.state.get()) {
+    if (const std::optional<records::EngineState>& state = model_.link.state.get()) {
         active = state->activeSourceId == source->id;
     }
     const bool file = source->kind == "file";
@@ -198,11 +201,12 @@ void SourceDetail::fill(const records::Source& source) {
 void SourceDetail::rebuildRows(const records::Source& source, bool active) {
     std::optional<std::string> errorText;
     if (active && source.kind == "usb") {
-        if (const std::optional<records::EngineState>& state = model_.state.get(); state && state->capture) {
+        if (const std::optional<records::EngineState>& state = model_.link.state.get();
+            state && state->capture) {
             errorText = Labels::captureErrorCode(state->capture->errorCode);
         }
     }
-    const std::optional<std::string> sceneName = model_.sceneLabel(source.sceneId);
+    const std::optional<std::string> sceneName = model_.stationOps.sceneLabel(source.sceneId);
     RowsKey key{source, active, errorText, sceneName};
     if (rowsKey_ == key) {
         return;
@@ -254,18 +258,18 @@ void SourceDetail::rebuildRows(const records::Source& source, bool active) {
 }
 
 void SourceDetail::save() {
-    const std::optional<records::Source> source = model_.source(formFor_);
+    const std::optional<records::Source> source = model_.stationOps.source(formFor_);
     if (!source) {
         return;
     }
     if (std::optional<boost::json::object> body =
             texts::sourcePatchBody(*source, baseline_, label_->text().toStdString(), option_->isChecked())) {
-        model_.patchSource(source->id, std::move(*body));
+        model_.stationOps.patchSource(source->id, std::move(*body));
     }
 }
 
 void SourceDetail::confirmDelete() {
-    const std::optional<records::Source> source = model_.source(formFor_);
+    const std::optional<records::Source> source = model_.stationOps.source(formFor_);
     if (!source) {
         return;
     }
@@ -278,7 +282,7 @@ void SourceDetail::confirmDelete() {
          {"Remover", "Cancelar"}});
     // The panel may have gone while the question was up; the answer still names this source.
     if (self && answer == 0) {
-        model_.deleteSource(source->id);
+        model_.stationOps.deleteSource(source->id);
     }
 }
 

@@ -8,6 +8,7 @@
 // new values, and "Salvar" sends only the fields that were edited, so a change made elsewhere is
 // never reverted by a save here.
 
+#include "app-model/ModelView.h"
 #include "records/Source.h"
 #include "station/StationTexts.h"
 
@@ -22,9 +23,6 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -39,7 +37,7 @@ class StationDialogs;
 class SourceDetail : public QWidget {
     Q_OBJECT
 public:
-    SourceDetail(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent = nullptr);
+    SourceDetail(app::ModelView model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent = nullptr);
 
     void save();
     void confirmDelete();
@@ -54,7 +52,7 @@ private:
     void rebuildRows(const records::Source& source, bool active);
     void fill(const records::Source& source);
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     std::shared_ptr<StationDialogs> dialogs_;
     QWidget* empty_;
     QWidget* content_;

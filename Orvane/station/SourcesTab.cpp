@@ -1,6 +1,9 @@
 #include "station/SourcesTab.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/LinkState.h"
+#include "app-model/NavigationState.h"
+#include "app-model/StationState.h"
+#include "connection/ProcessorStore.h"
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
@@ -40,7 +43,7 @@ constexpr const char* captionWritable =
 
 } // namespace
 
-SourcesTab::SourcesTab(app::AppModel& model, QWidget* parent)
+SourcesTab::SourcesTab(app::ModelView model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("sourcesTab");
@@ -55,13 +58,11 @@ SourcesTab::SourcesTab(app::AppModel& model, QWidget* parent)
     add_ = new QPushButton(QStringLiteral("Adicionar câmera…"), this);
     add_->setObjectName("addCamera");
     widgets::makeProminent(add_);
-    connect(add_, &QPushButton::clicked, this, [this] {
-        model_.cameraWizardSource.set(std::nullopt);
-        model_.showCameraWizard.set(true);
-    });
+    connect(add_, &QPushButton::clicked, this, [this] { model_.stationOps.openCameraWizard(std::nullopt); });
     top->addWidget(add_);
     refresh_ = refreshButton(this, "refreshSources");
-    connect(refresh_, &QPushButton::clicked, this, [this] { platform::detach(model_.reloadSources()); });
+    connect(refresh_, &QPushButton::clicked, this,
+            [this] { platform::detach(model_.stationOps.reloadSources()); });
     top->addWidget(refresh_);
     stack->addLayout(top);
 
@@ -105,12 +106,12 @@ std::vector<SourceRow*> SourcesTab::rows() const {
 }
 
 void SourcesTab::refresh() {
-    const std::vector<records::Source>& sources = model_.sources.get();
-    const bool readOnly = model_.isReadOnly();
-    const bool canEdit = model_.connection.get().isConnected() && !readOnly;
+    const std::vector<records::Source>& sources = model_.station.sources.get();
+    const bool readOnly = model_.linkOps.isReadOnly();
+    const bool canEdit = model_.link.connection.get().isConnected() && !readOnly;
     const std::optional<connection::ProcessorProfile> profile =
-        model_.store->profile(model_.selectedProfileID.get());
-    const std::string name = profile ? profile->name : model_.store->localProfile().name;
+        model_.linkOps.processorStore().profile(model_.link.selectedProfileID.get());
+    const std::string name = profile ? profile->name : model_.linkOps.processorStore().localProfile().name;
 
     setText(count_, texts::countLine(sources.size(), name));
     add_->setEnabled(canEdit);
@@ -120,10 +121,10 @@ void SourcesTab::refresh() {
     scroll_->setVisible(!sources.empty());
 
     std::optional<std::string> active;
-    if (const std::optional<records::EngineState>& state = model_.state.get()) {
+    if (const std::optional<records::EngineState>& state = model_.link.state.get()) {
         active = state->activeSourceId;
     }
-    rebuildRows(sources, model_.selectedSourceID.get(), active, canEdit);
+    rebuildRows(sources, model_.navigation.selectedSourceID.get(), active, canEdit);
 }
 
 void SourcesTab::rebuildRows(const std::vector<records::Source>& sources,
@@ -145,11 +146,8 @@ void SourcesTab::rebuildRows(const std::vector<records::Source>& sources,
         const bool isActive = active && *active == source.id;
         auto* row = new SourceRow(source, isSelected, isActive, canEdit, rowsHost_);
         const std::string id = source.id;
-        row->onSelect = [this, id] { model_.selectedSourceID.set(id); };
-        row->onEdit = [this, source] {
-            model_.cameraWizardSource.set(source);
-            model_.showCameraWizard.set(true);
-        };
+        row->onSelect = [this, id] { model_.navigationOps.selectSource(id); };
+        row->onEdit = [this, source] { model_.stationOps.openCameraWizard(source); };
         rowsLayout_->insertWidget(at++, row);
     }
 }

@@ -4,6 +4,7 @@
 // A click on a row selects that source for the scene tab and the inspector; "Adicionar câmera…"
 // and a row's "Editar" ask the model for the camera wizard.
 
+#include "app-model/ModelView.h"
 #include "records/EngineState.h"
 #include "records/Source.h"
 
@@ -16,9 +17,6 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -35,7 +33,7 @@ class SourceRow;
 class SourcesTab : public QWidget {
     Q_OBJECT
 public:
-    explicit SourcesTab(app::AppModel& model, QWidget* parent = nullptr);
+    explicit SourcesTab(app::ModelView model, QWidget* parent = nullptr);
 
     std::vector<SourceRow*> rows() const;
 
@@ -52,7 +50,7 @@ private:
         bool operator==(const RowsKey&) const = default;
     };
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     widgets::PaintedText* count_;
     QPushButton* add_;
     QPushButton* refresh_;

@@ -1,6 +1,8 @@
 #include "station/StarReviewPanel.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/BusyOperations.h"
+#include "app-model/LinkState.h"
+#include "app-model/StationState.h"
 #include "connection/APIError.h"
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
@@ -82,7 +84,7 @@ QWidget* errorRow(widgets::SelectableText** text, QWidget* parent) {
 
 } // namespace
 
-StarReviewPanel::StarReviewPanel(app::AppModel& model, QWidget* parent)
+StarReviewPanel::StarReviewPanel(app::ModelView model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("starReviewPanel");
@@ -154,10 +156,10 @@ void StarReviewPanel::refresh() {
     }
 
     bool active = false;
-    if (const std::optional<records::EngineState>& state = model_.state.get(); state && source) {
+    if (const std::optional<records::EngineState>& state = model_.link.state.get(); state && source) {
         active = state->activeSourceId == source->id;
     }
-    const bool canStart = scene && active && model_.connection.get().isConnected() && !reviewing_;
+    const bool canStart = scene && active && model_.link.connection.get().isConnected() && !reviewing_;
     review_button_->setEnabled(canStart);
     record_->setEnabled(canStart);
     review_button_->setToolTip(QString::fromUtf8(canStart ? reviewHelp : unavailableHelp));
@@ -231,7 +233,7 @@ void StarReviewPanel::runReview(bool record) {
         return;
     }
     // One review per scene at a time: a second press before the answer sends nothing.
-    std::optional<app::BusyClaim> held = model_.claim("starreview-" + scene->id);
+    std::optional<app::BusyClaim> held = model_.busyOps.claim("starreview-" + scene->id);
     if (!held) {
         return;
     }
@@ -239,10 +241,10 @@ void StarReviewPanel::runReview(bool record) {
     error_.reset();
     tracker_->refreshNow();
     QPointer<StarReviewPanel> self(this);
-    platform::detach([](QPointer<StarReviewPanel> self, app::AppModel& model,
+    platform::detach([](QPointer<StarReviewPanel> self, app::ModelView model,
                         [[maybe_unused]] app::BusyClaim held, std::string sceneID,
                         bool record) -> QCoro::Task<void> {
-        const std::shared_ptr<connection::APIClient> client = model.api.peek();
+        const std::shared_ptr<connection::APIClient> client = model.link.api.peek();
         boost::json::object body;
         if (record) {
             body["record"] = true;
@@ -261,7 +263,7 @@ void StarReviewPanel::runReview(bool record) {
         }
         // Kept only under the generation it was asked in, and only while its scene is still shown.
         const std::optional<records::Scene> now = currentScene(model);
-        const bool counts = model.isCurrent(*client) && now && now->id == sceneID;
+        const bool counts = model.linkOps.isCurrent(*client) && now && now->id == sceneID;
         if (counts && answer) {
             self->review_ = std::move(answer);
             self->error_.reset();
@@ -269,7 +271,7 @@ void StarReviewPanel::runReview(bool record) {
             self->rebuildResiduals();
             if (record) {
                 if (const std::optional<records::Source> source = selectedSource(model)) {
-                    if (!co_await platform::awaitGuarded(model.loadScenes(source->id), alive)) {
+                    if (!co_await platform::awaitGuarded(model.stationOps.loadScenes(source->id), alive)) {
                         co_return;
                     }
                 }

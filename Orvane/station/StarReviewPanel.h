@@ -8,6 +8,7 @@
 // only while the same endpoint generation is current and that scene is still the current one, and
 // a change of scene clears it, so another scene's residuals never stand under a new one.
 
+#include "app-model/ModelView.h"
 #include "records/CalibrationReview.h"
 
 #include <QWidget>
@@ -17,9 +18,6 @@
 class QPushButton;
 class QVBoxLayout;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -36,7 +34,7 @@ namespace orvane::station {
 class StarReviewPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit StarReviewPanel(app::AppModel& model, QWidget* parent = nullptr);
+    explicit StarReviewPanel(app::ModelView model, QWidget* parent = nullptr);
 
     // Starts a review of the current scene; `record` stores the result in the scene.
     void runReview(bool record);
@@ -51,7 +49,7 @@ private:
     void refresh();
     void rebuildResiduals();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     bool reviewing_ = false;
     std::optional<records::CalibrationReviewResult> review_;
     std::optional<std::string> error_;

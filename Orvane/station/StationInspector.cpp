@@ -1,6 +1,7 @@
 #include "station/StationInspector.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/LinkState.h"
+#include "app-model/NavigationState.h"
 #include "platform/ObservationTracker.h"
 #include "station/RunDetail.h"
 #include "station/SceneDetail.h"
@@ -15,7 +16,7 @@ namespace orvane::station {
 
 using app::StationTab;
 
-StationInspector::StationInspector(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs,
+StationInspector::StationInspector(app::ModelView model, std::shared_ptr<StationDialogs> dialogs,
                                    QWidget* parent)
     : QWidget(parent)
     , model_(model)
@@ -45,9 +46,9 @@ StationInspector::StationInspector(app::AppModel& model, std::shared_ptr<Station
 void StationInspector::refresh() {
     // On a read-only processor every field, button and menu of the column is inert; the scroll area
     // stays live, so that a long detail can still be read to its end.
-    const bool readOnly = model_.isReadOnly();
+    const bool readOnly = model_.linkOps.isReadOnly();
     widgets::setScrolledContentInert(scroll_, readOnly);
-    const StationTab tab = model_.stationTab.get();
+    const StationTab tab = model_.navigation.stationTab.get();
     if (shownTab_ == tab) {
         return;
     }

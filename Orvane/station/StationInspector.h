@@ -5,6 +5,7 @@
 // while the column still scrolls.
 
 #include "app-model/AppModelTypes.h"
+#include "app-model/ModelView.h"
 
 #include <QWidget>
 #include <memory>
@@ -13,9 +14,6 @@
 class QScrollArea;
 class QVBoxLayout;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -27,7 +25,7 @@ class StationDialogs;
 class StationInspector : public QWidget {
     Q_OBJECT
 public:
-    StationInspector(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs = nullptr,
+    StationInspector(app::ModelView model, std::shared_ptr<StationDialogs> dialogs = nullptr,
                      QWidget* parent = nullptr);
 
     QWidget* detail() const { return detail_; }
@@ -35,7 +33,7 @@ public:
 private:
     void refresh();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     std::shared_ptr<StationDialogs> dialogs_;
     QScrollArea* scroll_;
     QVBoxLayout* stack_;

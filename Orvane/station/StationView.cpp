@@ -1,6 +1,7 @@
 #include "station/StationView.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/NavigationState.h"
+#include "app-model/StationState.h"
 #include "local-engine/AppIdentity.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
@@ -32,7 +33,7 @@ constexpr int versionLineMinimum = 96;
 
 } // namespace
 
-StationView::StationView(app::AppModel& model, std::function<void()> openUpdates,
+StationView::StationView(app::ModelView model, std::function<void()> openUpdates,
                          std::shared_ptr<StationDialogs> dialogs, QWidget* parent)
     : QWidget(parent)
     , model_(model)
@@ -89,7 +90,7 @@ StationView::StationView(app::AppModel& model, std::function<void()> openUpdates
                           QStringLiteral("stationTab_") + QString::fromUtf8(label));
     }
     connect(tabs_, &widgets::SegmentedPicker::chosenByOperator, this,
-            [this](int id) { model_.stationTab.set(static_cast<StationTab>(id)); });
+            [this](int id) { model_.navigationOps.setStationTab(static_cast<StationTab>(id)); });
     row->addWidget(tabs_, 0, Qt::AlignVCenter);
     stack->addWidget(header);
     stack->addWidget(divider(this));
@@ -107,14 +108,15 @@ QPushButton* StationView::tabButton(StationTab tab) const {
 }
 
 void StationView::refresh() {
-    const std::optional<records::Source> selected = model_.source(model_.selectedSourceID.get());
+    const std::optional<records::Source> selected =
+        model_.stationOps.source(model_.navigation.selectedSourceID.get());
     setText(subtitle_,
             selected ? texts::displayName(*selected) : "Escolha uma fonte na lista para configurar");
     setText(version_, texts::versionLine(local_engine::AppIdentity::buildStamp()));
     // Enough of the build line to read its version and the start of its commit.
     version_->setMinimumWidth(std::min(version_->sizeHint().width(), versionLineMinimum));
 
-    const StationTab tab = model_.stationTab.get();
+    const StationTab tab = model_.navigation.stationTab.get();
     if (QPushButton* button = tabButton(tab); button && !button->isChecked()) {
         button->setChecked(true);
     }

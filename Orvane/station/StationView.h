@@ -5,6 +5,7 @@
 // follows it; a tab is built anew each time it is shown, so its typed texts start over.
 
 #include "app-model/AppModelTypes.h"
+#include "app-model/ModelView.h"
 
 #include <QWidget>
 #include <functional>
@@ -14,9 +15,6 @@
 class QPushButton;
 class QVBoxLayout;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -34,7 +32,7 @@ class StationView : public QWidget {
 public:
     // `openUpdates` opens the "updates" window; `dialogs` asks the tabs' questions (the widget
     // dialogs over this screen's window when none is given).
-    StationView(app::AppModel& model, std::function<void()> openUpdates,
+    StationView(app::ModelView model, std::function<void()> openUpdates,
                 std::shared_ptr<StationDialogs> dialogs = nullptr, QWidget* parent = nullptr);
 
     QWidget* currentTab() const { return tab_; }
@@ -44,7 +42,7 @@ private:
     void refresh();
     void showTab(app::StationTab tab);
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     std::function<void()> openUpdates_;
     std::shared_ptr<StationDialogs> dialogs_;
     widgets::PaintedText* subtitle_;

@@ -1,6 +1,9 @@
 #include "station/TimeCalibrationPanel.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/BusyOperations.h"
+#include "app-model/LinkState.h"
+#include "app-model/NavigationState.h"
+#include "app-model/StationState.h"
 #include "connection/APIError.h"
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
@@ -64,7 +67,7 @@ widgets::KeyValueRow* statusRow(const char* name, const QString& key, QWidget* p
 
 } // namespace
 
-TimeCalibrationPanel::TimeCalibrationPanel(app::AppModel& model, QWidget* parent)
+TimeCalibrationPanel::TimeCalibrationPanel(app::ModelView model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("timeCalibrationPanel");
@@ -243,8 +246,8 @@ void TimeCalibrationPanel::setExpanded(bool expanded) {
 void TimeCalibrationPanel::refresh() {
     const std::optional<records::Source> source = selectedSource(model_);
     setVisible(source && texts::isLiveKind(source->kind));
-    const bool connected = model_.connection.get().isConnected();
-    const std::optional<records::EngineState>& engine = model_.state.get();
+    const bool connected = model_.link.connection.get().isConnected();
+    const std::optional<records::EngineState>& engine = model_.link.state.get();
     const bool active = source && engine && engine->activeSourceId == source->id;
     std::optional<records::TimeCalibrationState> applied;
     if (active && engine->capture) {
@@ -395,7 +398,7 @@ void TimeCalibrationPanel::remove() {
 
 void TimeCalibrationPanel::run(const std::string& sourceID, Operation operation, Refill refill) {
     // One request per source at a time: a second press before the first answer sends nothing.
-    std::optional<app::BusyClaim> held = model_.claim("timecal-" + sourceID);
+    std::optional<app::BusyClaim> held = model_.busyOps.claim("timecal-" + sourceID);
     if (!held) {
         return;
     }
@@ -403,10 +406,10 @@ void TimeCalibrationPanel::run(const std::string& sourceID, Operation operation,
     error_.reset();
     tracker_->refreshNow();
     QPointer<TimeCalibrationPanel> self(this);
-    platform::detach([](QPointer<TimeCalibrationPanel> self, app::AppModel& model,
+    platform::detach([](QPointer<TimeCalibrationPanel> self, app::ModelView model,
                         [[maybe_unused]] app::BusyClaim held, std::string sourceID, Operation operation,
                         Refill refill) -> QCoro::Task<void> {
-        const std::shared_ptr<connection::APIClient> client = model.api.peek();
+        const std::shared_ptr<connection::APIClient> client = model.link.api.peek();
         const platform::Guard alive(self);
         std::optional<std::string> failure;
         const platform::ErrorHandler failed =
@@ -422,22 +425,22 @@ void TimeCalibrationPanel::run(const std::string& sourceID, Operation operation,
         // The answer is this generation's and this source's, or nobody's. The source list follows
         // the engine in any case while the generation holds.
         const auto counts = [&] {
-            return model.isCurrent(*client) && model.selectedSourceID.peek() == sourceID;
+            return model.linkOps.isCurrent(*client) && model.navigation.selectedSourceID.peek() == sourceID;
         };
-        if (answer && model.isCurrent(*client)) {
+        if (answer && model.linkOps.isCurrent(*client)) {
             if (counts()) {
                 self->result_ = answer;
                 self->resultFor_ = sourceID;
                 self->showOutcome();
             }
-            if (!co_await platform::awaitGuarded(model.reloadSources(), alive)) {
+            if (!co_await platform::awaitGuarded(model.stationOps.reloadSources(), alive)) {
                 co_return;
             }
             if (refill == Refill::yes && counts() && self->result_ && self->resultFor_ == sourceID) {
                 if (answer->source && answer->source->timeCalibration && answer->source->id == sourceID) {
                     self->fillFrom(answer->source->timeCalibration);
                 } else {
-                    const std::optional<records::Source> now = model.source(sourceID);
+                    const std::optional<records::Source> now = model.stationOps.source(sourceID);
                     self->fillFrom(now ? now->timeCalibration : std::nullopt);
                 }
             }

@@ -8,6 +8,7 @@
 // only while the endpoint generation it was sent under is current and that source is still the
 // selected one, so one source's answer never fills another source's form.
 
+#include "app-model/ModelView.h"
 #include "records/TimeCalibration.h"
 
 #include <QWidget>
@@ -22,9 +23,6 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::connection {
 class APIClient;
 }
@@ -43,7 +41,7 @@ namespace orvane::station {
 class TimeCalibrationPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit TimeCalibrationPanel(app::AppModel& model, QWidget* parent = nullptr);
+    explicit TimeCalibrationPanel(app::ModelView model, QWidget* parent = nullptr);
 
     // Fills the form from the selected source's stored declaration and clears outcome and error.
     void loadFields();
@@ -69,7 +67,7 @@ private:
     void setMethod(const std::string& method);
     std::string method() const;
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     bool saving_ = false;
     std::optional<std::string> error_;
     std::optional<records::TimeCalibrationResponse> result_;

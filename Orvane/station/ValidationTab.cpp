@@ -1,6 +1,8 @@
 #include "station/ValidationTab.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/LinkState.h"
+#include "app-model/NavigationState.h"
+#include "app-model/StationState.h"
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
@@ -55,7 +57,7 @@ QWidget* stateCell(const presentation::StateLabel& state) {
 
 } // namespace
 
-ValidationTab::ValidationTab(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent)
+ValidationTab::ValidationTab(app::ModelView model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , dialogs_(std::move(dialogs)) {
@@ -86,7 +88,8 @@ ValidationTab::ValidationTab(app::AppModel& model, std::shared_ptr<StationDialog
     header->addWidget(add_);
     reload_ = refreshButton(this, "reloadRuns");
     QPushButton* reload = reload_;
-    connect(reload, &QPushButton::clicked, this, [this] { platform::detach(model_.loadValidationRuns()); });
+    connect(reload, &QPushButton::clicked, this,
+            [this] { platform::detach(model_.stationOps.loadValidationRuns()); });
     header->addWidget(reload);
     stack->addLayout(header);
 
@@ -123,7 +126,7 @@ ValidationTab::ValidationTab(app::AppModel& model, std::shared_ptr<StationDialog
             return;
         }
         const QTableWidgetItem* first = table_->item(chosen.front()->row(), 0);
-        model_.selectedRunID.set(first->data(idRole).toString().toStdString());
+        model_.navigationOps.selectRun(first->data(idRole).toString().toStdString());
     });
     stack->addWidget(table_, 1);
 
@@ -135,13 +138,13 @@ ValidationTab::ValidationTab(app::AppModel& model, std::shared_ptr<StationDialog
 
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
-    platform::detach(model_.loadValidationRuns());
+    platform::detach(model_.stationOps.loadValidationRuns());
 }
 
 void ValidationTab::refresh() {
-    const std::vector<records::RawObject>& runs = model_.validationRuns.get();
+    const std::vector<records::RawObject>& runs = model_.station.validationRuns.get();
     // A read key does not read the runs: the tab says what it shows instead of "never run".
-    const bool readOnly = model_.isReadOnly();
+    const bool readOnly = model_.linkOps.isReadOnly();
     const bool unread = readOnly && runs.empty();
     dot_->setColor(unread ? Theme::gray() : runs.empty() ? Theme::orange() : Theme::green());
     setText(count_, unread ? std::string(texts::runsReadOnlyCount) : texts::runCountText(runs.size()));
@@ -151,7 +154,7 @@ void ValidationTab::refresh() {
     fast_->setEnabled(!readOnly);
     annotate_->setEnabled(!readOnly);
     reload_->setEnabled(!readOnly);
-    add_->setEnabled(model_.connection.get().isConnected() && !readOnly);
+    add_->setEnabled(model_.link.connection.get().isConnected() && !readOnly);
     empty_->setVisible(runs.empty());
     table_->setVisible(!runs.empty());
     if (shown_ != runs) {
@@ -159,7 +162,7 @@ void ValidationTab::refresh() {
         shown_ = runs;
     }
     // The selection follows the model's.
-    const std::optional<std::string> selected = model_.selectedRunID.get();
+    const std::optional<std::string> selected = model_.navigation.selectedRunID.get();
     filling_ = true;
     int row = -1;
     for (int i = 0; i < table_->rowCount(); ++i) {
@@ -210,7 +213,7 @@ void ValidationTab::addVideo() {
     if (!self || !path) {
         return;
     }
-    model_.startValidation(*path, fast_->isChecked(), annotate_->isChecked());
+    model_.stationOps.startValidation(*path, fast_->isChecked(), annotate_->isChecked());
 }
 
 } // namespace orvane::station

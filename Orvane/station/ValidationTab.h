@@ -3,6 +3,7 @@
 // reference video and starts a run, the reload button, and the table of runs (or an empty hint).
 // Selecting a row selects the run the inspector shows. The list is read each time the tab is shown.
 
+#include "app-model/ModelView.h"
 #include "records/RawObject.h"
 
 #include <QWidget>
@@ -14,9 +15,6 @@ class QCheckBox;
 class QPushButton;
 class QTableWidget;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -33,7 +31,7 @@ class StationDialogs;
 class ValidationTab : public QWidget {
     Q_OBJECT
 public:
-    ValidationTab(app::AppModel& model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent = nullptr);
+    ValidationTab(app::ModelView model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent = nullptr);
 
     // Asks for a reference video and starts a run with it.
     void addVideo();
@@ -44,7 +42,7 @@ private:
     void refresh();
     void fillTable(const std::vector<records::RawObject>& runs);
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     std::shared_ptr<StationDialogs> dialogs_;
     widgets::StatusDot* dot_;
     widgets::PaintedText* count_;

@@ -26,7 +26,7 @@ using connection::ProcessorProfile;
 class ProcessorsTab : public ProcessorsFixture {
 protected:
     std::unique_ptr<ProcessorSettings> tab() {
-        auto view = std::make_unique<ProcessorSettings>(*model, clipboard);
+        auto view = std::make_unique<ProcessorSettings>(model->view(), clipboard);
         view->resize(640, 900);
         spin();
         return view;

@@ -51,7 +51,7 @@ protected:
     }
 
     std::unique_ptr<ProcessorSettings> tab() {
-        auto view = std::make_unique<ProcessorSettings>(*model, clipboard);
+        auto view = std::make_unique<ProcessorSettings>(model->view(), clipboard);
         view->resize(640, 1400);
         spin();
         return view;
@@ -389,7 +389,7 @@ TEST_F(ServerSharing, ARepeatWhileTheRequestIsOutSendsOneRequest) {
     ReadKeySheet* keySheet = section.readKeySheet();
     ASSERT_NE(keySheet, nullptr);
     type(*keySheet, "nameField", QStringLiteral("Estação"));
-    ReadKeySheet other(*model, model->api.peek(), QStringLiteral("Local"), clipboard);
+    ReadKeySheet other(model->view(), model->api.peek(), QStringLiteral("Local"), clipboard);
     type(other, "nameField", QStringLiteral("Outra"));
     keySheet->create();
     keySheet->create();
@@ -517,7 +517,7 @@ TEST_F(ServerSharing, EachShowingStartsFreshAndATypedKeyGoesWithTheSection) {
                                        {"url", "https://127.0.0.2"},
                                        {"processor_id", "p2"},
                                        {"scopes", QJsonArray{"state"}}}});
-    SettingsView window(*model, [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
+    SettingsView window(model->view(), [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
     model->navigation.settingsTab.set(app::SettingsTab::processors);
     window.show();
     ServerSharingSettings* section = nullptr;
@@ -581,7 +581,7 @@ TEST_F(ServerSharing, EachShowingStartsFreshAndATypedKeyGoesWithTheSection) {
 
 TEST_F(ServerSharing, AKeyAnswerForAnEarlierConnectionIsDroppedWithoutAWord) {
     linkLocal(true);
-    ReadKeySheet sheet(*model, model->api.peek(), QStringLiteral("Este computador"), clipboard);
+    ReadKeySheet sheet(model->view(), model->api.peek(), QStringLiteral("Este computador"), clipboard);
     sheet.show();
     type(sheet, "nameField", QStringLiteral("Estação"));
     delay("POST", "/shares", 0.4);
@@ -599,7 +599,7 @@ TEST_F(ServerSharing, AKeyAnswerForAnEarlierConnectionIsDroppedWithoutAWord) {
 
 TEST_F(ServerSharing, ALinkAnswerForAnEarlierConnectionLeavesTheSheetOpenWithoutTheKey) {
     linkLocal(true);
-    LinkedServerSheet sheet(*model, model->api.peek(), QStringLiteral("Este computador"));
+    LinkedServerSheet sheet(model->view(), model->api.peek(), QStringLiteral("Este computador"));
     sheet.show();
     type(sheet, "nameField", QStringLiteral("Outro"));
     type(sheet, "addressField", QStringLiteral("https://127.0.0.2"));
@@ -623,11 +623,11 @@ TEST_F(ServerSharing, ALinkAnswerForAnEarlierConnectionLeavesTheSheetOpenWithout
 TEST_F(ServerSharing, ASectionOrSheetThatGoesWhileItsRequestIsOutIsLeftAlone) {
     linkLocal(true);
     delay("GET", "/shares", 0.4);
-    auto section = std::make_unique<ServerSharingSettings>(*model, clipboard);
+    auto section = std::make_unique<ServerSharingSettings>(model->view(), clipboard);
     EXPECT_TRUE(section->loading());
     section.reset();
     delay("POST", "/shares", 0.4);
-    auto sheet = std::make_unique<ReadKeySheet>(*model, model->api.peek(), QStringLiteral("Este computador"),
+    auto sheet = std::make_unique<ReadKeySheet>(model->view(), model->api.peek(), QStringLiteral("Este computador"),
                                                 clipboard);
     type(*sheet, "nameField", QStringLiteral("Estação"));
     click(*sheet, "createButton");

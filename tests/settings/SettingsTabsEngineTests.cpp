@@ -31,10 +31,10 @@ protected:
 };
 
 TEST_F(SettingsTabs, EachTabSendsEveryOneOfItsFieldsAndNothingElse) {
-    MonitoringSettings monitoring(*model);
-    AlertSettingsView alerts(*model);
-    StorageSettingsView storage(*model);
-    IntelligenceSettings intelligence(*model);
+    MonitoringSettings monitoring(model->view());
+    AlertSettingsView alerts(model->view());
+    StorageSettingsView storage(model->view());
+    IntelligenceSettings intelligence(model->view());
     spin();
 
     click(monitoring, "saveButton");
@@ -76,7 +76,7 @@ TEST_F(SettingsTabs, AnEngineValueOutsideASliderGoesBackUntouchedAndAnOperatorMo
     ASSERT_TRUE(waitUntil(
         [&] { return model->settings.engineSettings.peek()->detection->minTrackDurationS == 8.0; }));
     clearRequests();
-    MonitoringSettings monitoring(*model);
+    MonitoringSettings monitoring(model->view());
     spin();
     EXPECT_EQ(find<QLabel>(monitoring, "minDurValue")->text(), QStringLiteral("8 s"));
     EXPECT_EQ(find<QLabel>(monitoring, "minNetValue")->text(), QStringLiteral("42 px"));
@@ -110,8 +110,8 @@ TEST_F(SettingsTabs, AnEngineValueOutsideASliderGoesBackUntouchedAndAnOperatorMo
 }
 
 TEST_F(SettingsTabs, AnotherProcessorsFormIsNeverSentToTheEngineInUse) {
-    MonitoringSettings monitoring(*model);
-    StorageSettingsView storage(*model);
+    MonitoringSettings monitoring(model->view());
+    StorageSettingsView storage(model->view());
     spin();
     auto* host = find<QLineEdit>(monitoring, "bindHost");
     host->clear();
@@ -156,8 +156,8 @@ TEST_F(SettingsTabs, AnotherProcessorsFormIsNeverSentToTheEngineInUse) {
 }
 
 TEST_F(SettingsTabs, TheMonitoringSaveNeedsALinkAndAWritableProcessor) {
-    MonitoringSettings monitoring(*model);
-    AlertSettingsView alerts(*model);
+    MonitoringSettings monitoring(model->view());
+    AlertSettingsView alerts(model->view());
     spin();
     auto* save = find<QPushButton>(monitoring, "saveButton");
     EXPECT_TRUE(save->isEnabled());
@@ -170,7 +170,7 @@ TEST_F(SettingsTabs, TheMonitoringSaveNeedsALinkAndAWritableProcessor) {
 
 TEST_F(SettingsTabs, AlertsFollowTheirChoicesAndTheVoiceTestNeedsNoEngine) {
     model->link.connection.set(app::Connection::disconnected("fora"));
-    AlertSettingsView alerts(*model);
+    AlertSettingsView alerts(model->view());
     spin();
     auto* notifications = find<QCheckBox>(alerts, "notificationsToggle");
     auto* sound = find<QCheckBox>(alerts, "soundToggle");
@@ -191,7 +191,7 @@ TEST_F(SettingsTabs, AlertsFollowTheirChoicesAndTheVoiceTestNeedsNoEngine) {
 }
 
 TEST_F(SettingsTabs, TheProviderIsSentWithATypedKeyOnlyAndTheKeyIsForgotten) {
-    IntelligenceSettings intelligence(*model);
+    IntelligenceSettings intelligence(model->view());
     spin();
     auto* key = find<QLineEdit>(intelligence, "apiKey");
     click(intelligence, "saveProvider");
@@ -223,7 +223,7 @@ TEST_F(SettingsTabs, TheProviderIsSentWithATypedKeyOnlyAndTheKeyIsForgotten) {
 TEST_F(SettingsTabs, TheNotificationRefusalShowsWhenTheDesktopAnswers) {
     model->settings.prefs.mutate([](app::ClientPrefs& prefs) { prefs.notificationsOn = true; });
     notificationCenter->grants = false;
-    AlertSettingsView alerts(*model);
+    AlertSettingsView alerts(model->view());
     alerts.show();
     spin();
     auto* refused = find<QWidget>(alerts, "notificationsRefused");
@@ -237,7 +237,7 @@ TEST_F(SettingsTabs, AProviderReadThatFailedIsReadAgainEachTimeTheTabIsShown) {
     // As after a connect whose provider read failed.
     model->settings.providerConfig.set(std::nullopt);
     model->settings.providerStatus.set(std::nullopt);
-    IntelligenceSettings intelligence(*model);
+    IntelligenceSettings intelligence(model->view());
     spin();
     auto* save = find<QPushButton>(intelligence, "saveProvider");
     EXPECT_FALSE(save->isEnabled()) << "nothing to save over before the engine said what it holds";
@@ -266,7 +266,7 @@ TEST_F(SettingsTabs, AProviderReadThatFailedIsReadAgainEachTimeTheTabIsShown) {
 }
 
 TEST_F(SettingsTabs, TheStorageTabListsTheLargestClipsAndOpensTheirReview) {
-    StorageSettingsView storage(*model);
+    StorageSettingsView storage(model->view());
     storage.show();
     ASSERT_TRUE(waitUntil([&] { return model->settings.storageReport.peek().has_value(); }));
     spin();

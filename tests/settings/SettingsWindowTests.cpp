@@ -173,7 +173,7 @@ TEST_F(SettingsWindow, TheAlertFrequencyShowsEachChoiceWhole) {
 }
 
 TEST_F(SettingsWindow, TheGeneralTabTellsTheLinkAndSavesItsPreferences) {
-    GeneralSettings general(*model, [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
+    GeneralSettings general(model->view(), [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
     spin();
     auto* link = find<QWidget>(general, "linkState");
     const QString linked = link->findChild<QLabel*>("value")->text();
@@ -210,7 +210,7 @@ TEST_F(SettingsWindow, TheProjectRoadNamesOnlyWhatTheLauncherTriesAndOffersTheAp
     const std::filesystem::path project = std::filesystem::path(root.path().toStdString()) / "projeto";
     std::filesystem::create_directories(project / "scripts");
     std::ofstream(project / "scripts" / "run_engine.sh") << "echo status=running\n";
-    GeneralSettings general(*model, [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
+    GeneralSettings general(model->view(), [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
     const auto value = [&](const char* row) {
         return find<QWidget>(general, row)->findChild<QLabel*>("value")->text();
     };
@@ -251,7 +251,7 @@ TEST_F(SettingsWindow, TheProjectRoadNamesOnlyWhatTheLauncherTriesAndOffersTheAp
 }
 
 TEST_F(SettingsWindow, PickingTheRateInUseAgainLeavesThePreviewAlone) {
-    GeneralSettings general(*model, [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
+    GeneralSettings general(model->view(), [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
     spin();
     auto attempts = std::make_shared<std::atomic<int>>(0);
     connection::PreviewStream::RequestMaker original = model->preview.makeRequest;
@@ -379,7 +379,7 @@ TEST_F(SettingsWindow, AFreshDraftShowsNoEngineValue) {
 }
 
 TEST_F(SettingsWindow, TryingToReconnectDuringAnApplySettlesIt) {
-    GeneralSettings general(*model, {});
+    GeneralSettings general(model->view(), {});
     SensitivityControl control(model->view(), true);
     delay("PUT", "/settings", 1.0);
     auto* row = find<QWidget>(control, "maxGapSRow");

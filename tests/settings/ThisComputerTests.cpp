@@ -111,7 +111,7 @@ TEST_F(ThisComputer, TheDataFolderIsFoundOffTheMainThreadOnlyWhileShownAndWhenIt
     tools.sqlite3 = sqlite.program().string();
     EngineLauncher::setTools(tools);
 
-    GeneralSettings general(*model, {});
+    GeneralSettings general(model->view(), {});
     general.resize(900, 700);
     // Time for a look that should not start to reach the tool: one not started leaves nothing to
     // wait on (the tool runs on a thread of the pool).
@@ -152,7 +152,7 @@ TEST_F(ThisComputer, TheDataFolderIsFoundOffTheMainThreadOnlyWhileShownAndWhenIt
 
 TEST_F(ThisComputer, TheTechnicalDetailsSayWhatTheBundledEngineRunsWithHere) {
     local_engine::AppIdentity::setSource(std::make_shared<PublicEdition>());
-    GeneralSettings general(*model, {});
+    GeneralSettings general(model->view(), {});
     general.resize(900, 700);
     general.show();
     auto* toggle = general.findChild<QToolButton*>("inAppDetails");
@@ -174,7 +174,7 @@ TEST_F(ThisComputer, TheTechnicalDetailsSayWhatTheBundledEngineRunsWithHere) {
 }
 
 TEST_F(ThisComputer, TheTrayBoxSaysWhenTheDesktopHasNoTray) {
-    GeneralSettings general(*model, {});
+    GeneralSettings general(model->view(), {});
     bool trayPresent = false;
     general.setTrayProbe([&] { return trayPresent; });
     general.show();
@@ -198,7 +198,7 @@ TEST_F(ThisComputer, TheTrayBoxSaysWhenTheDesktopHasNoTray) {
 }
 
 TEST_F(ThisComputer, TheVoiceTestSaysWhenNothingCanBeHeard) {
-    AlertSettingsView alerts(*model);
+    AlertSettingsView alerts(model->view());
     auto* button = alerts.findChild<QPushButton*>("voiceTest");
     ASSERT_NE(button, nullptr);
     auto* problem = alerts.findChild<QLabel*>("voiceProblem");
@@ -220,7 +220,7 @@ TEST_F(ThisComputer, TheVoiceTestSaysWhenNothingCanBeHeard) {
 }
 
 TEST_F(ThisComputer, TheSleepRowSaysWhatIsTrue) {
-    AlertSettingsView alerts(*model);
+    AlertSettingsView alerts(model->view());
     auto capture = [&](const char* state) {
         records::EngineState engine;
         records::CaptureStatus status;
