@@ -28,11 +28,11 @@ void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows
     // Centre screens. A route without a line here shows a hint that names its section.
     // The observe screen and the station's source list ask for the camera wizard over the window.
     screens.setCentre(Route::observe, [](const ScreenContext& c) {
-        camera_wizard::CameraWizardPresenter::ensure(c.model, c.window);
+        camera_wizard::CameraWizardPresenter::ensure(c.model.view(), c.window);
         return new observe::ObserveView(c.model, c.parent);
     });
     screens.setCentre(Route::station, [](const ScreenContext& c) {
-        camera_wizard::CameraWizardPresenter::ensure(c.model, c.window);
+        camera_wizard::CameraWizardPresenter::ensure(c.model.view(), c.window);
         shell::WindowPlace* windows = &c.windows;
         return new station::StationView(
             c.model, [windows] { windows->open(shell::WindowPlace::updates); }, nullptr, c.parent);
@@ -40,19 +40,20 @@ void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows
     screens.setCentre(Route::memory, [](const ScreenContext& c) {
         return new memory::MemoryView(c.model.view(), c.parent);
     });
-    screens.setCentre(Route::events,
-                      [](const ScreenContext& c) { return new events::EventCatalogView(c.model, c.parent); });
+    screens.setCentre(Route::events, [](const ScreenContext& c) {
+        return new events::EventCatalogView(c.model.view(), c.parent);
+    });
     screens.setCentre(Route::review, [](const ScreenContext& c) {
         review::ReviewView::PlayerFactory replay = [&model = c.model](const std::string& id,
                                                                       QWidget* parent) {
             return new playback::EventPlaybackView(model, id, parent);
         };
-        return new review::ReviewView(c.model, c.eventID, std::move(replay), c.parent);
+        return new review::ReviewView(c.model.view(), c.eventID, std::move(replay), c.parent);
     });
 
     // Inspectors. Without a line here the inspector column shows a hint.
     screens.setInspector(InspectorKind::review, [](const ScreenContext& c) {
-        return new review::ReviewInspector(c.model, c.eventID, c.parent);
+        return new review::ReviewInspector(c.model.view(), c.eventID, c.parent);
     });
     screens.setInspector(InspectorKind::event,
                          [](const ScreenContext& c) { return new EventInspectorSlot(c); });

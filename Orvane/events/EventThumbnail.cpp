@@ -1,6 +1,6 @@
 #include "events/EventThumbnail.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/LinkState.h"
 #include "connection/PathSegment.h"
 #include "connection/RemoteImageStore.h"
 #include "presentation/Theme.h"
@@ -189,10 +189,10 @@ void EventThumbnail::paint(QPainter& painter, const QRectF& rect, const QString&
     painter.restore();
 }
 
-EventThumbnailView::EventThumbnailView(app::AppModel& model, QWidget* parent)
+EventThumbnailView::EventThumbnailView(app::ModelView model, QWidget* parent)
     : EventThumbnailView(model, connection::RemoteImageStore::shared(), parent) {}
 
-EventThumbnailView::EventThumbnailView(app::AppModel& model, connection::RemoteImageStore& store,
+EventThumbnailView::EventThumbnailView(app::ModelView model, connection::RemoteImageStore& store,
                                        QWidget* parent)
     : QWidget(parent)
     , model_(model)
@@ -202,7 +202,7 @@ EventThumbnailView::EventThumbnailView(app::AppModel& model, connection::RemoteI
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAccessibleName(QString::fromStdString(EventThumbnail::accessibilityLabel(false)));
-    returnsWatch_ = model_.engineReturns.onChange([this] {
+    returnsWatch_ = model_.link.engineReturns.onChange([this] {
         if (!failed_ || path_.isEmpty()) {
             return;
         }
@@ -232,7 +232,7 @@ QSize EventThumbnailView::requestSize(QSize pixels) {
 }
 
 QString EventThumbnailView::imageKey() const {
-    return connection::remoteImageKey(model_.epochs.current, path_, reloadKey_);
+    return connection::remoteImageKey(model_.linkOps.currentGeneration(), path_, reloadKey_);
 }
 
 EventThumbnail::Look EventThumbnailView::look() const {
@@ -287,23 +287,24 @@ void EventThumbnailView::ask() {
     }
     askedKey_ = sized;
     QPointer<EventThumbnailView> self(this);
-    store_.wantThumbnails(
-        this, model_.api.peek(), {{key, wanted, path_}}, [self, key, wanted](const QString& done, bool ok) {
-            if (!self || done != self->askedKey_) {
-                return;
-            }
-            self->askedKey_.clear();
-            self->heldKey_ = done;
-            std::optional<QImage> image = ok ? self->store_.thumbnail(key, wanted) : std::nullopt;
-            if (image) {
-                self->image_ = std::move(image);
-                self->failed_ = false;
-            } else if (!self->image_) {
-                // Shown as failed until the picture changes: no new try at each paint.
-                self->failed_ = true;
-            }
-            self->update();
-        });
+    store_.wantThumbnails(this, model_.link.api.peek(), {{key, wanted, path_}},
+                          [self, key, wanted](const QString& done, bool ok) {
+                              if (!self || done != self->askedKey_) {
+                                  return;
+                              }
+                              self->askedKey_.clear();
+                              self->heldKey_ = done;
+                              std::optional<QImage> image =
+                                  ok ? self->store_.thumbnail(key, wanted) : std::nullopt;
+                              if (image) {
+                                  self->image_ = std::move(image);
+                                  self->failed_ = false;
+                              } else if (!self->image_) {
+                                  // Shown as failed until the picture changes: no new try at each paint.
+                                  self->failed_ = true;
+                              }
+                              self->update();
+                          });
 }
 
 void EventThumbnailView::paintEvent(QPaintEvent*) {

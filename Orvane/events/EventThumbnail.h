@@ -4,6 +4,7 @@
 // them. The choice and the texts are here, together with the painting shared by the catalog's rows
 // and the thumbnail view used elsewhere (the inspector, the overview's event rows).
 
+#include "app-model/ModelView.h"
 #include "platform/Observed.h"
 #include "records/Event.h"
 #include "widgets/AccessibleView.h"
@@ -17,9 +18,6 @@
 
 class QPainter;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::connection {
 class RemoteImageStore;
 }
@@ -63,8 +61,8 @@ struct EventThumbnail {
 class EventThumbnailView : public QWidget, public widgets::AccessibleView {
     Q_OBJECT
 public:
-    explicit EventThumbnailView(app::AppModel& model, QWidget* parent = nullptr);
-    EventThumbnailView(app::AppModel& model, connection::RemoteImageStore& store, QWidget* parent = nullptr);
+    explicit EventThumbnailView(app::ModelView model, QWidget* parent = nullptr);
+    EventThumbnailView(app::ModelView model, connection::RemoteImageStore& store, QWidget* parent = nullptr);
 
     // An image, named by whether it shows a keyframe.
     QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
@@ -95,7 +93,7 @@ private:
     void ask();
     QString imageKey() const;
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     connection::RemoteImageStore& store_;
     std::optional<std::string> keyframe_;
     QString path_;

@@ -34,7 +34,7 @@ void ObservableBase::markChanged() {
     }
 }
 
-Subscription ObservableBase::onChange(std::function<void()> callback) {
+Subscription ObservableBase::onChange(std::function<void()> callback) const {
     auto token = std::make_shared<int>(0);
     callbacks_.push_back(Callback{token, std::move(callback)});
     return Subscription(std::move(token));

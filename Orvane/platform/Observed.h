@@ -54,8 +54,9 @@ public:
     void markChanged();
 
     // Calls `callback` after every change until the subscription is dropped. The callback runs
-    // synchronously inside `markChanged()`.
-    [[nodiscard]] Subscription onChange(std::function<void()> callback);
+    // synchronously inside `markChanged()`. Subscribing reads: it changes no value, so a read-only
+    // holder may listen too.
+    [[nodiscard]] Subscription onChange(std::function<void()> callback) const;
 
 protected:
     // Records a read in the tracker that is currently refreshing, if any.
@@ -71,7 +72,7 @@ private:
     void removeTracker(ObservationTracker* tracker) const;
 
     mutable std::vector<ObservationTracker*> trackers_;
-    std::vector<Callback> callbacks_;
+    mutable std::vector<Callback> callbacks_;
 };
 
 template <typename T>

@@ -1,6 +1,6 @@
 #include "shell/NoticeToast.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/NoticesState.h"
 #include "presentation/Theme.h"
 #include "shell/NoticeLevelStyle.h"
 #include "widgets/PaintedText.h"
@@ -43,7 +43,7 @@ QPainterPath leadingRounded(const QRectF& rect, qreal radius) {
 
 } // namespace
 
-NoticeToast::NoticeToast(app::AppModel& model, const notices::NoticeItem& item, QWidget* parent)
+NoticeToast::NoticeToast(app::ModelView model, const notices::NoticeItem& item, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , item_(item) {
@@ -70,7 +70,8 @@ NoticeToast::NoticeToast(app::AppModel& model, const notices::NoticeItem& item, 
                                             Theme::textTertiary(), this);
     close_->setObjectName("close");
     close_->setToolTip(QStringLiteral("Ocultar. A mensagem continua no histórico."));
-    connect(close_, &widgets::PlainSymbolButton::clicked, this, [this] { model_.hideToast(item_.id); });
+    connect(close_, &widgets::PlainSymbolButton::clicked, this,
+            [this] { model_.noticesOps.hideToast(item_.id); });
 
     auto* titleLine = new QHBoxLayout;
     titleLine->setContentsMargins(0, 0, 0, 0);

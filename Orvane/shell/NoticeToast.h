@@ -4,13 +4,10 @@
 // three lines, selectable), and a close button that takes the toast away while the notice stays in
 // the history.
 
+#include "app-model/ModelView.h"
 #include "notices/NoticeItem.h"
 
 #include <QWidget>
-
-namespace orvane::app {
-class AppModel;
-}
 
 namespace orvane::widgets {
 class PaintedText;
@@ -28,7 +25,7 @@ public:
     static constexpr int fixedWidth = 340;
     static constexpr qreal cornerRadius = 11;
 
-    NoticeToast(app::AppModel& model, const notices::NoticeItem& item, QWidget* parent = nullptr);
+    NoticeToast(app::ModelView model, const notices::NoticeItem& item, QWidget* parent = nullptr);
 
     // Shows another copy of the notice (a repeat raises its count, a new text replaces the old one).
     void setItem(const notices::NoticeItem& item);
@@ -44,7 +41,7 @@ protected:
 private:
     void display(const notices::NoticeItem& item);
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     notices::NoticeItem item_;
     widgets::PaintedText* icon_;
     widgets::PaintedText* level_;

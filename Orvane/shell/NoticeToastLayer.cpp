@@ -1,6 +1,6 @@
 #include "shell/NoticeToastLayer.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/NoticesState.h"
 #include "platform/ObservationTracker.h"
 #include "shell/NoticeToast.h"
 #include "shell/ToastPlacement.h"
@@ -51,7 +51,7 @@ const widgets::SoftShadow& NoticeToastLayer::shadow() {
     return value;
 }
 
-NoticeToastLayer::NoticeToastLayer(app::AppModel& model, QWidget* parent, Role role)
+NoticeToastLayer::NoticeToastLayer(app::ModelView model, QWidget* parent, Role role)
     : ParentCoverLayer(parent, Stacking::frontWhenShown)
     , model_(model)
     , role_(role) {
@@ -74,7 +74,7 @@ NoticeToastLayer::~NoticeToastLayer() {
     std::erase(layers(), this);
 }
 
-NoticeToastLayer* NoticeToastLayer::inStrip(app::AppModel& model, QWidget* window, QBoxLayout* column,
+NoticeToastLayer* NoticeToastLayer::inStrip(app::ModelView model, QWidget* window, QBoxLayout* column,
                                             const QString& name) {
     auto* room = new QWidget(window);
     room->setObjectName(name + QStringLiteral("ToastRoom"));
@@ -127,7 +127,7 @@ void NoticeToastLayer::release() {
     // What the window's toasts said stays in the notice history; none of them moves over another
     // window, where it would cover what the operator reads there about something else.
     for (const QUuid& id : mine) {
-        model_.hideToast(id);
+        model_.noticesOps.hideToast(id);
     }
 }
 
@@ -155,8 +155,8 @@ bool NoticeToastLayer::animating() const {
 // Mirrors the model's toast list: drops the toasts that left it, updates the ones that stay and adds
 // the new ones, in the list's order.
 void NoticeToastLayer::refresh() {
-    const std::vector<QUuid>& ids = model_.toastIDs.get();
-    const notices::NoticeStore& store = model_.notices.get();
+    const std::vector<QUuid>& ids = model_.noticeBoard.toastIDs.get();
+    const notices::NoticeStore& store = model_.noticeBoard.notices.get();
     // Toasts that left the list belong to no layer any more.
     for (auto owner = owners().begin(); owner != owners().end();) {
         const bool listed = std::find(ids.begin(), ids.end(), owner->first) != ids.end();

@@ -15,6 +15,7 @@
 // fades in; one that goes fades out while it shrinks a little about its top centre; the others move
 // to their new places.
 
+#include "app-model/ModelView.h"
 #include "notices/NoticeItem.h"
 #include "shell/ParentCoverLayer.h"
 #include "widgets/SoftShadow.h"
@@ -31,9 +32,6 @@ class QBoxLayout;
 class QTimer;
 class QVariantAnimation;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -55,7 +53,7 @@ public:
     // window takes) or to an auxiliary window (only those that show while it is active).
     enum class Role { main, auxiliary };
 
-    explicit NoticeToastLayer(app::AppModel& model, QWidget* parent = nullptr, Role role = Role::main);
+    explicit NoticeToastLayer(app::ModelView model, QWidget* parent = nullptr, Role role = Role::main);
     ~NoticeToastLayer() override;
 
     // A strip at the bottom of the window's layout that the layer sizes to hold its stack, for a
@@ -64,7 +62,7 @@ public:
     void setRoom(QWidget* room);
     // An auxiliary window's layer with its strip added at the end of `column`: the strip is named
     // `name` + "ToastRoom", the layer `name` + "Toasts".
-    static NoticeToastLayer* inStrip(app::AppModel& model, QWidget* window, QBoxLayout* column,
+    static NoticeToastLayer* inStrip(app::ModelView model, QWidget* window, QBoxLayout* column,
                                      const QString& name);
 
     // The toasts on screen, top first.
@@ -108,7 +106,7 @@ private:
     void remove(std::size_t index);
     void updateShape();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     Role role_;
     QPointer<QWidget> watchedWindow_;
     std::vector<Shown> shown_;

@@ -37,7 +37,7 @@ namespace {
 class EventCatalogScreen : public orvane::testing::EventCatalogFixture {
 protected:
     std::unique_ptr<events::EventCatalogView> makeView() {
-        auto view = std::make_unique<events::EventCatalogView>(*model, store);
+        auto view = std::make_unique<events::EventCatalogView>(model->view(), store);
         view->resize(1200, 800);
         return view;
     }
@@ -611,7 +611,7 @@ TEST_F(EventCatalogScreen, DestroyedWhileThumbnailsLoad) {
 }
 
 TEST_F(EventCatalogScreen, ThumbnailViewShowsTheChosenKeyframeOrThePlaceholder) {
-    events::EventThumbnailView thumbnail(*model, store);
+    events::EventThumbnailView thumbnail(model->view(), store);
     thumbnail.resize(132, 74);
     EXPECT_EQ(thumbnail.heightForWidth(320), 180) << "16:9 of the width given";
     records::Event event = model->events.peek().front();

@@ -28,7 +28,7 @@ class NoticeViews : public fixtures::ShellFixture {
 protected:
     NoticeToastLayer& layer() {
         if (layer_ == nullptr) {
-            layer_ = new NoticeToastLayer(*model, &stage());
+            layer_ = new NoticeToastLayer(model->view(), &stage());
         }
         return *layer_;
     }
@@ -195,7 +195,7 @@ TEST_F(NoticeViews, AToastShowsInTheWindowWhereItAroseAndLeavesWithThatWindow) {
     NoticeToastLayer& main = layer();
     QWidget settings;
     settings.resize(600, 400);
-    auto* own = new NoticeToastLayer(*model, &settings, NoticeToastLayer::Role::auxiliary);
+    auto* own = new NoticeToastLayer(model->view(), &settings, NoticeToastLayer::Role::auxiliary);
     settings.show();
     settings.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
