@@ -89,9 +89,9 @@ KeyframeImageBlock::KeyframeImageBlock(app::ModelView model, const records::Even
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     if (const std::optional<QString> path = EvidenceStill::keyframePath(event.id, keyframeName)) {
-        widgets::RemoteImageModel source{[&model] { return model.link.api.get(); },
-                                         [&model] { return model.linkOps.currentGeneration(); },
-                                         [&model] { return model.link.engineReturns.get(); }};
+        widgets::RemoteImageModel source{[model] { return model.link.api.get(); },
+                                         [model] { return model.linkOps.currentGeneration(); },
+                                         [model] { return model.link.engineReturns.get(); }};
         image_ = new widgets::RemoteImage(std::move(source), *path, EvidenceStill::reloadKey(event), this);
         image_->setObjectName("stillImage");
     } else {
