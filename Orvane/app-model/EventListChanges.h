@@ -34,8 +34,9 @@ class EventListChanges {
 public:
     using Listener = std::function<void(const EventListChange&)>;
 
-    // Calls `listener` after every change told, while the returned token is held.
-    [[nodiscard]] std::shared_ptr<void> listen(Listener listener) {
+    // Calls `listener` after every change told, while the returned token is held. Listening changes
+    // nothing told, so a read-only holder may listen.
+    [[nodiscard]] std::shared_ptr<void> listen(Listener listener) const {
         auto token = std::make_shared<int>(0);
         listeners_.push_back({token, std::move(listener)});
         return token;
@@ -56,7 +57,7 @@ private:
         std::weak_ptr<void> alive;
         Listener call;
     };
-    std::vector<Entry> listeners_;
+    mutable std::vector<Entry> listeners_;
 };
 
 } // namespace orvane::app

@@ -1,7 +1,6 @@
 #include "app/AppScreens.h"
 
 #include "app/EventInspectorSlot.h"
-#include "app/WholeModel.h"
 #include "camera-wizard/CameraWizardPresenter.h"
 #include "events/EventCatalogView.h"
 #include "local-engine/UpdateService.h"
@@ -28,36 +27,39 @@ void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows
     // Centre screens. A route without a line here shows a hint that names its section.
     // The observe screen and the station's source list ask for the camera wizard over the window.
     screens.setCentre(Route::observe, [](const ScreenContext& c) {
-        camera_wizard::CameraWizardPresenter::ensure(wholeModel(c.model), c.window);
+        camera_wizard::CameraWizardPresenter::ensure(c.model, c.window);
         return new observe::ObserveView(c.model, c.parent);
     });
     screens.setCentre(Route::station, [](const ScreenContext& c) {
-        camera_wizard::CameraWizardPresenter::ensure(wholeModel(c.model), c.window);
+        camera_wizard::CameraWizardPresenter::ensure(c.model, c.window);
         shell::WindowPlace* windows = &c.windows;
         return new station::StationView(
-            wholeModel(c.model), [windows] { windows->open(shell::WindowPlace::updates); }, nullptr,
+            c.model, [windows] { windows->open(shell::WindowPlace::updates); }, nullptr,
             c.parent);
     });
     screens.setCentre(Route::memory,
                       [](const ScreenContext& c) { return new memory::MemoryView(c.model, c.parent); });
     screens.setCentre(Route::events, [](const ScreenContext& c) {
-        return new events::EventCatalogView(wholeModel(c.model), c.parent);
+        return new events::EventCatalogView(c.model, c.parent);
+    });
+    screens.setCentre(Route::events, [](const ScreenContext& c) {
+        return new events::EventCatalogView(c.model, c.parent);
     });
     screens.setCentre(Route::review, [](const ScreenContext& c) {
         review::ReviewView::PlayerFactory replay = [model = c.model](const std::string& id, QWidget* parent) {
             return new playback::EventPlaybackView(model, id, parent);
         };
-        return new review::ReviewView(wholeModel(c.model), c.eventID, std::move(replay), c.parent);
+        return new review::ReviewView(c.model, c.eventID, std::move(replay), c.parent);
     });
 
     // Inspectors. Without a line here the inspector column shows a hint.
     screens.setInspector(InspectorKind::review, [](const ScreenContext& c) {
-        return new review::ReviewInspector(wholeModel(c.model), c.eventID, c.parent);
+        return new review::ReviewInspector(c.model, c.eventID, c.parent);
     });
     screens.setInspector(InspectorKind::event,
                          [](const ScreenContext& c) { return new EventInspectorSlot(c); });
     screens.setInspector(InspectorKind::station, [](const ScreenContext& c) {
-        return new station::StationInspector(wholeModel(c.model), nullptr, c.parent);
+        return new station::StationInspector(c.model, nullptr, c.parent);
     });
     screens.setInspector(InspectorKind::memory, [](const ScreenContext& c) {
         return new memory::MemoryInspector(c.model, c.parent);
@@ -65,7 +67,7 @@ void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows
 
     // Auxiliary windows ("settings", "updates"). Without a line here a small window names them.
     windows.registerWindow(shell::WindowPlace::settings, [](const shell::WindowContext& c) {
-        return new settings::SettingsView(wholeModel(c.model));
+        return new settings::SettingsView(c.model);
     });
     windows.registerWindow(shell::WindowPlace::updates, [](const shell::WindowContext&) {
         return new updates::UpdateView(local_engine::UpdateService::create());

@@ -2,7 +2,6 @@
 
 #include "app-model/NavigationState.h"
 #include "app-model/PictureState.h"
-#include "app/WholeModel.h"
 #include "events/EventInspector.h"
 #include "events/EventThumbnail.h"
 #include "events/LiveObjectProfile.h"
@@ -45,18 +44,18 @@ void EventInspectorSlot::refresh() {
             model_, observe::ObserveOverviewInspector::Page::events, this);
     } else {
         events::EventInspectorParts parts;
-        parts.liveProfile = [](app::AppModel& model, QWidget* parent) {
+        parts.liveProfile = [](app::ModelView model, QWidget* parent) {
             return new events::LiveObjectProfileView(model, parent);
         };
-        parts.thumbnail = [](app::AppModel& model, const records::Event& event, QWidget* parent) {
-            auto* view = new events::EventThumbnailView(model.view(), parent);
+        parts.thumbnail = [](app::ModelView model, const records::Event& event, QWidget* parent) {
+            auto* view = new events::EventThumbnailView(model, parent);
             view->setEvent(event);
             return view;
         };
-        parts.savedProfile = [](app::AppModel& model, const std::string& eventID, QWidget* parent) {
+        parts.savedProfile = [](app::ModelView model, const std::string& eventID, QWidget* parent) {
             return new review::SavedObjectProfileView(model, eventID, parent);
         };
-        current_ = new events::EventInspector(wholeModel(model_), std::move(parts), this);
+        current_ = new events::EventInspector(model_, std::move(parts), this);
     }
     layout()->addWidget(current_);
 }

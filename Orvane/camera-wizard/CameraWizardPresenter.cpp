@@ -1,6 +1,6 @@
 #include "camera-wizard/CameraWizardPresenter.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/StationState.h"
 #include "camera-wizard/CameraWizardSheet.h"
 #include "platform/ObservationTracker.h"
 
@@ -8,7 +8,7 @@
 
 namespace orvane::camera_wizard {
 
-CameraWizardPresenter* CameraWizardPresenter::ensure(app::AppModel& model, QWidget* window) {
+CameraWizardPresenter* CameraWizardPresenter::ensure(app::ModelView model, QWidget* window) {
     if (!window) {
         return nullptr;
     }
@@ -18,7 +18,7 @@ CameraWizardPresenter* CameraWizardPresenter::ensure(app::AppModel& model, QWidg
     return new CameraWizardPresenter(model, window);
 }
 
-CameraWizardPresenter::CameraWizardPresenter(app::AppModel& model, QWidget* window)
+CameraWizardPresenter::CameraWizardPresenter(app::ModelView model, QWidget* window)
     : QObject(window)
     , model_(model)
     , window_(window) {
@@ -31,9 +31,9 @@ CameraWizardSheet* CameraWizardPresenter::sheet() const {
 }
 
 void CameraWizardPresenter::refresh() {
-    const bool wanted = model_.showCameraWizard.get();
+    const bool wanted = model_.station.showCameraWizard.get();
     if (wanted && !sheet_) {
-        sheet_ = new CameraWizardSheet(model_, model_.cameraWizardSource.peek(), window_);
+        sheet_ = new CameraWizardSheet(model_, model_.station.cameraWizardSource.peek(), window_);
         sheet_->setAttribute(Qt::WA_DeleteOnClose);
         connect(sheet_.data(), &QDialog::finished, this, [this] { closed(); });
         sheet_->open();
@@ -44,7 +44,7 @@ void CameraWizardPresenter::refresh() {
 
 void CameraWizardPresenter::closed() {
     sheet_ = nullptr;
-    model_.showCameraWizard.set(false);
+    model_.stationOps.closeCameraWizard();
 }
 
 } // namespace orvane::camera_wizard

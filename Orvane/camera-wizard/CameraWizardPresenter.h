@@ -1,16 +1,15 @@
 #pragma once
 // Shows the camera wizard sheet over the main window whenever the model asks for it
-// (`AppModel::showCameraWizard`), editing `cameraWizardSource` when that holds a source, and puts
+// (`showCameraWizard`), editing `cameraWizardSource` when that holds a source, and puts
 // the request back to false when the sheet closes. One presenter per window.
+
+#include "app-model/ModelView.h"
 
 #include <QObject>
 #include <QPointer>
 
 class QWidget;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -23,9 +22,9 @@ class CameraWizardPresenter : public QObject {
     Q_OBJECT
 public:
     // The presenter of `window`, made on first use; lives as long as the window.
-    static CameraWizardPresenter* ensure(app::AppModel& model, QWidget* window);
+    static CameraWizardPresenter* ensure(app::ModelView model, QWidget* window);
 
-    CameraWizardPresenter(app::AppModel& model, QWidget* window);
+    CameraWizardPresenter(app::ModelView model, QWidget* window);
 
     // The sheet while it is open.
     CameraWizardSheet* sheet() const;
@@ -34,7 +33,7 @@ private:
     void refresh();
     void closed();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     QWidget* window_;
     QPointer<CameraWizardSheet> sheet_;
     platform::ObservationTracker* tracker_;

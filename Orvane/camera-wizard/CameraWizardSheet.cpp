@@ -1,6 +1,5 @@
 #include "camera-wizard/CameraWizardSheet.h"
 
-#include "app-model/AppModel.h"
 #include "camera-wizard/WizardWidgets.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
@@ -47,7 +46,7 @@ std::optional<QString> defaultVideoChooser(QWidget* parent) {
 
 } // namespace
 
-CameraWizardSheet::CameraWizardSheet(app::AppModel& model, std::optional<records::Source> editing,
+CameraWizardSheet::CameraWizardSheet(app::ModelView model, std::optional<records::Source> editing,
                                      QWidget* parent)
     : QDialog(parent)
     , flow_(std::make_unique<WizardFlow>(model, std::move(editing)))

@@ -39,7 +39,7 @@ class CameraWizardSheet : public QDialog {
     Q_OBJECT
 public:
     // Adds a source when `editing` is none, else edits it.
-    CameraWizardSheet(app::AppModel& model, std::optional<records::Source> editing,
+    CameraWizardSheet(app::ModelView model, std::optional<records::Source> editing,
                       QWidget* parent = nullptr);
     ~CameraWizardSheet() override;
 
@@ -80,7 +80,7 @@ private:
     void chooseFile();
 
     std::unique_ptr<WizardFlow> flow_;
-    app::AppModel& model_;
+    const app::ModelView model_;
     platform::ObservationTracker* tracker_ = nullptr;
 
     // Header.

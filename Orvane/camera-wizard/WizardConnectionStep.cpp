@@ -2,7 +2,8 @@
 // processor, a network camera, a video link or a video file), the resume choice, why the data
 // cannot be tested yet and the result of the last test.
 
-#include "app-model/AppModel.h"
+#include "app-model/LinkState.h"
+#include "app-model/StationState.h"
 #include "camera-wizard/CameraWizardSheet.h"
 #include "camera-wizard/WizardWidgets.h"
 #include "platform/Async.h"
@@ -181,7 +182,8 @@ QWidget* CameraWizardSheet::buildUsbSection() {
     refreshCameras_->setAutoDefault(false);
     refreshCameras_->setToolTip(QStringLiteral(
         "Lista os dispositivos de vídeo da máquina que executa o motor. Nenhuma câmera é ligada."));
-    connect(refreshCameras_, &QPushButton::clicked, this, [this] { platform::detach(model_.loadCameras()); });
+    connect(refreshCameras_, &QPushButton::clicked, this,
+            [this] { platform::detach(model_.stationOps.loadCameras()); });
     head->addWidget(refreshCameras_);
     column->addLayout(head);
 
@@ -202,19 +204,19 @@ QWidget* CameraWizardSheet::buildUsbSection() {
     permissionAction_->setObjectName("permissionAction");
     permissionAction_->setAutoDefault(false);
     connect(permissionAction_, &QPushButton::clicked, this, [this] {
-        const app::CameraAccessDecision decision =
-            app::CameraAccessPolicy::decide(model_.cameraPermission.peek(), model_.engineIsLocal());
+        const app::CameraAccessDecision decision = app::CameraAccessPolicy::decide(
+            model_.station.cameraPermission.peek(), model_.linkOps.engineIsLocal());
         // Not looked at yet, refused or none there: the devices are looked at again.
         if (decision.actionTitle) {
             QPointer<CameraWizardSheet> self(this);
-            std::shared_ptr<app::CameraAccess> access = model_.cameraAccess;
+            std::shared_ptr<app::CameraAccess> access = model_.stationOps.cameraAccessor();
             platform::detach([](QPointer<CameraWizardSheet> sheet,
                                 std::shared_ptr<app::CameraAccess> access) -> QCoro::Task<void> {
                 const platform::Guard open(sheet);
                 const platform::Guarded<app::CameraPermission> answer =
                     co_await platform::awaitGuarded(access->request(), open);
                 if (answer) {
-                    sheet->model_.cameraPermission.set(*answer);
+                    sheet->model_.stationOps.noteCameraPermission(*answer);
                 }
             }(self, access));
         }
@@ -349,7 +351,7 @@ QWidget* CameraWizardSheet::buildDiscoveryPanel() {
     discover_ = new QPushButton(panel);
     discover_->setObjectName("discoverCameras");
     discover_->setAutoDefault(false);
-    connect(discover_, &QPushButton::clicked, this, [this] { model_.discoverCameras(); });
+    connect(discover_, &QPushButton::clicked, this, [this] { model_.stationOps.discoverCameras(); });
     head->addWidget(discover_);
     head->addStretch(1);
     discoverSpinner_ = new widgets::ActivitySpinner(panel);
@@ -479,11 +481,11 @@ void CameraWizardSheet::refreshUsb() {
     }
     setField(fps_, draft.fps);
 
-    const bool local = model_.engineIsLocal();
-    const std::optional<records::CameraList>& cameras = model_.cameras.get();
-    const bool loading = model_.camerasLoading.get();
+    const bool local = model_.linkOps.engineIsLocal();
+    const std::optional<records::CameraList>& cameras = model_.station.cameras.get();
+    const bool loading = model_.station.camerasLoading.get();
     camerasSpinner_->setVisible(loading);
-    refreshCameras_->setEnabled(!loading && model_.connection.get().isConnected());
+    refreshCameras_->setEnabled(!loading && model_.link.connection.get().isConnected());
     if (local) {
         setLabel(locationLine_, "Câmeras ligadas a este computador (o motor roda aqui).");
         setLabelColor(locationLine_, Theme::textSecondary());
@@ -499,7 +501,7 @@ void CameraWizardSheet::refreshUsb() {
     permissionBox_->setVisible(local);
     if (local) {
         const app::CameraAccessDecision decision =
-            app::CameraAccessPolicy::decide(model_.cameraPermission.get(), true);
+            app::CameraAccessPolicy::decide(model_.station.cameraPermission.get(), true);
         const bool refused = app::isRefused(decision.permission);
         const bool noDevices = decision.permission == app::CameraPermission::noDevices;
         permissionDot_->setColor(noDevices              ? Theme::orange()
@@ -663,11 +665,11 @@ void CameraWizardSheet::refreshAddress() {
 }
 
 void CameraWizardSheet::refreshDiscovery() {
-    const bool searching = model_.discovering.get();
-    const bool offered = discoveryOffered(model_.processor.get());
+    const bool searching = model_.station.discovering.get();
+    const bool offered = discoveryOffered(model_.link.processor.get());
     discover_->setText(searching ? QStringLiteral("Buscando…") : QStringLiteral("Buscar câmeras na rede"));
     discover_->setIcon(Symbols::icon("magnifyingglass"_sym, Theme::textPrimary(), 14));
-    discover_->setEnabled(!searching && offered && model_.connection.get().isConnected());
+    discover_->setEnabled(!searching && offered && model_.link.connection.get().isConnected());
     setHelp(discover_, offered
                            ? "Uma busca ONVIF na rede do processador, com limite de tempo e de resultados."
                            : "Este processador não oferece busca de câmeras.");
@@ -676,7 +678,7 @@ void CameraWizardSheet::refreshDiscovery() {
              "A busca acontece na rede do processador (" + flow_->profile().name +
                  ") e é feita pelo motor. Este aplicativo não varre rede nenhuma e nada "
                  "descoberto é aberto ou autenticado.");
-    const std::optional<records::DiscoveryResult>& result = model_.discovery.get();
+    const std::optional<records::DiscoveryResult>& result = model_.station.discovery.get();
     const bool hasMessage = result && result->message && !result->message->empty();
     discoveryMessage_->setVisible(hasMessage);
     if (hasMessage) {
@@ -740,7 +742,7 @@ void CameraWizardSheet::refreshDiscovery() {
 
 void CameraWizardSheet::refreshFile() {
     const CameraWizardDraft& draft = flow_->draft();
-    const bool local = model_.engineIsLocal();
+    const bool local = model_.linkOps.engineIsLocal();
     localFile_->setVisible(local);
     remoteFile_->setVisible(!local);
     if (local) {

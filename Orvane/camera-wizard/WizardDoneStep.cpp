@@ -1,7 +1,6 @@
 // The done step of the camera wizard: whether a passing test covers exactly what will be saved,
 // the name, a summary of the source and the error of a failed save.
 
-#include "app-model/AppModel.h"
 #include "camera-wizard/CameraWizardSheet.h"
 #include "camera-wizard/WizardWidgets.h"
 #include "presentation/Theme.h"

@@ -1,6 +1,8 @@
 #include "camera-wizard/WizardFlow.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/BusyOperations.h"
+#include "app-model/LinkState.h"
+#include "app-model/StationState.h"
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "records/Formatters.h"
@@ -32,11 +34,11 @@ std::optional<WizardFlow::Step> WizardFlow::stepFromRaw(int raw) {
     return static_cast<Step>(raw);
 }
 
-WizardFlow::WizardFlow(app::AppModel& model, std::optional<records::Source> editing, QObject* parent)
+WizardFlow::WizardFlow(app::ModelView model, std::optional<records::Source> editing, QObject* parent)
     : QObject(parent)
     , model_(model)
     , editing_(std::move(editing)) {
-    seenGeneration_ = model_.epochs.current;
+    seenGeneration_ = model_.linkOps.currentGeneration();
     openedProfileID_ = seenGeneration_.profileID;
     if (editing_) {
         draft_ = CameraWizardRules::fromSource(*editing_).value_or(CameraWizardDraft{});
@@ -53,9 +55,9 @@ void WizardFlow::watchGeneration() {
     // generation: its change is what the flow follows.
     generationWatch_ = new platform::ObservationTracker(
         [this] {
-            (void)model_.api.get();
-            if (model_.epochs.current != seenGeneration_) {
-                seenGeneration_ = model_.epochs.current;
+            (void)model_.link.api.get();
+            if (model_.linkOps.currentGeneration() != seenGeneration_) {
+                seenGeneration_ = model_.linkOps.currentGeneration();
                 generationChanged();
             }
         },
@@ -81,7 +83,7 @@ void WizardFlow::generationChanged() {
         emit finished();
         return;
     }
-    const records::Source source = model_.source(editing_->id).value_or(*editing_);
+    const records::Source source = model_.stationOps.source(editing_->id).value_or(*editing_);
     if (std::optional<CameraWizardDraft> fresh = CameraWizardRules::fromSource(source)) {
         CameraWizardDraft next = *fresh;
         next.name = draft_.name;
@@ -119,9 +121,9 @@ void WizardFlow::setSaveError(std::optional<std::string> text) {
 }
 
 connection::ProcessorProfile WizardFlow::profile() const {
-    (void)model_.selectedProfileID.get();
-    (void)model_.profiles.get();
-    return model_.selectedProfile();
+    (void)model_.link.selectedProfileID.get();
+    (void)model_.link.profiles.get();
+    return model_.linkOps.selectedProfile();
 }
 
 std::string WizardFlow::composedAddress() const {
@@ -152,21 +154,21 @@ bool WizardFlow::connectionChanged() const {
 }
 
 bool WizardFlow::testMatchesConnection() const {
-    (void)model_.api.get();
-    return CameraWizardRules::testMatchesConnection(outcome_, draft_, model_.epochs.current);
+    (void)model_.link.api.get();
+    return CameraWizardRules::testMatchesConnection(outcome_, draft_, model_.linkOps.currentGeneration());
 }
 
 bool WizardFlow::testIsValid() const {
-    (void)model_.api.get();
-    return CameraWizardRules::testIsValid(outcome_, draft_, model_.epochs.current);
+    (void)model_.link.api.get();
+    return CameraWizardRules::testIsValid(outcome_, draft_, model_.linkOps.currentGeneration());
 }
 
 std::optional<std::string> WizardFlow::saveHold() const {
-    if (editing_ && !model_.source(editing_->id)) {
-        (void)model_.sources.get();
+    if (editing_ && !model_.stationOps.source(editing_->id)) {
+        (void)model_.station.sources.get();
         return "Esta câmera não está mais na lista do processador em uso. Feche e abra a edição de novo.";
     }
-    (void)model_.sources.get();
+    (void)model_.station.sources.get();
     return std::nullopt;
 }
 
@@ -180,8 +182,8 @@ bool WizardFlow::canSave() const {
     if (editing_ && !connectionChanged()) {
         return true;
     }
-    (void)model_.api.get();
-    return CameraWizardRules::canSave(outcome_, draft_, model_.epochs.current);
+    (void)model_.link.api.get();
+    return CameraWizardRules::canSave(outcome_, draft_, model_.linkOps.currentGeneration());
 }
 
 std::optional<std::string> WizardFlow::currentAddressText() const {
@@ -231,7 +233,7 @@ bool WizardFlow::primaryEnabled() const {
     case Step::origin:
         return draft_.kind.has_value();
     case Step::connection:
-        return !testing() && !connectionProblem() && model_.connection.get().isConnected();
+        return !testing() && !connectionProblem() && model_.link.connection.get().isConnected();
     case Step::done:
         return canSave();
     }
@@ -310,7 +312,7 @@ void WizardFlow::select(WizardSourceKind kind) {
         outcome_.reset();
     }
     if (kind == WizardSourceKind::usb) {
-        platform::detach(model_.loadCameras());
+        platform::detach(model_.stationOps.loadCameras());
     }
     notify();
 }
@@ -349,10 +351,10 @@ void WizardFlow::runTest() {
 
 QCoro::Task<void> WizardFlow::testBody() {
     const WizardSourceKind kind = *draft_.kind;
-    const WizardFingerprint fingerprint{model_.epochs.current, kind,
+    const WizardFingerprint fingerprint{model_.linkOps.currentGeneration(), kind,
                                         CameraWizardRules::connectionSignature(draft_)};
     // One test at a time: a repeat while one is out sends nothing.
-    std::optional<app::BusyClaim> claim = model_.claim("sourceprobe");
+    std::optional<app::BusyClaim> claim = model_.busyOps.claim("sourceprobe");
     if (!claim) {
         co_return;
     }
@@ -366,19 +368,19 @@ QCoro::Task<void> WizardFlow::testBody() {
     switch (kind) {
     case WizardSourceKind::usb: {
         QCoro::Task<std::optional<records::ProbeResult>> probe =
-            model_.probeCamera(draft_.deviceID.value_or(std::string()), draft_.cameraOptions());
+            model_.stationOps.probeCamera(draft_.deviceID.value_or(std::string()), draft_.cameraOptions());
         answered = co_await platform::awaitGuarded(std::move(probe), open);
     } break;
     case WizardSourceKind::network:
     case WizardSourceKind::online: {
         boost::json::object body;
         body[std::string_view("url")] = composedAddress();
-        answered = co_await platform::awaitGuarded(model_.probeSource(std::move(body)), open);
+        answered = co_await platform::awaitGuarded(model_.stationOps.probeSource(std::move(body)), open);
     } break;
     case WizardSourceKind::file: {
         boost::json::object body;
         body[std::string_view("path")] = trimmed(draft_.path);
-        answered = co_await platform::awaitGuarded(model_.probeSource(std::move(body)), open);
+        answered = co_await platform::awaitGuarded(model_.stationOps.probeSource(std::move(body)), open);
     } break;
     }
     if (!answered) {
@@ -392,8 +394,8 @@ QCoro::Task<void> WizardFlow::testBody() {
     }
     const std::optional<records::ProbeResult>& answer = *answered;
     testClaim_.reset();
-    const bool current = model_.epochs.current == fingerprint.generation && draft_.kind &&
-                         WizardFingerprint{model_.epochs.current, *draft_.kind,
+    const bool current = model_.linkOps.currentGeneration() == fingerprint.generation && draft_.kind &&
+                         WizardFingerprint{model_.linkOps.currentGeneration(), *draft_.kind,
                                            CameraWizardRules::connectionSignature(draft_)} == fingerprint;
     if (current) {
         if (!answer) {
@@ -436,9 +438,9 @@ void WizardFlow::save() {
         emit self->finished();
     };
     if (editing_) {
-        model_.updateSource(editing_->id, draft_, connectionChanged(), answered);
+        model_.stationOps.updateSource(editing_->id, draft_, connectionChanged(), answered);
     } else {
-        model_.addSource(draft_, answered);
+        model_.stationOps.addSource(draft_, answered);
     }
 }
 

@@ -7,6 +7,7 @@
 // after the engine connection changed, leaves nothing behind.
 
 #include "app-model/GuardedOperation.h"
+#include "app-model/ModelView.h"
 #include "camera-wizard/WizardRules.h"
 #include "records/ProbeResult.h"
 
@@ -16,9 +17,6 @@
 #include <qcoro/qcorotask.h>
 #include <string>
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -32,10 +30,10 @@ public:
     static std::optional<Step> stepFromRaw(int raw);
 
     // Adds a source when `editing` is none, else edits it.
-    WizardFlow(app::AppModel& model, std::optional<records::Source> editing, QObject* parent = nullptr);
+    WizardFlow(app::ModelView model, std::optional<records::Source> editing, QObject* parent = nullptr);
     ~WizardFlow() override;
 
-    app::AppModel& model() const { return model_; }
+    app::ModelView model() const { return model_; }
     const std::optional<records::Source>& editing() const { return editing_; }
     bool isEditing() const { return editing_.has_value(); }
 
@@ -99,7 +97,7 @@ private:
     void generationChanged();
     void notify();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     std::optional<records::Source> editing_;
     Step step_ = Step::origin;
     CameraWizardDraft draft_;

@@ -1,7 +1,7 @@
 // The origin step of the camera wizard: the four kinds of source as cards, with what the processor
 // said about itself.
 
-#include "app-model/AppModel.h"
+#include "app-model/LinkState.h"
 #include "camera-wizard/CameraWizardSheet.h"
 #include "camera-wizard/WizardWidgets.h"
 #include "widgets/InfoCaption.h"
@@ -91,12 +91,12 @@ void CameraWizardSheet::refreshOrigin() {
                                                         "): para trocar de origem, cadastre uma nova câmera. "
                                                         "O nome e a conexão são editados na próxima etapa."));
     }
-    const std::optional<std::string> note = capabilitiesNote(model_.processorStatus.get());
+    const std::optional<std::string> note = capabilitiesNote(model_.link.processorStatus.get());
     capabilitiesCaption_->setVisible(note.has_value());
     if (note) {
         capabilitiesCaption_->setText(QString::fromStdString(*note));
     }
-    const std::optional<records::ProcessorIdentity>& identity = model_.processor.get();
+    const std::optional<records::ProcessorIdentity>& identity = model_.link.processor.get();
     const std::optional<records::ProcessorCapabilities> capabilities =
         identity ? identity->capabilities : std::nullopt;
     const connection::ProcessorProfile profile = flow_->profile();

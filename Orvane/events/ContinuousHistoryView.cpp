@@ -1,6 +1,8 @@
 #include "events/ContinuousHistoryView.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/LinkState.h"
+#include "app-model/NavigationState.h"
+#include "app-model/StationState.h"
 #include "connection/ContinuousRecordings.h"
 #include "events/ContinuousHistoryList.h"
 #include "events/ContinuousHistoryPlayer.h"
@@ -71,10 +73,10 @@ std::filesystem::path ContinuousHistoryView::temporaryFolder() {
     return platform::PrivateFolder::root();
 }
 
-ContinuousHistoryView::ContinuousHistoryView(app::AppModel& model, QWidget* parent)
+ContinuousHistoryView::ContinuousHistoryView(app::ModelView model, QWidget* parent)
     : ContinuousHistoryView(model, Requests::engine(), player::ReviewPlayback::ffmpegDecoders(), parent) {}
 
-ContinuousHistoryView::ContinuousHistoryView(app::AppModel& model, Requests requests,
+ContinuousHistoryView::ContinuousHistoryView(app::ModelView model, Requests requests,
                                              player::ReviewPlayback::DecoderFactory decoders, QWidget* parent)
     : QWidget(parent)
     , model_(model)
@@ -235,12 +237,12 @@ void ContinuousHistoryView::showEvent(QShowEvent* event) {
     }
     // Once per sheet: open on the camera the catalog is filtered by.
     appeared_ = true;
-    sourceID_ = model_.eventsSourceFilter.peek().value_or(std::string());
+    sourceID_ = model_.navigation.eventsSourceFilter.peek().value_or(std::string());
     reload();
 }
 
 void ContinuousHistoryView::reload() {
-    const std::shared_ptr<connection::APIClient> client = model_.api.peek();
+    const std::shared_ptr<connection::APIClient> client = model_.link.api.peek();
     if (!client) {
         return;
     }
@@ -258,7 +260,7 @@ QCoro::Task<void> ContinuousHistoryView::finishReload(QPointer<ContinuousHistory
                                                       QCoro::Task<records::ContinuousPage> answer) {
     // An older connection's answer changes nothing, not even `loading`.
     const platform::Guard current(
-        self, [self, client] { return !self->closing_ && self->model_.isCurrent(*client); });
+        self, [self, client] { return !self->closing_ && self->model_.linkOps.isCurrent(*client); });
     std::optional<std::string> failure;
     const platform::ErrorHandler failed = [&failure](std::exception_ptr thrown) {
         failure = describe(thrown);
@@ -295,7 +297,7 @@ void ContinuousHistoryView::open(const std::string& segmentID) {
     clearPlayback();
     playingID_ = segmentID;
     error_.reset();
-    const std::shared_ptr<connection::APIClient> client = model_.api.peek();
+    const std::shared_ptr<connection::APIClient> client = model_.link.api.peek();
     std::filesystem::path destination;
     try {
         if (!client) {
@@ -325,7 +327,7 @@ QCoro::Task<void> ContinuousHistoryView::finishDownload(QPointer<ContinuousHisto
                                                         std::shared_ptr<std::stop_source> stop,
                                                         QCoro::Task<void> transfer) {
     const platform::Guard current(self, [self, stop, client] {
-        return !self->closing_ && !stop->stop_requested() && self->model_.isCurrent(*client);
+        return !self->closing_ && !stop->stop_requested() && self->model_.linkOps.isCurrent(*client);
     });
     std::optional<std::string> failure;
     const platform::ErrorHandler failed = [&failure](std::exception_ptr thrown) {
@@ -426,9 +428,9 @@ void ContinuousHistoryView::refresh() {
 
 void ContinuousHistoryView::followGeneration() {
     // Read through the observed client, so that a new connection redraws the sheet.
-    const std::shared_ptr<connection::APIClient>& client = model_.api.get();
+    const std::shared_ptr<connection::APIClient>& client = model_.link.api.get();
     (void)client;
-    const connection::EndpointGeneration current = model_.epochs.current;
+    const connection::EndpointGeneration current = model_.linkOps.currentGeneration();
     const bool changedNow = seenGeneration_ && *seenGeneration_ != current;
     seenGeneration_ = current;
     if (!changedNow) {
@@ -446,7 +448,7 @@ void ContinuousHistoryView::followGeneration() {
 
 void ContinuousHistoryView::refreshPicker() {
     std::vector<std::pair<std::string, std::string>> entries{{std::string(), "Todas as câmeras"}};
-    for (const records::Source& source : model_.sources.get()) {
+    for (const records::Source& source : model_.station.sources.get()) {
         entries.emplace_back(source.id, Texts::sourceChoice(source));
     }
     if (entries != pickerEntries_) {
@@ -473,10 +475,10 @@ void ContinuousHistoryView::refreshList() {
     std::vector<ContinuousSegmentRow> rows;
     rows.reserve(segments_.size());
     for (const records::ContinuousSegment& segment : segments_) {
-        rows.push_back(
-            ContinuousSegmentRow{segment.id, widgets::qs(records::Formatters::utcShort(segment.startUtc)),
-                                 widgets::qs(Texts::segmentCamera(model_.source(segment.sourceId))),
-                                 Texts::hasDiscontinuity(segment)});
+        rows.push_back(ContinuousSegmentRow{
+            segment.id, widgets::qs(records::Formatters::utcShort(segment.startUtc)),
+            widgets::qs(Texts::segmentCamera(model_.stationOps.source(segment.sourceId))),
+            Texts::hasDiscontinuity(segment)});
     }
     syncingSelection_ = true;
     listModel_->setRows(std::move(rows));

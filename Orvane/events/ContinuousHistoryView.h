@@ -11,6 +11,7 @@
 // removed when its download fails, is cancelled or ends for an outdated connection, when another
 // segment is opened, when the connection changes and when the sheet goes away.
 
+#include "app-model/ModelView.h"
 #include "connection/EndpointGeneration.h"
 #include "player/ReviewPlayback.h"
 #include "records/ContinuousPage.h"
@@ -32,9 +33,6 @@ class QListView;
 class QPushButton;
 class QWidget;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::connection {
 class APIClient;
 }
@@ -73,8 +71,8 @@ public:
     // The private folder the temporary segment files are made in. Throws PrivateFolderError.
     static std::filesystem::path temporaryFolder();
 
-    explicit ContinuousHistoryView(app::AppModel& model, QWidget* parent = nullptr);
-    ContinuousHistoryView(app::AppModel& model, Requests requests,
+    explicit ContinuousHistoryView(app::ModelView model, QWidget* parent = nullptr);
+    ContinuousHistoryView(app::ModelView model, Requests requests,
                           player::ReviewPlayback::DecoderFactory decoders, QWidget* parent = nullptr);
     ~ContinuousHistoryView() override;
 
@@ -131,7 +129,7 @@ private:
     void refreshList();
     void refreshPlayerArea();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     Requests requests_;
     player::ReviewPlayback::DecoderFactory decoders_;
 

@@ -1,6 +1,8 @@
 #include "events/EventCatalogDelegate.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/CatalogState.h"
+#include "app-model/LinkState.h"
+#include "app-model/StationState.h"
 #include "events/CatalogRowTexts.h"
 #include "events/EventCatalogColumns.h"
 #include "events/EventListModel.h"
@@ -92,7 +94,7 @@ QString elidedTitle(const QFontMetricsF& metrics, const QString& text, qreal wid
 
 } // namespace
 
-EventCatalogDelegate::EventCatalogDelegate(app::AppModel& model, EventThumbnailLoader& thumbnails,
+EventCatalogDelegate::EventCatalogDelegate(app::ModelView model, EventThumbnailLoader& thumbnails,
                                            QAbstractItemModel& rows, QObject* parent)
     : QStyledItemDelegate(parent)
     , model_(model)
@@ -101,7 +103,7 @@ EventCatalogDelegate::EventCatalogDelegate(app::AppModel& model, EventThumbnailL
             [this](const QModelIndex& first, const QModelIndex& last) { forget(first, last); });
     connect(&rows, &QAbstractItemModel::modelReset, this, [this] { forgetAll(); });
     // The camera column names the loaded sources.
-    sources_ = model_.sources.onChange([this] { forgetAll(); });
+    sources_ = model_.station.sources.onChange([this] { forgetAll(); });
 }
 
 QSize EventCatalogDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
@@ -196,7 +198,7 @@ EventCatalogDelegate::Row EventCatalogDelegate::layOut(const records::Event& eve
     const Fonts& f = fonts();
     Row laid;
     laid.width = width;
-    laid.connection = model_.epochs.current.counter;
+    laid.connection = model_.linkOps.currentGeneration().counter;
     laid.thumbnail =
         thumbnails_.want(event, QSize(qRound(thumbnailWidth * ratio), qRound(thumbnailHeight * ratio)));
     const auto add = [&](const QFont& font, const QColor& color, qreal left, qreal top, qreal room,
@@ -248,9 +250,9 @@ EventCatalogDelegate::Row EventCatalogDelegate::layOut(const records::Event& eve
         x += width;
     };
     centred(f.body, Theme::textSecondary(), 2,
-            delegateText(CatalogRowTexts::camera(event, model_.sources.peek())));
+            delegateText(CatalogRowTexts::camera(event, model_.station.sources.peek())));
     laid.running = event.state == "active";
-    laid.duration = model_.durationText(event);
+    laid.duration = model_.catalogOps.durationText(event);
     laid.durationLine = laid.lines.size();
     centred(f.digits, Theme::textPrimary(), 3, delegateText(laid.duration));
     const CatalogRowTexts::Review review = CatalogRowTexts::review(event);
@@ -266,12 +268,12 @@ EventCatalogDelegate::Row& EventCatalogDelegate::row(const records::Event& event
     const std::size_t version = std::hash<records::Event>{}(event);
     auto found = rows_.find(event.id);
     if (found != rows_.end() && found->second.version == version && found->second.width == width &&
-        found->second.connection == model_.epochs.current.counter &&
+        found->second.connection == model_.linkOps.currentGeneration().counter &&
         found->second.thumbnail.pixels == pixels) {
         Row& laid = found->second;
         if (laid.running) {
             // A running event's duration follows its live track.
-            std::string now = model_.durationText(event);
+            std::string now = model_.catalogOps.durationText(event);
             if (now != laid.duration) {
                 Line& shown = laid.lines[laid.durationLine];
                 shown = line(*shown.font, shown.color, shown.box, delegateText(now), ratio, true);

@@ -12,6 +12,7 @@
 // from a pixmap made beforehand at the row's size. So a paint formats nothing, decodes nothing and
 // draws no glyph. Main thread only.
 
+#include "app-model/ModelView.h"
 #include "events/EventThumbnailLoader.h"
 #include "platform/Observed.h"
 
@@ -30,10 +31,6 @@
 
 class QAbstractItemModel;
 
-namespace orvane::app {
-class AppModel;
-}
-
 namespace orvane::events {
 
 class EventCatalogDelegate : public QStyledItemDelegate {
@@ -49,7 +46,7 @@ public:
     static constexpr qsizetype keptTextKilobytes = 8192;
 
     // `rows` is the model the view shows; its changes tell which rows to lay out again.
-    EventCatalogDelegate(app::AppModel& model, EventThumbnailLoader& thumbnails, QAbstractItemModel& rows,
+    EventCatalogDelegate(app::ModelView model, EventThumbnailLoader& thumbnails, QAbstractItemModel& rows,
                          QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -96,7 +93,7 @@ private:
     void forget(const QModelIndex& first, const QModelIndex& last);
     void forgetAll();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     EventThumbnailLoader& thumbnails_;
     mutable std::unordered_map<std::string, Row> rows_;
     struct SharedLine {

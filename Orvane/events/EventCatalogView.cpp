@@ -1,6 +1,10 @@
 #include "events/EventCatalogView.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/CatalogState.h"
+#include "app-model/LinkState.h"
+#include "app-model/NavigationState.h"
+#include "app-model/ReviewState.h"
+#include "app-model/StationState.h"
 #include "connection/RemoteImageStore.h"
 #include "events/CatalogFilterProxy.h"
 #include "events/CatalogRowTexts.h"
@@ -266,10 +270,10 @@ QWidget* centredPanel(QWidget* content, int minimumHeight) {
 
 } // namespace
 
-EventCatalogView::EventCatalogView(app::AppModel& model, QWidget* parent)
+EventCatalogView::EventCatalogView(app::ModelView model, QWidget* parent)
     : EventCatalogView(model, connection::RemoteImageStore::shared(), parent) {}
 
-EventCatalogView::EventCatalogView(app::AppModel& model, connection::RemoteImageStore& store, QWidget* parent)
+EventCatalogView::EventCatalogView(app::ModelView model, connection::RemoteImageStore& store, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , store_(store)
@@ -315,7 +319,8 @@ void EventCatalogView::build() {
                                        widgets::Typography::body(), Theme::textSecondary(), this);
     reload_->setObjectName("reloadButton");
     reload_->setToolTip(QStringLiteral("Recarregar"));
-    connect(reload_, &QAbstractButton::clicked, this, [this] { platform::detach(model_.reloadEvents(300)); });
+    connect(reload_, &QAbstractButton::clicked, this,
+            [this] { platform::detach(model_.catalogOps.reloadEvents(300)); });
     header->addWidget(history_);
     header->addWidget(more_);
     header->addWidget(reload_);
@@ -396,7 +401,7 @@ void EventCatalogView::build() {
     framed->frame->raise();
 
     listModel_ = new EventListModel(model_, this);
-    proxy_ = new CatalogFilterProxy(*listModel_, model_.sources.peek(), this);
+    proxy_ = new CatalogFilterProxy(*listModel_, model_.station.sources.peek(), this);
     list_->setModel(proxy_);
     thumbnails_ = new EventThumbnailLoader(model_, *list_, store_, this);
     delegate_ = new EventCatalogDelegate(model_, *thumbnails_, *proxy_, this);
@@ -406,7 +411,7 @@ void EventCatalogView::build() {
     connect(list, &EventCatalogList::cleared, this, &EventCatalogView::clearedByOperator);
     connect(list_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (const records::Event* event = EventListModel::event(index)) {
-            model_.openReview(event->id);
+            model_.navigationOps.openReview(event->id);
         }
     });
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -443,7 +448,8 @@ void EventCatalogView::build() {
     const auto retryButton = [this](const char* name, QWidget* parent) {
         auto* retry = new QPushButton(QStringLiteral("Tentar novamente"), parent);
         retry->setObjectName(name);
-        connect(retry, &QPushButton::clicked, this, [this] { platform::detach(model_.reloadEvents(300)); });
+        connect(retry, &QPushButton::clicked, this,
+                [this] { platform::detach(model_.catalogOps.reloadEvents(300)); });
         return retry;
     };
     empty_ = new QStackedWidget(content_);
@@ -504,14 +510,15 @@ void EventCatalogView::build() {
     content_->addWidget(emptyArea);
     column->addWidget(content_, 1);
 
-    connect(more_, &QPushButton::clicked, this, [this] { platform::detach(model_.loadMoreEvents()); });
+    connect(more_, &QPushButton::clicked, this,
+            [this] { platform::detach(model_.catalogOps.loadMoreEvents()); });
 }
 
 CatalogFilterState EventCatalogView::filterState() const {
     CatalogFilterState state;
     state.searchText = searchText_.toStdString();
     state.reviewFilter = reviewFilter_;
-    state.sourceFilter = model_.eventsSourceFilter.peek();
+    state.sourceFilter = model_.navigation.eventsSourceFilter.peek();
     return state;
 }
 
@@ -547,17 +554,17 @@ void EventCatalogView::refreshSoon() {
 }
 
 void EventCatalogView::refresh() {
-    const auto loaded = static_cast<std::int64_t>(model_.events.get().size());
-    const std::int64_t total = model_.eventsTotal.get();
-    const std::int64_t next = model_.eventsNextOffset.get();
-    const bool loadingMore = model_.eventsLoadingMore.get();
-    const bool connected = model_.connection.get().isConnected();
-    (void)model_.eventsSourceFilter.get();
-    (void)model_.isReadOnly();
+    const auto loaded = static_cast<std::int64_t>(model_.catalog.events.get().size());
+    const std::int64_t total = model_.catalog.eventsTotal.get();
+    const std::int64_t next = model_.catalog.eventsNextOffset.get();
+    const bool loadingMore = model_.catalog.eventsLoadingMore.get();
+    const bool connected = model_.link.connection.get().isConnected();
+    (void)model_.navigation.eventsSourceFilter.get();
+    (void)model_.linkOps.isReadOnly();
 
     // A camera filter changed by the model (or a source list that renames cameras) re-filters.
     const CatalogFilterState state = filterState();
-    const std::vector<records::Source>& sources = model_.sources.get();
+    const std::vector<records::Source>& sources = model_.station.sources.get();
     if (!requested_ || !(state == *requested_) || sources != pickerSources_) {
         requested_ = state;
         proxy_->setFilter(state, false);
@@ -576,8 +583,8 @@ void EventCatalogView::refresh() {
 }
 
 void EventCatalogView::refreshPickers() {
-    const std::vector<records::Source>& sources = model_.sources.get();
-    const std::optional<std::string> chosen = model_.eventsSourceFilter.get();
+    const std::vector<records::Source>& sources = model_.station.sources.get();
+    const std::optional<std::string> chosen = model_.navigation.eventsSourceFilter.get();
     // A filter for a camera that is no longer listed still hides events: the picker says so with an
     // entry of its own (named by the id) rather than reading "Todas as câmeras".
     const bool listed = !chosen || std::ranges::any_of(sources, [&](const records::Source& source) {
@@ -606,7 +613,7 @@ void EventCatalogView::refreshPickers() {
 void EventCatalogView::refreshEmptyState() {
     const bool any = proxy_->rowCount() > 0;
     content_->setCurrentIndex(any ? 0 : 1);
-    const app::CatalogLoad load = model_.eventsLoad.get();
+    const app::CatalogLoad load = model_.catalog.eventsLoad.get();
     const bool failed = load.kind() == app::CatalogLoad::Kind::failed;
     if (failed) {
         failedBannerText_->setText(q(load.error().value_or(std::string())));
@@ -632,7 +639,7 @@ void EventCatalogView::refreshEmptyState() {
 }
 
 void EventCatalogView::refreshSelection() {
-    const app::Selection selection = model_.selection.get();
+    const app::Selection selection = model_.navigation.selection.get();
     const std::optional<std::string> id = selection.eventID();
     int row = -1;
     if (menuRow_.isValid()) {
@@ -664,26 +671,26 @@ void EventCatalogView::chosenByOperator(const QModelIndex& index) {
         return;
     }
     const records::Event* event = EventListModel::event(index);
-    if (event && model_.selection.peek() != app::Selection::event(event->id)) {
-        model_.select(app::Selection::event(event->id));
+    if (event && model_.navigation.selection.peek() != app::Selection::event(event->id)) {
+        model_.navigationOps.select(app::Selection::event(event->id));
     }
 }
 
 void EventCatalogView::clearedByOperator() {
     // No row chosen: the inspector follows the newest event again.
-    model_.selection.set(app::Selection::none());
-    model_.inspectorPinnedToRecent.set(true);
+    model_.navigationOps.setSelection(app::Selection::none());
+    model_.navigationOps.setInspectorPinnedToRecent(true);
 }
 
 QMenu* EventCatalogView::rowMenu(const std::string& id, QWidget* parent) {
     auto* menu = new QMenu(parent);
     menu->setObjectName("rowMenu");
-    const bool readOnly = model_.isReadOnly();
+    const bool readOnly = model_.linkOps.isReadOnly();
     QAction* view = menu->addAction(QStringLiteral("Ver evento"));
-    connect(view, &QAction::triggered, this, [this, id] { model_.openReview(id); });
+    connect(view, &QAction::triggered, this, [this, id] { model_.navigationOps.openReview(id); });
     QAction* context = menu->addAction(QStringLiteral("Consultar contexto"));
     context->setEnabled(!readOnly);
-    connect(context, &QAction::triggered, this, [this, id] { model_.queryContext(id); });
+    connect(context, &QAction::triggered, this, [this, id] { model_.reviewOps.queryContext(id); });
     menu->addSeparator();
     QAction* remove = menu->addAction(QStringLiteral("Excluir evento…"));
     remove->setEnabled(!readOnly);
@@ -701,21 +708,22 @@ QMenu* EventCatalogView::rowMenu(const std::string& id, QWidget* parent) {
 }
 
 void EventCatalogView::confirmDelete(const std::string& id) {
-    const std::optional<records::Event> event = model_.event(id);
+    const std::optional<records::Event> event = model_.catalogOps.event(id);
     const std::string name = event ? CatalogRowTexts::title(*event) : id;
-    app::AppModel& model = model_;
+    const app::ModelView model = model_;
     const ConfirmDelete confirm = confirmDelete_;
     const bool yes =
         confirm(QStringLiteral("Excluir ") + q(name) + u'?',
                 QStringLiteral("O registro, o vídeo e os quadros-chave serão removidos do catálogo."));
     // The screen may be gone once the operator answers; the model is not.
     if (yes) {
-        model.deleteEvent(id);
+        model.catalogOps.deleteEvent(id);
     }
 }
 
 void EventCatalogView::chooseCamera(const std::string& value) {
-    model_.eventsSourceFilter.set(value.empty() ? std::nullopt : std::optional<std::string>(value));
+    model_.navigationOps.setEventsSourceFilter(value.empty() ? std::nullopt
+                                                             : std::optional<std::string>(value));
 }
 
 void EventCatalogView::openHistory() {

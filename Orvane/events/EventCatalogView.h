@@ -5,6 +5,7 @@
 // reloads and every action go through the model; the screen keeps only its search text, review
 // filter and whether the history sheet is open.
 
+#include "app-model/ModelView.h"
 #include "events/CatalogFilter.h"
 
 #include <QPersistentModelIndex>
@@ -23,9 +24,6 @@ class QPushButton;
 class QStackedWidget;
 class QLabel;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::connection {
 class RemoteImageStore;
 }
@@ -53,8 +51,8 @@ public:
     // Makes the content of the continuous-history sheet.
     using HistorySheet = std::function<QWidget*(QWidget* parent)>;
 
-    explicit EventCatalogView(app::AppModel& model, QWidget* parent = nullptr);
-    EventCatalogView(app::AppModel& model, connection::RemoteImageStore& store, QWidget* parent = nullptr);
+    explicit EventCatalogView(app::ModelView model, QWidget* parent = nullptr);
+    EventCatalogView(app::ModelView model, connection::RemoteImageStore& store, QWidget* parent = nullptr);
     ~EventCatalogView() override;
 
     void setConfirmDelete(ConfirmDelete confirm) { confirmDelete_ = std::move(confirm); }
@@ -93,7 +91,7 @@ private:
     void clearedByOperator();
     void openHistory();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     connection::RemoteImageStore& store_;
     ConfirmDelete confirmDelete_;
     HistorySheet historySheet_;

@@ -1,6 +1,9 @@
 #include "events/EventInspector.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/BusyState.h"
+#include "app-model/LinkState.h"
+#include "app-model/NavigationState.h"
+#include "app-model/PictureState.h"
 #include "events/EventInspectorTexts.h"
 #include "events/EventThumbnail.h"
 #include "events/EvidenceGalleryStill.h"
@@ -75,7 +78,7 @@ protected:
 };
 
 // The still of an event's thumbnail keyframe, for when no thumbnail view was given.
-QWidget* fallbackThumbnail(app::AppModel& model, const records::Event& event, QWidget* parent) {
+QWidget* fallbackThumbnail(app::ModelView model, const records::Event& event, QWidget* parent) {
     const std::optional<records::Keyframe> keyframe =
         event.keyframes ? records::thumbnailKeyframe(*event.keyframes) : std::nullopt;
     if (keyframe && keyframe->name) {
@@ -124,7 +127,7 @@ private:
     QWidget* child_ = nullptr;
 };
 
-EventInspector::EventInspector(app::AppModel& model, EventInspectorParts parts, QWidget* parent)
+EventInspector::EventInspector(app::ModelView model, EventInspectorParts parts, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , parts_(std::move(parts)) {
@@ -229,11 +232,11 @@ void EventInspector::update(Part<Key>& part, Key key, Build build) {
 }
 
 void EventInspector::refresh() {
-    const bool observe = model_.section.get() == app::Section::observe;
+    const bool observe = model_.navigation.section.get() == app::Section::observe;
     const std::optional<records::Event> event = Texts::selectedEvent(model_);
     const std::optional<std::string> profileTrackID = Texts::profileTrackID(model_);
     const std::optional<records::Track> track = Texts::selectedTrack(model_, event, profileTrackID);
-    const bool liveProfile = observe && model_.liveProfileTrackID().has_value();
+    const bool liveProfile = observe && model_.pictureOps.liveProfileTrackID().has_value();
     const bool body = event || track || liveProfile;
     hint_->setVisible(!body);
     body_->setVisible(body);
@@ -247,7 +250,7 @@ void EventInspector::refresh() {
     }
 
     std::optional<records::RecordingStatus> recording;
-    if (const std::optional<records::EngineState>& state = model_.state.get()) {
+    if (const std::optional<records::EngineState>& state = model_.link.state.get()) {
         recording = state->recording;
     }
     const std::string duration = Texts::durationValue(model_, track, event);
@@ -346,8 +349,8 @@ void EventInspector::refresh() {
 
     // The technical groups.
     update(context_,
-           ContextKey{eventID_, event ? event->context : std::nullopt, model_.isReadOnly(),
-                      event && model_.busy.get().count("context-" + event->id) > 0},
+           ContextKey{eventID_, event ? event->context : std::nullopt, model_.linkOps.isReadOnly(),
+                      event && model_.busyKeys.busy.get().count("context-" + event->id) > 0},
            [this](const ContextKey& key) { return contextGroup(key, body_); });
     TimeKey time;
     time.start = event && event->start ? event->start : track ? track->firstTime : std::nullopt;
@@ -469,7 +472,7 @@ QWidget* EventInspector::actions(const ActionsKey& key, QWidget* parent) {
     const std::string eventID = key.eventID.value_or(std::string());
     connect(open, &QPushButton::clicked, this, [this, eventID] {
         if (!eventID.empty()) {
-            model_.openReview(eventID);
+            model_.navigationOps.openReview(eventID);
         }
     });
     connect(relabel, &QPushButton::clicked, this, &EventInspector::presentRelabel);
@@ -497,7 +500,8 @@ QWidget* EventInspector::thumbnail(const records::Event& event, QWidget* parent)
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     frame->addWidget(picture);
     const std::string eventID = event.id;
-    connect(button, &QAbstractButton::clicked, this, [this, eventID] { model_.openReview(eventID); });
+    connect(button, &QAbstractButton::clicked, this,
+            [this, eventID] { model_.navigationOps.openReview(eventID); });
     return button;
 }
 

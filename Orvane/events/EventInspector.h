@@ -16,6 +16,7 @@
 // thumbnail and the profile card are made again only for another event (or, for the thumbnail,
 // another keyframe or clip state).
 
+#include "app-model/ModelView.h"
 #include "events/RelabelSheet.h"
 #include "records/EngineState.h"
 #include "records/Event.h"
@@ -35,9 +36,6 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -52,17 +50,17 @@ class InspectorGroup;
 // Views of other screens that the inspector places when they are given.
 struct EventInspectorParts {
     // The object profile of the live selected track (observe section).
-    std::function<QWidget*(app::AppModel&, QWidget* parent)> liveProfile;
+    std::function<QWidget*(app::ModelView, QWidget* parent)> liveProfile;
     // The saved object profile of an event (other sections).
-    std::function<QWidget*(app::AppModel&, const std::string& eventID, QWidget* parent)> savedProfile;
+    std::function<QWidget*(app::ModelView, const std::string& eventID, QWidget* parent)> savedProfile;
     // The keyframe thumbnail of an event; a still of its thumbnail keyframe when none is given.
-    std::function<QWidget*(app::AppModel&, const records::Event&, QWidget* parent)> thumbnail;
+    std::function<QWidget*(app::ModelView, const records::Event&, QWidget* parent)> thumbnail;
 };
 
 class EventInspector : public QWidget {
     Q_OBJECT
 public:
-    explicit EventInspector(app::AppModel& model, EventInspectorParts parts = {}, QWidget* parent = nullptr);
+    explicit EventInspector(app::ModelView model, EventInspectorParts parts = {}, QWidget* parent = nullptr);
     ~EventInspector() override;
 
     bool showRelabel() const { return showRelabel_; }
@@ -184,7 +182,7 @@ private:
     InspectorGroup* statusGroup(const ClipKey& key, QWidget* parent);
     void trackQualityRows(const MeasurementKey& key, QVBoxLayout* into, QWidget* parent);
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     EventInspectorParts parts_;
     bool showRelabel_ = false;
     bool reasonExpanded_ = false;

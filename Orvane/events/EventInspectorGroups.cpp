@@ -2,7 +2,7 @@
 // context, its times and where they come from, what was measured and how it qualified (with the
 // quality rows of a track), and the state of its clip and of the engine's recording.
 
-#include "app-model/AppModel.h"
+#include "app-model/ReviewState.h"
 #include "events/EventInspector.h"
 #include "events/EventInspectorTexts.h"
 #include "events/InspectorGroup.h"
@@ -95,7 +95,8 @@ InspectorGroup* EventInspector::contextGroup(const ContextKey& key, QWidget* par
         consult->setFont(Typography::caption());
         consult->setEnabled(!key.readOnly && !key.busy);
         const std::string eventID = *key.eventID;
-        connect(consult, &QPushButton::clicked, this, [this, eventID] { model_.queryContext(eventID); });
+        connect(consult, &QPushButton::clicked, this,
+                [this, eventID] { model_.reviewOps.queryContext(eventID); });
         head->addWidget(consult, 0, Qt::AlignVCenter);
     }
     column->addLayout(head);

@@ -1,6 +1,10 @@
 #include "events/EventInspectorTexts.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/CatalogState.h"
+#include "app-model/LinkState.h"
+#include "app-model/NavigationState.h"
+#include "app-model/PictureState.h"
+#include "app-model/ReviewState.h"
 #include "presentation/Labels.h"
 #include "presentation/UnicodeText.h"
 #include "records/EventQueries.h"
@@ -42,16 +46,16 @@ std::optional<double> trackDuration(const records::Track& track) {
 
 } // namespace
 
-std::optional<std::string> EventInspectorTexts::profileTrackID(const app::AppModel& model) {
-    if (model.section.get() == app::Section::observe) {
-        return model.liveProfileTrackID();
+std::optional<std::string> EventInspectorTexts::profileTrackID(const app::ModelView& model) {
+    if (model.navigation.section.get() == app::Section::observe) {
+        return model.pictureOps.liveProfileTrackID();
     }
     const OptEvent event = selectedEvent(model);
     if (!event) {
         return std::nullopt;
     }
     // The track the operator followed in the event's review wins.
-    const std::map<std::string, std::string>& choices = model.replayTrackChoice.get();
+    const std::map<std::string, std::string>& choices = model.review.replayTrackChoice.get();
     if (const auto chosen = choices.find(event->id); chosen != choices.end()) {
         return chosen->second;
     }
@@ -64,16 +68,17 @@ std::optional<std::string> EventInspectorTexts::profileTrackID(const app::AppMod
     return std::nullopt;
 }
 
-EventInspectorTexts::OptEvent EventInspectorTexts::selectedEvent(const app::AppModel& model) {
-    const app::Selection& selection = model.selection.get();
+EventInspectorTexts::OptEvent EventInspectorTexts::selectedEvent(const app::ModelView& model) {
+    const app::Selection& selection = model.navigation.selection.get();
     if (const std::optional<std::string> trackID = selection.trackID()) {
-        return model.eventForTrack(*trackID);
+        return model.catalogOps.eventForTrack(*trackID);
     }
     if (const std::optional<std::string> eventID = selection.eventID()) {
-        return model.event(eventID);
+        return model.catalogOps.event(eventID);
     }
-    if (model.section.get() == app::Section::events && model.inspectorPinnedToRecent.get()) {
-        const app::EventList& events = model.events.get();
+    if (model.navigation.section.get() == app::Section::events &&
+        model.navigation.inspectorPinnedToRecent.get()) {
+        const app::EventList& events = model.catalog.events.get();
         if (!events.empty()) {
             return events.front();
         }
@@ -82,17 +87,17 @@ EventInspectorTexts::OptEvent EventInspectorTexts::selectedEvent(const app::AppM
 }
 
 EventInspectorTexts::OptTrack
-EventInspectorTexts::selectedTrack(const app::AppModel& model, const OptEvent& event,
+EventInspectorTexts::selectedTrack(const app::ModelView& model, const OptEvent& event,
                                    const std::optional<std::string>& profileID) {
-    if (const std::optional<std::string> trackID = model.selection.get().trackID()) {
-        if (OptTrack live = model.track(trackID)) {
+    if (const std::optional<std::string> trackID = model.navigation.selection.get().trackID()) {
+        if (OptTrack live = model.catalogOps.track(trackID)) {
             return live;
         }
     }
     if (!event || !profileID) {
         return std::nullopt;
     }
-    const auto& byEvent = model.tracksByEvent.get();
+    const auto& byEvent = model.catalog.tracksByEvent.get();
     const auto found = byEvent.find(event->id);
     if (found == byEvent.end()) {
         return std::nullopt;
@@ -152,11 +157,11 @@ std::string EventInspectorTexts::fallbackSentence(const records::Event& event) {
     return event.manual == true ? "Evento marcado manualmente." : "Evento em andamento.";
 }
 
-std::string EventInspectorTexts::resumeText(const app::AppModel& model, const OptTrack& track,
+std::string EventInspectorTexts::resumeText(const app::ModelView& model, const OptTrack& track,
                                             const OptEvent& event) {
     if (!event) {
         if (!track) {
-            return model.lastNarrator.get().value_or(dash);
+            return model.catalog.lastNarrator.get().value_or(dash);
         }
         if (track->state == "tentative") {
             return "Candidato em observação; ainda não confirmado como trilha.";
@@ -169,7 +174,7 @@ std::string EventInspectorTexts::resumeText(const app::AppModel& model, const Op
         }
         return "Uma luz está sendo acompanhada. Nenhum evento associado ainda.";
     }
-    const auto& narrator = model.narratorByEvent.get();
+    const auto& narrator = model.catalog.narratorByEvent.get();
     if (const auto line = narrator.find(event->id); line != narrator.end()) {
         return line->second;
     }
@@ -191,10 +196,10 @@ std::string EventInspectorTexts::resumeText(const app::AppModel& model, const Op
     return sentence;
 }
 
-std::string EventInspectorTexts::durationValue(const app::AppModel& model, const OptTrack& track,
+std::string EventInspectorTexts::durationValue(const app::ModelView& model, const OptTrack& track,
                                                const OptEvent& event) {
     if (event) {
-        std::string text = model.durationText(event);
+        std::string text = model.catalogOps.durationText(event);
         if (text != dash) {
             return text;
         }
@@ -283,14 +288,14 @@ std::optional<std::string> EventInspectorTexts::patternLine(const OptEvent& even
     return "Coincide com o aprendizado da cena: " + joined(labels, ", ") + ".";
 }
 
-std::vector<std::string> EventInspectorTexts::limitationLabels(const app::AppModel& model,
+std::vector<std::string> EventInspectorTexts::limitationLabels(const app::ModelView& model,
                                                                const OptEvent& event) {
     std::set<std::string> keys;
     if (event) {
         if (event->limitations) {
             keys.insert(event->limitations->begin(), event->limitations->end());
         }
-    } else if (const auto& state = model.state.get();
+    } else if (const auto& state = model.link.state.get();
                state && state->capture && state->capture->limitations) {
         keys.insert(state->capture->limitations->begin(), state->capture->limitations->end());
     }

@@ -1,6 +1,7 @@
 #include "events/EventListModel.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/CatalogState.h"
+#include "app-model/StationState.h"
 #include "events/CatalogRowTexts.h"
 #include "events/EventThumbnail.h"
 
@@ -10,15 +11,16 @@
 
 namespace orvane::events {
 
-EventListModel::EventListModel(app::AppModel& model, QObject* parent)
+EventListModel::EventListModel(app::ModelView model, QObject* parent)
     : QAbstractListModel(parent)
     , model_(model) {
-    for (const records::Event& event : model_.events.peek()) {
+    for (const records::Event& event : model_.catalog.events.peek()) {
         ids_.pushBack(event.id);
     }
-    changesToken_ = model_.eventChanges.listen([this](const app::EventListChange& change) { apply(change); });
+    changesToken_ =
+        model_.catalog.eventChanges.listen([this](const app::EventListChange& change) { apply(change); });
     auto subscription =
-        std::make_shared<platform::Subscription>(model_.events.onChange([this] { checkSoon(); }));
+        std::make_shared<platform::Subscription>(model_.catalog.events.onChange([this] { checkSoon(); }));
     watch_ = subscription;
 }
 
@@ -32,7 +34,7 @@ const records::Event* EventListModel::eventAt(int row) const {
     if (row < 0 || row >= static_cast<int>(ids_.size())) {
         return nullptr;
     }
-    const app::EventList& events = model_.events.peek();
+    const app::EventList& events = model_.catalog.events.peek();
     const auto index = static_cast<std::size_t>(row);
     if (index < events.size() && events[index].id == ids_[index]) {
         return &events[index];
@@ -73,8 +75,8 @@ QVariant EventListModel::data(const QModelIndex& index, int role) const {
         const std::string said = picture + " · " + CatalogRowTexts::description(*event) + " · " +
                                  CatalogRowTexts::mediaSummary(*event) + " · " + time.line + " " +
                                  time.caption + " · " +
-                                 CatalogRowTexts::camera(*event, model_.sources.peek()) + " · " +
-                                 model_.durationText(*event) + " · " + CatalogRowTexts::review(*event).text;
+                                 CatalogRowTexts::camera(*event, model_.station.sources.peek()) + " · " +
+                                 model_.catalogOps.durationText(*event) + " · " + CatalogRowTexts::review(*event).text;
         return QString::fromStdString(said);
     }
     default:
@@ -114,7 +116,7 @@ void EventListModel::apply(const app::EventListChange& change) {
         append(change.ids);
         break;
     }
-    if (ids_.size() != model_.events.peek().size()) {
+    if (ids_.size() != model_.catalog.events.peek().size()) {
         resetToModel();
     }
 }
@@ -189,8 +191,8 @@ void EventListModel::append(const std::vector<std::string>& ids) {
 void EventListModel::resetToModel() {
     beginResetModel();
     std::vector<std::string> ids;
-    ids.reserve(model_.events.peek().size());
-    for (const records::Event& event : model_.events.peek()) {
+    ids.reserve(model_.catalog.events.peek().size());
+    for (const records::Event& event : model_.catalog.events.peek()) {
         ids.push_back(event.id);
     }
     ids_ = app::KeyedList<std::string, SameID>(std::move(ids));
@@ -198,7 +200,7 @@ void EventListModel::resetToModel() {
 }
 
 bool EventListModel::matchesModel() const {
-    const app::EventList& events = model_.events.peek();
+    const app::EventList& events = model_.catalog.events.peek();
     if (events.size() != ids_.size()) {
         return false;
     }

@@ -6,6 +6,7 @@
 // the operator asks for them. Main thread only.
 
 #include "app-model/KeyedList.h"
+#include "app-model/ModelView.h"
 #include "records/Event.h"
 
 #include <QAbstractListModel>
@@ -14,7 +15,6 @@
 #include <vector>
 
 namespace orvane::app {
-class AppModel;
 struct EventListChange;
 } // namespace orvane::app
 
@@ -28,7 +28,7 @@ public:
     // The event's id as text.
     static constexpr int IdRole = Qt::UserRole + 2;
 
-    explicit EventListModel(app::AppModel& model, QObject* parent = nullptr);
+    explicit EventListModel(app::ModelView model, QObject* parent = nullptr);
     ~EventListModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -57,7 +57,7 @@ private:
         const std::string& operator()(const std::string& id) const { return id; }
     };
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     // The rows' event ids, with their rows by id.
     app::KeyedList<std::string, SameID> ids_;
     std::shared_ptr<void> changesToken_;

@@ -1,6 +1,6 @@
 #include "events/EventThumbnailLoader.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/LinkState.h"
 #include "connection/RemoteImageStore.h"
 #include "events/EventListModel.h"
 
@@ -11,14 +11,14 @@
 
 namespace orvane::events {
 
-EventThumbnailLoader::EventThumbnailLoader(app::AppModel& model, QAbstractItemView& view,
+EventThumbnailLoader::EventThumbnailLoader(app::ModelView model, QAbstractItemView& view,
                                            connection::RemoteImageStore& store, QObject* parent)
     : QObject(parent)
     , model_(model)
     , view_(&view)
     , store_(store) {
     connect(view.verticalScrollBar(), &QScrollBar::valueChanged, this, &EventThumbnailLoader::askSoon);
-    returnsWatch_ = model_.engineReturns.onChange([this] {
+    returnsWatch_ = model_.link.engineReturns.onChange([this] {
         if (failed_.isEmpty()) {
             return;
         }
@@ -43,7 +43,7 @@ EventThumbnailLoader::Want EventThumbnailLoader::want(const records::Event& even
     wanted.tag = QString::fromStdString(EventThumbnail::tagText(*name));
     if (const std::optional<std::string> path = EventThumbnail::imagePath(event, *name)) {
         wanted.path = QString::fromStdString(*path);
-        wanted.key = connection::remoteImageKey(model_.epochs.current, wanted.path,
+        wanted.key = connection::remoteImageKey(model_.linkOps.currentGeneration(), wanted.path,
                                                 QString::fromStdString(EventThumbnail::reloadKey(event)));
         wanted.sizedKey = connection::RemoteImageStore::thumbnailKey(wanted.key, pixels);
     }
@@ -127,7 +127,7 @@ void EventThumbnailLoader::askNow() {
     QAbstractItemModel* rows = view_->model();
     const int count = rows->rowCount();
     if (count == 0) {
-        store_.wantThumbnails(this, model_.api.peek(), {}, {});
+        store_.wantThumbnails(this, model_.link.api.peek(), {}, {});
         return;
     }
     const QRect area = view_->viewport()->rect();
@@ -155,7 +155,7 @@ void EventThumbnailLoader::askNow() {
     }
     ++asks_;
     QPointer<EventThumbnailLoader> self(this);
-    store_.wantThumbnails(this, model_.api.peek(), std::move(wants),
+    store_.wantThumbnails(this, model_.link.api.peek(), std::move(wants),
                           [self](const QString& sizedKey, bool ok) {
                               if (!self) {
                                   return;

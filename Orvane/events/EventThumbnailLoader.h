@@ -9,6 +9,7 @@
 // The kept pixmaps are bounded (`composedCostLimit`); the loading, failure and placeholder looks are
 // made once per tag and size. Main thread only.
 
+#include "app-model/ModelView.h"
 #include "connection/RemoteImageStore.h"
 #include "events/EventThumbnail.h"
 #include "platform/Observed.h"
@@ -27,9 +28,6 @@
 
 class QAbstractItemView;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::connection {
 class RemoteImageStore;
 }
@@ -47,7 +45,7 @@ public:
     // asked for again; past this many the oldest is forgotten.
     static constexpr qsizetype keptFailures = 32768;
 
-    EventThumbnailLoader(app::AppModel& model, QAbstractItemView& view, connection::RemoteImageStore& store,
+    EventThumbnailLoader(app::ModelView model, QAbstractItemView& view, connection::RemoteImageStore& store,
                          QObject* parent = nullptr);
     ~EventThumbnailLoader() override;
 
@@ -78,7 +76,7 @@ private:
     QPixmap compose(const QString& cacheKey, const Want& want, EventThumbnail::Look look, const QImage* image,
                     qreal ratio);
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     QPointer<QAbstractItemView> view_;
     connection::RemoteImageStore& store_;
     QSet<QString> failed_;

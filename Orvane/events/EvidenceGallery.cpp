@@ -46,7 +46,7 @@ QWidget* symbolRow(const widgets::SymbolName& symbol, const QString& text, const
 
 } // namespace
 
-EventEvidenceGallery::EventEvidenceGallery(app::AppModel& model, records::Event event, QWidget* parent)
+EventEvidenceGallery::EventEvidenceGallery(app::ModelView model, records::Event event, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , event_(std::move(event)) {

@@ -4,20 +4,17 @@
 // time relative to the start of the event. A still that was not kept shows "Não registrado"; an
 // event without any keyframe says so in one row. The stills come through the shared image loader.
 
+#include "app-model/ModelView.h"
 #include "records/Event.h"
 
 #include <QWidget>
-
-namespace orvane::app {
-class AppModel;
-}
 
 namespace orvane::events {
 
 class EventEvidenceGallery : public QWidget {
     Q_OBJECT
 public:
-    EventEvidenceGallery(app::AppModel& model, records::Event event, QWidget* parent = nullptr);
+    EventEvidenceGallery(app::ModelView model, records::Event event, QWidget* parent = nullptr);
 
     // Shows another value of the event (the stills are fetched again when the clip state changed).
     void setEvent(records::Event event);
@@ -37,7 +34,7 @@ private:
     void rebuild();
     QWidget* column(const Column& column, QWidget* parent);
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     records::Event event_;
     QWidget* body_ = nullptr;
 };

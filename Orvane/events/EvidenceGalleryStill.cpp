@@ -1,6 +1,6 @@
 #include "events/EvidenceGalleryStill.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/LinkState.h"
 #include "connection/PathSegment.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
@@ -79,7 +79,7 @@ std::string EvidenceStill::relativeTime(const records::Event& event, const recor
     return Formatters::number(std::abs(d), 1) + " s " + (d < 0 ? "antes" : "depois") + " \u2022 " + shortTime;
 }
 
-KeyframeImageBlock::KeyframeImageBlock(app::AppModel& model, const records::Event& event,
+KeyframeImageBlock::KeyframeImageBlock(app::ModelView model, const records::Event& event,
                                        const std::string& keyframeName, const QString& badge, int badgeInset,
                                        QMargins badgePadding, QWidget* parent)
     : QWidget(parent)
@@ -89,9 +89,9 @@ KeyframeImageBlock::KeyframeImageBlock(app::AppModel& model, const records::Even
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     if (const std::optional<QString> path = EvidenceStill::keyframePath(event.id, keyframeName)) {
-        widgets::RemoteImageModel source{[&model] { return model.api.get(); },
-                                         [&model] { return model.epochs.current; },
-                                         [&model] { return model.engineReturns.get(); }};
+        widgets::RemoteImageModel source{[model] { return model.link.api.get(); },
+                                         [model] { return model.linkOps.currentGeneration(); },
+                                         [model] { return model.link.engineReturns.get(); }};
         image_ = new widgets::RemoteImage(std::move(source), *path, EvidenceStill::reloadKey(event), this);
         image_->setObjectName("stillImage");
     } else {

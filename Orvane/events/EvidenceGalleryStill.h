@@ -4,6 +4,7 @@
 // block (the still at 16:9 with a badge at its bottom-left corner, clipped to rounded corners and
 // outlined).
 
+#include "app-model/ModelView.h"
 #include "records/Event.h"
 #include "records/Keyframe.h"
 #include "widgets/AccessibleView.h"
@@ -13,9 +14,6 @@
 #include <optional>
 #include <string>
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::widgets {
 class PaintedText;
 class RemoteImage;
@@ -47,7 +45,7 @@ public:
     QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
     QString accessibleText() const override { return QStringLiteral("Quadro-chave do evento"); }
     // `badgeInset` from the bottom-left corner; `badgePadding` left/right and top/bottom.
-    KeyframeImageBlock(app::AppModel& model, const records::Event& event, const std::string& keyframeName,
+    KeyframeImageBlock(app::ModelView model, const records::Event& event, const std::string& keyframeName,
                        const QString& badge, int badgeInset, QMargins badgePadding,
                        QWidget* parent = nullptr);
 

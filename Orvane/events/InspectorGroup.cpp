@@ -1,6 +1,6 @@
 #include "events/InspectorGroup.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/NavigationState.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "widgets/PaintedText.h"
@@ -92,7 +92,7 @@ protected:
 
 } // namespace
 
-InspectorGroup::InspectorGroup(app::AppModel& model, std::string key, const QString& title,
+InspectorGroup::InspectorGroup(app::ModelView model, std::string key, const QString& title,
                                const std::optional<QString>& summary, const QColor& accent, QWidget* content,
                                QWidget* parent)
     : QWidget(parent)
@@ -147,7 +147,8 @@ InspectorGroup::InspectorGroup(app::AppModel& model, std::string key, const QStr
     }
     column->addWidget(body_);
 
-    connect(header_, &QAbstractButton::clicked, this, [this] { model_.setInspectorExpanded(key_, !open_); });
+    connect(header_, &QAbstractButton::clicked, this,
+            [this] { model_.navigationOps.setInspectorExpanded(key_, !open_); });
 
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
@@ -188,7 +189,7 @@ void InspectorGroup::placeSummary(bool under) {
 
 void InspectorGroup::refresh() {
     const bool wasOpen = open_;
-    open_ = model_.inspectorExpanded.get().count(key_) > 0;
+    open_ = model_.navigation.inspectorExpanded.get().count(key_) > 0;
     static_cast<Chevron*>(chevron_)->setTurned(open_, refreshed_ && open_ != wasOpen);
     refreshed_ = true;
     body_->setVisible(open_);

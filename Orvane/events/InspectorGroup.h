@@ -7,6 +7,8 @@
 // colour: beside the title at the trailing edge, or under it, wrapped, when it does not fit there) is
 // always shown; the content only while the group is open.
 
+#include "app-model/ModelView.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QString>
@@ -16,9 +18,6 @@
 
 class QBoxLayout;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -32,7 +31,7 @@ class InspectorGroup : public QWidget {
     Q_OBJECT
 public:
     // Takes `content` (it becomes the group's child).
-    InspectorGroup(app::AppModel& model, std::string key, const QString& title,
+    InspectorGroup(app::ModelView model, std::string key, const QString& title,
                    const std::optional<QString>& summary, const QColor& accent, QWidget* content,
                    QWidget* parent = nullptr);
 
@@ -52,7 +51,7 @@ private:
     // Puts the summary beside the title, on one line, or under it, wrapped.
     void placeSummary(bool under);
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     std::string key_;
     bool open_ = false;
     bool refreshed_ = false;

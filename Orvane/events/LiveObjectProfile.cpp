@@ -1,6 +1,9 @@
 #include "events/LiveObjectProfile.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/CatalogState.h"
+#include "app-model/LinkState.h"
+#include "app-model/NavigationState.h"
+#include "app-model/PictureState.h"
 #include "events/ObjectProfileContent.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
@@ -24,28 +27,28 @@ bool finiteNumber(double value) {
 
 } // namespace
 
-ObjectProfileCardInputs LiveObjectProfile::card(const app::AppModel& model, platform::WallTime now) {
+ObjectProfileCardInputs LiveObjectProfile::card(const app::ModelView& model, platform::WallTime now) {
     // 1-3: the crop only when it belongs to the current selection, generation, source and capture run.
-    const std::optional<std::string> trackID = model.liveProfileTrackID();
-    const bool matches = model.liveCropMatchesSelection();
-    const std::optional<app::LiveCrop>& held = model.liveCrop.get();
+    const std::optional<std::string> trackID = model.pictureOps.liveProfileTrackID();
+    const bool matches = model.pictureOps.liveCropMatchesSelection();
+    const std::optional<app::LiveCrop>& held = model.picture.liveCrop.get();
     const std::optional<app::LiveCrop> crop = matches ? held : std::nullopt;
     const std::optional<records::OverlayTrack> overlay =
         crop ? std::optional<records::OverlayTrack>(crop->overlayTrack) : std::nullopt;
 
     // 4: the live track list first, else the track at crop time.
-    std::optional<records::Track> track = trackID ? model.track(trackID) : std::nullopt;
+    std::optional<records::Track> track = trackID ? model.catalogOps.track(trackID) : std::nullopt;
     if (!track && crop) {
         track = crop->track;
     }
 
     // 5: the event of the selection.
-    const app::Selection selection = model.selection.get();
+    const app::Selection selection = model.navigation.selection.get();
     std::optional<records::Event> event;
     if (std::optional<std::string> id = selection.trackID()) {
-        event = model.eventForTrack(*id);
+        event = model.catalogOps.eventForTrack(*id);
     } else if (std::optional<std::string> id = selection.eventID()) {
-        event = model.event(id);
+        event = model.catalogOps.event(id);
     }
     const std::optional<records::TrackFeatures> features =
         ObjectProfileContent::features(event, track, trackID);
@@ -53,15 +56,15 @@ ObjectProfileCardInputs LiveObjectProfile::card(const app::AppModel& model, plat
     // 6-7: the image and the object's centre in it.
     std::optional<QImage> image;
     if (crop) {
-        image = model.liveCropImage.get();
+        image = model.picture.liveCropImage.get();
     }
     std::optional<QSizeF> imageSize;
     if (image) {
         imageSize = QSizeF(image->width(), image->height());
     }
     std::optional<QPointF> centre;
-    const std::optional<QRectF>& box = model.liveCropBox.get();
-    const std::optional<QSizeF>& overlaySize = model.liveCropOverlaySize.get();
+    const std::optional<QRectF>& box = model.picture.liveCropBox.get();
+    const std::optional<QSizeF>& overlaySize = model.picture.liveCropOverlaySize.get();
     if (box && overlaySize && image && finiteNumber(box->center().x()) && finiteNumber(box->center().y()) &&
         finiteNumber(box->width()) && image->width() > 0 && image->height() > 0 && overlaySize->width() > 0 &&
         overlaySize->height() > 0 && box->width() > 0 && finiteNumber(box->height()) && box->height() > 0) {
@@ -79,20 +82,20 @@ ObjectProfileCardInputs LiveObjectProfile::card(const app::AppModel& model, plat
 
     // 8: the age of the newest frame.
     std::optional<double> age;
-    if (const std::optional<connection::PreviewFrame>& frame = model.latestFrame.get()) {
+    if (const std::optional<connection::PreviewFrame>& frame = model.picture.latestFrame.get()) {
         age = std::max(0.0, std::chrono::duration<double>(now - frame->receivedAt).count());
     }
 
     // 9: conditions.
-    const std::optional<records::EngineState>& state = model.state.get();
+    const std::optional<records::EngineState>& state = model.link.state.get();
     const std::optional<std::string> captureState =
         state && state->capture ? state->capture->state : std::optional<std::string>();
     const bool stopped = presentation::Labels::captureIsStopped(captureState);
     const bool capturePaused = captureState == std::optional<std::string>("paused");
     const bool noImage = !image || !centre;
-    const bool problem = noImage || !model.connection.get().isConnected() || (stopped && !capturePaused) ||
-                         model.liveCropStale.get();
-    const bool paused = model.previewPaused.get() || model.isReplayPaused();
+    const bool problem = noImage || !model.link.connection.get().isConnected() ||
+                         (stopped && !capturePaused) || model.picture.liveCropStale.get();
+    const bool paused = model.picture.previewPaused.get() || model.pictureOps.isReplayPaused();
 
     // 10: status.
     const std::string suffix =
@@ -160,10 +163,10 @@ ObjectProfileCardInputs LiveObjectProfile::card(const app::AppModel& model, plat
     return card;
 }
 
-LiveObjectProfileView::LiveObjectProfileView(app::AppModel& model, QWidget* parent)
+LiveObjectProfileView::LiveObjectProfileView(app::ModelView model, QWidget* parent)
     : LiveObjectProfileView(model, platform::Clock::system(), parent) {}
 
-LiveObjectProfileView::LiveObjectProfileView(app::AppModel& model, platform::Clock& clock, QWidget* parent)
+LiveObjectProfileView::LiveObjectProfileView(app::ModelView model, platform::Clock& clock, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , clock_(clock) {

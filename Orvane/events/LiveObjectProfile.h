@@ -4,14 +4,12 @@
 // profile texts. The card is rebuilt every second, so the status ages without new frames, and at
 // every change of what it reads. Main thread only.
 
+#include "app-model/ModelView.h"
 #include "events/ObjectProfileCard.h"
 #include "platform/Clock.h"
 
 #include <QWidget>
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -26,22 +24,22 @@ struct LiveObjectProfile {
         "Ampliação do preview. A resolução disponível limita os detalhes.";
 
     // The card for the moment `now` (observed reads of the model).
-    static ObjectProfileCardInputs card(const app::AppModel& model, platform::WallTime now);
+    static ObjectProfileCardInputs card(const app::ModelView& model, platform::WallTime now);
 };
 
 class LiveObjectProfileView : public QWidget {
     Q_OBJECT
 public:
     // `clock` gives "now" and the one-second tick; the system clock when none is given.
-    explicit LiveObjectProfileView(app::AppModel& model, QWidget* parent = nullptr);
-    LiveObjectProfileView(app::AppModel& model, platform::Clock& clock, QWidget* parent = nullptr);
+    explicit LiveObjectProfileView(app::ModelView model, QWidget* parent = nullptr);
+    LiveObjectProfileView(app::ModelView model, platform::Clock& clock, QWidget* parent = nullptr);
 
     ObjectProfileCard* card() const { return card_; }
 
 private:
     void refresh();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     platform::Clock& clock_;
     ObjectProfileCard* card_;
     platform::ObservationTracker* tracker_;

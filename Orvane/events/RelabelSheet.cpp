@@ -1,6 +1,8 @@
 #include "events/RelabelSheet.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/CatalogState.h"
+#include "app-model/LinkState.h"
+#include "app-model/ReviewState.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
@@ -23,7 +25,7 @@ using presentation::Theme;
 using widgets::PaintedText;
 using widgets::Typography;
 
-RelabelSheet::RelabelSheet(app::AppModel& model, std::string eventID, QWidget* parent)
+RelabelSheet::RelabelSheet(app::ModelView model, std::string eventID, QWidget* parent)
     : QDialog(parent)
     , model_(model)
     , eventID_(std::move(eventID)) {
@@ -113,7 +115,7 @@ void RelabelSheet::showEvent(QShowEvent* event) {
 }
 
 void RelabelSheet::loadCurrentVerdict() {
-    const records::Event* found = model_.events.peek().find(eventID_);
+    const records::Event* found = model_.catalog.events.peek().find(eventID_);
     if (!found || !found->review) {
         return;
     }
@@ -130,20 +132,19 @@ void RelabelSheet::showClassification() {
 }
 
 void RelabelSheet::refresh() {
-    const std::optional<records::Event> event = model_.event(eventID_);
+    const std::optional<records::Event> event = model_.catalogOps.event(eventID_);
     const std::string name = event ? records::eventName(*event) : eventID_;
     title_->setText(QStringLiteral("Classificar ") + QString::fromStdString(name));
-    submit_->setEnabled(!model_.isReadOnly());
+    submit_->setEnabled(!model_.linkOps.isReadOnly());
 }
 
 void RelabelSheet::submitReview() {
-    if (model_.isReadOnly()) {
+    if (model_.linkOps.isReadOnly()) {
         return;
     }
     app::ReviewDraft draft{classification_, note().toStdString(), useAsExample()};
-    model_.reviewDrafts.mutate(
-        [&](std::map<std::string, app::ReviewDraft>& drafts) { drafts[eventID_] = std::move(draft); });
-    model_.submitReview(eventID_);
+    model_.reviewOps.editReviewDraft(eventID_, std::move(draft));
+    model_.reviewOps.submitReview(eventID_);
     accept();
 }
 

@@ -4,6 +4,8 @@
 // from the event's latest review (or "indeterminado", no note, off); "Registrar revisão" writes the
 // values as the event's review draft, hands it to the model's submission and closes at once.
 
+#include "app-model/ModelView.h"
+
 #include <QDialog>
 #include <string>
 
@@ -12,9 +14,6 @@ class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -27,7 +26,7 @@ namespace orvane::events {
 class RelabelSheet : public QDialog {
     Q_OBJECT
 public:
-    RelabelSheet(app::AppModel& model, std::string eventID, QWidget* parent = nullptr);
+    RelabelSheet(app::ModelView model, std::string eventID, QWidget* parent = nullptr);
 
     const std::string& eventID() const { return eventID_; }
     // The chosen classification key (kept as the review had it when it is not one of the list's).
@@ -53,7 +52,7 @@ private:
     void showClassification();
     void refresh();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     std::string eventID_;
     std::string classification_ = "indeterminado";
     widgets::PaintedText* title_;

@@ -34,7 +34,7 @@ qreal symbolSize(const QFont& font) {
 
 } // namespace
 
-EventStillFocusView::EventStillFocusView(app::AppModel& model, records::Event event,
+EventStillFocusView::EventStillFocusView(app::ModelView model, records::Event event,
                                          std::optional<std::string> playbackFailure, bool hasReplayTrack,
                                          QWidget* parent)
     : QWidget(parent)

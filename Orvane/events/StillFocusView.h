@@ -4,15 +4,13 @@
 // still of the event (at its edge, else before, else after) captioned with which one it is and when
 // it was taken.
 
+#include "app-model/ModelView.h"
 #include "records/Event.h"
 
 #include <QWidget>
 #include <optional>
 #include <string>
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::widgets {
 class PaintedText;
 } // namespace orvane::widgets
@@ -25,7 +23,7 @@ public:
     // `playbackFailure`: the text of a failed attempt to open the clip (absent or empty: none).
     // `hasReplayTrack`: the model has a replay track for the event, so the still carries a note that
     // it is shown without a marker.
-    EventStillFocusView(app::AppModel& model, records::Event event,
+    EventStillFocusView(app::ModelView model, records::Event event,
                         std::optional<std::string> playbackFailure, bool hasReplayTrack,
                         QWidget* parent = nullptr);
 
@@ -48,7 +46,7 @@ public:
 private:
     void rebuild();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     records::Event event_;
     std::optional<std::string> playbackFailure_;
     bool hasReplayTrack_;

@@ -1,6 +1,8 @@
 #include "review/AnalysisPanel.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/CatalogState.h"
+#include "app-model/NavigationState.h"
+#include "app-model/ReviewState.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
@@ -54,7 +56,7 @@ QWidget* noteRow(const widgets::SymbolName& symbol, const QString& text, const Q
 
 } // namespace
 
-AnalysisPanel::AnalysisPanel(app::AppModel& model, std::string eventID, QWidget* parent)
+AnalysisPanel::AnalysisPanel(app::ModelView model, std::string eventID, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , eventID_(std::move(eventID)) {
@@ -78,9 +80,10 @@ AnalysisPanel::AnalysisPanel(app::AppModel& model, std::string eventID, QWidget*
     body_->setSpacing(10);
     layout->addLayout(body_);
 
-    connect(llmBox_, &QCheckBox::toggled, this, [this](bool on) { model_.useLLMForAnalysis.set(on); });
-    connect(analyse_, &QPushButton::clicked, this, [this] { model_.requestAnalysis(eventID_); });
-    connect(cancel_, &QPushButton::clicked, this, [this] { model_.cancelAnalysis(eventID_); });
+    connect(llmBox_, &QCheckBox::toggled, this,
+            [this](bool on) { model_.reviewOps.setUseLLMForAnalysis(on); });
+    connect(analyse_, &QPushButton::clicked, this, [this] { model_.catalogOps.requestAnalysis(eventID_); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { model_.catalogOps.cancelAnalysis(eventID_); });
 }
 
 void AnalysisPanel::setInputs(AnalysisInputs inputs) {
@@ -189,7 +192,7 @@ QWidget* AnalysisPanel::deterministicBox(const records::DeterministicResult& res
             const std::optional<std::string> id = similar.eventId;
             connect(link, &QPushButton::clicked, this, [this, id] {
                 if (id) {
-                    model_.openReview(*id);
+                    model_.navigationOps.openReview(*id);
                 }
             });
             row->addWidget(link);

@@ -4,6 +4,7 @@
 // the deterministic result beside the language model's unconfirmed suggestion. It holds no state:
 // the screen hands it the model's values at each refresh, and its buttons call the model.
 
+#include "app-model/ModelView.h"
 #include "records/AnalysisJob.h"
 #include "records/Provider.h"
 
@@ -15,9 +16,6 @@ class QCheckBox;
 class QPushButton;
 class QVBoxLayout;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::widgets {
 class ActivitySpinner;
 } // namespace orvane::widgets
@@ -36,7 +34,7 @@ struct AnalysisInputs {
 class AnalysisPanel : public QWidget {
     Q_OBJECT
 public:
-    AnalysisPanel(app::AppModel& model, std::string eventID, QWidget* parent = nullptr);
+    AnalysisPanel(app::ModelView model, std::string eventID, QWidget* parent = nullptr);
 
     void setInputs(AnalysisInputs inputs);
     const AnalysisInputs& inputs() const { return inputs_; }
@@ -51,7 +49,7 @@ private:
     QWidget* deterministicBox(const records::DeterministicResult& result, QWidget* parent);
     QWidget* llmBox(const records::LLMResult& result, QWidget* parent);
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     const std::string eventID_;
     AnalysisInputs inputs_;
     bool built_ = false;

@@ -1,6 +1,6 @@
 #include "review/EvidenceSection.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/ReviewState.h"
 #include "events/EventInspectorTexts.h"
 #include "events/FlowChips.h"
 #include "presentation/Labels.h"
@@ -34,7 +34,7 @@ using widgets::qs;
 using widgets::Typography;
 using namespace widgets::symbol_literals;
 
-EvidenceSection::EvidenceSection(app::AppModel& model, std::string eventID, QWidget* parent)
+EvidenceSection::EvidenceSection(app::ModelView model, std::string eventID, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , eventID_(std::move(eventID)) {
@@ -176,7 +176,7 @@ void EvidenceSection::rebuild() {
     consult_ = new QPushButton(QStringLiteral("Consultar"), this);
     consult_->setObjectName("consultContext");
     consult_->setEnabled(!inputs_.readOnly);
-    connect(consult_, &QPushButton::clicked, this, [this] { model_.queryContext(eventID_); });
+    connect(consult_, &QPushButton::clicked, this, [this] { model_.reviewOps.queryContext(eventID_); });
     contextRow->addWidget(consult_);
     body_->addLayout(contextRow);
 

@@ -4,6 +4,7 @@
 // time reference, the limitations, what the scene memory recognised and the public-context check
 // with its matches. States facts with their provenance; its one action is "Consultar".
 
+#include "app-model/ModelView.h"
 #include "records/AnalysisJob.h"
 #include "records/Event.h"
 #include "records/Track.h"
@@ -15,10 +16,6 @@
 
 class QPushButton;
 class QVBoxLayout;
-
-namespace orvane::app {
-class AppModel;
-}
 
 namespace orvane::widgets {
 class Disclosure;
@@ -37,7 +34,7 @@ struct EvidenceInputs {
 class EvidenceSection : public QWidget {
     Q_OBJECT
 public:
-    EvidenceSection(app::AppModel& model, std::string eventID, QWidget* parent = nullptr);
+    EvidenceSection(app::ModelView model, std::string eventID, QWidget* parent = nullptr);
 
     void setInputs(EvidenceInputs inputs);
     QPushButton* consultButton() const { return consult_; }
@@ -46,7 +43,7 @@ private:
     void rebuild();
     void addMeasurements(const records::Event& event);
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     const std::string eventID_;
     EvidenceInputs inputs_;
     bool built_ = false;

@@ -1,6 +1,6 @@
 #include "review/ReplayObjectProfileView.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/ReviewState.h"
 #include "events/ObjectProfileCard.h"
 #include "platform/ObservationTracker.h"
 #include "review/ReplayProfileCard.h"
@@ -10,7 +10,7 @@
 
 namespace orvane::review {
 
-ReplayObjectProfileView::ReplayObjectProfileView(app::AppModel& model, std::string eventID, QWidget* parent)
+ReplayObjectProfileView::ReplayObjectProfileView(app::ModelView model, std::string eventID, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , eventID_(std::move(eventID)) {
@@ -22,7 +22,7 @@ ReplayObjectProfileView::ReplayObjectProfileView(app::AppModel& model, std::stri
 }
 
 void ReplayObjectProfileView::refresh() {
-    const std::shared_ptr<player::ReviewPlayback>& player = model_.playback.get();
+    const std::shared_ptr<player::ReviewPlayback>& player = model_.review.playback.get();
     const bool replay = player && player->eventID == eventID_;
     if (replay) {
         if (saved_) {

@@ -5,14 +5,12 @@
 // takes over again. Only reads the model; while it shows the replay card, it holds the player's
 // whole frames, so the crop is cut from the frame at its own size.
 
+#include "app-model/ModelView.h"
 #include "player/ReviewPlayback.h"
 
 #include <QWidget>
 #include <string>
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::events {
 class ObjectProfileCard;
 }
@@ -27,7 +25,7 @@ class SavedObjectProfileView;
 class ReplayObjectProfileView : public QWidget {
     Q_OBJECT
 public:
-    ReplayObjectProfileView(app::AppModel& model, std::string eventID, QWidget* parent = nullptr);
+    ReplayObjectProfileView(app::ModelView model, std::string eventID, QWidget* parent = nullptr);
 
     // The replay card, while the player holds this event's clip; else null.
     events::ObjectProfileCard* replayCard() const { return replayCard_; }
@@ -41,7 +39,7 @@ protected:
 private:
     void refresh();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     const std::string eventID_;
     events::ObjectProfileCard* replayCard_ = nullptr;
     SavedObjectProfileView* saved_ = nullptr;

@@ -1,6 +1,8 @@
 #include "review/ReplayProfileCard.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/CatalogState.h"
+#include "app-model/ReviewState.h"
+#include "app-model/StationState.h"
 #include "events/ObjectProfileContent.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
@@ -136,10 +138,10 @@ events::ObjectProfileCardInputs ReplayProfileCard::card(const ReplayCardFacts& f
     return card;
 }
 
-ReplayCardFacts ReplayProfileCard::facts(const app::AppModel& model, const std::string& eventID) {
+ReplayCardFacts ReplayProfileCard::facts(const app::ModelView& model, const std::string& eventID) {
     ReplayCardFacts facts;
-    facts.event = model.event(eventID);
-    if (const std::shared_ptr<player::ReviewPlayback>& player = model.playback.get();
+    facts.event = model.catalogOps.event(eventID);
+    if (const std::shared_ptr<player::ReviewPlayback>& player = model.review.playback.get();
         player && player->eventID == eventID) {
         ReplayPlayerFacts shown;
         shown.frameClipTime = player->frameClipTime.get();
@@ -150,18 +152,18 @@ ReplayCardFacts ReplayProfileCard::facts(const app::AppModel& model, const std::
         shown.videoSize = player->videoSize.get();
         facts.player = std::move(shown);
     }
-    facts.replayTrack = model.replayTrack(eventID);
-    facts.timeline = model.timeline(eventID);
-    const std::map<std::string, std::vector<records::Track>>& tracks = model.tracksByEvent.get();
+    facts.replayTrack = model.reviewOps.replayTrack(eventID);
+    facts.timeline = model.reviewOps.timeline(eventID);
+    const std::map<std::string, std::vector<records::Track>>& tracks = model.catalog.tracksByEvent.get();
     if (auto found = tracks.find(eventID); found != tracks.end()) {
         facts.tracks = &found->second;
     }
     if (facts.event) {
-        const std::map<std::string, records::ReplayMetadata>& replays = model.replayByEvent.get();
+        const std::map<std::string, records::ReplayMetadata>& replays = model.review.replayByEvent.get();
         const auto found = replays.find(eventID);
         const records::ReplayMetadata* replay = found != replays.end() ? &found->second : nullptr;
-        facts.measurementSize =
-            ProfileGeometry::measurementSize(*facts.event, replay, model.scene(facts.event->sceneId));
+        facts.measurementSize = ProfileGeometry::measurementSize(
+            *facts.event, replay, model.stationOps.scene(facts.event->sceneId));
     }
     return facts;
 }

@@ -3,6 +3,7 @@
 // measurement instant, the replayed track's marker there and the crop around its position. Built
 // anew for every decoded frame, so it does no I/O and no image work of its own.
 
+#include "app-model/ModelView.h"
 #include "events/ObjectProfileCard.h"
 #include "player/ClipTimeline.h"
 #include "player/TrackReplay.h"
@@ -16,10 +17,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace orvane::app {
-class AppModel;
-}
 
 namespace orvane::review {
 
@@ -50,7 +47,7 @@ struct ReplayProfileCard {
     static player::ReplayMarker marker(const ReplayCardFacts& facts);
     static std::string statusText(const player::ReplayMarker& marker);
     // What the model says now (observed reads).
-    static ReplayCardFacts facts(const app::AppModel& model, const std::string& eventID);
+    static ReplayCardFacts facts(const app::ModelView& model, const std::string& eventID);
 };
 
 } // namespace orvane::review

@@ -1,6 +1,9 @@
 #include "review/ReviewInspector.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/BusyState.h"
+#include "app-model/CatalogState.h"
+#include "app-model/LinkState.h"
+#include "app-model/ReviewState.h"
 #include "events/ObjectProfileContent.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
@@ -39,8 +42,8 @@ using namespace widgets::symbol_literals;
 
 namespace {
 
-app::ReviewDraft draftOf(const app::AppModel& model, const std::string& eventID) {
-    const std::map<std::string, app::ReviewDraft>& drafts = model.reviewDrafts.get();
+app::ReviewDraft draftOf(const app::ModelView& model, const std::string& eventID) {
+    const std::map<std::string, app::ReviewDraft>& drafts = model.review.reviewDrafts.get();
     if (auto found = drafts.find(eventID); found != drafts.end()) {
         return found->second;
     }
@@ -49,7 +52,7 @@ app::ReviewDraft draftOf(const app::AppModel& model, const std::string& eventID)
 
 } // namespace
 
-ReviewInspector::ReviewInspector(app::AppModel& model, std::string eventID, QWidget* parent)
+ReviewInspector::ReviewInspector(app::ModelView model, std::string eventID, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , eventID_(std::move(eventID)) {
@@ -91,7 +94,7 @@ ReviewInspector::ReviewInspector(app::AppModel& model, std::string eventID, QWid
     protection->addWidget(protect_);
     column->addLayout(protection);
     connect(protect_, &QCheckBox::toggled, this, [this](bool on) {
-        model_.setProtected(eventID_, on);
+        model_.catalogOps.setProtected(eventID_, on);
         // The switch shows what the engine holds: back to the stored value until the event is re-read.
         QMetaObject::invokeMethod(
             this, [this] { tracker_->refreshNow(); }, Qt::QueuedConnection);
@@ -162,8 +165,8 @@ ReviewInspector::ReviewInspector(app::AppModel& model, std::string eventID, QWid
     buttons->addWidget(export_);
     buttons->addStretch(1);
     column->addLayout(buttons);
-    connect(submit_, &QPushButton::clicked, this, [this] { model_.submitReview(eventID_); });
-    connect(export_, &QPushButton::clicked, this, [this] { model_.exportEvent(eventID_); });
+    connect(submit_, &QPushButton::clicked, this, [this] { model_.reviewOps.submitReview(eventID_); });
+    connect(export_, &QPushButton::clicked, this, [this] { model_.reviewOps.exportEvent(eventID_); });
 
     exportResult_ =
         selectableText(QString(), Typography::caption(), Theme::textSecondary(), content, "exportResult");
@@ -213,14 +216,14 @@ void ReviewInspector::storeDraft() {
     }
     draft.note = note_->toPlainText().toStdString();
     draft.useAsExample = example_->isChecked();
-    model_.reviewDrafts.mutate([&](auto& drafts) { drafts.insert_or_assign(eventID_, draft); });
+    model_.reviewOps.editReviewDraft(eventID_, std::move(draft));
 }
 
 void ReviewInspector::refresh() {
     updating_ = true;
-    const std::optional<records::Event> event = model_.event(eventID_);
-    const bool readOnly = model_.isReadOnly();
-    const std::set<std::string>& busy = model_.busy.get();
+    const std::optional<records::Event> event = model_.catalogOps.event(eventID_);
+    const bool readOnly = model_.linkOps.isReadOnly();
+    const std::set<std::string>& busy = model_.busyKeys.busy.get();
 
     // Clip protection.
     const std::optional<std::string> clipState = event && event->clip ? event->clip->state : std::nullopt;
@@ -239,11 +242,11 @@ void ReviewInspector::refresh() {
     // Evidence.
     EvidenceInputs evidence;
     evidence.event = event;
-    const std::map<std::string, std::vector<records::Track>>& tracks = model_.tracksByEvent.get();
+    const std::map<std::string, std::vector<records::Track>>& tracks = model_.catalog.tracksByEvent.get();
     if (auto found = tracks.find(eventID_); found != tracks.end()) {
         evidence.tracks = found->second;
     }
-    const std::map<std::string, records::AnalysisJob>& jobs = model_.jobsByEvent.get();
+    const std::map<std::string, records::AnalysisJob>& jobs = model_.catalog.jobsByEvent.get();
     if (auto found = jobs.find(eventID_); found != jobs.end()) {
         evidence.job = found->second;
     }
@@ -252,7 +255,7 @@ void ReviewInspector::refresh() {
 
     // Verdict form.
     form_->setVisible(!readOnly);
-    const std::shared_ptr<const player::TrackReplay> replay = model_.replayTrack(eventID_);
+    const std::shared_ptr<const player::TrackReplay> replay = model_.reviewOps.replayTrack(eventID_);
     const std::optional<std::string> replayID =
         replay ? std::optional<std::string>(replay->trackID()) : std::nullopt;
     primaryNotice_->setVisible(!events::ObjectProfileContent::isPrimary(event, replayID));
@@ -268,11 +271,11 @@ void ReviewInspector::refresh() {
         example_->setChecked(draft.useAsExample);
     }
 
-    submit_->setEnabled(model_.connection.get().isConnected() && !readOnly &&
+    submit_->setEnabled(model_.link.connection.get().isConnected() && !readOnly &&
                         !busy.count("review-" + eventID_));
     export_->setEnabled(!busy.count("export-" + eventID_));
 
-    const std::optional<std::string>& exported = model_.exportResult.get();
+    const std::optional<std::string>& exported = model_.review.exportResult.get();
     exportResult_->setVisible(exported.has_value());
     exportResult_->setFullText(qs(exported.value_or("")));
     if (refreshed_ && exported && exported != shownExport_) {

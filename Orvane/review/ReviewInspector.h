@@ -7,6 +7,8 @@
 // stores the whole draft under the event id at once, so it survives leaving the review. Everything
 // else is read from the model at each refresh.
 
+#include "app-model/ModelView.h"
+
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -17,9 +19,6 @@ class QPlainTextEdit;
 class QScrollArea;
 class QPushButton;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -37,7 +36,7 @@ class ReplayObjectProfileView;
 class ReviewInspector : public QWidget {
     Q_OBJECT
 public:
-    ReviewInspector(app::AppModel& model, std::string eventID, QWidget* parent = nullptr);
+    ReviewInspector(app::ModelView model, std::string eventID, QWidget* parent = nullptr);
 
     QCheckBox* protectSwitch() const { return protect_; }
     QComboBox* classification() const { return classification_; }
@@ -58,7 +57,7 @@ private:
     void storeDraft();
     void revealExportSoon();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     const std::string eventID_;
     ReplayObjectProfileView* profile_;
     widgets::PaintedText* clipIcon_;

@@ -1,6 +1,11 @@
 #include "review/ReviewView.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/CatalogState.h"
+#include "app-model/LinkState.h"
+#include "app-model/NavigationState.h"
+#include "app-model/ReviewState.h"
+#include "app-model/SettingsState.h"
+#include "app-model/StationState.h"
 #include "events/EvidenceGallery.h"
 #include "events/StillFocusView.h"
 #include "platform/Async.h"
@@ -72,7 +77,7 @@ private:
 
 } // namespace
 
-ReviewView::ReviewView(app::AppModel& model, std::string eventID, PlayerFactory player, QWidget* parent)
+ReviewView::ReviewView(app::ModelView model, std::string eventID, PlayerFactory player, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , eventID_(std::move(eventID))
@@ -98,7 +103,7 @@ ReviewView::ReviewView(app::AppModel& model, std::string eventID, PlayerFactory 
     auto* back = new QPushButton(widgets::Symbols::icon("chevron.left"_sym, Theme::textPrimary()),
                                  QStringLiteral("Eventos"), content);
     back->setObjectName("backToEvents");
-    connect(back, &QPushButton::clicked, this, [this] { model_.closeReview(); });
+    connect(back, &QPushButton::clicked, this, [this] { model_.navigationOps.closeReview(); });
     header->addWidget(back);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(1);
@@ -118,12 +123,11 @@ ReviewView::ReviewView(app::AppModel& model, std::string eventID, PlayerFactory 
     reload_->setObjectName("reloadReview");
     reload_->setAccessibleName(QStringLiteral("Recarregar"));
     connect(reload_, &QPushButton::clicked, this, [this] {
-        app::AppModel* model = &model_;
         const std::string id = eventID_;
-        platform::detach([](app::AppModel* model, std::string id) -> QCoro::Task<void> {
-            co_await model->reloadEvent(id);
-            co_await model->loadReviews(id);
-        }(model, id));
+        platform::detach([](app::ModelView model, std::string id) -> QCoro::Task<void> {
+            co_await model.catalogOps.reloadEvent(id);
+            co_await model.reviewOps.loadReviews(id);
+        }(model_, id));
     });
     header->addWidget(reload_);
     column->addLayout(header);
@@ -151,14 +155,14 @@ void ReviewView::prepareClip() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            model_.preparePlayback(eventID_);
-            model_.loadReplayMetadata(eventID_);
+            model_.reviewOps.preparePlayback(eventID_);
+            model_.reviewOps.loadReplayMetadata(eventID_);
         },
         Qt::QueuedConnection);
 }
 
 void ReviewView::refresh() {
-    const std::optional<records::Event> event = model_.event(eventID_);
+    const std::optional<records::Event> event = model_.catalogOps.event(eventID_);
     refreshHeader(event);
 
     const std::optional<std::string> clipState = event && event->clip ? event->clip->state : std::nullopt;
@@ -174,29 +178,30 @@ void ReviewView::refresh() {
     }
 
     AnalysisInputs analysis;
-    const std::map<std::string, records::AnalysisJob>& jobs = model_.jobsByEvent.get();
+    const std::map<std::string, records::AnalysisJob>& jobs = model_.catalog.jobsByEvent.get();
     if (auto found = jobs.find(eventID_); found != jobs.end()) {
         analysis.job = found->second;
     }
-    analysis.provider = model_.providerStatus.get();
-    analysis.connected = model_.connection.get().isConnected();
-    analysis.readOnly = model_.isReadOnly();
-    analysis.useLLM = model_.useLLMForAnalysis.get();
+    analysis.provider = model_.settings.providerStatus.get();
+    analysis.connected = model_.link.connection.get().isConnected();
+    analysis.readOnly = model_.linkOps.isReadOnly();
+    analysis.useLLM = model_.review.useLLMForAnalysis.get();
     analysis_->setInputs(std::move(analysis));
 
     HistoryInputs history;
-    const std::map<std::string, std::vector<records::ReviewRevision>>& reviews = model_.reviewsByEvent.get();
+    const std::map<std::string, std::vector<records::ReviewRevision>>& reviews =
+        model_.catalog.reviewsByEvent.get();
     if (auto found = reviews.find(eventID_); found != reviews.end()) {
         history.revisions = found->second;
     }
-    history.readOnly = model_.isReadOnly();
+    history.readOnly = model_.linkOps.isReadOnly();
     history_->setInputs(std::move(history));
 }
 
 void ReviewView::refreshHeader(const std::optional<records::Event>& event) {
     title_->setText(QString::fromStdString(ReviewTexts::title(event, eventID_)));
     std::optional<std::vector<records::Track>> tracks;
-    const std::map<std::string, std::vector<records::Track>>& byEvent = model_.tracksByEvent.get();
+    const std::map<std::string, std::vector<records::Track>>& byEvent = model_.catalog.tracksByEvent.get();
     if (auto found = byEvent.find(eventID_); found != byEvent.end()) {
         tracks = found->second;
     }
@@ -206,7 +211,7 @@ void ReviewView::refreshHeader(const std::optional<records::Event>& event) {
 
     std::vector<ReviewChip> chips;
     if (event) {
-        chips = ReviewTexts::headerChips(*event, model_.source(event->sourceId));
+        chips = ReviewTexts::headerChips(*event, model_.stationOps.source(event->sourceId));
     }
     if (chips != shownChips_) {
         shownChips_ = chips;
@@ -222,10 +227,11 @@ void ReviewView::refreshHeader(const std::optional<records::Event>& event) {
 
 void ReviewView::refreshClipArea(const records::Event& event) {
     std::optional<PlayerFacts> player;
-    if (const std::shared_ptr<player::ReviewPlayback>& playback = model_.playback.get()) {
+    if (const std::shared_ptr<player::ReviewPlayback>& playback = model_.review.playback.get()) {
         player = PlayerFacts{playback->eventID, playback->failed.get()};
     }
-    const ClipChoice choice = ReviewTexts::clipChoice(event, model_.playbackError.get(), player, eventID_);
+    const ClipChoice choice =
+        ReviewTexts::clipChoice(event, model_.review.playbackError.get(), player, eventID_);
     if (choice.player) {
         if (still_) {
             still_->hide();
@@ -247,7 +253,7 @@ void ReviewView::refreshClipArea(const records::Event& event) {
             playerPanel_ = nullptr;
             player_ = nullptr;
         }
-        const bool hasReplayTrack = model_.replayTrack(eventID_) != nullptr;
+        const bool hasReplayTrack = model_.reviewOps.replayTrack(eventID_) != nullptr;
         if (!still_) {
             still_ =
                 new events::EventStillFocusView(model_, event, choice.failure, hasReplayTrack, clipArea_);

@@ -8,6 +8,7 @@
 // panels. Its own work is asking the model to prepare the clip player and the replay data when it
 // comes into view and whenever the event's clip state changes.
 
+#include "app-model/ModelView.h"
 #include "review/ReviewTexts.h"
 
 #include <QPointer>
@@ -20,9 +21,6 @@ class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -45,7 +43,7 @@ public:
     // Makes the clip player area of an event.
     using PlayerFactory = std::function<QWidget*(const std::string& eventID, QWidget* parent)>;
 
-    ReviewView(app::AppModel& model, std::string eventID, PlayerFactory player, QWidget* parent = nullptr);
+    ReviewView(app::ModelView model, std::string eventID, PlayerFactory player, QWidget* parent = nullptr);
 
     const std::string& eventID() const { return eventID_; }
     // The player area while it is shown, else null.
@@ -60,7 +58,7 @@ private:
     void refreshClipArea(const records::Event& event);
     void prepareClip();
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     const std::string eventID_;
     PlayerFactory makePlayer_;
 

@@ -1,6 +1,6 @@
 #include "review/RevisionHistory.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/ReviewState.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "review/ReviewTexts.h"
@@ -20,7 +20,7 @@ using presentation::Theme;
 using widgets::PaintedText;
 using widgets::Typography;
 
-RevisionHistory::RevisionHistory(app::AppModel& model, std::string eventID, QWidget* parent)
+RevisionHistory::RevisionHistory(app::ModelView model, std::string eventID, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , eventID_(std::move(eventID)) {
@@ -109,7 +109,7 @@ QWidget* RevisionHistory::row(const records::ReviewRevision& revision) {
         revert->setEnabled(!inputs_.readOnly);
         const std::int64_t number = *revision.revision;
         connect(revert, &QPushButton::clicked, this,
-                [this, number] { model_.revertReview(eventID_, number); });
+                [this, number] { model_.reviewOps.revertReview(eventID_, number); });
         layout->addWidget(revert, 0, Qt::AlignTop);
     }
     return row;

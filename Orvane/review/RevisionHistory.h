@@ -3,6 +3,7 @@
 // were reverted, which were given to the scene memory as examples, and a "Reverter" button for each
 // revision that can still be reverted. The screen hands it the model's list at each refresh.
 
+#include "app-model/ModelView.h"
 #include "records/ReviewRevision.h"
 
 #include <QWidget>
@@ -10,10 +11,6 @@
 #include <vector>
 
 class QVBoxLayout;
-
-namespace orvane::app {
-class AppModel;
-}
 
 namespace orvane::review {
 
@@ -26,7 +23,7 @@ struct HistoryInputs {
 class RevisionHistory : public QWidget {
     Q_OBJECT
 public:
-    RevisionHistory(app::AppModel& model, std::string eventID, QWidget* parent = nullptr);
+    RevisionHistory(app::ModelView model, std::string eventID, QWidget* parent = nullptr);
 
     void setInputs(HistoryInputs inputs);
 
@@ -34,7 +31,7 @@ private:
     void rebuild();
     QWidget* row(const records::ReviewRevision& revision);
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     const std::string eventID_;
     HistoryInputs inputs_;
     bool built_ = false;

@@ -1,6 +1,10 @@
 #include "review/SavedObjectProfileView.h"
 
-#include "app-model/AppModel.h"
+#include "app-model/CatalogState.h"
+#include "app-model/LinkState.h"
+#include "app-model/ReviewState.h"
+#include "app-model/StationState.h"
+#include "connection/APIClient.h"
 #include "connection/PathSegment.h"
 #include "events/ObjectProfile.h"
 #include "events/ObjectProfileContent.h"
@@ -49,7 +53,7 @@ void removeQuietly(const std::filesystem::path& path) {
 
 } // namespace
 
-SavedObjectProfileView::SavedObjectProfileView(app::AppModel& model, std::string eventID, QWidget* parent)
+SavedObjectProfileView::SavedObjectProfileView(app::ModelView model, std::string eventID, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , eventID_(std::move(eventID)) {
@@ -70,13 +74,13 @@ bool SavedObjectProfileView::isLoading() const {
     return loadingKey_ && startedKey_ && *loadingKey_ == *startedKey_;
 }
 
-std::optional<std::string> SavedObjectProfileView::chosenTrackID(const app::AppModel& model,
+std::optional<std::string> SavedObjectProfileView::chosenTrackID(const app::ModelView& model,
                                                                  const std::string& eventID) {
-    const std::map<std::string, std::string>& choices = model.replayTrackChoice.get();
+    const std::map<std::string, std::string>& choices = model.review.replayTrackChoice.get();
     if (auto found = choices.find(eventID); found != choices.end()) {
         return found->second;
     }
-    const std::optional<records::Event> event = model.event(eventID);
+    const std::optional<records::Event> event = model.catalogOps.event(eventID);
     if (!event) {
         return std::nullopt;
     }
@@ -89,8 +93,8 @@ std::optional<std::string> SavedObjectProfileView::chosenTrackID(const app::AppM
     return std::nullopt;
 }
 
-std::string SavedObjectProfileView::taskID(const app::AppModel& model, const std::string& eventID) {
-    const std::shared_ptr<connection::APIClient>& client = model.api.get();
+std::string SavedObjectProfileView::taskID(const app::ModelView& model, const std::string& eventID) {
+    const std::shared_ptr<connection::APIClient>& client = model.link.api.get();
     std::string key;
     if (client) {
         key = client->generation().profileID + "|" + std::to_string(client->generation().counter);
@@ -98,7 +102,7 @@ std::string SavedObjectProfileView::taskID(const app::AppModel& model, const std
         key = "|";
     }
     key += "|" + eventID + "|" + chosenTrackID(model, eventID).value_or("");
-    const std::optional<records::Event> event = model.event(eventID);
+    const std::optional<records::Event> event = model.catalogOps.event(eventID);
     if (event && event->keyframes) {
         for (const records::Keyframe& keyframe : *event->keyframes) {
             key += "|" + keyframe.name.value_or("") + ":" +
@@ -132,7 +136,7 @@ void SavedObjectProfileView::cancelLoad() {
 void SavedObjectProfileView::refresh() {
     const std::string key = taskID(model_, eventID_);
     const bool failed = error_ && error_->first == key && !loadingKey_;
-    if (key != startedKey_ || (failed && model_.engineReturns.get() != startedReturns_)) {
+    if (key != startedKey_ || (failed && model_.link.engineReturns.get() != startedReturns_)) {
         startedKey_ = key;
         cancelLoad();
         platform::detach(load(key));
@@ -142,13 +146,13 @@ void SavedObjectProfileView::refresh() {
 
 events::ObjectProfileCardInputs SavedObjectProfileView::cardInputs(const std::string& key) const {
     const Portrait* portrait = portrait_ && portrait_->key == key ? &*portrait_ : nullptr;
-    const std::optional<records::Event> event = model_.event(eventID_);
+    const std::optional<records::Event> event = model_.catalogOps.event(eventID_);
     const std::optional<std::string> trackID = chosenTrackID(model_, eventID_);
     std::optional<records::Track> track;
     if (portrait) {
         track = portrait->track;
     } else if (trackID) {
-        const std::map<std::string, std::vector<records::Track>>& tracks = model_.tracksByEvent.get();
+        const std::map<std::string, std::vector<records::Track>>& tracks = model_.catalog.tracksByEvent.get();
         if (auto found = tracks.find(eventID_); found != tracks.end()) {
             for (const records::Track& candidate : found->second) {
                 if (candidate.id == *trackID) {
@@ -214,8 +218,8 @@ events::ObjectProfileCardInputs SavedObjectProfileView::cardInputs(const std::st
 QCoro::Task<void> SavedObjectProfileView::load(std::string key) {
     // 1-2: what this run works with, captured before anything waits.
     QPointer<SavedObjectProfileView> self(this);
-    app::AppModel& model = model_;
-    const std::shared_ptr<connection::APIClient> client = model.api.get();
+    const app::ModelView model = model_;
+    const std::shared_ptr<connection::APIClient> client = model.link.api.get();
     const std::string eventID = eventID_;
     const std::optional<std::string> trackID = chosenTrackID(model, eventID);
     auto stop = std::make_shared<std::stop_source>();
@@ -223,14 +227,14 @@ QCoro::Task<void> SavedObjectProfileView::load(std::string key) {
     portrait_.reset();
     error_.reset();
     loadingKey_ = key;
-    startedReturns_ = model.engineReturns.peek();
+    startedReturns_ = model.link.engineReturns.peek();
 
     // What is read goes on while the view lives; a failure shows one sentence and its own text goes
     // to the log.
     const platform::Guard alive(self);
     // The run still speaks for the view: not cancelled, same connection, same key.
     const auto current = [&]() -> bool {
-        return self && !stop->stop_requested() && client && model.isCurrent(*client) &&
+        return self && !stop->stop_requested() && client && model.linkOps.isCurrent(*client) &&
                taskID(model, eventID) == key;
     };
     const auto finish = [&] {
@@ -247,7 +251,7 @@ QCoro::Task<void> SavedObjectProfileView::load(std::string key) {
     };
 
     // 3: the event and its keyframes.
-    const std::optional<records::Event> event = model.event(eventID);
+    const std::optional<records::Event> event = model.catalogOps.event(eventID);
     if (!event || !event->keyframes || event->keyframes->empty()) {
         fail("Este evento não tem um quadro salvo com instante conhecido.");
         co_return;
@@ -256,7 +260,8 @@ QCoro::Task<void> SavedObjectProfileView::load(std::string key) {
 
     // 4-5: the event's tracks, read from the engine only when the model has none listed.
     std::vector<records::Track> tracks;
-    if (auto found = model.tracksByEvent.get().find(eventID); found != model.tracksByEvent.get().end()) {
+    if (auto found = model.catalog.tracksByEvent.get().find(eventID);
+        found != model.catalog.tracksByEvent.get().end()) {
         tracks = found->second;
     } else {
         if (!client) {
@@ -274,7 +279,7 @@ QCoro::Task<void> SavedObjectProfileView::load(std::string key) {
             finish();
             co_return;
         }
-        model.tracksByEvent.mutate([&](auto& byEvent) { byEvent.insert_or_assign(eventID, tracks); });
+        model.catalogOps.storeEventTracks(eventID, tracks);
     }
     if (!current()) {
         finish();
@@ -367,12 +372,12 @@ QCoro::Task<void> SavedObjectProfileView::load(std::string key) {
     }
 
     // 11: the measured position mapped into this picture.
-    const std::map<std::string, records::ReplayMetadata>& replays = model.replayByEvent.get();
+    const std::map<std::string, records::ReplayMetadata>& replays = model.review.replayByEvent.get();
     const auto found = replays.find(eventID);
     const records::ReplayMetadata* replay = found != replays.end() ? &found->second : nullptr;
-    const std::optional<records::Event> now = model.event(eventID);
+    const std::optional<records::Event> now = model.catalogOps.event(eventID);
     const std::optional<QSizeF> measurement = ProfileGeometry::measurementSize(
-        now ? *now : *event, replay, model.scene((now ? *now : *event).sceneId));
+        now ? *now : *event, replay, model.stationOps.scene((now ? *now : *event).sceneId));
     const std::optional<QPointF> centre = ProfileGeometry::keyframeCentre(
         *observation.x, *observation.y, *observation.w, *observation.h, image->size(), measurement);
     if (!centre) {

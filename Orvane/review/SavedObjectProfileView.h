@@ -10,6 +10,7 @@
 // load. Nothing is posted as a notice and the engine is never written to; the only model change is
 // storing an event's track list that had to be fetched.
 
+#include "app-model/ModelView.h"
 #include "events/ObjectProfileCard.h"
 #include "records/Track.h"
 
@@ -24,9 +25,6 @@
 #include <string>
 #include <utility>
 
-namespace orvane::app {
-class AppModel;
-}
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -36,7 +34,7 @@ namespace orvane::review {
 class SavedObjectProfileView : public QWidget {
     Q_OBJECT
 public:
-    SavedObjectProfileView(app::AppModel& model, std::string eventID, QWidget* parent = nullptr);
+    SavedObjectProfileView(app::ModelView model, std::string eventID, QWidget* parent = nullptr);
     ~SavedObjectProfileView() override;
 
     events::ObjectProfileCard* card() const { return card_; }
@@ -45,9 +43,9 @@ public:
     bool isLoading() const;
 
     // The operator's replay choice, else the primary track, else the first listed track.
-    static std::optional<std::string> chosenTrackID(const app::AppModel& model, const std::string& eventID);
+    static std::optional<std::string> chosenTrackID(const app::ModelView& model, const std::string& eventID);
     // Profile, connection counter, event, chosen track and the keyframes with their times.
-    static std::string taskID(const app::AppModel& model, const std::string& eventID);
+    static std::string taskID(const app::ModelView& model, const std::string& eventID);
 
     static constexpr std::int64_t keyframeCap = 8'388'608;
     static constexpr const char* defaultEmptyText =
@@ -68,7 +66,7 @@ private:
     QCoro::Task<void> load(std::string key);
     events::ObjectProfileCardInputs cardInputs(const std::string& key) const;
 
-    app::AppModel& model_;
+    const app::ModelView model_;
     const std::string eventID_;
     events::ObjectProfileCard* card_;
     platform::ObservationTracker* tracker_;

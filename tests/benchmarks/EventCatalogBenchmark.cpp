@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
     model.catalog.eventsNextOffset.set(10'000);
 
     connection::RemoteImageStore images;
-    events::EventCatalogView view(model, images);
+    events::EventCatalogView view(model.view(), images);
     view.resize(1440, 900);
     memoryAfter("10000 events in the model");
     view.show();

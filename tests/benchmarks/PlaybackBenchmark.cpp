@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     };
     fitHeight();
     layout->addWidget(view);
-    auto* card = new review::ReplayObjectProfileView(model, eventID, &window);
+    auto* card = new review::ReplayObjectProfileView(model.view(), eventID, &window);
     card->setFixedWidth(316);
     layout->addWidget(card);
     card->hide();

@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     connection::RemoteImageStore images;
-    events::EventCatalogView view(model, images);
+    events::EventCatalogView view(model.view(), images);
     view.resize(1440, 900);
     view.show();
     // A second for the shown view's first paints and loads, so that the floods measure only themselves.

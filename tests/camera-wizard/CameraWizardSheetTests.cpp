@@ -77,7 +77,7 @@ protected:
 };
 
 TEST_F(WizardSheetTest, ANetworkCameraFoundBySearchIsTestedAndSaved) {
-    CameraWizardSheet sheet(*model, std::nullopt);
+    CameraWizardSheet sheet(model->view(), std::nullopt);
     sheet.show();
     sheet.refreshNow();
     EXPECT_EQ(child<QLabel>(sheet, "wizardTitle")->text(), "Adicionar câmera");
@@ -163,7 +163,7 @@ TEST_F(WizardSheetTest, ANetworkCameraFoundBySearchIsTestedAndSaved) {
 }
 
 TEST_F(WizardSheetTest, TheUsbAndFileFormsShowWhatTheProcessorHas) {
-    CameraWizardSheet sheet(*model, std::nullopt);
+    CameraWizardSheet sheet(model->view(), std::nullopt);
     sheet.show();
     ASSERT_NO_FATAL_FAILURE(openUsbStep(sheet));
     const auto& devices = *model->station.cameras.peek()->devices;
@@ -208,7 +208,7 @@ bool paintsColour(const QImage& picture, const QRect& area, const QColor& colour
 }
 
 TEST_F(WizardSheetTest, EachCameraRowDrawsItsSymbolAndNoteInTheirOwnColours) {
-    CameraWizardSheet sheet(*model, std::nullopt);
+    CameraWizardSheet sheet(model->view(), std::nullopt);
     sheet.resize(720, 760);
     sheet.show();
     ASSERT_NO_FATAL_FAILURE(openUsbStep(sheet));
@@ -244,7 +244,7 @@ TEST_F(WizardSheetTest, EachCameraRowDrawsItsSymbolAndNoteInTheirOwnColours) {
 }
 
 TEST_F(WizardSheetTest, WhyTheTestIsDimIsSaidBesideTheButtonAtTheSmallestSheet) {
-    CameraWizardSheet sheet(*model, std::nullopt);
+    CameraWizardSheet sheet(model->view(), std::nullopt);
     sheet.resize(sheet.minimumSize());
     sheet.show();
     ASSERT_NO_FATAL_FAILURE(openUsbStep(sheet));
@@ -275,7 +275,7 @@ TEST_F(WizardSheetTest, ThePermissionPanelSaysWhenThisComputerHasNoVideoDevice) 
     ASSERT_TRUE(dev.isValid());
     model->cameraAccess = std::make_shared<app::SystemCameraAccess>(
         dev.path().toStdString(), [](const std::filesystem::path&) { return 0; });
-    CameraWizardSheet sheet(*model, std::nullopt);
+    CameraWizardSheet sheet(model->view(), std::nullopt);
     sheet.show();
     sheet.flow().select(WizardSourceKind::usb);
     sheet.flow().proceed();
@@ -312,7 +312,7 @@ TEST_F(WizardSheetTest, ThePermissionPanelSaysWhenThisComputerHasNoVideoDevice) 
 }
 
 TEST_F(WizardSheetTest, TheUsbFormatAndRateShowTheDraftThatIsTestedAfterEveryFreshStart) {
-    CameraWizardSheet sheet(*model, std::nullopt);
+    CameraWizardSheet sheet(model->view(), std::nullopt);
     sheet.show();
     auto* format = child<QComboBox>(sheet, "cameraFormat");
     auto* fps = child<QLineEdit>(sheet, "cameraFps");
@@ -388,7 +388,7 @@ TEST_F(WizardSheetTest, TheUsbFormatAndRateShowTheDraftThatIsTestedAfterEveryFre
 }
 
 TEST_F(WizardSheetTest, AFailedNetworkTestIsScrolledIntoView) {
-    CameraWizardSheet sheet(*model, std::nullopt);
+    CameraWizardSheet sheet(model->view(), std::nullopt);
     sheet.resize(620, 460);
     sheet.show();
     sheet.flow().select(WizardSourceKind::network);
@@ -423,7 +423,7 @@ TEST_F(WizardSheetTest, AFailedNetworkTestIsScrolledIntoView) {
 TEST_F(WizardSheetTest, TheEditedAddressIsShownMaskedEvenWhenTheEngineSendsItsPassword) {
     records::Source source = *model->source("src_norte");
     source.urlMasked = "rtsp://observador:segredo@192.168.0.40:554/stream1?token=abc";
-    CameraWizardSheet sheet(*model, source);
+    CameraWizardSheet sheet(model->view(), source);
     sheet.show();
     sheet.refreshNow();
     EXPECT_EQ(sheet.flow().step(), Step::connection);
@@ -446,8 +446,8 @@ TEST_F(WizardSheetTest, ThePresenterOpensTheSheetAndPutsTheRequestBack) {
     QWidget window;
     window.resize(900, 700);
     window.show();
-    auto* presenter = camera_wizard::CameraWizardPresenter::ensure(*model, &window);
-    EXPECT_EQ(camera_wizard::CameraWizardPresenter::ensure(*model, &window), presenter) << "one per window";
+    auto* presenter = camera_wizard::CameraWizardPresenter::ensure(model->view(), &window);
+    EXPECT_EQ(camera_wizard::CameraWizardPresenter::ensure(model->view(), &window), presenter) << "one per window";
     model->station.cameraWizardSource.set(*model->source("src_norte"));
     model->station.showCameraWizard.set(true);
     ASSERT_TRUE(waitUntil([&] { return presenter->sheet() != nullptr; }));

@@ -58,7 +58,7 @@ protected:
 
 TEST_F(WizardFlowTest, AFileSourceIsAddedThroughItsPassingTest) {
     const QString video = makeVideo(QStringLiteral("ceu noturno.mp4"));
-    WizardFlow flow(*model, std::nullopt);
+    WizardFlow flow(model->view(), std::nullopt);
     EXPECT_EQ(flow.step(), Step::origin);
     EXPECT_FALSE(flow.primaryEnabled()) << "no origin chosen";
     flow.select(WizardSourceKind::file);
@@ -110,7 +110,7 @@ TEST_F(WizardFlowTest, AFileSourceIsAddedThroughItsPassingTest) {
 }
 
 TEST_F(WizardFlowTest, AReconnectionStartsTheAddFlowOver) {
-    WizardFlow flow(*model, std::nullopt);
+    WizardFlow flow(model->view(), std::nullopt);
     flow.select(WizardSourceKind::network);
     flow.proceed();
     flow.editDraft(
@@ -126,7 +126,7 @@ TEST_F(WizardFlowTest, AReconnectionStartsTheAddFlowOver) {
 }
 
 TEST_F(WizardFlowTest, AnswersForChangedDataOrAnOldConnectionAreDropped) {
-    WizardFlow flow(*model, std::nullopt);
+    WizardFlow flow(model->view(), std::nullopt);
     flow.select(WizardSourceKind::online);
     flow.proceed();
     flow.editDraft([](CameraWizardDraft& d) { d.url = "https://cam.local/live.m3u8"; }, true);
@@ -163,7 +163,7 @@ TEST_F(WizardFlowTest, AnswersForChangedDataOrAnOldConnectionAreDropped) {
 }
 
 TEST_F(WizardFlowTest, AFlowClosedDuringItsTestIsLeftAlone) {
-    auto flow = std::make_unique<WizardFlow>(*model, std::nullopt);
+    auto flow = std::make_unique<WizardFlow>(model->view(), std::nullopt);
     flow->select(WizardSourceKind::file);
     flow->proceed();
     flow->editDraft([](CameraWizardDraft& d) { d.path = "/nada.mp4"; }, true);
@@ -181,8 +181,8 @@ TEST_F(WizardFlowTest, AFlowClosedDuringItsTestIsLeftAlone) {
 // A test holds the model's probe key until it is answered: a second press, or a second wizard, sends
 // nothing meanwhile.
 TEST_F(WizardFlowTest, ARepeatWhileATestIsOutSendsOneProbe) {
-    WizardFlow flow(*model, std::nullopt);
-    WizardFlow other(*model, std::nullopt);
+    WizardFlow flow(model->view(), std::nullopt);
+    WizardFlow other(model->view(), std::nullopt);
     for (WizardFlow* each : {&flow, &other}) {
         each->select(WizardSourceKind::file);
         each->proceed();
@@ -208,7 +208,7 @@ TEST_F(WizardFlowTest, ARepeatWhileATestIsOutSendsOneProbe) {
 }
 
 TEST_F(WizardFlowTest, RenamingAProtectedStreamSavesWithoutANewTest) {
-    WizardFlow flow(*model, sourceNamed("src_norte"));
+    WizardFlow flow(model->view(), sourceNamed("src_norte"));
     EXPECT_EQ(flow.step(), Step::connection);
     EXPECT_EQ(flow.draft().url, "rtsp://observador@192.168.0.40:554/stream1");
     EXPECT_FALSE(flow.connectionChanged());
@@ -233,14 +233,14 @@ TEST_F(WizardFlowTest, RenamingAProtectedStreamSavesWithoutANewTest) {
     EXPECT_FALSE(body.contains("url")) << "the stored address and its password stay";
 
     // A changed address: skipping is gone and the test is needed again.
-    WizardFlow again(*model, sourceNamed("src_norte"));
+    WizardFlow again(model->view(), sourceNamed("src_norte"));
     again.editDraft([](CameraWizardDraft& d) { d.url = "rtsp://observador@192.168.0.41:554/stream1"; }, true);
     EXPECT_FALSE(again.canSkipTest());
     EXPECT_FALSE(again.canSave());
 }
 
 TEST_F(WizardFlowTest, AnEditedStreamMayMoveToAnAddressWithoutCredentials) {
-    WizardFlow flow(*model, sourceNamed("src_norte"));
+    WizardFlow flow(model->view(), sourceNamed("src_norte"));
     const std::string asks =
         "O endereço mudou; digite a senha dele (o motor não mostra a atual, e sem ela o teste não passa).";
     flow.editDraft([](CameraWizardDraft& d) { d.url = "rtsp://observador@192.168.0.41:554/stream1"; }, true);
@@ -271,7 +271,7 @@ TEST_F(WizardFlowTest, AnEditedStreamMayMoveToAnAddressWithoutCredentials) {
 }
 
 TEST_F(WizardFlowTest, AnEditOfAnotherProcessorsSourceNeverSaves) {
-    WizardFlow flow(*model, sourceNamed("src_norte"));
+    WizardFlow flow(model->view(), sourceNamed("src_norte"));
     QSignalSpy finished(&flow, &WizardFlow::finished);
 
     // The same processor again, its list without the source: saving is held back.

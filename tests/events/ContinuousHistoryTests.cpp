@@ -190,7 +190,7 @@ protected:
 
     std::unique_ptr<ContinuousHistoryView> makeView() {
         auto view = std::make_unique<ContinuousHistoryView>(
-            *model, history.requests(), [this](const std::filesystem::path&) {
+            model->view(), history.requests(), [this](const std::filesystem::path&) {
                 return std::make_unique<player::testing::ScriptedClipDecoder>(
                     player::testing::ScriptedClip::regular(25, 25), decoderControl);
             });
@@ -505,7 +505,7 @@ TEST_F(ContinuousHistory, ANewConnectionStopsThePlayingSegment) {
 TEST_F(ContinuousHistory, AReadOnlyProcessorRefusesTheListBeforeSendingIt) {
     // The engine's own requests on a read-only client: nothing is sent.
     renewGeneration(true);
-    ContinuousHistoryView view(*model);
+    ContinuousHistoryView view(model->view());
     view.show();
     ASSERT_TRUE(waitUntil([&] { return view.error().has_value(); }));
     EXPECT_EQ(*view.error(),
@@ -522,7 +522,7 @@ TEST_F(ContinuousHistoryEngine, TheCatalogSheetPlaysASegmentOfTheEngine) {
     model->navigation.eventsSourceFilter.set(std::string("src_quintal"));
     QWidget window;
     window.resize(1200, 800);
-    auto* catalog = new events::EventCatalogView(*model, &window);
+    auto* catalog = new events::EventCatalogView(model->view(), &window);
     catalog->resize(1200, 800);
     window.show();
     QTest::mouseClick(catalog->findChild<QPushButton*>("historyButton"), Qt::LeftButton);

@@ -28,7 +28,7 @@ namespace {
 class EventCatalogLiveRows : public orvane::testing::EventCatalogFixture {
 protected:
     std::unique_ptr<events::EventCatalogView> makeView(QSize size = {1200, 800}) {
-        auto view = std::make_unique<events::EventCatalogView>(*model, store);
+        auto view = std::make_unique<events::EventCatalogView>(model->view(), store);
         view->resize(size);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));

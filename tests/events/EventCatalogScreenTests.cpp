@@ -38,7 +38,7 @@ namespace {
 class EventCatalogScreen : public orvane::testing::EventCatalogFixture {
 protected:
     std::unique_ptr<events::EventCatalogView> makeView() {
-        auto view = std::make_unique<events::EventCatalogView>(*model, store);
+        auto view = std::make_unique<events::EventCatalogView>(model->view(), store);
         view->resize(1200, 800);
         return view;
     }

@@ -64,7 +64,7 @@ TEST_F(InspectorShots, AnEventWithKeyframesHypothesesAndContext) {
     model->navigation.section.set(app::Section::events);
     model->navigation.selection.set(app::Selection::event("evt_0006"));
     openGroups();
-    events::EventInspector inspector(*model);
+    events::EventInspector inspector(model->view());
     inspector.resize(316, 2400);
     inspector.show();
     openEvidence(inspector);
@@ -83,7 +83,7 @@ TEST_F(InspectorShots, AnEventRecordedWithoutVideo) {
     model->navigation.section.set(app::Section::events);
     model->navigation.selection.set(app::Selection::event("evt_0007"));
     openGroups();
-    events::EventInspector inspector(*model);
+    events::EventInspector inspector(model->view());
     inspector.resize(316, 2400);
     inspector.show();
     openEvidence(inspector);
@@ -96,9 +96,9 @@ TEST_F(InspectorShots, AnEventRecordedWithoutVideo) {
     auto* column = new QVBoxLayout(&page);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
-    auto* still = new events::EventStillFocusView(*model, *shown, std::nullopt, false, &page);
+    auto* still = new events::EventStillFocusView(model->view(), *shown, std::nullopt, false, &page);
     column->addWidget(still);
-    auto* gallery = new events::EventEvidenceGallery(*model, *shown, &page);
+    auto* gallery = new events::EventEvidenceGallery(model->view(), *shown, &page);
     column->addWidget(gallery);
     page.resize(900, 820);
     page.show();

@@ -67,7 +67,7 @@ protected:
 
 TEST_F(InspectorView, WithoutSelectionTheEventsSectionShowsTheHint) {
     model->navigation.section.set(app::Section::events);
-    EventInspector inspector(*model);
+    EventInspector inspector(model->view());
     const auto shown = [&](const char* name) {
         auto* view = find<QWidget>(inspector, name);
         return view && view->isVisibleTo(&inspector);
@@ -96,8 +96,8 @@ TEST_F(InspectorView, GroupsKeepTheirOpenStateByKeyAcrossEventsAndInspectors) {
     model->catalog.events.set({sample("e1"), second});
     model->navigation.section.set(app::Section::events);
     model->navigation.selection.set(app::Selection::event("e1"));
-    EventInspector inspector(*model);
-    EventInspector other(*model);
+    EventInspector inspector(model->view());
+    EventInspector other(model->view());
     auto group = [](const EventInspector& view, const char* key) {
         return view.findChild<InspectorGroup*>(QStringLiteral("group_") + QString::fromLatin1(key));
     };
@@ -129,10 +129,11 @@ TEST_F(InspectorView, GroupsKeepTheirOpenStateByKeyAcrossEventsAndInspectors) {
 TEST_F(InspectorView, AnEmptySummaryShowsNothingLikeAnAbsentOne) {
     for (const std::optional<QString>& summary :
          {std::optional<QString>(), std::optional<QString>(QString())}) {
-        InspectorGroup group(*model, "k", "Título", summary, Theme::cyan(), new QWidget());
+        InspectorGroup group(model->view(), "k", "Título", summary, Theme::cyan(), new QWidget());
         EXPECT_FALSE(group.summaryView()->isVisibleTo(&group));
     }
-    InspectorGroup shown(*model, "k", "Título", QStringLiteral("resumo"), Theme::orange(), new QWidget());
+    InspectorGroup shown(model->view(), "k", "Título", QStringLiteral("resumo"), Theme::orange(),
+                         new QWidget());
     EXPECT_TRUE(shown.summaryView()->isVisibleTo(&shown));
     EXPECT_EQ(shown.summaryView()->color(), Theme::orange());
 }
@@ -151,7 +152,7 @@ TEST_F(InspectorView, AGroupSummaryIsShownWholeBesideOrUnderItsTitle) {
         {"Medição e qualificação", "Relógio local (ao vivo) • quadro salvo • 3 posições", true},
     };
     for (const Case& c : cases) {
-        InspectorGroup group(*model, "k", QString::fromUtf8(c.title), QString::fromUtf8(c.summary),
+        InspectorGroup group(model->view(), "k", QString::fromUtf8(c.title), QString::fromUtf8(c.summary),
                              Theme::cyan(), new QWidget());
         group.resize(284, 120);
         group.show();
@@ -174,7 +175,7 @@ TEST_F(InspectorView, AGroupSummaryIsShownWholeBesideOrUnderItsTitle) {
 
 TEST_F(InspectorView, TheSummarySentenceOffersMoreFrom151Characters) {
     show(sample("e1"));
-    EventInspector inspector(*model);
+    EventInspector inspector(model->view());
     for (const int length : {150, 151}) {
         // "ç" written as c and a combining cedilla: two code points, one character.
         std::string text;
@@ -210,7 +211,7 @@ TEST_F(InspectorView, LimitationChipsAreSortedByKeyBeforeTheyBecomeLabels) {
     // By key "blur" comes first; by label "Compressão" would.
     e.limitations = std::vector<std::string>{"compression", "blur", "compression"};
     show(e);
-    EventInspector inspector(*model);
+    EventInspector inspector(model->view());
     auto* chips = find<events::FlowChips>(inspector, "flowChips");
     ASSERT_NE(chips, nullptr);
     EXPECT_EQ(chips->items(),
@@ -256,7 +257,7 @@ TEST_F(InspectorView, HeaderActionsAndVerdictOfReviewedAndOpenEvents) {
     hyp.strength = "moderada";
     e.hypotheses = std::vector<records::Hypothesis>{hyp};
     show(e);
-    EventInspector inspector(*model);
+    EventInspector inspector(model->view());
     EXPECT_NE(find<widgets::Chip>(inspector, "manualChip"), nullptr);
     EXPECT_NE(find<widgets::Chip>(inspector, "transientChip"), nullptr);
     ASSERT_NE(find<widgets::Chip>(inspector, "activeChip"), nullptr);
@@ -289,7 +290,7 @@ TEST_F(InspectorView, HeaderActionsAndVerdictOfReviewedAndOpenEvents) {
 TEST_F(InspectorView, AGoneLiveTrackWithoutEventStillShowsTheBody) {
     model->navigation.section.set(app::Section::observe);
     model->navigation.selection.set(app::Selection::track("t_gone"));
-    EventInspector inspector(*model);
+    EventInspector inspector(model->view());
     ASSERT_NE(find<QWidget>(inspector, "inspectorBody"), nullptr);
     EXPECT_EQ(find<QLabel>(inspector, "inspectorTitle")->text(), "\u2014");
     EXPECT_FALSE(find<QPushButton>(inspector, "openEvent")->isEnabled());
@@ -320,7 +321,7 @@ TEST_F(InspectorView, AProfileTrackThatIsNotThePrimaryObjectGetsNoVerdictAndTile
     model->navigation.section.set(app::Section::observe);
     model->navigation.selection.set(app::Selection::track("t2"));
 
-    EventInspector inspector(*model);
+    EventInspector inspector(model->view());
     EXPECT_EQ(find<QLabel>(inspector, "inspectorTitle")->text(), "Luz b"); // the track's label
     EXPECT_EQ(find<QWidget>(inspector, "verdictCard"), nullptr);
     EXPECT_NE(find<QWidget>(inspector, "notPrimaryNote"), nullptr);
@@ -357,7 +358,7 @@ TEST_F(InspectorView, ThePrimaryObjectsTilesReadTheEvent) {
     e.features->pathLengthPx = 240.4;
     e.features->peakBrightness = 201.6;
     show(e);
-    EventInspector inspector(*model);
+    EventInspector inspector(model->view());
     EXPECT_EQ(tile(inspector, 1), "Duração: " + QString::fromStdString(model->durationText(e)));
     EXPECT_EQ(tile(inspector, 2), "Velocidade média: Não medido");
     EXPECT_EQ(tile(inspector, 3), "Trajetória: 240 px");
@@ -373,7 +374,7 @@ TEST_F(InspectorView, ThePrimaryObjectsTilesReadTheEvent) {
 TEST_F(InspectorView, TheContextGroupAndItsQueryButton) {
     model->navigation.section.set(app::Section::observe);
     model->navigation.selection.set(app::Selection::track("t_live"));
-    EventInspector inspector(*model);
+    EventInspector inspector(model->view());
     auto* group = find<InspectorGroup>(inspector, "group_context");
     EXPECT_EQ(group->summaryView()->text(), "sem evento");
     EXPECT_EQ(find<widgets::PaintedText>(inspector, "contextStatus")->text(), "Sem evento associado");
@@ -439,7 +440,7 @@ TEST_F(InspectorView, TimeGroupOfAWallClockStart) {
     e.start->captureUtc = "2026-05-01T03:00:00Z";
     e.end.reset();
     show(e);
-    EventInspector inspector(*model);
+    EventInspector inspector(model->view());
     auto* group = find<InspectorGroup>(inspector, "group_time");
     EXPECT_EQ(group->summaryView()->color(), Theme::orange());
     EXPECT_EQ(group->summaryView()->text(),
@@ -477,7 +478,7 @@ TEST_F(InspectorView, MeasurementAndClipGroups) {
     state.recording->state = "degraded";
     model->link.state.set(state);
     show(e);
-    EventInspector inspector(*model);
+    EventInspector inspector(model->view());
     auto* measurement = find<InspectorGroup>(inspector, "group_measurement");
     EXPECT_EQ(measurement->summaryView()->color(), Theme::orange());
     EXPECT_EQ(row(inspector, "Qualificação")->valueColor(), Theme::orange());
@@ -533,15 +534,15 @@ TEST_F(InspectorView, AStreamOfMessagesLeavesTheInspectorWhereTheOperatorLeftIt)
     int profiles = 0;
     int thumbnails = 0;
     events::EventInspectorParts parts;
-    parts.savedProfile = [&](app::AppModel&, const std::string&, QWidget* parent) {
+    parts.savedProfile = [&](app::ModelView, const std::string&, QWidget* parent) {
         ++profiles;
         return new QWidget(parent);
     };
-    parts.thumbnail = [&](app::AppModel&, const records::Event&, QWidget* parent) {
+    parts.thumbnail = [&](app::ModelView, const records::Event&, QWidget* parent) {
         ++thumbnails;
         return new QWidget(parent);
     };
-    EventInspector inspector(*model, parts);
+    EventInspector inspector(model->view(), parts);
     inspector.resize(320, 400);
     inspector.show();
     settle();
@@ -609,7 +610,7 @@ TEST_F(InspectorView, AStreamOfMessagesLeavesTheInspectorWhereTheOperatorLeftIt)
 
 TEST_F(InspectorView, AChangeThatTheInspectorDoesNotShowRebuildsNothing) {
     show(sample("e1"));
-    EventInspector inspector(*model);
+    EventInspector inspector(model->view());
     const std::size_t built = inspector.rebuildCount();
     model->busyKeys.busy.set({"settings"});
     model->navigation.inspectorExpanded.set({"clip"});
@@ -631,7 +632,7 @@ TEST_F(InspectorView, WithNothingSelectedTheEventsSectionFollowsTheNewestEvent) 
     model->navigation.section.set(app::Section::events);
     model->navigation.selection.set(app::Selection::none());
     model->navigation.inspectorPinnedToRecent.set(true);
-    EventInspector inspector(*model);
+    EventInspector inspector(model->view());
     const auto title = [&] {
         settle();
         auto* body = find<QWidget>(inspector, "inspectorBody");
@@ -680,7 +681,7 @@ TEST_F(InspectorView, NoContentMakesTheInspectorWiderThanItsColumn) {
     // The main window's inspector column.
     QWidget column;
     column.setFixedWidth(316);
-    auto* inspector = new EventInspector(*model, {}, &column);
+    auto* inspector = new EventInspector(model->view(), {}, &column);
     inspector->setGeometry(0, 0, 316, 900);
     column.resize(316, 900);
     column.show();

@@ -65,7 +65,7 @@ protected:
 } // namespace
 
 TEST_F(EventListRows, StreamMessagesChangeOneRowAndNeverResetTheList) {
-    events::EventListModel list(*model);
+    events::EventListModel list(model->view());
     events::CatalogFilterProxy proxy(list, model->station.sources.peek());
     ASSERT_GE(list.rowCount(), 5);
     ASSERT_EQ(proxy.rowCount(), list.rowCount());
@@ -121,7 +121,7 @@ TEST_F(EventListRows, StreamMessagesChangeOneRowAndNeverResetTheList) {
 // With a filter applied, after every kind of change the proxy shows the list's events that pass,
 // in the list's order, and a row the view holds keeps its event.
 TEST_F(EventListRows, TheFilteredRowsFollowEveryChange) {
-    events::EventListModel list(*model);
+    events::EventListModel list(model->view());
     events::CatalogFilterProxy proxy(list, model->station.sources.peek());
     const auto label = [&](const std::string& id, const char* text) {
         model->handleSSE("event",
@@ -188,7 +188,7 @@ TEST_F(EventListRows, TheFilteredRowsFollowEveryChange) {
 
 TEST_F(EventListRows, PagesAppendAndUntoldChangesAreCaught) {
     load(5);
-    events::EventListModel list(*model);
+    events::EventListModel list(model->view());
     ASSERT_EQ(list.rowCount(), 5);
     ASSERT_GT(model->catalog.eventsTotal.peek(), 5);
     EXPECT_FALSE(list.canFetchMore({})) << "the list never asks for a page itself";
@@ -219,7 +219,7 @@ TEST_F(EventListRows, PagesAppendAndUntoldChangesAreCaught) {
 }
 
 TEST_F(EventListRows, OneRoleCarriesTheWholeRecord) {
-    events::EventListModel list(*model);
+    events::EventListModel list(model->view());
     const QModelIndex first = list.index(0);
     const auto* event = first.data(events::EventListModel::EventRole).value<const records::Event*>();
     ASSERT_NE(event, nullptr);

@@ -87,7 +87,7 @@ protected:
 };
 
 TEST_F(ReviewScreen, AnEventNotLoadedGivesTheReducedScreen) {
-    ReviewView view(*model, "evt_gone", nullptr);
+    ReviewView view(model->view(), "evt_gone", nullptr);
     view.show();
     settle();
     EXPECT_EQ(view.findChild<widgets::PaintedText*>("reviewTitle")->text(), QStringLiteral("evt_gone"));
@@ -103,7 +103,7 @@ TEST_F(ReviewScreen, AnEventNotLoadedGivesTheReducedScreen) {
 TEST_F(ReviewScreen, AClipThatBecomesSavedPreparesThePlayerAgain) {
     model->catalog.events.set({event("evt_1", "preparing")});
     int made = 0;
-    ReviewView view(*model, "evt_1", [&](const std::string&, QWidget* parent) {
+    ReviewView view(model->view(), "evt_1", [&](const std::string&, QWidget* parent) {
         ++made;
         return new QWidget(parent);
     });
@@ -143,7 +143,7 @@ TEST_F(ReviewScreen, HeaderShowsTheFollowedTrackAndTheChips) {
     track.id = "trk_1";
     track.label = "Luz 1";
     model->catalog.tracksByEvent.set({{"evt_1", {track}}});
-    ReviewView view(*model, "evt_1", nullptr);
+    ReviewView view(model->view(), "evt_1", nullptr);
     view.show();
     settle();
     EXPECT_EQ(view.findChild<widgets::PaintedText*>("reviewTitle")->text(), QStringLiteral("Luz evt_1"));
@@ -274,7 +274,7 @@ TEST_F(ReviewScreen, AnalysisPanelStates) {
          {"llmBox"}},
     };
     for (const Case& c : cases) {
-        AnalysisPanel panel(*model, "evt_1");
+        AnalysisPanel panel(model->view(), "evt_1");
         panel.setInputs(c.inputs);
         panel.show();
         EXPECT_EQ(panel.llmBox()->isEnabled(), c.llmBoxEnabled) << c.name;
@@ -295,7 +295,7 @@ TEST_F(ReviewScreen, TheCheckboxWritesTheModelsChoice) {
     ready.state = "ready";
     model->settings.providerStatus.set(ready);
     model->catalog.events.set({event("evt_1")});
-    ReviewView view(*model, "evt_1", nullptr);
+    ReviewView view(model->view(), "evt_1", nullptr);
     view.show();
     settle();
     ASSERT_TRUE(view.analysis()->llmBox()->isEnabled());
@@ -311,7 +311,7 @@ TEST_F(ReviewScreen, HistoryRows) {
     records::ReviewRevision open;
     open.revision = 1;
     records::ReviewRevision unnumbered;
-    RevisionHistory history(*model, "evt_1");
+    RevisionHistory history(model->view(), "evt_1");
     history.setInputs({{open, unnumbered, reverted}, true});
     history.show();
     std::vector<QWidget*> rows;
@@ -352,7 +352,7 @@ TEST_F(ReviewScreen, ProtectionRowFollowsTheClipState) {
     };
     for (const Case& c : cases) {
         model->catalog.events.set({event("evt_1", c.state)});
-        ReviewInspector inspector(*model, "evt_1");
+        ReviewInspector inspector(model->view(), "evt_1");
         EXPECT_EQ(inspector.protectSwitch()->isEnabled(), c.enabled) << c.state.value_or("absent");
         EXPECT_FALSE(inspector.protectSwitch()->isChecked());
         EXPECT_EQ(inspector.findChild<widgets::PaintedText*>("clipStateIcon")->text(),
@@ -360,7 +360,7 @@ TEST_F(ReviewScreen, ProtectionRowFollowsTheClipState) {
             << c.state.value_or("absent");
     }
     model->catalog.events.set({});
-    ReviewInspector gone(*model, "evt_1");
+    ReviewInspector gone(model->view(), "evt_1");
     EXPECT_FALSE(gone.protectSwitch()->isEnabled());
     EXPECT_FALSE(gone.findChild<QWidget*>("currentReview")->isVisibleTo(&gone));
 }
@@ -368,7 +368,7 @@ TEST_F(ReviewScreen, ProtectionRowFollowsTheClipState) {
 TEST_F(ReviewScreen, TheDraftLivesInTheModel) {
     model->catalog.events.set({event("evt_1", "saved"), event("evt_2", "saved")});
     {
-        ReviewInspector inspector(*model, "evt_1");
+        ReviewInspector inspector(model->view(), "evt_1");
         EXPECT_EQ(inspector.classification()->currentData().toString(), "indeterminado");
         EXPECT_TRUE(inspector.note()->toPlainText().isEmpty());
         EXPECT_FALSE(inspector.useAsExample()->isChecked());
@@ -381,10 +381,10 @@ TEST_F(ReviewScreen, TheDraftLivesInTheModel) {
         QTest::keyClicks(inspector.note(), "poste");
     }
     {
-        ReviewInspector other(*model, "evt_2");
+        ReviewInspector other(model->view(), "evt_2");
         EXPECT_FALSE(other.useAsExample()->isChecked());
     }
-    ReviewInspector back(*model, "evt_1");
+    ReviewInspector back(model->view(), "evt_1");
     EXPECT_TRUE(back.useAsExample()->isChecked());
     EXPECT_EQ(back.note()->toPlainText(), "poste");
 }
@@ -396,7 +396,7 @@ TEST_F(ReviewScreen, InspectorGuardsAndLines) {
     e.review->createdAt = "não é data";
     model->catalog.events.set({e});
     model->link.connection.set(app::Connection::connected());
-    ReviewInspector inspector(*model, "evt_1");
+    ReviewInspector inspector(model->view(), "evt_1");
     inspector.show();
     settle();
     EXPECT_TRUE(inspector.submitButton()->isEnabled());
@@ -423,7 +423,7 @@ TEST_F(ReviewScreen, TabLeavesTheNoteAndTheExportLineIsScrolledIntoView) {
     model->catalog.events.set({event("evt_1", "saved")});
     model->link.connection.set(app::Connection::connected());
     // As tall as the inspector column at the minimum window: the buttons sit below the fold.
-    ReviewInspector inspector(*model, "evt_1");
+    ReviewInspector inspector(model->view(), "evt_1");
     inspector.resize(316, 420);
     inspector.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
@@ -464,7 +464,7 @@ TEST_F(ReviewScreen, TabLeavesTheNoteAndTheExportLineIsScrolledIntoView) {
 
 TEST_F(ReviewScreen, TheProfileFollowsWhoseClipThePlayerHolds) {
     model->catalog.events.set({event("evt_1", "saved")});
-    ReplayObjectProfileView profile(*model, "evt_1");
+    ReplayObjectProfileView profile(model->view(), "evt_1");
     settle();
     EXPECT_NE(profile.savedCard(), nullptr);
     EXPECT_EQ(profile.replayCard(), nullptr);
@@ -508,11 +508,11 @@ TEST_F(ReviewScreen, TheSavedCardsReloadKey) {
     model->catalog.events.set({e});
     const connection::EndpointGeneration& generation = model->link.api.peek()->generation();
     const std::string prefix = generation.profileID + "|" + std::to_string(generation.counter) + "|evt_1|";
-    EXPECT_EQ(SavedObjectProfileView::taskID(*model, "evt_1"), prefix + "trk_1|edge:3.0|after:12.5|:");
+    EXPECT_EQ(SavedObjectProfileView::taskID(model->view(), "evt_1"), prefix + "trk_1|edge:3.0|after:12.5|:");
 
     // The operator's replay choice comes before the primary track; the first listed track after it.
     model->review.replayTrackChoice.set({{"evt_1", "trk_9"}});
-    EXPECT_EQ(SavedObjectProfileView::chosenTrackID(*model, "evt_1"), "trk_9");
+    EXPECT_EQ(SavedObjectProfileView::chosenTrackID(model->view(), "evt_1"), "trk_9");
     model->review.replayTrackChoice.set({});
     model->catalog.events.mutate([](auto& held) {
         held.rewrite([&](auto& events) {
@@ -520,9 +520,9 @@ TEST_F(ReviewScreen, TheSavedCardsReloadKey) {
             events[0].trackIds = std::vector<std::string>{"trk_a", "trk_b"};
         });
     });
-    EXPECT_EQ(SavedObjectProfileView::chosenTrackID(*model, "evt_1"), "trk_a");
-    EXPECT_EQ(SavedObjectProfileView::chosenTrackID(*model, "evt_gone"), std::nullopt);
-    EXPECT_EQ(SavedObjectProfileView::taskID(*model, "evt_gone"),
+    EXPECT_EQ(SavedObjectProfileView::chosenTrackID(model->view(), "evt_1"), "trk_a");
+    EXPECT_EQ(SavedObjectProfileView::chosenTrackID(model->view(), "evt_gone"), std::nullopt);
+    EXPECT_EQ(SavedObjectProfileView::taskID(model->view(), "evt_gone"),
               prefix.substr(0, prefix.size() - 6) + "evt_gone|");
 }
 
@@ -545,7 +545,7 @@ TEST_F(ReviewScreen, AnAnalysisThatEndsAndTheReloadedEventLeaveTheScrollWhereItW
     }
     model->catalog.reviewsByEvent.set({{"evt_1", revisions}});
 
-    ReviewView view(*model, "evt_1", nullptr);
+    ReviewView view(model->view(), "evt_1", nullptr);
     view.resize(720, 420);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

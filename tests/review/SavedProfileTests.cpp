@@ -57,7 +57,7 @@ protected:
 };
 
 TEST_F(SavedProfileOnEngine, CutsTheObjectFromTheSavedKeyframe) {
-    SavedObjectProfileView view(*model, eventID);
+    SavedObjectProfileView view(model->view(), eventID);
     view.show();
     EXPECT_EQ(status(view), QStringLiteral("Carregando imagem…"));
     ASSERT_TRUE(waitUntil([&] { return settled(view); }, 20s));
@@ -92,7 +92,7 @@ TEST_F(SavedProfileOnEngine, FailuresAreExplainedOnTheCard) {
                                  {"status", c.status},
                                  {"body", c.body},
                                  {"content_type", "image/jpeg"}});
-        SavedObjectProfileView view(*model, eventID);
+        SavedObjectProfileView view(model->view(), eventID);
         ASSERT_TRUE(waitUntil([&] { return settled(view); }, 20s)) << c.name;
         EXPECT_EQ(status(view), QStringLiteral("Sem imagem do objeto")) << c.name;
         EXPECT_EQ(emptyText(view).toStdString(), c.text) << c.name;
@@ -103,7 +103,7 @@ TEST_F(SavedProfileOnEngine, FailuresAreExplainedOnTheCard) {
 
 TEST_F(SavedProfileOnEngine, AKeyframeThatFailedWhileTheEngineWasAwayLoadsWhenItReturns) {
     rule("fail", QJsonObject{{"path", keyframePath}, {"status", 503}, {"times", 1}});
-    SavedObjectProfileView view(*model, eventID);
+    SavedObjectProfileView view(model->view(), eventID);
     view.show();
     ASSERT_TRUE(waitUntil([&] { return settled(view); }, 20s));
     ASSERT_EQ(emptyText(view).toStdString(),
@@ -125,7 +125,7 @@ TEST_F(SavedProfileOnEngine, AKeyframeThatFailedWhileTheEngineWasAwayLoadsWhenIt
 
 TEST_F(SavedProfileOnEngine, AnUnknownTrackFailsWithoutAskingTheEngineAgain) {
     model->catalog.tracksByEvent.mutate([&](auto& byEvent) { byEvent[eventID] = {}; });
-    SavedObjectProfileView view(*model, eventID);
+    SavedObjectProfileView view(model->view(), eventID);
     ASSERT_TRUE(waitUntil([&] { return settled(view); }));
     EXPECT_EQ(emptyText(view), QStringLiteral("Não há medições guardadas do objeto selecionado."));
     EXPECT_EQ(requestCount("GET", tracksPath), 0);
@@ -138,7 +138,7 @@ TEST_F(SavedProfileOnEngine, DestroyingTheViewWhileItWaitsLeavesNothingBehind) {
         model->catalog.tracksByEvent.set({});
         const QString path = onTracks ? tracksPath : keyframePath;
         rule("stall", QJsonObject{{"path", path}, {"seconds", 30}});
-        auto* view = new SavedObjectProfileView(*model, eventID);
+        auto* view = new SavedObjectProfileView(model->view(), eventID);
         QPointer<SavedObjectProfileView> watch(view);
         ASSERT_TRUE(waitUntil([&] { return requestCount("GET", path) == 1; }, 20s)) << onTracks;
         EXPECT_TRUE(view->isLoading());
@@ -155,7 +155,7 @@ TEST_F(SavedProfileOnEngine, DestroyingTheViewWhileItWaitsLeavesNothingBehind) {
 
 TEST_F(SavedProfileOnEngine, AnotherTrackChoiceSupersedesTheLoadUnderWay) {
     rule("stall", QJsonObject{{"path", keyframePath}, {"seconds", 30}});
-    SavedObjectProfileView view(*model, eventID);
+    SavedObjectProfileView view(model->view(), eventID);
     ASSERT_TRUE(waitUntil([&] { return requestCount("GET", keyframePath) == 1; }, 20s));
     ASSERT_TRUE(view.isLoading());
 
