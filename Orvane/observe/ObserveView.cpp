@@ -114,7 +114,8 @@ ObserveView::ObserveView(app::AppModel& model, SavePrefs savePrefs, QWidget* par
     // The preview stream makes the pictures at the size the picture shows them, and at the
     // smallest while no picture shows them (until this view is first shown, and whenever it is
     // hidden). The picture says "no area" when it is hidden, which happens last while this view is
-    // being destroyed: the call reaches the model's stream alone, never this view.
+    // being destroyed: the call reaches the model's stream alone, never this view. The same goes for
+    // the regions it has the stream lay over the pictures.
     model_.preview.setUnseen();
     picture_->onPictureArea = [&preview = model_.preview](std::optional<QSize> devicePixels) {
         if (devicePixels) {
@@ -122,6 +123,9 @@ ObserveView::ObserveView(app::AppModel& model, SavePrefs savePrefs, QWidget* par
         } else {
             preview.setUnseen();
         }
+    };
+    picture_->onRegionsInk = [&preview = model_.preview](std::shared_ptr<const connection::PreviewInk> ink) {
+        preview.setInk(std::move(ink));
     };
     picture_->onSelectTrack = [this](const std::string& trackID) {
         model_.select(app::Selection::track(trackID));

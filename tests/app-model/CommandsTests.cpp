@@ -118,15 +118,15 @@ TEST_F(CommandsTest, BlockingReasons) {
         std::function<std::optional<std::string>(const AppModel&)> reason;
         std::optional<std::string> expected;
     };
-    const auto connected = [](AppModel& x) { x.connection.set(Connection::connected()); };
+    const auto connected = [](AppModel& x) { x.link.connection.set(Connection::connected()); };
     const auto capture = [](AppModel& x, std::string source, std::optional<std::string> word) {
         records::EngineState s;
         s.activeSourceId = std::move(source);
         s.capture = records::CaptureStatus{};
         s.capture->state = std::move(word);
-        x.state.set(s);
+        x.link.state.set(s);
     };
-    const auto busy = [](AppModel& x, const char* key) { x.busy.set({key}); };
+    const auto busy = [](AppModel& x, const char* key) { x.busyKeys.busy.set({key}); };
     using R = const AppModel&;
     const Case cases[] = {
         {"preview, not connected", [](AppModel&) {}, [](R x) { return x.previewActionBlockReason(); },
@@ -136,7 +136,7 @@ TEST_F(CommandsTest, BlockingReasons) {
         {"preview, activating",
          [&](AppModel& x) {
              connected(x);
-             x.sources.set({camera});
+             x.station.sources.set({camera});
              busy(x, "activate");
          },
          [](R x) { return x.previewActionBlockReason(); }, "Ativando fonte\u2026"},
@@ -152,21 +152,21 @@ TEST_F(CommandsTest, BlockingReasons) {
         {"pause, camera source",
          [&](AppModel& x) {
              connected(x);
-             x.sources.set({camera});
+             x.station.sources.set({camera});
              capture(x, "src_c", "replaying");
          },
          [](R x) { return x.replayPauseBlockReason(); }, "Só existe em reprodução de arquivo"},
         {"pause, no replay",
          [&](AppModel& x) {
              connected(x);
-             x.sources.set({file});
+             x.station.sources.set({file});
              capture(x, "src_f", "live");
          },
          [](R x) { return x.replayPauseBlockReason(); }, "Sem reprodução em andamento"},
         {"pause, busy",
          [&](AppModel& x) {
              connected(x);
-             x.sources.set({file});
+             x.station.sources.set({file});
              capture(x, "src_f", "paused");
              busy(x, "replay");
          },
@@ -174,7 +174,7 @@ TEST_F(CommandsTest, BlockingReasons) {
         {"seek, activating",
          [&](AppModel& x) {
              connected(x);
-             x.sources.set({file});
+             x.station.sources.set({file});
              capture(x, "src_f", "replaying");
              busy(x, "activate");
          },
@@ -191,23 +191,23 @@ TEST_F(CommandsTest, BlockingReasons) {
          [&](AppModel& x) {
              connected(x);
              capture(x, "src_f", "live");
-             records::EngineState s = *x.state.peek();
+             records::EngineState s = *x.link.state.peek();
              s.capture->lastFrameAgeS = 10.0;
-             x.state.set(s);
+             x.link.state.set(s);
          },
          [](R x) { return x.markEventBlockReason(); }, std::nullopt},
         {"mark, frame a little older",
          [&](AppModel& x) {
              connected(x);
              capture(x, "src_f", "live");
-             records::EngineState s = *x.state.peek();
+             records::EngineState s = *x.link.state.peek();
              s.capture->lastFrameAgeS = 10.01;
-             x.state.set(s);
+             x.link.state.set(s);
          },
          [](R x) { return x.markEventBlockReason(); }, "Sem quadro válido"},
         {"preview pause, no frame", connected, [](R x) { return x.previewPauseBlockReason(); },
          "Sem quadro válido"},
-        {"preview pause, paused", [&](AppModel& x) { connected(x), x.previewPaused.set(true); },
+        {"preview pause, paused", [&](AppModel& x) { connected(x), x.picture.previewPaused.set(true); },
          [](R x) { return x.previewPauseBlockReason(); }, std::nullopt},
     };
     for (const Case& c : cases) {

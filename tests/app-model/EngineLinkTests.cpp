@@ -255,8 +255,8 @@ TEST_F(EngineLinkTest, ReadsAReadKeyDoesNotAllowPostNoNotice) {
     writable.clearNotices();
     control("fail", QJsonObject{{"path", "/api/v1/validation/runs"}, {"status", 500}});
     QCoro::waitFor(writable.loadValidationRuns());
-    ASSERT_EQ(writable.notices.peek().items.size(), 1u);
-    EXPECT_EQ(writable.notices.peek().items.front().text.rfind("Validação: ", 0), 0u);
+    ASSERT_EQ(writable.noticeBoard.notices.peek().items.size(), 1u);
+    EXPECT_EQ(writable.noticeBoard.notices.peek().items.front().text.rfind("Validação: ", 0), 0u);
 }
 
 // An engine that still answers its health but refuses the stored token is linked, and its

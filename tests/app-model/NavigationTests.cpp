@@ -250,6 +250,6 @@ TEST_F(Queries, TheEngineOnThisComputer) {
     EXPECT_FALSE(lan.engineIsLocal()) << "a local-kind profile on a host that is not loopback";
 
     AppModel& unknownSelection = build();
-    unknownSelection.selectedProfileID.set("prof_gone");
+    unknownSelection.link.selectedProfileID.set("prof_gone");
     EXPECT_TRUE(unknownSelection.engineIsLocal()) << "an unknown selection falls back to the local profile";
 }

@@ -68,7 +68,7 @@ void expectReadingOrder(QWidget* root, const char* where) {
 
 void showSection(orvane::testing::ApplicationWindow& app, app::Section section) {
     QTest::mouseClick(app.window().header()->tab(section), Qt::LeftButton);
-    ASSERT_TRUE(orvane::testing::waitUntil([&] { return app.model().section.peek() == section; }));
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return app.model().navigation.section.peek() == section; }));
 }
 
 } // namespace

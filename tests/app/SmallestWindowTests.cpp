@@ -78,13 +78,13 @@ TEST_P(SmallestWindow, EveryScreenFitsTheWindow) {
     shell::MainWindow& window = app.window();
     window.fitTo(size.available, smallestWindowFrame);
     window.resize(window.minimumSize());
-    ASSERT_TRUE(waitUntil([&] { return app.model().connection.peek().isConnected(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return app.model().link.connection.peek().isConnected(); }, 30s));
     const std::string where = size.name;
 
     // The live sky: the top bar's clusters, and the loadout's chips among themselves.
     auto* sky = qobject_cast<observe::ObserveView*>(window.content()->screen());
     ASSERT_NE(sky, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return app.model().latestFrame.peek().has_value(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return app.model().picture.latestFrame.peek().has_value(); }, 30s));
     QWidget* topBar = sky->findChild<QWidget*>("observeTopBar");
     settleWindowLayouts();
     expectSideBySide(topBar, where + ", top bar");
@@ -98,7 +98,7 @@ TEST_P(SmallestWindow, EveryScreenFitsTheWindow) {
     ASSERT_TRUE(
         waitUntil([&] { return qobject_cast<events::EventCatalogView*>(window.content()->screen()); }));
     auto* catalog = qobject_cast<events::EventCatalogView*>(window.content()->screen());
-    ASSERT_TRUE(waitUntil([&] { return app.model().events.peek().size() > 3; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return app.model().catalog.events.peek().size() > 3; }, 30s));
     settleWindowLayouts();
     QWidget* filters = catalog->findChild<QWidget*>("filterBar");
     expectSideBySide(filters, where + ", filter bar");

@@ -102,6 +102,9 @@ public:
             picture_->onPictureArea = [&model](std::optional<QSize> area) {
                 model.preview.setShownArea(area);
             };
+            picture_->onRegionsInk = [&model](std::shared_ptr<const connection::PreviewInk> ink) {
+                model.preview.setInk(std::move(ink));
+            };
         }
         tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
         tracker_->refreshNow();

@@ -126,9 +126,7 @@ TEST_F(SettingsFromTheApp, AQuestionAskedFromTheSettingsWindowBelongsToIt) {
         EXPECT_TRUE(settingsWindow->isVisible());
         settingsWindow->close();
     }
-    model->sse.stop();
-    model->preview.stop();
-    orvane::testing::spinFor(50ms);
+    // The fixture's tear-down stops the streams and lets what is on its way end.
 }
 
 } // namespace

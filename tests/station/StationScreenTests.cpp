@@ -128,14 +128,19 @@ protected:
         engine.reset();
     }
 
+    // Runs `task` (started already) to its end.
+    static void finish(QCoro::Task<void> task) {
+        bool done = false;
+        platform::detach([](QCoro::Task<void> task, bool& done) -> QCoro::Task<void> {
+            co_await std::move(task);
+            done = true;
+        }(std::move(task), done));
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+    }
+
     // The engine's own source list, as a fresh connection would have read it.
     void loadSources() {
-        bool done = false;
-        platform::detach([](app::AppModel& model, bool& done) -> QCoro::Task<void> {
-            co_await model.reloadSources();
-            done = true;
-        }(*model, done));
-        ASSERT_TRUE(waitUntil([&] { return done; }));
+        finish(model->reloadSources());
         ASSERT_FALSE(model->station.sources.peek().empty());
     }
 
@@ -1032,7 +1037,10 @@ TEST_F(StationScreen, OnAReadOnlyProcessorEveryTabCanBeReadButOnlyTheSourceListA
     for (const char* name : {"runFast", "runAnnotate"}) {
         EXPECT_FALSE(find<QCheckBox>(*runs, name)->isEnabled()) << name;
     }
-    orvane::testing::spinFor(100ms);
+    // The tab read the runs as it was made, and the read key is refused them. The same read, made
+    // here and awaited, has been refused and handled once it ends: had a refusal posted an error,
+    // it would be among the notices by then.
+    finish(model->loadValidationRuns());
     for (const notices::NoticeItem& item : model->noticeBoard.notices.peek().items) {
         EXPECT_NE(item.level, notices::NoticeLevel::error) << item.text;
     }
