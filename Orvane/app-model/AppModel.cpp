@@ -47,7 +47,7 @@ connection::ProcessorProfile AppModel::builtInLocalProfile() {
 AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Services services)
     : AppModelBasis(services.clock != nullptr ? *services.clock : platform::Clock::system(),
                     services.defaults ? std::move(services.defaults) : standardDefaults())
-    , SettingsState(ClientPrefs::load(*defaults_))
+    , settings(ClientPrefs::load(*defaults_))
     , store(std::move(givenStore))
     , sse(clock_)
     , preview(clock_)

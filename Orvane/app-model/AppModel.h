@@ -11,10 +11,10 @@
 // Observation: an assignment of an observed member tells the readers only when the value changes
 // (records compare over all their fields, the API client by identity); `prefs` and `latestFrame` tell
 // them at every assignment, and an in-place change (`mutate`) always tells them. Every assignment of
-// `connection` or `state`, changed or not, runs the model's change hook.
+// `link.connection` or `link.state`, changed or not, runs the model's change hook.
 //
-// The state is grouped into parts by subject (LinkState.h, CatalogState.h, …), each with the
-// interface of its operations; a screen takes the `ModelView` of the parts it shows and never this
+// The state is held in parts by subject (LinkState.h, CatalogState.h, …), each with the interface
+// of its operations; a screen takes the `ModelView` of the parts it shows and never this
 // header. The operations are spread over several files by subject: creation and stream wiring here, notices,
 // live frames, navigation and queries, and applied settings each in their own AppModel*.cpp.
 
@@ -135,8 +135,8 @@ struct AppModelServices {
     std::shared_ptr<platform::NotificationCenter> notifications = nullptr;
 };
 
-// What the model's own machinery is built from. A base of its own, listed first, so that it exists
-// before the state parts (bases are built in the order they are listed, before any member).
+// What the model's own machinery is built from. A base of its own, so that it exists before the state
+// parts (a base is built before any member).
 struct AppModelBasis {
     AppModelBasis(platform::Clock& clock, std::shared_ptr<connection::KeyValueStore> defaults)
         : clock_(clock)
@@ -150,18 +150,6 @@ struct AppModelBasis {
 };
 
 class AppModel final : private AppModelBasis,
-                       public LinkState,
-                       public LaunchState,
-                       public NoticesState,
-                       public NavigationState,
-                       public CatalogState,
-                       public StationState,
-                       public PictureState,
-                       public ReviewState,
-                       public SettingsState,
-                       public RegionEditingState,
-                       public MemoryState,
-                       public BusyState,
                        public LinkOperations,
                        public LaunchOperations,
                        public NoticesOperations,
@@ -202,19 +190,21 @@ public:
     // defaults and the secret store.
     static AppModel& shared();
 
-    // The state parts by subject, as the screens will reach them (`model.catalog.events`).
-    LinkState& link{*this};
-    LaunchState& launch{*this};
-    NoticesState& noticeBoard{*this};
-    NavigationState& navigation{*this};
-    CatalogState& catalog{*this};
-    StationState& station{*this};
-    PictureState& picture{*this};
-    ReviewState& review{*this};
-    SettingsState& settings{*this};
-    RegionEditingState& regionEditor{*this};
-    MemoryState& memory{*this};
-    BusyState& busyKeys{*this};
+    // The state by subject (`model.catalog.events`). Declared before every other member: built right
+    // after the basis, they end after everything that watches them (the subscriptions, the toasts).
+    LinkState link;
+    LaunchState launch;
+    NoticesState noticeBoard;
+    NavigationState navigation;
+    CatalogState catalog;
+    StationState station;
+    PictureState picture;
+    ReviewState review;
+    // Built from the preferences the basis's store holds.
+    SettingsState settings;
+    RegionEditingState regionEditor;
+    MemoryState memory;
+    BusyState busyKeys;
 
     // What a screen takes: the parts to read and the operations to call.
     ModelView view();
