@@ -57,11 +57,15 @@ def children(node):
     return out
 
 
-def showing(node):
+def has_state(node, state):
     try:
-        return node.getState().contains(pyatspi.STATE_SHOWING)
+        return node.getState().contains(state)
     except Exception:
         return False
+
+
+def showing(node):
+    return has_state(node, pyatspi.STATE_SHOWING)
 
 
 def shown_text(node):
@@ -73,10 +77,7 @@ def shown_text(node):
 
 
 def focusable(node):
-    try:
-        return node.getState().contains(pyatspi.STATE_FOCUSABLE)
-    except Exception:
-        return False
+    return has_state(node, pyatspi.STATE_FOCUSABLE)
 
 
 def walk(node, depth=0, limit=20000, out=None):
@@ -109,8 +110,11 @@ def windows(app):
 def find(app, predicate):
     for window in windows(app):
         for _, node in walk(window):
-            if predicate(node):
-                return node
+            try:
+                if predicate(node):
+                    return node
+            except Exception:
+                continue  # gone while the window changed
     return None
 
 
@@ -138,17 +142,18 @@ def click(node, double=False):
     subprocess.run(args + ["1"], check=True)
 
 
-def describe(node):
-    role = node.getRoleName()
-    name = node.name or ""
-    description = node.description or ""
-    text = ""
+def read(node):
+    """What `node` says as (role, role name, name, description, text), or None when it is gone (the
+    window changes under the walk)."""
     try:
-        t = node.queryText()
-        text = t.getText(0, min(t.characterCount, 400))
-    except NotImplementedError:
-        pass
-    parts = [role, repr(name)]
+        return (node.getRole(), node.getRoleName(), node.name or "", node.description or "",
+                shown_text(node))
+    except Exception:
+        return None
+
+
+def describe(role_name, name, description, text):
+    parts = [role_name, repr(name)]
     if description:
         parts.append("desc=" + repr(description))
     if text and text != name:
@@ -162,20 +167,51 @@ def dump(app, screen, out_dir, faults, settle):
     named = 0
     for window in windows(app):
         for depth, node in walk(window):
-            lines.append("  " * depth + describe(node))
-            name = node.name or ""
+            said = read(node)
+            if said is None:
+                continue
+            role, role_name, name, description, text = said
+            lines.append("  " * depth + describe(role_name, name, description, text))
             named += bool(name.strip())
-            where = f"{screen}: {node.getRoleName()} {name!r}"
-            if private_use(name) or private_use(node.description or ""):
+            where = f"{screen}: {role_name} {name!r}"
+            if private_use(name) or private_use(description):
                 faults.append(f"{where} is named by an icon-font symbol")
-            if node.getRole() in BUTTON_ROLES and not name.strip():
+            if role in BUTTON_ROLES and not name.strip():
                 faults.append(f"{where} has no name")
-            elif focusable(node) and not name.strip() and not shown_text(node).strip():
+            elif focusable(node) and not name.strip() and not text.strip():
                 faults.append(f"{where} takes the focus without a name")
     with open(os.path.join(out_dir, screen + ".txt"), "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
     subprocess.run(["import", "-window", "root", os.path.join(out_dir, screen + ".png")], check=False)
     print(f"{screen}: {len(lines)} objects, {named} named")
+
+
+# What Observar opens over itself: the button that opens it, then each step to read as
+# (screen, the presses that reach it from the step before).
+EXCURSIONS = (
+    ("Áreas", (("editor-regioes", ()),)),
+    ("Adicionar câmera", (
+        ("assistente-origem", ()),
+        ("assistente-conexao", (("Rede / Wi-Fi", BUTTON_ROLES | {pyatspi.ROLE_LIST_ITEM}),
+                                ("Continuar", BUTTON_ROLES))),
+    )),
+)
+
+
+def visit(app, opener, steps, out_dir, faults, settle):
+    """Opens a sheet or an editor with its button, reads each of its steps, and leaves it with its
+    "Cancelar"."""
+    if not press(app, opener):
+        faults.append(f"no button {opener!r} to open {steps[0][0]}")
+        return
+    for screen, presses in steps:
+        for name, roles in presses:
+            if not press(app, name, roles):
+                faults.append(f"no button {name!r} to reach {screen}")
+        dump(app, screen, out_dir, faults, settle)
+    if not press(app, "Cancelar"):
+        faults.append(f"no button 'Cancelar' to leave {steps[-1][0]}")
+    time.sleep(settle)
 
 
 def main():
@@ -192,28 +228,10 @@ def main():
         faults.append("no button 'Observar' to reach observar")
     dump(app, "observar", args.out, faults, args.settle)
 
-    # The region editor over the live picture, left with its "Cancelar".
-    if not press(app, "Áreas"):
-        faults.append("no button 'Áreas' to open the region editor")
-    else:
-        dump(app, "editor-regioes", args.out, faults, args.settle)
-        if not press(app, "Cancelar"):
-            faults.append("no button 'Cancelar' to leave the region editor")
-        time.sleep(args.settle)
-
-    # The camera wizard: its origin step, then the connection step of a network camera; left with
-    # its "Cancelar".
-    if not press(app, "Adicionar câmera"):
-        faults.append("no button 'Adicionar câmera' to open the camera wizard")
-    else:
-        dump(app, "assistente-origem", args.out, faults, args.settle)
-        if not press(app, "Rede / Wi-Fi", BUTTON_ROLES | {pyatspi.ROLE_LIST_ITEM}):
-            faults.append("no choice 'Rede / Wi-Fi' in the camera wizard")
-        press(app, "Continuar")
-        dump(app, "assistente-conexao", args.out, faults, args.settle)
-        if not press(app, "Cancelar"):
-            faults.append("no button 'Cancelar' to leave the camera wizard")
-        time.sleep(args.settle)
+    # The region editor over the live picture and the camera wizard (its origin step, then the
+    # connection step of a network camera), each left with its "Cancelar".
+    for opener, steps in EXCURSIONS:
+        visit(app, opener, steps, args.out, faults, args.settle)
 
     if not press(app, "Eventos"):
         faults.append("no button 'Eventos' to reach eventos")

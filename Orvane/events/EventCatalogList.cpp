@@ -1,5 +1,6 @@
 #include "events/EventCatalogList.h"
 
+#include "events/CatalogScrollBar.h"
 #include "events/EventListModel.h"
 
 #include <QHeaderView>
@@ -33,6 +34,8 @@ private:
 
 EventCatalogList::EventCatalogList(QWidget* parent)
     : QTableView(parent) {
+    // A live event put first lengthens the list without moving the handle: the bar is not repainted.
+    setVerticalScrollBar(new CatalogScrollBar(Qt::Vertical, this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setShowGrid(false);

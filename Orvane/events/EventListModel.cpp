@@ -2,6 +2,7 @@
 
 #include "app-model/AppModel.h"
 #include "events/CatalogRowTexts.h"
+#include "events/EventThumbnail.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -62,12 +63,18 @@ QVariant EventListModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleTextRole:
         return QString::fromStdString(CatalogRowTexts::title(*event));
     case Qt::AccessibleDescriptionRole: {
-        // The rest of what the row shows of the event itself, as a screen reader reads it after the title.
+        // The rest of what the row shows of the event itself, as a screen reader reads it after the
+        // title: its thumbnail (with the keyframe's tag drawn on it) first.
+        const std::optional<std::string> keyframe = EventThumbnail::keyframeName(*event);
+        const std::string picture =
+            keyframe ? EventThumbnail::accessibilityLabel(true) + ": " + EventThumbnail::tagText(*keyframe)
+                     : EventThumbnail::accessibilityLabel(false);
         const CatalogRowTexts::Time time = CatalogRowTexts::time(*event);
-        const std::string said =
-            CatalogRowTexts::description(*event) + " · " + CatalogRowTexts::mediaSummary(*event) + " · " +
-            time.line + " " + time.caption + " · " + CatalogRowTexts::camera(*event, model_.sources.peek()) +
-            " · " + model_.durationText(*event) + " · " + CatalogRowTexts::review(*event).text;
+        const std::string said = picture + " · " + CatalogRowTexts::description(*event) + " · " +
+                                 CatalogRowTexts::mediaSummary(*event) + " · " + time.line + " " +
+                                 time.caption + " · " +
+                                 CatalogRowTexts::camera(*event, model_.sources.peek()) + " · " +
+                                 model_.durationText(*event) + " · " + CatalogRowTexts::review(*event).text;
         return QString::fromStdString(said);
     }
     default:

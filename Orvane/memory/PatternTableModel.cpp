@@ -69,7 +69,8 @@ QVariant PatternTableModel::data(const QModelIndex& index, int role) const {
         if (role == Qt::DisplayRole) {
             return QString::fromStdString(MemoryTexts::displayName(pattern));
         }
-        if (role == Qt::UserRole) {
+        // The kind is drawn under the name, and read after it.
+        if (role == Qt::UserRole || role == Qt::AccessibleDescriptionRole) {
             return QString::fromStdString(Labels::patternKind(pattern.kind));
         }
         break;

@@ -12,6 +12,8 @@ RegionInputView::RegionInputView(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
+    // It takes the keyboard for the editor: assistive technology names what it edits.
+    setAccessibleName(QStringLiteral("Edição das regiões sobre a imagem"));
     setMouseTracking(true);
     setCursor(Qt::CrossCursor);
 }

@@ -43,6 +43,9 @@ SettingsView::SettingsView(app::AppModel& model, SavePrefs savePrefs, QWidget* p
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName("settingsTabs");
+    // The focus is its tab bar's (its focus proxy): the box around the bar and the pages does not
+    // take it itself, so assistive technology has no unnamed stop there.
+    tabs_->setFocusPolicy(Qt::NoFocus);
     tabs_->setDocumentMode(true);
     tabs_->tabBar()->setExpanding(false);
     tabs_->tabBar()->setFont(Typography::systemFont(11));

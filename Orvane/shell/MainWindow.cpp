@@ -9,6 +9,7 @@
 #include "shell/NoticeToastLayer.h"
 #include "shell/ScreenFit.h"
 #include "shell/SectionInfo.h"
+#include "widgets/ReadingOrder.h"
 
 #include <QApplication>
 #include <QEasingCurve>
@@ -141,9 +142,9 @@ bool MainWindow::focusNextPrevChild(bool next) {
         if (region->width() == 0) {
             continue;
         }
-        for (QWidget* widget : region->findChildren<QWidget*>()) {
-            if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isVisible() &&
-                widget->isEnabled() && widget->focusProxy() == nullptr) {
+        // Each region in reading order, as the widgets stand (not as they were made).
+        for (QWidget* widget : widgets::ReadingOrder::of(region)) {
+            if (widget->isEnabled()) {
                 order.push_back(widget);
             }
         }

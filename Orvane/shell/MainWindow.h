@@ -70,7 +70,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     // Tab goes through the window as it reads: the header, the content (with its banners and
-    // toasts), then the inspector, whatever order their widgets were made in.
+    // toasts), then the inspector, each in reading order, whatever order their widgets were made in.
     bool focusNextPrevChild(bool next) override;
 
 private:

@@ -47,17 +47,32 @@ private:
     const AccessibleView* view_;
 };
 
+// A label that shows only a symbol of the icon font: an image without a name.
+class SymbolInterface final : public QAccessibleWidget {
+public:
+    explicit SymbolInterface(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::Graphic) {}
+};
+
 constexpr const char* kSymbolOnly = "orvaneSymbolOnly";
 
-QAccessibleInterface* accessibleViewFactory(const QString&, QObject* object) {
+QAccessibleInterface* accessibleViewFactory(const QString& className, QObject* object) {
     if (object == nullptr || !object->isWidgetType()) {
         return nullptr;
     }
+    auto* widget = static_cast<QWidget*>(object);
     if (object->property(kSymbolOnly).toBool()) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+        return new SymbolInterface(widget);
     }
-    const auto* view = dynamic_cast<const AccessibleView*>(object);
-    return view ? new AccessibleViewInterface(static_cast<QWidget*>(object), view) : nullptr;
+    if (const auto* view = dynamic_cast<const AccessibleView*>(object)) {
+        return new AccessibleViewInterface(widget, view);
+    }
+    // Asked for the plain widget class, so nothing more fitting was found for its own classes: a
+    // window of its own (the settings window) is a window to assistive technology, not a group.
+    if (className == QLatin1String("QWidget") && widget->isWindow()) {
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    }
+    return nullptr;
 }
 
 bool isSymbol(QChar c) {
@@ -78,9 +93,7 @@ QString AccessibleView::withoutSymbols(const QString& text) {
     return out.trimmed();
 }
 
-namespace {
-
-void installViewFactory() {
+void AccessibleView::installFactory() {
     static const bool installed = [] {
         QAccessible::installFactory(accessibleViewFactory);
         return true;
@@ -88,21 +101,22 @@ void installViewFactory() {
     (void)installed;
 }
 
-} // namespace
-
 void AccessibleView::markSymbolOnly(QWidget* widget) {
-    installViewFactory();
+    installFactory();
     widget->setProperty(kSymbolOnly, true);
-    // An interface made for it already (as a plain label) is dropped: the next one is made anew.
-    if (QAccessible::isActive()) {
-        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget)) {
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-        }
+    // A label is given its interface (Qt's own, which reads its text) while it is being built: the
+    // name change its constructor announces makes and keeps one, whether or not the bridge is on
+    // yet, and a bridge that comes on later (a screen reader started after the application) asks
+    // that one. So the one made before the mark is dropped at once; the next is made anew by the
+    // factory, which now sees the mark.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+        made != nullptr && dynamic_cast<SymbolInterface*>(made) == nullptr) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
 }
 
 void AccessibleView::adopt(QWidget* self) {
-    installViewFactory();
+    installFactory();
     if (!QAccessible::isActive()) {
         return;
     }

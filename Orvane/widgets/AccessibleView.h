@@ -28,11 +28,16 @@ public:
     virtual bool accessibleBusy() const { return false; }
 
     // Makes `widget` (a label that shows only a symbol of the icon font) an image without a name,
-    // so its code point is never read; call before it is first shown.
+    // so its code point is never read, also where an interface was made for it before.
     static void markSymbolOnly(QWidget* widget);
 
     // `text` without the icon font's symbols (Unicode's private-use characters), trimmed.
     static QString withoutSymbols(const QString& text);
+
+    // Installs the interface factory of these views, of the symbol labels and of plain widgets that
+    // are windows of their own (read as windows), once; later calls do nothing. The application's
+    // style does it at start; the first painted view or symbol label does it as well.
+    static void installFactory();
 
 protected:
     AccessibleView() = default;

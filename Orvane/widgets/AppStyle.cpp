@@ -1,6 +1,7 @@
 #include "widgets/AppStyle.h"
 
 #include "presentation/Theme.h"
+#include "widgets/AccessibleView.h"
 #include "widgets/ReadingOrder.h"
 #include "widgets/WheelGuard.h"
 
@@ -30,6 +31,7 @@ void AppStyle::apply() {
     QApplication::setStyle(new AppStyle);
     QApplication::setPalette(Theme::darkPalette());
     ReadingOrder::install();
+    AccessibleView::installFactory();
 }
 
 void AppStyle::polish(QWidget* widget) {

@@ -2,7 +2,8 @@
 // The application's look, set once at start: Qt's Fusion style with the dark palette, dark-theme
 // check boxes whose unchecked box stays plainly visible, combo boxes whose long choices are cut
 // with "…" and read whole in their tooltip, and the wheel guard on every value control (see
-// WheelGuard); Tab goes through every window in reading order (see ReadingOrder).
+// WheelGuard); Tab goes through every window in reading order (see ReadingOrder), and assistive
+// technology reads the painted views (see AccessibleView).
 
 #include <QProxyStyle>
 
@@ -14,8 +15,8 @@ class AppStyle : public QProxyStyle {
 public:
     AppStyle();
 
-    // Sets the style, the dark palette, the type scale and the reading-order Tab on the running
-    // application.
+    // Sets the style, the dark palette, the type scale, the reading-order Tab and the painted views'
+    // accessible interfaces on the running application.
     static void apply();
 
     void polish(QWidget* widget) override;

@@ -4,11 +4,15 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QStringTokenizer>
 #include <cmath>
 
 namespace orvane::widgets {
 
 namespace {
+
+// The widest a text asks to be laid out, in points.
+constexpr qreal readingWidth = 360;
 
 // A paragraph break as the text layout reads it.
 QString withLineSeparators(const QString& text) {
@@ -158,13 +162,22 @@ QString SelectableText::accessibleText() const {
 QSize SelectableText::sizeHint() const {
     const QFontMetricsF metrics(font());
     const QMargins margins = contentsMargins();
-    // As wide as the longest paragraph, up to a comfortable reading width.
+    // As wide as the longest paragraph, up to a comfortable reading width. A paragraph is measured
+    // no further than a line can show, and the measuring stops once one reaches that width: a text
+    // from an engine may be of any length, and the hint is asked for at every layout.
     qreal widest = 0;
-    for (const QString& paragraph : fullText_.split(u'\n')) {
-        widest = std::max(widest, metrics.horizontalAdvance(paragraph));
+    for (const QStringView paragraph : qTokenize(fullText_, u'\n')) {
+        QStringView measured = paragraph.left(presentation::ShownText::lineCharacters);
+        if (measured.size() < paragraph.size() && measured.back().isHighSurrogate()) {
+            measured.chop(1);
+        }
+        widest = std::max(widest, metrics.horizontalAdvance(measured.toString()));
+        if (widest >= readingWidth) {
+            break;
+        }
     }
     const int width =
-        static_cast<int>(std::ceil(std::min<qreal>(widest, 360))) + margins.left() + margins.right();
+        static_cast<int>(std::ceil(std::min<qreal>(widest, readingWidth))) + margins.left() + margins.right();
     return QSize(width, heightForWidth(width));
 }
 

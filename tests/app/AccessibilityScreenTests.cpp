@@ -34,20 +34,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// What a screen reader misses on `root`: shown texts it never says, unnamed buttons and Tab stops,
-// and (unless `symbols` is false) objects named by an icon-font symbol.
-void expectReadable(QWidget* root, const char* screen, bool symbols = true) {
+// What a screen reader misses on `root`: shown texts it never says, objects named by an icon-font
+// symbol, unnamed buttons and unnamed objects that take the focus.
+void expectReadable(QWidget* root, const char* screen) {
     SCOPED_TRACE(screen);
     const QStringList shown = orvane::testing::shownTexts(root);
     EXPECT_GT(shown.size(), 5) << "the screen shows its texts";
     EXPECT_EQ(orvane::testing::unheardTexts(root).join(" | ").toStdString(), "") << "shown, never said";
-    if (symbols) {
-        EXPECT_EQ(orvane::testing::symbolNames(root).join(" | ").toStdString(), "") << "named by a symbol";
-    }
+    EXPECT_EQ(orvane::testing::symbolNames(root).join(" | ").toStdString(), "") << "named by a symbol";
     EXPECT_EQ(orvane::testing::unnamedControls(root).join(" | ").toStdString(), "")
         << "a button without a name";
-    EXPECT_EQ(orvane::testing::unnamedTabStops(root).join(" | ").toStdString(), "")
-        << "a Tab stop without a name";
+    EXPECT_EQ(orvane::testing::unnamedFocusables(root).join(" | ").toStdString(), "")
+        << "takes the focus without a name";
 }
 
 // Tab goes through `root` (from its first stop) in reading order.
@@ -85,6 +83,7 @@ TEST(AccessibilityScreen, EveryScreenSaysWhatItShows) {
     ASSERT_TRUE(orvane::testing::waitUntil(
         [&] { return !window->findChildren<QAbstractButton*>("eventRow").isEmpty(); }, 20s));
     expectReadable(window, "Observar");
+    expectReadingOrder(window, "Observar");
     const auto nodes = orvane::testing::accessibleNodes(window);
     EXPECT_TRUE(orvane::testing::isSaid(nodes, QStringLiteral("Ajustes"))) << "the gear is named";
     EXPECT_TRUE(orvane::testing::isSaid(nodes, QStringLiteral("Histórico de mensagens")) ||
@@ -98,7 +97,7 @@ TEST(AccessibilityScreen, EveryScreenSaysWhatItShows) {
         regionPanel = window->findChild<regions::RegionEditorPanel*>();
         return regionPanel && regionPanel->isVisible();
     }));
-    expectReadable(regionPanel, "editor de regiões");
+    expectReadable(window, "editor de regiões"); // its panel and its input layer over the picture
     expectReadingOrder(regionPanel, "editor de regiões");
     model->forceEndRegionEdit();
     ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->regionEditing.peek(); }));
@@ -111,12 +110,12 @@ TEST(AccessibilityScreen, EveryScreenSaysWhatItShows) {
         return wizard && wizard->isVisible();
     }));
     wizard->refreshNow();
-    expectReadable(wizard, "assistente: origem", false); // its symbol labels: still read as code points
+    expectReadable(wizard, "assistente: origem");
     expectReadingOrder(wizard, "assistente: origem");
     wizard->flow().select(app::WizardSourceKind::network);
     wizard->flow().proceed();
     wizard->refreshNow();
-    expectReadable(wizard, "assistente: conexão", false);
+    expectReadable(wizard, "assistente: conexão");
     expectReadingOrder(wizard, "assistente: conexão");
     wizard->reject();
     ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->showCameraWizard.peek(); }));

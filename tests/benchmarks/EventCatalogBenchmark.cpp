@@ -19,6 +19,7 @@
 #include "platform/Async.h"
 #include "presentation/Theme.h"
 #include "records/StreamMessages.h"
+#include "support/PaintCounter.h"
 #include "support/PeakMemory.h"
 #include "support/StandInEngine.h"
 #include "support/WaitUntil.h"
@@ -95,6 +96,8 @@ void liveEvents(app::AppModel& model, events::EventCatalogView& view, const std:
     orvane::testing::spinFor(1500ms); // the first paints, the thumbnails of the rows in view
     std::vector<double> cpu;
     std::vector<double> wall;
+    orvane::testing::PaintCounter paints;
+    view.list()->viewport()->installEventFilter(&paints);
     orvane::testing::resetPeakResident();
     const std::int64_t before = orvane::testing::peakResidentBytes();
     for (int n = 0; n < 15; ++n) {
@@ -104,15 +107,21 @@ void liveEvents(app::AppModel& model, events::EventCatalogView& view, const std:
         QElapsedTimer timer;
         timer.start();
         const double cpuStart = threadCpuMs();
+        const int paintedBefore = paints.count;
         model.applyStreamRecord(records::StreamRecord(std::move(envelope)));
-        // The refreshes and the layout it schedules, then the repaint of what it changed.
+        // The refreshes and the layout it schedules, and the repaint they ask for (a viewport not
+        // repainted by then is repainted at once). A second repaint would be one the application
+        // never makes.
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        view.list()->viewport()->repaint();
+        if (paints.count == paintedBefore) {
+            view.list()->viewport()->repaint();
+        }
         cpu.push_back(threadCpuMs() - cpuStart);
         wall.push_back(double(timer.nsecsElapsed()) / 1e6);
         orvane::testing::spinFor(100ms); // thumbnails and preview frames, outside the measure
     }
+    view.list()->viewport()->removeEventFilter(&paints);
     const std::int64_t rise = orvane::testing::peakResidentBytes() - before;
     std::printf("one live event at %zu rows: main %.2f ms CPU, %.2f ms wall, peak rise %.1f MB\n", count,
                 median(cpu), median(wall), double(std::max<std::int64_t>(0, rise)) / 1048576.0);

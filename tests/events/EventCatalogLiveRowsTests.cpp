@@ -1,15 +1,17 @@
 // The catalog's rows while the engine goes on adding and changing events: the rows on screen stay
 // under the pointer, a row follows every change of its event, the counts and "Carregar mais" agree
-// with what is loaded after a deletion, a cut title keeps its time, and the column titles stand over
-// their columns.
+// with what is loaded after a deletion, a cut title keeps its time, the column titles stand over
+// their columns, and a live event that leaves the scroll bar's handle in place does not repaint it.
 
 #include "EventCatalogFixture.h"
 #include "connection/RemoteImageStore.h"
 #include "events/CatalogFilterProxy.h"
+#include "events/CatalogScrollBar.h"
 #include "events/EventCatalogColumns.h"
 #include "events/EventCatalogDelegate.h"
 #include "events/EventCatalogView.h"
 #include "events/EventListModel.h"
+#include "support/PaintCounter.h"
 
 #include <QAbstractItemView>
 #include <QPushButton>
@@ -105,6 +107,49 @@ TEST_F(EventCatalogLiveRows, NewEventsAboveAScrolledListLeaveTheShownRowsInPlace
     ASSERT_TRUE(settle());
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(eventAt(*view, QPoint(200, 10)), "evt_live_c");
+}
+
+TEST_F(EventCatalogLiveRows, ALiveEventThatLeavesTheHandleInPlaceDoesNotRepaintTheScrollBar) {
+    // A long list: the handle is as short as it gets and one more row moves neither it nor the ends.
+    const std::vector<records::Event> demo(model->events.peek().begin(), model->events.peek().end());
+    std::vector<records::Event> many;
+    for (std::size_t i = 0; many.size() < 3000; ++i) {
+        records::Event copy = demo[i % demo.size()];
+        copy.id = "evt_copy_" + std::to_string(i);
+        many.push_back(std::move(copy));
+    }
+    model->events.set(std::move(many));
+    model->eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
+    auto view = makeView({1200, 520});
+    auto* bar = qobject_cast<events::CatalogScrollBar*>(view->list()->verticalScrollBar());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    const int asked = bar->repaintsAsked();
+    const int longest = bar->maximum();
+    const orvane::testing::PaintCounter barPaints(bar);
+    const orvane::testing::PaintCounter rowPaints(view->list()->viewport());
+    for (const char* id : {"evt_live_a", "evt_live_b", "evt_live_c"}) {
+        streamEvent(id, "Luz ao vivo");
+        ASSERT_TRUE(settle());
+    }
+    EXPECT_EQ(bar->maximum(), longest + 3 * events::EventCatalogDelegate::rowHeight);
+    EXPECT_EQ(bar->repaintsAsked(), asked) << "the same bar: no repaint for it";
+    EXPECT_EQ(barPaints.count, 0);
+    EXPECT_GE(rowPaints.count, 1);
+    EXPECT_EQ(eventAt(*view, QPoint(200, 10)), "evt_live_c") << "the rows themselves moved";
+
+    // Scrolling moves the handle, and so does a row more in a short list.
+    bar->setValue(bar->maximum() / 2);
+    EXPECT_EQ(bar->repaintsAsked(), asked + 1);
+    ASSERT_TRUE(settle());
+    EXPECT_GE(barPaints.count, 1);
+    model->events.set(demo);
+    model->eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
+    ASSERT_TRUE(settle());
+    const int shortList = bar->repaintsAsked();
+    streamEvent("evt_live_d", "Luz ao vivo");
+    ASSERT_TRUE(settle());
+    EXPECT_GT(bar->repaintsAsked(), shortList);
 }
 
 TEST_F(EventCatalogLiveRows, AChangedClipStateReachesItsPaintedRow) {

@@ -10,6 +10,7 @@
 #include "events/EventCatalogDelegate.h"
 #include "events/EventCatalogView.h"
 #include "events/EventListModel.h"
+#include "events/EventThumbnail.h"
 #include "events/EventThumbnailLoader.h"
 #include "widgets/PaintedText.h"
 #include "widgets/RemoteImage.h"
@@ -115,14 +116,18 @@ TEST_F(EventCatalogScreen, CountsCameraPickerAndEmptyStates) {
     for (const std::string& id : view->shownIDs()) {
         EXPECT_EQ(model->event(id)->sourceId, "src_norte");
     }
-    // A row read aloud says every column it shows, its camera and its duration too.
+    // A row read aloud says every column it shows, its camera and its duration too, and the tag its
+    // thumbnail shows.
     {
         const QModelIndex first = view->proxy()->index(0, 0);
         const records::Event* event = events::EventListModel::event(first);
         ASSERT_NE(event, nullptr);
+        const std::optional<std::string> keyframe = events::EventThumbnail::keyframeName(*event);
+        ASSERT_TRUE(keyframe.has_value());
         const QString said = first.data(Qt::AccessibleDescriptionRole).toString();
         for (const std::string& column :
-             {events::CatalogRowTexts::camera(*event, model->sources.peek()), model->durationText(*event),
+             {events::EventThumbnail::tagText(*keyframe),
+              events::CatalogRowTexts::camera(*event, model->sources.peek()), model->durationText(*event),
               events::CatalogRowTexts::review(*event).text}) {
             EXPECT_TRUE(said.contains(QString::fromStdString(column)))
                 << said.toStdString() << " lacks " << column;

@@ -15,6 +15,7 @@
 #include "widgets/PaintedText.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -94,6 +95,15 @@ TEST_F(MemoryScreen, ShowsTheEngineSceneWithRowsSearchCountReviewsAndContext) {
               "Preferência \"Usar como contexto\" desta regra.");
     EXPECT_EQ(table->model()->index(2, 1).data().toString(), "Revisão humana");
     EXPECT_EQ(table->model()->index(2, 3).data().toString(), "Em uso");
+    // The rule's kind, drawn under its name, is read with it.
+    {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(table);
+        ASSERT_TRUE(read != nullptr && read->tableInterface() != nullptr);
+        QAccessibleInterface* cell = read->tableInterface()->cellAt(1, 0);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->text(QAccessible::Name), "Antena piscante");
+        EXPECT_EQ(cell->text(QAccessible::Description), "Piscar recorrente");
+    }
 
     auto* search = child<QLineEdit>(view, "memorySearch");
     search->setFocus();

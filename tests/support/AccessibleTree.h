@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QTabBar>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <vector>
@@ -30,6 +31,9 @@ struct AccessibleNode {
     QString name;
     QString description;
     QString value;
+    // The text it reads as its contents (a text field's), when it has a text interface.
+    QString text;
+    bool focusable = false;
     QObject* object = nullptr;
 
     // Everything the object says.
@@ -47,8 +51,11 @@ inline std::vector<AccessibleNode> accessibleNodes(QWidget* root, std::size_t li
         if (node->state().invisible) {
             return;
         }
+        QAccessibleTextInterface* text = node->textInterface();
         nodes.push_back({node->role(), node->text(QAccessible::Name), node->text(QAccessible::Description),
-                         node->text(QAccessible::Value), node->object()});
+                         node->text(QAccessible::Value),
+                         text ? text->text(0, std::min(text->characterCount(), 400)) : QString(),
+                         static_cast<bool>(node->state().focusable), node->object()});
         const int count = node->childCount();
         for (int i = 0; i < count && nodes.size() < limit; ++i) {
             walk(node->child(i));
@@ -110,19 +117,18 @@ inline QStringList untabbableControls(QWidget* root) {
     return found;
 }
 
-// Visible Tab stops below `root` that assistive technology would announce without a name (a scroll
-// area that only scrolls should not be a Tab stop at all).
-inline QStringList unnamedTabStops(QWidget* root) {
+// Objects below `root` that take the keyboard focus and that assistive technology would announce
+// without a name, as the bridge tells them: a container that only hands the focus on, or a scroll
+// area that only scrolls, should not take it at all. A text field that reads its contents is named
+// by them.
+inline QStringList unnamedFocusables(QWidget* root) {
     QStringList found;
-    for (QWidget* widget : root->findChildren<QWidget*>()) {
-        if (!widget->isVisible() || !widget->isEnabled() || widget->window() != root->window() ||
-            !(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() != nullptr) {
-            continue;
-        }
-        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
-        if (node != nullptr && node->text(QAccessible::Name).trimmed().isEmpty()) {
+    for (const AccessibleNode& node : accessibleNodes(root)) {
+        if (node.focusable && node.name.trimmed().isEmpty() && node.text.trimmed().isEmpty()) {
+            const QObject* object = node.object;
             found.append(
-                QStringLiteral("%1 %2").arg(widget->metaObject()->className(), widget->objectName()));
+                object ? QStringLiteral("%1 %2").arg(object->metaObject()->className(), object->objectName())
+                       : QStringLiteral("?"));
         }
     }
     return found;

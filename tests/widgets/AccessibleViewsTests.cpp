@@ -12,6 +12,7 @@
 #include "widgets/Typography.h"
 
 #include <QAccessible>
+#include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -96,10 +97,19 @@ TEST(AccessibleViews, SymbolsAreNeverReadAsTextAndSymbolButtonsAreNamedInWords) 
     auto* gear = new PlainSymbolButton("gearshape"_sym, QStringLiteral("Ajustes"), Typography::body(),
                                        Theme::textSecondary());
     auto* spinner = new ActivitySpinner();
-    for (QWidget* view : std::initializer_list<QWidget*>{symbol, mixed, gear, spinner}) {
+    // A plain label that shows a symbol: Qt gives it its own interface (which reads the text) as it
+    // is built, and a screen reader may have asked for it before the label is marked.
+    auto* label = new QLabel(Symbols::glyph("wifi"_sym));
+    label->setFont(Symbols::font(14));
+    ASSERT_NE(interfaceOf(label), nullptr);
+    AccessibleView::markSymbolOnly(label);
+    for (QWidget* view : std::initializer_list<QWidget*>{symbol, mixed, gear, spinner, label}) {
         column->addWidget(view);
     }
     window.show();
+
+    EXPECT_EQ(interfaceOf(label)->role(), QAccessible::Graphic) << "a symbol label is an image";
+    EXPECT_TRUE(interfaceOf(label)->text(QAccessible::Name).isEmpty());
 
     EXPECT_EQ(interfaceOf(symbol)->role(), QAccessible::Graphic) << "a symbol alone is an image";
     EXPECT_TRUE(interfaceOf(symbol)->text(QAccessible::Name).isEmpty());
@@ -111,4 +121,16 @@ TEST(AccessibleViews, SymbolsAreNeverReadAsTextAndSymbolButtonsAreNamedInWords) 
     EXPECT_TRUE(interfaceOf(spinner)->state().busy);
     spinner->hide();
     EXPECT_FALSE(interfaceOf(spinner)->state().busy);
+}
+
+TEST(AccessibleViews, APlainWidgetOfItsOwnIsReadAsAWindow) {
+    AccessibleView::installFactory(); // as the application's style does at start
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Ajustes"));
+    auto* group = new QWidget(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(interfaceOf(&window)->role(), QAccessible::Window);
+    EXPECT_EQ(interfaceOf(&window)->text(QAccessible::Name), QStringLiteral("Ajustes"));
+    EXPECT_EQ(interfaceOf(group)->role(), QAccessible::Client) << "a group inside it stays a group";
 }

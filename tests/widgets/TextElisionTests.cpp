@@ -124,3 +124,24 @@ TEST(LineElider, PaintedAndSelectableTextCutTheSameWay) {
         EXPECT_GT(selectable.naturalLineCount(width), 2);
     }
 }
+
+TEST(SelectableText, ATextOfAMegabyteAsksForTheReadingWidthAndItsLines) {
+    // A title of a megabyte in one paragraph, as an engine may send one: the hint is the reading
+    // width (the paragraph is measured no further than a line shows) and one line high when kept to
+    // one line; the label holds no more than that line can show.
+    const QFont font = Typography::caption();
+    SelectableText title(QString(1 << 20, u'M'), font, Theme::textPrimary());
+    title.setMaxLines(1);
+    SelectableText shortTitle(QString(2048, u'M'), font, Theme::textPrimary());
+    shortTitle.setMaxLines(1);
+    EXPECT_EQ(title.sizeHint(), shortTitle.sizeHint());
+    EXPECT_LE(title.sizeHint().width(),
+              360 + title.contentsMargins().left() + title.contentsMargins().right());
+    EXPECT_EQ(title.heightForWidth(title.sizeHint().width()),
+              shortTitle.heightForWidth(title.sizeHint().width()));
+    EXPECT_LT(title.text().size(), 4096);
+    // Many paragraphs: the widest decides, up to the reading width.
+    SelectableText lines(QStringLiteral("curta\n") + QString(3000, u'M') + QStringLiteral("\nfim"), font,
+                         Theme::textPrimary());
+    EXPECT_EQ(lines.sizeHint().width(), title.sizeHint().width());
+}
