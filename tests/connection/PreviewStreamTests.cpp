@@ -45,7 +45,9 @@ QByteArray streamPart(int seq, const QByteArray& extraHeaders = {}, const QByteA
            "\r\nx-frame-seq: " + QByteArray::number(seq) + "\r\n" + extraHeaders + "\r\n" + body + "\r\n";
 }
 
-ScriptedResponse mjpegAnswer(std::vector<QByteArray> body, int stallBefore = -1, bool close = true) {
+// An MJPEG answer. It stays open after its parts unless `close`: what a connection posted may be
+// dropped once it ends, so a test that waits for frames ends the connection only after they are in.
+ScriptedResponse mjpegAnswer(std::vector<QByteArray> body, int stallBefore = -1, bool close = false) {
     return streamedAnswer("HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=qorframe\r\n"
                           "Cache-Control: no-cache\r\nConnection: close\r\n\r\n",
                           std::move(body), 30ms, stallBefore, close);
@@ -89,6 +91,8 @@ TEST(PreviewStream, DeliversTheFramesOfAMultipartAnswerAndSendsTheRequestAsBuilt
     owner.wire(stream, server.url("/api/v1/preview.mjpeg?fps=10&max_width=1280"), "T0k3n");
     stream.start();
 
+    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() == 2; }));
+    server.dropConnections();
     ASSERT_TRUE(waitUntil([&] { return owner.connected.size() == 2; }));
     EXPECT_EQ(owner.connected, (std::vector<bool>{true, false}));
     ASSERT_EQ(owner.seqs(), (std::vector<std::int64_t>{1, 2}));
@@ -320,7 +324,8 @@ TEST(PreviewStream, TheInkIsLaidOverThePicturesItFitsAndTheirPlainPictureKept) {
     const QByteArray measures = "x-overlay: {\"w\": 48, \"h\": 24, \"tracks\": [{\"id\": \"t\", \"x\": 10, "
                                 "\"y\": 10, \"w\": 4, \"h\": 4, \"frame_seq\": 1, "
                                 "\"observed_this_frame\": true}]}\r\n";
-    server.enqueue(mjpegAnswer({streamPart(0), streamPart(1, measures), streamPart(2)}));
+    // The last part waits for the frame before it, which it would otherwise take the place of.
+    server.enqueue(mjpegAnswer({streamPart(0), streamPart(1, measures), streamPart(2)}, /*stallBefore=*/3));
     QImage layer(10, 6, QImage::Format_ARGB32_Premultiplied);
     layer.fill(QColor(200, 30, 30, 128));
     auto ink = std::make_shared<orvane::connection::PreviewInk>();
@@ -341,6 +346,8 @@ TEST(PreviewStream, TheInkIsLaidOverThePicturesItFitsAndTheirPlainPictureKept) {
     stream.setShownArea(QSize(48, 24)); // the picture's own size: the crop is cut from the shown picture
     stream.setInk(ink);
     stream.start();
+    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() == 2 && server.stalledCount() == 1; }));
+    server.releaseStalled();
     ASSERT_TRUE(waitUntil([&] { return owner.frames.size() >= 3; }));
     EXPECT_FALSE(askedOnTheMainThread);
     const PreviewFrame& plain = owner.frames[2];
@@ -424,7 +431,7 @@ TEST(PreviewStream, APictureIsNotMadeAgainAfterItsConnectionEnded) {
         ManualClock clock; // no reconnection comes by itself
         ScriptedHttpServer server;
         server.start();
-        server.enqueue(mjpegAnswer({streamPart(1)}, -1, /*close=*/!stop));
+        server.enqueue(mjpegAnswer({streamPart(1)}));
         PreviewStream stream(clock);
         Owner owner;
         owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
@@ -434,6 +441,7 @@ TEST(PreviewStream, APictureIsNotMadeAgainAfterItsConnectionEnded) {
         if (stop) {
             stream.stop();
         } else {
+            server.dropConnections();
             ASSERT_TRUE(waitUntil([&] { return owner.connected == std::vector<bool>{true, false}; }));
         }
         stream.setShownArea(QSize(30, 30));

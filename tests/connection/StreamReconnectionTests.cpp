@@ -118,7 +118,7 @@ TYPED_TEST(StreamReconnection, BacksOffWhileAnswersAreRefusedAndResetsOnStartAnd
     StreamRig<TypeParam> rig;
     std::atomic<bool> accept{false};
     rig.server.setHandler(
-        [&](const auto&) { return accept ? TypeParam::answer({1}, -1, true) : TypeParam::refused(); });
+        [&](const auto&) { return accept ? TypeParam::answer({1}, -1, false) : TypeParam::refused(); });
 
     rig.client.start();
     ASSERT_TRUE(rig.ended(1));
@@ -136,9 +136,13 @@ TYPED_TEST(StreamReconnection, BacksOffWhileAnswersAreRefusedAndResetsOnStartAnd
     ASSERT_TRUE(rig.ended(10));
     EXPECT_EQ(rig.clock.nextDue(), 2s);
 
-    // So does a 2xx answer: after that stream ends the next attempt comes after 1 s.
+    // So does a 2xx answer: after that stream ends the next attempt comes after 1 s. The answer
+    // stays open until its item is in, since what a connection posted may be dropped once it ends.
     accept = true;
     rig.clock.advance(2s);
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !rig.items.empty(); }));
+    EXPECT_EQ(rig.owner.connected.back(), true);
+    rig.server.dropConnections();
     ASSERT_TRUE(rig.ended(11));
     EXPECT_EQ(rig.clock.nextDue(), 1s);
     EXPECT_EQ(rig.items, std::vector<int>{1});
