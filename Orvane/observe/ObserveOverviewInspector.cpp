@@ -67,7 +67,7 @@ public:
         row->setContentsMargins(8, 7, 8, 7);
         row->setSpacing(9);
         row->addWidget(new widgets::StatusDot(OverviewTexts::eventDotColor(event), 7, this));
-        auto* thumbnail = new events::EventThumbnailView(model.view(), this);
+        auto* thumbnail = new events::EventThumbnailView(model, this);
         thumbnail->setFixedSize(44, 27);
         thumbnail->setAttribute(Qt::WA_TransparentForMouseEvents);
         thumbnail->setEvent(event);

@@ -1,5 +1,6 @@
 #include "settings/LinkedServerSheet.h"
 
+#include "connection/APIClient.h"
 #include "platform/Async.h"
 #include "presentation/Theme.h"
 #include "settings/ProcessorsTexts.h"

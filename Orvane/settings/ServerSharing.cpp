@@ -3,6 +3,7 @@
 #include "app-model/BusyOperations.h"
 #include "app-model/LinkState.h"
 #include "app-model/ModelDialogs.h"
+#include "connection/APIClient.h"
 #include "connection/ProcessorStore.h"
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"

@@ -2,6 +2,7 @@
 
 #include "app-model/BusyOperations.h"
 #include "app-model/LinkState.h"
+#include "connection/APIClient.h"
 #include "platform/ObservationTracker.h"
 #include "settings/ProcessorsWidgets.h"
 

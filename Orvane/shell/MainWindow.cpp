@@ -110,7 +110,7 @@ MainWindow::MainWindow(app::ModelView model, const ScreenRegistry& registry, Win
     };
     connect(banners_, &BlockingBannerOverlay::reservedHeightChanged, this, leaveRoom);
     leaveRoom(banners_->reservedHeight());
-    toasts_ = new NoticeToastLayer(model_.view(), contentArea_);
+    toasts_ = new NoticeToastLayer(model_, contentArea_);
     toasts_->setObjectName("toasts");
     banners_->raise();
     toasts_->raise();

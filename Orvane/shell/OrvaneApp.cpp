@@ -99,7 +99,7 @@ OrvaneApp::OrvaneApp(app::AppModel& model, platform::Clock& clock, std::shared_p
         }
     });
 
-    settingsRequestsSeen_ = model_.settingsWindowRequests.peek();
+    settingsRequestsSeen_ = model_.navigation.settingsWindowRequests.peek();
     settingsWatch_ = new platform::ObservationTracker([this] { refreshSettingsRequests(); }, this);
     settingsWatch_->refreshNow();
 }
@@ -199,7 +199,7 @@ bool OrvaneApp::trayKeepsRunning() const {
     if (menuBarItem_ != nullptr) {
         return menuBarItem_->reachable();
     }
-    return model_.prefs.peek().menuBarEnabled && QSystemTrayIcon::isSystemTrayAvailable();
+    return model_.settings.prefs.peek().menuBarEnabled && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void OrvaneApp::lastWindowClosed() {
@@ -212,7 +212,7 @@ void OrvaneApp::lastWindowClosed() {
 }
 
 void OrvaneApp::refreshSettingsRequests() {
-    const std::uint64_t requests = model_.settingsWindowRequests.get();
+    const std::uint64_t requests = model_.navigation.settingsWindowRequests.get();
     if (requests == settingsRequestsSeen_) {
         return;
     }

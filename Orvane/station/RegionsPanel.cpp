@@ -116,7 +116,7 @@ void RegionsPanel::refresh() {
     shown_ = now;
     clearLayout(rows_);
     for (const records::SceneRegion& region : regions) {
-        auto* row = new regions::RegionRow(model_.view());
+        auto* row = new regions::RegionRow(model_);
         row->setRegion(region, scene->id, false, busy);
         rows_->addWidget(row);
     }

@@ -4,6 +4,7 @@
 #include "app-model/LinkState.h"
 #include "app-model/NavigationState.h"
 #include "app-model/StationState.h"
+#include "connection/APIClient.h"
 #include "connection/APIError.h"
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"

@@ -111,15 +111,16 @@ TEST_F(EventCatalogLiveRows, NewEventsAboveAScrolledListLeaveTheShownRowsInPlace
 
 TEST_F(EventCatalogLiveRows, ALiveEventThatLeavesTheHandleInPlaceDoesNotRepaintTheScrollBar) {
     // A long list: the handle is as short as it gets and one more row moves neither it nor the ends.
-    const std::vector<records::Event> demo(model->events.peek().begin(), model->events.peek().end());
+    const std::vector<records::Event> demo(model->catalog.events.peek().begin(),
+                                           model->catalog.events.peek().end());
     std::vector<records::Event> many;
     for (std::size_t i = 0; many.size() < 3000; ++i) {
         records::Event copy = demo[i % demo.size()];
         copy.id = "evt_copy_" + std::to_string(i);
         many.push_back(std::move(copy));
     }
-    model->events.set(std::move(many));
-    model->eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
+    model->catalog.events.set(std::move(many));
+    model->catalog.eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
     auto view = makeView({1200, 520});
     auto* bar = qobject_cast<events::CatalogScrollBar*>(view->list()->verticalScrollBar());
     ASSERT_NE(bar, nullptr);
@@ -143,8 +144,8 @@ TEST_F(EventCatalogLiveRows, ALiveEventThatLeavesTheHandleInPlaceDoesNotRepaintT
     EXPECT_EQ(bar->repaintsAsked(), asked + 1);
     ASSERT_TRUE(settle());
     EXPECT_GE(barPaints.count, 1);
-    model->events.set(demo);
-    model->eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
+    model->catalog.events.set(demo);
+    model->catalog.eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
     ASSERT_TRUE(settle());
     const int shortList = bar->repaintsAsked();
     streamEvent("evt_live_d", "Luz ao vivo");

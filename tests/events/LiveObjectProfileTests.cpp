@@ -175,7 +175,7 @@ TEST_F(LiveProfile, CropImageCentreNameAndTexts) {
     EXPECT_EQ(LiveObjectProfile::card(build(noCrop)->view(), clock.now()).identifier, "Trilha 1");
 
     const auto nothing = build({});
-    nothing->selection.set(app::Selection::none());
+    nothing->navigation.selection.set(app::Selection::none());
     const events::ObjectProfileCardInputs empty = LiveObjectProfile::card(nothing->view(), clock.now());
     EXPECT_EQ(empty.identifier, "Nenhum objeto");
     EXPECT_EQ(empty.statusText, "Sem imagem do objeto");

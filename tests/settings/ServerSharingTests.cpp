@@ -389,7 +389,7 @@ TEST_F(ServerSharing, ARepeatWhileTheRequestIsOutSendsOneRequest) {
     ReadKeySheet* keySheet = section.readKeySheet();
     ASSERT_NE(keySheet, nullptr);
     type(*keySheet, "nameField", QStringLiteral("Estação"));
-    ReadKeySheet other(model->view(), model->api.peek(), QStringLiteral("Local"), clipboard);
+    ReadKeySheet other(model->view(), model->link.api.peek(), QStringLiteral("Local"), clipboard);
     type(other, "nameField", QStringLiteral("Outra"));
     keySheet->create();
     keySheet->create();
@@ -581,7 +581,7 @@ TEST_F(ServerSharing, EachShowingStartsFreshAndATypedKeyGoesWithTheSection) {
 
 TEST_F(ServerSharing, AKeyAnswerForAnEarlierConnectionIsDroppedWithoutAWord) {
     linkLocal(true);
-    ReadKeySheet sheet(model->view(), model->api.peek(), QStringLiteral("Este computador"), clipboard);
+    ReadKeySheet sheet(model->view(), model->link.api.peek(), QStringLiteral("Este computador"), clipboard);
     sheet.show();
     type(sheet, "nameField", QStringLiteral("Estação"));
     delay("POST", "/shares", 0.4);
@@ -599,7 +599,7 @@ TEST_F(ServerSharing, AKeyAnswerForAnEarlierConnectionIsDroppedWithoutAWord) {
 
 TEST_F(ServerSharing, ALinkAnswerForAnEarlierConnectionLeavesTheSheetOpenWithoutTheKey) {
     linkLocal(true);
-    LinkedServerSheet sheet(model->view(), model->api.peek(), QStringLiteral("Este computador"));
+    LinkedServerSheet sheet(model->view(), model->link.api.peek(), QStringLiteral("Este computador"));
     sheet.show();
     type(sheet, "nameField", QStringLiteral("Outro"));
     type(sheet, "addressField", QStringLiteral("https://127.0.0.2"));
@@ -627,8 +627,8 @@ TEST_F(ServerSharing, ASectionOrSheetThatGoesWhileItsRequestIsOutIsLeftAlone) {
     EXPECT_TRUE(section->loading());
     section.reset();
     delay("POST", "/shares", 0.4);
-    auto sheet = std::make_unique<ReadKeySheet>(model->view(), model->api.peek(), QStringLiteral("Este computador"),
-                                                clipboard);
+    auto sheet = std::make_unique<ReadKeySheet>(model->view(), model->link.api.peek(),
+                                                QStringLiteral("Este computador"), clipboard);
     type(*sheet, "nameField", QStringLiteral("Estação"));
     click(*sheet, "createButton");
     sheet.reset();
