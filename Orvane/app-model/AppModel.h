@@ -208,8 +208,6 @@ public:
 
     // What a screen takes: the parts to read and the operations to call.
     ModelView view();
-    // The same view, for a caller that still passes the model itself to a screen that takes the view.
-    operator ModelView() { return view(); }
 
     // ---- Link and processor ------------------------------------------------------------------
     const std::unique_ptr<connection::ProcessorStore> store;

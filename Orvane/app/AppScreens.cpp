@@ -34,17 +34,14 @@ void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows
         camera_wizard::CameraWizardPresenter::ensure(c.model, c.window);
         shell::WindowPlace* windows = &c.windows;
         return new station::StationView(
-            c.model, [windows] { windows->open(shell::WindowPlace::updates); }, nullptr,
-            c.parent);
+            c.model, [windows] { windows->open(shell::WindowPlace::updates); }, nullptr, c.parent);
     });
     screens.setCentre(Route::memory,
                       [](const ScreenContext& c) { return new memory::MemoryView(c.model, c.parent); });
-    screens.setCentre(Route::events, [](const ScreenContext& c) {
-        return new events::EventCatalogView(c.model, c.parent);
-    });
-    screens.setCentre(Route::events, [](const ScreenContext& c) {
-        return new events::EventCatalogView(c.model, c.parent);
-    });
+    screens.setCentre(Route::events,
+                      [](const ScreenContext& c) { return new events::EventCatalogView(c.model, c.parent); });
+    screens.setCentre(Route::events,
+                      [](const ScreenContext& c) { return new events::EventCatalogView(c.model, c.parent); });
     screens.setCentre(Route::review, [](const ScreenContext& c) {
         review::ReviewView::PlayerFactory replay = [model = c.model](const std::string& id, QWidget* parent) {
             return new playback::EventPlaybackView(model, id, parent);
@@ -66,9 +63,8 @@ void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows
     });
 
     // Auxiliary windows ("settings", "updates"). Without a line here a small window names them.
-    windows.registerWindow(shell::WindowPlace::settings, [](const shell::WindowContext& c) {
-        return new settings::SettingsView(c.model);
-    });
+    windows.registerWindow(shell::WindowPlace::settings,
+                           [](const shell::WindowContext& c) { return new settings::SettingsView(c.model); });
     windows.registerWindow(shell::WindowPlace::updates, [](const shell::WindowContext&) {
         return new updates::UpdateView(local_engine::UpdateService::create());
     });

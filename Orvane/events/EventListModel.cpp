@@ -72,11 +72,11 @@ QVariant EventListModel::data(const QModelIndex& index, int role) const {
             keyframe ? EventThumbnail::accessibilityLabel(true) + ": " + EventThumbnail::tagText(*keyframe)
                      : EventThumbnail::accessibilityLabel(false);
         const CatalogRowTexts::Time time = CatalogRowTexts::time(*event);
-        const std::string said = picture + " · " + CatalogRowTexts::description(*event) + " · " +
-                                 CatalogRowTexts::mediaSummary(*event) + " · " + time.line + " " +
-                                 time.caption + " · " +
-                                 CatalogRowTexts::camera(*event, model_.station.sources.peek()) + " · " +
-                                 model_.catalogOps.durationText(*event) + " · " + CatalogRowTexts::review(*event).text;
+        const std::string said =
+            picture + " · " + CatalogRowTexts::description(*event) + " · " +
+            CatalogRowTexts::mediaSummary(*event) + " · " + time.line + " " + time.caption + " · " +
+            CatalogRowTexts::camera(*event, model_.station.sources.peek()) + " · " +
+            model_.catalogOps.durationText(*event) + " · " + CatalogRowTexts::review(*event).text;
         return QString::fromStdString(said);
     }
     default:

@@ -447,7 +447,8 @@ TEST_F(WizardSheetTest, ThePresenterOpensTheSheetAndPutsTheRequestBack) {
     window.resize(900, 700);
     window.show();
     auto* presenter = camera_wizard::CameraWizardPresenter::ensure(model->view(), &window);
-    EXPECT_EQ(camera_wizard::CameraWizardPresenter::ensure(model->view(), &window), presenter) << "one per window";
+    EXPECT_EQ(camera_wizard::CameraWizardPresenter::ensure(model->view(), &window), presenter)
+        << "one per window";
     model->station.cameraWizardSource.set(*model->source("src_norte"));
     model->station.showCameraWizard.set(true);
     ASSERT_TRUE(waitUntil([&] { return presenter->sheet() != nullptr; }));

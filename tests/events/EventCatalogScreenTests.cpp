@@ -127,8 +127,8 @@ TEST_F(EventCatalogScreen, CountsCameraPickerAndEmptyStates) {
         const QString said = first.data(Qt::AccessibleDescriptionRole).toString();
         for (const std::string& column :
              {events::EventThumbnail::tagText(*keyframe),
-              events::CatalogRowTexts::camera(*event, model->station.sources.peek()), model->durationText(*event),
-              events::CatalogRowTexts::review(*event).text}) {
+              events::CatalogRowTexts::camera(*event, model->station.sources.peek()),
+              model->durationText(*event), events::CatalogRowTexts::review(*event).text}) {
             EXPECT_TRUE(said.contains(QString::fromStdString(column)))
                 << said.toStdString() << " lacks " << column;
         }

@@ -70,16 +70,19 @@ TEST_F(InspectorTexts, TheTrackIsTheLiveOneElseTheEventsRecordedTrackWithTheProf
     model->navigation.section.set(app::Section::events);
     model->navigation.selection.set(app::Selection::event("e1"));
     auto profile = Texts::profileTrackID(model->view());
-    EXPECT_EQ(Texts::selectedTrack(model->view(), Texts::selectedEvent(model->view()), profile)->state, "confirmed");
+    EXPECT_EQ(Texts::selectedTrack(model->view(), Texts::selectedEvent(model->view()), profile)->state,
+              "confirmed");
 
     model->picture.liveTracks.set({track("t2", "tentative")});
     model->navigation.selection.set(app::Selection::track("t2"));
     profile = Texts::profileTrackID(model->view());
-    EXPECT_EQ(Texts::selectedTrack(model->view(), Texts::selectedEvent(model->view()), profile)->state, "tentative");
+    EXPECT_EQ(Texts::selectedTrack(model->view(), Texts::selectedEvent(model->view()), profile)->state,
+              "tentative");
     // Without a recorded entry for the event there is no recorded track.
     model->picture.liveTracks.set({});
     model->catalog.tracksByEvent.set({});
-    EXPECT_EQ(Texts::selectedTrack(model->view(), Texts::selectedEvent(model->view()), profile), std::nullopt);
+    EXPECT_EQ(Texts::selectedTrack(model->view(), Texts::selectedEvent(model->view()), profile),
+              std::nullopt);
 }
 
 TEST_F(InspectorTexts, ObservationAndEngineVerdictTexts) {

@@ -47,7 +47,7 @@ protected:
 
     std::unique_ptr<SettingsView> window() {
         return std::make_unique<SettingsView>(
-            *model, [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
+            model->view(), [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
     }
 
     void setFloorMode(const std::string& mode) {

@@ -169,7 +169,8 @@ TEST_F(RoutingTest, AReviewTakesCentreAndInspectorWhateverTheSection) {
     settle();
     EXPECT_EQ(built["ReviewView"], 2);
     EXPECT_EQ(built["ReviewInspector"], 2);
-    EXPECT_EQ(MainWindow::subtitle(model->view()).toStdString(), local + " · Revisar evt-2") << "an empty label";
+    EXPECT_EQ(MainWindow::subtitle(model->view()).toStdString(), local + " · Revisar evt-2")
+        << "an empty label";
     model->navigation.reviewEventID = std::optional<std::string>("evt-unloaded");
     EXPECT_EQ(MainWindow::subtitle(model->view()).toStdString(), local + " · Revisar evt-unloaded");
 
@@ -284,7 +285,8 @@ TEST_F(RoutingTest, HidingTheInspectorRemovesTheColumnAndShowingItBuildsItAnew) 
 
 TEST_F(RoutingTest, TheSubtitleNamesTheProfileInUse) {
     model->link.selectedProfileID = std::string("no-such-profile");
-    EXPECT_EQ(MainWindow::subtitle(model->view()).toStdString(), model->store->localProfile().name + " · Observar");
+    EXPECT_EQ(MainWindow::subtitle(model->view()).toStdString(),
+              model->store->localProfile().name + " · Observar");
     model->navigation.section = Section::memory;
     EXPECT_EQ(MainWindow::subtitle(model->view()).toStdString(),
               model->store->localProfile().name + " · Aprendizado");

@@ -970,7 +970,7 @@ TEST_F(StationScreen, OnAReadOnlyProcessorEveryTabCanBeReadButOnlyTheSourceListA
     model->clearNotices();
 
     station::StationView view(
-        *model, [] {}, dialogs);
+        model->view(), [] {}, dialogs);
     view.resize(1100, 640);
     view.show();
 
@@ -1056,7 +1056,7 @@ TEST_F(StationScreen, EachTabWithItsInspectorForTheScreenshots) {
     row->setContentsMargins(0, 0, 0, 0);
     std::optional<int> updates;
     auto* view = new station::StationView(
-        *model, [&] { updates = 1; }, dialogs, &window);
+        model->view(), [&] { updates = 1; }, dialogs, &window);
     auto* inspector = new station::StationInspector(model->view(), dialogs, &window);
     inspector->setFixedWidth(360);
     row->addWidget(view, 1);
