@@ -6,6 +6,7 @@
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "records/Formatters.h"
+#include "records/Source.h"
 
 #include <QPointer>
 #include <cmath>

@@ -10,6 +10,7 @@
 #include "app-model/ModelView.h"
 #include "camera-wizard/WizardRules.h"
 #include "records/ProbeResult.h"
+#include "records/Source.h"
 
 #include <QObject>
 #include <functional>

@@ -3,6 +3,7 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
+#include "records/Source.h"
 
 namespace orvane::events {
 

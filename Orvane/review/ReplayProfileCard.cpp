@@ -7,6 +7,7 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
+#include "records/Source.h"
 #include "review/ProfileGeometry.h"
 #include "widgets/WidgetParts.h"
 

@@ -11,6 +11,7 @@
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
+#include "records/Source.h"
 #include "review/AnalysisPanel.h"
 #include "review/ReviewWidgets.h"
 #include "review/RevisionHistory.h"

@@ -6,6 +6,7 @@
 #include "events/EventThumbnail.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
+#include "records/Source.h"
 
 #include <gtest/gtest.h>
 
