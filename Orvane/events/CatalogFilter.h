@@ -5,7 +5,6 @@
 // nothing here asks the engine. Also the count line of the catalog's header.
 
 #include "records/Declarations.h"
-#include "records/Event.h"
 
 #include <QString>
 #include <cstdint>

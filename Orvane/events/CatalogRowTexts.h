@@ -3,7 +3,6 @@
 // clip summary, the time with its caption, the camera and the verdict. Pure; main thread.
 
 #include "records/Declarations.h"
-#include "records/Event.h"
 
 #include <QColor>
 #include <optional>

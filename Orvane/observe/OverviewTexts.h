@@ -3,7 +3,6 @@
 
 #include "records/Declarations.h"
 #include "records/EngineState.h"
-#include "records/Event.h"
 
 #include <QColor>
 #include <cstdint>
