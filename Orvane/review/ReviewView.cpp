@@ -10,6 +10,7 @@
 #include "events/StillFocusView.h"
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
+#include "player/ReviewPlayback.h"
 #include "presentation/Theme.h"
 #include "records/Source.h"
 #include "review/AnalysisPanel.h"
