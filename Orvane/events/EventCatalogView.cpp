@@ -17,6 +17,8 @@
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
+#include "records/Event.h"
+#include "records/Source.h"
 #include "widgets/ActivitySpinner.h"
 #include "widgets/EmptyHint.h"
 #include "widgets/PaintedText.h"

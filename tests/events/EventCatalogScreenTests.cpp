@@ -12,6 +12,8 @@
 #include "events/EventListModel.h"
 #include "events/EventThumbnail.h"
 #include "events/EventThumbnailLoader.h"
+#include "records/Event.h"
+#include "records/Source.h"
 #include "widgets/PaintedText.h"
 #include "widgets/RemoteImage.h"
 
