@@ -48,7 +48,7 @@ protected:
                 return; // not a message the application reads
             }
             std::optional<records::ReadStreamMessage> read =
-                records::readStreamMessage(name, std::string_view(data.data(), std::size_t(data.size())));
+                records::readStreamMessage(*kind, std::string_view(data.data(), std::size_t(data.size())));
             if (read) {
                 queue(SSEOutbox::Entry::read(connection(), eventName(*kind), std::move(*read)));
             }
@@ -204,7 +204,7 @@ void SSEClient::drain() {
         }
         // Out of the batch before it is handled: a handler may run this again.
         SSEOutbox::Entry entry = std::move(taken_[nextTaken_++]);
-        handled += SSEOutbox::cost(entry);
+        handled += SSEOutbox::payload(entry);
         handle(entry);
         if (turn.elapsed() >= turnBudget.count() || handled >= turnBytes) {
             break;

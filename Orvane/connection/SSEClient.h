@@ -56,8 +56,10 @@ public:
     // The longest the owner's thread spends on waiting messages before it turns to other work (one
     // message more at most; at least one message per turn).
     static constexpr std::chrono::milliseconds turnBudget{10};
-    // The most of what waits, in the outbox's counting, that the owner's thread handles in one turn
-    // (at least one message): a heavy message is the only one of its turn, however fast the machine.
+    // The most of what the waiting messages hold beyond their slots (their texts and records, in the
+    // outbox's counting) that the owner's thread handles in one turn (at least one message): a
+    // heavy message is the only one of its turn, however fast the machine, while thousands of tiny
+    // ones share a turn, which their time bounds.
     static constexpr qsizetype turnBytes = 256 << 10;
     // The most waiting messages the owner's thread takes from the outbox at a time; the turn may
     // end inside them, and the rest are handled first on the next.

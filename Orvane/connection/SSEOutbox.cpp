@@ -202,9 +202,9 @@ bool SSEOutbox::take(std::vector<Entry>& into, std::size_t maxEntries, qsizetype
             }
         }
         if (!slot.superseded) {
+            counted += cost - entryCost;
             into.push_back(std::move(slot.entry));
             ++count;
-            counted += cost;
         }
         slots_.pop_front();
         ++frontSerial_;
@@ -217,6 +217,33 @@ bool SSEOutbox::take(std::vector<Entry>& into, std::size_t maxEntries, qsizetype
         return true;
     }
     return false;
+}
+
+SSEOutbox::SlotBlocks::~SlotBlocks() {
+    for (void* block : spare_) {
+        ::operator delete(block);
+    }
+}
+
+void* SSEOutbox::SlotBlocks::take(std::size_t bytes) {
+    if (bytes == blockBytes_ && !spare_.empty()) {
+        void* block = spare_.back();
+        spare_.pop_back();
+        return block;
+    }
+    return ::operator new(bytes);
+}
+
+void SSEOutbox::SlotBlocks::give(void* block, std::size_t bytes) {
+    // The queue's blocks are all of one size; any other goes back to the heap.
+    if (blockBytes_ == 0) {
+        blockBytes_ = bytes;
+    }
+    if (bytes == blockBytes_ && spare_.size() < spareCap) {
+        spare_.push_back(block);
+        return;
+    }
+    ::operator delete(block);
 }
 
 qsizetype SSEOutbox::bytes() const {

@@ -162,7 +162,7 @@ TEST(SSEOutbox, ABatchTakenStopsAtItsCountOrItsBytes) {
     for (int i = 0; i < 10; ++i) {
         pushed.push_back(message("alert", std::to_string(i).c_str()));
     }
-    const qsizetype one = SSEOutbox::cost(pushed.front());
+    const qsizetype one = SSEOutbox::payload(pushed.front());
     EXPECT_TRUE(outbox.push(pushed).wakeOwner);
     struct Case {
         std::size_t maxEntries;
