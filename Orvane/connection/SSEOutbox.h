@@ -103,10 +103,10 @@ public:
     };
     // On the owner's thread.
     Taken take();
-    // Moves the oldest entries onto the end of `into`, in order: at most `maxEntries`, and none more
-    // once what those taken hold beyond their slots (`payload`) reaches `maxBytes` (at least one). Nothing
-    // when none waits (the owner is then woken again by the next push). True: the reader, held back, may go
-    // on.
+    // Moves the oldest entries onto the end of `into`, in order: at most `maxEntries`, and none
+    // more once what those taken hold beyond their slots (`payload`) reaches `maxBytes` (at least
+    // one). Nothing when none waits (the owner is then woken again by the next push). True: the
+    // reader, held back, may go on.
     bool take(std::vector<Entry>& into, std::size_t maxEntries, qsizetype maxBytes);
 
     // The bytes counted as waiting.
