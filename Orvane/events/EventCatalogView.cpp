@@ -323,8 +323,9 @@ void EventCatalogView::build() {
     count_->setObjectName("countText");
     titles->addWidget(title);
     titles->addWidget(count_);
-    header->addLayout(titles);
-    header->addStretch(1);
+    // The titles take the room the buttons leave: the count line, which changes with every live
+    // event, is never cut while a longer text waits for the next layout.
+    header->addLayout(titles, 1);
     history_ = new QPushButton(QStringLiteral("Histórico contínuo"), this);
     history_->setObjectName("historyButton");
     connect(history_, &QPushButton::clicked, this, &EventCatalogView::openHistory);
