@@ -1,8 +1,9 @@
 // The catalog's rows while the engine goes on adding and changing events: the rows on screen stay
-// under the pointer, a row follows every change of its event, the counts and "Carregar mais" agree
-// with what is loaded after a deletion, a cut title keeps its time, the column titles stand over
-// their columns, a live event that leaves the scroll bar's handle in place does not repaint it, and
-// a live event repaints only the rows it brings into view (none when the list is scrolled away).
+// under the pointer, a row follows every change of its event, the counts (painted whole) and
+// "Carregar mais" agree with what is loaded after a deletion, a cut title keeps its time, the column
+// titles stand over their columns, a live event that leaves the scroll bar's handle in place does
+// not repaint it, and a live event repaints only the rows it brings into view (none when the list
+// is scrolled away).
 
 #include "EventCatalogFixture.h"
 #include "connection/RemoteImageStore.h"
@@ -13,6 +14,7 @@
 #include "events/EventCatalogView.h"
 #include "events/EventListModel.h"
 #include "support/PaintCounter.h"
+#include "widgets/PaintedText.h"
 
 #include <QAbstractItemView>
 #include <QPushButton>
@@ -26,6 +28,27 @@ using orvane::testing::settle;
 using orvane::testing::waitUntil;
 
 namespace {
+
+// The text a line showed at each of its paints.
+class CountLinePaints : public QObject {
+public:
+    explicit CountLinePaints(widgets::PaintedText& line)
+        : line_(line) {
+        line.installEventFilter(this);
+    }
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            shown << line_.displayedText();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    widgets::PaintedText& line_;
+};
 
 class EventCatalogLiveRows : public orvane::testing::EventCatalogFixture {
 protected:
@@ -221,6 +244,19 @@ TEST_F(EventCatalogLiveRows, ADeletionLowersTheCountsAndAFullListOffersNoMorePag
     EXPECT_EQ(view->countText().toStdString(),
               std::to_string(loaded) + " carregados aqui, " + std::to_string(total) + " no catálogo.");
     EXPECT_FALSE(more->isVisibleTo(view.get()));
+
+    // A longer count is painted whole, also before the header's next layout widens its line.
+    load(9);
+    ASSERT_TRUE(settle());
+    auto* count = view->findChild<widgets::PaintedText*>("countText");
+    ASSERT_NE(count, nullptr);
+    CountLinePaints paints(*count);
+    streamEvent("evt_live_b", "Luz ao vivo");
+    ASSERT_TRUE(settle());
+    ASSERT_FALSE(paints.shown.isEmpty());
+    for (const QString& text : paints.shown) {
+        EXPECT_EQ(text.toStdString(), view->countText().toStdString());
+    }
 
     // With part of the catalog loaded, a deletion keeps the rest to load.
     load(5);
