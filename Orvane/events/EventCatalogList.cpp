@@ -87,12 +87,15 @@ void EventCatalogList::rowsAboutToBeInserted(const QModelIndex& parent, int star
     if (parent.isValid()) {
         return;
     }
-    // A layout asked for earlier repaints as it asked: only the insertion's own is made quietly.
-    executeDelayedItemsLayout();
-    const bool perPixel = verticalScrollMode() == QAbstractItemView::ScrollPerPixel;
+    // Only a shown list scrolled by pixels moves what is on screen (a hidden one lays out when shown).
+    const bool shown = isVisible() && verticalScrollMode() == QAbstractItemView::ScrollPerPixel;
+    if (shown) {
+        // A layout asked for earlier repaints as it asked: only the insertion's own is made quietly.
+        executeDelayedItemsLayout();
+    }
     if (verticalScrollBar()->value() <= 0) {
         // At the very top the new rows come into view.
-        if (start == 0 && perPixel && isVisible()) {
+        if (start == 0 && shown) {
             insertion_ = Insertion::intoView;
         }
         return;
@@ -104,7 +107,7 @@ void EventCatalogList::rowsAboutToBeInserted(const QModelIndex& parent, int star
     }
     anchor_ = top;
     anchorTop_ = visualRect(top).top();
-    if (perPixel && isVisible()) {
+    if (shown) {
         insertion_ = Insertion::aboveView;
     }
 }
@@ -131,7 +134,7 @@ void EventCatalogList::rowsInserted(const QModelIndex& parent, int start, int en
             // The rows and the scroll position move together: the pixels on screen stay right.
             keepPixels_ = true;
             keepAt(anchor, anchorTop_);
-            keepPixels_ = true;
+            keepPixels_ = false;
         }
         return;
     }

@@ -361,4 +361,9 @@ TEST_F(EventCatalogLiveRows, ALiveEventRepaintsOnlyTheRowsItBringsIntoView) {
         // Either way the screen shows what a whole repaint shows.
         EXPECT_EQ(shown, repainted());
     }
+    // Scrolling afterwards moves the rows on screen as ever.
+    bar->setValue(bar->value() + 2 * row + 10);
+    ASSERT_TRUE(thumbnailsIn());
+    const QImage scrolled = shownRows(*view);
+    EXPECT_EQ(scrolled, repainted());
 }
