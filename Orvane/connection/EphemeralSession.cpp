@@ -1,11 +1,10 @@
 #include "connection/EphemeralSession.h"
 
+#include "connection/EphemeralSessionManagers.h"
 #include "connection/RequestIdentity.h"
 #include "connection/TransportError.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QPointer>
 #include <coroutine>
@@ -13,14 +12,6 @@
 namespace orvane::connection {
 
 namespace {
-
-// A cookie jar that neither hands out nor keeps a cookie.
-class NullCookieJar final : public QNetworkCookieJar {
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
-};
 
 // Bytes of an answer the transport takes from the network before the reader has them.
 constexpr qint64 readBufferBytes = 1 << 20;
@@ -228,21 +219,14 @@ EphemeralSession::EphemeralSession(TransferLimits limits, RedirectQuestion redir
         cancelAll();
         manager_.reset();
     })) {
-    if (platform::ApplicationTeardown::hasRun()) {
-        return;
-    }
-    manager_ = std::make_unique<QNetworkAccessManager>();
-    manager_->setCookieJar(new NullCookieJar(manager_.get()));
-    manager_->setCache(nullptr);
-    manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    manager_->setStrictTransportSecurityEnabled(false);
-    manager_->setTransferTimeout(0);
-    manager_->setAutoDeleteReplies(false);
-    // Nobody answers a server's or a proxy's request for credentials, so none is ever sent or kept:
-    // such an answer arrives as it is (401, 407).
+    manager_ = EphemeralSessionManagers::borrow();
 }
 
-EphemeralSession::~EphemeralSession() = default;
+EphemeralSession::~EphemeralSession() {
+    // Every reply of this session let go before its manager serves another one.
+    cancelAll();
+    EphemeralSessionManagers::giveBack(std::move(manager_));
+}
 
 void EphemeralSession::prepare(QNetworkRequest& request) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);

@@ -1,7 +1,8 @@
 #pragma once
-// The transport under every engine request: one QNetworkAccessManager on the main thread that keeps
-// nothing between requests (a cookie jar that stores nothing, no disk cache, no credential reuse) and
-// never follows a redirect by itself. Redirects are followed here by hand, one hop at a time, and only
+// The transport under every engine request: a QNetworkAccessManager, borrowed for the session's life
+// from those kept for reuse (`EphemeralSessionManagers`), that keeps nothing between requests but open
+// connections (a cookie jar that stores nothing, no disk cache, no credential reuse) and never
+// follows a redirect by itself. Redirects are followed here by hand, one hop at a time, and only
 // when the owner's redirect question says so; the 3xx answer is otherwise the final one.
 //
 // (GCC 12 miscompiles braced temporaries inside a co_await expression: build the request as a named

@@ -323,6 +323,9 @@ void EventCatalogView::build() {
     count_ =
         new widgets::PaintedText(QString(), widgets::Typography::callout(), Theme::textSecondary(), this);
     count_->setObjectName("countText");
+    // Its numbers change with every live event: with digits of one width, each new text is drawn from
+    // the glyphs of one laid out before, not shaped anew, and keeps its width while its digits do.
+    count_->setTabularDigits(true);
     titles->addWidget(title);
     titles->addWidget(count_);
     // The titles take the room the buttons leave: the count line, which changes with every live
