@@ -3,6 +3,7 @@
 #include "app-model/StationState.h"
 #include "camera-wizard/CameraWizardSheet.h"
 #include "platform/ObservationTracker.h"
+#include "records/Source.h"
 
 #include <QWidget>
 

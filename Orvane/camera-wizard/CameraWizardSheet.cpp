@@ -3,6 +3,7 @@
 #include "camera-wizard/WizardWidgets.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
+#include "records/Source.h"
 #include "shell/NoticeToastLayer.h"
 #include "widgets/ActivitySpinner.h"
 #include "widgets/FileDialogs.h"

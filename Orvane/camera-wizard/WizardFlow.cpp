@@ -6,6 +6,7 @@
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "records/Formatters.h"
+#include "records/Source.h"
 
 #include <QPointer>
 #include <cmath>
@@ -37,7 +38,7 @@ std::optional<WizardFlow::Step> WizardFlow::stepFromRaw(int raw) {
 WizardFlow::WizardFlow(app::ModelView model, std::optional<records::Source> editing, QObject* parent)
     : QObject(parent)
     , model_(model)
-    , editing_(std::move(editing)) {
+    , editing_(editing ? std::make_unique<const records::Source>(std::move(*editing)) : nullptr) {
     seenGeneration_ = model_.linkOps.currentGeneration();
     openedProfileID_ = seenGeneration_.profileID;
     if (editing_) {

@@ -9,10 +9,12 @@
 #include "app-model/GuardedOperation.h"
 #include "app-model/ModelView.h"
 #include "camera-wizard/WizardRules.h"
+#include "records/Declarations.h"
 #include "records/ProbeResult.h"
 
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <string>
@@ -34,8 +36,9 @@ public:
     ~WizardFlow() override;
 
     app::ModelView model() const { return model_; }
-    const std::optional<records::Source>& editing() const { return editing_; }
-    bool isEditing() const { return editing_.has_value(); }
+    // The source being edited; null when one is being added.
+    const records::Source* editing() const { return editing_.get(); }
+    bool isEditing() const { return editing_ != nullptr; }
 
     Step step() const { return step_; }
     const CameraWizardDraft& draft() const { return draft_; }
@@ -98,7 +101,7 @@ private:
     void notify();
 
     const app::ModelView model_;
-    std::optional<records::Source> editing_;
+    std::unique_ptr<const records::Source> editing_;
     Step step_ = Step::origin;
     CameraWizardDraft draft_;
     std::optional<WizardTestOutcome> outcome_;

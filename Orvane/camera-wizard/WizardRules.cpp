@@ -3,6 +3,7 @@
 #include "app-model/CameraAddressMask.h"
 #include "app-model/CameraAddressParts.h"
 #include "connection/ProcessorEndpoint.h"
+#include "records/Source.h"
 
 #include <QCryptographicHash>
 #include <QString>

@@ -8,8 +8,8 @@
 #include "app-model/CameraWizardDraft.h"
 #include "connection/EndpointGeneration.h"
 #include "connection/ProcessorProfile.h"
+#include "records/Declarations.h"
 #include "records/ProcessorIdentity.h"
-#include "records/Source.h"
 
 #include <optional>
 #include <string>

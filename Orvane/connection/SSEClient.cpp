@@ -36,36 +36,79 @@ protected:
 
     void received(QByteArrayView bytes) override {
         const bool reads = static_cast<bool>(client_.onRecord);
-        for (SSEMessage& message : buffer_.append(bytes)) {
+        buffer_.append(bytes, [this, reads](QByteArrayView event, QByteArrayView data) {
             if (!reads) {
-                post(SSEOutbox::Entry::Kind::message, std::move(message.event), std::move(message.data));
-                continue;
+                queue({SSEOutbox::Entry::Kind::message, connection(), QString::fromUtf8(event),
+                       data.toByteArray()});
+                return;
             }
-            const QByteArray name = message.event.toUtf8();
-            std::optional<records::ReadStreamMessage> read = records::readStreamMessage(
-                std::string_view(name.constData(), std::size_t(name.size())),
-                std::string_view(message.data.constData(), std::size_t(message.data.size())));
-            message.data = QByteArray();
+            const std::string_view name(event.data(), std::size_t(event.size()));
+            const std::optional<records::StreamMessageKind> kind = records::streamMessageKind(name);
+            if (!kind) {
+                return; // not a message the application reads
+            }
+            std::optional<records::ReadStreamMessage> read =
+                records::readStreamMessage(*kind, std::string_view(data.data(), std::size_t(data.size())));
             if (read) {
-                post(SSEOutbox::Entry::Kind::message, std::move(message.event), {},
-                     std::make_unique<records::StreamRecord>(std::move(read->record)),
-                     qsizetype(read->heldBytes));
+                queue(SSEOutbox::Entry::read(connection(), eventName(*kind), std::move(*read)));
             }
-        }
+        });
+        handOver();
     }
 
     // The connection is retired on the owner's thread, behind the messages it already read, so
     // that a message read just before the end is still delivered.
     void ended() override { post(SSEOutbox::Entry::Kind::ended); }
 
-    void stopped() override { buffer_.clear(); }
+    void stopped() override {
+        buffer_.clear();
+        batch_.clear();
+        batchBytes_ = 0;
+    }
 
 private:
-    void post(SSEOutbox::Entry::Kind kind, QString event = {}, QByteArray data = {},
-              std::unique_ptr<records::StreamRecord> record = nullptr, qsizetype recordBytes = 0) {
+    // The name of a message the application reads, as a text that costs no block of its own.
+    static QString eventName(records::StreamMessageKind kind) {
+        switch (kind) {
+        case records::StreamMessageKind::state:
+            return QStringLiteral("state");
+        case records::StreamMessageKind::tracks:
+            return QStringLiteral("tracks");
+        case records::StreamMessageKind::event:
+            return QStringLiteral("event");
+        case records::StreamMessageKind::clip:
+            return QStringLiteral("clip");
+        case records::StreamMessageKind::analysis:
+            return QStringLiteral("analysis");
+        case records::StreamMessageKind::narrator:
+            return QStringLiteral("narrator");
+        case records::StreamMessageKind::alert:
+            return QStringLiteral("alert");
+        }
+        return {};
+    }
+
+    void post(SSEOutbox::Entry::Kind kind) {
+        queue({kind, connection(), {}, {}});
+        handOver();
+    }
+
+    // Adds a message to the batch on its way to the owner, handed over once it is full.
+    void queue(SSEOutbox::Entry entry) {
+        batchBytes_ += SSEOutbox::cost(entry);
+        batch_.push_back(std::move(entry));
+        if (batch_.size() >= handOverEntries || batchBytes_ >= handOverBytes) {
+            handOver();
+        }
+    }
+
+    void handOver() {
+        if (batch_.empty()) {
+            return;
+        }
         client_.destroyDiscards();
-        const SSEOutbox::Pushed pushed = client_.outbox_.push(
-            {kind, connection(), std::move(event), std::move(data), std::move(record), recordBytes});
+        const SSEOutbox::Pushed pushed = client_.outbox_.push(batch_);
+        batchBytes_ = 0;
         if (pushed.holdReader) {
             holdBack();
         }
@@ -74,8 +117,14 @@ private:
         }
     }
 
+    // What the reader hands over at a time: a few dozen small messages, or one large one.
+    static constexpr std::size_t handOverEntries = 64;
+    static constexpr qsizetype handOverBytes = 64 << 10;
+
     SSEClient& client_;
     SSEFrameBuffer buffer_;
+    std::vector<SSEOutbox::Entry> batch_;
+    qsizetype batchBytes_ = 0;
 };
 
 SSEClient::SSEClient(platform::Clock& clock, QObject* parent)
@@ -139,20 +188,28 @@ void SSEClient::drain() {
     turn.start();
     ++turns_;
     qsizetype handled = 0;
-    do {
-        SSEOutbox::Taken taken = outbox_.take();
-        if (taken.releaseReader) {
-            // The worker reads on while this thread handles what it already has.
-            Worker* worker = worker_;
-            QMetaObject::invokeMethod(
-                worker, [worker] { worker->goOn(); }, Qt::QueuedConnection);
+    for (;;) {
+        if (nextTaken_ == taken_.size()) {
+            taken_.clear();
+            nextTaken_ = 0;
+            if (outbox_.take(taken_, turnBatch, std::max<qsizetype>(1, turnBytes - handled))) {
+                // The worker reads on while this thread handles what it already has.
+                Worker* worker = worker_;
+                QMetaObject::invokeMethod(
+                    worker, [worker] { worker->goOn(); }, Qt::QueuedConnection);
+            }
+            if (taken_.empty()) {
+                return; // the next push wakes this thread again
+            }
         }
-        if (!taken.entry) {
-            return; // the next push wakes this thread again
+        // Out of the batch before it is handled: a handler may run this again.
+        SSEOutbox::Entry entry = std::move(taken_[nextTaken_++]);
+        handled += SSEOutbox::payload(entry);
+        handle(entry);
+        if (turn.elapsed() >= turnBudget.count() || handled >= turnBytes) {
+            break;
         }
-        handled += SSEOutbox::cost(*taken.entry);
-        handle(*taken.entry);
-    } while (turn.elapsed() < turnBudget.count() && handled < turnBytes);
+    }
     // The event loop runs (timers, input, painting) before the rest is handled.
     wakeOwner();
 }
@@ -168,9 +225,16 @@ void SSEClient::handle(SSEOutbox::Entry& entry) {
         if (!host_.isActive(entry.seq)) {
             break;
         }
-        if (entry.record) {
-            if (onRecord) {
+        if (entry.holdsRecord()) {
+            if (!onRecord) {
+                break;
+            }
+            if (entry.record) {
                 onRecord(entry.event, std::move(*entry.record));
+            } else if (auto* alert = std::get_if<records::AlertMessage>(&entry.small)) {
+                onRecord(entry.event, records::StreamRecord(std::move(*alert)));
+            } else if (auto* line = std::get_if<records::NarratorMessage>(&entry.small)) {
+                onRecord(entry.event, records::StreamRecord(std::move(*line)));
             }
         } else if (onMessage) {
             onMessage(entry.event, entry.data);

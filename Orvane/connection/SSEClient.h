@@ -56,9 +56,14 @@ public:
     // The longest the owner's thread spends on waiting messages before it turns to other work (one
     // message more at most; at least one message per turn).
     static constexpr std::chrono::milliseconds turnBudget{10};
-    // The most of what waits, in the outbox's counting, that the owner's thread handles in one turn
-    // (at least one message): a heavy message is the only one of its turn, however fast the machine.
+    // The most of what the waiting messages hold beyond their slots (their texts and records, in the
+    // outbox's counting) that the owner's thread handles in one turn (at least one message): a
+    // heavy message is the only one of its turn, however fast the machine, while thousands of tiny
+    // ones share a turn, which their time bounds.
     static constexpr qsizetype turnBytes = 256 << 10;
+    // The most waiting messages the owner's thread takes from the outbox at a time; the turn may
+    // end inside them, and the rest are handled first on the next.
+    static constexpr std::size_t turnBatch = 256;
 
     explicit SSEClient(platform::Clock& clock = platform::Clock::system(), QObject* parent = nullptr);
     ~SSEClient() override;
@@ -112,6 +117,9 @@ private:
     void destroyDiscards();
 
     SSEOutbox outbox_;
+    // Taken from the outbox and not handled yet, from `nextTaken_` on; on the owner's thread.
+    std::vector<SSEOutbox::Entry> taken_;
+    std::size_t nextTaken_ = 0;
     Worker* worker_ = nullptr;
     std::uint64_t turns_ = 0;
     mutable std::mutex discardLock_;

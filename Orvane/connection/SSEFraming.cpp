@@ -1,7 +1,5 @@
 #include "connection/SSEFraming.h"
 
-#include <QStringDecoder>
-#include <QStringList>
 #include <algorithm>
 #include <cstring>
 
@@ -27,48 +25,64 @@ std::vector<QByteArray> splitProtocolLines(QByteArrayView bytes) {
     return lines;
 }
 
-namespace {
-
-std::optional<QString> decodeStrictUtf8(const QByteArray& bytes) {
-    // Stateless: a line that ends inside a character is an error, not the start of one to come.
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        return std::nullopt;
-    }
-    return text;
-}
-
-} // namespace
-
-std::optional<SSEMessage> SSEFrameBuffer::readFrame(QByteArrayView frame) {
-    QString event = QStringLiteral("message");
-    QStringList values;
-    for (const QByteArray& bytes : splitProtocolLines(frame)) {
-        const std::optional<QString> line = decodeStrictUtf8(bytes);
-        if (!line || line->isEmpty() || line->startsWith(u':')) {
+bool SSEFrameBuffer::readFields(QByteArrayView frame, QByteArrayView& event, QByteArrayView& data,
+                                QByteArray& joined) {
+    event = "message";
+    int dataLines = 0;
+    qsizetype start = 0;
+    while (start < frame.size()) {
+        const void* found = std::memchr(frame.data() + start, '\n', std::size_t(frame.size() - start));
+        const qsizetype end =
+            found != nullptr ? static_cast<const char*>(found) - frame.data() : frame.size();
+        QByteArrayView line = frame.sliced(start, end - start);
+        // Only a line that a line feed ends loses the carriage return before it.
+        if (found != nullptr && !line.isEmpty() && line.back() == '\r') {
+            line.chop(1);
+        }
+        start = end + 1;
+        // A line that is not whole UTF-8 (cut inside a character, too) is dropped; a byte order
+        // mark at its start is an ordinary character.
+        if (line.isEmpty() || line.front() == ':' || !line.isValidUtf8()) {
             continue;
         }
-        const qsizetype colon = line->indexOf(u':');
+        const qsizetype colon = line.indexOf(':');
         if (colon < 0) {
             continue;
         }
-        const QStringView field = QStringView(*line).left(colon);
-        QStringView value = QStringView(*line).mid(colon + 1);
-        if (value.startsWith(u' ')) {
-            value = value.mid(1);
+        const QByteArrayView field = line.first(colon);
+        QByteArrayView value = line.sliced(colon + 1);
+        if (value.startsWith(' ')) {
+            value = value.sliced(1);
         }
-        if (field == u"event") {
-            event = value.toString();
-        } else if (field == u"data") {
-            values.append(value.toString());
+        if (field == "event") {
+            event = value;
+        } else if (field == "data") {
+            if (dataLines == 1) {
+                joined.truncate(0);
+                joined.append(data);
+            }
+            if (dataLines >= 1) {
+                joined.append('\n').append(value);
+            } else {
+                data = value;
+            }
+            ++dataLines;
         }
     }
-    if (values.isEmpty()) {
+    if (dataLines > 1) {
+        data = joined;
+    }
+    return dataLines > 0;
+}
+
+std::optional<SSEMessage> SSEFrameBuffer::readFrame(QByteArrayView frame) {
+    QByteArrayView event;
+    QByteArrayView data;
+    QByteArray joined;
+    if (!readFields(frame, event, data, joined)) {
         return std::nullopt;
     }
-    return SSEMessage{event, values.join(u'\n').toUtf8()};
+    return SSEMessage{QString::fromUtf8(event), data.toByteArray()};
 }
 
 namespace {
@@ -117,10 +131,17 @@ qsizetype nextSeparator(const QByteArray& buffer, qsizetype from, qsizetype& len
 
 std::vector<SSEMessage> SSEFrameBuffer::append(QByteArrayView bytes) {
     std::vector<SSEMessage> messages;
+    append(bytes, [&messages](QByteArrayView event, QByteArrayView data) {
+        messages.push_back(SSEMessage{QString::fromUtf8(event), data.toByteArray()});
+    });
+    return messages;
+}
+
+void SSEFrameBuffer::append(QByteArrayView bytes, const Visitor& each) {
     buffer_.append(bytes);
     if (buffer_.size() > maxBytes) {
         clear();
-        return messages;
+        return;
     }
     qsizetype consumed = 0;
     for (;;) {
@@ -131,8 +152,11 @@ std::vector<SSEMessage> SSEFrameBuffer::append(QByteArrayView bytes) {
         if (separator < 0) {
             break;
         }
-        if (auto message = readFrame(QByteArrayView(buffer_).sliced(consumed, separator - consumed))) {
-            messages.push_back(std::move(*message));
+        QByteArrayView event;
+        QByteArrayView data;
+        if (readFields(QByteArrayView(buffer_).sliced(consumed, separator - consumed), event, data,
+                       joined_)) {
+            each(event, data);
         }
         consumed = separator + length;
         searchFrom_ = consumed;
@@ -141,7 +165,6 @@ std::vector<SSEMessage> SSEFrameBuffer::append(QByteArrayView bytes) {
         buffer_.remove(0, consumed);
         searchFrom_ = std::max<qsizetype>(0, searchFrom_ - consumed);
     }
-    return messages;
 }
 
 void SSEFrameBuffer::clear() {

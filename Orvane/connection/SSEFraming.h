@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,8 +31,14 @@ public:
     // A buffer that grows past this many bytes is dropped whole, complete frames included.
     static constexpr qsizetype maxBytes = 4'000'000;
 
+    // One message as the buffer reads it: its event name and its data, valid only during the call.
+    using Visitor = std::function<void(QByteArrayView event, QByteArrayView data)>;
+
     // Appends received bytes and returns the messages of every frame they complete, in order.
     std::vector<SSEMessage> append(QByteArrayView bytes);
+    // The same, each message handed to `each` as it is read, in order. A message of one data line
+    // (the usual one) is read in place, without a copy of its bytes.
+    void append(QByteArrayView bytes, const Visitor& each);
     void clear();
     qsizetype size() const { return buffer_.size(); }
 
@@ -39,10 +46,17 @@ public:
     static std::optional<SSEMessage> readFrame(QByteArrayView frame);
 
 private:
+    // Reads the fields of one frame into `event` and `data`, views into the frame or, for data of
+    // several lines, into `joined`; false for a frame without data lines.
+    static bool readFields(QByteArrayView frame, QByteArrayView& event, QByteArrayView& data,
+                           QByteArray& joined);
+
     QByteArray buffer_;
     // The next search starts one byte before this offset of `buffer_`: no separator can begin
     // earlier (searched already).
     qsizetype searchFrom_ = 0;
+    // The data lines of a frame joined, kept between frames so that its room is reused.
+    QByteArray joined_;
 };
 
 } // namespace orvane::connection

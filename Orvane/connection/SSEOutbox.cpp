@@ -55,35 +55,80 @@ qsizetype SSEOutbox::payload(const Entry& entry) {
            (entry.record ? recordCost : 0);
 }
 
-SSEOutbox::Pushed SSEOutbox::push(Entry entry) {
-    const bool isMessage = entry.kind == Entry::Kind::message;
-    const bool isState = isMessage && entry.event == QLatin1String("state");
-    const bool isTracks = isMessage && entry.event == QLatin1String("tracks");
-    const bool withStars = isTracks && tracksCarryStars(entry);
-    const std::string* eventID = upsertedEventID(entry);
-    std::optional<std::string> upserted = eventID ? std::optional<std::string>(*eventID) : std::nullopt;
+SSEOutbox::Entry SSEOutbox::Entry::read(std::int64_t seq, QString event, records::ReadStreamMessage&& read) {
+    Entry entry{Kind::message, seq, std::move(event), {}, nullptr, qsizetype(read.heldBytes)};
+    if (auto* alert = std::get_if<records::AlertMessage>(&read.record)) {
+        entry.small = std::move(*alert);
+    } else if (auto* line = std::get_if<records::NarratorMessage>(&read.record)) {
+        entry.small = std::move(*line);
+    } else {
+        entry.record = std::make_unique<records::StreamRecord>(std::move(read.record));
+    }
+    return entry;
+}
 
+// What the outbox makes of an entry, found before its lock is taken.
+struct SSEOutbox::Traits {
+    bool isState = false;
+    bool isTracks = false;
+    bool withStars = false;
+    // Held by the entry's record, which stays where it is while the entry moves.
+    const std::string* eventID = nullptr;
+
+    explicit Traits(const SSEOutbox::Entry& entry)
+        : isState(entry.kind == SSEOutbox::Entry::Kind::message && entry.event == QLatin1String("state"))
+        , isTracks(entry.kind == SSEOutbox::Entry::Kind::message && entry.event == QLatin1String("tracks"))
+        , withStars(isTracks && tracksCarryStars(entry))
+        , eventID(upsertedEventID(entry)) {}
+};
+
+SSEOutbox::Pushed SSEOutbox::push(Entry entry) {
+    const Traits traits(entry);
+    Pushed pushed;
     std::vector<Entry> dropped;
     std::lock_guard lock(lock_);
+    add(entry, traits, pushed, dropped);
+    return pushed;
+}
+
+SSEOutbox::Pushed SSEOutbox::push(std::vector<Entry>& entries) {
+    std::vector<Traits> traits;
+    traits.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        traits.emplace_back(entry);
+    }
+    Pushed pushed;
+    std::vector<Entry> dropped;
+    {
+        std::lock_guard lock(lock_);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            add(entries[i], traits[i], pushed, dropped);
+        }
+    }
+    // What the outbox did not take (what replaced copies held) goes with the lock given back.
+    entries.clear();
+    return pushed;
+}
+
+void SSEOutbox::add(Entry& entry, const Traits& traits, Pushed& pushed, std::vector<Entry>& dropped) {
     const Serial serial = frontSerial_ + slots_.size();
-    if (upserted && replaceEvent(*upserted, entry, dropped)) {
+    if (traits.eventID && replaceEvent(*traits.eventID, entry, dropped)) {
         // Something waits already, so the owner has been woken.
-        Pushed pushed;
         if (bytes_ > byteCap) {
             readerHeld_ = true;
             pushed.holdReader = true;
         }
-        return pushed;
+        return;
     }
-    if (upserted) {
-        events_.insert_or_assign(std::move(*upserted), serial);
-    } else if (isState) {
+    if (traits.eventID) {
+        events_.insert_or_assign(*traits.eventID, serial);
+    } else if (traits.isState) {
         supersede(state_, entry.seq, dropped);
         state_ = serial;
-    } else if (isTracks) {
+    } else if (traits.isTracks) {
         supersede(tracks_, entry.seq, dropped);
         tracks_.reset();
-        if (withStars) {
+        if (traits.withStars) {
             supersede(tracksWithStars_, entry.seq, dropped);
             tracksWithStars_ = serial;
         } else {
@@ -93,13 +138,13 @@ SSEOutbox::Pushed SSEOutbox::push(Entry entry) {
     bytes_ += payload(entry) + entryCost;
     slots_.push_back(Slot{std::move(entry), false});
 
-    Pushed pushed;
-    pushed.wakeOwner = !std::exchange(ownerWoken_, true);
+    if (!std::exchange(ownerWoken_, true)) {
+        pushed.wakeOwner = true;
+    }
     if (bytes_ > byteCap) {
         readerHeld_ = true;
         pushed.holdReader = true;
     }
-    return pushed;
 }
 
 bool SSEOutbox::replaceEvent(const std::string& id, Entry& entry, std::vector<Entry>& dropped) {
@@ -133,32 +178,72 @@ void SSEOutbox::supersede(std::optional<Serial>& serial, std::int64_t seq, std::
 }
 
 SSEOutbox::Taken SSEOutbox::take() {
+    std::vector<Entry> one;
     Taken taken;
+    taken.releaseReader = take(one, 1, 1);
+    if (!one.empty()) {
+        taken.entry = std::move(one.front());
+    }
+    return taken;
+}
+
+bool SSEOutbox::take(std::vector<Entry>& into, std::size_t maxEntries, qsizetype maxBytes) {
+    std::size_t count = 0;
+    qsizetype counted = 0;
     std::lock_guard lock(lock_);
-    while (!slots_.empty()) {
-        Slot slot = std::move(slots_.front());
-        slots_.pop_front();
-        ++frontSerial_;
-        bytes_ -= entryCost + (slot.superseded ? 0 : payload(slot.entry));
+    while (!slots_.empty() && count < maxEntries && (count == 0 || counted < maxBytes)) {
+        Slot& slot = slots_.front();
+        const qsizetype cost = entryCost + (slot.superseded ? 0 : payload(slot.entry));
+        bytes_ -= cost;
         if (const std::string* id = upsertedEventID(slot.entry)) {
             const auto found = events_.find(*id);
-            if (found != events_.end() && found->second == frontSerial_ - 1) {
+            if (found != events_.end() && found->second == frontSerial_) {
                 events_.erase(found);
             }
         }
         if (!slot.superseded) {
-            taken.entry = std::move(slot.entry);
-            break;
+            counted += cost - entryCost;
+            into.push_back(std::move(slot.entry));
+            ++count;
         }
+        slots_.pop_front();
+        ++frontSerial_;
     }
-    if (!taken.entry) {
+    if (count == 0) {
         ownerWoken_ = false;
     }
     if (readerHeld_ && bytes_ <= resumeMark) {
         readerHeld_ = false;
-        taken.releaseReader = true;
+        return true;
     }
-    return taken;
+    return false;
+}
+
+SSEOutbox::SlotBlocks::~SlotBlocks() {
+    for (void* block : spare_) {
+        ::operator delete(block);
+    }
+}
+
+void* SSEOutbox::SlotBlocks::take(std::size_t bytes) {
+    if (bytes == blockBytes_ && !spare_.empty()) {
+        void* block = spare_.back();
+        spare_.pop_back();
+        return block;
+    }
+    return ::operator new(bytes);
+}
+
+void SSEOutbox::SlotBlocks::give(void* block, std::size_t bytes) {
+    // The queue's blocks are all of one size; any other goes back to the heap.
+    if (blockBytes_ == 0) {
+        blockBytes_ = bytes;
+    }
+    if (bytes == blockBytes_ && spare_.size() < spareCap) {
+        spare_.push_back(block);
+        return;
+    }
+    ::operator delete(block);
 }
 
 qsizetype SSEOutbox::bytes() const {

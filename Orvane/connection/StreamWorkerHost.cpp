@@ -52,20 +52,15 @@ void StreamWorkerHost::stop() {
 }
 
 bool StreamWorkerHost::isActive(std::int64_t seq) const {
-    std::lock_guard lock(seqLock_);
-    return activeSeq_ == seq;
+    return activeSeq_.load() == seq;
 }
 
 void StreamWorkerHost::setActive(std::int64_t seq) {
-    std::lock_guard lock(seqLock_);
-    activeSeq_ = seq;
+    activeSeq_.store(seq);
 }
 
 void StreamWorkerHost::retire(std::int64_t seq) {
-    std::lock_guard lock(seqLock_);
-    if (activeSeq_ == seq) {
-        activeSeq_ = -1;
-    }
+    activeSeq_.compare_exchange_strong(seq, -1);
 }
 
 void StreamWorkerHost::deliver(std::int64_t seq, std::function<void()> delivery) {

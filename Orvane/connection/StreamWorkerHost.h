@@ -14,10 +14,10 @@
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace orvane::connection {
 
@@ -57,9 +57,8 @@ private:
     QThread thread_;
     std::unique_ptr<StreamWorker> worker_;
     // The connection whose deliveries are still wanted; -1 for none. Shared by the worker thread,
-    // the owner's thread and callers of `stop()`.
-    mutable std::mutex seqLock_;
-    std::int64_t activeSeq_ = -1;
+    // the owner's thread (which asks for every message it hands on) and callers of `stop()`.
+    std::atomic<std::int64_t> activeSeq_{-1};
     platform::ApplicationTeardown::Enrolment teardown_;
 };
 

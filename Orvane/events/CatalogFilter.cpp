@@ -3,6 +3,7 @@
 #include "events/CatalogRowTexts.h"
 #include "presentation/Labels.h"
 #include "presentation/UnicodeText.h"
+#include "records/Event.h"
 
 namespace orvane::events {
 

@@ -4,8 +4,7 @@
 // kind and its verdict, folded for case and accents on both sides. Only loaded events are filtered;
 // nothing here asks the engine. Also the count line of the catalog's header.
 
-#include "records/Event.h"
-#include "records/Source.h"
+#include "records/Declarations.h"
 
 #include <QString>
 #include <cstdint>

@@ -2,7 +2,9 @@
 
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
+#include "records/Event.h"
 #include "records/Formatters.h"
+#include "records/Source.h"
 
 namespace orvane::events {
 

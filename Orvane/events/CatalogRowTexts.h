@@ -2,8 +2,7 @@
 // The texts and colours of one row of the event catalog: its title, the kind line, the keyframe and
 // clip summary, the time with its caption, the camera and the verdict. Pure; main thread.
 
-#include "records/Event.h"
-#include "records/Source.h"
+#include "records/Declarations.h"
 
 #include <QColor>
 #include <optional>

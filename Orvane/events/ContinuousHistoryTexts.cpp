@@ -1,6 +1,7 @@
 #include "events/ContinuousHistoryTexts.h"
 
 #include "records/Formatters.h"
+#include "records/Source.h"
 
 #include <cmath>
 

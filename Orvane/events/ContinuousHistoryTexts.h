@@ -3,7 +3,7 @@
 // the player area's hint and the failure lines.
 
 #include "records/ContinuousPage.h"
-#include "records/Source.h"
+#include "records/Declarations.h"
 
 #include <QLocale>
 #include <cstddef>

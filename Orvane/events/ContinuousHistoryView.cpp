@@ -12,6 +12,7 @@
 #include "platform/PrivateFolder.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
+#include "records/Source.h"
 #include "widgets/ActivitySpinner.h"
 #include "widgets/PaintedText.h"
 #include "widgets/SelectableText.h"

@@ -83,8 +83,21 @@ void EventCatalogList::setModel(QAbstractItemModel* model) {
 
 void EventCatalogList::rowsAboutToBeInserted(const QModelIndex& parent, int start, int) {
     anchor_ = QPersistentModelIndex();
-    if (parent.isValid() || verticalScrollBar()->value() <= 0) {
+    insertion_ = Insertion::repaint;
+    if (parent.isValid()) {
+        return;
+    }
+    // Only a shown list scrolled by pixels moves what is on screen (a hidden one lays out when shown).
+    const bool shown = isVisible() && verticalScrollMode() == QAbstractItemView::ScrollPerPixel;
+    if (shown) {
+        // A layout asked for earlier repaints as it asked: only the insertion's own is made quietly.
+        executeDelayedItemsLayout();
+    }
+    if (verticalScrollBar()->value() <= 0) {
         // At the very top the new rows come into view.
+        if (start == 0 && shown) {
+            insertion_ = Insertion::intoView;
+        }
         return;
     }
     const QModelIndex top = indexAt(QPoint(0, 0));
@@ -94,16 +107,101 @@ void EventCatalogList::rowsAboutToBeInserted(const QModelIndex& parent, int star
     }
     anchor_ = top;
     anchorTop_ = visualRect(top).top();
+    if (shown) {
+        insertion_ = Insertion::aboveView;
+    }
 }
 
 void EventCatalogList::rowsInserted(const QModelIndex& parent, int start, int end) {
     QTableView::rowsInserted(parent, start, end);
-    if (!anchor_.isValid()) {
+    const Insertion insertion = std::exchange(insertion_, Insertion::repaint);
+    const QPersistentModelIndex anchor = std::exchange(anchor_, QPersistentModelIndex());
+    switch (insertion) {
+    case Insertion::repaint:
+        if (anchor.isValid()) {
+            keepAt(anchor, anchorTop_);
+        }
+        return;
+    case Insertion::intoView: {
+        const int first = rowViewportPosition(start);
+        layOutQuietly();
+        moveShownRows(rowViewportPosition(end + 1) - first);
         return;
     }
-    const QPersistentModelIndex anchor = anchor_;
-    anchor_ = QPersistentModelIndex();
-    keepAt(anchor, anchorTop_);
+    case Insertion::aboveView:
+        layOutQuietly();
+        if (anchor.isValid()) {
+            // The rows and the scroll position move together: the pixels on screen stay right.
+            keepPixels_ = true;
+            keepAt(anchor, anchorTop_);
+            keepPixels_ = false;
+        }
+        return;
+    }
+}
+
+void EventCatalogList::layOutQuietly() {
+    quietLayout_ = true;
+    executeDelayedItemsLayout();
+    quietLayout_ = false;
+}
+
+void EventCatalogList::doItemsLayout() {
+    if (!quietLayout_) {
+        QTableView::doItemsLayout();
+        return;
+    }
+    // What the table's own layout does, less repainting the whole viewport.
+    updateGeometries();
+}
+
+void EventCatalogList::scrollContentsBy(int dx, int dy) {
+    if (keepPixels_ && dx == 0) {
+        // The rows are laid out at the new position already; only the header's offset follows.
+        verticalHeader()->setOffset(verticalScrollBar()->value());
+        return;
+    }
+    QTableView::scrollContentsBy(dx, dy);
+}
+
+QRegion EventCatalogList::coveredPart() const {
+    const QWidget* area = viewport();
+    QRegion covered;
+    for (const QWidget* level = area; level && !level->isWindow(); level = level->parentWidget()) {
+        const QObjectList& siblings = level->parentWidget()->children();
+        // Widgets are stacked in the order of their parent's children: those after it are above.
+        for (auto at = siblings.begin() + siblings.indexOf(level) + 1; at != siblings.end(); ++at) {
+            const auto* sibling = qobject_cast<const QWidget*>(*at);
+            if (!sibling || sibling->isWindow() || !sibling->isVisible()) {
+                continue;
+            }
+            const QRegion shape = sibling->mask().isEmpty() ? QRegion(sibling->rect()) : sibling->mask();
+            covered += shape.translated(sibling->mapTo(area->window(), QPoint()) -
+                                        area->mapTo(area->window(), QPoint()));
+        }
+    }
+    return covered & area->rect();
+}
+
+void EventCatalogList::moveShownRows(int dy) {
+    QWidget* area = viewport();
+    const QRegion all(area->rect());
+    // The largest rectangle that nothing covers is moved; a covered part would make Qt repaint all.
+    QRect moved;
+    for (const QRect& part : all - coveredPart()) {
+        if (qint64(part.width()) * part.height() > qint64(moved.width()) * moved.height()) {
+            moved = part;
+        }
+    }
+    if (dy <= 0 || moved.height() <= dy) {
+        area->update();
+        return;
+    }
+    area->scroll(0, dy, moved);
+    const QRegion rest = all - moved;
+    if (!rest.isEmpty()) {
+        area->update(rest);
+    }
 }
 
 void EventCatalogList::aboutToReset() {

@@ -13,6 +13,10 @@
 // rows where they are on screen: the scroll position moves with the insertion (at the very top the
 // new rows push the others down). So does a list replaced as a whole (a reload) that still holds
 // the event at the top of what is shown. Main thread only.
+//
+// Such an insertion repaints no more than it changes. At the top, the pixels on screen move down by
+// the new rows and only the rows coming into view are painted (with the edges that other widgets
+// draw over); scrolled away, nothing on screen changes and nothing is painted.
 
 #include <QPersistentModelIndex>
 #include <QTableView>
@@ -45,6 +49,8 @@ protected:
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void updateGeometries() override;
+    void doItemsLayout() override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     void rowsAboutToBeInserted(const QModelIndex& parent, int start, int end);
@@ -52,6 +58,26 @@ private:
     void afterReset();
     // Scrolls so the row at `index` is `top` pixels from the viewport's top again.
     void keepAt(const QModelIndex& index, int top);
+    // Lays the rows out now without repainting the viewport: the caller repaints what changed.
+    void layOutQuietly();
+    // Moves the viewport's pixels down by `dy` and repaints what comes into view, and what widgets
+    // stacked above the viewport cover (their pixels cannot be moved).
+    void moveShownRows(int dy);
+    // The part of the viewport that widgets stacked above it cover, in its coordinates.
+    QRegion coveredPart() const;
+
+    // How an insertion being made changes what is on screen.
+    enum class Insertion {
+        // Anything: the whole viewport is painted again.
+        repaint,
+        // At the top of a list shown from its top: the shown rows move down.
+        intoView,
+        // Above a list scrolled away from its top: nothing on screen moves.
+        aboveView,
+    };
+    Insertion insertion_ = Insertion::repaint;
+    bool quietLayout_ = false;
+    bool keepPixels_ = false;
 
     // The top row on screen before an insertion above it, and how far from the top it was.
     QPersistentModelIndex anchor_;

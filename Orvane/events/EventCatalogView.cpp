@@ -17,6 +17,8 @@
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
+#include "records/Event.h"
+#include "records/Source.h"
 #include "widgets/ActivitySpinner.h"
 #include "widgets/EmptyHint.h"
 #include "widgets/PaintedText.h"
@@ -179,9 +181,25 @@ class TableFrame : public QWidget {
 public:
     using QWidget::QWidget;
 
-protected:
     static constexpr int corner = 9; // the radius and the outline
 
+    // Where the frame paints: its corners and edges. The rows inside are not covered, so the list
+    // can move their pixels when a row comes in at the top.
+    void fitTo(const QRect& area) {
+        setGeometry(area);
+        const int w = area.width();
+        const int h = area.height();
+        QRegion ring;
+        ring += QRect(0, 0, w, corner);
+        ring += QRect(0, h - corner, w, corner);
+        ring += QRect(0, 0, 1, h);
+        ring += QRect(w - 1, 0, 1, h);
+        ring -= QRect(corner, 1, w - 2 * corner, corner - 1);
+        ring -= QRect(corner, h - corner, w - 2 * corner, corner - 1);
+        setMask(ring);
+    }
+
+protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const qreal ratio = devicePixelRatioF();
@@ -240,7 +258,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override {
-        frame->setGeometry(rect());
+        frame->fitTo(rect());
         frame->raise();
     }
 };
@@ -307,8 +325,9 @@ void EventCatalogView::build() {
     count_->setObjectName("countText");
     titles->addWidget(title);
     titles->addWidget(count_);
-    header->addLayout(titles);
-    header->addStretch(1);
+    // The titles take the room the buttons leave: the count line, which changes with every live
+    // event, is never cut while a longer text waits for the next layout.
+    header->addLayout(titles, 1);
     history_ = new QPushButton(QStringLiteral("Histórico contínuo"), this);
     history_->setObjectName("historyButton");
     connect(history_, &QPushButton::clicked, this, &EventCatalogView::openHistory);

@@ -4,6 +4,7 @@
 #include "app-model/StationState.h"
 #include "events/CatalogRowTexts.h"
 #include "events/EventThumbnail.h"
+#include "records/Event.h"
 
 #include <QTimer>
 #include <algorithm>

@@ -163,10 +163,31 @@ void EventThumbnailLoader::askNow() {
                               if (!ok) {
                                   self->noteFailure(sizedKey);
                               }
-                              if (self->view_) {
-                                  self->view_->viewport()->update();
-                              }
+                              self->repaintRowsShowing(sizedKey);
                           });
+}
+
+void EventThumbnailLoader::repaintRowsShowing(const QString& sizedKey) {
+    if (!view_ || !view_->model()) {
+        return;
+    }
+    QAbstractItemModel* rows = view_->model();
+    QWidget* area = view_->viewport();
+    const int top = view_->indexAt(QPoint(0, 0)).row();
+    if (top < 0) {
+        return;
+    }
+    for (int row = top; row < rows->rowCount(); ++row) {
+        const QModelIndex index = rows->index(row, 0);
+        const QRect shown = view_->visualRect(index);
+        if (shown.top() > area->height()) {
+            break;
+        }
+        const records::Event* event = EventListModel::event(index);
+        if (event && want(*event, lastPixels_).sizedKey == sizedKey) {
+            area->update(shown);
+        }
+    }
 }
 
 } // namespace orvane::events

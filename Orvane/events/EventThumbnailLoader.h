@@ -73,6 +73,8 @@ public:
 private:
     void askSoon();
     void noteFailure(const QString& sizedKey);
+    // Repaints the rows on screen that show the picture of `sizedKey` (none for a row fetched ahead).
+    void repaintRowsShowing(const QString& sizedKey);
     QPixmap compose(const QString& cacheKey, const Want& want, EventThumbnail::Look look, const QImage* image,
                     qreal ratio);
 

@@ -4,6 +4,7 @@
 #include "presentation/Theme.h"
 #include "presentation/UnicodeText.h"
 #include "records/Formatters.h"
+#include "records/Source.h"
 
 #include <cmath>
 

@@ -2,12 +2,12 @@
 // What the memory screen shows, computed from plain values: the scene picker's entries, the rules
 // the search keeps, the count line, the texts of a reviewed example and the scene context's lines.
 
+#include "records/Declarations.h"
 #include "records/Event.h"
 #include "records/Pattern.h"
 #include "records/Scene.h"
 #include "records/SceneContext.h"
 #include "records/SceneReviewItem.h"
-#include "records/Source.h"
 
 #include <QColor>
 #include <map>

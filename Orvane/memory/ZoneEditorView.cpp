@@ -338,19 +338,26 @@ void ZoneEditorView::setLevel(const std::string& level) {
     tracker_->refreshNow();
 }
 
+bool ZoneEditorView::claimZones() {
+    std::optional<app::BusyClaim> claim = model_.busyOps.claim("zones-" + sceneID_);
+    if (!claim) {
+        return false;
+    }
+    claim_ = std::move(claim);
+    message_.reset();
+    tracker_->refreshNow();
+    return true;
+}
+
 QCoro::Task<void> ZoneEditorView::save() {
     if (!canEdit() || points_.size() < 3 || (level_ == "ignorar" && !acknowledgeExclusion_)) {
         co_return;
     }
     const app::ModelView model = model_;
     const std::shared_ptr<connection::APIClient> client = model.link.api.peek();
-    std::optional<app::BusyClaim> claim = model.busyOps.claim("zones-" + sceneID_);
-    if (!claim) {
+    if (!claimZones()) {
         co_return;
     }
-    claim_ = std::move(claim);
-    message_.reset();
-    tracker_->refreshNow();
     // A refused save keeps the drawing and says so; the failure itself goes to the log.
     const boost::json::object body = Rules::newZoneBody(points_, label_, level_, zones_.size());
     const platform::Guard open(this);
@@ -400,13 +407,9 @@ QCoro::Task<void> ZoneEditorView::reload() {
 QCoro::Task<void> ZoneEditorView::runAction(ZoneAction action) {
     const app::ModelView model = model_;
     const std::shared_ptr<connection::APIClient> client = model.link.api.peek();
-    std::optional<app::BusyClaim> claim = model.busyOps.claim("zones-" + sceneID_);
-    if (!claim) {
+    if (!claimZones()) {
         co_return;
     }
-    claim_ = std::move(claim);
-    message_.reset();
-    tracker_->refreshNow();
     // A refused change says so in the status line; the failure itself goes to the log.
     const platform::Guard open(this);
     const bool done =

@@ -93,6 +93,9 @@ private:
     };
 
     QCoro::Task<void> appear();
+    // Takes the scene's zone claim for one change and clears the last message; false while
+    // another change of this scene runs.
+    bool claimZones();
     // The frame shared by the row actions.
     QCoro::Task<void> runAction(ZoneAction action);
     void askForget(const records::Pattern& zone);

@@ -4,6 +4,7 @@
 #include "platform/PrivateFolder.h"
 #include "presentation/Labels.h"
 #include "records/EventQueries.h"
+#include "records/Source.h"
 
 #include <system_error>
 

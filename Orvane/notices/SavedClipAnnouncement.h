@@ -11,9 +11,9 @@
 #include "connection/APIClient.h"
 #include "connection/EndpointGeneration.h"
 #include "notices/EventNotifier.h"
+#include "records/Declarations.h"
 #include "records/Event.h"
 #include "records/Keyframe.h"
-#include "records/Source.h"
 
 #include <QPointer>
 #include <cstdint>

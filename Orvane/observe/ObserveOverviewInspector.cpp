@@ -13,6 +13,7 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
+#include "records/Event.h"
 #include "settings/SensitivityControl.h"
 #include "widgets/ActivitySpinner.h"
 #include "widgets/FocusRing.h"

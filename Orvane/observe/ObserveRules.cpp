@@ -3,6 +3,7 @@
 #include "app-model/BlockingChain.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
+#include "records/Source.h"
 
 #include <cmath>
 #include <cstdio>

@@ -6,9 +6,9 @@
 #include "app-model/AppModelTypes.h"
 #include "connection/PreviewFrame.h"
 #include "presentation/Labels.h"
+#include "records/Declarations.h"
 #include "records/EngineState.h"
 #include "records/Scene.h"
-#include "records/Source.h"
 
 #include <cstdint>
 #include <map>

@@ -20,6 +20,7 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
+#include "records/Source.h"
 #include "regions/RegionEditorLayer.h"
 #include "settings/SensitivityIconButton.h"
 #include "widgets/PaintedText.h"
@@ -491,7 +492,7 @@ void ObserveView::refresh() {
     StatusStripTexts::Inputs stripIn;
     stripIn.connection = model_.link.connection.get().kind();
     stripIn.engineNotAnswering = model_.link.engineNotAnswering.get();
-    stripIn.activeSource = model_.stationOps.activeSource();
+    stripIn.activeSourceName = StatusStripTexts::sourceName(model_.stationOps.activeSource());
     // A state kept from a link that is down tells nothing of the engine's present: the strip then
     // reads as without one, and only the frame age goes on growing from what the model last heard.
     stripIn.state = connected ? state : std::nullopt;

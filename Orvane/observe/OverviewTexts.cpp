@@ -2,8 +2,10 @@
 
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
+#include "records/Event.h"
 #include "records/EventQueries.h"
 #include "records/Formatters.h"
+#include "records/Source.h"
 
 namespace orvane::observe::OverviewTexts {
 

@@ -1,9 +1,8 @@
 #pragma once
 // The texts of the overview inspector: its live header and the rows of the recent events.
 
+#include "records/Declarations.h"
 #include "records/EngineState.h"
-#include "records/Event.h"
-#include "records/Source.h"
 
 #include <QColor>
 #include <cstdint>

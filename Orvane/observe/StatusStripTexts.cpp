@@ -3,6 +3,7 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
+#include "records/Source.h"
 
 #include <cmath>
 
@@ -62,7 +63,7 @@ std::optional<Item> timeCalibrationItem(const records::EngineState& state) {
 } // namespace
 
 std::string connectionText(app::Connection::Kind connection,
-                           const std::optional<records::Source>& activeSource,
+                           const std::optional<std::string>& activeSourceName,
                            const std::string& captureLabel) {
     switch (connection) {
     case app::Connection::Kind::unknown:
@@ -73,11 +74,14 @@ std::string connectionText(app::Connection::Kind connection,
     case app::Connection::Kind::connected:
         break;
     }
-    std::string name = "Sem fonte";
-    if (activeSource) {
-        name = activeSource->label && !activeSource->label->empty() ? *activeSource->label : activeSource->id;
+    return activeSourceName.value_or("Sem fonte") + " • " + captureLabel;
+}
+
+std::optional<std::string> sourceName(const std::optional<records::Source>& source) {
+    if (!source) {
+        return std::nullopt;
     }
-    return name + " • " + captureLabel;
+    return source->label && !source->label->empty() ? *source->label : source->id;
 }
 
 Item continuousItem(const records::ContinuousStatus& continuous, std::optional<double> captureFrameAgeS) {
@@ -171,10 +175,10 @@ Strip strip(const Inputs& in) {
     const QColor linkColor = in.connection == app::Connection::Kind::connected    ? captureLabel.color
                              : in.connection == app::Connection::Kind::connecting ? Theme::cyan()
                                                                                   : Theme::gray();
-    out.link = {linkColor, connectionText(in.connection, in.activeSource, captureLabel.text), {}};
+    out.link = {linkColor, connectionText(in.connection, in.activeSourceName, captureLabel.text), {}};
     if (in.connection == app::Connection::Kind::connected && in.engineNotAnswering) {
         // The capture's last word is old news; the age beside it keeps growing.
-        out.link = {Theme::orange(), connectionText(in.connection, in.activeSource, "Motor não responde"),
+        out.link = {Theme::orange(), connectionText(in.connection, in.activeSourceName, "Motor não responde"),
                     "O motor não enviou nada nos últimos segundos nem respondeu a /health; as conexões "
                     "são refeitas e tudo volta sozinho quando ele responder."};
     }

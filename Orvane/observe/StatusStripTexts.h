@@ -4,8 +4,8 @@
 // help texts of its items, and which of the optional items are shown.
 
 #include "app-model/AppModelTypes.h"
+#include "records/Declarations.h"
 #include "records/EngineState.h"
-#include "records/Source.h"
 
 #include <QColor>
 #include <optional>
@@ -18,7 +18,8 @@ struct Inputs {
     app::Connection::Kind connection = app::Connection::Kind::unknown;
     // Linked, but the engine answers neither on its streams nor to a health request.
     bool engineNotAnswering = false;
-    std::optional<records::Source> activeSource;
+    // The active source's name (see `sourceName`); none without an active source.
+    std::optional<std::string> activeSourceName;
     std::optional<records::EngineState> state;
     std::optional<double> lastFrameAge;
     bool keepingMacAwake = false;
@@ -61,8 +62,10 @@ Strip strip(const Inputs& in);
 
 // The parts, also used alone.
 std::string connectionText(app::Connection::Kind connection,
-                           const std::optional<records::Source>& activeSource,
+                           const std::optional<std::string>& activeSourceName,
                            const std::string& captureLabel);
+// A source's name: its label when present and not empty, else its id.
+std::optional<std::string> sourceName(const std::optional<records::Source>& source);
 Item continuousItem(const records::ContinuousStatus& continuous, std::optional<double> captureFrameAgeS);
 Item memoryItem(const std::optional<records::EngineState>& state);
 Item frameAgeItem(std::optional<double> age);

@@ -18,6 +18,7 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
+#include "records/Source.h"
 #include "widgets/Chip.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Symbols.h"

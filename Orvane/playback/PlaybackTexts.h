@@ -4,10 +4,10 @@
 // the provenance block under the clip.
 
 #include "player/TrackReplay.h"
+#include "records/Declarations.h"
 #include "records/EngineState.h"
 #include "records/Event.h"
 #include "records/ReplayMetadata.h"
-#include "records/Source.h"
 
 #include <QColor>
 #include <QSizeF>

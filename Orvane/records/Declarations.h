@@ -32,6 +32,8 @@ struct ServerShare;
 struct ServerShares;
 struct SettingsPatch;
 struct Source;
+struct SourceOptions;
+struct TimeCalibration;
 struct TimeCalibrationResponse;
 struct Track;
 

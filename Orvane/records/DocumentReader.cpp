@@ -10,6 +10,7 @@
 #include "records/DocumentGrammar.h"
 #include "records/HeldMemory.h"
 
+#include <boost/container/small_vector.hpp>
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/value_stack.hpp>
@@ -37,7 +38,6 @@ public:
         frame.type = Frame::Type::root;
         frame.slot = root;
         frame.target = target;
-        frames_.reserve(32);
         frames_.push_back(std::move(frame));
     }
 
@@ -576,7 +576,9 @@ private:
     std::size_t textSize_;
     std::size_t position_ = 0;
     ReadContext& ctx_;
-    std::vector<Frame> frames_;
+    // The open containers; a shallow document (a stream message, most answers) needs no block of
+    // its own for them.
+    boost::container::small_vector<Frame, 8> frames_;
     bool rootDone_ = false;
     bool rootRead_ = false;
     std::string text_;   // the parts of a string or key cut by an escape or a chunk

@@ -46,7 +46,11 @@ std::optional<ReadStreamMessage> readStreamMessage(std::string_view eventName, s
     if (!kind) {
         return std::nullopt;
     }
-    switch (*kind) {
+    return readStreamMessage(*kind, data);
+}
+
+std::optional<ReadStreamMessage> readStreamMessage(StreamMessageKind kind, std::string_view data) {
+    switch (kind) {
     case StreamMessageKind::state:
         return read<EngineState>(data);
     case StreamMessageKind::tracks:

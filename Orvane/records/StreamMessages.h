@@ -98,5 +98,7 @@ struct ReadStreamMessage {
 // The message named `eventName` with the JSON text `data`, read by the coder's rules; nothing for a
 // name the application does not recognise (not read at all) or data that does not read.
 std::optional<ReadStreamMessage> readStreamMessage(std::string_view eventName, std::string_view data);
+// The same for a message whose kind is known already.
+std::optional<ReadStreamMessage> readStreamMessage(StreamMessageKind kind, std::string_view data);
 
 } // namespace orvane::records

@@ -4,9 +4,11 @@
 #include "app-model/ReviewState.h"
 #include "app-model/StationState.h"
 #include "events/ObjectProfileContent.h"
+#include "player/ReviewPlayback.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
+#include "records/Source.h"
 #include "review/ProfileGeometry.h"
 #include "widgets/WidgetParts.h"
 

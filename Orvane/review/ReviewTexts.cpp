@@ -4,6 +4,7 @@
 #include "presentation/Theme.h"
 #include "records/EventQueries.h"
 #include "records/Formatters.h"
+#include "records/Source.h"
 
 #include <algorithm>
 

@@ -5,10 +5,10 @@
 // values handed in; main thread or any.
 
 #include "records/AnalysisJob.h"
+#include "records/Declarations.h"
 #include "records/Event.h"
 #include "records/Provider.h"
 #include "records/ReviewRevision.h"
-#include "records/Source.h"
 #include "records/Track.h"
 
 #include <QColor>

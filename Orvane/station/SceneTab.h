@@ -9,8 +9,8 @@
 // the current one; a new version of the same scene leaves what was typed alone.
 
 #include "app-model/ModelView.h"
+#include "records/Declarations.h"
 #include "records/Scene.h"
-#include "records/Source.h"
 
 #include <QWidget>
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "app-model/CameraAddressMask.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
+#include "records/Source.h"
 #include "station/StationTexts.h"
 #include "station/StationWidgets.h"
 #include "widgets/Chip.h"

@@ -2,7 +2,7 @@
 // One source of the station's list: its kind symbol, name with the "Ativa" chip, location, kind,
 // time origin and, when editing is offered, the "Editar" button. A click anywhere selects it.
 
-#include "records/Source.h"
+#include "records/Declarations.h"
 
 #include <QWidget>
 #include <functional>

@@ -9,6 +9,7 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
+#include "records/Source.h"
 #include "station/SceneTab.h"
 #include "station/StationTexts.h"
 #include "station/StationWidgets.h"

@@ -3,6 +3,7 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
+#include "records/Source.h"
 
 #include <algorithm>
 #include <boost/json/array.hpp>

@@ -6,11 +6,10 @@
 #include "local-engine/AppIdentity.h"
 #include "records/Calibration.h"
 #include "records/CalibrationReview.h"
+#include "records/Declarations.h"
 #include "records/OverlayStars.h"
 #include "records/RawObject.h"
 #include "records/Scene.h"
-#include "records/Source.h"
-#include "records/TimeCalibration.h"
 
 #include <QColor>
 #include <boost/json/object.hpp>

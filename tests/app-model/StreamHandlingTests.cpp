@@ -22,8 +22,13 @@ TEST_F(StreamHandlingTest, EachMessageReachesTheModel) {
     const records::Event first = model->catalog.events.peek().front();
     const std::int64_t total = model->catalog.eventsTotal.peek();
     const std::optional<std::string> active = model->link.state.peek()->activeSourceId;
-    // The engine sends the live tracks of its own four times a second: a later message may replace
-    // the sent one before the test looks, so each change is looked at as it is made.
+    // The engine sends the live tracks of its own four times a second and its state every few
+    // seconds: a later message may replace the sent one before the test looks, so each change is
+    // looked at as it is made.
+    bool stateSeen = false;
+    const platform::Subscription stateWatch = model->link.state.onChange([&] {
+        stateSeen = stateSeen || (model->link.state.peek() && model->link.state.peek()->uptimeS == 4242.0);
+    });
     bool trackSeen = false;
     const platform::Subscription tracksWatch = model->picture.liveTracks.onChange([&] {
         const std::vector<records::Track>& tracks = model->picture.liveTracks.peek();
@@ -39,7 +44,7 @@ TEST_F(StreamHandlingTest, EachMessageReachesTheModel) {
     const Case cases[] = {
         {"state", "state",
          QJsonObject{{"active_source_id", QString::fromStdString(active.value_or(""))}, {"uptime_s", 4242}},
-         [](AppModel& m) { return m.link.state.peek() && m.link.state.peek()->uptimeS == 4242.0; }},
+         [&stateSeen](AppModel&) { return stateSeen; }},
         {"tracks", "tracks",
          QJsonObject{{"frame_seq", 7}, {"tracks", QJsonArray{QJsonObject{{"id", "trk_a"}}}}},
          [&trackSeen](AppModel&) { return trackSeen; }},

@@ -5,6 +5,9 @@
 // upserted events are laid out as the application lays them out. A 10 ms timer on the main thread
 // measures each turn of the loop: the longest gap between two of its ticks on the wall clock and in
 // the thread's own working time. Then the time the message sent after the flood took to arrive.
+// Then floods of one-byte messages (which the model does not read: the stream's thread drops them)
+// and of empty alerts (read into records and handed to the model, which finds nothing to do): the
+// time the message after the alerts took, as a multiple of its time after the one-byte messages.
 // Last, one-byte messages (as text) and empty alerts (as records) as fast as they can be read while
 // the owner's thread takes none: what the process's peak rises by until the reader is held back.
 // Run: build/tests/benchmarks/bench_stream_flood [seconds per flood, default 6]
@@ -126,6 +129,16 @@ void stoppedOwner(const char* name, const QByteArray& frame, bool records) {
     orvane::testing::spinFor(200ms);
 }
 
+// `frame` repeated, so that the server writes many messages at a time.
+QByteArray repeated(const QByteArray& frame, int times) {
+    QByteArray block;
+    block.reserve(frame.size() * times);
+    for (int i = 0; i < times; ++i) {
+        block.append(frame);
+    }
+    return block;
+}
+
 void print(const char* name, const Figures& figures) {
     std::printf("%-16s sent %6.1f MB  ticks %5d  longest turn: %6.1f ms of its own time, %6lld ms on the "
                 "wall  message after the flood: %lld ms after its end\n",
@@ -166,6 +179,14 @@ int main(int argc, char** argv) {
 
     print("tracks (1 MB)", flood(model, orvane::testing::bigTracksMessage(), length, "evt_depois_trilhas"));
     print("event (1 MB)", flood(model, orvane::testing::bigEventMessage(), length, "evt_depois_eventos"));
+    const Figures bytes = flood(model, repeated("data: x\n\n", 4000), length, "evt_depois_bytes");
+    print("one-byte", bytes);
+    const Figures alerts =
+        flood(model, repeated("event: alert\ndata: {}\n\n", 2000), length, "evt_depois_alertas");
+    print("empty alerts", alerts);
+    std::printf(
+        "empty alerts: the message after the flood %.2f times as late as after the one-byte messages\n",
+        double(alerts.afterMs) / double(std::max<std::int64_t>(1, bytes.afterMs)));
     std::printf("peak resident: %.1f MB\n", double(orvane::testing::peakResidentBytes()) / 1048576.0);
     model.sse.stop();
     // The stopped stream's thread ends before the next flood is measured.

@@ -7,6 +7,7 @@
 #include "camera-wizard/CameraWizardSheet.h"
 #include "camera-wizard/WizardWidgets.h"
 #include "presentation/Theme.h"
+#include "records/Source.h"
 #include "support/Screenshots.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"

@@ -5,6 +5,7 @@
 #include "app-model/AwaitTask.h"
 #include "app-model/OperationsFixture.h"
 #include "camera-wizard/WizardFlow.h"
+#include "records/Source.h"
 #include "support/WaitUntil.h"
 
 #include <QDir>

@@ -3,6 +3,7 @@
 
 #include "camera-wizard/WizardFlow.h"
 #include "camera-wizard/WizardRules.h"
+#include "records/Source.h"
 
 #include <gtest/gtest.h>
 

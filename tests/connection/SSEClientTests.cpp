@@ -147,6 +147,56 @@ TEST(SSEClient, ReadsMessagesIntoRecordsOnItsOwnThreadWhenAsked) {
     EXPECT_EQ(rawMessages, 0);
 }
 
+// Thousands of alerts and narrator lines at once are handed over and taken in batches: each
+// reaches the owner, in order, and a stop from inside a handler drops the rest of the connection's
+// messages, also those already taken with the one being handled.
+TEST(SSEClient, AFloodOfSmallRecordsArrivesInOrderUntilAHandlerStops) {
+    ManualClock clock;
+    ScriptedHttpServer server;
+    server.start();
+    constexpr int count = 5'000;
+    constexpr int stopAt = 3'001;
+    QByteArray flood;
+    std::vector<std::string> expected;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        if (i % 100 == 7) {
+            flood += "event: narrator\ndata: {\"text\":\"linha " + n + "\"}\n\n";
+            expected.push_back("narrator " + n.toStdString());
+        } else {
+            // Empty alerts between them change nothing, but still come through.
+            flood += i % 3 == 0 ? QByteArray("event: alert\ndata: {}\n\n")
+                                : "event: alert\ndata: {\"code\":\"" + n + "\"}\n\n";
+            expected.push_back(i % 3 == 0 ? "alert" : "alert " + n.toStdString());
+        }
+    }
+    expected.resize(stopAt);
+    expected.push_back("alert depois");
+    server.enqueue(streamAnswer({flood}, -1, false));
+    server.enqueue(streamAnswer({"event: alert\ndata: {\"code\":\"depois\"}\n\n"}, -1, false));
+    SSEClient client(clock);
+    Owner owner;
+    owner.wire(client, server.url("/api/v1/events/stream"));
+    std::vector<std::string> read;
+    client.onRecord = [&](const QString& event, orvane::records::StreamRecord&& record) {
+        std::string seen = event.toStdString();
+        if (const auto* alert = std::get_if<orvane::records::AlertMessage>(&record)) {
+            seen += alert->code ? " " + *alert->code : "";
+        } else if (const auto* line = std::get_if<orvane::records::NarratorMessage>(&record)) {
+            seen += " " + line->text.value_or("").substr(std::string("linha ").size());
+        }
+        read.push_back(seen);
+        if (read.size() == std::size_t(stopAt)) {
+            client.stop();
+            client.start();
+        }
+    };
+    client.start();
+
+    ASSERT_TRUE(waitUntil([&] { return !read.empty() && read.back() == "alert depois"; }));
+    EXPECT_EQ(read, expected);
+}
+
 // Runs `onDestroy` when the value that was not moved from is destroyed.
 struct Parting {
     explicit Parting(std::function<void()> call)

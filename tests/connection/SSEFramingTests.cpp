@@ -81,6 +81,13 @@ const std::vector<FramingCase>& framingCases() {
         {"invalid UTF-8 line is skipped", "data: \xff\xfe\ndata: ok\n\n", {msg("message", "ok")}},
         {"line cut inside a character is skipped", "data: ab\xe8\x82\ndata: ok\n\n", {msg("message", "ok")}},
         {"frame of only a cut line gives nothing", "event: x\ndata: ab\xe8\x82\r\n\r\n", {}},
+        {"overlong and surrogate forms are not UTF-8",
+         "data: \xc0\xaf\ndata: \xed\xa0\x80\ndata: ok\n\n",
+         {msg("message", "ok")}},
+        {"a byte order mark is part of its line",
+         "\xef\xbb\xbf"
+         "data: no\ndata: \xef\xbb\xbfsim\n\n",
+         {msg("message", "\xef\xbb\xbfsim")}},
         {"whole three-byte character", "data: \xe8\x82\xb1\n\n", {msg("message", "\xe8\x82\xb1")}},
         {"CR LF CR CR LF CR LF", "data: a\r\n\r\r\n\r\n", {msg("message", "a")}},
         {"LF CR LF CR LF", "data: a\n\r\n\r\n", {msg("message", "a")}},

@@ -38,28 +38,47 @@ SSEOutbox::Entry eventRecord(const char* id, const char* label, std::int64_t seq
             qsizetype(std::strlen(label))};
 }
 
-// What the owner takes, as "event:data" (or "connected"/"ended"), until nothing waits.
+// An entry as "event:data" (or "connected"/"ended").
+std::string describe(const SSEOutbox::Entry& entry) {
+    switch (entry.kind) {
+    case Kind::connected:
+        return "connected";
+    case Kind::ended:
+        return "ended";
+    case Kind::message:
+        break;
+    }
+    if (entry.record) {
+        const auto& envelope = std::get<orvane::records::EventEnvelope>(*entry.record);
+        return "event " + envelope.event->id + ":" + envelope.event->label.value_or("");
+    }
+    return entry.event.toStdString() + ":" + entry.data.toStdString();
+}
+
+// What the owner takes, one at a time, until nothing waits.
 std::vector<std::string> drain(SSEOutbox& outbox) {
     std::vector<std::string> taken;
     while (std::optional<SSEOutbox::Entry> entry = outbox.take().entry) {
-        switch (entry->kind) {
-        case Kind::connected:
-            taken.push_back("connected");
-            break;
-        case Kind::ended:
-            taken.push_back("ended");
-            break;
-        case Kind::message:
-            if (entry->record) {
-                const auto& envelope = std::get<orvane::records::EventEnvelope>(*entry->record);
-                taken.push_back("event " + envelope.event->id + ":" + envelope.event->label.value_or(""));
-            } else {
-                taken.push_back(entry->event.toStdString() + ":" + entry->data.toStdString());
-            }
-            break;
-        }
+        taken.push_back(describe(*entry));
     }
     return taken;
+}
+
+// The same, taken `batch` entries at a time.
+std::vector<std::string> drainInBatches(SSEOutbox& outbox, std::size_t batch) {
+    std::vector<std::string> described;
+    std::vector<SSEOutbox::Entry> taken;
+    for (;;) {
+        taken.clear();
+        outbox.take(taken, batch, SSEOutbox::byteCap);
+        if (taken.empty()) {
+            return described;
+        }
+        EXPECT_LE(taken.size(), batch);
+        for (const SSEOutbox::Entry& entry : taken) {
+            described.push_back(describe(entry));
+        }
+    }
 }
 
 TEST(SSEOutbox, KeepsTheNewestSnapshotAndEveryOtherMessageInOrder) {
@@ -118,13 +137,60 @@ TEST(SSEOutbox, KeepsTheNewestSnapshotAndEveryOtherMessageInOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SSEOutbox outbox;
-        for (SSEOutbox::Entry& entry : c.pushed()) {
-            outbox.push(std::move(entry));
+        // One at a time, and handed over and taken in batches: the same outcome.
+        for (const bool batched : {false, true}) {
+            SCOPED_TRACE(batched ? "in batches" : "one at a time");
+            SSEOutbox outbox;
+            Entries pushed = c.pushed();
+            if (batched) {
+                outbox.push(pushed);
+                EXPECT_TRUE(pushed.empty());
+            } else {
+                for (SSEOutbox::Entry& entry : pushed) {
+                    outbox.push(std::move(entry));
+                }
+            }
+            EXPECT_EQ(batched ? drainInBatches(outbox, 2) : drain(outbox), c.taken);
+            EXPECT_EQ(outbox.bytes(), 0);
         }
-        EXPECT_EQ(drain(outbox), c.taken);
-        EXPECT_EQ(outbox.bytes(), 0);
     }
+}
+
+TEST(SSEOutbox, ABatchTakenStopsAtItsCountOrItsBytes) {
+    SSEOutbox outbox;
+    std::vector<SSEOutbox::Entry> pushed;
+    for (int i = 0; i < 10; ++i) {
+        pushed.push_back(message("alert", std::to_string(i).c_str()));
+    }
+    const qsizetype one = SSEOutbox::payload(pushed.front());
+    EXPECT_TRUE(outbox.push(pushed).wakeOwner);
+    struct Case {
+        std::size_t maxEntries;
+        qsizetype maxBytes;
+        std::vector<std::string> taken;
+    };
+    const Case cases[] = {
+        {3, SSEOutbox::byteCap, {"0", "1", "2"}},
+        // At least one, however small the bytes allowed.
+        {5, 1, {"3"}},
+        // None more once those taken reach the bytes allowed.
+        {5, 2 * one, {"4", "5"}},
+        {5, 2 * one + 1, {"6", "7", "8"}},
+        {5, SSEOutbox::byteCap, {"9"}},
+        {5, SSEOutbox::byteCap, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<SSEOutbox::Entry> taken;
+        EXPECT_FALSE(outbox.take(taken, c.maxEntries, c.maxBytes));
+        std::vector<std::string> data;
+        for (const SSEOutbox::Entry& entry : taken) {
+            data.push_back(entry.data.toStdString());
+        }
+        EXPECT_EQ(data, c.taken);
+    }
+    EXPECT_EQ(outbox.bytes(), 0);
+    // Found empty: the next push wakes the owner again.
+    EXPECT_TRUE(outbox.push(message("alert", "10")).wakeOwner);
 }
 
 TEST(SSEOutbox, ATakenCopyIsNotReplacedAfterwards) {

@@ -5,7 +5,9 @@
 #include "events/CatalogRowTexts.h"
 #include "events/EventThumbnail.h"
 #include "presentation/Theme.h"
+#include "records/Event.h"
 #include "records/Formatters.h"
+#include "records/Source.h"
 
 #include <gtest/gtest.h>
 

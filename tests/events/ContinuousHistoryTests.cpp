@@ -12,6 +12,7 @@
 #include "events/ContinuousHistoryView.h"
 #include "events/EventCatalogView.h"
 #include "player/ScriptedClipDecoder.h"
+#include "records/Source.h"
 #include "support/ClosedPort.h"
 #include "widgets/PaintedText.h"
 #include "widgets/SelectableText.h"

@@ -1,7 +1,9 @@
 // The catalog's rows while the engine goes on adding and changing events: the rows on screen stay
-// under the pointer, a row follows every change of its event, the counts and "Carregar mais" agree
-// with what is loaded after a deletion, a cut title keeps its time, the column titles stand over
-// their columns, and a live event that leaves the scroll bar's handle in place does not repaint it.
+// under the pointer, a row follows every change of its event, the counts (painted whole) and
+// "Carregar mais" agree with what is loaded after a deletion, a cut title keeps its time, the column
+// titles stand over their columns, a live event that leaves the scroll bar's handle in place does
+// not repaint it, and a live event repaints only the rows it brings into view (none when the list
+// is scrolled away).
 
 #include "EventCatalogFixture.h"
 #include "connection/RemoteImageStore.h"
@@ -12,9 +14,11 @@
 #include "events/EventCatalogView.h"
 #include "events/EventListModel.h"
 #include "support/PaintCounter.h"
+#include "widgets/PaintedText.h"
 
 #include <QAbstractItemView>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -24,6 +28,27 @@ using orvane::testing::settle;
 using orvane::testing::waitUntil;
 
 namespace {
+
+// The text a line showed at each of its paints.
+class CountLinePaints : public QObject {
+public:
+    explicit CountLinePaints(widgets::PaintedText& line)
+        : line_(line) {
+        line.installEventFilter(this);
+    }
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            shown << line_.displayedText();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    widgets::PaintedText& line_;
+};
 
 class EventCatalogLiveRows : public orvane::testing::EventCatalogFixture {
 protected:
@@ -46,6 +71,28 @@ protected:
                                     .arg(QString::fromStdString(id), QString::fromStdString(label))
                                     .toUtf8();
         model->handleSSE(QStringLiteral("event"), data);
+    }
+    // A list of `count` events: copies of the demo's under new ids; returns the demo's.
+    std::vector<records::Event> loadCopies(std::size_t count) {
+        const std::vector<records::Event> demo(model->catalog.events.peek().begin(),
+                                               model->catalog.events.peek().end());
+        std::vector<records::Event> many;
+        for (std::size_t i = 0; many.size() < count; ++i) {
+            records::Event copy = demo[i % demo.size()];
+            copy.id = "evt_copy_" + std::to_string(i);
+            many.push_back(std::move(copy));
+        }
+        model->catalog.events.set(std::move(many));
+        model->catalog.eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
+        return demo;
+    }
+    // The list's viewport as the window shows it now (what was painted into its backing store).
+    static QImage shownRows(const events::EventCatalogView& view) {
+        const QWidget* area = view.list()->viewport();
+        const QPoint at = area->mapTo(&view, QPoint());
+        const QPixmap window = view.screen()->grabWindow(view.winId());
+        return window.copy(QRect(at * window.devicePixelRatio(), area->size() * window.devicePixelRatio()))
+            .toImage();
     }
     void paint(const events::EventCatalogView& view) {
         QCoreApplication::processEvents();
@@ -111,16 +158,7 @@ TEST_F(EventCatalogLiveRows, NewEventsAboveAScrolledListLeaveTheShownRowsInPlace
 
 TEST_F(EventCatalogLiveRows, ALiveEventThatLeavesTheHandleInPlaceDoesNotRepaintTheScrollBar) {
     // A long list: the handle is as short as it gets and one more row moves neither it nor the ends.
-    const std::vector<records::Event> demo(model->catalog.events.peek().begin(),
-                                           model->catalog.events.peek().end());
-    std::vector<records::Event> many;
-    for (std::size_t i = 0; many.size() < 3000; ++i) {
-        records::Event copy = demo[i % demo.size()];
-        copy.id = "evt_copy_" + std::to_string(i);
-        many.push_back(std::move(copy));
-    }
-    model->catalog.events.set(std::move(many));
-    model->catalog.eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
+    const std::vector<records::Event> demo = loadCopies(3000);
     auto view = makeView({1200, 520});
     auto* bar = qobject_cast<events::CatalogScrollBar*>(view->list()->verticalScrollBar());
     ASSERT_NE(bar, nullptr);
@@ -207,6 +245,19 @@ TEST_F(EventCatalogLiveRows, ADeletionLowersTheCountsAndAFullListOffersNoMorePag
               std::to_string(loaded) + " carregados aqui, " + std::to_string(total) + " no catálogo.");
     EXPECT_FALSE(more->isVisibleTo(view.get()));
 
+    // A longer count is painted whole, also before the header's next layout widens its line.
+    load(9);
+    ASSERT_TRUE(settle());
+    auto* count = view->findChild<widgets::PaintedText*>("countText");
+    ASSERT_NE(count, nullptr);
+    CountLinePaints paints(*count);
+    streamEvent("evt_live_b", "Luz ao vivo");
+    ASSERT_TRUE(settle());
+    ASSERT_FALSE(paints.shown.isEmpty());
+    for (const QString& text : paints.shown) {
+        EXPECT_EQ(text.toStdString(), view->countText().toStdString());
+    }
+
     // With part of the catalog loaded, a deletion keeps the rest to load.
     load(5);
     ASSERT_TRUE(settle());
@@ -258,4 +309,61 @@ TEST_F(EventCatalogLiveRows, ACutTitleKeepsItsTimeAndTheColumnTitlesStandOverThe
     view->resize(600, 500);
     list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
     check("scrolled sideways");
+}
+
+TEST_F(EventCatalogLiveRows, ALiveEventRepaintsOnlyTheRowsItBringsIntoView) {
+    loadCopies(60);
+    auto view = makeView({1200, 620});
+    QWidget* area = view->list()->viewport();
+    QScrollBar* bar = view->list()->verticalScrollBar();
+    const int row = events::EventCatalogDelegate::rowHeight;
+    ASSERT_GT(area->height(), 4 * row);
+    // The thumbnails asked for have arrived: what is painted from here on is the rows' own doing.
+    const auto thumbnailsIn = [&] {
+        return waitUntil(
+            [&] { return settle() && store.thumbnailsQueued() == 0 && store.thumbnailsRunning() == 0; });
+    };
+    ASSERT_TRUE(thumbnailsIn());
+    // What a whole repaint of the viewport shows.
+    const auto repainted = [&] {
+        area->repaint();
+        return shownRows(*view);
+    };
+
+    struct Case {
+        const char* name;
+        int scrolled;
+        // Where the first row of the list is on screen once the event has come.
+        int newTop;
+    };
+    for (const Case& c : {Case{"at the top", 0, 0}, Case{"scrolled away", 3 * row + 30, -(4 * row + 30)}}) {
+        SCOPED_TRACE(c.name);
+        bar->setValue(c.scrolled);
+        ASSERT_TRUE(thumbnailsIn());
+        const QImage before = shownRows(*view);
+        orvane::testing::PaintCounter paints(area);
+        const std::string id = std::string("evt_live_") + (c.scrolled ? "away" : "top");
+        streamEvent(id, "Luz ao vivo");
+        ASSERT_TRUE(settle());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(view->list()->visualRect(view->proxy()->index(0, 0)).top(), c.newTop);
+        ASSERT_EQ(events::EventListModel::event(view->proxy()->index(0, 0))->id, id);
+        const QImage shown = shownRows(*view);
+        if (c.scrolled == 0) {
+            // The new row is painted, the rows under it are moved, not painted again.
+            EXPECT_TRUE(paints.painted.contains(QRect(0, 0, area->width(), row)));
+            EXPECT_TRUE((paints.painted & QRect(0, row, area->width(), area->height() - 2 * row)).isEmpty())
+                << paints.painted.boundingRect().height() << " pixels high";
+        } else {
+            EXPECT_TRUE(paints.painted.isEmpty()) << paints.painted.boundingRect().height() << " pixels high";
+            EXPECT_EQ(shown, before) << "nothing on screen moved";
+        }
+        // Either way the screen shows what a whole repaint shows.
+        EXPECT_EQ(shown, repainted());
+    }
+    // Scrolling afterwards moves the rows on screen as ever.
+    bar->setValue(bar->value() + 2 * row + 10);
+    ASSERT_TRUE(thumbnailsIn());
+    const QImage scrolled = shownRows(*view);
+    EXPECT_EQ(scrolled, repainted());
 }

@@ -12,6 +12,8 @@
 #include "events/EventListModel.h"
 #include "events/EventThumbnail.h"
 #include "events/EventThumbnailLoader.h"
+#include "records/Event.h"
+#include "records/Source.h"
 #include "widgets/PaintedText.h"
 #include "widgets/RemoteImage.h"
 
@@ -482,6 +484,22 @@ TEST_F(EventCatalogScreen, RowsAreLaidOutOnceAndAgainWhenWhatTheyShowChanges) {
     paint();
     EXPECT_EQ(rows->layouts(), first + 1);
     EXPECT_EQ(rows->laidOutTexts(changed.id).value(0), "Novo rótulo");
+
+    // Another width: every row on screen again, a long title cut to the width it has now.
+    const QString label = "Novo rótulo bem mais longo do que uma coluna estreita mostra inteiro";
+    records::Event longer = changed;
+    longer.label = label.toStdString();
+    model->upsert(longer);
+    view->resize(1800, view->height());
+    paint();
+    EXPECT_EQ(rows->laidOutTexts(changed.id).value(0), label);
+    const std::size_t beforeResize = rows->layouts();
+    view->resize(900, view->height());
+    paint();
+    EXPECT_GT(rows->layouts(), beforeResize + 3);
+    const QString narrow = rows->laidOutTexts(changed.id).value(0);
+    EXPECT_TRUE(narrow.endsWith(u'…') && narrow.size() < label.size()) << narrow.toStdString();
+    view->resize(1200, view->height());
 
     // New camera names: every row on screen again.
     const records::Event& top = model->catalog.events.peek()[0];

@@ -7,6 +7,7 @@
 #include "events/CatalogFilter.h"
 #include "events/CatalogFilterProxy.h"
 #include "events/EventListModel.h"
+#include "records/Event.h"
 
 #include <QPersistentModelIndex>
 #include <QSignalSpy>

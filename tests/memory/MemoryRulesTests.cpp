@@ -10,6 +10,7 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
+#include "records/Source.h"
 
 #include <boost/json/serialize.hpp>
 #include <cmath>

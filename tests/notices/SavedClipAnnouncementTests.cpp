@@ -3,6 +3,7 @@
 #include "notices/SavedClipAnnouncement.h"
 #include "platform/RecordingNotificationCenter.h"
 #include "presentation/Labels.h"
+#include "records/Source.h"
 #include "support/ScriptedHttpServer.h"
 
 #include <QRegularExpression>

@@ -2,6 +2,7 @@
 #include "observe/OverviewTexts.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
+#include "records/Event.h"
 #include "records/Formatters.h"
 
 #include <gtest/gtest.h>

@@ -35,8 +35,9 @@ TEST(StatusStrip, LinkItemTellsTheConnectionAndTheSource) {
     EXPECT_EQ(S::connectionText(Kind::disconnected, std::nullopt, live), "Motor não conectado");
     EXPECT_EQ(S::connectionText(Kind::connecting, std::nullopt, live), "Conectando ao motor…");
     EXPECT_EQ(S::connectionText(Kind::connected, std::nullopt, live), "Sem fonte • " + live);
-    EXPECT_EQ(S::connectionText(Kind::connected, source("cam", ""), live), "cam • " + live);
-    EXPECT_EQ(S::connectionText(Kind::connected, source("cam", "Telhado"), live), "Telhado • " + live);
+    EXPECT_EQ(S::connectionText(Kind::connected, S::sourceName(source("cam", "")), live), "cam • " + live);
+    EXPECT_EQ(S::connectionText(Kind::connected, S::sourceName(source("cam", "Telhado")), live),
+              "Telhado • " + live);
 
     S::Inputs in;
     in.state = capturing();

@@ -5,6 +5,7 @@
 #include "playback/PlaybackTexts.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
+#include "records/Source.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

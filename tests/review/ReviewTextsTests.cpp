@@ -1,4 +1,5 @@
 #include "presentation/Theme.h"
+#include "records/Source.h"
 #include "review/ReviewTexts.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 
 #include "presentation/Theme.h"
 #include "records/Coding.h"
+#include "records/Source.h"
 #include "station/StationTexts.h"
 
 #include <boost/json/serialize.hpp>
