@@ -77,6 +77,7 @@
 #include "records/AnalysisJob.h"
 #include "records/CameraDiscovery.h"
 #include "records/CameraList.h"
+#include "records/Declarations.h"
 #include "records/EngineSettings.h"
 #include "records/EngineState.h"
 #include "records/Event.h"
@@ -93,7 +94,6 @@
 #include "records/SceneContext.h"
 #include "records/SceneReviewItem.h"
 #include "records/SettingsPatch.h"
-#include "records/Source.h"
 #include "records/Track.h"
 
 #include <QByteArray>

@@ -1,4 +1,5 @@
 #include "app-model/AppModel.h"
+#include "records/Source.h"
 
 #include <QPointer>
 #include <algorithm>

@@ -7,12 +7,13 @@
 #include "app-model/CameraWizardDraft.h"
 #include "app-model/ResultHandler.h"
 #include "platform/Observed.h"
+#include "platform/OptionalBox.h"
 #include "records/CameraDiscovery.h"
 #include "records/CameraList.h"
+#include "records/Declarations.h"
 #include "records/ProbeResult.h"
 #include "records/RawObject.h"
 #include "records/Scene.h"
-#include "records/Source.h"
 
 #include <boost/json/object.hpp>
 #include <functional>
@@ -25,11 +26,19 @@
 
 namespace orvane::app {
 
+// Its special members are defined where a source is complete, so that a file naming the station needs
+// no more of a source than its name.
 struct StationState {
+    StationState();
+    StationState(const StationState&) = delete;
+    StationState& operator=(const StationState&) = delete;
+    ~StationState();
+
     // The camera wizard sheet, asked for by the source lists' add and edit buttons: shown while
-    // `showCameraWizard` is true, editing `cameraWizardSource` when that holds a source.
+    // `showCameraWizard` is true, editing `cameraWizardSource` when that holds a source (boxed, as
+    // an optional source would need the source's whole definition here).
     platform::Observed<bool> showCameraWizard{false};
-    platform::Observed<std::optional<records::Source>> cameraWizardSource;
+    platform::Observed<platform::OptionalBox<records::Source>> cameraWizardSource;
     platform::Observed<std::optional<records::DiscoveryResult>> discovery;
     platform::Observed<bool> discovering{false};
     platform::Observed<std::optional<records::CameraList>> cameras;

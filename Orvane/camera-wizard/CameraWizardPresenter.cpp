@@ -34,7 +34,7 @@ CameraWizardSheet* CameraWizardPresenter::sheet() const {
 void CameraWizardPresenter::refresh() {
     const bool wanted = model_.station.showCameraWizard.get();
     if (wanted && !sheet_) {
-        sheet_ = new CameraWizardSheet(model_, model_.station.cameraWizardSource.peek(), window_);
+        sheet_ = new CameraWizardSheet(model_, model_.station.cameraWizardSource.peek().optional(), window_);
         sheet_->setAttribute(Qt::WA_DeleteOnClose);
         connect(sheet_.data(), &QDialog::finished, this, [this] { closed(); });
         sheet_->open();

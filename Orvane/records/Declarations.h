@@ -8,6 +8,7 @@ namespace orvane::records {
 struct AnalysisJob;
 struct CalibrationReviewResult;
 struct CameraList;
+struct CameraOptions;
 struct DiscoveryResult;
 struct EngineSettings;
 struct EngineState;

@@ -8,6 +8,7 @@
 #include "app-model/RegionEditingState.h"
 #include "app-model/StationState.h"
 #include "platform/ObservationTracker.h"
+#include "records/Source.h"
 #include "shell/SectionInfo.h"
 
 #include <QAction>

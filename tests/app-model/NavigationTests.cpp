@@ -1,4 +1,5 @@
 #include "ModelFixture.h"
+#include "records/Source.h"
 
 using namespace orvane::app;
 using namespace orvane::app::testing;
