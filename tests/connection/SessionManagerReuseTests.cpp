@@ -48,7 +48,7 @@ public:
     QByteArray body;
 };
 
-ScriptedResponse picture(const QByteArray& body) {
+ScriptedResponse keyframeAnswer(const QByteArray& body) {
     return ScriptedResponse::http(200, body, "image/jpeg");
 }
 
@@ -72,7 +72,7 @@ TEST_F(SessionManagers, SuccessiveDownloadsShareOneTransportThread) {
     for (int n = 0; n < 6; ++n) {
         SCOPED_TRACE(n);
         const QByteArray body = "keyframe " + QByteArray::number(n);
-        server.enqueue(picture(body));
+        server.enqueue(keyframeAnswer(body));
         const auto outcome = awaitTask(client->download("/events/E1/keyframe", destination, 1000));
         ASSERT_TRUE(outcome.succeeded()) << outcome.errorText();
         QFile file(QString::fromStdString(destination.string()));
@@ -94,8 +94,8 @@ TEST_F(SessionManagers, ASessionEndedMidTransferLeavesNothingToTheNextOne) {
     const auto noRedirects = [](const QNetworkRequest&, const QNetworkRequest&) {
         return std::optional<QNetworkRequest>();
     };
-    server.enqueue(picture("first answer").stalled(0)); // it never comes
-    server.enqueue(picture("second answer"));
+    server.enqueue(keyframeAnswer("first answer").stalled(0)); // it never comes
+    server.enqueue(keyframeAnswer("second answer"));
 
     CollectingReader firstReader;
     auto first = std::make_unique<EphemeralSession>(limits, noRedirects);
