@@ -2,9 +2,12 @@
 
 #include "connection/SSEFraming.h"
 #include "connection/StreamWorker.h"
+#include "records/StreamMessages.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <array>
+#include <string_view>
 
 namespace orvane::connection {
 
@@ -67,25 +70,19 @@ protected:
     }
 
 private:
-    // The name of a message the application reads, as a text that costs no block of its own.
+    // The name of a message the application reads: one shared text per kind, made once, so that a
+    // message's name costs no block of its own.
     static QString eventName(records::StreamMessageKind kind) {
-        switch (kind) {
-        case records::StreamMessageKind::state:
-            return QStringLiteral("state");
-        case records::StreamMessageKind::tracks:
-            return QStringLiteral("tracks");
-        case records::StreamMessageKind::event:
-            return QStringLiteral("event");
-        case records::StreamMessageKind::clip:
-            return QStringLiteral("clip");
-        case records::StreamMessageKind::analysis:
-            return QStringLiteral("analysis");
-        case records::StreamMessageKind::narrator:
-            return QStringLiteral("narrator");
-        case records::StreamMessageKind::alert:
-            return QStringLiteral("alert");
-        }
-        return {};
+        static const std::array<QString, 7> names = [] {
+            std::array<QString, 7> made;
+            for (std::size_t i = 0; i < made.size(); ++i) {
+                const std::string_view name =
+                    records::streamMessageName(static_cast<records::StreamMessageKind>(i));
+                made[i] = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+            }
+            return made;
+        }();
+        return names[static_cast<std::size_t>(kind)];
     }
 
     void post(SSEOutbox::Entry::Kind kind) {

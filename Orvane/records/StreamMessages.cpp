@@ -7,20 +7,38 @@
 
 namespace orvane::records {
 
+namespace {
+
+// In the order of `StreamMessageKind`, so that a kind indexes its own name.
+constexpr std::array<std::pair<std::string_view, StreamMessageKind>, 7> streamMessageNames{{
+    {"state", StreamMessageKind::state},
+    {"tracks", StreamMessageKind::tracks},
+    {"event", StreamMessageKind::event},
+    {"clip", StreamMessageKind::clip},
+    {"analysis", StreamMessageKind::analysis},
+    {"narrator", StreamMessageKind::narrator},
+    {"alert", StreamMessageKind::alert},
+}};
+
+constexpr bool namesInKindOrder() {
+    for (std::size_t i = 0; i < streamMessageNames.size(); ++i)
+        if (static_cast<std::size_t>(streamMessageNames[i].second) != i)
+            return false;
+    return true;
+}
+static_assert(namesInKindOrder());
+
+} // namespace
+
 std::optional<StreamMessageKind> streamMessageKind(std::string_view eventName) {
-    static constexpr std::array<std::pair<std::string_view, StreamMessageKind>, 7> names{{
-        {"state", StreamMessageKind::state},
-        {"tracks", StreamMessageKind::tracks},
-        {"event", StreamMessageKind::event},
-        {"clip", StreamMessageKind::clip},
-        {"analysis", StreamMessageKind::analysis},
-        {"narrator", StreamMessageKind::narrator},
-        {"alert", StreamMessageKind::alert},
-    }};
-    for (const auto& [name, kind] : names)
+    for (const auto& [name, kind] : streamMessageNames)
         if (eventName == name)
             return kind;
     return std::nullopt;
+}
+
+std::string_view streamMessageName(StreamMessageKind kind) {
+    return streamMessageNames[static_cast<std::size_t>(kind)].first;
 }
 
 std::vector<Track> liveTracks(TracksMessage message) {

@@ -26,6 +26,8 @@ namespace orvane::records {
 // message with any other name is ignored without being decoded.
 enum class StreamMessageKind { state, tracks, event, clip, analysis, narrator, alert };
 std::optional<StreamMessageKind> streamMessageKind(std::string_view eventName);
+// The event name of a kind: the inverse of `streamMessageKind`.
+std::string_view streamMessageName(StreamMessageKind kind);
 
 // "event": the event in its current form. `action` is never consulted.
 struct EventEnvelope {
