@@ -151,8 +151,12 @@ void EventCatalogList::doItemsLayout() {
         QTableView::doItemsLayout();
         return;
     }
-    // What the table's own layout does, less repainting the whole viewport.
-    updateGeometries();
+    // Rows of one height were put in: of the table's geometry only the vertical scroll range
+    // changes (the headers are hidden and the column keeps its width), so the table's own layout,
+    // which measures its margins, headers and bars again and repaints the whole viewport, is not
+    // made. A bar that now has to appear (or go) lays the area out again when it does.
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, std::max(0, verticalHeader()->length() - viewport()->height()));
 }
 
 void EventCatalogList::scrollContentsBy(int dx, int dy) {

@@ -367,3 +367,42 @@ TEST_F(EventCatalogLiveRows, ALiveEventRepaintsOnlyTheRowsItBringsIntoView) {
     const QImage scrolled = shownRows(*view);
     EXPECT_EQ(scrolled, repainted());
 }
+
+TEST_F(EventCatalogLiveRows, ALiveEventLeavesTheScrollRangeTheTableItselfWouldGive) {
+    const int row = events::EventCatalogDelegate::rowHeight;
+    struct Case {
+        const char* name;
+        std::size_t loaded;
+        int scrolled;
+    };
+    // A short list that the new rows make taller than the viewport (the bar appears), a long one
+    // shown from its top, and a long one scrolled away.
+    for (const Case& c :
+         {Case{"short", 3, 0}, Case{"long", 40, 0}, Case{"long, scrolled", 40, 2 * row + 7}}) {
+        SCOPED_TRACE(c.name);
+        loadCopies(c.loaded);
+        auto view = makeView({1200, 620});
+        QAbstractItemView* list = view->list();
+        QScrollBar* bar = list->verticalScrollBar();
+        bar->setValue(c.scrolled);
+        ASSERT_TRUE(settle());
+        for (int n = 0; n < 8; ++n) {
+            streamEvent("evt_range_" + std::to_string(c.loaded) + "_" + std::to_string(n), "Luz ao vivo");
+            ASSERT_TRUE(settle());
+            QCoreApplication::processEvents();
+            const int maximum = bar->maximum();
+            const int page = bar->pageStep();
+            const int value = bar->value();
+            const bool shown = bar->isVisible();
+            // The table's own layout, made now, changes nothing.
+            list->doItemsLayout();
+            ASSERT_TRUE(settle());
+            EXPECT_EQ(bar->maximum(), maximum) << "after event " << n;
+            EXPECT_EQ(bar->pageStep(), page);
+            EXPECT_EQ(bar->value(), value);
+            EXPECT_EQ(bar->isVisible(), shown);
+        }
+        EXPECT_EQ(bar->maximum(), std::max(0, int(c.loaded + 8) * row - list->viewport()->height()));
+        EXPECT_TRUE(bar->isVisible());
+    }
+}
