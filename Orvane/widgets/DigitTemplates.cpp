@@ -102,6 +102,28 @@ bool DigitTemplates::draw(QPainter& painter, const QString& text) {
     return true;
 }
 
+std::optional<std::vector<QRectF>> DigitTemplates::changedDigits(const QString& before,
+                                                                 const QString& after) {
+    const Template* found = find(after);
+    if (!found || !standsFor(found->key, before)) {
+        return std::nullopt;
+    }
+    const Digits& shown = digits();
+    std::vector<QRectF> changed;
+    for (const Place& place : found->places) {
+        const QChar was = before.at(place.at);
+        const QChar now = after.at(place.at);
+        if (was == now) {
+            continue;
+        }
+        const QPointF at = found->runs[std::size_t(place.run)].positions()[place.glyph];
+        const QRectF bounds = shown.font.boundingRect(shown.glyphs[was.unicode() - u'0']) |
+                              shown.font.boundingRect(shown.glyphs[now.unicode() - u'0']);
+        changed.push_back(bounds.translated(at));
+    }
+    return changed;
+}
+
 void DigitTemplates::clear() {
     digits_.reset();
     templates_.clear();

@@ -13,6 +13,7 @@
 #include <QGlyphRun>
 #include <QList>
 #include <QRawFont>
+#include <QRectF>
 #include <QString>
 #include <array>
 #include <functional>
@@ -36,6 +37,11 @@ public:
     // Draws `text` at the painter's origin as its own layout draws it, or draws nothing and says
     // false when no template stands for it.
     bool draw(QPainter& painter, const QString& text);
+
+    // Where `after` draws other glyphs than `before`, two texts one template stands for: the bounds
+    // of the glyphs of both at each digit that differs, in the coordinates `draw` draws in; nothing
+    // when no one template stands for both.
+    std::optional<std::vector<QRectF>> changedDigits(const QString& before, const QString& after);
 
     // Forgets every template and the digits' glyphs: the font or the look changed.
     void clear();

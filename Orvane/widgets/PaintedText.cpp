@@ -43,13 +43,34 @@ void PaintedText::setText(const QString& text) {
     const bool compare = maxLines_ == 1 && isVisible();
     const QSize hint = compare ? sizeHint() : QSize();
     const QSize minimum = compare ? minimumSizeHint() : QSize();
+    // A line drawn whole from a template whose new text changes only digits paints only those.
+    const QString before = compare && drawnFromTemplate() ? source() : QString();
     text_ = text;
     forgetText();
     nameChanged(this);
     if (!compare || sizeHint() != hint || minimumSizeHint() != minimum) {
         updateGeometry();
+    } else if (!before.isNull() && drawnFromTemplate()) {
+        if (const std::optional<std::vector<QRectF>> changed = templates_.changedDigits(before, source())) {
+            QRegion region;
+            for (const QRectF& glyph : *changed) {
+                // A pixel more on each side for the glyphs' antialiased edges.
+                region += glyph.toAlignedRect().adjusted(-1, -1, 1, 1);
+            }
+            update(region & rect());
+            return;
+        }
     }
     update();
+}
+
+bool PaintedText::drawsWhole() const {
+    const bool left = !(alignment_ & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify));
+    return maxLines_ == 1 && left && !text_.isRightToLeft() && !isCut();
+}
+
+bool PaintedText::drawnFromTemplate() const {
+    return templated() && drawsWhole() && templates_.width(source());
 }
 
 void PaintedText::setColor(const QColor& color) {
@@ -262,8 +283,7 @@ void PaintedText::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(color_);
     // One left-aligned line drawn whole: as the text's own layout draws it.
-    const bool left = !(alignment_ & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify));
-    if (maxLines_ == 1 && left && !text_.isRightToLeft() && !isCut()) {
+    if (drawsWhole()) {
         if (!templated() || !templates_.draw(painter, source())) {
             natural().draw(&painter, QPointF(0, 0));
         }

@@ -86,6 +86,10 @@ private:
     qreal sourceWidth() const;
     // Whether the text may be measured and drawn from a template of its shape (see DigitTemplates).
     bool templated() const;
+    // Whether the text is drawn whole on one line, as its own layout draws it, and whether it is
+    // drawn so from a template.
+    bool drawsWhole() const;
+    bool drawnFromTemplate() const;
     QString fitted(qreal width) const;
     QString fit(qreal width) const;
     qreal lineHeight() const;

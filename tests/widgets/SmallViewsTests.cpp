@@ -2,6 +2,7 @@
 // (small-views/), so a person can look at it, and its sizes and colours are checked.
 
 #include "presentation/Theme.h"
+#include "support/PaintCounter.h"
 #include "support/Screenshots.h"
 #include "support/TestPaths.h"
 #include "widgets/Chip.h"
@@ -22,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTextEdit>
 #include <QTextLayout>
@@ -672,4 +674,60 @@ TEST(PaintedText, WhatChangesAfterAPaintIsDrawnAtTheNext) {
     painted->setColor(Theme::orange());
     EXPECT_EQ(drawn(*painted), drawn(*chip("REPLAY REPRODUZINDO", Theme::orange())));
     EXPECT_NE(drawn(*painted), paused);
+}
+
+// A shown line drawn from its template paints, when its new text changes only digits, no more than
+// those digits; what the window shows then is what a whole repaint shows. A text of another shape
+// (a number with a digit more) is painted whole.
+TEST(PaintedText, ANumberOfTheSameShapePaintsOnlyTheDigitsThatChange) {
+    QWidget window;
+    window.resize(460, 40);
+    auto* text = new PaintedText(QStringLiteral("1.015 carregados aqui, 1.015 no catálogo."),
+                                 Typography::callout(), Theme::textSecondary(), &window);
+    text->setTabularDigits(true);
+    text->move(12, 10);
+    text->resize(text->sizeHint());
+    window.show();
+    QApplication::processEvents();
+    const auto shown = [&] {
+        const QPixmap all = window.screen()->grabWindow(window.winId());
+        return all.copy(QRect(text->pos() * all.devicePixelRatio(), text->size() * all.devicePixelRatio()))
+            .toImage();
+    };
+    const qreal digit = QFontMetricsF(text->font()).horizontalAdvance(u'8');
+    struct Case {
+        QString text;
+        // Digits that change: 0 paints the whole line.
+        int changed;
+    };
+    const Case cases[] = {
+        {QStringLiteral("1.016 carregados aqui, 1.016 no catálogo."), 2},
+        {QStringLiteral("1.016 carregados aqui, 1.017 no catálogo."), 1},
+        {QStringLiteral("1.020 carregados aqui, 1.021 no catálogo."), 4},
+        {QStringLiteral("10.020 carregados aqui, 10.021 no catálogo."), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        orvane::testing::PaintCounter paints(text);
+        text->setText(c.text);
+        text->resize(text->sizeHint());
+        QApplication::processEvents();
+        ASSERT_GT(paints.count, 0);
+        if (c.changed == 0) {
+            EXPECT_EQ(paints.painted, QRegion(text->rect()));
+        } else {
+            EXPECT_LE(paints.painted.boundingRect().height(), text->height());
+            qint64 area = 0;
+            for (const QRect& part : paints.painted) {
+                area += qint64(part.width()) * part.height();
+                EXPECT_LE(part.width(), 2 * digit + 4) << "a part wider than two digits";
+            }
+            EXPECT_LE(area, qint64(c.changed * (digit + 4) * text->height()))
+                << "more than the changed digits";
+        }
+        EXPECT_EQ(text->displayedText(), c.text);
+        const QImage partly = shown();
+        text->repaint();
+        EXPECT_EQ(partly, shown()) << "the window differs from a whole repaint";
+    }
 }
