@@ -148,10 +148,9 @@ EventCatalogDelegate::Line EventCatalogDelegate::line(const QFont& font, const Q
     laid.font = &font;
     laid.color = color;
     // Texts that many rows share (kinds, summaries, cameras, durations, verdicts) are laid out once.
-    QString key;
+    LineKey key;
     if (repeats) {
-        key = QString::number(reinterpret_cast<quintptr>(&font)) + u'|' + QString::number(color.rgba()) +
-              u'|' + QString::number(qRound(box.width())) + u'|' + QString::number(ratio) + u'|' + text;
+        key = LineKey{&font, color.rgba(), qRound(box.width()), ratio, text};
         if (const SharedLine* found = texts_.object(key)) {
             laid.text = found->text;
             laid.ink = found->ink;

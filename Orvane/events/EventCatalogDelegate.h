@@ -100,7 +100,19 @@ private:
         QStaticText text;
         QPixmap ink;
     };
-    mutable QCache<QString, SharedLine> texts_{keptTextKilobytes};
+    // What a shared line is laid out for.
+    struct LineKey {
+        const QFont* font = nullptr;
+        QRgb color = 0;
+        int width = 0;
+        qreal ratio = 1;
+        QString text;
+        bool operator==(const LineKey&) const = default;
+        friend size_t qHash(const LineKey& key, size_t seed = 0) {
+            return qHashMulti(seed, quintptr(key.font), key.color, key.width, key.ratio, key.text);
+        }
+    };
+    mutable QCache<LineKey, SharedLine> texts_{keptTextKilobytes};
     mutable std::size_t layouts_ = 0;
     platform::Subscription sources_;
 };

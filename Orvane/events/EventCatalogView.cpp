@@ -614,7 +614,9 @@ void EventCatalogView::refreshPickers() {
     });
     const std::optional<std::string> unlisted = listed ? std::nullopt : chosen;
     updating_ = true;
-    if (sources != pickerSources_ || unlisted != pickerUnlisted_ || cameraPicker_->count() == 0) {
+    const bool rebuilt =
+        sources != pickerSources_ || unlisted != pickerUnlisted_ || cameraPicker_->count() == 0;
+    if (rebuilt) {
         pickerSources_ = sources;
         pickerUnlisted_ = unlisted;
         cameraPicker_->clear();
@@ -627,8 +629,12 @@ void EventCatalogView::refreshPickers() {
             cameraPicker_->addItem(q(*unlisted), q(*unlisted));
         }
     }
-    const int index = cameraPicker_->findData(q(chosen.value_or(std::string())));
-    cameraPicker_->setCurrentIndex(index >= 0 ? index : 0);
+    // The picker shows the model's choice; it is looked up only when it shows another.
+    const QString wanted = q(chosen.value_or(std::string()));
+    if (rebuilt || cameraPicker_->currentData().toString() != wanted) {
+        const int index = cameraPicker_->findData(wanted);
+        cameraPicker_->setCurrentIndex(index >= 0 ? index : 0);
+    }
     updating_ = false;
 }
 

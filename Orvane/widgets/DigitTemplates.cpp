@@ -1,6 +1,7 @@
 #include "widgets/DigitTemplates.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <QTextLayout>
 #include <algorithm>
 #include <array>
@@ -77,7 +78,7 @@ std::optional<qreal> DigitTemplates::width(const QString& text) {
     return found ? std::optional(found->width) : std::nullopt;
 }
 
-bool DigitTemplates::draw(QPainter& painter, const QString& text) {
+bool DigitTemplates::draw(QPainter& painter, const QString& text, const QRegion* within) {
     const Template* found = find(text);
     if (!found) {
         return false;
@@ -93,6 +94,27 @@ bool DigitTemplates::draw(QPainter& painter, const QString& text) {
                 }
                 indexes[place.glyph] = shown.glyphs[text.at(place.at).unicode() - u'0'];
             }
+        }
+        if (within) {
+            // Glyphs wholly outside the painted part are left out rather than clipped one by one: a
+            // glyph reaches no further sideways than the font's widest glyph from its origin.
+            const qreal wide = glyphs.rawFont().maxCharWidth();
+            const QRectF reach(-wide, -1e4, 3 * wide, 2e4);
+            const QList<QPointF> positions = glyphs.positions();
+            const QList<quint32>& all = indexes.isEmpty() ? glyphs.glyphIndexes() : indexes;
+            QList<quint32> keptIndexes;
+            QList<QPointF> keptPositions;
+            for (qsizetype i = 0; i < all.size(); ++i) {
+                if (within->intersects(reach.translated(positions[i]).toAlignedRect())) {
+                    keptIndexes.push_back(all[i]);
+                    keptPositions.push_back(positions[i]);
+                }
+            }
+            if (keptIndexes.isEmpty()) {
+                continue;
+            }
+            indexes = std::move(keptIndexes);
+            glyphs.setPositions(keptPositions);
         }
         if (!indexes.isEmpty()) {
             glyphs.setGlyphIndexes(indexes);
@@ -117,8 +139,7 @@ std::optional<std::vector<QRectF>> DigitTemplates::changedDigits(const QString& 
             continue;
         }
         const QPointF at = found->runs[std::size_t(place.run)].positions()[place.glyph];
-        const QRectF bounds = shown.font.boundingRect(shown.glyphs[was.unicode() - u'0']) |
-                              shown.font.boundingRect(shown.glyphs[now.unicode() - u'0']);
+        const QRectF bounds = shown.bounds[was.unicode() - u'0'] | shown.bounds[now.unicode() - u'0'];
         changed.push_back(bounds.translated(at));
     }
     return changed;
@@ -158,6 +179,7 @@ const DigitTemplates::Digits& DigitTemplates::digits() {
     digits_->font = runs.front().rawFont();
     for (int digit = 0; digit < 10; ++digit) {
         digits_->glyphs[digit] = glyphs[digit];
+        digits_->bounds[digit] = digits_->font.boundingRect(glyphs[digit]);
     }
     digits_->usable = true;
     return *digits_;

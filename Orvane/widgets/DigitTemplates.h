@@ -21,6 +21,7 @@
 #include <vector>
 
 class QPainter;
+class QRegion;
 class QTextLayout;
 
 namespace orvane::widgets {
@@ -36,7 +37,8 @@ public:
     std::optional<qreal> width(const QString& text);
     // Draws `text` at the painter's origin as its own layout draws it, or draws nothing and says
     // false when no template stands for it.
-    bool draw(QPainter& painter, const QString& text);
+    // Only the glyphs that reach into `within` are drawn, when given (the part being painted).
+    bool draw(QPainter& painter, const QString& text, const QRegion* within = nullptr);
 
     // Where `after` draws other glyphs than `before`, two texts one template stands for: the bounds
     // of the glyphs of both at each digit that differs, in the coordinates `draw` draws in; nothing
@@ -66,6 +68,8 @@ private:
         bool usable = false;
         QRawFont font;
         std::array<quint32, 10> glyphs{};
+        // Each digit's glyph bounds, from its origin on the base line.
+        std::array<QRectF, 10> bounds{};
     };
 
     const Digits& digits();

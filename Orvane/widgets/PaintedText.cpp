@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QToolTip>
 #include <cmath>
@@ -278,13 +279,14 @@ int PaintedText::heightForWidth(int width) const {
     return static_cast<int>(std::ceil(std::max(height, lineHeight())));
 }
 
-void PaintedText::paintEvent(QPaintEvent*) {
+void PaintedText::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(color_);
     // One left-aligned line drawn whole: as the text's own layout draws it.
     if (drawsWhole()) {
-        if (!templated() || !templates_.draw(painter, source())) {
+        const QRegion painted = event->region();
+        if (!templated() || !templates_.draw(painter, source(), &painted)) {
             natural().draw(&painter, QPointF(0, 0));
         }
         return;
