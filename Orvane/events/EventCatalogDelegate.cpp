@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStaticText>
+#include <QTextLayout>
 #include <cmath>
 
 namespace orvane::events {
@@ -76,6 +77,37 @@ QPixmap inkOf(const QStaticText& text, const QFont& font, const QColor& color, q
     return ink;
 }
 
+} // namespace
+
+// Each digit an item of its own, so that no shaping reaches across a digit (a monospaced font kerns
+// nothing: this is the text's own layout).
+void EventCatalogDelegate::layOutClock(QTextLayout& layout, const QString& text) {
+    layout.setText(text);
+    layout.setFont(fonts().digits);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    QList<QTextLayout::FormatRange> formats;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) >= u'0' && text.at(i) <= u'9') {
+            QTextLayout::FormatRange range;
+            range.start = i;
+            range.length = 1;
+            range.format.setFont(fonts().digits);
+            formats.append(range);
+        }
+    }
+    layout.setFormats(formats);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLeadingIncluded(true);
+    line.setLineWidth(1e6);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+}
+
+namespace {
+
 // The characters of a long title's end that its row keeps for its date and time.
 constexpr qsizetype keptTitleEnd = 64;
 
@@ -98,7 +130,8 @@ EventCatalogDelegate::EventCatalogDelegate(app::ModelView model, EventThumbnailL
                                            QAbstractItemModel& rows, QObject* parent)
     : QStyledItemDelegate(parent)
     , model_(model)
-    , thumbnails_(thumbnails) {
+    , thumbnails_(thumbnails)
+    , clocks_(layOutClock) {
     connect(&rows, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last) { forget(first, last); });
     connect(&rows, &QAbstractItemModel::modelReset, this, [this] { forgetAll(); });
@@ -187,7 +220,40 @@ EventCatalogDelegate::Line EventCatalogDelegate::line(const QFont& font, const Q
             texts_.insert(key, new SharedLine{laid.text, laid.ink}, kilobytes);
         }
     }
-    laid.at = QPointF(box.left(), box.top() + (QFontMetricsF(font).height() - laid.text.size().height()) / 2);
+    laid.size = laid.text.size();
+    laid.at = QPointF(box.left(), box.top() + (QFontMetricsF(font).height() - laid.size.height()) / 2);
+    return laid;
+}
+
+EventCatalogDelegate::Line EventCatalogDelegate::clockLine(const QColor& color, const QRectF& box,
+                                                           const QString& text, qreal ratio) const {
+    const QFont& font = fonts().digits;
+    const std::optional<qreal> width = clocks_.width(text);
+    if (!width || *width > box.width()) {
+        return line(font, color, box, text, ratio, false);
+    }
+    if (!clockHeight_) {
+        QTextLayout probe;
+        layOutClock(probe, QStringLiteral("0"));
+        clockHeight_ = probe.lineAt(0).height();
+    }
+    Line laid;
+    laid.box = box;
+    laid.font = &font;
+    laid.color = color;
+    laid.text = QStaticText(text);
+    laid.size = QSizeF(*width, *clockHeight_);
+    laid.ink = QPixmap(QSize(int(std::ceil((laid.size.width() + 2 * inkMargin) * ratio)),
+                             int(std::ceil((laid.size.height() + 2 * inkMargin) * ratio))));
+    laid.ink.setDevicePixelRatio(ratio);
+    laid.ink.fill(Qt::transparent);
+    {
+        QPainter painter(&laid.ink);
+        painter.setPen(color);
+        painter.translate(inkMargin, inkMargin);
+        clocks_.draw(painter, text);
+    }
+    laid.at = QPointF(box.left(), box.top() + (QFontMetricsF(font).height() - laid.size.height()) / 2);
     return laid;
 }
 
@@ -237,7 +303,9 @@ EventCatalogDelegate::Row EventCatalogDelegate::layOut(const records::Event& eve
         const qreal room = widths[1] - 2 * pad;
         qreal top =
             (rowHeight - QFontMetricsF(f.digits).height() - 2 - QFontMetricsF(f.caption2).height()) / 2;
-        top += add(f.digits, Theme::textPrimary(), x + pad, top, room, delegateText(time.line), false) + 2;
+        laid.lines.push_back(
+            clockLine(Theme::textPrimary(), QRectF(x + pad, top, room, 0), delegateText(time.line), ratio));
+        top += QFontMetricsF(f.digits).height() + 2;
         add(f.caption2, time.captionColor, x + pad, top, room, delegateText(time.caption));
         x += widths[1];
     }

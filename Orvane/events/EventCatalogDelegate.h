@@ -15,6 +15,7 @@
 #include "app-model/ModelView.h"
 #include "events/EventThumbnailLoader.h"
 #include "platform/Observed.h"
+#include "widgets/DigitTemplates.h"
 
 #include <QCache>
 #include <QColor>
@@ -25,11 +26,13 @@
 #include <QStaticText>
 #include <QStyledItemDelegate>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 class QAbstractItemModel;
+class QTextLayout;
 
 namespace orvane::events {
 
@@ -53,6 +56,10 @@ public:
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // Lays a time out on one line in the digits font, each digit an item of its own: how a row's
+    // time is laid out and drawn (from a template of its shape).
+    static void layOutClock(QTextLayout& layout, const QString& text);
+
     // How many rows have their texts laid out now, how many layouts were made so far, and the texts
     // laid out for an event's row in their order (tests).
     std::size_t laidOutRows() const { return rows_.size(); }
@@ -64,6 +71,8 @@ private:
         QStaticText text;
         // The text's glyphs, drawn at `at` less `inkMargin`.
         QPixmap ink;
+        // The size the text laid out to.
+        QSizeF size;
         // Where the line goes in the row (its left, top and width) and where its text is drawn.
         QRectF box;
         QPointF at;
@@ -88,6 +97,10 @@ private:
     // and time whole and cuts the words before them.
     Line line(const QFont& font, const QColor& color, const QRectF& box, const QString& text, qreal ratio,
               bool repeats, bool keepTime = false) const;
+    // A line of the digits font whose digits change from row to row (a time): drawn from a template
+    // of its shape laid out once, not shaped anew; laid out as any other line when none stands for
+    // it or it does not fit.
+    Line clockLine(const QColor& color, const QRectF& box, const QString& text, qreal ratio) const;
     Row& row(const records::Event& event, int width, qreal ratio) const;
     Row layOut(const records::Event& event, int width, qreal ratio) const;
     void forget(const QModelIndex& first, const QModelIndex& last);
@@ -113,6 +126,9 @@ private:
         }
     };
     mutable QCache<LineKey, SharedLine> texts_{keptTextKilobytes};
+    mutable widgets::DigitTemplates clocks_;
+    // The height a clock line's text lays out to.
+    mutable std::optional<qreal> clockHeight_;
     mutable std::size_t layouts_ = 0;
     platform::Subscription sources_;
 };
