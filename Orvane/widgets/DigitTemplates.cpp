@@ -97,15 +97,19 @@ bool DigitTemplates::draw(QPainter& painter, const QString& text, const QRegion*
         }
         if (within) {
             // Glyphs wholly outside the painted part are left out rather than clipped one by one: a
-            // glyph reaches no further sideways than the font's widest glyph from its origin.
-            const qreal wide = glyphs.rawFont().maxCharWidth();
-            const QRectF reach(-wide, -1e4, 3 * wide, 2e4);
+            // glyph's ink reaches no further than an em beyond its advance on either side.
+            const qreal em = glyphs.rawFont().pixelSize();
             const QList<QPointF> positions = glyphs.positions();
             const QList<quint32>& all = indexes.isEmpty() ? glyphs.glyphIndexes() : indexes;
             QList<quint32> keptIndexes;
             QList<QPointF> keptPositions;
             for (qsizetype i = 0; i < all.size(); ++i) {
-                if (within->intersects(reach.translated(positions[i]).toAlignedRect())) {
+                const qreal left = positions[i].x() - em;
+                const qreal right = (i + 1 < all.size() ? std::max(positions[i + 1].x(), positions[i].x())
+                                                        : positions[i].x()) +
+                                    em;
+                const QRect reach = QRectF(QPointF(left, -1e4), QPointF(right, 1e4)).toAlignedRect();
+                if (within->intersects(reach)) {
                     keptIndexes.push_back(all[i]);
                     keptPositions.push_back(positions[i]);
                 }
