@@ -57,6 +57,7 @@ public:
         , follow_(std::move(follow))
         , clock_(clock)
         , idle_(idle)
+        , deadline_(deadline)
         , lastActivity_(clock.monotonicNow()) {
         connect(reply, &QNetworkReply::metaDataChanged, this, [this] { takeHead(); });
         connect(reply, &QNetworkReply::readyRead, this, [this] { readAvailable(); });
@@ -67,10 +68,7 @@ public:
             reply_ = nullptr;
             fail(TransportError::cancelled());
         });
-        armIdle(idle_);
-        const platform::Duration left = deadline - clock.monotonicNow();
-        totalTimer_ = clock_.singleShot(std::max(left, platform::Duration::zero()), this,
-                                        [this] { fail(TransportError::timedOut()); });
+        arm(lastActivity_);
     }
 
     ~Transfer() override {
@@ -110,15 +108,19 @@ private:
     // its own failure on the way, and Qt would fail an aborted reply a second time when it comes.
     static void release(QNetworkReply& reply) { reply.deleteLater(); }
 
-    // The idle timer is armed once and, when it fires early because bytes moved meanwhile, again for
-    // the rest of the interval; re-arming it on every chunk would cost a timer per read.
-    void armIdle(platform::Duration delay) {
-        idleTimer_ = clock_.singleShot(delay, this, [this] {
-            const platform::Duration quiet = clock_.monotonicNow() - lastActivity_;
-            if (quiet >= idle_) {
+    // One timer watches both time-outs. It is armed for whichever ends first and, when it fires
+    // early because bytes moved meanwhile, again for the rest; re-arming it on every chunk would
+    // cost a timer per read.
+    void arm(platform::MonotonicTime now) {
+        const platform::Duration idleLeft = idle_ - (now - lastActivity_);
+        const platform::Duration delay =
+            std::max(std::min(idleLeft, deadline_ - now), platform::Duration::zero());
+        timer_ = clock_.singleShot(delay, this, [this] {
+            const platform::MonotonicTime now = clock_.monotonicNow();
+            if (now >= deadline_ || now - lastActivity_ >= idle_) {
                 fail(TransportError::timedOut());
             } else {
-                armIdle(idle_ - quiet);
+                arm(now);
             }
         });
     }
@@ -184,8 +186,7 @@ private:
             return;
         }
         outcome = end;
-        idleTimer_.cancel();
-        totalTimer_.cancel();
+        timer_.cancel();
         if (reply_) {
             disconnect(reply_, nullptr, this, nullptr);
             release(*reply_);
@@ -202,9 +203,9 @@ private:
     Follow follow_;
     platform::Clock& clock_;
     platform::Duration idle_;
+    platform::MonotonicTime deadline_;
     platform::MonotonicTime lastActivity_;
-    platform::Timer idleTimer_;
-    platform::Timer totalTimer_;
+    platform::Timer timer_;
     bool headTaken_ = false;
     bool reading_ = false;
     std::coroutine_handle<> waiter_;
