@@ -60,21 +60,35 @@ qsizetype timeSuffix(const QString& text) {
 // The room left around a line's glyphs in its picture, for those that reach past its box.
 constexpr int inkMargin = 2;
 
+// A line's picture at `ratio` device pixels per point: `size` and the margin around it, into which
+// `draw(painter, origin)` draws the glyphs in `color` with their top left at `origin`.
+template <typename Draw>
+QPixmap inked(QSizeF size, const QColor& color, qreal ratio, Draw draw) {
+    QPixmap ink(QSize(int(std::ceil((size.width() + 2 * inkMargin) * ratio)),
+                      int(std::ceil((size.height() + 2 * inkMargin) * ratio))));
+    ink.setDevicePixelRatio(ratio);
+    ink.fill(Qt::transparent);
+    QPainter painter(&ink);
+    painter.setPen(color);
+    draw(painter, QPointF(inkMargin, inkMargin));
+    return ink;
+}
+
 // The glyphs of `text` in `color`, drawn once at `ratio` device pixels per point.
 QPixmap inkOf(const QStaticText& text, const QFont& font, const QColor& color, qreal ratio) {
     const QSizeF size = text.size();
     if (text.text().isEmpty() || size.isEmpty()) {
         return {};
     }
-    QPixmap ink(QSize(int(std::ceil((size.width() + 2 * inkMargin) * ratio)),
-                      int(std::ceil((size.height() + 2 * inkMargin) * ratio))));
-    ink.setDevicePixelRatio(ratio);
-    ink.fill(Qt::transparent);
-    QPainter painter(&ink);
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawStaticText(QPointF(inkMargin, inkMargin), text);
-    return ink;
+    return inked(size, color, ratio, [&](QPainter& painter, QPointF origin) {
+        painter.setFont(font);
+        painter.drawStaticText(origin, text);
+    });
+}
+
+// Where a line's text of `size` is drawn in `box`: centred on the line height of `font`.
+QPointF textOrigin(const QRectF& box, const QFont& font, QSizeF size) {
+    return QPointF(box.left(), box.top() + (QFontMetricsF(font).height() - size.height()) / 2);
 }
 
 } // namespace
@@ -221,7 +235,7 @@ EventCatalogDelegate::Line EventCatalogDelegate::line(const QFont& font, const Q
         }
     }
     laid.size = laid.text.size();
-    laid.at = QPointF(box.left(), box.top() + (QFontMetricsF(font).height() - laid.size.height()) / 2);
+    laid.at = textOrigin(box, font, laid.size);
     return laid;
 }
 
@@ -243,17 +257,11 @@ EventCatalogDelegate::Line EventCatalogDelegate::clockLine(const QColor& color, 
     laid.color = color;
     laid.text = QStaticText(text);
     laid.size = QSizeF(*width, *clockHeight_);
-    laid.ink = QPixmap(QSize(int(std::ceil((laid.size.width() + 2 * inkMargin) * ratio)),
-                             int(std::ceil((laid.size.height() + 2 * inkMargin) * ratio))));
-    laid.ink.setDevicePixelRatio(ratio);
-    laid.ink.fill(Qt::transparent);
-    {
-        QPainter painter(&laid.ink);
-        painter.setPen(color);
-        painter.translate(inkMargin, inkMargin);
+    laid.ink = inked(laid.size, color, ratio, [&](QPainter& painter, QPointF origin) {
+        painter.translate(origin);
         clocks_.draw(painter, text);
-    }
-    laid.at = QPointF(box.left(), box.top() + (QFontMetricsF(font).height() - laid.size.height()) / 2);
+    });
+    laid.at = textOrigin(box, font, laid.size);
     return laid;
 }
 

@@ -14,11 +14,11 @@
 #include "events/EventCatalogView.h"
 #include "events/EventListModel.h"
 #include "support/PaintCounter.h"
+#include "support/WindowPixels.h"
 #include "widgets/PaintedText.h"
 
 #include <QAbstractItemView>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -88,11 +88,7 @@ protected:
     }
     // The list's viewport as the window shows it now (what was painted into its backing store).
     static QImage shownRows(const events::EventCatalogView& view) {
-        const QWidget* area = view.list()->viewport();
-        const QPoint at = area->mapTo(&view, QPoint());
-        const QPixmap window = view.screen()->grabWindow(view.winId());
-        return window.copy(QRect(at * window.devicePixelRatio(), area->size() * window.devicePixelRatio()))
-            .toImage();
+        return orvane::testing::shownPixels(*view.list()->viewport());
     }
     void paint(const events::EventCatalogView& view) {
         QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 #include "support/PaintCounter.h"
 #include "support/Screenshots.h"
 #include "support/TestPaths.h"
+#include "support/WindowPixels.h"
 #include "widgets/Chip.h"
 #include "widgets/EmptyHint.h"
 #include "widgets/GroupLabel.h"
@@ -23,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollArea>
 #include <QTextEdit>
 #include <QTextLayout>
@@ -689,11 +689,7 @@ TEST(PaintedText, ANumberOfTheSameShapePaintsOnlyTheDigitsThatChange) {
     text->resize(text->sizeHint());
     window.show();
     QApplication::processEvents();
-    const auto shown = [&] {
-        const QPixmap all = window.screen()->grabWindow(window.winId());
-        return all.copy(QRect(text->pos() * all.devicePixelRatio(), text->size() * all.devicePixelRatio()))
-            .toImage();
-    };
+    const auto shown = [&] { return orvane::testing::shownPixels(*text); };
     const qreal digit = QFontMetricsF(text->font()).horizontalAdvance(u'8');
     struct Case {
         QString text;
