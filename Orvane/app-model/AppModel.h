@@ -556,6 +556,7 @@ public:
                         double startOffsetS) override;
 
     std::string durationText(const std::optional<records::Event>& event) const override;
+    std::string durationText(const records::Event& event) const override;
     std::optional<double> liveDuration(const records::Event& event) const override;
 
     // ---- Event actions, analysis, export, engine settings and detection tuning ---------------

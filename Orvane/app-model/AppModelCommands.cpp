@@ -435,25 +435,26 @@ void AppModel::performActivation(BusyClaim held, const std::string& sourceID, co
 // ---- Event durations -----------------------------------------------------------------------------
 
 std::string AppModel::durationText(const std::optional<records::Event>& event) const {
-    if (!event) {
-        return "\u2014";
+    return event ? durationText(*event) : "\u2014";
+}
+
+std::string AppModel::durationText(const records::Event& event) const {
+    if (finitePositive(event.durationS)) {
+        return secondsText(*event.durationS);
     }
-    if (finitePositive(event->durationS)) {
-        return secondsText(*event->durationS);
-    }
-    if (event->state == "active") {
-        if (std::optional<double> live = liveDuration(*event)) {
+    if (event.state == "active") {
+        if (std::optional<double> live = liveDuration(event)) {
             return secondsText(*live);
         }
         return "Em andamento";
     }
-    if (event->features && finitePositive(event->features->durationS)) {
-        return secondsText(*event->features->durationS);
+    if (event.features && finitePositive(event.features->durationS)) {
+        return secondsText(*event.features->durationS);
     }
-    if (!event->durationS || !std::isfinite(*event->durationS)) {
+    if (!event.durationS || !std::isfinite(*event.durationS)) {
         return "\u2014";
     }
-    return secondsText(*event->durationS);
+    return secondsText(*event.durationS);
 }
 
 std::optional<double> AppModel::liveDuration(const records::Event& event) const {

@@ -53,7 +53,9 @@ public:
     virtual QCoro::Task<void> reloadEvents(std::int64_t limit) = 0;
     // Appends the next page of 300, skipping events already loaded.
     virtual QCoro::Task<void> loadMoreEvents() = 0;
+    // The duration a row or tile shows: "—" for no event.
     virtual std::string durationText(const std::optional<records::Event>& event) const = 0;
+    virtual std::string durationText(const records::Event& event) const = 0;
     virtual std::optional<double> liveDuration(const records::Event& event) const = 0;
     // Protects or releases the event's clip.
     virtual void setProtected(const std::string& eventID, bool protect) = 0;

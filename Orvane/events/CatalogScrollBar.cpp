@@ -1,22 +1,49 @@
 #include "events/CatalogScrollBar.h"
 
+#include <QEvent>
 #include <QStyle>
-#include <QStyleOptionSlider>
 
 namespace orvane::events {
 
 CatalogScrollBar::CatalogScrollBar(Qt::Orientation orientation, QWidget* parent)
     : QScrollBar(orientation, parent) {}
 
+const QStyleOptionSlider& CatalogScrollBar::styleOption() const {
+    if (!optionKnown_) {
+        initStyleOption(&option_);
+        optionKnown_ = true;
+        return option_;
+    }
+    // The slider's own numbers change without an event: they are read each time.
+    option_.orientation = orientation();
+    option_.minimum = minimum();
+    option_.maximum = maximum();
+    option_.sliderPosition = sliderPosition();
+    option_.sliderValue = value();
+    option_.singleStep = singleStep();
+    option_.pageStep = pageStep();
+    option_.upsideDown = invertedAppearance();
+    option_.state.setFlag(QStyle::State_Horizontal, orientation() == Qt::Horizontal);
+    return option_;
+}
+
 CatalogScrollBar::Look CatalogScrollBar::look() const {
-    QStyleOptionSlider option;
-    initStyleOption(&option);
+    const QStyleOptionSlider& option = styleOption();
     Look now;
     now.handle = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
     now.atMinimum = sliderPosition() <= minimum();
     now.atMaximum = sliderPosition() >= maximum();
     now.down = isSliderDown();
     return now;
+}
+
+bool CatalogScrollBar::event(QEvent* event) {
+    // What the option takes from the widget (its size, style, palette, font, direction and state)
+    // changes only with an event to it; a paint changes none of it.
+    if (event->type() != QEvent::Paint) {
+        optionKnown_ = false;
+    }
+    return QScrollBar::event(event);
 }
 
 void CatalogScrollBar::sliderChange(SliderChange change) {

@@ -7,6 +7,7 @@
 
 #include <QRect>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 
 namespace orvane::events {
 
@@ -19,6 +20,7 @@ public:
     int repaintsAsked() const { return repaintsAsked_; }
 
 protected:
+    bool event(QEvent* event) override;
     void sliderChange(SliderChange change) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -33,6 +35,12 @@ private:
         bool operator==(const Look&) const = default;
     };
     Look look() const;
+    // The style option of the bar as it is now, kept between calls (a change of the range comes with
+    // every live event, and filling a whole option each time copies its palette and font).
+    const QStyleOptionSlider& styleOption() const;
+
+    mutable QStyleOptionSlider option_;
+    mutable bool optionKnown_ = false;
 
     // What the last paint showed, once there was one.
     Look painted_;

@@ -19,6 +19,7 @@
 #include <QStaticText>
 #include <QTextLayout>
 #include <cmath>
+#include <utility>
 
 namespace orvane::events {
 
@@ -148,7 +149,16 @@ EventCatalogDelegate::EventCatalogDelegate(app::ModelView model, EventThumbnailL
     , clocks_(layOutClock) {
     connect(&rows, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last) { forget(first, last); });
+    // A row that comes (back) into the list may show an event changed while it was not listed.
+    connect(&rows, &QAbstractItemModel::rowsInserted, this,
+            [this, &rows](const QModelIndex& parent, int first, int last) {
+                forget(rows.index(first, 0, parent), rows.index(last, 0, parent));
+            });
     connect(&rows, &QAbstractItemModel::modelReset, this, [this] { forgetAll(); });
+    // Every change of the list is told right after it is made; one that is not may have changed
+    // any event, and no row laid out before it is drawn again.
+    listWatch_ = model_.catalog.events.onChange([this] { untold_ = true; });
+    tellings_ = model_.catalog.eventChanges.listen([this](const app::EventListChange&) { untold_ = false; });
     // The camera column names the loaded sources.
     sources_ = model_.station.sources.onChange([this] { forgetAll(); });
 }
@@ -338,11 +348,11 @@ EventCatalogDelegate::Row EventCatalogDelegate::layOut(const records::Event& eve
 EventCatalogDelegate::Row& EventCatalogDelegate::row(const records::Event& event, int width,
                                                      qreal ratio) const {
     const QSize pixels(qRound(thumbnailWidth * ratio), qRound(thumbnailHeight * ratio));
-    // The row is laid out again whenever its event differs in anything from the one it was laid
-    // out for, however the change came.
-    const std::size_t version = std::hash<records::Event>{}(event);
+    if (std::exchange(untold_, false)) {
+        rows_.clear();
+    }
     auto found = rows_.find(event.id);
-    if (found != rows_.end() && found->second.version == version && found->second.width == width &&
+    if (found != rows_.end() && found->second.width == width &&
         found->second.connection == model_.linkOps.currentGeneration().counter &&
         found->second.thumbnail.pixels == pixels) {
         Row& laid = found->second;
@@ -362,7 +372,6 @@ EventCatalogDelegate::Row& EventCatalogDelegate::row(const records::Event& event
     }
     Row& laid = rows_[event.id];
     laid = layOut(event, width, ratio);
-    laid.version = version;
     return laid;
 }
 

@@ -4,9 +4,9 @@
 // row has the same height.
 //
 // A row's texts are laid out once per event and table width and kept (the kept rows are bounded);
-// they are laid out again when the event differs from the one they were laid out for (its hash),
-// when the list is replaced, when the sources (the camera names) change and, for an event still
-// running, when its duration text moves.
+// they are laid out again when the list tells that the event changed or that its row came into the
+// list, after any change of the list that is not told, when the list is replaced, when the sources
+// (the camera names) change and, for an event still running, when its duration text moves.
 // Each line's glyphs are drawn once into a picture of its own at the screen's pixel ratio, so a
 // paint copies a few small pictures instead of blending every glyph again. Its thumbnail is drawn
 // from a pixmap made beforehand at the row's size. So a paint formats nothing, decodes nothing and
@@ -26,6 +26,7 @@
 #include <QStaticText>
 #include <QStyledItemDelegate>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -80,8 +81,6 @@ private:
         QColor color;
     };
     struct Row {
-        // The hash of the event the row was laid out for.
-        std::size_t version = 0;
         int width = 0;
         std::int64_t connection = 0;
         std::vector<Line> lines;
@@ -131,6 +130,10 @@ private:
     mutable std::optional<qreal> clockHeight_;
     mutable std::size_t layouts_ = 0;
     platform::Subscription sources_;
+    // Set by a change of the events list until the list tells it.
+    mutable bool untold_ = false;
+    platform::Subscription listWatch_;
+    std::shared_ptr<void> tellings_;
 };
 
 } // namespace orvane::events

@@ -170,21 +170,29 @@ void EventCatalogList::scrollContentsBy(int dx, int dy) {
 
 QRegion EventCatalogList::coveredPart() const {
     const QWidget* area = viewport();
+    const QRect shown = area->rect();
     QRegion covered;
+    // Where the viewport's origin is in the coordinates of the level's parent.
+    QPoint origin;
     for (const QWidget* level = area; level && !level->isWindow(); level = level->parentWidget()) {
+        origin += level->pos();
+        const QRect under = shown.translated(origin);
         const QObjectList& siblings = level->parentWidget()->children();
         // Widgets are stacked in the order of their parent's children: those after it are above.
         for (auto at = siblings.begin() + siblings.indexOf(level) + 1; at != siblings.end(); ++at) {
-            const auto* sibling = qobject_cast<const QWidget*>(*at);
-            if (!sibling || sibling->isWindow() || !sibling->isVisible()) {
+            if (!(*at)->isWidgetType()) {
+                continue;
+            }
+            const auto* sibling = static_cast<const QWidget*>(*at);
+            // One beside the viewport covers none of it (nothing it draws reaches past its rectangle).
+            if (sibling->isWindow() || !sibling->isVisible() || !sibling->geometry().intersects(under)) {
                 continue;
             }
             const QRegion shape = sibling->mask().isEmpty() ? QRegion(sibling->rect()) : sibling->mask();
-            covered += shape.translated(sibling->mapTo(area->window(), QPoint()) -
-                                        area->mapTo(area->window(), QPoint()));
+            covered += shape.translated(sibling->pos() - origin);
         }
     }
-    return covered & area->rect();
+    return covered & shown;
 }
 
 void EventCatalogList::moveShownRows(int dy) {
