@@ -3,7 +3,8 @@
 // "Carregar mais" agree with what is loaded after a deletion, a cut title keeps its time, the column
 // titles stand over their columns, a live event that leaves the scroll bar's handle in place does
 // not repaint it, and a live event repaints only the rows it brings into view (none when the list
-// is scrolled away).
+// is scrolled away). A row that comes back into the list shows what changed while it was filtered
+// out, and the scroll bar judges its handle at the size it has now.
 
 #include "EventCatalogFixture.h"
 #include "connection/RemoteImageStore.h"
@@ -185,6 +186,43 @@ TEST_F(EventCatalogLiveRows, ALiveEventThatLeavesTheHandleInPlaceDoesNotRepaintT
     streamEvent("evt_live_d", "Luz ao vivo");
     ASSERT_TRUE(settle());
     EXPECT_GT(bar->repaintsAsked(), shortList);
+}
+
+TEST_F(EventCatalogLiveRows, TheScrollBarComparesTheHandleAtTheSizeItHasNow) {
+    // Too short for a handle, any range looks the same; grown, the handle follows the range.
+    events::CatalogScrollBar bar(Qt::Vertical);
+    bar.setRange(0, 1000);
+    bar.setPageStep(100);
+    bar.resize(16, 8);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    bar.repaint();
+    bar.resize(16, 600);
+    ASSERT_TRUE(settle());
+    bar.repaint();
+    const int asked = bar.repaintsAsked();
+    bar.setRange(0, 2000);
+    EXPECT_EQ(bar.repaintsAsked(), asked + 1) << "a shorter handle at the bar's new size";
+}
+
+TEST_F(EventCatalogLiveRows, ARowBackInTheListShowsWhatChangedWhileItWasFilteredOut) {
+    auto view = makeView();
+    records::Event changed = model->catalog.events.peek()[1];
+    paint(*view);
+    ASSERT_FALSE(view->delegate()->laidOutTexts(changed.id).isEmpty());
+    const auto filter = [&](const char* search) {
+        events::CatalogFilterState state;
+        state.searchText = search;
+        view->proxy()->setFilter(state, false);
+        view->proxy()->applyNow();
+        paint(*view);
+    };
+    filter("nenhum evento tem este texto");
+    ASSERT_EQ(view->proxy()->rowCount(), 0);
+    changed.label = "Rótulo trocado fora da lista";
+    model->upsert(changed);
+    filter("");
+    EXPECT_EQ(view->delegate()->laidOutTexts(changed.id).value(0), "Rótulo trocado fora da lista");
 }
 
 TEST_F(EventCatalogLiveRows, AChangedClipStateReachesItsPaintedRow) {
