@@ -98,6 +98,8 @@ APIClient::APIClient(QUrl baseURL, std::optional<std::string> token, EndpointGen
 APIClient::~APIClient() = default;
 
 void APIClient::cancelAll() {
+    cancellation_.request_stop();
+    cancellation_ = std::stop_source();
     session_->cancelAll();
     for (BoundedDownloader* downloader : downloads_) {
         downloader->cancel();
@@ -260,14 +262,7 @@ std::string APIClient::describe(const records::DecodeError& error) {
 QCoro::Task<void> APIClient::download(std::string path, std::filesystem::path destination,
                                       std::int64_t maxBytes, std::stop_token stop,
                                       std::shared_ptr<std::atomic<std::int64_t>> received) {
-    if (isReadOnly() && !permits("GET", path)) {
-        throw APIError::readOnly();
-    }
-    QNetworkRequest request(url(path));
-    request.setRawHeader("Accept", "application/json");
-    for (const auto& [name, value] : authHeaders()) {
-        request.setRawHeader(toBytes(name), toBytes(value));
-    }
+    QNetworkRequest request = downloadRequest(path);
     BoundedDownloader downloader(maxBytes, clock_);
     downloads_.insert(&downloader);
     struct Unlisted {
@@ -276,6 +271,18 @@ QCoro::Task<void> APIClient::download(std::string path, std::filesystem::path de
         ~Unlisted() { downloads.erase(downloader); }
     } unlisted{downloads_, &downloader};
     co_await downloader.run(std::move(request), std::move(destination), std::move(stop), std::move(received));
+}
+
+QNetworkRequest APIClient::downloadRequest(std::string_view path) const {
+    if (isReadOnly() && !permits("GET", path)) {
+        throw APIError::readOnly();
+    }
+    QNetworkRequest request(url(path));
+    request.setRawHeader("Accept", "application/json");
+    for (const auto& [name, value] : authHeaders()) {
+        request.setRawHeader(toBytes(name), toBytes(value));
+    }
+    return request;
 }
 
 } // namespace orvane::connection

@@ -9,7 +9,7 @@
 // a read-only connection lets only the whitelisted GET paths out.
 //
 // Lives on the main thread; its calls are coroutines that must be awaited while the owner still holds
-// the client. `url`, `authHeaders` and the read-only flag may be read from any thread.
+// the client. `url`, `authHeaders`, `downloadRequest` and the read-only flag may be read from any thread.
 
 #include "connection/APIError.h"
 #include "connection/APIRedirectBlocker.h"
@@ -20,6 +20,7 @@
 #include "records/Declarations.h"
 
 #include <QByteArray>
+#include <QNetworkRequest>
 #include <QUrl>
 #include <atomic>
 #include <boost/json/object.hpp>
@@ -124,6 +125,12 @@ public:
                                std::stop_token stop = {},
                                std::shared_ptr<std::atomic<std::int64_t>> received = nullptr);
 
+    // The request `download` sends for `path`, for a transfer another thread makes with the same
+    // download rules. On a read-only connection a path that may not be read fails with "read_only".
+    QNetworkRequest downloadRequest(std::string_view path) const;
+    // Requested by `cancelAll`: transfers of this client's requests made on other threads stop with it.
+    std::stop_token cancellation() const { return cancellation_.get_token(); }
+
     // The endpoints. Identifiers go into the path as one percent-encoded segment each (an empty, "."
     // or ".." identifier fails with "invalid_path_segment" before anything is sent). Caller maps are
     // sent as they are, keys unchanged; typed bodies are written with snake_case keys. Every failure
@@ -226,6 +233,7 @@ private:
     std::unique_ptr<EphemeralSession> session_;
     // The downloads under way.
     std::set<BoundedDownloader*> downloads_;
+    std::stop_source cancellation_;
     SnakeCaseDecoder decoder_;
     RawDecoder rawDecoder_;
     SnakeCaseEncoder encoder_;

@@ -215,12 +215,14 @@ EphemeralSession::EphemeralSession(TransferLimits limits, RedirectQuestion redir
     : limits_(limits)
     , redirects_(std::move(redirects))
     , clock_(clock)
-    , teardown_(platform::ApplicationTeardown::enrol([this] {
-        // The exchanges end as cancelled; the manager goes with its replies and its thread.
-        cancelAll();
-        manager_.reset();
-    })) {
-    manager_ = EphemeralSessionManagers::borrow();
+    , manager_(EphemeralSessionManagers::borrow()) {
+    if (EphemeralSessionManagers::onMainThread()) {
+        teardown_ = platform::ApplicationTeardown::enrol([this] {
+            // The exchanges end as cancelled; the manager goes with its replies and its thread.
+            cancelAll();
+            manager_.reset();
+        });
+    }
 }
 
 EphemeralSession::~EphemeralSession() {

@@ -8,8 +8,10 @@
 // (GCC 12 miscompiles braced temporaries inside a co_await expression: build the request as a named
 // object and move it in.)
 //
-// The session's network manager is ended with the application (`platform::ApplicationTeardown`):
-// from then on every exchange fails at once as cancelled.
+// A session made on the main thread ends its network manager with the application
+// (`platform::ApplicationTeardown`): from then on every exchange fails at once as cancelled. A
+// session made on a worker thread lives and ends on that thread, whose owner ends its exchanges
+// before the application goes.
 //
 // Both time-outs run on the injectable clock: `idle` ends a transfer during which no byte moved for
 // that long, `total` ends the whole exchange, redirects included. Either ends with
@@ -99,7 +101,7 @@ public:
     // Ends every exchange under way at once with `TransportError::cancelled()`: its timers are
     // cancelled and its reply let go (deleted on the next turn) before this returns, so nothing of it touches
     // the clock or the reader afterwards; each waiter resumes on a later turn of the event loop. For an owner
-    // that goes away while its calls still wait. Main thread only.
+    // that goes away while its calls still wait. On the session's own thread only.
     void cancelAll();
 
     // The settings every request of the session carries (no cache, no cookies, no credential reuse,

@@ -6,6 +6,7 @@
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QThread>
+#include <utility>
 #include <vector>
 
 namespace orvane::connection {
@@ -25,11 +26,6 @@ struct KeptManagers {
     platform::ApplicationTeardown::Enrolment teardown;
 };
 
-bool onMainThread() {
-    const QCoreApplication* application = QCoreApplication::instance();
-    return application && QThread::currentThread() == application->thread();
-}
-
 // Made on first use and never destroyed: what it keeps ends at the teardown, while the application
 // object still exists, not among the static destructors after it.
 KeptManagers& keptManagers() {
@@ -41,7 +37,33 @@ KeptManagers& keptManagers() {
     return *kept;
 }
 
+// The managers kept for a worker thread's sessions, while its `ThreadKeeping` lives.
+thread_local KeptManagers* workerKept = nullptr;
+
+// The managers kept for the current thread's sessions; none for a thread that keeps none.
+KeptManagers* keptHere() {
+    return EphemeralSessionManagers::onMainThread() ? &keptManagers() : workerKept;
+}
+
 } // namespace
+
+bool EphemeralSessionManagers::onMainThread() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+EphemeralSessionManagers::ThreadKeeping::ThreadKeeping() {
+    if (!onMainThread() && !workerKept) {
+        workerKept = new KeptManagers;
+        keeps_ = true;
+    }
+}
+
+EphemeralSessionManagers::ThreadKeeping::~ThreadKeeping() {
+    if (keeps_) {
+        delete std::exchange(workerKept, nullptr);
+    }
+}
 
 std::unique_ptr<QNetworkAccessManager> EphemeralSessionManagers::make() {
     auto manager = std::make_unique<QNetworkAccessManager>();
@@ -60,31 +82,29 @@ std::unique_ptr<QNetworkAccessManager> EphemeralSessionManagers::borrow() {
     if (platform::ApplicationTeardown::hasRun()) {
         return nullptr;
     }
-    if (!onMainThread()) {
+    KeptManagers* kept = keptHere();
+    if (!kept || kept->idle.empty()) {
         return make();
     }
-    KeptManagers& kept = keptManagers();
-    if (kept.idle.empty()) {
-        return make();
-    }
-    std::unique_ptr<QNetworkAccessManager> manager = std::move(kept.idle.back());
-    kept.idle.pop_back();
+    std::unique_ptr<QNetworkAccessManager> manager = std::move(kept->idle.back());
+    kept->idle.pop_back();
     return manager;
 }
 
 void EphemeralSessionManagers::giveBack(std::unique_ptr<QNetworkAccessManager> manager) {
-    if (!manager || platform::ApplicationTeardown::hasRun() || !onMainThread() ||
+    if (!manager || platform::ApplicationTeardown::hasRun() ||
         manager->thread() != QThread::currentThread()) {
         return;
     }
-    KeptManagers& kept = keptManagers();
-    if (static_cast<int>(kept.idle.size()) < idleLimit) {
-        kept.idle.push_back(std::move(manager));
+    KeptManagers* kept = keptHere();
+    if (kept && static_cast<int>(kept->idle.size()) < idleLimit) {
+        kept->idle.push_back(std::move(manager));
     }
 }
 
 int EphemeralSessionManagers::idleCount() {
-    return onMainThread() ? static_cast<int>(keptManagers().idle.size()) : 0;
+    const KeptManagers* kept = keptHere();
+    return kept ? static_cast<int>(kept->idle.size()) : 0;
 }
 
 } // namespace orvane::connection

@@ -8,7 +8,8 @@
 // request stays in it but its open connections, which a later request to the same server may use.
 //
 // The kept managers end with the application (`platform::ApplicationTeardown`); from then on none is
-// lent. Main thread only: off it, a session makes a manager of its own.
+// lent. Managers are kept for the main thread's sessions, and for a worker thread's while a
+// `ThreadKeeping` lives on it; any other thread's session makes a manager of its own.
 
 #include <QNetworkAccessManager>
 #include <memory>
@@ -19,6 +20,20 @@ class EphemeralSessionManagers {
 public:
     static constexpr int idleLimit = 8;
 
+    // Keeps the managers of the sessions made on the thread that makes it, a worker thread, for
+    // their reuse there while it lives; it ends those it kept when it goes. Made and ended on that
+    // thread, before its sessions and after them.
+    class ThreadKeeping {
+    public:
+        ThreadKeeping();
+        ~ThreadKeeping();
+        ThreadKeeping(const ThreadKeeping&) = delete;
+        ThreadKeeping& operator=(const ThreadKeeping&) = delete;
+
+    private:
+        bool keeps_ = false;
+    };
+
     // A manager set up for a session: a kept one, or a new one; nothing once the application has
     // ended.
     static std::unique_ptr<QNetworkAccessManager> borrow();
@@ -27,7 +42,9 @@ public:
     static void giveBack(std::unique_ptr<QNetworkAccessManager> manager);
     // A manager set up for a session, never kept.
     static std::unique_ptr<QNetworkAccessManager> make();
+    // The idle managers kept for the current thread's sessions.
     static int idleCount();
+    static bool onMainThread();
 };
 
 } // namespace orvane::connection

@@ -3,6 +3,7 @@
 #include "connection/APIClient.h"
 #include "connection/APIError.h"
 #include "connection/RemoteImageFile.h"
+#include "connection/ThumbnailTransfers.h"
 #include "platform/Async.h"
 #include "platform/PrivateFolder.h"
 
@@ -83,6 +84,10 @@ RemoteImageStore::RemoteImageStore() {
     for (QFuture<void>& lane : lanes_) {
         lane = finishedLane();
     }
+}
+
+RemoteImageStore::~RemoteImageStore() {
+    transfers_.reset();
 }
 
 QCoro::Task<QByteArray> RemoteImageStore::downloadBytes(std::shared_ptr<APIClient> api, std::string path) {

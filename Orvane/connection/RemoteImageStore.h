@@ -14,8 +14,10 @@
 // Thumbnails for long lists are a second road through the same store: a list says which pictures it
 // wants now, most wanted first (its visible rows, top to bottom), and that replaces whatever it had
 // asked for before, so a row scrolled away drops its queued load. At most four thumbnail loads run at
-// once; each is downloaded like an image above and decoded on a worker thread at the size shown (the
-// JPEG decoder's own reduction). Thumbnails are cached by key and size, apart from the full images.
+// once; each is downloaded like an image above, but on a thread of its own (`ThumbnailTransfers`), and
+// decoded there at the size shown (the JPEG decoder's own reduction), so the main thread only hands
+// the request over and takes the picture back. Thumbnails are cached by key and size, apart from the
+// full images.
 
 #include "connection/EndpointGeneration.h"
 #include "connection/RemoteImageCache.h"
@@ -38,6 +40,7 @@ namespace orvane::connection {
 
 class APIClient;
 class LoadPromises;
+class ThumbnailTransfers;
 
 // The identity of one image: profile id, "|", generation counter, "|", path, "|", reload key. Images
 // of different processors, connections and reload keys never share an entry.
@@ -52,6 +55,7 @@ public:
     static RemoteImageStore& shared();
 
     RemoteImageStore();
+    ~RemoteImageStore();
     RemoteImageStore(const RemoteImageStore&) = delete;
     RemoteImageStore& operator=(const RemoteImageStore&) = delete;
 
@@ -108,7 +112,8 @@ private:
         ThumbnailDone done;
     };
     void pumpThumbnails();
-    QCoro::Task<void> runThumbnail(QueuedThumbnail job);
+    void runThumbnail(QueuedThumbnail job);
+    void finishThumbnail(const QString& sizedKey, std::optional<QImage> image);
 
     RemoteImageCache thumbnails_{thumbnailCountLimit, thumbnailCostLimit};
     std::vector<QueuedThumbnail> thumbnailQueue_;
@@ -116,6 +121,8 @@ private:
     QHash<QString, std::vector<ThumbnailListener>> thumbnailRuns_;
     // Per owner, what it is told with.
     QHash<const void*, ThumbnailDone> thumbnailOwners_;
+    // Made with the first thumbnail; ended first when the store goes.
+    std::unique_ptr<ThumbnailTransfers> transfers_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
     QCoro::Task<void> runLoad(QString key, std::shared_ptr<APIClient> api, QString path,

@@ -1,22 +1,10 @@
 #include "connection/APIClient.h"
-#include "connection/RemoteImageFile.h"
 #include "connection/RemoteImageStore.h"
-#include "platform/Async.h"
+#include "connection/ThumbnailTransfers.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <qcoro/qcorofuture.h>
 
 namespace orvane::connection {
-
-namespace {
-
-// On a worker thread.
-std::optional<QImage> decodeThumbnail(QByteArray bytes, QSize size) {
-    return RemoteImageFile::decode(bytes, size);
-}
-
-} // namespace
 
 QString RemoteImageStore::thumbnailKey(const QString& key, QSize size) {
     return key + u'@' + QString::number(size.width()) + u'x' + QString::number(size.height());
@@ -83,35 +71,41 @@ void RemoteImageStore::pumpThumbnails() {
             }
         }
         thumbnailRuns_.insert(job.sizedKey, std::move(listeners));
-        platform::detach(runThumbnail(std::move(job)));
+        runThumbnail(std::move(job));
     }
 }
 
-QCoro::Task<void> RemoteImageStore::runThumbnail(QueuedThumbnail job) {
-    const std::weak_ptr<int> alive = alive_;
-    QByteArray bytes;
-    bool downloaded = false;
+void RemoteImageStore::runThumbnail(QueuedThumbnail job) {
+    ThumbnailTransfers::Fetch fetch;
     try {
-        bytes = co_await downloadBytes(job.api, job.want.path.toStdString());
-        downloaded = true;
+        fetch.request = job.api->downloadRequest(job.want.path.toStdString());
     } catch (...) {
-        downloaded = false;
+        finishThumbnail(job.sizedKey, std::nullopt); // refused before anything is sent
+        return;
     }
-    std::optional<QImage> image;
-    if (downloaded) {
-        QFuture<std::optional<QImage>> decoding = QtConcurrent::run(decodeThumbnail, bytes, job.want.size);
-        image = co_await decoding;
+    fetch.maxBytes = maxDownloadBytes;
+    fetch.size = job.want.size;
+    fetch.stop = job.api->cancellation();
+    if (!transfers_) {
+        transfers_ = std::make_unique<ThumbnailTransfers>();
     }
-    if (alive.expired()) {
-        co_return;
-    }
+    transfers_->fetch(std::move(fetch), [this, alive = std::weak_ptr<int>(alive_),
+                                         sizedKey = std::move(job.sizedKey)](std::optional<QImage> image) {
+        if (!alive.expired()) {
+            finishThumbnail(sizedKey, std::move(image));
+        }
+    });
+}
+
+void RemoteImageStore::finishThumbnail(const QString& sizedKey, std::optional<QImage> image) {
+    const std::weak_ptr<int> alive = alive_;
     if (image) {
-        thumbnails_.insert(job.sizedKey, std::move(*image));
+        thumbnails_.insert(sizedKey, std::move(*image));
     }
-    const std::vector<ThumbnailListener> listeners = thumbnailRuns_.take(job.sizedKey);
+    const std::vector<ThumbnailListener> listeners = thumbnailRuns_.take(sizedKey);
     for (const ThumbnailListener& listener : listeners) {
         if (listener.done) {
-            listener.done(job.sizedKey, image.has_value());
+            listener.done(sizedKey, image.has_value());
         }
     }
     if (!alive.expired()) {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -18,7 +19,8 @@ struct Registry {
     std::vector<Part> parts;
     std::uint64_t nextID = 1;
     bool postRoutineAdded = false;
-    bool hasRun = false;
+    // Read from any thread (a worker asks before it makes a transport); set on the main thread.
+    std::atomic<bool> hasRun = false;
 };
 
 Registry& registry() {
@@ -61,7 +63,7 @@ ApplicationTeardown::Enrolment ApplicationTeardown::enrol(std::function<void()> 
 }
 
 bool ApplicationTeardown::hasRun() {
-    return registry().hasRun;
+    return registry().hasRun.load();
 }
 
 void ApplicationTeardown::run() {

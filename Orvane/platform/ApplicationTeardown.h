@@ -10,7 +10,7 @@
 // application object and the windows still exist: it ends every part, newest first, and then lets
 // the calls that were cut short finish (their coroutines see them fail as cancelled). It also runs,
 // as a last resort and without that second step, from the application object's destructor. A part
-// made after the teardown starts ended. Main thread only.
+// made after the teardown starts ended. Main thread only, but for `hasRun`, which any thread may ask.
 
 #include <cstdint>
 #include <functional>

@@ -1,10 +1,12 @@
 // The shared image loader against the scripted server: joined requests, the four lanes, failures
-// that are not cached, and what is left on disk.
+// that are not cached, thumbnails fetched on their own thread, and what is left on disk.
 
 #include "AwaitTask.h"
 #include "connection/APIClient.h"
 #include "connection/APIError.h"
+#include "connection/EphemeralSessionManagers.h"
 #include "connection/RemoteImageStore.h"
+#include "connection/ThumbnailTransfers.h"
 #include "platform/JpegSamples.h"
 #include "platform/PrivateFolder.h"
 #include "support/ScriptedHttpServer.h"
@@ -197,6 +199,104 @@ TEST(RemoteImageStoreAgainstStandIn, LoadsAnEventKeyframe) {
     const auto failed = awaitTask(store.image(remoteImageKey(api->generation(), missing, ""), api, missing));
     ASSERT_TRUE(failed.errorAs<APIError>());
     EXPECT_EQ(failed.errorAs<APIError>()->status, 404);
+    EXPECT_TRUE(leftovers().empty());
+}
+
+// The thumbnail road: each picture is fetched on the thumbnail thread with the client's own request
+// and comes back decoded at the size shown; a refused download gives no picture and leaves no file.
+TEST_F(RemoteImageStoreTest, ThumbnailsAreFetchedOffTheMainThreadWithTheClientsRequest) {
+    const auto tokened = std::make_shared<APIClient>(
+        QUrl(server.origin() + "/api/v1"), std::string("tok-1"),
+        EndpointGeneration{"prof_local", server.origin().toStdString(), 1}, false);
+    server.setHandler([&](const auto&) { return jpegAnswer(jpeg); });
+    const int mainIdleBefore = EphemeralSessionManagers::idleCount();
+    const QString path = "/events/ev1/keyframes/edge.jpg";
+    const QString wanted = key(path);
+    int owner = 0;
+    std::optional<bool> told;
+    store.wantThumbnails(&owner, tokened, {{wanted, QSize(32, 24), path}},
+                         [&](const QString& sized, bool ok) {
+                             EXPECT_EQ(sized, RemoteImageStore::thumbnailKey(wanted, QSize(32, 24)));
+                             told = ok;
+                         });
+    EXPECT_EQ(store.thumbnailsRunning(), 1);
+    ASSERT_TRUE(waitUntil([&] { return told.has_value(); }));
+    EXPECT_TRUE(*told);
+    EXPECT_EQ(store.thumbnailsRunning(), 0);
+    const std::optional<QImage> picture = store.thumbnail(wanted, QSize(32, 24));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), QSize(32, 24));
+    ASSERT_EQ(server.requestCount(), 1);
+    const orvane::testing::RecordedRequest& sent = server.requests()[0];
+    EXPECT_EQ(sent.path, "/api/v1/events/ev1/keyframes/edge.jpg");
+    EXPECT_EQ(sent.header("Authorization"), QByteArray("Bearer tok-1"));
+    EXPECT_EQ(sent.header("Accept"), QByteArray("application/json"));
+    EXPECT_TRUE(sent.hasHeader("User-Agent"));
+    EXPECT_EQ(EphemeralSessionManagers::idleCount(), mainIdleBefore)
+        << "no session of the main thread carried the transfer";
+    EXPECT_TRUE(leftovers().empty());
+    store.forgetThumbnails(&owner);
+}
+
+TEST_F(RemoteImageStoreTest, RefusedThumbnailDownloadsGiveNoPictureAndLeaveNoFile) {
+    const auto tokened = std::make_shared<APIClient>(
+        QUrl(server.origin() + "/api/v1"), std::string("tok-1"),
+        EndpointGeneration{"prof_local", server.origin().toStdString(), 1}, false);
+    struct Case {
+        const char* name;
+        ScriptedResponse answer;
+    };
+    const std::vector<Case> cases = {
+        {"missing", ScriptedResponse::json(404, R"({"error":{"code":"not_found","message":"não existe"}})")},
+        {"redirected while carrying a token",
+         ScriptedResponse::http(302, "", "text/plain", {"Location: " + server.origin().toUtf8() + "/x.jpg"})},
+        {"not a picture", ScriptedResponse::http(200, "hello", "image/jpeg")},
+        {"over 8 MiB", jpegAnswer(jpeg + QByteArray(RemoteImageStore::maxDownloadBytes, '\0'))},
+    };
+    int owner = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        server.enqueue(c.answer);
+        const QString path = QStringLiteral("/events/ev1/keyframes/%1.jpg").arg(c.name);
+        std::optional<bool> told;
+        store.wantThumbnails(&owner, tokened, {{key(path), QSize(32, 24), path}},
+                             [&](const QString&, bool ok) { told = ok; });
+        ASSERT_TRUE(waitUntil([&] { return told.has_value(); }));
+        EXPECT_FALSE(*told);
+        EXPECT_FALSE(store.thumbnail(key(path), QSize(32, 24)));
+        EXPECT_EQ(server.requestCount(), 1) << "nothing followed, nothing tried again";
+        EXPECT_TRUE(leftovers().empty());
+    }
+    store.forgetThumbnails(&owner);
+}
+
+// A transfer under way stops when its client cancels everything, and when the thread ends with its
+// owner, which then tells nothing more.
+TEST_F(RemoteImageStoreTest, AThumbnailTransferStopsWithItsClientAndWithItsThread) {
+    server.setHandler([&](const auto&) { return jpegAnswer(jpeg).stalled(0); });
+    int owner = 0;
+    std::optional<bool> told;
+    const QString path = "/events/ev1/keyframes/edge.jpg";
+    store.wantThumbnails(&owner, api, {{key(path), QSize(32, 24), path}},
+                         [&](const QString&, bool ok) { told = ok; });
+    ASSERT_TRUE(waitUntil([&] { return server.stalledCount() == 1; }));
+    api->cancelAll();
+    ASSERT_TRUE(waitUntil([&] { return told.has_value(); }));
+    EXPECT_FALSE(*told);
+    EXPECT_TRUE(leftovers().empty());
+    store.forgetThumbnails(&owner);
+
+    auto transfers = std::make_unique<ThumbnailTransfers>();
+    bool toldAfterEnd = false;
+    ThumbnailTransfers::Fetch fetch{api->downloadRequest(path.toStdString()),
+                                    RemoteImageStore::maxDownloadBytes, QSize(32, 24), api->cancellation()};
+    transfers->fetch(std::move(fetch), [&](std::optional<QImage>) { toldAfterEnd = true; });
+    ASSERT_TRUE(waitUntil([&] { return server.stalledCount() == 1; }));
+    transfers.reset();
+    ASSERT_TRUE(waitUntil([&] { return server.stalledCount() == 0; })) << "the connection is closed";
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(toldAfterEnd);
     EXPECT_TRUE(leftovers().empty());
 }
 

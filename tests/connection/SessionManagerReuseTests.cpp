@@ -1,12 +1,15 @@
 // The network managers that sessions lend one another: downloads one after another run on one
 // transport thread instead of starting one each, and a manager whose session ended mid-transfer
-// serves the next session with that transfer ended, not fed into the new one.
+// serves the next session with that transfer ended, not fed into the new one; a worker thread that
+// keeps its managers reuses them the same way.
 
 #include "AwaitTask.h"
 #include "connection/APIClient.h"
 #include "connection/EphemeralSession.h"
 #include "connection/EphemeralSessionManagers.h"
+#include "connection/ThumbnailTransfers.h"
 #include "connection/TransportError.h"
+#include "platform/JpegSamples.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"
 
@@ -121,6 +124,36 @@ TEST_F(SessionManagers, ASessionEndedMidTransferLeavesNothingToTheNextOne) {
     EXPECT_EQ(secondReader.body, "second answer");
     EXPECT_TRUE(firstReader.body.isEmpty());
     server.dropConnections();
+}
+
+// The thumbnail thread keeps its managers as the main thread does: its fetches one after another run
+// on one transport thread, which ends with the thumbnail thread.
+TEST_F(SessionManagers, ThumbnailFetchesShareOneTransportThreadThatEndsWithTheirThread) {
+    const auto client =
+        std::make_shared<APIClient>(QUrl(server.origin() + "/api/v1"), std::nullopt,
+                                    EndpointGeneration{"prof_test", server.origin().toStdString(), 1}, false);
+    server.setHandler([](const orvane::testing::RecordedRequest&) {
+        return keyframeAnswer(orvane::testing::encodeJpeg(orvane::testing::quadrants(16, 12)));
+    });
+    const std::set<QString> before = transportThreads();
+    auto transfers = std::make_unique<ThumbnailTransfers>();
+    std::set<QString> afterFirst;
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE(n);
+        std::optional<std::optional<QImage>> told;
+        transfers->fetch({client->downloadRequest("/events/E1/keyframe"), 100'000, QSize(16, 12), {}},
+                         [&](std::optional<QImage> image) { told = std::move(image); });
+        ASSERT_TRUE(orvane::testing::waitUntil([&] { return told.has_value(); }));
+        ASSERT_TRUE(told->has_value());
+        if (n == 0) {
+            afterFirst = transportThreads();
+            EXPECT_EQ(afterFirst.size(), before.size() + 1);
+        } else {
+            EXPECT_EQ(transportThreads(), afterFirst) << "a fetch started or ended a transport thread";
+        }
+    }
+    transfers.reset();
+    EXPECT_EQ(transportThreads(), before);
 }
 
 } // namespace
