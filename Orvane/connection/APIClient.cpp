@@ -4,6 +4,7 @@
 #include "connection/BoundedDownloader.h"
 #include "connection/GatewayRequestPolicy.h"
 #include "connection/TextBytes.h"
+#include "connection/UnderWayListing.h"
 #include "platform/SystemLog.h"
 
 #include <QNetworkRequest>
@@ -264,12 +265,7 @@ QCoro::Task<void> APIClient::download(std::string path, std::filesystem::path de
                                       std::shared_ptr<std::atomic<std::int64_t>> received) {
     QNetworkRequest request = downloadRequest(path);
     BoundedDownloader downloader(maxBytes, clock_);
-    downloads_.insert(&downloader);
-    struct Unlisted {
-        std::set<BoundedDownloader*>& downloads;
-        BoundedDownloader* downloader;
-        ~Unlisted() { downloads.erase(downloader); }
-    } unlisted{downloads_, &downloader};
+    const UnderWayListing listed(downloads_, &downloader);
     co_await downloader.run(std::move(request), std::move(destination), std::move(stop), std::move(received));
 }
 

@@ -3,6 +3,7 @@
 #include "connection/BoundedDownloader.h"
 #include "connection/EphemeralSessionManagers.h"
 #include "connection/RemoteImageFile.h"
+#include "connection/UnderWayListing.h"
 #include "platform/Async.h"
 #include "platform/PrivateFolder.h"
 
@@ -68,12 +69,7 @@ private:
         try {
             const ThumbnailFile file;
             BoundedDownloader downloader(job.maxBytes);
-            downloads_.insert(&downloader);
-            struct Unlisted {
-                std::set<BoundedDownloader*>& downloads;
-                BoundedDownloader* downloader;
-                ~Unlisted() { downloads.erase(downloader); }
-            } unlisted{downloads_, &downloader};
+            const UnderWayListing listed(downloads_, &downloader);
             co_await downloader.run(std::move(job.request), file.path, job.stop);
             QFile downloaded(QString::fromStdString(file.path.string()));
             if (downloaded.open(QIODevice::ReadOnly)) {

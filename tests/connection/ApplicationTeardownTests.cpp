@@ -1,11 +1,12 @@
-// The end of the application while network calls still wait and a stream still runs, as when the
-// operator quits during a review or a test ends with a download under way: the network's threads
-// and managers end while the application object exists, the waiting calls finish as cancelled,
-// and nothing made afterwards reaches the network. A program of its own: the teardown ends the
-// network of the whole process.
+// The end of the application while network calls still wait, a thumbnail is on its way and a
+// stream still runs, as when the operator quits during a review or a test ends with a download under
+// way: the network's threads and managers end while the application object exists, the waiting calls
+// finish as cancelled, and nothing made afterwards reaches the network. A program of its own: the
+// teardown ends the network of the whole process.
 
 #include "AwaitTask.h"
 #include "connection/APIClient.h"
+#include "connection/RemoteImageStore.h"
 #include "connection/SSEClient.h"
 #include "connection/TransportError.h"
 #include "platform/ApplicationTeardown.h"
@@ -82,6 +83,18 @@ TEST(Teardown, EndsTheNetworkWhileTheApplicationStillExists) {
         [](std::shared_ptr<APIClient> api, std::filesystem::path to) -> QCoro::Task<void> {
             co_await api->download("/events/E1/clip", std::move(to), 1000);
         }(client, std::filesystem::path(folder.path().toStdString()) / "clip.mp4"));
+
+    // A thumbnail on its way, on the thumbnail thread.
+    RemoteImageStore store;
+    int owner = 0;
+    std::optional<bool> thumbnailTold;
+    const QString keyframe = QStringLiteral("/events/E1/keyframes/k.jpg");
+    const auto want = [&] {
+        store.wantThumbnails(&owner, client,
+                             {{remoteImageKey(generation(), keyframe, {}), QSize(32, 24), keyframe}},
+                             [&](const QString&, bool ok) { thumbnailTold = ok; });
+    };
+    want();
     client.reset();
 
     // A stream client that lives on, as the shared model's does.
@@ -92,10 +105,12 @@ TEST(Teardown, EndsTheNetworkWhileTheApplicationStillExists) {
     sse->onMessage = [&](const QString&, const QByteArray&) { ++messages; };
     sse->start();
 
-    ASSERT_TRUE(waitUntil([&] { return messages == 1 && server.requestCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return messages == 1 && server.requestCount() == 3; }));
     ASSERT_GE(threadsNamed(QStringLiteral("QNetworkAccessManager thread")), 1);
     ASSERT_EQ(threadsNamed(QStringLiteral("local.orvane.sse")), 1);
+    ASSERT_EQ(threadsNamed(QStringLiteral("Orvane thumbnails")), 1);
     ASSERT_FALSE(download->finished);
+    ASSERT_FALSE(thumbnailTold);
 
     ApplicationTeardown::run();
 
@@ -106,15 +121,23 @@ TEST(Teardown, EndsTheNetworkWhileTheApplicationStillExists) {
     EXPECT_EQ(error->kind(), TransportError::cancelled().kind());
     EXPECT_TRUE(threadsGone(QStringLiteral("QNetworkAccessManager thread")));
     EXPECT_TRUE(threadsGone(QStringLiteral("local.orvane.sse")));
+    EXPECT_TRUE(threadsGone(QStringLiteral("Orvane thumbnails")));
+    EXPECT_EQ(thumbnailTold, false) << "the thumbnail's owner hears that it could not be had";
 
     // What is made or started afterwards stays off the network.
     APIClient later(server.url("/api/v1"), std::nullopt, generation(), false);
     const auto call = orvane::testing::awaitTask(later.data("GET", "/health"), 5s);
     EXPECT_TRUE(call.errorAs<TransportError>().has_value()) << call.errorText();
     sse->start();
+    thumbnailTold.reset();
+    store.forgetThumbnails(&owner);
+    client = std::make_shared<APIClient>(server.url("/api/v1"), std::nullopt, generation(), false);
+    want();
+    ASSERT_TRUE(waitUntil([&] { return thumbnailTold.has_value(); }));
+    EXPECT_FALSE(*thumbnailTold);
     // Time for a stream started after teardown to reach the server, which it must not do.
     orvane::testing::spinFor(200ms);
-    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(server.requestCount(), 3);
     EXPECT_EQ(messages, 1);
     delete sse; // its thread has ended already: nothing waits for it
     server.releaseStalled();

@@ -153,7 +153,8 @@ TEST_F(SessionManagers, ThumbnailFetchesShareOneTransportThreadThatEndsWithTheir
         }
     }
     transfers.reset();
-    EXPECT_EQ(transportThreads(), before);
+    // A thread that Qt has joined may stay listed for a moment while the kernel lets it go.
+    EXPECT_TRUE(orvane::testing::waitUntil([&] { return transportThreads() == before; }));
 }
 
 } // namespace
