@@ -2,18 +2,14 @@
 
 #include "connection/APIClient.h"
 #include "connection/APIError.h"
+#include "connection/KeyframeFile.h"
 #include "connection/RemoteImageFile.h"
 #include "connection/ThumbnailTransfers.h"
 #include "platform/Async.h"
-#include "platform/PrivateFolder.h"
 
-#include <QFile>
 #include <QPromise>
-#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
-#include <filesystem>
 #include <qcoro/qcorofuture.h>
-#include <system_error>
 
 namespace orvane::connection {
 
@@ -34,15 +30,6 @@ public:
 };
 
 namespace {
-
-// Removes the temporary file on every way out of a load.
-struct RemoveFile {
-    std::filesystem::path path;
-    ~RemoveFile() {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-};
 
 // The decoded picture with the bytes it came from, on a worker thread.
 struct Decoded {
@@ -91,15 +78,9 @@ RemoteImageStore::~RemoteImageStore() {
 }
 
 QCoro::Task<QByteArray> RemoteImageStore::downloadBytes(std::shared_ptr<APIClient> api, std::string path) {
-    const std::string name =
-        "orvane-keyframe-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ".jpg";
-    RemoveFile file{platform::PrivateFolder::root() / name};
-    co_await api->download(std::move(path), file.path, maxDownloadBytes);
-    QFile downloaded(QString::fromStdString(file.path.string()));
-    if (!downloaded.open(QIODevice::ReadOnly)) {
-        co_return QByteArray();
-    }
-    QByteArray bytes = downloaded.read(maxDownloadBytes + 1);
+    const KeyframeFile file;
+    co_await api->download(std::move(path), file.path(), maxDownloadBytes);
+    QByteArray bytes = file.read(maxDownloadBytes);
     bytes.squeeze(); // the cache keeps these bytes: no room reserved beyond them
     co_return bytes;
 }

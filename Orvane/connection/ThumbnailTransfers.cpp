@@ -2,37 +2,17 @@
 
 #include "connection/BoundedDownloader.h"
 #include "connection/EphemeralSessionManagers.h"
+#include "connection/KeyframeFile.h"
 #include "connection/RemoteImageFile.h"
 #include "connection/UnderWayListing.h"
 #include "platform/Async.h"
-#include "platform/PrivateFolder.h"
 
-#include <QFile>
 #include <QMetaObject>
 #include <QThread>
-#include <QUuid>
-#include <filesystem>
 #include <set>
-#include <string>
-#include <system_error>
 #include <utility>
 
 namespace orvane::connection {
-
-namespace {
-
-// The file a thumbnail is downloaded into, removed on every way out of the fetch.
-struct ThumbnailFile {
-    std::filesystem::path path =
-        platform::PrivateFolder::root() /
-        ("orvane-keyframe-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ".jpg");
-    ~ThumbnailFile() {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-};
-
-} // namespace
 
 // Its thread keeps the network managers of the sessions made on it while its event loop runs.
 class ThumbnailTransfers::Thread final : public QThread {
@@ -67,14 +47,11 @@ private:
     QCoro::Task<void> run(Fetch job, Deliver deliver) {
         std::optional<QImage> image;
         try {
-            const ThumbnailFile file;
+            const KeyframeFile file;
             BoundedDownloader downloader(job.maxBytes);
             const UnderWayListing listed(downloads_, &downloader);
-            co_await downloader.run(std::move(job.request), file.path, job.stop);
-            QFile downloaded(QString::fromStdString(file.path.string()));
-            if (downloaded.open(QIODevice::ReadOnly)) {
-                image = RemoteImageFile::decode(downloaded.read(job.maxBytes + 1), job.size);
-            }
+            co_await downloader.run(std::move(job.request), file.path(), job.stop);
+            image = RemoteImageFile::decode(file.read(job.maxBytes), job.size);
         } catch (...) {
             image.reset();
         }
