@@ -52,9 +52,13 @@ class RemoteImageStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         server.start();
-        api = std::make_shared<APIClient>(QUrl(server.origin() + "/api/v1"), std::nullopt,
-                                          EndpointGeneration{"prof_local", server.origin().toStdString(), 1},
-                                          false);
+        api = client(std::nullopt);
+    }
+
+    std::shared_ptr<APIClient> client(std::optional<std::string> token) {
+        return std::make_shared<APIClient>(QUrl(server.origin() + "/api/v1"), std::move(token),
+                                           EndpointGeneration{"prof_local", server.origin().toStdString(), 1},
+                                           false);
     }
 
     QString key(const QString& path) { return remoteImageKey(api->generation(), path, "saved"); }
@@ -205,9 +209,7 @@ TEST(RemoteImageStoreAgainstStandIn, LoadsAnEventKeyframe) {
 // The thumbnail road: each picture is fetched on the thumbnail thread with the client's own request
 // and comes back decoded at the size shown; a refused download gives no picture and leaves no file.
 TEST_F(RemoteImageStoreTest, ThumbnailsAreFetchedOffTheMainThreadWithTheClientsRequest) {
-    const auto tokened = std::make_shared<APIClient>(
-        QUrl(server.origin() + "/api/v1"), std::string("tok-1"),
-        EndpointGeneration{"prof_local", server.origin().toStdString(), 1}, false);
+    const auto tokened = client("tok-1");
     server.setHandler([&](const auto&) { return jpegAnswer(jpeg); });
     const int mainIdleBefore = EphemeralSessionManagers::idleCount();
     const QString path = "/events/ev1/keyframes/edge.jpg";
@@ -239,9 +241,7 @@ TEST_F(RemoteImageStoreTest, ThumbnailsAreFetchedOffTheMainThreadWithTheClientsR
 }
 
 TEST_F(RemoteImageStoreTest, RefusedThumbnailDownloadsGiveNoPictureAndLeaveNoFile) {
-    const auto tokened = std::make_shared<APIClient>(
-        QUrl(server.origin() + "/api/v1"), std::string("tok-1"),
-        EndpointGeneration{"prof_local", server.origin().toStdString(), 1}, false);
+    const auto tokened = client("tok-1");
     struct Case {
         const char* name;
         ScriptedResponse answer;
