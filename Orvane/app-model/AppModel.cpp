@@ -6,6 +6,7 @@
 #include "platform/EspeakSynthesizer.h"
 #include "platform/FreedesktopNotificationCenter.h"
 #include "platform/LogindIdleInhibitor.h"
+#include "platform/OperatorPress.h"
 
 #include <QSettings>
 
@@ -101,6 +102,8 @@ AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Servi
     link.api.set(issueClient(baseURL.value_or(QUrl()), token, generation, selected.isGateway()));
 
     navigation.showSidebar.set(settings.prefs.peek().showSidebar);
+    // A write's claim tells a repeated press from a new one by the operator's presses.
+    platform::OperatorPress::watch();
 
     QPointer<QObject> alive(&lifetime_);
     sse.makeRequest = [requests = streamRequests_] { return requests->eventStreamRequest(); };

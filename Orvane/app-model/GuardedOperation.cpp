@@ -5,6 +5,7 @@
 #include "connection/TransportError.h"
 #include "platform/Async.h"
 #include "platform/FileError.h"
+#include "platform/OperatorPress.h"
 #include "platform/SystemLog.h"
 #include "presentation/EngineText.h"
 
@@ -55,6 +56,13 @@ std::optional<BusyClaim> BusyClaim::take(BusyKeys& busy, QObject* context, std::
     if (busy.peek().contains(key)) {
         return std::nullopt;
     }
+    // A press within a double-click interval of the press that started the last request under this
+    // key is the same intent, even when that request has been answered already.
+    platform::IntentLedger& intents = platform::IntentLedger::of(context);
+    if (intents.repeats(key)) {
+        return std::nullopt;
+    }
+    intents.started(key);
     busy.mutate([&](std::set<std::string>& keys) { keys.insert(key); });
     return BusyClaim(std::make_shared<const Hold>(busy, QPointer<QObject>(context), std::move(key)));
 }

@@ -57,11 +57,13 @@ using BusyKeys = platform::Observed<std::set<std::string>>;
 
 // One operation's hold on its busy key. It is taken only while the key is free, in the same step that
 // inserts it, so a repeat of an operation under way is refused on the main thread before anything is
-// sent, whatever the screens have shown yet. Copies share the hold; the key goes when the last copy
+// sent, whatever the screens have shown yet. A press within the double-click interval of the press
+// that started the key's last claim is refused too, answered or not: it is the same intent
+// (platform/OperatorPress.h). Copies share the hold; the key goes when the last copy
 // does, unless the context object (and with it the key set) is gone by then.
 class BusyClaim {
 public:
-    // Nothing when `key` is held already.
+    // Nothing when `key` is held already, or when the operator's press repeats the one that took it last.
     static std::optional<BusyClaim> take(BusyKeys& busy, QObject* context, std::string key);
 
     const std::string& key() const;

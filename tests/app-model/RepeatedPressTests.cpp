@@ -3,7 +3,12 @@
 // stand-in engine once; once it has ended, the next press sends again.
 
 #include "OperationsFixture.h"
+#include "platform/OperatorPress.h"
 #include "records/SettingsPatch.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <functional>
@@ -28,20 +33,48 @@ protected:
         }
         return out;
     }
+
+    // A click of the operator's with the given timestamp (milliseconds), as the application receives
+    // one: the press and its release.
+    void click(quint64 at) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), QPointF(4, 4), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        press.setTimestamp(at);
+        QCoreApplication::sendEvent(&clicked_, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(4, 4), QPointF(4, 4), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        release.setTimestamp(at + 1);
+        QCoreApplication::sendEvent(&clicked_, &release);
+    }
+
+    // Until no write is under way. The analysis follows its job with a poll a second, on the test's clock.
+    void waitForTheWrites() {
+        ASSERT_TRUE(orvane::testing::waitUntil([&] {
+            clock.advance(std::chrono::milliseconds(100));
+            return model->busyKeys.busy.peek().empty();
+        })) << ::testing::PrintToString(model->busyKeys.busy.peek());
+    }
+
+    const quint64 interval = quint64(platform::OperatorPress::doubleClickInterval());
+
+private:
+    QObject clicked_;
 };
 
-TEST_F(RepeatedPresses, EachWriteAskedThriceInOneTurnIsSentOnce) {
-    struct Case {
-        const char* name;
-        std::function<void(AppModel&)> press;
-        std::vector<std::string> requests;
-    };
+// Every write the model sends, with the requests that one press of it makes.
+struct WriteCase {
+    const char* name;
+    std::function<void(AppModel&)> press;
+    std::vector<std::string> requests;
+};
+
+std::vector<WriteCase> everyWrite() {
     const auto pattern = [](const char* label) {
         boost::json::object fields;
         fields["label"] = label;
         return fields;
     };
-    const Case cases[] = {
+    return {
         {"mark", [](AppModel& m) { m.markEvent(); }, {"POST /events/mark"}},
         {"wake notice", [](AppModel& m) { m.ackWake(); }, {"POST /engine/ack-wake"}},
         {"context", [](AppModel& m) { m.queryContext("evt_0010"); }, {"POST /events/evt_0010/context"}},
@@ -97,19 +130,85 @@ TEST_F(RepeatedPresses, EachWriteAskedThriceInOneTurnIsSentOnce) {
          {"DELETE /sources/src_quintal"}},
         {"stop", [](AppModel& m) { m.stopCapture(); }, {"POST /capture/stop"}},
     };
-    for (const Case& c : cases) {
+}
+
+TEST_F(RepeatedPresses, EachWriteAskedThriceInOneTurnIsSentOnce) {
+    for (const WriteCase& c : everyWrite()) {
         SCOPED_TRACE(c.name);
         clearRequests();
         for (int press = 0; press < 3; ++press) {
             c.press(*model);
         }
-        // The analysis follows its job with a poll a second, on the test's clock.
-        ASSERT_TRUE(orvane::testing::waitUntil([&] {
-            clock.advance(std::chrono::milliseconds(100));
-            return model->busyKeys.busy.peek().empty();
-        })) << ::testing::PrintToString(model->busyKeys.busy.peek());
+        waitForTheWrites();
         EXPECT_EQ(writes(), c.requests) << "notices: " << ::testing::PrintToString(noticeTexts());
     }
+}
+
+TEST_F(RepeatedPresses, EachWriteClickedTwiceWithinADoubleClickIsSentOnceEvenAfterItsAnswer) {
+    quint64 at = 1'000'000;
+    for (const WriteCase& c : everyWrite()) {
+        SCOPED_TRACE(c.name);
+        clearRequests();
+        click(at);
+        c.press(*model);
+        waitForTheWrites();
+        // The answer is in; the second click of the double click comes after it.
+        click(at + interval - 1);
+        c.press(*model);
+        waitForTheWrites();
+        EXPECT_EQ(writes(), c.requests) << "notices: " << ::testing::PrintToString(noticeTexts());
+        at += 10 * interval;
+    }
+}
+
+TEST_F(RepeatedPresses, BurstsOfClicksSendOneMarkEachAndAClickAfterTheIntervalSendsAgain) {
+    // Ten bursts of six clicks 40 ms apart, then ten double clicks, each answered between clicks.
+    quint64 at = 2'000'000;
+    const auto clicks = [&](int count, quint64 apart) {
+        for (int i = 0; i < count; ++i) {
+            click(at + quint64(i) * apart);
+            model->markEvent();
+            settle();
+        }
+        at += 5 * interval;
+    };
+    for (int burst = 0; burst < 10; ++burst) {
+        clicks(6, 40);
+    }
+    EXPECT_EQ(writes().size(), 10U);
+    for (int pair = 0; pair < 10; ++pair) {
+        clicks(2, 120);
+    }
+    EXPECT_EQ(writes().size(), 20U);
+    // Two clicks a double-click interval apart are two intents.
+    clearRequests();
+    clicks(2, interval);
+    EXPECT_EQ(writes().size(), 2U);
+}
+
+TEST_F(RepeatedPresses, WhatTheKeyboardOrCodeAsksAfterAClickIsNoRepeatOfIt) {
+    // A click ages on the test's clock.
+    platform::OperatorPress::useClock(&clock);
+    const std::shared_ptr<void> systemClockAgain(nullptr,
+                                                 [](void*) { platform::OperatorPress::useClock(nullptr); });
+    // A mark asked by code a double-click interval after the last click.
+    click(3'000'000);
+    model->markEvent();
+    settle();
+    clock.advance(std::chrono::milliseconds(interval));
+    model->markEvent();
+    settle();
+    EXPECT_EQ(writes().size(), 2U);
+    // A key press ends the click: Enter on the button asks again.
+    click(4'000'000);
+    model->markEvent();
+    settle();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QObject target;
+    QCoreApplication::sendEvent(&target, &enter);
+    model->markEvent();
+    settle();
+    EXPECT_EQ(writes().size(), 4U);
 }
 
 TEST_F(RepeatedPresses, AWriteThatEndedCanBeSentAgain) {
