@@ -130,7 +130,8 @@ void IntentLedger::started(const std::string& key) {
     }
     // Only presses that a later one can still repeat are kept, so the ledger stays as small as the
     // actions of the last moment.
-    std::erase_if(presses_, [&](const auto& entry) { return !OperatorPress::sameIntent(entry.second, *press); });
+    std::erase_if(presses_,
+                  [&](const auto& entry) { return !OperatorPress::sameIntent(entry.second, *press); });
     presses_[key] = *press;
 }
 
