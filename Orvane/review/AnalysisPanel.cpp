@@ -74,6 +74,11 @@ AnalysisPanel::AnalysisPanel(app::ModelView model, std::string eventID, QWidget*
     title->addWidget(analyse_);
     cancel_ = new QPushButton(QStringLiteral("Cancelar"), this);
     cancel_->setObjectName("cancelAnalysis");
+    // "Cancelar" shows beside "Analisar" in a place kept for it, so "Analisar" never moves and the
+    // second click of a double click on it never lands on "Cancelar".
+    QSizePolicy kept = cancel_->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    cancel_->setSizePolicy(kept);
     title->addWidget(cancel_);
     layout->addLayout(title);
     body_ = new QVBoxLayout();

@@ -14,6 +14,7 @@
 #include "review/ReviewView.h"
 #include "review/RevisionHistory.h"
 #include "review/SavedObjectProfileView.h"
+#include "support/QuickPresses.h"
 #include "support/WaitUntil.h"
 #include "widgets/Chip.h"
 #include "widgets/PaintedText.h"
@@ -600,6 +601,42 @@ TEST_F(ReviewScreen, AnAnalysisThatEndsAndTheReloadedEventLeaveTheScrollWhereItW
     QWidget* viewport = view.findChild<QScrollArea*>("reviewScroll")->viewport();
     EXPECT_TRUE(viewport->rect().contains(QRect(focused->mapTo(viewport, QPoint()), focused->size())))
         << focused->objectName().toStdString();
+}
+
+TEST_F(ReviewScreen, ADoubleClickOnAnalyseStartsOneJobAndCancelsNothingWhenTheJobShowsBetweenTheClicks) {
+    records::ProviderStatus ready;
+    ready.state = "ready";
+    model->settings.providerStatus.set(ready);
+    model->link.connection.set(app::Connection::connected());
+    model->catalog.events.set({event("evt_1", "none")});
+    ReviewView view(model->view(), "evt_1", nullptr);
+    view.resize(900, 1200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    AnalysisPanel* panel = view.analysis();
+    QPushButton* analyse = panel->analyseButton();
+    ASSERT_TRUE(waitUntil([&] { return analyse->isEnabled() && analyse->isVisible(); }));
+    settle();
+    int analysed = 0;
+    int cancelled = 0;
+    QObject::connect(analyse, &QPushButton::clicked, [&] { ++analysed; });
+    QObject::connect(panel->cancelButton(), &QPushButton::clicked, [&] { ++cancelled; });
+
+    const QPoint at = analyse->mapTo(&view, analyse->rect().center());
+    orvane::testing::timedClick(&view, at, 5'000'000);
+    // The job the engine started shows before the second click of the double click.
+    records::AnalysisJob job;
+    job.id = "job_1";
+    job.eventId = "evt_1";
+    job.state = "running";
+    model->catalog.jobsByEvent.set({{"evt_1", job}});
+    ASSERT_TRUE(waitUntil([&] { return panel->cancelButton()->isVisible(); }));
+    settle();
+    EXPECT_EQ(analyse->mapTo(&view, analyse->rect().center()), at) << "\"Analisar\" stays where it was";
+    orvane::testing::timedClick(&view, at, 5'000'150);
+    settle();
+    EXPECT_EQ(analysed, 1);
+    EXPECT_EQ(cancelled, 0) << "the second click landed on \"Cancelar\"";
 }
 
 } // namespace

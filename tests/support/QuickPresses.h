@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPoint>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 namespace orvane::testing {
 
@@ -21,6 +23,20 @@ inline void postClicks(QWidget* widget, int count, QPoint at = {}, Qt::MouseButt
                                                                 held, Qt::NoModifier));
         }
     }
+}
+
+// A click of the mouse at `at` (in the coordinates of the top-level `window`) whose events carry `timestamp`
+// (milliseconds), handed to Qt as the window system hands a real mouse's: it lands on whatever is
+// under the pointer at that moment, and a second click within the double-click interval of the
+// first is a double click. Whatever the test does between two of these lands between the clicks.
+inline void timedClick(QWidget* window, QPoint at, int timestamp) {
+    QWindow* handle = window->windowHandle();
+    const QPointF global = handle->mapToGlobal(at);
+    qt_handleMouseEvent(handle, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                        Qt::NoModifier, timestamp);
+    qt_handleMouseEvent(handle, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                        Qt::NoModifier, timestamp + 1);
+    QCoreApplication::processEvents();
 }
 
 } // namespace orvane::testing
