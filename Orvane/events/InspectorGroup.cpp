@@ -156,13 +156,25 @@ InspectorGroup::InspectorGroup(app::ModelView model, std::string key, const QStr
 
 bool InspectorGroup::eventFilter(QObject* watched, QEvent* event) {
     if (watched == header_ && event->type() == QEvent::Resize) {
-        const QMargins margins = header_->layout()->contentsMargins();
-        // Beside the title there is what the chevron, the title and the gaps between them leave.
-        const int room = header_->width() - margins.left() - margins.right() - chevron_->minimumWidth() -
-                         title_->sizeHint().width() - 2 * row_->spacing() - 6;
-        placeSummary(summary_->sizeHint().width() > room);
+        placeSummaryForRoom();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void InspectorGroup::placeSummaryForRoom() {
+    // An open group shows what it holds below its header, and its content is what the operator
+    // presses: the header stays one line high whatever its summary becomes (an answer that arrives
+    // between the two clicks of a double click must not push the content under the pointer), and
+    // the summary is cut to that line, whole in its tooltip.
+    if (open_) {
+        placeSummary(false);
+        return;
+    }
+    const QMargins margins = header_->layout()->contentsMargins();
+    // Beside the title there is what the chevron, the title and the gaps between them leave.
+    const int room = header_->width() - margins.left() - margins.right() - chevron_->minimumWidth() -
+                     title_->sizeHint().width() - 2 * row_->spacing() - 6;
+    placeSummary(summary_->sizeHint().width() > room);
 }
 
 void InspectorGroup::placeSummary(bool under) {
@@ -193,6 +205,7 @@ void InspectorGroup::refresh() {
     static_cast<Chevron*>(chevron_)->setTurned(open_, refreshed_ && open_ != wasOpen);
     refreshed_ = true;
     body_->setVisible(open_);
+    placeSummaryForRoom();
     header_->setAccessibleDescription(open_ ? QStringLiteral("aberto") : QStringLiteral("fechado"));
 }
 

@@ -50,6 +50,8 @@ private:
     void refresh();
     // Puts the summary beside the title, on one line, or under it, wrapped.
     void placeSummary(bool under);
+    // Places the summary for the group's state and the room its header has.
+    void placeSummaryForRoom();
 
     const app::ModelView model_;
     std::string key_;

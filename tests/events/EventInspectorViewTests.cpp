@@ -9,6 +9,7 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
+#include "support/QuickPresses.h"
 #include "support/WaitUntil.h"
 #include "widgets/Chip.h"
 #include "widgets/EmptyHint.h"
@@ -432,6 +433,39 @@ TEST_F(InspectorView, TheContextGroupAndItsQueryButton) {
     model->link.processor.set(identity);
     settle();
     EXPECT_FALSE(find<QPushButton>(inspector, "queryContext")->isEnabled());
+}
+
+TEST_F(InspectorView, ADoubleClickOnConsultarLeavesTheContextGroupOpenWhenTheAnswerComesBetweenTheClicks) {
+    records::Event e = sample("e1");
+    show(e);
+    model->setInspectorExpanded("context", true);
+    EventInspector inspector(model->view());
+    // The inspector column's width.
+    inspector.resize(300, 1400);
+    inspector.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
+    settle();
+    auto* consult = find<QPushButton>(inspector, "queryContext");
+    ASSERT_NE(consult, nullptr);
+    const QPoint at = consult->mapTo(&inspector, consult->rect().center());
+    const int headerHeight = find<InspectorGroup>(inspector, "group_context")->header()->height();
+    orvane::testing::timedClick(&inspector, at, 6'000'000);
+
+    // The answer comes before the second click, with a summary longer than the one it replaces.
+    e.context = records::EventContext{};
+    e.context->status = "matches";
+    e.context->matches = std::vector<records::JSONValue>{records::JSONValue("Voo comercial")};
+    model->catalog.events.set({e});
+    ASSERT_TRUE(orvane::testing::waitUntil([&] {
+        return find<InspectorGroup>(inspector, "group_context")->summaryView()->text() != "Não consultado";
+    }));
+    settle();
+    auto* group = find<InspectorGroup>(inspector, "group_context");
+    EXPECT_EQ(group->header()->height(), headerHeight) << "the open group's header keeps its height";
+    orvane::testing::timedClick(&inspector, at, 6'000'150);
+    settle();
+    EXPECT_TRUE(find<InspectorGroup>(inspector, "group_context")->isOpen());
+    EXPECT_EQ(model->navigation.inspectorExpanded.peek(), std::set<std::string>{"context"});
 }
 
 TEST_F(InspectorView, TimeGroupOfAWallClockStart) {
