@@ -16,13 +16,14 @@ namespace orvane::platform {
 namespace {
 
 struct LastPress {
-    quint64 timestamp = 0;
+    OperatorPress::Press press;
     MonotonicTime seen;
     bool down = false;
 };
 
 struct PressWatch {
     std::optional<LastPress> last;
+    quint64 serial = 0;
     const Clock* clock = nullptr;
     bool watching = false;
 
@@ -49,8 +50,14 @@ protected:
             const auto* mouse = static_cast<const QMouseEvent*>(event);
             if (mouse->timestamp() == 0) {
                 watch.last.reset();
-            } else {
-                watch.last = LastPress{mouse->timestamp(), watch.now(), true};
+                break;
+            }
+            // The same press reaches the window, then the widget, and the second press of a double
+            // click comes again as the double click: one press until its button is released.
+            const bool same =
+                watch.last && watch.last->down && watch.last->press.timestamp == mouse->timestamp();
+            if (!same) {
+                watch.last = LastPress{{++watch.serial, mouse->timestamp()}, watch.now(), true};
             }
             break;
         }
@@ -89,7 +96,7 @@ void OperatorPress::watch() {
     application->installEventFilter(new PressFilter(application));
 }
 
-std::optional<quint64> OperatorPress::current() {
+std::optional<OperatorPress::Press> OperatorPress::current() {
     const PressWatch& watch = pressWatch();
     if (!watch.last) {
         return std::nullopt;
@@ -98,7 +105,7 @@ std::optional<quint64> OperatorPress::current() {
     if (!watch.last->down && age >= std::chrono::milliseconds(doubleClickInterval())) {
         return std::nullopt;
     }
-    return watch.last->timestamp;
+    return watch.last->press;
 }
 
 int OperatorPress::doubleClickInterval() {
@@ -117,21 +124,25 @@ void OperatorPress::useClock(const Clock* clock) {
 }
 
 bool IntentLedger::repeats(const std::string& key) const {
-    const std::optional<quint64> press = OperatorPress::current();
+    const std::optional<OperatorPress::Press> press = OperatorPress::current();
     const auto started = presses_.find(key);
-    return press && started != presses_.end() && OperatorPress::sameIntent(started->second, *press);
+    // The press that started the action may go on to start another one (a write that follows the
+    // first): only another press repeats it.
+    return press && started != presses_.end() && started->second.serial != press->serial &&
+           OperatorPress::sameIntent(started->second.timestamp, press->timestamp);
 }
 
 void IntentLedger::started(const std::string& key) {
-    const std::optional<quint64> press = OperatorPress::current();
+    const std::optional<OperatorPress::Press> press = OperatorPress::current();
     if (!press) {
         presses_.erase(key);
         return;
     }
     // Only presses that a later one can still repeat are kept, so the ledger stays as small as the
     // actions of the last moment.
-    std::erase_if(presses_,
-                  [&](const auto& entry) { return !OperatorPress::sameIntent(entry.second, *press); });
+    std::erase_if(presses_, [&](const auto& entry) {
+        return !OperatorPress::sameIntent(entry.second.timestamp, press->timestamp);
+    });
     presses_[key] = *press;
 }
 

@@ -28,11 +28,18 @@ class Clock;
 
 class OperatorPress {
 public:
+    struct Press {
+        // Counts the presses the application received; the same press seen twice has one number.
+        quint64 serial = 0;
+        // The event's own time, in milliseconds.
+        quint64 timestamp = 0;
+    };
+
     // Starts watching the application's input events; doing it again changes nothing. Needs a
     // QGuiApplication; does nothing without one.
     static void watch();
-    // The timestamp (milliseconds, the event's own) of the press the operator is making now.
-    static std::optional<quint64> current();
+    // The press the operator is making now.
+    static std::optional<Press> current();
     // The platform's double-click interval in milliseconds.
     static int doubleClickInterval();
     // Whether `later` comes within a double-click interval after `earlier`.
@@ -45,8 +52,8 @@ public:
 // The press that started the last action under each key of one owner.
 class IntentLedger {
 public:
-    // Whether the current press is the same intent as the one that started the last action under
-    // `key`; false when there is no current press.
+    // Whether the current press is another press of the same intent as the one that started the
+    // last action under `key`; false when there is no current press.
     bool repeats(const std::string& key) const;
     // Notes the current press (if any) as the one that started an action under `key`, and forgets
     // the presses too old to be repeated.
@@ -56,7 +63,7 @@ public:
     static IntentLedger& of(QObject* owner);
 
 private:
-    std::map<std::string, quint64> presses_;
+    std::map<std::string, OperatorPress::Press> presses_;
 };
 
 } // namespace orvane::platform
