@@ -2,15 +2,76 @@
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 
 namespace orvane::widgets {
 
 namespace {
+
+// Set on a control the operator took by a click, Tab or its shortcut; cleared when it loses the focus.
+constexpr const char* takenProperty = "orvaneWheelTaken";
+
+void markWheelTaken(QWidget* widget, bool taken) {
+    widget->setProperty(takenProperty, taken);
+}
+
+// Whether a Tab key of the operator's is being handled: the focus it moves is the operator's. Qt
+// also moves the focus "as Tab does" when the control that had it is disabled or hidden, and that
+// is none of the operator's doing. The mark lasts until the event loop's next turn.
+class TabKeyWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool pressing = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && !pressing) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                pressing = true;
+                QTimer::singleShot(0, this, [this] { pressing = false; });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TabKeyWatch* tabKeys() {
+    static TabKeyWatch* const watch = [] {
+        auto* made = new TabKeyWatch(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(made);
+        return made;
+    }();
+    return watch;
+}
+
+bool fromOperator(Qt::FocusReason reason) {
+    switch (reason) {
+    case Qt::MouseFocusReason:
+    case Qt::ShortcutFocusReason:
+        return true;
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+        return tabKeys()->pressing;
+    default:
+        return false;
+    }
+}
+
+// Whether focus leaving for `reason` leaves only for a moment: to another window or a popup.
+bool passingAway(Qt::FocusReason reason) {
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
+           QApplication::activePopupWidget() != nullptr;
+}
 
 // Hands a wheel event that reached an unfocused value control to the widgets behind it, each in its
 // own coordinates, until one takes it (a scroll area's viewport) or the window is reached. Qt does
@@ -21,11 +82,34 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Wheel) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr) {
             return false;
         }
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget == nullptr || widget->hasFocus()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // A click on the control is the operator taking it, focused already or not.
+            markWheelTaken(widget, true);
+            return false;
+        case QEvent::FocusIn:
+            if (fromOperator(static_cast<QFocusEvent*>(event)->reason())) {
+                markWheelTaken(widget, true);
+            }
+            return false;
+        case QEvent::FocusOut:
+            // Only the focus going to another control ends the taking: not another window or a
+            // popup (the combo box's own list) coming and going.
+            if (!passingAway(static_cast<QFocusEvent*>(event)->reason())) {
+                markWheelTaken(widget, false);
+            }
+            return false;
+        case QEvent::Wheel:
+            break;
+        default:
+            return false;
+        }
+        if (widget->hasFocus() && WheelGuard::taken(widget)) {
             return false;
         }
         auto* wheel = static_cast<QWheelEvent*>(event);
@@ -45,7 +129,45 @@ protected:
     }
 };
 
+// Sends focus that did not come from the operator's hand on to another widget.
+class OperatorFocusOnly : public QObject {
+public:
+    OperatorFocusOnly(QWidget* control, QWidget* elsewhere)
+        : QObject(control)
+        , elsewhere_(elsewhere) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            taken_ = true;
+        } else if (event->type() == QEvent::FocusOut) {
+            taken_ = taken_ && passingAway(static_cast<QFocusEvent*>(event)->reason());
+        } else if (event->type() == QEvent::FocusIn) {
+            if (fromOperator(static_cast<QFocusEvent*>(event)->reason())) {
+                taken_ = true;
+            } else if (!taken_ && elsewhere_ && elsewhere_->isEnabled()) {
+                elsewhere_->setFocus(Qt::OtherFocusReason);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> elsewhere_;
+    bool taken_ = false;
+};
+
 } // namespace
+
+bool WheelGuard::byOperator(Qt::FocusReason reason) {
+    return fromOperator(reason);
+}
+
+void WheelGuard::onlyByOperator(QWidget* control, QWidget* elsewhere) {
+    tabKeys();
+    control->installEventFilter(new OperatorFocusOnly(control, elsewhere));
+}
 
 bool WheelGuard::applies(const QWidget* widget) {
     // A scroll bar is how a page scrolls: it always takes the wheel.
@@ -64,8 +186,13 @@ void WheelGuard::guard(QWidget* widget) {
     if (widget->focusPolicy() == Qt::WheelFocus || widget->focusPolicy() == Qt::StrongFocus) {
         widget->setFocusPolicy(Qt::StrongFocus);
     }
+    tabKeys();
     widget->removeEventFilter(filter());
     widget->installEventFilter(filter());
+}
+
+bool WheelGuard::taken(const QWidget* widget) {
+    return widget->property(takenProperty).toBool();
 }
 
 QObject* WheelGuard::filter() {

@@ -12,7 +12,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -46,9 +48,9 @@ QColor pixel(QWidget& widget, double x, double y) {
     return image.pixelColor(static_cast<int>(image.width() * x), static_cast<int>(image.height() * y));
 }
 
-void turnWheel(QWidget* target) {
+void turnWheel(QWidget* target, int notch = -120) {
     const QPointF centre(target->width() / 2.0, target->height() / 2.0);
-    QWheelEvent wheel(centre, target->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+    QWheelEvent wheel(centre, target->mapToGlobal(centre), QPoint(), QPoint(0, notch), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &wheel);
 }
@@ -59,7 +61,7 @@ struct ValueControl {
     std::function<int(QWidget*)> value;
 };
 
-TEST_F(SharedControls, TheWheelScrollsThePageOverAnUnfocusedValueControlAndEditsAFocusedOne) {
+TEST_F(SharedControls, TheWheelScrollsThePageOverAValueControlAndEditsOnlyOneTheOperatorTook) {
     const ValueControl controls[] = {
         {"slider",
          [](QWidget* parent) {
@@ -112,11 +114,60 @@ TEST_F(SharedControls, TheWheelScrollsThePageOverAnUnfocusedValueControlAndEdits
         EXPECT_EQ(kind.value(control), before) << "an unfocused control keeps its value";
         EXPECT_GT(page.verticalScrollBar()->value(), 0) << "the page scrolled instead";
 
+        // Focused by code (as a tab switch or an opening dialog hands it on): not the operator's.
         control->setFocus();
         ASSERT_TRUE(control->hasFocus());
-        const int scrolled = page.verticalScrollBar()->value();
         turnWheel(control);
-        EXPECT_NE(kind.value(control), before) << "the focused control takes the wheel";
+        EXPECT_EQ(kind.value(control), before) << "a control focused by code keeps its value";
+
+        // Handed the focus "as Tab does" when the control before it is disabled: not the operator's.
+        other->setFocus();
+        other->setEnabled(false);
+        ASSERT_TRUE(control->hasFocus());
+        turnWheel(control);
+        EXPECT_EQ(kind.value(control), before) << "a control the focus fell to keeps its value";
+        other->setEnabled(true);
+        QApplication::processEvents();
+
+        // Tabbed to: the operator's, until it loses the focus; a window over it changes nothing.
+        other->setFocus();
+        QTest::keyClick(other, Qt::Key_Tab);
+        ASSERT_TRUE(control->hasFocus());
+        QApplication::processEvents();
+        QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(control, &away);
+        QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(control, &back);
+        int scrolled = page.verticalScrollBar()->value();
+        turnWheel(control);
+        EXPECT_NE(kind.value(control), before) << "the control tabbed to takes the wheel";
+        EXPECT_EQ(page.verticalScrollBar()->value(), scrolled);
+
+        // Clicked, while it had the focus from code.
+        other->setFocus();
+        control->setFocus();
+        const int edited = kind.value(control);
+        turnWheel(control);
+        EXPECT_EQ(kind.value(control), edited);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), control->mapToGlobal(QPointF(2, 2)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(control, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), control->mapToGlobal(QPointF(2, 2)),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(control, &release);
+        QApplication::processEvents();
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close(); // the combo box's list
+            page.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+        }
+        control->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        const int clicked = kind.value(control);
+        scrolled = page.verticalScrollBar()->value();
+        // Back the other way: the notch before may have reached the control's end.
+        turnWheel(control, 120);
+        EXPECT_NE(kind.value(control), clicked) << "the clicked control takes the wheel";
         EXPECT_EQ(page.verticalScrollBar()->value(), scrolled);
     }
 }
