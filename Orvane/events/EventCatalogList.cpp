@@ -2,7 +2,9 @@
 
 #include "events/CatalogScrollBar.h"
 #include "events/EventListModel.h"
+#include "platform/OperatorPress.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -247,13 +249,60 @@ void EventCatalogList::keepAt(const QModelIndex& index, int top) {
     bar->setValue(bar->value() + visualRect(index).top() - top);
 }
 
+bool EventCatalogList::followPress(const QMouseEvent& event) {
+    // Qt hands a widget the second press of a double click as the double click alone; should the
+    // press come too, both are one press.
+    if (event.timestamp() != 0 && event.timestamp() == followed_) {
+        return !inSecondClick_ || secondClickShift_.has_value();
+    }
+    followed_ = event.timestamp();
+    const QPoint at = event.position().toPoint();
+    const bool second = event.timestamp() != 0 && firstClick_.timestamp != 0 &&
+                        platform::OperatorPress::sameIntent(firstClick_.timestamp, event.timestamp()) &&
+                        (at - firstClick_.at).manhattanLength() <= QApplication::startDragDistance();
+    if (second && firstClick_.onRow) {
+        inSecondClick_ = true;
+        secondClickShift_ = firstClick_.row.isValid()
+                                ? std::optional<int>(visualRect(firstClick_.row).top() - firstClick_.rowTop)
+                                : std::nullopt;
+        // A third press is a new click again.
+        firstClick_.timestamp = 0;
+        return secondClickShift_.has_value();
+    }
+    inSecondClick_ = false;
+    secondClickShift_.reset();
+    const QModelIndex row = indexAt(at);
+    firstClick_ =
+        FirstClick{row, row.isValid(), row.isValid() ? visualRect(row).top() : 0, at, event.timestamp()};
+    return true;
+}
+
+template <typename Handler>
+void EventCatalogList::deliver(QMouseEvent* event, Handler handler) {
+    if (!inSecondClick_ || !secondClickShift_ || *secondClickShift_ == 0) {
+        handler(event);
+        return;
+    }
+    const QPointF shift(0, *secondClickShift_);
+    QMouseEvent moved(event->type(), event->position() + shift, event->scenePosition() + shift,
+                      event->globalPosition() + shift, event->button(), event->buttons(), event->modifiers(),
+                      event->pointingDevice());
+    moved.setTimestamp(event->timestamp());
+    handler(&moved);
+    event->setAccepted(moved.isAccepted());
+}
+
 void EventCatalogList::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         // The secondary click only opens the row's menu (through the context-menu event).
         event->accept();
         return;
     }
-    if (!indexAt(event->position().toPoint()).isValid()) {
+    if (!followPress(*event)) {
+        event->accept();
+        return;
+    }
+    if (!inSecondClick_ && !indexAt(event->position().toPoint()).isValid()) {
         // Empty space: no row is chosen any more, whatever the table showed.
         selectionModel()->clearSelection();
         emit cleared();
@@ -261,26 +310,41 @@ void EventCatalogList::mousePressEvent(QMouseEvent* event) {
         return;
     }
     OperatorInput input(byOperator_);
-    QTableView::mousePressEvent(event);
+    deliver(event, [this](QMouseEvent* e) { QTableView::mousePressEvent(e); });
 }
 
 void EventCatalogList::mouseMoveEvent(QMouseEvent* event) {
-    OperatorInput input(byOperator_);
-    QTableView::mouseMoveEvent(event);
-}
-
-void EventCatalogList::mouseReleaseEvent(QMouseEvent* event) {
-    OperatorInput input(byOperator_);
-    QTableView::mouseReleaseEvent(event);
-}
-
-void EventCatalogList::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
+    if (inSecondClick_ && !secondClickShift_) {
         event->accept();
         return;
     }
     OperatorInput input(byOperator_);
-    QTableView::mouseDoubleClickEvent(event);
+    deliver(event, [this](QMouseEvent* e) { QTableView::mouseMoveEvent(e); });
+}
+
+void EventCatalogList::mouseReleaseEvent(QMouseEvent* event) {
+    if (inSecondClick_ && !secondClickShift_) {
+        if (event->buttons() == Qt::NoButton) {
+            inSecondClick_ = false;
+        }
+        event->accept();
+        return;
+    }
+    OperatorInput input(byOperator_);
+    deliver(event, [this](QMouseEvent* e) { QTableView::mouseReleaseEvent(e); });
+    if (event->buttons() == Qt::NoButton) {
+        inSecondClick_ = false;
+        secondClickShift_.reset();
+    }
+}
+
+void EventCatalogList::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !followPress(*event)) {
+        event->accept();
+        return;
+    }
+    OperatorInput input(byOperator_);
+    deliver(event, [this](QMouseEvent* e) { QTableView::mouseDoubleClickEvent(e); });
 }
 
 void EventCatalogList::keyPressEvent(QKeyEvent* event) {

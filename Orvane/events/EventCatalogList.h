@@ -9,6 +9,11 @@
 // filter, a removal, new pages) move Qt's own current row and selection, and that is never told as a
 // choice. A secondary click chooses nothing: it only asks for the row's menu.
 //
+// The second click of a double click acts on the row the first one was on, wherever rows moved
+// between the two (a live event put first moves every row down under the pointer): its press,
+// double click and release reach the table where that row is now. When that row left the list
+// meanwhile, the second click does nothing.
+//
 // Rows inserted above what is shown, while the list is scrolled away from its top, leave the shown
 // rows where they are on screen: the scroll position moves with the insertion (at the very top the
 // new rows push the others down). So does a list replaced as a whole (a reload) that still holds
@@ -20,6 +25,7 @@
 
 #include <QPersistentModelIndex>
 #include <QTableView>
+#include <optional>
 #include <vector>
 
 namespace orvane::events {
@@ -65,6 +71,13 @@ private:
     void moveShownRows(int dy);
     // The part of the viewport that widgets stacked above it cover, in its coordinates.
     QRegion coveredPart() const;
+    // Starts a new click, or finds it the second of a double click; false when that click is to
+    // be dropped (its row is gone).
+    bool followPress(const QMouseEvent& event);
+    // Hands `event` to the table, moved to where the first click's row is now while it belongs to
+    // the second click of a double click.
+    template <typename Handler>
+    void deliver(QMouseEvent* event, Handler handler);
 
     // How an insertion being made changes what is on screen.
     enum class Insertion {
@@ -89,6 +102,23 @@ private:
     int minimumWidth_ = 0;
     // Set while the view handles the operator's input, so a selection change it makes is a choice.
     bool byOperator_ = false;
+
+    // The last click that started on its own (not as the second of a double click).
+    struct FirstClick {
+        QPersistentModelIndex row;
+        bool onRow = false;
+        // Where its row's top was in the viewport.
+        int rowTop = 0;
+        QPoint at;
+        quint64 timestamp = 0;
+    };
+    FirstClick firstClick_;
+    // While the second click of a double click is being handled: how far its events are moved
+    // (nothing when they are dropped).
+    std::optional<int> secondClickShift_;
+    bool inSecondClick_ = false;
+    // The timestamp of the last press followed.
+    quint64 followed_ = 0;
 };
 
 } // namespace orvane::events

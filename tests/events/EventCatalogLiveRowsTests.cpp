@@ -15,6 +15,7 @@
 #include "events/EventCatalogView.h"
 #include "events/EventListModel.h"
 #include "support/PaintCounter.h"
+#include "support/QuickPresses.h"
 #include "support/WindowPixels.h"
 #include "widgets/PaintedText.h"
 
@@ -151,6 +152,53 @@ TEST_F(EventCatalogLiveRows, NewEventsAboveAScrolledListLeaveTheShownRowsInPlace
     ASSERT_TRUE(settle());
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(eventAt(*view, QPoint(200, 10)), "evt_live_c");
+}
+
+TEST_F(EventCatalogLiveRows, ADoubleClickOpensTheRowItsFirstClickWasOnWhateverArrivesBetween) {
+    auto view = makeView({1200, 520});
+    ASSERT_EQ(view->list()->verticalScrollBar()->value(), 0) << "shown from the top";
+    const QPoint pointer(200, 2 * events::EventCatalogDelegate::rowHeight + 10);
+    const QPoint inWindow = view->list()->viewport()->mapTo(view.get(), pointer);
+
+    // A live event between the clicks moves every row down under the pointer.
+    const std::string under = eventAt(*view, pointer);
+    ASSERT_FALSE(under.empty());
+    orvane::testing::timedClick(view.get(), inWindow, 7'000'000);
+    streamEvent("evt_live_between", "Luz entre os cliques");
+    ASSERT_NE(eventAt(*view, pointer), under) << "the rows moved";
+    orvane::testing::timedClick(view.get(), inWindow, 7'000'150);
+    EXPECT_EQ(model->navigation.reviewEventID.peek(), under);
+    const QModelIndexList chosen = view->list()->selectionModel()->selectedRows();
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(events::EventListModel::event(chosen.front())->id, under)
+        << "the second click chose no other row";
+    model->closeReview();
+
+    // The row clicked first leaves the list before the second click: that click does nothing.
+    const std::string gone = eventAt(*view, pointer);
+    orvane::testing::timedClick(view.get(), inWindow, 7'010'000);
+    model->catalog.events.mutate([&](auto& held) {
+        held.rewrite([&](auto& list) {
+            std::erase_if(list, [&](const records::Event& event) { return event.id == gone; });
+        });
+    });
+    model->catalog.eventChanges.tell({app::EventListChange::Kind::replacedAll, {}});
+    ASSERT_TRUE(settle());
+    ASSERT_NE(eventAt(*view, pointer), gone);
+    orvane::testing::timedClick(view.get(), inWindow, 7'010'150);
+    EXPECT_EQ(model->navigation.reviewEventID.peek(), std::nullopt);
+
+    // Clicks further apart than the interval are two clicks, each on what it lands on.
+    const std::string next = eventAt(*view, pointer);
+    orvane::testing::timedClick(view.get(), inWindow, 7'020'000);
+    streamEvent("evt_live_later", "Luz depois");
+    const std::string landed = eventAt(*view, pointer);
+    orvane::testing::timedClick(view.get(), inWindow, 7'030'000);
+    EXPECT_EQ(model->navigation.reviewEventID.peek(), std::nullopt);
+    const QModelIndexList later = view->list()->selectionModel()->selectedRows();
+    ASSERT_EQ(later.size(), 1);
+    EXPECT_EQ(events::EventListModel::event(later.front())->id, landed);
+    EXPECT_NE(landed, next);
 }
 
 TEST_F(EventCatalogLiveRows, ALiveEventThatLeavesTheHandleInPlaceDoesNotRepaintTheScrollBar) {
