@@ -8,6 +8,14 @@
 namespace orvane::app {
 
 void AppModel::saveSettings(records::SettingsPatch patch) {
+    // A save that would leave the connected engine as it holds its settings sends nothing: the
+    // values the tab shows are saved already.
+    const std::optional<records::EngineSettings>& held = settings.engineSettings.peek();
+    if (held && records::changesNothing(patch, *held) && !isReadOnly() &&
+        link.connection.peek().isConnected()) {
+        notify("Ajustes salvos no motor.", notices::NoticeLevel::info);
+        return;
+    }
     run("settings", "Salvar ajustes", true,
         [this, patch = std::move(patch)](GuardedOperation::Client client) -> QCoro::Task<void> {
             const platform::Guard current = whileCurrent(client);

@@ -1,6 +1,36 @@
 #include "records/SettingsPatch.h"
 
+#include "records/Coding.h"
+
+#include <boost/json/value.hpp>
+
 namespace orvane::records {
+
+namespace {
+
+// Every member of `part`, down through its objects, is in `whole` with the same value. Lists and
+// other values are compared whole.
+bool holds(const boost::json::value& whole, const boost::json::value& part) {
+    if (!part.is_object() || !whole.is_object()) {
+        return whole == part;
+    }
+    const boost::json::object& within = whole.get_object();
+    for (const auto& [key, value] : part.get_object()) {
+        const boost::json::value* found = within.if_contains(key);
+        if (found == nullptr || !holds(*found, value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool changesNothing(const SettingsPatch& patch, const EngineSettings& held) {
+    const EncodeResult<boost::json::value> sent = encodeValue(patch);
+    const EncodeResult<boost::json::value> kept = encodeValue(held);
+    return sent && kept && holds(*kept, *sent);
+}
 
 SettingsPatch monitoringPatch(const MonitoringPatchValues& values) {
     ClipPolicySettings clipPolicy;

@@ -83,4 +83,9 @@ struct DetectionTuningChanges {
 std::optional<SettingsPatch> detectionTuningPatch(const DetectionTuningChanges& changes,
                                                   bool groundTuningAvailable);
 
+// Whether a patch would leave the engine's settings, `held`, as they are: every field it carries
+// holds that value already. A patch that cannot be written, or a field the engine did not tell,
+// counts as a change.
+bool changesNothing(const SettingsPatch& patch, const EngineSettings& held);
+
 } // namespace orvane::records

@@ -1,5 +1,6 @@
 #include "station/SceneTab.h"
 
+#include "app-model/BusyState.h"
 #include "app-model/LinkState.h"
 #include "app-model/NavigationState.h"
 #include "app-model/PictureState.h"
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace orvane::station {
 
@@ -309,6 +311,10 @@ void SceneTab::refresh() {
         }
     }
     seenScene_ = scene;
+
+    if (siteReloadFor_ && !model_.busyKeys.busy.get().contains("patchsrc-" + *siteReloadFor_)) {
+        platform::detach(model_.stationOps.loadScenes(*std::exchange(siteReloadFor_, std::nullopt)));
+    }
 }
 
 void SceneTab::startLoading(std::optional<std::string> sourceID) {
@@ -383,11 +389,17 @@ void SceneTab::saveSite() {
     }
     std::optional<boost::json::object> body =
         texts::siteBody(lat_->text().toStdString(), lon_->text().toStdString(), elev_->text().toStdString());
-    if (!body) {
+    // What the engine holds already is not sent again.
+    if (!body || texts::siteHeld(*body, currentScene(model_))) {
         return;
     }
     model_.stationOps.patchSource(source->id, std::move(*body));
-    platform::detach(model_.stationOps.loadScenes(source->id));
+    // The scenes are read again once the change is answered, not beside it: what the tab shows, and
+    // compares the next save with, is then what the engine holds.
+    if (model_.busyKeys.busy.peek().contains("patchsrc-" + source->id)) {
+        siteReloadFor_ = source->id;
+        tracker_->refreshNow();
+    }
 }
 
 void SceneTab::saveCalibration() {

@@ -119,6 +119,8 @@ private:
     std::uint64_t loadRun_ = 0;
     // The current scene at the last refresh (the first refresh does not count as a change).
     std::optional<std::optional<records::Scene>> seenScene_;
+    // The source whose scenes are read again once its site change has been answered.
+    std::optional<std::string> siteReloadFor_;
     platform::ObservationTracker* tracker_;
 };
 

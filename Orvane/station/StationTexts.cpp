@@ -2,7 +2,9 @@
 
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
+#include "records/Coding.h"
 #include "records/Formatters.h"
+#include "records/Scene.h"
 #include "records/Source.h"
 
 #include <algorithm>
@@ -227,6 +229,15 @@ std::optional<boost::json::object> siteBody(const std::string& lat, const std::s
     boost::json::object body;
     body["site"] = std::move(site);
     return body;
+}
+
+bool siteHeld(const boost::json::object& body, const std::optional<records::Scene>& scene) {
+    const boost::json::value* site = body.if_contains("site");
+    if (site == nullptr || !scene || !scene->site) {
+        return false;
+    }
+    const records::EncodeResult<boost::json::value> held = records::encodeValue(*scene->site);
+    return held && *held == *site;
 }
 
 std::optional<boost::json::object> calibrationBody(const std::string& notes, const std::string& az,

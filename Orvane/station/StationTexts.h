@@ -86,6 +86,8 @@ std::optional<std::string> numberFieldProblem(std::string_view text);
 // leaving that key out would erase the stored value.
 std::optional<boost::json::object> siteBody(const std::string& lat, const std::string& lon,
                                             const std::string& elev);
+// Whether the engine holds in `scene` exactly the site that `body` (made by siteBody) would write.
+bool siteHeld(const boost::json::object& body, const std::optional<records::Scene>& scene);
 // {"notes", "center_az_deg", "center_alt_deg", "roll_deg", "fov_h_deg"}; nothing when a number field
 // holds text that is not a number.
 std::optional<boost::json::object> calibrationBody(const std::string& notes, const std::string& az,

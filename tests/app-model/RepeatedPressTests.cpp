@@ -86,9 +86,10 @@ std::vector<WriteCase> everyWrite() {
         {"delete", [](AppModel& m) { m.deleteEvent("evt_0012"); }, {"DELETE /events/evt_0012"}},
         {"settings",
          [](AppModel& m) {
+             // The other value than the engine holds: a save of what it holds sends nothing.
              records::SettingsPatch patch;
              patch.recording = records::RecordingSettings{};
-             patch.recording->enabled = true;
+             patch.recording->enabled = !m.settings.engineSettings.peek()->recording->enabled.value_or(false);
              m.saveSettings(std::move(patch));
          },
          {"PUT /settings"}},
@@ -208,6 +209,40 @@ TEST_F(RepeatedPresses, WhatTheKeyboardOrCodeAsksAfterAClickIsNoRepeatOfIt) {
     model->markEvent();
     settle();
     EXPECT_EQ(writes().size(), 4U);
+}
+
+TEST_F(RepeatedPresses, ASettingsSaveOfWhatTheEngineHoldsSendsNothing) {
+    const records::EngineSettings held = *model->settings.engineSettings.peek();
+    ASSERT_TRUE(held.recording && held.recording->preRollS && held.detection);
+    struct Case {
+        const char* name;
+        // What the save changes in the sections it sends, and what the model knows of the engine.
+        std::function<void(records::SettingsPatch&, records::EngineSettings&)> change;
+        std::size_t sent;
+    };
+    const Case cases[] = {
+        {"the sections as held", [](records::SettingsPatch&, records::EngineSettings&) {}, 0},
+        {"one nested value changed",
+         [](records::SettingsPatch& patch, records::EngineSettings&) { *patch.recording->preRollS += 1; }, 1},
+        {"a field the engine did not tell",
+         [](records::SettingsPatch&, records::EngineSettings& known) { known.recording->preRollS.reset(); },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        records::SettingsPatch patch;
+        patch.recording = held.recording;
+        patch.detection = held.detection;
+        records::EngineSettings known = held;
+        c.change(patch, known);
+        model->settings.engineSettings.set(known);
+        clearRequests();
+        model->saveSettings(std::move(patch));
+        waitForTheWrites();
+        EXPECT_EQ(writes().size(), c.sent);
+        ASSERT_FALSE(noticeTexts().empty());
+        EXPECT_EQ(noticeTexts().back(), "Ajustes salvos no motor.");
+    }
 }
 
 TEST_F(RepeatedPresses, AWriteThatEndedCanBeSentAgain) {

@@ -561,6 +561,33 @@ TEST_F(StationScreen, SiteCalibrationAndNewSceneSendTheFormsAsTyped) {
     EXPECT_EQ(received("PATCH", "/api/v1/sources/src_norte").front(),
               object(R"({"site": {"origin": "manual", "lat": -23.55, "lon": -46.7}})"));
 
+    // Saved again with nothing changed, once the engine's answer is in: what it holds is not sent
+    // again; a change is.
+    const auto heldSite = [&] {
+        const auto& scenes = model->station.scenesBySource.peek();
+        const auto found = scenes.find("src_norte");
+        if (found == scenes.end()) {
+            return std::optional<records::Site>();
+        }
+        for (const records::Scene& scene : found->second) {
+            if (scene.id == "scn_norte_2") {
+                return scene.site;
+            }
+        }
+        return std::optional<records::Site>();
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<records::Site> site = heldSite();
+        return site && site->lat == -23.55 && !site->elevM && model->busyKeys.busy.peek().empty();
+    }));
+    find<QPushButton>(tab, "saveSite")->click();
+    EXPECT_TRUE(model->busyKeys.busy.peek().empty()) << "no request under way";
+    find<QLineEdit>(tab, "siteElev")->setText(QStringLiteral("761"));
+    tab.saveSite();
+    ASSERT_TRUE(waitUntil([&] { return received("PATCH", "/api/v1/sources/src_norte").size() == 2; }));
+    EXPECT_EQ(received("PATCH", "/api/v1/sources/src_norte").back(),
+              object(R"({"site": {"origin": "manual", "lat": -23.55, "lon": -46.7, "elev_m": 761}})"));
+
     // The direction form refuses the same way.
     find<QLineEdit>(tab, "calibAz")->setText(QStringLiteral("norte"));
     tab.saveCalibration();
