@@ -17,6 +17,7 @@
 #include "widgets/StatusDot.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
+#include "widgets/WheelGuard.h"
 #include "widgets/WidgetParts.h"
 
 #include <QApplication>
@@ -62,6 +63,10 @@ ProcessorSettings::ProcessorSettings(app::ModelView model, std::shared_ptr<TextC
     connect(picker_, &QComboBox::activated, this, [this](int index) {
         model_.linkOps.selectProfile(picker_->itemData(index).toString().toStdString());
     });
+    // Another processor in use clears the catalogue and the memory: the picker takes the focus only
+    // from the operator's hand, never as the focus falls through the page (a button below it
+    // disabled while its request runs), where a key or a wheel notch would switch the processor.
+    widgets::WheelGuard::onlyByOperator(picker_, this);
     controlRow(QStringLiteral("Processador"), picker_, inUse);
     address_ = labeledValue(QStringLiteral("Endereço"), inUse, "processorAddress");
     transport_ = labeledValue(QStringLiteral("Transporte"), inUse, "processorTransport");

@@ -411,6 +411,7 @@ void ServerSharingSettings::rebuildLinkedRows(const std::vector<records::LinkedP
         return;
     }
     linkedShown_ = shown;
+    focusHold_.release(linkedRows_->parentWidget());
     widgets::deleteLayoutItems(linkedRows_);
     observeButtons_.clear();
     removeButtons_.clear();
@@ -453,6 +454,7 @@ void ServerSharingSettings::rebuildShareRows() {
         return;
     }
     sharesShown_ = shown;
+    focusHold_.release(shareRows_->parentWidget());
     widgets::deleteLayoutItems(shareRows_);
     revokeButtons_.clear();
     for (const records::ServerShare& share : shares_) {
@@ -504,22 +506,26 @@ void ServerSharingSettings::refresh() {
     const std::vector<records::LinkedProcessor>& links = model_.link.linkedProcessors.get();
     rebuildLinkedRows(links);
     for (QPushButton* observe : observeButtons_) {
-        observe->setEnabled(!loading_ && connected);
+        focusHold_.setEnabled(observe, !loading_ && connected);
     }
     for (QPushButton* remove : removeButtons_) {
-        remove->setEnabled(manage);
+        focusHold_.setEnabled(remove, manage);
     }
     noLinked_->setVisible(!loading_ && !error_ && links.empty());
-    addLinked_->setEnabled(manage);
-    refreshLinks_->setEnabled(!loading_ && connected);
+    focusHold_.setEnabled(addLinked_, manage);
+    focusHold_.setEnabled(refreshLinks_, !loading_ && connected);
     progress_->setVisible(loading_);
 
     rebuildShareRows();
     for (QPushButton* revoke : revokeButtons_) {
-        revoke->setEnabled(manage);
+        focusHold_.setEnabled(revoke, manage);
     }
-    createShare_->setEnabled(manage);
-    adminBlock_->setVisible(!hasToken || error_.has_value());
+    focusHold_.setEnabled(createShare_, manage);
+    const bool administering = !hasToken || error_.has_value();
+    if (!administering) {
+        focusHold_.release(adminBlock_);
+    }
+    adminBlock_->setVisible(administering);
     // The engine on this computer made its key in its data folder, which its health or its identity
     // names.
     const bool local = profile.isTrustedLocal();
@@ -537,8 +543,9 @@ void ServerSharingSettings::refresh() {
             (folder ? QStringLiteral(" (") + qs(*folder) + QStringLiteral(")") : QString()) +
             QStringLiteral(", legível só pelo seu usuário."));
     }
-    adminKey_->setEnabled(!loading_);
-    authorize_->setEnabled(!loading_ && !adminKey_->text().isEmpty() && profile.apiBaseURL().has_value());
+    focusHold_.setEnabled(adminKey_, !loading_);
+    focusHold_.setEnabled(authorize_,
+                          !loading_ && !adminKey_->text().isEmpty() && profile.apiBaseURL().has_value());
     errorLine_->setVisible(error_.has_value());
     errorLine_->setText(error_.value_or(QString()));
     if (heldHeight_ && !loading_) {

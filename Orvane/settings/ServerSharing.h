@@ -15,6 +15,7 @@
 #include "records/LinkedProcessor.h"
 #include "records/ServerShare.h"
 #include "settings/TextClipboard.h"
+#include "widgets/FocusHold.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -143,6 +144,9 @@ private:
     QPushButton* authorize_;
     QLabel* errorLine_;
     platform::ObservationTracker* tracker_;
+    // A control disabled while the section loads leaves the focus in the section, not on the page's
+    // next control (the processor picker at its top).
+    widgets::FocusHold focusHold_{this};
 };
 
 } // namespace orvane::settings

@@ -12,6 +12,8 @@
 #include "settings/SettingsForm.h"
 #include "settings/SettingsView.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
@@ -249,17 +251,66 @@ TEST_F(ServerSharing, TheTabStaysAtTheSectionWhileTheAuthorizedSectionLoads) {
     QScrollBar* bar = page->verticalScrollBar();
     ASSERT_GT(bar->value(), 0);
     type(*first, "adminKeyField", adminKey);
-    click(*first, "authorizeButton");
+    // Pressed with the mouse: the button has the focus, and is disabled while the key is tested.
+    auto* authorize = find<QPushButton>(*first, "authorizeButton");
+    QTest::mouseClick(authorize, Qt::LeftButton);
+    auto* picker = find<QComboBox>(*view, "processorPicker");
+    EXPECT_FALSE(picker->hasFocus());
     waitFor([&] { return view->sharing() != first; }, "a new section for the new connection");
     waitFor([&] { return !view->sharing()->loading() && model->link.connection.peek().isConnected(); },
             "the new section has read its lists");
     spin();
+    EXPECT_FALSE(picker->hasFocus()) << "the focus stays in the section, off the processor picker";
+    EXPECT_TRUE(view->sharing()->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == view->sharing());
     // The page may get shorter (the authorization goes), but the operator finds the next step, the
     // read key, in view: not the profiles at the page's top.
     const auto* create = find<QWidget>(*view->sharing(), "createShare");
     const QRect inViewport(create->mapTo(page->viewport(), QPoint()), create->size());
     EXPECT_TRUE(page->viewport()->rect().contains(inViewport))
         << "at " << bar->value() << " of " << bar->maximum() << ", the key button at " << inViewport.y();
+}
+
+TEST_F(ServerSharing, APressedButtonKeepsThePageAndTheFocusWhereTheOperatorIs) {
+    linkLocal(true);
+    auto view = tab();
+    view->resize(640, 420);
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ServerSharingSettings* section = &settledSection(*view);
+    auto* page = view->findChild<FormPage*>();
+    ASSERT_NE(page, nullptr);
+    auto* refresh = find<QPushButton>(*section, "refreshLinks");
+    page->ensureWidgetVisible(refresh);
+    QScrollBar* bar = page->verticalScrollBar();
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+    auto* picker = find<QComboBox>(*view, "processorPicker");
+
+    // "Atualizar vínculos" is disabled while the lists are read again: the focus stays in the
+    // section, the page where it was, and the button has the focus again once they are in.
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    EXPECT_TRUE(section->loading());
+    EXPECT_FALSE(refresh->isEnabled());
+    EXPECT_FALSE(picker->hasFocus());
+    EXPECT_EQ(bar->value(), scrolled);
+    waitFor([&] { return !section->loading(); }, "the lists are read again");
+    spin();
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_TRUE(refresh->hasFocus());
+
+    // The processor picker takes the focus from the operator's hand only.
+    picker->setFocus();
+    EXPECT_FALSE(picker->hasFocus()) << "focus handed by code goes elsewhere";
+    EXPECT_EQ(bar->value(), scrolled);
+    QTest::mouseClick(picker, Qt::LeftButton);
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    }
+    EXPECT_TRUE(picker->hasFocus()) << "a click takes it";
 }
 
 TEST_F(ServerSharing, TheProfileChangingDuringTheCheckEndsTheWaitWithAMessage) {
