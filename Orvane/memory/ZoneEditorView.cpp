@@ -15,6 +15,7 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "presentation/UnicodeText.h"
+#include "shell/FittedWindow.h"
 #include "widgets/PaintedText.h"
 #include "widgets/ProminentButton.h"
 #include "widgets/Typography.h"
@@ -109,8 +110,11 @@ ZoneEditorView::ZoneEditorView(app::ModelView model, std::string sceneID, QWidge
     , sceneID_(std::move(sceneID)) {
     setObjectName("zoneEditor");
     setWindowTitle(QStringLiteral("O que não olhar"));
-    setFixedWidth(940);
-    auto* column = new QVBoxLayout(this);
+    // The editor takes the size of what it shows, as far as the screen holds it, and scrolls
+    // beyond (a long list of zones on a small screen); it never runs past the screen's edge.
+    auto* content = new QWidget(this);
+    content->setObjectName("zoneEditorContent");
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(14);
     column->setSizeConstraint(QLayout::SetMinAndMaxSize);
@@ -268,6 +272,7 @@ ZoneEditorView::ZoneEditorView(app::ModelView model, std::string sceneID, QWidge
     listArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     listArea_->setWidget(list);
     column->addWidget(listArea_);
+    shell::fitToScreen(this, content);
 
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();

@@ -1,6 +1,7 @@
 #include "shell/WindowPlace.h"
 
 #include "presentation/Theme.h"
+#include "shell/ScreenFit.h"
 #include "widgets/EmptyHint.h"
 
 #include <QKeySequence>
@@ -75,6 +76,8 @@ QWidget* WindowPlace::open(const std::string& identifier) {
     const bool placing = !shown->isVisible();
     if (placing) {
         centreOnAnchor(shown);
+    } else {
+        keepOnScreen(shown);
     }
     if (shown->isMinimized()) {
         shown->showNormal();
@@ -119,6 +122,22 @@ void WindowPlace::centreOnAnchor(QWidget* window) const {
         placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), lastTop)));
     }
     window->move(placed.topLeft());
+}
+
+void WindowPlace::keepOnScreen(QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    const QPoint corner =
+        ScreenFit::keptInside(outer.topLeft(), inner.size(), screen->availableGeometry(), frame);
+    if (corner != outer.topLeft()) {
+        window->move(corner);
+    }
 }
 
 QWidget* WindowPlace::build(const std::string& identifier) {

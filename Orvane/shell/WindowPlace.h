@@ -59,6 +59,8 @@ public:
 private:
     QWidget* build(const std::string& identifier);
     void centreOnAnchor(QWidget* window) const;
+    // Moves a window shown already back wholly onto its screen, when part of it lies off.
+    static void keepOnScreen(QWidget* window);
 
     const app::ModelView model_;
     std::map<std::string, WindowFactory> factories_;
