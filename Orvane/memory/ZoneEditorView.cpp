@@ -472,7 +472,9 @@ QCoro::Task<void> ZoneEditorView::reactivateZone(records::Pattern zone) {
                       .patch = boost::json::object{},
                       .successText = "Área valendo de novo.",
                       .failureText = "Não foi possível reativar."};
+    // Forgetting a zone also took it out of the scene's context; coming back puts both back.
     (*action.patch)["state"] = "active";
+    (*action.patch)["use_as_context"] = true;
     co_await runAction(std::move(action));
 }
 

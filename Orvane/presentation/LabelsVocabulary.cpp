@@ -234,7 +234,7 @@ std::string Labels::sourceKind(const Key& kind) {
 }
 
 std::string Labels::validationMetric(const std::string& key) {
-    return label_rows::lookUp(key, {
+    return label_rows::lookUpSpaced(key, {
                                        {"events", "Eventos"},
                                        {"events_detected", "Eventos detectados"},
                                        {"events_expected", "Eventos esperados"},
@@ -249,7 +249,7 @@ std::string Labels::validationMetric(const std::string& key) {
 }
 
 std::string Labels::validationOutput(const std::string& key) {
-    return label_rows::lookUp(key, {
+    return label_rows::lookUpSpaced(key, {
                                        {"annotated_path", "Caminho do vídeo anotado"},
                                        {"output_dir", "Pasta de saída"},
                                        {"annotated_video", "Vídeo anotado"},

@@ -4,7 +4,9 @@
 #include "connection/APIError.h"
 #include "connection/RemoteImageStore.h"
 #include "platform/Async.h"
+#include "platform/FileError.h"
 #include "platform/ObservationTracker.h"
+#include "platform/SystemLog.h"
 #include "presentation/Theme.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Symbols.h"
@@ -22,6 +24,11 @@ using presentation::Theme;
 namespace {
 
 const QString unavailableText = QStringLiteral("Indisponível");
+
+const platform::SystemLog& remoteImageLog() {
+    static const platform::SystemLog log("app.orvane", "image");
+    return log;
+}
 
 } // namespace
 
@@ -150,9 +157,18 @@ QCoro::Task<void> RemoteImage::load(std::uint64_t run, QString key,
     std::optional<QString> failure;
     const platform::ErrorHandler failed = platform::exceptionHandler([&failure](const std::exception& error) {
         const auto* engine = dynamic_cast<const connection::APIError*>(&error);
-        failure = engine == nullptr       ? QString::fromUtf8(error.what())
-                  : engine->status == 404 ? unavailableText
-                                          : QString::fromStdString(engine->message);
+        if (engine == nullptr) {
+            // A file error of the standard library reads in English: the operator gets ours, the log
+            // the original.
+            const std::string told =
+                platform::FileError::describe(error, "não foi possível guardar a imagem baixada");
+            if (told != error.what()) {
+                remoteImageLog().error(error.what());
+            }
+            failure = QString::fromStdString(told);
+        } else {
+            failure = engine->status == 404 ? unavailableText : QString::fromStdString(engine->message);
+        }
     });
     platform::Guarded<QImage> image =
         co_await platform::awaitGuarded(store.image(std::move(key), api, std::move(path)), newest, failed);

@@ -132,7 +132,7 @@ TEST_F(ProjectLauncherTest, RunsBashWithArgumentsFolderAndPath) {
               (root / "scripts/run_engine.sh").string() + "\n--background\n--wait\n45\n");
     EXPECT_EQ(readFile(out + "/cwd"), root.string() + "\n");
     EXPECT_EQ(
-        readFile(out + "/path").rfind("/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin:", 0),
+        readFile(out + "/path").rfind("/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin:", 0),
         0u);
     EXPECT_EQ(readFile(out + "/stdin"), "/dev/null\n");
 }
