@@ -3,8 +3,8 @@
 #include "local-engine/AppIdentity.h"
 #include "local-engine/BundledDataLocation.h"
 #include "local-engine/EngineLauncher.h"
-#include "platform/FileError.h"
 #include "platform/ChildProcess.h"
+#include "platform/FileError.h"
 #include "presentation/UnicodeText.h"
 
 #include <QJsonDocument>

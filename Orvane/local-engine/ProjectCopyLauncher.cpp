@@ -8,8 +8,8 @@
 // `maxScriptOutputBytes`, for its status line.
 
 #include "local-engine/EngineLauncher.h"
-#include "platform/FileError.h"
 #include "platform/ChildProcess.h"
+#include "platform/FileError.h"
 #include "presentation/UnicodeText.h"
 
 #include <QStringDecoder>

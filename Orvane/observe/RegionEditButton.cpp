@@ -77,8 +77,8 @@ void RegionEditButton::refresh() {
             "pencil.and.outline"_sym,
             can ? Theme::textSecondary() : Theme::withOpacity(Theme::textTertiary(), 0.5), 16));
     }
-    const QString help =
-        QString::fromUtf8("Áreas") + QStringLiteral(". ") + (can ? areasHelp : QString::fromStdString(*blocked));
+    const QString help = QString::fromUtf8("Áreas") + QStringLiteral(". ") +
+                         (can ? areasHelp : QString::fromStdString(*blocked));
     if (areas_->toolTip() != help) {
         areas_->setToolTip(help);
     }

@@ -173,8 +173,8 @@ MonitoringSettings::MonitoringSettings(app::ModelView model, QWidget* parent)
     actions->addLayout(row);
     page->finish();
     unreadNote_ = findChild<QWidget*>(QStringLiteral("unreadSection"));
-    for (const char* name : {"detectionSection", "recordingSection", "clipPolicySection", "serverSection",
-                             "actionsSection"}) {
+    for (const char* name :
+         {"detectionSection", "recordingSection", "clipPolicySection", "serverSection", "actionsSection"}) {
         valueSections_.push_back(findChild<QWidget*>(QString::fromLatin1(name)));
     }
 

@@ -202,8 +202,7 @@ QString AppHeaderBar::buildTooltip(const app::ModelView& model) {
     const app::ProcessorStatus::Kind status = model.link.processorStatus.get().kind();
     if (model.link.connection.get().isConnected() && status == app::ProcessorStatus::Kind::unauthorized) {
         second = QStringLiteral("Token recusado por este processador");
-    } else if (model.link.connection.get().isConnected() &&
-               status == app::ProcessorStatus::Kind::mismatch) {
+    } else if (model.link.connection.get().isConnected() && status == app::ProcessorStatus::Kind::mismatch) {
         second = QStringLiteral("Outro processador respondeu neste endereço");
     } else if (model.link.connection.get().isConnected() && model.link.engineNotAnswering.get()) {
         second = QStringLiteral("Motor não responde");
