@@ -30,6 +30,25 @@ const platform::SystemLog& remoteImageLog() {
     return log;
 }
 
+// What a failed load shows: a missing picture reads as unavailable, an engine's refusal in its words,
+// a file error of the standard library (English) as our sentence, with the original in the log.
+QString imageFailureText(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(std::move(failure));
+    } catch (const connection::APIError& engine) {
+        return engine.status == 404 ? unavailableText : QString::fromStdString(engine.message);
+    } catch (const std::exception& error) {
+        const std::string told =
+            platform::FileError::describe(error, "não foi possível guardar a imagem baixada");
+        if (told != error.what()) {
+            remoteImageLog().error(error.what());
+        }
+        return QString::fromStdString(told);
+    } catch (...) {
+        return unavailableText;
+    }
+}
+
 } // namespace
 
 RemoteImage::RemoteImage(RemoteImageModel model, QString path, QString reloadKey, QWidget* parent)
@@ -153,42 +172,25 @@ QCoro::Task<void> RemoteImage::load(std::uint64_t run, QString key,
     const connection::EndpointGeneration generation = api->generation();
     connection::RemoteImageStore& store = store_;
     // A run cancelled meanwhile changes nothing: its failure would stand over the run that replaced it.
-    const platform::Guard newest(this, [this, run] { return run_ == run; });
-    std::optional<QString> failure;
-    const platform::ErrorHandler failed = platform::exceptionHandler([&failure](const std::exception& error) {
-        const auto* engine = dynamic_cast<const connection::APIError*>(&error);
-        if (engine == nullptr) {
-            // A file error of the standard library reads in English: the operator gets ours, the log
-            // the original.
-            const std::string told =
-                platform::FileError::describe(error, "não foi possível guardar a imagem baixada");
-            if (told != error.what()) {
-                remoteImageLog().error(error.what());
-            }
-            failure = QString::fromStdString(told);
-        } else {
-            failure = engine->status == 404 ? unavailableText : QString::fromStdString(engine->message);
-        }
+    // Nor does an answer of an earlier connection.
+    const platform::Guard current(this, [this, run, generation] {
+        return run_ == run && model_.currentGeneration && generation == model_.currentGeneration();
     });
     platform::Guarded<QImage> image =
-        co_await platform::awaitGuarded(store.image(std::move(key), api, std::move(path)), newest, failed);
+        co_await platform::awaitGuarded(store.image(std::move(key), api, std::move(path)), current);
     if (image) {
-        if (model_.currentGeneration && generation == model_.currentGeneration()) {
-            image_ = std::move(*image);
-            showState();
-        }
+        image_ = std::move(*image);
+        showState();
         co_return;
     }
-    if (!failure) {
-        co_return; // cancelled or gone meanwhile
+    if (!image.failed()) {
+        co_return; // cancelled, out of date or gone meanwhile
     }
-    if (model_.currentGeneration && generation == model_.currentGeneration()) {
-        failure_ = std::move(failure);
-        showState();
-        if (currentReturns() != returns_) {
-            // The engine came back while this load was failing: it starts again.
-            tracker_->refreshNow();
-        }
+    failure_ = imageFailureText(image.failure());
+    showState();
+    if (currentReturns() != returns_) {
+        // The engine came back while this load was failing: it starts again.
+        tracker_->refreshNow();
     }
 }
 
