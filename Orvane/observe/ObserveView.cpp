@@ -125,8 +125,7 @@ ObserveView::ObserveView(app::ModelView model, SavePrefs savePrefs, QWidget* par
     // The preview stream makes the pictures at the size the picture shows them, and at the
     // smallest while no picture shows them (until this view is first shown, and whenever it is
     // hidden). The picture says "no area" when it is hidden, which happens last while this view is
-    // being destroyed: the call reaches the model's stream alone, never this view. The same goes for
-    // the regions it has the stream lay over the pictures.
+    // being destroyed: the call reaches the model's stream alone, never this view.
     model_.pictureOps.previewStream().setUnseen();
     picture_->onPictureArea = [&preview =
                                    model_.pictureOps.previewStream()](std::optional<QSize> devicePixels) {
@@ -136,10 +135,6 @@ ObserveView::ObserveView(app::ModelView model, SavePrefs savePrefs, QWidget* par
             preview.setUnseen();
         }
     };
-    picture_->onRegionsInk =
-        [&preview = model_.pictureOps.previewStream()](std::shared_ptr<const connection::PreviewInk> ink) {
-            preview.setInk(std::move(ink));
-        };
     picture_->onSelectTrack = [this](const std::string& trackID) {
         model_.navigationOps.select(app::Selection::track(trackID));
     };
