@@ -6,10 +6,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QScrollBar>
-#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -24,30 +22,30 @@ void markWheelTaken(QWidget* widget, bool taken) {
     widget->setProperty(takenProperty, taken);
 }
 
-// Whether a Tab key of the operator's is being handled: the focus it moves is the operator's. Qt
-// also moves the focus "as Tab does" when the control that had it is disabled or hidden, and that
-// is none of the operator's doing. The mark lasts until the event loop's next turn.
-class TabKeyWatch : public QObject {
+// The control that lost the focus last. Qt moves the focus "as Tab does" (with the Tab reason) when
+// the control that had it is disabled or hidden, and that is none of the operator's doing: such a
+// move leaves from a control that is no longer enabled and shown.
+class FocusWatch : public QObject {
 public:
     using QObject::QObject;
-    bool pressing = false;
+
+    bool fellThrough() const { return !left_ || !left_->isEnabled() || !left_->isVisible(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && !pressing) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-                pressing = true;
-                QTimer::singleShot(0, this, [this] { pressing = false; });
-            }
+        if (event->type() == QEvent::FocusOut && watched->isWidgetType()) {
+            left_ = static_cast<QWidget*>(watched);
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    QPointer<QWidget> left_;
 };
 
-TabKeyWatch* tabKeys() {
-    static TabKeyWatch* const watch = [] {
-        auto* made = new TabKeyWatch(QCoreApplication::instance());
+FocusWatch* focusWatch() {
+    static FocusWatch* const watch = [] {
+        auto* made = new FocusWatch(QCoreApplication::instance());
         QCoreApplication::instance()->installEventFilter(made);
         return made;
     }();
@@ -61,7 +59,7 @@ bool fromOperator(Qt::FocusReason reason) {
         return true;
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
-        return tabKeys()->pressing;
+        return !focusWatch()->fellThrough();
     default:
         return false;
     }
@@ -165,7 +163,7 @@ bool WheelGuard::byOperator(Qt::FocusReason reason) {
 }
 
 void WheelGuard::onlyByOperator(QWidget* control, QWidget* elsewhere) {
-    tabKeys();
+    focusWatch();
     control->installEventFilter(new OperatorFocusOnly(control, elsewhere));
 }
 
@@ -186,7 +184,7 @@ void WheelGuard::guard(QWidget* widget) {
     if (widget->focusPolicy() == Qt::WheelFocus || widget->focusPolicy() == Qt::StrongFocus) {
         widget->setFocusPolicy(Qt::StrongFocus);
     }
-    tabKeys();
+    focusWatch();
     widget->removeEventFilter(filter());
     widget->installEventFilter(filter());
 }

@@ -3,10 +3,10 @@
 //
 // Sliders, combo boxes and spin boxes take the focus only by a click or Tab (Qt::StrongFocus), and
 // a wheel turned over one of them goes to the widget behind it, so the page that holds it scrolls and
-// the value stays as it was, unless the operator took the control: focused it by a click on it, the
-// Tab key or its shortcut. A control that got the focus otherwise (a tab switch, a dialog opening,
-// code, the control before it disabled) is not taken until the operator clicks it. Scroll bars are
-// left alone.
+// the value stays as it was, unless the operator took the control: focused it by a click on it, Tab
+// or its shortcut. A control that got the focus otherwise (a tab switch, a dialog opening, code,
+// the control that had it disabled or hidden) is not taken until the operator clicks it. Scroll
+// bars are left alone.
 
 #include <Qt>
 

@@ -70,6 +70,15 @@ TEST_F(EngineSettingsOperations, ASavedPatchReplacesTheSettingsAndReachesTheDraf
     EXPECT_FALSE(speech->isSpeaking());
     EXPECT_EQ(noticeTexts(), (std::vector<std::string>{"Ajustes salvos no motor."}));
 
+    // The same patch again holds nothing new and sends nothing; the refused ones below change a value.
+    model->saveSettings(patch);
+    settle();
+    const std::vector<LoggedRequest> sent = requests();
+    EXPECT_EQ(
+        std::count_if(sent.begin(), sent.end(),
+                      [](const LoggedRequest& r) { return r.method == "PUT" && r.path == "/settings"; }),
+        1);
+    patch.detection->minTrackDurationS = 2.3;
     refuse("PUT", "/settings", "Porta em uso.");
     model->saveSettings(patch);
     settle();

@@ -37,19 +37,27 @@ TEST_F(SettingsTabs, EachTabSendsEveryOneOfItsFieldsAndNothingElse) {
     IntelligenceSettings intelligence(model->view());
     spin();
 
+    // A save of what the engine holds sends nothing: one switch of each tab is changed first.
     click(monitoring, "saveButton");
     settle();
+    EXPECT_TRUE(bodies("PUT", "/settings").empty());
+    click(monitoring, "recEnabled");
+    click(monitoring, "saveButton");
+    settle();
+    click(alerts, "engineSound");
     click(alerts, "saveButton");
     settle();
+    click(storage, "pruneWorstFirst");
     click(storage, "saveButton");
     settle();
+    click(intelligence, "autoContext");
     click(intelligence, "saveContext");
     settle();
     const std::vector<QJsonObject> sent = bodies("PUT", "/settings");
     ASSERT_EQ(sent.size(), 4u);
-    // The stand-in engine's own values, all seventeen of the monitoring tab.
+    // The stand-in engine's own values but the one changed, all seventeen of the monitoring tab.
     EXPECT_EQ(tree(sent[0]), tree(R"({
-        "recording": {"enabled": true, "pre_roll_s": 3, "post_roll_s": 3,
+        "recording": {"enabled": false, "pre_roll_s": 3, "post_roll_s": 3,
                       "clip_policy": {"enabled": true, "min_net_displacement_px": 25,
                                       "min_path_net_displacement_px": 12, "record_transients": true,
                                       "record_new_static_lights": true, "late_start_enabled": true},
@@ -58,12 +66,12 @@ TEST_F(SettingsTabs, EachTabSendsEveryOneOfItsFieldsAndNothingElse) {
         "server": {"lan_mode": false, "bind_host": "127.0.0.1", "port": 8765}})"));
     EXPECT_EQ(
         tree(sent[1]),
-        tree(R"({"alerts": {"sound": true, "narrator": "text", "narrator_frequency": "relevant_change"}})"));
+        tree(R"({"alerts": {"sound": false, "narrator": "text", "narrator_frequency": "relevant_change"}})"));
     EXPECT_EQ(tree(sent[2]), tree(R"({"storage": {"budget_mb": 20000, "min_free_mb": 2000,
-                                                 "prune_worst_first": true, "auto_prune_events": true}})"));
+                                                 "prune_worst_first": false, "auto_prune_events": true}})"));
     EXPECT_EQ(tree(sent[3]), tree(R"({"public_context": {"enabled": true, "adsb_enabled": true,
                                                         "satellites_enabled": true, "share_site_coordinates": false,
-                                                        "share_coarse_area": true, "auto_context": false}})"));
+                                                        "share_coarse_area": true, "auto_context": true}})"));
     EXPECT_EQ(noticeTexts(), std::vector<std::string>{"Ajustes salvos no motor."}) << "equal notices group";
 }
 
@@ -140,18 +148,22 @@ TEST_F(SettingsTabs, AnotherProcessorsFormIsNeverSentToTheEngineInUse) {
     spin();
     EXPECT_EQ(host->text(), QStringLiteral("192.168.0.9"));
     EXPECT_TRUE(find<QPushButton>(monitoring, "saveButton")->isEnabled());
+    host->clear();
+    QTest::keyClicks(host, QStringLiteral("192.168.0.10"));
     click(monitoring, "saveButton");
     settle();
-    const QJsonObject sent = bodies("PUT", "/settings").at(0);
-    EXPECT_EQ(sent["server"]["bind_host"].toString(), QStringLiteral("192.168.0.9"));
-    EXPECT_TRUE(sent["server"]["lan_mode"].toBool());
+    const std::vector<QJsonObject> saved = bodies("PUT", "/settings");
+    ASSERT_EQ(saved.size(), 1u);
+    const QJsonObject& sent = saved.front();
+    EXPECT_EQ(sent["server"]["bind_host"].toString(), QStringLiteral("192.168.0.10"));
+    EXPECT_TRUE(sent["server"]["lan_mode"].toBool()) << "the new engine's value";
 
     // A reconnect to the same engine keeps its settings: the form reloads them at once.
     host->clear();
     QTest::keyClicks(host, QStringLiteral("10.0.0.1"));
     renewGeneration();
     spin();
-    EXPECT_EQ(host->text(), QStringLiteral("192.168.0.9"));
+    EXPECT_EQ(host->text(), QStringLiteral("192.168.0.10"));
     EXPECT_TRUE(find<QPushButton>(monitoring, "saveButton")->isEnabled());
 }
 
