@@ -13,7 +13,10 @@ void AppModel::saveSettings(records::SettingsPatch patch) {
     const std::optional<records::EngineSettings>& held = settings.engineSettings.peek();
     if (held && records::changesNothing(patch, *held) && !isReadOnly() &&
         link.connection.peek().isConnected()) {
-        notify("Ajustes salvos no motor.", notices::NoticeLevel::info);
+        // Claimed for a moment all the same: a repeated press of the same intent says it once.
+        if (claim("settings")) {
+            notify("Ajustes salvos no motor.", notices::NoticeLevel::info);
+        }
         return;
     }
     run("settings", "Salvar ajustes", true,
