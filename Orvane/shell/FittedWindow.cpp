@@ -67,8 +67,7 @@ protected:
             fit();
             return false;
         }
-        if (watched == window_ &&
-            (type == QEvent::Show || type == QEvent::ScreenChangeInternal || type == QEvent::Move)) {
+        if (watched == window_ && (type == QEvent::Show || type == QEvent::ScreenChangeInternal)) {
             fit();
         }
         return QObject::eventFilter(watched, event);

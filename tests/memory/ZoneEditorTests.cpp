@@ -17,6 +17,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -367,6 +370,41 @@ TEST_F(ZoneEditor, AnEditorClosedWhileItsSaveWaitsIsLeftAlone) {
     ASSERT_TRUE(waitUntil([&] { return received("POST", "/scenes/scn_norte_2/zones").size() == 1; }));
     // Time for the held-back answer to reach the editor that is gone: nothing to wait on but time.
     spinFor(600ms);
+}
+
+TEST_F(ZoneEditor, TheEditorLiesWhollyOnItsScreenAndScrollsWhatTheScreenCannotHold) {
+    auto editor = openEditor();
+    ASSERT_TRUE(settle());
+    const QRect room = editor->screen()->availableGeometry();
+    const auto text = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
+    };
+    const auto onScreen = [&] {
+        return room.contains(editor->frameGeometry())
+                   ? std::string()
+                   : "the editor at " + text(editor->frameGeometry()) + " on " + text(room);
+    };
+    EXPECT_EQ(onScreen(), "");
+    auto* content = child<QWidget>(*editor, "zoneEditorContent");
+    auto* area = child<QScrollArea>(*editor, "zoneEditorScroll");
+    // All of the content can be reached: shown whole, or scrolled to.
+    EXPECT_GE(editor->height() + area->verticalScrollBar()->maximum(), content->height());
+
+    // Standing on the screen's foot, it stays whole there when its list grows by a zone.
+    editor->move(room.left(), room.bottom() - editor->frameGeometry().height() + 1);
+    ASSERT_TRUE(settle());
+    const int before = content->sizeHint().height();
+    clickAt(*editor, {62, 66});
+    clickAt(*editor, {310, 190});
+    clickAt(*editor, {558, 283});
+    child<QCheckBox>(*editor, "zoneAcknowledge")->click();
+    child<QPushButton>(*editor, "zoneSave")->click();
+    ASSERT_TRUE(waitUntil([&] { return editor->zones().size() == 3u; }));
+    ASSERT_TRUE(settle());
+    EXPECT_GT(content->sizeHint().height(), before) << "the list grew";
+    EXPECT_EQ(onScreen(), "");
+    EXPECT_GE(editor->height() + area->verticalScrollBar()->maximum(), content->height());
 }
 
 TEST_F(ZoneEditor, Screenshot) {
