@@ -194,6 +194,8 @@ void MemoryView::buildRulesPage(QWidget* page) {
     table_->setItemDelegate(new PatternRowDelegate(table_));
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Arrows move from rule to rule; Tab leaves the table for the inspector beside it.
+    table_->setTabKeyNavigation(false);
     table_->setSortingEnabled(false);
     table_->setShowGrid(false);
     table_->setFrameShape(QFrame::NoFrame);

@@ -25,6 +25,7 @@
 #include "settings/SensitivityIconButton.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PlainSymbolButton.h"
+#include "widgets/SliderReading.h"
 #include "widgets/StatusDot.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
@@ -332,6 +333,11 @@ void ObserveView::buildBottomBar(QWidget* bar) {
     timeline_ = new ReplayTimeline(replayTransport_);
     timeline_->setObjectName("timeline");
     timeline_->setAccessibleName(QStringLiteral("Linha do tempo do arquivo"));
+    // Read as the time of the file it stands for, as the clock beside it shows it.
+    widgets::readSliderAs(timeline_, [](int position) {
+        const double seconds = position / timelineScale;
+        return widgets::SliderReading{QString::fromStdString(ObserveRules::mediaClock(seconds)), seconds};
+    });
     timeline_->setMinimumWidth(220);
     replayRow->addWidget(timeline_, 1);
     durationText_ =
