@@ -377,10 +377,12 @@ void EventCatalogView::build() {
         reviewFilter_ = reviewPicker_->currentData().toString().toStdString();
         requestFilter(false);
     });
+    reviewLabel->setBuddy(reviewPicker_);
     auto* cameraLabel = new QLabel(QStringLiteral("Câmera"), pickers);
     cameraPicker_ = new QComboBox(pickers);
     cameraPicker_->setObjectName("cameraPicker");
     cameraPicker_->setFixedWidth(220);
+    cameraLabel->setBuddy(cameraPicker_);
     connect(cameraPicker_, &QComboBox::currentIndexChanged, this, [this] {
         if (!updating_) {
             chooseCamera(cameraPicker_->currentData().toString().toStdString());

@@ -15,6 +15,7 @@
 #include "presentation/Theme.h"
 #include "widgets/Chip.h"
 #include "widgets/EmptyHint.h"
+#include "widgets/FieldName.h"
 #include "widgets/InfoCaption.h"
 #include "widgets/KeyValueRow.h"
 #include "widgets/PaintedText.h"
@@ -127,7 +128,7 @@ MemoryView::MemoryView(app::ModelView model, QWidget* parent)
     selectors->setSpacing(10);
     scenePicker_ = new QComboBox(this);
     scenePicker_->setObjectName("scenePicker");
-    scenePicker_->setAccessibleName(QStringLiteral("Cena"));
+    widgets::nameField(scenePicker_, QStringLiteral("Cena"));
     scenePicker_->setFixedWidth(260);
     connect(scenePicker_, &QComboBox::activated, this, [this](int index) {
         if (!updating_) {
@@ -135,7 +136,8 @@ MemoryView::MemoryView(app::ModelView model, QWidget* parent)
         }
     });
     selectors->addWidget(scenePicker_);
-    tabs_ = new widgets::SegmentedPicker(this);
+    tabs_ = new widgets::SegmentedPicker(widgets::ChoiceKind::tabs, QStringLiteral("Seções do aprendizado"),
+                                         this);
     tabs_->setObjectName("memoryTabs");
     for (const auto& [tab, label] : tabLabels) {
         tabs_->addSegment(QString::fromUtf8(label), static_cast<int>(tab),

@@ -23,6 +23,7 @@
 #include "records/Source.h"
 #include "regions/RegionEditorLayer.h"
 #include "settings/SensitivityIconButton.h"
+#include "widgets/FieldName.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PlainSymbolButton.h"
 #include "widgets/SliderReading.h"
@@ -189,7 +190,7 @@ void ObserveView::buildTopBar(QWidget* bar) {
     column->setSpacing(0);
     sourcePicker_ = new QComboBox(cluster);
     sourcePicker_->setObjectName("sourcePicker");
-    sourcePicker_->setAccessibleName(QStringLiteral("Fonte"));
+    widgets::nameField(sourcePicker_, QStringLiteral("Fonte"));
     sourcePicker_->setMinimumWidth(110);
     sourcePicker_->setMaximumWidth(160);
     sourcePicker_->setFont(Typography::systemFont(11));

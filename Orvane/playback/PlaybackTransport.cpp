@@ -159,7 +159,8 @@ PlaybackTransport::PlaybackTransport(QWidget* parent)
     position_->setTabularDigits(true);
     row->addWidget(position_);
 
-    rateGroup_ = new widgets::SegmentedPicker(this);
+    rateGroup_ = new widgets::SegmentedPicker(widgets::ChoiceKind::options,
+                                              QStringLiteral("Velocidade de reprodução"), this);
     rateGroup_->setObjectName("ratePicker");
     rateGroup_->setFixedWidth(150);
     rateGroup_->setToolTip(QStringLiteral("Velocidade de reprodução"));
