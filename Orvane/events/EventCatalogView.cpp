@@ -433,7 +433,8 @@ void EventCatalogView::build() {
 
     connect(list, &EventCatalogList::chosen, this, &EventCatalogView::chosenByOperator);
     connect(list, &EventCatalogList::cleared, this, &EventCatalogView::clearedByOperator);
-    connect(list_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+    // A double click or Enter on a row opens its review.
+    connect(list_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
         if (const records::Event* event = EventListModel::event(index)) {
             model_.navigationOps.openReview(event->id);
         }

@@ -285,6 +285,7 @@ void ObserveView::buildTopBar(QWidget* bar) {
     layers_->setAccessibleName(QStringLiteral("Camadas"));
     layers_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto* menu = new QMenu(layers_);
+    menu->setTitle(QStringLiteral("Camadas")); // the popup's name
     regionsLayer_ = menu->addAction(QStringLiteral("Áreas anotadas"));
     regionsLayer_->setCheckable(true);
     starsLayer_ = menu->addAction(QStringLiteral("Estrelas aproximadas"));

@@ -25,6 +25,10 @@ public:
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
         state.busy = view_->accessibleBusy();
+        if (const std::optional<bool> selected = view_->accessibleSelected()) {
+            state.selectable = true;
+            state.selected = *selected;
+        }
         // A symbol that only decorates (a chevron, an icon beside its text) is kept from the
         // reader: an image without a name says nothing but "image".
         if (role() == QAccessible::Graphic && text(QAccessible::Name).isEmpty() &&
