@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QObject>
 #include <QStyleHints>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -57,7 +58,10 @@ protected:
             const bool same =
                 watch.last && watch.last->down && watch.last->press.timestamp == mouse->timestamp();
             if (!same) {
-                watch.last = LastPress{{++watch.serial, mouse->timestamp()}, watch.now(), true};
+                watch.last =
+                    LastPress{{++watch.serial, mouse->timestamp(), mouse->globalPosition().toPoint()},
+                              watch.now(),
+                              true};
             }
             break;
         }
@@ -123,13 +127,29 @@ void OperatorPress::useClock(const Clock* clock) {
     pressWatch().clock = clock;
 }
 
+bool OperatorPress::samePlace(QPoint earlier, QPoint later) {
+    const int reach = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr
+                          ? 5
+                          : QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    return (later - earlier).manhattanLength() <= reach;
+}
+
 bool IntentLedger::repeats(const std::string& key) const {
     const std::optional<OperatorPress::Press> press = OperatorPress::current();
-    const auto started = presses_.find(key);
-    // The press that started the action may go on to start another one (a write that follows the
-    // first): only another press repeats it.
-    return press && started != presses_.end() && started->second.serial != press->serial &&
-           OperatorPress::sameIntent(started->second.timestamp, press->timestamp);
+    if (!press) {
+        return false;
+    }
+    // The press that started an action may go on to start another one (a write that follows the
+    // first): only another press repeats it. It repeats the last action under the same key, and
+    // any other one started where it lands, by the press it follows within the interval: the
+    // second click of a double click on a button that another took the place of (its own
+    // "Cancelar", say) starts nothing.
+    return std::ranges::any_of(presses_, [&](const auto& entry) {
+        const OperatorPress::Press& started = entry.second;
+        return started.serial != press->serial &&
+               OperatorPress::sameIntent(started.timestamp, press->timestamp) &&
+               (entry.first == key || OperatorPress::samePlace(started.at, press->at));
+    });
 }
 
 void IntentLedger::started(const std::string& key) {

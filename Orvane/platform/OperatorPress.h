@@ -14,6 +14,7 @@
 //
 // Main thread only.
 
+#include <QPoint>
 #include <QtGlobal>
 #include <functional>
 #include <map>
@@ -33,6 +34,8 @@ public:
         quint64 serial = 0;
         // The event's own time, in milliseconds.
         quint64 timestamp = 0;
+        // Where on the screen it was made.
+        QPoint at;
     };
 
     // Starts watching the application's input events; doing it again changes nothing. Needs a
@@ -44,6 +47,8 @@ public:
     static int doubleClickInterval();
     // Whether `later` comes within a double-click interval after `earlier`.
     static bool sameIntent(quint64 earlier, quint64 later);
+    // Whether two presses are as near as the two of a double click.
+    static bool samePlace(QPoint earlier, QPoint later);
     // The clock that ages a press (the system clock unless a test hands in its own, which must
     // outlive its use; nullptr gives the system clock back).
     static void useClock(const Clock* clock);
@@ -53,7 +58,8 @@ public:
 class IntentLedger {
 public:
     // Whether the current press is another press of the same intent as the one that started the
-    // last action under `key`; false when there is no current press.
+    // last action under `key`, or another action where it lands; false when there is no current
+    // press.
     bool repeats(const std::string& key) const;
     // Notes the current press (if any) as the one that started an action under `key`, and forgets
     // the presses too old to be repeated.

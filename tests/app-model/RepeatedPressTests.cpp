@@ -35,13 +35,13 @@ protected:
 
     // A click of the operator's with the given timestamp (milliseconds), as the application receives
     // one: the press and its release.
-    void click(quint64 at) {
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), QPointF(4, 4), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
+    void click(quint64 at, QPointF where = QPointF(4, 4)) {
+        QMouseEvent press(QEvent::MouseButtonPress, where, where, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         press.setTimestamp(at);
         QCoreApplication::sendEvent(&clicked_, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(4, 4), QPointF(4, 4), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, where, where, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
         release.setTimestamp(at + 1);
         QCoreApplication::sendEvent(&clicked_, &release);
     }
@@ -184,6 +184,22 @@ TEST_F(RepeatedPresses, BurstsOfClicksSendOneMarkEachAndAClickAfterTheIntervalSe
     clearRequests();
     clicks(2, interval);
     EXPECT_EQ(writes().size(), 2U);
+}
+
+TEST_F(RepeatedPresses, TheSecondClickOfADoubleClickStartsNoOtherWriteWhereTheFirstLanded) {
+    // The first click marks; the second lands on what took the button's place (the wake notice's
+    // acknowledgement, say) and starts nothing. A click as quick elsewhere is another intent.
+    click(6'000'000, QPointF(200, 300));
+    model->markEvent();
+    waitForTheWrites();
+    click(6'000'000 + interval / 2, QPointF(201, 301));
+    model->ackWake();
+    waitForTheWrites();
+    EXPECT_EQ(writes(), (std::vector<std::string>{"POST /events/mark"}));
+    click(6'000'000 + interval - 1, QPointF(600, 300));
+    model->ackWake();
+    waitForTheWrites();
+    EXPECT_EQ(writes(), (std::vector<std::string>{"POST /events/mark", "POST /engine/ack-wake"}));
 }
 
 TEST_F(RepeatedPresses, WhatTheKeyboardOrCodeAsksAfterAClickIsNoRepeatOfIt) {
