@@ -17,7 +17,6 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStaticText>
-#include <QTextLayout>
 #include <cmath>
 #include <utility>
 
@@ -58,70 +57,10 @@ qsizetype timeSuffix(const QString& text) {
     return match.hasMatch() && match.capturedStart(0) > 0 ? match.capturedStart(0) : -1;
 }
 
-// The room left around a line's glyphs in its picture, for those that reach past its box.
-constexpr int inkMargin = 2;
-
-// A line's picture at `ratio` device pixels per point: `size` and the margin around it, into which
-// `draw(painter, origin)` draws the glyphs in `color` with their top left at `origin`.
-template <typename Draw>
-QPixmap inked(QSizeF size, const QColor& color, qreal ratio, Draw draw) {
-    QPixmap ink(QSize(int(std::ceil((size.width() + 2 * inkMargin) * ratio)),
-                      int(std::ceil((size.height() + 2 * inkMargin) * ratio))));
-    ink.setDevicePixelRatio(ratio);
-    ink.fill(Qt::transparent);
-    QPainter painter(&ink);
-    painter.setPen(color);
-    draw(painter, QPointF(inkMargin, inkMargin));
-    return ink;
-}
-
-// The glyphs of `text` in `color`, drawn once at `ratio` device pixels per point.
-QPixmap inkOf(const QStaticText& text, const QFont& font, const QColor& color, qreal ratio) {
-    const QSizeF size = text.size();
-    if (text.text().isEmpty() || size.isEmpty()) {
-        return {};
-    }
-    return inked(size, color, ratio, [&](QPainter& painter, QPointF origin) {
-        painter.setFont(font);
-        painter.drawStaticText(origin, text);
-    });
-}
-
 // Where a line's text of `size` is drawn in `box`: centred on the line height of `font`.
 QPointF textOrigin(const QRectF& box, const QFont& font, QSizeF size) {
     return QPointF(box.left(), box.top() + (QFontMetricsF(font).height() - size.height()) / 2);
 }
-
-} // namespace
-
-// Each digit an item of its own, so that no shaping reaches across a digit (a monospaced font kerns
-// nothing: this is the text's own layout).
-void EventCatalogDelegate::layOutClock(QTextLayout& layout, const QString& text) {
-    layout.setText(text);
-    layout.setFont(fonts().digits);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    QList<QTextLayout::FormatRange> formats;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i) >= u'0' && text.at(i) <= u'9') {
-            QTextLayout::FormatRange range;
-            range.start = i;
-            range.length = 1;
-            range.format.setFont(fonts().digits);
-            formats.append(range);
-        }
-    }
-    layout.setFormats(formats);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLeadingIncluded(true);
-    line.setLineWidth(1e6);
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
-}
-
-namespace {
 
 // The characters of a long title's end that its row keeps for its date and time.
 constexpr qsizetype keptTitleEnd = 64;
@@ -145,8 +84,7 @@ EventCatalogDelegate::EventCatalogDelegate(app::ModelView model, EventThumbnailL
                                            QAbstractItemModel& rows, QObject* parent)
     : QStyledItemDelegate(parent)
     , model_(model)
-    , thumbnails_(thumbnails)
-    , clocks_(layOutClock) {
+    , thumbnails_(thumbnails) {
     connect(&rows, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last) { forget(first, last); });
     // A row that comes (back) into the list may show an event changed while it was not listed.
@@ -194,26 +132,15 @@ QStringList EventCatalogDelegate::laidOutTexts(const std::string& eventID) const
 
 void EventCatalogDelegate::forgetAll() {
     rows_.clear();
-    texts_.clear();
 }
 
 EventCatalogDelegate::Line EventCatalogDelegate::line(const QFont& font, const QColor& color,
-                                                      const QRectF& box, const QString& text, qreal ratio,
-                                                      bool repeats, bool keepTime) const {
+                                                      const QRectF& box, const QString& text, bool keepTime) {
     Line laid;
     laid.box = box;
     laid.font = &font;
     laid.color = color;
-    // Texts that many rows share (kinds, summaries, cameras, durations, verdicts) are laid out once.
-    LineKey key;
-    if (repeats) {
-        key = LineKey{&font, color.rgba(), qRound(box.width()), ratio, text};
-        if (const SharedLine* found = texts_.object(key)) {
-            laid.text = found->text;
-            laid.ink = found->ink;
-        }
-    }
-    if (laid.text.text().isEmpty() && !text.isEmpty()) {
+    if (!text.isEmpty()) {
         // No more than the box can show is laid out: no visible character is narrower than a pixel.
         // A title keeps its end as well, where its date and time are.
         const qsizetype room = qsizetype(std::ceil(box.width())) + 1;
@@ -237,41 +164,8 @@ EventCatalogDelegate::Line EventCatalogDelegate::line(const QFont& font, const Q
                          : metrics.elidedText(shown, Qt::ElideRight, std::max<qreal>(0, box.width())));
             laid.text.prepare(QTransform(), font);
         }
-        laid.ink = inkOf(laid.text, font, color, ratio);
-        if (repeats) {
-            const qsizetype kilobytes =
-                std::max<qsizetype>(1, qsizetype(laid.ink.width()) * laid.ink.height() * 4 / 1024);
-            texts_.insert(key, new SharedLine{laid.text, laid.ink}, kilobytes);
-        }
     }
-    laid.size = laid.text.size();
-    laid.at = textOrigin(box, font, laid.size);
-    return laid;
-}
-
-EventCatalogDelegate::Line EventCatalogDelegate::clockLine(const QColor& color, const QRectF& box,
-                                                           const QString& text, qreal ratio) const {
-    const QFont& font = fonts().digits;
-    const std::optional<qreal> width = clocks_.width(text);
-    if (!width || *width > box.width()) {
-        return line(font, color, box, text, ratio, false);
-    }
-    if (!clockHeight_) {
-        QTextLayout probe;
-        layOutClock(probe, QStringLiteral("0"));
-        clockHeight_ = probe.lineAt(0).height();
-    }
-    Line laid;
-    laid.box = box;
-    laid.font = &font;
-    laid.color = color;
-    laid.text = QStaticText(text);
-    laid.size = QSizeF(*width, *clockHeight_);
-    laid.ink = inked(laid.size, color, ratio, [&](QPainter& painter, QPointF origin) {
-        painter.translate(origin);
-        clocks_.draw(painter, text);
-    });
-    laid.at = textOrigin(box, font, laid.size);
+    laid.at = textOrigin(box, font, laid.text.size());
     return laid;
 }
 
@@ -285,8 +179,8 @@ EventCatalogDelegate::Row EventCatalogDelegate::layOut(const records::Event& eve
     laid.thumbnail =
         thumbnails_.want(event, QSize(qRound(thumbnailWidth * ratio), qRound(thumbnailHeight * ratio)));
     const auto add = [&](const QFont& font, const QColor& color, qreal left, qreal top, qreal room,
-                         const QString& text, bool repeats = true, bool keepTime = false) {
-        laid.lines.push_back(line(font, color, QRectF(left, top, room, 0), text, ratio, repeats, keepTime));
+                         const QString& text, bool keepTime = false) {
+        laid.lines.push_back(line(font, color, QRectF(left, top, room, 0), text, keepTime));
         return QFontMetricsF(font).height();
     };
 
@@ -302,9 +196,9 @@ EventCatalogDelegate::Row EventCatalogDelegate::layOut(const records::Event& eve
                             QFontMetricsF(f.caption).height() +
                             (badge ? 5 + QFontMetricsF(f.caption).height() : 0);
         qreal top = (rowHeight - block) / 2;
-        top += add(f.title, Theme::cyan(), left, top, room, delegateText(CatalogRowTexts::title(event)),
-                   false, true) +
-               5;
+        top +=
+            add(f.title, Theme::cyan(), left, top, room, delegateText(CatalogRowTexts::title(event)), true) +
+            5;
         top += add(f.callout, Theme::textPrimary(), left, top, room,
                    delegateText(CatalogRowTexts::description(event))) +
                5;
@@ -321,8 +215,7 @@ EventCatalogDelegate::Row EventCatalogDelegate::layOut(const records::Event& eve
         const qreal room = widths[1] - 2 * pad;
         qreal top =
             (rowHeight - QFontMetricsF(f.digits).height() - 2 - QFontMetricsF(f.caption2).height()) / 2;
-        laid.lines.push_back(
-            clockLine(Theme::textPrimary(), QRectF(x + pad, top, room, 0), delegateText(time.line), ratio));
+        add(f.digits, Theme::textPrimary(), x + pad, top, room, delegateText(time.line));
         top += QFontMetricsF(f.digits).height() + 2;
         add(f.caption2, time.captionColor, x + pad, top, room, delegateText(time.caption));
         x += widths[1];
@@ -361,7 +254,7 @@ EventCatalogDelegate::Row& EventCatalogDelegate::row(const records::Event& event
             std::string now = model_.catalogOps.durationText(event);
             if (now != laid.duration) {
                 Line& shown = laid.lines[laid.durationLine];
-                shown = line(*shown.font, shown.color, shown.box, delegateText(now), ratio, true);
+                shown = line(*shown.font, shown.color, shown.box, delegateText(now));
                 laid.duration = std::move(now);
             }
         }
@@ -397,10 +290,12 @@ void EventCatalogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->drawPixmap(QPointF(rect.left() + EventCatalogColumns::padding,
                                 rect.top() + (rect.height() - thumbnailHeight) / 2.0),
                         picture);
-    const QPointF origin = rect.topLeft() - QPointF(inkMargin, inkMargin);
+    const QPointF origin = rect.topLeft();
     for (const Line& line : laid.lines) {
-        if (!line.ink.isNull()) {
-            painter->drawPixmap(origin + line.at, line.ink);
+        if (!line.text.text().isEmpty()) {
+            painter->setFont(*line.font);
+            painter->setPen(line.color);
+            painter->drawStaticText(origin + line.at, line.text);
         }
     }
     painter->restore();

@@ -7,20 +7,16 @@
 // they are laid out again when the list tells that the event changed or that its row came into the
 // list, after any change of the list that is not told, when the list is replaced, when the sources
 // (the camera names) change and, for an event still running, when its duration text moves.
-// Each line's glyphs are drawn once into a picture of its own at the screen's pixel ratio, so a
-// paint copies a few small pictures instead of blending every glyph again. Its thumbnail is drawn
-// from a pixmap made beforehand at the row's size. So a paint formats nothing, decodes nothing and
-// draws no glyph. Main thread only.
+// Each line is a `QStaticText` prepared for its font, so a paint shapes nothing: Qt's painter draws
+// its glyphs from its own glyph cache. Its thumbnail is drawn from a pixmap made beforehand at the
+// row's size. So a paint formats nothing, lays nothing out and decodes nothing. Main thread only.
 
 #include "app-model/ModelView.h"
 #include "events/EventThumbnailLoader.h"
 #include "platform/Observed.h"
-#include "widgets/DigitTemplates.h"
 
-#include <QCache>
 #include <QColor>
 #include <QFont>
-#include <QPixmap>
 #include <QPointF>
 #include <QRectF>
 #include <QStaticText>
@@ -45,9 +41,6 @@ public:
     static constexpr int thumbnailHeight = 74;
     // Rows whose laid-out texts are kept; more empties the store.
     static constexpr std::size_t keptRows = 128;
-    // Lines shared by rows (same font, colour, width and text), in kilobytes of their pictures; past
-    // it the least used are let go.
-    static constexpr qsizetype keptTextKilobytes = 8192;
 
     // `rows` is the model the view shows; its changes tell which rows to lay out again.
     EventCatalogDelegate(app::ModelView model, EventThumbnailLoader& thumbnails, QAbstractItemModel& rows,
@@ -56,10 +49,6 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-    // Lays a time out on one line in the digits font, each digit an item of its own: how a row's
-    // time is laid out and drawn (from a template of its shape).
-    static void layOutClock(QTextLayout& layout, const QString& text);
 
     // How many rows have their texts laid out now, how many layouts were made so far, and the texts
     // laid out for an event's row in their order (tests).
@@ -70,10 +59,6 @@ public:
 private:
     struct Line {
         QStaticText text;
-        // The text's glyphs, drawn at `at` less `inkMargin`.
-        QPixmap ink;
-        // The size the text laid out to.
-        QSizeF size;
         // Where the line goes in the row (its left, top and width) and where its text is drawn.
         QRectF box;
         QPointF at;
@@ -91,15 +76,10 @@ private:
         EventThumbnailLoader::Want thumbnail;
     };
 
-    // One line of text cut with an ellipsis to the box's width, laid out for `font`; a text that
-    // `repeats` in many rows comes from the shared lines. One that `keepTime` keeps its closing date
-    // and time whole and cuts the words before them.
-    Line line(const QFont& font, const QColor& color, const QRectF& box, const QString& text, qreal ratio,
-              bool repeats, bool keepTime = false) const;
-    // A line of the digits font whose digits change from row to row (a time): drawn from a template
-    // of its shape laid out once, not shaped anew; laid out as any other line when none stands for
-    // it or it does not fit.
-    Line clockLine(const QColor& color, const QRectF& box, const QString& text, qreal ratio) const;
+    // One line of text cut with an ellipsis to the box's width, laid out for `font`. One that
+    // `keepTime` keeps its closing date and time whole and cuts the words before them.
+    static Line line(const QFont& font, const QColor& color, const QRectF& box, const QString& text,
+                     bool keepTime = false);
     Row& row(const records::Event& event, int width, qreal ratio) const;
     Row layOut(const records::Event& event, int width, qreal ratio) const;
     void forget(const QModelIndex& first, const QModelIndex& last);
@@ -108,26 +88,6 @@ private:
     const app::ModelView model_;
     EventThumbnailLoader& thumbnails_;
     mutable std::unordered_map<std::string, Row> rows_;
-    struct SharedLine {
-        QStaticText text;
-        QPixmap ink;
-    };
-    // What a shared line is laid out for.
-    struct LineKey {
-        const QFont* font = nullptr;
-        QRgb color = 0;
-        int width = 0;
-        qreal ratio = 1;
-        QString text;
-        bool operator==(const LineKey&) const = default;
-        friend size_t qHash(const LineKey& key, size_t seed = 0) {
-            return qHashMulti(seed, quintptr(key.font), key.color, key.width, key.ratio, key.text);
-        }
-    };
-    mutable QCache<LineKey, SharedLine> texts_{keptTextKilobytes};
-    mutable widgets::DigitTemplates clocks_;
-    // The height a clock line's text lays out to.
-    mutable std::optional<qreal> clockHeight_;
     mutable std::size_t layouts_ = 0;
     platform::Subscription sources_;
     // Set by a change of the events list until the list tells it.
