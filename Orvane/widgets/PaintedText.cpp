@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QRawFont>
 #include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -62,6 +63,11 @@ void PaintedText::setText(const QString& text) {
     update();
 }
 
+bool PaintedText::drawsWhole() const {
+    const bool left = !(alignment_ & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify));
+    return maxLines_ == 1 && left && !text_.isRightToLeft() && !isCut();
+}
+
 std::optional<QRegion> PaintedText::changedDigits(const QTextLayout& before, const QTextLayout& after) {
     const QString& from = before.text();
     const QString& to = after.text();
@@ -83,9 +89,15 @@ std::optional<QRegion> PaintedText::changedDigits(const QTextLayout& before, con
         if (!isDigit(from.at(i)) || !isDigit(to.at(i))) {
             return std::nullopt;
         }
+        // The ink of the digit's glyphs in both texts.
         QRectF glyphs;
         for (const QGlyphRun& run : before.glyphRuns(i, 1) + after.glyphRuns(i, 1)) {
-            glyphs |= run.boundingRect();
+            const QRawFont font = run.rawFont();
+            const QList<quint32> indexes = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype g = 0; g < indexes.size() && g < positions.size(); ++g) {
+                glyphs |= font.boundingRect(indexes[g]).translated(positions[g]);
+            }
         }
         // A pixel more on each side for the glyphs' antialiased edges.
         region += glyphs.toAlignedRect().adjusted(-1, -1, 1, 1);
