@@ -57,6 +57,27 @@ qsizetype timeSuffix(const QString& text) {
     return match.hasMatch() && match.capturedStart(0) > 0 ? match.capturedStart(0) : -1;
 }
 
+// The room left around a line's glyphs in its picture, for those that reach past its box.
+constexpr int inkMargin = 2;
+
+// The glyphs of `text` in `color`, drawn once at `ratio` device pixels per point into a picture of
+// its size and the margin around it, their top left at the margin.
+QPixmap inkOf(const QStaticText& text, const QFont& font, const QColor& color, qreal ratio) {
+    const QSizeF size = text.size();
+    if (text.text().isEmpty() || size.isEmpty()) {
+        return {};
+    }
+    QPixmap ink(QSize(int(std::ceil((size.width() + 2 * inkMargin) * ratio)),
+                      int(std::ceil((size.height() + 2 * inkMargin) * ratio))));
+    ink.setDevicePixelRatio(ratio);
+    ink.fill(Qt::transparent);
+    QPainter painter(&ink);
+    painter.setPen(color);
+    painter.setFont(font);
+    painter.drawStaticText(QPointF(inkMargin, inkMargin), text);
+    return ink;
+}
+
 // Where a line's text of `size` is drawn in `box`: centred on the line height of `font`.
 QPointF textOrigin(const QRectF& box, const QFont& font, QSizeF size) {
     return QPointF(box.left(), box.top() + (QFontMetricsF(font).height() - size.height()) / 2);
@@ -132,15 +153,26 @@ QStringList EventCatalogDelegate::laidOutTexts(const std::string& eventID) const
 
 void EventCatalogDelegate::forgetAll() {
     rows_.clear();
+    texts_.clear();
 }
 
 EventCatalogDelegate::Line EventCatalogDelegate::line(const QFont& font, const QColor& color,
-                                                      const QRectF& box, const QString& text, bool keepTime) {
+                                                      const QRectF& box, const QString& text, qreal ratio,
+                                                      bool repeats, bool keepTime) const {
     Line laid;
     laid.box = box;
     laid.font = &font;
     laid.color = color;
-    if (!text.isEmpty()) {
+    // Texts that many rows share (kinds, summaries, cameras, durations, verdicts) are laid out once.
+    LineKey key;
+    if (repeats) {
+        key = LineKey{&font, color.rgba(), qRound(box.width()), ratio, text};
+        if (const SharedLine* found = texts_.object(key)) {
+            laid.text = found->text;
+            laid.ink = found->ink;
+        }
+    }
+    if (laid.text.text().isEmpty() && !text.isEmpty()) {
         // No more than the box can show is laid out: no visible character is narrower than a pixel.
         // A title keeps its end as well, where its date and time are.
         const qsizetype room = qsizetype(std::ceil(box.width())) + 1;
@@ -164,6 +196,12 @@ EventCatalogDelegate::Line EventCatalogDelegate::line(const QFont& font, const Q
                          : metrics.elidedText(shown, Qt::ElideRight, std::max<qreal>(0, box.width())));
             laid.text.prepare(QTransform(), font);
         }
+        laid.ink = inkOf(laid.text, font, color, ratio);
+        if (repeats) {
+            const qsizetype kilobytes =
+                std::max<qsizetype>(1, qsizetype(laid.ink.width()) * laid.ink.height() * 4 / 1024);
+            texts_.insert(key, new SharedLine{laid.text, laid.ink}, kilobytes);
+        }
     }
     laid.at = textOrigin(box, font, laid.text.size());
     return laid;
@@ -179,8 +217,8 @@ EventCatalogDelegate::Row EventCatalogDelegate::layOut(const records::Event& eve
     laid.thumbnail =
         thumbnails_.want(event, QSize(qRound(thumbnailWidth * ratio), qRound(thumbnailHeight * ratio)));
     const auto add = [&](const QFont& font, const QColor& color, qreal left, qreal top, qreal room,
-                         const QString& text, bool keepTime = false) {
-        laid.lines.push_back(line(font, color, QRectF(left, top, room, 0), text, keepTime));
+                         const QString& text, bool repeats = true, bool keepTime = false) {
+        laid.lines.push_back(line(font, color, QRectF(left, top, room, 0), text, ratio, repeats, keepTime));
         return QFontMetricsF(font).height();
     };
 
@@ -196,9 +234,9 @@ EventCatalogDelegate::Row EventCatalogDelegate::layOut(const records::Event& eve
                             QFontMetricsF(f.caption).height() +
                             (badge ? 5 + QFontMetricsF(f.caption).height() : 0);
         qreal top = (rowHeight - block) / 2;
-        top +=
-            add(f.title, Theme::cyan(), left, top, room, delegateText(CatalogRowTexts::title(event)), true) +
-            5;
+        top += add(f.title, Theme::cyan(), left, top, room, delegateText(CatalogRowTexts::title(event)),
+                   false, true) +
+               5;
         top += add(f.callout, Theme::textPrimary(), left, top, room,
                    delegateText(CatalogRowTexts::description(event))) +
                5;
@@ -215,7 +253,7 @@ EventCatalogDelegate::Row EventCatalogDelegate::layOut(const records::Event& eve
         const qreal room = widths[1] - 2 * pad;
         qreal top =
             (rowHeight - QFontMetricsF(f.digits).height() - 2 - QFontMetricsF(f.caption2).height()) / 2;
-        add(f.digits, Theme::textPrimary(), x + pad, top, room, delegateText(time.line));
+        add(f.digits, Theme::textPrimary(), x + pad, top, room, delegateText(time.line), false);
         top += QFontMetricsF(f.digits).height() + 2;
         add(f.caption2, time.captionColor, x + pad, top, room, delegateText(time.caption));
         x += widths[1];
@@ -254,7 +292,7 @@ EventCatalogDelegate::Row& EventCatalogDelegate::row(const records::Event& event
             std::string now = model_.catalogOps.durationText(event);
             if (now != laid.duration) {
                 Line& shown = laid.lines[laid.durationLine];
-                shown = line(*shown.font, shown.color, shown.box, delegateText(now));
+                shown = line(*shown.font, shown.color, shown.box, delegateText(now), ratio, true);
                 laid.duration = std::move(now);
             }
         }
@@ -290,12 +328,10 @@ void EventCatalogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->drawPixmap(QPointF(rect.left() + EventCatalogColumns::padding,
                                 rect.top() + (rect.height() - thumbnailHeight) / 2.0),
                         picture);
-    const QPointF origin = rect.topLeft();
+    const QPointF origin = rect.topLeft() - QPointF(inkMargin, inkMargin);
     for (const Line& line : laid.lines) {
-        if (!line.text.text().isEmpty()) {
-            painter->setFont(*line.font);
-            painter->setPen(line.color);
-            painter->drawStaticText(origin + line.at, line.text);
+        if (!line.ink.isNull()) {
+            painter->drawPixmap(origin + line.at, line.ink);
         }
     }
     painter->restore();

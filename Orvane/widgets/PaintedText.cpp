@@ -5,10 +5,10 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGlyphRun>
-#include <QRawFont>
 #include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QToolTip>
 #include <cmath>
 #include <limits>
