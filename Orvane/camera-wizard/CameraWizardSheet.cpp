@@ -5,6 +5,7 @@
 #include "presentation/Theme.h"
 #include "records/Source.h"
 #include "shell/NoticeToastLayer.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/ActivitySpinner.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/InfoCaption.h"
@@ -283,8 +284,8 @@ void CameraWizardSheet::refreshHeader() {
         const QColor ink = done ? Theme::cyan() : isCurrent ? QColor(0, 0, 0, 204) : Theme::textTertiary();
         mark.circle->setFont(done ? Symbols::font(10) : Typography::systemFont(10, QFont::Bold));
         mark.circle->setText(done ? Symbols::glyph("checkmark"_sym) : QString::number(i + 1));
-        mark.circle->setAccessibleName(done ? QStringLiteral("Etapa %1 concluída").arg(i + 1)
-                                            : QStringLiteral("Etapa %1").arg(i + 1));
+        widgets::setAccessibleName(mark.circle, done ? QStringLiteral("Etapa %1 concluída").arg(i + 1)
+                                                     : QStringLiteral("Etapa %1").arg(i + 1));
         mark.circle->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 11px;")
                                        .arg(fill.name(QColor::HexArgb), ink.name(QColor::HexArgb)));
         QFont labelFont = Typography::callout();

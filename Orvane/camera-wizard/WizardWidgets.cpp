@@ -2,6 +2,7 @@
 
 #include "camera-wizard/WizardFlow.h"
 #include "presentation/Theme.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/AccessibleView.h"
 #include "widgets/FocusRing.h"
 #include "widgets/Symbols.h"
@@ -148,7 +149,7 @@ OriginCard::OriginCard(app::WizardSourceKind kind, QWidget* parent)
     for (QLabel* label : {symbol_, title_, description_, note_}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    setAccessibleName(title_->text());
+    widgets::setAccessibleName(this, title_->text());
 }
 
 void OriginCard::setSelected(bool selected) {

@@ -1,6 +1,7 @@
 #include "observe/ObserveBars.h"
 
 #include "presentation/Theme.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/FocusRing.h"
 #include "widgets/ProminentButton.h"
 #include "widgets/Symbols.h"
@@ -112,7 +113,8 @@ HudChip::HudChip(const QString& title, const QString& help, QWidget* parent)
 }
 
 void HudChip::accessibilityChanged() {
-    setAccessibleDescription(isChecked() ? QStringLiteral("ativado") : QStringLiteral("desativado"));
+    widgets::setAccessibleDescription(this,
+                                      isChecked() ? QStringLiteral("ativado") : QStringLiteral("desativado"));
     update();
 }
 
@@ -155,7 +157,7 @@ void applyButton(QPushButton& button, const TransportRules::Button& rule) {
     if (button.toolTip() != help) {
         button.setToolTip(help);
     }
-    button.setAccessibleName(QString::fromStdString(rule.accessibility));
+    widgets::setAccessibleName(&button, QString::fromStdString(rule.accessibility));
 }
 
 } // namespace orvane::observe

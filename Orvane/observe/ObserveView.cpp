@@ -23,6 +23,7 @@
 #include "records/Source.h"
 #include "regions/RegionEditorLayer.h"
 #include "settings/SensitivityIconButton.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PlainSymbolButton.h"
 #include "widgets/StatusDot.h"
@@ -517,7 +518,7 @@ void ObserveView::refreshTopBar() {
                                                                              : Theme::textTertiary());
     const QString accessible = QStringLiteral("Estação: ") + QString::fromStdString(label.text);
     if (captureDot_->parentWidget()->accessibleName() != accessible) {
-        captureDot_->parentWidget()->setAccessibleName(accessible);
+        widgets::setAccessibleName(captureDot_->parentWidget(), accessible);
     }
     refreshSourcePicker();
 
@@ -535,8 +536,8 @@ void ObserveView::refreshTopBar() {
                                  model_.picture.latestFrame.get());
     if (board.measuredTracks) {
         setText(trackBadgeText_, ObserveRules::trackBadgeText(*board.measuredTracks));
-        trackBadge_->setAccessibleName(
-            QString::fromStdString(ObserveRules::trackBadgeAccessibility(*board.measuredTracks)));
+        widgets::setAccessibleName(trackBadge_, QString::fromStdString(ObserveRules::trackBadgeAccessibility(
+                                                    *board.measuredTracks)));
     }
     board_->setWanted(trackBadge_, board.measuredTracks.has_value());
     showReadout(board_, fpsReadout_, board.fps);

@@ -19,6 +19,7 @@
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
 #include "records/Source.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/Chip.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Symbols.h"
@@ -380,7 +381,8 @@ void EventPlaybackView::refresh() {
     zoomButton_->setToolTip(QString::fromUtf8(!s.canUseZoom ? Texts::zoomUnavailable
                                               : on          ? Texts::zoomOnHelp
                                                             : Texts::zoomOffHelp));
-    zoomButton_->setAccessibleDescription(on ? QStringLiteral("Ativado") : QStringLiteral("Desativado"));
+    widgets::setAccessibleDescription(zoomButton_,
+                                      on ? QStringLiteral("Ativado") : QStringLiteral("Desativado"));
     const std::optional<records::ClipInfo> clip = s.event ? s.event->clip : std::nullopt;
     clipChip_->setVisible(clip.has_value());
     if (clip) {

@@ -8,6 +8,7 @@
 #include "presentation/Theme.h"
 #include "settings/SettingsForm.h"
 #include "settings/SettingsTexts.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/ProminentButton.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
@@ -367,7 +368,7 @@ QWidget* SensitivityControl::buildNumericRow(DetectionNumeric value) {
     parts.slider->setRange(0, tickCount(value));
     parts.slider->setSingleStep(1);
     parts.slider->setPageStep(1);
-    parts.slider->setAccessibleName(title(value));
+    widgets::setAccessibleName(parts.slider, title(value));
     connect(parts.slider, &QSlider::valueChanged, this, [this, value](int tick) {
         edit(value, DetectionNumerics::range(value).lower + tick * DetectionNumerics::step(value));
     });
@@ -518,7 +519,7 @@ void SensitivityControl::refresh() {
             QSignalBlocker block(parts.slider);
             parts.slider->setValue(tickFor(value, setting.draft));
         }
-        parts.slider->setAccessibleDescription(formatted(value, setting.draft));
+        widgets::setAccessibleDescription(parts.slider, formatted(value, setting.draft));
         const ColoredText status =
             unread(setting.effective.has_value())
                 ? readKeyStatus()

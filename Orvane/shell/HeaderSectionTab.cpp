@@ -2,6 +2,7 @@
 
 #include "presentation/Theme.h"
 #include "shell/SectionInfo.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/FocusRing.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
@@ -47,8 +48,9 @@ void HeaderSectionTab::setState(bool selected, const std::optional<QString>& bad
     selected_ = selected;
     badge_ = badge;
     // The badge is read with the help, as the tab's title is its name.
-    setAccessibleDescription(badge ? *badge + QStringLiteral(". ") + SectionInfo::help(section_)
-                                   : SectionInfo::help(section_));
+    widgets::setAccessibleDescription(this, badge
+                                                ? *badge + QStringLiteral(". ") + SectionInfo::help(section_)
+                                                : SectionInfo::help(section_));
     updateGeometry();
     update();
 }

@@ -8,6 +8,7 @@
 #include "shell/NoticeCenterRow.h"
 #include "shell/NoticeToast.h"
 #include "shell/NoticeToastLayer.h"
+#include "support/AccessibilityEvents.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PlainSymbolButton.h"
 #include "widgets/RepeatBadge.h"
@@ -123,6 +124,26 @@ TEST_F(NoticeViews, ToastShowsItsLevelAndTheRepeatBadgeFromTheSecondCopy) {
         EXPECT_EQ(badge->color(), c.color);
         EXPECT_EQ(badge->toolTip(), "Esta mensagem se repetiu 2 vezes.");
     }
+}
+
+TEST_F(NoticeViews, AToastIsAnnouncedOnceAsItShowsAndAgainAtEachRepeat) {
+    layer();
+    settle();
+    orvane::testing::AccessibilityEvents events;
+    post("Evento marcado.");
+    post("Ajustes salvos no motor.");
+    settledLayer();
+    // Moving down the stack as another arrives is no news.
+    EXPECT_EQ(events.announced(), (QStringList{"Evento marcado.", "Ajustes salvos no motor."}));
+
+    events.clear();
+    post("Evento marcado.");
+    post("Falha ao salvar: tempo esgotado", NoticeLevel::error);
+    post("Disco quase cheio", NoticeLevel::warning);
+    settledLayer();
+    EXPECT_EQ(events.announced(), (QStringList{"Evento marcado.", "Erro: Falha ao salvar: tempo esgotado",
+                                               "Atenção: Disco quase cheio"}));
+    EXPECT_EQ(QApplication::focusWidget(), nullptr) << "nothing took the focus";
 }
 
 TEST_F(NoticeViews, ClosingAToastKeepsTheNoticeInTheHistory) {
