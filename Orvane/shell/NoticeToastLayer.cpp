@@ -181,6 +181,7 @@ void NoticeToastLayer::refresh() {
     }
 
     std::vector<Shown> ordered;
+    std::vector<notices::NoticeItem> news;
     for (const auto& [id, item] : wanted) {
         auto existing =
             std::find_if(shown_.begin(), shown_.end(), [&](const Shown& s) { return s.id == id; });
@@ -189,7 +190,7 @@ void NoticeToastLayer::refresh() {
             const bool repeated = item.count > existing->toast->item().count;
             existing->toast->setItem(item);
             if (repeated) {
-                announce(item);
+                news.push_back(item);
             }
             ordered.push_back(std::move(*existing));
         } else {
@@ -199,12 +200,16 @@ void NoticeToastLayer::refresh() {
             fresh.opacity = 0;
             fresh.fromOpacity = 0;
             fresh.toast->show();
-            announce(item);
+            news.push_back(item);
             ordered.push_back(std::move(fresh));
         }
     }
     shown_ = std::move(ordered);
     relayout();
+    // The list holds the newest first; what came together is said in the order it came.
+    for (auto item = news.rbegin(); item != news.rend(); ++item) {
+        announce(*item);
+    }
 }
 
 QString NoticeToastLayer::spoken(const notices::NoticeItem& item) {

@@ -129,21 +129,26 @@ TEST_F(NoticeViews, ToastShowsItsLevelAndTheRepeatBadgeFromTheSecondCopy) {
 TEST_F(NoticeViews, AToastIsAnnouncedOnceAsItShowsAndAgainAtEachRepeat) {
     layer();
     settle();
-    orvane::testing::AccessibilityEvents events;
+    QWidget* focused = QApplication::focusWidget();
+    const auto announced = [&] {
+        return orvane::testing::announcementsIn(views.get()).join(" | ").toStdString();
+    };
+    // Two that come together are said in the order they came.
     post("Evento marcado.");
     post("Ajustes salvos no motor.");
     settledLayer();
-    // Moving down the stack as another arrives is no news.
-    EXPECT_EQ(events.announced(), (QStringList{"Evento marcado.", "Ajustes salvos no motor."}));
+    EXPECT_EQ(announced(), "Evento marcado. | Ajustes salvos no motor.");
 
-    events.clear();
-    post("Evento marcado.");
-    post("Falha ao salvar: tempo esgotado", NoticeLevel::error);
-    post("Disco quase cheio", NoticeLevel::warning);
-    settledLayer();
-    EXPECT_EQ(events.announced(), (QStringList{"Evento marcado.", "Erro: Falha ao salvar: tempo esgotado",
-                                               "Atenção: Disco quase cheio"}));
-    EXPECT_EQ(QApplication::focusWidget(), nullptr) << "nothing took the focus";
+    // A repeat is said again; a toast that only moves in the stack is not.
+    for (const auto& [text, level] : {std::pair{"Evento marcado.", NoticeLevel::info},
+                                      std::pair{"Falha ao salvar: tempo esgotado", NoticeLevel::error},
+                                      std::pair{"Disco quase cheio", NoticeLevel::warning}}) {
+        post(text, level);
+        settledLayer();
+    }
+    EXPECT_EQ(announced(), "Evento marcado. | Ajustes salvos no motor. | Evento marcado. | Erro: Falha ao "
+                           "salvar: tempo esgotado | Atenção: Disco quase cheio");
+    EXPECT_EQ(QApplication::focusWidget(), focused) << "the focus stayed where it was";
 }
 
 TEST_F(NoticeViews, ClosingAToastKeepsTheNoticeInTheHistory) {

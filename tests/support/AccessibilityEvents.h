@@ -173,4 +173,21 @@ private:
     QStringList repeats_;
 };
 
+// What the notifications shown in `window` say, oldest first: what a screen reader spoke there (a
+// window keeps its latest few), read from their accessible interfaces, so without a bridge too.
+inline QStringList announcementsIn(QWidget* window) {
+    QStringList said;
+    for (QObject* child : window->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget == nullptr || !widget->isVisible()) {
+            continue;
+        }
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+        if (iface != nullptr && iface->role() == QAccessible::Notification) {
+            said.append(iface->text(QAccessible::Name));
+        }
+    }
+    return said;
+}
+
 } // namespace orvane::testing
