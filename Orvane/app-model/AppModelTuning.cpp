@@ -66,7 +66,7 @@ QCoro::Task<void> AppModel::refreshDetectionTuning() {
     if (!answer || settings.detectionTuning.peek().isPending() || detectionTuningRevision != revision) {
         co_return;
     }
-    settings.engineSettings.set(std::move(answer));
+    settings.engineSettings.set(std::move(*answer));
     syncAppliedSettings();
 }
 
@@ -111,7 +111,7 @@ void AppModel::applyDetectionTuning() {
                     counted = draft.accept(detection, request, currentScope());
                 });
                 if (counted) {
-                    settings.engineSettings.set(std::move(answer));
+                    settings.engineSettings.set(std::move(*answer));
                 }
             });
     if (!started) {
