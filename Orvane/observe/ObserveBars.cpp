@@ -2,6 +2,7 @@
 
 #include "presentation/Theme.h"
 #include "widgets/AccessibleText.h"
+#include "widgets/FocusHandoff.h"
 #include "widgets/FocusRing.h"
 #include "widgets/ProminentButton.h"
 #include "widgets/Symbols.h"
@@ -152,7 +153,7 @@ void applyButton(QPushButton& button, const TransportRules::Button& rule) {
                                      rule.prominent ? Theme::background() : Theme::textPrimary(), 14));
     }
     widgets::setProminent(&button, rule.prominent);
-    button.setEnabled(rule.enabled);
+    widgets::FocusHandoff::setEnabled(&button, rule.enabled);
     const QString help = QString::fromStdString(rule.help);
     if (button.toolTip() != help) {
         button.setToolTip(help);

@@ -24,6 +24,7 @@
 #include "regions/RegionEditorLayer.h"
 #include "settings/SensitivityIconButton.h"
 #include "widgets/AccessibleText.h"
+#include "widgets/FocusHandoff.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PlainSymbolButton.h"
 #include "widgets/StatusDot.h"
@@ -365,6 +366,13 @@ void ObserveView::buildBottomBar(QWidget* bar) {
     });
     connect(timeline_, &ReplayTimeline::scrubFinished, this,
             [this] { seekTo(TransportRules::endScrub(scrub_)); });
+
+    // A mark button is held back while its mark is sent: the focus waits on the pause button beside
+    // it and comes back. The preview button gives way to the vigilance button once the camera runs.
+    widgets::FocusHandoff::keep(liveMarkButton_, pauseButton_);
+    widgets::FocusHandoff::keep(replayMarkButton_, replayPauseButton_);
+    widgets::FocusHandoff::handTo(previewButton_, observeButton_);
+    widgets::FocusHandoff::handTo(pauseButton_, observeButton_);
 
     for (QPushButton* button : {previewButton_, observeButton_, pauseButton_, liveMarkButton_,
                                 replayPauseButton_, replayMarkButton_}) {

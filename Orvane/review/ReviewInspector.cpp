@@ -13,6 +13,7 @@
 #include "review/ReviewTexts.h"
 #include "review/ReviewWidgets.h"
 #include "widgets/Disclosure.h"
+#include "widgets/FocusHandoff.h"
 #include "widgets/InfoCaption.h"
 #include "widgets/PaintedText.h"
 #include "widgets/SelectableText.h"
@@ -166,6 +167,9 @@ ReviewInspector::ReviewInspector(app::ModelView model, std::string eventID, QWid
     buttons->addStretch(1);
     column->addLayout(buttons);
     connect(submit_, &QPushButton::clicked, this, [this] { model_.reviewOps.submitReview(eventID_); });
+    // Held back while the verdict is sent: the focus waits on the verdict itself and comes back.
+    widgets::FocusHandoff::keep(submit_, classification_);
+    widgets::FocusHandoff::keep(export_, submit_);
     connect(export_, &QPushButton::clicked, this, [this] { model_.reviewOps.exportEvent(eventID_); });
 
     exportResult_ =
@@ -271,9 +275,9 @@ void ReviewInspector::refresh() {
         example_->setChecked(draft.useAsExample);
     }
 
-    submit_->setEnabled(model_.link.connection.get().isConnected() && !readOnly &&
-                        !busy.count("review-" + eventID_));
-    export_->setEnabled(!busy.count("export-" + eventID_));
+    widgets::FocusHandoff::setEnabled(submit_, model_.link.connection.get().isConnected() && !readOnly &&
+                                                   !busy.count("review-" + eventID_));
+    widgets::FocusHandoff::setEnabled(export_, !busy.count("export-" + eventID_));
 
     const std::optional<std::string>& exported = model_.review.exportResult.get();
     exportResult_->setVisible(exported.has_value());

@@ -571,6 +571,36 @@ TEST_F(ObserveScreen, QuickPressesOnTheTransportSendOneRequestEach) {
     }
 }
 
+// "Marcar evento" is held back while its mark is sent: the focus waits on the pause button beside it
+// (not in the inspector column, which is rebuilt) and comes back once the mark is in.
+TEST_F(ObserveScreen, AMarkSentFromTheKeyboardKeepsTheFocusBesideTheButtonAndBringsItBack) {
+    setState("src_norte", "live");
+    observe::ObserveView view(model->view());
+    view.resize(1280, 720);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QCoreApplication::processEvents();
+    auto* mark = view.findChild<QPushButton*>("liveMarkButton");
+    ASSERT_TRUE(mark->isEnabled()) << mark->toolTip().toStdString();
+    mark->setFocus(Qt::TabFocusReason);
+    QStringList went;
+    QObject watching;
+    QObject::connect(qApp, &QApplication::focusChanged, &watching, [&](QWidget*, QWidget* now) {
+        went.append(now != nullptr ? now->objectName() : QStringLiteral("(nothing)"));
+    });
+    clearRequests();
+    QTest::keyClick(mark, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] {
+        return !received("POST", "/api/v1/events/mark").empty() && model->busyKeys.busy.peek().empty();
+    }));
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == mark; }));
+    // A mark answered before the screen showed it under way never moved the focus at all.
+    if (!went.isEmpty()) {
+        EXPECT_EQ(went, (QStringList{"previewPauseButton", "liveMarkButton"}));
+    }
+}
+
 TEST_F(ObserveScreen, LiveTransportAndStripShowTheEngineState) {
     setState("src_norte", "live");
     observe::ObserveView view(model->view());
