@@ -266,6 +266,8 @@ void MainWindow::showInspectorColumn(bool shown) {
         if (!inspector_) {
             inspector_ = new InspectorRouter(model_, registry_, windows_, this, column_);
             column_->layout()->addWidget(inspector_);
+            inspector_->setLead(content_);
+            content_->setCompanion(inspector_);
         }
         inspectorDivider_->show();
     }
