@@ -329,6 +329,48 @@ TEST_F(NoticeViews, OpeningTheCenterMarksEverythingReadAndClosingMarksNothing) {
         << "closing marks nothing";
 }
 
+// A row removed from the keyboard hands the focus to the row now in its place, or to the one above
+// the last; "Limpar" leaves it on the notice center itself rather than on nothing.
+TEST_F(NoticeViews, RemovingARowKeepsTheFocusInTheCenter) {
+    for (const char* text : {"terceira", "segunda", "primeira"}) {
+        post(text);
+    }
+    model->noticeBoard.showNoticeCenter = true;
+    settle();
+    NoticeCenterPopover* center = bell().popover();
+    ASSERT_NE(center, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(center));
+    const auto removeOf = [&](std::size_t row) {
+        return center->rows().at(row)->findChild<orvane::widgets::PlainSymbolButton*>("remove");
+    };
+    const auto focusedRow = [&]() -> std::string {
+        for (NoticeCenterRow* row : center->rows()) {
+            if (row->isAncestorOf(QApplication::focusWidget())) {
+                return row->item().text;
+            }
+        }
+        return QApplication::focusWidget() == center ? "center" : "elsewhere";
+    };
+
+    removeOf(0)->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focusedRow(), "primeira");
+    QTest::keyClick(removeOf(0), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(focusedRow(), "segunda");
+
+    removeOf(1)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(removeOf(1), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(focusedRow(), "segunda");
+
+    auto* clear = center->findChild<QPushButton*>("clear");
+    clear->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(clear, Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(center->rows().empty());
+    EXPECT_EQ(focusedRow(), "center");
+}
+
 TEST_F(NoticeViews, EmptyCenterSaysSoAndOffersNothingToClear) {
     model->noticeBoard.showNoticeCenter = true;
     settle();
