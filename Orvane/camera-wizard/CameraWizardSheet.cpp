@@ -235,7 +235,7 @@ void CameraWizardSheet::buildFooter(QVBoxLayout* column) {
     primary_->setDefault(true);
     widgets::makeProminent(primary_);
     connect(primary_, &QPushButton::clicked, this, [this] { flow_->pressPrimary(); });
-    // Held back while the test or the save runs: the focus waits on "Voltar" and comes back.
+    // Held back for what the page still needs, it hands the focus to "Voltar" and takes it back.
     widgets::FocusHandoff::keep(primary_, back_);
     widgets::FocusHandoff::handTo(back_, cancel_);
     widgets::FocusHandoff::handTo(skipTest_, primary_);
@@ -358,7 +358,8 @@ void CameraWizardSheet::refreshFooter() {
     footerSpinner_->setVisible(flow_->testing() || flow_->saving());
     skipTest_->setVisible(flow_->canSkipTest());
     primary_->setText(QString::fromStdString(flow_->primaryTitle()));
-    widgets::FocusHandoff::setEnabled(primary_, flow_->primaryEnabled());
+    // Held back while its own test or save runs, a focused button keeps the focus.
+    widgets::FocusHandoff::setEnabled(primary_, flow_->primaryEnabled(), flow_->testing() || flow_->saving());
     setHelp(primary_, flow_->primaryHelp());
     // Why the primary button is dim, beside it: the step's own line may lie below the fold.
     std::optional<std::string> reason;

@@ -139,7 +139,7 @@ void HudChip::paintEvent(QPaintEvent*) {
     widgets::paintFocusRing(painter, *this, capsule, capsule.height() / 2);
 }
 
-void applyButton(QPushButton& button, const TransportRules::Button& rule) {
+void applyButton(QPushButton& button, const TransportRules::Button& rule, bool forAWhile) {
     const QString label = QString::fromStdString(rule.label);
     if (button.text() != label) {
         button.setText(label);
@@ -153,7 +153,7 @@ void applyButton(QPushButton& button, const TransportRules::Button& rule) {
                                      rule.prominent ? Theme::background() : Theme::textPrimary(), 14));
     }
     widgets::setProminent(&button, rule.prominent);
-    widgets::FocusHandoff::setEnabled(&button, rule.enabled);
+    widgets::FocusHandoff::setEnabled(&button, rule.enabled, forAWhile);
     const QString help = QString::fromStdString(rule.help);
     if (button.toolTip() != help) {
         button.setToolTip(help);

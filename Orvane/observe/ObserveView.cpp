@@ -367,8 +367,9 @@ void ObserveView::buildBottomBar(QWidget* bar) {
     connect(timeline_, &ReplayTimeline::scrubFinished, this,
             [this] { seekTo(TransportRules::endScrub(scrub_)); });
 
-    // A mark button is held back while its mark is sent: the focus waits on the pause button beside
-    // it and comes back. The preview button gives way to the vigilance button once the camera runs.
+    // A mark button held back for another reason (no capture) hands the focus to the pause button
+    // beside it and takes it back; the preview button gives way to the vigilance button once the
+    // camera runs.
     widgets::FocusHandoff::keep(liveMarkButton_, pauseButton_);
     widgets::FocusHandoff::keep(replayMarkButton_, replayPauseButton_);
     widgets::FocusHandoff::handTo(previewButton_, observeButton_);
@@ -602,19 +603,24 @@ void ObserveView::refreshTransport(const TransportRules::Inputs& in) {
         hint_->setText(hint);
     }
 
-    const auto apply = [](QPushButton* button, const TransportRules::Button& rules) {
-        applyButton(*button, rules);
+    const auto apply = [](QPushButton* button, const TransportRules::Button& rules, bool forAWhile = false) {
+        applyButton(*button, rules, forAWhile);
         button->setProperty("action", static_cast<int>(rules.action));
     };
+    // A mark button held back only while its mark is sent keeps a focus it has.
+    TransportRules::Inputs unbusy = in;
+    unbusy.markBusy = false;
     if (kind == TransportRules::Kind::live) {
         apply(previewButton_, TransportRules::previewButton(in));
         apply(observeButton_, TransportRules::observeButton(in));
         apply(pauseButton_, TransportRules::previewPauseButton(in));
-        apply(liveMarkButton_, TransportRules::liveMarkButton(in));
+        apply(liveMarkButton_, TransportRules::liveMarkButton(in),
+              in.markBusy && TransportRules::liveMarkButton(unbusy).enabled);
         return;
     }
     apply(replayPauseButton_, TransportRules::replayPauseButton(in));
-    apply(replayMarkButton_, TransportRules::replayMarkButton(in));
+    apply(replayMarkButton_, TransportRules::replayMarkButton(in),
+          in.markBusy && TransportRules::replayMarkButton(unbusy).enabled);
     const TransportRules::TimeGroup group = TransportRules::timeGroup(in, scrub_);
     const bool timeline = group.form == TransportRules::TimeGroup::Form::timeline;
     currentTime_->setVisible(timeline);

@@ -167,7 +167,7 @@ ReviewInspector::ReviewInspector(app::ModelView model, std::string eventID, QWid
     buttons->addStretch(1);
     column->addLayout(buttons);
     connect(submit_, &QPushButton::clicked, this, [this] { model_.reviewOps.submitReview(eventID_); });
-    // Held back while the verdict is sent: the focus waits on the verdict itself and comes back.
+    // Held back for want of a link, a focused button hands the focus to the verdict and takes it back.
     widgets::FocusHandoff::keep(submit_, classification_);
     widgets::FocusHandoff::keep(export_, submit_);
     connect(export_, &QPushButton::clicked, this, [this] { model_.reviewOps.exportEvent(eventID_); });
@@ -275,9 +275,12 @@ void ReviewInspector::refresh() {
         example_->setChecked(draft.useAsExample);
     }
 
-    widgets::FocusHandoff::setEnabled(submit_, model_.link.connection.get().isConnected() && !readOnly &&
-                                                   !busy.count("review-" + eventID_));
-    widgets::FocusHandoff::setEnabled(export_, !busy.count("export-" + eventID_));
+    // Held back only while its own request runs, a focused button keeps the focus.
+    const bool canSubmit = model_.link.connection.get().isConnected() && !readOnly;
+    const bool submitting = busy.count("review-" + eventID_) > 0;
+    widgets::FocusHandoff::setEnabled(submit_, canSubmit && !submitting, canSubmit);
+    const bool exporting = busy.count("export-" + eventID_) > 0;
+    widgets::FocusHandoff::setEnabled(export_, !exporting, true);
 
     const std::optional<std::string>& exported = model_.review.exportResult.get();
     exportResult_->setVisible(exported.has_value());

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -54,10 +55,18 @@ public:
         return true;
     }
 
+    bool held() const { return held_; }
+
+    // Held back while it keeps the focus: enabled, and deaf to presses.
+    void hold(bool held) { held_ = held; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != control_) {
             return false;
+        }
+        if (held_ && swallowed(*event)) {
+            return true;
         }
         switch (event->type()) {
         case QEvent::Hide:
@@ -65,9 +74,24 @@ protected:
             handOff();
             break;
         case QEvent::FocusOut:
-            // Disabled some other way (or with a container): Qt has already moved the focus on.
-            if ((!control_->isEnabled() || !control_->isVisible()) && target() != nullptr) {
-                QTimer::singleShot(0, this, [this] { moveFromWhereQtPutIt(); });
+            if (held_) {
+                // Held back: without the focus it is simply disabled.
+                held_ = false;
+                QTimer::singleShot(0, this, [this] {
+                    if (!control_->hasFocus()) {
+                        control_->setEnabled(false);
+                    }
+                });
+                break;
+            }
+            // Disabled some other way (or with a container): Qt has already moved the focus on,
+            // to the widget that has it now.
+            if (!control_->isEnabled() || !control_->isVisible()) {
+                QWidget* to = target();
+                QPointer<QWidget> qtChoice = QApplication::focusWidget();
+                if (to != nullptr && qtChoice != to) {
+                    QTimer::singleShot(0, this, [this, qtChoice] { moveFromWhereQtPutIt(qtChoice); });
+                }
             }
             break;
         case QEvent::EnabledChange:
@@ -97,14 +121,35 @@ private:
         return nullptr;
     }
 
-    void moveFromWhereQtPutIt() {
+    static bool swallowed(const QEvent& event) {
+        switch (event.type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            switch (static_cast<const QKeyEvent&>(event).key()) {
+            case Qt::Key_Space:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Select:
+                return true;
+            default:
+                return false;
+            }
+        default:
+            return false;
+        }
+    }
+
+    void moveFromWhereQtPutIt(const QPointer<QWidget>& qtChoice) {
         if (control_->isEnabled() && control_->isVisible()) {
             return;
         }
         QWidget* to = target();
-        QWidget* now = QApplication::focusWidget();
-        // Only what Qt did is undone: a focus the operator moved since, or one in another window, stays.
-        if (to == nullptr || now == to || (now != nullptr && now->window() != control_->window())) {
+        // Only what Qt did is undone: a focus the operator moved since stays where it is.
+        if (to == nullptr || QApplication::focusWidget() != qtChoice) {
             return;
         }
         to->setFocus(Qt::OtherFocusReason);
@@ -145,6 +190,7 @@ private:
     bool comesBack_ = false;
     QPointer<QWidget> parkedOn_;
     QMetaObject::Connection watch_;
+    bool held_ = false;
 };
 
 Handoff* handoffFor(QWidget* control) {
@@ -162,13 +208,25 @@ void FocusHandoff::keep(QWidget* control, QWidget* neighbour) {
     handoffFor(control)->set(neighbour, true);
 }
 
-void FocusHandoff::setEnabled(QWidget* control, bool enabled) {
-    if (!enabled && control->isEnabled()) {
-        if (Handoff* handoff = Handoff::of(control)) {
-            handoff->handOff();
-        }
+void FocusHandoff::setEnabled(QWidget* control, bool enabled, bool forAWhile) {
+    Handoff* handoff = Handoff::of(control);
+    if (!enabled && forAWhile && (control->hasFocus() || (handoff != nullptr && handoff->held()))) {
+        handoffFor(control)->hold(true);
+        control->setEnabled(true);
+        return;
+    }
+    if (handoff != nullptr) {
+        handoff->hold(false);
+    }
+    if (!enabled && control->isEnabled() && handoff != nullptr) {
+        handoff->handOff();
     }
     control->setEnabled(enabled);
+}
+
+bool FocusHandoff::held(const QWidget* control) {
+    const Handoff* handoff = Handoff::of(control);
+    return handoff != nullptr && handoff->held();
 }
 
 bool FocusHandoff::canTake(const QWidget* widget) {

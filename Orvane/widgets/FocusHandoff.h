@@ -7,7 +7,7 @@
 // A control given a neighbour hands the focus to it instead, the moment it hides or is disabled
 // through `setEnabled` below (a neighbour that cannot take the focus either hands it on to its own
 // neighbour). A control that is only held back for a while (`keep`) takes the focus back once it
-// can, unless the focus moved on meanwhile.
+// can, unless the focus moved on meanwhile; or keeps it, inert, while it is held back (`setEnabled`).
 
 class QWidget;
 
@@ -27,7 +27,14 @@ public:
     // Enables or disables `control`. A focused control disabled through here hands the focus to its
     // neighbour first (Qt itself would move it to the next Tab stop), and a kept one takes it back
     // when enabled again.
-    static void setEnabled(QWidget* control, bool enabled);
+    //
+    // `forAWhile` tells a control held back only while its own request runs: one that has the focus
+    // then keeps it, taking no press meanwhile (so the operator hears nothing move and a press on
+    // what would be the neighbour cannot happen by mistake); it is disabled for real once the focus
+    // leaves it.
+    static void setEnabled(QWidget* control, bool enabled, bool forAWhile = false);
+    // Whether `control` is held back while keeping the focus.
+    static bool held(const QWidget* control);
 
     // Whether `widget` can take the keyboard focus now: shown, enabled and a Tab stop.
     static bool canTake(const QWidget* widget);

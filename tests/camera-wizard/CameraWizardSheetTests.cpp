@@ -13,6 +13,7 @@
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
 #include "widgets/AppStyle.h"
+#include "widgets/FocusHandoff.h"
 #include "widgets/KeyValueRow.h"
 
 #include <QAbstractButton>
@@ -423,8 +424,8 @@ TEST_F(WizardSheetTest, AFailedNetworkTestIsScrolledIntoView) {
 }
 
 // With the keyboard alone: a new page takes the focus on its first control; while the test runs
-// the focus waits beside "Testar conexão" and comes back to it after a failure, which is said; a
-// test that passes is said, and the page it opens takes the focus.
+// "Testar conexão" keeps it, and a failure is said there; a test that passes is said, and the page
+// it opens takes the focus.
 TEST_F(WizardSheetTest, TheFocusFollowsThePagesAndTheTestSaysItsResult) {
     CameraWizardSheet sheet(model->view(), std::nullopt);
     sheet.resize(620, 620);
@@ -450,7 +451,8 @@ TEST_F(WizardSheetTest, TheFocusFollowsThePagesAndTheTestSaysItsResult) {
     primary(sheet)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(primary(sheet), Qt::Key_Space);
     sheet.refreshNow();
-    EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>(sheet, "wizardBack")) << "while the test runs";
+    EXPECT_EQ(QApplication::focusWidget(), primary(sheet)) << "while the test runs";
+    EXPECT_TRUE(widgets::FocusHandoff::held(primary(sheet)));
     ASSERT_TRUE(waitUntil([&] { return !sheet.flow().testing(); }));
     sheet.refreshNow();
     ASSERT_TRUE(sheet.flow().outcome() && !sheet.flow().outcome()->ok);

@@ -571,9 +571,9 @@ TEST_F(ObserveScreen, QuickPressesOnTheTransportSendOneRequestEach) {
     }
 }
 
-// "Marcar evento" is held back while its mark is sent: the focus waits on the pause button beside it
-// (not in the inspector column, which is rebuilt) and comes back once the mark is in.
-TEST_F(ObserveScreen, AMarkSentFromTheKeyboardKeepsTheFocusBesideTheButtonAndBringsItBack) {
+// "Marcar evento" is held back while its mark is sent, yet keeps the focus (Qt would hand it to the
+// inspector column, which is rebuilt); without a capture it hands it to the pause button beside it.
+TEST_F(ObserveScreen, AMarkSentFromTheKeyboardKeepsTheFocus) {
     setState("src_norte", "live");
     observe::ObserveView view(model->view());
     view.resize(1280, 720);
@@ -594,11 +594,10 @@ TEST_F(ObserveScreen, AMarkSentFromTheKeyboardKeepsTheFocusBesideTheButtonAndBri
     ASSERT_TRUE(waitUntil([&] {
         return !received("POST", "/api/v1/events/mark").empty() && model->busyKeys.busy.peek().empty();
     }));
-    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == mark; }));
-    // A mark answered before the screen showed it under way never moved the focus at all.
-    if (!went.isEmpty()) {
-        EXPECT_EQ(went, (QStringList{"previewPauseButton", "liveMarkButton"}));
-    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), mark);
+    EXPECT_TRUE(mark->isEnabled());
+    EXPECT_EQ(went, QStringList()) << "the focus never moved";
 }
 
 TEST_F(ObserveScreen, LiveTransportAndStripShowTheEngineState) {

@@ -137,3 +137,35 @@ TEST(FocusHandoff, ANeighbourThatCannotTakeTheFocusHandsItOnAlongItsOwnRule) {
     c.settle();
     EXPECT_EQ(Columns::focused(), "inspector");
 }
+
+TEST(FocusHandoff, AControlHeldBackForAWhileKeepsTheFocusAndTakesNoPress) {
+    Columns c;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&c.window));
+    FocusHandoff::handTo(c.mark, c.pause);
+    int presses = 0;
+    QObject::connect(c.mark, &QPushButton::clicked, [&] { ++presses; });
+
+    c.mark->setFocus();
+    FocusHandoff::setEnabled(c.mark, false, true);
+    EXPECT_EQ(Columns::focused(), "mark");
+    EXPECT_TRUE(FocusHandoff::held(c.mark));
+    QTest::keyClick(c.mark, Qt::Key_Space);
+    QTest::mouseClick(c.mark, Qt::LeftButton);
+    EXPECT_EQ(presses, 0);
+    FocusHandoff::setEnabled(c.mark, true);
+    EXPECT_FALSE(FocusHandoff::held(c.mark));
+    QTest::keyClick(c.mark, Qt::Key_Space);
+    EXPECT_EQ(presses, 1);
+
+    // The focus leaves a held control: it is disabled for real.
+    FocusHandoff::setEnabled(c.mark, false, true);
+    c.far->setFocus();
+    c.settle();
+    EXPECT_FALSE(c.mark->isEnabled());
+    EXPECT_EQ(Columns::focused(), "far");
+
+    // Without the focus, held back for a while is disabled at once.
+    FocusHandoff::setEnabled(c.mark, true);
+    FocusHandoff::setEnabled(c.mark, false, true);
+    EXPECT_FALSE(c.mark->isEnabled());
+}
