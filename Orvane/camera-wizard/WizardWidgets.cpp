@@ -2,8 +2,8 @@
 
 #include "camera-wizard/WizardFlow.h"
 #include "presentation/Theme.h"
-#include "widgets/AccessibleText.h"
 #include "widgets/AccessibleView.h"
+#include "widgets/ChoiceReading.h"
 #include "widgets/FocusRing.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
@@ -149,12 +149,16 @@ OriginCard::OriginCard(app::WizardSourceKind kind, QWidget* parent)
     for (QLabel* label : {symbol_, title_, description_, note_}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    widgets::setAccessibleName(this, title_->text());
+    setAccessibleName(title_->text());
+    setAccessibleDescription(description_->text());
+    // One of the origins, of which one is chosen: read as a radio button, checked while chosen.
+    widgets::readAsChoice(this, widgets::ChoiceKind::options);
 }
 
 void OriginCard::setSelected(bool selected) {
     if (selected_ != selected) {
         selected_ = selected;
+        widgets::setChoiceChosen(this, selected);
         update();
     }
 }
