@@ -165,6 +165,19 @@ TEST(CaptureLabel, TellsTheReasonInForceBeforeTheLastCaptureState) {
     EXPECT_EQ(ObserveRules::knownCaptureLabel(Kind::connected, live, true, true).color, Theme::red());
 }
 
+// Beside the switch, the recorder's last word is shown only while the engine still answers the
+// profile; a link that is down, silent or refused leaves it unknown.
+TEST(RecordingQuickControl, TheRecorderStateIsUnknownWhileTheEngineIsNotCurrent) {
+    EngineState state;
+    state.recording = orvane::records::RecordingStatus{};
+    state.recording->state = "armed";
+    EXPECT_EQ(QuickControlRules::recorderState(state, true).text, "Gravação pronta");
+    EXPECT_EQ(QuickControlRules::recorderState(state, true).color, Theme::green());
+    EXPECT_EQ(QuickControlRules::recorderState(state, false).text, "Gravação: estado desconhecido.");
+    EXPECT_EQ(QuickControlRules::recorderState(state, false).color, Theme::gray());
+    EXPECT_EQ(QuickControlRules::recorderState(std::nullopt, true).text, "Gravação inativa");
+}
+
 TEST(RecordingQuickControl, FollowsTheAppliedSettingCycle) {
     AppliedSetting<bool> setting(true);
     // Before the engine's value is known: no status, nothing to apply.
