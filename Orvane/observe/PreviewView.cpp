@@ -6,6 +6,7 @@
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
 #include "records/OverlayPayload.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/Chip.h"
 #include "widgets/DevicePixels.h"
 #include "widgets/FramePicture.h"
@@ -386,6 +387,10 @@ QString PreviewView::placeholderText() const {
     if (!inputs_.connected) {
         return QStringLiteral("Motor não conectado");
     }
+    // A processor that refuses the token tells nothing of its sources: none is said to be missing.
+    if (inputs_.tokenRefused) {
+        return QStringLiteral("O processador recusou o token deste perfil");
+    }
     if (inputs_.previewPaused) {
         return QStringLiteral("Visualização pausada");
     }
@@ -586,7 +591,8 @@ void PreviewView::refreshPlaceholder() {
     placeholderSymbol_->setText(widgets::Symbols::glyph(symbol));
     placeholderSymbol_->setProperty("symbolName", text(symbol.name()));
     placeholderText_->setText(placeholderText());
-    placeholderHint_->setVisible(inputs_.connected && (!inputs_.hasEngineState || !inputs_.activeSourceId));
+    placeholderHint_->setVisible(inputs_.connected && !inputs_.tokenRefused &&
+                                 (!inputs_.hasEngineState || !inputs_.activeSourceId));
     placeholder_->adjustSize();
 }
 
@@ -766,7 +772,7 @@ void PreviewView::paintEvent(QPaintEvent*) {
     }
     if (drawn != drawnLabels_) {
         drawnLabels_ = std::move(drawn);
-        nameChanged(this);
+        descriptionChanged(this);
     }
     // The rounded corners, with what lies beyond them (the view paints every pixel of its own), and
     // the outline over everything.
