@@ -6,7 +6,7 @@ namespace {
 
 // The control that has the focus in its window, whether the window is active or not (a sheet over
 // it may be): the one that gets it back when the window does.
-bool holdsFocus(QWidget* control) {
+bool focusInside(QWidget* control) {
     QWidget* focused = control->window()->focusWidget();
     return focused != nullptr && (focused == control || control->isAncestorOf(focused));
 }
@@ -17,13 +17,13 @@ FocusHold::FocusHold(QWidget* holder)
     : holder_(holder) {}
 
 void FocusHold::release(QWidget* control) {
-    if (control != nullptr && control != holder_ && holdsFocus(control)) {
+    if (control != nullptr && control != holder_ && focusInside(control)) {
         holder_->setFocus(Qt::OtherFocusReason);
     }
 }
 
 void FocusHold::setEnabled(QWidget* control, bool enabled) {
-    if (!enabled && control->isEnabled() && holdsFocus(control)) {
+    if (!enabled && control->isEnabled() && focusInside(control)) {
         returnTo_ = control;
         release(control);
     }
