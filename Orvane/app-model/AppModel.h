@@ -426,11 +426,17 @@ public:
     RegionPointerMachine regionPointerMachine;
     // Raised whenever an edit opens or ends, so that code that waited can tell it is another edit.
     std::uint64_t regionEditTurn = 0;
+    // The scene the engine showed when the open editor's scene was last found not shown: the question
+    // is asked once per such change, on a turn of its own.
+    std::optional<std::optional<std::string>> regionSceneLeftFor;
+    bool regionSceneQuestionQueued = false;
 
     bool canEditRegions() const override;
     bool hasUnresolvedRegionEditState() const override;
     bool hasUnsavedRegionEdits() const override;
+    bool hasUnsavedRegionDraft() const override;
     bool regionSaveInFlight() const override;
+    bool regionEditSceneShown() const override;
     void beginRegionEdit() override;
     RegionEditEndOutcome endRegionEdit(std::function<void()> onClosed = {},
                                        std::function<void()> onSaveFailed = {}) override;
@@ -464,6 +470,13 @@ public:
 private:
     enum class RegionEditExitChoice { save, discard, keepEditing };
     void rebuildRegionEditSession(const std::string& sceneID);
+    // The drawn shape as the region a save sends, named as "Salvar área" names it; nothing with fewer
+    // than 3 points. `before` is the number of regions it joins. Throws when no id can be made.
+    std::optional<records::SceneRegion> regionFromDraft(std::size_t before) const;
+    // Told at every change of the engine state: an open editor whose scene is no longer the shown
+    // one asks, on the next turn, whether to save or discard.
+    void noteRegionSceneShown();
+    void askAboutRegionSceneLeft();
     RegionEditExitChoice confirmDiscardPendingRegionEdits();
     void resolveRegionEditClose(bool succeeded);
     // Applies `change` to a copy of the session and stores it back; nothing without a session.

@@ -150,9 +150,12 @@ QCoro::Task<void> GuardedOperation::task(Host host, BusyClaim claim, std::option
     }
 }
 
-bool GuardedOperation::runWithResult(Host host, std::string key, ResultBody body, ResultHandler onResult) {
+bool GuardedOperation::runWithResult(Host host, std::string key, ResultBody body, ResultHandler onResult,
+                                     std::string busyText) {
     std::optional<BusyClaim> claim = BusyClaim::take(host.busy, host.context, std::move(key));
     if (!claim) {
+        // The sheet that waits gets its answer, and with it its button, now.
+        onResult(std::move(busyText));
         return false;
     }
     Client client = host.client();
@@ -185,10 +188,15 @@ QCoro::Task<void> GuardedOperation::resultTask(Host host, BusyClaim claim, Clien
     // A body that applied its result answers the caller even when the connection was renewed after
     // that (during a reload that follows, say): what it did on the engine is done, and a caller left
     // waiting could send it again.
+    if (!alive.holds()) {
+        co_return; // the host is gone, and with it whoever waited
+    }
     if (failure) {
         onResult(std::move(failure));
     } else if (applied.value_or(false)) {
         onResult(std::nullopt);
+    } else {
+        onResult(std::string(staleAnswerText));
     }
 }
 

@@ -176,9 +176,12 @@ void SceneAreasQuickControl::refresh() {
     const std::optional<records::EngineState>& state = model_.link.state.get();
     zonesButton_->setEnabled(state && state->memory && state->memory->sceneId);
     const bool canEdit = model_.regionEditorOps.canEditRegions();
+    // With the editor open the button only brings it forward: its work stays as it is.
+    const bool editing = model_.regionEditor.regionEditing.get();
     editButton_->setEnabled(canEdit);
-    editButton_->setToolTip(canEdit ? QStringLiteral("Marcar céu e chão sobre a imagem")
-                                    : QStringLiteral("Ative uma fonte com cena para marcar as áreas"));
+    editButton_->setToolTip(!canEdit  ? QStringLiteral("Ative uma fonte com cena para marcar as áreas")
+                            : editing ? QStringLiteral("O editor de áreas já está aberto sobre o vídeo")
+                                      : QStringLiteral("Marcar céu e chão sobre a imagem"));
     if (state && state->memory && state->memory->sceneId) {
         if (const std::optional<records::Scene> scene = model_.stationOps.scene(state->memory->sceneId)) {
             regions = scene->regions.value_or(std::vector<records::SceneRegion>{});
