@@ -100,6 +100,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -325,6 +326,20 @@ public:
     // A message or a frame arrived: the streams are alive.
     void noteStreamActivity();
     bool engineAnswers() const override;
+    void rereadWhenEngineAnswers(const QObject* owner, std::function<void()> reread) override;
+    // The engine answered: the re-reads waiting for it run on the next turn.
+    void noteEngineAnswered();
+    struct WaitingReread {
+        QPointer<const QObject> owner;
+        std::function<void()> reread;
+    };
+    std::vector<WaitingReread> rereadsWaiting_;
+    // After a settings write that got no answer: the engine's settings are read again once it
+    // answers, and a value it took after all is shown as its own, without the failure.
+    void rereadSettingsWhenEngineAnswers();
+    // Whether a write that got no answer may have been applied all the same (a transport failure:
+    // time-out, broken connection), so that what it touched must be read again.
+    static bool mayHaveBeenApplied(const std::exception& error);
 
     // ---- Navigation and queries (AppModelNavigation.cpp) -------------------------------------
     void select(Section newSection) override;

@@ -68,6 +68,9 @@ void AppModel::applyRecordingEnabled() {
                     });
                     if (counted) {
                         report(error, "Gravação");
+                        if (mayHaveBeenApplied(error)) {
+                            rereadSettingsWhenEngineAnswers();
+                        }
                     }
                 });
             platform::Guarded<records::EngineSettings> answer =

@@ -98,6 +98,9 @@ void AppModel::applyDetectionTuning() {
                         });
                         if (counted) {
                             report(error, "Ajustes de detecção");
+                            if (mayHaveBeenApplied(error)) {
+                                rereadSettingsWhenEngineAnswers();
+                            }
                         }
                     });
                 platform::Guarded<records::EngineSettings> answer =
@@ -119,6 +122,34 @@ void AppModel::applyDetectionTuning() {
         // with its warning): the form is as it was, so the operator can apply again.
         settings.detectionTuning.set(before);
     }
+}
+
+void AppModel::rereadSettingsWhenEngineAnswers() {
+    rereadWhenEngineAnswers(&lifetime_, [this] {
+        platform::detach([](AppModel* self) -> QCoro::Task<void> {
+            if (!self->link.connection.peek().isConnected()) {
+                co_return;
+            }
+            const std::shared_ptr<connection::APIClient> client = self->link.api.peek();
+            const SettingScope scope = self->currentScope();
+            const platform::Guard current(&self->lifetime_, [self, client, scope] {
+                return self->isCurrent(*client) && self->currentScope() == scope;
+            });
+            // A failed read leaves things as they are (the failure goes to the log).
+            platform::Guarded<records::EngineSettings> answer =
+                co_await platform::awaitGuarded(client->settings(), current);
+            if (!answer) {
+                co_return;
+            }
+            self->settings.engineSettings.set(std::move(answer));
+            self->syncAppliedSettings();
+            // What the engine holds now is shown; a value it took after all carries no failure.
+            self->settings.detectionTuning.mutate(
+                [](DetectionTuningDraft& draft) { draft.settleTakenEffect(); });
+            self->settings.recordingEnabled.mutate(
+                [](AppliedSetting<bool>& setting) { setting.settleTakenEffect(); });
+        }(this));
+    });
 }
 
 void AppModel::editDetectionTuning(const std::function<void(DetectionTuningDraft&)>& change) {

@@ -268,6 +268,18 @@ void DetectionTuningDraft::restoreDefaults(bool groundEditable) {
     }
 }
 
+void DetectionTuningDraft::settleTakenEffect() {
+    if (isPending()) {
+        return;
+    }
+    for (auto& [value, setting] : numeric) {
+        setting.settleTakenEffect();
+    }
+    for (auto& [value, setting] : switches) {
+        setting.settleTakenEffect();
+    }
+}
+
 void DetectionTuningDraft::discardChanges() {
     if (isPending()) {
         return;

@@ -104,6 +104,9 @@ struct DetectionTuningDraft {
     void restoreDefaults(bool groundEditable);
     // Drafts back to the engine's values.
     void discardChanges();
+    // After a fresh readback: each value whose failed request the engine turns out to hold loses its
+    // failure (see `AppliedSetting::settleTakenEffect`). Nothing while a request is pending.
+    void settleTakenEffect();
 
     static constexpr const char* defaultRefusal = "Alteração não permitida neste processador.";
 
