@@ -26,7 +26,7 @@ void AppModel::requestAnalysis(const std::string& eventID) {
     run("analysis-" + eventID, "Analisar", true,
         [this, eventID, useLLM](GuardedOperation::Client client) -> QCoro::Task<void> {
             const platform::Guard current = whileCurrent(client);
-            const platform::Guard alive(&lifetime_);
+
             platform::Guarded<records::AnalysisJob> requested = co_await platform::awaitGuarded(
                 client->requestAnalysis(eventID, useLLM), current, GuardedOperation::toRunner);
             if (!requested) {
@@ -40,23 +40,21 @@ void AppModel::requestAnalysis(const std::string& eventID) {
             }
             for (int polls = 0;;) {
                 co_await clock_.sleep(pollInterval);
-                if (!alive.holds()) {
+                if (!current.holds()) {
                     co_return;
                 }
                 // The event stream or a cancel brought the job to its end meanwhile.
                 if (storedJobIsTerminal(catalog.jobsByEvent.peek(), eventID)) {
                     co_return;
                 }
-                if (!isCurrent(*client)) {
-                    co_return;
-                }
                 // A failed poll changes nothing (it goes to the log); the next one may answer.
                 platform::Guarded<records::AnalysisJob> answer =
-                    co_await platform::awaitGuarded(client->analysisJob(followed.id), alive);
-                if (!alive.holds()) {
+                    co_await platform::awaitGuarded(client->analysisJob(followed.id), current);
+                if (answer.gone()) {
                     co_return;
                 }
-                if (answer && isCurrent(*client)) {
+                if (answer) {
+
                     catalog.jobsByEvent.mutate([&](auto& jobs) { jobs.insert_or_assign(eventID, *answer); });
                     followed = std::move(*answer);
                 }

@@ -87,12 +87,14 @@ QCoro::Task<bool> AppModel::reloadScenesAndSources(std::shared_ptr<connection::A
         co_return false;
     }
     // A source list that could not be read leaves the one held (the failure goes to the log).
+    const platform::Guard current = whileCurrent(client);
     platform::Guarded<std::vector<records::Source>> listed =
-        co_await platform::awaitGuarded(readCalibrationSources(client), alive);
-    if (!alive.holds()) {
+        co_await platform::awaitGuarded(readCalibrationSources(client), current);
+    if (listed.gone()) {
         co_return false;
     }
-    if (listed && isCurrent(*client)) {
+    if (listed) {
+
         station.sources.set(std::move(*listed));
     }
     co_return true;

@@ -12,27 +12,22 @@ namespace orvane::app {
 QCoro::Task<void> AppModel::loadCameras() {
     const std::shared_ptr<connection::APIClient> client = link.api.peek();
     station.camerasLoading.set(true);
-    const platform::Guard alive(&lifetime_);
-    std::optional<std::string> failure;
-    const platform::ErrorHandler failed = [&failure](std::exception_ptr thrown) {
-        failure = GuardedOperation::failureText(std::move(thrown));
-    };
+    const platform::Guard current = whileCurrent(client);
     platform::Guarded<records::CameraList> listed =
-        co_await platform::awaitGuarded(client->cameras(), alive, failed);
-    if (!listed && !failure) {
-        co_return; // the model is gone
+        co_await platform::awaitGuarded(client->cameras(), current);
+    if (listed.gone()) {
+        co_return;
     }
-    if (isCurrent(*client)) {
-        if (failure) {
-            records::CameraList failed;
-            failed.supported = false;
-            failed.code = "enumeration_failed";
-            failed.message = std::move(failure);
-            station.cameras.set(std::move(failed));
-        } else {
-            station.cameras.set(std::move(listed));
-        }
+    if (listed.failed()) {
+        records::CameraList failed;
+        failed.supported = false;
+        failed.code = "enumeration_failed";
+        failed.message = GuardedOperation::failureText(listed.failure());
+        station.cameras.set(std::move(failed));
+    } else if (listed) {
+        station.cameras.set(std::move(*listed));
     }
+
     station.camerasLoading.set(false);
 }
 
@@ -106,17 +101,13 @@ QCoro::Task<std::optional<records::ProbeResult>> AppModel::probeSource(boost::js
 QCoro::Task<std::optional<records::ProbeResult>> AppModel::probe(boost::json::object body) {
     const std::shared_ptr<connection::APIClient> client = link.api.peek();
     const platform::Guard current = whileCurrent(client);
-    // A failed opening is an answer of its own: the screen shows why.
-    std::optional<records::ProbeResult> failed;
-    const platform::ErrorHandler describe = [&failed](std::exception_ptr thrown) {
-        failed = records::probeFailure(GuardedOperation::failureText(std::move(thrown)));
-    };
     platform::Guarded<records::ProbeResult> result =
-        co_await platform::awaitGuarded(client->probe(std::move(body)), current, describe);
-    if (failed) {
-        co_return failed;
+        co_await platform::awaitGuarded(client->probe(std::move(body)), current);
+    // A failed opening is an answer of its own: the screen shows why.
+    if (result.failed()) {
+        co_return records::probeFailure(GuardedOperation::failureText(result.failure()));
     }
-    co_return result;
+    co_return std::move(result).take();
 }
 
 } // namespace orvane::app

@@ -48,7 +48,8 @@ QCoro::Task<bool> AppModel::refreshStateAfterCommand(std::shared_ptr<connection:
     if (!fresh) {
         co_return false;
     }
-    link.state.set(std::move(fresh));
+    link.state.set(std::move(*fresh));
+
     co_return true;
 }
 

@@ -95,24 +95,21 @@ void AppModel::stopStreams() {
 }
 
 QCoro::Task<AppModel::HealthCheck> AppModel::checkHealth(std::shared_ptr<connection::APIClient> client) {
-    std::optional<std::string> failed;
     const platform::Guard current(&lifetime_, [this, client] { return isCurrent(*client); });
-    const auto told = [this, &failed](std::exception_ptr failure) {
+    const platform::Guarded<records::Health> answer =
+        co_await platform::awaitGuarded(client->health(), current);
+    if (answer.failed()) {
+        const std::exception_ptr failure = answer.failure();
         // An engine that keeps its health behind the token still says the token was refused.
         if (refusesToken(failure)) {
             link.processorStatus.set(ProcessorStatus::unauthorized());
         }
-        failed = errorDescription(failure);
-    };
-    const platform::Guarded<records::Health> answer =
-        co_await platform::awaitGuarded(client->health(), current, told);
-    if (failed) {
-        co_return HealthCheck{true, std::move(failed)};
+        co_return HealthCheck{true, errorDescription(failure)};
     }
     if (!answer) {
         co_return HealthCheck{false, std::nullopt};
     }
-    link.health.set(answer);
+    link.health.set(*answer);
     noteHealthy(*answer);
     co_return HealthCheck{true, std::nullopt};
 }
@@ -158,9 +155,11 @@ QCoro::Task<void> AppModel::connect() {
     }
     if (!isReadOnly()) {
         // A failure goes to the log: the sharing settings read them again and report there.
-        co_await platform::awaitGuarded(refreshLinkedProcessors(), current);
+        if (!(co_await platform::awaitGuarded(refreshLinkedProcessors(), current)).answered()) {
+            co_return;
+        }
     }
-    if (!current.holds() || wasConnected) {
+    if (wasConnected) {
         co_return;
     }
     // An engine that answered with another identity gets no stream until the profile is paired again.
@@ -202,20 +201,18 @@ QCoro::Task<void> AppModel::healthTick() {
     if (link.sseConnected.peek()) {
         co_return;
     }
-    bool tokenRefused = false;
     const platform::Guard current(&lifetime_, [this, client] { return isCurrent(*client); });
-    const auto failed = [&tokenRefused](std::exception_ptr failure) { tokenRefused = refusesToken(failure); };
     platform::Guarded<records::EngineState> polled =
-        co_await platform::awaitGuarded(client->state(), current, failed);
+        co_await platform::awaitGuarded(client->state(), current);
     if (!polled) {
         // An engine that answers its health but refuses the token now (restarted with another one
         // between two ticks) is checked again, so that its identity is never left confirmed.
-        if (tokenRefused) {
+        if (polled.failed() && refusesToken(polled.failure())) {
             co_await loadProcessor(client);
         }
         co_return;
     }
-    link.state.set(std::move(polled));
+    link.state.set(std::move(*polled));
     syncActiveSource();
 }
 
@@ -246,7 +243,8 @@ QCoro::Task<void> AppModel::loadProcessor(std::shared_ptr<connection::APIClient>
         co_return;
     }
 
-    link.processor.set(identity);
+    link.processor.set(*identity);
+
     const connection::ProcessorProfile profile = selectedProfile();
     const std::string id = identity->id.value_or("");
     if (id.empty()) {

@@ -16,7 +16,7 @@ void AppModel::saveSettings(records::SettingsPatch patch) {
             if (!answer) {
                 co_return;
             }
-            settings.engineSettings.set(std::move(answer));
+            settings.engineSettings.set(std::move(*answer));
             syncAppliedSettings();
             stopNarratorUnlessVoice();
             notify("Ajustes salvos no motor.", notices::NoticeLevel::info);
@@ -65,10 +65,10 @@ QCoro::Task<void> AppModel::loadStorage() {
     const platform::Guard current = whileCurrent(client);
     platform::Guarded<records::RawObject> report =
         co_await platform::awaitGuarded(client->get<records::RawObject>("/storage"), current);
-    if (!report && !current.holds()) {
+    if (!report.answered()) {
         co_return;
     }
-    settings.storageReport.set(std::move(report));
+    settings.storageReport.set(std::move(report).take());
 }
 
 QCoro::Task<void> AppModel::loadProviders() {

@@ -268,8 +268,10 @@ QCoro::Task<void> AppModel::handleLaunchOutcome(LaunchOutcome outcome, platform:
 QCoro::Task<void> AppModel::awaitEngineHealth(std::optional<std::string> expected, platform::WallTime began,
                                               TaskHandle::Token token) {
     QPointer<QObject> alive(&lifetime_);
-    const platform::Guard trying(&lifetime_, [&token] { return !token.cancelled(); });
     const std::shared_ptr<connection::APIClient> client = link.api.peek();
+    const platform::Guard trying(&lifetime_, [this, &token, client] {
+        return !token.cancelled() && client->generation() == epochs.current;
+    });
     // The processor changed while the launcher ran: this connection is not the launch's.
     if (!client || !launchGeneration_ || client->generation() != *launchGeneration_) {
         co_return;
@@ -295,17 +297,18 @@ QCoro::Task<void> AppModel::awaitEngineHealth(std::optional<std::string> expecte
         // A refused or failed health request is one more try (its failure goes to the log).
         const platform::Guarded<records::Health> answer =
             co_await platform::awaitGuarded(client->health(), trying);
-        if (!trying.holds()) {
+        if (!answer.answered()) {
             co_return;
         }
-        if (!answer || client->generation() != epochs.current) {
+        if (!answer) {
             co_await OwnedPause(clock_, kRetryDelay, &lifetime_);
             if (!alive) {
                 co_return;
             }
             continue;
         }
-        link.health.set(answer);
+        link.health.set(*answer);
+
         finishLaunch(*answer, expected);
         co_await connect();
         co_return;

@@ -50,7 +50,7 @@ QCoro::Task<void> AppModel::loadMemory(std::optional<TaskHandle::Token> token) {
         [this](const std::exception& error) { report(error, std::string("Padrões")); });
     platform::Guarded<std::vector<records::Pattern>> rules =
         co_await platform::awaitGuarded(client->patterns(*sceneID), shown, unread);
-    if (!shown.holds()) {
+    if (!rules.answered()) {
         co_return;
     }
     if (rules) {
@@ -60,16 +60,16 @@ QCoro::Task<void> AppModel::loadMemory(std::optional<TaskHandle::Token> token) {
     // without them shows none (the failure goes to the log).
     platform::Guarded<std::vector<records::SceneReviewItem>> reviews =
         co_await platform::awaitGuarded(client->sceneReviews(*sceneID), wanted);
-    if (!wanted.holds()) {
+    if (!reviews.answered()) {
         co_return;
     }
     platform::Guarded<records::SceneContext> context =
         co_await platform::awaitGuarded(client->sceneContext(*sceneID), shown);
-    if (!shown.holds()) {
+    if (!context.answered()) {
         co_return;
     }
     memory.sceneReviews.set(std::move(reviews).value_or(std::vector<records::SceneReviewItem>{}));
-    memory.sceneContext.set(std::move(context));
+    memory.sceneContext.set(std::move(context).take());
 }
 
 void AppModel::patchPattern(const std::string& patternID, boost::json::object fields) {

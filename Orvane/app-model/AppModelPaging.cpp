@@ -16,16 +16,14 @@ constexpr std::int64_t nextPageSize = 300;
 constexpr std::int64_t largestFirstPage = 500;
 
 // What a failed page read says: the engine's own refusal, else `otherwise`.
-platform::ErrorHandler pageFailure(std::optional<std::string>& failure, std::string otherwise) {
-    return [&failure, otherwise = std::move(otherwise)](std::exception_ptr thrown) {
-        try {
-            std::rethrow_exception(std::move(thrown));
-        } catch (const connection::APIError& error) {
-            failure = GuardedOperation::failureText(error);
-        } catch (...) {
-            failure = otherwise;
-        }
-    };
+std::string pageFailureText(std::exception_ptr thrown, std::string otherwise) {
+    try {
+        std::rethrow_exception(std::move(thrown));
+    } catch (const connection::APIError& error) {
+        return GuardedOperation::failureText(error);
+    } catch (...) {
+        return otherwise;
+    }
 }
 
 } // namespace
@@ -35,12 +33,11 @@ QCoro::Task<void> AppModel::reloadEvents(std::int64_t limit) {
     catalog.eventsLoad.set(CatalogLoad::loading());
     const std::int64_t size = std::clamp<std::int64_t>(limit, 1, largestFirstPage);
     const platform::Guard current = whileCurrent(client);
-    std::optional<std::string> failure;
-    const platform::ErrorHandler failed = pageFailure(failure, std::string(catalogFailureText));
     const platform::Guarded<records::EventsPage> page =
-        co_await platform::awaitGuarded(client->events(std::nullopt, size, 0), current, failed);
-    if (failure) {
-        catalog.eventsLoad.set(CatalogLoad::failed(std::move(*failure)));
+        co_await platform::awaitGuarded(client->events(std::nullopt, size, 0), current);
+    if (page.failed()) {
+        catalog.eventsLoad.set(
+            CatalogLoad::failed(pageFailureText(page.failure(), std::string(catalogFailureText))));
         co_return;
     }
     if (!page) {
@@ -62,23 +59,21 @@ QCoro::Task<void> AppModel::loadMoreEvents() {
     catalog.eventsLoadingMore.set(true);
     const std::shared_ptr<connection::APIClient> client = link.api.peek();
     const std::int64_t offset = catalog.eventsNextOffset.peek();
-    const platform::Guard alive(&lifetime_);
-    std::optional<std::string> failure;
-    const platform::ErrorHandler failed = pageFailure(failure, "Não foi possível carregar mais eventos.");
+    const platform::Guard current = whileCurrent(client);
     const platform::Guarded<records::EventsPage> page =
-        co_await platform::awaitGuarded(client->events(std::nullopt, nextPageSize, offset), alive, failed);
-    if (!page && !failure) {
-        co_return; // the model is gone
+        co_await platform::awaitGuarded(client->events(std::nullopt, nextPageSize, offset), current);
+    if (page.gone()) {
+        co_return;
     }
-    if (!isCurrent(*client)) {
+    if (page.failed()) {
+        notify(pageFailureText(page.failure(), "Não foi possível carregar mais eventos."),
+               notices::NoticeLevel::warning);
+    }
+    if (!page) {
         catalog.eventsLoadingMore.set(false);
         co_return;
     }
-    if (failure) {
-        notify(*failure, notices::NoticeLevel::warning);
-        catalog.eventsLoadingMore.set(false);
-        co_return;
-    }
+
     const std::vector<records::Event> items = page->items.value_or(std::vector<records::Event>{});
     const EventList& loaded = catalog.events.peek();
     std::vector<records::Event> fresh;

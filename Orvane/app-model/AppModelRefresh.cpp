@@ -34,25 +34,25 @@ QCoro::Task<void> AppModel::refreshAll() {
     // What fails to be read stays as it was (the failure goes to the log).
     const platform::Guard current = whileCurrent(client);
     // The three first reads run at once.
-    QCoro::Task<std::optional<records::EngineState>> stateRead =
+    QCoro::Task<platform::Guarded<records::EngineState>> stateRead =
         platform::awaitGuarded(client->state(), current);
-    QCoro::Task<std::optional<std::vector<records::Source>>> sourcesRead =
+    QCoro::Task<platform::Guarded<std::vector<records::Source>>> sourcesRead =
         platform::awaitGuarded(readRefreshedSources(client), current);
-    QCoro::Task<std::optional<records::EventsPage>> pageRead =
+    QCoro::Task<platform::Guarded<records::EventsPage>> pageRead =
         platform::awaitGuarded(client->events(std::nullopt, firstPageSize, 0), current);
     if (const CatalogLoad::Kind kind = catalog.eventsLoad.peek().kind();
         kind == CatalogLoad::Kind::idle || kind == CatalogLoad::Kind::failed) {
         catalog.eventsLoad.set(CatalogLoad::loading());
     }
-    std::optional<records::EngineState> engine = co_await std::move(stateRead);
-    std::optional<std::vector<records::Source>> listed = co_await std::move(sourcesRead);
-    std::optional<records::EventsPage> page = co_await std::move(pageRead);
-    if (!current.holds()) {
+    platform::Guarded<records::EngineState> engine = co_await std::move(stateRead);
+    platform::Guarded<std::vector<records::Source>> listed = co_await std::move(sourcesRead);
+    platform::Guarded<records::EventsPage> page = co_await std::move(pageRead);
+    if (!engine.answered() || !listed.answered() || !page.answered()) {
         co_return;
     }
 
     if (engine) {
-        link.state.set(std::move(engine));
+        link.state.set(std::move(*engine));
     }
     if (listed) {
         station.sources.set(std::move(*listed));
@@ -97,19 +97,19 @@ QCoro::Task<void> AppModel::refreshAll() {
         }
         co_return;
     }
-    std::optional<records::EngineSettings> engineRead =
+    platform::Guarded<records::EngineSettings> engineRead =
         co_await platform::awaitGuarded(client->settings(), current);
     // The model may be gone meanwhile: its client then starts nothing more.
-    if (!current.holds()) {
+    if (!engineRead.answered()) {
         co_return;
     }
-    std::optional<records::ProvidersResponse> providers =
+    const platform::Guarded<records::ProvidersResponse> providers =
         co_await platform::awaitGuarded(client->providers(), current);
-    if (!current.holds()) {
+    if (!providers.answered()) {
         co_return;
     }
     if (engineRead) {
-        settings.engineSettings.set(std::move(engineRead));
+        settings.engineSettings.set(std::move(*engineRead));
         syncAppliedSettings();
         stopNarratorUnlessVoice();
     }
@@ -161,8 +161,9 @@ QCoro::Task<void> AppModel::resyncSources(std::shared_ptr<connection::APIClient>
 
     // A list that could not be read is asked for again at the next change (the failure goes to the log).
     const platform::Guard current = whileCurrent(client);
-    std::optional<std::vector<records::Source>> listed =
+    platform::Guarded<std::vector<records::Source>> listed =
         co_await platform::awaitGuarded(readRefreshedSources(client), current);
+
     if (!listed) {
         co_return;
     }

@@ -107,31 +107,23 @@ QCoro::Task<void> AppModel::fetchClip(std::int64_t fetchID, std::shared_ptr<conn
                                       std::string eventID, std::filesystem::path destination,
                                       std::shared_ptr<std::stop_source> stop,
                                       std::shared_ptr<std::atomic<std::int64_t>> received) {
-    QPointer<QObject> alive(&lifetime_);
     const std::int64_t cap = client->isReadOnly() ? 268'435'456 : 524'288'000;
-    std::optional<std::string> failure;
-    try {
-        co_await client->download(clipPath(eventID), destination, cap, stop->get_token(),
-                                  std::move(received));
-    } catch (const std::exception& error) {
-        failure = GuardedOperation::failureText(error);
-        if (failure->empty()) {
-            failure = "Falha ao baixar o clipe.";
-        }
-    }
-    const bool counts = alive && playbackFetchID == fetchID && isCurrent(*client) &&
-                        navigation.reviewEventID.peek() == eventID;
-    if (!counts) {
-        if (!failure) {
-            std::error_code ignored;
-            std::filesystem::remove(destination, ignored);
-        }
+    const platform::Guard counts(&lifetime_, [this, fetchID, client, eventID] {
+        return playbackFetchID == fetchID && isCurrent(*client) && navigation.reviewEventID.peek() == eventID;
+    });
+    const platform::Guarded<void> fetched = co_await platform::awaitGuarded(
+        client->download(clipPath(eventID), destination, cap, stop->get_token(), std::move(received)),
+        counts);
+    if (!fetched.answered()) {
+        std::error_code ignored;
+        std::filesystem::remove(destination, ignored);
         co_return;
     }
     review.playbackLoading.set(false);
     endPlaybackDownloadWatch();
-    if (failure) {
-        review.playbackError.set(std::move(failure));
+    if (fetched.failed()) {
+        const std::string text = GuardedOperation::failureText(fetched.failure());
+        review.playbackError.set(text.empty() ? "Falha ao baixar o clipe." : text);
         co_return;
     }
     if (playbackFetchTask == stop) {
@@ -176,9 +168,10 @@ QCoro::Task<void> AppModel::fetchReplay(std::shared_ptr<connection::APIClient> c
     const platform::Guard current = whileCurrent(client);
     platform::Guarded<records::ReplayMetadata> metadata =
         co_await platform::awaitGuarded(client->eventReplay(eventID), current);
-    if (!current.holds()) {
+    if (!metadata.answered()) {
         co_return;
     }
+
     review.replayLoading.mutate([&](std::set<std::string>& ids) { ids.erase(eventID); });
     if (metadata) {
         review.replayByEvent.mutate(

@@ -68,7 +68,7 @@ QCoro::Task<void> AppModel::loadReviewContext(std::shared_ptr<connection::APICli
     // (their failures go to the log).
     platform::Guarded<std::vector<records::Track>> tracks =
         co_await platform::awaitGuarded(client->eventTracks(eventID), current);
-    if (!current.holds()) {
+    if (!tracks.answered()) {
         co_return;
     }
     if (tracks) {
@@ -79,13 +79,14 @@ QCoro::Task<void> AppModel::loadReviewContext(std::shared_ptr<connection::APICli
     if (loaded && loaded->sceneId && !scene(*loaded->sceneId)) {
         const platform::Guarded<records::Scene> fetched =
             co_await platform::awaitGuarded(client->scene(*loaded->sceneId), current);
+        if (!fetched.answered()) {
+            co_return;
+        }
         if (fetched) {
             station.scenesByID.mutate([&](auto& byID) { byID.insert_or_assign(fetched->id, *fetched); });
         }
     }
-    if (!current.holds()) {
-        co_return;
-    }
+
     const std::optional<records::Event> shown = event(eventID);
     if (shown && shown->analysis && shown->analysis->jobId && !catalog.jobsByEvent.peek().contains(eventID)) {
         platform::Guarded<records::AnalysisJob> job =

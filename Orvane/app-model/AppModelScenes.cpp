@@ -29,13 +29,12 @@ QCoro::Task<void> AppModel::loadScenes(std::string sourceID) {
 QCoro::Task<void> AppModel::loadScene(std::string sceneID) {
     const std::shared_ptr<connection::APIClient> client = link.api.peek();
     station.regionsLoading.set(true);
-    const platform::Guard alive(&lifetime_);
     const platform::Guard current = whileCurrent(client);
     const platform::ErrorHandler unread = platform::exceptionHandler(
         [this](const std::exception& error) { report(error, std::string("Cena")); });
     const platform::Guarded<records::Scene> answer =
         co_await platform::awaitGuarded(client->scene(sceneID), current, unread);
-    if (!alive.holds()) {
+    if (answer.gone()) {
         co_return;
     }
     if (answer) {
@@ -87,21 +86,21 @@ void AppModel::saveRegions(const std::string& sceneID, std::vector<records::Scen
         [this, alive, sceneID, regions = std::move(regions), then,
          failed](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
             // A failure ends the save for its waiters, then goes on to the runner, which tells it.
-            const platform::Guard lives(&lifetime_);
+            const platform::Guard current = whileCurrent(client);
             const platform::ErrorHandler refused = [failed](std::exception_ptr failure) {
                 (*failed)();
                 std::rethrow_exception(std::move(failure));
             };
             const platform::Guarded<records::Scene> answer =
-                co_await platform::awaitGuarded(client->putRegions(sceneID, regions), lives, refused);
+                co_await platform::awaitGuarded(client->putRegions(sceneID, regions), current, refused);
+            if (answer.stale()) {
+                (*failed)();
+            }
             if (!answer) {
                 co_return;
             }
             const records::Scene& saved = *answer;
-            if (!isCurrent(*client)) {
-                (*failed)();
-                co_return;
-            }
+
             storeScene(saved);
             const std::string version =
                 saved.regionsVersion ? std::to_string(*saved.regionsVersion) : std::string("?");

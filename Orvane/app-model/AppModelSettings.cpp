@@ -84,7 +84,7 @@ void AppModel::applyRecordingEnabled() {
                 counted = setting.accept(stored, scope, currentScope());
             });
             if (counted) {
-                settings.engineSettings.set(std::move(answer));
+                settings.engineSettings.set(std::move(*answer));
             }
         });
     if (!started) {

@@ -34,7 +34,8 @@ QCoro::Task<void> AppModel::refreshLocalSleepStateIfNeeded() {
     // No answer reads as no engine capturing here (the failure goes to the log).
     const platform::Guarded<records::EngineState> answer =
         co_await platform::awaitGuarded(client->state(), alive);
-    if (!alive.holds()) {
+    if (answer.gone()) {
+
         co_return;
     }
     LocalCaptureWatch watch;

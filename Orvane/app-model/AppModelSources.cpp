@@ -37,6 +37,21 @@ void replaceFirst(platform::Observed<std::vector<records::Source>>& sources, con
         [&](std::vector<records::Source>& list) { list[static_cast<std::size_t>(index)] = updated; });
 }
 
+// What a failed search for cameras says: an engine without the search says so in words.
+std::string discoveryFailureText(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(std::move(failure));
+    } catch (const connection::APIError& error) {
+        if (error.status == 404) {
+            return "Este motor não oferece busca de câmeras (/api/v1/sources/discover). "
+                   "Informe o endereço da câmera à mão.";
+        }
+        return GuardedOperation::failureText(error);
+    } catch (...) {
+        return GuardedOperation::failureText(std::current_exception());
+    }
+}
+
 } // namespace
 
 QCoro::Task<void> AppModel::reloadSources() {
@@ -71,7 +86,7 @@ void AppModel::addSource(const CameraWizardDraft& draft, ResultHandler onResult)
             // Without a fresh list the new source joins the one held (the failure goes to the log).
             platform::Guarded<std::vector<records::Source>> listed =
                 co_await platform::awaitGuarded(readSources(client), current);
-            if (!current.holds()) {
+            if (!listed.answered()) {
                 co_return false;
             }
             if (listed) {
@@ -162,32 +177,20 @@ void AppModel::discoverCameras() {
     station.discovery.set(std::nullopt);
     platform::detach([](AppModel* model, [[maybe_unused]] BusyClaim held,
                         std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
-        const platform::Guard alive(&model->lifetime_);
-        std::optional<std::string> failure;
-        const platform::ErrorHandler failed =
-            platform::exceptionHandler([&failure](const std::exception& error) {
-                const auto* engine = dynamic_cast<const connection::APIError*>(&error);
-                failure =
-                    engine != nullptr && engine->status == 404
-                        ? std::string("Este motor não oferece busca de câmeras (/api/v1/sources/discover). "
-                                      "Informe o endereço da câmera à mão.")
-                        : GuardedOperation::failureText(error);
-            });
+        const platform::Guard current = model->whileCurrent(client);
         platform::Guarded<records::DiscoveryResult> answer =
-            co_await platform::awaitGuarded(client->discoverCameras(), alive, failed);
-        if (!answer && !failure) {
-            co_return; // the model is gone
+            co_await platform::awaitGuarded(client->discoverCameras(), current);
+        if (answer.gone()) {
+            co_return;
         }
-        if (model->isCurrent(*client)) {
-            if (failure) {
-                records::DiscoveryResult result;
-                result.status = "error";
-                result.message = std::move(failure);
-                result.candidates = std::vector<records::DiscoveryCandidate>{};
-                model->station.discovery.set(std::move(result));
-            } else {
-                model->station.discovery.set(std::move(answer));
-            }
+        if (answer.failed()) {
+            records::DiscoveryResult result;
+            result.status = "error";
+            result.message = discoveryFailureText(answer.failure());
+            result.candidates = std::vector<records::DiscoveryCandidate>{};
+            model->station.discovery.set(std::move(result));
+        } else if (answer) {
+            model->station.discovery.set(std::move(*answer));
         }
         model->station.discovering.set(false);
     }(this, std::move(*held), client));

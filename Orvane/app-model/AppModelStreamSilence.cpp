@@ -100,7 +100,7 @@ void AppModel::checkStreamSilence() {
 
 QCoro::Task<void> AppModel::probeSilentEngine() {
     const std::shared_ptr<connection::APIClient> client = link.api.peek();
-    const platform::Guard alive(&lifetime_);
+    const platform::Guard current = whileCurrent(client);
     silenceProbeInFlight_ = true;
     // Whichever comes first decides: the answer (or failure) or the time-out.
     const auto decided = std::make_shared<bool>(false);
@@ -118,22 +118,22 @@ QCoro::Task<void> AppModel::probeSilentEngine() {
         }
     });
     // A failed probe is the engine not answering (the failure goes to the log).
-    const bool answered = (co_await platform::awaitGuarded(client->health(), alive)).has_value();
-    if (!alive.holds()) {
+    const platform::Guarded<records::Health> probed =
+        co_await platform::awaitGuarded(client->health(), current);
+    if (probed.gone()) {
         // The model, and the clock it was given, may be gone: the deadline must not reach it.
         deadline.release();
         co_return;
     }
     silenceProbeInFlight_ = false;
     deadline.cancel();
-    if (answered) {
+    if (probed) {
         // Late or not, an answer shows the engine alive.
         *decided = true;
-        if (isCurrent(*client)) {
-            noteStreamActivity();
-        }
+        noteStreamActivity();
         co_return;
     }
+
     if (!*decided) {
         *decided = true;
         notAnswering();

@@ -66,7 +66,7 @@ QCoro::Task<void> AppModel::refreshDetectionTuning() {
     if (!answer || settings.detectionTuning.peek().isPending() || detectionTuningRevision != revision) {
         co_return;
     }
-    settings.engineSettings.set(std::move(answer));
+    settings.engineSettings.set(std::move(*answer));
     syncAppliedSettings();
 }
 
@@ -114,7 +114,7 @@ void AppModel::applyDetectionTuning() {
                     counted = draft.accept(detection, request, currentScope());
                 });
                 if (counted) {
-                    settings.engineSettings.set(std::move(answer));
+                    settings.engineSettings.set(std::move(*answer));
                 }
             });
     if (!started) {
@@ -141,7 +141,7 @@ void AppModel::rereadSettingsWhenEngineAnswers() {
             if (!answer) {
                 co_return;
             }
-            self->settings.engineSettings.set(std::move(answer));
+            self->settings.engineSettings.set(std::move(*answer));
             self->syncAppliedSettings();
             // What the engine holds now is shown; a value it took after all carries no failure.
             self->settings.detectionTuning.mutate(

@@ -176,23 +176,20 @@ QCoro::Task<void> GuardedOperation::resultTask(Host host, BusyClaim claim, Clien
     const BusyClaim held = std::move(claim);
 
     const connection::EndpointGeneration generation = client->generation();
-    // A failure is told only while the generation holds; nothing is told once the host is gone.
+    // Nothing is told once the host is gone. A body that applied its result answers the caller even
+    // when the connection was renewed after that (during a reload that follows, say): what it did on
+    // the engine is done, and a caller left waiting could send it again. So the answer is awaited
+    // while the host lives, and a failure is told only while the generation holds; otherwise the
+    // caller hears that nothing was applied here.
     const platform::Guard alive(host.context);
-    std::optional<std::string> failure;
-    const platform::ErrorHandler keep = [&host, &generation, &failure](std::exception_ptr thrown) {
-        if (generation == host.currentGeneration()) {
-            failure = failureText(std::move(thrown));
-        }
-    };
-    const platform::Guarded<bool> applied = co_await platform::awaitGuarded(body(client), alive, keep);
-    // A body that applied its result answers the caller even when the connection was renewed after
-    // that (during a reload that follows, say): what it did on the engine is done, and a caller left
-    // waiting could send it again.
-    if (!alive.holds()) {
-        co_return; // the host is gone, and with it whoever waited
+    const platform::Guard tells(host.context,
+                                [&host, &generation] { return generation == host.currentGeneration(); });
+    const platform::Guarded<bool> applied = co_await platform::awaitGuarded(body(client), alive);
+    if (applied.gone()) {
+        co_return; // whoever waited went with the host
     }
-    if (failure) {
-        onResult(std::move(failure));
+    if (applied.failed() && tells.holds()) {
+        onResult(failureText(applied.failure()));
     } else if (applied.value_or(false)) {
         onResult(std::nullopt);
     } else {

@@ -364,42 +364,41 @@ QCoro::Task<void> WizardFlow::testBody() {
     saveError_.reset();
     notify();
 
-    // The answer counts only while the flow lives.
-    const platform::Guard open(this);
-    platform::Guarded<std::optional<records::ProbeResult>> answered;
+    // The answer counts only while the flow lives and the connection it tested is still the one in
+    // the draft, on the same processor.
+    const platform::Guard current(this, [this, fingerprint] {
+        return draft_.kind &&
+               WizardFingerprint{model_.linkOps.currentGeneration(), *draft_.kind,
+                                 CameraWizardRules::connectionSignature(draft_)} == fingerprint;
+    });
+    std::optional<QCoro::Task<std::optional<records::ProbeResult>>> probe;
     switch (kind) {
-    case WizardSourceKind::usb: {
-        QCoro::Task<std::optional<records::ProbeResult>> probe =
-            model_.stationOps.probeCamera(draft_.deviceID.value_or(std::string()), draft_.cameraOptions());
-        answered = co_await platform::awaitGuarded(std::move(probe), open);
-    } break;
+    case WizardSourceKind::usb:
+        probe.emplace(
+            model_.stationOps.probeCamera(draft_.deviceID.value_or(std::string()), draft_.cameraOptions()));
+        break;
     case WizardSourceKind::network:
     case WizardSourceKind::online: {
         boost::json::object body;
         body[std::string_view("url")] = composedAddress();
-        answered = co_await platform::awaitGuarded(model_.stationOps.probeSource(std::move(body)), open);
+        probe.emplace(model_.stationOps.probeSource(std::move(body)));
     } break;
     case WizardSourceKind::file: {
         boost::json::object body;
         body[std::string_view("path")] = trimmed(draft_.path);
-        answered = co_await platform::awaitGuarded(model_.stationOps.probeSource(std::move(body)), open);
+        probe.emplace(model_.stationOps.probeSource(std::move(body)));
     } break;
     }
-    if (!answered) {
-        // Gone, or a failure the probe did not turn into an answer (it went to the log): the key
-        // must not outlive the test either way.
-        if (open.holds()) {
-            testClaim_.reset();
-            notify();
-        }
+    const platform::Guarded<std::optional<records::ProbeResult>> answered =
+        co_await platform::awaitGuarded(std::move(*probe), current);
+    if (answered.gone()) {
         co_return;
     }
-    const std::optional<records::ProbeResult>& answer = *answered;
+    // Stale, or a failure the probe did not turn into an answer (it goes to the log): the key must not
+    // outlive the test either way.
     testClaim_.reset();
-    const bool current = model_.linkOps.currentGeneration() == fingerprint.generation && draft_.kind &&
-                         WizardFingerprint{model_.linkOps.currentGeneration(), *draft_.kind,
-                                           CameraWizardRules::connectionSignature(draft_)} == fingerprint;
-    if (current) {
+    if (answered) {
+        const std::optional<records::ProbeResult>& answer = *answered;
         if (!answer) {
             outcome_ = WizardTestOutcome{fingerprint, false, "O teste não foi enviado ao processador.",
                                          std::nullopt};

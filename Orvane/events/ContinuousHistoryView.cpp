@@ -262,13 +262,9 @@ QCoro::Task<void> ContinuousHistoryView::finishReload(QPointer<ContinuousHistory
     // An older connection's answer changes nothing, not even `loading`.
     const platform::Guard current(
         self, [self, client] { return !self->closing_ && self->model_.linkOps.isCurrent(*client); });
-    std::optional<std::string> failure;
-    const platform::ErrorHandler failed = [&failure](std::exception_ptr thrown) {
-        failure = describe(thrown);
-    };
     platform::Guarded<records::ContinuousPage> page =
-        co_await platform::awaitGuarded(std::move(answer), current, failed);
-    if (!page && !failure) {
+        co_await platform::awaitGuarded(std::move(answer), current);
+    if (!page.answered()) {
         co_return;
     }
     ContinuousHistoryView& view = *self;
@@ -286,7 +282,7 @@ QCoro::Task<void> ContinuousHistoryView::finishReload(QPointer<ContinuousHistory
                 }
             }
         } else {
-            view.error_ = Texts::listFailure(*failure);
+            view.error_ = Texts::listFailure(describe(page.failure()));
         }
     }
     view.loading_ = false;
@@ -330,14 +326,11 @@ QCoro::Task<void> ContinuousHistoryView::finishDownload(QPointer<ContinuousHisto
     const platform::Guard current(self, [self, stop, client] {
         return !self->closing_ && !stop->stop_requested() && self->model_.linkOps.isCurrent(*client);
     });
-    std::optional<std::string> failure;
-    const platform::ErrorHandler failed = [&failure](std::exception_ptr thrown) {
-        failure = describe(thrown);
-    };
-    if (!co_await platform::awaitGuarded(std::move(transfer), current, failed)) {
+    const platform::Guarded<void> copied = co_await platform::awaitGuarded(std::move(transfer), current);
+    if (!copied) {
         // A failed or unwanted copy is no file of ours.
         removeQuietly(destination);
-        if (!failure) {
+        if (!copied.answered()) {
             co_return;
         }
     }
@@ -345,11 +338,12 @@ QCoro::Task<void> ContinuousHistoryView::finishDownload(QPointer<ContinuousHisto
     view.playStop_.reset();
     view.downloadFile_.reset();
     view.playingID_.reset();
-    if (failure) {
-        view.error_ = Texts::videoFailure(*failure);
+    if (copied.failed()) {
+        view.error_ = Texts::videoFailure(describe(copied.failure()));
         view.changed();
         co_return;
     }
+
     view.localFile_ = destination;
     // The player owns the file too: it removes it when it shuts down.
     view.player_ = std::make_unique<player::ReviewPlayback>(

@@ -361,23 +361,24 @@ QCoro::Task<void> ZoneEditorView::save() {
     // A refused save keeps the drawing and says so; the failure itself goes to the log.
     const boost::json::object body = Rules::newZoneBody(points_, label_, level_, zones_.size());
     const platform::Guard open(this);
-    const bool saved =
-        (co_await platform::awaitGuarded(postZone(client, zonesPath(sceneID_), body), open)).has_value();
-    if (!open.holds()) {
+    const platform::Guard current(this, [this, client] {
+        return model_.linkOps.isCurrent(*client) && generation_ == currentGeneration();
+    });
+    const platform::Guarded<void> saved =
+        co_await platform::awaitGuarded(postZone(client, zonesPath(sceneID_), body), current);
+    if (saved.gone()) {
         co_return;
     }
     if (saved) {
-        if (model.linkOps.isCurrent(*client) && generation_ == currentGeneration()) {
-            points_.clear();
-            label_.clear();
-            acknowledgeExclusion_ = false;
-            tracker_->refreshNow();
-            if (!co_await platform::awaitGuarded(reload(), open)) {
-                co_return;
-            }
-            message_ = "Área salva e valendo no motor.";
+        points_.clear();
+        label_.clear();
+        acknowledgeExclusion_ = false;
+        tracker_->refreshNow();
+        if (!co_await platform::awaitGuarded(reload(), open)) {
+            co_return;
         }
-    } else if (model.linkOps.isCurrent(*client)) {
+        message_ = "Área salva e valendo no motor.";
+    } else if (saved.failed()) {
         message_ = "Não foi possível salvar. O desenho foi guardado.";
     }
     claim_.reset();
@@ -388,17 +389,17 @@ QCoro::Task<void> ZoneEditorView::reload() {
     const app::ModelView model = model_;
     const std::shared_ptr<connection::APIClient> client = model.link.api.peek();
     // An unreadable list says so in the status line; the failure itself goes to the log.
-    const platform::Guard open(this);
+    const platform::Guard current(this, [this, client] {
+        return model_.linkOps.isCurrent(*client) && generation_ == currentGeneration();
+    });
     platform::Guarded<std::vector<records::Pattern>> listed =
-        co_await platform::awaitGuarded(readZones(client, zonesPath(sceneID_)), open);
-    if (!open.holds()) {
+        co_await platform::awaitGuarded(readZones(client, zonesPath(sceneID_)), current);
+    if (listed.gone()) {
         co_return;
     }
     if (listed) {
-        if (model.linkOps.isCurrent(*client) && generation_ == currentGeneration()) {
-            zones_ = std::move(*listed);
-        }
-    } else if (model.linkOps.isCurrent(*client)) {
+        zones_ = std::move(*listed);
+    } else if (listed.failed()) {
         message_ = "Não foi possível carregar as áreas.";
     }
     tracker_->refreshNow();
@@ -412,27 +413,29 @@ QCoro::Task<void> ZoneEditorView::runAction(ZoneAction action) {
     }
     // A refused change says so in the status line; the failure itself goes to the log.
     const platform::Guard open(this);
-    const bool done =
-        (co_await platform::awaitGuarded(changeZone(client, action.zoneID, action.patch), open)).has_value();
-    if (!open.holds()) {
+    const platform::Guard current(this, [this, client] {
+        return model_.linkOps.isCurrent(*client) && generation_ == currentGeneration();
+    });
+    const platform::Guarded<void> done =
+        co_await platform::awaitGuarded(changeZone(client, action.zoneID, action.patch), current);
+    if (done.gone()) {
         co_return;
     }
     if (done) {
-        if (model.linkOps.isCurrent(*client) && generation_ == currentGeneration()) {
-            if (action.closesRename) {
-                editingID_.reset();
-                editingLabel_.clear();
-            }
-            if (!co_await platform::awaitGuarded(reload(), open)) {
-                co_return;
-            }
-            if (action.successText) {
-                message_ = action.successText;
-            }
+        if (action.closesRename) {
+            editingID_.reset();
+            editingLabel_.clear();
         }
-    } else if (model.linkOps.isCurrent(*client)) {
+        if (!co_await platform::awaitGuarded(reload(), open)) {
+            co_return;
+        }
+        if (action.successText) {
+            message_ = action.successText;
+        }
+    } else if (done.failed()) {
         message_ = action.failureText;
     }
+
     claim_.reset();
     tracker_->refreshNow();
 }

@@ -106,33 +106,36 @@ QCoro::Task<bool> EventNotifier::post(EventNotificationIdentity identity, std::s
         }
     }
 
-    const platform::Guard alive(this);
+    const platform::Guard current(this, [&currentGeneration, &identity] {
+        return currentGeneration && currentGeneration() == identity.generation;
+    });
     const platform::ErrorHandler failed =
         platform::exceptionHandler([this, &identity](const std::exception& error) {
             release(identity);
             log_.error(std::string("falha ao publicar aviso: ") + error.what());
         });
-    if (!co_await platform::awaitGuarded(center_.add(request), alive, failed)) {
+    const platform::Guarded<void> added =
+        co_await platform::awaitGuarded(center_.add(request), current, failed);
+    if (added.stale()) {
+        // The processor was switched or the connection rebuilt while the request was being added.
+        center_.removePending({request.identifier});
+        center_.removeDelivered({request.identifier});
+        removePicture(picture);
+        release(identity);
+        log_.info("aviso obsoleto removido após troca de processador");
+        co_return false;
+    }
+    if (!added) {
         // Gone, or not posted: the picture is nobody's.
         removePicture(picture);
         co_return false;
     }
-
-    if (currentGeneration && currentGeneration() == identity.generation) {
-        if (picture) {
-            pictures_.insert_or_assign(request.identifier, *picture);
-        }
-        log_.info("aviso publicado para " + identity.eventID +
-                  " (anexo: " + (withPicture ? "true" : "false") + ")");
-        co_return true;
+    if (picture) {
+        pictures_.insert_or_assign(request.identifier, *picture);
     }
-    // The processor was switched or the connection rebuilt while the request was being added.
-    center_.removePending({request.identifier});
-    center_.removeDelivered({request.identifier});
-    removePicture(picture);
-    release(identity);
-    log_.info("aviso obsoleto removido após troca de processador");
-    co_return false;
+    log_.info("aviso publicado para " + identity.eventID + " (anexo: " + (withPicture ? "true" : "false") +
+              ")");
+    co_return true;
 }
 
 void EventNotifier::setClickHandler(GenerationSource currentGeneration, RevealHandler reveal) {

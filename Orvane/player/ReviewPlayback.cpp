@@ -319,24 +319,30 @@ void ReviewPlayback::download(QUrl url, HeaderMap headers) {
         };
         // A transfer stopped, or of a player gone, leaves no file and tells nobody.
         const platform::Guard wanted(self, [stop] { return !stop->stop_requested(); });
-        std::optional<std::string> failure;
         const platform::MonotonicTime begun = clock->monotonicNow();
-        const platform::ErrorHandler failed =
-            platform::exceptionHandler([&failure, clock, begun](const std::exception& error) {
-                failure = error.what();
+        const auto describe = [clock, begun](std::exception_ptr thrown) -> std::string {
+            try {
+                std::rethrow_exception(std::move(thrown));
+            } catch (const std::exception& error) {
                 const auto* transport = dynamic_cast<const connection::TransportError*>(&error);
                 const auto idle = std::chrono::duration_cast<std::chrono::seconds>(
                     connection::BoundedDownloader::limits.idle);
                 if (transport != nullptr && transport->kind() == QNetworkReply::TimeoutError &&
                     clock->monotonicNow() - begun < connection::BoundedDownloader::limits.total) {
                     // The idle limit ended it: the engine stopped sending in the middle of the clip.
-                    failure = "A transferência do clipe parou: nada chegou do motor em " +
-                              std::to_string(idle.count()) + " s.";
+                    return "A transferência do clipe parou: nada chegou do motor em " +
+                           std::to_string(idle.count()) + " s.";
                 }
-            });
+                return error.what();
+            } catch (...) {
+                return "Falha ao baixar o clipe.";
+            }
+        };
         QCoro::Task<void> streaming = streamClip(std::move(request), destination, streamedClipCap, arrival,
                                                  started, stop->get_token(), *clock);
-        if (!co_await platform::awaitGuarded(std::move(streaming), wanted, failed) && !failure) {
+        const platform::Guarded<void> streamed =
+            co_await platform::awaitGuarded(std::move(streaming), wanted);
+        if (!streamed.answered()) {
             std::error_code ignored;
             std::filesystem::remove(destination, ignored);
             co_return;
@@ -344,9 +350,9 @@ void ReviewPlayback::download(QUrl url, HeaderMap headers) {
         if (self->stallWatch_) {
             self->stallWatch_->check();
         }
-        if (failure) {
+        if (streamed.failed()) {
             // The transfer's reason, not the decoder's, which only saw the bytes stop.
-            self->handleFailure(*failure);
+            self->handleFailure(describe(streamed.failure()));
         }
     };
     platform::detach(

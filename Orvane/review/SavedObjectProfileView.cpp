@@ -229,14 +229,14 @@ QCoro::Task<void> SavedObjectProfileView::load(std::string key) {
     loadingKey_ = key;
     startedReturns_ = model.link.engineReturns.peek();
 
-    // What is read goes on while the view lives; a failure shows one sentence and its own text goes
-    // to the log.
-    const platform::Guard alive(self);
     // The run still speaks for the view: not cancelled, same connection, same key.
     const auto current = [&]() -> bool {
         return self && !stop->stop_requested() && client && model.linkOps.isCurrent(*client) &&
                taskID(model, eventID) == key;
     };
+    // What is read counts while the run still speaks for the view; a failure shows one sentence and
+    // its own text goes to the log.
+    const platform::Guard counts(self, current);
     const auto finish = [&] {
         if (self && loadingKey_ == key) {
             loadingKey_.reset();
@@ -269,16 +269,16 @@ QCoro::Task<void> SavedObjectProfileView::load(std::string key) {
             co_return;
         }
         platform::Guarded<std::vector<records::Track>> read =
-            co_await platform::awaitGuarded(client->eventTracks(eventID), alive);
-        if (!read) {
+            co_await platform::awaitGuarded(client->eventTracks(eventID), counts);
+        if (read.failed()) {
             fail("Não foi possível carregar as medições deste evento.");
             co_return;
         }
-        tracks = std::move(*read);
-        if (!current()) {
+        if (!read) {
             finish();
             co_return;
         }
+        tracks = std::move(*read);
         model.catalogOps.storeEventTracks(eventID, tracks);
     }
     if (!current()) {
@@ -341,19 +341,20 @@ QCoro::Task<void> SavedObjectProfileView::load(std::string key) {
         fail("O quadro salvo está indisponível. Abra a revisão para tentar o vídeo.");
         co_return;
     }
-    if (!co_await platform::awaitGuarded(client->download(path, destination, keyframeCap, stop->get_token()),
-                                         alive)) {
+    const platform::Guarded<void> copied = co_await platform::awaitGuarded(
+        client->download(path, destination, keyframeCap, stop->get_token()), counts);
+    if (!copied) {
         removeQuietly(destination);
-        fail("O quadro salvo está indisponível. Abra a revisão para tentar o vídeo.");
+        if (copied.failed()) {
+            fail("O quadro salvo está indisponível. Abra a revisão para tentar o vídeo.");
+        } else {
+            finish();
+        }
         co_return;
     }
 
     // 10: read and decode.
-    if (!current()) {
-        removeQuietly(destination);
-        finish();
-        co_return;
-    }
+
     QFile file(QString::fromStdString(destination.string()));
     std::optional<QByteArray> bytes;
     if (file.open(QIODevice::ReadOnly)) {

@@ -131,25 +131,26 @@ void LinkedServerSheet::add() {
 QCoro::Task<void> LinkedServerSheet::send(QPointer<LinkedServerSheet> sheet,
                                           std::shared_ptr<connection::APIClient> client, std::string name,
                                           std::string url, std::string token) {
-    // The sheet tells a stale answer from a current one itself.
-    const platform::Guard open(sheet);
-    const auto refused = [sheet](std::exception_ptr failure) { sheet->finish(false, failure); };
-    if (co_await platform::awaitGuarded(client->createPeer(std::move(name), std::move(url), std::move(token)),
-                                        open, refused)) {
-        sheet->finish(true, nullptr);
+    const platform::Guard current(sheet, [sheet] { return sheet->clientIsCurrent(); });
+    const platform::Guarded<records::LinkedProcessor> linked = co_await platform::awaitGuarded(
+        client->createPeer(std::move(name), std::move(url), std::move(token)), current);
+    if (!linked.gone()) {
+        sheet->finish(linked);
     }
 }
 
-void LinkedServerSheet::finish(bool linked, std::exception_ptr failure) {
+void LinkedServerSheet::finish(const platform::Guarded<records::LinkedProcessor>& linked) {
     release();
-    if (linked) {
+    if (linked.failed()) {
+        error_ = sharingError(linked.failure());
+    } else {
+        // Linked, or asked of a processor no longer in use: the key typed is not kept.
+
         token_->clear();
-        if (clientIsCurrent()) {
+        if (linked) {
             accept();
             return;
         }
-    } else if (clientIsCurrent()) {
-        error_ = sharingError(failure);
     }
     refresh();
 }

@@ -8,6 +8,7 @@
 // one, drops answers of an earlier connection silently and cannot be closed while its request is out.
 
 #include "app-model/ModelView.h"
+#include "platform/Async.h"
 #include "records/LinkedProcessor.h"
 #include "settings/SharingSheet.h"
 
@@ -48,7 +49,8 @@ private:
     static QCoro::Task<void> send(QPointer<LinkedServerSheet> sheet,
                                   std::shared_ptr<connection::APIClient> client, std::string name,
                                   std::string url, std::string token);
-    void finish(bool linked, std::exception_ptr failure);
+    // Ends a request: the key goes, and a current answer or failure is shown.
+    void finish(const platform::Guarded<records::LinkedProcessor>& linked);
     void refresh() override;
 
     QWidget* content_;

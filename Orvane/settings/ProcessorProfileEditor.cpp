@@ -373,9 +373,10 @@ QCoro::Task<void> ProcessorProfileEditor::testTask(QPointer<ProcessorProfileEdit
     };
     const platform::Guarded<records::ProcessorIdentity> identity =
         co_await platform::awaitGuarded(client->processor(), wanted, failed);
-    if (!editor || *cancelled) {
+    if (!identity.answered()) {
         co_return;
     }
+
     if (identity) {
         editor->pairing_.receive(*identity, request);
     }

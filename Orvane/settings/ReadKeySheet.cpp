@@ -159,28 +159,24 @@ void ReadKeySheet::create() {
 
 QCoro::Task<void> ReadKeySheet::send(QPointer<ReadKeySheet> sheet,
                                      std::shared_ptr<connection::APIClient> client, std::string name) {
-    // The sheet tells a stale answer from a current one itself.
-    const platform::Guard open(sheet);
-    const auto refused = [sheet](std::exception_ptr failure) { sheet->finish(std::nullopt, failure); };
+    const platform::Guard current(sheet, [sheet] { return sheet->clientIsCurrent(); });
     platform::Guarded<records::ServerShare> answer =
-        co_await platform::awaitGuarded(client->createShare(std::move(name)), open, refused);
-    if (answer) {
-        sheet->finish(std::move(answer), nullptr);
+        co_await platform::awaitGuarded(client->createShare(std::move(name)), current);
+    if (!answer.gone()) {
+        sheet->finish(std::move(answer));
     }
 }
 
-void ReadKeySheet::finish(std::optional<records::ServerShare> answer, std::exception_ptr failure) {
+void ReadKeySheet::finish(platform::Guarded<records::ServerShare> answer) {
     release();
-    if (clientIsCurrent()) {
-        if (answer) {
-            created_ = std::move(answer);
-            if (!showsKey()) {
-                error_ = QStringLiteral(
-                    "A resposta não trouxe a chave. Atualize a lista antes de tentar novamente.");
-            }
-        } else {
-            error_ = sharingError(failure);
+    if (answer) {
+        created_ = std::move(*answer);
+        if (!showsKey()) {
+            error_ =
+                QStringLiteral("A resposta não trouxe a chave. Atualize a lista antes de tentar novamente.");
         }
+    } else if (answer.failed()) {
+        error_ = sharingError(answer.failure());
     }
     refresh();
 }

@@ -9,6 +9,7 @@
 // closed.
 
 #include "app-model/ModelView.h"
+#include "platform/Async.h"
 #include "records/ServerShare.h"
 #include "settings/SharingSheet.h"
 #include "settings/TextClipboard.h"
@@ -49,7 +50,8 @@ protected:
 private:
     static QCoro::Task<void> send(QPointer<ReadKeySheet> sheet, std::shared_ptr<connection::APIClient> client,
                                   std::string name);
-    void finish(std::optional<records::ServerShare> answer, std::exception_ptr failure);
+    // Ends a request: the key goes, and a current answer or failure is shown.
+    void finish(platform::Guarded<records::ServerShare> answer);
     bool showsKey() const;
     void refresh() override;
 

@@ -84,6 +84,19 @@ QWidget* errorRow(widgets::SelectableText** text, QWidget* parent) {
     return box;
 }
 
+// What a refused review says: the engine's own message, else the error's text.
+std::string reviewFailureText(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(std::move(failure));
+    } catch (const connection::APIError& error) {
+        return error.message;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "Erro desconhecido.";
+    }
+}
+
 } // namespace
 
 StarReviewPanel::StarReviewPanel(app::ModelView model, QWidget* parent)
@@ -252,22 +265,18 @@ void StarReviewPanel::runReview(bool record) {
             body["record"] = true;
         }
         const platform::Guard alive(self);
-        std::optional<std::string> failure;
-        const platform::ErrorHandler failed =
-            platform::exceptionHandler([&failure](const std::exception& error) {
-                const auto* engine = dynamic_cast<const connection::APIError*>(&error);
-                failure = engine != nullptr ? engine->message : std::string(error.what());
-            });
-        platform::Guarded<records::CalibrationReviewResult> answer = co_await platform::awaitGuarded(
-            client->calibrationReview(sceneID, std::move(body)), alive, failed);
-        if (!answer && !failure) {
-            co_return; // the panel is gone
-        }
         // Kept only under the generation it was asked in, and only while its scene is still shown.
-        const std::optional<records::Scene> now = currentScene(model);
-        const bool counts = model.linkOps.isCurrent(*client) && now && now->id == sceneID;
-        if (counts && answer) {
-            self->review_ = std::move(answer);
+        const platform::Guard counts(self, [&model, client, &sceneID] {
+            const std::optional<records::Scene> now = currentScene(model);
+            return model.linkOps.isCurrent(*client) && now && now->id == sceneID;
+        });
+        platform::Guarded<records::CalibrationReviewResult> answer =
+            co_await platform::awaitGuarded(client->calibrationReview(sceneID, std::move(body)), counts);
+        if (answer.gone()) {
+            co_return;
+        }
+        if (answer) {
+            self->review_ = std::move(*answer);
             self->error_.reset();
             self->reviewScene_ = sceneID;
             self->rebuildResiduals();
@@ -278,8 +287,8 @@ void StarReviewPanel::runReview(bool record) {
                     }
                 }
             }
-        } else if (counts && failure) {
-            self->error_ = std::move(failure);
+        } else if (answer.failed()) {
+            self->error_ = reviewFailureText(answer.failure());
             self->reviewScene_ = sceneID;
         }
         self->reviewing_ = false;

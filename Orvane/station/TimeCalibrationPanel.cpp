@@ -66,6 +66,19 @@ widgets::KeyValueRow* statusRow(const char* name, const QString& key, QWidget* p
     return row;
 }
 
+// What a refused calibration says: the engine's own message, else the error's text.
+std::string calibrationFailureText(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(std::move(failure));
+    } catch (const connection::APIError& error) {
+        return error.message;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "Erro desconhecido.";
+    }
+}
+
 } // namespace
 
 TimeCalibrationPanel::TimeCalibrationPanel(app::ModelView model, QWidget* parent)
@@ -411,33 +424,28 @@ void TimeCalibrationPanel::run(const std::string& sourceID, Operation operation,
                         [[maybe_unused]] app::BusyClaim held, std::string sourceID, Operation operation,
                         Refill refill) -> QCoro::Task<void> {
         const std::shared_ptr<connection::APIClient> client = model.link.api.peek();
-        const platform::Guard alive(self);
-        std::optional<std::string> failure;
-        const platform::ErrorHandler failed =
-            platform::exceptionHandler([&failure](const std::exception& error) {
-                const auto* engine = dynamic_cast<const connection::APIError*>(&error);
-                failure = engine != nullptr ? engine->message : std::string(error.what());
-            });
-        const platform::Guarded<records::TimeCalibrationResponse> answer =
-            co_await platform::awaitGuarded(operation(client), alive, failed);
-        if (!answer && !failure) {
-            co_return; // the panel is gone
-        }
         // The answer is this generation's and this source's, or nobody's. The source list follows
         // the engine in any case while the generation holds.
-        const auto counts = [&] {
-            return model.linkOps.isCurrent(*client) && model.navigation.selectedSourceID.peek() == sourceID;
-        };
-        if (answer && model.linkOps.isCurrent(*client)) {
-            if (counts()) {
-                self->result_ = answer;
+        const platform::Guard current(self, [&model, client] { return model.linkOps.isCurrent(*client); });
+        const auto shown = [&] { return model.navigation.selectedSourceID.peek() == sourceID; };
+        const platform::Guarded<records::TimeCalibrationResponse> answer =
+            co_await platform::awaitGuarded(operation(client), current);
+        if (answer.gone()) {
+            co_return;
+        }
+        if (answer) {
+            if (shown()) {
+                self->result_ = *answer;
                 self->resultFor_ = sourceID;
                 self->showOutcome();
             }
-            if (!co_await platform::awaitGuarded(model.stationOps.reloadSources(), alive)) {
+            const platform::Guarded<void> reloaded =
+                co_await platform::awaitGuarded(model.stationOps.reloadSources(), current);
+            if (reloaded.gone()) {
                 co_return;
             }
-            if (refill == Refill::yes && counts() && self->result_ && self->resultFor_ == sourceID) {
+            if (refill == Refill::yes && reloaded && shown() && self->result_ &&
+                self->resultFor_ == sourceID) {
                 if (answer->source && answer->source->timeCalibration && answer->source->id == sourceID) {
                     self->fillFrom(answer->source->timeCalibration);
                 } else {
@@ -445,9 +453,10 @@ void TimeCalibrationPanel::run(const std::string& sourceID, Operation operation,
                     self->fillFrom(now ? now->timeCalibration : std::nullopt);
                 }
             }
-        } else if (failure && counts()) {
-            self->error_ = std::move(failure);
+        } else if (answer.failed() && shown()) {
+            self->error_ = calibrationFailureText(answer.failure());
         }
+
         self->saving_ = false;
         self->tracker_->refreshNow();
     }(self, model_, std::move(*held), sourceID, std::move(operation), refill));

@@ -23,6 +23,19 @@ namespace {
 
 const QString unavailableText = QStringLiteral("Indisponível");
 
+// What a failed load shows: a missing picture reads as unavailable, an engine's refusal in its words.
+QString imageFailureText(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(std::move(failure));
+    } catch (const connection::APIError& engine) {
+        return engine.status == 404 ? unavailableText : QString::fromStdString(engine.message);
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return unavailableText;
+    }
+}
+
 } // namespace
 
 RemoteImage::RemoteImage(RemoteImageModel model, QString path, QString reloadKey, QWidget* parent)
@@ -146,33 +159,25 @@ QCoro::Task<void> RemoteImage::load(std::uint64_t run, QString key,
     const connection::EndpointGeneration generation = api->generation();
     connection::RemoteImageStore& store = store_;
     // A run cancelled meanwhile changes nothing: its failure would stand over the run that replaced it.
-    const platform::Guard newest(this, [this, run] { return run_ == run; });
-    std::optional<QString> failure;
-    const platform::ErrorHandler failed = platform::exceptionHandler([&failure](const std::exception& error) {
-        const auto* engine = dynamic_cast<const connection::APIError*>(&error);
-        failure = engine == nullptr       ? QString::fromUtf8(error.what())
-                  : engine->status == 404 ? unavailableText
-                                          : QString::fromStdString(engine->message);
+    // Nor does an answer of an earlier connection.
+    const platform::Guard current(this, [this, run, generation] {
+        return run_ == run && model_.currentGeneration && generation == model_.currentGeneration();
     });
     platform::Guarded<QImage> image =
-        co_await platform::awaitGuarded(store.image(std::move(key), api, std::move(path)), newest, failed);
+        co_await platform::awaitGuarded(store.image(std::move(key), api, std::move(path)), current);
     if (image) {
-        if (model_.currentGeneration && generation == model_.currentGeneration()) {
-            image_ = std::move(*image);
-            showState();
-        }
+        image_ = std::move(*image);
+        showState();
         co_return;
     }
-    if (!failure) {
-        co_return; // cancelled or gone meanwhile
+    if (!image.failed()) {
+        co_return; // cancelled, out of date or gone meanwhile
     }
-    if (model_.currentGeneration && generation == model_.currentGeneration()) {
-        failure_ = std::move(failure);
-        showState();
-        if (currentReturns() != returns_) {
-            // The engine came back while this load was failing: it starts again.
-            tracker_->refreshNow();
-        }
+    failure_ = imageFailureText(image.failure());
+    showState();
+    if (currentReturns() != returns_) {
+        // The engine came back while this load was failing: it starts again.
+        tracker_->refreshNow();
     }
 }
 

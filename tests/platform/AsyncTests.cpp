@@ -65,22 +65,24 @@ protected:
 };
 
 TEST_F(AwaitGuarded, AnswersOnlyWhileTheOwnerLivesAndItsGenerationHolds) {
+    using State = Guarded<int>::State;
     struct Case {
         const char* name;
         bool destroyOwner;
         bool moveGeneration;
         bool fails;
+        State state;
         std::optional<int> answered;
         bool handled;
         bool logged;
     };
     const Case cases[] = {
-        {"current", false, false, false, 7, false, false},
-        {"failed while current", false, false, true, std::nullopt, true, false},
-        {"owner destroyed while waiting", true, false, false, std::nullopt, false, false},
-        {"stale generation", false, true, false, std::nullopt, false, false},
-        {"failed after the owner went", true, false, true, std::nullopt, false, true},
-        {"failed under a stale generation", false, true, true, std::nullopt, false, true},
+        {"current", false, false, false, State::value, 7, false, false},
+        {"failed while current", false, false, true, State::failed, std::nullopt, true, false},
+        {"owner destroyed while waiting", true, false, false, State::gone, std::nullopt, false, false},
+        {"stale generation", false, true, false, State::stale, std::nullopt, false, false},
+        {"failed after the owner went", true, false, true, State::gone, std::nullopt, false, true},
+        {"failed under a stale generation", false, true, true, State::stale, std::nullopt, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,8 +94,9 @@ TEST_F(AwaitGuarded, AnswersOnlyWhileTheOwnerLivesAndItsGenerationHolds) {
         std::vector<std::string> failures;
         bool ended = false;
         std::optional<int> answered;
+        std::optional<State> state;
         detach([](Pending& p, QObject* who, int& now, int then, std::vector<std::string>& told,
-                  std::optional<int>& out, bool& end) -> QCoro::Task<void> {
+                  std::optional<int>& out, std::optional<State>& reached, bool& end) -> QCoro::Task<void> {
             // Named, as the callers write them (see Async.h).
             const Guard current(who, [&now, then] { return now == then; });
             const auto tell = [&told](std::exception_ptr failure) {
@@ -105,8 +108,9 @@ TEST_F(AwaitGuarded, AnswersOnlyWhileTheOwnerLivesAndItsGenerationHolds) {
             };
             const Guarded<int> answer = co_await awaitGuarded(p.answer(), current, tell);
             out = answer ? std::optional<int>(*answer) : std::nullopt;
+            reached = answer.state();
             end = true;
-        }(pending, owner.get(), generation, asked, failures, answered, ended));
+        }(pending, owner.get(), generation, asked, failures, answered, state, ended));
 
         if (c.destroyOwner) {
             owner.reset();
@@ -116,7 +120,9 @@ TEST_F(AwaitGuarded, AnswersOnlyWhileTheOwnerLivesAndItsGenerationHolds) {
         }
         c.fails ? pending.fail("recusado") : pending.succeed(7);
         ASSERT_TRUE(ended);
+        EXPECT_EQ(state, c.state);
         EXPECT_EQ(answered, c.answered);
+
         EXPECT_EQ(failures, c.handled ? std::vector<std::string>{"recusado"} : std::vector<std::string>{});
         EXPECT_EQ(logged.size(), c.logged ? 1u : 0u);
         if (c.logged && !logged.empty()) {
@@ -145,6 +151,70 @@ TEST_F(AwaitGuarded, ATaskWithoutValueAnswersThatItWentOnAndAFailureWithoutHandl
     EXPECT_EQ(wentOnAfterFailure, false);
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged.front().find("sem resposta"), std::string::npos);
+}
+
+TEST_F(AwaitGuarded, AFailureTheSiteReadsIsItsOwnAndOneNobodyReadsIsLoggedOnce) {
+    QObject owner;
+    Pending read;
+    Pending unread;
+    std::string told;
+    detach([](Pending& p, QObject* who, std::string& out) -> QCoro::Task<void> {
+        const Guard alive(who);
+        const Guarded<int> answer = co_await awaitGuarded(p.answer(), alive);
+        if (answer.failed()) {
+            try {
+                std::rethrow_exception(answer.failure());
+            } catch (const std::exception& error) {
+                out = error.what();
+            }
+        }
+    }(read, &owner, told));
+    detach([](Pending& p, QObject* who) -> QCoro::Task<void> {
+        const Guard alive(who);
+        Guarded<int> answer = co_await awaitGuarded(p.answer(), alive);
+        // Moved on before it goes: still told once.
+        const Guarded<int> kept = std::move(answer);
+        EXPECT_TRUE(kept.failed());
+    }(unread, &owner));
+    read.fail("lido");
+    EXPECT_EQ(told, "lido");
+    EXPECT_TRUE(logged.empty());
+    unread.fail("ignorado");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged.front().find("ignorado"), std::string::npos);
+}
+
+TEST_F(AwaitGuarded, AHandlerThatThrowsOnSendsTheFailureOutOfTheAwait) {
+    QObject owner;
+    Pending pending;
+    std::string caught;
+    detach([](Pending& p, QObject* who, std::string& out) -> QCoro::Task<void> {
+        const Guard alive(who);
+        try {
+            (void)co_await awaitGuarded(p.answer(), alive, passOn);
+        } catch (const std::exception& error) {
+            out = error.what();
+        }
+    }(pending, &owner, caught));
+    pending.fail("adiante");
+    EXPECT_EQ(caught, "adiante");
+    EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(AwaitGuarded, WhatEscapesADetachedTaskReachesItsHandlerOrElseTheLog) {
+    Pending handled;
+    Pending unhandled;
+    std::vector<std::string> told;
+    const ErrorHandler tell =
+        exceptionHandler([&told](const std::exception& error) { told.emplace_back(error.what()); });
+    detach([](Pending& p) -> QCoro::Task<void> { co_await p.done(); }(handled), tell);
+    detach([](Pending& p) -> QCoro::Task<void> { co_await p.done(); }(unhandled));
+    handled.fail("ao responsável");
+    EXPECT_EQ(told, std::vector<std::string>{"ao responsável"});
+    EXPECT_TRUE(logged.empty());
+    unhandled.fail("ao registro");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged.front().find("ao registro"), std::string::npos);
 }
 
 } // namespace
