@@ -44,6 +44,9 @@ private:
     void refresh() override;
     void loadFields() override;
     void updateDependents();
+    void updateSaveButton();
+    // The sentence of the first server field whose value the engine could not bind, if any.
+    std::optional<std::string> fieldProblem() const;
 
     const app::ModelView model_;
     FormGate gate_;
@@ -74,6 +77,8 @@ private:
     QLabel* minPathNetLabel_;
     QWidget* minNetRow_;
     QWidget* minPathNetRow_;
+    QLabel* bindHostProblem_;
+    QLabel* portProblem_;
     QPushButton* saveButton_;
 };
 
