@@ -447,6 +447,7 @@ public:
     bool regionSceneQuestionQueued = false;
 
     bool canEditRegions() const override;
+    std::optional<std::string> regionEditBlockReason(std::string_view noSceneReason) const override;
     bool hasUnresolvedRegionEditState() const override;
     bool hasUnsavedRegionEdits() const override;
     bool hasUnsavedRegionDraft() const override;
@@ -794,7 +795,7 @@ private:
     notices::ToastQueue toasts_;
     // The notice of each operation's last failure (by busy key), taken off the screen when the same
     // operation next succeeds.
-    std::map<std::string, QUuid> failureToasts_;
+    std::map<std::string, std::vector<QUuid>> failureToasts_;
     platform::Subscription apiWatch_;
     platform::Subscription prefsWatch_;
     platform::Subscription stateWatch_;

@@ -7,14 +7,11 @@
 #include <QImage>
 #include <QSize>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace orvane::connection {
-
-struct PreviewInked;
 
 struct PreviewFrame {
     // From "x-frame-seq"; -1 when the header is missing or not an integer that fits.
@@ -44,9 +41,6 @@ struct PreviewFrame {
     // A frame delivered before with its picture at the smallest scale, made again now that a view
     // shows the pictures: nothing new came from the engine (`receivedAt` is the first delivery's).
     bool remade = false;
-    // The marks the stream laid over `image` (`PreviewStream::setInk`), with what they cover; none
-    // when nothing was laid over it. `plainImage` gives the picture without them.
-    std::shared_ptr<const PreviewInked> inked;
 
     // The picture with the most detail: `wholeImage` when there is one, else `image`. On a frame
     // that measures the followed track it carries no marks laid over by the stream.

@@ -148,14 +148,12 @@ public:
         if (shown.frame.remade) {
             shown.frame.receivedAt = receivedAt; // made again, not received again
         }
-        layInk(shown.frame, shownState.ink, measures);
         // The newest picture made at the smallest scale is made again once a view shows it.
         small_.reset();
         if (shownState.unseen && !measures && shown.frame.image) {
             small_ = Small{shown.frame, shown.body.toByteArray()};
             small_->frame.image.reset();
             small_->frame.wholeImage.reset();
-            small_->frame.inked.reset();
             small_->frame.pictureSize = QSize();
         }
         shown.body = PreviewBody();
@@ -300,12 +298,6 @@ void PreviewStream::setUnseen() {
     std::lock_guard lock(mailboxLock_);
     shownArea_.reset();
     unseen_ = true;
-    ink_.reset();
-}
-
-void PreviewStream::setInk(std::shared_ptr<const PreviewInk> ink) {
-    std::lock_guard lock(mailboxLock_);
-    ink_ = std::move(ink);
 }
 
 bool PreviewStream::unseen() {
@@ -315,7 +307,7 @@ bool PreviewStream::unseen() {
 
 PreviewStream::Shown PreviewStream::shown() {
     std::lock_guard lock(mailboxLock_);
-    return Shown{shownArea_, unseen_, ink_};
+    return Shown{shownArea_, unseen_};
 }
 
 bool PreviewStream::claimMailbox() {

@@ -15,9 +15,7 @@
 // with the decoder's reduced scale and at most one resize, so that the owner paints it as it is.
 // A frame that measures the followed track also keeps the picture at the size it would have
 // without a shown area, for the live crop. Told that no view shows the pictures (`setUnseen`), the
-// stream makes each at the smallest scale the decoder has, save the live crop's. Marks that change
-// seldom may be laid over each picture made at the shown size, on the stream's thread as well
-// (`setInk`).
+// stream makes each at the smallest scale the decoder has, save the live crop's.
 //
 // Frames do not queue up, and only pictures that will be shown are decoded. Every part's headers
 // are read as it arrives; its picture is decoded only once the main thread has taken the frame
@@ -38,7 +36,6 @@
 
 #include "connection/PreviewCarry.h"
 #include "connection/PreviewFrame.h"
-#include "connection/PreviewInk.h"
 #include "connection/StreamWorkerHost.h"
 #include "platform/Clock.h"
 
@@ -105,10 +102,6 @@ public:
     void setUnseen();
     bool unseen();
 
-    // Marks laid over each picture made from here on that the ink fits (`layInk`); none: the
-    // pictures as made. `setUnseen` lets go of it. Callable from any thread.
-    void setInk(std::shared_ptr<const PreviewInk> ink);
-
 private:
     class Worker;
     friend class Worker;
@@ -120,12 +113,10 @@ private:
     void postFrame(std::int64_t seq, PreviewFrame frame, PreviewCarry carried);
     void deliverFrame();
     std::optional<std::string> followed();
-    // The area the pictures are shown in, whether no view shows them and the marks laid over
-    // them, read together.
+    // The area the pictures are shown in and whether no view shows them, read together.
     struct Shown {
         std::optional<QSize> area;
         bool unseen = false;
-        std::shared_ptr<const PreviewInk> ink;
     };
     Shown shown();
 
@@ -141,7 +132,6 @@ private:
     std::optional<std::string> followed_;
     std::optional<QSize> shownArea_;
     bool unseen_ = false;
-    std::shared_ptr<const PreviewInk> ink_;
     Worker* worker_ = nullptr;
     // Last, so that the worker has ended before anything it reads goes away.
     StreamWorkerHost host_;

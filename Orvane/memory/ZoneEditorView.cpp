@@ -7,7 +7,6 @@
 #include "connection/APIClient.h"
 #include "connection/JSONBody.h"
 #include "connection/PathSegment.h"
-#include "connection/PreviewInk.h"
 #include "connection/TransportError.h"
 #include "memory/MemoryWidgets.h"
 #include "memory/ZoneCanvas.h"
@@ -306,9 +305,8 @@ QCoro::Task<void> ZoneEditorView::appear() {
     if (state && state->memory && state->memory->sceneId == sceneID_) {
         const std::optional<connection::PreviewFrame>& latest = model_.picture.latestFrame.peek();
         if (latest && latest->seq >= 0 && latest->image) {
-            // A copy of its own (the live preview may reuse the buffers of its pictures), without the
-            // regions the stream may have laid over it.
-            frame_ = connection::plainImage(*latest).copy();
+            // A copy of its own: the live preview may reuse the buffers of its pictures.
+            frame_ = latest->image->copy();
         } else {
             frame_.reset();
         }
@@ -554,7 +552,9 @@ QCoro::Task<void> ZoneEditorView::reactivateZone(records::Pattern zone) {
                       .patch = boost::json::object{},
                       .successText = "Área valendo de novo.",
                       .failureText = "Não foi possível reativar."};
+    // Forgetting a zone also took it out of the scene's context; coming back puts both back.
     (*action.patch)["state"] = "active";
+    (*action.patch)["use_as_context"] = true;
     co_await runAction(std::move(action));
 }
 

@@ -35,6 +35,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -124,8 +125,7 @@ ObserveView::ObserveView(app::ModelView model, SavePrefs savePrefs, QWidget* par
     // The preview stream makes the pictures at the size the picture shows them, and at the
     // smallest while no picture shows them (until this view is first shown, and whenever it is
     // hidden). The picture says "no area" when it is hidden, which happens last while this view is
-    // being destroyed: the call reaches the model's stream alone, never this view. The same goes for
-    // the regions it has the stream lay over the pictures.
+    // being destroyed: the call reaches the model's stream alone, never this view.
     model_.pictureOps.previewStream().setUnseen();
     picture_->onPictureArea = [&preview =
                                    model_.pictureOps.previewStream()](std::optional<QSize> devicePixels) {
@@ -135,10 +135,6 @@ ObserveView::ObserveView(app::ModelView model, SavePrefs savePrefs, QWidget* par
             preview.setUnseen();
         }
     };
-    picture_->onRegionsInk =
-        [&preview = model_.pictureOps.previewStream()](std::shared_ptr<const connection::PreviewInk> ink) {
-            preview.setInk(std::move(ink));
-        };
     picture_->onSelectTrack = [this](const std::string& trackID) {
         model_.navigationOps.select(app::Selection::track(trackID));
     };
@@ -166,6 +162,14 @@ ObserveView::ObserveView(app::ModelView model, SavePrefs savePrefs, QWidget* par
         model_.navigationOps.requestSettingsWindow();
     };
     stack->addWidget(strip_);
+
+    // Escape anywhere in the window ends the selection, so the overview inspector comes back. It
+    // stands aside while nothing is selected and while the region editor takes the keys.
+    endSelection_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    endSelection_->setObjectName("endSelection");
+    endSelection_->setContext(Qt::WindowShortcut);
+    connect(endSelection_, &QShortcut::activated, this,
+            [this] { model_.navigationOps.select(app::Selection::none()); });
 
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
@@ -481,6 +485,7 @@ void ObserveView::refresh() {
             in.eventPrimaryTrackId = event->primaryTrackId;
         }
     }
+    endSelection_->setEnabled(!in.regionEditing && in.selection != app::Selection::none());
     in.lastStars = model_.picture.lastStars.get();
     in.isFastReplay = model_.pictureOps.isFastReplay();
     in.isReplayPaused = model_.pictureOps.isReplayPaused();

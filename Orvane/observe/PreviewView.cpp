@@ -231,48 +231,8 @@ bool RegionLayer::update(QPainter& painter, const OverlayCanvas& canvas, const O
             canvas.drawRegions(layer, map);
         }
         inked_ = inkedParts(image_);
-        ink_.reset();
     }
     return !image_.isNull();
-}
-
-std::shared_ptr<const connection::PreviewInk> RegionLayer::ink(QPainter& painter,
-                                                               const OverlayCanvas& canvas) {
-    using widgets::DevicePixels::isWhole;
-    if (image_.isNull() || inked_.empty() || canvas.drawsStars() || !paintsOnDeviceGrid(painter)) {
-        return nullptr;
-    }
-    const QSize sent = canvas.frame.sentSize();
-    if (ink_ && inkSentSize_ == sent && inkBounds_ == canvas.bounds) {
-        return ink_;
-    }
-    const qreal ratio = image_.devicePixelRatio();
-    const QRectF area(QPointF(0, 0), canvas.bounds);
-    const QPointF picture =
-        painter.deviceTransform().map(widgets::FramePicture::placement(area, sent, ratio).topLeft());
-    const QPointF layer = painter.deviceTransform().map(at_);
-    if (!isWhole(picture.x()) || !isWhole(picture.y()) || !isWhole(layer.x()) || !isWhole(layer.y())) {
-        return nullptr;
-    }
-    auto ink = std::make_shared<connection::PreviewInk>();
-    ink->layer = image_;
-    ink->at = (layer - picture).toPoint();
-    ink->parts = inked_;
-    ink->pictureSize = widgets::FramePicture::shownSize(sent, canvas.bounds, ratio);
-    // Read on the stream's thread: copies of what the regions were drawn from, nothing of the view's.
-    ink->fits = [key = key_, bounds = canvas.bounds, sent](const connection::PreviewFrame& frame) {
-        if (frame.sentSize() != sent) {
-            return false;
-        }
-        const std::optional<OverlayMapping> map = OverlayMapping::of(frame, bounds);
-        const OverlayCanvas other{frame,        bounds,       true,         true,    key.shown, false,
-                                  std::nullopt, key.fallback, std::nullopt, nullptr, nullptr};
-        return map && other.drawsRegionsOf(key, *map);
-    };
-    ink_ = std::move(ink);
-    inkSentSize_ = sent;
-    inkBounds_ = canvas.bounds;
-    return ink_;
 }
 
 void RegionLayer::paint(QPainter& painter, const OverlayCanvas& canvas, const OverlayMapping& map) {
@@ -747,8 +707,6 @@ void PreviewView::showEvent(QShowEvent* event) {
 
 void PreviewView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    handInk(nullptr);
-    plain_ = QImage();
     if (handedArea_) {
         handedArea_.reset();
         if (onPictureArea) {
@@ -769,24 +727,6 @@ void PreviewView::handPictureArea() {
     if (onPictureArea) {
         onPictureArea(area);
     }
-}
-
-void PreviewView::handInk(std::shared_ptr<const connection::PreviewInk> ink) {
-    if (ink == handedInk_) {
-        return;
-    }
-    handedInk_ = std::move(ink);
-    if (onRegionsInk) {
-        onRegionsInk(handedInk_);
-    }
-}
-
-const QImage& PreviewView::plainPicture(const PreviewFrame& frame) {
-    if (plain_.isNull() || plainOf_ != frame.image->cacheKey()) {
-        plain_ = connection::plainImage(frame);
-        plainOf_ = frame.image->cacheKey();
-    }
-    return plain_;
 }
 
 void PreviewView::paintEvent(QPaintEvent*) {
@@ -811,24 +751,9 @@ void PreviewView::paintEvent(QPaintEvent*) {
             &labels_,
             &drawn,
         };
-        // The regions' layer goes over the picture unless the stream laid this very layer over it.
-        std::shared_ptr<const connection::PreviewInk> ink;
-        if (const std::optional<OverlayMapping> map = OverlayMapping::of(frame, area.size());
-            map && canvas.showRegions && regions_.update(painter, canvas, *map)) {
-            ink = regions_.ink(painter, canvas);
-        }
-        handInk(ink);
-        const bool inked = frame.inked && ink && frame.inked->ink == ink;
-        if (frame.inked && !inked) {
-            FrameLayerView{plainPicture(frame), frame.sentSize()}.paint(painter, area);
-        } else {
-            plain_ = QImage();
-            FrameLayerView{frame.image, frame.sentSize()}.paint(painter, area);
-        }
+        FrameLayerView{frame.image, frame.sentSize()}.paint(painter, area);
         canvas.draw(painter, area.size(), [&](QPainter& on, const OverlayMapping& regionsMap) {
-            if (!inked) {
-                regions_.paint(on, canvas, regionsMap);
-            }
+            regions_.paint(on, canvas, regionsMap);
         });
     }
     if (drawn != drawnLabels_) {

@@ -8,14 +8,11 @@
 // application model (on every change, typically from a refresh in an observation scope) and
 // receives the track selections through `onSelectTrack`. It tells, through `onPictureArea`, the
 // area in device pixels its pictures are shown in, for the preview stream to make each picture at
-// the size it takes there; such a picture is painted as it is, without scaling. It hands, through
-// `onRegionsInk`, its regions for the stream to lay over each such picture, so that a paint of the
-// picture shows them without blending them again.
+// the size it takes there; such a picture is painted as it is, without scaling.
 
 #include "app-model/AppModelTypes.h"
 #include "app-model/ClientPrefs.h"
 #include "connection/PreviewFrame.h"
-#include "connection/PreviewInk.h"
 #include "observe/OverlayCanvas.h"
 #include "records/OverlayStars.h"
 #include "records/SceneRegion.h"
@@ -28,7 +25,6 @@
 #include <QSizeF>
 #include <QWidget>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,23 +74,14 @@ private:
 // leaves most of its picture empty, and laying empty pixels over the picture still reads them. The
 // picture starts on a whole device pixel, so it lands on the device's pixels as the regions drawn
 // directly would.
-//
-// The same picture, as `ink`, is what the preview stream lays over each live picture it makes at
-// the size the view shows it, on its own thread; a picture that carries it shows the regions as
-// laying the layer over it at the paint would.
 class RegionLayer {
 public:
     void paint(QPainter& painter, const OverlayCanvas& canvas, const OverlayMapping& map);
-    // Draws the layer again unless it shows these regions at this ratio; whether there is one.
-    bool update(QPainter& painter, const OverlayCanvas& canvas, const OverlayMapping& map);
-    // The layer, as it was last updated, for the preview stream to lay over the pictures of
-    // `canvas`'s frame's size made for its area, landing on the pixels `paint` lays it on. The same
-    // ink until the layer or where the picture lies changes. None without a layer, while catalogue
-    // stars are drawn (they lie under the regions), and where the layer or the picture would not
-    // lie on whole device pixels.
-    std::shared_ptr<const connection::PreviewInk> ink(QPainter& painter, const OverlayCanvas& canvas);
 
 private:
+    // Draws the layer again unless it shows these regions at this ratio; whether there is one.
+    bool update(QPainter& painter, const OverlayCanvas& canvas, const OverlayMapping& map);
+
     OverlayCanvas::RegionsKey key_;
     qreal drawnAt_ = 0; // the device pixel ratio
     QImage image_;
@@ -102,10 +89,6 @@ private:
     // The layer's top-left corner in the painter's coordinates: a whole device pixel where the
     // painter maps onto the device by its pixel ratio alone.
     QPointF at_;
-    // The ink of the layer, and the frame's picture size and the area it was made for.
-    std::shared_ptr<const connection::PreviewInk> ink_;
-    QSize inkSentSize_;
-    QSizeF inkBounds_;
 };
 
 class PreviewView : public QWidget, public widgets::AccessibleView {
@@ -178,11 +161,6 @@ public:
     // Called with the view's size in device pixels, the area the pictures are shown in, when it is
     // shown and whenever that size changes; with nothing when it is hidden (no picture is shown).
     std::function<void(std::optional<QSize> devicePixels)> onPictureArea;
-    // Called with the regions as marks for whoever makes its pictures to lay over each of them
-    // (`connection::PreviewStream::setInk`) whenever they change; with nothing when they cannot be
-    // laid over the pictures or the view is hidden. A picture that carries other marks than the
-    // view's own is shown without them, with the view's laid over it.
-    std::function<void(std::shared_ptr<const connection::PreviewInk> ink)> onRegionsInk;
 
     // The rules of the view, also used by its tests.
     bool hasPicture() const;
@@ -207,9 +185,6 @@ protected:
 
 private:
     void handPictureArea();
-    void handInk(std::shared_ptr<const connection::PreviewInk> ink);
-    // The frame's picture without marks laid over it by the stream, kept while it is shown.
-    const QImage& plainPicture(const connection::PreviewFrame& frame);
     void refresh();
     void refreshBadges();
     void refreshPlaceholder();
@@ -227,9 +202,6 @@ private:
     Inputs inputs_;
     std::optional<LayoutKey> laidOutFor_;
     std::optional<QSize> handedArea_;
-    std::shared_ptr<const connection::PreviewInk> handedInk_;
-    qint64 plainOf_ = 0; // the cache key of the picture `plain_` is made of
-    QImage plain_;
     PictureOutline outline_;
     RegionLayer regions_;
     presentation::MarkPainter::LabelCache labels_;

@@ -175,11 +175,12 @@ void SceneAreasQuickControl::refresh() {
     std::vector<records::SceneRegion> regions;
     const std::optional<records::EngineState>& state = model_.link.state.get();
     zonesButton_->setEnabled(state && state->memory && state->memory->sceneId);
-    const bool canEdit = model_.regionEditorOps.canEditRegions();
+    const std::optional<std::string> blocked =
+        model_.regionEditorOps.regionEditBlockReason("Ative uma fonte com cena para marcar as áreas");
     // With the editor open the button only brings it forward: its work stays as it is.
     const bool editing = model_.regionEditor.regionEditing.get();
-    editButton_->setEnabled(canEdit);
-    editButton_->setToolTip(!canEdit  ? QStringLiteral("Ative uma fonte com cena para marcar as áreas")
+    editButton_->setEnabled(!blocked);
+    editButton_->setToolTip(blocked   ? QString::fromStdString(*blocked)
                             : editing ? QStringLiteral("O editor de áreas já está aberto sobre o vídeo")
                                       : QStringLiteral("Marcar céu e chão sobre a imagem"));
     if (state && state->memory && state->memory->sceneId) {

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -80,6 +81,9 @@ private:
     QLabel* bindHostProblem_;
     QLabel* portProblem_;
     QPushButton* saveButton_;
+    // Shown instead of the value sections while a read key has read none of the values.
+    QWidget* unreadNote_ = nullptr;
+    std::vector<QWidget*> valueSections_;
 };
 
 } // namespace orvane::settings

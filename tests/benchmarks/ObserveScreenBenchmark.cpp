@@ -1,14 +1,16 @@
 // What painting the live picture costs the main thread: the live picture view alone, next to the
 // whole observe screen (top bar, picture, transport, status strip) with its overview inspector,
-// both fed by the application model from the stand-in engine's benchmark preview at 1920 px.
-// Run: build/tests/benchmarks/bench_observe_screen [seconds per case, default 6] [case: 1, 2 or 3; default
-// all] (one case alone, for a profiler)
+// both fed by the application model from the stand-in engine's benchmark preview at 1920 px; then
+// what the observe screen costs the whole process beside a player that only decodes the stream.
+// Run: build/tests/benchmarks/bench_observe_screen [seconds per case, default 6] [case: 1 to 4; default
+// all] (one case alone, for a profiler). Run it under an X server (QT_QPA_PLATFORM=xcb) to count the
+// window's way to the screen too; the default is the offscreen platform.
 //
 // The first case shows the live picture view as it was fed before: each picture as the engine sent
 // it, scaled as it is painted; the two others as the application runs it, each picture made on the
 // stream's thread at the size the view shows it.
 //
-// For each case it reports:
+// For each of those it reports:
 //   - frames/s: the frames the model received from the preview stream per second;
 //   - painted/s: the paints of the live picture per second (the screen keeps up when this is close
 //     to frames/s);
@@ -19,10 +21,19 @@
 //   - pooled ms/paint: the CPU time of Qt's pooled threads per painted frame (work the painting
 //     hands to other threads and waits for);
 //   - process core: the share of one core the whole process kept busy.
+//
+// The fourth case is the observe screen as an operator runs it: 25 pictures a second of 1280 px,
+// the scene's regions shown (then hidden, in a second row), while `mpv --no-config --no-audio --vo=null`
+// reads the same stream from the engine in the same seconds (a player that decodes every picture and shows
+// none). It reports the process's share of a core and mpv's, their ratio, the threads' shares, and the stream
+// thread's CPU per frame beside one plain TurboJPEG decode of the same pictures (measured right after, back
+// to back, on this thread). Pin the whole run to a few cores (taskset) so that both processes share the same
+// ones; mpv inherits the affinity.
 
 #include "app-model/AppModel.h"
 #include "connection/MemoryKeyValueStore.h"
 #include "connection/MemoryTokenStore.h"
+#include "connection/PreviewPartParser.h"
 #include "connection/ProcessorStore.h"
 #include "observe/ObserveOverviewInspector.h"
 #include "observe/ObserveView.h"
@@ -36,12 +47,20 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QHBoxLayout>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
 #include <QTimer>
+#include <QUrlQuery>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <turbojpeg.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace std::chrono_literals;
 using namespace orvane;
@@ -101,9 +120,6 @@ public:
         if (madeForTheView) {
             picture_->onPictureArea = [&model](std::optional<QSize> area) {
                 model.preview.setShownArea(area);
-            };
-            picture_->onRegionsInk = [&model](std::shared_ptr<const connection::PreviewInk> ink) {
-                model.preview.setInk(std::move(ink));
             };
         }
         tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
@@ -188,6 +204,198 @@ Result measure(app::AppModel& model, QWidget& window, observe::PreviewView& pict
     return result;
 }
 
+// ---- The observe screen beside a player that only decodes ----------------------------------------
+
+constexpr int operatorWidth = 1280;
+constexpr int operatorPace = 25;
+
+// The preview as the engine's benchmark mode serves it at `pace` pictures a second.
+QUrl pacedPreview(const StandInEngine& engine, int width, int pace) {
+    QUrl url = engine.apiUrl(QStringLiteral("/preview.mjpeg"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("fps"), QString::number(pace));
+    query.addQueryItem(QStringLiteral("max_width"), QString::number(width));
+    query.addQueryItem(QStringLiteral("pace"), QString::number(pace));
+    url.setQuery(query);
+    return url;
+}
+
+// CPU seconds another process has used, every thread of it counted (also those that ended).
+double otherProcessCpuSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QByteArray line = stat.readAll();
+    // The fields after the command's name, from the third (the state) on.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) {
+        return 0;
+    }
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The JPEG bodies of the first `count` parts of the preview.
+std::vector<QByteArray> captureJpegs(const QUrl& url, std::size_t count) {
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = manager.get(QNetworkRequest(url));
+    connection::PreviewPartParser parser;
+    std::vector<QByteArray> jpegs;
+    QObject::connect(reply, &QNetworkReply::readyRead, [&] {
+        for (auto& part : parser.append(reply->readAll())) {
+            if (jpegs.size() < count) {
+                jpegs.push_back(part.body.toByteArray());
+            }
+        }
+    });
+    orvane::testing::waitUntil([&] { return jpegs.size() >= count; }, 30s);
+    reply->abort();
+    reply->deleteLater();
+    return jpegs;
+}
+
+// This thread's CPU milliseconds per picture for a plain TurboJPEG decode of each JPEG in turn, at
+// full size into one reused buffer, back to back for `span`.
+double plainDecodeMs(const std::vector<QByteArray>& jpegs, std::chrono::milliseconds span) {
+    tjhandle handle = tjInitDecompress();
+    std::vector<unsigned char> pixels;
+    std::int64_t count = 0;
+    const double start = mainThreadCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    while (!jpegs.empty() && wall.elapsed() < span.count()) {
+        const QByteArray& jpeg = jpegs[std::size_t(count) % jpegs.size()];
+        const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.constData());
+        int width = 0;
+        int height = 0;
+        int subsampling = 0;
+        int colorspace = 0;
+        tjDecompressHeader3(handle, bytes, static_cast<unsigned long>(jpeg.size()), &width, &height,
+                            &subsampling, &colorspace);
+        pixels.resize(std::size_t(width) * std::size_t(height) * 4);
+        tjDecompress2(handle, bytes, static_cast<unsigned long>(jpeg.size()), pixels.data(), width, width * 4,
+                      height, TJPF_BGRA, 0);
+        ++count;
+    }
+    tjDestroy(handle);
+    return count > 0 ? 1000.0 * (mainThreadCpuSeconds() - start) / double(count) : 0;
+}
+
+struct BesidePlayer {
+    double framesPerSecond = 0;
+    double processCore = 0;
+    double mpvCore = 0; // 0: mpv did not run
+    double mainCore = 0;
+    double streamCore = 0;
+    double streamMsPerFrame = 0;
+    double decodeMs = 0;
+    QSize picture;
+};
+
+// The observe screen with its inspector at 1440 x 900 on `model` (which asks for 25 pictures a
+// second of 1280 px), while mpv reads the same stream; both measured over the same `span`.
+BesidePlayer measureBesidePlayer(app::AppModel& model, const StandInEngine& engine,
+                                 std::chrono::milliseconds span) {
+    BesidePlayer result;
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* screen = new observe::ObserveView(model.view(), &window);
+    auto* inspector = new observe::ObserveOverviewInspector(
+        model.view(), observe::ObserveOverviewInspector::Page::events, &window);
+    inspector->setFixedWidth(316);
+    row->addWidget(screen, 1);
+    row->addWidget(inspector);
+    window.resize(1440, 900);
+    window.show();
+
+    const QUrl url = pacedPreview(engine, operatorWidth, operatorPace);
+    QProcess mpv;
+    mpv.setProcessChannelMode(QProcess::MergedChannels);
+    mpv.setStandardOutputFile(QProcess::nullDevice());
+    mpv.start(QStringLiteral("mpv"),
+              {QStringLiteral("--no-config"), QStringLiteral("--no-audio"), QStringLiteral("--vo=null"),
+               QStringLiteral("--really-quiet"), url.toString()});
+    const bool peer = mpv.waitForStarted(5000);
+    if (!peer) {
+        std::fprintf(stderr, "mpv did not start (%s): no peer in this run\n", qPrintable(mpv.errorString()));
+    }
+
+    std::int64_t frames = 0;
+    const platform::Subscription frameWatch = model.picture.latestFrame.onChange([&] { ++frames; });
+    orvane::testing::spinFor(3000ms); // both connections, decoders and first paints settle
+    const std::int64_t startFrames = frames;
+    const double mainStart = mainThreadCpuSeconds();
+    const double processStart = processCpuSeconds();
+    const ThreadSeconds threadsStart = threadCpuSeconds();
+    const double mpvStart = peer ? otherProcessCpuSeconds(mpv.processId()) : 0;
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double seconds = double(wall.nsecsElapsed()) / 1e9;
+    const double mpvEnd = peer ? otherProcessCpuSeconds(mpv.processId()) : 0;
+    const double process = processCpuSeconds() - processStart;
+    const double main = mainThreadCpuSeconds() - mainStart;
+    const ThreadSeconds threadsEnd = threadCpuSeconds();
+    const std::int64_t received = frames - startFrames;
+    if (peer) {
+        mpv.kill();
+        mpv.waitForFinished(5000);
+    }
+    window.hide();
+
+    result.framesPerSecond = double(received) / seconds;
+    result.processCore = process / seconds;
+    result.mpvCore = peer ? (mpvEnd - mpvStart) / seconds : 0;
+    result.mainCore = main / seconds;
+    result.streamCore = (threadsEnd.stream - threadsStart.stream) / seconds;
+    result.streamMsPerFrame =
+        received > 0 ? 1000.0 * (threadsEnd.stream - threadsStart.stream) / double(received) : 0;
+    if (const auto& frame = model.picture.latestFrame.peek(); frame && frame->image) {
+        result.picture = frame->image->size();
+    }
+    result.decodeMs = plainDecodeMs(captureJpegs(url, 48), 2000ms);
+    return result;
+}
+
+// A model linked to `engine` whose preview asks for `fps` pictures a second of at most `width` px.
+std::unique_ptr<app::AppModel> linkedModel(const StandInEngine& engine, std::int64_t fps, std::int64_t width,
+                                           std::optional<int> pace) {
+    auto defaults = std::make_shared<connection::MemoryKeyValueStore>();
+    app::ClientPrefs prefs;
+    prefs.previewFPS = fps;
+    prefs.previewMaxWidth = width;
+    prefs.save(*defaults);
+    auto tokens = std::make_shared<connection::MemoryTokenStore>();
+    auto store =
+        std::make_unique<connection::ProcessorStore>(defaults, tokens, engine.origin().toStdString());
+    auto model =
+        std::make_unique<app::AppModel>(std::move(store), app::AppModel::Services{.defaults = defaults});
+    if (pace) {
+        // The engine's benchmark mode sends as fast as the client reads unless told a pace.
+        model->preview.makeRequest = [asked = model->preview.makeRequest,
+                                      pace = *pace]() -> std::optional<QNetworkRequest> {
+            std::optional<QNetworkRequest> request = asked ? asked() : std::nullopt;
+            if (request) {
+                QUrl url = request->url();
+                QUrlQuery query(url);
+                query.addQueryItem(QStringLiteral("pace"), QString::number(pace));
+                url.setQuery(query);
+                request->setUrl(url);
+            }
+            return request;
+        };
+    }
+    model->connect();
+    if (!orvane::testing::waitUntil([&] { return model->picture.latestFrame.peek().has_value(); }, 30s)) {
+        std::fprintf(stderr, "no preview frame arrived\n");
+        return nullptr;
+    }
+    return model;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -199,57 +407,72 @@ int main(int argc, char** argv) {
 
     StandInEngine::Options options;
     options.testControl = false;
-    options.extraArguments = {QStringLiteral("--benchmark-preview"), QStringLiteral("1920")};
+    options.extraArguments = {QStringLiteral("--benchmark-preview"), QStringLiteral("1280,1920")};
     StandInEngine engine(options);
     if (!engine.start()) {
         std::fprintf(stderr, "the stand-in engine did not start: %s\n", qPrintable(engine.failure()));
         return 1;
     }
 
-    auto defaults = std::make_shared<connection::MemoryKeyValueStore>();
-    app::ClientPrefs prefs;
-    prefs.previewFPS = 30;
-    prefs.previewMaxWidth = 1920;
-    prefs.save(*defaults);
-    auto tokens = std::make_shared<connection::MemoryTokenStore>();
-    auto store =
-        std::make_unique<connection::ProcessorStore>(defaults, tokens, engine.origin().toStdString());
-    app::AppModel model(std::move(store), app::AppModel::Services{.defaults = defaults});
-    model.connect();
-    if (!orvane::testing::waitUntil([&] { return model.picture.latestFrame.peek().has_value(); }, 30s)) {
-        std::fprintf(stderr, "no preview frame arrived\n");
-        return 1;
+    if (runs(1) || runs(2) || runs(3)) {
+        const std::unique_ptr<app::AppModel> linked = linkedModel(engine, 30, 1920, std::nullopt);
+        if (!linked) {
+            return 1;
+        }
+        app::AppModel& model = *linked;
+        std::printf("%-34s %10s %10s %10s %14s %10s %16s %16s %13s\n", "case (1920 px preview)", "picture",
+                    "frames/s", "painted/s", "main ms/paint", "main core", "stream ms/frame",
+                    "pooled ms/paint", "process core");
+        const auto report = [](const char* name, const Result& r) {
+            const QString picture = QStringLiteral("%1x%2").arg(r.picture.width()).arg(r.picture.height());
+            std::printf("%-34s %10s %10.1f %10.1f %14.2f %10.2f %16.2f %16.2f %13.2f\n", name,
+                        qPrintable(picture), r.framesPerSecond, r.paintsPerSecond, r.mainMsPerPaint,
+                        r.mainCoreShare, r.streamMsPerFrame, r.pooledMsPerPaint, r.processCoreShare);
+            std::fflush(stdout);
+        };
+        if (runs(1)) {
+            PictureOnly asSent(model, false);
+            report("view alone, pictures as sent", measure(model, asSent, *asSent.picture(), span));
+        }
+        if (runs(2)) {
+            PictureOnly alone(model, true);
+            report("live picture view alone", measure(model, alone, *alone.picture(), span));
+        }
+        if (runs(3)) {
+            QWidget window;
+            auto* row = new QHBoxLayout(&window);
+            row->setContentsMargins(0, 0, 0, 0);
+            auto* screen = new observe::ObserveView(model.view(), &window);
+            auto* inspector = new observe::ObserveOverviewInspector(
+                model.view(), observe::ObserveOverviewInspector::Page::events, &window);
+            inspector->setFixedWidth(316);
+            row->addWidget(screen, 1);
+            row->addWidget(inspector);
+            report("observe screen with its inspector", measure(model, window, *screen->picture(), span));
+        }
     }
-
-    std::printf("%-34s %10s %10s %10s %14s %10s %16s %16s %13s\n", "case (1920 px preview)", "picture",
-                "frames/s", "painted/s", "main ms/paint", "main core", "stream ms/frame", "pooled ms/paint",
-                "process core");
-    const auto report = [](const char* name, const Result& r) {
-        const QString picture = QStringLiteral("%1x%2").arg(r.picture.width()).arg(r.picture.height());
-        std::printf("%-34s %10s %10.1f %10.1f %14.2f %10.2f %16.2f %16.2f %13.2f\n", name,
-                    qPrintable(picture), r.framesPerSecond, r.paintsPerSecond, r.mainMsPerPaint,
-                    r.mainCoreShare, r.streamMsPerFrame, r.pooledMsPerPaint, r.processCoreShare);
-        std::fflush(stdout);
-    };
-    if (runs(1)) {
-        PictureOnly asSent(model, false);
-        report("view alone, pictures as sent", measure(model, asSent, *asSent.picture(), span));
-    }
-    if (runs(2)) {
-        PictureOnly alone(model, true);
-        report("live picture view alone", measure(model, alone, *alone.picture(), span));
-    }
-    if (runs(3)) {
-        QWidget window;
-        auto* row = new QHBoxLayout(&window);
-        row->setContentsMargins(0, 0, 0, 0);
-        auto* screen = new observe::ObserveView(model.view(), &window);
-        auto* inspector = new observe::ObserveOverviewInspector(
-            model.view(), observe::ObserveOverviewInspector::Page::events, &window);
-        inspector->setFixedWidth(316);
-        row->addWidget(screen, 1);
-        row->addWidget(inspector);
-        report("observe screen with its inspector", measure(model, window, *screen->picture(), span));
+    if (runs(4)) {
+        const std::unique_ptr<app::AppModel> linked =
+            linkedModel(engine, operatorPace, operatorWidth, operatorPace);
+        if (!linked) {
+            return 1;
+        }
+        std::printf("\n%-38s %10s %9s %13s %9s %7s %10s %12s %16s %10s %7s\n", "case (1280 px, 25 q/s)",
+                    "picture", "frames/s", "process core", "mpv core", "ratio", "main core", "stream core",
+                    "stream ms/frame", "decode ms", "ratio");
+        for (const bool regions : {true, false}) {
+            linked->settings.prefs.mutate(
+                [regions](app::ClientPrefs& prefs) { prefs.showRegions = regions; });
+            const BesidePlayer r = measureBesidePlayer(*linked, engine, span);
+            const QString picture = QStringLiteral("%1x%2").arg(r.picture.width()).arg(r.picture.height());
+            std::printf(
+                "%-38s %10s %9.1f %13.3f %9.3f %7.2f %10.3f %12.3f %16.2f %10.2f %7.2f\n",
+                regions ? "regions shown, beside mpv --vo=null" : "regions hidden, beside mpv --vo=null",
+                qPrintable(picture), r.framesPerSecond, r.processCore, r.mpvCore,
+                r.mpvCore > 0 ? r.processCore / r.mpvCore : 0.0, r.mainCore, r.streamCore, r.streamMsPerFrame,
+                r.decodeMs, r.decodeMs > 0 ? r.streamMsPerFrame / r.decodeMs : 0.0);
+            std::fflush(stdout);
+        }
     }
     engine.stop();
     return 0;

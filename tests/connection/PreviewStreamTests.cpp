@@ -10,7 +10,6 @@
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QPainter>
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -311,69 +310,6 @@ TEST(PreviewStream, PicturesComeAtTheShownSizeAndTheFollowedTracksMeasurementAls
     }
     EXPECT_EQ(owner.frames[0].image->size(), QSize(6, 3));
     EXPECT_EQ(owner.frames[1].image->size(), QSize(48, 24)) << "the crop's picture";
-    stream.stop();
-}
-
-// The marks handed to the stream are laid over each picture made at the shown size that they fit,
-// on the stream's thread, keeping what they cover: the plain picture is the one made without them,
-// and a frame whose crop picture is its shown one keeps that plain. Unseen, the stream lets go of
-// them.
-TEST(PreviewStream, TheInkIsLaidOverThePicturesItFitsAndTheirPlainPictureKept) {
-    ScriptedHttpServer server;
-    server.start();
-    const QByteArray measures = "x-overlay: {\"w\": 48, \"h\": 24, \"tracks\": [{\"id\": \"t\", \"x\": 10, "
-                                "\"y\": 10, \"w\": 4, \"h\": 4, \"frame_seq\": 1, "
-                                "\"observed_this_frame\": true}]}\r\n";
-    // The last part waits for the frame before it, which it would otherwise take the place of.
-    server.enqueue(mjpegAnswer({streamPart(0), streamPart(1, measures), streamPart(2)}, /*stallBefore=*/3));
-    QImage layer(10, 6, QImage::Format_ARGB32_Premultiplied);
-    layer.fill(QColor(200, 30, 30, 128));
-    auto ink = std::make_shared<orvane::connection::PreviewInk>();
-    ink->layer = layer;
-    ink->at = QPoint(40, 20); // partly beyond the picture's corner
-    ink->parts = {QRect(0, 0, 10, 6)};
-    ink->pictureSize = QSize(48, 24);
-    std::atomic<bool> askedOnTheMainThread = false;
-    QThread* main = QThread::currentThread();
-    ink->fits = [&askedOnTheMainThread, main](const PreviewFrame& frame) {
-        askedOnTheMainThread = askedOnTheMainThread || QThread::currentThread() == main;
-        return frame.seq != 2;
-    };
-    PreviewStream stream;
-    Owner owner;
-    owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
-    stream.follow("t");
-    stream.setShownArea(QSize(48, 24)); // the picture's own size: the crop is cut from the shown picture
-    stream.setInk(ink);
-    stream.start();
-    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() == 2 && server.stalledCount() == 1; }));
-    server.releaseStalled();
-    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() >= 3; }));
-    EXPECT_FALSE(askedOnTheMainThread);
-    const PreviewFrame& plain = owner.frames[2];
-    ASSERT_TRUE(plain.image);
-    EXPECT_FALSE(plain.inked) << "a frame the ink does not fit";
-    QImage expected = *plain.image;
-    QPainter(&expected).drawImage(QPoint(40, 20), layer);
-    for (const PreviewFrame& frame : {owner.frames[0], owner.frames[1]}) {
-        SCOPED_TRACE(frame.seq);
-        ASSERT_TRUE(frame.inked);
-        EXPECT_EQ(frame.inked->ink, ink);
-        EXPECT_EQ(*frame.image, expected);
-        EXPECT_EQ(orvane::connection::plainImage(frame), *plain.image);
-    }
-    EXPECT_FALSE(owner.frames[0].wholeImage);
-    ASSERT_TRUE(owner.frames[1].wholeImage) << "the crop keeps its picture plain";
-    EXPECT_EQ(*owner.frames[1].wholeImage, *plain.image);
-    stream.stop();
-
-    server.enqueue(mjpegAnswer({streamPart(0)}));
-    owner.frames.clear();
-    stream.setUnseen();
-    stream.setShownArea(QSize(48, 24));
-    stream.start();
-    ASSERT_TRUE(waitUntil([&] { return !owner.frames.empty(); }));
-    EXPECT_FALSE(owner.frames[0].inked) << "let go of when unseen";
     stream.stop();
 }
 

@@ -13,14 +13,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTest>
-#include <functional>
 #include <gtest/gtest.h>
-#include <memory>
-#include <string_view>
 
 using orvane::app::Selection;
 using orvane::connection::PreviewFrame;
-using orvane::connection::PreviewInk;
 using orvane::observe::PictureBadge;
 using orvane::observe::PreviewView;
 using orvane::records::SceneRegion;
@@ -463,7 +459,9 @@ TEST(PreviewView, RendersThePictureWithItsOverlay) {
 }
 
 // The regions are drawn once and laid over frame after frame; a frame with other regions, another
-// view size or the regions switched off draws what it says, never the regions of before.
+// view size or the regions switched off draws what it says, never the regions of before. Switched
+// off and on again over the same frame (the preview paused, or the engine silent), the next paint
+// says so.
 TEST(PreviewView, TheRegionsFollowEachFrameAndSize) {
     PreviewView view;
     view.resize(800, 450);
@@ -484,7 +482,7 @@ TEST(PreviewView, TheRegionsFollowEachFrameAndSize) {
     };
     for (const Step& step :
          {Step{0.1, {800, 450}, true}, Step{0.1, {800, 450}, true}, Step{0.5, {800, 450}, true},
-          Step{0.5, {640, 360}, true}, Step{0.5, {640, 360}, false}}) {
+          Step{0.5, {640, 360}, true}, Step{0.5, {640, 360}, false}, Step{0.5, {640, 360}, true}}) {
         SCOPED_TRACE(step.left * 10 + step.size.width());
         view.resize(step.size);
         in.latestFrame = sky(step.left);
@@ -616,97 +614,6 @@ TEST(PreviewView, TheRegionLayerLandsOnDevicePixelsAtFractionalRatios) {
                 }
                 EXPECT_LE(worst, 1) << "paint " << paint << ": " << differing << " pixels differ";
             }
-        }
-    }
-}
-
-// The regions the view hands out, laid over a picture made for the view as the stream does, show
-// what laying the view's own layer over the plain picture shows, to the pixel. A picture carrying
-// regions the view would not lay over it as they are (switched off, being edited, with stars drawn
-// under them, at another size, other regions) shows as the plain picture with the view's overlay.
-TEST(PreviewView, APictureCarryingTheRegionsShowsWhatLayingThemOverTheViewDrew) {
-    const QSize window(800, 450);
-    const QSize sent(1600, 900);
-    const std::string payload = R"({"w": 1600, "h": 900, "regions": [
-        {"kind": "terrain", "polygon": [[0, 560], [420, 600], [700, 520], [1600, 610], [1600, 900], [0, 900]]},
-        {"kind": "sky", "polygon": [[0.02, 0.02], [0.98, 0.02], [0.98, 0.55], [0.02, 0.55]]}]})";
-    SceneRegion ground;
-    ground.kind = "terrain";
-    ground.polygon = std::vector<std::vector<double>>{{0, 0.6}, {1, 0.65}, {1, 1}, {0, 1}};
-    orvane::records::OverlayStars stars;
-    stars.status = "ok";
-    orvane::records::OverlayStar vega;
-    vega.x = 800;
-    vega.y = 700;
-    stars.items = std::vector<orvane::records::OverlayStar>{vega};
-
-    PreviewView view;
-    std::shared_ptr<const PreviewInk> handed;
-    view.onRegionsInk = [&](std::shared_ptr<const PreviewInk> ink) { handed = std::move(ink); };
-    view.resize(window);
-    view.show();
-    const QSize shownSize =
-        orvane::widgets::FramePicture::shownSize(sent, QSizeF(window), view.devicePixelRatioF());
-    const QImage picture = patterned(shownSize);
-    struct Change {
-        const char* name;
-        std::function<void(Inputs&, PreviewView&)> apply;
-    };
-    const std::vector<Change> changes{
-        {"the same", [](Inputs&, PreviewView&) {}},
-        {"regions off", [](Inputs& in, PreviewView&) { in.prefs.showRegions = false; }},
-        {"editing", [](Inputs& in, PreviewView&) { in.regionEditing = true; }},
-        {"stars under them",
-         [&](Inputs& in, PreviewView&) {
-             in.prefs.showStars = true;
-             in.lastStars = stars;
-         }},
-        {"the scene's regions moved",
-         [&](Inputs& in, PreviewView&) {
-             ground.polygon = std::vector<std::vector<double>>{{0, 0.5}, {1, 0.55}, {1, 1}, {0, 1}};
-             in.sceneRegions = std::vector<SceneRegion>{ground};
-         }},
-        {"another size", [](Inputs&, PreviewView& v) { v.resize(640, 360); }},
-    };
-    for (const bool fallback : {false, true}) {
-        for (const Change& change : changes) {
-            SCOPED_TRACE(testing::Message() << change.name << (fallback ? ", the scene's regions" : ""));
-            view.resize(window);
-            PreviewFrame frame = overlayFrame(fallback ? R"({"w": 1600, "h": 900})" : payload);
-            frame.image = picture;
-            frame.pictureSize = sent;
-            Inputs in = live();
-            in.prefs.showRegions = true;
-            in.sceneRegions = std::vector<SceneRegion>{ground};
-            in.latestFrame = frame;
-            const QImage drawn = shownWith(view, in);
-            ASSERT_TRUE(handed) << "the regions are handed out";
-
-            PreviewFrame burned = frame;
-            burned.image = picture.copy();
-            orvane::connection::layInk(burned, handed, false);
-            ASSERT_TRUE(burned.inked);
-            ASSERT_NE(*burned.image, picture);
-            EXPECT_EQ(orvane::connection::plainImage(burned), picture);
-
-            change.apply(in, view);
-            in.latestFrame = frame;
-            const QImage expected = shownWith(view, in);
-            in.latestFrame = burned;
-            const QImage shown = shownWith(view, in);
-            EXPECT_EQ(shown, expected);
-            if (std::string_view(change.name) == "the same") {
-                EXPECT_EQ(shown, drawn);
-                // Shown as it is: without what lay under the regions, laying them over it again
-                // would show them twice.
-                PreviewFrame asItIs = burned;
-                asItIs.image = burned.image->copy();
-                asItIs.inked = std::make_shared<orvane::connection::PreviewInked>(
-                    orvane::connection::PreviewInked{handed, {}});
-                in.latestFrame = asItIs;
-                EXPECT_EQ(shownWith(view, in), drawn);
-            }
-            ground.polygon = std::vector<std::vector<double>>{{0, 0.6}, {1, 0.65}, {1, 1}, {0, 1}};
         }
     }
 }
