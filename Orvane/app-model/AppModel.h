@@ -337,6 +337,11 @@ public:
     // After a settings write that got no answer: the engine's settings are read again once it
     // answers, and a value it took after all is shown as its own, without the failure.
     void rereadSettingsWhenEngineAnswers();
+    // Set from a settings write that got no answer until no failed value waits to be settled: every
+    // readback of the engine's settings meanwhile settles what it shows taken (the read after the
+    // write may reach the engine before the write itself does).
+    bool settingsWriteUnanswered_ = false;
+    void settleUnansweredSettingWrites();
     // Whether a write that got no answer may have been applied all the same (a transport failure:
     // time-out, broken connection), so that what it touched must be read again.
     static bool mayHaveBeenApplied(const std::exception& error);

@@ -20,6 +20,9 @@ void AppModel::syncAppliedSettings() {
         enabled = held->recording->enabled;
     }
     settings.recordingEnabled.mutate([&](AppliedSetting<bool>& setting) { setting.observe(enabled); });
+    if (settingsWriteUnanswered_) {
+        settleUnansweredSettingWrites();
+    }
 }
 
 void AppModel::editRecordingEnabled(bool enabled) {

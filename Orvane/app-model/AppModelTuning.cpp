@@ -125,9 +125,14 @@ void AppModel::applyDetectionTuning() {
 }
 
 void AppModel::rereadSettingsWhenEngineAnswers() {
+    settingsWriteUnanswered_ = true;
     rereadWhenEngineAnswers(&lifetime_, [this] {
         platform::detach([](AppModel* self) -> QCoro::Task<void> {
+            if (!self->settingsWriteUnanswered_) {
+                co_return; // settled by a readback meanwhile
+            }
             if (!self->link.connection.peek().isConnected()) {
+                self->rereadSettingsWhenEngineAnswers(); // the link is not back yet: at its next answer
                 co_return;
             }
             const std::shared_ptr<connection::APIClient> client = self->link.api.peek();
@@ -135,21 +140,29 @@ void AppModel::rereadSettingsWhenEngineAnswers() {
             const platform::Guard current(&self->lifetime_, [self, client, scope] {
                 return self->isCurrent(*client) && self->currentScope() == scope;
             });
-            // A failed read leaves things as they are (the failure goes to the log).
+            // A read that failed or came too late is tried again at the next answer (the failure goes
+            // to the log).
             platform::Guarded<records::EngineSettings> answer =
                 co_await platform::awaitGuarded(client->settings(), current);
+            if (answer.gone()) {
+                co_return;
+            }
             if (!answer) {
+                self->rereadSettingsWhenEngineAnswers();
                 co_return;
             }
             self->settings.engineSettings.set(std::move(*answer));
             self->syncAppliedSettings();
-            // What the engine holds now is shown; a value it took after all carries no failure.
-            self->settings.detectionTuning.mutate(
-                [](DetectionTuningDraft& draft) { draft.settleTakenEffect(); });
-            self->settings.recordingEnabled.mutate(
-                [](AppliedSetting<bool>& setting) { setting.settleTakenEffect(); });
         }(this));
     });
+}
+
+void AppModel::settleUnansweredSettingWrites() {
+    // What the engine holds now is shown; a value it took after all carries no failure.
+    settings.detectionTuning.mutate([](DetectionTuningDraft& draft) { draft.settleTakenEffect(); });
+    settings.recordingEnabled.mutate([](AppliedSetting<bool>& setting) { setting.settleTakenEffect(); });
+    settingsWriteUnanswered_ =
+        settings.detectionTuning.peek().awaitsSettling() || settings.recordingEnabled.peek().awaitsSettling();
 }
 
 void AppModel::editDetectionTuning(const std::function<void(DetectionTuningDraft&)>& change) {

@@ -162,6 +162,9 @@ struct AppliedSetting {
         return true;
     }
 
+    // A request that failed is still waiting to be found applied or not.
+    bool awaitsSettling() const { return !inFlight && failure && requested; }
+
     // Back to a new setting with the same standard value.
     void reset() {
         effective.reset();

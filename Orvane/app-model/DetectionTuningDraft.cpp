@@ -280,6 +280,11 @@ void DetectionTuningDraft::settleTakenEffect() {
     }
 }
 
+bool DetectionTuningDraft::awaitsSettling() const {
+    const auto waits = [](const auto& entry) { return entry.second.awaitsSettling(); };
+    return std::ranges::any_of(numeric, waits) || std::ranges::any_of(switches, waits);
+}
+
 void DetectionTuningDraft::discardChanges() {
     if (isPending()) {
         return;
