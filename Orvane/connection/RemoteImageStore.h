@@ -16,8 +16,10 @@
 // asked for before, so a row scrolled away drops its queued load. At most four thumbnail loads run at
 // once; each is downloaded like an image above, but on a thread of its own (`ThumbnailTransfers`), and
 // decoded there at the size shown (the JPEG decoder's own reduction), so the main thread only hands
-// the request over and takes the picture back. Thumbnails are cached by key and size, apart from the
-// full images.
+// the request over and takes the picture back. A running load that nobody wants any more (its rows
+// scrolled away, its card gone) is cancelled and its place goes at once to the next one queued, so
+// that a slow or silent answer holds no place on behalf of rows no longer shown. Thumbnails are
+// cached by key and size, apart from the full images.
 
 #include "connection/EndpointGeneration.h"
 #include "connection/RemoteImageCache.h"
@@ -25,6 +27,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <array>
@@ -33,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -89,12 +93,14 @@ public:
     static QString thumbnailKey(const QString& key, QSize size);
     // The cached thumbnail, which becomes the most recently used.
     std::optional<QImage> thumbnail(const QString& key, QSize size);
-    // What `owner` wants now, most wanted first, through `api`: its earlier queued wants are dropped,
-    // these are queued in order ahead of other owners' older ones (cached or running ones are not
-    // queued again; a running one still tells this owner).
+    // What `owner` wants now, most wanted first, through `api`: its earlier wants are dropped (a
+    // running one it no longer names stops telling it, and ends when nobody else waits for it), these
+    // are queued in order ahead of other owners' older ones (cached or running ones are not queued
+    // again; a running one still tells this owner).
     void wantThumbnails(const void* owner, std::shared_ptr<APIClient> api, std::vector<ThumbnailWant> wanted,
                         ThumbnailDone done);
-    // Drops everything `owner` asked for; it is told nothing more.
+    // Drops everything `owner` asked for; it is told nothing more, and a running load nobody else
+    // waits for ends.
     void forgetThumbnails(const void* owner);
     int thumbnailsQueued() const { return static_cast<int>(thumbnailQueue_.size()); }
     int thumbnailsRunning() const { return static_cast<int>(thumbnailRuns_.size()); }
@@ -111,14 +117,24 @@ private:
         const void* owner;
         ThumbnailDone done;
     };
+    struct ThumbnailRun {
+        std::uint64_t id = 0;
+        std::vector<ThumbnailListener> listeners;
+        // Stops the transfer once nobody waits for it.
+        std::shared_ptr<std::stop_source> stop;
+    };
     void pumpThumbnails();
-    void runThumbnail(QueuedThumbnail job);
-    void finishThumbnail(const QString& sizedKey, std::optional<QImage> image);
+    void runThumbnail(QueuedThumbnail job, std::uint64_t id, std::stop_token dropped);
+    void finishThumbnail(const QString& sizedKey, std::uint64_t id, std::optional<QImage> image);
+    // `owner` stops waiting for the runs `keep` does not name (all of them without `keep`); a run
+    // left with no listener ends, and the queue moves on.
+    void leaveThumbnailRuns(const void* owner, const QSet<QString>* keep);
 
     RemoteImageCache thumbnails_{thumbnailCountLimit, thumbnailCostLimit};
     std::vector<QueuedThumbnail> thumbnailQueue_;
     // Per running sized key, who waits for it.
-    QHash<QString, std::vector<ThumbnailListener>> thumbnailRuns_;
+    QHash<QString, ThumbnailRun> thumbnailRuns_;
+    std::uint64_t lastThumbnailRun_ = 0;
     // Per owner, what it is told with.
     QHash<const void*, ThumbnailDone> thumbnailOwners_;
     // Made with the first thumbnail; ended first when the store goes.
