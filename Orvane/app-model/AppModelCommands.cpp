@@ -317,9 +317,11 @@ void AppModel::markEvent() {
     run("mark", "Marcar evento", true,
         [this](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
             const platform::Guard current = whileCurrent(client);
-            const platform::Guarded<QByteArray> answer =
-                co_await platform::awaitGuarded(client->data("POST", "/events/mark", {}, QByteArray("{}")),
-                                                current, GuardedOperation::toRunner);
+            const connection::QueryItems none;
+            const QByteArray empty("{}");
+            const platform::Guarded<QByteArray> answer = co_await platform::awaitGuarded(
+                client->data("POST", "/events/mark", none, empty), current, GuardedOperation::toRunner);
+
             if (!answer) {
                 co_return;
             }

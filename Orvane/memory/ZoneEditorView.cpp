@@ -62,7 +62,9 @@ std::string zonesPath(const std::string& sceneID) {
 // The sheet's three exchanges, each ending when the engine's answer is read.
 QCoro::Task<void> postZone(std::shared_ptr<connection::APIClient> client, std::string path,
                            boost::json::object body) {
-    const QByteArray bytes = co_await client->data("POST", std::move(path), {}, connection::jsonBody(body));
+    const connection::QueryItems none;
+    const QByteArray bytes = co_await client->data("POST", std::move(path), none, connection::jsonBody(body));
+
     (void)client->decode<records::Pattern>(bytes);
 }
 
