@@ -415,6 +415,11 @@ TEST_F(EventCatalogScreen, SelectionReviewMenuAndDeletion) {
                        list->visualRect(view->proxy()->index(0, 0)).center());
     EXPECT_EQ(model->navigation.reviewEventID.peek(), second);
     model->closeReview();
+    // From the keyboard: Enter on the current row opens its review too.
+    list->setCurrentIndex(view->proxy()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(model->navigation.reviewEventID.peek(), second) << "Enter opens the row's review";
+    model->closeReview();
 
     // The menu: reading stays enabled on a read-only processor, the writes do not.
     const auto entries = [&](const std::string& id) {
