@@ -4,8 +4,10 @@
 // Images are kept in a memory cache as the engine sent them, with the cost of their decoded pixels,
 // and decoded on a worker thread for each request; simultaneous requests for one key share one download;
 // and downloads are spread over four lanes handed out in strict rotation, each lane running its
-// loads one after another, so that at most four run at once. A load, once started, runs to its end
-// even when nobody waits for it any more, and its image is still cached. A failure is never cached.
+// loads one after another, so that at most four run at once. A load runs to its end, and its image
+// is cached, while someone waits for it; once every waiter has lost interest (its view hidden, gone
+// or showing another picture) it ends at once, waiting or downloading, so that its lane moves on to
+// the pictures still wanted. A failure is never cached.
 //
 // Each download goes through the given API client (its token, redirect rule and size cap apply) into
 // a temporary file "orvane-keyframe-<uuid>.jpg" in the private folder, which is removed once the
@@ -65,14 +67,17 @@ public:
 
     // The image of `path` under `key`: from the cache, from the load of that key in progress, or from
     // a new load through `api`. Fails with the download's error, or `APIError` "invalid_image" when
-    // the file does not pass `RemoteImageFile::decode`.
-    QCoro::Task<QImage> image(QString key, std::shared_ptr<APIClient> api, QString path);
+    // the file does not pass `RemoteImageFile::decode`. A stop requested on `interest` says the caller
+    // no longer wants the image (see above); its answer then counts for nothing.
+    QCoro::Task<QImage> image(QString key, std::shared_ptr<APIClient> api, QString path,
+                              std::stop_token interest = std::stop_token());
 
     const EncodedImageCache& cache() const { return cache_; }
 
     // The bytes of the picture at `path` (at most `maxDownloadBytes`), downloaded through `api` into a
     // temporary file "orvane-keyframe-<uuid>.jpg" in the private folder that is removed at once.
-    static QCoro::Task<QByteArray> downloadBytes(std::shared_ptr<APIClient> api, std::string path);
+    static QCoro::Task<QByteArray> downloadBytes(std::shared_ptr<APIClient> api, std::string path,
+                                                 std::stop_token stop = std::stop_token());
     int loadsInProgress() const { return static_cast<int>(loads_.size()); }
 
     // ---- Thumbnails ----------------------------------------------------------------------------
@@ -141,11 +146,22 @@ private:
     std::unique_ptr<ThumbnailTransfers> transfers_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
+    // Who still waits for a load; the last one to leave stops it.
+    struct LoadInterest {
+        int waiters = 0;
+        std::stop_source stop;
+    };
+    struct RunningLoad {
+        QFuture<QImage> image;
+        std::shared_ptr<LoadInterest> interest;
+    };
+    static QCoro::Task<QImage> waitFor(RunningLoad load, std::stop_token interest);
     QCoro::Task<void> runLoad(QString key, std::shared_ptr<APIClient> api, QString path,
-                              QFuture<void> previous, std::shared_ptr<LoadPromises> promises);
+                              QFuture<void> previous, std::shared_ptr<LoadPromises> promises,
+                              std::shared_ptr<LoadInterest> interest);
 
     EncodedImageCache cache_;
-    QHash<QString, QFuture<QImage>> loads_;
+    QHash<QString, RunningLoad> loads_;
     std::array<QFuture<void>, laneCount> lanes_;
     int nextLane_ = 0;
 };
