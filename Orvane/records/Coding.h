@@ -3,7 +3,7 @@
 //
 // Declaring a record (in its own header, namespace orvane::records):
 //
-//     #include "records/Record.h"
+//     #include "records/Described.h"
 //
 //     struct SourceDevice {
 //         std::string id;                      // required: a plain member
@@ -73,8 +73,8 @@
 // `std::hash`.
 
 #include "records/CodingError.h"
+#include "records/Described.h"
 #include "records/JSONValue.h"
-#include "records/Record.h"
 #include "records/SnakeCase.h"
 
 #include <algorithm>

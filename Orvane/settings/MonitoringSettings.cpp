@@ -3,6 +3,7 @@
 #include "app-model/LinkState.h"
 #include "app-model/SettingsState.h"
 #include "platform/ObservationTracker.h"
+#include "records/Record.h"
 #include "records/SettingsPatch.h"
 #include "settings/BuildStampRows.h"
 #include "settings/SettingsForm.h"

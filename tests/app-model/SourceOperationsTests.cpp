@@ -2,6 +2,7 @@
 // stand-in engine.
 #include "AwaitTask.h"
 #include "EngineLinkFixture.h"
+#include "records/Record.h"
 #include "records/Source.h"
 
 #include <QFile>
