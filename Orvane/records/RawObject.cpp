@@ -156,6 +156,7 @@ bool Coder<RawObject>::read(const boost::json::value& json, RawObject& out, Read
 
 } // namespace orvane::records
 
-std::size_t std::hash<orvane::records::RawObject>::operator()(const orvane::records::RawObject& object) const {
+std::size_t
+std::hash<orvane::records::RawObject>::operator()(const orvane::records::RawObject& object) const {
     return orvane::records::hashValue(object.raw);
 }

@@ -12,6 +12,7 @@
 #include "playback/PlayerLayerView.h"
 #include "playback/ReplayOverlayCanvas.h"
 #include "player/ScriptedClipDecoder.h"
+#include "records/Record.h"
 #include "support/WaitUntil.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PointerSlider.h"
