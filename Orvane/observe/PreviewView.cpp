@@ -386,6 +386,10 @@ QString PreviewView::placeholderText() const {
     if (!inputs_.connected) {
         return QStringLiteral("Motor não conectado");
     }
+    // A processor that refuses the token tells nothing of its sources: none is said to be missing.
+    if (inputs_.tokenRefused) {
+        return QStringLiteral("O processador recusou o token deste perfil");
+    }
     if (inputs_.previewPaused) {
         return QStringLiteral("Visualização pausada");
     }
@@ -551,6 +555,14 @@ void PreviewView::refresh() {
     previewPausedChip_->setVisible(inputs_.previewPaused);
     replayPausedChip_->setVisible(inputs_.isReplayPaused);
     const bool frozen = hasPicture() && inputs_.frozenPictureAge.has_value();
+    // The picture is named for what it is now: a stopped one is no longer live.
+    const QString name = frozen                  ? QStringLiteral("Imagem parada do céu")
+                         : inputs_.previewPaused ? QStringLiteral("Imagem pausada do céu")
+                                                 : QStringLiteral("Imagem ao vivo do céu");
+    if (name != pictureName_) {
+        pictureName_ = name;
+        nameChanged(this);
+    }
     frozenBadge_->setVisible(frozen);
     if (frozen) {
         frozenBadge_->setText(QStringLiteral("Imagem parada ") +
@@ -578,7 +590,8 @@ void PreviewView::refreshPlaceholder() {
     placeholderSymbol_->setText(widgets::Symbols::glyph(symbol));
     placeholderSymbol_->setProperty("symbolName", text(symbol.name()));
     placeholderText_->setText(placeholderText());
-    placeholderHint_->setVisible(inputs_.connected && (!inputs_.hasEngineState || !inputs_.activeSourceId));
+    placeholderHint_->setVisible(inputs_.connected && !inputs_.tokenRefused &&
+                                 (!inputs_.hasEngineState || !inputs_.activeSourceId));
     placeholder_->adjustSize();
 }
 

@@ -10,6 +10,7 @@
 #include "widgets/PaintedText.h"
 #include "widgets/Symbols.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTest>
@@ -106,6 +107,13 @@ TEST(PreviewView, PlaceholderSaysWhyThereIsNoPicture) {
          },
          "Motor não conectado", "bolt.slash", false},
         {"paused", [](Inputs& in) { in.previewPaused = true; }, "Visualização pausada", "moon.stars", false},
+        {"a refused token, with no state read",
+         [](Inputs& in) {
+             in.tokenRefused = true;
+             in.hasEngineState = false;
+             in.previewPaused = true;
+         },
+         "O processador recusou o token deste perfil", "moon.stars", false},
         {"no engine state", [](Inputs& in) { in.hasEngineState = false; }, "Sem fonte ativa", "moon.stars",
          true},
         {"no active source", [](Inputs& in) { in.activeSourceId.reset(); }, "Sem fonte ativa", "moon.stars",
@@ -180,9 +188,14 @@ TEST(PreviewView, SaysWhenThePicturesAreRefusedOrFrozen) {
     view.setInputs(in);
     EXPECT_FALSE(shown(view, "placeholder"));
     EXPECT_FALSE(shown(view, "frozenBadge"));
+    const auto pictureName = [&] {
+        return QAccessible::queryAccessibleInterface(&view)->text(QAccessible::Name);
+    };
+    EXPECT_EQ(pictureName(), QStringLiteral("Imagem ao vivo do céu"));
     in.frozenPictureAge = 12.0;
     view.setInputs(in);
     ASSERT_TRUE(shown(view, "frozenBadge"));
+    EXPECT_EQ(pictureName(), QStringLiteral("Imagem parada do céu")) << "a stopped picture is not live";
     EXPECT_EQ(child<PictureBadge>(view, "frozenBadge")->text(),
               QString::fromUtf8("Imagem parada há 12 s: o motor não responde."));
     in.tokenRefused = true;
@@ -192,6 +205,7 @@ TEST(PreviewView, SaysWhenThePicturesAreRefusedOrFrozen) {
     in.frozenPictureAge.reset();
     view.setInputs(in);
     EXPECT_FALSE(shown(view, "frozenBadge"));
+    EXPECT_EQ(pictureName(), QStringLiteral("Imagem ao vivo do céu"));
 }
 
 // The overlay space is 1600 x 900 in a 1000 x 450 view: the picture rectangle is 800 x 450 at
