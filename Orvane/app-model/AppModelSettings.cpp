@@ -21,6 +21,9 @@ void AppModel::syncAppliedSettings() {
         enabled = held->recording->enabled;
     }
     settings.recordingEnabled.mutate([&](AppliedSetting<bool>& setting) { setting.observe(enabled); });
+    if (settingsWriteUnanswered_) {
+        settleUnansweredSettingWrites();
+    }
 }
 
 void AppModel::editRecordingEnabled(bool enabled) {
@@ -69,6 +72,9 @@ void AppModel::applyRecordingEnabled() {
                     });
                     if (counted) {
                         report(error, "Gravação");
+                        if (mayHaveBeenApplied(error)) {
+                            rereadSettingsWhenEngineAnswers();
+                        }
                     }
                 });
             platform::Guarded<records::EngineSettings> answer =
