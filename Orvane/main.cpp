@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
     orvane::platform::returnLargeBlocksToTheSystem();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane"));
+    // The desktop shows it after every window's title ("Este computador · Observar — Orvane").
+    QGuiApplication::setApplicationDisplayName(
+        QString::fromStdString(orvane::local_engine::AppIdentity::displayName()));
     // Named, with it, in every request to an engine.
     if (const auto version = orvane::local_engine::AppIdentity::buildStamp().version) {
         QApplication::setApplicationVersion(QString::fromStdString(*version));

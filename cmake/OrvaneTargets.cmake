@@ -87,6 +87,10 @@ function(orvane_unity_check)
         add_test(NAME build.LocalFunctionNames
                  COMMAND ${ORVANE_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/check-local-names.py ${folders})
     endif()
+    # No lambda or braced temporary inside a co_await expression (cmake/check-coawait-temporaries.py).
+    add_test(NAME build.CoAwaitTemporaries
+             COMMAND ${ORVANE_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/check-coawait-temporaries.py
+                     ${PROJECT_SOURCE_DIR}/Orvane ${PROJECT_SOURCE_DIR}/tests)
 endfunction()
 
 function(orvane_test folder)

@@ -8,6 +8,7 @@
 #include "platform/LogindIdleInhibitor.h"
 
 #include <QSettings>
+#include <algorithm>
 
 namespace orvane::app {
 
@@ -196,16 +197,23 @@ bool AppModel::run(const std::string& key, const std::optional<std::string>& con
         notify(std::string(LinkState::withheldWriteWarning), notices::NoticeLevel::warning);
         return false;
     }
-    // The error toast of an operation's failure goes once the same operation succeeds: what it
-    // reported is mended.
+    // The errors an operation reported go once the same operation succeeds: what they told of is
+    // mended, so their toasts leave and the bell no longer counts them (they stay in the history).
     GuardedOperation::Host host = guardedHost();
     host.report = [this, key](const std::exception& error, const std::optional<std::string>& context) {
-        failureToasts_[key] = report(error, context);
+        const QUuid id = report(error, context);
+        std::vector<QUuid>& reported = failureToasts_[key];
+        if (std::find(reported.begin(), reported.end(), id) == reported.end()) {
+            reported.push_back(id);
+        }
     };
     host.succeeded = [this, key] {
         if (const auto failed = failureToasts_.find(key); failed != failureToasts_.end()) {
-            hideToast(failed->second);
+            const std::vector<QUuid> reported = std::move(failed->second);
             failureToasts_.erase(failed);
+            for (const QUuid& id : reported) {
+                toasts_.settle(id);
+            }
         }
     };
     return GuardedOperation::run(std::move(host), key, context, requiresWrite, std::move(body),

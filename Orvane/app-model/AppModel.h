@@ -428,6 +428,7 @@ public:
     std::uint64_t regionEditTurn = 0;
 
     bool canEditRegions() const override;
+    std::optional<std::string> regionEditBlockReason(std::string_view noSceneReason) const override;
     bool hasUnresolvedRegionEditState() const override;
     bool hasUnsavedRegionEdits() const override;
     bool regionSaveInFlight() const override;
@@ -766,7 +767,7 @@ private:
     notices::ToastQueue toasts_;
     // The notice of each operation's last failure (by busy key), taken off the screen when the same
     // operation next succeeds.
-    std::map<std::string, QUuid> failureToasts_;
+    std::map<std::string, std::vector<QUuid>> failureToasts_;
     platform::Subscription apiWatch_;
     platform::Subscription prefsWatch_;
     platform::Subscription stateWatch_;

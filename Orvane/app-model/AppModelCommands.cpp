@@ -310,15 +310,18 @@ void AppModel::seekReplay(double seconds) {
 
 void AppModel::markEvent() {
     // Asked again here, not only by the screens: a press can land before a screen shows the reason.
-    if (markEventBlockReason()) {
+    // A read-only processor is told with its warning, which the run below posts.
+    if (!isReadOnly() && markEventBlockReason()) {
         return;
     }
     run("mark", "Marcar evento", true,
         [this](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<void> {
             const platform::Guard current = whileCurrent(client);
-            const platform::Guarded<QByteArray> answer =
-                co_await platform::awaitGuarded(client->data("POST", "/events/mark", {}, QByteArray("{}")),
-                                                current, GuardedOperation::toRunner);
+            const connection::QueryItems none;
+            const QByteArray empty("{}");
+            const platform::Guarded<QByteArray> answer = co_await platform::awaitGuarded(
+                client->data("POST", "/events/mark", none, empty), current, GuardedOperation::toRunner);
+
             if (!answer) {
                 co_return;
             }
@@ -336,8 +339,13 @@ void AppModel::ackWake() {
 
 void AppModel::activateSource(const std::string& sourceID, const std::string& replayMode,
                               double startOffsetS) {
-    // Without a working link to a writable engine there is nothing to ask, and nothing to say.
-    if (!link.connection.peek().isConnected() || isReadOnly()) {
+    // A read-only processor takes no activation, and says so; without a working link there is
+    // nothing to ask, and nothing to say.
+    if (isReadOnly()) {
+        notify(std::string(GuardedOperation::readOnlyWarning), notices::NoticeLevel::warning);
+        return;
+    }
+    if (!link.connection.peek().isConnected()) {
         return;
     }
     // The key is held from the press on, through the source lookup and the camera question, so a

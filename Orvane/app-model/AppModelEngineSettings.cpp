@@ -48,9 +48,11 @@ void AppModel::testProvider() {
     run("providertest", "Testar provedor", true,
         [this](GuardedOperation::Client client) -> QCoro::Task<void> {
             const platform::Guard current = whileCurrent(client);
-            const platform::Guarded<QByteArray> bytes =
-                co_await platform::awaitGuarded(client->data("POST", "/providers/test", {}, QByteArray("{}")),
-                                                current, GuardedOperation::toRunner);
+            const connection::QueryItems none;
+            const QByteArray empty("{}");
+            const platform::Guarded<QByteArray> bytes = co_await platform::awaitGuarded(
+                client->data("POST", "/providers/test", none, empty), current, GuardedOperation::toRunner);
+
             if (!bytes) {
                 co_return;
             }

@@ -37,10 +37,12 @@ void AppModel::submitReview(const std::string& eventID) {
             body["use_as_example"] = draft.useAsExample;
             const platform::Guard current = whileCurrent(client);
             const platform::Guard alive(&lifetime_);
+            const connection::QueryItems none;
             const platform::Guarded<QByteArray> answer = co_await platform::awaitGuarded(
-                client->data("POST", "/events/" + connection::pathSegment(eventID) + "/reviews", {},
+                client->data("POST", "/events/" + connection::pathSegment(eventID) + "/reviews", none,
                              connection::jsonBody(body)),
                 current, GuardedOperation::toRunner);
+
             if (!answer) {
                 co_return;
             }

@@ -192,8 +192,11 @@ std::optional<double> AppModel::displayFpsProc() const {
     if (!engine || !engine->capture) {
         return std::nullopt;
     }
-    // A figure the engine no longer renews is not shown as its current rate.
-    if (records::isStopped(engine->capture) || link.engineNotAnswering.get()) {
+    // A figure the engine no longer renews is not shown as its current rate: the link is down, the
+    // engine is silent or refuses the token, or its capture stopped.
+    if (!link.connection.get().isConnected() || link.engineNotAnswering.get() ||
+        link.processorStatus.get() == ProcessorStatus::unauthorized() ||
+        records::isStopped(engine->capture)) {
         return std::nullopt;
     }
     return engine->capture->fpsProc;

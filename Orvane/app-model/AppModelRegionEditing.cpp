@@ -3,6 +3,7 @@
 // offers to save, discard or keep editing, including the save-then-close and the forced close.
 
 #include "app-model/AppModel.h"
+#include "app-model/BlockingChain.h"
 #include "app-model/RegionEditRegions.h"
 #include "platform/Async.h"
 
@@ -11,9 +12,20 @@
 namespace orvane::app {
 
 bool AppModel::canEditRegions() const {
-    const std::optional<records::EngineState>& engine = link.state.get();
-    return link.connection.get().isConnected() && !isReadOnly() && engine && engine->memory &&
-           engine->memory->sceneId.has_value();
+    return !regionEditBlockReason({}).has_value();
+}
+
+std::optional<std::string> AppModel::regionEditBlockReason(std::string_view noSceneReason) const {
+    return BlockingChain(*this)
+        .need([this] { return link.connection.get().isConnected(); }, BlockingChain::notConnectedText)
+        .writable()
+        .need(
+            [this] {
+                const std::optional<records::EngineState>& engine = link.state.get();
+                return engine && engine->memory && engine->memory->sceneId.has_value();
+            },
+            noSceneReason)
+        .reason();
 }
 
 bool AppModel::hasUnsavedRegionEdits() const {

@@ -76,9 +76,11 @@ void AppModel::addSource(const CameraWizardDraft& draft, ResultHandler onResult)
         guardedHost(), "addsource",
         [this, body, processorName](std::shared_ptr<connection::APIClient> client) -> QCoro::Task<bool> {
             const platform::Guard current = whileCurrent(client);
+            const connection::QueryItems none;
             const platform::Guarded<QByteArray> answer = co_await platform::awaitGuarded(
-                client->data("POST", "/sources", {}, connection::jsonBody(body)), current,
+                client->data("POST", "/sources", none, connection::jsonBody(body)), current,
                 GuardedOperation::toRunner);
+
             if (!answer) {
                 co_return false;
             }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane::app {
@@ -38,6 +39,9 @@ class RegionEditingOperations {
 public:
     // The editor can be opened now.
     virtual bool canEditRegions() const = 0;
+    // Why the editor cannot be opened, the first that holds: not connected, a read-only processor,
+    // no active scene (told as `noSceneReason`, each control in its own words); nothing when it can.
+    virtual std::optional<std::string> regionEditBlockReason(std::string_view noSceneReason) const = 0;
     // An open edit differs from what the engine last saved, or a save of its scene is in flight.
     virtual bool hasUnresolvedRegionEditState() const = 0;
     virtual bool hasUnsavedRegionEdits() const = 0;

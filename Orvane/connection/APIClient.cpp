@@ -24,6 +24,12 @@ QByteArray encodeQueryPart(const std::string& text) {
     return QUrl::toPercentEncoding(QString::fromStdString(text));
 }
 
+// Text that begins, after blanks, with a tag: an HTML or XML page rather than an engine's words.
+bool isMarkup(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && text[first] == '<';
+}
+
 const platform::SystemLog& decodeLog() {
     static const platform::SystemLog log("app.orvane", "api");
     return log;
@@ -218,7 +224,14 @@ QCoro::Task<QByteArray> APIClient::data(std::string method, std::string path, Qu
     const std::string_view quotedText(quoted.constData(), static_cast<std::size_t>(quoted.size()));
     if (!quotedText.empty() && isValidUtf8(quotedText)) {
         message += ": ";
-        message += quotedText;
+        // A page of markup (another web server on the engine's address, a proxy's error page) is
+        // told as what it is; its text goes to the log.
+        if (isMarkup(quotedText)) {
+            decodeLog().error(message + std::string(quotedText));
+            message += "o endereço respondeu com uma página da web, não com a resposta de um motor.";
+        } else {
+            message += quotedText;
+        }
     }
     throw APIError(status, std::nullopt, std::move(message));
 }

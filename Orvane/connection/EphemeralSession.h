@@ -5,8 +5,8 @@
 // follows a redirect by itself. Redirects are followed here by hand, one hop at a time, and only
 // when the owner's redirect question says so; the 3xx answer is otherwise the final one.
 //
-// (GCC 12 miscompiles braced temporaries inside a co_await expression: build the request as a named
-// object and move it in.)
+// (GCC 12 destroys an aggregate initialised inside a co_await expression twice, see platform/Async.h:
+// build the request as a named object and move it in.)
 //
 // A session made on the main thread ends its network manager with the application
 // (`platform::ApplicationTeardown`): from then on every exchange fails at once as cancelled. A

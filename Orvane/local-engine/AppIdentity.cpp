@@ -226,6 +226,10 @@ bool AppIdentity::isTestBuild() {
     return id == testBuildBundleID || id.starts_with(prefix);
 }
 
+std::string AppIdentity::displayName() {
+    return isTestBuild() ? "Orvane Preview" : "Orvane";
+}
+
 std::string AppIdentity::edition() {
     const auto value = infoText("QorEdition");
     return value ? QString::fromStdString(*value).toLower().toStdString() : std::string("private");

@@ -115,6 +115,9 @@ public:
     static bool hasBundleIdentifier();
     // The test build never starts an engine and never installs updates.
     static bool isTestBuild();
+    // The application's name as the desktop shows it: "Orvane Preview" for the test build, else
+    // "Orvane".
+    static std::string displayName();
     // "QorEdition" lower-cased when it is text (not trimmed); otherwise "private".
     static std::string edition();
     // "public" or "free": the engine ships inside the application. Every edition test uses this.

@@ -4,6 +4,7 @@
 #include "local-engine/BundledDataLocation.h"
 #include "local-engine/EngineLauncher.h"
 #include "platform/ChildProcess.h"
+#include "platform/FileError.h"
 #include "presentation/UnicodeText.h"
 
 #include <QJsonDocument>
@@ -177,8 +178,9 @@ EngineLauncher::launchBundledBackend(const std::optional<std::string>& expectedD
         fs::create_directories(logs, error);
     }
     if (error) {
+        // The system's own words are English: the sentence carries ours.
         return LaunchOutcome::failed("Não foi possível criar a pasta de dados " + dataDir + ": " +
-                                     error.message());
+                                     platform::FileError::reason(error) + ".");
     }
 
     const fs::path log = logs / "engine.out";

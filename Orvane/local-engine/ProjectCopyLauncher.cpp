@@ -9,6 +9,7 @@
 
 #include "local-engine/EngineLauncher.h"
 #include "platform/ChildProcess.h"
+#include "platform/FileError.h"
 #include "presentation/UnicodeText.h"
 
 #include <QStringDecoder>
@@ -28,7 +29,8 @@ namespace {
 
 using presentation::UnicodeText::trimmed;
 
-const char* const kScriptPath = "/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin";
+// The folders where Debian and a local install keep programs, before whatever the application inherited.
+const char* const kScriptPath = "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin";
 
 std::string trimSpacesAndTabs(std::string_view text) {
     std::size_t begin = 0;
@@ -111,7 +113,7 @@ ScriptLog openScriptLog(const std::string& repoRoot) {
     std::error_code error;
     fs::create_directories(log.path.parent_path(), error);
     if (error) {
-        log.error = error.message();
+        log.error = platform::FileError::reason(error);
         return log;
     }
     const std::uintmax_t size = fs::file_size(log.path, error);
@@ -123,7 +125,7 @@ ScriptLog openScriptLog(const std::string& repoRoot) {
     }
     log.fd = ::open(log.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (log.fd < 0) {
-        log.error = std::error_code(errno, std::generic_category()).message();
+        log.error = platform::FileError::reason(std::error_code(errno, std::generic_category()));
         return log;
     }
     log.start = ::lseek(log.fd, 0, SEEK_END);
@@ -263,7 +265,7 @@ EngineLauncher::LaunchOutcome EngineLauncher::launch(const std::string& repoRoot
     ScriptLog log = openScriptLog(repoRoot);
     if (log.fd < 0) {
         return LaunchOutcome::failed("Não foi possível abrir o log do script em " + log.path.string() + ": " +
-                                     log.error);
+                                     log.error + ".");
     }
 
     platform::ProcessEnvironment environment = platform::ChildProcess::currentEnvironment();

@@ -59,7 +59,9 @@ std::string zonesPath(const std::string& sceneID) {
 // The sheet's three exchanges, each ending when the engine's answer is read.
 QCoro::Task<void> postZone(std::shared_ptr<connection::APIClient> client, std::string path,
                            boost::json::object body) {
-    const QByteArray bytes = co_await client->data("POST", std::move(path), {}, connection::jsonBody(body));
+    const connection::QueryItems none;
+    const QByteArray bytes = co_await client->data("POST", std::move(path), none, connection::jsonBody(body));
+
     (void)client->decode<records::Pattern>(bytes);
 }
 
@@ -473,7 +475,9 @@ QCoro::Task<void> ZoneEditorView::reactivateZone(records::Pattern zone) {
                       .patch = boost::json::object{},
                       .successText = "Área valendo de novo.",
                       .failureText = "Não foi possível reativar."};
+    // Forgetting a zone also took it out of the scene's context; coming back puts both back.
     (*action.patch)["state"] = "active";
+    (*action.patch)["use_as_context"] = true;
     co_await runAction(std::move(action));
 }
 

@@ -103,6 +103,16 @@ bool NoticeStore::markReadWithCode(std::string_view code) {
     return marked;
 }
 
+bool NoticeStore::markRead(const QUuid& id) {
+    for (NoticeItem& item : items) {
+        if (item.id == id && !item.read) {
+            item.read = true;
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<NoticeLevel> NoticeStore::unreadWorstLevel() const {
     std::optional<NoticeLevel> worst;
     for (const NoticeItem& item : items) {

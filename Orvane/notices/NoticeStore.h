@@ -59,6 +59,9 @@ struct NoticeStore {
     // Marks read the unread items whose code is `code`, their cause being gone; true when one was.
     bool markReadWithCode(std::string_view code);
 
+    // Marks the item with that id read, its cause being gone; true when it was unread.
+    bool markRead(const QUuid& id);
+
     // The highest level among the unread items; none when every item is read.
     std::optional<NoticeLevel> unreadWorstLevel() const;
 

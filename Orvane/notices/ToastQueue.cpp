@@ -61,6 +61,14 @@ void ToastQueue::hide(const QUuid& id) {
     toastIDs_.mutate([&](ToastIDs& ids) { std::erase(ids, id); });
 }
 
+void ToastQueue::settle(const QUuid& id) {
+    hide(id);
+    if (std::any_of(notices_.peek().items.begin(), notices_.peek().items.end(),
+                    [&](const NoticeItem& item) { return item.id == id && !item.read; })) {
+        notices_.mutate([&](NoticeStore& store) { store.markRead(id); });
+    }
+}
+
 void ToastQueue::dismiss(const QUuid& id) {
     hide(id);
     notices_.mutate([&](NoticeStore& store) {

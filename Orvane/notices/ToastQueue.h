@@ -45,6 +45,9 @@ public:
 
     // Takes the toast off the screen; the notice stays in the history.
     void hide(const QUuid& id);
+    // Takes the toast off the screen and marks the notice read: what it told of is mended. It stays
+    // in the history.
+    void settle(const QUuid& id);
     // Takes the toast off the screen and the notice out of the history.
     void dismiss(const QUuid& id);
     // Removes every toast and empties the history.

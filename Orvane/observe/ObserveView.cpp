@@ -35,6 +35,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -161,6 +162,14 @@ ObserveView::ObserveView(app::ModelView model, SavePrefs savePrefs, QWidget* par
         model_.navigationOps.requestSettingsWindow();
     };
     stack->addWidget(strip_);
+
+    // Escape anywhere in the window ends the selection, so the overview inspector comes back. It
+    // stands aside while nothing is selected and while the region editor takes the keys.
+    endSelection_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    endSelection_->setObjectName("endSelection");
+    endSelection_->setContext(Qt::WindowShortcut);
+    connect(endSelection_, &QShortcut::activated, this,
+            [this] { model_.navigationOps.select(app::Selection::none()); });
 
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
@@ -476,6 +485,7 @@ void ObserveView::refresh() {
             in.eventPrimaryTrackId = event->primaryTrackId;
         }
     }
+    endSelection_->setEnabled(!in.regionEditing && in.selection != app::Selection::none());
     in.lastStars = model_.picture.lastStars.get();
     in.isFastReplay = model_.pictureOps.isFastReplay();
     in.isReplayPaused = model_.pictureOps.isReplayPaused();

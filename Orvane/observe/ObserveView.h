@@ -19,6 +19,7 @@ class QComboBox;
 class QPushButton;
 class QToolButton;
 class QAction;
+class QShortcut;
 
 namespace orvane::platform {
 class ObservationTracker;
@@ -96,6 +97,7 @@ private:
     QAction* starsLayer_;
 
     PreviewView* picture_;
+    QShortcut* endSelection_;
 
     QWidget* liveTransport_;
     QPushButton* previewButton_;

@@ -175,10 +175,11 @@ void SceneAreasQuickControl::refresh() {
     std::vector<records::SceneRegion> regions;
     const std::optional<records::EngineState>& state = model_.link.state.get();
     zonesButton_->setEnabled(state && state->memory && state->memory->sceneId);
-    const bool canEdit = model_.regionEditorOps.canEditRegions();
-    editButton_->setEnabled(canEdit);
-    editButton_->setToolTip(canEdit ? QStringLiteral("Marcar céu e chão sobre a imagem")
-                                    : QStringLiteral("Ative uma fonte com cena para marcar as áreas"));
+    const std::optional<std::string> blocked =
+        model_.regionEditorOps.regionEditBlockReason("Ative uma fonte com cena para marcar as áreas");
+    editButton_->setEnabled(!blocked);
+    editButton_->setToolTip(blocked ? QString::fromStdString(*blocked)
+                                    : QStringLiteral("Marcar céu e chão sobre a imagem"));
     if (state && state->memory && state->memory->sceneId) {
         if (const std::optional<records::Scene> scene = model_.stationOps.scene(state->memory->sceneId)) {
             regions = scene->regions.value_or(std::vector<records::SceneRegion>{});

@@ -22,7 +22,8 @@ namespace {
 
 const QString areasHelp =
     QStringLiteral("Anotar céu e terreno sobre a visualização (não recorta a detecção)");
-const QString blockedHelp = QStringLiteral("Ative uma fonte (com cena definida) para editar regiões");
+// Why the editor cannot open when the engine has no active scene; the other reasons are the model's.
+const QString noSceneHelp = QStringLiteral("Ative uma fonte (com cena definida) para editar regiões");
 
 } // namespace
 
@@ -64,7 +65,9 @@ void RegionEditButton::refresh() {
     if (editing) {
         return;
     }
-    const bool can = model_.regionEditorOps.canEditRegions();
+    const std::optional<std::string> blocked =
+        model_.regionEditorOps.regionEditBlockReason(noSceneHelp.toStdString());
+    const bool can = !blocked.has_value();
     // The icon is drawn again only when the button's look changes (the screen refreshes with every
     // frame).
     if (!iconFor_ || *iconFor_ != can) {
@@ -73,8 +76,11 @@ void RegionEditButton::refresh() {
         areas_->setIcon(widgets::Symbols::icon(
             "pencil.and.outline"_sym,
             can ? Theme::textSecondary() : Theme::withOpacity(Theme::textTertiary(), 0.5), 16));
-        areas_->setToolTip(QString::fromUtf8("Áreas") + QStringLiteral(". ") +
-                           (can ? areasHelp : blockedHelp));
+    }
+    const QString help = QString::fromUtf8("Áreas") + QStringLiteral(". ") +
+                         (can ? areasHelp : QString::fromStdString(*blocked));
+    if (areas_->toolTip() != help) {
+        areas_->setToolTip(help);
     }
     const std::optional<std::int64_t> count =
         ObserveRules::areasCount(model_.navigationOps.currentSceneID(), model_.station.scenesByID.get());

@@ -36,9 +36,14 @@
 //   came, for an enclosing runner to tell (the application model's guarded operations hand their
 //   failures back to their runner so).
 //
-//   The guard and the handler are named objects, never lambdas written inside the `co_await`
-//   expression: GCC 12 destroys such temporaries twice, which breaks a captured QPointer or
-//   shared_ptr.
+//   The guard, the handler and whatever an awaited call takes are named objects, never lambdas or
+//   braced temporaries (`{}`, `Type{...}`) written inside the `co_await` expression. GCC 12 destroys
+//   the members of an aggregate initialised there twice (a lambda's captures; a struct without
+//   constructors written `Type{...}` or `{...}`, or left to a defaulted parameter), which breaks a
+//   captured QPointer or shared_ptr; so no awaited call defaults a parameter of such a type. A class
+//   with constructors (`QueryItems{}`, a `std::string`) is destroyed rightly there, but a brace
+//   cannot tell the two apart, so the test build.CoAwaitTemporaries refuses every brace in the
+//   expression.
 // - Busy markers are removed by a guard object, so every exit path (return, exception, a dropped
 //   result) clears them.
 // - Blocking work (process launches, probes, file scans) runs through QtConcurrent and is awaited

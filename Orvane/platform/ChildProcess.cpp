@@ -1,5 +1,7 @@
 #include "platform/ChildProcess.h"
 
+#include "platform/FileError.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -15,8 +17,22 @@ namespace orvane::platform {
 
 namespace {
 
+// Why a child could not be started, in Portuguese: the system's own text is English.
 std::string errnoText(int error) {
-    return std::strerror(error);
+    switch (error) {
+    case ENOENT:
+        return "o programa ou a pasta de trabalho não foi encontrado";
+    case EACCES:
+    case EPERM:
+        return "sem permissão para executar o programa";
+    case ENOEXEC:
+        return "o arquivo não é um programa executável";
+    case ENOMEM:
+    case EAGAIN:
+        return "faltam recursos do sistema para iniciar o programa";
+    default:
+        return FileError::reason(std::error_code(error, std::generic_category()));
+    }
 }
 
 ExitStatus statusOf(int waitStatus) {

@@ -25,6 +25,14 @@ std::string FileError::sentence(const std::string& action, const std::filesystem
     return text + ".";
 }
 
+std::string FileError::describe(const std::exception& error, const std::string& action) {
+    const auto* file = dynamic_cast<const std::filesystem::filesystem_error*>(&error);
+    if (file != nullptr && dynamic_cast<const FileError*>(&error) == nullptr) {
+        return sentence(action, file->path1(), file->code());
+    }
+    return error.what();
+}
+
 std::string FileError::reason(std::error_code error) {
     if (error.category() == std::generic_category() || error.category() == std::system_category()) {
         switch (error.value()) {

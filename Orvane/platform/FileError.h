@@ -4,6 +4,7 @@
 // permissão para gravar nessa pasta."). It is a std::filesystem::filesystem_error, so whoever
 // catches one still catches it; only its text differs.
 
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -21,6 +22,9 @@ public:
     // The sentence for any file-system failure; `action` as above.
     static std::string sentence(const std::string& action, const std::filesystem::path& path,
                                 std::error_code error);
+    // The text of any failure for the operator: the standard library's own file errors (English) as
+    // one of these sentences with `action`, every other failure by its own text.
+    static std::string describe(const std::exception& error, const std::string& action);
     // The system's reason in Portuguese ("sem permissão para gravar nessa pasta"); for a reason without
     // a sentence of ours, "erro do sistema" and its number.
     static std::string reason(std::error_code error);

@@ -14,7 +14,9 @@ QCoro::Task<bool> RecordingNotificationCenter::requestAuthorization() {
 
 QCoro::Task<void> RecordingNotificationCenter::add(NotificationRequest request) {
     added.push_back(request);
-    co_await Hold{*this};
+    Hold hold{*this};
+    co_await hold;
+
     if (duringAdd) {
         duringAdd(request);
     }

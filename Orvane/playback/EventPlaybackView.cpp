@@ -97,8 +97,11 @@ struct EventPlaybackView::Snapshot {
     std::optional<std::string> playbackError;
     std::optional<records::RecordingStatus> recording;
     std::optional<QSizeF> measurement;
-    player::ClipInstant instant =
-        player::ClipInstant::unavailable(records::ReplayUnavailable::clipUnavailable);
+    // Without a frame on screen no instant is known; the clip itself may well be there.
+    player::ClipInstant instant = player::ClipInstant::unavailable(records::ReplayUnavailable::unknown);
+    // The engine's replay description of the clip: being read, or not read the last time.
+    bool replayLoading = false;
+    bool replayUnread = false;
     player::ReplayMarker marker = player::ReplayMarker::unavailable(records::ReplayUnavailable::unknown);
     std::optional<std::string> poster;
     bool canUseZoom = false;
@@ -334,6 +337,8 @@ EventPlaybackView::Snapshot EventPlaybackView::read() const {
     if (const auto found = replays.find(eventID_); found != replays.end()) {
         s.replay = &found->second;
     }
+    s.replayLoading = model_.review.replayLoading.get().contains(eventID_);
+    s.replayUnread = model_.review.replayUnavailable.get().contains(eventID_);
     const auto& tracks = model_.catalog.tracksByEvent.get();
     if (const auto found = tracks.find(eventID_); found != tracks.end()) {
         s.storedTracks = &found->second;
@@ -593,14 +598,32 @@ void EventPlaybackView::refreshStatus(const Snapshot& s) {
     statusShown_ = true;
     StatusValues v;
     const player::ClipTimeline::Kind& kind = s.timeline->kind();
-    v.row = Rules::markerRow({!kind.isUsable(), s.player != nullptr, s.failed.has_value(), s.displayReady,
-                              s.hasStill, s.chosen != nullptr});
+    // A re-encoded clip's timeline waits for the engine's description of it.
+    const bool lacksDescription =
+        !kind.isUsable() && kind.reason == records::ReplayUnavailable::metadataMissing;
+    Rules::MarkerRowInputs rowIn;
+    rowIn.timelineUnavailable = !kind.isUsable();
+    rowIn.descriptionLoading = lacksDescription && s.replayLoading;
+    rowIn.clipDownloading = s.playbackLoading && !s.playbackError;
+    rowIn.playerOfThisEvent = s.player != nullptr;
+    rowIn.playerFailed = s.failed.has_value();
+    rowIn.displayReady = s.displayReady;
+    rowIn.hasStill = s.hasStill;
+    rowIn.hasTrack = s.chosen != nullptr;
+    v.row = Rules::markerRow(rowIn);
     switch (v.row) {
     case Rules::MarkerRow::timelineUnavailable:
-        v.text = Texts::reasonText(kind.reason);
+        v.text = Texts::timelineReasonText(kind.reason, lacksDescription && s.replayUnread);
         break;
     case Rules::MarkerRow::preparing:
-        v.text = s.stalledFor ? Texts::transferStalled(*s.stalledFor) : std::string(Texts::preparingStatus);
+        if (rowIn.descriptionLoading) {
+            v.text = Texts::descriptionLoadingStatus;
+        } else if (!s.player && s.downloadStalledFor) {
+            v.text = Texts::transferStalled(*s.downloadStalledFor);
+        } else {
+            v.text =
+                s.stalledFor ? Texts::transferStalled(*s.stalledFor) : std::string(Texts::preparingStatus);
+        }
         break;
     case Rules::MarkerRow::marker: {
         const Texts::ColouredText label = Texts::markerLabel(s.marker);

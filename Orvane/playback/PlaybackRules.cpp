@@ -37,8 +37,16 @@ Content content(const ContentInputs& in) {
 }
 
 MarkerRow markerRow(const MarkerRowInputs& in) {
+    // What is still coming is told as coming, not as missing: the description under way, the clip
+    // on its way down.
+    if (in.descriptionLoading) {
+        return MarkerRow::preparing;
+    }
     if (in.timelineUnavailable) {
         return MarkerRow::timelineUnavailable;
+    }
+    if (!in.playerOfThisEvent && in.clipDownloading) {
+        return MarkerRow::preparing;
     }
     if (in.playerOfThisEvent && !in.playerFailed && !in.displayReady && !in.hasStill) {
         return MarkerRow::preparing;

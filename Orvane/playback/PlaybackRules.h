@@ -73,6 +73,10 @@ struct MarkerRowInputs {
     bool displayReady = false;
     bool hasStill = false;
     bool hasTrack = false;
+    // The timeline lacks the engine's replay description, which is still being read.
+    bool descriptionLoading = false;
+    // No player of this event yet: its clip is being downloaded before it plays.
+    bool clipDownloading = false;
 };
 
 MarkerRow markerRow(const MarkerRowInputs& in);

@@ -48,6 +48,14 @@ std::string reasonText(records::ReplayUnavailable reason) {
     return "Não há informação suficiente para sincronizar as medições com este vídeo.";
 }
 
+std::string timelineReasonText(records::ReplayUnavailable reason, bool descriptionUnread) {
+    if (descriptionUnread && reason == records::ReplayUnavailable::metadataMissing) {
+        return "A descrição de reprodução deste clipe não pôde ser lida do processador. O vídeo toca "
+               "normalmente; a marcação sincronizada fica indisponível até ela ser lida.";
+    }
+    return reasonText(reason);
+}
+
 ColouredText markerLabel(const player::ReplayMarker& marker) {
     switch (marker.kind) {
     case player::ReplayMarker::Case::measured:

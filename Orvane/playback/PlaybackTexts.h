@@ -72,6 +72,11 @@ std::string transferStalled(std::int64_t seconds);
 inline constexpr const char* title = "Reprodução de evento salvo";
 inline constexpr const char* preparingPoster = "Imagem do evento, preparando vídeo";
 inline constexpr const char* preparingStatus = "Imagem do evento, preparando vídeo…";
+// While the engine's replay description of the clip is still being read.
+inline constexpr const char* descriptionLoadingStatus = "Carregando a descrição de reprodução deste clipe…";
+// The reason a timeline is unavailable; a description that could not be read is told as such, not
+// as one the processor does not give.
+std::string timelineReasonText(records::ReplayUnavailable reason, bool descriptionUnread);
 inline constexpr const char* downloading = "Baixando o clipe do processador…";
 inline constexpr const char* playFailed = "Não foi possível reproduzir o clipe";
 inline constexpr const char* fetchFailed = "Não foi possível obter o clipe";

@@ -109,7 +109,7 @@ public:
     static std::string timeOrigin(const Key& origin);
     static std::string sourceKind(const Key& kind);
     // A validation run's metric key ("events_detected") and output key ("annotated_path"); a key
-    // the application does not know is shown as sent.
+    // the application does not know is shown with its underscores turned into blanks.
     static std::string validationMetric(const std::string& key);
     static std::string validationOutput(const std::string& key);
 

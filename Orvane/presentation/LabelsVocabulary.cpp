@@ -234,27 +234,27 @@ std::string Labels::sourceKind(const Key& kind) {
 }
 
 std::string Labels::validationMetric(const std::string& key) {
-    return label_rows::lookUp(key, {
-                                       {"events", "Eventos"},
-                                       {"events_detected", "Eventos detectados"},
-                                       {"events_expected", "Eventos esperados"},
-                                       {"false_positives", "Falsos positivos"},
-                                       {"frames", "Quadros"},
-                                       {"median_onset_delay_s", "Atraso mediano de início (s)"},
-                                       {"precision", "Precisão"},
-                                       {"recall", "Revocação"},
-                                       {"tracks", "Trilhas"},
-                                       {"tracks_total", "Trilhas no total"},
-                                   });
+    return label_rows::lookUpSpaced(key, {
+                                             {"events", "Eventos"},
+                                             {"events_detected", "Eventos detectados"},
+                                             {"events_expected", "Eventos esperados"},
+                                             {"false_positives", "Falsos positivos"},
+                                             {"frames", "Quadros"},
+                                             {"median_onset_delay_s", "Atraso mediano de início (s)"},
+                                             {"precision", "Precisão"},
+                                             {"recall", "Revocação"},
+                                             {"tracks", "Trilhas"},
+                                             {"tracks_total", "Trilhas no total"},
+                                         });
 }
 
 std::string Labels::validationOutput(const std::string& key) {
-    return label_rows::lookUp(key, {
-                                       {"annotated_path", "Caminho do vídeo anotado"},
-                                       {"output_dir", "Pasta de saída"},
-                                       {"annotated_video", "Vídeo anotado"},
-                                       {"metrics_path", "Arquivo de métricas"},
-                                   });
+    return label_rows::lookUpSpaced(key, {
+                                             {"annotated_path", "Caminho do vídeo anotado"},
+                                             {"output_dir", "Pasta de saída"},
+                                             {"annotated_video", "Vídeo anotado"},
+                                             {"metrics_path", "Arquivo de métricas"},
+                                         });
 }
 
 std::string Labels::timeRefKey(const std::optional<records::TimeRef>& time) {

@@ -43,13 +43,16 @@ const JSONValue* JSONValue::find(std::string_view key) const {
     return it == members->end() ? nullptr : &it->second;
 }
 
-std::string JSONValue::display() const {
+std::string JSONValue::display(Booleans booleans) const {
     switch (kind()) {
     case Kind::string:
         return std::get<0>(value_);
     case Kind::number:
         return Formatters::number(std::get<1>(value_), 1);
     case Kind::boolean:
+        if (booleans == Booleans::capitalised) {
+            return std::get<2>(value_) ? "Sim" : "Não";
+        }
         return std::get<2>(value_) ? "sim" : "não";
     case Kind::array: {
         std::string out;
@@ -59,7 +62,7 @@ std::string JSONValue::display() const {
                 out += ", ";
             }
             first = false;
-            out += element.display();
+            out += element.display(booleans);
         }
         return out;
     }
@@ -74,7 +77,7 @@ std::string JSONValue::display() const {
             first = false;
             out += key;
             out += ": ";
-            out += member.display();
+            out += member.display(booleans);
         }
         return out;
     }

@@ -89,10 +89,14 @@ public:
     // A member of an object, or nothing (also when the value is not an object).
     const JSONValue* find(std::string_view key) const;
 
+    // How a Boolean reads: "sim"/"não" inside running text, "Sim"/"Não" where it stands alone as a
+    // row's value.
+    enum class Booleans { lowercase, capitalised };
+
     // The one-line text shown to the operator: texts unchanged, numbers as `Formatters::number`
-    // with one digit, "sim" and "não", "—" for null, list elements joined with ", " and object
-    // members as "key: value" in ascending key order joined with "; ", nested values flat.
-    std::string display() const;
+    // with one digit, Booleans as `booleans` says, "—" for null, list elements joined with ", " and
+    // object members as "key: value" in ascending key order joined with "; ", nested values flat.
+    std::string display(Booleans booleans = Booleans::lowercase) const;
 
     friend bool operator==(const JSONValue& a, const JSONValue& b) { return a.value_ == b.value_; }
 

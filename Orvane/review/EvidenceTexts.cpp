@@ -189,7 +189,7 @@ ContextMatchRow EvidenceTexts::contextMatch(const records::JSONValue& match) {
                                                   : Theme::orange();
     }
     std::optional<std::string> summary = records::matchSummary(match);
-    row.text = summary ? *summary : match.display();
+    row.text = summary ? *summary : match.display(records::JSONValue::Booleans::capitalised);
     return row;
 }
 

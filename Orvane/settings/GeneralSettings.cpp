@@ -419,8 +419,7 @@ void GeneralSettings::refreshEngineSection() {
     } else if (underWay) {
         help = QStringLiteral("Já em andamento; aguardando a resposta do motor.");
     } else {
-        help = inApp ? QStringLiteral("Inicia o backend embutido, sem Terminal.")
-                     : QStringLiteral("Executa scripts/run_engine.sh --background na pasta do projeto.");
+        help = shell::launchButtonHelp(inApp);
     }
     QLabel* reasonLine = inApp ? inAppBlockReason_ : projectBlockReason_;
     reasonLine->setVisible(blockReason.has_value());

@@ -48,6 +48,15 @@ MonitoringSettings::MonitoringSettings(app::ModelView model, QWidget* parent)
     FormPage* page = FormPage::filling(this);
     auto* labels = new widgets::LabelColumn(this);
 
+    // A read key reads none of these settings: the tab says so instead of showing values that are
+    // not the processor's.
+    QVBoxLayout* unread = page->section(QString(), "unreadSection").column;
+    const ColoredText status = readKeyStatus();
+    caption(status.text, status.color, unread, "unreadStatus");
+    caption(QStringLiteral("Os ajustes de monitoramento deste servidor só são lidos e alterados com "
+                           "acesso de administrador, no servidor de origem."),
+            unread);
+
     QVBoxLayout* detection = page->section(QStringLiteral("Detecção"), "detectionSection").column;
     minDur_ = std::make_unique<SliderBinding>(sliderRow(*labels, QStringLiteral("Duração mínima da trilha"),
                                                         50, detection, "minDur", &minDurLabel_),
@@ -163,6 +172,11 @@ MonitoringSettings::MonitoringSettings(app::ModelView model, QWidget* parent)
     row->addWidget(caption(QStringLiteral("A captura e a gravação têm prioridade sobre análises."), nullptr));
     actions->addLayout(row);
     page->finish();
+    unreadNote_ = findChild<QWidget*>(QStringLiteral("unreadSection"));
+    for (const char* name :
+         {"detectionSection", "recordingSection", "clipPolicySection", "serverSection", "actionsSection"}) {
+        valueSections_.push_back(findChild<QWidget*>(QString::fromLatin1(name)));
+    }
 
     const auto dependents = [this] { updateDependents(); };
     for (FieldBinding<double>* binding : std::initializer_list<FieldBinding<double>*>{
@@ -289,8 +303,14 @@ void MonitoringSettings::refresh() {
         seen_ = settings;
         loadFields();
     }
+    const bool loaded = gate_.loadedFor(model_.linkOps.currentGeneration());
+    const bool unread = model_.linkOps.isReadOnly() && !loaded;
+    for (QWidget* section : valueSections_) {
+        section->setVisible(!unread);
+    }
+    unreadNote_->setVisible(unread);
     saveButton_->setEnabled(model_.link.connection.get().isConnected() && !model_.linkOps.isReadOnly() &&
-                            gate_.loadedFor(model_.linkOps.currentGeneration()));
+                            loaded);
 }
 
 } // namespace orvane::settings

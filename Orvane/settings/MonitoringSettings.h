@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -75,6 +76,9 @@ private:
     QWidget* minNetRow_;
     QWidget* minPathNetRow_;
     QPushButton* saveButton_;
+    // Shown instead of the value sections while a read key has read none of the values.
+    QWidget* unreadNote_ = nullptr;
+    std::vector<QWidget*> valueSections_;
 };
 
 } // namespace orvane::settings

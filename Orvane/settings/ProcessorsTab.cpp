@@ -264,11 +264,13 @@ void ProcessorSettings::rebuildProfileRows() {
         }
     }
     const std::string& selected = model_.link.selectedProfileID.get();
-    if (listed == rowsShown_ && selected == rowsSelected_) {
+    const app::ProcessorStatus& status = model_.link.processorStatus.get();
+    if (listed == rowsShown_ && selected == rowsSelected_ && status == rowsStatus_) {
         return;
     }
     rowsShown_ = listed;
     rowsSelected_ = selected;
+    rowsStatus_ = status;
     widgets::deleteLayoutItems(profileRows_);
     for (const ProcessorProfile& profile : listed) {
         const bool remote = profile.kind == ProcessorKind::remote;
@@ -303,8 +305,8 @@ void ProcessorSettings::rebuildProfileRows() {
             heading->addWidget(chip);
         }
         if (remote) {
-            auto* chip = paired(profile) ? new widgets::Chip(QStringLiteral("Pareado"), Theme::cyan())
-                                         : new widgets::Chip(QStringLiteral("Não pareado"), Theme::orange());
+            const ChipLook look = pairingChip(paired(profile), profile.id == selected, status);
+            auto* chip = new widgets::Chip(look.text, look.color);
             chip->setObjectName("pairingChip");
             heading->addWidget(chip);
         }

@@ -6,6 +6,7 @@
 // the model. A profile the model asks to edit (`AppModel::profileEditorRequest`) opens in the
 // editor once the tab shows.
 
+#include "app-model/AppModelTypes.h"
 #include "app-model/ModelView.h"
 #include "connection/EndpointGeneration.h"
 #include "connection/ProcessorProfile.h"
@@ -87,6 +88,7 @@ private:
     QVBoxLayout* profileRows_;
     std::vector<connection::ProcessorProfile> rowsShown_;
     std::string rowsSelected_;
+    app::ProcessorStatus rowsStatus_;
     QVBoxLayout* sharingHolder_;
     platform::ObservationTracker* tracker_;
 };

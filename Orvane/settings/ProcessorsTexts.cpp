@@ -98,6 +98,24 @@ std::optional<StatusLine> identityStatusLine(const app::ProcessorStatus& status,
     return std::nullopt;
 }
 
+ChipLook pairingChip(bool paired, bool inUse, const app::ProcessorStatus& status) {
+    if (inUse) {
+        switch (status.kind()) {
+        case app::ProcessorStatus::Kind::unauthorized:
+            return {QStringLiteral("Token recusado"), Theme::red()};
+        case app::ProcessorStatus::Kind::mismatch:
+            return {QStringLiteral("Outro processador"), Theme::red()};
+        case app::ProcessorStatus::Kind::unknown:
+        case app::ProcessorStatus::Kind::identified:
+        case app::ProcessorStatus::Kind::unpaired:
+        case app::ProcessorStatus::Kind::unavailable:
+            break;
+        }
+    }
+    return paired ? ChipLook{QStringLiteral("Pareado"), Theme::cyan()}
+                  : ChipLook{QStringLiteral("Não pareado"), Theme::orange()};
+}
+
 QString engineVersionLine(const records::ProcessorIdentity& identity) {
     return widgets::qs(identity.engineVersion.value_or("?")) + QStringLiteral(" · API ") +
            widgets::qs(identity.apiVersion.value_or("?"));

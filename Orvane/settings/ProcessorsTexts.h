@@ -43,6 +43,16 @@ std::optional<StatusLine> identityStatusLine(const app::ProcessorStatus& status,
                                              const std::optional<records::ProcessorIdentity>& identity,
                                              bool answering);
 
+// The pairing chip of a remote profile's row. The stored pairing is told ("Pareado", "Não
+// pareado") unless the engine of the profile in use says otherwise now: a refused token or another
+// processor at the address is what the row shows then.
+struct ChipLook {
+    QString text;
+    QColor color;
+    friend bool operator==(const ChipLook&, const ChipLook&) = default;
+};
+ChipLook pairingChip(bool paired, bool inUse, const app::ProcessorStatus& status);
+
 // "<engine version> · API <api version>", "?" for a missing one.
 QString engineVersionLine(const records::ProcessorIdentity& identity);
 

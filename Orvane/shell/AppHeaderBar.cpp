@@ -195,12 +195,16 @@ std::optional<QString> AppHeaderBar::badge(const app::ModelView& model, Section 
 
 QString AppHeaderBar::buildTooltip(const app::ModelView& model) {
     const auto stamp = local_engine::AppIdentity::buildStamp();
-    const QString name = local_engine::AppIdentity::isTestBuild() ? QStringLiteral("Orvane Preview")
-                                                                  : QStringLiteral("Orvane");
+    const QString name = QString::fromStdString(local_engine::AppIdentity::displayName());
     QString first = name + ' ' + widgets::qs(stamp.version.value_or("?")) + QStringLiteral(" · ") +
                     widgets::qs(stamp.commit.value_or("sem carimbo"));
     QString second;
-    if (model.link.connection.get().isConnected() && model.link.engineNotAnswering.get()) {
+    const app::ProcessorStatus::Kind status = model.link.processorStatus.get().kind();
+    if (model.link.connection.get().isConnected() && status == app::ProcessorStatus::Kind::unauthorized) {
+        second = QStringLiteral("Token recusado por este processador");
+    } else if (model.link.connection.get().isConnected() && status == app::ProcessorStatus::Kind::mismatch) {
+        second = QStringLiteral("Outro processador respondeu neste endereço");
+    } else if (model.link.connection.get().isConnected() && model.link.engineNotAnswering.get()) {
         second = QStringLiteral("Motor não responde");
     } else if (model.link.connection.get().isConnected()) {
         const auto& health = model.link.health.get();
@@ -214,13 +218,30 @@ QString AppHeaderBar::buildTooltip(const app::ModelView& model) {
     return first + '\n' + second;
 }
 
+QColor AppHeaderBar::processorDotColor(const app::ModelView& model) {
+    if (!model.linkOps.engineAnswers()) {
+        return Theme::orange();
+    }
+    switch (model.link.processorStatus.get().kind()) {
+    case app::ProcessorStatus::Kind::unauthorized:
+    case app::ProcessorStatus::Kind::mismatch:
+        return Theme::red();
+    case app::ProcessorStatus::Kind::unknown:
+    case app::ProcessorStatus::Kind::identified:
+    case app::ProcessorStatus::Kind::unpaired:
+    case app::ProcessorStatus::Kind::unavailable:
+        break;
+    }
+    return Theme::green();
+}
+
 void AppHeaderBar::refresh() {
     const Section selected = selectedSection(model_);
     for (HeaderSectionTab* tab : tabs_) {
         tab->setState(tab->section() == selected, badge(model_, tab->section()));
     }
 
-    processorDot_->setColor(model_.linkOps.engineAnswers() ? Theme::green() : Theme::orange());
+    processorDot_->setColor(processorDotColor(model_));
     model_.link.selectedProfileID.get();
     model_.link.profiles.get();
     processorName_->setText(widgets::qs(model_.linkOps.selectedProfile().name));

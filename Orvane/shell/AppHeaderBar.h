@@ -6,6 +6,7 @@
 #include "app-model/AppModelTypes.h"
 #include "app-model/ModelView.h"
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -47,8 +48,13 @@ public:
     // The badge of a section's tab: the events total, or the memory patterns (active and to
     // review), each only above 0.
     static std::optional<QString> badge(const app::ModelView& model, app::Section section);
-    // The application's build, then the engine's version or "Motor não conectado".
+    // The application's build, then the engine's version, or why the processor cannot be used:
+    // refused, another processor at its address, silent or not connected.
     static QString buildTooltip(const app::ModelView& model);
+    // The processor dot: green only while the engine of the profile in use answers and accepts the
+    // profile; red while it refuses the token or another processor answers at its address; orange
+    // otherwise (not connected, connecting, silent).
+    static QColor processorDotColor(const app::ModelView& model);
 
     HeaderSectionTab* tab(app::Section section) const;
 

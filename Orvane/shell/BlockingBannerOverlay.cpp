@@ -5,6 +5,7 @@
 #include "app-model/NavigationState.h"
 #include "connection/ProcessorProfile.h"
 #include "connection/ProcessorStore.h"
+#include "local-engine/AppIdentity.h"
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
@@ -50,7 +51,6 @@ constexpr qreal kFillOpacity = 0.94;
 constexpr qreal kBorderOpacity = 0.4;
 
 const QString kLaunchBusyHelp = QStringLiteral("Já em andamento; aguardando a resposta do motor.");
-const QString kLaunchHelp = QStringLiteral("Executa scripts/run_engine.sh --background na pasta do projeto.");
 
 // The card look shared by both banners: a raised translucent panel with an orange outline.
 class Card : public QWidget {
@@ -135,8 +135,14 @@ void BlockingBannerOverlay::build() {
                                        disconnected_);
     detail_->setObjectName("detail");
     detail_->setMaxLines(2);
-    launchLine_ = new LaunchPhaseLine(model_, disconnected_);
+    // The launch line tells of the engine on this computer: a card about another processor has none.
+    launchBox_ = new QWidget(disconnected_);
+    launchBox_->setObjectName("launchBox");
+    auto* launchColumn = new QVBoxLayout(launchBox_);
+    launchColumn->setContentsMargins(0, 0, 0, 0);
+    launchLine_ = new LaunchPhaseLine(model_, launchBox_);
     launchLine_->setObjectName("launchPhaseLine");
+    launchColumn->addWidget(launchLine_);
     chooseRepoRoot_ =
         smallButton(QStringLiteral("Escolher pasta do projeto…"), "chooseRepoRoot", disconnected_);
     widgets::makeProminent(chooseRepoRoot_);
@@ -164,7 +170,7 @@ void BlockingBannerOverlay::build() {
     column->setSpacing(8);
     column->addLayout(titleRow);
     column->addWidget(detail_);
-    column->addWidget(launchLine_);
+    column->addWidget(launchBox_);
     column->addLayout(buttons);
 
     // The processor card.
@@ -245,10 +251,12 @@ QWidget* BlockingBannerOverlay::disconnectedCard(const QString& reason) {
     const bool canLaunch = model_.launchOps.canLaunchLocalEngine();
     const LaunchPhase::Kind phase = model_.launch.launchPhase.get().kind();
     const bool launching = phase == LaunchPhase::Kind::starting || phase == LaunchPhase::Kind::waitingHealth;
+    launchBox_->setVisible(model_.linkOps.selectedProfile().isTrustedLocal());
     chooseRepoRoot_->setVisible(canLaunch && model_.launch.launchNeedsRepoRoot.get());
     launch_->setVisible(canLaunch);
     launch_->setEnabled(!launching);
-    launch_->setToolTip(launching ? kLaunchBusyHelp : kLaunchHelp);
+    launch_->setToolTip(launching ? kLaunchBusyHelp
+                                  : launchButtonHelp(local_engine::AppIdentity::isPublicEdition()));
     return disconnected_;
 }
 

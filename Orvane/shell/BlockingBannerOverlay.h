@@ -100,6 +100,8 @@ private:
     QWidget* disconnected_;
     widgets::PaintedText* disconnectedTitle_;
     widgets::PaintedText* detail_;
+    // Holds the launch line; shown only while the profile in use is the engine on this computer.
+    QWidget* launchBox_;
     LaunchPhaseLine* launchLine_;
     QPushButton* chooseRepoRoot_;
     QPushButton* launch_;

@@ -61,6 +61,11 @@ LaunchPhaseLine::LaunchPhaseLine(app::ModelView model, QWidget* parent)
     tracker_->refreshNow();
 }
 
+QString launchButtonHelp(bool bundledEngine) {
+    return bundledEngine ? QStringLiteral("Inicia o motor que acompanha o Orvane, sem terminal.")
+                         : QStringLiteral("Executa scripts/run_engine.sh --background na pasta do projeto.");
+}
+
 void LaunchPhaseLine::refresh() {
     const std::optional<std::string> message = model_.launchOps.launchMessage();
     if (!message) {

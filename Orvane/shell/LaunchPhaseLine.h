@@ -23,6 +23,10 @@ class StatusDot;
 
 namespace orvane::shell {
 
+// The help of a button that starts the engine on this computer, by the road of the edition: the
+// engine that comes with the application, or the project folder's script.
+QString launchButtonHelp(bool bundledEngine);
+
 class LaunchPhaseLine : public QWidget {
     Q_OBJECT
 

@@ -88,7 +88,8 @@ void RunDetail::refresh() {
     }
     if (metrics && !metrics->empty()) {
         for (const auto& [key, value] : *metrics) {
-            auto* row = new widgets::KeyValueRow(qs(Labels::validationMetric(key)), qs(value.display()),
+            auto* row = new widgets::KeyValueRow(qs(Labels::validationMetric(key)),
+                                                 qs(value.display(records::JSONValue::Booleans::capitalised)),
                                                  Theme::textPrimary());
             row->setObjectName(QStringLiteral("metric_") + qs(key));
             stack_->addWidget(row);
@@ -110,8 +111,8 @@ void RunDetail::refresh() {
         }
     }
     if (const auto found = run->raw.find("error"); found != run->raw.end() && !found->second.isNull()) {
-        stack_->addWidget(textView(qs(found->second.display()), Typography::callout(), Theme::red(), nullptr,
-                                   "runError", 0));
+        stack_->addWidget(textView(qs(found->second.display(records::JSONValue::Booleans::capitalised)),
+                                   Typography::callout(), Theme::red(), nullptr, "runError", 0));
     }
     if (const std::optional<std::string> message = texts::runString(*run, "message")) {
         stack_->addWidget(

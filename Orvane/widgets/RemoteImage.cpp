@@ -4,7 +4,9 @@
 #include "connection/APIError.h"
 #include "connection/RemoteImageStore.h"
 #include "platform/Async.h"
+#include "platform/FileError.h"
 #include "platform/ObservationTracker.h"
+#include "platform/SystemLog.h"
 #include "presentation/Theme.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Symbols.h"
@@ -23,14 +25,25 @@ namespace {
 
 const QString unavailableText = QStringLiteral("Indisponível");
 
-// What a failed load shows: a missing picture reads as unavailable, an engine's refusal in its words.
+const platform::SystemLog& remoteImageLog() {
+    static const platform::SystemLog log("app.orvane", "image");
+    return log;
+}
+
+// What a failed load shows: a missing picture reads as unavailable, an engine's refusal in its words,
+// a file error of the standard library (English) as our sentence, with the original in the log.
 QString imageFailureText(std::exception_ptr failure) {
     try {
         std::rethrow_exception(std::move(failure));
     } catch (const connection::APIError& engine) {
         return engine.status == 404 ? unavailableText : QString::fromStdString(engine.message);
     } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
+        const std::string told =
+            platform::FileError::describe(error, "não foi possível guardar a imagem baixada");
+        if (told != error.what()) {
+            remoteImageLog().error(error.what());
+        }
+        return QString::fromStdString(told);
     } catch (...) {
         return unavailableText;
     }

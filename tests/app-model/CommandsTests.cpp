@@ -240,6 +240,40 @@ TEST_F(CommandsTest, OnAReadOnlyProcessorTheMarkGivesTheLongTextBeforeTheLink) {
     EXPECT_EQ(model->noticeBoard.notices.peek().items.front().text, GuardedOperation::readOnlyWarning);
 }
 
+// Marking an event and activating a source on a read-only processor say why nothing happens, linked
+// or not, and take no busy key.
+TEST_F(CommandsTest, OnAReadOnlyProcessorMarkAndActivatePostTheReadOnlyWarning) {
+    build([&](connection::ProcessorStore& store) {
+        Profile gateway = remote("gateway_x_y");
+        gateway.gatewayPeerID = "y";
+        gateway.gatewayProfileID = "prof_local";
+        store.upsert(gateway);
+        store.select("gateway_x_y");
+    });
+    const struct {
+        const char* what;
+        Connection link;
+        std::function<void()> act;
+    } cases[] = {
+        {"mark, connected", Connection::connected(), [&] { model->markEvent(); }},
+        {"mark, not connected", Connection::disconnected("fora"), [&] { model->markEvent(); }},
+        {"activate, connected", Connection::connected(),
+         [&] { model->activateSource("src_norte", "realtime", 0); }},
+        {"activate, not connected", Connection::disconnected("fora"),
+         [&] { model->activateSource("src_norte", "realtime", 0); }},
+    };
+    for (const auto& c : cases) {
+        model->clearNotices();
+        model->link.connection.set(c.link);
+        c.act();
+        EXPECT_TRUE(model->busyKeys.busy.peek().empty()) << c.what;
+        const std::vector<notices::NoticeItem>& items = model->noticeBoard.notices.peek().items;
+        ASSERT_EQ(items.size(), 1u) << c.what;
+        EXPECT_EQ(items.front().text, GuardedOperation::readOnlyWarning) << c.what;
+        EXPECT_EQ(items.front().level, notices::NoticeLevel::warning) << c.what;
+    }
+}
+
 TEST_F(CommandsTest, EventDurations) {
     build();
     records::Event finished;

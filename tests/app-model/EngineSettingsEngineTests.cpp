@@ -4,6 +4,8 @@
 #include "OperationsFixture.h"
 #include "support/ScriptedHttpServer.h"
 
+#include <algorithm>
+
 namespace orvane::app::testing {
 namespace {
 
@@ -125,16 +127,32 @@ TEST_F(EngineSettingsOperations, AFailedSavesErrorToastLeavesOnceTheSameSaveSucc
         }
         return texts;
     };
+    const auto unreadErrors = [&] {
+        const std::vector<notices::NoticeItem>& items = model->noticeBoard.notices.peek().items;
+        return std::count_if(items.begin(), items.end(), [](const notices::NoticeItem& item) {
+            return !item.read && item.level == notices::NoticeLevel::error;
+        });
+    };
+    // Two failures of the same form: the bell counts two errors.
     refuse("PUT", "/settings", QStringLiteral("Motor ocupado."));
     model->saveSettings(patch);
     settle();
-    ASSERT_EQ(shownTexts(), std::vector<std::string>{"Salvar ajustes: Motor ocupado."});
+    refuse("PUT", "/settings", QStringLiteral("Valor recusado."));
+    model->saveSettings(patch);
+    settle();
+    ASSERT_EQ(shownTexts(), (std::vector<std::string>{"Salvar ajustes: Valor recusado.",
+                                                      "Salvar ajustes: Motor ocupado."}));
+    ASSERT_EQ(unreadErrors(), 2);
 
-    // The same save succeeding takes it off the screen: what it reported is mended.
+    // The same save succeeding takes them off the screen and out of the bell's count: what they
+    // reported is mended.
     model->saveSettings(patch);
     settle();
     EXPECT_EQ(shownTexts(), std::vector<std::string>{"Ajustes salvos no motor."});
-    EXPECT_EQ(noticeTexts().at(1), "Salvar ajustes: Motor ocupado.") << "the history keeps the failure";
+    EXPECT_EQ(unreadErrors(), 0);
+    EXPECT_EQ(model->noticeBoard.notices.peek().unreadWorstLevel(), notices::NoticeLevel::info);
+    EXPECT_EQ(noticeTexts().at(1), "Salvar ajustes: Valor recusado.") << "the history keeps the failures";
+    EXPECT_EQ(noticeTexts().at(2), "Salvar ajustes: Motor ocupado.");
 }
 
 TEST_F(EngineSettingsOperations, AProviderSaveCarriesItsConfirmationAndKeepsNoTypedKey) {

@@ -283,9 +283,37 @@ TEST_F(LiveFrames, ProcessedRateAndFrameAge) {
         s.capture->lastFrameAgeS = age;
         return s;
     };
+    m().link.connection.set(orvane::app::Connection::connected());
     m().link.state.set(withCapture("live", 14.5, 0.25));
     EXPECT_EQ(m().displayFpsProc(), 14.5);
     EXPECT_EQ(m().lastFrameAge(), 0.25);
+
+    // The rate is the engine's current one only while the engine renews it.
+    using orvane::app::Connection;
+    using orvane::app::ProcessorStatus;
+    const struct {
+        const char* what;
+        Connection connection;
+        bool silent;
+        ProcessorStatus status;
+        std::optional<double> shown;
+    } links[] = {
+        {"connected and answering", Connection::connected(), false, ProcessorStatus::identified(), 14.5},
+        {"killed: disconnected", Connection::disconnected("a conexão foi recusada"), false,
+         ProcessorStatus::identified(), std::nullopt},
+        {"reconnecting", Connection::connecting(), false, ProcessorStatus::identified(), std::nullopt},
+        {"silent", Connection::connected(), true, ProcessorStatus::identified(), std::nullopt},
+        {"token refused", Connection::connected(), false, ProcessorStatus::unauthorized(), std::nullopt},
+    };
+    for (const auto& c : links) {
+        m().link.connection.set(c.connection);
+        m().link.engineNotAnswering.set(c.silent);
+        m().link.processorStatus.set(c.status);
+        EXPECT_EQ(m().displayFpsProc(), c.shown) << c.what;
+    }
+    m().link.connection.set(Connection::connected());
+    m().link.engineNotAnswering.set(false);
+    m().link.processorStatus.set(ProcessorStatus::identified());
     m().link.state.set(withCapture("paused", 14.5, std::nullopt));
     EXPECT_EQ(m().displayFpsProc(), std::nullopt) << "stopped while paused";
 

@@ -14,6 +14,7 @@
 #include "player/ScriptedClipDecoder.h"
 #include "records/Source.h"
 #include "support/ClosedPort.h"
+#include "support/ModelTester.h"
 #include "widgets/PaintedText.h"
 #include "widgets/SelectableText.h"
 
@@ -195,6 +196,7 @@ protected:
                 return std::make_unique<player::testing::ScriptedClipDecoder>(
                     player::testing::ScriptedClip::regular(25, 25), decoderControl);
             });
+        EXPECT_EQ(orvane::testing::checkModels(*view), 1) << "the segment list";
         view->resize(960, 620);
         view->show();
         return view;

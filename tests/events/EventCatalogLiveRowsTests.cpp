@@ -14,6 +14,7 @@
 #include "events/EventCatalogDelegate.h"
 #include "events/EventCatalogView.h"
 #include "events/EventListModel.h"
+#include "support/ModelTester.h"
 #include "support/PaintCounter.h"
 #include "support/WindowPixels.h"
 #include "widgets/PaintedText.h"
@@ -55,6 +56,7 @@ class EventCatalogLiveRows : public orvane::testing::EventCatalogFixture {
 protected:
     std::unique_ptr<events::EventCatalogView> makeView(QSize size = {1200, 800}) {
         auto view = std::make_unique<events::EventCatalogView>(model->view(), store);
+        EXPECT_EQ(orvane::testing::checkModels(*view), 2) << "the list and its filter";
         view->resize(size);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));

@@ -14,6 +14,7 @@
 #include "events/EventThumbnailLoader.h"
 #include "records/Event.h"
 #include "records/Source.h"
+#include "support/ModelTester.h"
 #include "widgets/DigitTemplates.h"
 #include "widgets/PaintedText.h"
 #include "widgets/RemoteImage.h"
@@ -46,6 +47,7 @@ class EventCatalogScreen : public orvane::testing::EventCatalogFixture {
 protected:
     std::unique_ptr<events::EventCatalogView> makeView() {
         auto view = std::make_unique<events::EventCatalogView>(model->view(), store);
+        EXPECT_EQ(orvane::testing::checkModels(*view), 2) << "the list and its filter";
         view->resize(1200, 800);
         return view;
     }

@@ -8,6 +8,7 @@
 #include "events/CatalogFilterProxy.h"
 #include "events/EventListModel.h"
 #include "records/Event.h"
+#include "support/ModelTester.h"
 
 #include <QPersistentModelIndex>
 #include <QSignalSpy>
@@ -15,6 +16,7 @@
 
 using namespace std::chrono_literals;
 using namespace orvane;
+using orvane::testing::checkModel;
 using orvane::testing::settle;
 using orvane::testing::waitUntil;
 
@@ -68,6 +70,8 @@ protected:
 TEST_F(EventListRows, StreamMessagesChangeOneRowAndNeverResetTheList) {
     events::EventListModel list(model->view());
     events::CatalogFilterProxy proxy(list, model->station.sources.peek());
+    checkModel(list);
+    checkModel(proxy);
     ASSERT_GE(list.rowCount(), 5);
     ASSERT_EQ(proxy.rowCount(), list.rowCount());
     Spies spies(&list);
@@ -124,6 +128,8 @@ TEST_F(EventListRows, StreamMessagesChangeOneRowAndNeverResetTheList) {
 TEST_F(EventListRows, TheFilteredRowsFollowEveryChange) {
     events::EventListModel list(model->view());
     events::CatalogFilterProxy proxy(list, model->station.sources.peek());
+    checkModel(list);
+    checkModel(proxy);
     const auto label = [&](const std::string& id, const char* text) {
         model->handleSSE("event",
                          QByteArray(R"({"event":{"id":")") + id.c_str() + R"(","label":")" + text + R"("}})");
@@ -190,6 +196,7 @@ TEST_F(EventListRows, TheFilteredRowsFollowEveryChange) {
 TEST_F(EventListRows, PagesAppendAndUntoldChangesAreCaught) {
     load(5);
     events::EventListModel list(model->view());
+    checkModel(list);
     ASSERT_EQ(list.rowCount(), 5);
     ASSERT_GT(model->catalog.eventsTotal.peek(), 5);
     EXPECT_FALSE(list.canFetchMore({})) << "the list never asks for a page itself";
@@ -221,6 +228,7 @@ TEST_F(EventListRows, PagesAppendAndUntoldChangesAreCaught) {
 
 TEST_F(EventListRows, OneRoleCarriesTheWholeRecord) {
     events::EventListModel list(model->view());
+    checkModel(list);
     const QModelIndex first = list.index(0);
     const auto* event = first.data(events::EventListModel::EventRole).value<const records::Event*>();
     ASSERT_NE(event, nullptr);

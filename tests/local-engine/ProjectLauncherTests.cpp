@@ -131,9 +131,7 @@ TEST_F(ProjectLauncherTest, RunsBashWithArgumentsFolderAndPath) {
     EXPECT_EQ(readFile(out + "/args"),
               (root / "scripts/run_engine.sh").string() + "\n--background\n--wait\n45\n");
     EXPECT_EQ(readFile(out + "/cwd"), root.string() + "\n");
-    EXPECT_EQ(
-        readFile(out + "/path").rfind("/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin:", 0),
-        0u);
+    EXPECT_EQ(readFile(out + "/path").rfind("/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin:", 0), 0u);
     EXPECT_EQ(readFile(out + "/stdin"), "/dev/null\n");
 }
 

@@ -9,6 +9,7 @@
 #include "memory/PatternRenameRow.h"
 #include "memory/PatternTableModel.h"
 #include "platform/Async.h"
+#include "support/ModelTester.h"
 #include "widgets/Chip.h"
 #include "widgets/EmptyHint.h"
 #include "widgets/KeyValueRow.h"
@@ -73,6 +74,7 @@ protected:
 
 TEST_F(MemoryScreen, ShowsTheEngineSceneWithRowsSearchCountReviewsAndContext) {
     memory::MemoryView view(model->view());
+    EXPECT_EQ(orvane::testing::checkModels(view), 1) << "the rule table";
     view.resize(1000, 640);
     view.show();
     ASSERT_TRUE(waitUntil(
@@ -164,6 +166,7 @@ TEST_F(MemoryScreen, TheInspectorFollowsTheOperatorsSelectionAndTheStateColumnSt
     QWidget window;
     auto* row = new QHBoxLayout(&window);
     auto* view = new memory::MemoryView(model->view());
+    EXPECT_EQ(orvane::testing::checkModels(*view), 1) << "the rule table";
     auto* inspector = new memory::MemoryInspector(model->view());
     row->addWidget(view, 1);
     row->addWidget(inspector);
@@ -226,6 +229,7 @@ TEST_F(MemoryScreen, TheLoadOfAShowingEndsWhenTheScreenGoes) {
         engine_->request("POST", "/_test/delay",
                          R"({"path":"/api/v1/scenes/scn_norte_2/patterns","method":"GET","seconds":0.5})");
         auto view = std::make_unique<memory::MemoryView>(model->view());
+        EXPECT_EQ(orvane::testing::checkModels(*view), 1) << "the rule table";
         view->show();
         ASSERT_TRUE(waitUntil([&] {
             for (const QJsonObject& request : requests()) {
@@ -250,6 +254,7 @@ TEST_F(MemoryScreen, TheLoadOfAShowingEndsWhenTheScreenGoes) {
     }
     // Shown again, the screen loads to the end.
     memory::MemoryView view(model->view());
+    EXPECT_EQ(orvane::testing::checkModels(view), 1) << "the rule table";
     view.show();
     ASSERT_TRUE(waitUntil(
         [&] { return !model->memory.patterns.peek().empty() && model->memory.sceneContext.peek(); }));
@@ -259,6 +264,7 @@ TEST_F(MemoryScreen, EngineWithoutScenesOffersOnlyNenhumaCena) {
     model->station.sources.set({});
     setMemoryScene(std::nullopt);
     memory::MemoryView view(model->view());
+    EXPECT_EQ(orvane::testing::checkModels(view), 1) << "the rule table";
     view.show();
     ASSERT_TRUE(settle());
     ASSERT_TRUE(waitUntil(
@@ -429,6 +435,7 @@ TEST_F(MemoryScreen, ReadOnlyProcessorDisablesTheWritesButNotTheStatePicker) {
     model->navigation.selectedPatternID.set("pat_norte_poste");
     makeReadOnly();
     memory::MemoryView view(model->view());
+    EXPECT_EQ(orvane::testing::checkModels(view), 1) << "the rule table";
     memory::MemoryInspector inspector(model->view());
     view.show();
     ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
@@ -465,6 +472,7 @@ TEST_F(MemoryScreen, ReadOnlyProcessorDisablesTheWritesButNotTheStatePicker) {
 
 TEST_F(MemoryScreen, NewRuleSheetShowsARefusalThenCreatesClosesAndTheRuleAppears) {
     memory::MemoryView view(model->view());
+    EXPECT_EQ(orvane::testing::checkModels(view), 1) << "the rule table";
     view.show();
     ASSERT_TRUE(waitUntil(
         [&] { return !model->memory.patterns.peek().empty() && model->memory.sceneContext.peek(); }));
@@ -595,6 +603,7 @@ TEST_F(MemoryScreen, ScreenshotOfTheScreenWithItsInspector) {
     window.resize(1400, 760);
     auto* row = new QHBoxLayout(&window);
     auto* view = new memory::MemoryView(model->view(), &window);
+    EXPECT_EQ(orvane::testing::checkModels(*view), 1) << "the rule table";
     row->addWidget(view, 1);
     model->navigation.selectedPatternID.set("pat_norte_poste");
     auto* inspector = new memory::MemoryInspector(model->view(), &window);

@@ -11,6 +11,9 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -275,11 +278,30 @@ TEST_F(ZoneEditor, RowActionsSendTheirBodiesAndReadTheListAgain) {
     EXPECT_EQ(received("POST", path + "/forget").size(), 1u);
     ASSERT_NE(rowControl<QWidget>(*editor, id, "zoneRowForgotten"), nullptr) << "listed as forgotten";
 
-    // "Voltar".
+    // Forgetting took the zone out of the scene's context too.
+    const auto storedZone = [&] {
+        const QJsonArray listed =
+            QJsonDocument::fromJson(engine_->request("GET", "/api/v1/scenes/scn_norte_2/zones").body).array();
+        for (const QJsonValue& entry : listed) {
+            if (entry.toObject().value("id").toString().toStdString() == id) {
+                return entry.toObject();
+            }
+        }
+        return QJsonObject();
+    };
+    EXPECT_EQ(storedZone().value("state").toString(), "forgotten");
+    EXPECT_EQ(storedZone().value("use_as_context"), QJsonValue(false));
+
+    // "Voltar" puts back what forgetting changed, so that the zone is in force again, as it says.
     rowControl<QPushButton>(*editor, id, "zoneRowReactivate")->click();
     ASSERT_TRUE(waitUntil([&] { return editor->message() == "Área valendo de novo."; }));
-    EXPECT_EQ(received("PATCH", path)[2], object(R"({"state":"active"})"));
+    EXPECT_EQ(received("PATCH", path)[2], object(R"({"state":"active","use_as_context":true})"));
+    EXPECT_EQ(storedZone().value("state").toString(), "active");
+    EXPECT_EQ(storedZone().value("use_as_context"), QJsonValue(true)) << "the engine holds it in force";
     EXPECT_EQ(zone(*editor, id)->state, "active");
+    EXPECT_EQ(zone(*editor, id)->useAsContext, true);
+    EXPECT_TRUE(rowControl<QCheckBox>(*editor, id, "zoneRowOn")->isChecked())
+        << "its row says it is in force";
 }
 
 TEST_F(ZoneEditor, AFailedSaveKeepsTheDrawingAndAFailedReadKeepsTheList) {

@@ -4,6 +4,7 @@
 
 #include "SourceRecord.h"
 #include "app-model/AppModel.h"
+#include "app-model/BlockingChain.h"
 #include "connection/MemoryKeyValueStore.h"
 #include "connection/MemoryTokenStore.h"
 #include "connection/PreviewFrameDecoder.h"
@@ -16,6 +17,7 @@
 #include "observe/PictureBadge.h"
 #include "observe/PreviewView.h"
 #include "observe/QuickControls.h"
+#include "observe/RegionEditButton.h"
 #include "observe/ReplayTimeline.h"
 #include "platform/Async.h"
 #include "platform/Clock.h"
@@ -677,7 +679,18 @@ TEST_F(ObserveScreen, AjustarNoVideoOpensTheEditorOnlyWhereRegionsCanBeEdited) {
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QString::fromUtf8("Ajustar no vídeo…"));
     const QString enabledHelp = QString::fromUtf8("Marcar céu e chão sobre a imagem");
-    const QString blockedHelp = QString::fromUtf8("Ative uma fonte com cena para marcar as áreas");
+    const QString noScene = QString::fromUtf8("Ative uma fonte com cena para marcar as áreas");
+    const QString readOnlyHelp = QString::fromUtf8(app::BlockingChain::readOnlyText.data());
+    const QString notConnected = QString::fromUtf8(app::BlockingChain::notConnectedText.data());
+    // The reason in force is told: the link first, then write access, then the scene.
+    const QString areas = QString::fromUtf8("Áreas. ");
+    const QString areasEnabled =
+        areas + QString::fromUtf8("Anotar céu e terreno sobre a visualização (não recorta a detecção)");
+    const QString areasNoScene =
+        areas + QString::fromUtf8("Ative uma fonte (com cena definida) para editar regiões");
+    observe::RegionEditButton areasButton(model->view());
+    auto* areasTool = areasButton.findChild<QToolButton*>("areasButton");
+    ASSERT_NE(areasTool, nullptr);
 
     records::ProcessorIdentity readOnly;
     readOnly.access = records::ProcessorAccess{};
@@ -688,11 +701,17 @@ TEST_F(ObserveScreen, AjustarNoVideoOpensTheEditorOnlyWhereRegionsCanBeEdited) {
         app::Connection link;
         bool readOnly;
         bool enabled;
+        QString help;
+        QString areasHelp;
     } cases[] = {
-        {"no scene", false, app::Connection::connected(), false, false},
-        {"a scene", true, app::Connection::connected(), false, true},
-        {"not connected", true, app::Connection::disconnected("fora"), false, false},
-        {"read-only", true, app::Connection::connected(), true, false},
+        {"no scene", false, app::Connection::connected(), false, false, noScene, areasNoScene},
+        {"a scene", true, app::Connection::connected(), false, true, enabledHelp, areasEnabled},
+        {"not connected", true, app::Connection::disconnected("fora"), false, false, notConnected,
+         areas + notConnected},
+        {"read-only without a scene", false, app::Connection::connected(), true, false, readOnlyHelp,
+         areas + readOnlyHelp},
+        {"read-only with a scene", true, app::Connection::connected(), true, false, readOnlyHelp,
+         areas + readOnlyHelp},
     };
     for (const auto& c : cases) {
         setState("src_norte", "live");
@@ -705,8 +724,11 @@ TEST_F(ObserveScreen, AjustarNoVideoOpensTheEditorOnlyWhereRegionsCanBeEdited) {
         model->link.connection.set(c.link);
         model->link.processor.set(c.readOnly ? std::optional(readOnly) : std::nullopt);
         QCoreApplication::processEvents();
+        areasButton.refresh();
         EXPECT_EQ(button->isEnabled(), c.enabled) << c.what;
-        EXPECT_EQ(button->toolTip(), c.enabled ? enabledHelp : blockedHelp) << c.what;
+        EXPECT_EQ(button->toolTip(), c.help) << c.what;
+        EXPECT_EQ(areasTool->isEnabled(), c.enabled) << c.what;
+        EXPECT_EQ(areasTool->toolTip(), c.areasHelp) << c.what;
     }
 
     model->link.processor.set(std::nullopt);
@@ -723,6 +745,7 @@ TEST_F(ObserveScreen, AjustarNoVideoOpensTheEditorOnlyWhereRegionsCanBeEdited) {
 TEST_F(ObserveScreen, WithTheEngineGoneTheLiveReadoutsSayWhatTheModelKnows) {
     setState("src_norte", "live");
     records::EngineState state = *model->link.state.peek();
+    state.capture->fpsProc = 25;
     state.recording = records::RecordingStatus{};
     state.recording->state = "armed";
     state.recording->continuous = records::ContinuousStatus{};
@@ -734,6 +757,7 @@ TEST_F(ObserveScreen, WithTheEngineGoneTheLiveReadoutsSayWhatTheModelKnows) {
     view.resize(1280, 720);
     QCoreApplication::processEvents();
     EXPECT_EQ(text(view, "continuousText"), QString::fromUtf8("Histórico contínuo: 6 h"));
+    EXPECT_TRUE(view.findChild<QWidget*>("fpsReadout")->isVisibleTo(&view));
     EXPECT_EQ(text(inspector, "captureText"), "Ao vivo");
 
     // The event stream is down and nothing new comes: the frame age grows with the time, a second
@@ -760,6 +784,8 @@ TEST_F(ObserveScreen, WithTheEngineGoneTheLiveReadoutsSayWhatTheModelKnows) {
     EXPECT_EQ(text(view, "memoryText"), "Sem cena definida");
     EXPECT_EQ(text(view, "frameAgeText"), QString::fromUtf8("Último quadro há 10 s"));
     EXPECT_EQ(text(view, "captureLabel"), QString::fromUtf8("Motor não conectado"));
+    EXPECT_FALSE(view.findChild<QWidget*>("fpsReadout")->isVisibleTo(&view))
+        << "no rate of the engine beside an engine that is not connected";
     EXPECT_EQ(text(inspector, "captureText"), QString::fromUtf8("Motor não conectado"));
     auto* observeButton = view.findChild<QPushButton*>("observeButton");
     EXPECT_FALSE(observeButton->isEnabled());
@@ -838,6 +864,44 @@ TEST_F(ObserveScreen, AnEngineThatDoesNotAnswerIsNeverShownAsLive) {
     EXPECT_EQ(text(inspector, "captureText"), live);
     EXPECT_TRUE(view.findChild<QWidget*>("fpsReadout")->isVisibleTo(&view));
     EXPECT_EQ(mark->toolTip(), markHelp);
+}
+
+// Escape ends whatever is selected, so the overview inspector comes back; a click that misses every
+// track leaves the selection as it was, and Escape leaves the region editor its own key.
+TEST_F(ObserveScreen, EscapeEndsTheSelectionSoTheOverviewComesBack) {
+    setState("src_norte", "live");
+    QWidget window;
+    auto* column = new QHBoxLayout(&window);
+    auto* view = new observe::ObserveView(model->view(), &window);
+    column->addWidget(view);
+    window.resize(1280, 720);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    view->setFocus();
+    const struct {
+        const char* what;
+        app::Selection selection;
+    } cases[] = {
+        {"a live track", app::Selection::track("trk_1")},
+        {"a recent event", app::Selection::event("evt_0001")},
+    };
+    for (const auto& c : cases) {
+        model->select(c.selection);
+        settle();
+        QTest::mouseClick(view->picture(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        EXPECT_EQ(model->navigation.selection.peek(), c.selection) << c.what << ": a miss keeps it";
+        QTest::keyClick(&window, Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(model->navigation.selection.peek(), app::Selection::none()) << c.what;
+    }
+    model->select(app::Selection::track("trk_1"));
+    model->regionEditor.regionEditing.set(true);
+    settle();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(model->navigation.selection.peek(), app::Selection::track("trk_1"))
+        << "while the region editor is open Escape is its own";
+    model->regionEditor.regionEditing.set(false);
 }
 
 TEST_F(ObserveScreen, TheAddCameraButtonAsksForTheWizardWhileItMayWrite) {

@@ -30,8 +30,14 @@ public:
         }
     };
 
-    QCoro::Task<int> answer() { co_return co_await Awaiter{this}; }
-    QCoro::Task<void> done() { (void)co_await Awaiter{this}; }
+    QCoro::Task<int> answer() {
+        Awaiter awaiter{this};
+        co_return co_await awaiter;
+    }
+    QCoro::Task<void> done() {
+        Awaiter awaiter{this};
+        (void)co_await awaiter;
+    }
 
     void succeed(int value) {
         value_ = value;
@@ -215,6 +221,54 @@ TEST_F(AwaitGuarded, WhatEscapesADetachedTaskReachesItsHandlerOrElseTheLog) {
     unhandled.fail("ao registro");
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged.front().find("ao registro"), std::string::npos);
+}
+
+// What a co_await expression takes is made first, as a named object (see Async.h): made so, an
+// aggregate and a lambda that carry owning members reach the awaited task and are each destroyed
+// once. (Written inside the expression, GCC 12 destroys their members twice.)
+struct Counted {
+    static inline int made = 0;
+    static inline int destroyed = 0;
+    Counted() { ++made; }
+    Counted(const Counted&) { ++made; }
+    ~Counted() { ++destroyed; }
+};
+
+struct Carried {
+    Counted counted;
+    std::shared_ptr<int> shared;
+};
+
+QCoro::Task<int> carry(Carried carried, Pending& pending) {
+    co_return co_await pending.answer() + *carried.shared;
+}
+
+template <typename Read>
+QCoro::Task<int> readAfter(Read read, Pending& pending) {
+    co_return co_await pending.answer() + read();
+}
+
+TEST(CoAwaitOperands, NamedAggregatesAndLambdasAreDestroyedOnce) {
+    Counted::made = Counted::destroyed = 0;
+    const auto shared = std::make_shared<int>(1);
+    std::vector<int> answers;
+    {
+        Pending first;
+        Pending second;
+        detach([](Pending& pending, std::shared_ptr<int> value, std::vector<int>& out) -> QCoro::Task<void> {
+            const Carried carried{Counted{}, value};
+            out.push_back(co_await carry(carried, pending));
+        }(first, shared, answers));
+        detach([](Pending& pending, std::shared_ptr<int> value, std::vector<int>& out) -> QCoro::Task<void> {
+            const auto read = [value, counted = Counted{}] { return *value; };
+            out.push_back(co_await readAfter(read, pending));
+        }(second, shared, answers));
+        first.succeed(10);
+        second.succeed(20);
+    }
+    EXPECT_EQ(answers, (std::vector<int>{11, 21}));
+    EXPECT_EQ(Counted::destroyed, Counted::made);
+    EXPECT_EQ(shared.use_count(), 1);
 }
 
 } // namespace

@@ -6,11 +6,14 @@
 #include "playback/EventPlaybackView.h"
 #include "playback/MagnifierLens.h"
 #include "playback/PlaybackPicture.h"
+#include "playback/PlaybackStatusLine.h"
+#include "playback/PlaybackTexts.h"
 #include "playback/PlaybackTransport.h"
 #include "playback/PlayerLayerView.h"
 #include "playback/ReplayOverlayCanvas.h"
 #include "player/ScriptedClipDecoder.h"
 #include "support/WaitUntil.h"
+#include "widgets/PaintedText.h"
 #include "widgets/PointerSlider.h"
 
 #include <QCheckBox>
@@ -132,6 +135,59 @@ TEST_F(EventPlaybackViewTest, TheClipOpensOnceAtTheFirstMeasurementWhenTheDataIs
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_NEAR(p->currentTime.peek(), 1.2, 1e-6);
+}
+
+// The status row says what is true while the clip or its description is still on its way, and
+// tells a description that could not be read from one the processor does not give.
+TEST_F(EventPlaybackViewTest, TheStatusRowTellsWhatIsComingFromWhatIsMissing) {
+    const std::string unread =
+        PlaybackTexts::timelineReasonText(records::ReplayUnavailable::metadataMissing, true);
+    struct Case {
+        const char* what;
+        const char* timeFaithful;
+        bool downloading;
+        bool descriptionLoading;
+        bool descriptionUnread;
+        bool descriptionHeld;
+        std::string row;
+    };
+    const Case cases[] = {
+        {"original clip downloading, no player yet", "original", true, false, false, false,
+         PlaybackTexts::preparingStatus},
+        {"re-encoded clip, description being read", "resampled_cfr", false, true, false, false,
+         PlaybackTexts::descriptionLoadingStatus},
+        {"re-encoded clip, description not read", "resampled_cfr", false, false, true, false, unread},
+        {"re-encoded clip, description without a time map", "resampled_cfr", false, false, false, true,
+         PlaybackTexts::reasonText(records::ReplayUnavailable::metadataMissing)},
+    };
+    model->catalog.tracksByEvent.set({{eventID, {placedTrack("t1", 400, 300, {100.6, 100.64})}}});
+    for (const Case& c : cases) {
+        records::Event event = model->catalog.events.peek().front();
+        event.clip->timeFaithful = c.timeFaithful;
+        model->catalog.events.set({event});
+        model->review.playbackLoading.set(c.downloading);
+        model->review.replayLoading.set(c.descriptionLoading ? std::set<std::string>{eventID}
+                                                             : std::set<std::string>{});
+        model->review.replayUnavailable.set(c.descriptionUnread ? std::set<std::string>{eventID}
+                                                                : std::set<std::string>{});
+        model->review.replayByEvent.mutate([&](auto& all) {
+            all.erase(eventID);
+            if (c.descriptionHeld) {
+                records::ReplayMetadata held;
+                held.eventId = eventID;
+                all[eventID] = held;
+            }
+        });
+        makeView();
+        ASSERT_TRUE(orvane::testing::settle());
+        const auto* line = view->findChild<PlaybackStatusLine*>();
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->rowText()->text().toStdString(), c.row) << c.what;
+        EXPECT_NE(line->rowText()->text(), QString::fromStdString(PlaybackTexts::reasonText(
+                                               records::ReplayUnavailable::clipUnavailable)))
+            << c.what << ": a saved clip is never told as missing";
+        view.reset();
+    }
 }
 
 TEST_F(EventPlaybackViewTest, WithoutAMeasuredMomentTheOpeningIsSpentWhereThePrimeLeftIt) {

@@ -84,6 +84,19 @@ TEST(PlaybackRules, StatusRowFallsThroughUnavailablePreparingTrackAndNoTrack) {
         {"failed player", {false, true, true, false, false, true}, MarkerRow::marker},
         {"player of another event", {false, false, false, false, false, true}, MarkerRow::marker},
         {"no track", {false, false, false, false, false, false}, MarkerRow::noTrack},
+        // What is still on its way is told as coming.
+        {"description being read",
+         {true, false, false, false, false, true, true, false},
+         MarkerRow::preparing},
+        {"clip downloading, no player yet",
+         {false, false, false, false, false, true, false, true},
+         MarkerRow::preparing},
+        {"clip downloading, unusable timeline",
+         {true, false, false, false, false, true, false, true},
+         MarkerRow::timelineUnavailable},
+        {"downloaded, player of this event shows",
+         {false, true, false, true, false, true, false, true},
+         MarkerRow::marker},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(markerRow(c.in), c.expected) << c.what;

@@ -5,6 +5,7 @@
 #include "ProcessorsFixture.h"
 #include "settings/ProcessorProfileEditor.h"
 #include "settings/ProcessorsTab.h"
+#include "settings/ProcessorsTexts.h"
 #include "settings/ServerSharing.h"
 #include "settings/SettingsForm.h"
 #include "widgets/Chip.h"
@@ -114,6 +115,45 @@ TEST_F(ProcessorsTab, ListsTheSavedProfilesAndOffersGatewaysOnlyInThePicker) {
         auto* trash = find<QToolButton>(*shown, "removeButton");
         EXPECT_EQ(trash->toolTip(), QStringLiteral("Remove o perfil e apaga o token guardado para ele."));
     }
+}
+
+// The pairing chip of the profile in use tells what its engine says now: a stored pairing is not
+// shown as "Pareado" while that engine refuses the token or another processor answers there.
+TEST_F(ProcessorsTab, ThePairingChipOfTheProfileInUseFollowsWhatItsEngineSays) {
+    linkWith([this](connection::ProcessorStore& store) {
+        ProcessorProfile inUse = remote("prof_A");
+        inUse.confirmedProcessorID = "proc_a";
+        store.upsert(inUse);
+        ProcessorProfile other = remote("prof_B");
+        other.confirmedProcessorID = "proc_b";
+        store.upsert(other);
+        store.select("prof_A");
+    });
+    using Status = app::ProcessorStatus;
+    const struct {
+        const char* what;
+        Status status;
+        QStringList inUse;
+    } cases[] = {
+        {"identified", Status::identified(), {"Em uso", "Pareado"}},
+        {"token refused", Status::unauthorized(), {"Em uso", "Token recusado"}},
+        {"another processor", Status::mismatch("proc_z"), {"Em uso", "Outro processador"}},
+        {"unknown yet", Status::unknown(), {"Em uso", "Pareado"}},
+    };
+    auto view = tab();
+    for (const auto& c : cases) {
+        model->link.processorStatus = c.status;
+        spin();
+        QWidget* shown = row(*view, "prof_A");
+        ASSERT_NE(shown, nullptr) << c.what;
+        EXPECT_EQ(chips(*shown), c.inUse) << c.what;
+        QWidget* other = row(*view, "prof_B");
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(chips(*other), QStringList{"Pareado"}) << c.what << ": another profile keeps its pairing";
+    }
+    EXPECT_EQ(pairingChip(true, true, Status::unauthorized()).color, presentation::Theme::red());
+    EXPECT_EQ(pairingChip(false, false, Status::unauthorized()),
+              (ChipLook{QStringLiteral("Não pareado"), presentation::Theme::orange()}));
 }
 
 TEST_F(ProcessorsTab, AProfilesNameAndAddressTakeTheRoomThereIsAndAreCutOnlyPastIt) {

@@ -168,6 +168,47 @@ TEST_F(SettingsTabs, TheMonitoringSaveNeedsALinkAndAWritableProcessor) {
     EXPECT_TRUE(find<QPushButton>(monitoring, "reloadButton")->isEnabled());
 }
 
+// Values a read key never read are not shown as the processor's: the tab says they are unread.
+TEST_F(SettingsTabs, TheMonitoringTabOnAReadKeySaysItsValuesAreUnread) {
+    const std::optional<records::EngineSettings> read = model->settings.engineSettings.peek();
+    ASSERT_TRUE(read.has_value());
+    records::ProcessorIdentity readKey;
+    readKey.access = records::ProcessorAccess{};
+    readKey.access->readOnly = true;
+    const struct {
+        const char* what;
+        bool readOnly;
+        bool settingsRead;
+        bool unread;
+    } cases[] = {
+        {"administrator, values read", false, true, false},
+        {"read key, nothing read", true, false, true},
+        {"read key, values read", true, true, false},
+        {"administrator, before the values arrive", false, false, false},
+    };
+    for (const auto& c : cases) {
+        model->link.processor.set(c.readOnly ? std::optional(readKey) : std::nullopt);
+        model->settings.engineSettings.set(c.settingsRead ? read : std::nullopt);
+        MonitoringSettings monitoring(model->view());
+        monitoring.resize(700, 900);
+        monitoring.show();
+        spin();
+        EXPECT_EQ(find<QWidget>(monitoring, "unreadSection")->isVisibleTo(&monitoring), c.unread) << c.what;
+        for (const char* section :
+             {"detectionSection", "recordingSection", "clipPolicySection", "serverSection"}) {
+            EXPECT_EQ(find<QWidget>(monitoring, section)->isVisibleTo(&monitoring), !c.unread)
+                << c.what << ": " << section;
+        }
+        if (c.unread) {
+            EXPECT_EQ(find<QLabel>(monitoring, "unreadStatus")->text(),
+                      QString::fromUtf8("Não lido com uma chave de leitura."));
+            saveShot(monitoring, "monitoring-read-key");
+        }
+    }
+    model->link.processor.set(std::nullopt);
+    model->settings.engineSettings.set(read);
+}
+
 TEST_F(SettingsTabs, AlertsFollowTheirChoicesAndTheVoiceTestNeedsNoEngine) {
     model->link.connection.set(app::Connection::disconnected("fora"));
     AlertSettingsView alerts(model->view());

@@ -213,6 +213,11 @@ TEST_F(BlockingBanners, ButtonsFollowTheLaunchPermissionTheProjectFolderAndThePh
         settle();
         ASSERT_EQ(model->canLaunchLocalEngine(), c.canLaunch);
         EXPECT_EQ(shownButtons(), c.buttons);
+        // The launch line tells of the engine on this computer: a remote profile's card has none,
+        // whatever that launch says.
+        QWidget* disconnectedCard = card("disconnectedCard");
+        EXPECT_EQ(disconnectedCard->findChild<QWidget*>("launchBox")->isVisibleTo(disconnectedCard),
+                  c.canLaunch);
         if (c.canLaunch) {
             EXPECT_EQ(button("launchLocalEngine")->isEnabled(), c.launchEnabled);
             EXPECT_EQ(button("launchLocalEngine")->toolTip(),
@@ -220,6 +225,11 @@ TEST_F(BlockingBanners, ButtonsFollowTheLaunchPermissionTheProjectFolderAndThePh
                                       : "Já em andamento; aguardando a resposta do motor.");
         }
     }
+    EXPECT_EQ(orvane::shell::launchButtonHelp(true),
+              QString::fromUtf8("Inicia o motor que acompanha o Orvane, sem terminal."))
+        << "the edition with the engine inside starts that engine, not a project script";
+    EXPECT_EQ(orvane::shell::launchButtonHelp(false),
+              "Executa scripts/run_engine.sh --background na pasta do projeto.");
     EXPECT_EQ(button("chooseRepoRoot")->text(), "Escolher pasta do projeto…");
     EXPECT_EQ(button("launchLocalEngine")->text(), "Iniciar motor local");
     EXPECT_EQ(button("retry")->text(), "Tentar novamente");
@@ -339,7 +349,8 @@ TEST_F(BlockingBanners, LaunchPhaseLineShowsThePhaseUnderTheDetail) {
     auto* message = line->findChild<orvane::widgets::SelectableText*>("message");
     EXPECT_TRUE(message->fullText().endsWith(" s)"));
     EXPECT_EQ(message->palette().color(QPalette::WindowText), Theme::cyan());
-    EXPECT_GT(line->y(), card("disconnectedCard")->findChild<QWidget*>("detail")->y());
+    EXPECT_GT(line->mapTo(card("disconnectedCard"), QPoint(0, 0)).y(),
+              card("disconnectedCard")->findChild<QWidget*>("detail")->y());
 
     model->launch.launchPhase = LaunchPhase::running(std::nullopt);
     settle();

@@ -131,6 +131,47 @@ TEST_F(HeaderBarTest, TheProcessorStateAndTheReadOnlyChip) {
     EXPECT_TRUE(find<QWidget>("processorState")->toolTip().endsWith("\nMotor ? · API ?"));
 }
 
+// The dot is green only while the engine of the profile in use answers and accepts the profile; a
+// refused token or another processor at the address is red, whatever the link says.
+TEST_F(HeaderBarTest, TheProcessorDotAndTooltipTellRefusedBeforeConnected) {
+    using Status = app::ProcessorStatus;
+    struct Case {
+        const char* what;
+        app::Connection connection;
+        bool silent;
+        Status status;
+        QColor dot;
+        QString tooltipEnd;
+    };
+    const Case cases[] = {
+        {"connected, identified", app::Connection::connected(), false, Status::identified(),
+         presentation::Theme::green(), "\nMotor ? · API ?"},
+        {"connected, unknown yet", app::Connection::connected(), false, Status::unknown(),
+         presentation::Theme::green(), "\nMotor ? · API ?"},
+        {"connected, token refused", app::Connection::connected(), false, Status::unauthorized(),
+         presentation::Theme::red(), "\nToken recusado por este processador"},
+        {"connected, another processor", app::Connection::connected(), false, Status::mismatch("proc-9"),
+         presentation::Theme::red(), "\nOutro processador respondeu neste endereço"},
+        {"connected, silent", app::Connection::connected(), true, Status::identified(),
+         presentation::Theme::orange(), "\nMotor não responde"},
+        {"disconnected after a refusal", app::Connection::disconnected("sem resposta"), false,
+         Status::unauthorized(), presentation::Theme::orange(), "\nMotor não conectado"},
+        {"connecting", app::Connection::connecting(), false, Status::unknown(), presentation::Theme::orange(),
+         "\nMotor não conectado"},
+    };
+    header();
+    auto* dot = find<widgets::StatusDot>("processorDot");
+    for (const Case& c : cases) {
+        model->link.connection = c.connection;
+        model->link.engineNotAnswering = c.silent;
+        model->link.processorStatus = c.status;
+        settle();
+        EXPECT_EQ(dot->color(), c.dot) << c.what;
+        EXPECT_TRUE(find<QWidget>("processorState")->toolTip().endsWith(c.tooltipEnd))
+            << c.what << ": " << find<QWidget>("processorState")->toolTip().toStdString();
+    }
+}
+
 TEST_F(HeaderBarTest, TabsHighlightEventsDuringAReviewAndAClickChoosesASection) {
     header();
     model->navigation.section = Section::station;

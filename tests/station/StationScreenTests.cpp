@@ -926,7 +926,7 @@ TEST_F(StationScreen, TheRunDetailShowsMetricsOutputsAndErrorsAndAtualizarReread
     ASSERT_TRUE(waitUntil([&] { return inspector.findChild<QWidget*>("metric_recall") != nullptr; }));
     engine_->request("POST", "/_test/fail",
                      R"({"path": "/api/v1/validation/runs/run_0001", "method": "GET", "status": 200,
-                         "body": "{\"id\": \"run_0001\", \"state\": \"running\", \"metrics\": {\"frames\": 120, \"brilho_medio\": 3}}"})");
+                         "body": "{\"id\": \"run_0001\", \"state\": \"running\", \"metrics\": {\"frames\": 120, \"brilho_medio\": 3, \"calibrado\": true}}"})");
     clearLog();
     find<QPushButton>(inspector, "refreshRun")->click();
     const QString running = QString::fromStdString(presentation::Labels::analysisState("running").text);
@@ -939,7 +939,9 @@ TEST_F(StationScreen, TheRunDetailShowsMetricsOutputsAndErrorsAndAtualizarReread
     auto* unknown = find<widgets::KeyValueRow>(inspector, "metric_brilho_medio");
     ASSERT_TRUE(frames && unknown);
     EXPECT_EQ(frames->key(), "Quadros");
-    EXPECT_EQ(unknown->key(), "brilho_medio") << "a metric the application does not know is shown as sent";
+    EXPECT_EQ(unknown->key(), "brilho medio")
+        << "a metric the application does not know is shown with its underscores as blanks";
+    EXPECT_EQ(rowValue(inspector, "metric_calibrado"), "Sim") << "a Boolean row value reads Sim or Não";
     EXPECT_EQ(inspector.findChild<QWidget*>("metric_recall"), nullptr);
     EXPECT_EQ(model->navigation.selectedRunID.peek(), std::optional<std::string>("run_0001"));
     EXPECT_EQ(model->station.validationRuns.peek().size(), 2u);
