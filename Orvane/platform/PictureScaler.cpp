@@ -225,25 +225,21 @@ QImage PictureScaler::scaled(const PicturePlanes& planes, QSize size, QImage::Fo
 }
 
 bool PictureScaler::converts(const PicturePlanes& planes, int subsampling) const {
-    if (subsampling >= 0 && planes.fullRange) {
-        return state_->jpeg != nullptr;
-    }
     const auto format = AVPixelFormat(planes.format);
-    return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUV422P || format == AV_PIX_FMT_YUV444P;
+    if (format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUV422P || format == AV_PIX_FMT_YUV444P) {
+        return true;
+    }
+    return subsampling >= 0 && planes.fullRange && state_->jpeg != nullptr;
 }
 
 bool PictureScaler::convert(const PicturePlanes& planes, int subsampling, std::uint8_t* pixels,
                             int bytesPerLine) {
     const int width = planes.size.width();
     const int height = planes.size.height();
-    if (subsampling >= 0 && planes.fullRange) {
-        const unsigned char* source[3] = {planes.data[0], planes.data[1], planes.data[2]};
-        int strides[3] = {planes.strides[0], planes.strides[1], planes.strides[2]};
-        return tjDecodeYUVPlanes(state_->jpeg, source, strides, subsampling, pixels, width, bytesPerLine,
-                                 height, qtJpegFormat, 0) == 0;
-    }
-    // The video range, with the coefficients the library's own conversion takes by default.
-    const libyuv::YuvConstants* matrix = &libyuv::kYuvI601Constants;
+    // BT.601 coefficients, as a JPEG's planes are coded and as the video conversion takes them by
+    // default; a JPEG's planes use the whole range.
+    const libyuv::YuvConstants* matrix =
+        planes.fullRange ? &libyuv::kYuvJPEGConstants : &libyuv::kYuvI601Constants;
     const auto* y = planes.data[0];
     const auto* u = planes.data[1];
     const auto* v = planes.data[2];
@@ -258,8 +254,13 @@ bool PictureScaler::convert(const PicturePlanes& planes, int subsampling, std::u
     case AV_PIX_FMT_YUV444P:
         return libyuv::I444ToARGBMatrix(y, s[0], u, s[1], v, s[2], pixels, bytesPerLine, matrix, width,
                                         height) == 0;
-    default:
-        return false;
+    default: {
+        // A JPEG's other subsamplings and grey.
+        const unsigned char* source[3] = {y, u, v};
+        int strides[3] = {s[0], s[1], s[2]};
+        return tjDecodeYUVPlanes(state_->jpeg, source, strides, subsampling, pixels, width, bytesPerLine,
+                                 height, qtJpegFormat, 0) == 0;
+    }
     }
 }
 

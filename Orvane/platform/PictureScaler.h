@@ -5,10 +5,11 @@
 // without any scaling.
 //
 // - Planar YUV that is not reduced past half (a JPEG's planes at the decoder's nearest scale, a
-//   video frame shown at least half its size) is turned into pixels at its own size (a JPEG's by
-//   TurboJPEG, 4:2:0, 4:2:2 and 4:4:4 video by libyuv, both vectorised) and those are resized by
-//   libyuv's linear filter: each step a fast path, where resizing the planes (libswscale) cost
-//   more than decoding the picture.
+//   video frame shown at least half its size) is turned into pixels at its own size (4:2:0, 4:2:2
+//   and 4:4:4 by libyuv, a JPEG's in the whole range and a video frame's in the video range; a
+//   JPEG's other subsamplings and grey by TurboJPEG) and those are resized by libyuv's linear
+//   filter, each step a vectorised fast path; the one conversion serves a frame's whole picture
+//   and its shown one alike (`scaledAndWhole`).
 // - Planes reduced further are resized as planes (libswscale, every source pixel averaged in) and
 //   converted at the new size after; so are the formats the converters above do not read.
 // - A 32-bit picture is resized as it is (libswscale).
