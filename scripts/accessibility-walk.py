@@ -1,40 +1,60 @@
 #!/usr/bin/python3
-"""Reads Orvane's window as a screen reader does: walks the accessibility tree (AT-SPI) of each
-screen and says what it holds.
+"""Reads Orvane's window as a screen reader does, with the keyboard alone: walks each screen with
+Tab, reads what the focus lands on and the accessibility tree (AT-SPI) of the screen, and says what
+it holds.
 
-It goes through the screens as an operator would, pressing the header's buttons through the
-accessibility bus itself: "Observar" (with its region editor, opened with "Áreas", and the camera
-wizard, opened with "Adicionar câmera", on its first two steps), "Eventos" (and a review, opened
-with a double click on the first row), "Aprendizado", "Estação", then the settings ("Ajustes") and
-each of their tabs. For
-each screen it writes the tree (role, name, description of every object shown) to NAME.txt in the
-output folder and a picture of the display to NAME.png, to be read side by side. It fails when an
-object is named by an icon-font symbol (a private-use character), when a button or any other
-object that takes the keyboard focus is announced without a name, or when a screen cannot be
-reached.
+It goes through the screens as a keyboard-only operator would, reaching each one with Tab and Space
+on the header's buttons: "Observar" (with its region editor, opened with "Áreas", and the camera
+wizard, opened with "Adicionar câmera", on its first two steps), "Eventos" (and the review of the
+chosen event, opened with "Ver evento"), "Aprendizado", "Estação", then the settings ("Ajustes") and
+each of their tabs, chosen with the arrows on the tab bar.
+
+On each screen it presses Tab until the focus comes round to where it started, then Shift+Tab once.
+For each screen it writes the tree (role, name, description of every object shown) to NAME.txt in
+the output folder, the Tab stops in order (role, name, value, description) to NAME-tab.txt and,
+when ImageMagick's `import` is there, a picture of the display to NAME.png, to be read side by
+side. What a screen reader says when a notification is shown is written to notifications.txt.
+
+It fails when
+- an object is named by an icon-font symbol (a private-use character), or a button goes unnamed;
+- a Tab lands on nothing (no object takes the focus), on an object without a name or text, on a
+  field, list or slider without a name (its label), or on an object not shown in its window;
+- Tab moves from item to item of one table or list instead of leaving it (arrows move inside);
+- Tab does not come round to its first stop, or Shift+Tab does not go back to the last one;
+- a radio button has no group that names it, or a page tab has no tab list;
+- a screen or a button that leads to it cannot be reached with Tab.
 
 Run it on a display with a session bus and the accessibility bus, with Orvane started on it with
-QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, for example:
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 (tests/app/run-accessibility-walk.sh does all of it), for
+example:
 
     dbus-run-session -- bash -c '
         /usr/libexec/at-spi-bus-launcher --launch-immediately &
         QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 build/Orvane.app/Contents/MacOS/orvane &
         sleep 10; /usr/bin/python3 scripts/accessibility-walk.py --out /tmp/walk'
 
-Needs Debian's python3-pyatspi and at-spi2-core, and xdotool and ImageMagick's `import` for the
-double click and the pictures.
+Needs Debian's python3-pyatspi and at-spi2-core, and xdotool for the keys.
 """
 
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 BUTTON_ROLES = {pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
                 pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_PAGE_TAB}
+# Objects whose contents are not their name: they need one of their own (the label beside them).
+LABELLED_ROLES = {pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_ENTRY, pyatspi.ROLE_SPIN_BUTTON,
+                  pyatspi.ROLE_SLIDER, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_TABLE,
+                  pyatspi.ROLE_LIST, pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE}
+ITEM_ROLES = {pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TREE_ITEM}
+WINDOW_ROLES = {pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG, pyatspi.ROLE_WINDOW, pyatspi.ROLE_ALERT,
+                pyatspi.ROLE_FILE_CHOOSER}
 
 
 def private_use(text):
@@ -72,12 +92,38 @@ def shown_text(node):
     try:
         t = node.queryText()
         return t.getText(0, min(t.characterCount, 400))
-    except NotImplementedError:
+    except Exception:
         return ""
 
 
 def focusable(node):
     return has_state(node, pyatspi.STATE_FOCUSABLE)
+
+
+def extents(node):
+    try:
+        e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return (e.x, e.y, e.width, e.height)
+    except Exception:
+        return None
+
+
+def value_of(node):
+    try:
+        return node.queryValue().currentValue
+    except Exception:
+        return None
+
+
+def window_of(node):
+    for _ in range(200):
+        try:
+            if node is None or node.getRole() in WINDOW_ROLES:
+                return node
+            node = node.parent
+        except Exception:
+            return None
+    return None
 
 
 def walk(node, depth=0, limit=20000, out=None):
@@ -107,39 +153,8 @@ def windows(app):
     return [w for w in children(app) if showing(w)]
 
 
-def find(app, predicate):
-    for window in windows(app):
-        for _, node in walk(window):
-            try:
-                if predicate(node):
-                    return node
-            except Exception:
-                continue  # gone while the window changed
-    return None
-
-
-def press(app, name, roles=BUTTON_ROLES):
-    node = find(app, lambda n: n.getRole() in roles and (n.name or "") == name)
-    if node is None:
-        return False
-    try:
-        action = node.queryAction()
-        for i in range(action.nActions):
-            if action.getName(i).lower() in ("press", "click", "toggle"):
-                action.doAction(i)
-                return True
-    except NotImplementedError:
-        pass
-    click(node)
-    return True
-
-
-def click(node, double=False):
-    x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    args = ["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click"]
-    if double:
-        args += ["--repeat", "2"]
-    subprocess.run(args + ["1"], check=True)
+def key(name):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True)
 
 
 def read(node):
@@ -161,8 +176,211 @@ def describe(role_name, name, description, text):
     return " ".join(parts)
 
 
-def dump(app, screen, out_dir, faults, settle):
-    time.sleep(settle)
+class Listener:
+    """What the application tells the bus: each move of the focus, and each notification shown (what
+    a screen reader speaks without moving the focus)."""
+
+    def __init__(self):
+        self.focused = []
+        self.notifications = []
+        pyatspi.Registry.registerEventListener(self._focus, "object:state-changed:focused")
+        pyatspi.Registry.registerEventListener(self._shown, "object:state-changed:showing")
+
+    def _focus(self, event):
+        if event.detail1:
+            self.focused.append(event.source)
+
+    def _shown(self, event):
+        try:
+            if event.detail1 and event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
+                said = read(event.source)
+                texts = [said[2]] if said and said[2] else []
+                texts += [read(c)[2] for c in children(event.source) if read(c)]
+                self.notifications.append(" ".join(t for t in texts if t))
+        except Exception:
+            pass
+
+    def pump(self, seconds):
+        context = GLib.MainContext.default()
+        deadline = time.time() + seconds
+        while True:
+            while context.iteration(False):
+                pass
+            if time.time() >= deadline:
+                return
+            time.sleep(0.01)
+
+    def press(self, name, timeout=2.0):
+        """Presses the key `name` and answers the object the focus went to, or None when no object
+        took it within `timeout` seconds."""
+        self.pump(0)
+        seen = len(self.focused)
+        key(name)
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            self.pump(0.02)
+            if len(self.focused) > seen:
+                self.pump(0.15)  # a focus handed on at once (to a child) settles
+                return self.focused[-1]
+        return None
+
+    def current(self):
+        return self.focused[-1] if self.focused else None
+
+
+class Stop:
+    """One place Tab stopped, read at once (the object may go later)."""
+
+    def __init__(self, node):
+        said = read(node)
+        if said is None:
+            raise LookupError("gone")
+        self.node = node
+        self.role, self.role_name, self.name, self.description, self.text = said
+        self.value = value_of(node) if self.role == pyatspi.ROLE_SLIDER else None
+        self.box = extents(node)
+        self.showing = showing(node)
+        try:
+            self.parent = node.parent
+            self.parent_key = (self.parent.getRole(), self.parent.name or "", extents(self.parent))
+        except Exception:
+            self.parent, self.parent_key = None, None
+
+    @property
+    def key(self):
+        return (self.role, self.name, self.box)
+
+    def said(self):
+        parts = [self.role_name, repr(self.name)]
+        if self.value is not None:
+            parts.append(f"value={self.value:g}")
+        if self.description:
+            parts.append("desc=" + repr(self.description))
+        if self.text and self.text != self.name:
+            parts.append("text=" + repr(self.text[:80]))
+        return " ".join(parts)
+
+
+def stop_faults(stop, previous, where):
+    """What is wrong with the focus landing on `stop` (after `previous`, None at the first)."""
+    faults = []
+    label = f"{where}: Tab to {stop.role_name} {stop.name!r}"
+    if not stop.name.strip() and not stop.text.strip():
+        faults.append(f"{label} lands on an object without a name")
+    elif stop.role in LABELLED_ROLES and not stop.name.strip():
+        faults.append(f"{label} (showing {stop.text[:40]!r}) has no name of its own (its label)")
+    if private_use(stop.name) or private_use(stop.description):
+        faults.append(f"{label} is named by an icon-font symbol")
+    if not stop.showing:
+        faults.append(f"{label} lands on an object not shown")
+    window = window_of(stop.node)
+    frame = extents(window) if window is not None else None
+    if stop.box is not None and frame is not None:
+        x, y, w, h = stop.box
+        fx, fy, fw, fh = frame
+        if w <= 0 or h <= 0 or x + w <= fx or y + h <= fy or x >= fx + fw or y >= fy + fh:
+            faults.append(f"{label} lands out of view at {stop.box}, its window at {frame}")
+    if (previous is not None and stop.role in ITEM_ROLES and previous.role in ITEM_ROLES
+            and stop.parent_key is not None and stop.parent_key == previous.parent_key):
+        faults.append(f"{label} moves from item to item of {stop.parent_key[1]!r} instead of leaving it")
+    return faults
+
+
+def tab_round(listener, screen, out_dir, faults, limit):
+    """Presses Tab until the focus comes round to its first stop, then Shift+Tab once; writes the stops
+    to SCREEN-tab.txt and answers them."""
+    stops = []
+    closed = False
+    for _ in range(limit):
+        node = listener.press("Tab")
+        if node is None:
+            if len(stops) == 1:
+                closed = True  # one stop: Tab stays on it
+            else:
+                after = f"{stops[-1].role_name} {stops[-1].name!r}" if stops else "the start"
+                faults.append(f"{screen}: Tab after {after} moves the focus to nothing")
+            break
+        try:
+            stop = Stop(node)
+        except LookupError:
+            continue
+        if stops and stop.key == stops[0].key:
+            closed = True
+            break
+        faults.extend(stop_faults(stop, stops[-1] if stops else None, screen))
+        stops.append(stop)
+    if not closed and stops and len(stops) >= limit:
+        faults.append(f"{screen}: Tab does not come round in {limit} presses")
+    if closed and len(stops) > 1:
+        node = listener.press("shift+Tab")
+        try:
+            back = Stop(node) if node is not None else None
+        except LookupError:
+            back = None
+        if back is None or back.key != stops[-1].key:
+            said = back.said() if back else "nothing"
+            faults.append(f"{screen}: Shift+Tab from the first stop goes to {said}, not back to "
+                          f"{stops[-1].said()}")
+        listener.press("Tab")
+    with open(os.path.join(out_dir, screen + "-tab.txt"), "w", encoding="utf-8") as f:
+        f.write("".join(stop.said() + "\n" for stop in stops))
+    print(f"{screen}: {len(stops)} Tab stops")
+    return stops
+
+
+def reach(listener, app, name, faults, why, roles=None, limit=200):
+    """Tabs to the object named `name` (of one of `roles`) and presses Space on it. When Tab never
+    reaches it, says so and presses it through the bus instead, so that the walk goes on."""
+    first = None
+    current = listener.current()
+    for _ in range(limit):
+        try:
+            stop = Stop(current) if current is not None else None
+        except LookupError:
+            stop = None
+        if stop is not None and stop.name == name and (roles is None or stop.role in roles):
+            key("space")
+            return True
+        if stop is not None:
+            if first is None:
+                first = stop.key
+            elif stop.key == first:
+                break
+        current = listener.press("Tab")
+        if current is None:
+            break
+    faults.append(f"Tab never reaches {name!r} to {why}")
+    return press_through_bus(app, name, roles or BUTTON_ROLES | {pyatspi.ROLE_LIST_ITEM})
+
+
+def find(app, predicate):
+    for window in windows(app):
+        for _, node in walk(window):
+            try:
+                if predicate(node):
+                    return node
+            except Exception:
+                continue  # gone while the window changed
+    return None
+
+
+def press_through_bus(app, name, roles):
+    node = find(app, lambda n: n.getRole() in roles and (n.name or "") == name)
+    if node is None:
+        return False
+    try:
+        action = node.queryAction()
+        for i in range(action.nActions):
+            if action.getName(i).lower() in ("press", "click", "toggle"):
+                action.doAction(i)
+                return True
+    except NotImplementedError:
+        pass
+    return False
+
+
+def dump(app, listener, screen, out_dir, faults, settle):
+    listener.pump(settle)
     lines = []
     named = 0
     for window in windows(app):
@@ -180,38 +398,88 @@ def dump(app, screen, out_dir, faults, settle):
                 faults.append(f"{where} has no name")
             elif focusable(node) and not name.strip() and not text.strip():
                 faults.append(f"{where} takes the focus without a name")
+            try:
+                parent = node.parent
+                parent_role, parent_name = parent.getRole(), parent.name or ""
+            except Exception:
+                continue
+            if role == pyatspi.ROLE_RADIO_BUTTON and not parent_name.strip():
+                faults.append(f"{where} is in no group that names it")
+            if role == pyatspi.ROLE_PAGE_TAB and parent_role != pyatspi.ROLE_PAGE_TAB_LIST:
+                faults.append(f"{where} is in no tab list")
     with open(os.path.join(out_dir, screen + ".txt"), "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
-    subprocess.run(["import", "-window", "root", os.path.join(out_dir, screen + ".png")], check=False)
+    if shutil.which("import"):
+        subprocess.run(["import", "-window", "root", os.path.join(out_dir, screen + ".png")], check=False)
     print(f"{screen}: {len(lines)} objects, {named} named")
 
 
-# What Observar opens over itself: the button that opens it, then each step to read as
-# (screen, the presses that reach it from the step before).
-EXCURSIONS = (
-    ("Áreas", (("editor-regioes", ()),)),
-    ("Adicionar câmera", (
-        ("assistente-origem", ()),
-        ("assistente-conexao", (("Rede / Wi-Fi", BUTTON_ROLES | {pyatspi.ROLE_LIST_ITEM}),
-                                ("Continuar", BUTTON_ROLES))),
-    )),
-)
+def screen(app, listener, name, args, faults):
+    dump(app, listener, name, args.out, faults, args.settle)
+    return tab_round(listener, name, args.out, faults, args.limit)
 
 
-def visit(app, opener, steps, out_dir, faults, settle):
-    """Opens a sheet or an editor with its button, reads each of its steps, and leaves it with its
-    "Cancelar"."""
-    if not press(app, opener):
-        faults.append(f"no button {opener!r} to open {steps[0][0]}")
+def settings(app, listener, args, faults):
+    """The settings window: its tab bar is a Tab stop; the arrows go from tab to tab."""
+    if not reach(listener, app, "Ajustes", faults, "open the settings"):
+        faults.append("no settings button named 'Ajustes'")
         return
-    for screen, presses in steps:
-        for name, roles in presses:
-            if not press(app, name, roles):
-                faults.append(f"no button {name!r} to reach {screen}")
-        dump(app, screen, out_dir, faults, settle)
-    if not press(app, "Cancelar"):
-        faults.append(f"no button 'Cancelar' to leave {steps[-1][0]}")
-    time.sleep(settle)
+    listener.pump(args.settle)
+    tabs = []
+    for window in windows(app):
+        tabs += [n.name for _, n in walk(window) if n.getRole() == pyatspi.ROLE_PAGE_TAB and n.name]
+    tabs = list(dict.fromkeys(tabs))
+    if not tabs:
+        faults.append("the settings window shows no tabs")
+        return
+    for i, tab in enumerate(tabs):
+        if i > 0:
+            # To the tab bar (the stop that is the current tab), then to the next tab.
+            if not reach_tab_bar(listener, tabs[i - 1]):
+                faults.append(f"Tab never reaches the settings tab bar to go to {tab!r}")
+                press_through_bus(app, tab, {pyatspi.ROLE_PAGE_TAB})
+            else:
+                listener.press("Right")
+        screen(app, listener, f"ajustes-{i}", args, faults)
+    key("Escape")
+    listener.pump(args.settle)
+
+
+def reach_tab_bar(listener, current_tab, limit=200):
+    first = None
+    node = listener.current()
+    for _ in range(limit):
+        try:
+            stop = Stop(node) if node is not None else None
+        except LookupError:
+            stop = None
+        if stop is not None:
+            if stop.role == pyatspi.ROLE_PAGE_TAB and stop.name == current_tab:
+                return True
+            if stop.role == pyatspi.ROLE_PAGE_TAB_LIST:
+                return True
+            if first is None:
+                first = stop.key
+            elif stop.key == first:
+                return False
+        node = listener.press("Tab")
+        if node is None:
+            return False
+    return False
+
+
+def focus_main_window(name):
+    """Gives the keyboard to the largest shown window of the application's class."""
+    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--class", name],
+                           capture_output=True, text=True, timeout=60).stdout.split()
+    sizes = []
+    for window in found:
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                                  capture_output=True, text=True, timeout=10).stdout
+        fields = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+        sizes.append((int(fields.get("WIDTH", 0)) * int(fields.get("HEIGHT", 0)), window))
+    if sizes:
+        subprocess.run(["xdotool", "windowfocus", "--sync", max(sizes)[1]], check=False, timeout=30)
 
 
 def main():
@@ -219,54 +487,54 @@ def main():
     parser.add_argument("--out", default="accessibility-walk", help="folder for the trees and pictures")
     parser.add_argument("--app", default="orvane", help="the application's name on the bus")
     parser.add_argument("--settle", type=float, default=3.0, help="seconds to let a screen load")
+    parser.add_argument("--limit", type=int, default=150, help="most Tab presses on one screen")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     app = application(args.app, 60)
+    listener = Listener()
     faults = []
 
-    if not press(app, "Observar"):
-        faults.append("no button 'Observar' to reach observar")
-    dump(app, "observar", args.out, faults, args.settle)
+    # The main window takes the keyboard (there may be no window manager to give it).
+    focus_main_window(args.app)
+    listener.pump(args.settle)
+    if listener.current() is None:
+        listener.press("Tab")
 
-    # The region editor over the live picture and the camera wizard (its origin step, then the
-    # connection step of a network camera), each left with its "Cancelar".
-    for opener, steps in EXCURSIONS:
-        visit(app, opener, steps, args.out, faults, args.settle)
+    reach(listener, app, "Observar", faults, "reach Observar")
+    screen(app, listener, "observar", args, faults)
 
-    if not press(app, "Eventos"):
-        faults.append("no button 'Eventos' to reach eventos")
-    dump(app, "eventos", args.out, faults, args.settle)
+    # The region editor over the live picture, left with its "Cancelar".
+    if reach(listener, app, "Áreas", faults, "open the region editor"):
+        screen(app, listener, "editor-regioes", args, faults)
+        reach(listener, app, "Cancelar", faults, "leave the region editor")
+        listener.pump(args.settle)
 
-    # A review: a double click on the first row of the catalogue.
-    row = find(app, lambda n: n.getRole() in (pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TABLE_CELL) and bool(n.name))
-    if row is None:
-        faults.append("no event row to open a review from")
-    else:
-        click(row, double=True)
-        dump(app, "revisao", args.out, faults, args.settle)
-        press(app, "Eventos")
+    # The camera wizard: its origin step, then the connection step of a network camera.
+    if reach(listener, app, "Adicionar câmera", faults, "open the camera wizard"):
+        screen(app, listener, "assistente-origem", args, faults)
+        reach(listener, app, "Rede / Wi-Fi", faults, "choose a network camera")
+        reach(listener, app, "Continuar", faults, "reach the connection step")
+        screen(app, listener, "assistente-conexao", args, faults)
+        reach(listener, app, "Cancelar", faults, "leave the camera wizard")
+        listener.pump(args.settle)
 
-    for screen, button in (("aprendizado", "Aprendizado"), ("estacao", "Estação")):
-        if not press(app, button):
-            faults.append(f"no button {button!r} to reach {screen}")
-        dump(app, screen, args.out, faults, args.settle)
+    reach(listener, app, "Eventos", faults, "reach Eventos")
+    screen(app, listener, "eventos", args, faults)
+    # The review of the event the catalogue chose, opened from its inspector.
+    if reach(listener, app, "Ver evento", faults, "open a review"):
+        screen(app, listener, "revisao", args, faults)
+        reach(listener, app, "Voltar para Eventos", faults, "leave the review")
 
-    if not press(app, "Ajustes"):
-        faults.append("no settings button named 'Ajustes'")
-    else:
-        time.sleep(args.settle)
-        tabs = []
-        for window in windows(app):
-            tabs += [n.name for _, n in walk(window) if n.getRole() == pyatspi.ROLE_PAGE_TAB and n.name]
-        if not tabs:
-            faults.append("the settings window shows no tabs")
-        for i, tab in enumerate(dict.fromkeys(tabs)):
-            node = find(app, lambda n, tab=tab: n.getRole() == pyatspi.ROLE_PAGE_TAB and n.name == tab)
-            if node is not None:
-                click(node)
-            dump(app, f"ajustes-{i}", args.out, faults, args.settle)
+    for name, button in (("aprendizado", "Aprendizado"), ("estacao", "Estação")):
+        reach(listener, app, button, faults, f"reach {button}")
+        screen(app, listener, name, args, faults)
 
-    for fault in faults:
+    settings(app, listener, args, faults)
+
+    listener.pump(0.5)
+    with open(os.path.join(args.out, "notifications.txt"), "w", encoding="utf-8") as f:
+        f.write("".join(text + "\n" for text in listener.notifications))
+    for fault in dict.fromkeys(faults):
         print("FAULT:", fault)
     return 1 if faults else 0
 

@@ -24,8 +24,8 @@ packages=(
     util-linux iproute2
     # the check of the installed desktop entry
     desktop-file-utils
-    # the walk of the window's accessibility tree (scripts/accessibility-walk.py)
-    at-spi2-core python3-pyatspi
+    # the keyboard walk of the window through the accessibility bus (scripts/accessibility-walk.py)
+    at-spi2-core python3-pyatspi xdotool
 )
 
 missing=()

@@ -244,8 +244,10 @@ QWidget* CameraWizardSheet::buildUsbSection() {
     formats->setSpacing(10);
     auto* formatColumn = new QVBoxLayout();
     formatColumn->setSpacing(2);
-    formatColumn->addWidget(fieldLabel(QStringLiteral("Formato"), section));
+    QLabel* formatLabel = fieldLabel(QStringLiteral("Formato"), section);
+    formatColumn->addWidget(formatLabel);
     format_ = new QComboBox(section);
+    formatLabel->setBuddy(format_);
     format_->setObjectName("cameraFormat");
     format_->setFixedWidth(200);
     format_->addItem(QStringLiteral("Padrão do dispositivo"), QStringLiteral("device"));
@@ -259,8 +261,10 @@ QWidget* CameraWizardSheet::buildUsbSection() {
     formats->addLayout(formatColumn);
     auto* fpsColumn = new QVBoxLayout();
     fpsColumn->setSpacing(2);
-    fpsColumn->addWidget(fieldLabel(QStringLiteral("Quadros por segundo (opcional)"), section));
+    QLabel* fpsLabel = fieldLabel(QStringLiteral("Quadros por segundo (opcional)"), section);
+    fpsColumn->addWidget(fpsLabel);
     fps_ = lineField(QStringLiteral("padrão"), section, "cameraFps");
+    fpsLabel->setBuddy(fps_);
     fps_->setFixedWidth(100);
     connect(fps_, &QLineEdit::textEdited, this, [this](const QString& text) {
         flow_->editDraft([&](CameraWizardDraft& d) { d.fps = text.toStdString(); }, true);
@@ -303,8 +307,10 @@ QWidget* CameraWizardSheet::buildAddressSection() {
     auto* passwordColumn = new QVBoxLayout(passwordGroup_);
     passwordColumn->setContentsMargins(0, 4, 0, 0);
     passwordColumn->setSpacing(4);
-    passwordColumn->addWidget(fieldLabel(QStringLiteral("Senha"), passwordGroup_));
+    QLabel* passwordLabel = fieldLabel(QStringLiteral("Senha"), passwordGroup_);
+    passwordColumn->addWidget(passwordLabel);
     passwordField_ = lineField(QStringLiteral("Senha do endereço acima"), passwordGroup_, "passwordField");
+    passwordLabel->setBuddy(passwordField_);
     passwordField_->setEchoMode(QLineEdit::Password);
     connect(passwordField_, &QLineEdit::textEdited, this, [this](const QString& text) {
         flow_->editDraft([&](CameraWizardDraft& d) { d.password = text.toStdString(); }, true);
@@ -404,8 +410,10 @@ QWidget* CameraWizardSheet::buildFileSection() {
     auto* remoteColumn = new QVBoxLayout(remoteFile_);
     remoteColumn->setContentsMargins(0, 0, 0, 0);
     remoteColumn->setSpacing(4);
-    remoteColumn->addWidget(fieldLabel(QStringLiteral("Caminho do arquivo no processador"), remoteFile_));
+    QLabel* pathLabel = fieldLabel(QStringLiteral("Caminho do arquivo no processador"), remoteFile_);
+    remoteColumn->addWidget(pathLabel);
     pathField_ = lineField(QStringLiteral("Ex.: /Users/estacao/videos/ceu.mp4"), remoteFile_, "pathField");
+    pathLabel->setBuddy(pathField_);
     connect(pathField_, &QLineEdit::textEdited, this, [this](const QString& text) {
         flow_->editDraft([&](CameraWizardDraft& d) { d.path = text.toStdString(); }, true);
     });
@@ -418,8 +426,10 @@ QWidget* CameraWizardSheet::buildFileSection() {
     auto* startColumn = new QVBoxLayout(start);
     startColumn->setContentsMargins(0, 0, 0, 0);
     startColumn->setSpacing(4);
-    startColumn->addWidget(fieldLabel(QStringLiteral("Início da captura (UTC, ISO-8601, opcional)"), start));
+    QLabel* startLabel = fieldLabel(QStringLiteral("Início da captura (UTC, ISO-8601, opcional)"), start);
+    startColumn->addWidget(startLabel);
     captureStart_ = lineField(QStringLiteral("Ex.: 2026-09-08T22:10:00Z"), start, "captureStart");
+    startLabel->setBuddy(captureStart_); // the field is read by its title
     connect(captureStart_, &QLineEdit::textEdited, this, [this](const QString& text) {
         flow_->editDraft([&](CameraWizardDraft& d) { d.captureStartUTC = text.toStdString(); }, false);
     });

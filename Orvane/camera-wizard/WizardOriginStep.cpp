@@ -4,6 +4,7 @@
 #include "app-model/LinkState.h"
 #include "camera-wizard/CameraWizardSheet.h"
 #include "camera-wizard/WizardWidgets.h"
+#include "widgets/ChoiceReading.h"
 #include "widgets/InfoCaption.h"
 
 #include <QGraphicsOpacityEffect>
@@ -55,6 +56,7 @@ QWidget* CameraWizardSheet::buildOriginStep() {
     column->addWidget(capabilitiesCaption_);
     cardGrid_ = new QWidget(step);
     cardGrid_->setObjectName("originCards");
+    widgets::readAsChoices(cardGrid_, widgets::ChoiceKind::options, QStringLiteral("Origem da câmera"));
     auto* grid = new QGridLayout(cardGrid_);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(12);

@@ -3,6 +3,7 @@
 #include "camera-wizard/WizardFlow.h"
 #include "presentation/Theme.h"
 #include "widgets/AccessibleView.h"
+#include "widgets/ChoiceReading.h"
 #include "widgets/FocusRing.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
@@ -149,11 +150,15 @@ OriginCard::OriginCard(app::WizardSourceKind kind, QWidget* parent)
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     setAccessibleName(title_->text());
+    setAccessibleDescription(description_->text());
+    // One of the origins, of which one is chosen: read as a radio button, checked while chosen.
+    widgets::readAsChoice(this, widgets::ChoiceKind::options);
 }
 
 void OriginCard::setSelected(bool selected) {
     if (selected_ != selected) {
         selected_ = selected;
+        widgets::setChoiceChosen(this, selected);
         update();
     }
 }

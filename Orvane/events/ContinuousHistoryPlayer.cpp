@@ -5,6 +5,7 @@
 #include "player/ReviewPlayback.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
+#include "widgets/SliderReading.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 #include "widgets/WidgetParts.h"
@@ -51,6 +52,13 @@ ContinuousHistoryPlayer::ContinuousHistoryPlayer(QWidget* parent)
     position_ = new QSlider(Qt::Horizontal, this);
     position_->setObjectName("segmentPosition");
     position_->setRange(0, 0);
+    position_->setAccessibleName(QStringLiteral("Posição no trecho"));
+    // Read as the time it stands for, not as a count of tenths of a second.
+    widgets::readSliderAs(position_, [](int position) {
+        const double seconds = position / barSteps;
+        return widgets::SliderReading{QString::fromStdString(records::Formatters::mediaTimeShort(seconds)),
+                                      seconds};
+    });
     // The picture follows the bar once it is let go: one seek per drag.
     connect(position_, &QSlider::sliderReleased, this, [this] {
         if (player::ReviewPlayback* player = player_.data()) {
@@ -102,7 +110,11 @@ void ContinuousHistoryPlayer::refresh() {
     play_->setEnabled(ready);
     play_->setIcon(
         widgets::Symbols::icon(playing ? "pause.fill"_sym : "play.fill"_sym, Theme::textPrimary(), 18));
-    play_->setToolTip(playing ? QStringLiteral("Pausar") : QStringLiteral("Reproduzir"));
+    const QString playHelp = playing ? QStringLiteral("Pausar") : QStringLiteral("Reproduzir");
+    if (play_->accessibleName() != playHelp) {
+        play_->setToolTip(playHelp);
+        play_->setAccessibleName(playHelp);
+    }
     position_->setEnabled(ready && duration > 0);
     const int steps =
         duration > 0 && std::isfinite(duration) ? static_cast<int>(std::round(duration * barSteps)) : 0;

@@ -377,10 +377,12 @@ void EventCatalogView::build() {
         reviewFilter_ = reviewPicker_->currentData().toString().toStdString();
         requestFilter(false);
     });
+    reviewLabel->setBuddy(reviewPicker_);
     auto* cameraLabel = new QLabel(QStringLiteral("Câmera"), pickers);
     cameraPicker_ = new QComboBox(pickers);
     cameraPicker_->setObjectName("cameraPicker");
     cameraPicker_->setFixedWidth(220);
+    cameraLabel->setBuddy(cameraPicker_);
     connect(cameraPicker_, &QComboBox::currentIndexChanged, this, [this] {
         if (!updating_) {
             chooseCamera(cameraPicker_->currentData().toString().toStdString());
@@ -431,7 +433,8 @@ void EventCatalogView::build() {
 
     connect(list, &EventCatalogList::chosen, this, &EventCatalogView::chosenByOperator);
     connect(list, &EventCatalogList::cleared, this, &EventCatalogView::clearedByOperator);
-    connect(list_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+    // A double click or Enter on a row opens its review.
+    connect(list_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
         if (const records::Event* event = EventListModel::event(index)) {
             model_.navigationOps.openReview(event->id);
         }

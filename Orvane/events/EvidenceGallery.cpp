@@ -124,8 +124,13 @@ QWidget* EventEvidenceGallery::column(const Column& entry, QWidget* parent) {
         auto* block =
             new KeyframeImageBlock(model_, event_, entry.name, badge, 8, QMargins(7, 3, 7, 3), view);
         stack->addWidget(block);
-        auto* time = new PaintedText(QString::fromStdString(relativeTime(event_, *keyframe)),
-                                     Typography::caption(), Theme::textSecondary(), view);
+        const QString when = QString::fromStdString(relativeTime(event_, *keyframe));
+        // Each still says which moment of the event it shows, and when: the stills of one gallery
+        // would otherwise all be the same "Quadro-chave do evento".
+        block->setAccessibleName(QStringLiteral("Quadro-chave do evento: ") +
+                                 QString::fromUtf8(entry.caption));
+        block->setAccessibleDescription(when);
+        auto* time = new PaintedText(when, Typography::caption(), Theme::textSecondary(), view);
         time->setObjectName("relativeTime");
         time->setTabularDigits(true);
         stack->addWidget(time);

@@ -135,6 +135,8 @@ void RelabelSheet::refresh() {
     const std::optional<records::Event> event = model_.catalogOps.event(eventID_);
     const std::string name = event ? records::eventName(*event) : eventID_;
     title_->setText(QStringLiteral("Classificar ") + QString::fromStdString(name));
+    // The sheet is a window named by its title.
+    setWindowTitle(title_->text());
     submit_->setEnabled(!model_.linkOps.isReadOnly());
 }
 

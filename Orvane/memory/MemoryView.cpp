@@ -15,6 +15,7 @@
 #include "presentation/Theme.h"
 #include "widgets/Chip.h"
 #include "widgets/EmptyHint.h"
+#include "widgets/FieldName.h"
 #include "widgets/InfoCaption.h"
 #include "widgets/KeyValueRow.h"
 #include "widgets/PaintedText.h"
@@ -127,7 +128,7 @@ MemoryView::MemoryView(app::ModelView model, QWidget* parent)
     selectors->setSpacing(10);
     scenePicker_ = new QComboBox(this);
     scenePicker_->setObjectName("scenePicker");
-    scenePicker_->setAccessibleName(QStringLiteral("Cena"));
+    widgets::nameField(scenePicker_, QStringLiteral("Cena"));
     scenePicker_->setFixedWidth(260);
     connect(scenePicker_, &QComboBox::activated, this, [this](int index) {
         if (!updating_) {
@@ -135,7 +136,8 @@ MemoryView::MemoryView(app::ModelView model, QWidget* parent)
         }
     });
     selectors->addWidget(scenePicker_);
-    tabs_ = new widgets::SegmentedPicker(this);
+    tabs_ = new widgets::SegmentedPicker(widgets::ChoiceKind::tabs, QStringLiteral("Seções do aprendizado"),
+                                         this);
     tabs_->setObjectName("memoryTabs");
     for (const auto& [tab, label] : tabLabels) {
         tabs_->addSegment(QString::fromUtf8(label), static_cast<int>(tab),
@@ -194,6 +196,8 @@ void MemoryView::buildRulesPage(QWidget* page) {
     table_->setItemDelegate(new PatternRowDelegate(table_));
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Arrows move from rule to rule; Tab leaves the table for the inspector beside it.
+    table_->setTabKeyNavigation(false);
     table_->setSortingEnabled(false);
     table_->setShowGrid(false);
     table_->setFrameShape(QFrame::NoFrame);

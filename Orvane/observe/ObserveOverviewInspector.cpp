@@ -64,6 +64,16 @@ public:
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(QString::fromStdString(OverviewTexts::eventSummary(event)));
+        // What sets the row apart from the others of the list: its look, its time and camera, and
+        // its verdict, read after its name.
+        QStringList details;
+        if (const std::optional<std::string> badge = Labels::appearanceBadge(event.features)) {
+            details.append(QString::fromStdString(*badge));
+        }
+        details.append(QString::fromStdString(OverviewTexts::eventMetaLine(event)));
+        details.append(QString::fromStdString(OverviewTexts::verdict(event)));
+        details.removeAll(QString());
+        setAccessibleDescription(details.join(QStringLiteral(", ")));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(8, 7, 8, 7);
         row->setSpacing(9);
@@ -157,7 +167,8 @@ ObserveOverviewInspector::ObserveOverviewInspector(app::ModelView model, Page pa
     column->addWidget(header);
 
     // The segmented page picker.
-    pages_ = new widgets::SegmentedPicker(this);
+    pages_ =
+        new widgets::SegmentedPicker(widgets::ChoiceKind::tabs, QStringLiteral("Páginas do painel"), this);
     pages_->setObjectName("pagePicker");
     pages_->setFont(Typography::systemFont(11));
     pages_->addSegment(QStringLiteral("Acontecimentos"), 0, QStringLiteral("eventsPage"));

@@ -23,8 +23,10 @@
 #include "records/Source.h"
 #include "regions/RegionEditorLayer.h"
 #include "settings/SensitivityIconButton.h"
+#include "widgets/FieldName.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PlainSymbolButton.h"
+#include "widgets/SliderReading.h"
 #include "widgets/StatusDot.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
@@ -192,7 +194,7 @@ void ObserveView::buildTopBar(QWidget* bar) {
     column->setSpacing(0);
     sourcePicker_ = new QComboBox(cluster);
     sourcePicker_->setObjectName("sourcePicker");
-    sourcePicker_->setAccessibleName(QStringLiteral("Fonte"));
+    widgets::nameField(sourcePicker_, QStringLiteral("Fonte"));
     sourcePicker_->setMinimumWidth(110);
     sourcePicker_->setMaximumWidth(160);
     sourcePicker_->setFont(Typography::systemFont(11));
@@ -287,6 +289,7 @@ void ObserveView::buildTopBar(QWidget* bar) {
     layers_->setAccessibleName(QStringLiteral("Camadas"));
     layers_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto* menu = new QMenu(layers_);
+    menu->setTitle(QStringLiteral("Camadas")); // the popup's name
     regionsLayer_ = menu->addAction(QStringLiteral("Áreas anotadas"));
     regionsLayer_->setCheckable(true);
     starsLayer_ = menu->addAction(QStringLiteral("Estrelas aproximadas"));
@@ -336,6 +339,11 @@ void ObserveView::buildBottomBar(QWidget* bar) {
     timeline_ = new ReplayTimeline(replayTransport_);
     timeline_->setObjectName("timeline");
     timeline_->setAccessibleName(QStringLiteral("Linha do tempo do arquivo"));
+    // Read as the time of the file it stands for, as the clock beside it shows it.
+    widgets::readSliderAs(timeline_, [](int position) {
+        const double seconds = position / timelineScale;
+        return widgets::SliderReading{QString::fromStdString(ObserveRules::mediaClock(seconds)), seconds};
+    });
     timeline_->setMinimumWidth(220);
     replayRow->addWidget(timeline_, 1);
     durationText_ =

@@ -551,6 +551,14 @@ void PreviewView::refresh() {
     previewPausedChip_->setVisible(inputs_.previewPaused);
     replayPausedChip_->setVisible(inputs_.isReplayPaused);
     const bool frozen = hasPicture() && inputs_.frozenPictureAge.has_value();
+    // The picture is named for what it is now: a stopped one is no longer live.
+    const QString name = frozen                  ? QStringLiteral("Imagem parada do céu")
+                         : inputs_.previewPaused ? QStringLiteral("Imagem pausada do céu")
+                                                 : QStringLiteral("Imagem ao vivo do céu");
+    if (name != pictureName_) {
+        pictureName_ = name;
+        nameChanged(this);
+    }
     frozenBadge_->setVisible(frozen);
     if (frozen) {
         frozenBadge_->setText(QStringLiteral("Imagem parada ") +

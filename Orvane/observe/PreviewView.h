@@ -95,11 +95,12 @@ class PreviewView : public QWidget, public widgets::AccessibleView {
     Q_OBJECT
 
 public:
-    // An image named "Imagem ao vivo do céu"; the labels drawn over the picture at its last paint
-    // (the tracks' and the stars' names) are its description. The badges, chips, caption and
-    // placeholder are children of their own.
+    // An image named "Imagem ao vivo do céu" ("Imagem parada do céu" while the picture shown is
+    // the last one that came, "Imagem pausada do céu" while the preview is paused); the labels drawn
+    // over the picture at its last paint (the tracks' and the stars' names) are its description.
+    // The badges, chips, caption and placeholder are children of their own.
     QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
-    QString accessibleText() const override { return QStringLiteral("Imagem ao vivo do céu"); }
+    QString accessibleText() const override { return pictureName_; }
     QString accessibleDescription() const override { return drawnLabels_.join(QStringLiteral(", ")); }
 
     // What the live picture reads of the application model.
@@ -206,6 +207,7 @@ private:
     RegionLayer regions_;
     presentation::MarkPainter::LabelCache labels_;
     QStringList drawnLabels_;
+    QString pictureName_ = QStringLiteral("Imagem ao vivo do céu");
 
     QWidget* placeholder_;
     widgets::PaintedText* placeholderSymbol_;

@@ -5,6 +5,7 @@
 #include "widgets/PaintedText.h"
 #include "widgets/PointerSlider.h"
 #include "widgets/SegmentedPicker.h"
+#include "widgets/SliderReading.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 #include "widgets/WidgetParts.h"
@@ -141,6 +142,11 @@ PlaybackTransport::PlaybackTransport(QWidget* parent)
     slider_ = slider;
     slider_->setObjectName("positionSlider");
     slider_->setAccessibleName(QStringLiteral("Posição no clipe"));
+    // Read as the time it stands for, in seconds of the clip, not as a count of milliseconds.
+    widgets::readSliderAs(slider_, [](int position) {
+        const double seconds = position / sliderScale;
+        return widgets::SliderReading{mediaShort(seconds), seconds};
+    });
     slider_->setRange(0, 100);
     connect(slider_, &QSlider::valueChanged, this, [this](int value) {
         if (!updating_ && onSeek) {
@@ -153,7 +159,8 @@ PlaybackTransport::PlaybackTransport(QWidget* parent)
     position_->setTabularDigits(true);
     row->addWidget(position_);
 
-    rateGroup_ = new widgets::SegmentedPicker(this);
+    rateGroup_ = new widgets::SegmentedPicker(widgets::ChoiceKind::options,
+                                              QStringLiteral("Velocidade de reprodução"), this);
     rateGroup_->setObjectName("ratePicker");
     rateGroup_->setFixedWidth(150);
     rateGroup_->setToolTip(QStringLiteral("Velocidade de reprodução"));

@@ -203,7 +203,8 @@ QWidget* RegionEditorPanel::buildDrawingBlock() {
     block->setObjectName(QStringLiteral("drawingBlock"));
     auto* column = widgets::stack(block, 10);
 
-    kindPicker_ = new widgets::SegmentedPicker(block);
+    kindPicker_ =
+        new widgets::SegmentedPicker(widgets::ChoiceKind::options, QStringLiteral("Tipo de área"), block);
     kindPicker_->setObjectName(QStringLiteral("regionKind"));
     QFont small = kindPicker_->font();
     small.setPixelSize(Typography::caption().pixelSize() + 1);

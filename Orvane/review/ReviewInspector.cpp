@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -120,10 +121,16 @@ ReviewInspector::ReviewInspector(app::ModelView model, std::string eventID, QWid
                                  Typography::caption(), Theme::orange(), form_, "primaryNotice");
     form->addWidget(primaryNotice_);
     auto* pickerRow = new QHBoxLayout();
-    pickerRow->addWidget(
-        new PaintedText(QStringLiteral("Classificação"), Typography::body(), Theme::textPrimary(), form_));
+    // A label tied to its picker: a screen reader says "Classificação" before the chosen verdict.
+    auto* classificationLabel = new QLabel(QStringLiteral("Classificação"), form_);
+    classificationLabel->setFont(Typography::body());
+    QPalette labelPalette = classificationLabel->palette();
+    labelPalette.setColor(QPalette::WindowText, Theme::textPrimary());
+    classificationLabel->setPalette(labelPalette);
+    pickerRow->addWidget(classificationLabel);
     classification_ = new QComboBox(form_);
     classification_->setObjectName("classification");
+    classificationLabel->setBuddy(classification_);
     for (const auto& [key, label] : Labels::classifications()) {
         classification_->addItem(qs(label), qs(key));
     }

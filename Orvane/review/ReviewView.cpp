@@ -105,6 +105,8 @@ ReviewView::ReviewView(app::ModelView model, std::string eventID, PlayerFactory 
     auto* back = new QPushButton(widgets::Symbols::icon("chevron.left"_sym, Theme::textPrimary()),
                                  QStringLiteral("Eventos"), content);
     back->setObjectName("backToEvents");
+    // Said apart from the header's "Eventos" tab: this one leaves the review.
+    back->setAccessibleName(QStringLiteral("Voltar para Eventos"));
     connect(back, &QPushButton::clicked, this, [this] { model_.navigationOps.closeReview(); });
     header->addWidget(back);
     auto* titles = new QVBoxLayout();

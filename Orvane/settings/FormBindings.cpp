@@ -1,6 +1,7 @@
 #include "settings/FormBindings.h"
 
 #include "settings/SettingsForm.h"
+#include "widgets/SliderReading.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,18 +71,24 @@ void LineEditBinding::show() {
     }
 }
 
-SliderBinding::SliderBinding(QSlider* control, double lower, double upper, double step, double initial)
+SliderBinding::SliderBinding(QSlider* control, double lower, double upper, double step, double initial,
+                             std::function<QString(double)> shown)
     : FieldBinding<double>(initial)
     , control_(control)
     , lower_(lower)
     , upper_(upper)
-    , step_(step) {
+    , step_(step)
+    , shown_(std::move(shown)) {
     control_->setOrientation(Qt::Horizontal);
     control_->setRange(0, static_cast<int>(std::lround((upper_ - lower_) / step_)));
     control_->setSingleStep(1);
     control_->setPageStep(1);
     QObject::connect(control_, &QSlider::valueChanged, control_,
                      [this](int tick) { operatorSet(valueAt(tick)); });
+    widgets::readSliderAs(control_, [this](int tick) {
+        const double at = valueAt(tick);
+        return widgets::SliderReading{shown_(at), at};
+    });
     show();
 }
 

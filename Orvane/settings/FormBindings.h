@@ -131,8 +131,13 @@ private:
 // step, rounded to the step; a loaded value is kept as sent, the handle at its nearest tick.
 class SliderBinding final : public FieldBinding<double> {
 public:
-    SliderBinding(QSlider* control, double lower, double upper, double step, double initial);
+    // `shown` writes a value as the row shows it beside the slider; assistive technology reads the
+    // slider's value in those words.
+    SliderBinding(QSlider* control, double lower, double upper, double step, double initial,
+                  std::function<QString(double)> shown);
     QSlider* control() const { return control_; }
+    // The value as the row shows it.
+    QString shownValue() const { return shown_(value()); }
     // The value of tick `tick`.
     double valueAt(int tick) const;
     // The tick that shows `value` (its nearest, within the range).
@@ -144,6 +149,7 @@ private:
     double lower_;
     double upper_;
     double step_;
+    std::function<QString(double)> shown_;
 };
 
 // A combo box over fixed choices. A value outside them either selects nothing (and is kept) or,

@@ -60,7 +60,7 @@ MonitoringSettings::MonitoringSettings(app::ModelView model, QWidget* parent)
     QVBoxLayout* detection = page->section(QStringLiteral("Detecção"), "detectionSection").column;
     minDur_ = std::make_unique<SliderBinding>(sliderRow(*labels, QStringLiteral("Duração mínima da trilha"),
                                                         50, detection, "minDur", &minDurLabel_),
-                                              0.2, 5, 0.1, 0.7);
+                                              0.2, 5, 0.1, 0.7, [](double s) { return secondsLabel(s, 1); });
     caption(QStringLiteral(
                 "A sensibilidade de terreno é ajustada em Observar e só fica disponível quando o motor "
                 "publica onde ela atua."),
@@ -95,10 +95,10 @@ MonitoringSettings::MonitoringSettings(app::ModelView model, QWidget* parent)
             recording);
     preRoll_ = std::make_unique<SliderBinding>(
         sliderRow(*labels, QStringLiteral("Pré-evento"), 50, recording, "preRoll", &preRollLabel_), 0, 60, 1,
-        10);
+        10, [](double s) { return secondsLabel(s, 0); });
     postRoll_ = std::make_unique<SliderBinding>(
         sliderRow(*labels, QStringLiteral("Pós-evento"), 50, recording, "postRoll", &postRollLabel_), 0, 120,
-        1, 20);
+        1, 20, [](double s) { return secondsLabel(s, 0); });
 
     QVBoxLayout* clips =
         page->section(QStringLiteral("Gravar só o que tem rastro"), "clipPolicySection").column;
@@ -111,11 +111,11 @@ MonitoringSettings::MonitoringSettings(app::ModelView model, QWidget* parent)
     minNet_ =
         std::make_unique<SliderBinding>(sliderRow(*labels, QStringLiteral("Deslocamento mínimo para gravar"),
                                                   60, clips, "minNet", &minNetLabel_, &minNetRow_),
-                                        5, 300, 5, 40);
+                                        5, 300, 5, 40, pixelsLabel);
     minPathNet_ = std::make_unique<SliderBinding>(
         sliderRow(*labels, QStringLiteral("Piso de deslocamento no percurso longo"), 60, clips, "minPathNet",
                   &minPathNetLabel_, &minPathNetRow_),
-        0, 100, 5, 20);
+        0, 100, 5, 20, pixelsLabel);
     caption(QStringLiteral(
                 "Um percurso longo só conta como trajetória se a luz também tiver saído do lugar. Sem "
                 "esse piso, o centroide de um poste tremendo percorre centenas de pixels sem sair de onde "
@@ -261,11 +261,11 @@ void MonitoringSettings::save() {
 }
 
 void MonitoringSettings::updateDependents() {
-    minDurLabel_->setText(secondsLabel(minDur_->value(), 1));
-    preRollLabel_->setText(secondsLabel(preRoll_->value(), 0));
-    postRollLabel_->setText(secondsLabel(postRoll_->value(), 0));
-    minNetLabel_->setText(pixelsLabel(minNet_->value()));
-    minPathNetLabel_->setText(pixelsLabel(minPathNet_->value()));
+    minDurLabel_->setText(minDur_->shownValue());
+    preRollLabel_->setText(preRoll_->shownValue());
+    postRollLabel_->setText(postRoll_->shownValue());
+    minNetLabel_->setText(minNet_->shownValue());
+    minPathNetLabel_->setText(minPathNet_->shownValue());
     continuousEnabled_->control()->setEnabled(recEnabled_->value());
     const bool history = recEnabled_->value() && continuousEnabled_->value();
     retentionHours_->control()->setEnabled(history);

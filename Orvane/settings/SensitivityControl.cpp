@@ -9,6 +9,7 @@
 #include "settings/SettingsForm.h"
 #include "settings/SettingsTexts.h"
 #include "widgets/ProminentButton.h"
+#include "widgets/SliderReading.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 
@@ -83,6 +84,17 @@ void setColor(QWidget* widget, const QColor& color) {
 void setText(QLabel* label, const QString& text) {
     if (label->text() != text) {
         label->setText(text);
+    }
+}
+
+// Names and describes `widget` anew only where the words changed, so a screen reader hears a change
+// once and nothing when nothing changed.
+void setSpokenTexts(QWidget* widget, const QString& name, const QString& description) {
+    if (widget->accessibleName() != name) {
+        widget->setAccessibleName(name);
+    }
+    if (widget->accessibleDescription() != description) {
+        widget->setAccessibleDescription(description);
     }
 }
 
@@ -341,7 +353,9 @@ QWidget* SensitivityControl::buildNumericRow(DetectionNumeric value) {
     parts.minus = new QToolButton(row);
     parts.minus->setObjectName("stepDown");
     parts.minus->setText(QStringLiteral("−"));
-    parts.minus->setAccessibleName(title(value) + QStringLiteral(", valor exato"));
+    // The stepper's two buttons are named apart; each says the value it changes, read again when
+    // a press changes it.
+    parts.minus->setAccessibleName(QStringLiteral("Diminuir ") + title(value));
     parts.stepperText = new QLabel(row);
     parts.stepperText->setObjectName("stepperText");
     QFont digits = Typography::callout();
@@ -349,7 +363,7 @@ QWidget* SensitivityControl::buildNumericRow(DetectionNumeric value) {
     parts.plus = new QToolButton(row);
     parts.plus->setObjectName("stepUp");
     parts.plus->setText(QStringLiteral("+"));
-    parts.plus->setAccessibleName(title(value) + QStringLiteral(", valor exato"));
+    parts.plus->setAccessibleName(QStringLiteral("Aumentar ") + title(value));
     top->addWidget(parts.minus);
     top->addWidget(parts.stepperText);
     top->addWidget(parts.plus);
@@ -368,6 +382,10 @@ QWidget* SensitivityControl::buildNumericRow(DetectionNumeric value) {
     parts.slider->setSingleStep(1);
     parts.slider->setPageStep(1);
     parts.slider->setAccessibleName(title(value));
+    widgets::readSliderAs(parts.slider, [value](int tick) {
+        const double number = DetectionNumerics::range(value).lower + tick * DetectionNumerics::step(value);
+        return widgets::SliderReading{formatted(value, number), number};
+    });
     connect(parts.slider, &QSlider::valueChanged, this, [this, value](int tick) {
         edit(value, DetectionNumerics::range(value).lower + tick * DetectionNumerics::step(value));
     });
@@ -505,8 +523,13 @@ void SensitivityControl::refresh() {
         const bool enabled = accepts && !pending && setting.effective.has_value() &&
                              (value != DetectionNumeric::floorGround || ground);
         const bool prepared = setting.effective && setting.draft != *setting.effective;
-        setText(parts.stepperText,
-                setting.effective ? formatted(value, setting.draft) : QStringLiteral("Não informado"));
+        const QString exact =
+            setting.effective ? formatted(value, setting.draft) : QStringLiteral("Não informado");
+        setText(parts.stepperText, exact);
+        setSpokenTexts(parts.stepperText, title(value) + QStringLiteral(", valor exato: ") + exact, {});
+        for (QToolButton* button : {parts.minus, parts.plus}) {
+            setSpokenTexts(button, button->accessibleName(), title(value) + QStringLiteral(": ") + exact);
+        }
         setColor(parts.stepperText, prepared ? Theme::cyan() : Theme::textPrimary());
         // At an end of the range the step that would leave it is offered no more.
         const DetectionNumerics::ClosedRange range = DetectionNumerics::range(value);
@@ -518,7 +541,6 @@ void SensitivityControl::refresh() {
             QSignalBlocker block(parts.slider);
             parts.slider->setValue(tickFor(value, setting.draft));
         }
-        parts.slider->setAccessibleDescription(formatted(value, setting.draft));
         const ColoredText status =
             unread(setting.effective.has_value())
                 ? readKeyStatus()

@@ -44,9 +44,12 @@ SettingsView::SettingsView(app::ModelView model, SavePrefs savePrefs, QWidget* p
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName("settingsTabs");
-    // The focus is its tab bar's (its focus proxy): the box around the bar and the pages does not
-    // take it itself, so assistive technology has no unnamed stop there.
+    // The box around the bar and the pages takes no focus itself, so assistive technology has no
+    // unnamed stop there; the tab bar is a stop of its own (a focus policy set on the box is handed
+    // on to its bar, its focus proxy, so the bar's is set after), whose arrows change the tab.
     tabs_->setFocusPolicy(Qt::NoFocus);
+    tabs_->tabBar()->setFocusPolicy(Qt::StrongFocus);
+    tabs_->tabBar()->setAccessibleName(QStringLiteral("Seções dos ajustes"));
     tabs_->setDocumentMode(true);
     tabs_->tabBar()->setExpanding(false);
     tabs_->tabBar()->setFont(Typography::systemFont(11));

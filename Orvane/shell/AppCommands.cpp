@@ -35,11 +35,12 @@ AppCommands::AppCommands(app::ModelView model, QMenuBar& menuBar, Actions action
     : QObject(parent)
     , model_(model)
     , actions_(std::move(actions)) {
-    appMenu_ = menuBar.addMenu(QStringLiteral("Orvane"));
+    // Each menu opens with Alt and its underlined letter.
+    appMenu_ = menuBar.addMenu(QStringLiteral("&Orvane"));
     appMenu_->setObjectName("appMenu");
-    viewMenu_ = menuBar.addMenu(QStringLiteral("Exibir"));
+    viewMenu_ = menuBar.addMenu(QStringLiteral("E&xibir"));
     viewMenu_->setObjectName("viewMenu");
-    sourceMenu_ = menuBar.addMenu(QStringLiteral("Fonte"));
+    sourceMenu_ = menuBar.addMenu(QStringLiteral("&Fonte"));
     sourceMenu_->setObjectName("sourceMenu");
     sourceMenu_->setToolTipsVisible(true);
 

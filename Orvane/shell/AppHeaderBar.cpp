@@ -10,6 +10,7 @@
 #include "shell/NoticeCenterButton.h"
 #include "shell/NoticeCenterPopover.h"
 #include "widgets/Chip.h"
+#include "widgets/ChoiceReading.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PlainSymbolButton.h"
 #include "widgets/StatusDot.h"
@@ -79,19 +80,22 @@ AppHeaderBar::AppHeaderBar(app::ModelView model, QWidget* parent)
     brandRow->addStretch(1);
     row->addWidget(brand);
 
-    // Section tabs.
-    auto* tabRow = new QHBoxLayout();
+    // Section tabs: a row of tabs to assistive technology, the shown section's selected.
+    auto* tabs = new QWidget(this);
+    tabs->setObjectName("sectionTabs");
+    widgets::readAsChoices(tabs, widgets::ChoiceKind::tabs, QStringLiteral("Seções"));
+    auto* tabRow = new QHBoxLayout(tabs);
     tabRow->setContentsMargins(0, 0, 0, 0);
     tabRow->setSpacing(4);
     for (std::size_t i = 0; i < app::CaseList<Section>::all.size(); ++i) {
         const Section section = app::CaseList<Section>::all[i];
-        auto* tab = new HeaderSectionTab(section, this);
+        auto* tab = new HeaderSectionTab(section, tabs);
         connect(tab, &QAbstractButton::clicked, this,
                 [this, section] { model_.navigationOps.select(section); });
         tabs_[i] = tab;
         tabRow->addWidget(tab, 0, Qt::AlignVCenter);
     }
-    row->addLayout(tabRow);
+    row->addWidget(tabs, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
     // Processor in use.

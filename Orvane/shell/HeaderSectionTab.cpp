@@ -2,6 +2,7 @@
 
 #include "presentation/Theme.h"
 #include "shell/SectionInfo.h"
+#include "widgets/ChoiceReading.h"
 #include "widgets/FocusRing.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
@@ -38,6 +39,7 @@ HeaderSectionTab::HeaderSectionTab(app::Section section, QWidget* parent)
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    widgets::readAsChoice(this, widgets::ChoiceKind::tabs);
 }
 
 void HeaderSectionTab::setState(bool selected, const std::optional<QString>& badge) {
@@ -45,10 +47,14 @@ void HeaderSectionTab::setState(bool selected, const std::optional<QString>& bad
         return;
     }
     selected_ = selected;
+    widgets::setChoiceChosen(this, selected);
+    if (badge != badge_) {
+        // The badge is read in words with the help, as the tab's title is its name.
+        const QString help = SectionInfo::help(section_);
+        const QString words = SectionInfo::badgeWords(section_, badge);
+        setAccessibleDescription(words.isEmpty() ? help : words + QStringLiteral(". ") + help);
+    }
     badge_ = badge;
-    // The badge is read with the help, as the tab's title is its name.
-    setAccessibleDescription(badge ? *badge + QStringLiteral(". ") + SectionInfo::help(section_)
-                                   : SectionInfo::help(section_));
     updateGeometry();
     update();
 }

@@ -59,6 +59,9 @@ NoticeCenterPopover::NoticeCenterPopover(app::ModelView model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("noticeCenterPopover");
+    // A window of its own to assistive technology, named by its title.
+    setWindowTitle(QStringLiteral("Mensagens"));
+    setAccessibleName(QStringLiteral("Mensagens"));
     setFixedWidth(fixedWidth);
     setPalette(Theme::darkPalette());
 

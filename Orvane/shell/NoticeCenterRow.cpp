@@ -40,6 +40,12 @@ NoticeCenterRow::NoticeCenterRow(app::ModelView model, const notices::NoticeItem
     text_ =
         new widgets::SelectableText(QString(), widgets::Typography::callout(), Theme::textPrimary(), this);
     text_->setObjectName("text");
+    // The text is a Tab stop of its own, read with its level, time and repeats, and selectable
+    // from the keyboard as with the mouse; the ring shows where the focus is.
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text_->setFocusPolicy(Qt::StrongFocus);
+    text_->setStyleSheet(QStringLiteral("QLabel:focus { border: 1px solid %1; border-radius: 3px; }")
+                             .arg(Theme::css(Theme::cyan())));
 
     const QFont caption2 = widgets::Typography::caption2();
     time_ = new widgets::PaintedText(QString(), caption2, Theme::textTertiary(), this);
@@ -105,6 +111,17 @@ void NoticeCenterRow::display(const notices::NoticeItem& item) {
     badge_->setCount(item.count);
     badge_->setColor(style.color);
     routine_->setVisible(item.routine);
+    QStringList said{style.word, time_->text()};
+    if (item.count >= 2) {
+        said.append(QStringLiteral("%1 vezes").arg(item.count));
+    }
+    if (item.routine) {
+        said.append(routine_->text());
+    }
+    const QString description = said.join(QStringLiteral(", "));
+    if (text_->QWidget::accessibleDescription() != description) {
+        text_->setAccessibleDescription(description);
+    }
 }
 
 } // namespace orvane::shell

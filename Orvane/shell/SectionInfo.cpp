@@ -48,4 +48,21 @@ QString SectionInfo::help(Section section) {
     return {};
 }
 
+QString SectionInfo::badgeWords(app::Section section, const std::optional<QString>& badge) {
+    if (!badge || badge->isEmpty()) {
+        return {};
+    }
+    const bool one = *badge == QStringLiteral("1");
+    switch (section) {
+    case app::Section::events:
+        return *badge + (one ? QStringLiteral(" evento") : QStringLiteral(" eventos"));
+    case app::Section::memory:
+        return *badge + (one ? QStringLiteral(" regra") : QStringLiteral(" regras"));
+    case app::Section::observe:
+    case app::Section::station:
+        break;
+    }
+    return *badge;
+}
+
 } // namespace orvane::shell

@@ -6,6 +6,7 @@
 #include "widgets/Symbols.h"
 
 #include <QString>
+#include <optional>
 
 namespace orvane::shell {
 
@@ -16,6 +17,9 @@ struct SectionInfo {
     static widgets::SymbolName symbol(app::Section section, bool selected);
     // The header tab's help ("o céu agora", ...).
     static QString help(app::Section section);
+    // The header tab's badge (a count) in words, as a screen reader says it ("44 eventos", "1 regra");
+    // empty without a badge.
+    static QString badgeWords(app::Section section, const std::optional<QString>& badge);
 };
 
 } // namespace orvane::shell

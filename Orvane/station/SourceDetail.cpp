@@ -79,6 +79,8 @@ SourceDetail::SourceDetail(app::ModelView model, std::shared_ptr<StationDialogs>
     label_ = new QLineEdit(content_);
     label_->setObjectName("sourceLabelField");
     label_->setPlaceholderText(QStringLiteral("Rótulo"));
+    // Named by what it edits: its placeholder goes once a label is typed.
+    label_->setAccessibleName(QStringLiteral("Rótulo da câmera"));
     column->addWidget(label_);
     option_ = new QCheckBox(content_);
     option_->setObjectName("sourceOption");

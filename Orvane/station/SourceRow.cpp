@@ -7,11 +7,13 @@
 #include "station/StationTexts.h"
 #include "station/StationWidgets.h"
 #include "widgets/Chip.h"
+#include "widgets/FocusRing.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,9 +28,21 @@ using widgets::Typography;
 
 SourceRow::SourceRow(const records::Source& source, bool selected, bool active, bool canEdit, QWidget* parent)
     : QWidget(parent)
+    , sourceID_(source.id)
+    , name_(qs(texts::displayName(source)))
     , selected_(selected) {
     setObjectName(QStringLiteral("sourceRow_") + qs(source.id));
     setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::StrongFocus);
+    QStringList details;
+    if (active) {
+        details.append(QStringLiteral("Ativa"));
+    }
+    details.append(qs(app::camera_address::shownLocation(source)));
+    details.append(qs(Labels::sourceKind(source.kind)));
+    details.append(qs("Hora: " + Labels::timeOrigin(source.timeOrigin)));
+    details.removeAll(QString());
+    details_ = details.join(QStringLiteral(", "));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(8);
@@ -81,6 +95,7 @@ SourceRow::SourceRow(const records::Source& source, bool selected, bool active, 
         });
         row->addWidget(edit_, 0, Qt::AlignVCenter);
     }
+    adopt(this);
 }
 
 void SourceRow::paintEvent(QPaintEvent*) {
@@ -92,6 +107,42 @@ void SourceRow::paintEvent(QPaintEvent*) {
     painter.fillPath(path, selected_ ? Theme::withOpacity(Theme::selection(), 0.45) : Theme::panel());
     painter.setPen(QPen(selected_ ? Theme::withOpacity(Theme::cyan(), 0.4) : Theme::border(), 1));
     painter.drawPath(path);
+    widgets::paintFocusRing(painter, *this, QRectF(rect()), 8);
+}
+
+void SourceRow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (onSelect) {
+            onSelect();
+        }
+        event->accept();
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (onMove) {
+            onMove(event->key() == Qt::Key_Down ? 1 : -1);
+        }
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void SourceRow::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+    if (onFocus) {
+        onFocus();
+    }
+}
+
+void SourceRow::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void SourceRow::mousePressEvent(QMouseEvent* event) {

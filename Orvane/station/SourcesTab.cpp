@@ -135,10 +135,14 @@ void SourcesTab::rebuildRows(const std::vector<records::Source>& sources,
         return;
     }
     shown_ = std::move(key);
-    for (SourceRow* row : rows()) {
-        rowsLayout_->removeWidget(row);
-        row->hide();
-        row->deleteLater();
+    // The rows are made anew: the one that had the focus hands it to its successor before it goes,
+    // so the focus moves nowhere else meanwhile.
+    const std::vector<SourceRow*> old = rows();
+    std::optional<std::string> focused;
+    for (SourceRow* row : old) {
+        if (row->hasFocus()) {
+            focused = row->sourceID();
+        }
     }
     int at = 0;
     for (const records::Source& source : sources) {
@@ -148,7 +152,48 @@ void SourcesTab::rebuildRows(const std::vector<records::Source>& sources,
         const std::string id = source.id;
         row->onSelect = [this, id] { model_.navigationOps.selectSource(id); };
         row->onEdit = [this, source] { model_.stationOps.openCameraWizard(source); };
+        row->onMove = [this, id](int delta) { focusRowBeside(id, delta); };
+        row->onFocus = [this, row] { makeTabStop(row); };
         rowsLayout_->insertWidget(at++, row);
+        if (focused == source.id) {
+            row->show(); // a hidden row takes no focus
+            row->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    for (SourceRow* row : old) {
+        rowsLayout_->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    // The list is one Tab stop: the focused row, else the selected one, else the first.
+    const std::vector<SourceRow*> made = rows();
+    SourceRow* stop = nullptr;
+    for (SourceRow* row : made) {
+        if (row->hasFocus() || (!stop && row->selected())) {
+            stop = row;
+        }
+    }
+    makeTabStop(stop ? stop : (made.empty() ? nullptr : made.front()));
+}
+
+void SourcesTab::makeTabStop(SourceRow* stop) {
+    for (SourceRow* row : rows()) {
+        row->setFocusPolicy(row == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+}
+
+void SourcesTab::focusRowBeside(const std::string& id, int delta) {
+    const std::vector<SourceRow*> shown = rows();
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i]->sourceID() == id) {
+            const auto next = static_cast<std::ptrdiff_t>(i) + delta;
+            if (next >= 0 && next < static_cast<std::ptrdiff_t>(shown.size())) {
+                SourceRow* row = shown[static_cast<std::size_t>(next)];
+                row->setFocus(Qt::OtherFocusReason);
+                scroll_->ensureWidgetVisible(row);
+            }
+            return;
+        }
     }
 }
 

@@ -38,6 +38,11 @@ public:
     std::vector<SourceRow*> rows() const;
 
 private:
+    // Gives the focus to the row `delta` places from the row of source `id`.
+    void focusRowBeside(const std::string& id, int delta);
+    // Makes `stop` the list's one Tab stop (Tab enters the list there and leaves it at the next
+    // control; the arrows move inside).
+    void makeTabStop(SourceRow* stop);
     void refresh();
     void rebuildRows(const std::vector<records::Source>& sources, const std::optional<std::string>& selected,
                      const std::optional<std::string>& active, bool canEdit);

@@ -80,7 +80,8 @@ StationView::StationView(app::ModelView model, std::function<void()> openUpdates
     });
     row->addWidget(updates, 0, Qt::AlignVCenter);
 
-    tabs_ = new widgets::SegmentedPicker(header);
+    tabs_ =
+        new widgets::SegmentedPicker(widgets::ChoiceKind::tabs, QStringLiteral("Seções da estação"), header);
     tabs_->setObjectName("stationTabPicker");
     tabs_->setFixedWidth(330);
     const std::pair<StationTab, const char*> entries[] = {

@@ -102,6 +102,9 @@ ValidationTab::ValidationTab(app::ModelView model, std::shared_ptr<StationDialog
 
     table_ = new QTableWidget(0, 4, this);
     table_->setObjectName("runsTable");
+    table_->setAccessibleName(QStringLiteral("Execuções de validação"));
+    // Arrows move from run to run; Tab leaves the table.
+    table_->setTabKeyNavigation(false);
     table_->setHorizontalHeaderLabels({QStringLiteral("Execução"), QStringLiteral("Arquivo"),
                                        QStringLiteral("Estado"), QStringLiteral("Criada")});
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -25,6 +25,16 @@ public:
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
         state.busy = view_->accessibleBusy();
+        if (const std::optional<bool> selected = view_->accessibleSelected()) {
+            state.selectable = true;
+            state.selected = *selected;
+        }
+        // A symbol that only decorates (a chevron, an icon beside its text) is kept from the
+        // reader: an image without a name says nothing but "image".
+        if (role() == QAccessible::Graphic && text(QAccessible::Name).isEmpty() &&
+            text(QAccessible::Description).isEmpty()) {
+            state.invisible = true;
+        }
         return state;
     }
 
@@ -52,6 +62,15 @@ class SymbolInterface final : public QAccessibleWidget {
 public:
     explicit SymbolInterface(QWidget* widget)
         : QAccessibleWidget(widget, QAccessible::Graphic) {}
+
+    // It only decorates: kept from the reader, unless its owner named it.
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (widget()->accessibleName().isEmpty()) {
+            state.invisible = true;
+        }
+        return state;
+    }
 };
 
 constexpr const char* kSymbolOnly = "orvaneSymbolOnly";

@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QString>
+#include <optional>
 
 class QWidget;
 
@@ -26,6 +27,8 @@ public:
     virtual QString accessibleDescription() const { return {}; }
     // Whether the view shows work going on (a spinner).
     virtual bool accessibleBusy() const { return false; }
+    // Whether the view is the chosen one of a list (a row), when it can be chosen.
+    virtual std::optional<bool> accessibleSelected() const { return std::nullopt; }
 
     // Makes `widget` (a label that shows only a symbol of the icon font) an image without a name,
     // so its code point is never read, also where an interface was made for it before.

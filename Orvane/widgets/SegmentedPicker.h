@@ -1,6 +1,10 @@
 #pragma once
 // A row of segments of which exactly one is chosen (pages of a panel, tabs of a screen, playback
 // rates). The chosen segment is filled with the accent so it stands out from the others at a glance.
+// Assistive technology reads it as a named row of tabs or group of options; the arrow keys move
+// the choice along the row.
+
+#include "widgets/ChoiceReading.h"
 
 #include <QWidget>
 
@@ -15,7 +19,8 @@ class SegmentedPicker : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SegmentedPicker(QWidget* parent = nullptr);
+    // Read as `kind` in a row named `name`.
+    SegmentedPicker(ChoiceKind kind, const QString& name, QWidget* parent = nullptr);
 
     // Appends a segment titled `title` that answers `id`; it is named `name` when one is given.
     // `stretch` makes the segments share the picker's width.
@@ -27,11 +32,15 @@ public:
     QAbstractButton* segment(int id) const;
     QButtonGroup* group() const { return group_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // The operator chose segment `id`.
     void chosenByOperator(int id);
 
 private:
+    ChoiceKind kind_;
     QHBoxLayout* row_;
     QButtonGroup* group_;
 };

@@ -46,6 +46,9 @@ void expectReadable(QWidget* root, const char* screen) {
         << "a button without a name";
     EXPECT_EQ(orvane::testing::unnamedFocusables(root).join(" | ").toStdString(), "")
         << "takes the focus without a name";
+    EXPECT_EQ(orvane::testing::unlabelledFields(root).join(" | ").toStdString(), "")
+        << "a field without its label";
+    EXPECT_EQ(orvane::testing::alikeControls(root).join(" | ").toStdString(), "") << "controls said alike";
 }
 
 // Tab goes through `root` (from its first stop) in reading order.
@@ -118,6 +121,12 @@ TEST(AccessibilityScreen, EveryScreenSaysWhatItShows) {
     wizard->refreshNow();
     expectReadable(wizard, "assistente: conexão");
     expectReadingOrder(wizard, "assistente: conexão");
+    // A file's connection step: its path and capture start fields, each tied to its title.
+    wizard->flow().back();
+    wizard->flow().select(app::WizardSourceKind::file);
+    wizard->flow().proceed();
+    wizard->refreshNow();
+    expectReadable(wizard, "assistente: arquivo");
     wizard->reject();
     ASSERT_TRUE(orvane::testing::waitUntil([&] { return !model->station.showCameraWizard.peek(); }));
 

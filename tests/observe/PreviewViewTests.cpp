@@ -10,6 +10,7 @@
 #include "widgets/PaintedText.h"
 #include "widgets/Symbols.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTest>
@@ -180,9 +181,14 @@ TEST(PreviewView, SaysWhenThePicturesAreRefusedOrFrozen) {
     view.setInputs(in);
     EXPECT_FALSE(shown(view, "placeholder"));
     EXPECT_FALSE(shown(view, "frozenBadge"));
+    const auto pictureName = [&] {
+        return QAccessible::queryAccessibleInterface(&view)->text(QAccessible::Name);
+    };
+    EXPECT_EQ(pictureName(), QStringLiteral("Imagem ao vivo do céu"));
     in.frozenPictureAge = 12.0;
     view.setInputs(in);
     ASSERT_TRUE(shown(view, "frozenBadge"));
+    EXPECT_EQ(pictureName(), QStringLiteral("Imagem parada do céu")) << "a stopped picture is not live";
     EXPECT_EQ(child<PictureBadge>(view, "frozenBadge")->text(),
               QString::fromUtf8("Imagem parada há 12 s: o motor não responde."));
     in.tokenRefused = true;
@@ -192,6 +198,7 @@ TEST(PreviewView, SaysWhenThePicturesAreRefusedOrFrozen) {
     in.frozenPictureAge.reset();
     view.setInputs(in);
     EXPECT_FALSE(shown(view, "frozenBadge"));
+    EXPECT_EQ(pictureName(), QStringLiteral("Imagem ao vivo do céu"));
 }
 
 // The overlay space is 1600 x 900 in a 1000 x 450 view: the picture rectangle is 800 x 450 at

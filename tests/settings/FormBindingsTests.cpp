@@ -5,6 +5,7 @@
 #include "settings/FormBindings.h"
 #include "settings/SettingsForm.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -18,8 +19,11 @@ using namespace orvane::settings;
 
 TEST(FormBindings, ALoadedValueOutsideTheControlIsKeptUntilTheOperatorMovesIt) {
     QSlider slider;
-    SliderBinding binding(&slider, 0.2, 5, 0.1, 0.7);
+    SliderBinding binding(&slider, 0.2, 5, 0.1, 0.7, [](double s) {
+        return QString::number(s, 'f', 1).replace(u'.', u',') + QStringLiteral(" s");
+    });
     EXPECT_EQ(slider.value(), 5) << "0.7 is the fifth tick above 0.2";
+    EXPECT_EQ(binding.shownValue(), QStringLiteral("0,7 s"));
     binding.load(8.0);
     EXPECT_EQ(binding.value(), 8.0) << "the engine's value, not the slider's end";
     EXPECT_EQ(slider.value(), slider.maximum());
@@ -34,7 +38,18 @@ TEST(FormBindings, ALoadedValueOutsideTheControlIsKeptUntilTheOperatorMovesIt) {
     EXPECT_TRUE(binding.edited());
     slider.setValue(13);
     EXPECT_DOUBLE_EQ(binding.value(), 1.5) << "ticks become values on the step";
-    EXPECT_EQ(changes, 2);
+    // A screen reader reads the value the row shows, not the tick it stands on.
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&slider);
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->valueInterface(), nullptr);
+    EXPECT_EQ(read->text(QAccessible::Value), QStringLiteral("1,5 s"));
+    EXPECT_DOUBLE_EQ(read->valueInterface()->currentValue().toDouble(), 1.5);
+    EXPECT_DOUBLE_EQ(read->valueInterface()->minimumValue().toDouble(), 0.2);
+    EXPECT_DOUBLE_EQ(read->valueInterface()->maximumValue().toDouble(), 5.0);
+    EXPECT_NEAR(read->valueInterface()->minimumStepSize().toDouble(), 0.1, 1e-9);
+    read->valueInterface()->setCurrentValue(2.0);
+    EXPECT_DOUBLE_EQ(binding.value(), 2.0) << "set by assistive technology in the shown unit";
+    EXPECT_EQ(changes, 3);
     binding.reset();
     EXPECT_DOUBLE_EQ(binding.value(), 0.7);
     EXPECT_FALSE(binding.edited());

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 
 using namespace orvane;
 using orvane::shell::AppCommands;
@@ -68,9 +69,16 @@ void expectGuarded(QAction* action, const std::optional<std::string>& reason, co
 TEST_F(AppCommandsTest, TheThreeMenusHoldTheirItemsInOrder) {
     const QList<QAction*> menus = window.menuBar()->actions();
     ASSERT_EQ(menus.size(), 3);
-    EXPECT_EQ(menus[0]->text(), "Orvane");
-    EXPECT_EQ(menus[1]->text(), "Exibir");
-    EXPECT_EQ(menus[2]->text(), "Fonte");
+    EXPECT_EQ(menus[0]->text(), "&Orvane");
+    EXPECT_EQ(menus[1]->text(), "E&xibir");
+    EXPECT_EQ(menus[2]->text(), "&Fonte");
+    // Their mnemonics, Alt and a letter, one menu each.
+    QSet<QKeySequence> mnemonics;
+    for (QAction* menu : menus) {
+        mnemonics.insert(QKeySequence::mnemonic(menu->text()));
+    }
+    EXPECT_EQ(mnemonics.size(), 3);
+    EXPECT_FALSE(mnemonics.contains(QKeySequence()));
 
     auto names = [](QMenu* menu) {
         QStringList out;

@@ -37,6 +37,7 @@
 #include "widgets/PaintedText.h"
 #include "widgets/SelectableText.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -233,6 +234,57 @@ TEST_F(StationScreen, TheListCountsRowsMarksTheActiveOneAndSelectsOnClick) {
     ASSERT_TRUE(waitUntil([&] { return text(tab, "sourceCount") == "0 fontes em " + processor; }));
     EXPECT_TRUE(find<widgets::EmptyHint>(tab, "sourcesEmpty")->isVisibleTo(&tab));
     EXPECT_FALSE(find<QWidget>(tab, "sourcesScroll")->isVisibleTo(&tab));
+}
+
+// From the keyboard alone: the list is one Tab stop (the row last focused or chosen), Space or
+// Enter selects a row, the arrows go to the row above or below, and the focus stays on the chosen
+// source when the list is made anew. A screen reader hears a list item named by the source, with
+// its kind, selected once chosen.
+TEST_F(StationScreen, ARowIsReachedAndChosenFromTheKeyboard) {
+    station::SourcesTab tab(model->view());
+    tab.resize(900, 500);
+    tab.show();
+    QApplication::setActiveWindow(&tab);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    ASSERT_EQ(tab.rows().size(), 3u);
+    const auto tabStops = [&] {
+        std::vector<std::string> stops;
+        for (station::SourceRow* row : tab.rows()) {
+            if (row->focusPolicy() & Qt::TabFocus) {
+                stops.push_back(row->sourceID());
+            }
+        }
+        return stops;
+    };
+    EXPECT_EQ(tabStops().size(), 1u) << "Tab enters the list once";
+    station::SourceRow* first = tab.rows()[0];
+    const std::string second = tab.rows()[1]->sourceID();
+    first->setFocus(Qt::TabFocusReason);
+
+    QTest::keyClick(first, Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), tab.rows()[1]) << "the arrow goes to the row below";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(model->navigation.selectedSourceID.peek(), second);
+    station::SourceRow* chosen = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        chosen = tab.findChild<station::SourceRow*>(QString::fromStdString("sourceRow_" + second));
+        return chosen && chosen->selected();
+    }));
+    EXPECT_EQ(QApplication::focusWidget(), chosen) << "the row made anew keeps the focus";
+    EXPECT_EQ(tabStops(), std::vector<std::string>{second}) << "the list's Tab stop follows the focus";
+
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(chosen);
+    EXPECT_EQ(read->role(), QAccessible::ListItem);
+    EXPECT_EQ(read->text(QAccessible::Name).toStdString(),
+              station::texts::displayName(model->station.sources.peek()[1]));
+    EXPECT_TRUE(read->text(QAccessible::Description).contains(QStringLiteral("Hora: ")));
+    EXPECT_TRUE(read->state().selected);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(tab.rows()[0])->state().selected);
+
+    QTest::keyClick(chosen, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), tab.rows()[0]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), tab.rows()[0]) << "the first row stays at the top";
 }
 
 TEST_F(StationScreen, AddingAndEditingAskForTheCameraWizardOnlyWhileWritable) {

@@ -21,6 +21,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -129,6 +130,61 @@ inline QStringList unnamedFocusables(QWidget* root) {
             found.append(
                 object ? QStringLiteral("%1 %2").arg(object->metaObject()->className(), object->objectName())
                        : QStringLiteral("?"));
+        }
+    }
+    return found;
+}
+
+// Fields below `root` (combo boxes, text fields, spin boxes, sliders) that assistive technology
+// would announce by their contents alone: the label beside them is not tied to them (as a buddy or
+// as their accessible name), so "Todos combo box" says neither what is chosen nor where.
+// On Linux a combo box says its current text as its name and is labelled by a relation to its
+// label, which is what a screen reader says first.
+inline QStringList unlabelledFields(QWidget* root) {
+    QStringList found;
+    for (const AccessibleNode& node : accessibleNodes(root)) {
+        const bool field = node.role == QAccessible::ComboBox || node.role == QAccessible::EditableText ||
+                           node.role == QAccessible::SpinBox || node.role == QAccessible::Slider;
+        if (!field || !node.focusable || !node.object || !node.object->isWidgetType()) {
+            continue;
+        }
+        auto* widget = static_cast<QWidget*>(node.object);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(widget);
+        // A combo box's own accessible name is not read on Linux: only the relation is.
+        const bool named =
+            node.role != QAccessible::ComboBox && !widget->accessibleName().trimmed().isEmpty();
+        const bool labelled = named || (read && !read->relations(QAccessible::Label).isEmpty());
+        if (!labelled) {
+            const QObject* object = node.object;
+            found.append(
+                object ? QStringLiteral("%1 %2").arg(object->metaObject()->className(), object->objectName())
+                       : QStringLiteral("?"));
+        }
+    }
+    return found;
+}
+
+// Controls below `root` that take the focus and say the same as another (name and description
+// alike): rows of a list a screen reader could not tell apart, or buttons named alike.
+inline QStringList alikeControls(QWidget* root) {
+    std::map<QString, int> said;
+    std::vector<QString> order;
+    for (const AccessibleNode& node : accessibleNodes(root)) {
+        const bool control = node.role == QAccessible::PushButton || node.role == QAccessible::Button ||
+                             node.role == QAccessible::ListItem || node.role == QAccessible::RadioButton ||
+                             node.role == QAccessible::PageTab || node.role == QAccessible::CheckBox ||
+                             node.role == QAccessible::Graphic;
+        if (control && node.focusable && !node.name.trimmed().isEmpty()) {
+            const QString key = node.name + QStringLiteral(" / ") + node.description;
+            if (said[key]++ == 0) {
+                order.push_back(key);
+            }
+        }
+    }
+    QStringList found;
+    for (const QString& key : order) {
+        if (said[key] > 1) {
+            found.append(QStringLiteral("%1 ×%2").arg(key).arg(said[key]));
         }
     }
     return found;

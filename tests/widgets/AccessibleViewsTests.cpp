@@ -110,9 +110,12 @@ TEST(AccessibleViews, SymbolsAreNeverReadAsTextAndSymbolButtonsAreNamedInWords) 
 
     EXPECT_EQ(interfaceOf(label)->role(), QAccessible::Graphic) << "a symbol label is an image";
     EXPECT_TRUE(interfaceOf(label)->text(QAccessible::Name).isEmpty());
+    EXPECT_TRUE(interfaceOf(label)->state().invisible) << "it only decorates: kept from the reader";
 
     EXPECT_EQ(interfaceOf(symbol)->role(), QAccessible::Graphic) << "a symbol alone is an image";
     EXPECT_TRUE(interfaceOf(symbol)->text(QAccessible::Name).isEmpty());
+    EXPECT_TRUE(interfaceOf(symbol)->state().invisible) << "it only decorates: kept from the reader";
+    EXPECT_FALSE(interfaceOf(mixed)->state().invisible);
     EXPECT_EQ(interfaceOf(mixed)->text(QAccessible::Name), QStringLiteral("Sem quadro"));
     EXPECT_EQ(interfaceOf(gear)->role(), QAccessible::Button);
     EXPECT_EQ(interfaceOf(gear)->text(QAccessible::Name), QStringLiteral("Ajustes"));

@@ -9,6 +9,7 @@
 #include "widgets/SegmentedPicker.h"
 #include "widgets/Typography.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -141,7 +142,7 @@ TEST_F(SharedControls, ADisabledProminentButtonLooksDisabled) {
 }
 
 TEST_F(SharedControls, TheChosenSegmentStandsOutFromTheOthers) {
-    SegmentedPicker picker;
+    SegmentedPicker picker(ChoiceKind::tabs, QStringLiteral("Páginas"));
     picker.addSegment(QStringLiteral("Acontecimentos"), 0, QStringLiteral("first"));
     picker.addSegment(QStringLiteral("Ajustes"), 1, QStringLiteral("second"));
     picker.resize(300, 30);
@@ -159,6 +160,57 @@ TEST_F(SharedControls, TheChosenSegmentStandsOutFromTheOthers) {
     QTest::mouseClick(first, Qt::LeftButton);
     EXPECT_EQ(announced, 0);
     EXPECT_EQ(picker.chosen(), 0);
+}
+
+// A screen reader hears a picker as a named row of tabs or group of options, the chosen segment
+// selected or checked; the arrows move the choice along the row and a press of the reader chooses.
+TEST_F(SharedControls, APickerReadsAsANamedRowOfChoices) {
+    struct Case {
+        ChoiceKind kind;
+        QAccessible::Role row;
+        QAccessible::Role segment;
+    };
+    for (const Case c : {Case{ChoiceKind::tabs, QAccessible::PageTabList, QAccessible::PageTab},
+                         Case{ChoiceKind::options, QAccessible::Grouping, QAccessible::RadioButton}}) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        SegmentedPicker picker(c.kind, QStringLiteral("Velocidade"));
+        picker.addSegment(QStringLiteral("0,5×"), 0, QStringLiteral("slow"));
+        picker.addSegment(QStringLiteral("1×"), 1, QStringLiteral("plain"));
+        picker.addSegment(QStringLiteral("2×"), 2, QStringLiteral("fast"));
+        picker.setChosen(1);
+        picker.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+        QAccessibleInterface* row = QAccessible::queryAccessibleInterface(&picker);
+        EXPECT_EQ(row->role(), c.row);
+        EXPECT_EQ(row->text(QAccessible::Name), QStringLiteral("Velocidade"));
+        const auto chosen = [&](const char* name) {
+            QAccessibleInterface* segment =
+                QAccessible::queryAccessibleInterface(picker.findChild<QWidget*>(name));
+            EXPECT_EQ(segment->role(), c.segment);
+            return c.kind == ChoiceKind::tabs ? bool(segment->state().selected)
+                                              : bool(segment->state().checked);
+        };
+        EXPECT_TRUE(chosen("plain"));
+        EXPECT_FALSE(chosen("slow"));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(picker.findChild<QWidget*>("fast"))
+                      ->text(QAccessible::Name),
+                  QStringLiteral("2×"));
+
+        int announced = -1;
+        QObject::connect(&picker, &SegmentedPicker::chosenByOperator, [&](int id) { announced = id; });
+        QTest::keyClick(picker.findChild<QWidget*>("plain"), Qt::Key_Right);
+        EXPECT_EQ(announced, 2);
+        EXPECT_TRUE(chosen("fast"));
+        EXPECT_FALSE(chosen("plain"));
+        QTest::keyClick(picker.findChild<QWidget*>("fast"), Qt::Key_Right);
+        EXPECT_EQ(picker.chosen(), 2) << "the end of the row stays";
+        QAccessibleInterface* slow =
+            QAccessible::queryAccessibleInterface(picker.findChild<QWidget*>("slow"));
+        ASSERT_NE(slow->actionInterface(), nullptr);
+        slow->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(announced, 0);
+        EXPECT_TRUE(chosen("slow"));
+    }
 }
 
 TEST_F(SharedControls, AnUncheckedBoxIsVisibleOnTheDarkTheme) {
