@@ -180,8 +180,9 @@ void PreviewFrameDecoder::addPictures(PreviewFrame& frame, QByteArrayView body, 
         // One decode for both: the crop's picture as it comes, the shown one resized from it.
         std::optional<QImage> detailed;
         if (const std::optional<platform::PicturePlanes> planes = jpeg_.decodePlanes(body, whole)) {
-            detailed = wholeScaler_.scaled(*planes, planes->size);
-            frame.image = planes->size == shown ? *detailed : shownScaler_.scaled(*planes, shown);
+            platform::PictureScaler::Pictures both = shownScaler_.scaledAndWhole(*planes, shown);
+            detailed = std::move(both.whole);
+            frame.image = std::move(both.shown);
         } else if ((detailed = jpeg_.decode(body, whole))) {
             frame.image = shownScaler_.scaled(*detailed, shown);
         }

@@ -90,7 +90,6 @@ private:
     platform::JpegDecoder jpeg_;
     std::shared_ptr<platform::PictureBufferPool> pool_;
     platform::PictureScaler shownScaler_;
-    platform::PictureScaler wholeScaler_;
     std::optional<int> maxWidth_;
     std::optional<QSize> shownArea_;
     bool unseen_ = false;

@@ -15,6 +15,8 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
+#include <libyuv/convert_argb.h>
+#include <libyuv/scale_argb.h>
 #include <turbojpeg.h>
 
 namespace orvane::platform {
@@ -114,6 +116,12 @@ struct Context {
     }
 };
 
+// Whether a picture of `from` pixels is made at `to` from its pixels at its own size: unless it is
+// reduced past half in either direction, where a linear filter's two samples would skip pixels.
+bool resizesAsPixels(QSize from, QSize to) {
+    return qint64(to.width()) * 2 >= from.width() && qint64(to.height()) * 2 >= from.height();
+}
+
 } // namespace
 
 struct PictureScaler::State {
@@ -124,6 +132,8 @@ struct PictureScaler::State {
     std::vector<std::uint8_t> planes;
     // A 32-bit picture's pixels with room behind them.
     std::vector<std::uint8_t> copy;
+    // Planes turned into pixels at their own size, before those are resized.
+    std::vector<std::uint8_t> pixels;
     tjhandle jpeg = tjInitDecompress();
 
     State() = default;
@@ -184,6 +194,9 @@ QImage PictureScaler::scaled(const PicturePlanes& planes, QSize size, QImage::Fo
     plain.format = pixelFormat;
     plain.fullRange = fullRange;
     const int subsampling = subsamplingOf(pixelFormat);
+    if (converts(plain, subsampling) && (size == plain.size || resizesAsPixels(plain.size, size))) {
+        return throughPixels(plain, subsampling, size);
+    }
     if (subsampling >= 0 && fullRange && state_->jpeg != nullptr) {
         return fromJpegPlanes(plain, subsampling, size);
     }
@@ -207,6 +220,95 @@ QImage PictureScaler::scaled(const PicturePlanes& planes, QSize size, QImage::Fo
     if (sws_scale(context, plain.data, plain.strides, 0, plain.size.height(), targets, targetStrides) !=
         size.height()) {
         return {};
+    }
+    return out;
+}
+
+bool PictureScaler::converts(const PicturePlanes& planes, int subsampling) const {
+    const auto format = AVPixelFormat(planes.format);
+    if (format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUV422P || format == AV_PIX_FMT_YUV444P) {
+        return true;
+    }
+    return subsampling >= 0 && planes.fullRange && state_->jpeg != nullptr;
+}
+
+bool PictureScaler::convert(const PicturePlanes& planes, int subsampling, std::uint8_t* pixels,
+                            int bytesPerLine) {
+    const int width = planes.size.width();
+    const int height = planes.size.height();
+    // BT.601 coefficients, as a JPEG's planes are coded and as the video conversion takes them by
+    // default; a JPEG's planes use the whole range.
+    const libyuv::YuvConstants* matrix =
+        planes.fullRange ? &libyuv::kYuvJPEGConstants : &libyuv::kYuvI601Constants;
+    const auto* y = planes.data[0];
+    const auto* u = planes.data[1];
+    const auto* v = planes.data[2];
+    const int* s = planes.strides;
+    switch (AVPixelFormat(planes.format)) {
+    case AV_PIX_FMT_YUV420P:
+        return libyuv::I420ToARGBMatrix(y, s[0], u, s[1], v, s[2], pixels, bytesPerLine, matrix, width,
+                                        height) == 0;
+    case AV_PIX_FMT_YUV422P:
+        return libyuv::I422ToARGBMatrix(y, s[0], u, s[1], v, s[2], pixels, bytesPerLine, matrix, width,
+                                        height) == 0;
+    case AV_PIX_FMT_YUV444P:
+        return libyuv::I444ToARGBMatrix(y, s[0], u, s[1], v, s[2], pixels, bytesPerLine, matrix, width,
+                                        height) == 0;
+    default: {
+        // A JPEG's other subsamplings and grey.
+        const unsigned char* source[3] = {y, u, v};
+        int strides[3] = {s[0], s[1], s[2]};
+        return tjDecodeYUVPlanes(state_->jpeg, source, strides, subsampling, pixels, width, bytesPerLine,
+                                 height, qtJpegFormat, 0) == 0;
+    }
+    }
+}
+
+QImage PictureScaler::throughPixels(const PicturePlanes& planes, int subsampling, QSize size) {
+    // Every pixel is written by the libraries, so the memory is not cleared first.
+    QImage out = image(size, QImage::Format_RGB32, false);
+    if (out.isNull()) {
+        return {};
+    }
+    if (size == planes.size) {
+        return convert(planes, subsampling, out.bits(), int(out.bytesPerLine())) ? out : QImage();
+    }
+    const qsizetype lineBytes = (qsizetype(planes.size.width()) * 4 + qsizetype(planeAlignment) - 1) &
+                                ~(qsizetype(planeAlignment) - 1);
+    state_->pixels.resize(std::size_t(lineBytes) * std::size_t(planes.size.height()) + planeAlignment +
+                          planeSlack);
+    const auto address = reinterpret_cast<std::uintptr_t>(state_->pixels.data());
+    std::uint8_t* pixels =
+        state_->pixels.data() + (planeAlignment - address % planeAlignment) % planeAlignment;
+    if (!convert(planes, subsampling, pixels, int(lineBytes))) {
+        return {};
+    }
+    return resizedPixels(pixels, int(lineBytes), planes.size, out) ? out : QImage();
+}
+
+bool PictureScaler::resizedPixels(const std::uint8_t* pixels, int bytesPerLine, QSize from, QImage& into) {
+    return libyuv::ARGBScale(pixels, bytesPerLine, from.width(), from.height(), into.bits(),
+                             int(into.bytesPerLine()), into.width(), into.height(),
+                             libyuv::kFilterBilinear) == 0;
+}
+
+PictureScaler::Pictures PictureScaler::scaledAndWhole(const PicturePlanes& planes, QSize size) {
+    Pictures out;
+    out.whole = scaled(planes, planes.size);
+    if (out.whole.isNull() || size.isEmpty()) {
+        return out;
+    }
+    if (size == planes.size) {
+        out.shown = out.whole;
+    } else if (resizesAsPixels(planes.size, size)) {
+        // The shown picture from the whole one's pixels: the planes are converted once.
+        QImage shown = image(size, QImage::Format_RGB32, false);
+        if (!shown.isNull() &&
+            resizedPixels(out.whole.constBits(), int(out.whole.bytesPerLine()), out.whole.size(), shown)) {
+            out.shown = std::move(shown);
+        }
+    } else {
+        out.shown = scaled(planes, size);
     }
     return out;
 }

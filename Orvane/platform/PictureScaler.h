@@ -1,15 +1,18 @@
 #pragma once
-// Resizing and colour conversion of decoded pictures with libswscale, on the calling thread alone
-// (the library starts no threads of its own here), into opaque 32-bit pixels
-// (`QImage::Format_RGB32`, which is copied onto a screen as it is). A picture made at the size a
-// view shows it is then painted without any scaling.
+// Resizing and colour conversion of decoded pictures, on the calling thread alone (the libraries
+// start no threads of their own here), into opaque 32-bit pixels (`QImage::Format_RGB32`, which is
+// copied onto a screen as it is). A picture made at the size a view shows it is then painted
+// without any scaling.
 //
-// - A JPEG's YUV planes (the whole 0-255 range) are resized as planes and then turned into pixels
-//   by TurboJPEG, whose conversion is vectorised where the library's conversion while resizing is
-//   not.
-// - A video frame's planar YUV is resized in its own planes first and converted at the new size
-//   after (the library's fast paths do each step; both in one pass costs about twice as much).
-// - A 32-bit picture is resized as it is.
+// - Planar YUV that is not reduced past half (a JPEG's planes at the decoder's nearest scale, a
+//   video frame shown at least half its size) is turned into pixels at its own size (4:2:0, 4:2:2
+//   and 4:4:4 by libyuv, a JPEG's in the whole range and a video frame's in the video range; a
+//   JPEG's other subsamplings and grey by TurboJPEG) and those are resized by libyuv's linear
+//   filter, each step a vectorised fast path; the one conversion serves a frame's whole picture
+//   and its shown one alike (`scaledAndWhole`).
+// - Planes reduced further are resized as planes (libswscale, every source pixel averaged in) and
+//   converted at the new size after; so are the formats the converters above do not read.
+// - A 32-bit picture is resized as it is (libswscale).
 // Shrinking filters every source pixel into the result (no skipped lines), enlarging interpolates
 // linearly.
 //
@@ -60,6 +63,14 @@ public:
     // premultiplied ARGB. The picture itself when it already has that size and one of the two.
     QImage scaled(const QImage& picture, QSize size);
 
+    // The picture `planes` hold at `size` and at their own size (`whole`), the planes converted
+    // once where the smaller can be made from the larger's pixels. Either is null as `scaled` says.
+    struct Pictures {
+        QImage shown;
+        QImage whole;
+    };
+    Pictures scaledAndWhole(const PicturePlanes& planes, QSize size);
+
     // Pictures from `pool` from now on (none: the scaler's own pool).
     void setBufferPool(std::shared_ptr<PictureBufferPool> pool);
 
@@ -69,6 +80,14 @@ public:
 
 private:
     QImage scaled(const PicturePlanes& planes, QSize size, QImage::Format format);
+    // Whether `convert` reads these planes (`subsampling` their JPEG subsampling, else -1).
+    bool converts(const PicturePlanes& planes, int subsampling) const;
+    // The planes turned into 32-bit pixels at their own size, into `pixels`.
+    bool convert(const PicturePlanes& planes, int subsampling, std::uint8_t* pixels, int bytesPerLine);
+    // The planes converted at their own size, then resized as pixels to `size`.
+    QImage throughPixels(const PicturePlanes& planes, int subsampling, QSize size);
+    // 32-bit pixels of `from` resized, filtered linearly, into the whole of `into`.
+    static bool resizedPixels(const std::uint8_t* pixels, int bytesPerLine, QSize from, QImage& into);
     QImage fromJpegPlanes(const PicturePlanes& planes, int subsampling, QSize size);
     QImage fromVideoPlanes(const PicturePlanes& planes, QSize size);
     // A picture from the pool; `padded`: its lines start on whole vectors, with room after the last,

@@ -339,8 +339,16 @@ DecodedFrame FfmpegClipDecoder::convert(const void* decoded, double time) {
     const QSize shown = sizes_.shown.isEmpty() ? upright : sizes_.shown;
     const QSize coded = quarterTurn ? shown.transposed() : shown;
     const bool ownSize = coded == planes.size;
-    QImage image = shown_.scaled(planes, coded);
-    QImage whole = sizes_.whole && !ownSize ? whole_.scaled(planes, planes.size) : QImage();
+    QImage image;
+    QImage whole;
+    if (sizes_.whole && !ownSize) {
+        // Converted once: the shown picture is made from the whole frame's pixels where it can be.
+        platform::PictureScaler::Pictures both = shown_.scaledAndWhole(planes, coded);
+        image = std::move(both.shown);
+        whole = std::move(both.whole);
+    } else {
+        image = shown_.scaled(planes, coded);
+    }
     const QRect wanted = sizes_.detail.intersected(QRect(QPoint(0, 0), upright));
     if (!wanted.isEmpty() && !sizes_.detailSize.isEmpty()) {
         if (s.rotation == 0) {

@@ -1,6 +1,6 @@
 // The picture scaler: the fitted size; a JPEG's planes, a video frame's planes in either range and
 // 32-bit pictures resized into opaque pixels; a smaller picture that averages what it drops and keeps
-// thin lines where they were; and what it refuses.
+// thin lines where they were; the shown and the whole picture of one frame; and what it refuses.
 
 #include "platform/JpegDecoder.h"
 #include "platform/JpegSamples.h"
@@ -227,6 +227,38 @@ TEST(PictureScaler, ASmallerPictureAveragesWhatItDrops) {
     }
     // The same scaler, asked for another size, makes that size.
     EXPECT_EQ(scaler.scaled(yuv.planes(AV_PIX_FMT_YUV420P, true), QSize(30, 14)).size(), QSize(30, 14));
+}
+
+// The shown picture and the whole one from one call: each at its size with the picture's colours,
+// the whole one itself when both sizes are one, and a reduction past half still averaged.
+TEST(PictureScaler, MakesTheShownAndTheWholePictureOfOnePlanes) {
+    JpegDecoder decoder;
+    PictureScaler scaler;
+    const QByteArray jpeg = encodeJpeg(quadrants(320, 240), 95);
+    const std::optional<PicturePlanes> planes = decoder.decodePlanes(jpeg);
+    ASSERT_TRUE(planes);
+    for (const QSize size : {QSize(275, 206), QSize(160, 120), QSize(480, 360), QSize(64, 48)}) {
+        SCOPED_TRACE(size.width());
+        const PictureScaler::Pictures both = scaler.scaledAndWhole(*planes, size);
+        ASSERT_EQ(both.shown.size(), size);
+        ASSERT_EQ(both.whole.size(), QSize(320, 240));
+        expectQuadrants(both.shown, "shown");
+        expectQuadrants(both.whole, "whole");
+    }
+    const PictureScaler::Pictures same = scaler.scaledAndWhole(*planes, QSize(320, 240));
+    EXPECT_EQ(same.shown.cacheKey(), same.whole.cacheKey()) << "one picture for both";
+
+    Yuv420 stripes(QSize(64, 32), 128, 128);
+    for (std::size_t i = 0; i < std::size_t(64 * 32); ++i) {
+        stripes.y[i] = i % 2 == 0 ? 16 : 235;
+    }
+    const PictureScaler::Pictures video =
+        scaler.scaledAndWhole(stripes.planes(AV_PIX_FMT_YUV420P, false), {16, 8});
+    ASSERT_EQ(video.shown.size(), QSize(16, 8));
+    expectNear(video.shown.pixelColor(8, 4), QColor(128, 128, 128), 16);
+    expectNear(video.whole.pixelColor(0, 0), QColor(0, 0, 0), 3);
+    expectNear(video.whole.pixelColor(1, 0), QColor(255, 255, 255), 3);
+    EXPECT_TRUE(scaler.scaledAndWhole(PicturePlanes{}, QSize(10, 10)).shown.isNull());
 }
 
 TEST(PictureScaler, WhatItCannotReadMakesNoPicture) {
