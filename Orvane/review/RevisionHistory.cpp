@@ -10,6 +10,7 @@
 #include "widgets/Chip.h"
 #include "widgets/FocusHandoff.h"
 #include "widgets/PaintedText.h"
+#include "widgets/ReadingOrder.h"
 #include "widgets/Typography.h"
 
 #include <QHBoxLayout>
@@ -139,11 +140,15 @@ QWidget* RevisionHistory::focusAfterRebuild(const QVariant& revision, int place)
     if (!buttons.isEmpty()) {
         return buttons[std::min<qsizetype>(place, buttons.size() - 1)];
     }
-    // No "Reverter" left: the control before the list, in the window's Tab order.
-    for (QWidget* before = previousInFocusChain(); before != nullptr && before != this;
-         before = before->previousInFocusChain()) {
-        if (!isAncestorOf(before) && widgets::FocusHandoff::canTake(before) && before->window() == window()) {
+    // No "Reverter" left: the control before the list, in the window's reading order (the buttons
+    // of the rows built before stand there still).
+    QWidget* before = nullptr;
+    for (QWidget* stop : widgets::ReadingOrder::of(window())) {
+        if (isAncestorOf(stop)) {
             return before;
+        }
+        if (widgets::FocusHandoff::canTake(stop)) {
+            before = stop;
         }
     }
     return nullptr;

@@ -2,6 +2,7 @@
 
 #include "presentation/Theme.h"
 #include "widgets/AccessibleView.h"
+#include "widgets/FocusInView.h"
 #include "widgets/ReadingOrder.h"
 #include "widgets/WheelGuard.h"
 
@@ -31,6 +32,7 @@ void AppStyle::apply() {
     QApplication::setStyle(new AppStyle);
     QApplication::setPalette(Theme::darkPalette());
     ReadingOrder::install();
+    FocusInView::install();
     AccessibleView::installFactory();
 }
 

@@ -75,13 +75,9 @@ protected:
             break;
         case QEvent::FocusOut:
             if (held_) {
-                // Held back: without the focus it is simply disabled.
+                // Held back: without the focus it is simply disabled, until it is enabled again.
                 held_ = false;
-                QTimer::singleShot(0, this, [this] {
-                    if (!control_->hasFocus()) {
-                        control_->setEnabled(false);
-                    }
-                });
+                control_->setEnabled(false);
                 break;
             }
             // Disabled some other way (or with a container): Qt has already moved the focus on,

@@ -465,13 +465,19 @@ TEST_F(WizardSheetTest, TheFocusFollowsThePagesAndTheTestSaysItsResult) {
     EXPECT_TRUE(saidOnce("Falha no teste. "))
         << orvane::testing::announcementsIn(&sheet).join(" | ").toStdString();
 
-    sheet.flow().editDraft([](app::CameraWizardDraft& d) { d.url = "rtsp://192.168.0.40:554/stream1"; },
-                           true);
+    sheet.flow().editDraft(
+        [](app::CameraWizardDraft& d) {
+            d.url = "rtsp://192.168.0.40:554/stream1";
+            d.name = "Ceu norte";
+        },
+        true);
     sheet.refreshNow();
     QTest::keyClick(primary(sheet), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return sheet.flow().step() == Step::done; }));
     sheet.refreshNow();
     EXPECT_TRUE(focusIn("doneStep"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(primary(sheet)->isEnabled()) << "Salvar câmera, held back during the test, is live again";
     EXPECT_TRUE(saidOnce("Teste aprovado para esta conexão. "))
         << orvane::testing::announcementsIn(&sheet).join(" | ").toStdString();
     EXPECT_TRUE(saidOnce("Falha no teste. ")) << "the earlier result is not said again";

@@ -164,6 +164,16 @@ TEST(FocusHandoff, AControlHeldBackForAWhileKeepsTheFocusAndTakesNoPress) {
     EXPECT_FALSE(c.mark->isEnabled());
     EXPECT_EQ(Columns::focused(), "far");
 
+    // Its request ends just as the focus leaves (a page that comes takes the focus, then the button
+    // is enabled again): it stays enabled.
+    FocusHandoff::setEnabled(c.mark, true);
+    c.mark->setFocus();
+    FocusHandoff::setEnabled(c.mark, false, true);
+    c.far->setFocus();
+    FocusHandoff::setEnabled(c.mark, true);
+    c.settle();
+    EXPECT_TRUE(c.mark->isEnabled());
+
     // Without the focus, held back for a while is disabled at once.
     FocusHandoff::setEnabled(c.mark, true);
     FocusHandoff::setEnabled(c.mark, false, true);

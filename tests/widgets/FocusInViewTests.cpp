@@ -1,0 +1,57 @@
+// The focused control is brought into view by every scroll area around it, whoever moved the focus.
+
+#include "widgets/FocusInView.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using orvane::widgets::FocusInView;
+
+TEST(FocusInView, AFocusPlacedOutOfViewIsScrolledIntoViewInsideNestedAreas) {
+    FocusInView::install();
+    QWidget window;
+    window.resize(300, 200);
+    auto* column = new QVBoxLayout(&window);
+    auto* outer = new QScrollArea(&window);
+    outer->setWidgetResizable(true);
+    column->addWidget(outer);
+    auto* page = new QWidget;
+    auto* rows = new QVBoxLayout(page);
+    auto* top = new QPushButton(QStringLiteral("Topo"), page);
+    rows->addWidget(top);
+    rows->addSpacing(900);
+    auto* inner = new QScrollArea(page);
+    inner->setFixedHeight(120);
+    inner->setWidgetResizable(true);
+    auto* list = new QWidget;
+    auto* listRows = new QVBoxLayout(list);
+    listRows->addSpacing(600);
+    auto* deep = new QPushButton(QStringLiteral("Reverter"), list);
+    listRows->addWidget(deep);
+    inner->setWidget(list);
+    rows->addWidget(inner);
+    outer->setWidget(page);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    top->setFocus();
+    ASSERT_EQ(outer->verticalScrollBar()->value(), 0);
+
+    deep->setFocus(Qt::OtherFocusReason);
+    const QRect onScreen(deep->mapTo(&window, QPoint(0, 0)), deep->size());
+    EXPECT_TRUE(outer->viewport()->geometry().contains(
+        QRect(outer->viewport()->mapFrom(&window, onScreen.topLeft()), onScreen.size())))
+        << "outer area at " << outer->verticalScrollBar()->value();
+    const QRect inList(deep->mapTo(inner->viewport(), QPoint(0, 0)), deep->size());
+    EXPECT_TRUE(inner->viewport()->rect().contains(inList))
+        << "inner area at " << inner->verticalScrollBar()->value();
+
+    // Back to the top control: the outer area scrolls back.
+    top->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(outer->verticalScrollBar()->value(), 0);
+}
