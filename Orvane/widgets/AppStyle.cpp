@@ -2,6 +2,7 @@
 
 #include "presentation/Theme.h"
 #include "widgets/AccessibleView.h"
+#include "widgets/FocusInView.h"
 #include "widgets/ReadingOrder.h"
 #include "widgets/WheelGuard.h"
 
@@ -32,6 +33,7 @@ void AppStyle::apply() {
     QApplication::setPalette(Theme::darkPalette());
     ReadingOrder::install();
     AccessibleView::installFactory();
+    FocusInView::install();
 }
 
 void AppStyle::polish(QWidget* widget) {
