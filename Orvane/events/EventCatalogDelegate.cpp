@@ -17,7 +17,6 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStaticText>
-#include <QTextLayout>
 #include <cmath>
 #include <utility>
 
@@ -61,67 +60,28 @@ qsizetype timeSuffix(const QString& text) {
 // The room left around a line's glyphs in its picture, for those that reach past its box.
 constexpr int inkMargin = 2;
 
-// A line's picture at `ratio` device pixels per point: `size` and the margin around it, into which
-// `draw(painter, origin)` draws the glyphs in `color` with their top left at `origin`.
-template <typename Draw>
-QPixmap inked(QSizeF size, const QColor& color, qreal ratio, Draw draw) {
+// The glyphs of `text` in `color`, drawn once at `ratio` device pixels per point into a picture of
+// its size and the margin around it, their top left at the margin.
+QPixmap inkOf(const QStaticText& text, const QFont& font, const QColor& color, qreal ratio) {
+    const QSizeF size = text.size();
+    if (text.text().isEmpty() || size.isEmpty()) {
+        return {};
+    }
     QPixmap ink(QSize(int(std::ceil((size.width() + 2 * inkMargin) * ratio)),
                       int(std::ceil((size.height() + 2 * inkMargin) * ratio))));
     ink.setDevicePixelRatio(ratio);
     ink.fill(Qt::transparent);
     QPainter painter(&ink);
     painter.setPen(color);
-    draw(painter, QPointF(inkMargin, inkMargin));
+    painter.setFont(font);
+    painter.drawStaticText(QPointF(inkMargin, inkMargin), text);
     return ink;
-}
-
-// The glyphs of `text` in `color`, drawn once at `ratio` device pixels per point.
-QPixmap inkOf(const QStaticText& text, const QFont& font, const QColor& color, qreal ratio) {
-    const QSizeF size = text.size();
-    if (text.text().isEmpty() || size.isEmpty()) {
-        return {};
-    }
-    return inked(size, color, ratio, [&](QPainter& painter, QPointF origin) {
-        painter.setFont(font);
-        painter.drawStaticText(origin, text);
-    });
 }
 
 // Where a line's text of `size` is drawn in `box`: centred on the line height of `font`.
 QPointF textOrigin(const QRectF& box, const QFont& font, QSizeF size) {
     return QPointF(box.left(), box.top() + (QFontMetricsF(font).height() - size.height()) / 2);
 }
-
-} // namespace
-
-// Each digit an item of its own, so that no shaping reaches across a digit (a monospaced font kerns
-// nothing: this is the text's own layout).
-void EventCatalogDelegate::layOutClock(QTextLayout& layout, const QString& text) {
-    layout.setText(text);
-    layout.setFont(fonts().digits);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    QList<QTextLayout::FormatRange> formats;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i) >= u'0' && text.at(i) <= u'9') {
-            QTextLayout::FormatRange range;
-            range.start = i;
-            range.length = 1;
-            range.format.setFont(fonts().digits);
-            formats.append(range);
-        }
-    }
-    layout.setFormats(formats);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLeadingIncluded(true);
-    line.setLineWidth(1e6);
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
-}
-
-namespace {
 
 // The characters of a long title's end that its row keeps for its date and time.
 constexpr qsizetype keptTitleEnd = 64;
@@ -145,8 +105,7 @@ EventCatalogDelegate::EventCatalogDelegate(app::ModelView model, EventThumbnailL
                                            QAbstractItemModel& rows, QObject* parent)
     : QStyledItemDelegate(parent)
     , model_(model)
-    , thumbnails_(thumbnails)
-    , clocks_(layOutClock) {
+    , thumbnails_(thumbnails) {
     connect(&rows, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last) { forget(first, last); });
     // A row that comes (back) into the list may show an event changed while it was not listed.
@@ -244,34 +203,7 @@ EventCatalogDelegate::Line EventCatalogDelegate::line(const QFont& font, const Q
             texts_.insert(key, new SharedLine{laid.text, laid.ink}, kilobytes);
         }
     }
-    laid.size = laid.text.size();
-    laid.at = textOrigin(box, font, laid.size);
-    return laid;
-}
-
-EventCatalogDelegate::Line EventCatalogDelegate::clockLine(const QColor& color, const QRectF& box,
-                                                           const QString& text, qreal ratio) const {
-    const QFont& font = fonts().digits;
-    const std::optional<qreal> width = clocks_.width(text);
-    if (!width || *width > box.width()) {
-        return line(font, color, box, text, ratio, false);
-    }
-    if (!clockHeight_) {
-        QTextLayout probe;
-        layOutClock(probe, QStringLiteral("0"));
-        clockHeight_ = probe.lineAt(0).height();
-    }
-    Line laid;
-    laid.box = box;
-    laid.font = &font;
-    laid.color = color;
-    laid.text = QStaticText(text);
-    laid.size = QSizeF(*width, *clockHeight_);
-    laid.ink = inked(laid.size, color, ratio, [&](QPainter& painter, QPointF origin) {
-        painter.translate(origin);
-        clocks_.draw(painter, text);
-    });
-    laid.at = textOrigin(box, font, laid.size);
+    laid.at = textOrigin(box, font, laid.text.size());
     return laid;
 }
 
@@ -321,8 +253,7 @@ EventCatalogDelegate::Row EventCatalogDelegate::layOut(const records::Event& eve
         const qreal room = widths[1] - 2 * pad;
         qreal top =
             (rowHeight - QFontMetricsF(f.digits).height() - 2 - QFontMetricsF(f.caption2).height()) / 2;
-        laid.lines.push_back(
-            clockLine(Theme::textPrimary(), QRectF(x + pad, top, room, 0), delegateText(time.line), ratio));
+        add(f.digits, Theme::textPrimary(), x + pad, top, room, delegateText(time.line), false);
         top += QFontMetricsF(f.digits).height() + 2;
         add(f.caption2, time.captionColor, x + pad, top, room, delegateText(time.caption));
         x += widths[1];

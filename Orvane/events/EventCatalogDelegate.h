@@ -7,15 +7,16 @@
 // they are laid out again when the list tells that the event changed or that its row came into the
 // list, after any change of the list that is not told, when the list is replaced, when the sources
 // (the camera names) change and, for an event still running, when its duration text moves.
-// Each line's glyphs are drawn once into a picture of its own at the screen's pixel ratio, so a
-// paint copies a few small pictures instead of blending every glyph again. Its thumbnail is drawn
-// from a pixmap made beforehand at the row's size. So a paint formats nothing, decodes nothing and
-// draws no glyph. Main thread only.
+// Each line is a `QStaticText` prepared for its font, and its glyphs are drawn once into a picture
+// of its own at the screen's pixel ratio, so a paint copies a few small pictures instead of blending
+// every glyph again; a line that many rows show (a kind, a camera, a verdict) is laid out and drawn
+// once for all of them. Without the pictures and the shared lines a repaint while scrolling costs
+// about twice as much (see BENCHMARKS.md). Its thumbnail is drawn from a pixmap made beforehand at
+// the row's size. So a paint formats nothing, decodes nothing and draws no glyph. Main thread only.
 
 #include "app-model/ModelView.h"
 #include "events/EventThumbnailLoader.h"
 #include "platform/Observed.h"
-#include "widgets/DigitTemplates.h"
 
 #include <QCache>
 #include <QColor>
@@ -57,10 +58,6 @@ public:
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    // Lays a time out on one line in the digits font, each digit an item of its own: how a row's
-    // time is laid out and drawn (from a template of its shape).
-    static void layOutClock(QTextLayout& layout, const QString& text);
-
     // How many rows have their texts laid out now, how many layouts were made so far, and the texts
     // laid out for an event's row in their order (tests).
     std::size_t laidOutRows() const { return rows_.size(); }
@@ -70,10 +67,8 @@ public:
 private:
     struct Line {
         QStaticText text;
-        // The text's glyphs, drawn at `at` less `inkMargin`.
+        // The text's glyphs, drawn at `at` less the picture's margin.
         QPixmap ink;
-        // The size the text laid out to.
-        QSizeF size;
         // Where the line goes in the row (its left, top and width) and where its text is drawn.
         QRectF box;
         QPointF at;
@@ -96,10 +91,6 @@ private:
     // and time whole and cuts the words before them.
     Line line(const QFont& font, const QColor& color, const QRectF& box, const QString& text, qreal ratio,
               bool repeats, bool keepTime = false) const;
-    // A line of the digits font whose digits change from row to row (a time): drawn from a template
-    // of its shape laid out once, not shaped anew; laid out as any other line when none stands for
-    // it or it does not fit.
-    Line clockLine(const QColor& color, const QRectF& box, const QString& text, qreal ratio) const;
     Row& row(const records::Event& event, int width, qreal ratio) const;
     Row layOut(const records::Event& event, int width, qreal ratio) const;
     void forget(const QModelIndex& first, const QModelIndex& last);
@@ -125,9 +116,6 @@ private:
         }
     };
     mutable QCache<LineKey, SharedLine> texts_{keptTextKilobytes};
-    mutable widgets::DigitTemplates clocks_;
-    // The height a clock line's text lays out to.
-    mutable std::optional<qreal> clockHeight_;
     mutable std::size_t layouts_ = 0;
     platform::Subscription sources_;
     // Set by a change of the events list until the list tells it.

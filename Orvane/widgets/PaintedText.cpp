@@ -4,9 +4,11 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QToolTip>
 #include <cmath>
 #include <limits>
@@ -44,21 +46,17 @@ void PaintedText::setText(const QString& text) {
     const bool compare = maxLines_ == 1 && isVisible();
     const QSize hint = compare ? sizeHint() : QSize();
     const QSize minimum = compare ? minimumSizeHint() : QSize();
-    // A line drawn whole from a template whose new text changes only digits paints only those.
-    const QString before = compare && drawnFromTemplate() ? source() : QString();
+    // A line with equal digits drawn whole whose new text changes only digits paints only those.
+    std::unique_ptr<QTextLayout> before =
+        compare && tabular_ && drawsWhole() ? std::move(natural_) : std::unique_ptr<QTextLayout>();
     text_ = text;
     forgetText();
     nameChanged(this);
     if (!compare || sizeHint() != hint || minimumSizeHint() != minimum) {
         updateGeometry();
-    } else if (!before.isNull() && drawnFromTemplate()) {
-        if (const std::optional<std::vector<QRectF>> changed = templates_.changedDigits(before, source())) {
-            QRegion region;
-            for (const QRectF& glyph : *changed) {
-                // A pixel more on each side for the glyphs' antialiased edges.
-                region += glyph.toAlignedRect().adjusted(-1, -1, 1, 1);
-            }
-            update(region & rect());
+    } else if (before && drawsWhole()) {
+        if (const std::optional<QRegion> changed = changedDigits(*before, natural())) {
+            update(*changed & rect());
             return;
         }
     }
@@ -70,10 +68,42 @@ bool PaintedText::drawsWhole() const {
     return maxLines_ == 1 && left && !text_.isRightToLeft() && !isCut();
 }
 
-bool PaintedText::drawnFromTemplate() const {
-    return templated() && drawsWhole() && templates_.width(source());
+std::optional<QRegion> PaintedText::changedDigits(const QTextLayout& before, const QTextLayout& after) {
+    const QString& from = before.text();
+    const QString& to = after.text();
+    if (from.size() != to.size() || before.lineCount() != 1 || after.lineCount() != 1) {
+        return std::nullopt;
+    }
+    const QTextLine first = before.lineAt(0);
+    const QTextLine second = after.lineAt(0);
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    QRegion region;
+    for (int i = 0; i <= from.size(); ++i) {
+        // Every glyph but the changed digits stays where it was.
+        if (std::abs(first.cursorToX(i) - second.cursorToX(i)) > 0.001) {
+            return std::nullopt;
+        }
+        if (i == from.size() || from.at(i) == to.at(i)) {
+            continue;
+        }
+        if (!isDigit(from.at(i)) || !isDigit(to.at(i))) {
+            return std::nullopt;
+        }
+        // The ink of the digit's glyphs in both texts.
+        QRectF glyphs;
+        for (const QGlyphRun& run : before.glyphRuns(i, 1) + after.glyphRuns(i, 1)) {
+            const QRawFont font = run.rawFont();
+            const QList<quint32> indexes = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype g = 0; g < indexes.size() && g < positions.size(); ++g) {
+                glyphs |= font.boundingRect(indexes[g]).translated(positions[g]);
+            }
+        }
+        // A pixel more on each side for the glyphs' antialiased edges.
+        region += glyphs.toAlignedRect().adjusted(-1, -1, 1, 1);
+    }
+    return region;
 }
-
 void PaintedText::setColor(const QColor& color) {
     if (color != color_) {
         color_ = color;
@@ -189,17 +219,10 @@ const QTextLayout& PaintedText::natural() const {
 
 qreal PaintedText::sourceWidth() const {
     if (!sourceWidth_) {
-        sourceWidth_ = templated() ? templates_.width(source()) : std::nullopt;
-    }
-    if (!sourceWidth_) {
         const QTextLayout& layout = natural();
         sourceWidth_ = layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
     }
     return *sourceWidth_;
-}
-
-bool PaintedText::templated() const {
-    return tabular_ && maxLines_ == 1;
 }
 
 qreal PaintedText::lineHeight() const {
@@ -279,16 +302,13 @@ int PaintedText::heightForWidth(int width) const {
     return static_cast<int>(std::ceil(std::max(height, lineHeight())));
 }
 
-void PaintedText::paintEvent(QPaintEvent* event) {
+void PaintedText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(color_);
     // One left-aligned line drawn whole: as the text's own layout draws it.
     if (drawsWhole()) {
-        const QRegion painted = event->region();
-        if (!templated() || !templates_.draw(painter, source(), &painted)) {
-            natural().draw(&painter, QPointF(0, 0));
-        }
+        natural().draw(&painter, QPointF(0, 0));
         return;
     }
     if (!painted_ || paintedWidth_ != width()) {
@@ -354,7 +374,6 @@ void PaintedText::forgetLayout() {
     forgetText();
     lineHeight_.reset();
     ellipsisWidth_.reset();
-    templates_.clear();
 }
 
 void PaintedText::changed() {

@@ -10,10 +10,10 @@
 // another role.
 
 #include "widgets/AccessibleView.h"
-#include "widgets/DigitTemplates.h"
 #include "widgets/LineElider.h"
 
 #include <QColor>
+#include <QRegion>
 #include <QString>
 #include <QTextLayout>
 #include <QWidget>
@@ -84,12 +84,11 @@ private:
     // The text as shown laid out on one line of unbounded width, and its width.
     const QTextLayout& natural() const;
     qreal sourceWidth() const;
-    // Whether the text may be measured and drawn from a template of its shape (see DigitTemplates).
-    bool templated() const;
-    // Whether the text is drawn whole on one line, as its own layout draws it, and whether it is
-    // drawn so from a template.
+    // Whether the text is drawn whole on one line, as its own layout draws it.
     bool drawsWhole() const;
-    bool drawnFromTemplate() const;
+    // Where the glyphs of `after` differ from those of `before`, two layouts of texts that differ
+    // only in some digits and place every other glyph alike; nothing when they differ otherwise.
+    static std::optional<QRegion> changedDigits(const QTextLayout& before, const QTextLayout& after);
     QString fitted(qreal width) const;
     QString fit(qreal width) const;
     qreal lineHeight() const;
@@ -121,8 +120,6 @@ private:
     LineElider elider_{[this](QTextLayout& layout, const QString& text, qreal width, int lines) {
         layOut(layout, text, width, lines);
     }};
-    mutable DigitTemplates templates_{
-        [this](QTextLayout& layout, const QString& text) { layOut(layout, text, -1, 1); }};
 };
 
 } // namespace orvane::widgets

@@ -15,7 +15,6 @@
 #include "records/Event.h"
 #include "records/Source.h"
 #include "support/ModelTester.h"
-#include "widgets/DigitTemplates.h"
 #include "widgets/PaintedText.h"
 #include "widgets/RemoteImage.h"
 #include "widgets/Typography.h"
@@ -27,14 +26,11 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QStaticText>
 #include <QTest>
-#include <QTextLayout>
 
 using namespace std::chrono_literals;
 using namespace orvane;
@@ -700,54 +696,4 @@ TEST_F(EventCatalogScreen, ThumbnailViewShowsTheChosenKeyframeOrThePlaceholder) 
     EXPECT_EQ(thumbnail.keyframe(), std::nullopt);
     EXPECT_EQ(thumbnail.path(), QString());
     EXPECT_EQ(thumbnail.accessibleName(), "Evento sem quadro-chave");
-}
-
-// A row's time is drawn from a template of its shape, not shaped anew: on the pixels of the same
-// time laid out whole, at every pixel ratio, and with the width the whole layout gives.
-TEST(EventCatalogClock, ATimeDrawnFromItsTemplateIsTheTimeLaidOutWhole) {
-    const QFont font = widgets::Typography::monospacedFont(12);
-    const QColor color(230, 232, 236);
-    widgets::DigitTemplates clocks(events::EventCatalogDelegate::layOutClock);
-    const auto canvas = [](qreal ratio) {
-        QImage image(QSize(int(140 * ratio), int(24 * ratio)), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        return image;
-    };
-    for (const qreal ratio : {1.0, 1.5, 2.0}) {
-        for (const QString& time :
-             {QStringLiteral("15/06 03:39:22"), QStringLiteral("14/06 23:20:19"),
-              QStringLiteral("01/01 00:00:00"), QStringLiteral("31/12 19:58:47"), QStringLiteral("—")}) {
-            SCOPED_TRACE(time.toStdString() + " at " + std::to_string(ratio));
-            QStaticText whole(time);
-            whole.setTextFormat(Qt::PlainText);
-            whole.setPerformanceHint(QStaticText::AggressiveCaching);
-            whole.prepare(QTransform(), font);
-            QImage expected = canvas(ratio);
-            {
-                QPainter painter(&expected);
-                painter.setFont(font);
-                painter.setPen(color);
-                painter.drawStaticText(QPointF(2, 2), whole);
-            }
-            QImage drawn = canvas(ratio);
-            bool templated = false;
-            {
-                QPainter painter(&drawn);
-                painter.setPen(color);
-                painter.translate(2, 2);
-                templated = clocks.draw(painter, time);
-            }
-            // A text without digits has no template: it is laid out as any other line.
-            EXPECT_EQ(templated, time.front().isDigit());
-            if (templated) {
-                EXPECT_EQ(drawn, expected);
-                EXPECT_DOUBLE_EQ(*clocks.width(time), whole.size().width());
-                // The height a row places the line by.
-                QTextLayout one;
-                events::EventCatalogDelegate::layOutClock(one, QStringLiteral("0"));
-                EXPECT_DOUBLE_EQ(one.lineAt(0).height(), whole.size().height());
-            }
-        }
-    }
 }
