@@ -48,16 +48,6 @@ QPushButton* SegmentedPicker::addSegment(const QString& title, int id, const QSt
 }
 
 bool SegmentedPicker::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn) {
-        // Tab enters the row at its chosen segment, as it enters a radio group at its checked button.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        QAbstractButton* checked = group_->checkedButton();
-        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && checked != nullptr &&
-            checked != watched && checked->isEnabled() && checked->isVisible()) {
-            checked->setFocus(reason);
-        }
-        return QWidget::eventFilter(watched, event);
-    }
     if (event->type() != QEvent::KeyPress) {
         return QWidget::eventFilter(watched, event);
     }

@@ -259,13 +259,6 @@ TEST_F(SharedControls, APickerReadsAsANamedRowOfChoices) {
         slow->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         EXPECT_EQ(announced, 0);
         EXPECT_TRUE(chosen("slow"));
-
-        // Tab enters the row at the chosen segment, not at the first one.
-        picker.setChosen(2);
-        QApplication::setActiveWindow(&picker);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
-        picker.findChild<QWidget*>("slow")->setFocus(Qt::TabFocusReason);
-        EXPECT_EQ(QApplication::focusWidget(), picker.findChild<QWidget*>("fast"));
     }
 }
 
