@@ -80,6 +80,13 @@ public:
                        ? name
                        : name + QStringLiteral(", em ") + unit;
         }
+        // Said when the focus comes: the value as its row shows it, with its unit ("1,5 s"),
+        // unless the slider has a description of its own.
+        if (t == QAccessible::Description) {
+            const QString given = QAccessibleWidget::text(t);
+            const SliderReader* reader = readerOf(slider());
+            return given.isEmpty() && reader ? reader->at(slider()->value()).text : given;
+        }
         if (t == QAccessible::Value) {
             const SliderReader* reader = readerOf(slider());
             return reader ? reader->at(slider()->value()).text : QString::number(slider()->value());

@@ -50,6 +50,7 @@ TEST(FormBindings, ALoadedValueOutsideTheControlIsKeptUntilTheOperatorMovesIt) {
     // The number is read alone: the name says its unit.
     slider.setAccessibleName(QStringLiteral("Duração mínima"));
     EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Duração mínima, em segundos"));
+    EXPECT_EQ(read->text(QAccessible::Description), QStringLiteral("1,5 s")) << "said as the focus comes";
     read->valueInterface()->setCurrentValue(2.0);
     EXPECT_DOUBLE_EQ(binding.value(), 2.0) << "set by assistive technology in the shown unit";
     EXPECT_EQ(changes, 3);
