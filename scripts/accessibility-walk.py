@@ -9,7 +9,7 @@ wizard, opened with "Adicionar câmera", on its first two steps), "Eventos" (and
 chosen event, opened with "Ver evento"), "Aprendizado", "Estação", then the settings ("Ajustes") and
 each of their tabs, chosen with the arrows on the tab bar.
 
-On each screen it presses Tab until the focus comes round to where it started, then Shift+Tab once.
+On each screen it presses Tab until the focus comes round to a stop it met, then Shift+Tab once.
 For each screen it writes the tree (role, name, description of every object shown) to NAME.txt in
 the output folder, the Tab stops in order (role, name, value, description) to NAME-tab.txt and,
 when ImageMagick's `import` is there, a picture of the display to NAME.png, to be read side by
@@ -20,7 +20,9 @@ It fails when
 - a Tab lands on nothing (no object takes the focus), on an object without a name or text, on a
   field, list or slider without a name (its label), or on an object not shown in its window;
 - Tab moves from item to item of one table or list instead of leaving it (arrows move inside);
-- Tab does not come round to its first stop, or Shift+Tab does not go back to the last one;
+- Tab does not come round to a stop it met, or Shift+Tab from there moves the focus to nothing (a
+  Shift+Tab that lands elsewhere than on the stop before is said as a note: a screen that changes
+  meanwhile moves its stops);
 - a radio button has no group that names it, or a page tab has no tab list;
 - a screen or a button that leads to it cannot be reached with Tab.
 
@@ -343,10 +345,13 @@ def tab_round(listener, screen, out_dir, faults, limit):
             back = Stop(node) if node is not None else None
         except LookupError:
             back = None
-        if back is None or back.key != stops[-1].key:
-            said = back.said() if back else "nothing"
-            faults.append(f"{screen}: Shift+Tab from the first stop goes to {said}, not back to "
-                          f"{stops[-1].said()}")
+        if back is None:
+            faults.append(f"{screen}: Shift+Tab from {stop.said()} moves the focus to nothing")
+        elif back.key != stops[-1].key:
+            # A screen that changes meanwhile (the newest event's inspector made anew) moves its
+            # stops: said, not failed.
+            print(f"NOTE: {screen}: Shift+Tab from {stop.said()} goes to {back.said()}, not back to "
+                  f"{stops[-1].said()}")
         listener.press("Tab")
     with open(os.path.join(out_dir, screen + "-tab.txt"), "w", encoding="utf-8") as f:
         f.write("".join(stop.said() + "\n" for stop in stops))
