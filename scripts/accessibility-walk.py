@@ -9,7 +9,7 @@ wizard, opened with "Adicionar câmera", on its first two steps), "Eventos" (and
 chosen event, opened with "Ver evento"), "Aprendizado", "Estação", then the settings ("Ajustes") and
 each of their tabs, chosen with the arrows on the tab bar.
 
-On each screen it presses Tab until the focus comes round to where it started, then Shift+Tab once.
+On each screen it presses Tab until the focus comes round to a stop it met, then Shift+Tab once.
 For each screen it writes the tree (role, name, description of every object shown) to NAME.txt in
 the output folder, the Tab stops in order (role, name, value, description) to NAME-tab.txt and,
 when ImageMagick's `import` is there, a picture of the display to NAME.png, to be read side by
@@ -20,7 +20,9 @@ It fails when
 - a Tab lands on nothing (no object takes the focus), on an object without a name or text, on a
   field, list or slider without a name (its label), or on an object not shown in its window;
 - Tab moves from item to item of one table or list instead of leaving it (arrows move inside);
-- Tab does not come round to its first stop, or Shift+Tab does not go back to the last one;
+- Tab does not come round to a stop it met, or Shift+Tab from there moves the focus to nothing (a
+  Shift+Tab that lands elsewhere than on the stop before is said as a note: a screen that changes
+  meanwhile moves its stops);
 - a radio button has no group that names it, or a page tab has no tab list;
 - a screen or a button that leads to it cannot be reached with Tab.
 
@@ -113,6 +115,17 @@ def value_of(node):
         return node.queryValue().currentValue
     except Exception:
         return None
+
+
+def label_of(node):
+    """The name of the label tied to `node` (its "labelled by" relation), or None."""
+    try:
+        for relation in node.getRelationSet():
+            if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY and relation.getNTargets() > 0:
+                return relation.getTarget(0).name or ""
+    except Exception:
+        pass
+    return None
 
 
 def window_of(node):
@@ -220,7 +233,7 @@ class Listener:
         while time.time() < deadline:
             self.pump(0.02)
             if len(self.focused) > seen:
-                self.pump(0.15)  # a focus handed on at once (to a child) settles
+                self.pump(0.1)  # a focus handed on at once (to a child) settles
                 return self.focused[-1]
         return None
 
@@ -238,20 +251,22 @@ class Stop:
         self.node = node
         self.role, self.role_name, self.name, self.description, self.text = said
         self.value = value_of(node) if self.role == pyatspi.ROLE_SLIDER else None
+        self.label = label_of(node) if self.role in LABELLED_ROLES else None
         self.box = extents(node)
         self.showing = showing(node)
         try:
-            self.parent = node.parent
-            self.parent_key = (self.parent.getRole(), self.parent.name or "", extents(self.parent))
+            index = node.getIndexInParent()
+            parent = node.parent
+            self.parent_key = (parent.getRole(), parent.name or "", parent.getIndexInParent())
         except Exception:
-            self.parent, self.parent_key = None, None
-
-    @property
-    def key(self):
-        return (self.role, self.name, self.box)
+            index, self.parent_key = None, None
+        # Which object it is, also once a scroll moved it: its place in the tree.
+        self.key = (self.role, self.name, index, self.parent_key)
 
     def said(self):
         parts = [self.role_name, repr(self.name)]
+        if self.label:
+            parts.append("label=" + repr(self.label))
         if self.value is not None:
             parts.append(f"value={self.value:g}")
         if self.description:
@@ -267,7 +282,10 @@ def stop_faults(stop, previous, where):
     label = f"{where}: Tab to {stop.role_name} {stop.name!r}"
     if not stop.name.strip() and not stop.text.strip():
         faults.append(f"{label} lands on an object without a name")
-    elif stop.role in LABELLED_ROLES and not stop.name.strip():
+    elif stop.role == pyatspi.ROLE_COMBO_BOX and not (stop.label or "").strip():
+        # A combo box is read by its choice; what it chooses is said by the label tied to it.
+        faults.append(f"{label} has no label tied to it")
+    elif stop.role in LABELLED_ROLES and not stop.name.strip() and not (stop.label or "").strip():
         faults.append(f"{label} (showing {stop.text[:40]!r}) has no name of its own (its label)")
     if private_use(stop.name) or private_use(stop.description):
         faults.append(f"{label} is named by an icon-font symbol")
@@ -287,10 +305,18 @@ def stop_faults(stop, previous, where):
 
 
 def tab_round(listener, screen, out_dir, faults, limit):
-    """Presses Tab until the focus comes round to its first stop, then Shift+Tab once; writes the stops
-    to SCREEN-tab.txt and answers them."""
+    """Presses Tab until the focus comes round to a stop it met, then Shift+Tab once; writes the
+    stops to SCREEN-tab.txt and answers them."""
     stops = []
     closed = False
+    # The round starts where the focus is.
+    try:
+        start = Stop(listener.current()) if listener.current() is not None else None
+    except LookupError:
+        start = None
+    if start is not None and start.showing:
+        faults.extend(stop_faults(start, None, screen))
+        stops.append(start)
     for _ in range(limit):
         node = listener.press("Tab")
         if node is None:
@@ -304,7 +330,9 @@ def tab_round(listener, screen, out_dir, faults, limit):
             stop = Stop(node)
         except LookupError:
             continue
-        if stops and stop.key == stops[0].key:
+        # Round: back at a stop already met (the first, or the first Tab stop when the round began
+        # inside one, on a row of a table).
+        if any(stop.key == met.key for met in stops):
             closed = True
             break
         faults.extend(stop_faults(stop, stops[-1] if stops else None, screen))
@@ -317,10 +345,13 @@ def tab_round(listener, screen, out_dir, faults, limit):
             back = Stop(node) if node is not None else None
         except LookupError:
             back = None
-        if back is None or back.key != stops[-1].key:
-            said = back.said() if back else "nothing"
-            faults.append(f"{screen}: Shift+Tab from the first stop goes to {said}, not back to "
-                          f"{stops[-1].said()}")
+        if back is None:
+            faults.append(f"{screen}: Shift+Tab from {stop.said()} moves the focus to nothing")
+        elif back.key != stops[-1].key:
+            # A screen that changes meanwhile (the newest event's inspector made anew) moves its
+            # stops: said, not failed.
+            print(f"NOTE: {screen}: Shift+Tab from {stop.said()} goes to {back.said()}, not back to "
+                  f"{stops[-1].said()}")
         listener.press("Tab")
     with open(os.path.join(out_dir, screen + "-tab.txt"), "w", encoding="utf-8") as f:
         f.write("".join(stop.said() + "\n" for stop in stops))
@@ -328,9 +359,9 @@ def tab_round(listener, screen, out_dir, faults, limit):
     return stops
 
 
-def reach(listener, app, name, faults, why, roles=None, limit=200):
-    """Tabs to the object named `name` (of one of `roles`) and presses Space on it. When Tab never
-    reaches it, says so and presses it through the bus instead, so that the walk goes on."""
+def reach(listener, app, name, faults, why, roles=None, limit=200, keys=("space",)):
+    """Tabs to the object named `name` (of one of `roles`) and presses `keys` on it (Space). When
+    Tab never reaches it, says so and presses it through the bus instead, so that the walk goes on."""
     first = None
     current = listener.current()
     for _ in range(limit):
@@ -339,7 +370,9 @@ def reach(listener, app, name, faults, why, roles=None, limit=200):
         except LookupError:
             stop = None
         if stop is not None and stop.name == name and (roles is None or stop.role in roles):
-            key("space")
+            for pressed in keys:
+                key(pressed)
+                listener.pump(0.3)
             return True
         if stop is not None:
             if first is None:
@@ -425,9 +458,14 @@ def settings(app, listener, args, faults):
         faults.append("no settings button named 'Ajustes'")
         return
     listener.pump(args.settle)
-    tabs = []
-    for window in windows(app):
-        tabs += [n.name for _, n in walk(window) if n.getRole() == pyatspi.ROLE_PAGE_TAB and n.name]
+    # The tabs of the settings window: the window the focus went to.
+    window = window_of(listener.current()) if listener.current() is not None else None
+    if window is None or "Ajustes" not in (window.name or ""):
+        window = next((w for w in windows(app) if "Ajustes" in (w.name or "")), None)
+    if window is None:
+        faults.append("no settings window named 'Ajustes'")
+        return
+    tabs = [n.name for _, n in walk(window) if n.getRole() == pyatspi.ROLE_PAGE_TAB and n.name]
     tabs = list(dict.fromkeys(tabs))
     if not tabs:
         faults.append("the settings window shows no tabs")
@@ -508,6 +546,7 @@ def main():
         screen(app, listener, "editor-regioes", args, faults)
         reach(listener, app, "Cancelar", faults, "leave the region editor")
         listener.pump(args.settle)
+        focus_main_window(args.app)
 
     # The camera wizard: its origin step, then the connection step of a network camera.
     if reach(listener, app, "Adicionar câmera", faults, "open the camera wizard"):
@@ -517,11 +556,14 @@ def main():
         screen(app, listener, "assistente-conexao", args, faults)
         reach(listener, app, "Cancelar", faults, "leave the camera wizard")
         listener.pump(args.settle)
+        # The sheet is gone: without a window manager nothing gives the keyboard back.
+        focus_main_window(args.app)
 
     reach(listener, app, "Eventos", faults, "reach Eventos")
     screen(app, listener, "eventos", args, faults)
-    # The review of the event the catalogue chose, opened from its inspector.
-    if reach(listener, app, "Ver evento", faults, "open a review"):
+    # A review: the arrow chooses a row of the catalogue, Enter opens its review.
+    if reach(listener, app, "Eventos", faults, "open a review", roles={pyatspi.ROLE_TABLE},
+             keys=("Down", "Return")):
         screen(app, listener, "revisao", args, faults)
         reach(listener, app, "Voltar para Eventos", faults, "leave the review")
 

@@ -142,12 +142,16 @@ PlaybackTransport::PlaybackTransport(QWidget* parent)
     };
     slider_ = slider;
     slider_->setObjectName("positionSlider");
-    slider_->setAccessibleName(QStringLiteral("Posição no clipe"));
-    // Read as the time it stands for, in seconds of the clip, not as a count of milliseconds.
-    widgets::readSliderAs(slider_, [](int position) {
-        const double seconds = position / sliderScale;
-        return widgets::SliderReading{mediaShort(seconds), seconds};
-    });
+    slider_->setAccessibleName(QStringLiteral("Posição no clipe, em segundos"));
+    // Read as the time it stands for, in whole seconds of the clip as the position text shows it,
+    // not as a count of milliseconds.
+    widgets::readSliderAs(
+        slider_,
+        [](int position) {
+            const double seconds = position / sliderScale;
+            return widgets::SliderReading{mediaShort(seconds), seconds};
+        },
+        1.0);
     slider_->setRange(0, 100);
     connect(slider_, &QSlider::valueChanged, this, [this](int value) {
         if (!updating_ && onSeek) {

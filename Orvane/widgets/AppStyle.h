@@ -2,8 +2,9 @@
 // The application's look, set once at start: Qt's Fusion style with the dark palette, dark-theme
 // check boxes whose unchecked box stays plainly visible, combo boxes whose long choices are cut
 // with "…" and read whole in their tooltip, and the wheel guard on every value control (see
-// WheelGuard); Tab goes through every window in reading order (see ReadingOrder), and assistive
-// technology reads the painted views (see AccessibleView).
+// WheelGuard); Tab goes through every window in reading order (see ReadingOrder), the focused
+// control is scrolled into view (see FocusInView), and assistive technology reads the painted
+// views (see AccessibleView).
 
 #include <QProxyStyle>
 

@@ -12,6 +12,10 @@ namespace {
 constexpr int ringRoom = 12;
 
 void bringIntoView(QWidget* focus) {
+    // A click moves nothing: what the pointer reached is already in view.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        return;
+    }
     // From the innermost scroll area outwards: each brings in what holds the control.
     QWidget* shown = focus;
     for (QWidget* around = focus->parentWidget(); around != nullptr && !around->isWindow();

@@ -2,7 +2,9 @@
 
 #include <QAbstractSlider>
 #include <QAccessibleWidget>
+#include <QHash>
 #include <QObject>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace orvane::widgets {
@@ -12,15 +14,45 @@ namespace {
 // Kept as a child of the slider it reads: the slider owns it and the interface finds it there.
 class SliderReader final : public QObject {
 public:
-    SliderReader(QAbstractSlider* slider, std::function<SliderReading(int)> read)
+    SliderReader(QAbstractSlider* slider, std::function<SliderReading(int)> read, double resolution)
         : QObject(slider)
-        , read_(std::move(read)) {}
+        , read_(std::move(read))
+        , resolution_(resolution) {}
 
     SliderReading at(int position) const { return read_(position); }
+    double resolution() const { return resolution_; }
 
 private:
     std::function<SliderReading(int)> read_;
+    double resolution_;
 };
+
+// The unit a shown reading ends in ("1,5 s", "25 px"), in words: a screen reader reads the number
+// alone. Nothing for a reading that is no number and unit (a clock, a word).
+QString unitInWords(const QString& shown) {
+    static const QRegularExpression numberAndUnit(QStringLiteral("^\\s*[-+−]?[0-9][0-9.,]*\\s*(\\S.*)$"));
+    const QRegularExpressionMatch match = numberAndUnit.match(shown);
+    if (!match.hasMatch()) {
+        return {};
+    }
+    const QString unit = match.captured(1).trimmed();
+    if (unit.contains(u':') || unit.front().isDigit()) {
+        return {};
+    }
+    static const QHash<QString, QString> words{
+        {QStringLiteral("s"), QStringLiteral("segundos")},
+        {QStringLiteral("ms"), QStringLiteral("milissegundos")},
+        {QStringLiteral("min"), QStringLiteral("minutos")},
+        {QStringLiteral("h"), QStringLiteral("horas")},
+        {QStringLiteral("px"), QStringLiteral("pixels")},
+        {QStringLiteral("%"), QStringLiteral("por cento")},
+        {QStringLiteral("MB"), QStringLiteral("megabytes")},
+        {QStringLiteral("GB"), QStringLiteral("gigabytes")},
+        {QStringLiteral("°"), QStringLiteral("graus")},
+        {QStringLiteral("×"), QStringLiteral("vezes")},
+    };
+    return words.value(unit, unit);
+}
 
 SliderReader* readerOf(const QObject* slider) {
     return slider->findChild<SliderReader*>(QString(), Qt::FindDirectChildrenOnly);
@@ -39,6 +71,22 @@ public:
     }
 
     QString text(QAccessible::Text t) const override {
+        // The name says the unit of the number read ("Pré-evento, em segundos").
+        if (t == QAccessible::Name) {
+            const QString name = QAccessibleWidget::text(t);
+            const SliderReader* reader = readerOf(slider());
+            const QString unit = reader ? unitInWords(reader->at(slider()->value()).text) : QString();
+            return unit.isEmpty() || name.isEmpty() || name.contains(QStringLiteral(", em "))
+                       ? name
+                       : name + QStringLiteral(", em ") + unit;
+        }
+        // Said when the focus comes: the value as its row shows it, with its unit ("1,5 s"),
+        // unless the slider has a description of its own.
+        if (t == QAccessible::Description) {
+            const QString given = QAccessibleWidget::text(t);
+            const SliderReader* reader = readerOf(slider());
+            return given.isEmpty() && reader ? reader->at(slider()->value()).text : given;
+        }
         if (t == QAccessible::Value) {
             const SliderReader* reader = readerOf(slider());
             return reader ? reader->at(slider()->value()).text : QString::number(slider()->value());
@@ -50,6 +98,9 @@ public:
     QVariant maximumValue() const override { return numberAt(slider()->maximum()); }
     QVariant minimumValue() const override { return numberAt(slider()->minimum()); }
     QVariant minimumStepSize() const override {
+        if (const SliderReader* reader = readerOf(slider()); reader != nullptr && reader->resolution() > 0) {
+            return reader->resolution();
+        }
         const QAbstractSlider* s = slider();
         if (s->maximum() <= s->minimum()) {
             return 0.0;
@@ -91,14 +142,15 @@ QAccessibleInterface* sliderReadingFactory(const QString&, QObject* object) {
 
 } // namespace
 
-void readSliderAs(QAbstractSlider* slider, std::function<SliderReading(int position)> reader) {
+void readSliderAs(QAbstractSlider* slider, std::function<SliderReading(int position)> reader,
+                  double resolution) {
     static const bool installed = [] {
         QAccessible::installFactory(sliderReadingFactory);
         return true;
     }();
     (void)installed;
     delete readerOf(slider);
-    new SliderReader(slider, std::move(reader));
+    new SliderReader(slider, std::move(reader), resolution);
     // An interface made before (Qt's own, which reads the bare position) is dropped: the next one
     // asked for is made anew here.
     if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(slider);

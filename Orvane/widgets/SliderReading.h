@@ -17,6 +17,10 @@ struct SliderReading {
 };
 
 // Reads `slider`'s positions with `reader` from now on (and drops an interface made for it before).
-void readSliderAs(QAbstractSlider* slider, std::function<SliderReading(int position)> reader);
+// `resolution` is the smallest difference of numbers the shown text tells apart (1 for a time shown
+// in whole seconds): a screen reader reads the number with as many decimals as it has. At 0 it is
+// the difference of the numbers of two positions one step apart.
+void readSliderAs(QAbstractSlider* slider, std::function<SliderReading(int position)> reader,
+                  double resolution = 0);
 
 } // namespace orvane::widgets

@@ -47,6 +47,10 @@ TEST(FormBindings, ALoadedValueOutsideTheControlIsKeptUntilTheOperatorMovesIt) {
     EXPECT_DOUBLE_EQ(read->valueInterface()->minimumValue().toDouble(), 0.2);
     EXPECT_DOUBLE_EQ(read->valueInterface()->maximumValue().toDouble(), 5.0);
     EXPECT_NEAR(read->valueInterface()->minimumStepSize().toDouble(), 0.1, 1e-9);
+    // The number is read alone: the name says its unit.
+    slider.setAccessibleName(QStringLiteral("Duração mínima"));
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Duração mínima, em segundos"));
+    EXPECT_EQ(read->text(QAccessible::Description), QStringLiteral("1,5 s")) << "said as the focus comes";
     read->valueInterface()->setCurrentValue(2.0);
     EXPECT_DOUBLE_EQ(binding.value(), 2.0) << "set by assistive technology in the shown unit";
     EXPECT_EQ(changes, 3);

@@ -282,7 +282,8 @@ TEST_F(StationScreen, ARowIsReachedAndChosenFromTheKeyboard) {
     EXPECT_TRUE(read->state().selected);
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(tab.rows()[0])->state().selected);
 
-    QTest::keyClick(chosen, Qt::Key_Up);
+    // The keys go where the focus is: the list may have been made anew meanwhile.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     EXPECT_EQ(QApplication::focusWidget(), tab.rows()[0]);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     EXPECT_EQ(QApplication::focusWidget(), tab.rows()[0]) << "the first row stays at the top";
