@@ -12,6 +12,7 @@
 #include "records/Provider.h"
 #include "records/RawObject.h"
 #include "records/SettingsPatch.h"
+#include "settings/EngineSections.h"
 #include "settings/EngineSettingsTab.h"
 #include "settings/FormBindings.h"
 
@@ -52,9 +53,9 @@ private:
     const app::ModelView model_;
     FormGate gate_;
     std::optional<std::optional<records::EngineSettings>> seen_;
-    std::unique_ptr<CheckBinding> engineSound_;
-    std::unique_ptr<ComboBinding<std::string>> narrator_;
-    std::unique_ptr<ComboBinding<std::string>> frequency_;
+    // Every field of the tab; the narrator is the one the tab's notes read.
+    EngineForm form_;
+    ComboBinding<std::string>* narrator_;
 
     QCheckBox* notifications_;
     QLabel* quota_;

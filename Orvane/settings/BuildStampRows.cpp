@@ -29,9 +29,10 @@ EngineBuildStampRow::EngineBuildStampRow(app::ModelView model, QWidget* parent)
     column->setSpacing(6);
     engine_ = labeledValue(QStringLiteral("Motor"), column, "engineStamp");
     app_ = labeledValue(QStringLiteral("App"), column, "appStamp");
-    warning_ = symbolRow("exclamationmark.triangle.fill"_sym, QString(), Theme::orange(),
-                         Typography::caption(), column, "stampWarning");
-    warningText_ = warning_->findChild<QLabel*>("text");
+    const SymbolRow warning = symbolRow("exclamationmark.triangle.fill"_sym, QString(), Theme::orange(),
+                                        Typography::caption(), column, "stampWarning");
+    warning_ = warning.row;
+    warningText_ = warning.text;
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
 }
@@ -65,7 +66,8 @@ ServerEffectiveRows::ServerEffectiveRows(app::ModelView model, QWidget* parent)
     restart_ = symbolRow("exclamationmark.triangle"_sym,
                          QStringLiteral("Reinicie o motor para aplicar as alterações do servidor (modo LAN, "
                                         "endereço ou porta)."),
-                         Theme::orange(), Typography::callout(), column, "restartRequired");
+                         Theme::orange(), Typography::callout(), column, "restartRequired")
+                   .row;
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
 }

@@ -12,6 +12,7 @@
 #include "records/Provider.h"
 #include "records/RawObject.h"
 #include "records/SettingsPatch.h"
+#include "settings/EngineSections.h"
 #include "settings/EngineSettingsTab.h"
 #include "settings/FormBindings.h"
 
@@ -61,18 +62,18 @@ private:
     std::optional<std::optional<records::EngineSettings>> seenSettings_;
     std::optional<std::optional<records::ProviderConfig>> seenProvider_;
 
-    std::unique_ptr<ComboBinding<std::string>> kind_;
-    std::unique_ptr<LineEditBinding> baseURL_;
-    std::unique_ptr<LineEditBinding> modelName_;
-    std::unique_ptr<LineEditBinding> apiKey_;
-    std::unique_ptr<DoubleSpinBinding> timeout_;
-    std::unique_ptr<CheckBinding> external_;
-    std::unique_ptr<CheckBinding> ctxEnabled_;
-    std::unique_ptr<CheckBinding> adsb_;
-    std::unique_ptr<CheckBinding> sats_;
-    std::unique_ptr<CheckBinding> autoContext_;
-    std::unique_ptr<CheckBinding> shareSite_;
-    std::unique_ptr<CheckBinding> coarseArea_;
+    // The provider's fields and the public context's (each saved on its own); the ones below are
+    // those the tab's dependents and its save read.
+    FormTable<records::ProviderConfig, records::ProviderConfig> provider_;
+    EngineForm context_;
+    LineEditBinding* apiKey_;
+    CheckBinding* external_;
+    CheckBinding* ctxEnabled_;
+    CheckBinding* adsb_;
+    CheckBinding* sats_;
+    CheckBinding* autoContext_;
+    CheckBinding* shareSite_;
+    CheckBinding* coarseArea_;
 
     QLabel* apiKeyLabel_;
     QPushButton* saveProvider_;

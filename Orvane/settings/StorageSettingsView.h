@@ -12,6 +12,7 @@
 #include "records/Provider.h"
 #include "records/RawObject.h"
 #include "records/SettingsPatch.h"
+#include "settings/EngineSections.h"
 #include "settings/EngineSettingsTab.h"
 #include "settings/FormBindings.h"
 
@@ -56,10 +57,10 @@ private:
     const app::ModelView model_;
     FormGate gate_;
     std::optional<std::optional<records::EngineSettings>> seen_;
-    std::unique_ptr<DoubleSpinBinding> budget_;
-    std::unique_ptr<DoubleSpinBinding> minFree_;
-    std::unique_ptr<CheckBinding> pruneWorstFirst_;
-    std::unique_ptr<CheckBinding> autoPruneEvents_;
+    // Every field of the tab; the two below are those the tab's enabled state reads.
+    EngineForm form_;
+    CheckBinding* pruneWorstFirst_;
+    CheckBinding* autoPruneEvents_;
 
     QWidget* usage_;
     QLabel* usageState_;
