@@ -299,7 +299,8 @@ void ObserveOverviewInspector::refreshTracks() {
 void ObserveOverviewInspector::refresh() {
     const std::optional<records::EngineState>& state = model_.link.state.get();
     const presentation::StateLabel label = ObserveRules::knownCaptureLabel(
-        model_.link.connection.get().kind(), state, !model_.link.engineNotAnswering.get());
+        model_.link.connection.get().kind(), state, !model_.link.engineNotAnswering.get(),
+        model_.link.processorStatus.get() == app::ProcessorStatus::unauthorized());
     captureDot_->setColor(label.color);
     captureText_->setText(QString::fromStdString(label.text));
     sourceText_->setText(QString::fromStdString(OverviewTexts::activeSourceText(

@@ -59,7 +59,8 @@ std::optional<std::int64_t> areasCount(const std::optional<std::string>& current
 }
 
 presentation::StateLabel knownCaptureLabel(app::Connection::Kind link,
-                                           const std::optional<records::EngineState>& state, bool answering) {
+                                           const std::optional<records::EngineState>& state, bool answering,
+                                           bool tokenRefused) {
     switch (link) {
     case app::Connection::Kind::unknown:
     case app::Connection::Kind::disconnected:
@@ -68,6 +69,9 @@ presentation::StateLabel knownCaptureLabel(app::Connection::Kind link,
         return {"Conectando ao motor…", presentation::Theme::cyan()};
     case app::Connection::Kind::connected:
         break;
+    }
+    if (tokenRefused) {
+        return {"Token recusado", presentation::Theme::red()};
     }
     if (!answering) {
         return {std::string(app::BlockingChain::notAnsweringText), presentation::Theme::orange()};

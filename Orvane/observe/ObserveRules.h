@@ -45,10 +45,11 @@ std::optional<std::int64_t> areasCount(const std::optional<std::string>& current
 
 // The capture as the model knows it: the engine's capture state while the link is up; otherwise
 // what the link is doing, since a state kept from a link that is down is no news of the engine.
-// A linked engine that does not answer (`answering` false) is said to be so: its last state is old.
+// A linked engine that refuses the profile's token (`tokenRefused`), or that does not answer
+// (`answering` false), is said to be so, refusal first: its last state is old.
 presentation::StateLabel knownCaptureLabel(app::Connection::Kind link,
                                            const std::optional<records::EngineState>& state,
-                                           bool answering = true);
+                                           bool answering = true, bool tokenRefused = false);
 
 // The active-track badge ("1 TRILHA", "2 TRILHAS") and its accessibility label.
 std::string trackBadgeText(std::int64_t count);

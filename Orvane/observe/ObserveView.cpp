@@ -505,6 +505,7 @@ void ObserveView::refresh() {
     StatusStripTexts::Inputs stripIn;
     stripIn.connection = model_.link.connection.get().kind();
     stripIn.engineNotAnswering = model_.link.engineNotAnswering.get();
+    stripIn.tokenRefused = model_.link.processorStatus.get() == app::ProcessorStatus::unauthorized();
     stripIn.activeSourceName = StatusStripTexts::sourceName(model_.stationOps.activeSource());
     // A state kept from a link that is down tells nothing of the engine's present: the strip then
     // reads as without one, and only the frame age goes on growing from what the model last heard.
@@ -519,9 +520,10 @@ void ObserveView::refreshTopBar() {
     regionButton_->refresh();
     const std::optional<records::EngineState>& state = model_.link.state.get();
     const records::CaptureStatus* capture = state && state->capture ? &*state->capture : nullptr;
-    const bool connected = model_.linkOps.engineAnswers();
+    const bool tokenRefused = model_.link.processorStatus.get() == app::ProcessorStatus::unauthorized();
+    const bool connected = model_.linkOps.engineAnswers() && !tokenRefused;
     const presentation::StateLabel label = ObserveRules::knownCaptureLabel(
-        model_.link.connection.get().kind(), state, !model_.link.engineNotAnswering.get());
+        model_.link.connection.get().kind(), state, !model_.link.engineNotAnswering.get(), tokenRefused);
     if (captureDot_->color() != label.color) {
         captureDot_->setColor(label.color);
     }

@@ -386,6 +386,10 @@ QString PreviewView::placeholderText() const {
     if (!inputs_.connected) {
         return QStringLiteral("Motor não conectado");
     }
+    // A processor that refuses the token tells nothing of its sources: none is said to be missing.
+    if (inputs_.tokenRefused) {
+        return QStringLiteral("O processador recusou o token deste perfil");
+    }
     if (inputs_.previewPaused) {
         return QStringLiteral("Visualização pausada");
     }
@@ -586,7 +590,8 @@ void PreviewView::refreshPlaceholder() {
     placeholderSymbol_->setText(widgets::Symbols::glyph(symbol));
     placeholderSymbol_->setProperty("symbolName", text(symbol.name()));
     placeholderText_->setText(placeholderText());
-    placeholderHint_->setVisible(inputs_.connected && (!inputs_.hasEngineState || !inputs_.activeSourceId));
+    placeholderHint_->setVisible(inputs_.connected && !inputs_.tokenRefused &&
+                                 (!inputs_.hasEngineState || !inputs_.activeSourceId));
     placeholder_->adjustSize();
 }
 

@@ -1,5 +1,6 @@
 #include "observe/QuickControlRules.h"
 
+#include "presentation/Labels.h"
 #include "presentation/Theme.h"
 
 namespace orvane::observe::QuickControlRules {
@@ -47,6 +48,14 @@ std::int64_t groundCount(const std::vector<records::SceneRegion>& regions) {
         n += region.enabled != false && !isSky(region) ? 1 : 0;
     }
     return n;
+}
+
+presentation::StateLabel recorderState(const std::optional<records::EngineState>& state, bool current) {
+    if (!current) {
+        return {"Gravação: estado desconhecido.", Theme::gray()};
+    }
+    return presentation::Labels::recordingState(state && state->recording ? state->recording->state
+                                                                          : std::nullopt);
 }
 
 std::string areaCountText(std::int64_t count) {

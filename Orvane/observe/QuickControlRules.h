@@ -3,6 +3,8 @@
 // functions of the model's values.
 
 #include "app-model/AppliedSetting.h"
+#include "presentation/Labels.h"
+#include "records/EngineState.h"
 #include "records/SceneRegion.h"
 
 #include <QColor>
@@ -21,6 +23,10 @@ struct Recording {
     QColor statusColor;
 };
 Recording recording(const app::AppliedSetting<bool>& setting, bool connected, bool readOnly);
+
+// The recorder's state beside the switch: the engine's word while it answers and accepts the
+// profile (`current`); otherwise unknown, since what it last said may no longer hold.
+presentation::StateLabel recorderState(const std::optional<records::EngineState>& state, bool current);
 
 // Regions that count: enabled (absent counts as enabled); a region without a kind is ground.
 std::int64_t skyCount(const std::vector<records::SceneRegion>& regions);

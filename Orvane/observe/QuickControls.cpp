@@ -87,8 +87,9 @@ RecordingQuickControl::RecordingQuickControl(app::ModelView model, QWidget* pare
 
 void RecordingQuickControl::refresh() {
     const std::optional<records::EngineState>& state = model_.link.state.get();
-    const presentation::StateLabel label = presentation::Labels::recordingState(
-        state && state->recording ? state->recording->state : std::nullopt);
+    const bool current = model_.linkOps.engineAnswers() &&
+                         model_.link.processorStatus.get() != app::ProcessorStatus::unauthorized();
+    const presentation::StateLabel label = QuickControlRules::recorderState(state, current);
     stateDot_->setColor(label.color);
     stateText_->setText(QString::fromStdString(label.text));
 

@@ -176,22 +176,34 @@ Strip strip(const Inputs& in) {
                              : in.connection == app::Connection::Kind::connecting ? Theme::cyan()
                                                                                   : Theme::gray();
     out.link = {linkColor, connectionText(in.connection, in.activeSourceName, captureLabel.text), {}};
-    if (in.connection == app::Connection::Kind::connected && in.engineNotAnswering) {
+    const bool linked = in.connection == app::Connection::Kind::connected;
+    // A refused token is told before a silence: the engine may well answer, but not this profile.
+    const bool refused = linked && in.tokenRefused;
+    const bool silent = linked && !refused && in.engineNotAnswering;
+    if (refused) {
+        out.link = {Theme::red(), connectionText(in.connection, in.activeSourceName, "Token recusado"),
+                    "O processador recusou o token deste perfil; nada novo chega dele até o token ser "
+                    "atualizado em Ajustes › Processadores."};
+    } else if (silent) {
         // The capture's last word is old news; the age beside it keeps growing.
         out.link = {Theme::orange(), connectionText(in.connection, in.activeSourceName, "Motor não responde"),
                     "O motor não enviou nada nos últimos segundos nem respondeu a /health; as conexões "
                     "são refeitas e tudo volta sozinho quando ele responder."};
     }
     out.recording = {recordingLabel.color, recordingLabel.text, {}};
-    if (in.connection == app::Connection::Kind::connected && in.engineNotAnswering) {
+    if (refused || silent) {
         // What the recorder last said may no longer hold: it is not repeated as if it did.
         out.recording = {Theme::gray(), "Gravação: estado desconhecido.",
-                         "O motor não responde; o estado da gravação volta a aparecer quando ele "
-                         "responder."};
+                         refused ? "O processador recusou o token; o estado da gravação volta a aparecer "
+                                   "quando ele aceitar o token do perfil."
+                                 : "O motor não responde; o estado da gravação volta a aparecer quando ele "
+                                   "responder."};
         if (recording && recording->continuous) {
             out.continuous = Item{Theme::gray(), "Histórico contínuo: estado desconhecido.",
-                                  "O motor não responde; não se sabe se o histórico contínuo continua "
-                                  "sendo gravado."};
+                                  refused ? "O processador recusou o token; não se sabe se o histórico "
+                                            "contínuo continua sendo gravado."
+                                          : "O motor não responde; não se sabe se o histórico contínuo "
+                                            "continua sendo gravado."};
         }
     } else if (recording) {
         if (recording->continuous) {

@@ -18,6 +18,8 @@ struct Inputs {
     app::Connection::Kind connection = app::Connection::Kind::unknown;
     // Linked, but the engine answers neither on its streams nor to a health request.
     bool engineNotAnswering = false;
+    // Linked, but the processor refuses the profile's token: nothing new comes from it.
+    bool tokenRefused = false;
     // The active source's name (see `sourceName`); none without an active source.
     std::optional<std::string> activeSourceName;
     std::optional<records::EngineState> state;

@@ -417,6 +417,11 @@ void ReviewPlayback::handleOpened(const ClipStreamInfo& info) {
     if (info.videoSize && info.videoSize->width() != 0 && info.videoSize->height() != 0) {
         videoSize.set(QSize(std::abs(info.videoSize->width()), std::abs(info.videoSize->height())));
         hasVideoTransform_ = true;
+    } else {
+        // Frames without a size never reach the screen: the clip is told as one that cannot play,
+        // not as a video still being prepared.
+        handleFailure("O clipe abriu, mas os quadros dele não puderam ser decodificados.");
+        return;
     }
     fps_ = info.fps > 0 && std::isfinite(info.fps) ? info.fps : 0;
     if (hasVideoTransform_) {

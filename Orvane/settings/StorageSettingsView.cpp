@@ -84,6 +84,15 @@ StorageSettingsView::StorageSettingsView(app::ModelView model, QWidget* parent)
     // The text keeps the default colour; only the symbol is orange.
     full.text->setPalette(Theme::darkPalette());
 
+    // A read key reads none of the budget: the tab says so instead of showing values that are not the
+    // processor's.
+    QVBoxLayout* unread = page->section(QStringLiteral("Orçamento"), "unreadSection").column;
+    const ColoredText status = readKeyStatus();
+    caption(status.text, status.color, unread, "unreadStatus");
+    caption(QStringLiteral("O orçamento de espaço deste servidor só é lido e alterado com acesso de "
+                           "administrador, no servidor de origem."),
+            unread);
+
     QVBoxLayout* budget = page->section(QStringLiteral("Orçamento"), "budgetSection").column;
     using records::StorageSettings;
     auto* budgetField = new NumberField(3);
@@ -142,6 +151,8 @@ StorageSettingsView::StorageSettingsView(app::ModelView model, QWidget* parent)
     clipRows_->setContentsMargins(0, 0, 0, 0);
     clipRows_->setSpacing(4);
     page->finish();
+    unreadNote_ = findChild<QWidget*>(QStringLiteral("unreadSection"));
+    budgetSection_ = findChild<QWidget*>(QStringLiteral("budgetSection"));
 
     observe();
 }
@@ -194,8 +205,11 @@ void StorageSettingsView::refresh() {
     const std::optional<std::string> clipsDir =
         settings && settings->storage ? settings->storage->clipsDir : std::nullopt;
     clipsDir_->setValue(clipsDir ? QString::fromStdString(*clipsDir) : QStringLiteral("—"));
-    saveButton_->setEnabled(model_.link.connection.get().isConnected() &&
-                            gate_.loadedFor(model_.linkOps.currentGeneration()));
+    const bool loaded = gate_.loadedFor(model_.linkOps.currentGeneration());
+    const bool unread = model_.linkOps.isReadOnly() && !loaded;
+    budgetSection_->setVisible(!unread);
+    unreadNote_->setVisible(unread);
+    saveButton_->setEnabled(model_.link.connection.get().isConnected() && loaded);
     refreshUsage();
     refreshClips();
 }

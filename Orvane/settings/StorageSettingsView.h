@@ -74,6 +74,9 @@ private:
     QWidget* fullWarning_;
     LabeledValue* clipsDir_;
     QPushButton* saveButton_;
+    // Shown instead of the budget while a read key has read none of it.
+    QWidget* unreadNote_ = nullptr;
+    QWidget* budgetSection_ = nullptr;
     QVBoxLayout* clipRows_;
     QLabel* noClips_;
     std::optional<std::vector<std::string>> shownClipKeys_;

@@ -1,5 +1,6 @@
 #include "observe/ObserveRules.h"
 #include "observe/QuickControlRules.h"
+#include "presentation/Labels.h"
 #include "presentation/Theme.h"
 
 #include <cmath>
@@ -131,6 +132,50 @@ TEST(Scoreboard, ShowsEachReadoutOnlyWhileItsValueExists) {
     first.seq = 0;
     EXPECT_EQ(ObserveRules::scoreboard(0, std::nullopt, first).frame, "Q0");
     EXPECT_EQ(ObserveRules::scoreboard(0, std::nullopt, first).mediaClock, std::nullopt);
+}
+
+// The capture label says what is known now: the engine's capture only while it answers and accepts
+// the profile; a refused token before a silence, and either before the last state it sent.
+TEST(CaptureLabel, TellsTheReasonInForceBeforeTheLastCaptureState) {
+    using Kind = orvane::app::Connection::Kind;
+    EngineState live;
+    live.capture = orvane::records::CaptureStatus{};
+    live.capture->state = "live";
+    const std::string liveText =
+        orvane::presentation::Labels::captureState(std::string("live"), std::nullopt).text;
+    struct Case {
+        Kind link;
+        bool answering;
+        bool refused;
+        std::string text;
+    };
+    const Case cases[] = {
+        {Kind::connected, true, false, liveText},
+        {Kind::connected, false, false, "Motor não responde"},
+        {Kind::connected, true, true, "Token recusado"},
+        {Kind::connected, false, true, "Token recusado"},
+        {Kind::disconnected, true, true, "Motor não conectado"},
+        {Kind::connecting, true, false, "Conectando ao motor…"},
+    };
+    for (const Case& c : cases) {
+        const orvane::presentation::StateLabel label =
+            ObserveRules::knownCaptureLabel(c.link, live, c.answering, c.refused);
+        EXPECT_EQ(label.text, c.text) << static_cast<int>(c.link) << c.answering << c.refused;
+    }
+    EXPECT_EQ(ObserveRules::knownCaptureLabel(Kind::connected, live, true, true).color, Theme::red());
+}
+
+// Beside the switch, the recorder's last word is shown only while the engine still answers the
+// profile; a link that is down, silent or refused leaves it unknown.
+TEST(RecordingQuickControl, TheRecorderStateIsUnknownWhileTheEngineIsNotCurrent) {
+    EngineState state;
+    state.recording = orvane::records::RecordingStatus{};
+    state.recording->state = "armed";
+    EXPECT_EQ(QuickControlRules::recorderState(state, true).text, "Gravação pronta");
+    EXPECT_EQ(QuickControlRules::recorderState(state, true).color, Theme::green());
+    EXPECT_EQ(QuickControlRules::recorderState(state, false).text, "Gravação: estado desconhecido.");
+    EXPECT_EQ(QuickControlRules::recorderState(state, false).color, Theme::gray());
+    EXPECT_EQ(QuickControlRules::recorderState(std::nullopt, true).text, "Gravação inativa");
 }
 
 TEST(RecordingQuickControl, FollowsTheAppliedSettingCycle) {

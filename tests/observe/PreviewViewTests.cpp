@@ -107,6 +107,13 @@ TEST(PreviewView, PlaceholderSaysWhyThereIsNoPicture) {
          },
          "Motor não conectado", "bolt.slash", false},
         {"paused", [](Inputs& in) { in.previewPaused = true; }, "Visualização pausada", "moon.stars", false},
+        {"a refused token, with no state read",
+         [](Inputs& in) {
+             in.tokenRefused = true;
+             in.hasEngineState = false;
+             in.previewPaused = true;
+         },
+         "O processador recusou o token deste perfil", "moon.stars", false},
         {"no engine state", [](Inputs& in) { in.hasEngineState = false; }, "Sem fonte ativa", "moon.stars",
          true},
         {"no active source", [](Inputs& in) { in.activeSourceId.reset(); }, "Sem fonte ativa", "moon.stars",

@@ -126,7 +126,19 @@ TEST(StatusStrip, ASilentEngineIsNeverShownRecordingOrReady) {
     EXPECT_FALSE(silent.recordingMessage);
     EXPECT_EQ(silent.frameAge.text, "Último quadro há 8 s");
 
+    // A refused token is told as such, before the silence it also causes.
+    in.tokenRefused = true;
+    const S::Strip refused = S::strip(in);
+    EXPECT_EQ(refused.link.text, "Sem fonte • Token recusado");
+    EXPECT_EQ(refused.link.color, Theme::red());
+    EXPECT_EQ(refused.recording.text, "Gravação: estado desconhecido.");
+    ASSERT_TRUE(refused.continuous);
+    EXPECT_EQ(refused.continuous->color, Theme::gray());
+    EXPECT_FALSE(refused.recordingMessage);
     in.engineNotAnswering = false;
+    EXPECT_EQ(S::strip(in).link, refused.link) << "refused while the engine still answers its health";
+    in.tokenRefused = false;
+
     in.lastFrameAge = 1.0;
     const S::Strip back = S::strip(in);
     EXPECT_EQ(back.link, answering.link);

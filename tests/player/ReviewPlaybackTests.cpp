@@ -52,6 +52,22 @@ protected:
     std::shared_ptr<ScriptedClipControl> control = std::make_shared<ScriptedClipControl>();
 };
 
+// A clip that opens with frames of no size (a decoder that refused them, a clip without video) is
+// told as one that cannot play; it never waits for a first frame.
+TEST_F(ReviewPlaybackTest, AClipWhoseFramesHaveNoSizeFailsInsteadOfPreparing) {
+    for (const std::optional<QSize>& size : {std::optional<QSize>(), std::optional<QSize>(QSize(0, 0))}) {
+        ScriptedClip clip = ScriptedClip::regular(10, 10);
+        clip.info.videoSize = size;
+        auto player = make(clip);
+        ASSERT_TRUE(waitUntil([&] { return player->failed.peek().has_value(); }));
+        EXPECT_EQ(*player->failed.peek(),
+                  "O clipe abriu, mas os quadros dele não puderam ser decodificados.");
+        EXPECT_FALSE(player->frameImage.peek());
+        EXPECT_FALSE(player->videoSize.peek());
+        player->shutdown();
+    }
+}
+
 TEST_F(ReviewPlaybackTest, PrimesTheFirstFrameOnlyOnceReady) {
     control->holdOpen(true);
     auto player = make(ScriptedClip::regular(30, 25, 0.02));

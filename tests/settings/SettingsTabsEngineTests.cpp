@@ -204,6 +204,14 @@ TEST_F(SettingsTabs, TheMonitoringTabOnAReadKeySaysItsValuesAreUnread) {
                       QString::fromUtf8("Não lido com uma chave de leitura."));
             saveShot(monitoring, "monitoring-read-key");
         }
+        // The storage budget is an engine setting too; the disk usage beside it a read key does read.
+        StorageSettingsView storage(model->view());
+        storage.resize(700, 900);
+        storage.show();
+        spin();
+        EXPECT_EQ(find<QWidget>(storage, "unreadSection")->isVisibleTo(&storage), c.unread) << c.what;
+        EXPECT_EQ(find<QWidget>(storage, "budgetSection")->isVisibleTo(&storage), !c.unread) << c.what;
+        EXPECT_TRUE(find<QWidget>(storage, "usageSection")->isVisibleTo(&storage)) << c.what;
     }
     model->link.processor.set(std::nullopt);
     model->settings.engineSettings.set(read);
