@@ -46,6 +46,9 @@ private:
     void refresh() override;
     void loadFields() override;
     void updateDependents();
+    void updateSaveButton();
+    // The sentence of the first server field whose value the engine could not bind, if any.
+    std::optional<std::string> fieldProblem() const;
 
     const app::ModelView model_;
     FormGate gate_;
@@ -66,6 +69,8 @@ private:
     CheckBinding* recordNewStatic_;
     CheckBinding* recordTransients_;
     CheckBinding* lateStart_;
+    LineEditBinding* bindHost_;
+    IntegerSpinBinding* port_;
 
     QLabel* minDurLabel_;
     QLabel* preRollLabel_;
@@ -74,6 +79,8 @@ private:
     QLabel* minPathNetLabel_;
     QWidget* minNetRow_;
     QWidget* minPathNetRow_;
+    QLabel* bindHostProblem_;
+    QLabel* portProblem_;
     QPushButton* saveButton_;
     // Shown instead of the value sections while a read key has read none of the values.
     QWidget* unreadNote_ = nullptr;
