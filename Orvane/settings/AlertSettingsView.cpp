@@ -31,7 +31,7 @@ using presentation::Theme;
 using widgets::Typography;
 using namespace widgets::symbol_literals;
 
-AlertSettingsView::AlertSettingsView(app::ModelView model, QWidget* parent)
+AlertSettingsView::AlertSettingsView(Parts model, QWidget* parent)
     : EngineSettingsTab(parent)
     , model_(model) {
     FormPage* page = FormPage::filling(this);

@@ -7,7 +7,6 @@
 // As every engine tab, its form belongs to one endpoint generation and is saved only once the
 // alerts section was read from the engine in use.
 
-#include "app-model/ModelView.h"
 #include "records/EngineSettings.h"
 #include "records/Provider.h"
 #include "records/RawObject.h"
@@ -27,6 +26,12 @@ namespace orvane::platform {
 class ObservationTracker;
 }
 
+namespace orvane::app {
+struct CatalogState;
+struct LaunchState;
+class NoticesOperations;
+} // namespace orvane::app
+
 namespace orvane::settings {
 
 class LabeledValue;
@@ -34,7 +39,14 @@ class LabeledValue;
 class AlertSettingsView : public EngineSettingsTab {
     Q_OBJECT
 public:
-    explicit AlertSettingsView(app::ModelView model, QWidget* parent = nullptr);
+    // The engine tab's parts, the notifications and narrator of this computer, the sleep guard's
+    // state and the last narration.
+    struct Parts : EngineSettingsTab::Parts {
+        app::NoticesOperations& noticesOps;
+        const app::LaunchState& launch;
+        const app::CatalogState& catalog;
+    };
+    explicit AlertSettingsView(Parts model, QWidget* parent = nullptr);
     ~AlertSettingsView() override;
 
     static constexpr const char* voiceTestSentence =
@@ -50,7 +62,7 @@ private:
     // Speaks the test sentence, or says in the tab why it cannot be heard.
     void testVoice();
 
-    const app::ModelView model_;
+    const Parts model_;
     FormGate gate_;
     std::optional<std::optional<records::EngineSettings>> seen_;
     // Every field of the tab; the narrator is the one the tab's notes read.

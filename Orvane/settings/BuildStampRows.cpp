@@ -20,9 +20,9 @@ using presentation::Theme;
 using widgets::Typography;
 using namespace widgets::symbol_literals;
 
-EngineBuildStampRow::EngineBuildStampRow(app::ModelView model, QWidget* parent)
+EngineBuildStampRow::EngineBuildStampRow(const app::LinkState& link, QWidget* parent)
     : QWidget(parent)
-    , model_(model) {
+    , link_(link) {
     setObjectName("engineBuildStampRow");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -38,7 +38,7 @@ EngineBuildStampRow::EngineBuildStampRow(app::ModelView model, QWidget* parent)
 }
 
 void EngineBuildStampRow::refresh() {
-    const std::optional<records::Health>& health = model_.link.health.get();
+    const std::optional<records::Health>& health = link_.health.get();
     const std::optional<records::EngineBuildInfo> build = health ? health->build : std::nullopt;
     const auto field = [&](auto member) -> std::optional<std::string> {
         return build ? (*build).*member : std::nullopt;
@@ -54,9 +54,11 @@ void EngineBuildStampRow::refresh() {
     warningText_->setText(warning.value_or(QString()));
 }
 
-ServerEffectiveRows::ServerEffectiveRows(app::ModelView model, QWidget* parent)
+ServerEffectiveRows::ServerEffectiveRows(const app::LinkState& link, const app::SettingsState& settings,
+                                         QWidget* parent)
     : QWidget(parent)
-    , model_(model) {
+    , link_(link)
+    , settings_(settings) {
     setObjectName("serverEffectiveRows");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -73,8 +75,8 @@ ServerEffectiveRows::ServerEffectiveRows(app::ModelView model, QWidget* parent)
 }
 
 void ServerEffectiveRows::refresh() {
-    const std::optional<records::EngineSettings>& settings = model_.settings.engineSettings.get();
-    const bool connected = model_.link.connection.get().isConnected();
+    const std::optional<records::EngineSettings>& settings = settings_.engineSettings.get();
+    const bool connected = link_.connection.get().isConnected();
     std::optional<records::ServerEffective> effective;
     if (settings && settings->server) {
         effective = settings->server->effective;

@@ -116,7 +116,7 @@ GeneralSettings::GeneralSettings(app::ModelView model, SavePrefs savePrefs, QWid
     const FormPage::Section engineSection = page->section(QStringLiteral("Motor local"), "engineSection");
     QVBoxLayout* engine = engineSection.column;
     engineSection_ = engineSection.title;
-    engine->addWidget(new EngineBuildStampRow(model_));
+    engine->addWidget(new EngineBuildStampRow(model_.link));
     dataFolder_ = labeledValue(QString(), engine, "dataFolder");
 
     inAppRoad_ = new QWidget();
@@ -276,7 +276,7 @@ GeneralSettings::GeneralSettings(app::ModelView model, SavePrefs savePrefs, QWid
     link_ = labeledValue(QStringLiteral("Motor"), state, "linkState");
     baseURL_ = labeledValue(QStringLiteral("Base URL"), state, "baseURL");
     uptime_ = labeledValue(QStringLiteral("Tempo ativo"), state, "uptime");
-    state->addWidget(new ServerEffectiveRows(model_));
+    state->addWidget(new ServerEffectiveRows(model_.link, model_.settings));
     page->finish();
 
     repoRoot_ = QString::fromStdString(model_.settings.prefs.peek().repoRoot);

@@ -44,7 +44,7 @@ QLineEdit* textField(const QString& title, QVBoxLayout* into, const char* name) 
 
 } // namespace
 
-IntelligenceSettings::IntelligenceSettings(app::ModelView model, QWidget* parent)
+IntelligenceSettings::IntelligenceSettings(Parts model, QWidget* parent)
     : EngineSettingsTab(parent)
     , model_(model) {
     FormPage* page = FormPage::filling(this);

@@ -7,7 +7,6 @@
 // the engine in use reported its configuration (read again each time the tab is shown until it
 // did), the consents only once it reported that section.
 
-#include "app-model/ModelView.h"
 #include "records/EngineSettings.h"
 #include "records/Provider.h"
 #include "records/RawObject.h"
@@ -28,6 +27,10 @@ namespace orvane::platform {
 class ObservationTracker;
 }
 
+namespace orvane::app {
+struct BusyState;
+} // namespace orvane::app
+
 namespace orvane::settings {
 
 class LabeledValue;
@@ -35,7 +38,11 @@ class LabeledValue;
 class IntelligenceSettings : public EngineSettingsTab {
     Q_OBJECT
 public:
-    explicit IntelligenceSettings(app::ModelView model, QWidget* parent = nullptr);
+    // The engine tab's parts and the busy keys, which tell a provider test under way.
+    struct Parts : EngineSettingsTab::Parts {
+        const app::BusyState& busyKeys;
+    };
+    explicit IntelligenceSettings(Parts model, QWidget* parent = nullptr);
     ~IntelligenceSettings() override;
 
     // The host of the aircraft-data service the engine asks for ADS-B positions.
@@ -56,7 +63,7 @@ private:
     void refreshStatus();
     void updateDependents();
 
-    const app::ModelView model_;
+    const Parts model_;
     FormGate providerGate_;
     FormGate contextGate_;
     std::optional<std::optional<records::EngineSettings>> seenSettings_;

@@ -44,7 +44,7 @@ QSlider* sliderRow(widgets::LabelColumn& labels, const QString& title, int value
 
 } // namespace
 
-MonitoringSettings::MonitoringSettings(app::ModelView model, QWidget* parent)
+MonitoringSettings::MonitoringSettings(Parts model, QWidget* parent)
     : EngineSettingsTab(parent)
     , model_(model) {
     FormPage* page = FormPage::filling(this);
@@ -204,7 +204,7 @@ MonitoringSettings::MonitoringSettings(app::ModelView model, QWidget* parent)
                 "autenticação é decidida pelo listener ligado na inicialização: alterações no servidor "
                 "valem após reiniciar o motor."),
             server);
-    server->addWidget(new ServerEffectiveRows(model_));
+    server->addWidget(new ServerEffectiveRows(model_.link, model_.settings));
 
     QVBoxLayout* actions = page->section(QString(), "actionsSection").column;
     const SaveRow saving = saveRow([this] { save(); }, [this] { load(); });

@@ -8,7 +8,6 @@
 // from the engine in use, so that no other processor's values (nor the initial ones) are written to
 // it.
 
-#include "app-model/ModelView.h"
 #include "records/EngineSettings.h"
 #include "records/Provider.h"
 #include "records/RawObject.h"
@@ -35,7 +34,7 @@ class LabeledValue;
 class MonitoringSettings : public EngineSettingsTab {
     Q_OBJECT
 public:
-    explicit MonitoringSettings(app::ModelView model, QWidget* parent = nullptr);
+    explicit MonitoringSettings(Parts model, QWidget* parent = nullptr);
     ~MonitoringSettings() override;
 
     // The patch "Salvar no motor" sends.
@@ -50,7 +49,7 @@ private:
     // The sentence of the first server field whose value the engine could not bind, if any.
     std::optional<std::string> fieldProblem() const;
 
-    const app::ModelView model_;
+    const Parts model_;
     FormGate gate_;
     std::optional<std::optional<records::EngineSettings>> seen_;
 

@@ -44,7 +44,7 @@ QLabel* secondaryText(const QString& text, QWidget* parent) {
 
 } // namespace
 
-StorageSettingsView::StorageSettingsView(app::ModelView model, QWidget* parent)
+StorageSettingsView::StorageSettingsView(Parts model, QWidget* parent)
     : EngineSettingsTab(parent)
     , model_(model) {
     FormPage* page = FormPage::filling(this);

@@ -7,7 +7,6 @@
 // As every engine tab, its form belongs to one endpoint generation and is saved only once the
 // storage section was read from the engine in use.
 
-#include "app-model/ModelView.h"
 #include "records/EngineSettings.h"
 #include "records/Provider.h"
 #include "records/RawObject.h"
@@ -24,6 +23,10 @@ class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 
+namespace orvane::app {
+class NavigationOperations;
+class NoticesOperations;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -35,7 +38,13 @@ class LabeledValue;
 class StorageSettingsView : public EngineSettingsTab {
     Q_OBJECT
 public:
-    explicit StorageSettingsView(app::ModelView model, QWidget* parent = nullptr);
+    // The engine tab's parts, and the navigation and notices that open a clip's review in the main
+    // window.
+    struct Parts : EngineSettingsTab::Parts {
+        app::NavigationOperations& navigationOps;
+        app::NoticesOperations& noticesOps;
+    };
+    explicit StorageSettingsView(Parts model, QWidget* parent = nullptr);
     ~StorageSettingsView() override;
 
     static constexpr std::size_t shownClips = 12;
@@ -54,7 +63,7 @@ private:
     void refreshUsage();
     void refreshClips();
 
-    const app::ModelView model_;
+    const Parts model_;
     FormGate gate_;
     std::optional<std::optional<records::EngineSettings>> seen_;
     // Every field of the tab; the two below are those the tab's enabled state reads.

@@ -198,7 +198,7 @@ TEST_F(ThisComputer, TheTrayBoxSaysWhenTheDesktopHasNoTray) {
 }
 
 TEST_F(ThisComputer, TheVoiceTestSaysWhenNothingCanBeHeard) {
-    AlertSettingsView alerts(model->view());
+    AlertSettingsView alerts(alertParts());
     auto* button = alerts.findChild<QPushButton*>("voiceTest");
     ASSERT_NE(button, nullptr);
     auto* problem = alerts.findChild<QLabel*>("voiceProblem");
@@ -220,7 +220,7 @@ TEST_F(ThisComputer, TheVoiceTestSaysWhenNothingCanBeHeard) {
 }
 
 TEST_F(ThisComputer, TheSleepRowSaysWhatIsTrue) {
-    AlertSettingsView alerts(model->view());
+    AlertSettingsView alerts(alertParts());
     auto capture = [&](const char* state) {
         records::EngineState engine;
         records::CaptureStatus status;
