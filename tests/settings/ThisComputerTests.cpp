@@ -79,6 +79,15 @@ protected:
         std::make_shared<platform::RecordingSpeechSynthesizer>();
     std::unique_ptr<app::AppModel> model;
 
+    // What the alerts tab takes of the model.
+    AlertSettingsView::Parts alertParts() const {
+        const app::ModelView view = model->view();
+        return {{view.link, view.linkOps, view.settings, view.settingsOps},
+                view.noticesOps,
+                view.launch,
+                view.catalog};
+    }
+
 private:
     QByteArray savedData_;
     QByteArray savedConfig_;
