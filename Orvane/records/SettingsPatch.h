@@ -6,8 +6,8 @@
 // never an empty section.
 
 #include "records/EngineSettings.h"
-#include "records/Record.h"
 
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
