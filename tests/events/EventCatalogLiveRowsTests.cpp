@@ -14,6 +14,7 @@
 #include "events/EventCatalogDelegate.h"
 #include "events/EventCatalogView.h"
 #include "events/EventListModel.h"
+#include "records/Record.h"
 #include "support/ModelTester.h"
 #include "support/PaintCounter.h"
 #include "support/WindowPixels.h"

@@ -4,6 +4,7 @@
 #include "events/EventInspector.h"
 #include "events/EventInspectorEngineFixture.h"
 #include "events/RelabelSheet.h"
+#include "records/Record.h"
 #include "widgets/PaintedText.h"
 
 #include <QCheckBox>
