@@ -315,7 +315,7 @@ void MemoryInspector::showRule(const records::Pattern& rule) {
     if (shownID_ != rule.id) {
         // Another rule: the rename row and the history group start over.
         delete renameRow_;
-        renameRow_ = new PatternRenameRow(model_, rule, pages_->widget(1));
+        renameRow_ = new PatternRenameRow(model_.linkOps, model_.memoryOps, rule, pages_->widget(1));
         renameSlot_->addWidget(renameRow_);
         historyOpen_ = false;
         historyToggle_->setChecked(false);

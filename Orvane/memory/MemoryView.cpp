@@ -286,7 +286,7 @@ void MemoryView::openNewRule() {
     if (!sceneID) {
         return;
     }
-    sheet_ = new NewRuleSheet(model_, *sceneID, window());
+    sheet_ = new NewRuleSheet(model_.busyKeys, model_.memoryOps, *sceneID, window());
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
     sheet_->setWindowModality(Qt::WindowModal);
     sheet_->open();

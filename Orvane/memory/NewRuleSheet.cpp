@@ -50,9 +50,11 @@ QWidget* fieldLabel(const QString& title, int width, QWidget* parent) {
 
 } // namespace
 
-NewRuleSheet::NewRuleSheet(app::ModelView model, std::string sceneID, QWidget* parent)
+NewRuleSheet::NewRuleSheet(const app::BusyState& busy, app::MemoryOperations& memory, std::string sceneID,
+                           QWidget* parent)
     : QDialog(parent)
-    , model_(model)
+    , busy_(busy)
+    , memory_(memory)
     , sceneID_(std::move(sceneID)) {
     setObjectName("newRuleSheet");
     setWindowTitle(QStringLiteral("Nova regra nesta cena"));
@@ -221,7 +223,7 @@ void NewRuleSheet::refresh() {
     }
     messageRow_->setVisible(problem || engineError_);
 
-    const bool busy = model_.busyKeys.busy.get().contains("newpattern");
+    const bool busy = busy_.busy.get().contains("newpattern");
     create_->setEnabled(!problem && !busy);
     create_->setToolTip(QString::fromStdString(problem.value_or("Cria a regra apenas nesta cena.")));
     fitHeight();
@@ -238,24 +240,24 @@ void NewRuleSheet::fitHeight() {
 }
 
 void NewRuleSheet::create() {
-    if (draft_.problem() || model_.busyKeys.busy.peek().contains("newpattern")) {
+    if (draft_.problem() || busy_.busy.peek().contains("newpattern")) {
         return;
     }
     engineError_.reset();
     tracker_->refreshNow();
     QPointer<NewRuleSheet> self(this);
-    model_.memoryOps.createPattern(sceneID_, draft_.kind, draft_.chosenLabel(), draft_.params(),
-                                   [self](std::optional<std::string> failure) {
-                                       if (!self) {
-                                           return;
-                                       }
-                                       if (!failure) {
-                                           self->accept();
-                                           return;
-                                       }
-                                       self->engineError_ = std::move(failure);
-                                       self->tracker_->refreshNow();
-                                   });
+    memory_.createPattern(sceneID_, draft_.kind, draft_.chosenLabel(), draft_.params(),
+                          [self](std::optional<std::string> failure) {
+                              if (!self) {
+                                  return;
+                              }
+                              if (!failure) {
+                                  self->accept();
+                                  return;
+                              }
+                              self->engineError_ = std::move(failure);
+                              self->tracker_->refreshNow();
+                          });
 }
 
 } // namespace orvane::memory

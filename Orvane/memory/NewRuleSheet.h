@@ -1,9 +1,9 @@
 #pragma once
 // The sheet "Nova regra nesta cena": a rule kind, a label and the parameters the kind needs, checked
 // locally with one message at a time, then handed to the model's rule creation. It closes only when
-// the engine accepted the rule; a refusal stays visible in red.
+// the engine accepted the rule; a refusal stays visible in red. It takes the model's memory
+// operations, which create the rule, and the busy keys, which tell that a creation is under way.
 
-#include "app-model/ModelView.h"
 #include "memory/NewRuleDraft.h"
 
 #include <QDialog>
@@ -16,6 +16,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace orvane::app {
+struct BusyState;
+class MemoryOperations;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -29,7 +33,8 @@ namespace orvane::memory {
 class NewRuleSheet : public QDialog {
     Q_OBJECT
 public:
-    NewRuleSheet(app::ModelView model, std::string sceneID, QWidget* parent = nullptr);
+    NewRuleSheet(const app::BusyState& busy, app::MemoryOperations& memory, std::string sceneID,
+                 QWidget* parent = nullptr);
 
     const std::string& sceneID() const { return sceneID_; }
     const NewRuleDraft& draft() const { return draft_; }
@@ -46,7 +51,8 @@ private:
     // Reads a number field with the current locale; NaN when it does not read.
     static double number(const QLineEdit* field);
 
-    const app::ModelView model_;
+    const app::BusyState& busy_;
+    app::MemoryOperations& memory_;
     const std::string sceneID_;
     NewRuleDraft draft_;
     std::optional<std::string> engineError_;

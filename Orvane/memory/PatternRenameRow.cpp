@@ -32,9 +32,11 @@ constexpr std::size_t maxRuleName = 120;
 
 } // namespace
 
-PatternRenameRow::PatternRenameRow(app::ModelView model, records::Pattern pattern, QWidget* parent)
+PatternRenameRow::PatternRenameRow(app::LinkOperations& link, app::MemoryOperations& memory,
+                                   records::Pattern pattern, QWidget* parent)
     : QWidget(parent)
-    , model_(model)
+    , link_(link)
+    , memory_(memory)
     , pattern_(std::move(pattern)) {
     setObjectName("patternRenameRow");
     auto* row = new QHBoxLayout(this);
@@ -82,7 +84,7 @@ QString PatternRenameRow::label() const {
 }
 
 void PatternRenameRow::beginRename() {
-    if (model_.linkOps.isReadOnly()) {
+    if (link_.isReadOnly()) {
         return;
     }
     field_->setText(QString::fromStdString(MemoryTexts::displayName(pattern_)));
@@ -93,14 +95,14 @@ void PatternRenameRow::beginRename() {
 
 void PatternRenameRow::save() {
     const std::string name = trimRenameSpaces(field_->text().toStdString());
-    if (!editing_ || model_.linkOps.isReadOnly() || name.empty()) {
+    if (!editing_ || link_.isReadOnly() || name.empty()) {
         return;
     }
     boost::json::object fields;
     fields["label"] = presentation::UnicodeText::prefix(name, maxRuleName);
     editing_ = false;
     tracker_->refreshNow();
-    model_.memoryOps.patchPattern(pattern_.id, std::move(fields));
+    memory_.patchPattern(pattern_.id, std::move(fields));
 }
 
 void PatternRenameRow::cancel() {
@@ -130,7 +132,7 @@ bool PatternRenameRow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PatternRenameRow::refresh() {
-    const bool readOnly = model_.linkOps.isReadOnly();
+    const bool readOnly = link_.isReadOnly();
     rename_->setVisible(!editing_);
     rename_->setEnabled(!readOnly);
     field_->setVisible(editing_);

@@ -4,7 +4,6 @@
 // sending, and so does Esc while the row is open. Return in the field does not save. The name field
 // takes the width its buttons leave, up to 200 points, so the row fits a narrow column.
 
-#include "app-model/ModelView.h"
 #include "records/Pattern.h"
 
 #include <QWidget>
@@ -16,12 +15,19 @@ namespace orvane::platform {
 class ObservationTracker;
 }
 
+namespace orvane::app {
+class LinkOperations;
+class MemoryOperations;
+} // namespace orvane::app
+
 namespace orvane::memory {
 
 class PatternRenameRow : public QWidget {
     Q_OBJECT
 public:
-    PatternRenameRow(app::ModelView model, records::Pattern pattern, QWidget* parent = nullptr);
+    // `link` tells whether the processor takes writes; `memory` renames the rule.
+    PatternRenameRow(app::LinkOperations& link, app::MemoryOperations& memory, records::Pattern pattern,
+                     QWidget* parent = nullptr);
 
     // The rule the row renames (the detail shown may move on to a newer copy of the same rule).
     void setPattern(records::Pattern pattern);
@@ -38,7 +44,8 @@ protected:
 private:
     void refresh();
 
-    const app::ModelView model_;
+    app::LinkOperations& link_;
+    app::MemoryOperations& memory_;
     records::Pattern pattern_;
     bool editing_ = false;
 

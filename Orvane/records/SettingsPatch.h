@@ -1,8 +1,9 @@
 #pragma once
 // The body of PUT /settings: a partial update that carries only the sections and fields one save action
 // changes. The engine leaves everything a patch does not carry as it was and answers with its complete
-// settings. The builders below are the only way the application makes one, so that each action sends
-// exactly its own fields and never an empty section.
+// settings. The settings tabs write theirs from their fields' table, every field of the tab on every
+// save; the builders below make the others, so that each action sends exactly its own fields and
+// never an empty section.
 
 #include "records/EngineSettings.h"
 
@@ -25,45 +26,6 @@ struct SettingsPatch {
     using Wrapper = void;
 };
 BOOST_DESCRIBE_STRUCT(SettingsPatch, (), (storage, recording, detection, publicContext, alerts, server))
-
-// The monitoring tab: every field on every save, changed or not.
-struct MonitoringPatchValues {
-    bool recordingEnabled = false;
-    double preRollS = 0;
-    double postRollS = 0;
-    bool clipPolicyEnabled = false;
-    double minNetDisplacementPx = 0;
-    double minPathNetDisplacementPx = 0;
-    bool recordTransients = false;
-    bool recordNewStaticLights = false;
-    bool lateStartEnabled = false;
-    bool continuousEnabled = false;
-    double retentionHours = 0;
-    double continuousMaxMb = 0;
-    double minTrackDurationS = 0;
-    bool protectSlowLights = false;
-    bool lanMode = false;
-    std::string bindHost; // an empty address is sent as an empty string
-    std::int64_t port = 0;
-};
-SettingsPatch monitoringPatch(const MonitoringPatchValues& values);
-
-// The alerts tab. Narrator values outside those offered are sent back as received.
-SettingsPatch alertsPatch(bool sound, const std::string& narrator, const std::string& narratorFrequency);
-
-// The storage tab.
-SettingsPatch storagePatch(double budgetMb, double minFreeMb, bool pruneWorstFirst, bool autoPruneEvents);
-
-// The intelligence tab's public-context save: all six switches.
-struct PublicContextPatchValues {
-    bool enabled = false;
-    bool adsbEnabled = false;
-    bool satellitesEnabled = false;
-    bool shareSiteCoordinates = false;
-    bool shareCoarseArea = false;
-    bool autoContext = false;
-};
-SettingsPatch publicContextPatch(const PublicContextPatchValues& values);
 
 // The live screen's recording switch.
 SettingsPatch recordingSwitchPatch(bool enabled);

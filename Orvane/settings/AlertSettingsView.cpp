@@ -32,7 +32,7 @@ using presentation::Theme;
 using widgets::Typography;
 using namespace widgets::symbol_literals;
 
-AlertSettingsView::AlertSettingsView(app::ModelView model, QWidget* parent)
+AlertSettingsView::AlertSettingsView(Parts model, QWidget* parent)
     : EngineSettingsTab(parent)
     , model_(model) {
     FormPage* page = FormPage::filling(this);
@@ -45,11 +45,12 @@ AlertSettingsView::AlertSettingsView(app::ModelView model, QWidget* parent)
     connect(notifications_, &QCheckBox::clicked, this,
             [this](bool on) { model_.noticesOps.setNotificationsEnabled(on); });
     quota_ = caption(QString(), mac, "quotaCaption");
-    refused_ = symbolRow(
-        "bell.slash"_sym,
-        QStringLiteral("A área de trabalho não aceitou notificações deste aplicativo. Confira se as "
-                       "notificações da área de trabalho estão ativas, senão nenhum aviso aparece."),
-        Theme::orange(), Typography::caption(), mac, "notificationsRefused");
+    refused_ = symbolRow("bell.slash"_sym,
+                         QStringLiteral(
+                             "A área de trabalho não aceitou notificações deste aplicativo. Confira se as "
+                             "notificações da área de trabalho estão ativas, senão nenhum aviso aparece."),
+                         Theme::orange(), Typography::caption(), mac, "notificationsRefused")
+                   .row;
     sound_ = new QCheckBox(QStringLiteral("Tocar som junto com o aviso"));
     sound_->setObjectName("soundToggle");
     mac->addWidget(sound_);
@@ -73,13 +74,14 @@ AlertSettingsView::AlertSettingsView(app::ModelView model, QWidget* parent)
     auto* narratorPicker = new QComboBox();
     narratorPicker->setObjectName("narrator");
     controlRow(QStringLiteral("Narrador"), narratorPicker, narration);
-    narrator_ = std::make_unique<ComboBinding<std::string>>(
-        narratorPicker,
-        std::vector<ComboBinding<std::string>::Choice>{
-            {QStringLiteral("Desligado"), "off"},
-            {QStringLiteral("Texto"), "text"},
-            {QStringLiteral("Voz (falada por este computador)"), "voice"}},
-        "text");
+    narrator_ = form_.add(std::make_unique<ComboBinding<std::string>>(
+                              narratorPicker,
+                              std::vector<ComboBinding<std::string>::Choice>{
+                                  {QStringLiteral("Desligado"), "off"},
+                                  {QStringLiteral("Texto"), "text"},
+                                  {QStringLiteral("Voz (falada por este computador)"), "voice"}},
+                              "text"),
+                          sections::alerts, &records::AlertSettings::narrator);
     narrator_->changed = [this] { refreshNow(); };
     caption(QStringLiteral("O motor emite o texto; a voz é sintetizada neste computador pelo espeak-ng. Não "
                            "há voz gerada pelo "
@@ -95,19 +97,22 @@ AlertSettingsView::AlertSettingsView(app::ModelView model, QWidget* parent)
     // for the longest of them.
     frequencyPicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     controlColumn(QStringLiteral("Frequência"), frequencyPicker, narration);
-    frequency_ = std::make_unique<ComboBinding<std::string>>(
-        frequencyPicker,
-        std::vector<ComboBinding<std::string>::Choice>{
-            {QStringLiteral(
-                 "Somente mudanças relevantes (detecção e encerramento; sem confirmações de clipe)"),
-             "relevant_change"},
-            {QStringLiteral("Cada mensagem (inclui clipe salvo)"), "every_event"}},
-        "relevant_change");
+    form_.add(
+        std::make_unique<ComboBinding<std::string>>(
+            frequencyPicker,
+            std::vector<ComboBinding<std::string>::Choice>{
+                {QStringLiteral(
+                     "Somente mudanças relevantes (detecção e encerramento; sem confirmações de clipe)"),
+                 "relevant_change"},
+                {QStringLiteral("Cada mensagem (inclui clipe salvo)"), "every_event"}},
+            "relevant_change"),
+        sections::alerts, &records::AlertSettings::narratorFrequency);
     auto* soundBox =
         new QCheckBox(QStringLiteral("Aviso do motor a cada novo evento (aparece como aviso no app)"));
     soundBox->setObjectName("engineSound");
     narration->addWidget(soundBox);
-    engineSound_ = std::make_unique<CheckBinding>(soundBox, false);
+    form_.add(std::make_unique<CheckBinding>(soundBox, false), sections::alerts,
+              &records::AlertSettings::sound);
     caption(QStringLiteral("O narrador descreve eventos reais detectados; nunca inventa atividade."),
             narration);
     lastNarration_ = labeledValue(QStringLiteral("Última narração"), narration, "lastNarration");
@@ -136,14 +141,12 @@ void AlertSettingsView::loadFields() {
     if (!settings || !settings->alerts) {
         return;
     }
-    engineSound_->load(settings->alerts->sound);
-    narrator_->load(settings->alerts->narrator);
-    frequency_->load(settings->alerts->narratorFrequency);
+    form_.load(*settings);
     gate_.markLoaded(model_.linkOps.currentGeneration());
 }
 
 records::SettingsPatch AlertSettingsView::patch() const {
-    return records::alertsPatch(engineSound_->value(), narrator_->value(), frequency_->value());
+    return form_.patch();
 }
 
 void AlertSettingsView::testVoice() {
@@ -188,9 +191,7 @@ bool AlertSettingsView::hasPortugueseVoice() const {
 void AlertSettingsView::refresh() {
     (void)model_.link.api.get();
     if (gate_.renew(model_.linkOps.currentGeneration())) {
-        engineSound_->reset();
-        narrator_->reset();
-        frequency_->reset();
+        form_.reset();
         seen_.reset();
     }
     const std::optional<records::EngineSettings>& settings = model_.settings.engineSettings.get();

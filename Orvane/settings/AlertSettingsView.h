@@ -7,11 +7,11 @@
 // As every engine tab, its form belongs to one endpoint generation and is saved only once the
 // alerts section was read from the engine in use.
 
-#include "app-model/ModelView.h"
 #include "records/EngineSettings.h"
 #include "records/Provider.h"
 #include "records/RawObject.h"
 #include "records/SettingsPatch.h"
+#include "settings/EngineSections.h"
 #include "settings/EngineSettingsTab.h"
 #include "settings/FormBindings.h"
 
@@ -26,6 +26,12 @@ namespace orvane::platform {
 class ObservationTracker;
 }
 
+namespace orvane::app {
+struct CatalogState;
+struct LaunchState;
+class NoticesOperations;
+} // namespace orvane::app
+
 namespace orvane::settings {
 
 class LabeledValue;
@@ -33,7 +39,14 @@ class LabeledValue;
 class AlertSettingsView : public EngineSettingsTab {
     Q_OBJECT
 public:
-    explicit AlertSettingsView(app::ModelView model, QWidget* parent = nullptr);
+    // The engine tab's parts, the notifications and narrator of this computer, the sleep guard's
+    // state and the last narration.
+    struct Parts : EngineSettingsTab::Parts {
+        app::NoticesOperations& noticesOps;
+        const app::LaunchState& launch;
+        const app::CatalogState& catalog;
+    };
+    explicit AlertSettingsView(Parts model, QWidget* parent = nullptr);
     ~AlertSettingsView() override;
 
     static constexpr const char* voiceTestSentence =
@@ -49,12 +62,12 @@ private:
     // Speaks the test sentence, or says in the tab why it cannot be heard.
     void testVoice();
 
-    const app::ModelView model_;
+    const Parts model_;
     FormGate gate_;
     std::optional<std::optional<records::EngineSettings>> seen_;
-    std::unique_ptr<CheckBinding> engineSound_;
-    std::unique_ptr<ComboBinding<std::string>> narrator_;
-    std::unique_ptr<ComboBinding<std::string>> frequency_;
+    // Every field of the tab; the narrator is the one the tab's notes read.
+    EngineForm form_;
+    ComboBinding<std::string>* narrator_;
 
     QCheckBox* notifications_;
     QLabel* quota_;

@@ -20,24 +20,25 @@ using presentation::Theme;
 using widgets::Typography;
 using namespace widgets::symbol_literals;
 
-EngineBuildStampRow::EngineBuildStampRow(app::ModelView model, QWidget* parent)
+EngineBuildStampRow::EngineBuildStampRow(const app::LinkState& link, QWidget* parent)
     : QWidget(parent)
-    , model_(model) {
+    , link_(link) {
     setObjectName("engineBuildStampRow");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     engine_ = labeledValue(QStringLiteral("Motor"), column, "engineStamp");
     app_ = labeledValue(QStringLiteral("App"), column, "appStamp");
-    warning_ = symbolRow("exclamationmark.triangle.fill"_sym, QString(), Theme::orange(),
-                         Typography::caption(), column, "stampWarning");
-    warningText_ = warning_->findChild<QLabel*>("text");
+    const SymbolRow warning = symbolRow("exclamationmark.triangle.fill"_sym, QString(), Theme::orange(),
+                                        Typography::caption(), column, "stampWarning");
+    warning_ = warning.row;
+    warningText_ = warning.text;
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
 }
 
 void EngineBuildStampRow::refresh() {
-    const std::optional<records::Health>& health = model_.link.health.get();
+    const std::optional<records::Health>& health = link_.health.get();
     const std::optional<records::EngineBuildInfo> build = health ? health->build : std::nullopt;
     const auto field = [&](auto member) -> std::optional<std::string> {
         return build ? (*build).*member : std::nullopt;
@@ -53,9 +54,11 @@ void EngineBuildStampRow::refresh() {
     warningText_->setText(warning.value_or(QString()));
 }
 
-ServerEffectiveRows::ServerEffectiveRows(app::ModelView model, QWidget* parent)
+ServerEffectiveRows::ServerEffectiveRows(const app::LinkState& link, const app::SettingsState& settings,
+                                         QWidget* parent)
     : QWidget(parent)
-    , model_(model) {
+    , link_(link)
+    , settings_(settings) {
     setObjectName("serverEffectiveRows");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -65,14 +68,15 @@ ServerEffectiveRows::ServerEffectiveRows(app::ModelView model, QWidget* parent)
     restart_ = symbolRow("exclamationmark.triangle"_sym,
                          QStringLiteral("Reinicie o motor para aplicar as alterações do servidor (modo LAN, "
                                         "endereço ou porta)."),
-                         Theme::orange(), Typography::callout(), column, "restartRequired");
+                         Theme::orange(), Typography::callout(), column, "restartRequired")
+                   .row;
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
 }
 
 void ServerEffectiveRows::refresh() {
-    const std::optional<records::EngineSettings>& settings = model_.settings.engineSettings.get();
-    const bool connected = model_.link.connection.get().isConnected();
+    const std::optional<records::EngineSettings>& settings = settings_.engineSettings.get();
+    const bool connected = link_.connection.get().isConnected();
     std::optional<records::ServerEffective> effective;
     if (settings && settings->server) {
         effective = settings->server->effective;

@@ -4,12 +4,14 @@
 // network binding the engine reports in force, with a warning when saved server changes wait for a
 // restart. Both only read the model.
 
-#include "app-model/ModelView.h"
-
 #include <QWidget>
 
 class QLabel;
 
+namespace orvane::app {
+struct LinkState;
+struct SettingsState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -21,11 +23,11 @@ class LabeledValue;
 class EngineBuildStampRow : public QWidget {
     Q_OBJECT
 public:
-    explicit EngineBuildStampRow(app::ModelView model, QWidget* parent = nullptr);
+    explicit EngineBuildStampRow(const app::LinkState& link, QWidget* parent = nullptr);
 
 private:
     void refresh();
-    const app::ModelView model_;
+    const app::LinkState& link_;
     LabeledValue* engine_;
     LabeledValue* app_;
     QWidget* warning_;
@@ -36,11 +38,13 @@ private:
 class ServerEffectiveRows : public QWidget {
     Q_OBJECT
 public:
-    explicit ServerEffectiveRows(app::ModelView model, QWidget* parent = nullptr);
+    ServerEffectiveRows(const app::LinkState& link, const app::SettingsState& settings,
+                        QWidget* parent = nullptr);
 
 private:
     void refresh();
-    const app::ModelView model_;
+    const app::LinkState& link_;
+    const app::SettingsState& settings_;
     LabeledValue* inUse_;
     LabeledValue* auth_;
     QWidget* restart_;

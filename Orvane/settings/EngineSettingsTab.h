@@ -8,6 +8,12 @@
 class QHBoxLayout;
 class QPushButton;
 
+namespace orvane::app {
+struct LinkState;
+class LinkOperations;
+struct SettingsState;
+class SettingsOperations;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -17,6 +23,15 @@ namespace orvane::settings {
 class EngineSettingsTab : public QWidget {
     Q_OBJECT
 public:
+    // What every engine tab reads and calls: the link with the engine (its connection, client,
+    // generation and access) and the engine's settings with their saving.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::SettingsState& settings;
+        app::SettingsOperations& settingsOps;
+    };
+
     // Copies the engine's values in (the fields the engine does not report keep theirs), then
     // refreshes.
     void load();

@@ -9,9 +9,11 @@
 // operator touched that control.
 //
 // One helper per kind of control: check box (any checkable button), spin box, line edit, combo box
-// and slider. A `FormGate` remembers for which endpoint generation the form was loaded, so that a
-// tab resets its form when the connection is renewed and saves only what it read from the engine in
-// use.
+// and slider. A tab's fields are one `FormTable`: each binding is made once with the member of the
+// engine's record it loads from and the member of the patch it is written to, and loading,
+// resetting and writing the patch are loops over the table. A `FormGate` remembers for which endpoint
+// generation the form was loaded, so that a tab resets its form when the connection is renewed and saves only
+// what it read from the engine in use.
 
 #include "connection/EndpointGeneration.h"
 
@@ -24,16 +26,27 @@
 #include <QSpinBox>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace orvane::settings {
 
-template <typename T>
-class FieldBinding {
+// What a table does with any binding, whatever its value.
+class Binding {
 public:
+    virtual ~Binding() = default;
+    // Back to the value the form was built with.
+    virtual void reset() = 0;
+};
+
+template <typename T>
+class FieldBinding : public Binding {
+public:
+    using Value = T;
     explicit FieldBinding(T initial)
         : initial_(initial)
         , value_(std::move(initial)) {}
@@ -60,7 +73,7 @@ public:
         show();
     }
     // Back to the value the form was built with.
-    void reset() { set(initial_); }
+    void reset() override { set(initial_); }
 
     // Runs after every change of the value by the operator.
     std::function<void()> changed;
@@ -203,6 +216,136 @@ private:
     QComboBox* control_;
     std::vector<Choice> choices_;
     std::function<QString(const T&)> extraLabel_;
+};
+
+// A section of the engine's settings: where it is in the record read from the engine and in the
+// patch sent back (the two hold the same section types).
+template <typename Record, typename Patch, typename Section>
+struct FormSection {
+    std::optional<Section> Record::*record;
+    std::optional<Section> Patch::*patch;
+};
+
+namespace detail {
+
+template <typename V>
+const V* present(const V& value) {
+    return &value;
+}
+template <typename V>
+const V* present(const std::optional<V>& value) {
+    return value ? &*value : nullptr;
+}
+template <typename V>
+V& made(V& value) {
+    return value;
+}
+template <typename V>
+V& made(std::optional<V>& value) {
+    return value ? *value : value.emplace();
+}
+
+} // namespace detail
+
+// The value at the end of `member, rest...` in `from`, each step through an optional part: nothing
+// when a part is absent.
+template <typename From, typename Member, typename... Rest>
+auto valueAt(const From& from, Member member, Rest... rest) {
+    const auto* next = detail::present(from.*member);
+    if constexpr (sizeof...(Rest) == 0) {
+        using Value = std::remove_cvref_t<decltype(*next)>;
+        return next ? std::optional<Value>(*next) : std::optional<Value>();
+    } else {
+        using Out = decltype(valueAt(*next, rest...));
+        return next ? valueAt(*next, rest...) : Out();
+    }
+}
+
+// Puts `value` at the end of `member, rest...` in `into`, making each optional part on the way.
+template <typename Into, typename T, typename Member, typename... Rest>
+void putAt(Into& into, const T& value, Member member, Rest... rest) {
+    if constexpr (sizeof...(Rest) == 0) {
+        into.*member = value;
+    } else {
+        putAt(detail::made(into.*member), value, rest...);
+    }
+}
+
+// A tab's fields: each binding with where its value is loaded from in `Record` and where it goes in
+// `Patch`. The table owns its bindings; `add` hands back the binding for the tab's own use (its
+// dependents, its enabled state).
+template <typename Record, typename Patch>
+class FormTable {
+public:
+    // A field loaded from and written to the same members (`Record` and `Patch` one type).
+    template <typename B, typename... Members>
+    requires(std::is_member_object_pointer_v<Members>&&...) B* add(std::unique_ptr<B> binding,
+                                                                   Members... members) {
+        B* field = binding.get();
+        rows_.push_back(
+            Row{std::move(binding),
+                [field, members...](const Record& record) { field->load(valueAt(record, members...)); },
+                [field, members...](Patch& patch) { putAt(patch, field->value(), members...); }});
+        return field;
+    }
+    // A field of one section of the engine's settings, at `members...` inside it.
+    template <typename B, typename Section, typename... Members>
+    requires(std::is_member_object_pointer_v<Members>&&...) B* add(
+        std::unique_ptr<B> binding, FormSection<Record, Patch, Section> section, Members... members) {
+        B* field = binding.get();
+        rows_.push_back(Row{std::move(binding),
+                            [field, section, members...](const Record& record) {
+                                field->load(valueAt(record, section.record, members...));
+                            },
+                            [field, section, members...](Patch& patch) {
+                                putAt(patch, field->value(), section.patch, members...);
+                            }});
+        return field;
+    }
+    // A field whose loading and writing are its own: `load` (when given) takes the record, `write`
+    // puts the value into the patch.
+    template <typename B>
+    B* addWith(std::unique_ptr<B> binding, std::function<void(B&, const Record&)> load,
+               std::function<void(const B&, Patch&)> write) {
+        B* field = binding.get();
+        rows_.push_back(Row{std::move(binding),
+                            [field, load](const Record& record) {
+                                if (load) {
+                                    load(*field, record);
+                                }
+                            },
+                            [field, write](Patch& patch) { write(*field, patch); }});
+        return field;
+    }
+
+    // Each field the record holds; the others keep their values.
+    void load(const Record& record) const {
+        for (const Row& row : rows_) {
+            row.load(record);
+        }
+    }
+    // Every field back to the value it was built with.
+    void reset() const {
+        for (const Row& row : rows_) {
+            row.binding->reset();
+        }
+    }
+    // The patch of every field's value.
+    Patch patch() const {
+        Patch patch;
+        for (const Row& row : rows_) {
+            row.write(patch);
+        }
+        return patch;
+    }
+
+private:
+    struct Row {
+        std::unique_ptr<Binding> binding;
+        std::function<void(const Record&)> load;
+        std::function<void(Patch&)> write;
+    };
+    std::vector<Row> rows_;
 };
 
 // For which endpoint generation a tab's form holds the engine's values.

@@ -116,7 +116,7 @@ GeneralSettings::GeneralSettings(app::ModelView model, SavePrefs savePrefs, QWid
     const FormPage::Section engineSection = page->section(QStringLiteral("Motor local"), "engineSection");
     QVBoxLayout* engine = engineSection.column;
     engineSection_ = engineSection.title;
-    engine->addWidget(new EngineBuildStampRow(model_));
+    engine->addWidget(new EngineBuildStampRow(model_.link));
     dataFolder_ = labeledValue(QString(), engine, "dataFolder");
 
     inAppRoad_ = new QWidget();
@@ -219,9 +219,15 @@ GeneralSettings::GeneralSettings(app::ModelView model, SavePrefs savePrefs, QWid
 
     // 3. The live picture's preferences.
     QVBoxLayout* ui = page->section(QStringLiteral("Interface"), "interfaceSection").column;
-    menuBar_ = prefToggle(QStringLiteral("Mostrar estado na bandeja do sistema"), ui, "menuBarToggle");
-    connect(menuBar_, &QCheckBox::clicked, this,
-            [this](bool on) { setPref(&ClientPrefs::menuBarEnabled, on); });
+    // Each switch shows one preference and writes it when clicked.
+    const auto prefSwitch = [&](const QString& title, const char* name, bool ClientPrefs::*field) {
+        QCheckBox* box = prefToggle(title, ui, name);
+        connect(box, &QCheckBox::clicked, this, [this, field](bool on) { setPref(field, on); });
+        prefSwitches_.push_back({box, field});
+        return box;
+    };
+    menuBar_ = prefSwitch(QStringLiteral("Mostrar estado na bandeja do sistema"), "menuBarToggle",
+                          &ClientPrefs::menuBarEnabled);
     // The box keeps the preference; while the desktop has no tray to put the icon in, the line
     // under it says so (a tray that starts later is noticed by the next look).
     trayMissing_ = caption(QStringLiteral("Nenhuma bandeja do sistema foi encontrada nesta sessão: o ícone "
@@ -232,14 +238,10 @@ GeneralSettings::GeneralSettings(app::ModelView model, SavePrefs savePrefs, QWid
     trayPoll->setInterval(trayPollMs);
     connect(trayPoll, &QTimer::timeout, this, &GeneralSettings::refreshTrayNote);
     trayPoll->start();
-    trails_ = prefToggle(QStringLiteral("Trilhas na visualização"), ui, "trailsToggle");
-    connect(trails_, &QCheckBox::clicked, this, [this](bool on) { setPref(&ClientPrefs::showTrails, on); });
-    contours_ = prefToggle(QStringLiteral("Contornos na visualização"), ui, "contoursToggle");
-    connect(contours_, &QCheckBox::clicked, this,
-            [this](bool on) { setPref(&ClientPrefs::showContours, on); });
-    rawCandidates_ = prefToggle(QStringLiteral("Candidatos brutos (diagnóstico)"), ui, "rawCandidatesToggle");
-    connect(rawCandidates_, &QCheckBox::clicked, this,
-            [this](bool on) { setPref(&ClientPrefs::showRawCandidates, on); });
+    prefSwitch(QStringLiteral("Trilhas na visualização"), "trailsToggle", &ClientPrefs::showTrails);
+    prefSwitch(QStringLiteral("Contornos na visualização"), "contoursToggle", &ClientPrefs::showContours);
+    prefSwitch(QStringLiteral("Candidatos brutos (diagnóstico)"), "rawCandidatesToggle",
+               &ClientPrefs::showRawCandidates);
     caption(
         QStringLiteral("Camada avançada, desligada por padrão: mostra candidatos ainda não confirmados pelo "
                        "motor. Um candidato não é uma medição. Marcas tracejadas com \"(previsto)\" são "
@@ -274,7 +276,7 @@ GeneralSettings::GeneralSettings(app::ModelView model, SavePrefs savePrefs, QWid
     link_ = labeledValue(QStringLiteral("Motor"), state, "linkState");
     baseURL_ = labeledValue(QStringLiteral("Base URL"), state, "baseURL");
     uptime_ = labeledValue(QStringLiteral("Tempo ativo"), state, "uptime");
-    state->addWidget(new ServerEffectiveRows(model_));
+    state->addWidget(new ServerEffectiveRows(model_.link, model_.settings));
     page->finish();
 
     repoRoot_ = QString::fromStdString(model_.settings.prefs.peek().repoRoot);
@@ -370,11 +372,10 @@ void GeneralSettings::refresh() {
     refreshEngineSection();
 
     const ClientPrefs& prefs = model_.settings.prefs.get();
-    menuBar_->setChecked(prefs.menuBarEnabled);
+    for (const PrefSwitch& pref : prefSwitches_) {
+        pref.box->setChecked(prefs.*pref.field);
+    }
     refreshTrayNote();
-    trails_->setChecked(prefs.showTrails);
-    contours_->setChecked(prefs.showContours);
-    rawCandidates_->setChecked(prefs.showRawCandidates);
     {
         QSignalBlocker block(fps_);
         fps_->setCurrentIndex(fps_->findData(static_cast<int>(prefs.previewFPS)));

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -80,9 +81,12 @@ private:
     QCheckBox* menuBar_;
     QLabel* trayMissing_ = nullptr;
     std::function<bool()> trayProbe_;
-    QCheckBox* trails_;
-    QCheckBox* contours_;
-    QCheckBox* rawCandidates_;
+    // The switches of the client's preferences, each with the preference it shows.
+    struct PrefSwitch {
+        QCheckBox* box;
+        bool app::ClientPrefs::*field;
+    };
+    std::vector<PrefSwitch> prefSwitches_;
     QComboBox* fps_;
     LabeledValue* link_;
     LabeledValue* baseURL_;

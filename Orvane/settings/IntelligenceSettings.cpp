@@ -45,7 +45,7 @@ QLineEdit* textField(const QString& title, QVBoxLayout* into, const char* name) 
 
 } // namespace
 
-IntelligenceSettings::IntelligenceSettings(app::ModelView model, QWidget* parent)
+IntelligenceSettings::IntelligenceSettings(Parts model, QWidget* parent)
     : EngineSettingsTab(parent)
     , model_(model) {
     FormPage* page = FormPage::filling(this);
@@ -55,30 +55,43 @@ IntelligenceSettings::IntelligenceSettings(app::ModelView model, QWidget* parent
     auto* kind = new QComboBox();
     kind->setObjectName("kind");
     controlRow(QStringLiteral("Tipo"), kind, provider);
-    kind_ = std::make_unique<ComboBinding<std::string>>(
-        kind,
-        std::vector<ComboBinding<std::string>::Choice>{
-            {QStringLiteral("Ollama (local/LAN)"), "ollama"},
-            {QStringLiteral("Endpoint compatível (OpenAI)"), "openai_compatible"}},
-        "ollama");
-    baseURL_ = std::make_unique<LineEditBinding>(textField(QStringLiteral("URL base"), provider, "baseURL"),
-                                                 "http://127.0.0.1:11434");
-    modelName_ = std::make_unique<LineEditBinding>(textField(QStringLiteral("Modelo"), provider, "modelName"),
-                                                   "qwen3.5:4b");
+    using records::ProviderConfig;
+    using records::PublicContextSettings;
+    provider_.add(std::make_unique<ComboBinding<std::string>>(
+                      kind,
+                      std::vector<ComboBinding<std::string>::Choice>{
+                          {QStringLiteral("Ollama (local/LAN)"), "ollama"},
+                          {QStringLiteral("Endpoint compatível (OpenAI)"), "openai_compatible"}},
+                      "ollama"),
+                  &ProviderConfig::kind);
+    provider_.add(std::make_unique<LineEditBinding>(
+                      textField(QStringLiteral("URL base"), provider, "baseURL"), "http://127.0.0.1:11434"),
+                  &ProviderConfig::baseUrl);
+    provider_.add(std::make_unique<LineEditBinding>(
+                      textField(QStringLiteral("Modelo"), provider, "modelName"), "qwen3.5:4b"),
+                  &ProviderConfig::model);
     auto* key = new QLineEdit();
     key->setObjectName("apiKey");
     key->setEchoMode(QLineEdit::Password);
     key->setMinimumWidth(260);
-    QHBoxLayout* keyRow = controlRow(QString(), key, provider);
-    apiKeyLabel_ = qobject_cast<QLabel*>(keyRow->itemAt(0)->widget());
+    apiKeyLabel_ = controlRow(QString(), key, provider).label;
     apiKeyLabel_->setObjectName("apiKeyLabel");
-    apiKey_ = std::make_unique<LineEditBinding>(key, "");
+    // The key is never read back from the engine, and is sent only when one was typed.
+    apiKey_ = provider_.addWith<LineEditBinding>(std::make_unique<LineEditBinding>(key, ""), nullptr,
+                                                 [](const LineEditBinding& field, ProviderConfig& config) {
+                                                     if (!field.value().empty()) {
+                                                         config.apiKey = field.value();
+                                                     }
+                                                 });
     auto* timeout = new NumberField(3);
     timeout->setObjectName("timeout");
     controlRow(QStringLiteral("Tempo limite (s)"), timeout, provider);
-    timeout_ = std::make_unique<DoubleSpinBinding>(timeout, 120);
-    external_ = std::make_unique<CheckBinding>(
-        toggle(QStringLiteral("Permitir transmissão externa de evidências"), provider, "external"), false);
+    provider_.add(std::make_unique<DoubleSpinBinding>(timeout, 120), &ProviderConfig::timeoutS);
+    external_ = provider_.add(
+        std::make_unique<CheckBinding>(
+            toggle(QStringLiteral("Permitir transmissão externa de evidências"), provider, "external"),
+            false),
+        &ProviderConfig::externalTransmissionAllowed);
     external_->changed = [this] { refreshNow(); };
     caption(QStringLiteral(
                 "Desligado por padrão: nada sai deste computador. Sem provedor, a análise determinística "
@@ -117,12 +130,15 @@ IntelligenceSettings::IntelligenceSettings(app::ModelView model, QWidget* parent
     models_ = labeledValue(QStringLiteral("Modelos disponíveis"), status, "providerModels");
     capabilities_ = labeledValue(QStringLiteral("Capacidades"), status, "capabilities");
     execution_ = labeledValue(QStringLiteral("Execução"), status, "execution");
-    lockRow_ =
+    const SymbolRow lock =
         symbolRow("lock.shield"_sym, QString(), Theme::orange(), Typography::caption(), status, "remoteLock");
-    lockText_ = lockRow_->findChild<QLabel*>("text");
-    noImageRow_ = symbolRow(
-        "eye.slash"_sym, QStringLiteral("Análise de imagem indisponível: apenas evidências medidas em texto"),
-        Theme::textSecondary(), Typography::caption(), status, "noImage");
+    lockRow_ = lock.row;
+    lockText_ = lock.text;
+    noImageRow_ =
+        symbolRow("eye.slash"_sym,
+                  QStringLiteral("Análise de imagem indisponível: apenas evidências medidas em texto"),
+                  Theme::textSecondary(), Typography::caption(), status, "noImage")
+            .row;
     checkedAt_ = labeledValue(QStringLiteral("Verificado em"), status, "checkedAt");
     unavailable_ =
         caption(QStringLiteral("Ollama parece não estar em execução. Isso não afeta a captura nem a "
@@ -135,25 +151,24 @@ IntelligenceSettings::IntelligenceSettings(app::ModelView model, QWidget* parent
 
     QVBoxLayout* context =
         page->section(QStringLiteral("Contexto público (satélites, ADS-B)"), "contextSection").column;
-    ctxEnabled_ = std::make_unique<CheckBinding>(
-        toggle(QStringLiteral("Ativar consultas de contexto público"), context, "ctxEnabled"), false);
-    adsb_ = std::make_unique<CheckBinding>(
-        toggle(QStringLiteral("ADS-B (aeronaves, ") + QString::fromLatin1(adsbHost) + QStringLiteral(")"),
-               context, "adsb"),
-        false);
-    sats_ = std::make_unique<CheckBinding>(
-        toggle(QStringLiteral("Satélites (CelesTrak, cache local)"), context, "sats"), false);
-    autoContext_ = std::make_unique<CheckBinding>(
-        toggle(QStringLiteral("Correlacionar automaticamente cada evento encerrado"), context, "autoContext"),
-        true);
-    shareSite_ = std::make_unique<CheckBinding>(
-        toggle(QStringLiteral("Compartilhar coordenadas exatas da estação nas consultas"), context,
-               "shareSite"),
-        false);
-    coarseArea_ = std::make_unique<CheckBinding>(
-        toggle(QStringLiteral("Consultar ADS-B por área aproximada (célula de 0,5°, ~55 km)"), context,
-               "coarseArea"),
-        false);
+    const auto consent = [&](const QString& title, const char* name, bool initial,
+                             std::optional<bool> PublicContextSettings::*member) {
+        return context_.add(std::make_unique<CheckBinding>(toggle(title, context, name), initial),
+                            sections::publicContext, member);
+    };
+    ctxEnabled_ = consent(QStringLiteral("Ativar consultas de contexto público"), "ctxEnabled", false,
+                          &PublicContextSettings::enabled);
+    adsb_ =
+        consent(QStringLiteral("ADS-B (aeronaves, ") + QString::fromLatin1(adsbHost) + QStringLiteral(")"),
+                "adsb", false, &PublicContextSettings::adsbEnabled);
+    sats_ = consent(QStringLiteral("Satélites (CelesTrak, cache local)"), "sats", false,
+                    &PublicContextSettings::satellitesEnabled);
+    autoContext_ = consent(QStringLiteral("Correlacionar automaticamente cada evento encerrado"),
+                           "autoContext", true, &PublicContextSettings::autoContext);
+    shareSite_ = consent(QStringLiteral("Compartilhar coordenadas exatas da estação nas consultas"),
+                         "shareSite", false, &PublicContextSettings::shareSiteCoordinates);
+    coarseArea_ = consent(QStringLiteral("Consultar ADS-B por área aproximada (célula de 0,5°, ~55 km)"),
+                          "coarseArea", false, &PublicContextSettings::shareCoarseArea);
     ctxEnabled_->changed = [this] { updateDependents(); };
     shareSite_->changed = [this] { updateDependents(); };
     caption(QStringLiteral(
@@ -189,49 +204,23 @@ void IntelligenceSettings::showEvent(QShowEvent* event) {
 
 void IntelligenceSettings::loadFields() {
     if (const std::optional<records::ProviderConfig>& config = model_.settings.providerConfig.peek()) {
-        kind_->load(config->kind);
-        baseURL_->load(config->baseUrl);
-        modelName_->load(config->model);
-        timeout_->load(config->timeoutS);
-        external_->load(config->externalTransmissionAllowed);
+        provider_.load(*config);
         providerGate_.markLoaded(model_.linkOps.currentGeneration());
     }
     const std::optional<records::EngineSettings>& settings = model_.settings.engineSettings.peek();
     if (settings && settings->publicContext) {
-        const records::PublicContextSettings& consents = *settings->publicContext;
-        ctxEnabled_->load(consents.enabled);
-        adsb_->load(consents.adsbEnabled);
-        sats_->load(consents.satellitesEnabled);
-        shareSite_->load(consents.shareSiteCoordinates);
-        coarseArea_->load(consents.shareCoarseArea);
-        autoContext_->load(consents.autoContext);
+        context_.load(*settings);
         contextGate_.markLoaded(model_.linkOps.currentGeneration());
     }
     updateDependents();
 }
 
 records::ProviderConfig IntelligenceSettings::providerConfig() const {
-    records::ProviderConfig config;
-    config.kind = kind_->value();
-    config.baseUrl = baseURL_->value();
-    config.model = modelName_->value();
-    if (!apiKey_->value().empty()) {
-        config.apiKey = apiKey_->value();
-    }
-    config.timeoutS = timeout_->value();
-    config.externalTransmissionAllowed = external_->value();
-    return config;
+    return provider_.patch();
 }
 
 records::SettingsPatch IntelligenceSettings::publicContextPatch() const {
-    records::PublicContextPatchValues values;
-    values.enabled = ctxEnabled_->value();
-    values.adsbEnabled = adsb_->value();
-    values.satellitesEnabled = sats_->value();
-    values.shareSiteCoordinates = shareSite_->value();
-    values.shareCoarseArea = coarseArea_->value();
-    values.autoContext = autoContext_->value();
-    return records::publicContextPatch(values);
+    return context_.patch();
 }
 
 void IntelligenceSettings::saveProvider() {
@@ -250,7 +239,7 @@ void IntelligenceSettings::savePublicContext() {
 
 void IntelligenceSettings::updateDependents() {
     const bool on = ctxEnabled_->value();
-    for (CheckBinding* binding : {adsb_.get(), sats_.get(), autoContext_.get(), shareSite_.get()}) {
+    for (CheckBinding* binding : {adsb_, sats_, autoContext_, shareSite_}) {
         binding->control()->setEnabled(on);
     }
     coarseArea_->control()->setEnabled(on && !shareSite_->value());
@@ -262,15 +251,8 @@ void IntelligenceSettings::refresh() {
     const bool renewed = providerGate_.renew(current);
     contextGate_.renew(current);
     if (renewed) {
-        for (CheckBinding* binding : {external_.get(), ctxEnabled_.get(), adsb_.get(), sats_.get(),
-                                      autoContext_.get(), shareSite_.get(), coarseArea_.get()}) {
-            binding->reset();
-        }
-        kind_->reset();
-        baseURL_->reset();
-        modelName_->reset();
-        apiKey_->reset();
-        timeout_->reset();
+        provider_.reset();
+        context_.reset();
         seenSettings_.reset();
         seenProvider_.reset();
     }

@@ -7,11 +7,11 @@
 // the engine in use reported its configuration (read again each time the tab is shown until it
 // did), the consents only once it reported that section.
 
-#include "app-model/ModelView.h"
 #include "records/EngineSettings.h"
 #include "records/Provider.h"
 #include "records/RawObject.h"
 #include "records/SettingsPatch.h"
+#include "settings/EngineSections.h"
 #include "settings/EngineSettingsTab.h"
 #include "settings/FormBindings.h"
 
@@ -27,6 +27,10 @@ namespace orvane::platform {
 class ObservationTracker;
 }
 
+namespace orvane::app {
+struct BusyState;
+} // namespace orvane::app
+
 namespace orvane::settings {
 
 class LabeledValue;
@@ -34,7 +38,11 @@ class LabeledValue;
 class IntelligenceSettings : public EngineSettingsTab {
     Q_OBJECT
 public:
-    explicit IntelligenceSettings(app::ModelView model, QWidget* parent = nullptr);
+    // The engine tab's parts and the busy keys, which tell a provider test under way.
+    struct Parts : EngineSettingsTab::Parts {
+        const app::BusyState& busyKeys;
+    };
+    explicit IntelligenceSettings(Parts model, QWidget* parent = nullptr);
     ~IntelligenceSettings() override;
 
     // The host of the aircraft-data service the engine asks for ADS-B positions.
@@ -55,24 +63,24 @@ private:
     void refreshStatus();
     void updateDependents();
 
-    const app::ModelView model_;
+    const Parts model_;
     FormGate providerGate_;
     FormGate contextGate_;
     std::optional<std::optional<records::EngineSettings>> seenSettings_;
     std::optional<std::optional<records::ProviderConfig>> seenProvider_;
 
-    std::unique_ptr<ComboBinding<std::string>> kind_;
-    std::unique_ptr<LineEditBinding> baseURL_;
-    std::unique_ptr<LineEditBinding> modelName_;
-    std::unique_ptr<LineEditBinding> apiKey_;
-    std::unique_ptr<DoubleSpinBinding> timeout_;
-    std::unique_ptr<CheckBinding> external_;
-    std::unique_ptr<CheckBinding> ctxEnabled_;
-    std::unique_ptr<CheckBinding> adsb_;
-    std::unique_ptr<CheckBinding> sats_;
-    std::unique_ptr<CheckBinding> autoContext_;
-    std::unique_ptr<CheckBinding> shareSite_;
-    std::unique_ptr<CheckBinding> coarseArea_;
+    // The provider's fields and the public context's (each saved on its own); the ones below are
+    // those the tab's dependents and its save read.
+    FormTable<records::ProviderConfig, records::ProviderConfig> provider_;
+    EngineForm context_;
+    LineEditBinding* apiKey_;
+    CheckBinding* external_;
+    CheckBinding* ctxEnabled_;
+    CheckBinding* adsb_;
+    CheckBinding* sats_;
+    CheckBinding* autoContext_;
+    CheckBinding* shareSite_;
+    CheckBinding* coarseArea_;
 
     QLabel* apiKeyLabel_;
     QPushButton* saveProvider_;

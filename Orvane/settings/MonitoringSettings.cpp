@@ -45,7 +45,7 @@ QSlider* sliderRow(widgets::LabelColumn& labels, const QString& title, int value
 
 } // namespace
 
-MonitoringSettings::MonitoringSettings(app::ModelView model, QWidget* parent)
+MonitoringSettings::MonitoringSettings(Parts model, QWidget* parent)
     : EngineSettingsTab(parent)
     , model_(model) {
     FormPage* page = FormPage::filling(this);
@@ -60,99 +60,133 @@ MonitoringSettings::MonitoringSettings(app::ModelView model, QWidget* parent)
                            "acesso de administrador, no servidor de origem."),
             unread);
 
+    using records::ClipPolicySettings;
+    using records::ContinuousSettings;
+    using records::DetectionSettings;
+    using records::RecordingSettings;
+    using records::ServerSettings;
+
     QVBoxLayout* detection = page->section(QStringLiteral("Detecção"), "detectionSection").column;
-    minDur_ = std::make_unique<SliderBinding>(sliderRow(*labels, QStringLiteral("Duração mínima da trilha"),
-                                                        50, detection, "minDur", &minDurLabel_),
-                                              0.2, 5, 0.1, 0.7, [](double s) { return secondsLabel(s, 1); });
+    minDur_ = form_.add(
+        std::make_unique<SliderBinding>(sliderRow(*labels, QStringLiteral("Duração mínima da trilha"), 50,
+                                                  detection, "minDur", &minDurLabel_),
+                                        0.2, 5, 0.1, 0.7, [](double s) { return secondsLabel(s, 1); }),
+        sections::detection, &DetectionSettings::minTrackDurationS);
     caption(QStringLiteral(
                 "A sensibilidade de terreno é ajustada em Observar e só fica disponível quando o motor "
                 "publica onde ela atua."),
             detection);
-    protectSlow_ = std::make_unique<CheckBinding>(
-        toggle(QStringLiteral("Proteger luzes lentas de serem absorvidas pelo fundo"), detection,
-               "protectSlow"),
-        true);
+    form_.add(std::make_unique<CheckBinding>(
+                  toggle(QStringLiteral("Proteger luzes lentas de serem absorvidas pelo fundo"), detection,
+                         "protectSlow"),
+                  true),
+              sections::detection, &DetectionSettings::protectSlowLights);
 
     QVBoxLayout* recording = page->section(QStringLiteral("Gravação"), "recordingSection").column;
-    recEnabled_ = std::make_unique<CheckBinding>(
-        toggle(QStringLiteral("Gravar vídeos (histórico e eventos)"), recording, "recEnabled"), true);
-    continuousEnabled_ = std::make_unique<CheckBinding>(
-        toggle(QStringLiteral("Gravação contínua da câmera"), recording, "continuousEnabled"), true);
+    recEnabled_ = form_.add(
+        std::make_unique<CheckBinding>(
+            toggle(QStringLiteral("Gravar vídeos (histórico e eventos)"), recording, "recEnabled"), true),
+        sections::recording, &RecordingSettings::enabled);
+    continuousEnabled_ = form_.add(
+        std::make_unique<CheckBinding>(
+            toggle(QStringLiteral("Gravação contínua da câmera"), recording, "continuousEnabled"), true),
+        sections::recording, &RecordingSettings::continuous, &ContinuousSettings::enabled);
     auto* retention = new QComboBox();
     retention->setObjectName("retentionHours");
     controlRow(QStringLiteral("Manter histórico"), retention, recording);
-    retentionHours_ = std::make_unique<ComboBinding<double>>(
-        retention,
-        std::vector<ComboBinding<double>::Choice>{{QStringLiteral("2 horas"), 2.0},
-                                                  {QStringLiteral("6 horas"), 6.0},
-                                                  {QStringLiteral("24 horas"), 24.0}},
-        2.0, [](const double& hours) { return retentionLabel(hours); });
+    retentionHours_ =
+        form_.add(std::make_unique<ComboBinding<double>>(
+                      retention,
+                      std::vector<ComboBinding<double>::Choice>{{QStringLiteral("2 horas"), 2.0},
+                                                                {QStringLiteral("6 horas"), 6.0},
+                                                                {QStringLiteral("24 horas"), 24.0}},
+                      2.0, [](const double& hours) { return retentionLabel(hours); }),
+                  sections::recording, &RecordingSettings::continuous, &ContinuousSettings::retentionHours);
     auto* budget = new NumberField(3);
     budget->setObjectName("continuousBudget");
     controlRow(QStringLiteral("Limite do histórico (MB)"), budget, recording);
-    continuousBudget_ = std::make_unique<DoubleSpinBinding>(budget, 10000);
+    continuousBudget_ = form_.add(std::make_unique<DoubleSpinBinding>(budget, 10000), sections::recording,
+                                  &RecordingSettings::continuous, &ContinuousSettings::maxMb);
     caption(QStringLiteral(
                 "O histórico sobrescreve somente seus trechos mais antigos. Eventos de luzes ficam em "
                 "vídeos separados. Se o limite de espaço chegar antes, o histórico disponível será menor "
                 "que o período escolhido. Grava enquanto a câmera e o motor estiverem ativos."),
             recording);
-    preRoll_ = std::make_unique<SliderBinding>(
-        sliderRow(*labels, QStringLiteral("Pré-evento"), 50, recording, "preRoll", &preRollLabel_), 0, 60, 1,
-        10, [](double s) { return secondsLabel(s, 0); });
-    postRoll_ = std::make_unique<SliderBinding>(
-        sliderRow(*labels, QStringLiteral("Pós-evento"), 50, recording, "postRoll", &postRollLabel_), 0, 120,
-        1, 20, [](double s) { return secondsLabel(s, 0); });
+    preRoll_ =
+        form_.add(std::make_unique<SliderBinding>(sliderRow(*labels, QStringLiteral("Pré-evento"), 50,
+                                                            recording, "preRoll", &preRollLabel_),
+                                                  0, 60, 1, 10, [](double s) { return secondsLabel(s, 0); }),
+                  sections::recording, &RecordingSettings::preRollS);
+    postRoll_ =
+        form_.add(std::make_unique<SliderBinding>(sliderRow(*labels, QStringLiteral("Pós-evento"), 50,
+                                                            recording, "postRoll", &postRollLabel_),
+                                                  0, 120, 1, 20, [](double s) { return secondsLabel(s, 0); }),
+                  sections::recording, &RecordingSettings::postRollS);
 
     QVBoxLayout* clips =
         page->section(QStringLiteral("Gravar só o que tem rastro"), "clipPolicySection").column;
-    smartClips_ = std::make_unique<CheckBinding>(
-        toggle(QStringLiteral("Exigir trajetória medida para gravar vídeo"), clips, "smartClips"), true);
+    smartClips_ = form_.add(
+        std::make_unique<CheckBinding>(
+            toggle(QStringLiteral("Exigir trajetória medida para gravar vídeo"), clips, "smartClips"), true),
+        sections::recording, &RecordingSettings::clipPolicy, &ClipPolicySettings::enabled);
     caption(QStringLiteral(
                 "O evento sempre entra no catálogo. Isto decide só quem ganha arquivo de vídeo: sem "
                 "trajetória, fica o registro leve (evento, quadros-chave e trilha), sem ocupar disco."),
             clips);
-    minNet_ =
+    minNet_ = form_.add(
         std::make_unique<SliderBinding>(sliderRow(*labels, QStringLiteral("Deslocamento mínimo para gravar"),
                                                   60, clips, "minNet", &minNetLabel_, &minNetRow_),
-                                        5, 300, 5, 40, pixelsLabel);
-    minPathNet_ = std::make_unique<SliderBinding>(
-        sliderRow(*labels, QStringLiteral("Piso de deslocamento no percurso longo"), 60, clips, "minPathNet",
-                  &minPathNetLabel_, &minPathNetRow_),
-        0, 100, 5, 20, pixelsLabel);
+                                        5, 300, 5, 40, pixelsLabel),
+        sections::recording, &RecordingSettings::clipPolicy, &ClipPolicySettings::minNetDisplacementPx);
+    minPathNet_ = form_.add(std::make_unique<SliderBinding>(
+                                sliderRow(*labels, QStringLiteral("Piso de deslocamento no percurso longo"),
+                                          60, clips, "minPathNet", &minPathNetLabel_, &minPathNetRow_),
+                                0, 100, 5, 20, pixelsLabel),
+                            sections::recording, &RecordingSettings::clipPolicy,
+                            &ClipPolicySettings::minPathNetDisplacementPx);
     caption(QStringLiteral(
                 "Um percurso longo só conta como trajetória se a luz também tiver saído do lugar. Sem "
                 "esse piso, o centroide de um poste tremendo percorre centenas de pixels sem sair de onde "
                 "está e passa por trajetória."),
             clips);
-    recordNewStatic_ = std::make_unique<CheckBinding>(
-        toggle(QStringLiteral("Gravar a primeira vez que uma luz parada aparece num ponto novo"), clips,
-               "recordNewStatic"),
-        true);
+    recordNewStatic_ = form_.add(
+        std::make_unique<CheckBinding>(
+            toggle(QStringLiteral("Gravar a primeira vez que uma luz parada aparece num ponto novo"), clips,
+                   "recordNewStatic"),
+            true),
+        sections::recording, &RecordingSettings::clipPolicy, &ClipPolicySettings::recordNewStaticLights);
     caption(QStringLiteral(
                 "Uma luz que surge do nada e fica parada é gravada nessa primeira vez. Se voltar a "
                 "aparecer no mesmo ponto da imagem (poste, estrela, refletor), vira contexto conhecido e "
                 "só rende registro leve."),
             clips);
-    recordTransients_ = std::make_unique<CheckBinding>(
-        toggle(QStringLiteral("Gravar transitórios breves mesmo sem trajetória longa"), clips,
-               "recordTransients"),
-        true);
-    lateStart_ = std::make_unique<CheckBinding>(
-        toggle(QStringLiteral("Começar a gravar se uma luz parada passar a se mover"), clips, "lateStart"),
-        true);
+    recordTransients_ =
+        form_.add(std::make_unique<CheckBinding>(
+                      toggle(QStringLiteral("Gravar transitórios breves mesmo sem trajetória longa"), clips,
+                             "recordTransients"),
+                      true),
+                  sections::recording, &RecordingSettings::clipPolicy, &ClipPolicySettings::recordTransients);
+    lateStart_ =
+        form_.add(std::make_unique<CheckBinding>(
+                      toggle(QStringLiteral("Começar a gravar se uma luz parada passar a se mover"), clips,
+                             "lateStart"),
+                      true),
+                  sections::recording, &RecordingSettings::clipPolicy, &ClipPolicySettings::lateStartEnabled);
     caption(QStringLiteral(
                 "Nesse caso a gravação começa no instante em que o movimento é medido e cobre o evento "
                 "até onde o buffer alcança; o app informa o trecho realmente gravado."),
             clips);
 
     QVBoxLayout* server = page->section(QStringLiteral("Servidor"), "serverSection").column;
-    lanMode_ = std::make_unique<CheckBinding>(
-        toggle(QStringLiteral("Modo LAN (exige token)"), server, "lanMode"), false);
+    form_.add(std::make_unique<CheckBinding>(
+                  toggle(QStringLiteral("Modo LAN (exige token)"), server, "lanMode"), false),
+              sections::server, &ServerSettings::lanMode);
     auto* host = new QLineEdit();
     host->setObjectName("bindHost");
     host->setMinimumWidth(200);
     controlRow(QStringLiteral("Endereço de escuta"), host, server);
-    bindHost_ = std::make_unique<LineEditBinding>(host, "127.0.0.1");
+    bindHost_ = form_.add(std::make_unique<LineEditBinding>(host, "127.0.0.1"), sections::server,
+                          &ServerSettings::bindHost);
     bindHostProblem_ = caption(QString(), presentation::Theme::orange(), server, "bindHostProblem");
     bindHostProblem_->hide();
     auto* port = new QSpinBox();
@@ -162,7 +196,8 @@ MonitoringSettings::MonitoringSettings(app::ModelView model, QWidget* parent)
     port->setMinimumWidth(100);
     port->setAlignment(Qt::AlignRight);
     controlRow(QStringLiteral("Porta"), port, server);
-    port_ = std::make_unique<IntegerSpinBinding>(port, 8765);
+    port_ =
+        form_.add(std::make_unique<IntegerSpinBinding>(port, 8765), sections::server, &ServerSettings::port);
     portProblem_ = caption(QString(), presentation::Theme::orange(), server, "portProblem");
     portProblem_->hide();
     caption(QStringLiteral(
@@ -170,7 +205,7 @@ MonitoringSettings::MonitoringSettings(app::ModelView model, QWidget* parent)
                 "autenticação é decidida pelo listener ligado na inicialização: alterações no servidor "
                 "valem após reiniciar o motor."),
             server);
-    server->addWidget(new ServerEffectiveRows(model_));
+    server->addWidget(new ServerEffectiveRows(model_.link, model_.settings));
 
     QVBoxLayout* actions = page->section(QString(), "actionsSection").column;
     const SaveRow saving = saveRow([this] { save(); }, [this] { load(); });
@@ -186,8 +221,8 @@ MonitoringSettings::MonitoringSettings(app::ModelView model, QWidget* parent)
     }
 
     const auto dependents = [this] { updateDependents(); };
-    for (FieldBinding<double>* binding : std::initializer_list<FieldBinding<double>*>{
-             minDur_.get(), preRoll_.get(), postRoll_.get(), minNet_.get(), minPathNet_.get()}) {
+    for (FieldBinding<double>* binding :
+         std::initializer_list<FieldBinding<double>*>{minDur_, preRoll_, postRoll_, minNet_, minPathNet_}) {
         binding->changed = dependents;
     }
     bindHost_->changed = dependents;
@@ -206,33 +241,7 @@ void MonitoringSettings::loadFields() {
     if (!settings) {
         return;
     }
-    if (const std::optional<records::DetectionSettings>& detection = settings->detection) {
-        minDur_->load(detection->minTrackDurationS);
-        protectSlow_->load(detection->protectSlowLights);
-    }
-    if (const std::optional<records::RecordingSettings>& recording = settings->recording) {
-        recEnabled_->load(recording->enabled);
-        if (recording->continuous) {
-            continuousEnabled_->load(recording->continuous->enabled);
-            retentionHours_->load(recording->continuous->retentionHours);
-            continuousBudget_->load(recording->continuous->maxMb);
-        }
-        preRoll_->load(recording->preRollS);
-        postRoll_->load(recording->postRollS);
-        if (const std::optional<records::ClipPolicySettings>& policy = recording->clipPolicy) {
-            smartClips_->load(policy->enabled);
-            minNet_->load(policy->minNetDisplacementPx);
-            minPathNet_->load(policy->minPathNetDisplacementPx);
-            recordNewStatic_->load(policy->recordNewStaticLights);
-            recordTransients_->load(policy->recordTransients);
-            lateStart_->load(policy->lateStartEnabled);
-        }
-    }
-    if (const std::optional<records::ServerSettings>& server = settings->server) {
-        lanMode_->load(server->lanMode);
-        bindHost_->load(server->bindHost);
-        port_->load(server->port);
-    }
+    form_.load(*settings);
     if (settings->detection && settings->recording && settings->server) {
         gate_.markLoaded(model_.linkOps.currentGeneration());
     }
@@ -240,25 +249,7 @@ void MonitoringSettings::loadFields() {
 }
 
 records::SettingsPatch MonitoringSettings::patch() const {
-    records::MonitoringPatchValues values;
-    values.recordingEnabled = recEnabled_->value();
-    values.preRollS = preRoll_->value();
-    values.postRollS = postRoll_->value();
-    values.clipPolicyEnabled = smartClips_->value();
-    values.minNetDisplacementPx = minNet_->value();
-    values.minPathNetDisplacementPx = minPathNet_->value();
-    values.recordTransients = recordTransients_->value();
-    values.recordNewStaticLights = recordNewStatic_->value();
-    values.lateStartEnabled = lateStart_->value();
-    values.continuousEnabled = continuousEnabled_->value();
-    values.retentionHours = retentionHours_->value();
-    values.continuousMaxMb = continuousBudget_->value();
-    values.minTrackDurationS = minDur_->value();
-    values.protectSlowLights = protectSlow_->value();
-    values.lanMode = lanMode_->value();
-    values.bindHost = bindHost_->value();
-    values.port = port_->value();
-    return records::monitoringPatch(values);
+    return form_.patch();
 }
 
 std::optional<std::string> MonitoringSettings::fieldProblem() const {
@@ -313,18 +304,7 @@ void MonitoringSettings::refresh() {
     // values.
     (void)model_.link.api.get();
     if (gate_.renew(model_.linkOps.currentGeneration())) {
-        for (FieldBinding<double>* binding : std::initializer_list<FieldBinding<double>*>{
-                 minDur_.get(), retentionHours_.get(), continuousBudget_.get(), preRoll_.get(),
-                 postRoll_.get(), minNet_.get(), minPathNet_.get()}) {
-            binding->reset();
-        }
-        for (CheckBinding* binding :
-             {protectSlow_.get(), recEnabled_.get(), continuousEnabled_.get(), smartClips_.get(),
-              recordNewStatic_.get(), recordTransients_.get(), lateStart_.get(), lanMode_.get()}) {
-            binding->reset();
-        }
-        bindHost_->reset();
-        port_->reset();
+        form_.reset();
         seen_.reset();
         updateDependents();
     }

@@ -8,11 +8,11 @@
 // from the engine in use, so that no other processor's values (nor the initial ones) are written to
 // it.
 
-#include "app-model/ModelView.h"
 #include "records/EngineSettings.h"
 #include "records/Provider.h"
 #include "records/RawObject.h"
 #include "records/SettingsPatch.h"
+#include "settings/EngineSections.h"
 #include "settings/EngineSettingsTab.h"
 #include "settings/FormBindings.h"
 
@@ -34,7 +34,7 @@ class LabeledValue;
 class MonitoringSettings : public EngineSettingsTab {
     Q_OBJECT
 public:
-    explicit MonitoringSettings(app::ModelView model, QWidget* parent = nullptr);
+    explicit MonitoringSettings(Parts model, QWidget* parent = nullptr);
     ~MonitoringSettings() override;
 
     // The patch "Salvar no motor" sends.
@@ -49,27 +49,27 @@ private:
     // The sentence of the first server field whose value the engine could not bind, if any.
     std::optional<std::string> fieldProblem() const;
 
-    const app::ModelView model_;
+    const Parts model_;
     FormGate gate_;
     std::optional<std::optional<records::EngineSettings>> seen_;
 
-    std::unique_ptr<SliderBinding> minDur_;
-    std::unique_ptr<CheckBinding> protectSlow_;
-    std::unique_ptr<CheckBinding> recEnabled_;
-    std::unique_ptr<CheckBinding> continuousEnabled_;
-    std::unique_ptr<ComboBinding<double>> retentionHours_;
-    std::unique_ptr<DoubleSpinBinding> continuousBudget_;
-    std::unique_ptr<SliderBinding> preRoll_;
-    std::unique_ptr<SliderBinding> postRoll_;
-    std::unique_ptr<CheckBinding> smartClips_;
-    std::unique_ptr<SliderBinding> minNet_;
-    std::unique_ptr<SliderBinding> minPathNet_;
-    std::unique_ptr<CheckBinding> recordNewStatic_;
-    std::unique_ptr<CheckBinding> recordTransients_;
-    std::unique_ptr<CheckBinding> lateStart_;
-    std::unique_ptr<CheckBinding> lanMode_;
-    std::unique_ptr<LineEditBinding> bindHost_;
-    std::unique_ptr<IntegerSpinBinding> port_;
+    // Every field of the tab; the ones below are those its dependents read.
+    EngineForm form_;
+    SliderBinding* minDur_;
+    CheckBinding* recEnabled_;
+    CheckBinding* continuousEnabled_;
+    ComboBinding<double>* retentionHours_;
+    DoubleSpinBinding* continuousBudget_;
+    SliderBinding* preRoll_;
+    SliderBinding* postRoll_;
+    CheckBinding* smartClips_;
+    SliderBinding* minNet_;
+    SliderBinding* minPathNet_;
+    CheckBinding* recordNewStatic_;
+    CheckBinding* recordTransients_;
+    CheckBinding* lateStart_;
+    LineEditBinding* bindHost_;
+    IntegerSpinBinding* port_;
 
     QLabel* minDurLabel_;
     QLabel* preRollLabel_;

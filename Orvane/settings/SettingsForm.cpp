@@ -146,7 +146,7 @@ LabeledValue* labeledValue(const QString& label, QVBoxLayout* into, const char* 
     return row;
 }
 
-QHBoxLayout* controlRow(const QString& label, QWidget* control, QVBoxLayout* into) {
+ControlRow controlRow(const QString& label, QWidget* control, QVBoxLayout* into) {
     auto* row = new QHBoxLayout();
     row->setSpacing(12);
     auto* title = new QLabel(label);
@@ -159,7 +159,7 @@ QHBoxLayout* controlRow(const QString& label, QWidget* control, QVBoxLayout* int
     if (auto* number = qobject_cast<NumberField*>(control)) {
         into->addWidget(number->problemLine());
     }
-    return row;
+    return {row, title};
 }
 
 void controlColumn(const QString& label, QWidget* control, QVBoxLayout* into) {
@@ -281,8 +281,8 @@ QValidator::State NumberField::validate(QString& text, int&) const {
     return ok && value >= minimum() && value <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
-QWidget* symbolRow(const widgets::SymbolName& symbol, const QString& text, const QColor& color,
-                   const QFont& font, QVBoxLayout* into, const char* name) {
+SymbolRow symbolRow(const widgets::SymbolName& symbol, const QString& text, const QColor& color,
+                    const QFont& font, QVBoxLayout* into, const char* name) {
     auto* row = new QWidget();
     if (name != nullptr) {
         row->setObjectName(QString::fromLatin1(name));
@@ -307,7 +307,7 @@ QWidget* symbolRow(const widgets::SymbolName& symbol, const QString& text, const
     if (into != nullptr) {
         into->addWidget(row);
     }
-    return row;
+    return {row, label};
 }
 
 } // namespace orvane::settings

@@ -65,8 +65,12 @@ private:
 LabeledValue* labeledValue(const QString& label, QVBoxLayout* into, const char* name);
 
 // A row: a label at the leading edge, then `control`. For a `NumberField` the row is followed by
-// the field's problem line.
-QHBoxLayout* controlRow(const QString& label, QWidget* control, QVBoxLayout* into);
+// the field's problem line. Gives the row and its label.
+struct ControlRow {
+    QHBoxLayout* row = nullptr;
+    QLabel* label = nullptr;
+};
+ControlRow controlRow(const QString& label, QWidget* control, QVBoxLayout* into);
 // A label on a line of its own, then `control` under it at the leading edge: for a control whose
 // value is a sentence, too long to share a line with its label.
 void controlColumn(const QString& label, QWidget* control, QVBoxLayout* into);
@@ -97,8 +101,13 @@ private:
     QLabel* problemLine_;
 };
 
-// The symbol-and-text warning row ("exclamationmark.triangle" and friends) in `color`.
-QWidget* symbolRow(const widgets::SymbolName& symbol, const QString& text, const QColor& color,
-                   const QFont& font, QVBoxLayout* into, const char* name = nullptr);
+// The symbol-and-text warning row ("exclamationmark.triangle" and friends) in `color`: the row and
+// its text (a label named "text").
+struct SymbolRow {
+    QWidget* row = nullptr;
+    QLabel* text = nullptr;
+};
+SymbolRow symbolRow(const widgets::SymbolName& symbol, const QString& text, const QColor& color,
+                    const QFont& font, QVBoxLayout* into, const char* name = nullptr);
 
 } // namespace orvane::settings

@@ -12,6 +12,14 @@ namespace orvane::settings {
 using app::SettingsTab;
 using namespace widgets::symbol_literals;
 
+namespace {
+
+EngineSettingsTab::Parts engineParts(const app::ModelView& m) {
+    return {m.link, m.linkOps, m.settings, m.settingsOps};
+}
+
+} // namespace
+
 std::vector<SettingsTabEntry> settingsTabs() {
     return {
         {SettingsTab::general, QStringLiteral("Geral"), "gearshape"_sym, false,
@@ -21,13 +29,21 @@ std::vector<SettingsTabEntry> settingsTabs() {
              return new ProcessorSettings(c.model, systemClipboard());
          }},
         {SettingsTab::monitoring, QStringLiteral("Monitoramento"), "waveform.path.ecg"_sym, true,
-         [](const SettingsContext& c) -> QWidget* { return new MonitoringSettings(c.model); }},
+         [](const SettingsContext& c) -> QWidget* { return new MonitoringSettings(engineParts(c.model)); }},
         {SettingsTab::alerts, QStringLiteral("Alertas"), "bell"_sym, true,
-         [](const SettingsContext& c) -> QWidget* { return new AlertSettingsView(c.model); }},
+         [](const SettingsContext& c) -> QWidget* {
+             return new AlertSettingsView(
+                 {engineParts(c.model), c.model.noticesOps, c.model.launch, c.model.catalog});
+         }},
         {SettingsTab::storage, QStringLiteral("Armazenamento"), "internaldrive"_sym, true,
-         [](const SettingsContext& c) -> QWidget* { return new StorageSettingsView(c.model); }},
+         [](const SettingsContext& c) -> QWidget* {
+             return new StorageSettingsView(
+                 {engineParts(c.model), c.model.navigationOps, c.model.noticesOps});
+         }},
         {SettingsTab::intelligence, QStringLiteral("Inteligência"), "brain"_sym, true,
-         [](const SettingsContext& c) -> QWidget* { return new IntelligenceSettings(c.model); }},
+         [](const SettingsContext& c) -> QWidget* {
+             return new IntelligenceSettings({engineParts(c.model), c.model.busyKeys});
+         }},
     };
 }
 

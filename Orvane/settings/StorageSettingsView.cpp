@@ -45,7 +45,7 @@ QLabel* secondaryText(const QString& text, QWidget* parent) {
 
 } // namespace
 
-StorageSettingsView::StorageSettingsView(app::ModelView model, QWidget* parent)
+StorageSettingsView::StorageSettingsView(Parts model, QWidget* parent)
     : EngineSettingsTab(parent)
     , model_(model) {
     FormPage* page = FormPage::filling(this);
@@ -76,15 +76,14 @@ StorageSettingsView::StorageSettingsView(app::ModelView model, QWidget* parent)
     noData_ = secondaryText(QStringLiteral("Sem dados do motor."), nullptr);
     noData_->setObjectName("noStorageData");
     usage->addWidget(noData_);
-    fullWarning_ =
+    const SymbolRow full =
         symbolRow("exclamationmark.triangle"_sym,
                   QStringLiteral("Armazenamento cheio: novos clipes não estão sendo salvos. Aumente o "
                                  "orçamento, libere espaço ou exclua eventos não protegidos."),
                   Theme::orange(), Typography::body(), usage, "storageFull");
+    fullWarning_ = full.row;
     // The text keeps the default colour; only the symbol is orange.
-    if (auto* text = fullWarning_->findChild<QLabel*>("text")) {
-        text->setPalette(Theme::darkPalette());
-    }
+    full.text->setPalette(Theme::darkPalette());
 
     // A read key reads none of the budget: the tab says so instead of showing values that are not the
     // processor's.
@@ -96,24 +95,36 @@ StorageSettingsView::StorageSettingsView(app::ModelView model, QWidget* parent)
             unread);
 
     QVBoxLayout* budget = page->section(QStringLiteral("Orçamento"), "budgetSection").column;
+    using records::StorageSettings;
     auto* budgetField = new NumberField(3);
     budgetField->setObjectName("budget");
     controlRow(QStringLiteral("Orçamento (MB)"), budgetField, budget);
-    budget_ = std::make_unique<DoubleSpinBinding>(budgetField, 20000);
+    form_.add(std::make_unique<DoubleSpinBinding>(budgetField, 20000), sections::storage,
+              &StorageSettings::budgetMb);
     auto* minFreeField = new NumberField(3);
     minFreeField->setObjectName("minFree");
     controlRow(QStringLiteral("Espaço livre mínimo (MB)"), minFreeField, budget);
-    minFree_ = std::make_unique<DoubleSpinBinding>(minFreeField, 2000);
+    form_.add(std::make_unique<DoubleSpinBinding>(minFreeField, 2000), sections::storage,
+              &StorageSettings::minFreeMb);
     clipsDir_ = labeledValue(QStringLiteral("Pasta de clipes"), budget, "clipsDir");
     auto* autoPrune =
         new QCheckBox(QStringLiteral("Permitir apagar vídeos de eventos automaticamente ao encher"));
     autoPrune->setObjectName("autoPruneEvents");
     budget->addWidget(autoPrune);
-    autoPruneEvents_ = std::make_unique<CheckBinding>(autoPrune, false);
+    // An engine that does not say leaves automatic deletion off.
+    autoPruneEvents_ = form_.addWith<CheckBinding>(
+        std::make_unique<CheckBinding>(autoPrune, false),
+        [](CheckBinding& field, const records::EngineSettings& settings) {
+            field.set(settings.storage && settings.storage->autoPruneEvents == true);
+        },
+        [](const CheckBinding& field, records::SettingsPatch& patch) {
+            putAt(patch, field.value(), &records::SettingsPatch::storage, &StorageSettings::autoPruneEvents);
+        });
     auto* worstFirst = new QCheckBox(QStringLiteral("Apagar primeiro o clipe de menor valor"));
     worstFirst->setObjectName("pruneWorstFirst");
     budget->addWidget(worstFirst);
-    pruneWorstFirst_ = std::make_unique<CheckBinding>(worstFirst, true);
+    pruneWorstFirst_ = form_.add(std::make_unique<CheckBinding>(worstFirst, true), sections::storage,
+                                 &StorageSettings::pruneWorstFirst);
     autoPruneEvents_->changed = [this] {
         pruneWorstFirst_->control()->setEnabled(autoPruneEvents_->value());
     };
@@ -164,19 +175,13 @@ void StorageSettingsView::loadFields() {
     if (!settings || !settings->storage) {
         return;
     }
-    const records::StorageSettings& storage = *settings->storage;
-    budget_->load(storage.budgetMb);
-    minFree_->load(storage.minFreeMb);
-    pruneWorstFirst_->load(storage.pruneWorstFirst);
-    // An engine that does not say leaves automatic deletion off.
-    autoPruneEvents_->set(storage.autoPruneEvents == true);
+    form_.load(*settings);
     pruneWorstFirst_->control()->setEnabled(autoPruneEvents_->value());
     gate_.markLoaded(model_.linkOps.currentGeneration());
 }
 
 records::SettingsPatch StorageSettingsView::patch() const {
-    return records::storagePatch(budget_->value(), minFree_->value(), pruneWorstFirst_->value(),
-                                 autoPruneEvents_->value());
+    return form_.patch();
 }
 
 void StorageSettingsView::save() {
@@ -189,10 +194,7 @@ void StorageSettingsView::save() {
 void StorageSettingsView::refresh() {
     (void)model_.link.api.get();
     if (gate_.renew(model_.linkOps.currentGeneration())) {
-        budget_->reset();
-        minFree_->reset();
-        pruneWorstFirst_->reset();
-        autoPruneEvents_->reset();
+        form_.reset();
         pruneWorstFirst_->control()->setEnabled(autoPruneEvents_->value());
         seen_.reset();
     }

@@ -7,11 +7,11 @@
 // As every engine tab, its form belongs to one endpoint generation and is saved only once the
 // storage section was read from the engine in use.
 
-#include "app-model/ModelView.h"
 #include "records/EngineSettings.h"
 #include "records/Provider.h"
 #include "records/RawObject.h"
 #include "records/SettingsPatch.h"
+#include "settings/EngineSections.h"
 #include "settings/EngineSettingsTab.h"
 #include "settings/FormBindings.h"
 
@@ -23,6 +23,10 @@ class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 
+namespace orvane::app {
+class NavigationOperations;
+class NoticesOperations;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -34,7 +38,13 @@ class LabeledValue;
 class StorageSettingsView : public EngineSettingsTab {
     Q_OBJECT
 public:
-    explicit StorageSettingsView(app::ModelView model, QWidget* parent = nullptr);
+    // The engine tab's parts, and the navigation and notices that open a clip's review in the main
+    // window.
+    struct Parts : EngineSettingsTab::Parts {
+        app::NavigationOperations& navigationOps;
+        app::NoticesOperations& noticesOps;
+    };
+    explicit StorageSettingsView(Parts model, QWidget* parent = nullptr);
     ~StorageSettingsView() override;
 
     static constexpr std::size_t shownClips = 12;
@@ -53,13 +63,13 @@ private:
     void refreshUsage();
     void refreshClips();
 
-    const app::ModelView model_;
+    const Parts model_;
     FormGate gate_;
     std::optional<std::optional<records::EngineSettings>> seen_;
-    std::unique_ptr<DoubleSpinBinding> budget_;
-    std::unique_ptr<DoubleSpinBinding> minFree_;
-    std::unique_ptr<CheckBinding> pruneWorstFirst_;
-    std::unique_ptr<CheckBinding> autoPruneEvents_;
+    // Every field of the tab; the two below are those the tab's enabled state reads.
+    EngineForm form_;
+    CheckBinding* pruneWorstFirst_;
+    CheckBinding* autoPruneEvents_;
 
     QWidget* usage_;
     QLabel* usageState_;

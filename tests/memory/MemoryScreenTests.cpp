@@ -528,7 +528,7 @@ TEST_F(MemoryScreen, NewRuleSheetShowsARefusalThenCreatesClosesAndTheRuleAppears
 }
 
 TEST_F(MemoryScreen, TheNewRuleSheetIsAsTallAsWhatItShowsNow) {
-    memory::NewRuleSheet sheet(model->view(), "scn_norte_2");
+    memory::NewRuleSheet sheet(model->busyKeys, *model, "scn_norte_2");
     sheet.show();
     QCoreApplication::processEvents();
     auto* kind = child<QComboBox>(sheet, "ruleKind");
@@ -560,7 +560,7 @@ TEST_F(MemoryScreen, NewRuleSheetClosedWhileTheCreationWaitsIsLeftAlone) {
     loadMemory();
     engine_->request("POST", "/_test/delay",
                      R"({"path":"/api/v1/scenes/scn_norte_2/patterns","method":"POST","seconds":0.5})");
-    auto* sheet = new memory::NewRuleSheet(model->view(), "scn_norte_2");
+    auto* sheet = new memory::NewRuleSheet(model->busyKeys, *model, "scn_norte_2");
     child<QComboBox>(*sheet, "ruleKind")->setCurrentIndex(4);
     child<QPlainTextEdit>(*sheet, "ruleNote")->setPlainText("  Aviões baixos");
     sheet->create();
@@ -575,7 +575,7 @@ TEST_F(MemoryScreen, NewRuleSheetClosedWhileTheCreationWaitsIsLeftAlone) {
 
 TEST_F(MemoryScreen, ARuleCreatedWhileTheConnectionIsRenewedClosesItsSheetAndIsSentOnce) {
     loadMemory();
-    memory::NewRuleSheet sheet(model->view(), "scn_norte_2");
+    memory::NewRuleSheet sheet(model->busyKeys, *model, "scn_norte_2");
     sheet.show();
     child<QComboBox>(sheet, "ruleKind")->setCurrentIndex(4);
     child<QPlainTextEdit>(sheet, "ruleNote")->setPlainText("Vizinho liga a luz.");

@@ -17,53 +17,10 @@ std::string written(const SettingsPatch& patch) {
     return text ? *text : std::string();
 }
 
-TEST(SettingsPatches, EachSaveWritesExactlyItsOwnFields) {
-    MonitoringPatchValues monitoring;
-    monitoring.recordingEnabled = true;
-    monitoring.preRollS = 2.5;
-    monitoring.postRollS = 4;
-    monitoring.clipPolicyEnabled = true;
-    monitoring.minNetDisplacementPx = 12;
-    monitoring.minPathNetDisplacementPx = 30;
-    monitoring.recordTransients = false;
-    monitoring.recordNewStaticLights = true;
-    monitoring.lateStartEnabled = true;
-    monitoring.continuousEnabled = true;
-    monitoring.retentionHours = 2;
-    monitoring.continuousMaxMb = 4096;
-    monitoring.minTrackDurationS = 0.5;
-    monitoring.protectSlowLights = true;
-    monitoring.lanMode = false;
-    monitoring.bindHost = ""; // sent as an empty string, not left out
-    monitoring.port = 8765;
-
-    struct Case {
-        const char* what;
-        SettingsPatch patch;
-        const char* body;
-    };
-    const Case cases[] = {
-        {"monitoring", monitoringPatch(monitoring),
-         R"({"recording":{"enabled":true,"pre_roll_s":2.5,"post_roll_s":4,
-               "clip_policy":{"enabled":true,"min_net_displacement_px":12,"min_path_net_displacement_px":30,
-                              "record_transients":false,"record_new_static_lights":true,"late_start_enabled":true},
-               "continuous":{"enabled":true,"retention_hours":2,"max_mb":4096}},
-             "detection":{"min_track_duration_s":0.5,"protect_slow_lights":true},
-             "server":{"lan_mode":false,"bind_host":"","port":8765}})"},
-        {"alerts", alertsPatch(true, "Voice", "every_event"),
-         R"({"alerts":{"sound":true,"narrator":"Voice","narrator_frequency":"every_event"}})"},
-        {"storage", storagePatch(20000, 512.5, true, false),
-         R"({"storage":{"budget_mb":20000,"min_free_mb":512.5,"prune_worst_first":true,"auto_prune_events":false}})"},
-        {"public context", publicContextPatch({true, false, true, false, true, false}),
-         R"({"public_context":{"enabled":true,"adsb_enabled":false,"satellites_enabled":true,
-               "share_site_coordinates":false,"share_coarse_area":true,"auto_context":false}})"},
-        {"recording switch", recordingSwitchPatch(false), R"({"recording":{"enabled":false}})"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string body = written(c.patch);
-        EXPECT_TRUE(sameJSON(body, c.body)) << body;
-    }
+// The settings tabs' bodies are checked against the stand-in engine with the tabs themselves.
+TEST(SettingsPatches, TheRecordingSwitchWritesOnlyItsOwnField) {
+    const std::string body = written(recordingSwitchPatch(false));
+    EXPECT_TRUE(sameJSON(body, R"({"recording":{"enabled":false}})")) << body;
 }
 
 TEST(SettingsPatches, DetectionTuningSendsOnlyChangedFieldsAndNeverAnEmptySection) {
@@ -96,7 +53,11 @@ TEST(SettingsPatches, DetectionTuningSendsOnlyChangedFieldsAndNeverAnEmptySectio
 }
 
 TEST(SettingsPatches, ANonFiniteNumberFailsTheWritingWhole) {
-    auto text = encode(storagePatch(std::numeric_limits<double>::infinity(), 10, true, true));
+    SettingsPatch patch;
+    patch.storage.emplace();
+    patch.storage->budgetMb = std::numeric_limits<double>::infinity();
+    patch.storage->minFreeMb = 10;
+    auto text = encode(patch);
     ASSERT_FALSE(text);
     EXPECT_EQ(text.error().path, "storage.budgetMb");
 }

@@ -5,6 +5,10 @@
 
 #include "app-model/OperationsFixture.h"
 #include "presentation/Theme.h"
+#include "settings/AlertSettingsView.h"
+#include "settings/IntelligenceSettings.h"
+#include "settings/MonitoringSettings.h"
+#include "settings/StorageSettingsView.h"
 #include "support/Screenshots.h"
 #include "widgets/AppStyle.h"
 
@@ -54,6 +58,24 @@ protected:
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isEnabled()) << name;
         button->click();
+    }
+
+    // What each engine tab takes of the model.
+    EngineSettingsTab::Parts engineParts() const {
+        const app::ModelView view = model->view();
+        return {view.link, view.linkOps, view.settings, view.settingsOps};
+    }
+    StorageSettingsView::Parts storageParts() const {
+        const app::ModelView view = model->view();
+        return {engineParts(), view.navigationOps, view.noticesOps};
+    }
+    AlertSettingsView::Parts alertParts() const {
+        const app::ModelView view = model->view();
+        return {engineParts(), view.noticesOps, view.launch, view.catalog};
+    }
+    IntelligenceSettings::Parts intelligenceParts() const {
+        const app::ModelView view = model->view();
+        return {engineParts(), view.busyKeys};
     }
 
     // Lets the views catch up with the model.

@@ -32,10 +32,10 @@ protected:
 };
 
 TEST_F(SettingsTabs, EachTabSendsEveryOneOfItsFieldsAndNothingElse) {
-    MonitoringSettings monitoring(model->view());
-    AlertSettingsView alerts(model->view());
-    StorageSettingsView storage(model->view());
-    IntelligenceSettings intelligence(model->view());
+    MonitoringSettings monitoring(engineParts());
+    AlertSettingsView alerts(alertParts());
+    StorageSettingsView storage(storageParts());
+    IntelligenceSettings intelligence(intelligenceParts());
     spin();
 
     // A save of what the engine holds sends nothing: one switch of each tab is changed first.
@@ -85,7 +85,7 @@ TEST_F(SettingsTabs, AnEngineValueOutsideASliderGoesBackUntouchedAndAnOperatorMo
     ASSERT_TRUE(waitUntil(
         [&] { return model->settings.engineSettings.peek()->detection->minTrackDurationS == 8.0; }));
     clearRequests();
-    MonitoringSettings monitoring(model->view());
+    MonitoringSettings monitoring(engineParts());
     spin();
     EXPECT_EQ(find<QLabel>(monitoring, "minDurValue")->text(), QStringLiteral("8 s"));
     EXPECT_EQ(find<QLabel>(monitoring, "minNetValue")->text(), QStringLiteral("42 px"));
@@ -119,8 +119,8 @@ TEST_F(SettingsTabs, AnEngineValueOutsideASliderGoesBackUntouchedAndAnOperatorMo
 }
 
 TEST_F(SettingsTabs, AnotherProcessorsFormIsNeverSentToTheEngineInUse) {
-    MonitoringSettings monitoring(model->view());
-    StorageSettingsView storage(model->view());
+    MonitoringSettings monitoring(engineParts());
+    StorageSettingsView storage(storageParts());
     spin();
     auto* host = find<QLineEdit>(monitoring, "bindHost");
     host->clear();
@@ -171,7 +171,7 @@ TEST_F(SettingsTabs, AnotherProcessorsFormIsNeverSentToTheEngineInUse) {
 // A port or listen address the engine could not bind is refused at its field: the field says why,
 // "Salvar no motor" waits, and nothing is sent until the value holds again.
 TEST_F(SettingsTabs, AServerFieldOutOfItsRuleIsRefusedWhereItIsTyped) {
-    MonitoringSettings monitoring(model->view());
+    MonitoringSettings monitoring(engineParts());
     spin();
     auto* save = find<QPushButton>(monitoring, "saveButton");
     auto* host = find<QLineEdit>(monitoring, "bindHost");
@@ -217,8 +217,8 @@ TEST_F(SettingsTabs, AServerFieldOutOfItsRuleIsRefusedWhereItIsTyped) {
 }
 
 TEST_F(SettingsTabs, TheMonitoringSaveNeedsALinkAndAWritableProcessor) {
-    MonitoringSettings monitoring(model->view());
-    AlertSettingsView alerts(model->view());
+    MonitoringSettings monitoring(engineParts());
+    AlertSettingsView alerts(alertParts());
     spin();
     auto* save = find<QPushButton>(monitoring, "saveButton");
     EXPECT_TRUE(save->isEnabled());
@@ -250,7 +250,7 @@ TEST_F(SettingsTabs, TheMonitoringTabOnAReadKeySaysItsValuesAreUnread) {
     for (const auto& c : cases) {
         model->link.processor.set(c.readOnly ? std::optional(readKey) : std::nullopt);
         model->settings.engineSettings.set(c.settingsRead ? read : std::nullopt);
-        MonitoringSettings monitoring(model->view());
+        MonitoringSettings monitoring(engineParts());
         monitoring.resize(700, 900);
         monitoring.show();
         spin();
@@ -266,7 +266,7 @@ TEST_F(SettingsTabs, TheMonitoringTabOnAReadKeySaysItsValuesAreUnread) {
             saveShot(monitoring, "monitoring-read-key");
         }
         // The storage budget is an engine setting too; the disk usage beside it a read key does read.
-        StorageSettingsView storage(model->view());
+        StorageSettingsView storage(storageParts());
         storage.resize(700, 900);
         storage.show();
         spin();
@@ -280,7 +280,7 @@ TEST_F(SettingsTabs, TheMonitoringTabOnAReadKeySaysItsValuesAreUnread) {
 
 TEST_F(SettingsTabs, AlertsFollowTheirChoicesAndTheVoiceTestNeedsNoEngine) {
     model->link.connection.set(app::Connection::disconnected("fora"));
-    AlertSettingsView alerts(model->view());
+    AlertSettingsView alerts(alertParts());
     spin();
     auto* notifications = find<QCheckBox>(alerts, "notificationsToggle");
     auto* sound = find<QCheckBox>(alerts, "soundToggle");
@@ -301,7 +301,7 @@ TEST_F(SettingsTabs, AlertsFollowTheirChoicesAndTheVoiceTestNeedsNoEngine) {
 }
 
 TEST_F(SettingsTabs, TheProviderIsSentWithATypedKeyOnlyAndTheKeyIsForgotten) {
-    IntelligenceSettings intelligence(model->view());
+    IntelligenceSettings intelligence(intelligenceParts());
     spin();
     auto* key = find<QLineEdit>(intelligence, "apiKey");
     click(intelligence, "saveProvider");
@@ -333,7 +333,7 @@ TEST_F(SettingsTabs, TheProviderIsSentWithATypedKeyOnlyAndTheKeyIsForgotten) {
 TEST_F(SettingsTabs, TheNotificationRefusalShowsWhenTheDesktopAnswers) {
     model->settings.prefs.mutate([](app::ClientPrefs& prefs) { prefs.notificationsOn = true; });
     notificationCenter->grants = false;
-    AlertSettingsView alerts(model->view());
+    AlertSettingsView alerts(alertParts());
     alerts.show();
     spin();
     auto* refused = find<QWidget>(alerts, "notificationsRefused");
@@ -347,7 +347,7 @@ TEST_F(SettingsTabs, AProviderReadThatFailedIsReadAgainEachTimeTheTabIsShown) {
     // As after a connect whose provider read failed.
     model->settings.providerConfig.set(std::nullopt);
     model->settings.providerStatus.set(std::nullopt);
-    IntelligenceSettings intelligence(model->view());
+    IntelligenceSettings intelligence(intelligenceParts());
     spin();
     auto* save = find<QPushButton>(intelligence, "saveProvider");
     EXPECT_FALSE(save->isEnabled()) << "nothing to save over before the engine said what it holds";
@@ -376,7 +376,7 @@ TEST_F(SettingsTabs, AProviderReadThatFailedIsReadAgainEachTimeTheTabIsShown) {
 }
 
 TEST_F(SettingsTabs, TheStorageTabListsTheLargestClipsAndOpensTheirReview) {
-    StorageSettingsView storage(model->view());
+    StorageSettingsView storage(storageParts());
     storage.show();
     ASSERT_TRUE(waitUntil([&] { return model->settings.storageReport.peek().has_value(); }));
     spin();

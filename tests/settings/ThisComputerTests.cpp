@@ -80,6 +80,15 @@ protected:
         std::make_shared<platform::RecordingSpeechSynthesizer>();
     std::unique_ptr<app::AppModel> model;
 
+    // What the alerts tab takes of the model.
+    AlertSettingsView::Parts alertParts() const {
+        const app::ModelView view = model->view();
+        return {{view.link, view.linkOps, view.settings, view.settingsOps},
+                view.noticesOps,
+                view.launch,
+                view.catalog};
+    }
+
 private:
     QByteArray savedData_;
     QByteArray savedConfig_;
@@ -199,7 +208,7 @@ TEST_F(ThisComputer, TheTrayBoxSaysWhenTheDesktopHasNoTray) {
 }
 
 TEST_F(ThisComputer, TheVoiceTestSaysWhenNothingCanBeHeard) {
-    AlertSettingsView alerts(model->view());
+    AlertSettingsView alerts(alertParts());
     auto* button = alerts.findChild<QPushButton*>("voiceTest");
     ASSERT_NE(button, nullptr);
     auto* problem = alerts.findChild<QLabel*>("voiceProblem");
@@ -221,7 +230,7 @@ TEST_F(ThisComputer, TheVoiceTestSaysWhenNothingCanBeHeard) {
 }
 
 TEST_F(ThisComputer, TheSleepRowSaysWhatIsTrue) {
-    AlertSettingsView alerts(model->view());
+    AlertSettingsView alerts(alertParts());
     auto capture = [&](const char* state) {
         records::EngineState engine;
         records::CaptureStatus status;

@@ -1,0 +1,91 @@
+// The new-rule sheet over a fake of the memory operations, with no engine behind it: what it hands
+// the model's rule creation, and what it does with each answer.
+
+#include "app-model/BusyState.h"
+#include "app-model/MemoryState.h"
+#include "memory/NewRuleSheet.h"
+#include "support/WaitUntil.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace orvane;
+
+namespace {
+
+// Keeps each rule it is asked to create and the handler of its answer.
+class FakeMemoryOperations final : public app::MemoryOperations {
+public:
+    struct Creation {
+        std::string sceneID;
+        std::string kind;
+        std::string label;
+        boost::json::object params;
+        app::ResultHandler answer;
+    };
+    std::vector<Creation> created;
+
+    QCoro::Task<void> loadMemory(std::optional<app::TaskHandle::Token>) override { co_return; }
+    void patchPattern(const std::string&, boost::json::object) override {}
+    void forgetPattern(const std::string&) override {}
+    void createPattern(const std::string& sceneID, const std::string& kind, const std::string& label,
+                       boost::json::object params, app::ResultHandler onResult) override {
+        created.push_back({sceneID, kind, label, std::move(params), std::move(onResult)});
+    }
+};
+
+template <class T>
+T* child(const QWidget& root, const char* name) {
+    auto* found = root.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+} // namespace
+
+// A rule that passes its checks goes to the model once per press; a refusal stays in the sheet in
+// the model's words and the sheet stays open; while a creation is under way "Criar regra" is off and
+// a press sends nothing; an accepted rule closes the sheet.
+TEST(NewRuleSheetOverFakeOperations, HandsTheRuleToTheModelAndClosesOnlyOnceItIsAccepted) {
+    app::BusyState busy;
+    FakeMemoryOperations memory;
+    memory::NewRuleSheet sheet(busy, memory, "scn_teste");
+    sheet.show();
+    auto* create = child<QPushButton>(sheet, "ruleCreate");
+    child<QComboBox>(sheet, "ruleKind")->setCurrentIndex(4);
+    orvane::testing::settle();
+    create->click();
+    EXPECT_TRUE(memory.created.empty()) << "a note rule without its note fails its check";
+
+    child<QPlainTextEdit>(sheet, "ruleNote")->setPlainText("Vizinho liga a luz.");
+    orvane::testing::settle();
+    create->click();
+    ASSERT_EQ(memory.created.size(), 1u);
+    EXPECT_EQ(memory.created[0].sceneID, "scn_teste");
+    EXPECT_EQ(memory.created[0].kind, "custom_note");
+    EXPECT_EQ(memory.created[0].label, "Nota personalizada");
+    EXPECT_EQ(memory.created[0].params, (boost::json::object{{"note", "Vizinho liga a luz."}}));
+
+    memory.created[0].answer(std::string("A cena não aceita esta regra."));
+    EXPECT_EQ(sheet.engineError(), std::optional<std::string>("A cena não aceita esta regra."));
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_NE(sheet.result(), QDialog::Accepted);
+
+    busy.busy.set({"newpattern"});
+    orvane::testing::settle();
+    EXPECT_FALSE(create->isEnabled());
+    sheet.create();
+    EXPECT_EQ(memory.created.size(), 1u) << "nothing while the model's creation is under way";
+
+    busy.busy.set({});
+    orvane::testing::settle();
+    ASSERT_TRUE(create->isEnabled());
+    create->click();
+    ASSERT_EQ(memory.created.size(), 2u);
+    EXPECT_EQ(sheet.engineError(), std::nullopt) << "a new press clears the refusal";
+    memory.created[1].answer(std::nullopt);
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_FALSE(sheet.isVisible());
+}
