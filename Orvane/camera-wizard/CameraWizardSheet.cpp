@@ -5,15 +5,20 @@
 #include "presentation/Theme.h"
 #include "records/Source.h"
 #include "shell/NoticeToastLayer.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/ActivitySpinner.h"
+#include "widgets/Announcement.h"
 #include "widgets/FileDialogs.h"
+#include "widgets/FocusHandoff.h"
 #include "widgets/InfoCaption.h"
 #include "widgets/PanelModifier.h"
 #include "widgets/ProminentButton.h"
+#include "widgets/ReadingOrder.h"
 #include "widgets/StatusDot.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -230,15 +235,20 @@ void CameraWizardSheet::buildFooter(QVBoxLayout* column) {
     primary_->setDefault(true);
     widgets::makeProminent(primary_);
     connect(primary_, &QPushButton::clicked, this, [this] { flow_->pressPrimary(); });
+    // Held back for what the page still needs, it hands the focus to "Voltar" and takes it back.
+    widgets::FocusHandoff::keep(primary_, back_);
+    widgets::FocusHandoff::handTo(back_, cancel_);
+    widgets::FocusHandoff::handTo(skipTest_, primary_);
     row->addWidget(primary_);
     column->addWidget(footer);
 }
 
 void CameraWizardSheet::refresh() {
     const Step step = flow_->step();
-    originStep_->setVisible(step == Step::origin);
-    connectionStep_->setVisible(step == Step::connection);
-    doneStep_->setVisible(step == Step::done);
+    QWidget* const current = step == Step::origin       ? originStep_
+                             : step == Step::connection ? connectionStep_
+                                                        : doneStep_;
+    current->setVisible(true);
     refreshHeader();
     if (step == Step::origin) {
         refreshOrigin();
@@ -247,7 +257,52 @@ void CameraWizardSheet::refresh() {
     } else {
         refreshDone();
     }
+    // A new page takes the focus before the one it replaces hides and before the footer changes: a
+    // control that goes there no longer holds it, so Qt does not move it to a Tab stop of its own.
+    if (shownStep_ && *shownStep_ != step) {
+        focusStep(current);
+    }
+    shownStep_ = step;
+    for (QWidget* page : {originStep_, connectionStep_, doneStep_}) {
+        if (page != current) {
+            page->setVisible(false);
+        }
+    }
     refreshFooter();
+    speakTestResult();
+}
+
+void CameraWizardSheet::focusStep(QWidget* shown) {
+    // Only a focus that is the operator's, in this sheet, moves with the page.
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr ? focus->window() != this : !isActiveWindow()) {
+        return;
+    }
+    // Laid out first, so that its controls stand in their reading order.
+    scroll_->widget()->layout()->activate();
+    for (QWidget* stop : widgets::ReadingOrder::of(shown)) {
+        if (widgets::FocusHandoff::canTake(stop)) {
+            stop->setFocus(Qt::OtherFocusReason);
+            scroll_->ensureWidgetVisible(stop);
+            return;
+        }
+    }
+}
+
+void CameraWizardSheet::speakTestResult() {
+    const bool testing = flow_->testing();
+    const bool ended = testRanBefore_ && !testing;
+    testRanBefore_ = testing;
+    const std::optional<WizardTestOutcome>& outcome = flow_->outcome();
+    if (!ended || !outcome) {
+        return;
+    }
+    // In the words the page shows: a test that passed has moved on to the last step.
+    const QString title = outcome->ok && flow_->step() == Step::done
+                              ? QStringLiteral("Teste aprovado para esta conexão")
+                          : outcome->ok ? QStringLiteral("Conexão testada")
+                                        : QStringLiteral("Falha no teste");
+    widgets::Announcement::say(this, title + QStringLiteral(". ") + QString::fromStdString(outcome->summary));
 }
 
 void CameraWizardSheet::refreshHeader() {
@@ -283,8 +338,8 @@ void CameraWizardSheet::refreshHeader() {
         const QColor ink = done ? Theme::cyan() : isCurrent ? QColor(0, 0, 0, 204) : Theme::textTertiary();
         mark.circle->setFont(done ? Symbols::font(10) : Typography::systemFont(10, QFont::Bold));
         mark.circle->setText(done ? Symbols::glyph("checkmark"_sym) : QString::number(i + 1));
-        mark.circle->setAccessibleName(done ? QStringLiteral("Etapa %1 concluída").arg(i + 1)
-                                            : QStringLiteral("Etapa %1").arg(i + 1));
+        widgets::setAccessibleName(mark.circle, done ? QStringLiteral("Etapa %1 concluída").arg(i + 1)
+                                                     : QStringLiteral("Etapa %1").arg(i + 1));
         mark.circle->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 11px;")
                                        .arg(fill.name(QColor::HexArgb), ink.name(QColor::HexArgb)));
         QFont labelFont = Typography::callout();
@@ -303,7 +358,8 @@ void CameraWizardSheet::refreshFooter() {
     footerSpinner_->setVisible(flow_->testing() || flow_->saving());
     skipTest_->setVisible(flow_->canSkipTest());
     primary_->setText(QString::fromStdString(flow_->primaryTitle()));
-    primary_->setEnabled(flow_->primaryEnabled());
+    // Held back while its own test or save runs, a focused button keeps the focus.
+    widgets::FocusHandoff::setEnabled(primary_, flow_->primaryEnabled(), flow_->testing() || flow_->saving());
     setHelp(primary_, flow_->primaryHelp());
     // Why the primary button is dim, beside it: the step's own line may lie below the fold.
     std::optional<std::string> reason;

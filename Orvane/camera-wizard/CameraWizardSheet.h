@@ -77,6 +77,8 @@ private:
     void revealOutcomeSoon();
     void refreshDone();
     void refreshFooter();
+    void focusStep(QWidget* shown);
+    void speakTestResult();
     void chooseFile();
 
     std::unique_ptr<WizardFlow> flow_;
@@ -128,6 +130,10 @@ private:
     // comes is scrolled into view.
     std::optional<WizardTestOutcome> shownOutcome_;
     bool testWasRunning_ = false;
+    // The step shown at the last redraw, and whether a test ran then: a new step takes the focus on
+    // its first control, a test's result is said as it comes.
+    std::optional<WizardFlow::Step> shownStep_;
+    bool testRanBefore_ = false;
     // A result that came is kept in view while the form around it settles, until the operator
     // scrolls.
     bool revealOutcome_ = false;

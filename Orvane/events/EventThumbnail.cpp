@@ -4,6 +4,7 @@
 #include "connection/PathSegment.h"
 #include "connection/RemoteImageStore.h"
 #include "presentation/Theme.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 
@@ -259,7 +260,8 @@ void EventThumbnailView::setEvent(const records::Event& event) {
         failed_ = keyframe_ && path_.isEmpty();
         store_.forgetThumbnails(this);
     }
-    setAccessibleName(QString::fromStdString(EventThumbnail::accessibilityLabel(keyframe_.has_value())));
+    widgets::setAccessibleName(
+        this, QString::fromStdString(EventThumbnail::accessibilityLabel(keyframe_.has_value())));
     update();
 }
 

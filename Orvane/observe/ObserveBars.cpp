@@ -1,6 +1,8 @@
 #include "observe/ObserveBars.h"
 
 #include "presentation/Theme.h"
+#include "widgets/AccessibleText.h"
+#include "widgets/FocusHandoff.h"
 #include "widgets/FocusRing.h"
 #include "widgets/ProminentButton.h"
 #include "widgets/Symbols.h"
@@ -112,7 +114,8 @@ HudChip::HudChip(const QString& title, const QString& help, QWidget* parent)
 }
 
 void HudChip::accessibilityChanged() {
-    setAccessibleDescription(isChecked() ? QStringLiteral("ativado") : QStringLiteral("desativado"));
+    widgets::setAccessibleDescription(this,
+                                      isChecked() ? QStringLiteral("ativado") : QStringLiteral("desativado"));
     update();
 }
 
@@ -136,7 +139,7 @@ void HudChip::paintEvent(QPaintEvent*) {
     widgets::paintFocusRing(painter, *this, capsule, capsule.height() / 2);
 }
 
-void applyButton(QPushButton& button, const TransportRules::Button& rule) {
+void applyButton(QPushButton& button, const TransportRules::Button& rule, bool forAWhile) {
     const QString label = QString::fromStdString(rule.label);
     if (button.text() != label) {
         button.setText(label);
@@ -150,12 +153,12 @@ void applyButton(QPushButton& button, const TransportRules::Button& rule) {
                                      rule.prominent ? Theme::background() : Theme::textPrimary(), 14));
     }
     widgets::setProminent(&button, rule.prominent);
-    button.setEnabled(rule.enabled);
+    widgets::FocusHandoff::setEnabled(&button, rule.enabled, forAWhile);
     const QString help = QString::fromStdString(rule.help);
     if (button.toolTip() != help) {
         button.setToolTip(help);
     }
-    button.setAccessibleName(QString::fromStdString(rule.accessibility));
+    widgets::setAccessibleName(&button, QString::fromStdString(rule.accessibility));
 }
 
 } // namespace orvane::observe

@@ -68,6 +68,8 @@ private:
 
 // Applies a transport rule's button to `button`: label, symbol, prominent look, enabled, help and
 // accessible name. Setting the same values again changes nothing.
-void applyButton(QPushButton& button, const TransportRules::Button& rule);
+// `forAWhile`: a disabled button is held back only while its own request runs (Marcar evento while
+// its mark is sent), so that a focused one keeps the focus.
+void applyButton(QPushButton& button, const TransportRules::Button& rule, bool forAWhile = false);
 
 } // namespace orvane::observe

@@ -23,7 +23,9 @@
 #include "records/Source.h"
 #include "regions/RegionEditorLayer.h"
 #include "settings/SensitivityIconButton.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/FieldName.h"
+#include "widgets/FocusHandoff.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PlainSymbolButton.h"
 #include "widgets/SliderReading.h"
@@ -373,6 +375,14 @@ void ObserveView::buildBottomBar(QWidget* bar) {
     connect(timeline_, &ReplayTimeline::scrubFinished, this,
             [this] { seekTo(TransportRules::endScrub(scrub_)); });
 
+    // A mark button held back for another reason (no capture) hands the focus to the pause button
+    // beside it and takes it back; the preview button gives way to the vigilance button once the
+    // camera runs.
+    widgets::FocusHandoff::keep(liveMarkButton_, pauseButton_);
+    widgets::FocusHandoff::keep(replayMarkButton_, replayPauseButton_);
+    widgets::FocusHandoff::handTo(previewButton_, observeButton_);
+    widgets::FocusHandoff::handTo(pauseButton_, observeButton_);
+
     for (QPushButton* button : {previewButton_, observeButton_, pauseButton_, liveMarkButton_,
                                 replayPauseButton_, replayMarkButton_}) {
         connect(button, &QPushButton::clicked, this, [this, button] {
@@ -532,7 +542,7 @@ void ObserveView::refreshTopBar() {
                                                                              : Theme::textTertiary());
     const QString accessible = QStringLiteral("Estação: ") + QString::fromStdString(label.text);
     if (captureDot_->parentWidget()->accessibleName() != accessible) {
-        captureDot_->parentWidget()->setAccessibleName(accessible);
+        widgets::setAccessibleName(captureDot_->parentWidget(), accessible);
     }
     refreshSourcePicker();
 
@@ -550,8 +560,8 @@ void ObserveView::refreshTopBar() {
                                  model_.picture.latestFrame.get());
     if (board.measuredTracks) {
         setText(trackBadgeText_, ObserveRules::trackBadgeText(*board.measuredTracks));
-        trackBadge_->setAccessibleName(
-            QString::fromStdString(ObserveRules::trackBadgeAccessibility(*board.measuredTracks)));
+        widgets::setAccessibleName(trackBadge_, QString::fromStdString(ObserveRules::trackBadgeAccessibility(
+                                                    *board.measuredTracks)));
     }
     board_->setWanted(trackBadge_, board.measuredTracks.has_value());
     showReadout(board_, fpsReadout_, board.fps);
@@ -603,19 +613,24 @@ void ObserveView::refreshTransport(const TransportRules::Inputs& in) {
         hint_->setText(hint);
     }
 
-    const auto apply = [](QPushButton* button, const TransportRules::Button& rules) {
-        applyButton(*button, rules);
+    const auto apply = [](QPushButton* button, const TransportRules::Button& rules, bool forAWhile = false) {
+        applyButton(*button, rules, forAWhile);
         button->setProperty("action", static_cast<int>(rules.action));
     };
+    // A mark button held back only while its mark is sent keeps a focus it has.
+    TransportRules::Inputs unbusy = in;
+    unbusy.markBusy = false;
     if (kind == TransportRules::Kind::live) {
         apply(previewButton_, TransportRules::previewButton(in));
         apply(observeButton_, TransportRules::observeButton(in));
         apply(pauseButton_, TransportRules::previewPauseButton(in));
-        apply(liveMarkButton_, TransportRules::liveMarkButton(in));
+        apply(liveMarkButton_, TransportRules::liveMarkButton(in),
+              in.markBusy && TransportRules::liveMarkButton(unbusy).enabled);
         return;
     }
     apply(replayPauseButton_, TransportRules::replayPauseButton(in));
-    apply(replayMarkButton_, TransportRules::replayMarkButton(in));
+    apply(replayMarkButton_, TransportRules::replayMarkButton(in),
+          in.markBusy && TransportRules::replayMarkButton(unbusy).enabled);
     const TransportRules::TimeGroup group = TransportRules::timeGroup(in, scrub_);
     const bool timeline = group.form == TransportRules::TimeGroup::Form::timeline;
     currentTime_->setVisible(timeline);

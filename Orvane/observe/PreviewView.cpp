@@ -6,6 +6,7 @@
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
 #include "records/OverlayPayload.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/Chip.h"
 #include "widgets/DevicePixels.h"
 #include "widgets/FramePicture.h"
@@ -771,7 +772,7 @@ void PreviewView::paintEvent(QPaintEvent*) {
     }
     if (drawn != drawnLabels_) {
         drawnLabels_ = std::move(drawn);
-        nameChanged(this);
+        descriptionChanged(this);
     }
     // The rounded corners, with what lies beyond them (the view paints every pixel of its own), and
     // the outline over everything.

@@ -5,6 +5,7 @@
 #include "app-model/StationState.h"
 #include "observe/ObserveRules.h"
 #include "presentation/Theme.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
@@ -94,7 +95,7 @@ void RegionEditButton::refresh() {
     // The badge is drawn over the button, so the button says the count with its help.
     const QString described = count ? badge_->text() + QStringLiteral(". ") + areas_->toolTip() : QString();
     if (areas_->accessibleDescription() != described) {
-        areas_->setAccessibleDescription(described);
+        widgets::setAccessibleDescription(areas_, described);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "playback/PlaybackStatusLine.h"
 #include "playback/PlaybackTexts.h"
 #include "playback/PlaybackTransport.h"
+#include "playback/PlayerKeys.h"
 #include "playback/ReplayOverlayCanvas.h"
 #include "player/ReplayGeometry.h"
 #include "player/ReviewPlayback.h"
@@ -19,16 +20,21 @@
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
 #include "records/Source.h"
+#include "shell/ContentRouter.h"
+#include "widgets/AccessibleText.h"
+#include "widgets/Announcement.h"
 #include "widgets/Chip.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Symbols.h"
 #include "widgets/Typography.h"
 #include "widgets/WidgetParts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace orvane::playback {
@@ -147,19 +153,8 @@ EventPlaybackView::EventPlaybackView(app::ModelView model, std::string eventID, 
     stack->addWidget(picture_);
 
     transport_ = new PlaybackTransport(this);
-    transport_->onTogglePlay = [this] {
-        if (player::ReviewPlayback* p = playerOfThisEvent()) {
-            p->togglePlay();
-        }
-    };
-    transport_->onStep = [this](int frames) {
-        if (player::ReviewPlayback* p = playerOfThisEvent()) {
-            const auto& all = model_.review.replayByEvent.peek();
-            const auto found = all.find(eventID_);
-            p->step(frames, Rules::stepFPS(found == all.end() ? nullptr : &found->second,
-                                           model_.catalogOps.event(eventID_)));
-        }
-    };
+    transport_->onTogglePlay = [this] { togglePlay(); };
+    transport_->onStep = [this](int frames) { step(frames); };
     transport_->onSeek = [this](double to) {
         if (player::ReviewPlayback* p = playerOfThisEvent()) {
             p->seek(to);
@@ -176,6 +171,10 @@ EventPlaybackView::EventPlaybackView(app::ModelView model, std::string eventID, 
         model_.reviewOps.chooseReplayTrack(eventID_, id);
     };
     stack->addWidget(transport_);
+    // The player's keys act wherever the review's focus is, not only on the slider.
+    new PlayerKeys(this, transport_->slider(), [this](const QWidget* focus) { return inReview(focus); },
+                   {[this](int frames) { step(frames); }, [this](double seconds) { move(seconds); },
+                    [this] { togglePlay(); }});
 
     status_ = new PlaybackStatusLine(this);
     stack->addWidget(status_);
@@ -191,6 +190,69 @@ EventPlaybackView::EventPlaybackView(app::ModelView model, std::string eventID, 
 
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     tracker_->refreshNow();
+}
+
+bool EventPlaybackView::inReview(const QWidget* focus) const {
+    if (focus->window() != window()) {
+        return false;
+    }
+    // The review's screen and the inspector beside it.
+    for (const QWidget* widget = focus; widget != nullptr; widget = widget->parentWidget()) {
+        if (widget == this || qobject_cast<const shell::RoutedPlace*>(widget) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void EventPlaybackView::togglePlay() {
+    if (player::ReviewPlayback* p = playerOfThisEvent()) {
+        sayPlaying_ = true;
+        p->togglePlay();
+    }
+}
+
+void EventPlaybackView::step(int frames) {
+    if (player::ReviewPlayback* p = playerOfThisEvent()) {
+        const auto& all = model_.review.replayByEvent.peek();
+        const auto found = all.find(eventID_);
+        sayPosition_ = true;
+        p->step(frames, Rules::stepFPS(found == all.end() ? nullptr : &found->second,
+                                       model_.catalogOps.event(eventID_)));
+    }
+}
+
+void EventPlaybackView::move(double seconds) {
+    if (player::ReviewPlayback* p = playerOfThisEvent()) {
+        const double from = p->pendingSeekPosition().value_or(p->currentTime.peek());
+        const double duration = p->duration.peek();
+        sayPosition_ = true;
+        p->seek(std::clamp(from + seconds, 0.0, duration > 0 ? duration : from + std::max(seconds, 0.0)));
+    }
+}
+
+void EventPlaybackView::speakTransport(const Snapshot& s) {
+    // What the operator's own play, pause or step did, once it shows; the slider says its own value.
+    if (playingShown_ && *playingShown_ != s.playing && sayPlaying_) {
+        sayPlaying_ = false;
+        widgets::Announcement::say(
+            this, s.playing
+                      ? QStringLiteral("Reproduzindo.")
+                      : QStringLiteral("Pausado em ") +
+                            QString::fromStdString(records::Formatters::mediaTime(s.currentTime)) + u'.');
+    } else if (sayPosition_ && !s.playing && !s.seekTarget && positionShown_ &&
+               *positionShown_ != s.currentTime) {
+        sayPosition_ = false;
+        if (QApplication::focusWidget() != transport_->slider()) {
+            widgets::Announcement::say(this,
+                                       QString::fromStdString(records::Formatters::mediaTime(s.currentTime)));
+        }
+    }
+    if (s.playing) {
+        sayPosition_ = false;
+    }
+    playingShown_ = s.playing;
+    positionShown_ = s.currentTime;
 }
 
 EventPlaybackView::~EventPlaybackView() {
@@ -390,7 +452,8 @@ void EventPlaybackView::refresh() {
     zoomButton_->setToolTip(QString::fromUtf8(!s.canUseZoom ? Texts::zoomUnavailable
                                               : on          ? Texts::zoomOnHelp
                                                             : Texts::zoomOffHelp));
-    zoomButton_->setAccessibleDescription(on ? QStringLiteral("Ativado") : QStringLiteral("Desativado"));
+    widgets::setAccessibleDescription(zoomButton_,
+                                      on ? QStringLiteral("Ativado") : QStringLiteral("Desativado"));
     const std::optional<records::ClipInfo> clip = s.event ? s.event->clip : std::nullopt;
     clipChip_->setVisible(clip.has_value());
     if (clip) {
@@ -592,6 +655,7 @@ void EventPlaybackView::refreshTransport(const Snapshot& s) {
     v.chosenTrack = s.choice ? *s.choice : (s.tracks->empty() ? std::string() : s.tracks->front().trackID());
     v.jumpNote = jumpNote_;
     transport_->setValues(v);
+    speakTransport(s);
 }
 
 void EventPlaybackView::refreshStatus(const Snapshot& s) {

@@ -98,6 +98,13 @@ private:
     void applyReactions(const Snapshot& s);
 
     player::ReviewPlayback* playerOfThisEvent() const;
+    // Whether `focus` lies in the review this view plays for.
+    bool inReview(const QWidget* focus) const;
+    void togglePlay();
+    void step(int frames);
+    // Seeks `seconds` on from where the player is (or is going).
+    void move(double seconds);
+    void speakTransport(const Snapshot& s);
     std::optional<double> eventStartClipTime() const;
     void applyOpeningPosition();
     void disableZoom();
@@ -119,6 +126,11 @@ private:
     std::optional<std::string> jumpNote_;
     platform::Timer emphasisTimer_;
     bool zoomEnabled_ = false;
+    // The operator played, paused or stepped: the outcome is said once it shows.
+    bool sayPlaying_ = false;
+    bool sayPosition_ = false;
+    std::optional<bool> playingShown_;
+    std::optional<double> positionShown_;
     std::optional<QPointF> zoomPoint_;
     QPointer<ZoomEscapeMonitor> zoomEscapeMonitor_;
     // While the lens shows, the player it magnifies makes the part of each frame it shows.

@@ -288,6 +288,7 @@ QString PlaybackPicture::accessibleDescription() const {
 
 void PlaybackPicture::setInputs(PictureInputs in, std::function<void(const std::string&)> onDisplayReady) {
     using Content = PlaybackRules::Content;
+    const QString describedBefore = accessibleDescription();
     inputs_ = std::move(in);
     const PictureInputs& i = inputs_;
     const bool playerRow = i.content == Content::player && i.player != nullptr;
@@ -358,7 +359,10 @@ void PlaybackPicture::setInputs(PictureInputs in, std::function<void(const std::
 
     overlay_->setVisible(playerRow && i.overlay.has_value());
     overlay_->setCanvas(playerRow ? i.overlay : std::nullopt);
-    nameChanged(this);
+    // The name never changes; what the ring says of the track does, now and then.
+    if (accessibleDescription() != describedBefore) {
+        descriptionChanged(this);
+    }
 
     badgeLayer_->setVisible(i.badges);
     stateChip_->setText(QString::fromUtf8(i.playing ? "REPLAY REPRODUZINDO" : "REPLAY PAUSADO"));

@@ -2,6 +2,7 @@
 
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PointerSlider.h"
 #include "widgets/SegmentedPicker.h"
@@ -229,7 +230,7 @@ void PlaybackTransport::setValues(const TransportValues& v) {
             Symbols::icon(v.playing ? "pause.fill"_sym : "play.fill"_sym, Theme::textPrimary(), 14));
         const QString playHelp = v.playing ? QStringLiteral("Pausar") : QStringLiteral("Reproduzir");
         play_->setToolTip(playHelp);
-        play_->setAccessibleName(playHelp);
+        widgets::setAccessibleName(play_, playHelp);
     }
 
     // The knob is the operator's while held: the player's position, which follows the drag a little

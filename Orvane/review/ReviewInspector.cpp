@@ -13,6 +13,7 @@
 #include "review/ReviewTexts.h"
 #include "review/ReviewWidgets.h"
 #include "widgets/Disclosure.h"
+#include "widgets/FocusHandoff.h"
 #include "widgets/InfoCaption.h"
 #include "widgets/PaintedText.h"
 #include "widgets/SelectableText.h"
@@ -173,6 +174,9 @@ ReviewInspector::ReviewInspector(app::ModelView model, std::string eventID, QWid
     buttons->addStretch(1);
     column->addLayout(buttons);
     connect(submit_, &QPushButton::clicked, this, [this] { model_.reviewOps.submitReview(eventID_); });
+    // Held back for want of a link, a focused button hands the focus to the verdict and takes it back.
+    widgets::FocusHandoff::keep(submit_, classification_);
+    widgets::FocusHandoff::keep(export_, submit_);
     connect(export_, &QPushButton::clicked, this, [this] { model_.reviewOps.exportEvent(eventID_); });
 
     exportResult_ =
@@ -278,9 +282,12 @@ void ReviewInspector::refresh() {
         example_->setChecked(draft.useAsExample);
     }
 
-    submit_->setEnabled(model_.link.connection.get().isConnected() && !readOnly &&
-                        !busy.count("review-" + eventID_));
-    export_->setEnabled(!busy.count("export-" + eventID_));
+    // Held back only while its own request runs, a focused button keeps the focus.
+    const bool canSubmit = model_.link.connection.get().isConnected() && !readOnly;
+    const bool submitting = busy.count("review-" + eventID_) > 0;
+    widgets::FocusHandoff::setEnabled(submit_, canSubmit && !submitting, canSubmit);
+    const bool exporting = busy.count("export-" + eventID_) > 0;
+    widgets::FocusHandoff::setEnabled(export_, !exporting, true);
 
     const std::optional<std::string>& exported = model_.review.exportResult.get();
     exportResult_->setVisible(exported.has_value());

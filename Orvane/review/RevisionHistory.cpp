@@ -5,13 +5,17 @@
 #include "presentation/Theme.h"
 #include "review/ReviewTexts.h"
 #include "review/ReviewWidgets.h"
+#include "widgets/Announcement.h"
 #include "widgets/Chip.h"
+#include "widgets/FocusHandoff.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 namespace orvane::review {
 
@@ -38,23 +42,110 @@ void RevisionHistory::setInputs(HistoryInputs inputs) {
     if (built_ && inputs == inputs_) {
         return;
     }
-    built_ = true;
-    inputs_ = std::move(inputs);
+    HistoryInputs before = std::exchange(inputs_, std::move(inputs));
     rebuild();
+    if (built_) {
+        for (const records::ReviewRevision& revision : inputs_.revisions) {
+            const bool wasOpen =
+                std::any_of(before.revisions.begin(), before.revisions.end(), [&](const auto& old) {
+                    return old.revision == revision.revision && old.reverted != true;
+                });
+            if (revision.reverted == true && revision.revision && wasOpen) {
+                widgets::Announcement::say(this,
+                                           QStringLiteral("Rev. %1 revertida.").arg(*revision.revision));
+            }
+        }
+    }
+    built_ = true;
 }
 
+namespace {
+
+QList<QPushButton*> revertButtons(const QList<QWidget*>& rows) {
+    QList<QPushButton*> buttons;
+    for (QWidget* row : rows) {
+        if (auto* button = row->findChild<QPushButton*>("revertButton")) {
+            buttons.append(button);
+        }
+    }
+    return buttons;
+}
+
+} // namespace
+
 void RevisionHistory::rebuild() {
-    clearLayout(rows_);
+    // The rows of the list built before, and the "Reverter" among them that holds the focus.
+    QList<QWidget*> left;
+    for (int i = 0; i < rows_->count(); ++i) {
+        if (QWidget* widget = rows_->itemAt(i)->widget()) {
+            left.append(widget);
+        }
+    }
+    QVariant focusedRevision;
+    int focusedPlace = -1;
+    const QList<QPushButton*> oldButtons = revertButtons(left);
+    for (int i = 0; i < oldButtons.size(); ++i) {
+        if (oldButtons[i]->hasFocus()) {
+            focusedRevision = oldButtons[i]->property("revision");
+            focusedPlace = i;
+        }
+    }
+    while (QLayoutItem* item = rows_->takeAt(0)) {
+        delete item;
+    }
+
     if (inputs_.revisions.empty()) {
         rows_->addWidget(wrappedText(QStringLiteral("Nenhuma revisão registrada."), Typography::callout(),
                                      Theme::textSecondary(), this, "noRevisions"));
-        return;
+    } else {
+        // Rows are told apart by their position, so revisions sharing a number are each shown once.
+        for (const records::ReviewRevision& revision : ReviewTexts::historyOrder(inputs_.revisions)) {
+            rows_->addWidget(row(revision));
+            rows_->addWidget(divider(this));
+        }
     }
-    // Rows are told apart by their position, so revisions sharing a number are each shown once.
-    for (const records::ReviewRevision& revision : ReviewTexts::historyOrder(inputs_.revisions)) {
-        rows_->addWidget(row(revision));
-        rows_->addWidget(divider(this));
+    // Shown now (a layout would show them at the next turn), and given the focus before the old
+    // rows hide, so that Qt moves it nowhere else.
+    for (int i = 0; i < rows_->count(); ++i) {
+        if (QWidget* widget = rows_->itemAt(i)->widget()) {
+            widget->show();
+        }
     }
+    if (focusedPlace >= 0) {
+        if (QWidget* to = focusAfterRebuild(focusedRevision, focusedPlace)) {
+            to->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    for (QWidget* widget : left) {
+        widget->hide();
+        widget->deleteLater();
+    }
+}
+
+QWidget* RevisionHistory::focusAfterRebuild(const QVariant& revision, int place) const {
+    QList<QWidget*> rows;
+    for (int i = 0; i < rows_->count(); ++i) {
+        if (QWidget* widget = rows_->itemAt(i)->widget()) {
+            rows.append(widget);
+        }
+    }
+    const QList<QPushButton*> buttons = revertButtons(rows);
+    for (QPushButton* button : buttons) {
+        if (button->property("revision") == revision && button->isEnabled()) {
+            return button;
+        }
+    }
+    if (!buttons.isEmpty()) {
+        return buttons[std::min<qsizetype>(place, buttons.size() - 1)];
+    }
+    // No "Reverter" left: the control before the list, in the window's Tab order.
+    for (QWidget* before = previousInFocusChain(); before != nullptr && before != this;
+         before = before->previousInFocusChain()) {
+        if (!isAncestorOf(before) && widgets::FocusHandoff::canTake(before) && before->window() == window()) {
+            return before;
+        }
+    }
+    return nullptr;
 }
 
 QWidget* RevisionHistory::row(const records::ReviewRevision& revision) {

@@ -2,6 +2,10 @@
 // The review screen's history of the operator's verdicts on the event, newest revision first: which
 // were reverted, which were given to the scene memory as examples, and a "Reverter" button for each
 // revision that can still be reverted. The screen hands it the model's list at each refresh.
+//
+// The list is built anew when it changes; a "Reverter" that held the focus hands it to the same
+// revision's button, else to the one now in its place, else to the control before the list. A
+// revision that comes back reverted is said as it shows.
 
 #include "app-model/ModelView.h"
 #include "records/ReviewRevision.h"
@@ -30,6 +34,8 @@ public:
 private:
     void rebuild();
     QWidget* row(const records::ReviewRevision& revision);
+    // Where the focus goes from a "Reverter" of the list built before.
+    QWidget* focusAfterRebuild(const QVariant& revision, int place) const;
 
     const app::ModelView model_;
     const std::string eventID_;

@@ -9,6 +9,7 @@
 #include "shell/HeaderSectionTab.h"
 #include "shell/NoticeCenterButton.h"
 #include "shell/NoticeCenterPopover.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/Chip.h"
 #include "widgets/ChoiceReading.h"
 #include "widgets/PaintedText.h"
@@ -258,7 +259,7 @@ void AppHeaderBar::refresh() {
     const QString inspectorHelp =
         inspectorShown ? QStringLiteral("Ocultar detalhes") : QStringLiteral("Mostrar detalhes");
     inspectorToggle_->setToolTip(inspectorHelp);
-    inspectorToggle_->setAccessibleName(inspectorHelp);
+    widgets::setAccessibleName(inspectorToggle_, inspectorHelp);
 }
 
 } // namespace orvane::shell

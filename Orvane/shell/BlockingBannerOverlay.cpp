@@ -10,6 +10,7 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "shell/LaunchPhaseLine.h"
+#include "widgets/Announcement.h"
 #include "widgets/PaintedText.h"
 #include "widgets/ProminentButton.h"
 #include "widgets/Symbols.h"
@@ -283,12 +284,21 @@ void BlockingBannerOverlay::refresh() {
     if (disconnected != showsDisconnected_) {
         showsDisconnected_ = disconnected;
         fadeDisconnected(disconnected);
+        if (disconnected) {
+            // Said once as it comes; a reason that changes while it shows is read on the card.
+            widgets::Announcement::say(this,
+                                       disconnectedTitle_->text() + QStringLiteral(". ") + detail_->text());
+        }
     }
 
     const std::optional<std::pair<QString, QString>> alert = processorAlert();
     if (alert) {
         processorCard(alert->first, alert->second);
+        if (alert->first != announcedProcessor_) {
+            widgets::Announcement::say(this, alert->first + QStringLiteral(". ") + alert->second);
+        }
     }
+    announcedProcessor_ = alert ? alert->first : QString();
     showsProcessor_ = alert.has_value();
     processor_->setVisible(showsProcessor_);
     relayout();

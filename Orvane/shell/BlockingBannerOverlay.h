@@ -116,6 +116,8 @@ private:
     // Whether the link was down at the last refresh, and the fade of the disconnected card.
     bool showsDisconnected_ = false;
     bool showsProcessor_ = false;
+    // The title of the processor card last announced (empty while none shows).
+    QString announcedProcessor_;
     QPointer<QVariantAnimation> fade_;
     qreal disconnectedOpacity_ = 1;
     int reservedHeight_ = 0;

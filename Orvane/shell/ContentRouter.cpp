@@ -2,7 +2,10 @@
 
 #include "app-model/NavigationState.h"
 #include "platform/ObservationTracker.h"
+#include "widgets/FocusHandoff.h"
+#include "widgets/ReadingOrder.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 namespace orvane::shell {
@@ -23,16 +26,30 @@ ScreenContext RoutedPlace::context(const std::string& eventID) {
     return ScreenContext{model_, windows_, window_.data(), this, eventID};
 }
 
+bool RoutedPlace::holds(const QWidget* focus) const {
+    return screen_ && focus != nullptr && (focus == screen_ || screen_->isAncestorOf(focus));
+}
+
+bool RoutedPlace::changing() const {
+    return !screen_ || !(shown_ == wanted());
+}
+
+bool RoutedPlace::takesFocusFrom(const QWidget* focus) const {
+    // Nowhere: the window is the operator's, yet nothing in it has the focus.
+    if (focus == nullptr) {
+        return window_ && window_->isActiveWindow();
+    }
+    return holds(focus);
+}
+
 void RoutedPlace::show(const Key& key, const std::function<QWidget*(const ScreenContext&)>& make) {
     if (shown_ == key && screen_) {
         return;
     }
-    // The screen we leave may be the one whose action changed the route (and may still be on the
-    // call stack inside a nested event loop): hide it now, delete it once control returns.
-    if (screen_) {
-        screen_->hide();
-        layout()->removeWidget(screen_);
-        screen_->deleteLater();
+    QWidget* left = screen_;
+    const bool takesFocus = left != nullptr && takesFocusFrom(QApplication::focusWidget());
+    if (left != nullptr) {
+        layout()->removeWidget(left);
     }
     shown_ = key;
     QWidget* next = make(context(key.eventID));
@@ -40,6 +57,22 @@ void RoutedPlace::show(const Key& key, const std::function<QWidget*(const Screen
     layout()->addWidget(next);
     next->show();
     screen_ = next;
+    if (takesFocus) {
+        // Laid out now, so that its controls stand in their reading order.
+        layout()->activate();
+        for (QWidget* stop : widgets::ReadingOrder::of(next)) {
+            if (widgets::FocusHandoff::canTake(stop)) {
+                stop->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
+    // The screen we leave may be the one whose action changed the route (and may still be on the
+    // call stack inside a nested event loop): hide it now, delete it once control returns.
+    if (left != nullptr) {
+        left->hide();
+        left->deleteLater();
+    }
 }
 
 ContentRouter::ContentRouter(app::ModelView model, const ScreenRegistry& registry, WindowPlace& windows,
@@ -51,12 +84,26 @@ ContentRouter::ContentRouter(app::ModelView model, const ScreenRegistry& registr
     tracker_->refreshNow();
 }
 
-void ContentRouter::refresh() {
-    route_ = ScreenRegistry::currentRoute(model_);
+RoutedPlace::Key ContentRouter::wanted() const {
+    const Route route = ScreenRegistry::currentRoute(model_);
     const std::string eventID =
-        route_ == Route::review ? model_.navigation.reviewEventID.get().value_or("") : "";
-    show(Key{static_cast<int>(route_), eventID},
-         [this](const ScreenContext& context) { return registry_.makeCentre(route_, context); });
+        route == Route::review ? model_.navigation.reviewEventID.get().value_or("") : "";
+    return Key{static_cast<int>(route), eventID};
+}
+
+void ContentRouter::refreshNow() {
+    tracker_->refreshNow();
+}
+
+bool ContentRouter::takesFocusFrom(const QWidget* focus) const {
+    return RoutedPlace::takesFocusFrom(focus) ||
+           (companion_ && companion_->holds(focus) && companion_->changing());
+}
+
+void ContentRouter::refresh() {
+    const Key key = wanted();
+    route_ = static_cast<Route>(key.kind);
+    show(key, [this](const ScreenContext& context) { return registry_.makeCentre(route_, context); });
 }
 
 InspectorRouter::InspectorRouter(app::ModelView model, const ScreenRegistry& registry, WindowPlace& windows,
@@ -68,13 +115,21 @@ InspectorRouter::InspectorRouter(app::ModelView model, const ScreenRegistry& reg
     tracker_->refreshNow();
 }
 
-void InspectorRouter::refresh() {
+RoutedPlace::Key InspectorRouter::wanted() const {
     const Route route = ScreenRegistry::currentRoute(model_);
-    kind_ = ScreenRegistry::inspectorFor(route);
     const std::string eventID =
         route == Route::review ? model_.navigation.reviewEventID.get().value_or("") : "";
-    show(Key{static_cast<int>(kind_), eventID},
-         [this](const ScreenContext& context) { return registry_.makeInspector(kind_, context); });
+    return Key{static_cast<int>(ScreenRegistry::inspectorFor(route)), eventID};
+}
+
+void InspectorRouter::refresh() {
+    // The centre first: when both change, it takes the focus from the inspector left behind.
+    if (lead_) {
+        lead_->refreshNow();
+    }
+    const Key key = wanted();
+    kind_ = static_cast<InspectorKind>(key.kind);
+    show(key, [this](const ScreenContext& context) { return registry_.makeInspector(kind_, context); });
 }
 
 } // namespace orvane::shell

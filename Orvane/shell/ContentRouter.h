@@ -4,6 +4,10 @@
 // screen anew (through the screen registry) each time its route becomes current, and delete the one
 // they leave. An open review takes both places whatever the chosen section; the observe and events
 // routes share one inspector, which therefore survives a move between them.
+//
+// A screen that replaces the one holding the keyboard focus takes the focus on its first control:
+// left alone, Qt would hand it to the next Tab stop of the window, in the header. When both places
+// change at once (an inspector's "Ver evento" opens a review), the centre screen takes it.
 
 #include "app-model/ModelView.h"
 #include "shell/ScreenRegistry.h"
@@ -28,6 +32,10 @@ class RoutedPlace : public QWidget {
 public:
     // The widget shown now.
     QWidget* screen() const { return screen_; }
+    // Whether the screen shown now holds `focus`.
+    bool holds(const QWidget* focus) const;
+    // Whether the route now asks this place for another screen than the one it shows.
+    bool changing() const;
 
 protected:
     struct Key {
@@ -41,6 +49,10 @@ protected:
     // Puts a new screen in place for `key`, unless that key is already shown.
     void show(const Key& key, const std::function<QWidget*(const ScreenContext&)>& make);
     ScreenContext context(const std::string& eventID);
+    // Whether the screen that replaces the current one takes `focus` (null: the focus is nowhere).
+    virtual bool takesFocusFrom(const QWidget* focus) const;
+    // The screen the route asks this place for now.
+    virtual Key wanted() const = 0;
 
     const app::ModelView model_;
     const ScreenRegistry& registry_;
@@ -59,10 +71,19 @@ public:
                   QWidget* parent = nullptr);
 
     Route route() const { return route_; }
+    // Brings the centre up to the route now (it would at the next turn of the event loop).
+    void refreshNow();
+    // The inspector place beside it, whose focus the centre takes when both change at once.
+    void setCompanion(RoutedPlace* inspector) { companion_ = inspector; }
+
+protected:
+    bool takesFocusFrom(const QWidget* focus) const override;
+    Key wanted() const override;
 
 private:
     void refresh();
     Route route_ = Route::observe;
+    QPointer<RoutedPlace> companion_;
 };
 
 class InspectorRouter : public RoutedPlace {
@@ -75,10 +96,17 @@ public:
                     QWidget* window, QWidget* parent = nullptr);
 
     InspectorKind kind() const { return kind_; }
+    // The centre beside it: it is brought up to the route first, so that it takes the focus from an
+    // inspector that both replace.
+    void setLead(ContentRouter* centre) { lead_ = centre; }
+
+protected:
+    Key wanted() const override;
 
 private:
     void refresh();
     InspectorKind kind_ = InspectorKind::event;
+    QPointer<ContentRouter> lead_;
 };
 
 } // namespace orvane::shell

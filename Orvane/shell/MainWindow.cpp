@@ -9,6 +9,7 @@
 #include "shell/BlockingBannerOverlay.h"
 #include "shell/ContentRouter.h"
 #include "shell/NoticeToastLayer.h"
+#include "shell/OutcomeSpeech.h"
 #include "shell/ScreenFit.h"
 #include "shell/SectionInfo.h"
 #include "widgets/ReadingOrder.h"
@@ -111,6 +112,7 @@ MainWindow::MainWindow(app::ModelView model, const ScreenRegistry& registry, Win
     connect(banners_, &BlockingBannerOverlay::reservedHeightChanged, this, leaveRoom);
     leaveRoom(banners_->reservedHeight());
     toasts_ = new NoticeToastLayer(model_, contentArea_);
+    new OutcomeSpeech(model_, this);
     toasts_->setObjectName("toasts");
     banners_->raise();
     toasts_->raise();
@@ -264,6 +266,8 @@ void MainWindow::showInspectorColumn(bool shown) {
         if (!inspector_) {
             inspector_ = new InspectorRouter(model_, registry_, windows_, this, column_);
             column_->layout()->addWidget(inspector_);
+            inspector_->setLead(content_);
+            content_->setCompanion(inspector_);
         }
         inspectorDivider_->show();
     }

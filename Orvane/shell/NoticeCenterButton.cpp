@@ -5,6 +5,7 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "shell/NoticeCenterPopover.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Typography.h"
 
@@ -150,7 +151,7 @@ void NoticeCenterButton::refresh() {
     badge_->setText(badgeText(unread));
     badge_->setFill(levelColor(worst, Theme::cyan()));
     setToolTip(helpText(unread));
-    setAccessibleName(helpText(unread));
+    widgets::setAccessibleName(this, helpText(unread));
     place();
 
     if (model_.noticeBoard.showNoticeCenter.get()) {

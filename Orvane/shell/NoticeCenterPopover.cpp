@@ -5,9 +5,12 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "shell/NoticeCenterRow.h"
+#include "widgets/FocusHandoff.h"
 #include "widgets/PaintedText.h"
+#include "widgets/ReadingOrder.h"
 #include "widgets/Typography.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -15,6 +18,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 namespace orvane::shell {
 
@@ -137,8 +141,26 @@ std::vector<NoticeCenterRow*> NoticeCenterPopover::rows() const {
     return result;
 }
 
+void NoticeCenterPopover::placeFocusIn(QWidget* part) {
+    if (widgets::FocusHandoff::canTake(part)) {
+        part->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (QWidget* stop : widgets::ReadingOrder::of(part)) {
+        if (widgets::FocusHandoff::canTake(stop)) {
+            stop->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    // An empty history has no control left: the notice center itself keeps the focus.
+    setFocus(Qt::OtherFocusReason);
+}
+
 void NoticeCenterPopover::refresh() {
     const bool empty = model_.noticeBoard.notices.get().items.empty();
+    if (empty && clear_->hasFocus()) {
+        setFocus(Qt::OtherFocusReason);
+    }
     clear_->setEnabled(!empty);
     empty_->setVisible(empty);
     scroll_->setVisible(!empty);
@@ -154,6 +176,16 @@ void NoticeCenterPopover::refresh() {
 // Keeps one row per notice, in the history's order; rows of notices that stay are reused.
 void NoticeCenterPopover::rebuildList() {
     const std::vector<notices::NoticeItem>& items = model_.noticeBoard.notices.get().items;
+    // The row holding the focus, by its place in the list as it was.
+    const QWidget* focus = QApplication::focusWidget();
+    std::optional<std::size_t> focusedAt;
+    for (std::size_t i = 0; i < entries_.size() && focus != nullptr; ++i) {
+        if (entries_[i].row->isAncestorOf(focus)) {
+            focusedAt = i;
+        }
+    }
+    const std::optional<QUuid> focusedID =
+        focusedAt ? std::optional<QUuid>(entries_[*focusedAt].id) : std::nullopt;
     std::vector<Entry> next;
     for (const notices::NoticeItem& item : items) {
         auto existing =
@@ -166,6 +198,17 @@ void NoticeCenterPopover::rebuildList() {
             next.push_back({item.id, new NoticeCenterRow(model_, item, listContent_),
                             new Divider(kRowDividerIndent, listContent_)});
         }
+    }
+    // A row removed with the focus hands it to the row now in its place (else the one above it),
+    // or to "Limpar", before it goes.
+    const bool focusGoes = focusedID && std::none_of(next.begin(), next.end(),
+                                                     [&](const Entry& e) { return e.id == *focusedID; });
+    if (focusGoes) {
+        QWidget* to = clear_;
+        if (!next.empty()) {
+            to = next[std::min(*focusedAt, next.size() - 1)].row;
+        }
+        placeFocusIn(to);
     }
     for (const Entry& gone : entries_) {
         delete gone.row;

@@ -50,6 +50,8 @@ private:
     void refresh();
     void rebuildList();
     void fitListHeight();
+    // Gives the focus to `part`, or its first control, or else to the notice center itself.
+    void placeFocusIn(QWidget* part);
 
     const app::ModelView model_;
     QPushButton* clear_;

@@ -2,8 +2,10 @@
 
 #include "app-model/NoticesState.h"
 #include "platform/ObservationTracker.h"
+#include "shell/NoticeLevelStyle.h"
 #include "shell/NoticeToast.h"
 #include "shell/ToastPlacement.h"
+#include "widgets/Announcement.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -179,11 +181,17 @@ void NoticeToastLayer::refresh() {
     }
 
     std::vector<Shown> ordered;
+    std::vector<notices::NoticeItem> news;
     for (const auto& [id, item] : wanted) {
         auto existing =
             std::find_if(shown_.begin(), shown_.end(), [&](const Shown& s) { return s.id == id; });
         if (existing != shown_.end()) {
+            // A repeat is news again; a text that only changed place is not.
+            const bool repeated = item.count > existing->toast->item().count;
             existing->toast->setItem(item);
+            if (repeated) {
+                news.push_back(item);
+            }
             ordered.push_back(std::move(*existing));
         } else {
             Shown fresh;
@@ -192,11 +200,29 @@ void NoticeToastLayer::refresh() {
             fresh.opacity = 0;
             fresh.fromOpacity = 0;
             fresh.toast->show();
+            news.push_back(item);
             ordered.push_back(std::move(fresh));
         }
     }
     shown_ = std::move(ordered);
     relayout();
+    // The list holds the newest first; what came together is said in the order it came.
+    for (auto item = news.rbegin(); item != news.rend(); ++item) {
+        announce(*item);
+    }
+}
+
+QString NoticeToastLayer::spoken(const notices::NoticeItem& item) {
+    const QString text = QString::fromStdString(item.text);
+    // Information is most of what comes; the level is said where it asks for attention.
+    if (item.level == notices::NoticeLevel::info) {
+        return text;
+    }
+    return NoticeLevelStyle::of(item.level).word + QStringLiteral(": ") + text;
+}
+
+void NoticeToastLayer::announce(const notices::NoticeItem& item) {
+    widgets::Announcement::say(this, spoken(item));
 }
 
 // The newest toast sits lowest; older ones stack above it. The stack sits in the trailing column,

@@ -72,6 +72,10 @@ public:
 
     static const widgets::SoftShadow& shadow();
 
+    // What a screen reader is told as a toast shows (or a repeat raises its count): its text, after
+    // the level word for a warning or an error.
+    static QString spoken(const notices::NoticeItem& item);
+
 protected:
     void relayout() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -98,6 +102,7 @@ private:
     };
 
     void refresh();
+    void announce(const notices::NoticeItem& item);
     // Whether this layer shows the toast `id`, claiming it when no layer has yet.
     bool takes(const QUuid& id);
     // Takes every toast this layer shows off the screen.

@@ -153,4 +153,11 @@ void AccessibleView::nameChanged(QWidget* self) {
     }
 }
 
+void AccessibleView::descriptionChanged(QWidget* self) {
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(self, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 } // namespace orvane::widgets

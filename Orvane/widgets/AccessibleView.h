@@ -50,6 +50,8 @@ protected:
     static void adopt(QWidget* self);
     // Tells the bridge that the view's name changed; costs nothing while it is off.
     static void nameChanged(QWidget* self);
+    // Tells the bridge that what the view says beside its name changed.
+    static void descriptionChanged(QWidget* self);
 };
 
 } // namespace orvane::widgets

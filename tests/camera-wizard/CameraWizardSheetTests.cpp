@@ -8,10 +8,12 @@
 #include "camera-wizard/WizardWidgets.h"
 #include "presentation/Theme.h"
 #include "records/Source.h"
+#include "support/AccessibilityEvents.h"
 #include "support/Screenshots.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
 #include "widgets/AppStyle.h"
+#include "widgets/FocusHandoff.h"
 #include "widgets/KeyValueRow.h"
 
 #include <QAbstractButton>
@@ -419,6 +421,67 @@ TEST_F(WizardSheetTest, AFailedNetworkTestIsScrolledIntoView) {
     QTest::mouseClick(primary(sheet), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !sheet.flow().testing(); }));
     EXPECT_TRUE(waitUntil([&] { return inView(); }));
+}
+
+// With the keyboard alone: a new page takes the focus on its first control; while the test runs
+// "Testar conexão" keeps it, and a failure is said there; a test that passes is said, and the page
+// it opens takes the focus.
+TEST_F(WizardSheetTest, TheFocusFollowsThePagesAndTheTestSaysItsResult) {
+    CameraWizardSheet sheet(model->view(), std::nullopt);
+    sheet.resize(620, 620);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    const auto focusIn = [&](const char* page) {
+        QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr && child<QWidget>(sheet, page)->isAncestorOf(focus);
+    };
+    auto* network = child<OriginCard>(sheet, "origin-network");
+    network->setFocus(Qt::TabFocusReason);
+    sheet.flow().select(WizardSourceKind::network);
+    sheet.refreshNow();
+    primary(sheet)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(primary(sheet), Qt::Key_Space);
+    sheet.refreshNow();
+    ASSERT_EQ(sheet.flow().step(), Step::connection);
+    EXPECT_TRUE(focusIn("connectionStep"));
+
+    sheet.flow().editDraft([](app::CameraWizardDraft& d) { d.url = "rtsp://192.0.2.7:554/stream1"; }, true);
+    sheet.refreshNow();
+    primary(sheet)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(primary(sheet), Qt::Key_Space);
+    sheet.refreshNow();
+    EXPECT_EQ(QApplication::focusWidget(), primary(sheet)) << "while the test runs";
+    EXPECT_TRUE(widgets::FocusHandoff::held(primary(sheet)));
+    ASSERT_TRUE(waitUntil([&] { return !sheet.flow().testing(); }));
+    sheet.refreshNow();
+    ASSERT_TRUE(sheet.flow().outcome() && !sheet.flow().outcome()->ok);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == primary(sheet); }));
+    const auto saidOnce = [&](const QString& start) {
+        const QStringList said = orvane::testing::announcementsIn(&sheet);
+        return std::count_if(said.begin(), said.end(),
+                             [&](const QString& s) { return s.startsWith(start); }) == 1;
+    };
+    EXPECT_TRUE(saidOnce("Falha no teste. "))
+        << orvane::testing::announcementsIn(&sheet).join(" | ").toStdString();
+
+    sheet.flow().editDraft([](app::CameraWizardDraft& d) { d.url = "rtsp://192.168.0.40:554/stream1"; },
+                           true);
+    sheet.refreshNow();
+    QTest::keyClick(primary(sheet), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return sheet.flow().step() == Step::done; }));
+    sheet.refreshNow();
+    EXPECT_TRUE(focusIn("doneStep"));
+    EXPECT_TRUE(saidOnce("Teste aprovado para esta conexão. "))
+        << orvane::testing::announcementsIn(&sheet).join(" | ").toStdString();
+    EXPECT_TRUE(saidOnce("Falha no teste. ")) << "the earlier result is not said again";
+
+    // "Voltar" goes back a page: that page takes the focus, not the footer.
+    child<QPushButton>(sheet, "wizardBack")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(child<QPushButton>(sheet, "wizardBack"), Qt::Key_Space);
+    sheet.refreshNow();
+    ASSERT_EQ(sheet.flow().step(), Step::connection);
+    EXPECT_TRUE(focusIn("connectionStep"));
 }
 
 TEST_F(WizardSheetTest, TheEditedAddressIsShownMaskedEvenWhenTheEngineSendsItsPassword) {

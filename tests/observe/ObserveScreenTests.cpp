@@ -571,6 +571,35 @@ TEST_F(ObserveScreen, QuickPressesOnTheTransportSendOneRequestEach) {
     }
 }
 
+// "Marcar evento" is held back while its mark is sent, yet keeps the focus (Qt would hand it to the
+// inspector column, which is rebuilt); without a capture it hands it to the pause button beside it.
+TEST_F(ObserveScreen, AMarkSentFromTheKeyboardKeepsTheFocus) {
+    setState("src_norte", "live");
+    observe::ObserveView view(model->view());
+    view.resize(1280, 720);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QCoreApplication::processEvents();
+    auto* mark = view.findChild<QPushButton*>("liveMarkButton");
+    ASSERT_TRUE(mark->isEnabled()) << mark->toolTip().toStdString();
+    mark->setFocus(Qt::TabFocusReason);
+    QStringList went;
+    QObject watching;
+    QObject::connect(qApp, &QApplication::focusChanged, &watching, [&](QWidget*, QWidget* now) {
+        went.append(now != nullptr ? now->objectName() : QStringLiteral("(nothing)"));
+    });
+    clearRequests();
+    QTest::keyClick(mark, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] {
+        return !received("POST", "/api/v1/events/mark").empty() && model->busyKeys.busy.peek().empty();
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), mark);
+    EXPECT_TRUE(mark->isEnabled());
+    EXPECT_EQ(went, QStringList()) << "the focus never moved";
+}
+
 TEST_F(ObserveScreen, LiveTransportAndStripShowTheEngineState) {
     setState("src_norte", "live");
     observe::ObserveView view(model->view());

@@ -9,9 +9,12 @@
 #include "playback/PlaybackStatusLine.h"
 #include "playback/PlaybackTexts.h"
 #include "playback/PlaybackTransport.h"
+#include "playback/PlayerKeys.h"
 #include "playback/PlayerLayerView.h"
 #include "playback/ReplayOverlayCanvas.h"
 #include "player/ScriptedClipDecoder.h"
+#include "records/Formatters.h"
+#include "support/AccessibilityEvents.h"
 #include "support/WaitUntil.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PointerSlider.h"
@@ -19,7 +22,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -510,6 +515,90 @@ TEST_F(EventPlaybackViewTest, ThePositionSliderGoesWhereClickedStepsFramesByKeyA
         return settled(*p) && std::abs(p->currentTime.peek() - 1.6) < 1e-9;
     }));
     EXPECT_EQ(slider->value(), 1600);
+}
+
+// The player's keys act wherever the review's focus is, on a control that has no use for them
+// itself; what they did is said once it shows (the slider speaks its own value).
+TEST_F(EventPlaybackViewTest, ThePlayerKeysWorkAwayFromTheSliderAndSayWhatTheyDid) {
+    storeReplay();
+    model->catalog.tracksByEvent.set({{eventID, {placedTrack("t1", 400, 300, {100.6, 100.64})}}});
+    makeView();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    auto p = player(); // 50 frames at 25 a second: 2 s
+    model->review.playback.set(p);
+    ASSERT_TRUE(waitUntil([&] { return settled(*p) && p->opening.peek().spent; }));
+    QCoreApplication::processEvents();
+    const auto time = [&] { return p->frameClipTime.peek().value_or(-1); };
+    const auto said = [&] { return orvane::testing::announcementsIn(view.get()); };
+
+    auto* goToEvent = view->findChild<QPushButton*>("goToEvent");
+    ASSERT_NE(goToEvent, nullptr);
+    goToEvent->setFocus();
+    const double start = time();
+    QTest::keyClick(goToEvent, Qt::Key_Right);
+    ASSERT_TRUE(waitUntil([&] { return settled(*p) && std::abs(time() - (start + 0.04)) < 1e-9; }))
+        << time() << " after " << start;
+    EXPECT_EQ(QApplication::focusWidget(), goToEvent) << "the arrow moved no focus";
+    ASSERT_TRUE(waitUntil([&] { return !said().isEmpty(); }));
+    EXPECT_EQ(said().back().toStdString(), records::Formatters::mediaTime(p->currentTime.peek()));
+
+    const double before = p->currentTime.peek();
+    QTest::keyClick(goToEvent, Qt::Key_PageUp);
+    ASSERT_TRUE(waitUntil([&] {
+        return settled(*p) && std::abs(p->currentTime.peek() - (before + 1)) < 0.002;
+    })) << p->currentTime.peek();
+
+    // Space belongs to a focused button or switch; elsewhere it plays and pauses.
+    QCheckBox* marker = view->markerToggle();
+    marker->setFocus();
+    const bool markerWas = marker->isChecked();
+    QTest::keyClick(marker, Qt::Key_Space);
+    EXPECT_NE(marker->isChecked(), markerWas);
+    EXPECT_FALSE(p->isPlaying.peek());
+    // From the start at a quarter of the speed, so that the clip is far from its end between the presses.
+    p->setRate(0.25);
+    p->seek(0);
+    ASSERT_TRUE(waitUntil([&] { return settled(*p) && p->currentTime.peek() == 0; }));
+    view->transport()->slider()->setFocus();
+    QTest::keyClick(view->transport()->slider(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return p->isPlaying.peek() && said().contains("Reproduzindo."); }));
+    QTest::keyClick(view->transport()->slider(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !p->isPlaying.peek() && said().back().startsWith("Pausado em "); }))
+        << said().join(" | ").toStdString();
+}
+
+TEST(PlayerKeys, AControlThatUsesAKeyKeepsIt) {
+    QWidget window;
+    QSlider clipSlider(Qt::Horizontal, &window);
+    QSlider otherSlider(Qt::Horizontal, &window);
+    QPushButton button(&window);
+    QPushButton segment(&window);
+    segment.setCheckable(true);
+    segment.setAutoExclusive(true);
+    QLineEdit field(&window);
+    QComboBox combo(&window);
+    struct Case {
+        const char* what;
+        const QWidget* focus;
+        int key;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"button, arrow", &button, Qt::Key_Right, false},
+        {"button, page", &button, Qt::Key_PageUp, false},
+        {"button, Space presses it", &button, Qt::Key_Space, true},
+        {"picker segment, arrow", &segment, Qt::Key_Left, true},
+        {"clip slider, arrow steps itself", &clipSlider, Qt::Key_Left, true},
+        {"clip slider, Space", &clipSlider, Qt::Key_Space, false},
+        {"another slider, Space", &otherSlider, Qt::Key_Space, true},
+        {"field", &field, Qt::Key_Space, true},
+        {"combo box", &combo, Qt::Key_Right, true},
+        {"the window itself", &window, Qt::Key_Space, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlayerKeys::usesKey(c.focus, c.key, &clipSlider), c.kept) << c.what;
+    }
 }
 
 TEST(MagnifierLensDetail, TheLensAsksForThePartItShowsAtItsOwnSize) {

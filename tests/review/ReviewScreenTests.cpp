@@ -14,6 +14,7 @@
 #include "review/ReviewView.h"
 #include "review/RevisionHistory.h"
 #include "review/SavedObjectProfileView.h"
+#include "support/AccessibilityEvents.h"
 #include "support/WaitUntil.h"
 #include "widgets/Chip.h"
 #include "widgets/PaintedText.h"
@@ -26,6 +27,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -338,6 +340,59 @@ TEST_F(ReviewScreen, HistoryRows) {
     ASSERT_NE(rows[1]->findChild<QPushButton*>("revertButton"), nullptr);
     EXPECT_FALSE(rows[1]->findChild<QPushButton*>("revertButton")->isEnabled());
     EXPECT_EQ(rows[2]->findChild<QPushButton*>("revertButton"), nullptr);
+}
+
+// A "Reverter" that held the focus hands it on when the list is built again: to the same revision's
+// button, else to the one now in its place, else to the control before the list; a revision that
+// comes back reverted is said.
+TEST_F(ReviewScreen, TheFocusStaysInTheHistoryWhenARevisionIsReverted) {
+    const auto revision = [](std::int64_t number, bool reverted) {
+        records::ReviewRevision r;
+        r.revision = number;
+        r.reverted = reverted;
+        return r;
+    };
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* before = new QPushButton(QStringLiteral("Recarregar"), &window);
+    before->setObjectName("before");
+    column->addWidget(before);
+    auto* history = new RevisionHistory(model->view(), "evt_1", &window);
+    column->addWidget(history);
+    history->setInputs({{revision(3, false), revision(2, false), revision(1, false)}, false});
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto revertOf = [&](std::int64_t number) -> QPushButton* {
+        for (auto* button : history->findChildren<QPushButton*>("revertButton")) {
+            if (button->property("revision").toLongLong() == number && button->isVisible()) {
+                return button;
+            }
+        }
+        return nullptr;
+    };
+
+    // Another revision arrives: the focused button's revision is still there.
+    revertOf(2)->setFocus();
+    history->setInputs(
+        {{revision(4, false), revision(3, false), revision(2, false), revision(1, false)}, false});
+    EXPECT_EQ(QApplication::focusWidget(), revertOf(2));
+    EXPECT_TRUE(orvane::testing::announcementsIn(&window).isEmpty());
+
+    // Its own revision reverted: the button now in its place.
+    history->setInputs(
+        {{revision(4, false), revision(3, false), revision(2, true), revision(1, false)}, false});
+    EXPECT_EQ(QApplication::focusWidget(), revertOf(1));
+    EXPECT_EQ(orvane::testing::announcementsIn(&window), QStringList{"Rev. 2 revertida."});
+
+    // The last one reverted: the one above it.
+    history->setInputs(
+        {{revision(4, false), revision(3, false), revision(2, true), revision(1, true)}, false});
+    EXPECT_EQ(QApplication::focusWidget(), revertOf(3));
+
+    // None left: the control before the list.
+    history->setInputs({{revision(4, true), revision(3, true), revision(2, true), revision(1, true)}, false});
+    EXPECT_EQ(QApplication::focusWidget(), before);
 }
 
 TEST_F(ReviewScreen, ProtectionRowFollowsTheClipState) {

@@ -8,6 +8,7 @@
 #include "shell/NoticeCenterRow.h"
 #include "shell/NoticeToast.h"
 #include "shell/NoticeToastLayer.h"
+#include "support/AccessibilityEvents.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PlainSymbolButton.h"
 #include "widgets/RepeatBadge.h"
@@ -123,6 +124,31 @@ TEST_F(NoticeViews, ToastShowsItsLevelAndTheRepeatBadgeFromTheSecondCopy) {
         EXPECT_EQ(badge->color(), c.color);
         EXPECT_EQ(badge->toolTip(), "Esta mensagem se repetiu 2 vezes.");
     }
+}
+
+TEST_F(NoticeViews, AToastIsAnnouncedOnceAsItShowsAndAgainAtEachRepeat) {
+    layer();
+    settle();
+    QWidget* focused = QApplication::focusWidget();
+    const auto announced = [&] {
+        return orvane::testing::announcementsIn(views.get()).join(" | ").toStdString();
+    };
+    // Two that come together are said in the order they came.
+    post("Evento marcado.");
+    post("Ajustes salvos no motor.");
+    settledLayer();
+    EXPECT_EQ(announced(), "Evento marcado. | Ajustes salvos no motor.");
+
+    // A repeat is said again; a toast that only moves in the stack is not.
+    for (const auto& [text, level] : {std::pair{"Evento marcado.", NoticeLevel::info},
+                                      std::pair{"Falha ao salvar: tempo esgotado", NoticeLevel::error},
+                                      std::pair{"Disco quase cheio", NoticeLevel::warning}}) {
+        post(text, level);
+        settledLayer();
+    }
+    EXPECT_EQ(announced(), "Evento marcado. | Ajustes salvos no motor. | Evento marcado. | Erro: Falha ao "
+                           "salvar: tempo esgotado | Atenção: Disco quase cheio");
+    EXPECT_EQ(QApplication::focusWidget(), focused) << "the focus stayed where it was";
 }
 
 TEST_F(NoticeViews, ClosingAToastKeepsTheNoticeInTheHistory) {
@@ -301,6 +327,48 @@ TEST_F(NoticeViews, OpeningTheCenterMarksEverythingReadAndClosingMarksNothing) {
     EXPECT_EQ(bell().popover(), nullptr);
     EXPECT_EQ(model->noticeBoard.notices.peek().unreadWorstLevel(), NoticeLevel::info)
         << "closing marks nothing";
+}
+
+// A row removed from the keyboard hands the focus to the row now in its place, or to the one above
+// the last; "Limpar" leaves it on the notice center itself rather than on nothing.
+TEST_F(NoticeViews, RemovingARowKeepsTheFocusInTheCenter) {
+    for (const char* text : {"terceira", "segunda", "primeira"}) {
+        post(text);
+    }
+    model->noticeBoard.showNoticeCenter = true;
+    settle();
+    NoticeCenterPopover* center = bell().popover();
+    ASSERT_NE(center, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(center));
+    const auto removeOf = [&](std::size_t row) {
+        return center->rows().at(row)->findChild<orvane::widgets::PlainSymbolButton*>("remove");
+    };
+    const auto focusedRow = [&]() -> std::string {
+        for (NoticeCenterRow* row : center->rows()) {
+            if (row->isAncestorOf(QApplication::focusWidget())) {
+                return row->item().text;
+            }
+        }
+        return QApplication::focusWidget() == center ? "center" : "elsewhere";
+    };
+
+    removeOf(0)->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focusedRow(), "primeira");
+    QTest::keyClick(removeOf(0), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(focusedRow(), "segunda");
+
+    removeOf(1)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(removeOf(1), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(focusedRow(), "segunda");
+
+    auto* clear = center->findChild<QPushButton*>("clear");
+    clear->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(clear, Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(center->rows().empty());
+    EXPECT_EQ(focusedRow(), "center");
 }
 
 TEST_F(NoticeViews, EmptyCenterSaysSoAndOffersNothingToClear) {

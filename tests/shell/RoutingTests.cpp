@@ -12,8 +12,12 @@
 #include "shell/ScreenRegistry.h"
 #include "shell/WindowPlace.h"
 #include "widgets/EmptyHint.h"
+#include "widgets/FocusHandoff.h"
+#include "widgets/ReadingOrder.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <map>
 
 using namespace orvane;
@@ -291,4 +295,97 @@ TEST_F(RoutingTest, TheSubtitleNamesTheProfileInUse) {
     EXPECT_EQ(MainWindow::subtitle(model->view()).toStdString(),
               model->store->localProfile().name + " · Aprendizado");
     EXPECT_EQ(model->store->localProfile().name, "Este computador");
+}
+
+namespace {
+
+// Screens of two buttons, "<name>.first" and "<name>.second", so that the focus has somewhere to go.
+QWidget* withButtons(const QString& name, const ScreenContext& context) {
+    auto* screen = new QWidget(context.parent);
+    screen->setObjectName(name);
+    auto* column = new QVBoxLayout(screen);
+    for (const char* part : {"first", "second"}) {
+        auto* button = new QPushButton(name + "." + part, screen);
+        button->setObjectName(name + "." + part);
+        button->setFocusPolicy(Qt::StrongFocus);
+        column->addWidget(button);
+    }
+    return screen;
+}
+
+class RoutingFocusTest : public RoutingTest {
+protected:
+    RoutingFocusTest() {
+        for (const auto& [route, name] : {std::pair{Route::review, "ReviewView"},
+                                          {Route::observe, "ObserveView"},
+                                          {Route::events, "EventsView"}}) {
+            registry.setCentre(
+                route, [name = QString(name)](const ScreenContext& c) { return withButtons(name, c); });
+        }
+        for (const auto& [kind, name] : {std::pair{InspectorKind::review, "ReviewInspector"},
+                                         {InspectorKind::event, "EventInspector"}}) {
+            registry.setInspector(
+                kind, [name = QString(name)](const ScreenContext& c) { return withButtons(name, c); });
+        }
+    }
+
+    MainWindow& activeWindow() {
+        MainWindow& w = window();
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        return w;
+    }
+
+    static QString focused() {
+        QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr ? focus->objectName() : QStringLiteral("(nothing)");
+    }
+
+    void focus(const QString& name) {
+        auto* button = window().findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        button->setFocus(Qt::TabFocusReason);
+    }
+};
+
+} // namespace
+
+// A screen that replaces the one holding the focus takes it on its first control, instead of Qt
+// handing it to the header; when the inspector's action replaces both places, the centre takes
+// it. A focus elsewhere stays where it is.
+TEST_F(RoutingFocusTest, TheScreenThatReplacesTheFocusedOneTakesTheFocus) {
+    model->catalog.events = std::vector<records::Event>{loadedEvent("evt-1", "Bólido")};
+    activeWindow();
+
+    // "Ver evento" in the shared inspector opens a review: centre and inspector both change.
+    focus("EventInspector.second");
+    model->navigation.reviewEventID = std::optional<std::string>("evt-1");
+    settle();
+    EXPECT_EQ(focused(), "ReviewView.first");
+
+    // The review's back button: the catalogue takes the focus.
+    focus("ReviewView.second");
+    model->select(Section::events);
+    settle();
+    EXPECT_EQ(focused(), "EventsView.first");
+
+    // Observe and events share their inspector: a focus in it stays with it.
+    focus("EventInspector.second");
+    model->select(Section::observe);
+    settle();
+    EXPECT_EQ(focused(), "EventInspector.second");
+
+    // The section chosen from the header: the focus stays on the header's tab.
+    QWidget* tab = nullptr;
+    for (QWidget* stop : widgets::ReadingOrder::of(window().header())) {
+        if (widgets::FocusHandoff::canTake(stop)) {
+            tab = stop;
+            break;
+        }
+    }
+    ASSERT_NE(tab, nullptr);
+    tab->setFocus(Qt::TabFocusReason);
+    model->select(Section::events);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), tab);
 }

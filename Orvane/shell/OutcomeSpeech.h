@@ -1,0 +1,55 @@
+#pragma once
+// What the main window tells a screen reader of its own accord, without moving the focus: a new
+// event from the engine, the engine that stops answering and answers again, and the link that
+// comes back after the "Motor não conectado" card. (Toasts and the blocking cards say their own
+// words as they show.)
+
+#include "app-model/EventListChanges.h"
+#include "app-model/ModelView.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace orvane::platform {
+class ObservationTracker;
+}
+
+namespace orvane::records {
+struct Event;
+}
+
+namespace orvane::shell {
+
+class OutcomeSpeech : public QObject {
+    Q_OBJECT
+
+public:
+    // Speaks in `window` while it lives.
+    OutcomeSpeech(app::ModelView model, QWidget* window);
+
+    // What a new event from the engine is announced with.
+    static QString newEvent(const records::Event& event);
+    static constexpr const char* notAnswering = "Motor não responde.";
+    static constexpr const char* answersAgain = "O motor voltou a responder.";
+    // "Motor conectado (" + the processor's name + ")."
+    static QString connectedAgain(const std::string& processorName);
+
+private:
+    enum class Link { down, answering, silent };
+
+    void refresh();
+    void eventsChanged(const app::EventListChange& change);
+
+    const app::ModelView model_;
+    QWidget* window_;
+    platform::ObservationTracker* tracker_;
+    std::shared_ptr<void> listening_;
+    std::optional<Link> link_;
+    bool wasDown_ = false;
+};
+
+} // namespace orvane::shell

@@ -1,0 +1,95 @@
+// What the main window tells a screen reader of its own accord: a new event from the stream (not
+// the operator's own mark, which its toast tells), the engine that stops answering and answers
+// again, the link that comes back after its card, and each blocking card once as it shows.
+
+#include "ShellFixture.h"
+#include "shell/BlockingBannerOverlay.h"
+#include "shell/OutcomeSpeech.h"
+#include "support/AccessibilityEvents.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using orvane::app::Connection;
+using orvane::app::ProcessorStatus;
+using namespace orvane::shell;
+
+namespace {
+
+class OutcomeSpeeches : public fixtures::ShellFixture {
+protected:
+    std::string said() {
+        settle();
+        return orvane::testing::announcementsIn(views.get()).join(" | ").toStdString();
+    }
+
+    void streamEvent(const QJsonObject& event) {
+        model->handleSSE("event",
+                         QJsonDocument(QJsonObject{{"action", "created"}, {"event", event}}).toJson());
+    }
+};
+
+TEST_F(OutcomeSpeeches, TheLinkIsToldAsItChangesAndNotAtEveryRefresh) {
+    model->link.connection = Connection::connected();
+    stage();
+    new OutcomeSpeech(model->view(), views.get());
+    settle();
+    EXPECT_EQ(said(), "") << "a link that is fine from the start is no news";
+
+    model->link.engineNotAnswering = true;
+    EXPECT_EQ(said(), "Motor não responde.");
+    model->link.ageTick = 5;
+    EXPECT_EQ(said(), "Motor não responde.") << "said once while it lasts";
+    model->link.engineNotAnswering = false;
+    EXPECT_EQ(said(), "Motor não responde. | O motor voltou a responder.");
+
+    // A lost link is told by its card; its return here, naming the processor.
+    model->link.connection = Connection::disconnected("Conexão recusada");
+    model->link.connection = Connection::connecting();
+    EXPECT_EQ(said(), "Motor não responde. | O motor voltou a responder.");
+    model->link.connection = Connection::connected();
+    EXPECT_EQ(said(),
+              "Motor não responde. | O motor voltou a responder. | Motor conectado (Este computador).");
+}
+
+TEST_F(OutcomeSpeeches, ANewEventFromTheStreamIsToldOnceWithWhatItProbablyIs) {
+    model->link.connection = Connection::connected();
+    stage();
+    new OutcomeSpeech(model->view(), views.get());
+    settle();
+    const QJsonObject plane{
+        {"id", "evt_1"},
+        {"label", "Luz em movimento 20:14"},
+        {"hypotheses", QJsonArray{QJsonObject{{"kind", "aeronave_possivel"}, {"strength", "forte"}}}}};
+    streamEvent(plane);
+    EXPECT_EQ(said(), "Novo evento: Aeronave possível, Luz em movimento 20:14.");
+    streamEvent(plane);
+    EXPECT_EQ(said(), "Novo evento: Aeronave possível, Luz em movimento 20:14.")
+        << "an update of a known event is no news";
+    streamEvent(QJsonObject{{"id", "evt_2"}});
+    EXPECT_EQ(said(), "Novo evento: Aeronave possível, Luz em movimento 20:14. | Novo evento.");
+}
+
+TEST_F(OutcomeSpeeches, EachBlockingCardIsToldOnceAsItShows) {
+    model->link.connection = Connection::disconnected("Conexão recusada");
+    stage();
+    new BlockingBannerOverlay(model->view(), {}, views.get());
+    EXPECT_EQ(said(),
+              "Motor não conectado (Este computador). " + fixtures::localOrigin + " \u2014 Conexão recusada");
+
+    // Another reason while it shows is read on the card, not said again.
+    model->link.connection = Connection::disconnected("Tempo esgotado");
+    model->link.processorStatus = ProcessorStatus::unauthorized();
+    const std::string card = said();
+    EXPECT_EQ(QString::fromStdString(card).count(" | "), 1) << card;
+    EXPECT_NE(
+        card.find(" | Token recusado por este processador. " + fixtures::localOrigin + " respondeu 401/403."),
+        std::string::npos)
+        << card;
+    model->link.processorStatus = ProcessorStatus::unauthorized();
+    model->link.connection = Connection::connected();
+    EXPECT_EQ(said(), card);
+}
+
+} // namespace
