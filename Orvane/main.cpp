@@ -2,7 +2,9 @@
 
 #include "app-model/AppModel.h"
 #include "app/AppScreens.h"
+#include "connection/KeyframeFile.h"
 #include "local-engine/AppIdentity.h"
+#include "notices/SavedClipAnnouncement.h"
 #include "platform/ApplicationTeardown.h"
 #include "platform/Clock.h"
 #include "platform/LargeBlocks.h"
@@ -53,10 +55,14 @@ int main(int argc, char** argv) {
     if (claim == orvane::shell::SingleInstance::Claim::forwarded) {
         return 0;
     }
-    // No other instance runs: the clip copies of an earlier run that ended during a review go.
+    // No other instance runs: what an earlier run left in the private folder goes (the clip copies
+    // of a review, notification pictures, downloads under way).
     if (claim == orvane::shell::SingleInstance::Claim::primary) {
         try {
-            orvane::player::removeStaleClipCopies(orvane::platform::PrivateFolder::root());
+            const std::filesystem::path privateFolder = orvane::platform::PrivateFolder::root();
+            orvane::player::removeStaleClipCopies(privateFolder);
+            orvane::notices::SavedClipAnnouncement::removeLeftoverPictures(privateFolder);
+            orvane::connection::KeyframeFile::removeLeftovers(privateFolder);
         } catch (const orvane::platform::PrivateFolderError&) {
             // No private folder: nothing of an earlier run can be in it.
         }

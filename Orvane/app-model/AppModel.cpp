@@ -77,7 +77,10 @@ AppModel::AppModel(std::unique_ptr<connection::ProcessorStore> givenStore, Servi
     });
     prefsWatch_ = settings.prefs.onChange([this] { publishStreamSnapshot(); });
     processorWatch_ = link.processor.onChange([this] { publishStreamSnapshot(); });
-    stateWatch_ = link.state.onChange([this] { endStaleSettingFlights(); });
+    stateWatch_ = link.state.onChange([this] {
+        endStaleSettingFlights();
+        noteRegionSceneShown();
+    });
     connectionWatch_ = link.connection.onChange([this] { noteEngineReach(); });
     silenceWatch_ = link.engineNotAnswering.onChange([this] { noteEngineReach(); });
     replayWatch_ = review.replayByEvent.onChange([this] { ++replayVersion_; });

@@ -100,6 +100,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -325,6 +326,25 @@ public:
     // A message or a frame arrived: the streams are alive.
     void noteStreamActivity();
     bool engineAnswers() const override;
+    void rereadWhenEngineAnswers(const QObject* owner, std::function<void()> reread) override;
+    // The engine answered: the re-reads waiting for it run on the next turn.
+    void noteEngineAnswered();
+    struct WaitingReread {
+        QPointer<const QObject> owner;
+        std::function<void()> reread;
+    };
+    std::vector<WaitingReread> rereadsWaiting_;
+    // After a settings write that got no answer: the engine's settings are read again once it
+    // answers, and a value it took after all is shown as its own, without the failure.
+    void rereadSettingsWhenEngineAnswers();
+    // Set from a settings write that got no answer until no failed value waits to be settled: every
+    // readback of the engine's settings meanwhile settles what it shows taken (the read after the
+    // write may reach the engine before the write itself does).
+    bool settingsWriteUnanswered_ = false;
+    void settleUnansweredSettingWrites();
+    // Whether a write that got no answer may have been applied all the same (a transport failure:
+    // time-out, broken connection), so that what it touched must be read again.
+    static bool mayHaveBeenApplied(const std::exception& error);
 
     // ---- Navigation and queries (AppModelNavigation.cpp) -------------------------------------
     void select(Section newSection) override;
@@ -426,12 +446,18 @@ public:
     RegionPointerMachine regionPointerMachine;
     // Raised whenever an edit opens or ends, so that code that waited can tell it is another edit.
     std::uint64_t regionEditTurn = 0;
+    // The scene the engine showed when the open editor's scene was last found not shown: the question
+    // is asked once per such change, on a turn of its own.
+    std::optional<std::optional<std::string>> regionSceneLeftFor;
+    bool regionSceneQuestionQueued = false;
 
     bool canEditRegions() const override;
     std::optional<std::string> regionEditBlockReason(std::string_view noSceneReason) const override;
     bool hasUnresolvedRegionEditState() const override;
     bool hasUnsavedRegionEdits() const override;
+    bool hasUnsavedRegionDraft() const override;
     bool regionSaveInFlight() const override;
+    bool regionEditSceneShown() const override;
     void beginRegionEdit() override;
     RegionEditEndOutcome endRegionEdit(std::function<void()> onClosed = {},
                                        std::function<void()> onSaveFailed = {}) override;
@@ -465,6 +491,13 @@ public:
 private:
     enum class RegionEditExitChoice { save, discard, keepEditing };
     void rebuildRegionEditSession(const std::string& sceneID);
+    // The drawn shape as the region a save sends, named as "Salvar área" names it; nothing with fewer
+    // than 3 points. `before` is the number of regions it joins. Throws when no id can be made.
+    std::optional<records::SceneRegion> regionFromDraft(std::size_t before) const;
+    // Told at every change of the engine state: an open editor whose scene is no longer the shown
+    // one asks, on the next turn, whether to save or discard.
+    void noteRegionSceneShown();
+    void askAboutRegionSceneLeft();
     RegionEditExitChoice confirmDiscardPendingRegionEdits();
     void resolveRegionEditClose(bool succeeded);
     // Applies `change` to a copy of the session and stores it back; nothing without a session.

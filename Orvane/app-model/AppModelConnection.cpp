@@ -197,6 +197,7 @@ QCoro::Task<void> AppModel::healthTick() {
         picture.liveTracks.set({});
         co_return;
     }
+    noteEngineAnswered();
     if (link.sseConnected.peek()) {
         co_return;
     }

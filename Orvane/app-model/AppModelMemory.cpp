@@ -134,7 +134,8 @@ void AppModel::createPattern(const std::string& sceneID, const std::string& kind
             if (onResult) {
                 onResult(std::move(failure));
             }
-        });
+        },
+        "Outra regra ainda está sendo criada. Espere a resposta do motor e crie de novo.");
 }
 
 } // namespace orvane::app

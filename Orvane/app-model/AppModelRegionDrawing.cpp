@@ -123,27 +123,18 @@ void AppModel::saveRegionDraft() {
     if (!sceneID || regionEditor.regionDraft.peek().size() < 3) {
         return;
     }
-    const std::string name = trimmedName(regionEditor.regionLabel.peek());
     std::vector<records::SceneRegion> regions;
     if (regionEditor.regionEditSession.peek()) {
         regions = regionsForSession();
     } else if (const std::optional<records::Scene> stored = scene(sceneID)) {
         regions = stored->regions.value_or(std::vector<records::SceneRegion>{});
     }
-    EditablePolygon drawn;
     try {
-        drawn.id = records::newSceneRegionID();
+        regions.push_back(*regionFromDraft(regions.size()));
     } catch (const std::exception& error) {
         report(error, std::string("Salvar regiões"));
         return;
     }
-    drawn.kind = regionEditor.regionKind.peek();
-    drawn.label =
-        name.empty() ? presentation::Labels::regionKind(drawn.kind) + " " + std::to_string(regions.size() + 1)
-                     : name;
-    drawn.enabled = true;
-    drawn.vertices = regionEditor.regionDraft.peek();
-    regions.push_back(sceneRegion(drawn));
 
     QPointer<QObject> alive(&lifetime_);
     const std::string saved = *sceneID;
@@ -163,10 +154,26 @@ void AppModel::saveRegionDraft() {
     });
 }
 
+std::optional<records::SceneRegion> AppModel::regionFromDraft(std::size_t before) const {
+    if (regionEditor.regionDraft.peek().size() < 3) {
+        return std::nullopt;
+    }
+    EditablePolygon drawn;
+    drawn.id = records::newSceneRegionID();
+    drawn.kind = regionEditor.regionKind.peek();
+    const std::string name = trimmedName(regionEditor.regionLabel.peek());
+    drawn.label =
+        name.empty() ? presentation::Labels::regionKind(drawn.kind) + " " + std::to_string(before + 1) : name;
+    drawn.enabled = true;
+    drawn.vertices = regionEditor.regionDraft.peek();
+    return sceneRegion(drawn);
+}
+
 // ---- Pointer and keys ----------------------------------------------------------------------------
 
 void AppModel::regionPointerDown(QPointF point, int clickCount, const ViewScale& scale) {
-    if (!regionEditor.regionEditing.peek()) {
+    // Nothing is drawn for a scene over another scene's picture.
+    if (!regionEditor.regionEditing.peek() || !regionEditSceneShown()) {
         return;
     }
     if (regionEditor.regionDrawingNew.peek()) {
@@ -183,7 +190,8 @@ void AppModel::regionPointerDown(QPointF point, int clickCount, const ViewScale&
 }
 
 void AppModel::regionPointerDragged(QPointF point, const ViewScale& scale) {
-    if (!regionEditor.regionEditing.peek() || regionEditor.regionDrawingNew.peek()) {
+    if (!regionEditor.regionEditing.peek() || regionEditor.regionDrawingNew.peek() ||
+        !regionEditSceneShown()) {
         return;
     }
     changeRegionSession(

@@ -7,6 +7,7 @@
 #include "app-model/RegionEditRegions.h"
 #include "platform/Async.h"
 
+#include <QMetaObject>
 #include <QPointer>
 
 namespace orvane::app {
@@ -33,12 +34,74 @@ bool AppModel::hasUnsavedRegionEdits() const {
     return session && session->polygons != regionEditor.regionEditSessionSavedSnapshot.get();
 }
 
+bool AppModel::hasUnsavedRegionDraft() const {
+    return regionEditor.regionEditing.get() && !regionEditor.regionDraft.get().empty();
+}
+
 bool AppModel::regionSaveInFlight() const {
     return busyKeys.busy.get().contains("regions-" + station.regionsSceneID.get().value_or(""));
 }
 
 bool AppModel::hasUnresolvedRegionEditState() const {
-    return regionEditor.regionEditing.get() && (hasUnsavedRegionEdits() || regionSaveInFlight());
+    return regionEditor.regionEditing.get() &&
+           (hasUnsavedRegionEdits() || hasUnsavedRegionDraft() || regionSaveInFlight());
+}
+
+namespace {
+
+std::optional<std::string> shownSceneOf(const std::optional<records::EngineState>& engine) {
+    return engine && engine->memory ? engine->memory->sceneId : std::optional<std::string>{};
+}
+
+} // namespace
+
+bool AppModel::regionEditSceneShown() const {
+    if (!regionEditor.regionEditing.get()) {
+        return true;
+    }
+    // An engine that names no scene for a moment (capture paused, a state without its memory
+    // record) shows no other one.
+    const std::optional<std::string> shown = shownSceneOf(link.state.get());
+    return !shown || shown == station.regionsSceneID.get();
+}
+
+void AppModel::noteRegionSceneShown() {
+    if (!regionEditor.regionEditing.peek()) {
+        regionSceneLeftFor.reset();
+        return;
+    }
+    if (regionEditSceneShown()) {
+        regionSceneLeftFor.reset();
+        return;
+    }
+    const std::optional<std::string> shown = shownSceneOf(link.state.peek());
+    // Asked once for each scene the engine moves to; the question runs a nested event loop, so it
+    // waits for a turn of its own rather than run inside whatever assigned the state.
+    if (regionSceneLeftFor == shown || regionSceneQuestionQueued) {
+        return;
+    }
+    regionSceneLeftFor = shown;
+    regionSceneQuestionQueued = true;
+    QMetaObject::invokeMethod(
+        &lifetime_, [this] { askAboutRegionSceneLeft(); }, Qt::QueuedConnection);
+}
+
+void AppModel::askAboutRegionSceneLeft() {
+    regionSceneQuestionQueued = false;
+    if (!regionEditor.regionEditing.peek() || regionEditSceneShown() || regionEditClosePending) {
+        return;
+    }
+    // What is asked now answers for the scene shown now, however many changes came meanwhile.
+    regionSceneLeftFor = shownSceneOf(link.state.peek());
+    // Unchanged, the editor closes without a word; with something unsaved, the question of
+    // "Cancelar" decides (a save goes to the scene the edits were made on).
+    const RegionEditEndOutcome outcome = endRegionEdit();
+    if (outcome == RegionEditEndOutcome::keptEditing && regionEditor.regionEditing.peek() &&
+        !regionEditSceneShown()) {
+        notify("A cena em edição não é mais a exibida pelo motor: as áreas dela não são desenhadas sobre "
+               "esta imagem. Salve ou descarte com “Cancelar”.",
+               notices::NoticeLevel::warning);
+    }
 }
 
 void AppModel::beginRegionEdit() {
@@ -46,8 +109,7 @@ void AppModel::beginRegionEdit() {
         return;
     }
     const std::optional<records::EngineState>& engine = link.state.peek();
-    const std::optional<std::string> sceneID =
-        engine && engine->memory ? engine->memory->sceneId : std::optional<std::string>{};
+    const std::optional<std::string> sceneID = shownSceneOf(engine);
     if (!sceneID) {
         notify("Sem cena ativa: ative uma fonte para editar regiões.", notices::NoticeLevel::warning);
         return;
@@ -57,6 +119,21 @@ void AppModel::beginRegionEdit() {
     }
     if (navigation.reviewEventID.peek()) {
         navigation.reviewEventID.set(std::nullopt);
+    }
+    if (regionEditor.regionEditing.peek()) {
+        // Another way into an editor already open brings it forward and keeps its work. An editor
+        // left on a scene no longer shown is closed first (asking about what is unsaved), and the
+        // shown scene opens once it has closed.
+        if (station.regionsSceneID.peek() == sceneID) {
+            return;
+        }
+        QPointer<QObject> alive(&lifetime_);
+        endRegionEdit([this, alive] {
+            if (alive && !regionEditor.regionEditing.peek()) {
+                beginRegionEdit();
+            }
+        });
+        return;
     }
     station.regionsSceneID.set(sceneID);
     regionEditor.regionDraft.set({});
@@ -130,7 +207,7 @@ AppModel::RegionEditEndOutcome AppModel::endRegionEdit(std::function<void()> onC
         pendingRegionEditOnSaveFailed = std::move(onSaveFailed);
         return RegionEditEndOutcome::pending;
     }
-    if (hasUnsavedRegionEdits() || regionSaveInFlight()) {
+    if (hasUnsavedRegionEdits() || hasUnsavedRegionDraft() || regionSaveInFlight()) {
         const std::uint64_t turn = regionEditTurn;
         const connection::EndpointGeneration generation = epochs.current;
         QPointer<QObject> alive(&lifetime_);
@@ -212,6 +289,34 @@ AppModel::RegionEditEndOutcome AppModel::saveThenCloseRegionEdit(std::function<v
         }
         return RegionEditEndOutcome::closed;
     }
+    // A shape being drawn is saved with the rest; one of fewer than 3 points cannot be, and the
+    // editor stays open for the operator to finish it or drop it.
+    const std::size_t drawnPoints = regionEditor.regionDraft.peek().size();
+    const bool saving = busyKeys.busy.peek().contains("regions-" + *sceneID);
+    if (drawnPoints > 0 && drawnPoints < 3 && !saving) {
+        notify("A área desenhada tem menos de 3 pontos e não foi salva: complete-a ou use “Voltar” para "
+               "descartá-la.",
+               notices::NoticeLevel::warning);
+        if (onSaveFailed) {
+            onSaveFailed();
+        }
+        return RegionEditEndOutcome::keptEditing;
+    }
+    std::vector<records::SceneRegion> regions;
+    if (!saving) {
+        regions = regionsForSession();
+        if (drawnPoints >= 3) {
+            try {
+                regions.push_back(*regionFromDraft(regions.size()));
+            } catch (const std::exception& error) {
+                report(error, std::string("Salvar regiões"));
+                if (onSaveFailed) {
+                    onSaveFailed();
+                }
+                return RegionEditEndOutcome::keptEditing;
+            }
+        }
+    }
     regionEditClosePending = true;
     pendingRegionEditOnClosed = std::move(onClosed);
     pendingRegionEditOnSaveFailed = std::move(onSaveFailed);
@@ -224,13 +329,13 @@ AppModel::RegionEditEndOutcome AppModel::saveThenCloseRegionEdit(std::function<v
             }
         };
     };
-    if (busyKeys.busy.peek().contains("regions-" + *sceneID)) {
+    if (saving) {
         // The save already running decides the close; no second save starts.
         regionSaveSuccessWaiters[*sceneID].push_back(resolve(true));
         regionSaveFailureWaiters[*sceneID].push_back(resolve(false));
         return RegionEditEndOutcome::pending;
     }
-    saveRegions(*sceneID, regionsForSession(), resolve(true), resolve(false));
+    saveRegions(*sceneID, std::move(regions), resolve(true), resolve(false));
     return RegionEditEndOutcome::pending;
 }
 
@@ -252,6 +357,7 @@ void AppModel::resolveRegionEditClose(bool succeeded) {
 
 void AppModel::forceEndRegionEdit() {
     ++regionEditTurn;
+    regionSceneLeftFor.reset();
     regionEditor.regionEditing.set(false);
     regionEditor.regionDraft.set({});
     regionEditor.regionDraftClosed.set(false);

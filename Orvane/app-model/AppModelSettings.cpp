@@ -20,6 +20,9 @@ void AppModel::syncAppliedSettings() {
         enabled = held->recording->enabled;
     }
     settings.recordingEnabled.mutate([&](AppliedSetting<bool>& setting) { setting.observe(enabled); });
+    if (settingsWriteUnanswered_) {
+        settleUnansweredSettingWrites();
+    }
 }
 
 void AppModel::editRecordingEnabled(bool enabled) {
@@ -68,6 +71,9 @@ void AppModel::applyRecordingEnabled() {
                     });
                     if (counted) {
                         report(error, "Gravação");
+                        if (mayHaveBeenApplied(error)) {
+                            rereadSettingsWhenEngineAnswers();
+                        }
                     }
                 });
             platform::Guarded<records::EngineSettings> answer =

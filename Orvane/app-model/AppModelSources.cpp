@@ -102,7 +102,8 @@ void AppModel::addSource(const CameraWizardDraft& draft, ResultHandler onResult)
                    notices::NoticeLevel::info);
             co_return true;
         },
-        std::move(onResult));
+        std::move(onResult),
+        "Outra câmera ainda está sendo cadastrada. Espere a resposta do motor e salve de novo.");
 }
 
 void AppModel::updateSource(const std::string& id, const CameraWizardDraft& draft, bool connectionChanged,
@@ -132,7 +133,7 @@ void AppModel::updateSource(const std::string& id, const CameraWizardDraft& draf
             notify(text, notices::NoticeLevel::info);
             co_return true;
         },
-        std::move(onResult));
+        std::move(onResult), "Outra alteração desta fonte ainda está em andamento.");
 }
 
 void AppModel::patchSource(const std::string& id, boost::json::object fields) {

@@ -7,8 +7,10 @@
 // until a message, a frame or that answer arrives, and its streams are opened again.
 
 #include "app-model/AppModel.h"
+#include "connection/TransportError.h"
 #include "platform/Async.h"
 
+#include <QMetaObject>
 #include <QPointer>
 #include <memory>
 
@@ -19,6 +21,34 @@ void AppModel::noteStreamActivity() {
     if (link.engineNotAnswering.peek()) {
         link.engineNotAnswering.set(false);
     }
+    noteEngineAnswered();
+}
+
+void AppModel::rereadWhenEngineAnswers(const QObject* owner, std::function<void()> reread) {
+    rereadsWaiting_.push_back(WaitingReread{QPointer<const QObject>(owner), std::move(reread)});
+}
+
+void AppModel::noteEngineAnswered() {
+    if (rereadsWaiting_.empty()) {
+        return;
+    }
+    // They run on a turn of their own, not inside whatever brought the answer.
+    std::vector<WaitingReread> due = std::move(rereadsWaiting_);
+    rereadsWaiting_.clear();
+    QMetaObject::invokeMethod(
+        &lifetime_,
+        [due = std::move(due)] {
+            for (const WaitingReread& waiting : due) {
+                if (waiting.owner && waiting.reread) {
+                    waiting.reread();
+                }
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool AppModel::mayHaveBeenApplied(const std::exception& error) {
+    return dynamic_cast<const connection::TransportError*>(&error) != nullptr;
 }
 
 bool AppModel::engineAnswers() const {

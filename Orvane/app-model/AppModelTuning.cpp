@@ -98,6 +98,9 @@ void AppModel::applyDetectionTuning() {
                         });
                         if (counted) {
                             report(error, "Ajustes de detecção");
+                            if (mayHaveBeenApplied(error)) {
+                                rereadSettingsWhenEngineAnswers();
+                            }
                         }
                     });
                 platform::Guarded<records::EngineSettings> answer =
@@ -119,6 +122,47 @@ void AppModel::applyDetectionTuning() {
         // with its warning): the form is as it was, so the operator can apply again.
         settings.detectionTuning.set(before);
     }
+}
+
+void AppModel::rereadSettingsWhenEngineAnswers() {
+    settingsWriteUnanswered_ = true;
+    rereadWhenEngineAnswers(&lifetime_, [this] {
+        platform::detach([](AppModel* self) -> QCoro::Task<void> {
+            if (!self->settingsWriteUnanswered_) {
+                co_return; // settled by a readback meanwhile
+            }
+            if (!self->link.connection.peek().isConnected()) {
+                self->rereadSettingsWhenEngineAnswers(); // the link is not back yet: at its next answer
+                co_return;
+            }
+            const std::shared_ptr<connection::APIClient> client = self->link.api.peek();
+            const SettingScope scope = self->currentScope();
+            const platform::Guard current(&self->lifetime_, [self, client, scope] {
+                return self->isCurrent(*client) && self->currentScope() == scope;
+            });
+            // A read that failed or came too late is tried again at the next answer (the failure goes
+            // to the log).
+            platform::Guarded<records::EngineSettings> answer =
+                co_await platform::awaitGuarded(client->settings(), current);
+            if (answer.gone()) {
+                co_return;
+            }
+            if (!answer) {
+                self->rereadSettingsWhenEngineAnswers();
+                co_return;
+            }
+            self->settings.engineSettings.set(std::move(*answer));
+            self->syncAppliedSettings();
+        }(this));
+    });
+}
+
+void AppModel::settleUnansweredSettingWrites() {
+    // What the engine holds now is shown; a value it took after all carries no failure.
+    settings.detectionTuning.mutate([](DetectionTuningDraft& draft) { draft.settleTakenEffect(); });
+    settings.recordingEnabled.mutate([](AppliedSetting<bool>& setting) { setting.settleTakenEffect(); });
+    settingsWriteUnanswered_ =
+        settings.detectionTuning.peek().awaitsSettling() || settings.recordingEnabled.peek().awaitsSettling();
 }
 
 void AppModel::editDetectionTuning(const std::function<void(DetectionTuningDraft&)>& change) {

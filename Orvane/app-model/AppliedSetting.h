@@ -150,6 +150,21 @@ struct AppliedSetting {
         return true;
     }
 
+    // A request that failed without the engine's answer (a time-out) may have been applied all the
+    // same: once a fresh readback shows the value it sent, its failure goes and that value counts as
+    // accepted. Answers whether it did.
+    bool settleTakenEffect() {
+        if (inFlight || !failure || !requested || !effective || !(*requested == *effective)) {
+            return false;
+        }
+        failure.reset();
+        accepted = effective;
+        return true;
+    }
+
+    // A request that failed is still waiting to be found applied or not.
+    bool awaitsSettling() const { return !inFlight && failure && requested; }
+
     // Back to a new setting with the same standard value.
     void reset() {
         effective.reset();

@@ -268,6 +268,23 @@ void DetectionTuningDraft::restoreDefaults(bool groundEditable) {
     }
 }
 
+void DetectionTuningDraft::settleTakenEffect() {
+    if (isPending()) {
+        return;
+    }
+    for (auto& [value, setting] : numeric) {
+        setting.settleTakenEffect();
+    }
+    for (auto& [value, setting] : switches) {
+        setting.settleTakenEffect();
+    }
+}
+
+bool DetectionTuningDraft::awaitsSettling() const {
+    const auto waits = [](const auto& entry) { return entry.second.awaitsSettling(); };
+    return std::ranges::any_of(numeric, waits) || std::ranges::any_of(switches, waits);
+}
+
 void DetectionTuningDraft::discardChanges() {
     if (isPending()) {
         return;

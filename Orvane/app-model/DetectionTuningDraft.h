@@ -104,6 +104,11 @@ struct DetectionTuningDraft {
     void restoreDefaults(bool groundEditable);
     // Drafts back to the engine's values.
     void discardChanges();
+    // After a fresh readback: each value whose failed request the engine turns out to hold loses its
+    // failure (see `AppliedSetting::settleTakenEffect`). Nothing while a request is pending.
+    void settleTakenEffect();
+    // Some value's failed request is still waiting to be found applied or not.
+    bool awaitsSettling() const;
 
     static constexpr const char* defaultRefusal = "Alteração não permitida neste processador.";
 

@@ -150,9 +150,12 @@ QCoro::Task<void> GuardedOperation::task(Host host, BusyClaim claim, std::option
     }
 }
 
-bool GuardedOperation::runWithResult(Host host, std::string key, ResultBody body, ResultHandler onResult) {
+bool GuardedOperation::runWithResult(Host host, std::string key, ResultBody body, ResultHandler onResult,
+                                     std::string busyText) {
     std::optional<BusyClaim> claim = BusyClaim::take(host.busy, host.context, std::move(key));
     if (!claim) {
+        // The sheet that waits gets its answer, and with it its button, now.
+        onResult(std::move(busyText));
         return false;
     }
     Client client = host.client();
@@ -176,16 +179,21 @@ QCoro::Task<void> GuardedOperation::resultTask(Host host, BusyClaim claim, Clien
     // Nothing is told once the host is gone. A body that applied its result answers the caller even
     // when the connection was renewed after that (during a reload that follows, say): what it did on
     // the engine is done, and a caller left waiting could send it again. So the answer is awaited
-    // while the host lives, and a failure is told only while the generation holds (to the log
-    // otherwise).
+    // while the host lives, and a failure is told only while the generation holds; otherwise the
+    // caller hears that nothing was applied here.
     const platform::Guard alive(host.context);
     const platform::Guard tells(host.context,
                                 [&host, &generation] { return generation == host.currentGeneration(); });
     const platform::Guarded<bool> applied = co_await platform::awaitGuarded(body(client), alive);
+    if (applied.gone()) {
+        co_return; // whoever waited went with the host
+    }
     if (applied.failed() && tells.holds()) {
         onResult(failureText(applied.failure()));
     } else if (applied.value_or(false)) {
         onResult(std::nullopt);
+    } else {
+        onResult(std::string(staleAnswerText));
     }
 }
 

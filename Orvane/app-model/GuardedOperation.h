@@ -119,11 +119,18 @@ public:
     static bool run(Host host, BusyClaim claim, std::optional<std::string> context, bool requiresWrite,
                     Body body, Skipped whenSkipped = {});
 
+    // What a waiting sheet reads when the answer it waited for belongs to a connection the model no
+    // longer follows: nothing of it was applied here.
+    static constexpr std::string_view staleAnswerText =
+        "A conexão com o motor mudou antes da resposta; nada foi aplicado aqui. Confira e tente de novo.";
+
     // Returns at once. No read-only refusal of its own (the client refuses a write itself) and no
-    // generation test before the body; a failure reaches `onResult` only while the generation is
-    // current, a success whenever the body answered true. Answers false, and calls nothing, while
-    // `key` is held.
-    static bool runWithResult(Host host, std::string key, ResultBody body, ResultHandler onResult);
+    // generation test before the body. `onResult` is called exactly once: at once with `busyText`
+    // while `key` is held (and then the answer is false); else with nothing when the body answered
+    // true, with the failure's text while the generation is current, and with `staleAnswerText` when
+    // the generation moved on first. Nothing is called once the host is gone.
+    static bool runWithResult(Host host, std::string key, ResultBody body, ResultHandler onResult,
+                              std::string busyText);
 
     // The text a failure reads as, always Portuguese: an engine error's message (with the parts it
     // passed on from elsewhere made readable), a transport failure's sentence (its library text

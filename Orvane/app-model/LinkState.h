@@ -12,7 +12,9 @@
 #include "records/LinkedProcessor.h"
 #include "records/ProcessorIdentity.h"
 
+#include <QObject>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -90,6 +92,11 @@ public:
     virtual bool isCurrent(const connection::APIClient& client) const = 0;
     // The stored token of the profile in use is kept out of every request (another engine answered).
     virtual bool tokenWithheld() const = 0;
+    // A write that got no answer (it timed out, or its connection broke off) may still be applied by
+    // the engine: `reread` runs once, on a later turn, after the engine next answers (a message, a
+    // frame or a health answer), to read again what the write touched. Nothing runs once `owner` is
+    // gone.
+    virtual void rereadWhenEngineAnswers(const QObject* owner, std::function<void()> reread) = 0;
 
     // ---- What screens read of the model's own workings
     // The endpoint generation requests are sent under now.

@@ -42,10 +42,15 @@ public:
     // Why the editor cannot be opened, the first that holds: not connected, a read-only processor,
     // no active scene (told as `noSceneReason`, each control in its own words); nothing when it can.
     virtual std::optional<std::string> regionEditBlockReason(std::string_view noSceneReason) const = 0;
-    // An open edit differs from what the engine last saved, or a save of its scene is in flight.
+    // An open edit differs from what the engine last saved (a shape being drawn included), or a save
+    // of its scene is in flight.
     virtual bool hasUnresolvedRegionEditState() const = 0;
     virtual bool hasUnsavedRegionEdits() const = 0;
+    // A shape is being drawn (one point or more, closed or not, named or not) and is not saved yet.
+    virtual bool hasUnsavedRegionDraft() const = 0;
     virtual bool regionSaveInFlight() const = 0;
+    // The open editor's scene is the one the engine shows now (true while the editor is closed).
+    virtual bool regionEditSceneShown() const = 0;
     virtual void beginRegionEdit() = 0;
     // Closes the editor, asking about unsaved edits; see `RegionEditEndOutcome`.
     virtual RegionEditEndOutcome endRegionEdit(std::function<void()> onClosed = {},

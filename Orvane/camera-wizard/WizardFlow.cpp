@@ -69,8 +69,9 @@ void WizardFlow::watchGeneration() {
 void WizardFlow::generationChanged() {
     outcome_.reset();
     saveError_.reset();
-    // The model answers a save only while its generation holds: none will come for one in flight.
+    // A save in flight belongs to the connection before: its answer is not this sheet's any more.
     saving_ = false;
+    ++saveTurn_;
     if (!editing_) {
         step_ = Step::origin;
         draft_ = CameraWizardDraft{};
@@ -424,8 +425,9 @@ void WizardFlow::save() {
     saveError_.reset();
     notify();
     QPointer<WizardFlow> self(this);
-    auto answered = [self](std::optional<std::string> failure) {
-        if (!self) {
+    const std::uint64_t turn = ++saveTurn_;
+    auto answered = [self, turn](std::optional<std::string> failure) {
+        if (!self || self->saveTurn_ != turn) {
             return;
         }
         self->saving_ = false;

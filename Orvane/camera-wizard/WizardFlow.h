@@ -13,6 +13,7 @@
 #include "records/ProbeResult.h"
 
 #include <QObject>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -107,6 +108,9 @@ private:
     std::optional<WizardTestOutcome> outcome_;
     std::optional<app::BusyClaim> testClaim_;
     bool saving_ = false;
+    // Counts the saves and the connections they were made on: an answer to a save made before the
+    // connection changed finds the sheet already reset and is not shown.
+    std::uint64_t saveTurn_ = 0;
     std::optional<std::string> saveError_;
     std::optional<CameraWizardDraft> initialDraft_;
     connection::EndpointGeneration seenGeneration_;

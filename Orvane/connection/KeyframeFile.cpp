@@ -1,5 +1,6 @@
 #include "connection/KeyframeFile.h"
 
+#include "connection/BoundedDownloader.h"
 #include "platform/PrivateFolder.h"
 
 #include <QFile>
@@ -13,6 +14,11 @@ KeyframeFile::KeyframeFile()
     : path_(
           platform::PrivateFolder::root() /
           ("orvane-keyframe-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ".jpg")) {}
+
+int KeyframeFile::removeLeftovers(const std::filesystem::path& folder) {
+    return platform::PrivateFolder::removeFilesNamed(folder, "orvane-keyframe-", ".jpg") +
+           platform::PrivateFolder::removeFilesNamed(folder, BoundedDownloader::temporaryPrefix, "");
+}
 
 KeyframeFile::~KeyframeFile() {
     std::error_code ignored;

@@ -17,6 +17,10 @@ public:
     KeyframeFile(const KeyframeFile&) = delete;
     KeyframeFile& operator=(const KeyframeFile&) = delete;
 
+    // Removes what a run killed during a download left in `folder`: the keyframe files and the
+    // partial downloads ("orvane-download-…") beside them. Returns how many went. Never throws.
+    static int removeLeftovers(const std::filesystem::path& folder);
+
     const std::filesystem::path& path() const { return path_; }
     // At most `maxBytes` + 1 bytes of what was downloaded (one more than a cap lets through, so that
     // an overlong file shows); nothing when there is no file to read.

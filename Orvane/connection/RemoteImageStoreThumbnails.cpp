@@ -18,6 +18,11 @@ void RemoteImageStore::wantThumbnails(const void* owner, std::shared_ptr<APIClie
                                       std::vector<ThumbnailWant> wanted, ThumbnailDone done) {
     std::erase_if(thumbnailQueue_, [owner](const QueuedThumbnail& job) { return job.owner == owner; });
     thumbnailOwners_.insert(owner, std::move(done));
+    QSet<QString> named;
+    for (const ThumbnailWant& want : wanted) {
+        named.insert(thumbnailKey(want.key, want.size));
+    }
+    leaveThumbnailRuns(owner, &named);
     std::vector<QueuedThumbnail> fresh;
     fresh.reserve(wanted.size());
     for (ThumbnailWant& want : wanted) {
@@ -26,7 +31,7 @@ void RemoteImageStore::wantThumbnails(const void* owner, std::shared_ptr<APIClie
             continue;
         }
         if (auto running = thumbnailRuns_.find(sized); running != thumbnailRuns_.end()) {
-            std::vector<ThumbnailListener>& listeners = running.value();
+            std::vector<ThumbnailListener>& listeners = running.value().listeners;
             const bool listed = std::ranges::any_of(
                 listeners, [owner](const ThumbnailListener& listener) { return listener.owner == owner; });
             if (!listed) {
@@ -49,9 +54,24 @@ void RemoteImageStore::wantThumbnails(const void* owner, std::shared_ptr<APIClie
 void RemoteImageStore::forgetThumbnails(const void* owner) {
     std::erase_if(thumbnailQueue_, [owner](const QueuedThumbnail& job) { return job.owner == owner; });
     thumbnailOwners_.remove(owner);
-    for (auto& listeners : thumbnailRuns_) {
-        std::erase_if(listeners,
-                      [owner](const ThumbnailListener& listener) { return listener.owner == owner; });
+    leaveThumbnailRuns(owner, nullptr);
+    pumpThumbnails();
+}
+
+void RemoteImageStore::leaveThumbnailRuns(const void* owner, const QSet<QString>* keep) {
+    for (auto run = thumbnailRuns_.begin(); run != thumbnailRuns_.end();) {
+        std::vector<ThumbnailListener>& listeners = run.value().listeners;
+        if (!keep || !keep->contains(run.key())) {
+            std::erase_if(listeners,
+                          [owner](const ThumbnailListener& listener) { return listener.owner == owner; });
+        }
+        if (listeners.empty()) {
+            // Its place goes to what is wanted now; what the transfer still brings is dropped.
+            run.value().stop->request_stop();
+            run = thumbnailRuns_.erase(run);
+        } else {
+            ++run;
+        }
     }
 }
 
@@ -70,39 +90,48 @@ void RemoteImageStore::pumpThumbnails() {
                 ++other;
             }
         }
-        thumbnailRuns_.insert(job.sizedKey, std::move(listeners));
-        runThumbnail(std::move(job));
+        ThumbnailRun run{++lastThumbnailRun_, std::move(listeners), std::make_shared<std::stop_source>()};
+        const std::uint64_t id = run.id;
+        const std::stop_token dropped = run.stop->get_token();
+        thumbnailRuns_.insert(job.sizedKey, std::move(run));
+        runThumbnail(std::move(job), id, dropped);
     }
 }
 
-void RemoteImageStore::runThumbnail(QueuedThumbnail job) {
+void RemoteImageStore::runThumbnail(QueuedThumbnail job, std::uint64_t id, std::stop_token dropped) {
     ThumbnailTransfers::Fetch fetch;
     try {
         fetch.request = job.api->downloadRequest(job.want.path.toStdString());
     } catch (...) {
-        finishThumbnail(job.sizedKey, std::nullopt); // refused before anything is sent
+        finishThumbnail(job.sizedKey, id, std::nullopt); // refused before anything is sent
         return;
     }
     fetch.maxBytes = maxDownloadBytes;
     fetch.size = job.want.size;
     fetch.stop = job.api->cancellation();
+    fetch.dropped = std::move(dropped);
     if (!transfers_) {
         transfers_ = std::make_unique<ThumbnailTransfers>();
     }
-    transfers_->fetch(std::move(fetch), [this, alive = std::weak_ptr<int>(alive_),
+    transfers_->fetch(std::move(fetch), [this, alive = std::weak_ptr<int>(alive_), id,
                                          sizedKey = std::move(job.sizedKey)](std::optional<QImage> image) {
         if (!alive.expired()) {
-            finishThumbnail(sizedKey, std::move(image));
+            finishThumbnail(sizedKey, id, std::move(image));
         }
     });
 }
 
-void RemoteImageStore::finishThumbnail(const QString& sizedKey, std::optional<QImage> image) {
+void RemoteImageStore::finishThumbnail(const QString& sizedKey, std::uint64_t id,
+                                       std::optional<QImage> image) {
     const std::weak_ptr<int> alive = alive_;
     if (image) {
         thumbnails_.insert(sizedKey, std::move(*image));
     }
-    const std::vector<ThumbnailListener> listeners = thumbnailRuns_.take(sizedKey);
+    const auto run = thumbnailRuns_.constFind(sizedKey);
+    if (run == thumbnailRuns_.constEnd() || run.value().id != id) {
+        return; // dropped before its end: its place has gone to another
+    }
+    const std::vector<ThumbnailListener> listeners = thumbnailRuns_.take(sizedKey).listeners;
     for (const ThumbnailListener& listener : listeners) {
         if (listener.done) {
             listener.done(sizedKey, image.has_value());

@@ -50,7 +50,11 @@ private:
             const KeyframeFile file;
             BoundedDownloader downloader(job.maxBytes);
             const UnderWayListing listed(downloads_, &downloader);
-            co_await downloader.run(std::move(job.request), file.path(), job.stop);
+            // Either stop ends the transfer.
+            std::stop_source stop;
+            const std::stop_callback clientStops(job.stop, [&stop] { stop.request_stop(); });
+            const std::stop_callback dropped(job.dropped, [&stop] { stop.request_stop(); });
+            co_await downloader.run(std::move(job.request), file.path(), stop.get_token());
             image = RemoteImageFile::decode(file.read(job.maxBytes), job.size);
         } catch (...) {
             image.reset();

@@ -37,6 +37,8 @@ public:
         QSize size;
         // Stops the transfer when requested, from any thread (an API client's `cancellation`).
         std::stop_token stop;
+        // The same, for a fetch nobody waits for any more.
+        std::stop_token dropped;
     };
     using Done = std::function<void(std::optional<QImage>)>;
 

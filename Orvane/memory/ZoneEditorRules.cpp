@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <boost/json/array.hpp>
+#include <cmath>
 
 namespace orvane::memory::ZoneEditorRules {
 
@@ -95,6 +96,31 @@ boost::json::object newZoneBody(const std::vector<QPointF>& points, const std::s
     body["level"] = level;
     body["acts_on"] = actsOn(level);
     return body;
+}
+
+bool storesSentZone(const records::Pattern& zone, const boost::json::object& sent) {
+    const boost::json::string* label = sent.contains("label") ? sent.at("label").if_string() : nullptr;
+    const boost::json::string* level = sent.contains("level") ? sent.at("level").if_string() : nullptr;
+    const boost::json::array* polygon = sent.contains("polygon") ? sent.at("polygon").if_array() : nullptr;
+    if (!label || !level || !polygon || zone.label != std::string(*label) ||
+        levelOf(zone) != std::string(*level)) {
+        return false;
+    }
+    const std::vector<records::PolygonPoint> outline = records::zoneOutline(zone);
+    if (outline.size() != polygon->size()) {
+        return false;
+    }
+    // The engine keeps the numbers it was sent; a text round trip may move the last digit.
+    constexpr double tolerance = 1e-9;
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const boost::json::array* vertex = polygon->at(i).if_array();
+        if (!vertex || vertex->size() != 2 || !vertex->at(0).is_number() || !vertex->at(1).is_number() ||
+            std::abs(vertex->at(0).to_number<double>() - outline[i].x) > tolerance ||
+            std::abs(vertex->at(1).to_number<double>() - outline[i].y) > tolerance) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string guardString(const connection::EndpointGeneration& generation,

@@ -53,6 +53,9 @@ std::optional<QPointF> clickedPoint(const QPointF& position, const QSizeF& area,
 boost::json::object newZoneBody(const std::vector<QPointF>& points, const std::string& label,
                                 const std::string& level, std::size_t listedZones);
 
+// Whether `zone` is the one a new zone request `sent` stored: the same name, level and outline.
+bool storesSentZone(const records::Pattern& zone, const boost::json::object& sent);
+
 // "<profile id>|<counter>|<memory scene id or nothing>".
 std::string guardString(const connection::EndpointGeneration& generation,
                         const std::optional<records::EngineState>& state);

@@ -7,6 +7,7 @@
 #include "connection/APIClient.h"
 #include "connection/JSONBody.h"
 #include "connection/PathSegment.h"
+#include "connection/TransportError.h"
 #include "memory/MemoryWidgets.h"
 #include "memory/ZoneCanvas.h"
 #include "memory/ZoneEditorRules.h"
@@ -32,6 +33,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <exception>
+#include <utility>
 
 namespace orvane::memory {
 
@@ -338,13 +341,15 @@ void ZoneEditorView::setLevel(const std::string& level) {
     tracker_->refreshNow();
 }
 
-bool ZoneEditorView::claimZones() {
+bool ZoneEditorView::claimZones(bool keepMessage) {
     std::optional<app::BusyClaim> claim = model_.busyOps.claim("zones-" + sceneID_);
     if (!claim) {
         return false;
     }
     claim_ = std::move(claim);
-    message_.reset();
+    if (!keepMessage) {
+        message_.reset();
+    }
     tracker_->refreshNow();
     return true;
 }
@@ -358,12 +363,29 @@ QCoro::Task<void> ZoneEditorView::save() {
     if (!claimZones()) {
         co_return;
     }
-    // A refused save keeps the drawing and says so; the failure itself goes to the log.
-    const boost::json::object body = Rules::newZoneBody(points_, label_, level_, zones_.size());
     const platform::Guard open(this);
     const platform::Guard current(this, [this, client] {
         return model_.linkOps.isCurrent(*client) && generation_ == currentGeneration();
     });
+    if (unconfirmed_) {
+        // The save before got no answer: what the engine holds is read first, so that a drawing it
+        // stored after all is not sent a second time.
+        const platform::Guarded<bool> read = co_await platform::awaitGuarded(readList(), open);
+        if (!read) {
+            co_return;
+        }
+        if (!*read) {
+            // Still no answer: nothing is sent while it is unknown whether the engine has it.
+            message_ = "Não foi possível salvar. O desenho foi guardado.";
+        }
+        if (!*read || settleUnconfirmedSave() || !current.holds()) {
+            claim_.reset();
+            tracker_->refreshNow();
+            co_return;
+        }
+    }
+    // A refused save keeps the drawing and says so; the failure itself goes to the log.
+    const boost::json::object body = Rules::newZoneBody(points_, label_, level_, zones_.size());
     const platform::Guarded<void> saved =
         co_await platform::awaitGuarded(postZone(client, zonesPath(sceneID_), body), current);
     if (saved.gone()) {
@@ -380,12 +402,67 @@ QCoro::Task<void> ZoneEditorView::save() {
         message_ = "Área salva e valendo no motor.";
     } else if (saved.failed()) {
         message_ = "Não foi possível salvar. O desenho foi guardado.";
+        bool unanswered = false;
+        try {
+            std::rethrow_exception(saved.failure());
+        } catch (const connection::TransportError&) {
+            unanswered = true;
+        } catch (...) {
+        }
+        if (unanswered) {
+            unconfirmed_ = UnconfirmedSave{points_, level_, body};
+            model_.linkOps.rereadWhenEngineAnswers(this, [self = QPointer<ZoneEditorView>(this)] {
+                if (self) {
+                    platform::detach(self->rereadAfterUnansweredSave());
+                }
+            });
+        }
+    }
+    claim_.reset();
+    tracker_->refreshNow();
+}
+
+bool ZoneEditorView::settleUnconfirmedSave() {
+    if (!unconfirmed_) {
+        return false;
+    }
+    const UnconfirmedSave sent = *std::exchange(unconfirmed_, std::nullopt);
+    const bool stored = std::any_of(zones_.begin(), zones_.end(), [&sent](const records::Pattern& zone) {
+        return Rules::storesSentZone(zone, sent.body);
+    });
+    if (!stored || points_ != sent.points || level_ != sent.level) {
+        return false;
+    }
+    points_.clear();
+    label_.clear();
+    acknowledgeExclusion_ = false;
+    message_ = "Área salva e valendo no motor.";
+    return true;
+}
+
+QCoro::Task<void> ZoneEditorView::rereadAfterUnansweredSave() {
+    // A save under way reads the list itself first; so does the next one if this one cannot run.
+    if (!unconfirmed_ || !claimZones(true)) {
+        co_return;
+    }
+    const platform::Guard open(this);
+    const platform::Guarded<bool> read = co_await platform::awaitGuarded(readList(), open);
+    if (!read) {
+        co_return;
+    }
+    if (*read) {
+        settleUnconfirmedSave();
     }
     claim_.reset();
     tracker_->refreshNow();
 }
 
 QCoro::Task<void> ZoneEditorView::reload() {
+    const platform::Guard open(this);
+    (void)co_await platform::awaitGuarded(readList(), open);
+}
+
+QCoro::Task<bool> ZoneEditorView::readList() {
     const app::ModelView model = model_;
     const std::shared_ptr<connection::APIClient> client = model.link.api.peek();
     // An unreadable list says so in the status line; the failure itself goes to the log.
@@ -395,14 +472,16 @@ QCoro::Task<void> ZoneEditorView::reload() {
     platform::Guarded<std::vector<records::Pattern>> listed =
         co_await platform::awaitGuarded(readZones(client, zonesPath(sceneID_)), current);
     if (listed.gone()) {
-        co_return;
+        co_return false;
     }
-    if (listed) {
+    const bool read = listed.has_value();
+    if (read) {
         zones_ = std::move(*listed);
     } else if (listed.failed()) {
         message_ = "Não foi possível carregar as áreas.";
     }
     tracker_->refreshNow();
+    co_return read;
 }
 
 QCoro::Task<void> ZoneEditorView::runAction(ZoneAction action) {

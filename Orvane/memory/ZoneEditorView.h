@@ -93,9 +93,17 @@ private:
     };
 
     QCoro::Task<void> appear();
-    // Takes the scene's zone claim for one change and clears the last message; false while
-    // another change of this scene runs.
-    bool claimZones();
+    // reload(), answering whether the list was read.
+    QCoro::Task<bool> readList();
+    // Takes the scene's zone claim for one change and, unless `keepMessage`, clears the last
+    // message; false while another change of this scene runs.
+    bool claimZones(bool keepMessage = false);
+    // A save that got no answer may have been stored all the same. Once the list has been read
+    // again: when it holds what was sent and the drawing is still the one sent, the save counts as
+    // done (true); either way the doubt ends.
+    bool settleUnconfirmedSave();
+    // At the engine's next answer: the list is read again, and a save it took after all shows.
+    QCoro::Task<void> rereadAfterUnansweredSave();
     // The frame shared by the row actions.
     QCoro::Task<void> runAction(ZoneAction action);
     void askForget(const records::Pattern& zone);
@@ -118,6 +126,14 @@ private:
     std::optional<std::string> editingID_;
     std::string editingLabel_;
     std::optional<records::Pattern> confirmingForgetZone_;
+    // The drawing and body of a save that got no answer (it timed out or broke off), until the list
+    // has been read again.
+    struct UnconfirmedSave {
+        std::vector<QPointF> points;
+        std::string level;
+        boost::json::object body;
+    };
+    std::optional<UnconfirmedSave> unconfirmed_;
 
     bool shown_ = false;
     std::string lastGuard_;

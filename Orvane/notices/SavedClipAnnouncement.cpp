@@ -90,6 +90,10 @@ std::string SavedClipAnnouncement::pictureNamePrefix(const std::string& eventID,
            "-";
 }
 
+int SavedClipAnnouncement::removeLeftoverPictures(const std::filesystem::path& folder) {
+    return platform::PrivateFolder::removeFilesNamed(folder, "orvx-", ".jpg");
+}
+
 QCoro::Task<std::optional<std::filesystem::path>>
 SavedClipAnnouncement::fetchKeyframe(connection::APIClient& api, std::string eventID,
                                      std::string keyframeName, std::filesystem::path folder) {

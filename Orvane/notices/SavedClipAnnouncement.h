@@ -74,6 +74,10 @@ public:
 
     // "/events/<id>/keyframes/<name>.jpg", each value percent-encoded as one path segment.
     static std::string keyframePath(const std::string& eventID, const std::string& keyframeName);
+    // A notification's picture goes with its notification (`EventNotifier`); what a run that ended
+    // before its notifications did left behind goes at the next start: every "orvx-…jpg" file in
+    // `folder`. Returns how many went. Never throws.
+    static int removeLeftoverPictures(const std::filesystem::path& folder);
 
     // The readable start of a picture's file name: "orvx-", the event id, "-", the keyframe name,
     // "-", with "/" and NUL turned into "_" and each value cut to at most 64 bytes. The file's own

@@ -178,9 +178,12 @@ void SceneAreasQuickControl::refresh() {
     zonesButton_->setEnabled(state && state->memory && state->memory->sceneId);
     const std::optional<std::string> blocked =
         model_.regionEditorOps.regionEditBlockReason("Ative uma fonte com cena para marcar as áreas");
+    // With the editor open the button only brings it forward: its work stays as it is.
+    const bool editing = model_.regionEditor.regionEditing.get();
     editButton_->setEnabled(!blocked);
-    editButton_->setToolTip(blocked ? QString::fromStdString(*blocked)
-                                    : QStringLiteral("Marcar céu e chão sobre a imagem"));
+    editButton_->setToolTip(blocked   ? QString::fromStdString(*blocked)
+                            : editing ? QStringLiteral("O editor de áreas já está aberto sobre o vídeo")
+                                      : QStringLiteral("Marcar céu e chão sobre a imagem"));
     if (state && state->memory && state->memory->sceneId) {
         if (const std::optional<records::Scene> scene = model_.stationOps.scene(state->memory->sceneId)) {
             regions = scene->regions.value_or(std::vector<records::SceneRegion>{});

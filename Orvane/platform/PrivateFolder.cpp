@@ -238,4 +238,25 @@ void PrivateFolder::clearFolder(const fs::path& folder) {
     }
 }
 
+int PrivateFolder::removeFilesNamed(const fs::path& folder, std::string_view prefix,
+                                    std::string_view suffix) {
+    int removed = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() < prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+            !name.ends_with(suffix)) {
+            continue;
+        }
+        std::error_code kind;
+        const fs::file_status status = it->symlink_status(kind);
+        if (kind || !(fs::is_regular_file(status) || fs::is_symlink(status))) {
+            continue;
+        }
+        std::error_code ignored;
+        removed += fs::remove(it->path(), ignored) ? 1 : 0;
+    }
+    return removed;
+}
+
 } // namespace orvane::platform

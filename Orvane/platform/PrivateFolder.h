@@ -80,6 +80,12 @@ public:
 
     // Removes everything inside the private folder `folder` and keeps the folder itself.
     static void clearFolder(const std::filesystem::path& folder);
+
+    // Removes the files directly in `folder` whose name starts with `prefix` and ends with `suffix`
+    // (regular files and links; a link is removed, never followed; anything else stays). Returns how
+    // many went. Never throws.
+    static int removeFilesNamed(const std::filesystem::path& folder, std::string_view prefix,
+                                std::string_view suffix);
 };
 
 } // namespace orvane::platform

@@ -163,6 +163,8 @@ void RegionEditorLayer::refresh() {
     drawn.hover = model_.regionEditor.regionHover.get();
     drawn.imageRect = imageRect_;
     canvas_->setInputs(std::move(drawn));
+    // One scene's regions are never drawn over another scene's picture.
+    canvas_->setVisible(model_.regionEditorOps.regionEditSceneShown());
 
     RegionEditorPanel::Inputs panelIn = RegionEditorPanel::read(model_);
     if (!(panelIn == panel_->inputs())) {

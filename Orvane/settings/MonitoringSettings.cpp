@@ -3,8 +3,10 @@
 #include "app-model/LinkState.h"
 #include "app-model/SettingsState.h"
 #include "platform/ObservationTracker.h"
+#include "presentation/Theme.h"
 #include "records/SettingsPatch.h"
 #include "settings/BuildStampRows.h"
+#include "settings/ServerFieldRules.h"
 #include "settings/SettingsForm.h"
 #include "settings/SettingsTexts.h"
 #include "widgets/LabeledSlider.h"
@@ -150,6 +152,8 @@ MonitoringSettings::MonitoringSettings(app::ModelView model, QWidget* parent)
     host->setMinimumWidth(200);
     controlRow(QStringLiteral("Endereço de escuta"), host, server);
     bindHost_ = std::make_unique<LineEditBinding>(host, "127.0.0.1");
+    bindHostProblem_ = caption(QString(), presentation::Theme::orange(), server, "bindHostProblem");
+    bindHostProblem_->hide();
     auto* port = new QSpinBox();
     port->setObjectName("port");
     port->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
@@ -158,6 +162,8 @@ MonitoringSettings::MonitoringSettings(app::ModelView model, QWidget* parent)
     port->setAlignment(Qt::AlignRight);
     controlRow(QStringLiteral("Porta"), port, server);
     port_ = std::make_unique<IntegerSpinBinding>(port, 8765);
+    portProblem_ = caption(QString(), presentation::Theme::orange(), server, "portProblem");
+    portProblem_->hide();
     caption(QStringLiteral(
                 "O motor escuta apenas em loopback por padrão. O Ollama nunca é exposto publicamente. A "
                 "autenticação é decidida pelo listener ligado na inicialização: alterações no servidor "
@@ -183,6 +189,8 @@ MonitoringSettings::MonitoringSettings(app::ModelView model, QWidget* parent)
              minDur_.get(), preRoll_.get(), postRoll_.get(), minNet_.get(), minPathNet_.get()}) {
         binding->changed = dependents;
     }
+    bindHost_->changed = dependents;
+    port_->changed = dependents;
     recEnabled_->changed = dependents;
     continuousEnabled_->changed = dependents;
     smartClips_->changed = dependents;
@@ -252,9 +260,16 @@ records::SettingsPatch MonitoringSettings::patch() const {
     return records::monitoringPatch(values);
 }
 
+std::optional<std::string> MonitoringSettings::fieldProblem() const {
+    if (std::optional<std::string> problem = ServerFieldRules::bindHostProblem(bindHost_->value())) {
+        return problem;
+    }
+    return ServerFieldRules::portProblem(port_->value());
+}
+
 void MonitoringSettings::save() {
-    // Only values read from the engine in use go back to it.
-    if (!gate_.loadedFor(model_.linkOps.currentGeneration())) {
+    // Only values read from the engine in use go back to it, and none a field refuses.
+    if (!gate_.loadedFor(model_.linkOps.currentGeneration()) || fieldProblem()) {
         return;
     }
     model_.settingsOps.saveSettings(patch());
@@ -276,6 +291,20 @@ void MonitoringSettings::updateDependents() {
     recordNewStatic_->control()->setEnabled(smart);
     recordTransients_->control()->setEnabled(smart);
     lateStart_->control()->setEnabled(smart);
+    const auto tell = [](QLabel* line, QWidget* field, const std::optional<std::string>& problem) {
+        const QString text = problem ? QString::fromStdString(*problem) : QString();
+        line->setText(text);
+        line->setVisible(problem.has_value());
+        field->setAccessibleDescription(text);
+    };
+    tell(bindHostProblem_, bindHost_->control(), ServerFieldRules::bindHostProblem(bindHost_->value()));
+    tell(portProblem_, port_->control(), ServerFieldRules::portProblem(port_->value()));
+    updateSaveButton();
+}
+
+void MonitoringSettings::updateSaveButton() {
+    saveButton_->setEnabled(model_.link.connection.peek().isConnected() && !model_.linkOps.isReadOnly() &&
+                            gate_.loadedFor(model_.linkOps.currentGeneration()) && !fieldProblem());
 }
 
 void MonitoringSettings::refresh() {
@@ -309,8 +338,9 @@ void MonitoringSettings::refresh() {
         section->setVisible(!unread);
     }
     unreadNote_->setVisible(unread);
-    saveButton_->setEnabled(model_.link.connection.get().isConnected() && !model_.linkOps.isReadOnly() &&
-                            loaded);
+    // Read here so that a change of the link redraws the form.
+    (void)model_.link.connection.get();
+    updateSaveButton();
 }
 
 } // namespace orvane::settings

@@ -45,6 +45,9 @@ private:
     void refresh() override;
     void loadFields() override;
     void updateDependents();
+    void updateSaveButton();
+    // The sentence of the first server field whose value the engine could not bind, if any.
+    std::optional<std::string> fieldProblem() const;
 
     const app::ModelView model_;
     FormGate gate_;
@@ -75,6 +78,8 @@ private:
     QLabel* minPathNetLabel_;
     QWidget* minNetRow_;
     QWidget* minPathNetRow_;
+    QLabel* bindHostProblem_;
+    QLabel* portProblem_;
     QPushButton* saveButton_;
     // Shown instead of the value sections while a read key has read none of the values.
     QWidget* unreadNote_ = nullptr;

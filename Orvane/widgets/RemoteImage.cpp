@@ -154,6 +154,7 @@ void RemoteImage::startLoading() {
     returns_ = currentReturns();
     loading_ = true;
     const std::uint64_t run = ++run_;
+    interest_ = std::stop_source();
     if (client_) {
         platform::detach(load(run, key_, client_, path_));
     }
@@ -164,6 +165,7 @@ void RemoteImage::cancelLoading() {
     if (loading_) {
         loading_ = false;
         ++run_;
+        interest_.request_stop();
     }
 }
 
@@ -176,8 +178,9 @@ QCoro::Task<void> RemoteImage::load(std::uint64_t run, QString key,
     const platform::Guard current(this, [this, run, generation] {
         return run_ == run && model_.currentGeneration && generation == model_.currentGeneration();
     });
+    const std::stop_token wanted = interest_.get_token();
     platform::Guarded<QImage> image =
-        co_await platform::awaitGuarded(store.image(std::move(key), api, std::move(path)), current);
+        co_await platform::awaitGuarded(store.image(std::move(key), api, std::move(path), wanted), current);
     if (image) {
         image_ = std::move(*image);
         showState();

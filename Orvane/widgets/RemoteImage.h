@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <stop_token>
 
 class QProgressBar;
 
@@ -90,6 +91,8 @@ private:
     std::shared_ptr<connection::APIClient> client_;
     // Numbers each start of the loading task; a result of an earlier run changes nothing.
     std::uint64_t run_ = 0;
+    // Told when the run's picture is no longer wanted, so that its load can end and free its lane.
+    std::stop_source interest_;
     bool loading_ = false;
     std::optional<QImage> image_;
     std::optional<QString> failure_;

@@ -127,6 +127,88 @@ TEST_F(DetectionTuning, AFailureRestoresTheValuesAndNamesTheOperation) {
               (std::vector<std::string>{"Ajustes de detecção: Valor recusado pelo detector."}));
 }
 
+TEST_F(DetectionTuning, AnApplyThatTimedOutIsReadAgainAtTheEnginesNextAnswer) {
+    // The engine takes the change only after the client gave up waiting for it.
+    delay("PUT", "/settings", 1.0);
+    const std::optional<double> before = draft().numeric.at(DetectionNumeric::maxGapS).effective;
+    ASSERT_TRUE(before);
+    edit(DetectionNumeric::maxGapS, 2.3);
+    model->applyDetectionTuning();
+    ASSERT_TRUE(waitUntil([&] { return settingsWrites().size() == 1; }));
+    clock.advance(61s);
+    ASSERT_TRUE(waitUntil([&] { return !draft().isPending(); }));
+    const AppliedSetting<double>* gap = &draft().numeric.at(DetectionNumeric::maxGapS);
+    EXPECT_EQ(gap->failure, "O motor não respondeu a tempo.");
+    EXPECT_EQ(gap->draft, *before);
+    ASSERT_TRUE(waitUntil(
+        [&] { return engineObject("/settings")["detection"].toObject()["max_gap_s"].toDouble() == 2.3; }));
+    clearRequests();
+
+    // The engine's next message brings one read of the settings, and the value it took shows as its
+    // own, without the failure line.
+    model->handleSSE("narrator", QJsonDocument(QJsonObject{{"text", "de volta"}}).toJson());
+    ASSERT_TRUE(waitUntil([&] { return !draft().numeric.at(DetectionNumeric::maxGapS).failure; }));
+    gap = &draft().numeric.at(DetectionNumeric::maxGapS);
+    EXPECT_EQ(gap->effective, 2.3);
+    EXPECT_EQ(gap->draft, 2.3);
+    EXPECT_EQ(gap->accepted, 2.3);
+    model->handleSSE("narrator", QJsonDocument(QJsonObject{{"text", "de novo"}}).toJson());
+    ASSERT_TRUE(orvane::testing::settle());
+    EXPECT_EQ(paths(), std::vector<std::string>{"GET /settings"}) << "read once, not at every answer";
+
+    // A refusal is an answer: nothing is read again for it.
+    refuse("PUT", "/settings", "Valor recusado pelo detector.", 400);
+    edit(DetectionNumeric::maxGapS, 2.6);
+    model->applyDetectionTuning();
+    settle();
+    clearRequests();
+    model->handleSSE("narrator", QJsonDocument(QJsonObject{{"text", "outra"}}).toJson());
+    ASSERT_TRUE(orvane::testing::settle());
+    EXPECT_TRUE(paths().empty());
+    EXPECT_EQ(draft().numeric.at(DetectionNumeric::maxGapS).failure, "Valor recusado pelo detector.");
+}
+
+// The engine's first answer may come while the link is still being restored; and any readback of
+// the settings, whatever asked for it, shows a value taken after all without the failure line.
+TEST_F(DetectionTuning, AnApplyThatTimedOutIsSettledByTheFirstReadbackOnceTheLinkIsBack) {
+    delay("PUT", "/settings", 1.0);
+    edit(DetectionNumeric::maxGapS, 2.3);
+    model->applyDetectionTuning();
+    ASSERT_TRUE(waitUntil([&] { return settingsWrites().size() == 1; }));
+    clock.advance(61s);
+    ASSERT_TRUE(waitUntil([&] { return !draft().isPending(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return engineObject("/settings")["detection"].toObject()["max_gap_s"].toDouble() == 2.3; }));
+    clearRequests();
+
+    // An answer while the link is not back reads nothing yet, and is not the end of the wait.
+    const app::Connection linked = model->link.connection.peek();
+    model->link.connection.set(app::Connection::disconnected("fora"));
+    model->handleSSE("narrator", QJsonDocument(QJsonObject{{"text", "voltando"}}).toJson());
+    ASSERT_TRUE(orvane::testing::settle());
+    EXPECT_TRUE(paths().empty());
+    model->link.connection.set(linked);
+    model->handleSSE("narrator", QJsonDocument(QJsonObject{{"text", "de volta"}}).toJson());
+    ASSERT_TRUE(waitUntil([&] { return !draft().numeric.at(DetectionNumeric::maxGapS).failure; }));
+    EXPECT_EQ(paths(), std::vector<std::string>{"GET /settings"});
+    EXPECT_EQ(draft().numeric.at(DetectionNumeric::maxGapS).effective, 2.3);
+
+    // Another value times out; the tuning's own refresh reads the settings before the next answer
+    // does, and settles it.
+    delay("PUT", "/settings", 1.0);
+    edit(DetectionNumeric::maxGapS, 2.6);
+    model->applyDetectionTuning();
+    ASSERT_TRUE(waitUntil([&] { return settingsWrites().size() == 1; }));
+    clock.advance(61s);
+    ASSERT_TRUE(waitUntil([&] { return !draft().isPending(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return engineObject("/settings")["detection"].toObject()["max_gap_s"].toDouble() == 2.6; }));
+    EXPECT_EQ(draft().numeric.at(DetectionNumeric::maxGapS).failure, "O motor não respondeu a tempo.");
+    platform::detach(model->refreshDetectionTuning());
+    ASSERT_TRUE(waitUntil([&] { return !draft().numeric.at(DetectionNumeric::maxGapS).failure; }));
+    EXPECT_EQ(draft().numeric.at(DetectionNumeric::maxGapS).accepted, 2.6);
+}
+
 TEST_F(DetectionTuning, ABlockedApplySendsNothingAndMarksTheChangedValues) {
     edit(DetectionNumeric::maxGapS, 2.3);
     model->link.connection.set(Connection::disconnected("Recusado"));

@@ -190,7 +190,8 @@ TEST_F(GuardedOperationTest, AFailureIsReportedOnlyWhileItsGenerationIsCurrent) 
 
 TEST_F(GuardedOperationTest, ASecondRunUnderAHeldKeyIsRefusedUntilTheFirstEnds) {
     // Both runners, and a screen's own claim, share one rule: while a key is held, nothing more
-    // starts under it; the refusal is quiet and calls nothing of the refused one.
+    // starts under it. The notice runner's refusal is quiet; the callback variant's answers the
+    // waiting sheet at once with the reason, and runs nothing of the refused body.
     Gate gate;
     int started = 0;
     auto body = [&](GuardedOperation::Client) -> QCoro::Task<void> {
@@ -202,9 +203,17 @@ TEST_F(GuardedOperationTest, ASecondRunUnderAHeldKeyIsRefusedUntilTheFirstEnds) 
         co_return true;
     };
     int answered = 0;
+    std::vector<std::optional<std::string>> answers;
+    const auto answer = [&](std::optional<std::string> text) {
+        ++answered;
+        answers.push_back(std::move(text));
+    };
+    const std::string busyText = "Outra alteração desta fonte ainda está em andamento.";
     EXPECT_TRUE(GuardedOperation::run(host(), "replay", "Pausar reprodução", true, body));
     EXPECT_FALSE(GuardedOperation::run(host(), "replay", "Retomar reprodução", true, body));
-    EXPECT_FALSE(GuardedOperation::runWithResult(host(), "replay", resultBody, [&](auto) { ++answered; }));
+    EXPECT_FALSE(GuardedOperation::runWithResult(host(), "replay", resultBody, answer, busyText));
+    ASSERT_EQ(answers.size(), 1u) << "the refused sheet hears why at once";
+    EXPECT_EQ(answers[0], std::optional<std::string>(busyText));
     EXPECT_FALSE(BusyClaim::take(busy, &context, "replay").has_value());
     ASSERT_TRUE(waitUntil([&] { return gate.holding(); }));
     EXPECT_EQ(started, 1);
@@ -212,8 +221,9 @@ TEST_F(GuardedOperationTest, ASecondRunUnderAHeldKeyIsRefusedUntilTheFirstEnds) 
 
     gate.open();
     EXPECT_TRUE(idle()) << "the key leaves with the run that held it";
-    EXPECT_TRUE(GuardedOperation::runWithResult(host(), "replay", resultBody, [&](auto) { ++answered; }));
-    ASSERT_TRUE(waitUntil([&] { return answered == 1; }));
+    EXPECT_TRUE(GuardedOperation::runWithResult(host(), "replay", resultBody, answer, busyText));
+    ASSERT_TRUE(waitUntil([&] { return answered == 2; }));
+    EXPECT_EQ(answers[1], std::nullopt);
     EXPECT_EQ(started, 2);
     EXPECT_TRUE(posted.empty());
     EXPECT_TRUE(idle());
@@ -236,27 +246,27 @@ TEST_F(GuardedOperationTest, AClaimHoldsItsKeyWhileAnyCopyLives) {
     EXPECT_EQ(busy.peek(), std::set<std::string>{"late"}) << "the key set went with its context";
 }
 
-TEST_F(GuardedOperationTest, TheCallbackVariantAnswersOnlyWhileCurrent) {
+TEST_F(GuardedOperationTest, TheCallbackVariantAnswersExactlyOnce) {
     struct Case {
         const char* name;
         bool fail;
         bool switchMeanwhile;
-        bool answered;
         std::optional<std::string> failure;
         // The body applied its result before the switch and still says so.
         bool appliedBeforeSwitch = false;
     };
+    const std::string stale(GuardedOperation::staleAnswerText);
     const Case cases[] = {
-        {"success", false, false, true, std::nullopt},
-        {"failure", true, false, true, std::string("Nome já usado.")},
-        {"success after a switch", false, true, false, std::nullopt},
-        {"failure after a switch", true, true, false, std::nullopt},
-        {"a success applied before a switch", false, true, true, std::nullopt, true},
+        {"success", false, false, std::nullopt},
+        {"failure", true, false, std::string("Nome já usado.")},
+        {"success after a switch", false, true, stale},
+        {"failure after a switch", true, true, stale},
+        {"a success applied before a switch", false, true, std::nullopt, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Gate gate;
-        bool answered = false;
+        int answered = 0;
         std::optional<std::string> failure;
         GuardedOperation::runWithResult(
             host(), "addsource",
@@ -268,9 +278,10 @@ TEST_F(GuardedOperationTest, TheCallbackVariantAnswersOnlyWhileCurrent) {
                 co_return c.appliedBeforeSwitch || taken->generation() == generation;
             },
             [&](std::optional<std::string> text) {
-                answered = true;
+                ++answered;
                 failure = std::move(text);
-            });
+            },
+            "Outra câmera ainda está sendo cadastrada.");
         EXPECT_EQ(busy.peek(), std::set<std::string>{"addsource"});
         ASSERT_TRUE(waitUntil([&] { return gate.holding(); }));
         if (c.switchMeanwhile) {
@@ -278,7 +289,8 @@ TEST_F(GuardedOperationTest, TheCallbackVariantAnswersOnlyWhileCurrent) {
         }
         gate.open();
         ASSERT_TRUE(waitUntil([&] { return idle(); }));
-        EXPECT_EQ(answered, c.answered);
+        ASSERT_TRUE(orvane::testing::settle());
+        EXPECT_EQ(answered, 1);
         EXPECT_EQ(failure, c.failure);
         EXPECT_TRUE(posted.empty()) << "the variant posts no notice of its own";
     }
@@ -327,7 +339,8 @@ TEST_F(GuardedOperationTest, ABodyAwaitingThroughTheHelperHandsItsFailureToTheRu
         };
         if (c.withResult) {
             GuardedOperation::runWithResult(
-                given, key, body, [&](std::optional<std::string> text) { results.push_back(text); });
+                given, key, body, [&](std::optional<std::string> text) { results.push_back(text); },
+                "Outra alteração desta fonte ainda está em andamento.");
         } else {
             GuardedOperation::run(given, key, "Remover fonte", true,
                                   [&body](GuardedOperation::Client taken) -> QCoro::Task<void> {

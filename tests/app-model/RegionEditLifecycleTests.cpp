@@ -359,6 +359,116 @@ TEST_F(RegionEditLifecycleTest, DrawingANewRegionSavesItWithTheRestAndRebuildsTh
     EXPECT_TRUE(model->regionEditor.regionEditSession.peek()->undoStack.empty());
 }
 
+TEST_F(RegionEditLifecycleTest, AShapeBeingDrawnCountsAsUnsavedAndSalvarKeepsIt) {
+    struct Case {
+        const char* name;
+        int points;
+        bool closed;
+        // "Salvar" sends the shape with the rest; one of fewer than 3 points keeps the editor open.
+        bool saves;
+    };
+    const ViewScale scale{800, 450};
+    for (const Case& c : {Case{"closed, unnamed", 3, true, true}, Case{"unclosed, unnamed", 4, false, true},
+                          Case{"a single point", 1, false, false}}) {
+        SCOPED_TRACE(c.name);
+        answers->asked.clear();
+        open();
+        model->beginDrawingNewRegion();
+        for (int i = 0; i < c.points; ++i) {
+            model->regionPointerDown({0.1 + 0.2 * i, 0.2 + 0.1 * (i % 2)}, 1, scale);
+        }
+        if (c.closed) {
+            model->closeRegionDraft(std::nullopt, RegionEditingState::regionCloseTolerance);
+        }
+        EXPECT_FALSE(model->hasUnsavedRegionEdits()) << "the session itself is untouched";
+        EXPECT_TRUE(model->hasUnresolvedRegionEditState()) << "the quit flow asks";
+
+        // Leaving for another section asks the editor's question.
+        answers->script.push_back({save, {}});
+        model->select(Section::events);
+        ASSERT_EQ(answers->asked.size(), 1u);
+        EXPECT_EQ(answers->asked[0].message, "Descartar as alterações nas anotações?");
+        if (!c.saves) {
+            EXPECT_EQ(model->navigation.section.peek(), Section::observe);
+            EXPECT_TRUE(model->regionEditor.regionEditing.peek());
+            EXPECT_EQ(model->regionEditor.regionDraft.peek().size(), 1u);
+            EXPECT_EQ(noticeTexts().front(), "A área desenhada tem menos de 3 pontos e não foi salva: "
+                                             "complete-a ou use “Voltar” para descartá-la.");
+            EXPECT_TRUE(regionPuts().empty());
+            answers->script.push_back({discard, {}});
+            EXPECT_EQ(model->endRegionEdit(), AppModel::RegionEditEndOutcome::closed);
+            model->select(Section::observe);
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return !model->regionEditor.regionEditing.peek(); }));
+        EXPECT_EQ(model->navigation.section.peek(), Section::events);
+        const std::vector<LoggedRequest> puts = regionPuts();
+        ASSERT_EQ(puts.size(), 1u);
+        const QJsonArray sent = sentRegions(puts[0]);
+        const QJsonObject drawn = sent.last().toObject();
+        EXPECT_EQ(drawn.value("polygon").toArray().size(), c.points);
+        EXPECT_EQ(drawn.value("kind"), "sky");
+        EXPECT_EQ(drawn.value("label"), QString("Céu %1").arg(sent.size()));
+        // The engine holds it: the next editor shows it among the scene's regions.
+        EXPECT_EQ(engineRegion(drawn.value("id").toString()).value("polygon").toArray().size(), c.points);
+        model->select(Section::observe);
+    }
+}
+
+TEST_F(RegionEditLifecycleTest, AnotherWayIntoTheOpenEditorKeepsItsWork) {
+    open();
+    editSomething();
+    model->beginDrawingNewRegion();
+    model->regionPointerDown({0.2, 0.2}, 1, ViewScale{800, 450});
+    model->navigation.section.set(Section::station);
+    model->beginRegionEdit();
+    EXPECT_EQ(model->navigation.section.peek(), Section::observe) << "the open editor comes forward";
+    EXPECT_TRUE(model->hasUnsavedRegionEdits());
+    EXPECT_EQ(model->regionEditor.regionDraft.peek().size(), 1u);
+    EXPECT_TRUE(model->regionEditor.regionDrawingNew.peek());
+    EXPECT_TRUE(answers->asked.empty());
+}
+
+TEST_F(RegionEditLifecycleTest, AnEditorWhoseSceneIsNoLongerShownEndsWithTheQuestion) {
+    const auto showScene = [&](const std::string& scene) {
+        model->link.state.mutate(
+            [&](std::optional<records::EngineState>& held) { held->memory->sceneId = scene; });
+    };
+    // Unchanged: it closes without a word once the engine shows another scene.
+    open();
+    showScene("scn_quintal");
+    EXPECT_FALSE(model->regionEditSceneShown());
+    ASSERT_TRUE(waitUntil([&] { return !model->regionEditor.regionEditing.peek(); }));
+    EXPECT_TRUE(answers->asked.empty());
+
+    // With a change, the question of "Cancelar" comes; keeping on editing draws nothing and takes no
+    // vertex over the other picture, and says so.
+    showScene(sceneID);
+    open();
+    editSomething();
+    answers->script.push_back({keepEditing, {}});
+    showScene("scn_quintal");
+    showScene("scn_outra"); // asked once, for the first change
+    ASSERT_TRUE(waitUntil([&] { return answers->asked.size() == 1; }));
+    ASSERT_TRUE(orvane::testing::settle());
+    EXPECT_EQ(answers->asked.size(), 1u);
+    EXPECT_TRUE(model->regionEditor.regionEditing.peek());
+    EXPECT_EQ(model->station.regionsSceneID.peek(), sceneID);
+    EXPECT_NE(noticeTexts().front().find("não é mais a exibida"), std::string::npos);
+    model->beginDrawingNewRegion();
+    model->regionPointerDown({0.2, 0.2}, 1, ViewScale{800, 450});
+    EXPECT_TRUE(model->regionEditor.regionDraft.peek().empty());
+
+    // "Salvar" sends the edits to the scene they were made on.
+    answers->script.push_back({save, {}});
+    model->beginRegionEdit();
+    ASSERT_TRUE(waitUntil([&] { return model->station.regionsSceneID.peek() == "scn_outra"; }));
+    const std::vector<LoggedRequest> puts = regionPuts();
+    ASSERT_EQ(puts.size(), 1u);
+    EXPECT_EQ(puts[0].path, "/scenes/" + sceneID + "/regions");
+    EXPECT_EQ(engineRegion("reg_ceu0norte").value("enabled"), false);
+}
+
 TEST_F(RegionEditLifecycleTest, KeysDeleteUndoAndEscapeLayerByLayer) {
     open();
     const ViewScale scale{1000, 1000};

@@ -2,6 +2,7 @@
 // stand-in engine.
 #include "AwaitTask.h"
 #include "EngineLinkFixture.h"
+#include "app-model/GuardedOperation.h"
 #include "records/Source.h"
 
 #include <QFile>
@@ -163,7 +164,7 @@ TEST_F(SourceOperationsTest, AddingASourcePostsItRereadsTheListSelectsItAndSaysS
     EXPECT_EQ(model->noticeBoard.notices.peek().items.size(), notices);
 }
 
-TEST_F(SourceOperationsTest, AnAddAnsweredAfterASwitchChangesNothingAndNeverAnswers) {
+TEST_F(SourceOperationsTest, AnAddAnsweredAfterASwitchChangesNothingAndSaysSo) {
     connectModel();
     control("delay", QJsonObject{{"path", "/api/v1/sources"}, {"method", "POST"}, {"seconds", 0.6}});
     QTemporaryDir folder;
@@ -173,14 +174,16 @@ TEST_F(SourceOperationsTest, AnAddAnsweredAfterASwitchChangesNothingAndNeverAnsw
     draft.kind = WizardSourceKind::file;
     draft.name = "Tarde";
     draft.path = video.toStdString();
-    bool answered = false;
-    model->addSource(draft, [&](std::optional<std::string>) { answered = true; });
+    std::vector<std::optional<std::string>> answers;
+    model->addSource(draft, [&](std::optional<std::string> text) { answers.push_back(std::move(text)); });
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "POST /sources") >= 0; }));
     const std::size_t notices = model->noticeBoard.notices.peek().items.size();
     model->reconnect();
     ASSERT_TRUE(waitUntil([&] { return !model->busyKeys.busy.peek().contains("addsource"); }, 30s));
     ASSERT_TRUE(orvane::testing::settle());
-    EXPECT_FALSE(answered);
+    // The sheet that waited hears once that nothing was applied here; no notice, no selection.
+    EXPECT_EQ(answers,
+              (std::vector<std::optional<std::string>>{std::string(GuardedOperation::staleAnswerText)}));
     EXPECT_EQ(model->noticeBoard.notices.peek().items.size(), notices);
 }
 

@@ -240,6 +240,37 @@ TEST_F(WizardFlowTest, RenamingAProtectedStreamSavesWithoutANewTest) {
     EXPECT_FALSE(again.canSave());
 }
 
+TEST_F(WizardFlowTest, AnEditWhileTheStationPatchesTheSameSourceIsRefusedWithItsReason) {
+    // The station's patch of the source is on its way, held by the engine.
+    delay("PATCH", "/sources/src_norte", 0.8);
+    model->patchSource("src_norte", boost::json::object{{"label", "Norte (estação)"}});
+    ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().contains("patchsrc-src_norte"); }));
+
+    WizardFlow flow(model->view(), sourceNamed("src_norte"));
+    flow.proceed();
+    flow.editDraft([](CameraWizardDraft& d) { d.name = "Norte renomeada"; }, false);
+    ASSERT_TRUE(flow.canSave());
+    QSignalSpy finished(&flow, &WizardFlow::finished);
+    flow.save();
+    EXPECT_FALSE(flow.saving()) << "the button comes back at once";
+    EXPECT_EQ(flow.saveError(),
+              std::optional<std::string>("Outra alteração desta fonte ainda está em andamento."));
+    EXPECT_EQ(finished.count(), 0);
+
+    // Once the station's patch is answered the same edit goes out, after it.
+    ASSERT_TRUE(waitUntil([&] { return !model->busyKeys.busy.peek().contains("patchsrc-src_norte"); }));
+    ASSERT_TRUE(flow.canSave());
+    flow.save();
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    std::vector<std::string> labels;
+    for (const auto& r : requests()) {
+        if (r.method == "PATCH" && r.path == "/sources/src_norte") {
+            labels.push_back(json(r.body)["label"].toString().toStdString());
+        }
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Norte (estação)", "Norte renomeada"}));
+}
+
 TEST_F(WizardFlowTest, AnEditedStreamMayMoveToAnAddressWithoutCredentials) {
     WizardFlow flow(model->view(), sourceNamed("src_norte"));
     const std::string asks =

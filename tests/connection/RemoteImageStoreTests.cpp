@@ -136,6 +136,49 @@ TEST_F(RemoteImageStoreTest, FifthLoadWaitsForTheFirstOnLaneZero) {
     EXPECT_TRUE(server.requests()[4].path.endsWith("/k5.jpg"));
 }
 
+// A load whose views all went ends at once, waiting or downloading, and the next load of its lane
+// starts: a picture that never answers holds no lane for views no longer shown. A load one waiter
+// left goes on for the other; a request after everybody left starts a new one.
+TEST_F(RemoteImageStoreTest, ALoadEveryWaiterLeftEndsAndItsLaneMovesOn) {
+    bool firstAsked = false;
+    server.setHandler([&](const orvane::testing::RecordedRequest& request) {
+        const bool first = request.path.endsWith("/k1.jpg") && !std::exchange(firstAsked, true);
+        return first ? jpegAnswer(jpeg).stalled(0) : jpegAnswer(jpeg);
+    });
+    const auto path = [](int i) { return QStringLiteral("/events/ev%1/keyframes/k%1.jpg").arg(i); };
+    std::stop_source firstView;
+    std::stop_source secondView;
+    const auto first = watch(store.image(key(path(1)), api, path(1), firstView.get_token()));
+    const auto joined = watch(store.image(key(path(1)), api, path(1), secondView.get_token()));
+    std::vector<std::shared_ptr<orvane::testing::TaskOutcome<QImage>>> others;
+    for (int i = 2; i <= 5; ++i) {
+        others.push_back(watch(store.image(key(path(i)), api, path(i))));
+    }
+    ASSERT_TRUE(waitUntil([&] { return others[0]->finished && others[1]->finished && others[2]->finished; }));
+    EXPECT_FALSE(others[3]->finished) << "behind the first on lane 0";
+
+    // One view leaves: the other still waits, and the load goes on.
+    firstView.request_stop();
+    ASSERT_TRUE(orvane::testing::settle());
+    EXPECT_FALSE(first->finished);
+    EXPECT_FALSE(others[3]->finished);
+
+    // The last one leaves: the download ends and the fifth load takes the lane.
+    secondView.request_stop();
+    ASSERT_TRUE(waitUntil([&] { return others[3]->finished; }));
+    EXPECT_TRUE(others[3]->succeeded()) << others[3]->errorText();
+    EXPECT_TRUE(first->finished && !first->succeeded());
+    EXPECT_TRUE(joined->finished && !joined->succeeded());
+    EXPECT_EQ(store.cache().count(), 4) << "the four others, nothing for the load left";
+
+    // Asked again, the picture is loaded anew.
+    const auto again = awaitTask(store.image(key(path(1)), api, path(1)));
+    EXPECT_TRUE(again.succeeded()) << again.errorText();
+    EXPECT_EQ(store.loadsInProgress(), 0);
+    server.releaseStalled();
+    EXPECT_TRUE(waitUntil([&] { return leftovers().empty(); }));
+}
+
 TEST_F(RemoteImageStoreTest, FailuresAreReportedAndNeverCached) {
     QByteArray png;
     {

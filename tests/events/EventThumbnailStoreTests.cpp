@@ -1,5 +1,6 @@
-// The shared image store's thumbnail road: a new ask replaces the owner's queued loads, at most four
-// run at once, a forgotten owner is told nothing, and pictures come out at the size shown.
+// The shared image store's thumbnail road: a new ask replaces the owner's earlier loads, queued or
+// running, at most four run at once, a forgotten owner is told nothing, and pictures come out at the size
+// shown.
 
 #include "EventCatalogFixture.h"
 #include "connection/RemoteImageFile.h"
@@ -46,7 +47,9 @@ protected:
 
 } // namespace
 
-TEST_F(ThumbnailStore, NewAsksReplaceQueuedOnesAndForgottenOwnersHearNothing) {
+// Four pictures whose answers never come hold no place once their rows are gone: the rows shown
+// after a scroll get theirs at once, and a picture another owner still waits for goes on.
+TEST_F(ThumbnailStore, NewAsksReplaceEarlierOnesRunningOrQueuedAndForgottenOwnersHearNothing) {
     RemoteImageStore store;
     const std::vector<RemoteImageStore::ThumbnailWant> first = wants(0, 6);
     ASSERT_EQ(first.size(), 6u);
@@ -54,42 +57,42 @@ TEST_F(ThumbnailStore, NewAsksReplaceQueuedOnesAndForgottenOwnersHearNothing) {
         stall(want.path);
     }
     int owner = 0;
-    std::vector<QString> told;
-    store.wantThumbnails(&owner, model->link.api.peek(), first,
-                         [&](const QString& key, bool) { told.push_back(key); });
+    std::vector<std::pair<QString, bool>> told;
+    const auto tell = [&](const QString& key, bool ok) { told.emplace_back(key, ok); };
+    store.wantThumbnails(&owner, model->link.api.peek(), first, tell);
     EXPECT_EQ(store.thumbnailsRunning(), 4);
     EXPECT_EQ(store.thumbnailsQueued(), 2);
-
-    // Scrolled on: the two queued ones are dropped for the new one; the running ones go on.
-    const std::vector<RemoteImageStore::ThumbnailWant> later = wants(6, 1);
-    ASSERT_EQ(later.size(), 1u);
-    store.wantThumbnails(&owner, model->link.api.peek(), later,
-                         [&](const QString& key, bool) { told.push_back(key); });
-    EXPECT_EQ(store.thumbnailsRunning(), 4);
-    EXPECT_EQ(store.thumbnailsQueued(), 1);
 
     // Another owner asking for a running picture waits for that same load.
     int other = 0;
     std::vector<QString> toldOther;
-    store.wantThumbnails(&other, model->link.api.peek(), {first[0]}, [&](const QString& key, bool ok) {
+    const auto tellOther = [&](const QString& key, bool ok) {
         if (ok) {
             toldOther.push_back(key);
         }
-    });
+    };
+    store.wantThumbnails(&other, model->link.api.peek(), {first[0]}, tellOther);
     EXPECT_EQ(store.thumbnailsRunning(), 4);
 
-    store.forgetThumbnails(&owner);
+    // Scrolled on: the queued ones are dropped, the three running ones nobody else waits for end,
+    // and the new row's picture starts at once and arrives while the others' answers still hang.
+    const std::vector<RemoteImageStore::ThumbnailWant> later = wants(6, 1);
+    ASSERT_EQ(later.size(), 1u);
+    store.wantThumbnails(&owner, model->link.api.peek(), later, tell);
     EXPECT_EQ(store.thumbnailsQueued(), 0);
+    EXPECT_EQ(store.thumbnailsRunning(), 2);
+    const QString laterKey = RemoteImageStore::thumbnailKey(later[0].key, later[0].size);
+    ASSERT_TRUE(waitUntil([&] { return !told.empty(); }, 30s));
+    EXPECT_EQ(told, (std::vector<std::pair<QString, bool>>{{laterKey, true}}));
+    EXPECT_EQ(store.thumbnailsRunning(), 1) << "the picture the other owner waits for";
+
+    store.forgetThumbnails(&owner);
     engine_->request("POST", "/_test/release", "{}");
     engine_->request("POST", "/_test/reset", "{}");
     // The released requests fail (their connections close unanswered); ask the other owner's again.
     ASSERT_TRUE(waitUntil([&] { return store.thumbnailsRunning() == 0; }, 30s));
-    EXPECT_TRUE(told.empty()) << "a forgotten owner is told nothing";
-    store.wantThumbnails(&other, model->link.api.peek(), {first[0]}, [&](const QString& key, bool ok) {
-        if (ok) {
-            toldOther.push_back(key);
-        }
-    });
+    EXPECT_EQ(told.size(), 1u) << "a forgotten owner is told nothing";
+    store.wantThumbnails(&other, model->link.api.peek(), {first[0]}, tellOther);
     ASSERT_TRUE(waitUntil([&] { return !toldOther.empty(); }, 30s));
     const std::optional<QImage> image = store.thumbnail(first[0].key, first[0].size);
     ASSERT_TRUE(image);

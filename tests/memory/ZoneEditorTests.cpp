@@ -350,6 +350,89 @@ TEST_F(ZoneEditor, ARepeatWhileASaveIsOutSendsOneRequest) {
     EXPECT_EQ(received("POST", "/scenes/scn_norte_2/zones").size(), 2u);
 }
 
+// A save the engine took only after the client gave up waiting: the list is read again at the
+// engine's next answer and the drawing counts as saved; a second save never stores it twice. Each
+// case draws under a name of its own.
+TEST_F(ZoneEditor, ASaveThatGotNoAnswerIsReadAgainAndNeverStoredTwice) {
+    const QString path = QStringLiteral("/scenes/scn_norte_2/zones");
+    const std::string logged = "/scenes/scn_norte_2/zones";
+    const QString rule = QStringLiteral(R"({"path":"/api/v1/scenes/scn_norte_2/zones","method":"POST",)");
+    const auto draw = [&](memory::ZoneEditorView& editor, const QString& label) {
+        editor.setLevel("silenciar");
+        QLineEdit* name = child<QLineEdit>(editor, "zoneName");
+        name->setText(label);
+        Q_EMIT name->textEdited(name->text());
+        for (const QPoint p : {QPoint(100, 100), QPoint(200, 100), QPoint(150, 200)}) {
+            clickAt(editor, p);
+        }
+    };
+    const auto named = [](const std::vector<records::Pattern>& zones, const QString& label) {
+        return std::count_if(zones.begin(), zones.end(),
+                             [&](const records::Pattern& z) { return z.label == label.toStdString(); });
+    };
+    const auto engineHolds = [&](const QString& label) {
+        const QJsonArray zones =
+            QJsonDocument::fromJson(engine_->request("GET", "/api/v1/scenes/scn_norte_2/zones").body).array();
+        return std::count_if(zones.begin(), zones.end(),
+                             [&](const QJsonValue& z) { return z.toObject()["label"].toString() == label; });
+    };
+    // The engine takes the save a second after the client gave up on it.
+    const auto unanswered = [&](memory::ZoneEditorView& editor, const QString& label) {
+        engine_->request("POST", "/_test/delay", (rule + R"("seconds":1.0})").toUtf8());
+        child<QPushButton>(editor, "zoneSave")->click();
+        EXPECT_TRUE(waitUntil([&] { return received("POST", path).size() == 1; }));
+        clock.advance(61s);
+        EXPECT_TRUE(waitUntil([&] { return !editor.busy(); }));
+        EXPECT_EQ(editor.message(), "Não foi possível salvar. O desenho foi guardado.");
+        EXPECT_EQ(editor.points().size(), 3u);
+        EXPECT_TRUE(waitUntil([&] { return engineHolds(label) == 1; }));
+        clearRequests();
+    };
+
+    // The second press reads first and finds the zone stored: nothing is sent again.
+    {
+        auto editor = openEditor();
+        draw(*editor, QStringLiteral("Prédio"));
+        unanswered(*editor, QStringLiteral("Prédio"));
+        child<QPushButton>(*editor, "zoneSave")->click();
+        ASSERT_TRUE(waitUntil([&] { return editor->message() == "Área salva e valendo no motor."; }));
+        EXPECT_EQ(requestLog(), std::vector<std::string>{"GET " + logged});
+        EXPECT_EQ(named(editor->zones(), QStringLiteral("Prédio")), 1);
+        EXPECT_TRUE(editor->points().empty());
+    }
+    // The engine's next answer brings one read of the list, and the drawing shows as saved.
+    {
+        auto editor = openEditor();
+        draw(*editor, QStringLiteral("Árvore"));
+        unanswered(*editor, QStringLiteral("Árvore"));
+        model->handleSSE("narrator", QJsonDocument(QJsonObject{{"text", "de volta"}}).toJson());
+        ASSERT_TRUE(waitUntil([&] { return editor->message() == "Área salva e valendo no motor."; }));
+        EXPECT_EQ(named(editor->zones(), QStringLiteral("Árvore")), 1);
+        EXPECT_TRUE(editor->points().empty());
+        model->handleSSE("narrator", QJsonDocument(QJsonObject{{"text", "de novo"}}).toJson());
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(requestLog(), std::vector<std::string>{"GET " + logged}) << "read once";
+    }
+    // A save the engine never took is sent once the list has been read.
+    {
+        auto editor = openEditor();
+        draw(*editor, QStringLiteral("Poste"));
+        engine_->request("POST", "/_test/stall", (rule + R"("seconds":300})").toUtf8());
+        child<QPushButton>(*editor, "zoneSave")->click();
+        ASSERT_TRUE(waitUntil([&] { return received("POST", path).size() == 1; }));
+        clock.advance(61s);
+        ASSERT_TRUE(waitUntil([&] { return !editor->busy(); }));
+        EXPECT_EQ(editor->message(), "Não foi possível salvar. O desenho foi guardado.");
+        engine_->request("POST", "/_test/release", "{}");
+        clearRequests();
+        child<QPushButton>(*editor, "zoneSave")->click();
+        ASSERT_TRUE(waitUntil([&] { return editor->message() == "Área salva e valendo no motor."; }));
+        EXPECT_EQ(requestLog(),
+                  (std::vector<std::string>{"GET " + logged, "POST " + logged, "GET " + logged}));
+        EXPECT_EQ(named(editor->zones(), QStringLiteral("Poste")), 1);
+    }
+}
+
 TEST_F(ZoneEditor, AnEditorClosedWhileItsSaveWaitsIsLeftAlone) {
     auto editor = openEditor();
     editor->setLevel("silenciar");

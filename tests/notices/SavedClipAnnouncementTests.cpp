@@ -1,5 +1,6 @@
 #include "connection/APIClient.h"
 #include "connection/AwaitTask.h"
+#include "connection/KeyframeFile.h"
 #include "notices/SavedClipAnnouncement.h"
 #include "platform/RecordingNotificationCenter.h"
 #include "presentation/Labels.h"
@@ -269,4 +270,48 @@ TEST_F(SavedClipRunTest, AnEventNotLoadedIsAnnouncedByItsIdWithoutPicture) {
     // A chosen keyframe without a name fetches nothing either.
     EXPECT_TRUE(run("ev-1", eventWith({named(std::nullopt), named("after")})));
     EXPECT_EQ(server.requestCount(), 0);
+}
+
+// What a run that ended with notifications still shown, or during a download, left in the private
+// folder: a start removes those files and nothing else (a link goes, never what it points to).
+TEST(SavedClipLeftovers, AStartRemovesThePicturesAndDownloadsOfAnEarlierRun) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const fs::path root = folder.path().toStdString();
+    const fs::path target = root / "elsewhere.jpg";
+    std::ofstream(target) << "not ours to remove";
+    const std::string uuid = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    enum class Kind { file, link, folder };
+    const struct {
+        std::string name;
+        Kind kind;
+        bool removed;
+    } cases[] = {
+        {SavedClipAnnouncement::pictureNamePrefix("evt_0001", "edge") + uuid + ".jpg", Kind::file, true},
+        {"orvx-evt_0002-before-" + uuid + ".jpg", Kind::link, true},
+        {"orvx-evt_0003-edge-" + uuid + ".jpg", Kind::folder, false},
+        {"orvx-evt_0004-edge-" + uuid + ".png", Kind::file, false},
+        {"orvane-keyframe-" + uuid + ".jpg", Kind::file, true},
+        {"orvane-download-" + uuid, Kind::file, true},
+        {"clip-" + uuid + ".mp4", Kind::file, false},
+        {"notas.txt", Kind::file, false},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = root / c.name;
+        if (c.kind == Kind::file) {
+            std::ofstream(path) << "bytes";
+        } else if (c.kind == Kind::link) {
+            fs::create_symlink(target, path);
+        } else {
+            fs::create_directory(path);
+        }
+    }
+
+    EXPECT_EQ(SavedClipAnnouncement::removeLeftoverPictures(root), 2);
+    EXPECT_EQ(orvane::connection::KeyframeFile::removeLeftovers(root), 2);
+    for (const auto& c : cases) {
+        EXPECT_EQ(fs::exists(fs::symlink_status(root / c.name)), !c.removed) << c.name;
+    }
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_EQ(SavedClipAnnouncement::removeLeftoverPictures(root / "missing"), 0);
 }

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 
 namespace orvane::settings::testing {
@@ -153,6 +154,54 @@ TEST_F(SettingsTabs, AnotherProcessorsFormIsNeverSentToTheEngineInUse) {
     spin();
     EXPECT_EQ(host->text(), QStringLiteral("192.168.0.9"));
     EXPECT_TRUE(find<QPushButton>(monitoring, "saveButton")->isEnabled());
+}
+
+// A port or listen address the engine could not bind is refused at its field: the field says why,
+// "Salvar no motor" waits, and nothing is sent until the value holds again.
+TEST_F(SettingsTabs, AServerFieldOutOfItsRuleIsRefusedWhereItIsTyped) {
+    MonitoringSettings monitoring(model->view());
+    spin();
+    auto* save = find<QPushButton>(monitoring, "saveButton");
+    auto* host = find<QLineEdit>(monitoring, "bindHost");
+    auto* port = find<QSpinBox>(monitoring, "port");
+    auto* hostProblem = find<QLabel>(monitoring, "bindHostProblem");
+    auto* portProblem = find<QLabel>(monitoring, "portProblem");
+    EXPECT_TRUE(hostProblem->isHidden());
+    EXPECT_TRUE(portProblem->isHidden());
+
+    port->selectAll();
+    QTest::keyClicks(port, QStringLiteral("-5"));
+    EXPECT_FALSE(portProblem->isHidden());
+    EXPECT_EQ(portProblem->text(), QStringLiteral("A porta deve ser um número de 1 a 65535."));
+    EXPECT_EQ(port->accessibleDescription(), portProblem->text());
+    EXPECT_FALSE(save->isEnabled());
+    monitoring.save();
+    settle();
+    EXPECT_TRUE(bodies("PUT", "/settings").empty());
+
+    port->selectAll();
+    QTest::keyClicks(port, QStringLiteral("8770"));
+    host->selectAll();
+    QTest::keyClicks(host, QStringLiteral("99999999999"));
+    EXPECT_TRUE(portProblem->isHidden());
+    EXPECT_FALSE(hostProblem->isHidden());
+    EXPECT_EQ(hostProblem->text(),
+              QStringLiteral("Use um endereço IP (como 127.0.0.1 ou 0.0.0.0) ou um nome de máquina."));
+    EXPECT_FALSE(save->isEnabled());
+    monitoring.save();
+    settle();
+    EXPECT_TRUE(bodies("PUT", "/settings").empty());
+
+    host->selectAll();
+    QTest::keyClicks(host, QStringLiteral("0.0.0.0"));
+    EXPECT_TRUE(hostProblem->isHidden());
+    ASSERT_TRUE(save->isEnabled());
+    click(monitoring, "saveButton");
+    settle();
+    const std::vector<QJsonObject> sent = bodies("PUT", "/settings");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["server"]["bind_host"].toString(), QStringLiteral("0.0.0.0"));
+    EXPECT_EQ(sent[0]["server"]["port"].toInt(), 8770);
 }
 
 TEST_F(SettingsTabs, TheMonitoringSaveNeedsALinkAndAWritableProcessor) {

@@ -178,9 +178,10 @@ TEST_F(RemoteImageView, AResultOfAnEarlierConnectionIsNeverShown) {
     EXPECT_TRUE(showsProgress(*view));
     EXPECT_EQ(view->imageKey(), "prof_local|2|/events/ev1/keyframes/edge.jpg|saved");
 
+    // The view left the old connection's load, which ended with nothing kept.
     server.releaseStalled();
-    ASSERT_TRUE(waitUntil([&] { return store.cache().count() == 1; }));
     ASSERT_TRUE(orvane::testing::settle());
+    EXPECT_EQ(store.cache().count(), 0);
     EXPECT_TRUE(showsProgress(*view)) << "the old connection's image must not appear";
 
     other.releaseStalled();
