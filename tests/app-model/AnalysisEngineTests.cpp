@@ -107,6 +107,8 @@ TEST_F(Analysis, AnEndBroughtByTheStreamStopsTheLoopWithoutAnotherPoll) {
 
     model->handleSSE("analysis", QJsonDocument(job("done")).toJson());
     clock.advance(1s);
+    // The stream's re-read runs on its own, under no busy key: it is waited for by what it asks.
+    ASSERT_TRUE(waitUntil([&] { return count("GET /events/" + eventID) == 1; }));
     ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
     // The stream's re-read of the event is a request of its own: it may still be on its way to the
     // engine when the loop has ended.
