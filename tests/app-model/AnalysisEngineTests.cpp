@@ -110,9 +110,6 @@ TEST_F(Analysis, AnEndBroughtByTheStreamStopsTheLoopWithoutAnotherPoll) {
     // The stream's re-read runs on its own, under no busy key: it is waited for by what it asks.
     ASSERT_TRUE(waitUntil([&] { return count("GET /events/" + eventID) == 1; }));
     ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
-    // The stream's re-read of the event is a request of its own: it may still be on its way to the
-    // engine when the loop has ended.
-    ASSERT_TRUE(waitUntil([&] { return count("GET /events/" + eventID) >= 1; }));
     ASSERT_TRUE(orvane::testing::settle());
     EXPECT_EQ(count("GET /analysis/jobs/job_fixed"), 1);
     EXPECT_EQ(count("GET /events/" + eventID), 1) << "only the stream's own re-read";
