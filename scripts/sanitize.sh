@@ -4,6 +4,11 @@
 # test program whole once (all its tests in one process), both in a loopback-only network
 # namespace. Exits non-zero on any failed test and on any sanitizer report. Takes long: it is not
 # part of CI, it is run before a change is called done.
+#
+# Unlike the other scripts' builds it compiles each source file as its own unit, as a plain
+# `cmake -S . -B out -G Ninja` build does (the batches of scripts/build.sh would hide a file that
+# uses a type without including its header), and it then checks that every header compiles on its
+# own (cmake/check-sources-alone.py).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVANE_SANITIZE_BUILD_DIR:-$root/build-sanitize}
@@ -19,8 +24,9 @@ flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-fr
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" -DORVANE_UNITY_BUILD=ON >/dev/null
+    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" -DORVANE_UNITY_BUILD=OFF >/dev/null
 cmake --build "$build" --parallel "$jobs"
+/usr/bin/python3 "$root/cmake/check-sources-alone.py" "$build" "$jobs"
 
 # A report ends the program with a failure; leaks are looked for at exit, except those the
 # suppressions file lists (what the system libraries keep for the life of the process).

@@ -6,6 +6,7 @@
 #include "app-model/BlockingChain.h"
 #include "platform/Async.h"
 #include "records/Formatters.h"
+#include "records/Record.h"
 #include "records/Source.h"
 
 #include <QPointer>

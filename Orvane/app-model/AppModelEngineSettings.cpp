@@ -2,6 +2,7 @@
 // test, and the storage report.
 
 #include "app-model/AppModel.h"
+#include "records/Record.h"
 
 #include <boost/json/object.hpp>
 

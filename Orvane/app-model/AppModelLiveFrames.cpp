@@ -1,5 +1,6 @@
 #include "app-model/AppModel.h"
 #include "records/OverlayPayload.h"
+#include "records/Record.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,8 @@
 #include "app-model/AppModel.h"
 #include "notices/SavedClipAnnouncement.h"
 #include "platform/Async.h"
+#include "records/Record.h"
+#include "records/Source.h"
 
 namespace orvane::app {
 

@@ -5,6 +5,7 @@
 #include "app-model/GuardedOperation.h"
 #include "connection/APIError.h"
 #include "records/EventsPage.h"
+#include "records/Record.h"
 
 #include <algorithm>
 

@@ -5,6 +5,7 @@
 #include "connection/LinkedProcessorProfile.h"
 #include "platform/Async.h"
 #include "records/EventsPage.h"
+#include "records/Record.h"
 #include "records/Source.h"
 
 #include <algorithm>

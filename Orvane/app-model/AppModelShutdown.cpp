@@ -6,6 +6,7 @@
 
 #include "app-model/AppModel.h"
 #include "local-engine/EngineShutdownAuthorization.h"
+#include "records/Record.h"
 
 namespace orvane::app {
 

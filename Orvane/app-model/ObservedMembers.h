@@ -10,7 +10,7 @@
 //   answers that have no equality of their own, by identity for a shared picture.
 
 #include "platform/Observed.h"
-#include "records/Record.h"
+#include "records/Described.h"
 
 #include <QImage>
 #include <boost/mp11/algorithm.hpp>
@@ -34,7 +34,8 @@ public:
     }
 };
 
-template <std::equality_comparable T>
+// Only the files that set it need T's equality (for a record, "records/Record.h").
+template <class T>
 class HookedObserved : public platform::Observed<T> {
 public:
     using platform::Observed<T>::Observed;
@@ -42,7 +43,7 @@ public:
     void setHook(std::function<void()> hook) { hook_ = std::move(hook); }
 
     // Stores the value; tells readers only when it differs. The hook runs either way.
-    bool set(T value) {
+    bool set(T value) requires std::equality_comparable<T> {
         if (this->peek() == value) {
             runHook();
             return false;
@@ -69,7 +70,7 @@ public:
         });
     }
 
-    HookedObserved& operator=(T value) {
+    HookedObserved& operator=(T value) requires std::equality_comparable<T> {
         set(std::move(value));
         return *this;
     }

@@ -6,9 +6,8 @@
 // The host classification here (loopback, private network) is what every transport decision of the
 // application relies on. It is decided from the literal text alone; no name is ever resolved.
 
-#include "records/Record.h"
-
 #include <array>
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>

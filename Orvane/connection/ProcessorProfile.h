@@ -9,9 +9,9 @@
 
 #include "connection/ProcessorKind.h"
 #include "platform/Clock.h"
-#include "records/Record.h"
 
 #include <QUrl>
+#include <boost/describe/class.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

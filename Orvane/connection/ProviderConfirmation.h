@@ -2,8 +2,7 @@
 // The answer of POST "/providers/confirmation": the value that the following PUT "/providers"
 // carries in its "X-ORVX-Confirmation" header. Read, never written.
 
-#include "records/Record.h"
-
+#include <boost/describe/class.hpp>
 #include <string>
 
 namespace orvane::connection {

@@ -18,6 +18,7 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "records/Event.h"
+#include "records/Record.h"
 #include "records/Source.h"
 #include "widgets/ActivitySpinner.h"
 #include "widgets/EmptyHint.h"

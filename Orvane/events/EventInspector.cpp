@@ -15,6 +15,7 @@
 #include "presentation/Theme.h"
 #include "records/EventQueries.h"
 #include "records/Formatters.h"
+#include "records/Record.h"
 #include "widgets/Chip.h"
 #include "widgets/Disclosure.h"
 #include "widgets/EmptyHint.h"

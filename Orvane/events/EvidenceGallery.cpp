@@ -4,6 +4,7 @@
 #include "presentation/Theme.h"
 #include "records/EventQueries.h"
 #include "records/Formatters.h"
+#include "records/Record.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PanelModifier.h"
 #include "widgets/RoundedFill.h"

@@ -14,6 +14,8 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Event.h"
+#include "records/Record.h"
+#include "records/Source.h"
 #include "settings/SensitivityControl.h"
 #include "widgets/ActivitySpinner.h"
 #include "widgets/FocusRing.h"

@@ -4,7 +4,6 @@
 
 #include "records/Hypothesis.h"
 #include "records/JSONValue.h"
-#include "records/Record.h"
 
 #include <boost/describe/class.hpp>
 #include <optional>

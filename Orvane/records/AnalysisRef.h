@@ -1,8 +1,6 @@
 #pragma once
 // The analysis job of an event, by id and the state the event last recorded for it.
 
-#include "records/Record.h"
-
 #include <boost/describe/class.hpp>
 #include <optional>
 #include <string>

@@ -2,8 +2,7 @@
 // The analysis section of the engine state: the analysis queue. No screen reads it; analyses are
 // followed through their jobs.
 
-#include "records/Record.h"
-
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>

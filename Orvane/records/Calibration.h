@@ -2,8 +2,6 @@
 // One version of a scene's astrometric direction calibration, with the last star review recorded
 // in the scene. Angles in degrees, residuals in arcminutes or picture pixels as named.
 
-#include "records/Record.h"
-
 #include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,6 @@
 // apart they are. Pixels are those of the frames the engine measured; angles in arcminutes.
 
 #include "records/OverlayStars.h"
-#include "records/Record.h"
 
 #include <boost/describe/class.hpp>
 #include <cstdint>

@@ -2,8 +2,6 @@
 // The answer of an engine's search for cameras on its own network. Nothing found is opened by the
 // application; a candidate only helps fill in an address that must still pass a connection test.
 
-#include "records/Record.h"
-
 #include <boost/describe/class.hpp>
 #include <optional>
 #include <string>

@@ -2,9 +2,9 @@
 // The engine's listing of the cameras of its machine (GET /sources/cameras) with the outcome of that
 // listing. A listing opens no camera; only a probe does.
 
-#include "records/Record.h"
 #include "records/SourceDevice.h"
 
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -2,11 +2,11 @@
 // The capture section of the engine state: what the capture of the active source is doing now, and the
 // tests the application makes of it.
 
-#include "records/Record.h"
 #include "records/SourceDevice.h"
 #include "records/TimeCalibrationState.h"
 #include "records/TimeRef.h"
 
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>

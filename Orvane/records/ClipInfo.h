@@ -2,8 +2,6 @@
 // The clip of an event: where it stands, how it was made from the capture and how faithful its
 // timing is.
 
-#include "records/Record.h"
-
 #include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 //
 // Declaring a record (in its own header, namespace orvane::records):
 //
-//     #include "records/Record.h"
+//     #include "records/Described.h"
 //
 //     struct SourceDevice {
 //         std::string id;                      // required: a plain member
@@ -35,8 +35,9 @@
 // trailing underscore, which the key rule drops. No record writes a key, reader, writer,
 // operator== or hash of its own: the key of a field is `convertToSnakeCase` of its name
 // ("records/SnakeCase.h"), and equality and hashing come from "records/Record.h" (`a == b` by
-// ADL, `std::hash<Example>`, `hashValue(x)`). A record without `using Wrapper = void;` must be
-// comparable, so all its members must be too.
+// ADL, `std::hash<Example>`, `hashValue(x)`), which the files that compare or hash records
+// include. A record without `using Wrapper = void;` must be comparable, so all its members must be
+// too.
 //
 // Reading and writing (include this header where it happens):
 //
@@ -73,8 +74,8 @@
 // `std::hash`.
 
 #include "records/CodingError.h"
+#include "records/Described.h"
 #include "records/JSONValue.h"
-#include "records/Record.h"
 #include "records/SnakeCase.h"
 
 #include <algorithm>

@@ -2,8 +2,7 @@
 // The rolling video history of the cameras: one page of recorded segments (GET /recordings) and the
 // continuous recorder's status, which also travels inside the engine state's recording section.
 
-#include "records/Record.h"
-
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -3,8 +3,8 @@
 // separates them, its sky reserve and how many lights it measured.
 
 #include "records/EngineSettings.h"
-#include "records/Record.h"
 
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <map>
 #include <optional>

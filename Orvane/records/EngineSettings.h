@@ -2,8 +2,8 @@
 // The engine's configuration as it reports it (GET and PUT /settings), in seven optional sections.
 
 #include "records/Provider.h"
-#include "records/Record.h"
 
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -9,10 +9,10 @@
 #include "records/MemoryStatus.h"
 #include "records/ProviderStatus.h"
 #include "records/PublicContextStatus.h"
-#include "records/Record.h"
 #include "records/RecordingStatus.h"
 #include "records/StorageStatus.h"
 
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>

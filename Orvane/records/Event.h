@@ -10,7 +10,6 @@
 #include "records/Keyframe.h"
 #include "records/PatternMatch.h"
 #include "records/Qualification.h"
-#include "records/Record.h"
 #include "records/ReviewRevision.h"
 #include "records/TimeRef.h"
 #include "records/TrackFeatures.h"

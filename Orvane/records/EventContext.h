@@ -3,7 +3,6 @@
 // free-form: keys inside them stay exactly as the engine sent them.
 
 #include "records/JSONValue.h"
-#include "records/Record.h"
 
 #include <boost/describe/class.hpp>
 #include <map>

@@ -2,7 +2,6 @@
 // One page of the event catalog. Only decoded and taken apart: it has no equality.
 
 #include "records/Event.h"
-#include "records/Record.h"
 
 #include <boost/describe/class.hpp>
 #include <cstddef>

@@ -2,8 +2,7 @@
 // The engine's answer to GET /health: its versions, instance, data folder, process, build stamp and who
 // supervises it. Any answer that reads as a `Health` counts as a healthy engine, whatever `ok` says.
 
-#include "records/Record.h"
-
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,8 +1,6 @@
 #pragma once
 // One explanation of an event. Hypotheses carry no numeric confidence: `strength` is a word.
 
-#include "records/Record.h"
-
 #include <boost/describe/class.hpp>
 #include <optional>
 #include <string>

@@ -1,8 +1,6 @@
 #pragma once
 // One still picture kept for an event, by role ("before", "edge", "after") and media time.
 
-#include "records/Record.h"
-
 #include <boost/describe/class.hpp>
 #include <optional>
 #include <string>

@@ -2,8 +2,6 @@
 // Other servers linked into this engine with the read keys they issued, reached through this
 // engine as a gateway. Only read from the engine: never compared, hashed or sent.
 
-#include "records/Record.h"
-
 #include <boost/describe/class.hpp>
 #include <optional>
 #include <string>

@@ -2,8 +2,7 @@
 // The memory section of the engine state: the scene the engine uses now (the active scene) and how many
 // of its memory rules are in force or wait for review.
 
-#include "records/Record.h"
-
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>

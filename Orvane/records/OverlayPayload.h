@@ -5,7 +5,6 @@
 
 #include "records/OverlayStars.h"
 #include "records/PolygonPoints.h"
-#include "records/Record.h"
 
 #include <boost/describe/class.hpp>
 #include <cstdint>

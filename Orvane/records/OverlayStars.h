@@ -2,8 +2,6 @@
 // Catalogue stars projected into a picture, as carried by the live overlay, the "tracks" stream
 // message and the calibration review result.
 
-#include "records/Record.h"
-
 #include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,6 @@
 
 #include "records/JSONValue.h"
 #include "records/PolygonPoints.h"
-#include "records/Record.h"
 
 #include <boost/describe/class.hpp>
 #include <map>

@@ -1,8 +1,6 @@
 #pragma once
 // A scene-memory rule that an event matched.
 
-#include "records/Record.h"
-
 #include <boost/describe/class.hpp>
 #include <optional>
 #include <string>

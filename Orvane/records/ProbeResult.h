@@ -2,8 +2,7 @@
 // The outcome of the engine opening a candidate source and reading one frame from it (POST
 // /sources/probe), and the bodies the application sends to ask for one.
 
-#include "records/Record.h"
-
+#include <boost/describe/class.hpp>
 #include <boost/json/object.hpp>
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,6 @@
 // calling key may do. Only read from the engine.
 
 #include "records/Coding.h"
-#include "records/Record.h"
 
 #include <boost/describe/class.hpp>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // "records/ProviderStatus.h".
 
 #include "records/ProviderStatus.h"
-#include "records/Record.h"
 
+#include <boost/describe/class.hpp>
 #include <optional>
 #include <string>
 #include <vector>

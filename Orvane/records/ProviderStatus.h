@@ -2,8 +2,7 @@
 // What the engine last found out about its language-model provider. The engine state carries it, and
 // so does the answer of the providers endpoint ("records/Provider.h").
 
-#include "records/Record.h"
-
+#include <boost/describe/class.hpp>
 #include <optional>
 #include <string>
 #include <vector>

@@ -2,8 +2,7 @@
 // The public-context section of the engine state: the aircraft and satellite lookups and the queue that
 // correlates new events automatically.
 
-#include "records/Record.h"
-
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>

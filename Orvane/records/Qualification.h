@@ -1,8 +1,6 @@
 #pragma once
 // Why an event qualified as an event, and the scene regions its measurement lay in.
 
-#include "records/Record.h"
-
 #include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "records/RawObject.h"
 
 #include "records/HeldMemory.h"
+#include "records/Record.h"
 
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/uuid/random_generator.hpp>
@@ -154,3 +155,8 @@ bool Coder<RawObject>::read(const boost::json::value& json, RawObject& out, Read
 }
 
 } // namespace orvane::records
+
+std::size_t
+std::hash<orvane::records::RawObject>::operator()(const orvane::records::RawObject& object) const {
+    return orvane::records::hashValue(object.raw);
+}

@@ -69,8 +69,6 @@ struct Coder<RawObject> {
 namespace std {
 template <>
 struct hash<orvane::records::RawObject> {
-    std::size_t operator()(const orvane::records::RawObject& object) const {
-        return orvane::records::hashValue(object.raw);
-    }
+    std::size_t operator()(const orvane::records::RawObject& object) const;
 };
 } // namespace std

@@ -1,86 +1,29 @@
 #pragma once
-// What makes a struct a record, and the equality and hashing every record gets.
-//
-// This header is light on purpose: record headers include it (through their own use of
-// BOOST_DESCRIBE_STRUCT) and so does every file that compares records. Reading and writing live in
-// "records/Coding.h". See there for how a record is declared.
+// The equality and hashing every record gets. Include it where records are compared or hashed
+// (`a == b`, a `std::unordered_set` of records, `std::equality_comparable`): a record's own header
+// does not, so that a change here rebuilds only those files. What makes a struct a record is in
+// "records/Described.h"; reading and writing live in "records/Coding.h". See there for how a record
+// is declared.
 //
 // Equality: two records are equal when every field, in declaration order, is equal. Numbers
 // compare as IEEE doubles (+0 equals -0, a NaN equals nothing, itself included), absent equals
 // absent and never present, lists compare in order and maps by key set and value per key.
 // Hashing: every field in declaration order, an optional as a presence mark followed by its value,
 // so equal records hash equally. Both are templates over the described members, found by ADL
-// (`a == b`, `a != b`) and through `std::hash<Record>`.
+// (`a == b`, `a != b`) and through `std::hash<Record>`. Where this header is not included, comparing
+// records does not compile.
 //
 // Answer and message wrappers (records that only carry a reply or a stream message) say
 // `using Wrapper = void;` inside the struct and get neither.
 
+#include "records/Described.h"
 #include "records/JSONValue.h"
 
-#include <boost/describe/class.hpp>
-#include <boost/describe/members.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <optional>
-#include <string>
-#include <type_traits>
-#include <vector>
 
 namespace orvane::records {
-
-// A struct described with BOOST_DESCRIBE_STRUCT.
-template <class T>
-concept Record = std::is_class_v<T> && boost::describe::has_describe_members<T>::value;
-
-// A record that marks itself as an answer or message wrapper.
-template <class T>
-concept WrapperRecord = Record<T> && requires {
-    typename T::Wrapper;
-};
-
-// A record that compares and hashes.
-template <class T>
-concept ComparableRecord = Record<T> && !WrapperRecord<T>;
-
-template <class T>
-using MembersOf = boost::describe::describe_members<T, boost::describe::mod_public>;
-
-namespace detail {
-
-template <template <class...> class L, class... D, class F>
-constexpr void forEachDescriptor(L<D...>*, F&& f) {
-    (f(D{}), ...);
-}
-
-template <template <class...> class L, class... D, class F>
-constexpr bool allDescriptors(L<D...>*, F&& f) {
-    return (f(D{}) && ...);
-}
-
-template <class T>
-struct DescriptorCount;
-template <template <class...> class L, class... D>
-struct DescriptorCount<L<D...>> : std::integral_constant<std::size_t, sizeof...(D)> {};
-
-} // namespace detail
-
-// Calls `f` with each member descriptor of `T` in declaration order.
-template <Record T, class F>
-constexpr void forEachMember(F&& f) {
-    detail::forEachDescriptor(static_cast<MembersOf<T>*>(nullptr), std::forward<F>(f));
-}
-
-// Calls `f` with each member descriptor of `T` in declaration order while it returns true; returns
-// whether every call did.
-template <Record T, class F>
-constexpr bool allMembers(F&& f) {
-    return detail::allDescriptors(static_cast<MembersOf<T>*>(nullptr), std::forward<F>(f));
-}
-
-template <Record T>
-inline constexpr std::size_t memberCount = detail::DescriptorCount<MembersOf<T>>::value;
 
 // Field-by-field equality of records.
 template <ComparableRecord T>
@@ -98,21 +41,6 @@ inline std::size_t mixHash(std::size_t seed, std::size_t value) noexcept {
     x ^= x >> 33;
     return seed ^ (static_cast<std::size_t>(x) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
 }
-
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-
-template <class T>
-struct IsVector : std::false_type {};
-template <class T, class A>
-struct IsVector<std::vector<T, A>> : std::true_type {};
-
-template <class T>
-struct IsMap : std::false_type {};
-template <class K, class V, class C, class A>
-struct IsMap<std::map<K, V, C, A>> : std::true_type {};
 
 } // namespace detail
 

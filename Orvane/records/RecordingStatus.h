@@ -3,8 +3,8 @@
 // continuous recorder.
 
 #include "records/ContinuousPage.h"
-#include "records/Record.h"
 
+#include <boost/describe/class.hpp>
 #include <optional>
 #include <string>
 

@@ -3,8 +3,6 @@
 // (GET "/events/<id>/replay"): the clip, the image the positions were measured in, and how every clip
 // frame maps back to the source's media time.
 
-#include "records/Record.h"
-
 #include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>

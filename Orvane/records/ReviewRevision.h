@@ -1,8 +1,6 @@
 #pragma once
 // One revision of the operator's verdict on an event.
 
-#include "records/Record.h"
-
 #include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,6 @@
 // which parts of the picture are sky or ground.
 
 #include "records/Calibration.h"
-#include "records/Record.h"
 #include "records/SceneRegion.h"
 #include "records/Site.h"
 

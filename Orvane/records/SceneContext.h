@@ -2,7 +2,6 @@
 // The memory summary of a scene, used only by the engine's local analysis.
 
 #include "records/Calibration.h"
-#include "records/Record.h"
 #include "records/Site.h"
 
 #include <boost/describe/class.hpp>

@@ -4,7 +4,6 @@
 // corner; the outline closes from the last point back to the first.
 
 #include "records/PolygonPoints.h"
-#include "records/Record.h"
 
 #include <boost/describe/class.hpp>
 #include <cstddef>

@@ -1,7 +1,6 @@
 #pragma once
 // A reviewed event kept as an example in a scene's memory; identified by `eventId`.
 
-#include "records/Record.h"
 #include "records/ReviewRevision.h"
 #include "records/TrackFeatures.h"
 

@@ -2,8 +2,6 @@
 // The read keys this engine issued to other installations. Only read from the engine: these
 // records are never compared, hashed or sent.
 
-#include "records/Record.h"
-
 #include <boost/describe/class.hpp>
 #include <optional>
 #include <string>

@@ -5,8 +5,8 @@
 // exactly its own fields and never an empty section.
 
 #include "records/EngineSettings.h"
-#include "records/Record.h"
 
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>

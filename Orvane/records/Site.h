@@ -1,8 +1,6 @@
 #pragma once
 // Where a camera stands: latitude and longitude in degrees, elevation in metres.
 
-#include "records/Record.h"
-
 #include <boost/describe/class.hpp>
 #include <optional>
 #include <string>

@@ -2,9 +2,9 @@
 // A capture source of the engine: one video input it can open (a local camera, a network stream, an
 // online link or a video file), with its capture options, its declared time calibration and its device.
 
-#include "records/Record.h"
 #include "records/SourceDevice.h"
 
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -2,8 +2,7 @@
 // A camera device of the engine's machine. Used by a source, by the capture status and by the camera
 // list, each of which includes this header rather than the one of the others.
 
-#include "records/Record.h"
-
+#include <boost/describe/class.hpp>
 #include <optional>
 #include <string>
 

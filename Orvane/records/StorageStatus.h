@@ -1,8 +1,7 @@
 #pragma once
 // The storage section of the engine state: disk use and budget of the engine's store.
 
-#include "records/Record.h"
-
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>

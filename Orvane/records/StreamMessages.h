@@ -8,7 +8,6 @@
 #include "records/Event.h"
 #include "records/OverlayPayload.h"
 #include "records/OverlayStars.h"
-#include "records/Record.h"
 #include "records/TimeRef.h"
 #include "records/Track.h"
 

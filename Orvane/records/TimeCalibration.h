@@ -2,10 +2,10 @@
 // The answer of declaring (PUT) or removing (DELETE) a source's time calibration, and the outcome of
 // revalidating one. The state the capture applies is in "records/TimeCalibrationState.h".
 
-#include "records/Record.h"
 #include "records/Source.h"
 #include "records/TimeCalibrationState.h"
 
+#include <boost/describe/class.hpp>
 #include <optional>
 #include <string>
 #include <vector>

@@ -3,8 +3,7 @@
 // capture status carries it; the answers of declaring and removing a calibration are in
 // "records/TimeCalibration.h".
 
-#include "records/Record.h"
-
+#include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,8 +1,6 @@
 #pragma once
 // One moment of a capture: media time in seconds and the clock times the engine knows for it.
 
-#include "records/Record.h"
-
 #include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>

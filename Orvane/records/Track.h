@@ -2,7 +2,6 @@
 // A light that the engine's tracker followed from frame to frame, with its measurements.
 // Pixel values are in the pixel space of the frames the engine measured, origin top-left.
 
-#include "records/Record.h"
 #include "records/TimeRef.h"
 #include "records/TrackFeatures.h"
 

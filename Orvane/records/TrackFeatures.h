@@ -2,8 +2,6 @@
 // The measured features of a track, or of an event as a whole. Brightness levels are on the
 // picture's 0 to 255 scale; units follow the name suffixes.
 
-#include "records/Record.h"
-
 #include <boost/describe/class.hpp>
 #include <cstdint>
 #include <optional>

@@ -6,6 +6,7 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
+#include "records/Record.h"
 #include "review/ReviewTexts.h"
 #include "review/ReviewWidgets.h"
 #include "widgets/ActivitySpinner.h"

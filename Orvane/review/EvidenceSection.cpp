@@ -7,6 +7,7 @@
 #include "presentation/Theme.h"
 #include "records/EventContext.h"
 #include "records/EventQueries.h"
+#include "records/Record.h"
 #include "review/EvidenceTexts.h"
 #include "review/ReviewWidgets.h"
 #include "widgets/Chip.h"

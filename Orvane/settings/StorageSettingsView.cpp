@@ -9,6 +9,7 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/RawObject.h"
+#include "records/Record.h"
 #include "records/SettingsPatch.h"
 #include "settings/SettingsForm.h"
 #include "settings/SettingsTexts.h"

@@ -7,6 +7,7 @@
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
+#include "records/Record.h"
 #include "station/RegionsPanel.h"
 #include "station/StarReviewPanel.h"
 #include "station/StationDialogs.h"

@@ -10,6 +10,7 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
+#include "records/Record.h"
 #include "station/StationDialogs.h"
 #include "station/StationWidgets.h"
 #include "widgets/EmptyHint.h"

@@ -115,6 +115,10 @@ class Engine:
         self.port = port if port is not None else int(self.settings["server"]["port"])
         self.state_lock = threading.RLock()
         self.wake_notice = None
+        # Set by the test control: no periodic stream messages of the engine's own. A tick holds the
+        # lock while it sends, so once the flag is set under it no periodic message follows.
+        self.stream_quiet = False
+        self.stream_lock = threading.Lock()
         # Time calibrations held back until revalidated, for this run of the engine.
         self.suspended_calibrations = {"src_quintal"}
         self.shutdown_requested = threading.Event()
@@ -399,21 +403,23 @@ class Engine:
                     self.pass_watcher.check()
                 except Exception:
                     self.log.exception("live event failed")
-            if self.hub.subscriber_count:
-                try:
-                    reading = self.capture.reading()
-                    scene = self.active_scene(reading)
-                    regions, version = self.overlay_regions(scene)
-                    message = {"frame_seq": self.capture.frame_seq(reading),
-                               "time": {"media_pts_s": round(reading["media_pts"], 3), "capture_utc": iso(utc_now())},
-                               "tracks": self.capture.track_records(reading)}
-                    if regions is not None:
-                        message["regions"] = regions
-                        message["regions_version"] = version
-                    self.hub.publish("tracks", message)
-                    if now >= next_state:
-                        next_state = now + STATE_INTERVAL_S
-                        self.publish_state()
-                except Exception:  # the stream must keep going whatever one message does
-                    self.log.exception("stream tick failed")
+            with self.stream_lock:
+                if self.hub.subscriber_count and not self.stream_quiet:
+                    try:
+                        reading = self.capture.reading()
+                        scene = self.active_scene(reading)
+                        regions, version = self.overlay_regions(scene)
+                        message = {"frame_seq": self.capture.frame_seq(reading),
+                                   "time": {"media_pts_s": round(reading["media_pts"], 3),
+                                            "capture_utc": iso(utc_now())},
+                                   "tracks": self.capture.track_records(reading)}
+                        if regions is not None:
+                            message["regions"] = regions
+                            message["regions_version"] = version
+                        self.hub.publish("tracks", message)
+                        if now >= next_state:
+                            next_state = now + STATE_INTERVAL_S
+                            self.publish_state()
+                    except Exception:  # the stream must keep going whatever one message does
+                        self.log.exception("stream tick failed")
             self.hub.closed.wait(TRACKS_INTERVAL_S)

@@ -17,6 +17,9 @@ POST /_test/fail        {"path", "method"?, "status", "body"?, "content_type"?, 
 POST /_test/delay       {"path", "method"?, "seconds", "times"?}  waits before handling the requests.
 POST /_test/stall       {"path", "method"?, "seconds"?, "times"?} holds the requests without any answer
                         for "seconds" (default 300) or until /_test/release, then closes the connection.
+POST /_test/quiet       {"quiet": true} stops the engine's own periodic stream messages (the live tracks
+                        and the state), so that a message sent with /_test/emit is the newest of its
+                        kind; {"quiet": false} resumes them. /_test/reset resumes them too.
 POST /_test/release     {} lets every stalled request go (their connections are closed unanswered).
 POST /_test/redirect    {"path", "method"?, "location", "status"? (302), "times"?} answers with a redirect.
 POST /_test/token       {"token": "T"} requires "Authorization: Bearer T" from now on, T being the
@@ -72,6 +75,7 @@ class TestControl:
         for kind in ("fail", "delay", "stall", "redirect"):
             self.router.add("POST", "/_test/" + kind, self._adder(kind))
         self.router.add("POST", "/_test/release", self.release)
+        self.router.add("POST", "/_test/quiet", self.quiet)
         self.router.add("POST", "/_test/token", self.token)
         self.router.add("GET", "/_test/requests", self.requests)
         self.router.add("DELETE", "/_test/requests", self.clear)
@@ -147,6 +151,14 @@ class TestControl:
             raise ApiError(400, "invalid_message", "Informe \"data\" ou \"raw\".")
         return {"ok": True, "subscribers": engine.hub.subscriber_count}
 
+    def quiet(self, engine, request):
+        quiet = request.json().get("quiet")
+        if not isinstance(quiet, bool):
+            raise ApiError(400, "invalid_message", "Informe \"quiet\".")
+        with engine.stream_lock:
+            engine.stream_quiet = quiet
+        return {"ok": True}
+
     def release(self, engine, request):
         self._release.set()
         with self._lock:
@@ -188,6 +200,8 @@ class TestControl:
         return dict(stored, ok=True)
 
     def reset(self, engine, request):
+        with engine.stream_lock:
+            engine.stream_quiet = False
         self._release.set()
         with self._lock:
             self._rules = []

@@ -11,6 +11,7 @@
 #include "platform/FreedesktopNotificationCenter.h"
 #include "platform/RecordingSpeechSynthesizer.h"
 #include "records/EventsPage.h"
+#include "records/Record.h"
 #include "support/StandInEngine.h"
 #include "support/WaitUntil.h"
 

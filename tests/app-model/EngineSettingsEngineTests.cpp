@@ -2,6 +2,7 @@
 // report against the stand-in engine.
 
 #include "OperationsFixture.h"
+#include "records/Record.h"
 #include "support/ScriptedHttpServer.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 // freed model is reported at once.)
 
 #include "app-model/LocalEngineFixture.h"
+#include "records/Record.h"
 
 #include <algorithm>
 #include <map>

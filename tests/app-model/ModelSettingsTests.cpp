@@ -1,4 +1,5 @@
 #include "ModelFixture.h"
+#include "records/Record.h"
 
 using namespace orvane::app;
 using namespace orvane::app::testing;

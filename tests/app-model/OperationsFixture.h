@@ -8,6 +8,7 @@
 #include "app-model/ModelDialogs.h"
 #include "platform/RecordingNotificationCenter.h"
 #include "platform/RecordingSpeechSynthesizer.h"
+#include "records/Record.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

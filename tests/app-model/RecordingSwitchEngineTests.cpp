@@ -2,6 +2,7 @@
 // answer of an earlier connection does.
 
 #include "ModelFixture.h"
+#include "records/Record.h"
 #include "support/SharedEngineTest.h"
 #include "support/WaitUntil.h"
 

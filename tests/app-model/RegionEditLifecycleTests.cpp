@@ -4,6 +4,7 @@
 
 #include "AwaitTask.h"
 #include "OperationsFixture.h"
+#include "records/Record.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,6 +3,7 @@
 
 #include "app-model/RegionEditRegions.h"
 #include "app-model/RegionEditSession.h"
+#include "records/Record.h"
 
 #include <gtest/gtest.h>
 

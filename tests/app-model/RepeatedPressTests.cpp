@@ -3,6 +3,7 @@
 // stand-in engine once; once it has ended, the next press sends again.
 
 #include "OperationsFixture.h"
+#include "records/Record.h"
 #include "records/SettingsPatch.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 // against the stand-in engine.
 #include "AwaitTask.h"
 #include "EngineLinkFixture.h"
+#include "records/Record.h"
 #include "records/Source.h"
 
 #include <QJsonArray>

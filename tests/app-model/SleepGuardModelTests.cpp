@@ -3,6 +3,7 @@
 
 #include "app-model/LocalEngineFixture.h"
 #include "app-model/SleepPolicy.h"
+#include "records/Record.h"
 
 using orvane::testing::RecordedRequest;
 using orvane::testing::ScriptedResponse;

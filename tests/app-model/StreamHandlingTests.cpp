@@ -1,6 +1,7 @@
 // The stand-in engine pushes each of the stream's messages; the model takes in each one.
 
 #include "EngineLinkFixture.h"
+#include "records/Record.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -23,8 +24,10 @@ TEST_F(StreamHandlingTest, EachMessageReachesTheModel) {
     const std::int64_t total = model->catalog.eventsTotal.peek();
     const std::optional<std::string> active = model->link.state.peek()->activeSourceId;
     // The engine sends the live tracks of its own four times a second and its state every few
-    // seconds: a later message may replace the sent one before the test looks, so each change is
-    // looked at as it is made.
+    // seconds, and a message of a kind that waits for a busy main thread gives way to a newer one of
+    // that kind: the engine is kept from sending its own, so the sent one is the newest. A later
+    // refresh may still replace what the sent one set, so each change is looked at as it is made.
+    control("quiet", QJsonObject{{"quiet", true}});
     bool stateSeen = false;
     const platform::Subscription stateWatch = model->link.state.onChange([&] {
         stateSeen = stateSeen || (model->link.state.peek() && model->link.state.peek()->uptimeS == 4242.0);

@@ -26,6 +26,7 @@
 #include "playback/MagnifierLens.h"
 #include "playback/PlaybackPicture.h"
 #include "player/ReviewPlayback.h"
+#include "records/Record.h"
 #include "review/ReplayObjectProfileView.h"
 
 #include <QApplication>

@@ -21,6 +21,7 @@
 #include "records/ProcessorIdentity.h"
 #include "records/Provider.h"
 #include "records/RawObject.h"
+#include "records/Record.h"
 #include "records/ReplayMetadata.h"
 #include "records/ReviewRevision.h"
 #include "records/Scene.h"

@@ -1,4 +1,5 @@
 #include "connection/ProcessorPairingDraft.h"
+#include "records/Record.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 #include "events/ContinuousHistoryView.h"
 #include "events/EventCatalogView.h"
 #include "player/ScriptedClipDecoder.h"
+#include "records/Record.h"
 #include "records/Source.h"
 #include "support/ClosedPort.h"
 #include "support/ModelTester.h"

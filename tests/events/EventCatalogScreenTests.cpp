@@ -13,6 +13,7 @@
 #include "events/EventThumbnail.h"
 #include "events/EventThumbnailLoader.h"
 #include "records/Event.h"
+#include "records/Record.h"
 #include "records/Source.h"
 #include "support/ModelTester.h"
 #include "widgets/PaintedText.h"

@@ -8,6 +8,7 @@
 #include "events/CatalogFilterProxy.h"
 #include "events/EventListModel.h"
 #include "records/Event.h"
+#include "records/Record.h"
 #include "support/ModelTester.h"
 
 #include <QPersistentModelIndex>

@@ -8,6 +8,7 @@
 #include "events/LiveObjectProfile.h"
 #include "platform/Clock.h"
 #include "presentation/Theme.h"
+#include "records/Record.h"
 #include "support/WaitUntil.h"
 #include "widgets/PaintedText.h"
 

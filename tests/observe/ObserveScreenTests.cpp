@@ -26,6 +26,7 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
+#include "records/Record.h"
 #include "support/EngineModelFixture.h"
 #include "support/QuickPresses.h"
 #include "widgets/FramePicture.h"

@@ -14,6 +14,7 @@
 #include "playback/ReplayOverlayCanvas.h"
 #include "player/ScriptedClipDecoder.h"
 #include "records/Formatters.h"
+#include "records/Record.h"
 #include "support/AccessibilityEvents.h"
 #include "support/WaitUntil.h"
 #include "widgets/PaintedText.h"

@@ -6,6 +6,7 @@
 #include "app-model/ModelFixture.h"
 #include "connection/APIError.h"
 #include "player/ScriptedClipDecoder.h"
+#include "records/Record.h"
 #include "support/FloodHttpServer.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"

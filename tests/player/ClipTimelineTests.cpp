@@ -3,6 +3,7 @@
 
 #include "connection/JSONCoders.h"
 #include "player/ClipTimeline.h"
+#include "records/Record.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "records/Coding.h"
+#include "records/Record.h"
 
 #include <boost/json/parse.hpp>
 #include <cmath>

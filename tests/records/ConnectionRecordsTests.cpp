@@ -4,6 +4,7 @@
 #include "records/CameraDiscovery.h"
 #include "records/LinkedProcessor.h"
 #include "records/ProcessorIdentity.h"
+#include "records/Record.h"
 #include "records/ServerShare.h"
 
 #include <gtest/gtest.h>

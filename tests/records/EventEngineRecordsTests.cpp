@@ -15,6 +15,7 @@
 #include "records/OverlayPayload.h"
 #include "records/Pattern.h"
 #include "records/ProcessorIdentity.h"
+#include "records/Record.h"
 #include "records/ReplayMetadata.h"
 #include "records/Scene.h"
 #include "records/SceneContext.h"

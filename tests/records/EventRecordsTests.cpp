@@ -2,6 +2,7 @@
 
 #include "RecordFixtures.h"
 #include "records/EventsPage.h"
+#include "records/Record.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "RecordFixtures.h"
 #include "records/Event.h"
 #include "records/EventsPage.h"
+#include "records/Record.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

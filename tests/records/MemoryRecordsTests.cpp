@@ -2,6 +2,7 @@
 
 #include "RecordFixtures.h"
 #include "records/Pattern.h"
+#include "records/Record.h"
 #include "records/SceneContext.h"
 #include "records/SceneReviewItem.h"
 

@@ -3,6 +3,7 @@
 #include "RecordFixtures.h"
 #include "records/CalibrationReview.h"
 #include "records/OverlayPayload.h"
+#include "records/Record.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "RecordFixtures.h"
 #include "records/OverlayPayload.h"
+#include "records/Record.h"
 #include "records/StreamMessages.h"
 
 #include <gtest/gtest.h>

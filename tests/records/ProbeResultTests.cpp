@@ -2,6 +2,7 @@
 #include "records/CameraList.h"
 #include "records/Coding.h"
 #include "records/ProbeResult.h"
+#include "records/Record.h"
 #include "records/Source.h"
 
 #include <boost/json/parse.hpp>

@@ -1,5 +1,6 @@
 #include "SameJSON.h"
 #include "records/Coding.h"
+#include "records/Record.h"
 #include "records/SettingsPatch.h"
 
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@
 #include "records/Health.h"
 #include "records/Provider.h"
 #include "records/RawObject.h"
+#include "records/Record.h"
 #include "records/Source.h"
 #include "support/SharedEngineTest.h"
 

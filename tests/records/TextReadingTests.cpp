@@ -4,6 +4,7 @@
 #include "records/Coding.h"
 #include "records/JSONValue.h"
 #include "records/RawObject.h"
+#include "records/Record.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -3,6 +3,7 @@
 
 #include "events/ObjectProfileCard.h"
 #include "platform/PrivateFolder.h"
+#include "records/Record.h"
 #include "review/ReviewEngineFixture.h"
 #include "review/SavedObjectProfileView.h"
 

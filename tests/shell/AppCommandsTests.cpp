@@ -3,6 +3,7 @@
 #include "ShellFixture.h"
 #include "records/Health.h"
 #include "records/ProcessorIdentity.h"
+#include "records/Record.h"
 #include "records/Source.h"
 #include "shell/AppCommands.h"
 

@@ -5,6 +5,7 @@
 #include "local-engine/AppIdentity.h"
 #include "records/Health.h"
 #include "records/ProcessorIdentity.h"
+#include "records/Record.h"
 #include "shell/AppHeaderBar.h"
 #include "shell/HeaderSectionTab.h"
 #include "widgets/Chip.h"

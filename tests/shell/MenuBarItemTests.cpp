@@ -6,6 +6,7 @@
 #include "records/Formatters.h"
 #include "records/Health.h"
 #include "records/ProcessorIdentity.h"
+#include "records/Record.h"
 #include "shell/MenuBarItem.h"
 
 #include <QAction>

@@ -3,6 +3,7 @@
 
 #include "ShellFixture.h"
 #include "records/ProcessorIdentity.h"
+#include "records/Record.h"
 #include "shell/AppHeaderBar.h"
 #include "shell/BlockingBannerOverlay.h"
 #include "shell/ContentRouter.h"

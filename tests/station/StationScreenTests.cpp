@@ -11,6 +11,7 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "records/Formatters.h"
+#include "records/Record.h"
 #include "regions/RegionRow.h"
 #include "station/RegionsPanel.h"
 #include "station/SceneTab.h"
