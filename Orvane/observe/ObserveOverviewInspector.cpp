@@ -310,14 +310,20 @@ void ObserveOverviewInspector::refresh() {
 
     const app::CatalogLoad& load = model_.catalog.eventsLoad.get();
     const bool loaded = load.kind() == app::CatalogLoad::Kind::loaded;
-    loading_->setVisible(load.kind() == app::CatalogLoad::Kind::idle ||
-                         load.kind() == app::CatalogLoad::Kind::loading);
+    // A catalogue not read yet is being loaded only while the engine answers; otherwise nothing is
+    // on its way until it does.
+    const bool waitingForEngine =
+        load.kind() == app::CatalogLoad::Kind::idle && !model_.linkOps.engineAnswers();
+    loading_->setVisible(!waitingForEngine && (load.kind() == app::CatalogLoad::Kind::idle ||
+                                               load.kind() == app::CatalogLoad::Kind::loading));
     failed_->setVisible(load.kind() == app::CatalogLoad::Kind::failed);
     failureText_->setText(QString::fromStdString(load.error().value_or(std::string())));
 
     std::vector<records::Event> events;
     std::optional<std::string> empty;
-    if (loaded) {
+    if (waitingForEngine) {
+        empty = "O catálogo é lido quando o motor responder.";
+    } else if (loaded) {
         if (!state || !state->activeSourceId) {
             empty = "Ative uma fonte para ver os eventos dela aqui.";
         } else {

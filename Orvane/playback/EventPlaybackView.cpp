@@ -108,6 +108,9 @@ struct EventPlaybackView::Snapshot {
     // The engine's replay description of the clip: being read, or not read the last time.
     bool replayLoading = false;
     bool replayUnread = false;
+    // A re-encoded clip's timeline that waits for that description, still being read: whether the
+    // marker can be synchronised is not known yet.
+    bool awaitingDescription = false;
     player::ReplayMarker marker = player::ReplayMarker::unavailable(records::ReplayUnavailable::unknown);
     std::optional<std::string> poster;
     bool canUseZoom = false;
@@ -401,6 +404,8 @@ EventPlaybackView::Snapshot EventPlaybackView::read() const {
     }
     s.replayLoading = model_.review.replayLoading.get().contains(eventID_);
     s.replayUnread = model_.review.replayUnavailable.get().contains(eventID_);
+    s.awaitingDescription = s.replayLoading && !s.timeline->kind().isUsable() &&
+                            s.timeline->kind().reason == records::ReplayUnavailable::metadataMissing;
     const auto& tracks = model_.catalog.tracksByEvent.get();
     if (const auto found = tracks.find(eventID_); found != tracks.end()) {
         s.storedTracks = &found->second;
@@ -588,7 +593,7 @@ void EventPlaybackView::refreshPicture(const Snapshot& s) {
         }
         in.badges = true;
         in.playing = s.playing;
-        if (s.hasStill && s.prefs.showEventMarker && s.chosen) {
+        if (s.hasStill && s.prefs.showEventMarker && s.chosen && !s.awaitingDescription) {
             if (const std::optional<std::string> warning = Texts::markerWarning(s.marker)) {
                 in.warning = qs(*warning);
             }
@@ -667,7 +672,7 @@ void EventPlaybackView::refreshStatus(const Snapshot& s) {
         !kind.isUsable() && kind.reason == records::ReplayUnavailable::metadataMissing;
     Rules::MarkerRowInputs rowIn;
     rowIn.timelineUnavailable = !kind.isUsable();
-    rowIn.descriptionLoading = lacksDescription && s.replayLoading;
+    rowIn.descriptionLoading = s.awaitingDescription;
     rowIn.clipDownloading = s.playbackLoading && !s.playbackError;
     rowIn.playerOfThisEvent = s.player != nullptr;
     rowIn.playerFailed = s.failed.has_value();

@@ -142,5 +142,24 @@ TEST(ShownTexts, AFileFailureWithoutASentenceOfOursStillReadsInPortuguese) {
     EXPECT_EQ(foreignParts(reason), std::vector<std::string>{});
 }
 
+// The standard library's own file errors are English ("filesystem error: cannot create
+// directories…"): where a picture is kept they read as our sentence; our own file errors and any other
+// failure keep their text.
+TEST(ShownTexts, TheStandardLibrarysFileErrorsReadAsOurSentence) {
+    const std::string action = "não foi possível guardar a imagem baixada";
+    const std::filesystem::filesystem_error library("cannot create directories", "/tmp/fotos",
+                                                    std::error_code(ENOTDIR, std::generic_category()));
+    const std::string told = platform::FileError::describe(library, action);
+    EXPECT_EQ(told, "Não foi possível guardar a imagem baixada em /tmp/fotos: " +
+                        platform::FileError::reason(std::error_code(ENOTDIR, std::generic_category())) + ".");
+    EXPECT_EQ(foreignParts(told), std::vector<std::string>{});
+
+    const platform::FileError ours("não foi possível gravar", "/tmp/x",
+                                   std::error_code(EACCES, std::generic_category()));
+    EXPECT_EQ(platform::FileError::describe(ours, action), ours.what());
+    const std::runtime_error other("Resposta do motor.");
+    EXPECT_EQ(platform::FileError::describe(other, action), "Resposta do motor.");
+}
+
 } // namespace
 } // namespace orvane::app

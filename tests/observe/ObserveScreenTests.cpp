@@ -392,6 +392,15 @@ TEST_F(ObserveScreen, OverviewListsTheFiveNewestEventsOfTheActiveSource) {
     QCoreApplication::processEvents();
     EXPECT_EQ(text(inspector, "eventsEmpty"), "Ative uma fonte para ver os eventos dela aqui.");
     EXPECT_EQ(text(inspector, "sourceText"), "Sem fonte ativa");
+
+    // A catalogue not read yet is told as loading only while the engine answers.
+    model->catalog.eventsLoad.set(app::CatalogLoad::idle());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(inspector.findChild<QWidget*>("catalogLoading")->isVisibleTo(&inspector));
+    model->link.connection.set(app::Connection::disconnected("recusado"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(inspector.findChild<QWidget*>("catalogLoading")->isVisibleTo(&inspector));
+    EXPECT_EQ(text(inspector, "eventsEmpty"), "O catálogo é lido quando o motor responder.");
 }
 
 TEST_F(ObserveScreen, OverviewScrollsOnlyWhenItsPageDoesNotFit) {

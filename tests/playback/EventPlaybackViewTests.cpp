@@ -197,6 +197,33 @@ TEST_F(EventPlaybackViewTest, TheStatusRowTellsWhatIsComingFromWhatIsMissing) {
     }
 }
 
+// Over a re-encoded clip's frame, the no-sync warning waits for the engine's description: while it
+// is being read nobody knows yet whether the marker can follow the video.
+TEST_F(EventPlaybackViewTest, TheNoSyncWarningWaitsForTheClipsDescription) {
+    records::Event event = model->catalog.events.peek().front();
+    event.clip->timeFaithful = "resampled_cfr";
+    model->catalog.events.set({event});
+    model->catalog.tracksByEvent.set({{eventID, {placedTrack("t1", 400, 300, {100.6, 100.64})}}});
+    model->review.replayLoading.set({eventID});
+    makeView();
+    auto p = player();
+    model->review.playback.set(p);
+    ASSERT_TRUE(waitUntil([&] { return settled(*p); }));
+    ASSERT_TRUE(orvane::testing::settle());
+    auto* chip = view->findChild<QWidget*>("markerWarningChip");
+    ASSERT_NE(chip, nullptr);
+    EXPECT_FALSE(chip->isVisibleTo(view.get())) << "while the description is read";
+
+    // Read, and without a time map: now it is known that the marker cannot follow.
+    model->review.replayLoading.set({});
+    model->review.replayByEvent.mutate([&](auto& all) {
+        records::ReplayMetadata held;
+        held.eventId = eventID;
+        all[eventID] = held;
+    });
+    ASSERT_TRUE(waitUntil([&] { return chip->isVisibleTo(view.get()); }));
+}
+
 TEST_F(EventPlaybackViewTest, WithoutAMeasuredMomentTheOpeningIsSpentWhereThePrimeLeftIt) {
     storeReplay();
     model->catalog.tracksByEvent.set({{eventID, {}}});

@@ -271,6 +271,11 @@ TEST_F(StationScreen, ARowIsReachedAndChosenFromTheKeyboard) {
         chosen = tab.findChild<station::SourceRow*>(QString::fromStdString("sourceRow_" + second));
         return chosen && chosen->selected();
     }));
+    // The list may be made anew more than once as the choice settles; the keys go to the row that
+    // stays.
+    ASSERT_TRUE(orvane::testing::settle());
+    chosen = tab.findChild<station::SourceRow*>(QString::fromStdString("sourceRow_" + second));
+    ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(QApplication::focusWidget(), chosen) << "the row made anew keeps the focus";
     EXPECT_EQ(tabStops(), std::vector<std::string>{second}) << "the list's Tab stop follows the focus";
 
