@@ -2,6 +2,8 @@
 // The engine's error body: {"error": {"code", "message", "details"}}, every part optional. A "code" or
 // "message" that is not a string makes the whole body unreadable, which then counts as no error body.
 
+#include "records/JSONValue.h"
+
 #include <boost/describe/class.hpp>
 #include <optional>
 #include <string>

@@ -3,6 +3,8 @@
 // it: play and pause, a position bar that seeks when it is let go, and the position and length of
 // the segment. It shows a player that its owner keeps and replaces; it never owns one.
 
+#include "player/ReviewPlayback.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -15,9 +17,6 @@ class ObservationTracker;
 }
 namespace orvane::playback {
 class PlayerLayerView;
-}
-namespace orvane::player {
-class ReviewPlayback;
 }
 
 namespace orvane::events {

@@ -12,6 +12,8 @@
 // object the fields fail in declaration order whatever order the keys came in, and a field given
 // twice is read from its later value only (a wrong earlier value does not fail the reading).
 
+#include "records/Coding.h"
+
 #include <array>
 #include <boost/json/value.hpp>
 #include <cmath>

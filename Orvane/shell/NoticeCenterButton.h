@@ -4,6 +4,7 @@
 // marks every notice read, or closes it again, marking nothing.
 
 #include "app-model/ModelView.h"
+#include "shell/NoticeCenterPopover.h"
 #include "widgets/Symbols.h"
 
 #include <QColor>
@@ -20,8 +21,6 @@ class PaintedText;
 } // namespace orvane::widgets
 
 namespace orvane::shell {
-
-class NoticeCenterPopover;
 
 class NoticeCenterButton : public QPushButton {
     Q_OBJECT
