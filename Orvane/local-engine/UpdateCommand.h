@@ -28,8 +28,7 @@ struct UpdateCommand {
     // What the program wrote counts only up to this size; more is taken as no output at all.
     static constexpr std::int64_t maxOutputBytes = 1'000'000;
     // The folders put before the inherited search path.
-    static constexpr const char* searchPathPrefix =
-        "/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin";
+    static constexpr const char* searchPathPrefix = "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin";
 
     std::string program;
     std::vector<std::string> arguments;

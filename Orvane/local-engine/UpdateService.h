@@ -67,8 +67,7 @@ public:
     struct Settings {
         // The tool is the first of these that is an executable file; the inherited search path is
         // never searched.
-        std::vector<std::filesystem::path> toolCandidates = {"/opt/homebrew/bin/gh", "/usr/local/bin/gh",
-                                                             "/usr/bin/gh"};
+        std::vector<std::filesystem::path> toolCandidates = {"/usr/local/bin/gh", "/usr/bin/gh"};
         std::string bash = "/bin/bash";
         // Nothing: the folder two levels above the application bundle.
         std::optional<std::filesystem::path> projectFolder;

@@ -100,7 +100,7 @@ TEST(StableVersion, ParsesOnlyThreePlainComponentsAndOrdersByLengthThenDigits) {
 }
 
 TEST(UpdateCommandEnvironment, PrefixesTheSearchPathAndAddsAColonOnlyBeforeAnInheritedOne) {
-    const std::string prefix = "/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin";
+    const std::string prefix = "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin";
     const auto with =
         orvane::local_engine::updateEnvironment({{"PATH", "/home/op/bin"}, {"LANG", "pt_BR.UTF-8"}});
     EXPECT_EQ(with.at("PATH"), prefix + ":/home/op/bin");
@@ -111,8 +111,8 @@ TEST(UpdateCommandEnvironment, PrefixesTheSearchPathAndAddsAColonOnlyBeforeAnInh
     EXPECT_EQ(orvane::local_engine::updateEnvironment({{"PATH", ""}}).at("PATH"), prefix);
 }
 
-TEST(UpdateServiceTool, IsLookedForAtTheFixedPlacesIncludingTheLinuxOneAndNeverOnTheSearchPath) {
-    const std::vector<fs::path> expected = {"/opt/homebrew/bin/gh", "/usr/local/bin/gh", "/usr/bin/gh"};
+TEST(UpdateServiceTool, IsLookedForAtTheFixedPlacesAndNeverOnTheSearchPath) {
+    const std::vector<fs::path> expected = {"/usr/local/bin/gh", "/usr/bin/gh"};
     EXPECT_EQ(UpdateService::Settings{}.toolCandidates, expected);
 
     UpdateScratch scratch;
@@ -182,7 +182,7 @@ TEST_F(UpdateServiceTest, TheToolRunsWithItsArgumentsAndEnvironmentIntoAPrivateF
     EXPECT_EQ(lines(readFile(scratch.file("gh.args"))), expected);
     const std::string env = readFile(scratch.file("gh.env"));
     const char* inherited = std::getenv("PATH");
-    const std::string prefix = "/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin";
+    const std::string prefix = "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin";
     EXPECT_EQ(envValue(env, "PATH"), inherited && *inherited ? prefix + ":" + inherited : prefix);
     EXPECT_EQ(envValue(env, "GH_PROMPT_DISABLED"), "1");
 
