@@ -1,5 +1,7 @@
 #include "widgets/FocusHold.h"
 
+#include "widgets/FocusInView.h"
+
 namespace orvane::widgets {
 
 namespace {
@@ -14,7 +16,9 @@ bool focusInside(QWidget* control) {
 } // namespace
 
 FocusHold::FocusHold(QWidget* holder)
-    : holder_(holder) {}
+    : holder_(holder) {
+    FocusInView::leaveInPlace(holder);
+}
 
 void FocusHold::release(QWidget* control) {
     if (control != nullptr && control != holder_ && focusInside(control)) {

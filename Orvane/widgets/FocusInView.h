@@ -4,6 +4,8 @@
 // (Qt does so only for a Tab press handled by the scroll area itself, and never for a focus a
 // screen places or a window's own Tab order hands on).
 
+class QWidget;
+
 namespace orvane::widgets {
 
 class FocusInView {
@@ -12,6 +14,9 @@ public:
 
     // From now on, for every window of the application (once; later calls do nothing).
     static void install();
+    // `part` takes the focus only to keep it for a moment (see FocusHold): it is never scrolled to,
+    // so the page stays where the operator had it.
+    static void leaveInPlace(QWidget* part);
 };
 
 } // namespace orvane::widgets

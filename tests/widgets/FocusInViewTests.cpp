@@ -55,3 +55,42 @@ TEST(FocusInView, AFocusPlacedOutOfViewIsScrolledIntoViewInsideNestedAreas) {
     top->setFocus(Qt::OtherFocusReason);
     EXPECT_EQ(outer->verticalScrollBar()->value(), 0);
 }
+
+// A part of the page taller than the view that takes the focus while it shows (a section holding it
+// while its pressed button waits) leaves the page where the operator had it; one out of sight is
+// still brought in.
+TEST(FocusInView, APartTallerThanTheViewIsScrolledToOnlyWhenOutOfSight) {
+    FocusInView::install();
+    QWidget window;
+    window.resize(300, 200);
+    auto* column = new QVBoxLayout(&window);
+    auto* area = new QScrollArea(&window);
+    area->setWidgetResizable(true);
+    column->addWidget(area);
+    auto* page = new QWidget;
+    auto* rows = new QVBoxLayout(page);
+    auto* top = new QPushButton(QStringLiteral("Topo"), page);
+    rows->addWidget(top);
+    rows->addSpacing(700);
+    auto* section = new QWidget(page);
+    section->setFocusPolicy(Qt::StrongFocus);
+    section->setMinimumHeight(600);
+    rows->addWidget(section);
+    area->setWidget(page);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    top->setFocus();
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_EQ(bar->value(), 0);
+
+    section->setFocus(Qt::OtherFocusReason);
+    const int reached = bar->value();
+    EXPECT_GT(reached, 0) << "a section out of sight is brought in";
+
+    top->setFocus(Qt::OtherFocusReason);
+    bar->setValue(reached + 100);
+    const int placed = bar->value();
+    section->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(bar->value(), placed) << "a section already showing is not centred";
+}
