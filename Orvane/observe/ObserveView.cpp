@@ -346,7 +346,8 @@ void ObserveView::buildBottomBar(QWidget* bar) {
         timeline_,
         [](int position) {
             const double seconds = position / timelineScale;
-            return widgets::SliderReading{QString::fromStdString(ObserveRules::mediaClock(seconds)), seconds};
+            return widgets::SliderReading{QString::fromStdString(ObserveRules::mediaClock(seconds)),
+                                          std::floor(seconds)};
         },
         1.0);
     timeline_->setMinimumWidth(220);
