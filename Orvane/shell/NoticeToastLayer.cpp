@@ -196,7 +196,7 @@ void NoticeToastLayer::refresh() {
         } else {
             Shown fresh;
             fresh.id = id;
-            fresh.toast = new NoticeToast(model_, item, this);
+            fresh.toast = new NoticeToast(model_.noticesOps, item, this);
             fresh.opacity = 0;
             fresh.fromOpacity = 0;
             fresh.toast->show();
