@@ -59,7 +59,7 @@ QString NoticeCenterPopover::groupingNote() {
         .arg(notices::NoticeStore::groupWindow.count());
 }
 
-NoticeCenterPopover::NoticeCenterPopover(app::ModelView model, QWidget* parent)
+NoticeCenterPopover::NoticeCenterPopover(Parts model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("noticeCenterPopover");

@@ -25,7 +25,8 @@ constexpr int kIconFrameWidth = 16;
 
 } // namespace
 
-NoticeCenterRow::NoticeCenterRow(app::NoticesOperations& notices, const notices::NoticeItem& item, QWidget* parent)
+NoticeCenterRow::NoticeCenterRow(app::NoticesOperations& notices, const notices::NoticeItem& item,
+                                 QWidget* parent)
     : QWidget(parent)
     , notices_(notices)
     , item_(item) {

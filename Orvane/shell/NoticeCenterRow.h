@@ -24,7 +24,8 @@ class NoticeCenterRow : public QWidget {
 
 public:
     // It takes the notices' operations, which remove a notice from the history.
-    NoticeCenterRow(app::NoticesOperations& notices, const notices::NoticeItem& item, QWidget* parent = nullptr);
+    NoticeCenterRow(app::NoticesOperations& notices, const notices::NoticeItem& item,
+                    QWidget* parent = nullptr);
 
     void setItem(const notices::NoticeItem& item);
     const notices::NoticeItem& item() const { return item_; }

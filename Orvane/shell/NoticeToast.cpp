@@ -70,8 +70,7 @@ NoticeToast::NoticeToast(app::NoticesOperations& notices, const notices::NoticeI
                                             Theme::textTertiary(), this);
     close_->setObjectName("close");
     close_->setToolTip(QStringLiteral("Ocultar. A mensagem continua no histórico."));
-    connect(close_, &widgets::PlainSymbolButton::clicked, this,
-            [this] { notices_.hideToast(item_.id); });
+    connect(close_, &widgets::PlainSymbolButton::clicked, this, [this] { notices_.hideToast(item_.id); });
 
     auto* titleLine = new QHBoxLayout;
     titleLine->setContentsMargins(0, 0, 0, 0);
