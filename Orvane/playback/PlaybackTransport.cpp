@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -74,12 +75,20 @@ public:
         if (quietSince_ && position == sliderPosition()) {
             return;
         }
+        // Where a frame step from the keys lands is said by the review, to the tenth of a second:
+        // the knob's whole second would say it again, or say nothing new.
+        if (stepped_ && position != sliderPosition()) {
+            stepped_ = false;
+            show(position, true);
+            return;
+        }
         quietSince_ = false;
         setValue(position);
     }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
+        stepped_ = false;
         int frames = 0;
         switch (event->key()) {
         case Qt::Key_Right:
@@ -117,13 +126,21 @@ protected:
         }
         event->accept();
         if (onStep) {
+            stepped_ = true;
             onStep(frames);
         }
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        stepped_ = false;
+        PointerSlider::mousePressEvent(event);
     }
 
 private:
     // The knob was moved alone and has stayed there since: its value lags behind it.
     bool quietSince_ = false;
+    // An arrow key asked for a frame step whose position is still to show.
+    bool stepped_ = false;
 };
 
 namespace {

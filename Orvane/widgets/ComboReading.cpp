@@ -37,8 +37,9 @@ public:
     // The list, as Qt's own reading has it.
     int childCount() const override { return combo()->view() != nullptr ? 1 : 0; }
     QAccessibleInterface* child(int index) const override {
-        return index == 0 && combo()->view() != nullptr ? QAccessible::queryAccessibleInterface(combo()->view())
-                                                        : nullptr;
+        return index == 0 && combo()->view() != nullptr
+                   ? QAccessible::queryAccessibleInterface(combo()->view())
+                   : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         return child != nullptr && combo()->view() != nullptr && child->object() == combo()->view() ? 0 : -1;

@@ -140,6 +140,17 @@ TEST(PlaybackTransportReading, ThePositionIsToldOnlyWhenTheOperatorMovesIt) {
     show(true, 4.68);
     show(true, 4.72);
     EXPECT_EQ(told(), "00:00:04");
+
+    // Where a frame step from the arrow keys lands is said by the review; the knob keeps quiet.
+    transport.onStep = [](int) {};
+    show(false, 4.72);
+    events.clear();
+    QTest::keyClick(slider, Qt::Key_Right);
+    show(false, 4.76);
+    EXPECT_EQ(told(), "") << "a frame step";
+    QTest::keyClick(slider, Qt::Key_End);
+    show(false, 8);
+    EXPECT_EQ(told(), "00:00:08");
 }
 
 } // namespace
