@@ -40,10 +40,18 @@ void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows
     });
     screens.setCentre(Route::memory,
                       [](const ScreenContext& c) { return new memory::MemoryView(c.model, c.parent); });
-    screens.setCentre(Route::events,
-                      [](const ScreenContext& c) { return new events::EventCatalogView(c.model, c.parent); });
-    screens.setCentre(Route::events,
-                      [](const ScreenContext& c) { return new events::EventCatalogView(c.model, c.parent); });
+    screens.setCentre(Route::events, [](const ScreenContext& c) {
+        return new events::EventCatalogView({c.model.link, c.model.linkOps, c.model.navigation,
+                                             c.model.navigationOps, c.model.catalog, c.model.catalogOps,
+                                             c.model.station, c.model.stationOps, c.model.reviewOps},
+                                            c.parent);
+    });
+    screens.setCentre(Route::events, [](const ScreenContext& c) {
+        return new events::EventCatalogView({c.model.link, c.model.linkOps, c.model.navigation,
+                                             c.model.navigationOps, c.model.catalog, c.model.catalogOps,
+                                             c.model.station, c.model.stationOps, c.model.reviewOps},
+                                            c.parent);
+    });
     screens.setCentre(Route::review, [](const ScreenContext& c) {
         review::ReviewView::PlayerFactory replay = [model = c.model](const std::string& id, QWidget* parent) {
             return new playback::EventPlaybackView(model, id, parent);

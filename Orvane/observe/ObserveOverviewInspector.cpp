@@ -80,7 +80,7 @@ public:
         row->setContentsMargins(8, 7, 8, 7);
         row->setSpacing(9);
         row->addWidget(new widgets::StatusDot(OverviewTexts::eventDotColor(event), 7, this));
-        auto* thumbnail = new events::EventThumbnailView(model, this);
+        auto* thumbnail = new events::EventThumbnailView({model.link, model.linkOps}, this);
         thumbnail->setFixedSize(44, 27);
         thumbnail->setAttribute(Qt::WA_TransparentForMouseEvents);
         thumbnail->setEvent(event);

@@ -5,6 +5,7 @@
 
 #include "events/EventInspector.h"
 #include "events/EventInspectorEngineFixture.h"
+#include "events/EventParts.h"
 #include "events/EvidenceGallery.h"
 #include "events/InspectorGroup.h"
 #include "events/StillFocusView.h"
@@ -73,7 +74,7 @@ TEST_F(InspectorShots, AnEventWithKeyframesHypothesesAndContext) {
     model->navigation.section.set(app::Section::events);
     model->navigation.selection.set(app::Selection::event("evt_0006"));
     openGroups();
-    events::EventInspector inspector(model->view());
+    events::EventInspector inspector(events::inspectorParts(model->view()));
     inspector.resize(316, 2400);
     inspector.show();
     openEvidence(inspector);
@@ -92,7 +93,7 @@ TEST_F(InspectorShots, AnEventRecordedWithoutVideo) {
     model->navigation.section.set(app::Section::events);
     model->navigation.selection.set(app::Selection::event("evt_0007"));
     openGroups();
-    events::EventInspector inspector(model->view());
+    events::EventInspector inspector(events::inspectorParts(model->view()));
     inspector.resize(316, 2400);
     inspector.show();
     openEvidence(inspector);
