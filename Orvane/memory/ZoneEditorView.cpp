@@ -494,6 +494,10 @@ QCoro::Task<void> ZoneEditorView::runAction(ZoneAction action) {
     const app::ModelView model = model_;
     const std::shared_ptr<connection::APIClient> client = model.link.api.peek();
     if (!claimZones()) {
+        // A press refused as a repeat of one under way (or just answered) changed a row's switch on
+        // screen only: the rows are made anew from the zones as held.
+        listed_.reset();
+        tracker_->refreshNow();
         co_return;
     }
     // A refused change says so in the status line; the failure itself goes to the log.

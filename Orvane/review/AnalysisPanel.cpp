@@ -11,6 +11,7 @@
 #include "review/ReviewWidgets.h"
 #include "widgets/ActivitySpinner.h"
 #include "widgets/Chip.h"
+#include "widgets/FocusHandoff.h"
 #include "widgets/PaintedText.h"
 #include "widgets/PanelModifier.h"
 #include "widgets/SelectableText.h"
@@ -82,6 +83,11 @@ AnalysisPanel::AnalysisPanel(Parts model, std::string eventID, QWidget* parent)
     cancel_->setSizePolicy(kept);
     title->addWidget(cancel_);
     layout->addLayout(title);
+    // While a job runs, the focus of a pressed "Analisar" waits on "Cancelar" beside it and comes back
+    // when the job ends: left to Qt it would go to the screen's next stop, far up the page, and the
+    // page would scroll away from the analysis.
+    widgets::FocusHandoff::keep(analyse_, cancel_);
+    widgets::FocusHandoff::handTo(cancel_, analyse_);
     body_ = new QVBoxLayout();
     body_->setSpacing(10);
     layout->addLayout(body_);
@@ -102,10 +108,16 @@ void AnalysisPanel::setInputs(AnalysisInputs inputs) {
     }
     llmBox_->setEnabled(ready);
     llmBox_->setToolTip(qs(ReviewTexts::llmCheckboxHelp(inputs_.provider)));
-    analyse_->setEnabled(ReviewTexts::canAnalyse(inputs_.connected, inputs_.readOnly, inputs_.job));
+    // "Cancelar" shows before "Analisar" is held back and hides after it is back, so the focus has
+    // somewhere near to wait.
     const bool running = inputs_.job && !records::isTerminal(*inputs_.job);
-    cancel_->setVisible(running);
     cancel_->setEnabled(!inputs_.readOnly);
+    if (running) {
+        cancel_->setVisible(true);
+    }
+    widgets::FocusHandoff::setEnabled(
+        analyse_, ReviewTexts::canAnalyse(inputs_.connected, inputs_.readOnly, inputs_.job));
+    cancel_->setVisible(running);
     if (bodyChanged) {
         built_ = true;
         rebuildBody();

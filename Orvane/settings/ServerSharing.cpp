@@ -203,6 +203,11 @@ QCoro::Task<void> ServerSharingSettings::reloadTask(QPointer<ServerSharingSettin
     const app::ModelView model = self->model_;
     const std::shared_ptr<connection::APIClient> client = model.link.api.peek();
     const std::uint64_t showing = self->showing_;
+    // The section keeps its height while it reads (its rows and its "none" line go for the moment):
+    // the page neither shrinks nor scrolls, and what was pressed stays under the pointer.
+    if (self->isVisible() && self->heldHeight_ == 0) {
+        self->holdHeightWhileLoading(self->height());
+    }
     self->loading_ = true;
     self->error_.reset();
     self->shares_.clear();

@@ -6,6 +6,7 @@
 #include "memory/ZoneCanvas.h"
 #include "memory/ZoneEditorView.h"
 #include "platform/Async.h"
+#include "support/QuickPresses.h"
 #include "widgets/PaintedText.h"
 
 #include <QAccessible>
@@ -305,6 +306,37 @@ TEST_F(ZoneEditor, RowActionsSendTheirBodiesAndReadTheListAgain) {
     EXPECT_EQ(zone(*editor, id)->useAsContext, true);
     EXPECT_TRUE(rowControl<QCheckBox>(*editor, id, "zoneRowOn")->isChecked())
         << "its row says it is in force";
+}
+
+TEST_F(ZoneEditor, TheSecondClickOfADoubleClickOnASwitchLeavesItAsTheEngineHoldsIt) {
+    auto editor = openEditor();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    const std::string id = "pat_norte_zona_rua";
+    const QString path = QString::fromStdString("/patterns/" + id);
+    auto* on = rowControl<QCheckBox>(*editor, id, "zoneRowOn");
+    ASSERT_TRUE(on && on->isChecked());
+    for (QScrollArea* area : editor->findChildren<QScrollArea*>()) {
+        if (area->isAncestorOf(on)) {
+            area->ensureWidgetVisible(on);
+        }
+    }
+    EXPECT_TRUE(orvane::testing::settle());
+    const QPoint at = on->mapTo(editor.get(), on->rect().center());
+
+    orvane::testing::timedClick(editor.get(), at, 9'000'000);
+    // The engine answers and the list is read again before the second click comes.
+    ASSERT_TRUE(waitUntil([&] {
+        const records::Pattern* held = zone(*editor, id);
+        return !editor->busy() && held && held->useAsContext == false;
+    }));
+    ASSERT_FALSE(rowControl<QCheckBox>(*editor, id, "zoneRowOn")->isChecked());
+    orvane::testing::timedClick(editor.get(), at, 9'000'150);
+    ASSERT_TRUE(waitUntil([&] { return !editor->busy(); }));
+    EXPECT_TRUE(orvane::testing::settle());
+
+    EXPECT_EQ(received("PATCH", path).size(), 1u) << "one intent, one change";
+    EXPECT_FALSE(rowControl<QCheckBox>(*editor, id, "zoneRowOn")->isChecked())
+        << "the refused click left the switch showing what the engine does not hold";
 }
 
 TEST_F(ZoneEditor, AFailedSaveKeepsTheDrawingAndAFailedReadKeepsTheList) {

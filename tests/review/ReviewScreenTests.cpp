@@ -20,9 +20,11 @@
 #include "support/QuickPresses.h"
 #include "support/WaitUntil.h"
 #include "widgets/Chip.h"
+#include "widgets/FocusInView.h"
 #include "widgets/PaintedText.h"
 #include "widgets/Symbols.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -659,6 +661,55 @@ TEST_F(ReviewScreen, AnAnalysisThatEndsAndTheReloadedEventLeaveTheScrollWhereItW
     QWidget* viewport = view.findChild<QScrollArea*>("reviewScroll")->viewport();
     EXPECT_TRUE(viewport->rect().contains(QRect(focused->mapTo(viewport, QPoint()), focused->size())))
         << focused->objectName().toStdString();
+}
+
+TEST_F(ReviewScreen, APressedAnalyseKeepsTheFocusBesideItWhileTheJobRunsSoThePageStaysAtTheAnalysis) {
+    widgets::FocusInView::install();
+    records::ProviderStatus ready;
+    ready.state = "ready";
+    model->settings.providerStatus.set(ready);
+    model->link.connection.set(app::Connection::connected());
+    records::Event e = event("evt_1", "none");
+    e.keyframes = std::vector<records::Keyframe>{{"before", 1.0}, {"edge", 2.0}, {"after", 3.0}};
+    model->catalog.events.set({e});
+    ReviewView view(model->view(), "evt_1", nullptr);
+    view.resize(720, 420);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QScrollBar* bar = view.findChild<QScrollArea*>("reviewScroll")->verticalScrollBar();
+    ASSERT_TRUE(settleLayout(view, *bar));
+    ASSERT_GT(bar->maximum(), 200) << "the screen is taller than its window";
+    AnalysisPanel* panel = view.analysis();
+    QPushButton* analyse = panel->analyseButton();
+    ASSERT_TRUE(waitUntil([&] { return analyse->isEnabled(); }));
+    // The operator scrolled down to the analysis and clicked "Analisar".
+    bar->setValue(bar->maximum());
+    settle();
+    const int kept = bar->value();
+    orvane::testing::timedClick(&view, analyse->mapTo(&view, analyse->rect().center()), 7'000'000);
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), analyse);
+
+    records::AnalysisJob job;
+    job.id = "job_1";
+    job.eventId = "evt_1";
+    job.state = "running";
+    model->catalog.jobsByEvent.set({{"evt_1", job}});
+    ASSERT_TRUE(waitUntil([&] { return !analyse->isEnabled(); }));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), panel->cancelButton()) << "the focus waits beside the button";
+    EXPECT_EQ(bar->value(), kept) << "the page stays at the analysis";
+
+    job.state = "done";
+    job.result = records::AnalysisResult{};
+    job.result->deterministic = records::DeterministicResult{};
+    job.result->deterministic->summary = "Luz acesa na garagem.";
+    model->catalog.jobsByEvent.set({{"evt_1", job}});
+    ASSERT_TRUE(waitUntil([&] { return analyse->isEnabled() && !panel->cancelButton()->isVisible(); }));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), analyse) << "the focus comes back when the job ends";
+    EXPECT_TRUE(waitUntil([&] { return bar->value() == kept; })) << bar->value() << ", not " << kept;
 }
 
 TEST_F(ReviewScreen, ADoubleClickOnAnalyseStartsOneJobAndCancelsNothingWhenTheJobShowsBetweenTheClicks) {

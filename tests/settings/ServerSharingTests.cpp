@@ -300,6 +300,26 @@ TEST_F(ServerSharing, APressedButtonKeepsThePageAndTheFocusWhereTheOperatorIs) {
     EXPECT_EQ(bar->value(), scrolled);
     EXPECT_TRUE(refresh->hasFocus());
 
+    // Pressed at the page's bottom, the section keeps its height while it reads (its "none" line
+    // goes for the moment): the page does not shrink, so it neither scrolls under the pointer nor
+    // comes back elsewhere.
+    bar->setValue(bar->maximum());
+    spin();
+    const int bottom = bar->value();
+    const int height = section->height();
+    delay("GET", "/shares", 0.3);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    ASSERT_TRUE(section->loading());
+    spin();
+    EXPECT_EQ(section->height(), height);
+    EXPECT_EQ(bar->value(), bottom) << "while the lists are read";
+    waitFor([&] { return !section->loading(); }, "the lists are read again");
+    spin();
+    EXPECT_EQ(bar->value(), bottom) << "once they are in";
+    EXPECT_TRUE(refresh->hasFocus());
+    bar->setValue(scrolled);
+    spin();
+
     // The processor picker takes the focus from the operator's hand only.
     picker->setFocus();
     EXPECT_FALSE(picker->hasFocus()) << "focus handed by code goes elsewhere";
