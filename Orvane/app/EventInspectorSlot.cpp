@@ -53,7 +53,9 @@ void EventInspectorSlot::refresh() {
             return view;
         };
         parts.savedProfile = [](app::ModelView model, const std::string& eventID, QWidget* parent) {
-            return new review::SavedObjectProfileView(model, eventID, parent);
+            return new review::SavedObjectProfileView(
+                {model.link, model.linkOps, model.catalog, model.catalogOps, model.stationOps, model.review},
+                eventID, parent);
         };
         current_ = new events::EventInspector(model_, std::move(parts), this);
     }

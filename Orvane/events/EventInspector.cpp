@@ -83,8 +83,8 @@ QWidget* fallbackThumbnail(app::ModelView model, const records::Event& event, QW
     const std::optional<records::Keyframe> keyframe =
         event.keyframes ? records::thumbnailKeyframe(*event.keyframes) : std::nullopt;
     if (keyframe && keyframe->name) {
-        return new KeyframeImageBlock(model, event, *keyframe->name, QString(), 8, QMargins(7, 3, 7, 3),
-                                      parent);
+        return new KeyframeImageBlock({model.link, model.linkOps}, event, *keyframe->name, QString(), 8,
+                                      QMargins(7, 3, 7, 3), parent);
     }
     auto* box = new QWidget(parent);
     box->setMinimumHeight(70);

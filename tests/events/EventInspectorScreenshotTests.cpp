@@ -22,6 +22,15 @@ using orvane::testing::waitUntil;
 
 namespace {
 
+// What each screen under test takes of the model.
+events::EventEvidenceGallery::Parts screenshotGalleryParts(const app::ModelView& v) {
+    return {v.link, v.linkOps};
+}
+
+events::EventStillFocusView::Parts screenshotStillParts(const app::ModelView& v) {
+    return {v.link, v.linkOps};
+}
+
 class InspectorShots : public orvane::testing::InspectorOnEngine {
 protected:
     // Saves `widget`, down to the bottom of `last` when given.
@@ -96,9 +105,10 @@ TEST_F(InspectorShots, AnEventRecordedWithoutVideo) {
     auto* column = new QVBoxLayout(&page);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
-    auto* still = new events::EventStillFocusView(model->view(), *shown, std::nullopt, false, &page);
+    auto* still = new events::EventStillFocusView(screenshotStillParts(model->view()), *shown, std::nullopt,
+                                                  false, &page);
     column->addWidget(still);
-    auto* gallery = new events::EventEvidenceGallery(model->view(), *shown, &page);
+    auto* gallery = new events::EventEvidenceGallery(screenshotGalleryParts(model->view()), *shown, &page);
     column->addWidget(gallery);
     page.resize(900, 820);
     page.show();
