@@ -26,8 +26,12 @@ namespace orvane::connection {
 
 class BoundedDownloader final {
 public:
-    // 60 s without data, 1800 s in all.
-    static constexpr TransferLimits limits{std::chrono::seconds(60), std::chrono::seconds(1800)};
+    // The least a download must bring in each minute from its answer's head on: a picture or a clip
+    // that comes slower than this (about 270 bytes a second) has stalled, and ends as if nothing
+    // came, so it holds no transfer for the half hour of its total time-out.
+    static constexpr ProgressFloor stallFloor{16 * 1024, std::chrono::seconds(60)};
+    // 60 s without data, 1800 s in all, and the floor above.
+    static constexpr TransferLimits limits{std::chrono::seconds(60), std::chrono::seconds(1800), stallFloor};
     static constexpr std::string_view temporaryPrefix = "orvane-download-";
     // Counts the body's bytes as they arrive, for whoever watches the transfer from another turn or
     // thread.
@@ -63,5 +67,8 @@ private:
     bool finished_ = false;
     bool overLimit_ = false;
 };
+
+// A clip's failure names one minute for both ways a transfer stalls.
+static_assert(BoundedDownloader::stallFloor.window == BoundedDownloader::limits.idle);
 
 } // namespace orvane::connection

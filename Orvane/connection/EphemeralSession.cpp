@@ -51,12 +51,13 @@ public:
     using Follow = std::function<std::optional<OutgoingRequest>(const AnswerHead&)>;
 
     Transfer(QNetworkReply* reply, AnswerReader& reader, Follow follow, platform::Clock& clock,
-             platform::Duration idle, platform::MonotonicTime deadline)
+             const TransferLimits& limits, platform::MonotonicTime deadline)
         : reply_(reply)
         , reader_(reader)
         , follow_(std::move(follow))
         , clock_(clock)
-        , idle_(idle)
+        , idle_(limits.idle)
+        , floor_(limits.floor)
         , deadline_(deadline)
         , lastActivity_(clock.monotonicNow()) {
         connect(reply, &QNetworkReply::metaDataChanged, this, [this] { takeHead(); });
@@ -108,21 +109,32 @@ private:
     // its own failure on the way, and Qt would fail an aborted reply a second time when it comes.
     static void release(QNetworkReply& reply) { reply.deleteLater(); }
 
-    // One timer watches both time-outs. It is armed for whichever ends first and, when it fires
-    // early because bytes moved meanwhile, again for the rest; re-arming it on every chunk would
-    // cost a timer per read.
+    // One timer watches both time-outs and the progress floor's window. It is armed for whichever
+    // ends first and, when it fires early because bytes moved meanwhile, again for the rest;
+    // re-arming it on every chunk would cost a timer per read.
     void arm(platform::MonotonicTime now) {
-        const platform::Duration idleLeft = idle_ - (now - lastActivity_);
-        const platform::Duration delay =
-            std::max(std::min(idleLeft, deadline_ - now), platform::Duration::zero());
-        timer_ = clock_.singleShot(delay, this, [this] {
-            const platform::MonotonicTime now = clock_.monotonicNow();
-            if (now >= deadline_ || now - lastActivity_ >= idle_) {
-                fail(TransportError::timedOut());
-            } else {
-                arm(now);
+        platform::Duration delay = std::min(idle_ - (now - lastActivity_), deadline_ - now);
+        if (windowEnd_) {
+            delay = std::min(delay, *windowEnd_ - now);
+        }
+        timer_ = clock_.singleShot(std::max(delay, platform::Duration::zero()), this, [this] { check(); });
+    }
+
+    void check() {
+        const platform::MonotonicTime now = clock_.monotonicNow();
+        if (now >= deadline_ || now - lastActivity_ >= idle_) {
+            fail(TransportError::timedOut());
+            return;
+        }
+        if (windowEnd_ && now >= *windowEnd_) {
+            if (windowBytes_ < floor_->bytes) {
+                fail(TransportError::tooSlow());
+                return;
             }
-        });
+            windowBytes_ = 0;
+            windowEnd_ = now + floor_->window;
+        }
+        arm(now);
     }
 
     void takeHead() {
@@ -147,6 +159,13 @@ private:
         reading_ = reader_.begin(head);
         if (!reading_) {
             finish(Outcome::declined);
+            return;
+        }
+        if (floor_) {
+            // The body's first window opens with the head.
+            windowBytes_ = 0;
+            windowEnd_ = lastActivity_ + floor_->window;
+            arm(lastActivity_);
         }
     }
 
@@ -160,6 +179,7 @@ private:
         }
         touch();
         const QByteArray bytes = reply_->readAll();
+        windowBytes_ += bytes.size();
         if (!bytes.isEmpty() && !reader_.append(bytes)) {
             finish(Outcome::declined);
         }
@@ -203,8 +223,12 @@ private:
     Follow follow_;
     platform::Clock& clock_;
     platform::Duration idle_;
+    std::optional<ProgressFloor> floor_;
     platform::MonotonicTime deadline_;
     platform::MonotonicTime lastActivity_;
+    // The end of the progress floor's current window and the body's bytes in it, from the head on.
+    std::optional<platform::MonotonicTime> windowEnd_;
+    std::int64_t windowBytes_ = 0;
     platform::Timer timer_;
     bool headTaken_ = false;
     bool reading_ = false;
@@ -308,7 +332,7 @@ void EphemeralSession::startHop(Exchange& exchange, AnswerReader& reader) {
     reply->setReadBufferSize(readBufferBytes);
     exchange.active = std::make_unique<Transfer>(
         reply, reader, [this, &exchange](const AnswerHead& head) { return redirectFor(exchange, head); },
-        clock_, limits_.idle, exchange.deadline);
+        clock_, limits_, exchange.deadline);
 }
 
 QCoro::Task<EphemeralSession::Result> EphemeralSession::send(OutgoingRequest request, AnswerReader& reader,

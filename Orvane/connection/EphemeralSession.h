@@ -13,9 +13,12 @@
 // session made on a worker thread lives and ends on that thread, whose owner ends its exchanges
 // before the application goes.
 //
-// Both time-outs run on the injectable clock: `idle` ends a transfer during which no byte moved for
-// that long, `total` ends the whole exchange, redirects included. Either ends with
-// `TransportError::timedOut()`.
+// The time-outs run on the injectable clock: `idle` ends a transfer during which no byte moved for
+// that long, `total` ends the whole exchange, redirects included; either ends with
+// `TransportError::timedOut()`. A transfer with a progress floor also ends, with
+// `TransportError::tooSlow()`, when its answer's body brings fewer than the floor's bytes in a stretch
+// of the floor's window: from the answer's head on, each window is counted afresh. An answer that
+// trickles (a byte now and then) keeps the idle time-out from ever passing; the floor ends it.
 
 #include "platform/ApplicationTeardown.h"
 #include "platform/Clock.h"
@@ -25,6 +28,7 @@
 #include <QList>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,9 +75,16 @@ struct OutgoingRequest {
 using RedirectQuestion = std::function<std::optional<QNetworkRequest>(const QNetworkRequest& initial,
                                                                       const QNetworkRequest& proposed)>;
 
+// The least a transfer must bring to count as moving: `bytes` of the body per `window`.
+struct ProgressFloor {
+    std::int64_t bytes = 0;
+    platform::Duration window{};
+};
+
 struct TransferLimits {
     platform::Duration idle;
     platform::Duration total;
+    std::optional<ProgressFloor> floor = std::nullopt;
 };
 
 class EphemeralSession {

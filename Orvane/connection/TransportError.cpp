@@ -15,6 +15,10 @@ TransportError TransportError::timedOut() {
     return TransportError(QNetworkReply::TimeoutError, "network operation timed out");
 }
 
+TransportError TransportError::tooSlow() {
+    return TransportError(QNetworkReply::TimeoutError, "transfer too slow: below its least rate");
+}
+
 TransportError TransportError::cancelled() {
     return TransportError(QNetworkReply::OperationCanceledError, "operation canceled");
 }

@@ -22,6 +22,8 @@ public:
     static TransportError timedOut();
     // The caller gave up on the transfer.
     static TransportError cancelled();
+    // The answer kept coming too slowly to count as moving (a time-out too, of the same sentence).
+    static TransportError tooSlow();
 
     // The operator's sentence for a failure of this kind ("O motor recusou a conexão.").
     static std::string sentence(QNetworkReply::NetworkError kind, bool answerBegun = false);

@@ -329,8 +329,10 @@ void ReviewPlayback::download(QUrl url, HeaderMap headers) {
                     connection::BoundedDownloader::limits.idle);
                 if (transport != nullptr && transport->kind() == QNetworkReply::TimeoutError &&
                     clock->monotonicNow() - begun < connection::BoundedDownloader::limits.total) {
-                    // The idle limit ended it: the engine stopped sending in the middle of the clip.
-                    return "A transferência do clipe parou: nada chegou do motor em " +
+                    // The idle limit or the progress floor ended it (both count a minute): the
+                    // engine stopped sending in the middle of the clip, or sent so little that the
+                    // clip would never have come.
+                    return "A transferência do clipe parou: quase nada chegou do motor em " +
                            std::to_string(idle.count()) + " s.";
                 }
                 return error.what();

@@ -11,6 +11,7 @@
 #include "support/WaitUntil.h"
 
 #include <QTemporaryDir>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -297,6 +298,67 @@ TEST_F(Downloads, IdleTimeOutEndsAStalledTransfer) {
     EXPECT_FALSE(fs::exists(destination));
     EXPECT_TRUE(leftovers().empty());
     server.dropConnections();
+}
+
+// An answer that keeps coming, but too slowly to count as moving, ends at the end of a window of the
+// stall floor although no silence ever reaches the idle time-out; one that brings the floor's bytes
+// in every window goes on to its end, however long it takes in all.
+TEST_F(Downloads, AnAnswerBelowTheStallFloorEndsOneAtTheFloorGoesOn) {
+    constexpr auto floor = BoundedDownloader::stallFloor;
+    static_assert(floor.window == 60s, "the steps below are laid out for a window of a minute");
+    struct Case {
+        const char* name;
+        qsizetype stepBytes; // sent at each step; two steps fall in each window
+        bool completes;
+    };
+    const Case cases[] = {
+        {"a byte at each step", 1, false},
+        {"two bytes short of the floor in each window", floor.bytes / 2 - 1, false},
+        {"exactly the floor in each window", floor.bytes / 2, true},
+    };
+    constexpr int steps = 6; // three windows
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orvane::platform::ManualClock clock;
+        const QByteArray body(c.stepBytes * steps, 'v');
+        server.enqueue(streamed(body, body.size(), steps).steppedByRelease());
+        const fs::path destination = root() / "clip.mp4";
+        auto downloader = std::make_unique<BoundedDownloader>(1 << 20, clock);
+        auto received = std::make_shared<std::atomic<std::int64_t>>(0);
+        auto outcome = orvane::testing::watch(
+            downloader->run(QNetworkRequest(server.url("/clip")), destination, {}, received));
+        int sent = 0;
+        // Each step lets one chunk go, waits for the client to have it and moves the clock half a
+        // window on: the head and the first chunk come at the window's start.
+        while (sent < steps && !outcome->finished) {
+            ASSERT_TRUE(
+                orvane::testing::waitUntil([&] { return server.stalledCount() == 1 || outcome->finished; }));
+            if (outcome->finished) {
+                break;
+            }
+            server.releaseStalled();
+            ++sent;
+            ASSERT_TRUE(orvane::testing::waitUntil(
+                [&] { return *received == c.stepBytes * sent || outcome->finished; }));
+            if (sent < steps) {
+                clock.advance(30s);
+            }
+        }
+        ASSERT_TRUE(orvane::testing::waitUntil([&] { return outcome->finished; }));
+        if (c.completes) {
+            EXPECT_TRUE(outcome->succeeded()) << outcome->errorText();
+            EXPECT_EQ(readFile(destination), body.toStdString());
+        } else {
+            EXPECT_EQ(sent, 2) << "it ends with the first window";
+            const auto error = outcome->errorAs<TransportError>();
+            ASSERT_TRUE(error.has_value()) << outcome->errorText();
+            EXPECT_EQ(error->kind(), QNetworkReply::TimeoutError);
+            EXPECT_EQ(error->message(), TransportError::timedOut().message()) << "told as any time-out";
+            EXPECT_FALSE(fs::exists(destination));
+        }
+        EXPECT_TRUE(leftovers().empty());
+        server.dropConnections();
+    }
 }
 
 } // namespace

@@ -301,7 +301,7 @@ TEST_F(ReviewPlaybackTest, ATransferThatStaysStalledFailsNamingTheStall) {
         longestStall = std::max(longestStall, player->transferStalledFor.peek().value_or(0));
     }
     ASSERT_TRUE(waitUntil([&] { return player->failed.peek().has_value(); }));
-    EXPECT_EQ(*player->failed.peek(), "A transferência do clipe parou: nada chegou do motor em " +
+    EXPECT_EQ(*player->failed.peek(), "A transferência do clipe parou: quase nada chegou do motor em " +
                                           std::to_string(idle.count()) + " s.");
     EXPECT_GE(longestStall, ReviewPlayback::stallNotice.count()) << "the stall was told before it failed";
     EXPECT_FALSE(player->transferStalledFor.peek()) << "an ended transfer is no longer stalled";

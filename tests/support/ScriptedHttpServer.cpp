@@ -111,12 +111,20 @@ ScriptedResponse ScriptedResponse::stalled(int beforeChunk) const {
     return out;
 }
 
+ScriptedResponse ScriptedResponse::steppedByRelease() const {
+    ScriptedResponse out = *this;
+    out.stepped = true;
+    return out;
+}
+
 struct ScriptedHttpServer::Connection {
     QPointer<QTcpSocket> socket;
     QByteArray buffer;
     std::optional<ScriptedResponse> response;
     std::size_t next = 0;
     bool stalled = false;
+    // A stepped answer's next chunk has been let go.
+    bool released = false;
 };
 
 ScriptedHttpServer::ScriptedHttpServer(QObject* parent)
@@ -171,6 +179,7 @@ void ScriptedHttpServer::releaseStalled() {
     for (Connection* connection : connections_) {
         if (connection->stalled) {
             connection->stalled = false;
+            connection->released = true;
             connection->response->stallBefore = -1;
             writeNext(connection);
         }
@@ -187,7 +196,7 @@ void ScriptedHttpServer::dropConnections() {
 
 void ScriptedHttpServer::accept() {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
-        auto* connection = new Connection{socket, {}, std::nullopt, 0, false};
+        auto* connection = new Connection{socket, {}, std::nullopt, 0, false, false};
         connections_.push_back(connection);
         connect(socket, &QTcpSocket::readyRead, this, [this, connection] { readFrom(connection); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -271,10 +280,12 @@ void ScriptedHttpServer::writeNext(Connection* connection) {
         }
         return;
     }
-    if (static_cast<int>(connection->next) == response.stallBefore) {
+    if (static_cast<int>(connection->next) == response.stallBefore ||
+        (response.stepped && connection->next > 0 && !connection->released)) {
         connection->stalled = true;
         return;
     }
+    connection->released = false;
     connection->socket->write(response.chunks[connection->next]);
     connection->socket->flush();
     ++connection->next;

@@ -45,6 +45,8 @@ struct ScriptedResponse {
     int stallBefore = -1;
     // Whether the connection closes after the last chunk.
     bool closeWhenDone = true;
+    // Whether every chunk after the first waits for its own `releaseStalled()`.
+    bool stepped = false;
 
     // A complete answer with Content-Length; `extraHeaders` are raw "Name: value" lines.
     static ScriptedResponse http(int status, const QByteArray& body,
@@ -56,6 +58,8 @@ struct ScriptedResponse {
     // Splits the response's bytes into `parts` chunks.
     ScriptedResponse split(int parts) const;
     ScriptedResponse stalled(int beforeChunk = 0) const;
+    // Sends the first chunk, then one more chunk per `releaseStalled()`, as a test steps its clock.
+    ScriptedResponse steppedByRelease() const;
 };
 
 class ScriptedHttpServer : public QObject {
@@ -81,7 +85,7 @@ public:
     int requestCount() const { return static_cast<int>(requests_.size()); }
     void clearRequests() { requests_.clear(); }
 
-    // Continues every stalled answer.
+    // Continues every stalled answer (a stepped one by its next chunk).
     void releaseStalled();
     // The answers held on connections still open (one the client closed holds nothing back).
     int stalledCount() const;
