@@ -245,6 +245,7 @@ public:
     std::optional<std::string> launchBlockReason() const override;
     std::optional<std::string> launchMessage() const override;
     bool launchedEngineGone() const override;
+    bool launchComing() const override;
     void chooseRepoRoot(bool thenLaunch) override;
     // Equal folders once standardized with their links resolved.
     static bool samePath(const std::string& a, const std::string& b);

@@ -117,6 +117,11 @@ void AppModel::setLaunchPhase(LaunchPhase phase, bool acceptsLateHealth) {
     launch.launchedEngineLost.set(false);
 }
 
+bool AppModel::launchComing() const {
+    // The phase is read first, so that an observer sees the automatic launch begin or end.
+    return isUnderWay(launch.launchPhase.get()) || (automaticLaunch_ && automaticLaunch_->active());
+}
+
 bool AppModel::launchedEngineGone() const {
     return launch.launchPhase.get().kind() == LaunchPhase::Kind::running &&
            (launch.launchedEngineLost.get() || (launchAnswerCounts() && link.engineNotAnswering.get()));

@@ -43,6 +43,9 @@ public:
     virtual std::optional<std::string> launchMessage() const = 0;
     // The launch ended running, but the engine it brought up no longer answers.
     virtual bool launchedEngineGone() const = 0;
+    // A launch is under way, or the automatic one at startup is still to come: the engine has not
+    // had its chance to answer yet.
+    virtual bool launchComing() const = 0;
     // Asks for the project folder; a folder with the project's script is saved and, with
     // `thenLaunch`, launched from at once.
     virtual void chooseRepoRoot(bool thenLaunch) = 0;

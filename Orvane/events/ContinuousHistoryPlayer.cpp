@@ -60,7 +60,7 @@ ContinuousHistoryPlayer::ContinuousHistoryPlayer(QWidget* parent)
         [](int position) {
             const double seconds = position / barSteps;
             return widgets::SliderReading{
-                QString::fromStdString(records::Formatters::mediaTimeShort(seconds)), seconds};
+                QString::fromStdString(records::Formatters::mediaTimeShort(seconds)), std::floor(seconds)};
         },
         1.0);
     // The picture follows the bar once it is let go: one seek per drag.

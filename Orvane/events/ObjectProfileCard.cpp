@@ -3,6 +3,7 @@
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
 #include "widgets/Chip.h"
+#include "widgets/ChoiceReading.h"
 #include "widgets/FocusRing.h"
 #include "widgets/KeyValueRow.h"
 #include "widgets/PaintedText.h"
@@ -217,10 +218,16 @@ ObjectProfileCard::ObjectProfileCard(QWidget* parent)
     cropCaption_ =
         new widgets::PaintedText(QString(), widgets::Typography::caption2(), Theme::textTertiary(), picture_);
     cropCaption_->setObjectName("cropCaption");
-    auto* zoomRow = new QHBoxLayout;
+    // The levels are one choice: a group of options, the current one chosen.
+    auto* zoomBox = new QWidget(picture_);
+    zoomBox->setObjectName("zoomRow");
+    widgets::readAsChoices(zoomBox, widgets::ChoiceKind::options, QStringLiteral("Ampliação do recorte"));
+    auto* zoomRow = new QHBoxLayout(zoomBox);
+    zoomRow->setContentsMargins(0, 0, 0, 0);
     zoomRow->setSpacing(6);
     for (ObjectZoom level : ObjectZooms::all()) {
-        auto* button = new ZoomButton(level, picture_);
+        auto* button = new ZoomButton(level, zoomBox);
+        widgets::readAsChoice(button, widgets::ChoiceKind::options);
         connect(button, &QAbstractButton::clicked, this, [this, level] { setZoom(level); });
         zoomButtons_.push_back(button);
         zoomRow->addWidget(button);
@@ -233,7 +240,7 @@ ObjectProfileCard::ObjectProfileCard(QWidget* parent)
     captionPolicy.setRetainSizeWhenHidden(true);
     cropCaption_->setSizePolicy(captionPolicy);
     pictureColumn->addWidget(cropCaption_);
-    pictureColumn->addLayout(zoomRow);
+    pictureColumn->addWidget(zoomBox);
     column->addWidget(picture_);
 
     // The empty box stands where the picture goes, as tall as it: the card keeps its height when the
@@ -358,6 +365,7 @@ void ObjectProfileCard::refresh() {
     for (ZoomButton* button : zoomButtons_) {
         if (button->current != (button->level == zoom_)) {
             button->current = button->level == zoom_;
+            widgets::setChoiceChosen(button, button->current);
             button->updateGeometry();
             button->update();
         }

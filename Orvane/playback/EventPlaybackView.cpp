@@ -232,7 +232,8 @@ void EventPlaybackView::move(double seconds) {
 }
 
 void EventPlaybackView::speakTransport(const Snapshot& s) {
-    // What the operator's own play, pause or step did, once it shows; the slider says its own value.
+    // What the operator's own play, pause or step did, once it shows (a step on the slider too: its
+    // knob keeps quiet then); the slider says where its other keys took it.
     if (playingShown_ && *playingShown_ != s.playing && sayPlaying_) {
         sayPlaying_ = false;
         widgets::Announcement::say(
@@ -243,10 +244,8 @@ void EventPlaybackView::speakTransport(const Snapshot& s) {
     } else if (sayPosition_ && !s.playing && !s.seekTarget && positionShown_ &&
                *positionShown_ != s.currentTime) {
         sayPosition_ = false;
-        if (QApplication::focusWidget() != transport_->slider()) {
-            widgets::Announcement::say(this,
-                                       QString::fromStdString(records::Formatters::mediaTime(s.currentTime)));
-        }
+        widgets::Announcement::say(this,
+                                   QString::fromStdString(records::Formatters::mediaTime(s.currentTime)));
     }
     if (s.playing) {
         sayPosition_ = false;

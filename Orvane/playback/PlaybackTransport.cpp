@@ -16,9 +16,11 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace orvane::playback {
@@ -45,6 +47,8 @@ QPushButton* symbolButton(const widgets::SymbolName& symbol, const QString& help
     return button;
 }
 
+} // namespace
+
 // The clip's position slider: a click on the groove goes to the point clicked, the arrow keys step
 // one frame, Page Up and Page Down move one second, Home and End go to the ends.
 class ClipSlider final : public widgets::PointerSlider {
@@ -56,8 +60,35 @@ public:
 
     std::function<void(int)> onStep;
 
+    // Shows `position`. The playing clip's own advance moves the knob alone (`quietly`): a new
+    // value is told to assistive technology, which a screen reader reads out at every frame. The
+    // value catches up at the next position shown otherwise.
+    void show(int position, bool quietly) {
+        if (quietly) {
+            const bool tracking = hasTracking();
+            setTracking(false);
+            setSliderPosition(position);
+            setTracking(tracking);
+            quietSince_ = true;
+            return;
+        }
+        if (quietSince_ && position == sliderPosition()) {
+            return;
+        }
+        // Where a frame step from the keys lands is said by the review, to the tenth of a second:
+        // the knob's whole second would say it again, or say nothing new.
+        if (stepped_ && position != sliderPosition()) {
+            stepped_ = false;
+            show(position, true);
+            return;
+        }
+        quietSince_ = false;
+        setValue(position);
+    }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override {
+        stepped_ = false;
         int frames = 0;
         switch (event->key()) {
         case Qt::Key_Right:
@@ -68,6 +99,23 @@ protected:
         case Qt::Key_Down:
             frames = -1;
             break;
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End: {
+            // From where the knob shows, which a playing clip moved ahead of the value.
+            const int from = sliderPosition();
+            const int to =
+                event->key() == Qt::Key_Home ? minimum()
+                : event->key() == Qt::Key_End
+                    ? maximum()
+                    : std::clamp(from + (event->key() == Qt::Key_PageUp ? pageStep() : -pageStep()),
+                                 minimum(), maximum());
+            event->accept();
+            quietSince_ = false;
+            setValue(to);
+            return;
+        }
         default:
             PointerSlider::keyPressEvent(event);
             return;
@@ -78,10 +126,24 @@ protected:
         }
         event->accept();
         if (onStep) {
+            stepped_ = true;
             onStep(frames);
         }
     }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        stepped_ = false;
+        PointerSlider::mousePressEvent(event);
+    }
+
+private:
+    // The knob was moved alone and has stayed there since: its value lags behind it.
+    bool quietSince_ = false;
+    // An arrow key asked for a frame step whose position is still to show.
+    bool stepped_ = false;
 };
+
+namespace {
 
 QString mediaShort(double seconds) {
     return QString::fromStdString(Formatters::mediaTimeShort(seconds));
@@ -135,6 +197,7 @@ PlaybackTransport::PlaybackTransport(QWidget* parent)
     });
     row->addWidget(forward_);
     auto* slider = new ClipSlider(this);
+    clipSlider_ = slider;
     slider->onStep = [this](int frames) {
         if (onStep) {
             onStep(frames);
@@ -149,7 +212,7 @@ PlaybackTransport::PlaybackTransport(QWidget* parent)
         slider_,
         [](int position) {
             const double seconds = position / sliderScale;
-            return widgets::SliderReading{mediaShort(seconds), seconds};
+            return widgets::SliderReading{mediaShort(seconds), std::floor(seconds)};
         },
         1.0);
     slider_->setRange(0, 100);
@@ -243,8 +306,13 @@ void PlaybackTransport::setValues(const TransportValues& v) {
         const int end = static_cast<int>(std::lround(v.layoutDuration * sliderScale));
         slider_->setRange(0, end);
         const double shown = std::min(v.seekTarget.value_or(v.currentTime), v.layoutDuration);
-        slider_->setValue(
-            std::isfinite(shown) ? static_cast<int>(std::lround(std::max(shown, 0.0) * sliderScale)) : 0);
+        // The clip's own advance is not read out, nor where it stopped (the pause says it); a
+        // position the operator chose is (the slider's keys and pointer set it outside these
+        // updates, a step lands in a clip at rest).
+        clipSlider_->show(
+            std::isfinite(shown) ? static_cast<int>(std::lround(std::max(shown, 0.0) * sliderScale)) : 0,
+            v.playing || wasPlaying_);
+        wasPlaying_ = v.playing;
     }
     position_->setText(mediaShort(v.currentTime) + QStringLiteral(" / ") + mediaShort(v.duration));
 

@@ -25,6 +25,8 @@ class SegmentedPicker;
 
 namespace orvane::playback {
 
+class ClipSlider;
+
 struct TransportValues {
     bool playing = false;
     double currentTime = 0;
@@ -72,6 +74,7 @@ private:
     QPushButton* back_;
     QPushButton* forward_;
     QSlider* slider_;
+    ClipSlider* clipSlider_;
     widgets::PaintedText* position_;
     widgets::SegmentedPicker* rateGroup_;
     QPushButton* goToEvent_;
@@ -80,6 +83,8 @@ private:
     QComboBox* picker_;
     widgets::PaintedText* note_;
     bool updating_ = false;
+    // Whether the values before were those of a playing clip.
+    bool wasPlaying_ = false;
     // The look the play button was last given: set again only when it changes, since the values
     // come on every frame.
     std::optional<bool> playLook_;

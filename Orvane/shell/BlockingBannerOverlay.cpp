@@ -141,7 +141,7 @@ void BlockingBannerOverlay::build() {
     launchBox_->setObjectName("launchBox");
     auto* launchColumn = new QVBoxLayout(launchBox_);
     launchColumn->setContentsMargins(0, 0, 0, 0);
-    launchLine_ = new LaunchPhaseLine(model_, launchBox_);
+    launchLine_ = new LaunchPhaseLine({model_.launch, model_.launchOps}, launchBox_);
     launchLine_->setObjectName("launchPhaseLine");
     launchColumn->addWidget(launchLine_);
     chooseRepoRoot_ =
@@ -284,11 +284,14 @@ void BlockingBannerOverlay::refresh() {
     if (disconnected != showsDisconnected_) {
         showsDisconnected_ = disconnected;
         fadeDisconnected(disconnected);
-        if (disconnected) {
-            // Said once as it comes; a reason that changes while it shows is read on the card.
-            widgets::Announcement::say(this,
-                                       disconnectedTitle_->text() + QStringLiteral(". ") + detail_->text());
-        }
+        disconnectedUnsaid_ = disconnected;
+    }
+    // Said once, as it comes, or once the engine had its chance to answer (at startup the card shows
+    // until the local engine, launched a moment later, answers); a reason that changes while it
+    // shows is read on the card.
+    if (disconnectedUnsaid_ && !model_.launchOps.launchComing()) {
+        disconnectedUnsaid_ = false;
+        widgets::Announcement::say(this, disconnectedTitle_->text() + QStringLiteral(". ") + detail_->text());
     }
 
     const std::optional<std::pair<QString, QString>> alert = processorAlert();

@@ -115,6 +115,8 @@ private:
 
     // Whether the link was down at the last refresh, and the fade of the disconnected card.
     bool showsDisconnected_ = false;
+    // The disconnected card shows and is yet to be said: it waits while a launch is coming.
+    bool disconnectedUnsaid_ = false;
     bool showsProcessor_ = false;
     // The title of the processor card last announced (empty while none shows).
     QString announcedProcessor_;

@@ -2,6 +2,7 @@
 
 #include "presentation/Theme.h"
 #include "widgets/AccessibleView.h"
+#include "widgets/ComboReading.h"
 #include "widgets/FocusInView.h"
 #include "widgets/ReadingOrder.h"
 #include "widgets/WheelGuard.h"
@@ -52,6 +53,7 @@ void AppStyle::polish(QWidget* widget) {
         };
         QObject::connect(combo, &QComboBox::currentTextChanged, combo, follow);
         follow();
+        readComboBox(combo);
     }
 }
 

@@ -75,7 +75,8 @@ public:
         if (t == QAccessible::Name) {
             const QString name = QAccessibleWidget::text(t);
             const SliderReader* reader = readerOf(slider());
-            const QString unit = reader ? unitInWords(reader->at(slider()->value()).text) : QString();
+            const QString unit =
+                reader ? unitInWords(reader->at(slider()->sliderPosition()).text) : QString();
             return unit.isEmpty() || name.isEmpty() || name.contains(QStringLiteral(", em "))
                        ? name
                        : name + QStringLiteral(", em ") + unit;
@@ -85,16 +86,19 @@ public:
         if (t == QAccessible::Description) {
             const QString given = QAccessibleWidget::text(t);
             const SliderReader* reader = readerOf(slider());
-            return given.isEmpty() && reader ? reader->at(slider()->value()).text : given;
+            return given.isEmpty() && reader ? reader->at(slider()->sliderPosition()).text : given;
         }
         if (t == QAccessible::Value) {
             const SliderReader* reader = readerOf(slider());
-            return reader ? reader->at(slider()->value()).text : QString::number(slider()->value());
+            return reader ? reader->at(slider()->sliderPosition()).text
+                          : QString::number(slider()->sliderPosition());
         }
         return QAccessibleWidget::text(t);
     }
 
-    QVariant currentValue() const override { return numberAt(slider()->value()); }
+    // Where the knob is: a slider that follows a playing clip moves its knob alone (see the clip
+    // slider), so that its frames are not read out.
+    QVariant currentValue() const override { return numberAt(slider()->sliderPosition()); }
     QVariant maximumValue() const override { return numberAt(slider()->maximum()); }
     QVariant minimumValue() const override { return numberAt(slider()->minimum()); }
     QVariant minimumStepSize() const override {

@@ -1,9 +1,10 @@
 // What the application window sends a screen reader while nobody acts, with Qt's bridge to the
 // accessibility bus switched on (this program runs on a display and bus of its own): on Observar
 // and in a review, every name, description and value event tells of a real change, never the
-// same words again.
+// same words again; a playing clip's position slider tells none of its frames.
 
 #include "app-model/AppModel.h"
+#include "playback/PlaybackTransport.h"
 #include "review/ReviewView.h"
 #include "shell/MainWindow.h"
 #include "support/AccessibilityEvents.h"
@@ -11,6 +12,8 @@
 #include "support/WaitUntil.h"
 
 #include <QAbstractButton>
+#include <QSlider>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace orvane;
@@ -56,7 +59,9 @@ TEST_F(AccessibilityEventsScreen, ObserveAtRestSaysOnlyWhatChanged) {
     idle(2);
     AccessibilityEvents events;
     events.remember(window);
-    idle(8);
+    // Half a minute: long enough for the slower readouts (ages, rates, the stream's counters) to
+    // come round more than once.
+    idle(30);
     EXPECT_EQ(events.repeats().join("\n").toStdString(), "") << "events that said nothing new";
     EXPECT_GT(events.events().size(), 0u) << "the live readouts changed meanwhile";
 }
@@ -75,6 +80,77 @@ TEST_F(AccessibilityEventsScreen, AReviewAtRestSaysOnlyWhatChanged) {
     events.remember(window);
     idle(8);
     EXPECT_EQ(events.repeats().join("\n").toStdString(), "") << "events that said nothing new";
+}
+
+// A screen reader reads the position slider's value as it changes: a position the operator chose,
+// not the clip's own advance at every frame while it plays, nor where a pause left it (the pause
+// says it).
+TEST(PlaybackTransportReading, ThePositionIsToldOnlyWhenTheOperatorMovesIt) {
+    if (const char* reason = std::getenv("ORVANE_DISPLAY_UNAVAILABLE")) {
+        GTEST_SKIP() << reason;
+    }
+    ASSERT_TRUE(orvane::testing::waitUntil([] { return AccessibilityEvents::bridgeActive(); }, 20s));
+    using playback::PlaybackTransport;
+    using playback::TransportValues;
+    PlaybackTransport transport;
+    transport.resize(600, 80);
+    transport.show();
+    QSlider* slider = transport.slider();
+    AccessibilityEvents events;
+    const auto told = [&] {
+        QStringList values;
+        for (const auto& event : events.changes()) {
+            if (event.type == QAccessible::ValueChanged && event.object == slider) {
+                values.append(event.value);
+            }
+        }
+        return values.join(" | ").toStdString();
+    };
+    TransportValues at;
+    at.duration = at.layoutDuration = 8;
+    const auto show = [&](bool playing, double time) {
+        at.playing = playing;
+        at.currentTime = time;
+        transport.setValues(at);
+    };
+    show(false, 0);
+    events.clear();
+
+    show(true, 0);
+    for (double time = 0.04; time < 2.5; time += 0.04) {
+        show(true, time);
+    }
+    show(false, 2.56);
+    EXPECT_EQ(told(), "") << "the playing clip's frames and its pause were read out";
+
+    // The operator's own move, by key or by step, is told once, as its row shows it.
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_PageUp);
+    show(false, 3.56);
+    show(false, 3.6);
+    EXPECT_EQ(told(), "00:00:03 | 00:00:03");
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(slider);
+    EXPECT_DOUBLE_EQ(read->valueInterface()->currentValue().toDouble(), 3.0)
+        << "the number read is the shown whole second, not the nearest";
+
+    // A move while it plays is told; the frames after it are not.
+    events.clear();
+    show(true, 3.64);
+    QTest::keyClick(slider, Qt::Key_PageUp);
+    show(true, 4.68);
+    show(true, 4.72);
+    EXPECT_EQ(told(), "00:00:04");
+
+    // Where a frame step from the arrow keys lands is said by the review; the knob keeps quiet.
+    transport.onStep = [](int) {};
+    show(false, 4.72);
+    events.clear();
+    QTest::keyClick(slider, Qt::Key_Right);
+    show(false, 4.76);
+    EXPECT_EQ(told(), "") << "a frame step";
+    QTest::keyClick(slider, Qt::Key_End);
+    show(false, 8);
+    EXPECT_EQ(told(), "00:00:08");
 }
 
 } // namespace

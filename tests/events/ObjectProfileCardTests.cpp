@@ -13,6 +13,7 @@
 #include "widgets/SelectableText.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QTest>
@@ -102,8 +103,22 @@ TEST_F(ProfileCard, CropCaptionZoomAndPixelEdges) {
     ASSERT_NE(zoomMax, nullptr);
     EXPECT_EQ(zoomMax->text(), "Máximo");
     EXPECT_EQ(zoomMax->toolTip(), "Janela de até 32 pixels da imagem disponível.");
+    // The levels read as one named group of options, the current one chosen.
+    const auto chosen = [&] {
+        std::string said;
+        for (const char* name : {"zoom_x2", "zoom_x4", "zoom_x8"}) {
+            QAccessibleInterface* read =
+                QAccessible::queryAccessibleInterface(card.findChild<QWidget*>(name));
+            EXPECT_EQ(read->role(), QAccessible::RadioButton) << name;
+            EXPECT_EQ(read->parent()->text(QAccessible::Name), "Ampliação do recorte") << name;
+            said += read->state().checked ? "[" + read->text(QAccessible::Name).toStdString() + "]" : "-";
+        }
+        return said;
+    };
+    EXPECT_EQ(chosen(), "-[Detalhe]-");
     QTest::mouseClick(zoomMax, Qt::LeftButton);
     EXPECT_EQ(card.zoom(), ObjectZoom::x8);
+    EXPECT_EQ(chosen(), "--[Máximo]");
     EXPECT_EQ(text(card, "cropCaption"), "Recorte de 33 × 33 pixels");
     QWidget* portrait = card.findChild<QWidget*>("portrait");
     EXPECT_LE(levels(*portrait), 3u) << "hard pixel edges: black, white and nothing between";

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 
 using orvane::app::Connection;
+using orvane::app::LaunchPhase;
 using orvane::app::ProcessorStatus;
 using namespace orvane::shell;
 
@@ -88,6 +89,34 @@ TEST_F(OutcomeSpeeches, EachBlockingCardIsToldOnceAsItShows) {
         std::string::npos)
         << card;
     model->link.processorStatus = ProcessorStatus::unauthorized();
+    model->link.connection = Connection::connected();
+    EXPECT_EQ(said(), card);
+}
+
+// At startup the card shows while the local engine, launched a moment later, comes up: it is said
+// only if the engine did not answer in the end, not before it had its chance.
+TEST_F(OutcomeSpeeches, TheDisconnectedCardWaitsForALaunchUnderWay) {
+    model->launch.launchPhase = LaunchPhase::starting(clock.now(), "");
+    model->link.connection = Connection::disconnected("Conexão recusada");
+    stage();
+    new BlockingBannerOverlay(model->view(), {}, views.get());
+    EXPECT_EQ(said(), "");
+    model->launch.launchPhase = LaunchPhase::waitingHealth(clock.now(), std::nullopt);
+    EXPECT_EQ(said(), "");
+    const std::string card =
+        "Motor não conectado (Este computador). " + fixtures::localOrigin + " \u2014 Conexão recusada";
+    model->launch.launchPhase = LaunchPhase::failed("O motor não iniciou.");
+    EXPECT_EQ(said(), card) << "a launch that failed leaves the card to be said";
+    model->launch.launchPhase = LaunchPhase::idle();
+    EXPECT_EQ(said(), card) << "said once";
+
+    // A launch that brings the engine up leaves nothing to say.
+    model->link.connection = Connection::connected();
+    settle();
+    model->launch.launchPhase = LaunchPhase::starting(clock.now(), "");
+    model->link.connection = Connection::disconnected("Conexão recusada");
+    settle();
+    model->launch.launchPhase = LaunchPhase::running(std::nullopt);
     model->link.connection = Connection::connected();
     EXPECT_EQ(said(), card);
 }

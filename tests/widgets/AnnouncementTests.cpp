@@ -3,7 +3,10 @@
 
 #include "support/AccessibilityEvents.h"
 #include "widgets/Announcement.h"
+#include "widgets/ComboReading.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -64,4 +67,55 @@ TEST(Announcement, KeepsOnlyTheNewestSignsOfAWindowAndSpeaksInTheActiveOneWithou
     Announcement::say(&hidden, QStringLiteral("Motor não responde."));
     EXPECT_EQ(announcementsIn(&window).back(), QStringLiteral("Motor não responde."));
     EXPECT_TRUE(hidden.findChildren<QWidget*>(Announcement::signName).isEmpty());
+}
+
+// A combo box named by the label beside it still reads its chosen entry as its value (a screen
+// reader looks for it in a text), and a change the operator makes with the keys while its list is
+// closed is said, while one made by the program is not.
+TEST(ComboReading, TheChosenEntryIsTheValueAndAKeyedChangeIsSaid) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* label = new QLabel(QStringLiteral("Fonte"), &window);
+    auto* combo = new QComboBox(&window);
+    combo->addItems({QStringLiteral("Câmera Norte"), QStringLiteral("Quintal (USB)")});
+    label->setBuddy(combo);
+    auto* following = new QComboBox(&window);
+    following->addItems({QStringLiteral("Indeterminado"), QStringLiteral("Satélite")});
+    following->setToolTip(following->currentText());
+    column->addWidget(label);
+    column->addWidget(combo);
+    column->addWidget(following);
+    combo->setToolTip(QStringLiteral("Troca a câmera ativa."));
+    orvane::widgets::readComboBox(combo);
+    orvane::widgets::readComboBox(following);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(combo);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->role(), QAccessible::ComboBox);
+    ASSERT_NE(read->textInterface(), nullptr);
+    EXPECT_EQ(read->textInterface()->text(0, -1), "Câmera Norte");
+    EXPECT_EQ(read->text(QAccessible::Value), "Câmera Norte");
+    EXPECT_EQ(read->text(QAccessible::Description), "Troca a câmera ativa.");
+    ASSERT_EQ(read->childCount(), 1) << "the list stays its child";
+    EXPECT_EQ(read->child(0)->object(), combo->view());
+    EXPECT_EQ(read->indexOfChild(read->child(0)), 0);
+    const auto labels = read->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.front().first->object(), label);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(following)->text(QAccessible::Description), "")
+        << "a help text that only repeats the entry";
+
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(read->textInterface()->text(0, -1), "Quintal (USB)");
+    EXPECT_EQ(announcementsIn(&window), QStringList{"Quintal (USB)"});
+    QCoreApplication::processEvents();
+    combo->setCurrentIndex(0);
+    EXPECT_EQ(announcementsIn(&window), QStringList{"Quintal (USB)"}) << "the program's own change";
+    EXPECT_EQ(QApplication::focusWidget(), combo);
 }
