@@ -213,17 +213,19 @@ bool AppModel::run(const std::string& key, const std::optional<std::string>& con
             reported.push_back(id);
         }
     };
-    host.succeeded = [this, key] {
-        if (const auto failed = failureToasts_.find(key); failed != failureToasts_.end()) {
-            const std::vector<QUuid> reported = std::move(failed->second);
-            failureToasts_.erase(failed);
-            for (const QUuid& id : reported) {
-                toasts_.settle(id);
-            }
-        }
-    };
+    host.succeeded = [this, key] { settleFailures(key); };
     return GuardedOperation::run(std::move(host), key, context, requiresWrite, std::move(body),
                                  std::move(whenSkipped));
+}
+
+void AppModel::settleFailures(const std::string& key) {
+    if (const auto failed = failureToasts_.find(key); failed != failureToasts_.end()) {
+        const std::vector<QUuid> reported = std::move(failed->second);
+        failureToasts_.erase(failed);
+        for (const QUuid& id : reported) {
+            toasts_.settle(id);
+        }
+    }
 }
 
 bool AppModel::run(BusyClaim held, const std::optional<std::string>& context, bool requiresWrite,

@@ -802,6 +802,8 @@ private:
     // The notice of each operation's last failure (by busy key), taken off the screen when the same
     // operation next succeeds.
     std::map<std::string, std::vector<QUuid>> failureToasts_;
+    // Takes the notices of the operation's failures off the screen and out of the bell's count.
+    void settleFailures(const std::string& key);
     platform::Subscription apiWatch_;
     platform::Subscription prefsWatch_;
     platform::Subscription stateWatch_;

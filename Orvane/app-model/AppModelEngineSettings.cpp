@@ -16,6 +16,8 @@ void AppModel::saveSettings(records::SettingsPatch patch) {
         link.connection.peek().isConnected()) {
         // Claimed for a moment all the same: a repeated press of the same intent says it once.
         if (claim("settings")) {
+            // The engine holds what the form shows: a save of it that failed before is mended.
+            settleFailures("settings");
             notify("Ajustes salvos no motor.", notices::NoticeLevel::info);
         }
         return;

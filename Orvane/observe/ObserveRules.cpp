@@ -43,6 +43,7 @@ PickerChoice pickerChoice(const std::string& value, const std::optional<records:
     choice.setSelection = true;
     const bool alreadyActive = state && state->activeSourceId == value;
     choice.activate = !alreadyActive && connected && !readOnly;
+    choice.warnReadOnly = !alreadyActive && connected && readOnly;
     return choice;
 }
 

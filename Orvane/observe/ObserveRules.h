@@ -34,6 +34,8 @@ std::string sourceOptionText(const records::Source& source);
 struct PickerChoice {
     bool setSelection = false; // `selectedSourceID` becomes the value
     bool activate = false;     // the value is activated in real time from the start
+    // A read-only processor takes no activation: the operator is told why the camera stays.
+    bool warnReadOnly = false;
 };
 PickerChoice pickerChoice(const std::string& value, const std::optional<records::EngineState>& state,
                           bool connected, bool readOnly);

@@ -446,7 +446,8 @@ void ObserveView::chooseSource(const std::string& value) {
     if (choice.setSelection) {
         model_.navigationOps.selectSource(value);
     }
-    if (choice.activate) {
+    // On a read-only processor the activation posts its warning and sends nothing.
+    if (choice.activate || choice.warnReadOnly) {
         model_.pictureOps.activateSource(value, "realtime", 0);
     }
     // The picker shows the read value again (the engine's active source wins).

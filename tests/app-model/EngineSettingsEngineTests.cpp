@@ -163,6 +163,19 @@ TEST_F(EngineSettingsOperations, AFailedSavesErrorToastLeavesOnceTheSameSaveSucc
     EXPECT_EQ(model->noticeBoard.notices.peek().unreadWorstLevel(), notices::NoticeLevel::info);
     EXPECT_EQ(noticeTexts().at(1), "Salvar ajustes: Valor recusado.") << "the history keeps the failures";
     EXPECT_EQ(noticeTexts().at(2), "Salvar ajustes: Motor ocupado.");
+
+    // A change that fails, taken back, and the form saved as the engine holds it: nothing is sent,
+    // and the failure is mended all the same, since the engine holds what the form shows.
+    records::SettingsPatch other = patch;
+    other.storage->budgetMb = 600;
+    refuse("PUT", "/settings", QStringLiteral("Motor ocupado."));
+    model->saveSettings(other);
+    settle();
+    ASSERT_EQ(unreadErrors(), 1);
+    model->saveSettings(patch);
+    settle();
+    EXPECT_EQ(unreadErrors(), 0);
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"Ajustes salvos no motor."});
 }
 
 TEST_F(EngineSettingsOperations, AProviderSaveCarriesItsConfirmationAndKeepsNoTypedKey) {

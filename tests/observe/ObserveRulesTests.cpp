@@ -54,18 +54,22 @@ TEST(SourcePicker, ActivatesOnlyANewSourceWhenConnectedAndWritable) {
         bool readOnly;
         bool setsSelection;
         bool activates;
+        bool warnsReadOnly;
     } cases[] = {
-        {"", true, false, false, false},  // "Nenhuma fonte" changes nothing
-        {"a", true, false, true, false},  // already active: only the local choice
-        {"b", true, false, true, true},   // a new source
-        {"b", false, false, true, false}, // not connected: the choice stays local
-        {"b", true, true, true, false},   // read-only: the choice stays local
+        {"", true, false, false, false, false},  // "Nenhuma fonte" changes nothing
+        {"a", true, false, true, false, false},  // already active: only the local choice
+        {"b", true, false, true, true, false},   // a new source
+        {"b", false, false, true, false, false}, // not connected: the choice stays local
+        {"b", true, true, true, false, true},    // read-only: local, and told why nothing changes
+        {"a", true, true, true, false, false},   // read-only, already active: nothing to tell
+        {"b", false, true, true, false, false},  // read-only, not connected: the link is the reason
     };
     for (const auto& c : cases) {
         const ObserveRules::PickerChoice choice =
             ObserveRules::pickerChoice(c.value, activeA, c.connected, c.readOnly);
         EXPECT_EQ(choice.setSelection, c.setsSelection) << c.value << c.connected << c.readOnly;
         EXPECT_EQ(choice.activate, c.activates) << c.value << c.connected << c.readOnly;
+        EXPECT_EQ(choice.warnReadOnly, c.warnsReadOnly) << c.value << c.connected << c.readOnly;
     }
     EXPECT_TRUE(ObserveRules::pickerChoice("a", std::nullopt, true, false).activate);
 }

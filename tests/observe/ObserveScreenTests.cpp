@@ -253,7 +253,7 @@ TEST_F(ObserveScreen, SourcePickerActivatesOnlyWhenConnectedAndWritable) {
     EXPECT_FALSE(picker->isEnabled());
     EXPECT_EQ(picker->currentText(), "Norte") << "the engine's active source wins";
 
-    // Read-only: the picker stays enabled but sends nothing.
+    // Read-only: the picker stays enabled but sends nothing, and says why the camera stays.
     model->link.connection.set(app::Connection::connected());
     records::ProcessorIdentity identity;
     identity.access = records::ProcessorAccess{};
@@ -261,10 +261,15 @@ TEST_F(ObserveScreen, SourcePickerActivatesOnlyWhenConnectedAndWritable) {
     model->link.processor.set(identity);
     QCoreApplication::processEvents();
     EXPECT_TRUE(picker->isEnabled());
+    model->clearNotices();
     emit picker->activated(2);
     ASSERT_TRUE(settle());
     EXPECT_TRUE(model->busyKeys.busy.peek().empty()) << "nothing on its way";
     EXPECT_TRUE(received("POST", activatePath).empty());
+    const std::vector<notices::NoticeItem>& told = model->noticeBoard.notices.peek().items;
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.front().text, app::GuardedOperation::readOnlyWarning);
+    EXPECT_EQ(picker->currentText(), "Norte") << "the engine's active source stays shown";
 
     model->link.processor.set(std::nullopt);
     emit picker->activated(2);
