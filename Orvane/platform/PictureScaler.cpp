@@ -2,6 +2,7 @@
 
 #include "platform/JpegDecoder.h"
 #include "platform/PictureBufferPool.h"
+#include "platform/PlaneResizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,6 +135,9 @@ struct PictureScaler::State {
     std::vector<std::uint8_t> copy;
     // Planes turned into pixels at their own size, before those are resized.
     std::vector<std::uint8_t> pixels;
+    // Planes resized as planes, luma and chroma, before they turn into pixels at the new size.
+    PlaneResizer luma;
+    PlaneResizer chroma;
     tjhandle jpeg = tjInitDecompress();
 
     State() = default;
@@ -195,6 +199,11 @@ QImage PictureScaler::scaled(const PicturePlanes& planes, QSize size, QImage::Fo
     plain.fullRange = fullRange;
     const int subsampling = subsamplingOf(pixelFormat);
     if (converts(plain, subsampling) && (size == plain.size || resizesAsPixels(plain.size, size))) {
+        if (size != plain.size) {
+            if (QImage out = throughPlanes(plain, size); !out.isNull()) {
+                return out;
+            }
+        }
         return throughPixels(plain, subsampling, size);
     }
     if (subsampling >= 0 && fullRange && state_->jpeg != nullptr) {
@@ -286,6 +295,64 @@ QImage PictureScaler::throughPixels(const PicturePlanes& planes, int subsampling
     return resizedPixels(pixels, int(lineBytes), planes.size, out) ? out : QImage();
 }
 
+QImage PictureScaler::throughPlanes(const PicturePlanes& planes, QSize size) {
+    // The chroma planes' share of the picture's width and height.
+    int across = 1;
+    int down = 1;
+    switch (AVPixelFormat(planes.format)) {
+    case AV_PIX_FMT_YUV420P:
+        across = down = 2;
+        break;
+    case AV_PIX_FMT_YUV422P:
+        across = 2;
+        break;
+    case AV_PIX_FMT_YUV444P:
+        break;
+    default:
+        return {};
+    }
+    const auto chromaOf = [&](QSize luma) {
+        return QSize((luma.width() + across - 1) / across, (luma.height() + down - 1) / down);
+    };
+    const QSize fromChroma = chromaOf(planes.size);
+    const QSize toChroma = chromaOf(size);
+    if (!PlaneResizer::resizes(planes.size, size) || !PlaneResizer::resizes(fromChroma, toChroma)) {
+        return {};
+    }
+    const auto stride = [](int width) {
+        return int((std::size_t(PlaneResizer::writtenWidth(width)) + planeAlignment - 1) / planeAlignment *
+                   planeAlignment);
+    };
+    const int lumaStride = stride(size.width());
+    const int chromaStride = stride(toChroma.width());
+    const std::size_t lumaBytes = std::size_t(lumaStride) * std::size_t(size.height());
+    const std::size_t chromaBytes = std::size_t(chromaStride) * std::size_t(toChroma.height());
+    state_->planes.resize(lumaBytes + 2 * chromaBytes + planeAlignment + planeSlack);
+    const auto address = reinterpret_cast<std::uintptr_t>(state_->planes.data());
+    std::uint8_t* base = state_->planes.data() + (planeAlignment - address % planeAlignment) % planeAlignment;
+    std::uint8_t* resized[3] = {base, base + lumaBytes, base + lumaBytes + chromaBytes};
+    if (!state_->luma.resize(planes.data[0], planes.strides[0], planes.size, resized[0], lumaStride, size) ||
+        !state_->chroma.resize(planes.data[1], planes.strides[1], fromChroma, resized[1], chromaStride,
+                               toChroma) ||
+        !state_->chroma.resize(planes.data[2], planes.strides[2], fromChroma, resized[2], chromaStride,
+                               toChroma)) {
+        return {};
+    }
+    PicturePlanes small = planes;
+    small.size = size;
+    for (int i = 0; i < 3; ++i) {
+        small.data[i] = resized[i];
+    }
+    small.strides[0] = lumaStride;
+    small.strides[1] = small.strides[2] = chromaStride;
+    // Every pixel is written by the library, so the memory is not cleared first.
+    QImage out = image(size, QImage::Format_RGB32, false);
+    if (out.isNull() || !convert(small, -1, out.bits(), int(out.bytesPerLine()))) {
+        return {};
+    }
+    return out;
+}
+
 bool PictureScaler::resizedPixels(const std::uint8_t* pixels, int bytesPerLine, QSize from, QImage& into) {
     return libyuv::ARGBScale(pixels, bytesPerLine, from.width(), from.height(), into.bits(),
                              int(into.bytesPerLine()), into.width(), into.height(),
@@ -300,6 +367,10 @@ PictureScaler::Pictures PictureScaler::scaledAndWhole(const PicturePlanes& plane
     }
     if (size == planes.size) {
         out.shown = out.whole;
+    } else if (QImage fromPlanes = throughPlanes(planes, size); !fromPlanes.isNull()) {
+        // Resizing the planes and converting the small picture costs less than resizing the whole
+        // picture's pixels.
+        out.shown = std::move(fromPlanes);
     } else if (resizesAsPixels(planes.size, size)) {
         // The shown picture from the whole one's pixels: the planes are converted once.
         QImage shown = image(size, QImage::Format_RGB32, false);

@@ -4,12 +4,13 @@
 // copied onto a screen as it is). A picture made at the size a view shows it is then painted
 // without any scaling.
 //
-// - Planar YUV that is not reduced past half (a JPEG's planes at the decoder's nearest scale, a
-//   video frame shown at least half its size) is turned into pixels at its own size (4:2:0, 4:2:2
-//   and 4:4:4 by libyuv, a JPEG's in the whole range and a video frame's in the video range; a
-//   JPEG's other subsamplings and grey by TurboJPEG) and those are resized by libyuv's linear
-//   filter, each step a vectorised fast path; the one conversion serves a frame's whole picture
-//   and its shown one alike (`scaledAndWhole`).
+// - Planar 4:2:0, 4:2:2 and 4:4:4 YUV that is not reduced past half (a JPEG's planes at the
+//   decoder's nearest scale, a video frame shown at least half its size) is resized plane by plane
+//   (`PlaneResizer`, a linear filter) and converted into pixels at the new size by libyuv (a JPEG's
+//   in the whole range, a video frame's in the video range): the small planes cost a fraction of
+//   the pixels they become. A JPEG's other subsamplings and grey are turned into pixels at their own
+//   size (TurboJPEG) and those resized by libyuv's linear filter. A frame's whole picture and its
+//   shown one (`scaledAndWhole`) are the whole planes converted and the resized planes converted.
 // - Planes reduced further are resized as planes (libswscale, every source pixel averaged in) and
 //   converted at the new size after; so are the formats the converters above do not read.
 // - A 32-bit picture is resized as it is (libswscale).
@@ -63,8 +64,9 @@ public:
     // premultiplied ARGB. The picture itself when it already has that size and one of the two.
     QImage scaled(const QImage& picture, QSize size);
 
-    // The picture `planes` hold at `size` and at their own size (`whole`), the planes converted
-    // once where the smaller can be made from the larger's pixels. Either is null as `scaled` says.
+    // The picture `planes` hold at `size` and at their own size (`whole`): one picture for both when
+    // the sizes are one, else the smaller from resized planes (or, for the formats the plane resizer
+    // does not read, from the larger's pixels). Either is null as `scaled` says.
     struct Pictures {
         QImage shown;
         QImage whole;
@@ -84,6 +86,9 @@ private:
     bool converts(const PicturePlanes& planes, int subsampling) const;
     // The planes turned into 32-bit pixels at their own size, into `pixels`.
     bool convert(const PicturePlanes& planes, int subsampling, std::uint8_t* pixels, int bytesPerLine);
+    // 4:2:0, 4:2:2 or 4:4:4 planes resized as planes (`PlaneResizer`) to `size`, then converted;
+    // a null image for other formats and for sizes the resizer does not make.
+    QImage throughPlanes(const PicturePlanes& planes, QSize size);
     // The planes converted at their own size, then resized as pixels to `size`.
     QImage throughPixels(const PicturePlanes& planes, int subsampling, QSize size);
     // 32-bit pixels of `from` resized, filtered linearly, into the whole of `into`.

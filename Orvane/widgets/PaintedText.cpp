@@ -41,14 +41,20 @@ void PaintedText::setText(const QString& text) {
     if (text == text_) {
         return;
     }
+    if (swapDigits(text)) {
+        return;
+    }
     // A shown one-line text that keeps its size (a number of as many digits) asks for no new layout
     // of its neighbours.
     const bool compare = maxLines_ == 1 && isVisible();
     const QSize hint = compare ? sizeHint() : QSize();
     const QSize minimum = compare ? minimumSizeHint() : QSize();
     // A line with equal digits drawn whole whose new text changes only digits paints only those.
-    std::unique_ptr<QTextLayout> before =
-        compare && tabular_ && drawsWhole() ? std::move(natural_) : std::unique_ptr<QTextLayout>();
+    // (Not a layout whose glyphs show other digits than its text.)
+    const bool swapped = digitGlyphs_ && digitGlyphs_->swapped;
+    std::unique_ptr<QTextLayout> before = compare && tabular_ && !swapped && drawsWhole()
+                                              ? std::move(natural_)
+                                              : std::unique_ptr<QTextLayout>();
     text_ = text;
     forgetText();
     nameChanged(this);
@@ -61,6 +67,112 @@ void PaintedText::setText(const QString& text) {
         }
     }
     update();
+}
+
+bool PaintedText::readDigitGlyphs() const {
+    if (digitGlyphsRead_) {
+        return digitGlyphs_.has_value();
+    }
+    digitGlyphsRead_ = true;
+    const QTextLayout& layout = natural();
+    if (layout.lineCount() != 1) {
+        return false;
+    }
+    DigitGlyphs out;
+    out.runs = layout.glyphRuns();
+    for (const QGlyphRun& run : out.runs) {
+        const QList<quint32> digits = run.rawFont().glyphIndexesForString(QStringLiteral("0123456789"));
+        if (digits.size() != 10) {
+            return false;
+        }
+        std::array<quint32, 10> glyphs{};
+        std::copy(digits.begin(), digits.end(), glyphs.begin());
+        out.digitsOfRun.push_back(glyphs);
+    }
+    const QString& text = layout.text();
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) < u'0' || text.at(i) > u'9') {
+            continue;
+        }
+        // The digit's one glyph, found among the line's by its font and place.
+        const QList<QGlyphRun> own = layout.glyphRuns(i, 1);
+        if (own.size() != 1 || own.front().glyphIndexes().size() != 1) {
+            return false;
+        }
+        const quint32 glyph = own.front().glyphIndexes().front();
+        const QPointF at = own.front().positions().front();
+        std::optional<DigitGlyph> found;
+        for (qsizetype r = 0; r < out.runs.size() && !found; ++r) {
+            if (out.runs[r].rawFont() != own.front().rawFont()) {
+                continue;
+            }
+            const QList<quint32> glyphs = out.runs[r].glyphIndexes();
+            const QList<QPointF> positions = out.runs[r].positions();
+            for (qsizetype g = 0; g < glyphs.size() && g < positions.size(); ++g) {
+                if (glyphs[g] == glyph && positions[g] == at) {
+                    found = DigitGlyph{i, int(r), int(g)};
+                    break;
+                }
+            }
+        }
+        if (!found ||
+            out.digitsOfRun[std::size_t(found->run)][std::size_t(text.at(i).unicode() - u'0')] != glyph) {
+            return false;
+        }
+        out.digits.push_back(*found);
+    }
+    digitGlyphs_ = std::move(out);
+    return true;
+}
+
+bool PaintedText::swapDigits(const QString& text) {
+    if (!tabular_ || maxLines_ != 1 || !natural_ || text.size() != text_.size() ||
+        text.size() > presentation::ShownText::lineCharacters || !drawsWhole() || !readDigitGlyphs()) {
+        return false;
+    }
+    const QString& laidOut = natural_->text();
+    const QString shown = upperCase_ ? text.toUpper() : text;
+    if (shown.size() != laidOut.size()) {
+        return false;
+    }
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    for (int i = 0; i < shown.size(); ++i) {
+        if (shown.at(i) != laidOut.at(i) && (!isDigit(shown.at(i)) || !isDigit(laidOut.at(i)))) {
+            return false;
+        }
+    }
+    DigitGlyphs& glyphs = *digitGlyphs_;
+    QRegion changed;
+    for (const DigitGlyph& digit : glyphs.digits) {
+        QGlyphRun& run = glyphs.runs[digit.run];
+        QList<quint32> indexes = run.glyphIndexes();
+        const quint32 before = indexes[digit.glyph];
+        const quint32 after =
+            glyphs
+                .digitsOfRun[std::size_t(digit.run)][std::size_t(shown.at(digit.character).unicode() - u'0')];
+        if (before == after) {
+            continue;
+        }
+        indexes[digit.glyph] = after;
+        run.setGlyphIndexes(indexes);
+        // The ink of both glyphs, a pixel more on each side for their antialiased edges.
+        const QPointF at = run.positions()[digit.glyph];
+        const QRawFont font = run.rawFont();
+        const QRectF ink = font.boundingRect(before).translated(at) | font.boundingRect(after).translated(at);
+        changed += ink.toAlignedRect().adjusted(-1, -1, 1, 1);
+    }
+    glyphs.swapped = true;
+    text_ = text;
+    if (fitted_) {
+        fitted_->second = shown; // drawn whole before, drawn whole now: its width is the same
+    }
+    painted_.reset();
+    paintedWidth_ = -1;
+    nameChanged(this);
+    if (!changed.isEmpty()) {
+        update(changed & rect());
+    }
+    return true;
 }
 
 bool PaintedText::drawsWhole() const {
@@ -308,6 +420,12 @@ void PaintedText::paintEvent(QPaintEvent*) {
     painter.setPen(color_);
     // One left-aligned line drawn whole: as the text's own layout draws it.
     if (drawsWhole()) {
+        if (digitGlyphs_ && digitGlyphs_->swapped) {
+            for (const QGlyphRun& run : digitGlyphs_->runs) {
+                painter.drawGlyphRun(QPointF(0, 0), run);
+            }
+            return;
+        }
         natural().draw(&painter, QPointF(0, 0));
         return;
     }
@@ -364,6 +482,8 @@ void PaintedText::setElideMiddle(bool middle) {
 
 void PaintedText::forgetText() {
     natural_.reset();
+    digitGlyphs_.reset();
+    digitGlyphsRead_ = false;
     sourceWidth_.reset();
     fitted_.reset();
     painted_.reset();

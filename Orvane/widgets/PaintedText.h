@@ -13,13 +13,16 @@
 #include "widgets/LineElider.h"
 
 #include <QColor>
+#include <QGlyphRun>
 #include <QRegion>
 #include <QString>
 #include <QTextLayout>
 #include <QWidget>
+#include <array>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace orvane::widgets {
 
@@ -89,6 +92,13 @@ private:
     // Where the glyphs of `after` differ from those of `before`, two layouts of texts that differ
     // only in some digits and place every other glyph alike; nothing when they differ otherwise.
     static std::optional<QRegion> changedDigits(const QTextLayout& before, const QTextLayout& after);
+    // Shows `text` with the glyphs laid out for the text shown now, its changed digits' glyphs
+    // swapped, when the line is drawn whole, has equal digits and `text` differs from it only in
+    // digits; false, with nothing changed, otherwise.
+    bool swapDigits(const QString& text);
+    // The glyphs of the text's layout and where its digits lie among them; false when a digit's
+    // glyph is not the font's own (another font, or shaped into something else).
+    bool readDigitGlyphs() const;
     QString fitted(qreal width) const;
     QString fit(qreal width) const;
     qreal lineHeight() const;
@@ -115,6 +125,21 @@ private:
     mutable std::optional<qreal> ellipsisWidth_;
     mutable std::optional<std::pair<qreal, QString>> fitted_; // width, text as drawn
     std::unique_ptr<QTextLayout> painted_;
+    // The glyphs of `natural_`, with the digits of the text shown since swapped in (laying a text
+    // out again for each new number costs more than all the rest of its frame's work).
+    struct DigitGlyph {
+        int character; // in the text laid out
+        int run;
+        int glyph;
+    };
+    struct DigitGlyphs {
+        QList<QGlyphRun> runs;
+        std::vector<DigitGlyph> digits;
+        std::vector<std::array<quint32, 10>> digitsOfRun; // each run's font's glyphs for 0 to 9
+        bool swapped = false;
+    };
+    mutable std::optional<DigitGlyphs> digitGlyphs_;
+    mutable bool digitGlyphsRead_ = false;
     int paintedWidth_ = -1;
     // Kept until the look changes: a number that changes with each frame is shaped once per shape.
     LineElider elider_{[this](QTextLayout& layout, const QString& text, qreal width, int lines) {

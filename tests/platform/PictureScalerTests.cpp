@@ -193,6 +193,58 @@ TEST(PictureScaler, ConvertsYuvAtItsOwnSizeInEitherRange) {
     }
 }
 
+// Planes of each layout resized (smaller, larger, to odd sizes) keep each half of the picture in
+// its colour: the chroma planes are read at their own size and in their own order.
+TEST(PictureScaler, ResizesEachPlanarLayoutWithItsColours) {
+    struct Layout {
+        const char* name;
+        int format;
+        int across, down; // the chroma planes' share of the width and height
+    };
+    struct Colour {
+        std::uint8_t y, u, v;
+        QColor rgb;
+    };
+    // Full-range BT.601: red on the left, blue on the right.
+    const Colour red{76, 85, 255, QColor(255, 0, 0)};
+    const Colour blue{29, 255, 107, QColor(0, 0, 255)};
+    PictureScaler scaler;
+    for (const Layout& layout :
+         {Layout{"4:2:0", AV_PIX_FMT_YUV420P, 2, 2}, Layout{"4:2:2", AV_PIX_FMT_YUV422P, 2, 1},
+          Layout{"4:4:4", AV_PIX_FMT_YUV444P, 1, 1}}) {
+        SCOPED_TRACE(layout.name);
+        const QSize size(128, 72);
+        const QSize chroma(size.width() / layout.across, size.height() / layout.down);
+        std::vector<std::uint8_t> planes[3];
+        const int widths[3] = {size.width(), chroma.width(), chroma.width()};
+        const int heights[3] = {size.height(), chroma.height(), chroma.height()};
+        PicturePlanes p;
+        for (int i = 0; i < 3; ++i) {
+            planes[i].resize(std::size_t(widths[i] * heights[i]) + PictureScaler::planeSlack);
+            for (int row = 0; row < heights[i]; ++row) {
+                for (int column = 0; column < widths[i]; ++column) {
+                    const Colour& c = column < widths[i] / 2 ? red : blue;
+                    planes[i][std::size_t(row * widths[i] + column)] = i == 0 ? c.y : i == 1 ? c.u : c.v;
+                }
+            }
+            p.data[i] = planes[i].data();
+            p.strides[i] = widths[i];
+        }
+        p.format = layout.format;
+        p.size = size;
+        p.fullRange = true;
+        for (const QSize to : {QSize(110, 62), QSize(64, 36), QSize(77, 43), QSize(200, 113)}) {
+            SCOPED_TRACE(to.width());
+            const QImage out = scaler.scaled(p, to);
+            ASSERT_EQ(out.size(), to);
+            expectNear(out.pixelColor(to.width() / 4, to.height() / 2), red.rgb, 6);
+            expectNear(out.pixelColor(3 * to.width() / 4, to.height() / 2), blue.rgb, 6);
+            expectNear(out.pixelColor(0, 0), red.rgb, 6);
+            expectNear(out.pixelColor(to.width() - 1, to.height() - 1), blue.rgb, 6);
+        }
+    }
+}
+
 TEST(PictureScaler, ASmallerPictureAveragesWhatItDrops) {
     // One-pixel stripes of black and white: a picture a quarter as wide is grey, never stripes.
     const QSize from(64, 32);
