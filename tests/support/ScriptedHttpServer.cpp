@@ -111,6 +111,16 @@ ScriptedResponse ScriptedResponse::stalled(int beforeChunk) const {
     return out;
 }
 
+ScriptedResponse ScriptedResponse::stalledAgain(int beforeChunk) const {
+    ScriptedResponse out = *this;
+    if (out.stallBefore < 0) {
+        out.stallBefore = beforeChunk;
+    } else {
+        out.laterStalls.push_back(beforeChunk);
+    }
+    return out;
+}
+
 struct ScriptedHttpServer::Connection {
     QPointer<QTcpSocket> socket;
     QByteArray buffer;
@@ -171,7 +181,11 @@ void ScriptedHttpServer::releaseStalled() {
     for (Connection* connection : connections_) {
         if (connection->stalled) {
             connection->stalled = false;
-            connection->response->stallBefore = -1;
+            std::vector<int>& later = connection->response->laterStalls;
+            connection->response->stallBefore = later.empty() ? -1 : later.front();
+            if (!later.empty()) {
+                later.erase(later.begin());
+            }
             writeNext(connection);
         }
     }

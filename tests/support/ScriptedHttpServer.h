@@ -43,6 +43,8 @@ struct ScriptedResponse {
     std::chrono::milliseconds pause{0};
     // Index of the chunk before which the answer stalls until `releaseStalled()`; -1 for none.
     int stallBefore = -1;
+    // Indexes of later chunks before which the answer stalls again, one release each, in order.
+    std::vector<int> laterStalls;
     // Whether the connection closes after the last chunk.
     bool closeWhenDone = true;
 
@@ -56,6 +58,8 @@ struct ScriptedResponse {
     // Splits the response's bytes into `parts` chunks.
     ScriptedResponse split(int parts) const;
     ScriptedResponse stalled(int beforeChunk = 0) const;
+    // Stalls once more before `beforeChunk`, after the stalls set before.
+    ScriptedResponse stalledAgain(int beforeChunk) const;
 };
 
 class ScriptedHttpServer : public QObject {
