@@ -208,6 +208,7 @@ private:
     }
 
     void offer(const PreviewPartHeaders& headers, PreviewBody body) {
+        ++stream_.partsRead_;
         PreviewFrame frame = PreviewFrameDecoder::readHeaders(headers);
         if (frame.seq < 0) {
             // Not a frame: it goes out only when no frame is on its way, and is never decoded.

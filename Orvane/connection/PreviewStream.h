@@ -42,6 +42,7 @@
 #include <QNetworkRequest>
 #include <QObject>
 #include <QSize>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -102,6 +103,10 @@ public:
     void setUnseen();
     bool unseen();
 
+    // The parts read so far, on every connection, frames or not, whatever became of them. From any
+    // thread: it tells how far the stream's thread got while the owner's was busy.
+    std::int64_t partsRead() const { return partsRead_.load(); }
+
 private:
     class Worker;
     friend class Worker;
@@ -133,6 +138,7 @@ private:
     std::optional<QSize> shownArea_;
     bool unseen_ = false;
     Worker* worker_ = nullptr;
+    std::atomic<std::int64_t> partsRead_{0};
     // Last, so that the worker has ended before anything it reads goes away.
     StreamWorkerHost host_;
 };

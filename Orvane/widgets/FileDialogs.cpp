@@ -69,10 +69,14 @@ void forget() {
     lastFolder().clear();
 }
 
+QAbstractProxyModel* localeColumns(QObject* parent) {
+    return new LocaleFileColumns(parent);
+}
+
 void prepare(QFileDialog& dialog) {
     dialog.setDirectory(startFolder());
     if (dialog.proxyModel() == nullptr) {
-        dialog.setProxyModel(new LocaleFileColumns(&dialog));
+        dialog.setProxyModel(localeColumns(&dialog));
     }
 }
 

@@ -9,7 +9,9 @@
 #include <QString>
 #include <optional>
 
+class QAbstractProxyModel;
 class QFileDialog;
+class QObject;
 
 namespace orvane::widgets::FileDialogs {
 
@@ -22,6 +24,9 @@ void forget();
 
 // Opens `dialog` in `startFolder()` and gives Qt's own dialog the application's sizes and dates.
 void prepare(QFileDialog& dialog);
+// The proxy `prepare` puts over the dialog's file model: the sizes and dates of a `QFileSystemModel`
+// source in the application's locale, everything else as the source has it.
+QAbstractProxyModel* localeColumns(QObject* parent);
 // Puts `text` in the body of Qt's own dialog, above everything else, wrapped to the dialog's width:
 // a title bar cuts long instructions off. Call before `run`.
 void setMessage(QFileDialog& dialog, const QString& text);

@@ -68,6 +68,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         raw_path = self.path
         path, _, query_text = raw_path.partition("?")
         status = 0
+        request = None
         try:
             body = self._read_body()
             request = Request(self.command, raw_path, urllib.parse.parse_qs(query_text, keep_blank_values=True),
@@ -81,15 +82,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if response is None:  # a stalled request: close without an answer
             self.close_connection = True
             engine.log.info("%s %s stalled", self.command, path)
+            self._logged_done(engine, request)
             return
         try:
             status = self._send(response)
         except OSError:
             self.close_connection = True
+        self._logged_done(engine, request)
         if not path.startswith("/api/v1/events/stream") and not path.startswith("/api/v1/preview.mjpeg"):
             engine.log.info("%s %s %s %.1fms", self.command, path, status, (time.monotonic() - started) * 1000)
         if engine.shutdown_requested.is_set():
             self.server.request_stop()
+
+    @staticmethod
+    def _logged_done(engine, request):
+        logged = getattr(request, "logged", None) if request is not None else None
+        if logged is not None and engine.test is not None:
+            engine.test.done(logged)
 
     def _dispatch(self, engine, request, path):
         control = engine.test
@@ -99,7 +108,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             request.params = params
             return self._wrap(handler(engine, request))
         if control is not None:
-            control.record(request)
+            request.logged = control.record(request)
             for rule in control.take(request.method, path):
                 if rule.kind == "stall":
                     control.wait_stall(rule)

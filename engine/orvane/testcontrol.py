@@ -26,7 +26,10 @@ POST /_test/token       {"token": "T"} requires "Authorization: Bearer T" from n
                         administrator's key; {"token": null} requires none, with the key the engine
                         started with as the administrator's.
 GET  /_test/requests    the log of requests received, oldest first: {"items": [{"method", "path",
-                        "query" (text after "?"), "headers" (lower-case names), "body" (text), "at"}]}.
+                        "query" (text after "?"), "headers" (lower-case names), "body" (text), "at",
+                        "done"}]}; "done" turns true once the engine has written its whole answer (or
+                        closed a stalled request's connection), so a test knows that an answer it held
+                        back with a rule is on its way.
 DELETE /_test/requests  clears that log (also POST /_test/requests/clear).
 POST /_test/sharing     {"shares"?: [record], "peers"?: [record]} stores read keys and linked servers
                         with the ids given (any text, "/" included); a share record with "token" makes
@@ -87,10 +90,16 @@ class TestControl:
     def record(self, request):
         path, _, query = request.raw_path.partition("?")
         entry = {"method": request.method, "path": path, "query": query, "headers": dict(request.headers),
-                 "body": request.body[:BODY_LIMIT].decode("utf-8", "replace"), "at": now_iso()}
+                 "body": request.body[:BODY_LIMIT].decode("utf-8", "replace"), "at": now_iso(), "done": False}
         with self._lock:
             self._log.append(entry)
             del self._log[:-LOG_LIMIT]
+        return entry
+
+    def done(self, entry):
+        """The request of this log entry has its whole answer written, or its connection closed."""
+        with self._lock:
+            entry["done"] = True
 
     # --- rules ----------------------------------------------------------------------------------
     def take(self, method, path):
@@ -175,7 +184,7 @@ class TestControl:
 
     def requests(self, engine, request):
         with self._lock:
-            return {"items": list(self._log)}
+            return {"items": [dict(entry) for entry in self._log]}
 
     def clear(self, engine, request):
         with self._lock:

@@ -6,7 +6,6 @@
 namespace orvane::app::testing {
 namespace {
 
-using orvane::testing::spinFor;
 using orvane::testing::waitUntil;
 using namespace std::chrono_literals;
 
@@ -58,9 +57,10 @@ TEST_F(Analysis, PollsOnlyAfterEachSecondUntilTheJobEnds) {
     EXPECT_TRUE(model->busyKeys.busy.peek().contains("analysis-" + eventID));
 
     clock.advance(999ms);
-    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
-    // wait on.
-    spinFor(100ms);
+    // The poll is made only when the loop's timer fires, and it waits its last millisecond still.
+    EXPECT_EQ(clock.pendingTimers(), 1u);
+    EXPECT_EQ(clock.nextDue(), 1ms);
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_EQ(count("GET /analysis/jobs/job_fixed"), 0) << "no poll before the second is up";
     for (int poll = 1; poll <= 3; ++poll) {
         clock.advance(1s);
@@ -179,11 +179,12 @@ TEST_F(Analysis, ALoopEndsQuietlyOnANewConnectionOrWhenTheModelGoes) {
     scriptStart("queued");
     model->requestAnalysis(eventID);
     ASSERT_TRUE(waitUntil([&] { return sleeping(); }));
+    const std::weak_ptr<orvane::connection::APIClient> client = model->link.api.peek();
     model.reset();
     clock.advance(1s);
-    // Time for the answers held back until now to reach the model that is gone: nothing to wait on
-    // but time.
-    spinFor(200ms);
+    // Every task that held the client ended, and the client with them: no answer has anywhere left
+    // to go.
+    ASSERT_TRUE(waitUntil([&] { return client.expired(); }));
     EXPECT_EQ(count("GET /analysis/jobs/job_fixed"), 0);
 }
 

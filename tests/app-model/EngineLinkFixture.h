@@ -8,6 +8,7 @@
 #include "connection/ProcessorStore.h"
 #include "platform/Async.h"
 #include "platform/Clock.h"
+#include "support/MarkerRequest.h"
 #include "support/StandInEngine.h"
 #include "support/WaitUntil.h"
 
@@ -89,7 +90,8 @@ protected:
                 continue;
             }
             path = path.substr(7);
-            if (!withStreams && (path == "/events/stream" || path == "/preview.mjpeg")) {
+            if (orvane::testing::isMarker(path) ||
+                (!withStreams && (path == "/events/stream" || path == "/preview.mjpeg"))) {
                 continue;
             }
             LoggedRequest request{entry.value("method").toString().toStdString(), path,
@@ -109,6 +111,30 @@ protected:
             out.push_back(request.method + " " + request.path);
         }
         return out;
+    }
+
+    // Whether the engine has written its whole answer to the `method` requests of `path` (below
+    // "/api/v1") it logged: an answer a rule held back is then on its way.
+    bool answered(const QByteArray& method, const QString& path) const {
+        return engine.answered(method, "/api/v1" + path);
+    }
+
+    // Sends a request of no meaning through the model's client after the model's tasks ran to their
+    // end, and waits for its answer: what the model sent before it is then in the engine's log, so a
+    // request that is not there was not made. The log leaves the marker out.
+    void passMarker() {
+        settle();
+        ASSERT_TRUE(orvane::testing::passMarker(model->link.api.peek()));
+    }
+
+    // Waits until the engine has written its whole answer to the `method` requests of `path`, which
+    // a rule held back, and then for a marker: the answer has then reached the application,
+    // wherever it went; a second marker follows whatever the application asked on that answer.
+    void heldAnswerDelivered(const QByteArray& method, const QString& path) {
+        ASSERT_TRUE(orvane::testing::waitUntil([&] { return answered(method, path); }))
+            << method.toStdString() << " " << path.toStdString();
+        passMarker();
+        passMarker();
     }
 
     void clearRequests() const { engine.request("DELETE", "/_test/requests"); }

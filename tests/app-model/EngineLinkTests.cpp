@@ -1,6 +1,7 @@
 // The model's link with a stand-in engine: the connect sequence, the health tick, the identity
 // check, the full refresh, the source resync, switching and reconnecting.
 
+#include "AwaitTask.h"
 #include "EngineLinkFixture.h"
 #include "app-model/ClipCache.h"
 #include "connection/ProcessorEndpoint.h"
@@ -13,7 +14,6 @@
 namespace orvane::app::testing {
 namespace {
 
-using orvane::testing::spinFor;
 using orvane::testing::waitUntil;
 using namespace std::chrono_literals;
 
@@ -90,11 +90,9 @@ TEST_F(EngineLinkTest, ConnectReadsHealthIdentityTheCatalogSettingsAndLinksBefor
     bool sawConnecting = false;
     platform::Subscription watch = model->link.connection.onChange(
         [&] { sawConnecting = sawConnecting || model->link.connection.peek() == Connection::connecting(); });
-    platform::detach(model->connect());
-    ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "GET /peers") >= 0; }));
-    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
-    // wait on.
-    spinFor(200ms);
+    ASSERT_TRUE(awaitDone(model->connect()));
+    ASSERT_GE(indexOf(paths(), "GET /peers"), 0);
+    passMarker();
     EXPECT_FALSE(sawConnecting);
     EXPECT_EQ(indexOf(paths(true), "GET /events/stream"), -1);
 }
@@ -119,9 +117,7 @@ TEST_F(EngineLinkTest, AHealthTickPollsTheStateOnlyWhileTheEventStreamIsDown) {
     clearRequests();
     clock.advance(6s);
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "GET /health") >= 0; }));
-    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
-    // wait on.
-    spinFor(200ms);
+    passMarker();
     EXPECT_EQ(distinctPaths(), std::vector<std::string>{"GET /health"});
 
     // The stream goes down. A frame that comes a second later moves the quiet streams' health
@@ -135,9 +131,7 @@ TEST_F(EngineLinkTest, AHealthTickPollsTheStateOnlyWhileTheEventStreamIsDown) {
         [&] { return model->picture.latestFrame.peek() && model->picture.latestFrame.peek()->seq != seq; }));
     clock.advance(5s);
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "GET /state") >= 0; }));
-    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
-    // wait on.
-    spinFor(200ms);
+    passMarker();
     EXPECT_EQ(distinctPaths(), (std::vector<std::string>{"GET /health", "GET /state"}));
 
     // A failed health read marks the link down; the next tick is a whole connect again.
@@ -331,16 +325,20 @@ TEST_F(EngineLinkTest, ANewActiveSourceRereadsTheSourceListAtMostOnceEveryFiveSe
     emitMessage("state", QJsonObject{{"active_source_id", "src_nova"}});
     ASSERT_TRUE(waitUntil([&] { return sourceReads() == 1; }));
     clock.advance(1s);
+    // Each message is handled once the model holds its uptime; a resync it asks for is sent before
+    // the marker that follows.
+    const auto handled = [&](double uptime) {
+        return waitUntil(
+            [&] { return model->link.state.peek() && model->link.state.peek()->uptimeS == uptime; });
+    };
     emitMessage("state", QJsonObject{{"active_source_id", "src_nova"}, {"uptime_s", 2}});
-    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
-    // wait on.
-    spinFor(300ms);
+    ASSERT_TRUE(handled(2));
+    passMarker();
     EXPECT_EQ(sourceReads(), 1);
     clock.advance(3900ms);
     emitMessage("state", QJsonObject{{"active_source_id", "src_nova"}, {"uptime_s", 3}});
-    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
-    // wait on.
-    spinFor(300ms);
+    ASSERT_TRUE(handled(3));
+    passMarker();
     EXPECT_EQ(sourceReads(), 1) << "4.9 s after the last request";
     clock.advance(100ms);
     emitMessage("state", QJsonObject{{"active_source_id", "src_nova"}, {"uptime_s", 4}});

@@ -7,7 +7,6 @@
 namespace orvane::app::testing {
 namespace {
 
-using orvane::testing::spinFor;
 using orvane::testing::waitUntil;
 using namespace std::chrono_literals;
 
@@ -210,10 +209,11 @@ TEST_F(EventActions, TheModelMayGoWhileARequestIsOnItsWay) {
     model->queryContext("evt_0010");
     model->submitReview("evt_0011");
     ASSERT_TRUE(waitUntil([&] { return paths().size() == 2; }));
+    const std::weak_ptr<orvane::connection::APIClient> client = model->link.api.peek();
     model.reset();
-    // Time for the answers held back until now to reach the model that is gone: nothing to wait on
-    // but time.
-    spinFor(600ms);
+    // Every task that held the client ended, and the client with them: no answer has anywhere left
+    // to go.
+    ASSERT_TRUE(waitUntil([&] { return client.expired(); }));
     SUCCEED() << "the answers found the model gone and touched nothing";
 }
 

@@ -6,6 +6,7 @@
 
 #include "app-model/LocalEngineFixture.h"
 #include "records/Record.h"
+#include "support/MarkerRequest.h"
 
 #include <algorithm>
 #include <map>
@@ -71,7 +72,8 @@ protected:
     int engineCalls() const {
         return static_cast<int>(std::count_if(
             server.requests().begin(), server.requests().end(), [](const RecordedRequest& request) {
-                return request.path != "/api/v1/events/stream" && request.path != "/api/v1/preview.mjpeg";
+                return request.path != "/api/v1/events/stream" && request.path != "/api/v1/preview.mjpeg" &&
+                       !orvane::testing::isMarker(request.path.toStdString());
             }));
     }
 
@@ -103,17 +105,20 @@ protected:
             60s));
         const int asked = engineCalls();
 
+        const std::weak_ptr<connection::APIClient> client = model->link.api.peek();
         model.reset();
         server.releaseStalled();
+        // A timer the destroyed model left behind fires as the clock passes it.
         for (int step = 0; step < 10; ++step) {
-            // Time for what the destroyed model might still ask to reach the engine, step by step of the
-            // clock: one not asked leaves nothing to wait on.
-            orvane::testing::spinFor(20ms);
             clock.advance(7s);
+            ASSERT_TRUE(orvane::testing::settle());
         }
-        // Time for a request that must not be made to reach the engine: one not made leaves nothing to
-        // wait on.
-        orvane::testing::spinFor(100ms);
+        // Every task that held the model's client ended, and the client with them; a request sent
+        // after that comes after whatever they sent.
+        ASSERT_TRUE(orvane::testing::waitUntil([&] { return client.expired(); }));
+        ASSERT_TRUE(orvane::testing::passMarker(std::make_shared<connection::APIClient>(
+            server.url("/api/v1"), std::nullopt, connection::EndpointGeneration{"marker", "marker", 1},
+            false)));
         EXPECT_EQ(engineCalls(), asked) << "the destroyed model asked the engine again";
         server.dropConnections();
     }

@@ -16,7 +16,6 @@ namespace {
 using orvane::testing::RecordedRequest;
 using orvane::testing::ScriptedHttpServer;
 using orvane::testing::ScriptedResponse;
-using orvane::testing::spinFor;
 using orvane::testing::waitUntil;
 using namespace std::chrono_literals;
 
@@ -325,12 +324,13 @@ TEST_F(ValidationRunsTest, AModelGoneWhileRunsAndPagesLoadIsLeftAlone) {
     const std::shared_ptr<bool> runs = start(model->loadValidationRuns());
     const std::shared_ptr<bool> page = start(model->reloadEvents(10));
     ASSERT_TRUE(waitUntil([&] { return server.stalledCount() == 2; }));
+    const std::weak_ptr<orvane::connection::APIClient> client = model->link.api.peek();
     model.reset();
     server.releaseStalled();
     EXPECT_TRUE(waitUntil([&] { return *runs && *page; }));
-    // Time for the answers held back until now to reach the model that is gone: nothing to wait on
-    // but time.
-    spinFor(100ms);
+    // Every task that held the client ended, and the client with them: no answer has anywhere left
+    // to go.
+    ASSERT_TRUE(waitUntil([&] { return client.expired(); }));
 }
 
 } // namespace

@@ -260,6 +260,7 @@ TEST_F(RegionEditLifecycleTest, TheEditStateIsCheckedAgainAfterTheQuestion) {
 TEST_F(RegionEditLifecycleTest, SaveAnsweredForAnEngineTheModelNoLongerFollowsSendsNothingAndSaysSo) {
     open();
     editSomething();
+    const std::shared_ptr<connection::APIClient> followed = model->link.api.peek();
     // While the question is up, the profile in use moves to another address and the model follows.
     answers->script.push_back({save, [&] {
                                    connection::ProcessorProfile moved = model->selectedProfile();
@@ -274,9 +275,10 @@ TEST_F(RegionEditLifecycleTest, SaveAnsweredForAnEngineTheModelNoLongerFollowsSe
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(failed, 0);
     EXPECT_FALSE(model->regionEditor.regionEditing.peek());
-    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
-    // wait on.
-    orvane::testing::spinFor(std::chrono::milliseconds(200));
+    // The engine's address the model followed until then, asked after the model's tasks ended: a
+    // save sent to it would be there before the marker.
+    ASSERT_TRUE(orvane::testing::settle());
+    ASSERT_TRUE(orvane::testing::passMarker(followed));
     EXPECT_TRUE(regionPuts().empty()) << "the edits went to an engine they were not asked for";
     const std::vector<std::string> texts = noticeTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(),

@@ -13,7 +13,6 @@
 namespace orvane::app::testing {
 namespace {
 
-using orvane::testing::spinFor;
 using orvane::testing::waitUntil;
 using namespace std::chrono_literals;
 
@@ -338,12 +337,13 @@ TEST_F(ScenesAndMemoryTest, AModelGoneWhileMemoryAndScenesLoadIsLeftAlone) {
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "PUT /scenes/" + scene + "/regions") >= 0; }));
     model->sse.stop();
     model->preview.stop();
+    const std::weak_ptr<orvane::connection::APIClient> client = model->link.api.peek();
     model.reset();
     control("release", QJsonObject{});
     EXPECT_TRUE(waitUntil([&] { return *memory && *loaded; }, 30s));
-    // Time for the answers held back until now to reach the model that is gone: nothing to wait on
-    // but time.
-    spinFor(300ms);
+    // Every task that held the client ended, and the client with them: no answer has anywhere left
+    // to go.
+    ASSERT_TRUE(waitUntil([&] { return client.expired(); }));
     EXPECT_FALSE(called) << "nothing runs for a model that is gone";
 }
 

@@ -15,7 +15,6 @@
 namespace orvane::app::testing {
 namespace {
 
-using orvane::testing::spinFor;
 using orvane::testing::waitUntil;
 using namespace std::chrono_literals;
 
@@ -451,12 +450,13 @@ TEST_F(SourceOperationsTest, AModelGoneWhileALoaderWaitsIsLeftAlone) {
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "POST /sources/probe") >= 0; }));
     model->sse.stop();
     model->preview.stop();
+    const std::weak_ptr<orvane::connection::APIClient> client = model->link.api.peek();
     model.reset();
     control("release", QJsonObject{});
     EXPECT_TRUE(waitUntil([&] { return *cameras && *probe; }, 30s));
-    // Time for the answers held back until now to reach the model that is gone: nothing to wait on
-    // but time.
-    spinFor(200ms);
+    // Every task that held the client ended, and the client with them: no answer has anywhere left
+    // to go.
+    ASSERT_TRUE(waitUntil([&] { return client.expired(); }));
 }
 
 } // namespace

@@ -126,9 +126,7 @@ TEST_F(StreamSilenceTest, AnEngineThatAnswersWhileItsStreamsAreQuietIsLeftAlone)
 
     clearRequests();
     clock.advance(4900ms);
-    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
-    // wait on.
-    spinFor(200ms);
+    passMarker();
     EXPECT_EQ(indexOf(paths(), "GET /health"), -1) << "asked only after the whole limit";
     clock.advance(100ms);
     ASSERT_TRUE(waitUntil([&] { return indexOf(paths(), "GET /health") >= 0; }));

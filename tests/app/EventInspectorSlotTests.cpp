@@ -12,6 +12,7 @@
 #include "records/Record.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/WindowPlace.h"
+#include "support/MarkerRequest.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,7 +24,6 @@
 using namespace orvane;
 using namespace std::chrono_literals;
 using orvane::testing::settle;
-using orvane::testing::spinFor;
 using orvane::testing::waitUntil;
 
 namespace {
@@ -81,9 +81,9 @@ TEST_F(InspectorColumn, StreamMessagesLeaveTheInspectorWhereTheOperatorLeftIt) {
     bar->setValue(bar->maximum() * 2 / 3);
     const int scrolled = bar->value();
     ASSERT_TRUE(waitUntil([&] { return keyframeDownloads() >= 2; }, 20s)) << "portrait and thumbnail";
-    // Time for a download the scroll should not start to reach the engine: one that is not asked
-    // for leaves nothing to wait on.
-    spinFor(300ms);
+    // What the scroll started is asked for before a request made after it is answered.
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(orvane::testing::passMarker(model->link.api.peek()));
     const int downloads = keyframeDownloads();
 
     // A second of the stream: engine states, live tracks and the event sent again.

@@ -514,8 +514,9 @@ TEST_F(APIClientCore, TimeOutsRunOnTheInjectedClock) {
         auto outcome = orvane::testing::watch(client.data("GET", "/state"));
         ASSERT_TRUE(orvane::testing::waitUntil([&] { return server.stalledCount() == 1; }));
         clock.advance(59s);
-        // Time for the client to act, wrongly, on the 59 s that passed: nothing is meant to happen.
-        orvane::testing::spinFor(50ms);
+        // The client ends a silent exchange only by its timer, which has its last second to run.
+        EXPECT_EQ(clock.nextDue(), 1s);
+        ASSERT_TRUE(orvane::testing::settle());
         EXPECT_FALSE(outcome->finished);
         clock.advance(1s);
         ASSERT_TRUE(orvane::testing::waitUntil([&] { return outcome->finished; }));
@@ -537,8 +538,8 @@ TEST_F(APIClientCore, TimeOutsRunOnTheInjectedClock) {
         server.enqueue(trickle);
         auto outcome = orvane::testing::watch(client.data("GET", "/state"));
         for (int step = 0; step < 12 && !outcome->finished; ++step) {
-            // Lets a few of the trickle's bytes arrive between the clock's steps: each must restart the idle
-            // time.
+            // Lets a few of the trickle's bytes arrive between the clock's steps: each must restart the
+            // idle time. The trickle is the server's own pace, so this waits for a span of time.
             orvane::testing::spinFor(20ms);
             clock.advance(50s);
         }

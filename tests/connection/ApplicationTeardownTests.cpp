@@ -135,8 +135,10 @@ TEST(Teardown, EndsTheNetworkWhileTheApplicationStillExists) {
     want();
     ASSERT_TRUE(waitUntil([&] { return thumbnailTold.has_value(); }));
     EXPECT_FALSE(*thumbnailTold);
-    // Time for a stream started after teardown to reach the server, which it must not do.
-    orvane::testing::spinFor(200ms);
+    // No thread is left that could send the stream's request, and the start made none.
+    ASSERT_TRUE(orvane::testing::settle());
+    EXPECT_EQ(threadsNamed(QStringLiteral("local.orvane.sse")), 0);
+    EXPECT_EQ(threadsNamed(QStringLiteral("QNetworkAccessManager thread")), 0);
     EXPECT_EQ(server.requestCount(), 3);
     EXPECT_EQ(messages, 1);
     delete sse; // its thread has ended already: nothing waits for it

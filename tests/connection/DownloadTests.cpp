@@ -6,6 +6,7 @@
 #include "connection/BoundedDownloader.h"
 #include "connection/TransportError.h"
 #include "platform/Clock.h"
+#include "support/MarkerRequest.h"
 #include "support/QtMessages.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"
@@ -191,8 +192,8 @@ TEST_F(Downloads, FailedAnswersLeaveTheDestinationAsItWas) {
         EXPECT_EQ(server.requestCount(), 1);
         EXPECT_TRUE(leftovers().empty());
     }
-    // Time for a late second finish of a reply to be reported, which must not happen.
-    orvane::testing::spinFor(100ms);
+    // A request answered after them: the turns it takes deliver a late second finish of theirs.
+    ASSERT_TRUE(orvane::testing::passMarker(makeClient()));
     EXPECT_EQ(qtMessages.count(QStringLiteral("must only be called once")), 0);
 }
 
@@ -227,11 +228,12 @@ TEST_F(Downloads, CancellationBeforeAndDuringTheTransfer) {
         SCOPED_TRACE("during the transfer");
         std::stop_source stop;
         server.enqueue(streamed(QByteArray(600, 'y'), 1200, 4).stalled(3));
+        const auto received = std::make_shared<std::atomic<std::int64_t>>(0);
         auto outcome = orvane::testing::watch(
-            client->download("/events/E1/clip", destination, 10'000, stop.get_token()));
-        ASSERT_TRUE(orvane::testing::waitUntil([&] { return server.stalledCount() == 1; }));
-        // Lets the first part of the body reach the temporary file before it is looked for.
-        orvane::testing::spinFor(30ms);
+            client->download("/events/E1/clip", destination, 10'000, stop.get_token(), received));
+        // The two parts before the stall are written.
+        ASSERT_TRUE(
+            orvane::testing::waitUntil([&] { return server.stalledCount() == 1 && *received == 300; }));
         EXPECT_EQ(leftovers().size(), 1u) << "the body streams into a temporary file next to the destination";
         stop.request_stop();
         ASSERT_TRUE(orvane::testing::waitUntil([&] { return outcome->finished; }));
@@ -286,10 +288,11 @@ TEST_F(Downloads, IdleTimeOutEndsAStalledTransfer) {
     auto client = makeClient(std::nullopt, false, clock);
     server.enqueue(streamed(QByteArray(100, 'q'), 200, 2).stalled(2));
     const fs::path destination = root() / "slow.mp4";
-    auto outcome = orvane::testing::watch(client->download("/events/E1/clip", destination, 1000));
-    ASSERT_TRUE(orvane::testing::waitUntil([&] { return server.stalledCount() == 1; }));
-    // Lets the stalled part's bytes arrive first, so that the idle time counts from the last of them.
-    orvane::testing::spinFor(30ms);
+    const auto received = std::make_shared<std::atomic<std::int64_t>>(0);
+    auto outcome =
+        orvane::testing::watch(client->download("/events/E1/clip", destination, 1000, {}, received));
+    // The part before the stall is in, so that the idle time counts from the last of its bytes.
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return server.stalledCount() == 1 && *received == 50; }));
     clock.advance(std::chrono::duration_cast<orvane::platform::Duration>(BoundedDownloader::limits.idle));
     ASSERT_TRUE(orvane::testing::waitUntil([&] { return outcome->finished; }));
     const auto error = outcome->errorAs<TransportError>();

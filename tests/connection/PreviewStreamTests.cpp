@@ -10,7 +10,6 @@
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -26,7 +25,6 @@ using orvane::testing::FloodHttpServer;
 using orvane::testing::followReconnections;
 using orvane::testing::ScriptedHttpServer;
 using orvane::testing::ScriptedResponse;
-using orvane::testing::spinFor;
 using orvane::testing::StandInEngine;
 using orvane::testing::streamedAnswer;
 using orvane::testing::StreamOwner;
@@ -119,7 +117,8 @@ TEST(PreviewStream, StopThenStartMakesAFreshConnection) {
     ScriptedHttpServer server;
     server.start();
     server.enqueue(mjpegAnswer({streamPart(1)}, /*stallBefore=*/1, /*close=*/false));
-    server.enqueue(mjpegAnswer({streamPart(100)}, -1, /*close=*/false));
+    // The new connection's second part waits until the stopped one's part was let go before it.
+    server.enqueue(mjpegAnswer({streamPart(100), streamPart(101)}, /*stallBefore=*/2, /*close=*/false));
     PreviewStream stream(clock);
     Owner owner;
     owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
@@ -129,11 +128,14 @@ TEST(PreviewStream, StopThenStartMakesAFreshConnection) {
     stream.stop();
     stream.start();
     ASSERT_TRUE(waitUntil([&] { return owner.frames.size() == 1; }));
-    server.releaseStalled();
-    // Time for what the stream's thread must not send to arrive: nothing sent leaves nothing to wait on.
-    spinFor(200ms);
+    // Whatever stalls, the stopped connection's part included, goes on, until the new one's last part
+    // is shown.
+    ASSERT_TRUE(waitUntil([&] {
+        server.releaseStalled();
+        return owner.frames.back().seq == 101;
+    }));
     EXPECT_EQ(server.requestCount(), 2);
-    EXPECT_EQ(owner.seqs(), (std::vector<std::int64_t>{100}));
+    EXPECT_EQ(owner.seqs(), (std::vector<std::int64_t>{100, 101}));
     // The stopped connection ended without a report; the new one announced itself.
     EXPECT_EQ(owner.connected, (std::vector<bool>{true, true}));
 }
@@ -149,7 +151,10 @@ TEST(PreviewStream, PartsArrivingWhileAFrameWaitsForTheMainThreadGiveWayToTheNew
     for (int seq = 1; seq <= 6; ++seq) {
         parts += streamPart(seq);
     }
-    server.enqueue(mjpegAnswer({parts + QByteArray(4'000'000, 'x')}, /*stallBefore=*/1, /*close=*/false));
+    // A last part, held back until the two frames are in, comes after everything before it.
+    server.enqueue(mjpegAnswer({parts + QByteArray(4'000'000, 'x'), streamPart(7)}, /*stallBefore=*/1,
+                               /*close=*/false)
+                       .stalledAgain(2));
     PreviewStream stream(clock);
     Owner owner;
     owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
@@ -157,11 +162,12 @@ TEST(PreviewStream, PartsArrivingWhileAFrameWaitsForTheMainThreadGiveWayToTheNew
     ASSERT_TRUE(waitUntil([&] { return owner.connected.size() == 1 && server.stalledCount() == 1; }));
 
     server.releaseStalled();
-    QThread::msleep(500);
-    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() >= 2; }));
-    // Time for what the stream's thread must not send to arrive: nothing sent leaves nothing to wait on.
-    spinFor(200ms);
-    EXPECT_EQ(owner.seqs(), (std::vector<std::int64_t>{1, 6}));
+    // The main thread is busy until the stream's thread has read all six parts.
+    ASSERT_TRUE(orvane::testing::busyUntil([&] { return stream.partsRead() >= 6; }));
+    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() >= 2 && server.stalledCount() == 1; }));
+    server.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return owner.frames.back().seq == 7; }));
+    EXPECT_EQ(owner.seqs(), (std::vector<std::int64_t>{1, 6, 7}));
     for (const PreviewFrame& frame : owner.frames) {
         EXPECT_TRUE(frame.image.has_value());
     }
@@ -194,10 +200,12 @@ TEST(PreviewStream, AReplacedFrameHandsOnItsStarsAndTheFollowedTracksMeasurement
                        streamPart(3, withStars(3, false, "newest")) + notAFrame +
                        streamPart(4, "x-overlay: {\"w\": 96, \"h\": 48, \"generation\": 5}\r\n") + notAFrame +
                        streamPart(5, overlay(5, "false}]")) + notAFrame;
-    // All in one write while the main thread sleeps: the first part becomes a frame and waits for
-    // it; the others arrive behind, and megabytes of other bytes behind them.
-    server.enqueue(mjpegAnswer({streamPart(0) + burst + QByteArray(4'000'000, 'x')}, /*stallBefore=*/1,
-                               /*close=*/false));
+    // All in one write while the main thread is busy: the first part becomes a frame and waits for
+    // it; the others arrive behind, and megabytes of other bytes behind them. A last part, held back
+    // until the two frames are in, comes after everything before it.
+    server.enqueue(mjpegAnswer({streamPart(0) + burst + QByteArray(4'000'000, 'x'), streamPart(6)},
+                               /*stallBefore=*/1, /*close=*/false)
+                       .stalledAgain(2));
     PreviewStream stream;
     Owner owner;
     owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
@@ -206,13 +214,14 @@ TEST(PreviewStream, AReplacedFrameHandsOnItsStarsAndTheFollowedTracksMeasurement
     ASSERT_TRUE(waitUntil([&] { return server.stalledCount() == 1 && owner.connected.size() == 1; }));
 
     server.releaseStalled();
-    QThread::msleep(600);
+    // Busy until the stream's thread has read the burst's nine parts (three of them no frames).
+    ASSERT_TRUE(orvane::testing::busyUntil([&] { return stream.partsRead() >= 9; }));
     const auto woke = std::chrono::system_clock::now();
-    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() >= 2; }));
-    // Time for what the stream's thread must not send to arrive: nothing sent leaves nothing to wait on.
-    spinFor(200ms);
+    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() >= 2 && server.stalledCount() == 1; }));
+    server.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return owner.frames.back().seq == 6; }));
 
-    ASSERT_EQ(owner.seqs(), (std::vector<std::int64_t>{0, 5}));
+    ASSERT_EQ(owner.seqs(), (std::vector<std::int64_t>{0, 5, 6}));
     EXPECT_TRUE(owner.carried[0].empty());
     const PreviewFrame& shown = owner.frames[1];
     ASSERT_TRUE(shown.image.has_value());
@@ -251,10 +260,13 @@ TEST(PreviewStream, OnlyAMeasurementTheDeliveredFrameLacksIsCarried) {
                    QByteArray::number(seq) + ", \"observed_this_frame\": " + (observed ? "true" : "false") +
                    "}]}\r\n";
         };
-        // One write while the main thread sleeps: the first part becomes a frame and waits for it.
-        server.enqueue(mjpegAnswer(
-            {streamPart(0) + streamPart(1, measuring(1, true)) + streamPart(2, measuring(2, c.lastMeasures))},
-            1, false));
+        // One write while the main thread is busy: the first part becomes a frame and waits for it.
+        // A last part, held back until the two frames are in, comes after everything before it.
+        server.enqueue(mjpegAnswer({streamPart(0) + streamPart(1, measuring(1, true)) +
+                                        streamPart(2, measuring(2, c.lastMeasures)),
+                                    streamPart(3)},
+                                   1, false)
+                           .stalledAgain(2));
         PreviewStream stream;
         Owner owner;
         owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
@@ -262,11 +274,11 @@ TEST(PreviewStream, OnlyAMeasurementTheDeliveredFrameLacksIsCarried) {
         stream.start();
         ASSERT_TRUE(waitUntil([&] { return server.stalledCount() == 1 && owner.connected.size() == 1; }));
         server.releaseStalled();
-        QThread::msleep(400);
-        ASSERT_TRUE(waitUntil([&] { return owner.frames.size() >= 2; }));
-        // Time for what the stream's thread must not send to arrive: nothing sent leaves nothing to wait on.
-        spinFor(100ms);
-        ASSERT_EQ(owner.seqs(), (std::vector<std::int64_t>{0, 2}));
+        ASSERT_TRUE(orvane::testing::busyUntil([&] { return stream.partsRead() >= 3; }));
+        ASSERT_TRUE(waitUntil([&] { return owner.frames.size() >= 2 && server.stalledCount() == 1; }));
+        server.releaseStalled();
+        ASSERT_TRUE(waitUntil([&] { return owner.frames.back().seq == 3; }));
+        ASSERT_EQ(owner.seqs(), (std::vector<std::int64_t>{0, 2, 3}));
         EXPECT_EQ(bool(owner.carried[1].measurement), c.carried);
     }
 }
@@ -318,8 +330,8 @@ TEST(PreviewStream, PicturesComeAtTheShownSizeAndTheFollowedTracksMeasurementAls
 TEST(PreviewStream, ShowingThePicturesAgainRemakesTheLastSmallOneWithoutANewPart) {
     ScriptedHttpServer server;
     server.start();
-    // The second part waits until released; the connection stays open after it.
-    server.enqueue(mjpegAnswer({streamPart(1), streamPart(2)}, 2, false));
+    // The second and third parts wait until released; the connection stays open after them.
+    server.enqueue(mjpegAnswer({streamPart(1), streamPart(2), streamPart(3)}, 2, false).stalledAgain(3));
     PreviewStream stream;
     Owner owner;
     owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
@@ -339,13 +351,11 @@ TEST(PreviewStream, ShowingThePicturesAgainRemakesTheLastSmallOneWithoutANewPart
     EXPECT_EQ(remade.pictureSize, QSize(48, 24));
     EXPECT_TRUE(remade.remade);
     EXPECT_EQ(remade.receivedAt, owner.frames[0].receivedAt) << "nothing new was received";
-    // Time for what the stream's thread must not send to arrive: nothing sent leaves nothing to wait on.
-    spinFor(200ms);
-    EXPECT_EQ(owner.frames.size(), 2U) << "made again more than once";
 
+    // The next part comes after whatever else the stream made of the first.
     server.releaseStalled();
-    ASSERT_TRUE(waitUntil([&] { return owner.frames.size() == 3; }));
-    EXPECT_EQ(owner.frames[2].seq, 2);
+    ASSERT_TRUE(waitUntil([&] { return owner.frames.back().seq == 2; }));
+    ASSERT_EQ(owner.frames.size(), 3U) << "made again more than once";
     ASSERT_TRUE(owner.frames[2].image);
     EXPECT_EQ(owner.frames[2].image->size(), QSize(30, 15));
     EXPECT_FALSE(owner.frames[2].remade);
@@ -353,9 +363,11 @@ TEST(PreviewStream, ShowingThePicturesAgainRemakesTheLastSmallOneWithoutANewPart
     // The newest picture was made at the shown size: hiding and showing again makes nothing.
     stream.setUnseen();
     stream.setShownArea(QSize(30, 30));
-    // Time for what the stream's thread must not send to arrive: nothing sent leaves nothing to wait on.
-    spinFor(200ms);
-    EXPECT_EQ(owner.seqs(), (std::vector<std::int64_t>{1, 1, 2}));
+    // The part let go after that comes after whatever the stream made again.
+    ASSERT_TRUE(waitUntil([&] { return server.stalledCount() == 1; }));
+    server.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return owner.frames.back().seq == 3; }));
+    EXPECT_EQ(owner.seqs(), (std::vector<std::int64_t>{1, 1, 2, 3}));
     stream.stop();
 }
 
@@ -368,6 +380,7 @@ TEST(PreviewStream, APictureIsNotMadeAgainAfterItsConnectionEnded) {
         ScriptedHttpServer server;
         server.start();
         server.enqueue(mjpegAnswer({streamPart(1)}));
+        server.enqueue(mjpegAnswer({streamPart(2)}));
         PreviewStream stream(clock);
         Owner owner;
         owner.wire(stream, server.url("/api/v1/preview.mjpeg"));
@@ -381,9 +394,15 @@ TEST(PreviewStream, APictureIsNotMadeAgainAfterItsConnectionEnded) {
             ASSERT_TRUE(waitUntil([&] { return owner.connected == std::vector<bool>{true, false}; }));
         }
         stream.setShownArea(QSize(30, 30));
-        // Time for what the stream's thread must not send to arrive: nothing sent leaves nothing to wait on.
-        spinFor(300ms);
-        EXPECT_EQ(owner.frames.size(), 1U);
+        // A new connection's frame comes after whatever the stream made again before it.
+        if (stop) {
+            stream.start();
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return clock.pendingTimers() == 1; }));
+            clock.advance(1s);
+        }
+        ASSERT_TRUE(waitUntil([&] { return owner.frames.back().seq == 2; }));
+        EXPECT_EQ(owner.seqs(), (std::vector<std::int64_t>{1, 2}));
         stream.stop();
     }
 }
@@ -407,7 +426,9 @@ TEST(PreviewStream, FramesReadWhileTheMainThreadIsBusyDoNotQueueUp) {
     ASSERT_TRUE(waitUntil([&] { return owner.frames.size() >= 2; }, 30s));
 
     const std::size_t before = owner.frames.size();
-    QThread::msleep(700); // some twenty parts arrive, each in a read of its own
+    // Busy while some twenty parts arrive, each in a read of its own.
+    const std::int64_t partsBefore = stream.partsRead();
+    ASSERT_TRUE(orvane::testing::busyUntil([&] { return stream.partsRead() >= partsBefore + 20; }));
     const auto woke = std::chrono::system_clock::now();
     // The frame that waited through the pause comes first, then the newest part, decoded only now.
     // Parts keep coming, so more frames may follow at once; none of them was decoded in the pause.
@@ -463,8 +484,10 @@ TEST(PreviewStream, SilentConnectionEndsAfterTheRequestTimeOut) {
     stream.start();
     ASSERT_TRUE(waitUntil([&] { return owner.connected.size() == 1 && server.stalledCount() == 1; }));
     clock.advance(59s);
-    // Time for what the stream's thread must not send to arrive: nothing sent leaves nothing to wait on.
-    spinFor(50ms);
+    // The silence is looked at only when the stream's timer fires, and it has its last second to run.
+    EXPECT_EQ(clock.pendingTimers(), 1u);
+    EXPECT_EQ(clock.nextDue(), 1s);
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_EQ(owner.connected, (std::vector<bool>{true}));
     clock.advance(1s);
     ASSERT_TRUE(waitUntil([&] { return owner.connected.size() == 2; }));
@@ -489,8 +512,14 @@ TEST(PreviewStream, AnAnswerThatIsNotMultipartIsOnePartWithItsOwnHeaders) {
     stream.start();
     // The connected flag is subject to the same rule; the end is always reported.
     ASSERT_TRUE(waitUntil([&] { return !owner.connected.empty() && !owner.connected.back(); }));
-    // Time for what the stream's thread must not send to arrive: nothing sent leaves nothing to wait on.
-    spinFor(50ms);
+    // The stream's thread asks for the next attempt's request after it is done with the ended one;
+    // given none, it makes no connection.
+    owner.giveRequest = false;
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingTimers() == 1; }));
+    EXPECT_EQ(clock.nextDue(), 1s) << "the next attempt";
+    clock.advance(1s);
+    ASSERT_TRUE(waitUntil([&] { return owner.requestsAsked == 2; }));
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_EQ(owner.connected.back(), false);
     EXPECT_LE(owner.connected.size(), 2u);
     ASSERT_LE(owner.frames.size(), 1u);
@@ -503,7 +532,6 @@ TEST(PreviewStream, AnAnswerThatIsNotMultipartIsOnePartWithItsOwnHeaders) {
         ASSERT_TRUE(frame.image.has_value());
         EXPECT_EQ(frame.image->size(), QSize(48, 24));
     }
-    EXPECT_EQ(clock.nextDue(), 1s);
 }
 
 TEST(PreviewStream, ReadsTheStandInEnginePreview) {

@@ -9,6 +9,7 @@
 #include "connection/ThumbnailTransfers.h"
 #include "platform/JpegSamples.h"
 #include "platform/PrivateFolder.h"
+#include "support/MarkerRequest.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/StandInEngine.h"
 #include "support/WaitUntil.h"
@@ -118,12 +119,15 @@ TEST_F(RemoteImageStoreTest, FifthLoadWaitsForTheFirstOnLaneZero) {
         const QString path = QStringLiteral("/events/ev%1/keyframes/k%1.jpg").arg(i);
         loads.push_back(watch(store.image(key(path), api, path)));
     }
+    const auto loadsSent = [&] {
+        return std::count_if(server.requests().begin(), server.requests().end(),
+                             [](const auto& r) { return !orvane::testing::isMarker(r.path.toStdString()); });
+    };
     // Lanes 1 to 3 run at once; lane 0 is busy with the first, so the fifth waits although the
-    // other lanes are idle.
+    // other lanes are idle. A load sent on an idle lane would be sent before the marker.
     ASSERT_TRUE(waitUntil([&] { return loads[1]->finished && loads[2]->finished && loads[3]->finished; }));
-    // Time for the fifth load to be sent on an idle lane, which it must not be.
-    spinFor(200ms);
-    EXPECT_EQ(server.requestCount(), 4);
+    ASSERT_TRUE(orvane::testing::passMarker(api));
+    EXPECT_EQ(loadsSent(), 4);
     EXPECT_FALSE(loads[4]->finished);
     EXPECT_EQ(store.loadsInProgress(), 2);
 
@@ -132,8 +136,8 @@ TEST_F(RemoteImageStoreTest, FifthLoadWaitsForTheFirstOnLaneZero) {
     for (const auto& load : loads) {
         EXPECT_TRUE(load->succeeded()) << load->errorText();
     }
-    ASSERT_EQ(server.requestCount(), 5);
-    EXPECT_TRUE(server.requests()[4].path.endsWith("/k5.jpg"));
+    ASSERT_EQ(loadsSent(), 5);
+    EXPECT_TRUE(server.requests().last().path.endsWith("/k5.jpg"));
 }
 
 // A load whose views all went ends at once, waiting or downloading, and the next load of its lane

@@ -23,7 +23,6 @@ using orvane::testing::attemptEnded;
 using orvane::testing::followReconnections;
 using orvane::testing::ScriptedHttpServer;
 using orvane::testing::ScriptedResponse;
-using orvane::testing::spinFor;
 using orvane::testing::streamedAnswer;
 using orvane::testing::StreamOwner;
 using orvane::testing::waitUntil;
@@ -268,8 +267,10 @@ TEST(SSEClient, SilentConnectionEndsAfter60sWithoutData) {
     server.releaseStalled();
     ASSERT_TRUE(waitUntil([&] { return owner.messages.size() == 1; }));
     clock.advance(30s);
-    // Time for what the stream's thread must not send to arrive: nothing sent leaves nothing to wait on.
-    spinFor(100ms);
+    // The stream's thread looked at the silence when its timer fired and, finding 30 s of it, waits
+    // the 30 s left; a connection it ended would wait 1 s to try again instead.
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingTimers() == 1 && clock.nextDue() == 30s; }));
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_EQ(owner.connected, (std::vector<bool>{true}));
 
     clock.advance(30s);

@@ -22,6 +22,8 @@ namespace orvane::testing {
 struct StreamOwner {
     std::vector<bool> connected;
     std::atomic<int> requestsMade{0};
+    // Every time the client asked for a request, given or not.
+    std::atomic<int> requestsAsked{0};
     std::atomic<bool> giveRequest{true};
 
     // Each connection asks for `url` with a JSON "Accept" and a 60 s time-out, and carries
@@ -29,6 +31,7 @@ struct StreamOwner {
     template <typename Client>
     void wireRequests(Client& client, const QUrl& url, const QByteArray& token) {
         client.makeRequest = [this, url, token]() -> std::optional<QNetworkRequest> {
+            ++requestsAsked;
             if (!giveRequest) {
                 return std::nullopt;
             }

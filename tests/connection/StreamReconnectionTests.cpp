@@ -232,21 +232,20 @@ TYPED_TEST(StreamReconnection, NoRequestMeansNoConnectionAndNoRetryUntilStart) {
     StreamRig<TypeParam> rig;
     rig.server.setHandler([](const auto&) { return TypeParam::answer({}, -1, false); });
     rig.owner.giveRequest = false;
+    // The client's thread takes the starts in turn: once it asked for the second request, it is
+    // done with the first start.
     rig.client.start();
-    // Time for a connection that must not be made to reach the server: one not made leaves nothing
-    // to wait on.
-    orvane::testing::spinFor(100ms);
-    rig.clock.advance(120s);
-    // Time for the advanced clock to make a connection, which it must not do.
-    orvane::testing::spinFor(100ms);
-    EXPECT_EQ(rig.server.requestCount(), 0);
+    rig.client.start();
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return rig.owner.requestsAsked == 2; }));
     EXPECT_EQ(rig.clock.pendingTimers(), 0u);
-    EXPECT_TRUE(rig.owner.connected.empty());
+    rig.clock.advance(120s);
 
+    // A retry the clock started would ask for a request before the start below does.
     rig.owner.giveRequest = true;
     rig.client.start();
     ASSERT_TRUE(orvane::testing::waitUntil([&] { return rig.owner.connected == std::vector<bool>{true}; }));
-    EXPECT_EQ(rig.server.requestCount(), 1);
+    EXPECT_EQ(rig.owner.requestsAsked, 3);
+    EXPECT_EQ(rig.server.requestCount(), 1) << "the first connection is the start's with a request";
 }
 
 } // namespace

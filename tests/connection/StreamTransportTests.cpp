@@ -15,7 +15,6 @@ using orvane::connection::StreamTransfer;
 using orvane::testing::FloodHttpServer;
 using orvane::testing::ScriptedHttpServer;
 using orvane::testing::ScriptedResponse;
-using orvane::testing::spinFor;
 using orvane::testing::waitUntil;
 
 namespace {
@@ -51,6 +50,19 @@ struct Report {
         });
     }
 };
+
+// A whole transfer on `session`, from its request to its end, after the one under test: the turns
+// of the event loop it takes deliver whatever that one still had on its way, so what it did not
+// report by then it never will.
+void passMarker(StreamSession& session) {
+    ScriptedHttpServer server;
+    server.start();
+    server.enqueue(ScriptedResponse::http(200, "marker", "text/plain"));
+    Report report;
+    report.wire(*session.get(QNetworkRequest(server.url("/marker")), 1 << 16));
+    ASSERT_TRUE(waitUntil([&] { return report.ends == 1; }));
+    EXPECT_EQ(report.body, "marker");
+}
 
 // An endless answer of `head` and then the filler.
 FloodHttpServer::Answer endless(const QByteArray& head, const QByteArray& filler = QByteArray(1 << 16, 'x')) {
@@ -108,8 +120,7 @@ TEST(StreamTransport, DeliversTheHeadTheWholeBodyAndTheEndOfEveryBodyFraming) {
         report.wire(*transfer);
 
         ASSERT_TRUE(waitUntil([&] { return report.ends == 1; }));
-        // Time for a second end or a late part to be reported, which must not happen.
-        spinFor(30ms);
+        passMarker(session);
         EXPECT_EQ(report.order, (std::vector<std::string>{"head", "body", "end"}));
         EXPECT_EQ(report.failure, QString());
         EXPECT_EQ(report.ends, 1);
@@ -194,15 +205,13 @@ TEST(StreamTransport, AnAbortFromTheBodyHandlerStopsTheReadsAndEndsOnceOnALaterT
             },
     });
     ASSERT_TRUE(waitUntil([&] { return ends == 1; }, 30s));
-    // Time for reads or ends after the abort to be reported, which must not happen.
-    spinFor(100ms);
+    passMarker(session);
     EXPECT_EQ(reads, 3);
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(endedInsideAbort);
     EXPECT_TRUE(transfer->isFinished());
     transfer->abort(); // nothing happens once it has ended
-    // Time for the late abort to report a second end, which it must not do.
-    spinFor(30ms);
+    passMarker(session);
     EXPECT_EQ(ends, 1);
 }
 
@@ -222,8 +231,8 @@ TEST(StreamTransport, NothingRunsOnceTheTransferOrItsSessionIsGone) {
             delete transfer;
         }
         const std::vector<std::string> before = report.order;
-        // Time for the released transfer to report more, which it must not do.
-        spinFor(100ms);
+        StreamSession later;
+        passMarker(session ? *session : later);
         EXPECT_EQ(report.order, before);
         EXPECT_EQ(report.ends, 0);
     }

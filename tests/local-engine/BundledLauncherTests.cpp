@@ -13,7 +13,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <string>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -57,6 +61,27 @@ echo "engine says hello"
 echo "engine complains" >&2
 touch "$here/done"
 )";
+
+// Whether a process started from `folder` runs as a child of this one now, or ran to the end of
+// the recording interpreter (which leaves "done" there). The launcher starts its child before it
+// returns, so right after a launch nothing of either means that no engine was started.
+bool engineStartedFrom(const fs::path& folder) {
+    if (fs::exists(folder / "done")) {
+        return true;
+    }
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream children(task.path() / "children");
+        for (long pid = 0; children >> pid;) {
+            std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+            const std::string cmdline((std::istreambuf_iterator<char>(file)),
+                                      std::istreambuf_iterator<char>());
+            if (cmdline.find(folder.string()) != std::string::npos) {
+                return true;
+            }
+        }
+    }
+    return fs::exists(folder / "done");
+}
 
 class BundledLauncherTest : public testing::Test {
 protected:
@@ -194,9 +219,7 @@ TEST_F(BundledLauncherTest, SupervisedEngineIsAwaitedWithoutStartingOne) {
               EngineLauncher::LaunchOutcome::starting(
                   "Aguardando o motor supervisionado pelo sistema (systemd), sem iniciar outro processo.",
                   data.string()));
-    // Time for an engine process to be started, which it must not be.
-    orvane::testing::spinFor(std::chrono::milliseconds(300));
-    EXPECT_FALSE(fs::exists(bin / "args.txt"));
+    EXPECT_FALSE(engineStartedFrom(bin));
 
     tools.systemctl = (fs::path(dir.path().toStdString()) / "no-systemctl").string();
     EngineLauncher::setTools(tools);
@@ -227,9 +250,7 @@ TEST_F(BundledLauncherTest, SomethingOnThePortWithoutADataFolderIsNotJoinedByASe
         ASSERT_EQ(server.requestCount(), 1) << c.name;
         EXPECT_EQ(server.requests().front().path, "/api/v1/health");
     }
-    // Time for an engine process to be started, which it must not be.
-    orvane::testing::spinFor(std::chrono::milliseconds(300));
-    EXPECT_FALSE(fs::exists(bin / "args.txt"));
+    EXPECT_FALSE(engineStartedFrom(bin));
 }
 
 TEST_F(BundledLauncherTest, RunningEngineWithSameOrOtherFolder) {
@@ -250,9 +271,7 @@ TEST_F(BundledLauncherTest, RunningEngineWithSameOrOtherFolder) {
                   " com outra pasta de dados (" + itsFolder + "); esta instalação usa " + data.string() +
                   ". Sem iniciar um segundo motor para não duplicar capturas. Feche o outro motor ou ajuste "
                   "a pasta de dados antes de continuar. Nenhum processo foi encerrado."));
-    // Time for a second engine process to be started, which it must not be.
-    orvane::testing::spinFor(std::chrono::milliseconds(300));
-    EXPECT_FALSE(fs::exists(bin / "args.txt"));
+    EXPECT_FALSE(engineStartedFrom(bin));
 }
 
 // The build's own application folder: its interpreter link and its copy of the engine.

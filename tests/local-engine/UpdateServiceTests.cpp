@@ -265,7 +265,8 @@ TEST_F(UpdateServiceTest, AHangingToolEndsTheCheckAfterThirtySecondsOfTheClock) 
     EXPECT_FALSE(updater->canInstall());
 
     scratch.clock.advance(29s);
-    // Time for the check to end before its 30 s are up, which it must not do.
+    // Time for the check to end before its 30 s are up, which it must not do: the tool's watcher
+    // polls the clock on a thread of the pool, and nothing it does tells of a round it made.
     spinFor(400ms);
     EXPECT_FALSE(*done);
     scratch.clock.advance(1s);
@@ -286,7 +287,8 @@ TEST_F(UpdateServiceTest, AToolThatIgnoresTheRequestToEndIsKilledAfterTheGracePe
 
     scratch.clock.advance(31s);
     ASSERT_TRUE(waitUntil([&] { return fs::exists(asked); }));
-    // Time for the check to end while the tool ignores the request to end, which it must not do.
+    // Time for the check to end while the tool ignores the request to end, which it must not do: as
+    // above, nothing tells of the watcher's rounds.
     spinFor(300ms);
     EXPECT_FALSE(*done) << "the tool was asked to end and ignores it";
     EXPECT_TRUE(updater->busy.peek());
@@ -453,8 +455,7 @@ TEST_F(UpdateServiceTest, ACheckKeepsItsServiceAliveUntilItEnds) {
     const std::weak_ptr<UpdateService> watched = updater;
     const auto done = start(updater->check());
     updater.reset(); // the window that held it is gone
-    // Time for the service to be freed under its running check, which it must not be.
-    spinFor(200ms);
+    ASSERT_TRUE(orvane::testing::settle());
     ASSERT_FALSE(watched.expired());
     UpdateScratch::writeFile(go, "");
     ASSERT_TRUE(waitUntil([&] { return *done && watched.expired(); }));

@@ -33,7 +33,6 @@
 using namespace std::chrono_literals;
 using namespace orvane;
 using orvane::testing::settle;
-using orvane::testing::spinFor;
 using orvane::testing::waitUntil;
 
 namespace {
@@ -244,9 +243,7 @@ TEST_F(MemoryScreen, TheLoadOfAShowingEndsWhenTheScreenGoes) {
         } else {
             view->hide();
         }
-        // Time for the answer the engine holds back to arrive after the view left: a dropped answer
-        // leaves no trace to wait for.
-        spinFor(900ms);
+        ASSERT_TRUE(heldAnswerDelivered("GET", "/scenes/scn_norte_2/patterns"));
         EXPECT_TRUE(model->memory.patterns.peek().empty())
             << "the answer of a load that was ended is dropped";
         EXPECT_TRUE(received("GET", "/scenes/scn_norte_2/reviews").empty()) << "and nothing more is asked";

@@ -26,7 +26,6 @@
 using namespace std::chrono_literals;
 using namespace orvane;
 using orvane::testing::settle;
-using orvane::testing::spinFor;
 using orvane::testing::waitUntil;
 
 namespace {
@@ -483,8 +482,7 @@ TEST_F(ZoneEditor, AnEditorClosedWhileItsSaveWaitsIsLeftAlone) {
     EXPECT_TRUE(editor->isVisible()) << "no dismissal while saving";
     editor.reset();
     ASSERT_TRUE(waitUntil([&] { return received("POST", "/scenes/scn_norte_2/zones").size() == 1; }));
-    // Time for the held-back answer to reach the editor that is gone: nothing to wait on but time.
-    spinFor(600ms);
+    ASSERT_TRUE(heldAnswerDelivered("POST", "/scenes/scn_norte_2/zones"));
 }
 
 TEST_F(ZoneEditor, TheEditorLiesWhollyOnItsScreenAndScrollsWhatTheScreenCannotHold) {

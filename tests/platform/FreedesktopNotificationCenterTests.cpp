@@ -23,7 +23,6 @@
 #include <vector>
 
 using namespace orvane::platform;
-using orvane::testing::spinFor;
 using orvane::testing::waitUntil;
 using namespace std::chrono_literals;
 
@@ -273,6 +272,10 @@ TEST_F(FreedesktopNotificationCenterTest, AClickComesBackAsItsRequestWithItsUser
     publish();
     ASSERT_TRUE(runAdd(*center, request("event-a")));
     const uint id = *center->serverID("event-a");
+    // A second notification, whose click the service sends after the signals to ignore: once it
+    // is taken, they have been delivered.
+    ASSERT_TRUE(runAdd(*center, request("event-b")));
+    const uint marker = *center->serverID("event-b");
 
     // Another action, an unknown number and a stranger on the bus claiming to be the service are
     // all ignored.
@@ -283,10 +286,12 @@ TEST_F(FreedesktopNotificationCenterTest, AClickComesBackAsItsRequestWithItsUser
         FreedesktopNotificationCenter::path, FreedesktopNotificationCenter::interfaceName, "ActionInvoked");
     forged << id << QString("default");
     stranger.send(forged);
-    // Time for the stray and forged signals to be delivered and, wrongly, taken as clicks.
-    spinFor(300ms);
+    service->emitSignal("ActionInvoked", {marker, QString("default")});
+    ASSERT_TRUE(waitUntil([&] { return !delegate.clicks.empty(); }));
     QDBusConnection::disconnectFromBus("stranger");
-    EXPECT_TRUE(delegate.clicks.empty());
+    ASSERT_EQ(delegate.clicks.size(), 1u);
+    EXPECT_EQ(delegate.clicks[0].requestIdentifier, "event-b");
+    delegate.clicks.clear();
 
     service->emitSignal("ActionInvoked", {id, QString("default")});
     ASSERT_TRUE(waitUntil([&] { return !delegate.clicks.empty(); }));
@@ -299,30 +304,38 @@ TEST_F(FreedesktopNotificationCenterTest, AClickComesBackAsItsRequestWithItsUser
 TEST_F(FreedesktopNotificationCenterTest, ClosedByTheServiceIsToldAndForgotten) {
     publish();
     ASSERT_TRUE(runAdd(*center, request("event-a")));
+    ASSERT_TRUE(runAdd(*center, request("event-b")));
     const uint id = *center->serverID("event-a");
+    const uint marker = *center->serverID("event-b");
     service->emitSignal("NotificationClosed", {id, 2u});
     ASSERT_TRUE(waitUntil([&] { return !delegate.closes.empty(); }));
     EXPECT_EQ(delegate.closes, std::vector<std::string>{"event-a"});
     EXPECT_FALSE(center->serverID("event-a"));
 
     service->emitSignal("ActionInvoked", {id, QString("default")});
-    // Time for a click on the closed notification to be taken, which it must not be.
-    spinFor(200ms);
-    EXPECT_TRUE(delegate.clicks.empty());
+    // The click on the one still shown, sent after, is taken alone.
+    service->emitSignal("ActionInvoked", {marker, QString("default")});
+    ASSERT_TRUE(waitUntil([&] { return !delegate.clicks.empty(); }));
+    ASSERT_EQ(delegate.clicks.size(), 1u);
+    EXPECT_EQ(delegate.clicks[0].requestIdentifier, "event-b");
 }
 
 TEST_F(FreedesktopNotificationCenterTest, WithdrawalClosesTheServiceNotification) {
     publish();
     ASSERT_TRUE(runAdd(*center, request("event-a")));
+    ASSERT_TRUE(runAdd(*center, request("event-b")));
     const uint id = *center->serverID("event-a");
+    const uint marker = *center->serverID("event-b");
     center->removePending({"event-a"});
     center->removeDelivered({"event-a", "never-shown"});
     ASSERT_TRUE(waitUntil([&] { return !service->closed.empty(); }));
     EXPECT_EQ(service->closed, std::vector<uint>{id});
     EXPECT_FALSE(center->serverID("event-a"));
-    // Time for the withdrawal to be told back as a close, which it must not be.
-    spinFor(200ms);
-    EXPECT_TRUE(delegate.closes.empty()); // a withdrawal is not told back
+    // The service's close of the other one, sent after what it answered the withdrawal with, is
+    // told alone: a withdrawal is not told back.
+    service->emitSignal("NotificationClosed", {marker, 2u});
+    ASSERT_TRUE(waitUntil([&] { return !delegate.closes.empty(); }));
+    EXPECT_EQ(delegate.closes, std::vector<std::string>{"event-b"});
 }
 
 TEST_F(FreedesktopNotificationCenterTest, WithdrawnWhileBeingAddedIsClosedOnArrival) {

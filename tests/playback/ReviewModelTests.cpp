@@ -8,6 +8,7 @@
 #include "player/ScriptedClipDecoder.h"
 #include "records/Record.h"
 #include "support/FloodHttpServer.h"
+#include "support/MarkerRequest.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"
 
@@ -23,9 +24,9 @@ using orvane::player::testing::ScriptedClip;
 using orvane::player::testing::ScriptedClipControl;
 using orvane::player::testing::ScriptedClipDecoder;
 using orvane::testing::FloodHttpServer;
+using orvane::testing::passMarker;
 using orvane::testing::ScriptedHttpServer;
 using orvane::testing::ScriptedResponse;
-using orvane::testing::spinFor;
 using orvane::testing::waitUntil;
 using namespace std::chrono_literals;
 
@@ -165,9 +166,7 @@ TEST_F(ReviewModel, WithATokenTheClipIsDownloadedAndTheReviewsEndDeletesIt) {
     model->openReview(eventID);
     EXPECT_EQ(model->review.playback.peek(), player);
     EXPECT_FALSE(model->review.playbackLoading.peek());
-    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
-    // wait on.
-    spinFor(50ms);
+    ASSERT_TRUE(passMarker(model->link.api.peek()));
     EXPECT_EQ(clipRequests(engine), 1);
 
     model->navigation.section.set(Section::observe);
@@ -205,8 +204,9 @@ TEST_F(ReviewModel, ADownloadThatNoLongerCountsLeavesNoFileAndNoPlayer) {
         engine.releaseStalled();
         const std::filesystem::path file = clipFolder() / ("e_1-" + std::to_string(fetch) + ".mp4");
         ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 0; }));
-        // Time for the released answer to arrive where it must touch nothing: nothing to wait on but time.
-        spinFor(100ms);
+        // The released answer was sent before the marker was asked for.
+        ASSERT_TRUE(passMarker(model->link.api.peek()));
+        ASSERT_TRUE(orvane::testing::settle());
         EXPECT_EQ(clipRequests(engine), 1) << c.name;
         EXPECT_EQ(model->review.playback.peek(), nullptr) << c.name;
         EXPECT_FALSE(std::filesystem::exists(file)) << c.name;
@@ -340,10 +340,11 @@ TEST_F(ReviewModel, DestroyingTheModelWhileTheClipDownloadsIsSafe) {
     const std::filesystem::path file =
         clipFolder() / ("e_1-" + std::to_string(model->playbackFetchID) + ".mp4");
     ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 1; }));
+    const std::weak_ptr<connection::APIClient> client = model->link.api.peek();
     model.reset();
     engine.releaseStalled();
-    // Time for the released answer to arrive where it must touch nothing: nothing to wait on but time.
-    spinFor(200ms);
+    // The download that held the client ended, and the client with it: the answer went nowhere else.
+    ASSERT_TRUE(waitUntil([&] { return client.expired(); }));
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
@@ -364,18 +365,18 @@ TEST_F(ReviewModel, ReplayMetadataIsFetchedOnceAndAgainAfterAFailure) {
         << "not final: removed while it runs";
     model->loadReplayMetadata(eventID);
     ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 1; }));
-    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
-    // wait on.
-    spinFor(50ms);
-    EXPECT_EQ(engine.requestCount(), 2) << "no second request while one runs";
+    const auto replayRequests = [&] {
+        return std::count_if(engine.requests().begin(), engine.requests().end(),
+                             [](const auto& r) { return r.path.endsWith("/replay"); });
+    };
+    ASSERT_TRUE(passMarker(model->link.api.peek()));
+    EXPECT_EQ(replayRequests(), 2) << "no second request while one runs";
     engine.releaseStalled();
     ASSERT_TRUE(waitUntil([&] { return model->review.replayByEvent.peek().contains(eventID); }));
-    EXPECT_EQ(engine.requests().last().path, "/api/v1/events/e%2F1/replay");
+    EXPECT_EQ(engine.requests().at(1).path, "/api/v1/events/e%2F1/replay") << "the one let go";
     model->loadReplayMetadata(eventID);
-    // Time for a request that must not be made to reach the engine: one not made leaves nothing to
-    // wait on.
-    spinFor(50ms);
-    EXPECT_EQ(engine.requestCount(), 2) << "fetched once per event";
+    ASSERT_TRUE(passMarker(model->link.api.peek()));
+    EXPECT_EQ(replayRequests(), 2) << "fetched once per event";
     EXPECT_EQ(model->timeline(eventID)->kind(), player::ClipTimeline::Kind::originalCut());
 
     // A body that is no replay description counts as none; a newer connection drops the answer.
@@ -388,8 +389,9 @@ TEST_F(ReviewModel, ReplayMetadataIsFetchedOnceAndAgainAfterAFailure) {
     ASSERT_TRUE(waitUntil([&] { return engine.stalledCount() == 1; }));
     model->epochs.current.counter += 1;
     engine.releaseStalled();
-    // Time for the released answer to arrive where it must touch nothing: nothing to wait on but time.
-    spinFor(100ms);
+    // The released answer was sent before the marker was asked for.
+    ASSERT_TRUE(passMarker(model->link.api.peek()));
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_TRUE(model->review.replayLoading.peek().contains(eventID))
         << "a superseded answer touches nothing";
     EXPECT_FALSE(model->review.replayByEvent.peek().contains(eventID));

@@ -135,8 +135,12 @@ TEST_P(FfmpegPlayback, SeekStepAndStepBackShowTheRightFrames) {
     player.seek(player.duration.peek());
     ASSERT_TRUE(waitUntil([&] { return !player.seeking() && shown() == 29; }, 30s));
     player.step(1, 25);
-    // Time for the decoding thread to show a frame past the end, which it must not do.
-    orvane::testing::spinFor(100ms);
+    // The still on screen made again at another size comes after what the step would show: the
+    // decoding thread has passed it.
+    const QSize smaller = player.frameImage.peek()->image.size() / 2;
+    player.setShownSize(smaller);
+    ASSERT_TRUE(waitUntil(
+        [&] { return player.frameImage.peek() && player.frameImage.peek()->image.size() == smaller; }, 30s));
     EXPECT_EQ(shown(), 29) << "a step past the end keeps the last frame";
     player.shutdown();
     EXPECT_TRUE(std::filesystem::exists(clip)) << "a clip the player does not own stays";

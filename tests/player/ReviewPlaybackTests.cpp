@@ -23,7 +23,6 @@ namespace {
 
 using orvane::testing::ScriptedHttpServer;
 using orvane::testing::ScriptedResponse;
-using orvane::testing::spinFor;
 using orvane::testing::waitUntil;
 using namespace std::chrono_literals;
 
@@ -47,6 +46,18 @@ protected:
 
     static bool settled(const ReviewPlayback& player) {
         return !player.seeking() && player.frameImage.peek().has_value();
+    }
+
+    // Has the decoding thread make the still on screen again at another size and waits for it: what
+    // the thread was given before has then reached the player, so a frame that did not come was
+    // not made. The still keeps its frame.
+    static bool passMarker(ReviewPlayback& player) {
+        const QSize size = player.frameImage.peek() && player.frameImage.peek()->image.size() == QSize(16, 12)
+                               ? QSize(24, 18)
+                               : QSize(16, 12);
+        player.setShownSize(size);
+        return waitUntil(
+            [&] { return player.frameImage.peek() && player.frameImage.peek()->image.size() == size; });
     }
 
     std::shared_ptr<ScriptedClipControl> control = std::make_shared<ScriptedClipControl>();
@@ -119,9 +130,9 @@ TEST_F(ReviewPlaybackTest, OnlyTheLatestSeekEndsTheSeekingState) {
     EXPECT_EQ(player->seekVersion(), 3);
     EXPECT_FALSE(player->frameImage.peek()) << "a seek clears the still";
     control->pass(); // the older seek finishes first
-    ASSERT_TRUE(waitUntil([&] { return control->calls().size() >= 3; }));
-    // Time for the superseded completion to be applied, which it must not be.
-    spinFor(50ms);
+    // The decoding thread posted the older seek's end before it took up the newer one, which is held.
+    ASSERT_TRUE(waitUntil([&] { return control->calls().size() >= 3 && control->waiting() == 1; }));
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_TRUE(player->seeking()) << "the superseded completion changes nothing";
     EXPECT_FALSE(player->frameImage.peek());
     EXPECT_EQ(player->pendingSeekPosition(), 0.6);
@@ -145,8 +156,7 @@ TEST_F(ReviewPlaybackTest, ADragOfManySeeksDecodesOnlyTheNewest) {
     }
     control->holdSeeks(false);
     ASSERT_TRUE(waitUntil([&] { return settled(*player); }));
-    // Time for the decoding thread to decode frames for superseded seeks, which it must not do.
-    spinFor(100ms);
+    ASSERT_TRUE(passMarker(*player));
     EXPECT_LE(control->framesDecoded() - before, 2)
         << "the seek under way ends at its next frame and only the newest is started";
     EXPECT_EQ(shownFrame(*player), 100);
@@ -177,8 +187,7 @@ TEST_F(ReviewPlaybackTest, StepsDuringASeekAreMadeTogetherFromTheSeeksFrame) {
     EXPECT_EQ(player->pendingNativeSteps(), 0);
     control->holdSeeks(false);
     ASSERT_TRUE(waitUntil([&] { return settled(*player) && shownFrame(*player) == 20; }));
-    // Time for a superseded step to move the frame on, which it must not do.
-    spinFor(50ms);
+    ASSERT_TRUE(passMarker(*player));
     EXPECT_EQ(shownFrame(*player), 20);
 
     // Back and forth from the shown frame.
@@ -201,8 +210,7 @@ TEST_F(ReviewPlaybackTest, QuickStepsAddUp) {
         player->step(-1, 25);
     }
     ASSERT_TRUE(waitUntil([&] { return shownFrame(*player) == 2; }));
-    // Time for a further step to be decoded, which must not happen.
-    spinFor(50ms);
+    ASSERT_TRUE(passMarker(*player));
     EXPECT_EQ(shownFrame(*player), 2);
 
     // A step made while playing goes from the frame on screen, wherever decoding got to.
@@ -211,8 +219,7 @@ TEST_F(ReviewPlaybackTest, QuickStepsAddUp) {
     player->step(1, 25);
     const int from = static_cast<int>(std::lround(*player->decodedFrameTime() * 25));
     ASSERT_TRUE(waitUntil([&] { return !player->isPlaying.peek() && shownFrame(*player) == from + 1; }));
-    // Time for the playing to go on past the step, which it must not do.
-    spinFor(50ms);
+    ASSERT_TRUE(passMarker(*player));
     EXPECT_EQ(shownFrame(*player), from + 1);
     player->shutdown();
 }
@@ -339,8 +346,9 @@ TEST_F(ReviewPlaybackTest, StillsAreMadeAtTheShownSizeAndWholeOnlyWhileHeld) {
     EXPECT_EQ(player->frameImage.peek()->image.size(), QSize(40, 30));
     EXPECT_FALSE(player->frameImage.peek()->whole.isNull());
     lens.reset();
-    // Time for the player to drop the whole frame with the lens, which it must not while the card needs it.
-    spinFor(50ms);
+    // The still made again after the lens went still carries the whole frame the card needs.
+    player->setShownSize(QSize(20, 15), 2);
+    ASSERT_TRUE(waitUntil([&] { return player->frameImage.peek()->image.size() == QSize(20, 15); }));
     EXPECT_FALSE(player->frameImage.peek()->whole.isNull());
     card.reset();
     ASSERT_TRUE(waitUntil([&] { return player->frameImage.peek()->whole.isNull(); }));
@@ -484,8 +492,8 @@ TEST_F(ReviewPlaybackTest, ShutdownDeletesTheOwnedFileAndIgnoresLateResults) {
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_TRUE(player->isShutdown());
     EXPECT_FALSE(player->frameImage.peek());
-    // Time for the interrupted seek to show a frame after the shutdown, which it must not do.
-    spinFor(50ms);
+    // The shutdown ended the decoding thread: what it posted before is delivered now.
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_FALSE(player->frameImage.peek());
     EXPECT_FALSE(player->autoStart(1));
 
@@ -500,8 +508,9 @@ TEST_F(ReviewPlaybackTest, DestroyingThePlayerWhileItDecodesIsSafe) {
     auto player = make(ScriptedClip::regular(30, 25));
     ASSERT_TRUE(waitUntil([&] { return control->waiting() == 1; })); // the prime's seek is held
     player.reset();
-    // Time for the decoding thread to touch the player it outlived: the sanitizers see it if it does.
-    spinFor(50ms);
+    // The player ended its decoding thread as it went; what the thread posted is delivered now, where
+    // the sanitizers see it touch the player if it does.
+    ASSERT_TRUE(orvane::testing::settle());
     SUCCEED();
 }
 

@@ -65,8 +65,8 @@ TEST(ReviewWindowScreen, ADoubleClickInTheCatalogOpensTheReviewWithItsInspector)
     orvane::testing::waitUntil(
         [&] { return model->review.playback.peek() && model->review.playback.peek()->frameImage.peek(); },
         15s);
-    // A picture for a person to look at: a few more frames of the clip, whatever their number.
-    orvane::testing::spinFor(500ms);
+    // A picture for a person to look at, once the screens show what the model holds.
+    ASSERT_TRUE(orvane::testing::settle());
 
     const std::filesystem::path folder =
         orvane::testing::picturesDir(QStringLiteral("screenshots")).toStdString();
@@ -84,7 +84,7 @@ TEST(ReviewWindowScreen, ADoubleClickInTheCatalogOpensTheReviewWithItsInspector)
         30s));
     inspector->evidenceGroup()->setOpen(true);
     // As above, for the evidence opened.
-    orvane::testing::spinFor(500ms);
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_TRUE(
         window->grab().save(QString::fromStdString((folder / "review-screen-analysis.png").string())));
 

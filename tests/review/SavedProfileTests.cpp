@@ -7,6 +7,7 @@
 #include "review/ReviewEngineFixture.h"
 #include "review/ReviewParts.h"
 #include "review/SavedObjectProfileView.h"
+#include "support/MarkerRequest.h"
 
 #include <QPointer>
 #include <QTest>
@@ -16,7 +17,6 @@ namespace orvane::review {
 namespace {
 
 using namespace std::chrono_literals;
-using orvane::testing::spinFor;
 using orvane::testing::waitUntil;
 
 class SavedProfileOnEngine : public orvane::testing::ReviewOnEngine {
@@ -146,8 +146,9 @@ TEST_F(SavedProfileOnEngine, DestroyingTheViewWhileItWaitsLeavesNothingBehind) {
         EXPECT_TRUE(view->isLoading());
         delete view;
         engine_->request("POST", "/_test/release", "{}");
-        // Time for the released answer to reach the view that is gone: nothing to wait on but time.
-        spinFor(300ms);
+        // The released answer was on its way before the marker was asked for.
+        ASSERT_TRUE(orvane::testing::passMarker(model->link.api.peek()));
+        ASSERT_TRUE(orvane::testing::settle());
         EXPECT_TRUE(watch.isNull());
         EXPECT_EQ(leftoverFiles(), 0) << onTracks;
         EXPECT_FALSE(model->catalog.tracksByEvent.peek().count(eventID) && onTracks)
@@ -168,9 +169,9 @@ TEST_F(SavedProfileOnEngine, AnotherTrackChoiceSupersedesTheLoadUnderWay) {
     EXPECT_EQ(view.card()->inputs().identifier, QStringLiteral("trk_not_in_event"));
 
     engine_->request("POST", "/_test/release", "{}");
-    // Time for the released answer to arrive for a track the event does not have: dropped, it
-    // leaves nothing to wait on.
-    spinFor(300ms);
+    // The released answer, for a track the event does not have, was on its way before the marker.
+    ASSERT_TRUE(orvane::testing::passMarker(model->link.api.peek()));
+    ASSERT_TRUE(orvane::testing::settle());
     EXPECT_EQ(emptyText(view), QStringLiteral("Não há medições guardadas do objeto selecionado."));
     EXPECT_FALSE(view.isLoading());
     EXPECT_EQ(leftoverFiles(), 0);

@@ -487,9 +487,7 @@ TEST_F(ProfileEditor, EditsWithdrawAPassedTestAndAnotherOriginEmptiesTheToken) {
     click(*editor, "testButton");
     EXPECT_EQ(find<QPushButton>(*editor, "testButton")->text(), QStringLiteral("Testando…"));
     type(*editor, "tokenField", QStringLiteral("T2"));
-    // Time for the held-back answer to arrive after the token changed: a dropped answer leaves
-    // nothing to wait on.
-    orvane::testing::spinFor(std::chrono::milliseconds(900));
+    ASSERT_NO_FATAL_FAILURE(heldAnswerDelivered("GET", "/processor"));
     EXPECT_FALSE(editor->pairing().result);
     EXPECT_FALSE(save->isEnabled());
 }

@@ -703,8 +703,7 @@ TEST_F(ServerSharing, ASectionOrSheetThatGoesWhileItsRequestIsOutIsLeftAlone) {
     type(*sheet, "nameField", QStringLiteral("Estação"));
     click(*sheet, "createButton");
     sheet.reset();
-    // Time for the held-back answer to reach the sheet that is gone: nothing to wait on but time.
-    orvane::testing::spinFor(std::chrono::milliseconds(700));
+    ASSERT_NO_FATAL_FAILURE(heldAnswerDelivered("POST", "/shares"));
     EXPECT_EQ(indexOf(rawPaths(), "POST /shares"), static_cast<std::ptrdiff_t>(rawPaths().size()) - 1);
 }
 

@@ -272,10 +272,11 @@ TEST_F(SettingsWindow, PickingTheRateInUseAgainLeavesThePreviewAlone) {
     ASSERT_TRUE(waitUntil([&] { return *attempts >= 1; })) << "a new rate connects the preview again";
     const int before = *attempts;
     pick(other);
-    // Time for a connection that should not be made to reach the engine: one not made leaves
-    // nothing to wait on.
-    orvane::testing::spinFor(std::chrono::milliseconds(300));
-    EXPECT_EQ(*attempts, before) << "the same rate again does not";
+    // A third rate connects again, after whatever the same rate did: one attempt more in all.
+    pick(5);
+    ASSERT_TRUE(waitUntil([&] { return *attempts > before; }));
+    ASSERT_TRUE(orvane::testing::settle());
+    EXPECT_EQ(*attempts, before + 1) << "the same rate again does not";
     model->preview.stop();
 }
 

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
@@ -123,9 +124,10 @@ TEST_F(ThisComputer, TheDataFolderIsFoundOffTheMainThreadOnlyWhileShownAndWhenIt
 
     GeneralSettings general(model->view(), {});
     general.resize(900, 700);
-    // Time for a look that should not start to reach the tool: one not started leaves nothing to
-    // wait on (the tool runs on a thread of the pool).
-    orvane::testing::spinFor(200ms);
+    // A look is started on the main thread and holds a thread of the pool until the tool, which is
+    // held back, answers.
+    ASSERT_TRUE(orvane::testing::settle());
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0) << "no look on its way";
     EXPECT_EQ(sqlite.runs(), 0) << "nothing runs while the tab is not shown";
 
     // Showing the tab does not wait for sqlite3: it is shown while sqlite3 has yet to answer.
@@ -155,8 +157,9 @@ TEST_F(ThisComputer, TheDataFolderIsFoundOffTheMainThreadOnlyWhileShownAndWhenIt
     // Hidden again, a change starts nothing.
     general.hide();
     model->settings.prefs.mutate([](app::ClientPrefs& prefs) { prefs.repoRoot = "/somewhere/else"; });
-    // As above: time for a look that should not start.
-    orvane::testing::spinFor(300ms);
+    // The tool answers at once by now: a look started would have run it once the pool is idle.
+    ASSERT_TRUE(orvane::testing::settle());
+    ASSERT_TRUE(waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
     EXPECT_EQ(sqlite.runs(), 2);
 }
 

@@ -2,14 +2,17 @@
 // dates and sizes in pt_BR, opened in the home folder or the folder chosen last.
 
 #include "shell/QtTexts.h"
+#include "support/ModelTester.h"
 #include "support/Screenshots.h"
 #include "support/WaitUntil.h"
 #include "widgets/FileDialogs.h"
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -100,6 +103,80 @@ TEST_F(QtDialogsInPortuguese, TheFolderDialogSpeaksPortugueseAndOpensWhereItShou
     EXPECT_EQ(rows->index(file, 1, root).data().toString(),
               QLocale(QLocale::Portuguese, QLocale::Brazil).formattedDataSize(2048));
     orvane::testing::saveScreenshot(dialog, QStringLiteral("folder-dialog-pt-BR"));
+}
+
+// Qt's file model kept to the folders on the way to `folder` and below it: the model checker walks
+// every folder it can fetch, which from the file system's root is all of it.
+class FolderFiles final : public QFileSystemModel {
+public:
+    explicit FolderFiles(QString folder)
+        : folder_(std::move(folder)) {}
+
+    bool hasChildren(const QModelIndex& parent) const override {
+        return onTheWay(parent) && QFileSystemModel::hasChildren(parent);
+    }
+    bool canFetchMore(const QModelIndex& parent) const override {
+        return onTheWay(parent) && QFileSystemModel::canFetchMore(parent);
+    }
+
+private:
+    bool onTheWay(const QModelIndex& index) const {
+        if (!index.isValid()) {
+            return true;
+        }
+        const QString path = filePath(index);
+        const QString below = path.endsWith('/') ? path : path + '/';
+        return folder_ == path || folder_.startsWith(below) || path.startsWith(folder_ + '/');
+    }
+
+    QString folder_;
+};
+
+// The columns' proxy under Qt's model checker (fatal mode) while the folder's rows come in, a file
+// is made, one is renamed and one removed, and another folder is loaded: every signal the file model
+// sends through it keeps its indexes, parents and counts whole; the sizes are written in pt_BR.
+TEST_F(QtDialogsInPortuguese, TheColumnsProxyPassesTheFileModelsChangesOnWhole) {
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    QTemporaryDir scratch;
+    ASSERT_TRUE(QDir(scratch.path()).mkpath("noites/2024"));
+    const QString noites = scratch.path() + "/noites";
+    QFile clip(noites + "/clip.mp4");
+    ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
+    clip.write(QByteArray(2048, 'x'));
+    clip.close();
+
+    FolderFiles files(noites);
+    QAbstractProxyModel* columns = FileDialogs::localeColumns(&files);
+    columns->setSourceModel(&files);
+    orvane::testing::checkModel(*columns);
+    const QModelIndex folder = columns->mapFromSource(files.setRootPath(noites));
+    const auto row = [&](const QString& name) {
+        for (int r = 0; r < columns->rowCount(folder); ++r) {
+            if (columns->index(r, 0, folder).data().toString() == name) {
+                return r;
+            }
+        }
+        return -1;
+    };
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return row("2024") >= 0 && row("clip.mp4") >= 0; }));
+    EXPECT_EQ(columns->index(row("clip.mp4"), 1, folder).data().toString(),
+              QLocale(QLocale::Portuguese, QLocale::Brazil).formattedDataSize(2048));
+
+    QFile later(noites + "/later.mp4");
+    ASSERT_TRUE(later.open(QIODevice::WriteOnly));
+    later.close();
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return row("later.mp4") >= 0; }));
+    ASSERT_TRUE(QFile::rename(noites + "/later.mp4", noites + "/renamed.mp4"));
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return row("renamed.mp4") >= 0 && row("later.mp4") < 0; }));
+    ASSERT_TRUE(clip.remove());
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return row("clip.mp4") < 0; }));
+
+    QFile inside(noites + "/2024/inside.mp4");
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.close();
+    const QModelIndex year = columns->mapFromSource(files.setRootPath(noites + "/2024"));
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return columns->rowCount(year) == 1; }));
+    EXPECT_EQ(columns->index(0, 0, year).data().toString(), "inside.mp4");
 }
 
 // What to choose is said in the dialog's body, whole, above the folders: a title bar cuts a long

@@ -8,6 +8,7 @@
 #include "connection/MemoryTokenStore.h"
 #include "connection/ProcessorStore.h"
 #include "platform/Clock.h"
+#include "support/MarkerRequest.h"
 #include "support/Screenshots.h"
 #include "support/SharedEngineTest.h"
 #include "support/WaitUntil.h"
@@ -58,6 +59,16 @@ protected:
         model.reset();
         EXPECT_TRUE(waitUntil([&] { return client.expired(); })) << "a task still holds the client";
         QCoreApplication::processEvents();
+    }
+
+    // Waits until the engine has written its whole answer to the `method` requests of `path` (below
+    // "/api/v1"), which a rule held back, and then for a request sent after it through the model's
+    // client: the answer has then reached the application, wherever it went. A second marker
+    // follows whatever the application asked on that answer. False when something did not come in
+    // time.
+    bool heldAnswerDelivered(const QByteArray& method, const QString& path) {
+        return waitUntil([&] { return engine_->answered(method, "/api/v1" + path); }) &&
+               passMarker(model->link.api.peek()) && settle() && passMarker(model->link.api.peek());
     }
 
     // What a fixture sets on the engine after the reset, before the model reads it.

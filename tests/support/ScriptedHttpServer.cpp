@@ -117,6 +117,16 @@ ScriptedResponse ScriptedResponse::steppedByRelease() const {
     return out;
 }
 
+ScriptedResponse ScriptedResponse::stalledAgain(int beforeChunk) const {
+    ScriptedResponse out = *this;
+    if (out.stallBefore < 0) {
+        out.stallBefore = beforeChunk;
+    } else {
+        out.laterStalls.push_back(beforeChunk);
+    }
+    return out;
+}
+
 struct ScriptedHttpServer::Connection {
     QPointer<QTcpSocket> socket;
     QByteArray buffer;
@@ -180,7 +190,11 @@ void ScriptedHttpServer::releaseStalled() {
         if (connection->stalled) {
             connection->stalled = false;
             connection->released = true;
-            connection->response->stallBefore = -1;
+            std::vector<int>& later = connection->response->laterStalls;
+            connection->response->stallBefore = later.empty() ? -1 : later.front();
+            if (!later.empty()) {
+                later.erase(later.begin());
+            }
             writeNext(connection);
         }
     }

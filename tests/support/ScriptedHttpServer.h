@@ -43,6 +43,8 @@ struct ScriptedResponse {
     std::chrono::milliseconds pause{0};
     // Index of the chunk before which the answer stalls until `releaseStalled()`; -1 for none.
     int stallBefore = -1;
+    // Indexes of later chunks before which the answer stalls again, one release each, in order.
+    std::vector<int> laterStalls;
     // Whether the connection closes after the last chunk.
     bool closeWhenDone = true;
     // Whether every chunk after the first waits for its own `releaseStalled()`.
@@ -60,6 +62,8 @@ struct ScriptedResponse {
     ScriptedResponse stalled(int beforeChunk = 0) const;
     // Sends the first chunk, then one more chunk per `releaseStalled()`, as a test steps its clock.
     ScriptedResponse steppedByRelease() const;
+    // Stalls once more before `beforeChunk`, after the stalls set before.
+    ScriptedResponse stalledAgain(int beforeChunk) const;
 };
 
 class ScriptedHttpServer : public QObject {

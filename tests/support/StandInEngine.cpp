@@ -6,6 +6,9 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -166,6 +169,22 @@ bool StandInEngine::resume() {
 bool StandInEngine::restart() {
     stop();
     return start();
+}
+
+bool StandInEngine::answered(const QByteArray& method, const QString& path) const {
+    const Reply reply = request("GET", "/_test/requests");
+    const QJsonArray items = QJsonDocument::fromJson(reply.body).object().value("items").toArray();
+    bool found = false;
+    for (const QJsonValue& item : items) {
+        const QJsonObject entry = item.toObject();
+        if (entry.value("method").toString().toUtf8() == method && entry.value("path").toString() == path) {
+            found = true;
+            if (!entry.value("done").toBool()) {
+                return false;
+            }
+        }
+    }
+    return found;
 }
 
 StandInEngine::Reply StandInEngine::request(const QByteArray& method, const QString& pathAndQuery,

@@ -64,6 +64,11 @@ public:
     Reply request(const QByteArray& method, const QString& pathAndQuery, const QByteArray& body = {},
                   const QList<QPair<QByteArray, QByteArray>>& headers = {}) const;
 
+    // Whether the engine logged a `method` request of `path` (without its query, "/api/v1"
+    // included) and has written its whole answer to every one it logged: an answer a rule held
+    // back is then on its way. Needs the test control.
+    bool answered(const QByteArray& method, const QString& path) const;
+
     // The interpreter and the package folder the fixture uses.
     static QString python();
     static QString packageRoot();

@@ -37,6 +37,17 @@ bool settle() {
     return still >= 2;
 }
 
+bool busyUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
+    QDeadlineTimer deadline(timeout);
+    while (!predicate()) {
+        if (deadline.hasExpired()) {
+            return predicate();
+        }
+        QThread::msleep(1);
+    }
+    return true;
+}
+
 void spinFor(std::chrono::milliseconds duration) {
     waitUntil([] { return false; }, duration);
 }

@@ -20,6 +20,12 @@ bool waitUntil(const std::function<bool()>& predicate,
 // that runs for a time) is awaited. Returns false when the refreshes keep scheduling one another.
 bool settle();
 
+// Keeps the calling thread busy, processing no events, until `predicate` (which reads what another
+// thread got done) is true; false when `timeout` passed first. It stands for a main thread that is
+// busy for as long as another thread needs to get somewhere, however slow the machine.
+bool busyUntil(const std::function<bool()>& predicate,
+               std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
+
 // Processes events for `duration`, whatever happens.
 void spinFor(std::chrono::milliseconds duration);
 

@@ -10,9 +10,11 @@
 #include "widgets/Typography.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLayout>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -295,9 +297,9 @@ TEST_F(UpdateWindow, AnAddressNothingCouldOpenIsSaidInTheWindow) {
     UpdateScratch::writeFile(scratch.file("code"), "0");
     QTest::mouseClick(child<LinkButton>(view.get(), "publicLink"), Qt::LeftButton);
     EXPECT_FALSE(shown(view.get(), "openProblem")) << "a new try clears the line";
-    // Time for a problem line that must not come back: none leaves nothing to wait on (the opener
-    // runs as a process of its own).
-    orvane::testing::spinFor(std::chrono::milliseconds(500));
+    // The opener's process belongs to the application and goes once its end was answered.
+    ASSERT_TRUE(orvane::testing::waitUntil(
+        [] { return QCoreApplication::instance()->findChildren<QProcess*>().isEmpty(); }));
     EXPECT_FALSE(shown(view.get(), "openProblem"));
     qputenv("PATH", path);
 }
