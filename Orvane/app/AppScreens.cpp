@@ -23,23 +23,40 @@ using shell::InspectorKind;
 using shell::Route;
 using shell::ScreenContext;
 
+namespace {
+
+camera_wizard::CameraWizardPresenter::Parts wizardParts(const app::ModelView& m) {
+    return {m.link, m.linkOps, m.noticeBoard, m.noticesOps, m.station, m.stationOps, m.busyOps};
+}
+
+} // namespace
+
 void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows) {
     // Centre screens. A route without a line here shows a hint that names its section.
     // The observe screen and the station's source list ask for the camera wizard over the window.
     screens.setCentre(Route::observe, [](const ScreenContext& c) {
-        camera_wizard::CameraWizardPresenter::ensure(c.model, c.window);
-        return new observe::ObserveView(c.model, c.parent);
+        camera_wizard::CameraWizardPresenter::ensure(wizardParts(c.model), c.window);
+        return new observe::ObserveView({c.model.link, c.model.linkOps, c.model.launch, c.model.navigation,
+                                         c.model.navigationOps, c.model.catalogOps, c.model.station,
+                                         c.model.stationOps, c.model.picture, c.model.pictureOps,
+                                         c.model.settings, c.model.settingsOps, c.model.regionEditor,
+                                         c.model.regionEditorOps, c.model.busyKeys},
+                                        c.parent);
     });
     screens.setCentre(Route::station, [](const ScreenContext& c) {
-        camera_wizard::CameraWizardPresenter::ensure(c.model, c.window);
+        camera_wizard::CameraWizardPresenter::ensure(wizardParts(c.model), c.window);
         shell::WindowPlace* windows = &c.windows;
         return new station::StationView(
             {c.model.link, c.model.linkOps, c.model.navigation, c.model.navigationOps, c.model.station,
              c.model.stationOps, c.model.picture, c.model.regionEditorOps, c.model.busyKeys, c.model.busyOps},
             [windows] { windows->open(shell::WindowPlace::updates); }, nullptr, c.parent);
     });
-    screens.setCentre(Route::memory,
-                      [](const ScreenContext& c) { return new memory::MemoryView(c.model, c.parent); });
+    screens.setCentre(Route::memory, [](const ScreenContext& c) {
+        return new memory::MemoryView({c.model.linkOps, c.model.navigation, c.model.navigationOps,
+                                       c.model.catalogOps, c.model.station, c.model.memory, c.model.memoryOps,
+                                       c.model.busyKeys},
+                                      c.parent);
+    });
     screens.setCentre(Route::events, [](const ScreenContext& c) {
         return new events::EventCatalogView({c.model.link, c.model.linkOps, c.model.navigation,
                                              c.model.navigationOps, c.model.catalog, c.model.catalogOps,
@@ -53,8 +70,12 @@ void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows
                                             c.parent);
     });
     screens.setCentre(Route::review, [](const ScreenContext& c) {
-        review::ReviewView::PlayerFactory replay = [model = c.model](const std::string& id, QWidget* parent) {
-            return new playback::EventPlaybackView(model, id, parent);
+        const playback::EventPlaybackView::Parts player{
+            c.model.link,       c.model.linkOps,    c.model.navigationOps, c.model.catalog,
+            c.model.catalogOps, c.model.stationOps, c.model.review,        c.model.reviewOps,
+            c.model.settings,   c.model.settingsOps};
+        review::ReviewView::PlayerFactory replay = [player](const std::string& id, QWidget* parent) {
+            return new playback::EventPlaybackView(player, id, parent);
         };
         return new review::ReviewView({c.model.link, c.model.linkOps, c.model.navigationOps, c.model.catalog,
                                        c.model.catalogOps, c.model.stationOps, c.model.review,
@@ -77,7 +98,9 @@ void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows
                                              nullptr, c.parent);
     });
     screens.setInspector(InspectorKind::memory, [](const ScreenContext& c) {
-        return new memory::MemoryInspector(c.model, c.parent);
+        return new memory::MemoryInspector({c.model.linkOps, c.model.navigation, c.model.navigationOps,
+                                            c.model.catalogOps, c.model.memory, c.model.memoryOps},
+                                           c.parent);
     });
 
     // Auxiliary windows ("settings", "updates"). Without a line here a small window names them.

@@ -41,7 +41,10 @@ void EventInspectorSlot::refresh() {
     }
     if (shown == Shown::overview) {
         current_ = new observe::ObserveOverviewInspector(
-            model_, observe::ObserveOverviewInspector::Page::events, this);
+            {model_.link, model_.linkOps, model_.navigationOps, model_.catalog, model_.catalogOps,
+             model_.stationOps, model_.picture, model_.pictureOps, model_.settings, model_.settingsOps,
+             model_.regionEditor, model_.regionEditorOps, model_.busyOps},
+            observe::ObserveOverviewInspector::Page::events, this);
     } else {
         events::EventInspectorParts parts;
         const app::ModelView m = model_;

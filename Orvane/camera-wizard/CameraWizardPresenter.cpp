@@ -9,7 +9,7 @@
 
 namespace orvane::camera_wizard {
 
-CameraWizardPresenter* CameraWizardPresenter::ensure(app::ModelView model, QWidget* window) {
+CameraWizardPresenter* CameraWizardPresenter::ensure(Parts model, QWidget* window) {
     if (!window) {
         return nullptr;
     }
@@ -19,7 +19,7 @@ CameraWizardPresenter* CameraWizardPresenter::ensure(app::ModelView model, QWidg
     return new CameraWizardPresenter(model, window);
 }
 
-CameraWizardPresenter::CameraWizardPresenter(app::ModelView model, QWidget* window)
+CameraWizardPresenter::CameraWizardPresenter(Parts model, QWidget* window)
     : QObject(window)
     , model_(model)
     , window_(window) {

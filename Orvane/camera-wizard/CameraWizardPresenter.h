@@ -3,7 +3,7 @@
 // (`showCameraWizard`), editing `cameraWizardSource` when that holds a source, and puts
 // the request back to false when the sheet closes. One presenter per window.
 
-#include "app-model/ModelView.h"
+#include "camera-wizard/CameraWizardSheet.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,15 +16,16 @@ class ObservationTracker;
 
 namespace orvane::camera_wizard {
 
-class CameraWizardSheet;
-
 class CameraWizardPresenter : public QObject {
     Q_OBJECT
 public:
-    // The presenter of `window`, made on first use; lives as long as the window.
-    static CameraWizardPresenter* ensure(app::ModelView model, QWidget* window);
+    // What the sheet it shows takes; the station's wizard request and source are among them.
+    using Parts = CameraWizardSheet::Parts;
 
-    CameraWizardPresenter(app::ModelView model, QWidget* window);
+    // The presenter of `window`, made on first use; lives as long as the window.
+    static CameraWizardPresenter* ensure(Parts model, QWidget* window);
+
+    CameraWizardPresenter(Parts model, QWidget* window);
 
     // The sheet while it is open.
     CameraWizardSheet* sheet() const;
@@ -33,7 +34,7 @@ private:
     void refresh();
     void closed();
 
-    const app::ModelView model_;
+    const Parts model_;
     QWidget* window_;
     QPointer<CameraWizardSheet> sheet_;
     platform::ObservationTracker* tracker_;

@@ -52,10 +52,11 @@ std::optional<QString> defaultVideoChooser(QWidget* parent) {
 
 } // namespace
 
-CameraWizardSheet::CameraWizardSheet(app::ModelView model, std::optional<records::Source> editing,
-                                     QWidget* parent)
+CameraWizardSheet::CameraWizardSheet(Parts model, std::optional<records::Source> editing, QWidget* parent)
     : QDialog(parent)
-    , flow_(std::make_unique<WizardFlow>(model, std::move(editing)))
+    , flow_(std::make_unique<WizardFlow>(
+          WizardFlow::Parts{model.link, model.linkOps, model.station, model.stationOps, model.busyOps},
+          std::move(editing)))
     , model_(model) {
     setObjectName("cameraWizard");
     chooseVideoFile = defaultVideoChooser;

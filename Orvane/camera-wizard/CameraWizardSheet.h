@@ -21,6 +21,15 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
+namespace orvane::app {
+class BusyOperations;
+class LinkOperations;
+struct LinkState;
+class NoticesOperations;
+struct NoticesState;
+class StationOperations;
+struct StationState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -38,9 +47,19 @@ class OriginCard;
 class CameraWizardSheet : public QDialog {
     Q_OBJECT
 public:
+    // What its flow takes, and the notices whose toasts show inside the sheet.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::NoticesState& noticeBoard;
+        app::NoticesOperations& noticesOps;
+        const app::StationState& station;
+        app::StationOperations& stationOps;
+        app::BusyOperations& busyOps;
+    };
+
     // Adds a source when `editing` is none, else edits it.
-    CameraWizardSheet(app::ModelView model, std::optional<records::Source> editing,
-                      QWidget* parent = nullptr);
+    CameraWizardSheet(Parts model, std::optional<records::Source> editing, QWidget* parent = nullptr);
     ~CameraWizardSheet() override;
 
     WizardFlow& flow() const { return *flow_; }
@@ -82,7 +101,7 @@ private:
     void chooseFile();
 
     std::unique_ptr<WizardFlow> flow_;
-    const app::ModelView model_;
+    const Parts model_;
     platform::ObservationTracker* tracker_ = nullptr;
 
     // Header.

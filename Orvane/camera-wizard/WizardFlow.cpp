@@ -35,7 +35,7 @@ std::optional<WizardFlow::Step> WizardFlow::stepFromRaw(int raw) {
     return static_cast<Step>(raw);
 }
 
-WizardFlow::WizardFlow(app::ModelView model, std::optional<records::Source> editing, QObject* parent)
+WizardFlow::WizardFlow(Parts model, std::optional<records::Source> editing, QObject* parent)
     : QObject(parent)
     , model_(model)
     , editing_(editing ? std::make_unique<const records::Source>(std::move(*editing)) : nullptr) {

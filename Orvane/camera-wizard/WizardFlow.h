@@ -7,7 +7,6 @@
 // after the engine connection changed, leaves nothing behind.
 
 #include "app-model/GuardedOperation.h"
-#include "app-model/ModelView.h"
 #include "camera-wizard/WizardRules.h"
 #include "records/Declarations.h"
 #include "records/ProbeResult.h"
@@ -20,6 +19,13 @@
 #include <qcoro/qcorotask.h>
 #include <string>
 
+namespace orvane::app {
+class BusyOperations;
+class LinkOperations;
+struct LinkState;
+class StationOperations;
+struct StationState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -29,14 +35,24 @@ namespace orvane::camera_wizard {
 class WizardFlow : public QObject {
     Q_OBJECT
 public:
+    // The link, whose client tests and saves the camera, the station's sources and operations, and
+    // the guarded runner of its steps.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::StationState& station;
+        app::StationOperations& stationOps;
+        app::BusyOperations& busyOps;
+    };
+
     enum class Step { origin = 0, connection = 1, done = 2 };
     static std::optional<Step> stepFromRaw(int raw);
 
     // Adds a source when `editing` is none, else edits it.
-    WizardFlow(app::ModelView model, std::optional<records::Source> editing, QObject* parent = nullptr);
+    WizardFlow(Parts model, std::optional<records::Source> editing, QObject* parent = nullptr);
     ~WizardFlow() override;
 
-    app::ModelView model() const { return model_; }
+    Parts model() const { return model_; }
     // The source being edited; null when one is being added.
     const records::Source* editing() const { return editing_.get(); }
     bool isEditing() const { return editing_ != nullptr; }
@@ -101,7 +117,7 @@ private:
     void generationChanged();
     void notify();
 
-    const app::ModelView model_;
+    const Parts model_;
     std::unique_ptr<const records::Source> editing_;
     Step step_ = Step::origin;
     CameraWizardDraft draft_;

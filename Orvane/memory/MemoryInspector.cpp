@@ -58,7 +58,7 @@ constexpr std::array<std::pair<const char*, const char*>, 4> stateOptions{{
 
 } // namespace
 
-MemoryInspector::MemoryInspector(app::ModelView model, QWidget* parent)
+MemoryInspector::MemoryInspector(Parts model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("memoryInspector");
@@ -410,7 +410,7 @@ void MemoryInspector::confirmForget(const records::Pattern& rule) {
     const std::string id = rule.id;
     // The model runs on while the question is open (this inspector may even go): only the model and
     // the id are used afterwards.
-    const app::ModelView model = model_;
+    const Parts model = model_;
     const std::shared_ptr<app::ModelDialogs> dialogs = model.linkOps.modelDialogs();
     if (dialogs->runAlert(alert) == 0) {
         model.memoryOps.forgetPattern(id);

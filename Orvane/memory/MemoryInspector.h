@@ -4,8 +4,6 @@
 // use as context, its state picker and the confirmed forget. It keeps no copy of the rule: every
 // refresh reads it from the model and every change goes through the model's rule operations.
 
-#include "app-model/ModelView.h"
-
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -17,6 +15,14 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
+namespace orvane::app {
+class CatalogOperations;
+class LinkOperations;
+class MemoryOperations;
+struct MemoryState;
+class NavigationOperations;
+struct NavigationState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -38,7 +44,18 @@ class PatternRenameRow;
 class MemoryInspector : public QWidget {
     Q_OBJECT
 public:
-    explicit MemoryInspector(app::ModelView model, QWidget* parent = nullptr);
+    // The selected rule and the memory's rules and operations, the navigation that selects and opens,
+    // the catalogue's events a rule names, and the link's access its rename row follows.
+    struct Parts {
+        app::LinkOperations& linkOps;
+        const app::NavigationState& navigation;
+        app::NavigationOperations& navigationOps;
+        app::CatalogOperations& catalogOps;
+        const app::MemoryState& memory;
+        app::MemoryOperations& memoryOps;
+    };
+
+    explicit MemoryInspector(Parts model, QWidget* parent = nullptr);
 
     PatternRenameRow* renameRow() const { return renameRow_; }
 
@@ -48,7 +65,7 @@ private:
     void showRule(const records::Pattern& rule);
     void confirmForget(const records::Pattern& rule);
 
-    const app::ModelView model_;
+    const Parts model_;
     std::optional<std::string> shownID_;
     bool historyOpen_ = false;
 

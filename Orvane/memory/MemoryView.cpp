@@ -81,7 +81,7 @@ public:
 
 } // namespace
 
-MemoryView::MemoryView(app::ModelView model, QWidget* parent)
+MemoryView::MemoryView(Parts model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("memoryView");

@@ -8,7 +8,6 @@
 // the memory when shown (a load that ends when the screen goes), on the reload button and on each
 // choice of a scene.
 
-#include "app-model/ModelView.h"
 #include "app-model/TaskHandle.h"
 #include "memory/NewRuleSheet.h"
 #include "records/SceneContext.h"
@@ -29,6 +28,16 @@ class QTableView;
 class QToolButton;
 class QVBoxLayout;
 
+namespace orvane::app {
+struct BusyState;
+class CatalogOperations;
+class LinkOperations;
+class MemoryOperations;
+struct MemoryState;
+class NavigationOperations;
+struct NavigationState;
+struct StationState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -45,7 +54,20 @@ class PatternTableModel;
 class MemoryView : public QWidget {
     Q_OBJECT
 public:
-    explicit MemoryView(app::ModelView model, QWidget* parent = nullptr);
+    // The memory's scene, rules and operations, the station's sources and scenes it offers, the
+    // navigation, the catalogue's events, the link's access and the busy keys its new-rule sheet reads.
+    struct Parts {
+        app::LinkOperations& linkOps;
+        const app::NavigationState& navigation;
+        app::NavigationOperations& navigationOps;
+        app::CatalogOperations& catalogOps;
+        const app::StationState& station;
+        const app::MemoryState& memory;
+        app::MemoryOperations& memoryOps;
+        const app::BusyState& busyKeys;
+    };
+
+    explicit MemoryView(Parts model, QWidget* parent = nullptr);
     ~MemoryView() override;
 
     // The narrowest the "Estado" column of the rules table may be made.
@@ -76,7 +98,7 @@ private:
     void refreshReviews();
     void refreshContext();
 
-    const app::ModelView model_;
+    const Parts model_;
     bool updating_ = false;
 
     QLineEdit* search_;

@@ -109,7 +109,7 @@ public:
 
 } // namespace
 
-ZoneEditorView::ZoneEditorView(app::ModelView model, std::string sceneID, QWidget* parent)
+ZoneEditorView::ZoneEditorView(Parts model, std::string sceneID, QWidget* parent)
     : QDialog(parent)
     , model_(model)
     , sceneID_(std::move(sceneID)) {
@@ -364,7 +364,7 @@ QCoro::Task<void> ZoneEditorView::save() {
     if (!canEdit() || points_.size() < 3 || (level_ == "ignorar" && !acknowledgeExclusion_)) {
         co_return;
     }
-    const app::ModelView model = model_;
+    const Parts model = model_;
     const std::shared_ptr<connection::APIClient> client = model.link.api.peek();
     if (!claimZones()) {
         co_return;
@@ -469,7 +469,7 @@ QCoro::Task<void> ZoneEditorView::reload() {
 }
 
 QCoro::Task<bool> ZoneEditorView::readList() {
-    const app::ModelView model = model_;
+    const Parts model = model_;
     const std::shared_ptr<connection::APIClient> client = model.link.api.peek();
     // An unreadable list says so in the status line; the failure itself goes to the log.
     const platform::Guard current(this, [this, client] {
@@ -491,7 +491,7 @@ QCoro::Task<bool> ZoneEditorView::readList() {
 }
 
 QCoro::Task<void> ZoneEditorView::runAction(ZoneAction action) {
-    const app::ModelView model = model_;
+    const Parts model = model_;
     const std::shared_ptr<connection::APIClient> client = model.link.api.peek();
     if (!claimZones()) {
         // A press refused as a repeat of one under way (or just answered) changed a row's switch on

@@ -10,7 +10,6 @@
 // press, or a second sheet on the same scene, sends nothing until it is answered.
 
 #include "app-model/GuardedOperation.h"
-#include "app-model/ModelView.h"
 #include "records/Pattern.h"
 
 #include <QDialog>
@@ -32,6 +31,12 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
+namespace orvane::app {
+class BusyOperations;
+class LinkOperations;
+struct LinkState;
+struct PictureState;
+} // namespace orvane::app
 namespace orvane::connection {
 class APIClient;
 }
@@ -49,7 +54,16 @@ class ZoneCanvas;
 class ZoneEditorView : public QDialog {
     Q_OBJECT
 public:
-    ZoneEditorView(app::ModelView model, std::string sceneID, QWidget* parent = nullptr);
+    // The link, whose client reads and saves the zones, the live picture it draws them over, and the
+    // guarded runner of its loads and saves.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::PictureState& picture;
+        app::BusyOperations& busyOps;
+    };
+
+    ZoneEditorView(Parts model, std::string sceneID, QWidget* parent = nullptr);
 
     const std::string& sceneID() const { return sceneID_; }
     const std::vector<QPointF>& points() const { return points_; }
@@ -112,7 +126,7 @@ private:
     void renderList();
     QWidget* zoneRow(const records::Pattern& zone, QWidget* parent);
 
-    const app::ModelView model_;
+    const Parts model_;
     const std::string sceneID_;
     std::optional<QImage> frame_;
     std::string generation_;

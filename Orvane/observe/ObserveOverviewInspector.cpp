@@ -60,7 +60,7 @@ QFont medium(QFont font) {
 // One event of the list: a button whose whole rectangle takes clicks.
 class EventRow : public QAbstractButton {
 public:
-    EventRow(app::ModelView model, const records::Event& event, QWidget* parent)
+    EventRow(events::EventThumbnailView::Parts link, const records::Event& event, QWidget* parent)
         : QAbstractButton(parent) {
         setObjectName("eventRow");
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -80,7 +80,7 @@ public:
         row->setContentsMargins(8, 7, 8, 7);
         row->setSpacing(9);
         row->addWidget(new widgets::StatusDot(OverviewTexts::eventDotColor(event), 7, this));
-        auto* thumbnail = new events::EventThumbnailView({model.link, model.linkOps}, this);
+        auto* thumbnail = new events::EventThumbnailView(link, this);
         thumbnail->setFixedSize(44, 27);
         thumbnail->setAttribute(Qt::WA_TransparentForMouseEvents);
         thumbnail->setEvent(event);
@@ -137,7 +137,7 @@ QFrame* rowDivider(QWidget* parent) {
 
 } // namespace
 
-ObserveOverviewInspector::ObserveOverviewInspector(app::ModelView model, Page page, QWidget* parent)
+ObserveOverviewInspector::ObserveOverviewInspector(Parts model, Page page, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , page_(page) {
@@ -277,7 +277,9 @@ QWidget* ObserveOverviewInspector::buildSettingsPage() {
     for (QWidget* control : std::initializer_list<QWidget*>{
              new settings::SensitivityControl(
                  {model_.link, model_.linkOps, model_.settings, model_.settingsOps}, false),
-             new RecordingQuickControl(model_), new SceneAreasQuickControl(model_)}) {
+             new RecordingQuickControl({model_.link, model_.linkOps, model_.settings, model_.settingsOps}),
+             new SceneAreasQuickControl({model_.link, model_.linkOps, model_.stationOps, model_.picture,
+                                         model_.regionEditor, model_.regionEditorOps, model_.busyOps})}) {
         column->addWidget(widgets::panel(control, 9, true));
     }
     column->addStretch(1);
@@ -365,7 +367,7 @@ void ObserveOverviewInspector::refreshRows(const std::vector<records::Event>& ev
         delete item;
     }
     for (std::size_t i = 0; i < events.size(); ++i) {
-        auto* row = new EventRow(model_, events[i], list_);
+        auto* row = new EventRow({model_.link, model_.linkOps}, events[i], list_);
         const std::string id = events[i].id;
         connect(row, &QAbstractButton::clicked, this,
                 [this, id] { model_.navigationOps.select(app::Selection::event(id)); });

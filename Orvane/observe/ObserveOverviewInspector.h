@@ -3,14 +3,27 @@
 // state, active source, measured tracks of the newest frame) and two pages, the newest events of
 // the active source as clickable rows ("Acontecimentos") and the quick controls ("Ajustes").
 
-#include "app-model/ModelView.h"
-
 #include <QWidget>
 #include <vector>
 
 class QPushButton;
 class QVBoxLayout;
 
+namespace orvane::app {
+class BusyOperations;
+class CatalogOperations;
+struct CatalogState;
+class LinkOperations;
+struct LinkState;
+class NavigationOperations;
+class PictureOperations;
+struct PictureState;
+class RegionEditingOperations;
+struct RegionEditingState;
+class SettingsOperations;
+struct SettingsState;
+class StationOperations;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -28,9 +41,26 @@ namespace orvane::observe {
 class ObserveOverviewInspector : public QWidget {
     Q_OBJECT
 public:
+    // The link, the catalogue's events it lists, the navigation that opens them, the station's and the
+    // live picture's counts, and what its quick controls and sensitivity editor take.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        app::NavigationOperations& navigationOps;
+        const app::CatalogState& catalog;
+        app::CatalogOperations& catalogOps;
+        app::StationOperations& stationOps;
+        const app::PictureState& picture;
+        app::PictureOperations& pictureOps;
+        const app::SettingsState& settings;
+        app::SettingsOperations& settingsOps;
+        const app::RegionEditingState& regionEditor;
+        app::RegionEditingOperations& regionEditorOps;
+        app::BusyOperations& busyOps;
+    };
+
     enum class Page { events, settings };
-    explicit ObserveOverviewInspector(app::ModelView model, Page page = Page::events,
-                                      QWidget* parent = nullptr);
+    explicit ObserveOverviewInspector(Parts model, Page page = Page::events, QWidget* parent = nullptr);
 
     Page page() const { return page_; }
     void setPage(Page page);
@@ -42,7 +72,7 @@ private:
     void refreshTracks();
     void refreshRows(const std::vector<records::Event>& events);
 
-    const app::ModelView model_;
+    const Parts model_;
     Page page_;
 
     widgets::StatusDot* captureDot_;

@@ -104,11 +104,11 @@ void showReadout(FittingRow* row, PaintedText* view, const std::optional<std::st
 
 } // namespace
 
-ObserveView::ObserveView(app::ModelView model, QWidget* parent)
+ObserveView::ObserveView(Parts model, QWidget* parent)
     : ObserveView(
           model, [](const ClientPrefs& prefs) { prefs.save(); }, parent) {}
 
-ObserveView::ObserveView(app::ModelView model, SavePrefs savePrefs, QWidget* parent)
+ObserveView::ObserveView(Parts model, SavePrefs savePrefs, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , savePrefs_(std::move(savePrefs)) {
@@ -277,7 +277,8 @@ void ObserveView::buildTopBar(QWidget* bar) {
             [this](bool on) { setOverlayFlag(&ClientPrefs::showTrails, on); });
     connect(contoursChip_, &QAbstractButton::clicked, this,
             [this](bool on) { setOverlayFlag(&ClientPrefs::showContours, on); });
-    regionButton_ = new RegionEditButton(model_, loadout);
+    regionButton_ = new RegionEditButton(
+        {model_.navigationOps, model_.station, model_.regionEditor, model_.regionEditorOps}, loadout);
     loadoutRow->addWidget(regionButton_);
     loadoutRow->addWidget(trailsChip_);
     loadoutRow->addWidget(contoursChip_);

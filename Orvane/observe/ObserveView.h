@@ -9,7 +9,6 @@
 // preferences. The drag of the replay timeline is the screen's only state.
 
 #include "app-model/ClientPrefs.h"
-#include "app-model/ModelView.h"
 #include "observe/TransportRules.h"
 
 #include <QWidget>
@@ -21,6 +20,23 @@ class QToolButton;
 class QAction;
 class QShortcut;
 
+namespace orvane::app {
+struct BusyState;
+class CatalogOperations;
+struct LaunchState;
+class LinkOperations;
+struct LinkState;
+class NavigationOperations;
+struct NavigationState;
+class PictureOperations;
+struct PictureState;
+class RegionEditingOperations;
+struct RegionEditingState;
+class SettingsOperations;
+struct SettingsState;
+class StationOperations;
+struct StationState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -46,12 +62,33 @@ class StatusStrip;
 class ObserveView : public QWidget {
     Q_OBJECT
 public:
+    // The link, the local engine's launch, the selection and its navigation, the catalogue's, the
+    // station's and the live picture's state and operations, the engine's settings, the region editor
+    // and the busy keys, and what its loadout and region editor take.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::LaunchState& launch;
+        const app::NavigationState& navigation;
+        app::NavigationOperations& navigationOps;
+        app::CatalogOperations& catalogOps;
+        const app::StationState& station;
+        app::StationOperations& stationOps;
+        const app::PictureState& picture;
+        app::PictureOperations& pictureOps;
+        const app::SettingsState& settings;
+        app::SettingsOperations& settingsOps;
+        const app::RegionEditingState& regionEditor;
+        app::RegionEditingOperations& regionEditorOps;
+        const app::BusyState& busyKeys;
+    };
+
     // Stores the whole preferences record after the loadout changed one of its overlay flags.
     using SavePrefs = std::function<void(const app::ClientPrefs&)>;
 
     // Saves the preferences in the standard user defaults, where the shared model reads them.
-    explicit ObserveView(app::ModelView model, QWidget* parent = nullptr);
-    ObserveView(app::ModelView model, SavePrefs savePrefs, QWidget* parent = nullptr);
+    explicit ObserveView(Parts model, QWidget* parent = nullptr);
+    ObserveView(Parts model, SavePrefs savePrefs, QWidget* parent = nullptr);
 
     PreviewView* picture() const { return picture_; }
     StatusStrip* strip() const { return strip_; }
@@ -73,7 +110,7 @@ private:
     void seekTo(double seconds);
     void setOverlayFlag(bool app::ClientPrefs::*flag, bool on);
 
-    const app::ModelView model_;
+    const Parts model_;
     SavePrefs savePrefs_;
     TransportRules::Scrub scrub_;
     bool updatingPicker_ = false;

@@ -35,7 +35,7 @@ PaintedText* wrapping(const QString& text, const QColor& color, QWidget* parent)
 
 } // namespace
 
-RecordingQuickControl::RecordingQuickControl(app::ModelView model, QWidget* parent)
+RecordingQuickControl::RecordingQuickControl(Parts model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("recordingQuickControl");
@@ -106,7 +106,7 @@ void RecordingQuickControl::refresh() {
     }
 }
 
-SceneAreasQuickControl::SceneAreasQuickControl(app::ModelView model, QWidget* parent)
+SceneAreasQuickControl::SceneAreasQuickControl(Parts model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("sceneAreasQuickControl");
@@ -165,7 +165,8 @@ void SceneAreasQuickControl::openZones() {
     if (zones_ || !state || !state->memory || !state->memory->sceneId) {
         return;
     }
-    zones_ = new memory::ZoneEditorView(model_, *state->memory->sceneId, window());
+    zones_ = new memory::ZoneEditorView({model_.link, model_.linkOps, model_.picture, model_.busyOps},
+                                        *state->memory->sceneId, window());
     zones_->setAttribute(Qt::WA_DeleteOnClose);
     zones_->setWindowModality(Qt::WindowModal);
     zones_->open();

@@ -4,7 +4,6 @@
 // to the region editor over the live picture and to the zone editor. Each reads the model in its own
 // observation scope and acts only through the model's operations.
 
-#include "app-model/ModelView.h"
 #include "memory/ZoneEditorView.h"
 
 #include <QPointer>
@@ -13,6 +12,17 @@
 class QCheckBox;
 class QPushButton;
 
+namespace orvane::app {
+class BusyOperations;
+class LinkOperations;
+struct LinkState;
+struct PictureState;
+class RegionEditingOperations;
+struct RegionEditingState;
+class SettingsOperations;
+struct SettingsState;
+class StationOperations;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -26,12 +36,21 @@ namespace orvane::observe {
 class RecordingQuickControl : public QWidget {
     Q_OBJECT
 public:
-    explicit RecordingQuickControl(app::ModelView model, QWidget* parent = nullptr);
+    // The link, whose engine state and access the switch follows, and the engine's settings whose
+    // recording switch it edits and saves.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::SettingsState& settings;
+        app::SettingsOperations& settingsOps;
+    };
+
+    explicit RecordingQuickControl(Parts model, QWidget* parent = nullptr);
 
 private:
     void refresh();
 
-    const app::ModelView model_;
+    const Parts model_;
     widgets::StatusDot* stateDot_;
     widgets::PaintedText* stateText_;
     QCheckBox* toggle_;
@@ -43,7 +62,19 @@ private:
 class SceneAreasQuickControl : public QWidget {
     Q_OBJECT
 public:
-    explicit SceneAreasQuickControl(app::ModelView model, QWidget* parent = nullptr);
+    // The link's engine state, whose memory record names the scene, the station's and the region
+    // editor's operations its buttons call, and what the zone editor it opens takes.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        app::StationOperations& stationOps;
+        const app::PictureState& picture;
+        const app::RegionEditingState& regionEditor;
+        app::RegionEditingOperations& regionEditorOps;
+        app::BusyOperations& busyOps;
+    };
+
+    explicit SceneAreasQuickControl(Parts model, QWidget* parent = nullptr);
 
     // The zone editor's sheet while it is open.
     memory::ZoneEditorView* zoneEditor() const { return zones_; }
@@ -53,7 +84,7 @@ public:
 private:
     void refresh();
 
-    const app::ModelView model_;
+    const Parts model_;
     QPushButton* editButton_;
     QPushButton* zonesButton_;
     QPointer<memory::ZoneEditorView> zones_;

@@ -28,7 +28,7 @@ const QString noSceneHelp = QStringLiteral("Ative uma fonte (com cena definida) 
 
 } // namespace
 
-RegionEditButton::RegionEditButton(app::ModelView model, QWidget* parent)
+RegionEditButton::RegionEditButton(Parts model, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , areas_(new QToolButton(this))

@@ -3,14 +3,18 @@
 // regions (`ObserveRules::areasCount`) opens the region editor; while it is open "Concluir" closes it
 // (asking about unsaved edits).
 
-#include "app-model/ModelView.h"
-
 #include <QWidget>
 #include <optional>
 
 class QPushButton;
 class QToolButton;
 
+namespace orvane::app {
+class NavigationOperations;
+class RegionEditingOperations;
+struct RegionEditingState;
+struct StationState;
+} // namespace orvane::app
 namespace orvane::widgets {
 class PaintedText;
 } // namespace orvane::widgets
@@ -21,7 +25,16 @@ class RegionEditButton : public QWidget {
     Q_OBJECT
 
 public:
-    explicit RegionEditButton(app::ModelView model, QWidget* parent = nullptr);
+    // The selected scene's regions, the region editor it opens and closes, and the navigation that
+    // shows the scene.
+    struct Parts {
+        app::NavigationOperations& navigationOps;
+        const app::StationState& station;
+        const app::RegionEditingState& regionEditor;
+        app::RegionEditingOperations& regionEditorOps;
+    };
+
+    explicit RegionEditButton(Parts model, QWidget* parent = nullptr);
 
     // Reads the model (inside the owner's observation scope).
     void refresh();
@@ -31,7 +44,7 @@ public:
     widgets::PaintedText* badge() const { return badge_; }
 
 private:
-    const app::ModelView model_;
+    const Parts model_;
     QToolButton* areas_;
     widgets::PaintedText* badge_;
     QPushButton* done_;

@@ -117,12 +117,12 @@ struct EventPlaybackView::Snapshot {
     std::optional<double> focus;
 };
 
-EventPlaybackView::EventPlaybackView(app::ModelView model, std::string eventID, QWidget* parent)
+EventPlaybackView::EventPlaybackView(Parts model, std::string eventID, QWidget* parent)
     : EventPlaybackView(
           model, std::move(eventID), [](const ClientPrefs& prefs) { prefs.save(); },
           platform::Clock::system(), parent) {}
 
-EventPlaybackView::EventPlaybackView(app::ModelView model, std::string eventID, SavePrefs savePrefs,
+EventPlaybackView::EventPlaybackView(Parts model, std::string eventID, SavePrefs savePrefs,
                                      platform::Clock& clock, QWidget* parent)
     : QWidget(parent)
     , model_(model)

@@ -11,7 +11,6 @@
 // player, the timeline and the tracks are all there.
 
 #include "app-model/ClientPrefs.h"
-#include "app-model/ModelView.h"
 #include "platform/Clock.h"
 #include "playback/MagnifierLens.h"
 #include "playback/PlaybackRules.h"
@@ -28,6 +27,18 @@
 class QCheckBox;
 class QPushButton;
 
+namespace orvane::app {
+class CatalogOperations;
+struct CatalogState;
+class LinkOperations;
+struct LinkState;
+class NavigationOperations;
+class ReviewOperations;
+struct ReviewState;
+class SettingsOperations;
+struct SettingsState;
+class StationOperations;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -46,12 +57,28 @@ class ZoomEscapeMonitor;
 class EventPlaybackView : public QWidget {
     Q_OBJECT
 public:
+    // The link, the event with its tracks and clip, the clip player and the review's operations, the
+    // scene it maps marks with, the client preferences it reads and saves, and the navigation that opens
+    // the event.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        app::NavigationOperations& navigationOps;
+        const app::CatalogState& catalog;
+        app::CatalogOperations& catalogOps;
+        app::StationOperations& stationOps;
+        const app::ReviewState& review;
+        app::ReviewOperations& reviewOps;
+        const app::SettingsState& settings;
+        app::SettingsOperations& settingsOps;
+    };
+
     // Stores the whole preferences record after a layer switch changed one of its fields.
     using SavePrefs = std::function<void(const app::ClientPrefs&)>;
 
     // Saves the preferences in the standard user defaults, where the shared model reads them.
-    EventPlaybackView(app::ModelView model, std::string eventID, QWidget* parent = nullptr);
-    EventPlaybackView(app::ModelView model, std::string eventID, SavePrefs savePrefs,
+    EventPlaybackView(Parts model, std::string eventID, QWidget* parent = nullptr);
+    EventPlaybackView(Parts model, std::string eventID, SavePrefs savePrefs,
                       platform::Clock& clock = platform::Clock::system(), QWidget* parent = nullptr);
     ~EventPlaybackView() override;
 
@@ -116,7 +143,7 @@ private:
     void setLayer(bool app::ClientPrefs::*flag, bool on);
     void displayReady(player::ReviewPlayback* player, const std::string& reportedID);
 
-    const app::ModelView model_;
+    const Parts model_;
     const std::string eventID_;
     SavePrefs savePrefs_;
     platform::Clock& clock_;

@@ -36,6 +36,7 @@
 #include "connection/PreviewPartParser.h"
 #include "connection/ProcessorStore.h"
 #include "observe/ObserveOverviewInspector.h"
+#include "observe/ObserveParts.h"
 #include "observe/ObserveView.h"
 #include "observe/PreviewView.h"
 #include "platform/ObservationTracker.h"
@@ -300,9 +301,9 @@ BesidePlayer measureBesidePlayer(app::AppModel& model, const StandInEngine& engi
     QWidget window;
     auto* row = new QHBoxLayout(&window);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* screen = new observe::ObserveView(model.view(), &window);
+    auto* screen = new observe::ObserveView(observe::observeParts(model.view()), &window);
     auto* inspector = new observe::ObserveOverviewInspector(
-        model.view(), observe::ObserveOverviewInspector::Page::events, &window);
+        observe::overviewParts(model.view()), observe::ObserveOverviewInspector::Page::events, &window);
     inspector->setFixedWidth(316);
     row->addWidget(screen, 1);
     row->addWidget(inspector);
@@ -442,9 +443,10 @@ int main(int argc, char** argv) {
             QWidget window;
             auto* row = new QHBoxLayout(&window);
             row->setContentsMargins(0, 0, 0, 0);
-            auto* screen = new observe::ObserveView(model.view(), &window);
+            auto* screen = new observe::ObserveView(observe::observeParts(model.view()), &window);
             auto* inspector = new observe::ObserveOverviewInspector(
-                model.view(), observe::ObserveOverviewInspector::Page::events, &window);
+                observe::overviewParts(model.view()), observe::ObserveOverviewInspector::Page::events,
+                &window);
             inspector->setFixedWidth(316);
             row->addWidget(screen, 1);
             row->addWidget(inspector);

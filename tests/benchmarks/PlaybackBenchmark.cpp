@@ -183,8 +183,11 @@ int main(int argc, char** argv) {
     QWidget window;
     auto* layout = new QHBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
+    const app::ModelView parts = model.view();
     auto* view = new playback::EventPlaybackView(
-        model.view(), eventID, [](const app::ClientPrefs&) {}, platform::Clock::system(), &window);
+        {parts.link, parts.linkOps, parts.navigationOps, parts.catalog, parts.catalogOps, parts.stationOps,
+         parts.review, parts.reviewOps, parts.settings, parts.settingsOps},
+        eventID, [](const app::ClientPrefs&) {}, platform::Clock::system(), &window);
     view->setFixedWidth(viewWidth);
     const auto fitHeight = [&] {
         view->setFixedHeight(view->hasHeightForWidth() ? view->heightForWidth(viewWidth)
@@ -192,10 +195,10 @@ int main(int argc, char** argv) {
     };
     fitHeight();
     layout->addWidget(view);
-    auto* card = new review::ReplayObjectProfileView(
-        {model.view().link, model.view().linkOps, model.view().catalog, model.view().catalogOps,
-         model.view().stationOps, model.view().review, model.view().reviewOps},
-        eventID, &window);
+    auto* card =
+        new review::ReplayObjectProfileView({parts.link, parts.linkOps, parts.catalog, parts.catalogOps,
+                                             parts.stationOps, parts.review, parts.reviewOps},
+                                            eventID, &window);
     card->setFixedWidth(316);
     layout->addWidget(card);
     card->hide();

@@ -5,6 +5,7 @@
 #include "app-model/OperationsFixture.h"
 #include "camera-wizard/CameraWizardPresenter.h"
 #include "camera-wizard/CameraWizardSheet.h"
+#include "camera-wizard/WizardParts.h"
 #include "camera-wizard/WizardWidgets.h"
 #include "presentation/Theme.h"
 #include "records/Source.h"
@@ -80,7 +81,7 @@ protected:
 };
 
 TEST_F(WizardSheetTest, ANetworkCameraFoundBySearchIsTestedAndSaved) {
-    CameraWizardSheet sheet(model->view(), std::nullopt);
+    CameraWizardSheet sheet(camera_wizard::sheetParts(model->view()), std::nullopt);
     sheet.show();
     sheet.refreshNow();
     EXPECT_EQ(child<QLabel>(sheet, "wizardTitle")->text(), "Adicionar câmera");
@@ -166,7 +167,7 @@ TEST_F(WizardSheetTest, ANetworkCameraFoundBySearchIsTestedAndSaved) {
 }
 
 TEST_F(WizardSheetTest, TheUsbAndFileFormsShowWhatTheProcessorHas) {
-    CameraWizardSheet sheet(model->view(), std::nullopt);
+    CameraWizardSheet sheet(camera_wizard::sheetParts(model->view()), std::nullopt);
     sheet.show();
     ASSERT_NO_FATAL_FAILURE(openUsbStep(sheet));
     const auto& devices = *model->station.cameras.peek()->devices;
@@ -211,7 +212,7 @@ bool paintsColour(const QImage& picture, const QRect& area, const QColor& colour
 }
 
 TEST_F(WizardSheetTest, EachCameraRowDrawsItsSymbolAndNoteInTheirOwnColours) {
-    CameraWizardSheet sheet(model->view(), std::nullopt);
+    CameraWizardSheet sheet(camera_wizard::sheetParts(model->view()), std::nullopt);
     sheet.resize(720, 760);
     sheet.show();
     ASSERT_NO_FATAL_FAILURE(openUsbStep(sheet));
@@ -247,7 +248,7 @@ TEST_F(WizardSheetTest, EachCameraRowDrawsItsSymbolAndNoteInTheirOwnColours) {
 }
 
 TEST_F(WizardSheetTest, WhyTheTestIsDimIsSaidBesideTheButtonAtTheSmallestSheet) {
-    CameraWizardSheet sheet(model->view(), std::nullopt);
+    CameraWizardSheet sheet(camera_wizard::sheetParts(model->view()), std::nullopt);
     sheet.resize(sheet.minimumSize());
     sheet.show();
     ASSERT_NO_FATAL_FAILURE(openUsbStep(sheet));
@@ -278,7 +279,7 @@ TEST_F(WizardSheetTest, ThePermissionPanelSaysWhenThisComputerHasNoVideoDevice) 
     ASSERT_TRUE(dev.isValid());
     model->cameraAccess = std::make_shared<app::SystemCameraAccess>(
         dev.path().toStdString(), [](const std::filesystem::path&) { return 0; });
-    CameraWizardSheet sheet(model->view(), std::nullopt);
+    CameraWizardSheet sheet(camera_wizard::sheetParts(model->view()), std::nullopt);
     sheet.show();
     sheet.flow().select(WizardSourceKind::usb);
     sheet.flow().proceed();
@@ -315,7 +316,7 @@ TEST_F(WizardSheetTest, ThePermissionPanelSaysWhenThisComputerHasNoVideoDevice) 
 }
 
 TEST_F(WizardSheetTest, TheUsbFormatAndRateShowTheDraftThatIsTestedAfterEveryFreshStart) {
-    CameraWizardSheet sheet(model->view(), std::nullopt);
+    CameraWizardSheet sheet(camera_wizard::sheetParts(model->view()), std::nullopt);
     sheet.show();
     auto* format = child<QComboBox>(sheet, "cameraFormat");
     auto* fps = child<QLineEdit>(sheet, "cameraFps");
@@ -391,7 +392,7 @@ TEST_F(WizardSheetTest, TheUsbFormatAndRateShowTheDraftThatIsTestedAfterEveryFre
 }
 
 TEST_F(WizardSheetTest, AFailedNetworkTestIsScrolledIntoView) {
-    CameraWizardSheet sheet(model->view(), std::nullopt);
+    CameraWizardSheet sheet(camera_wizard::sheetParts(model->view()), std::nullopt);
     sheet.resize(620, 460);
     sheet.show();
     sheet.flow().select(WizardSourceKind::network);
@@ -427,7 +428,7 @@ TEST_F(WizardSheetTest, AFailedNetworkTestIsScrolledIntoView) {
 // "Testar conexão" keeps it, and a failure is said there; a test that passes is said, and the page
 // it opens takes the focus.
 TEST_F(WizardSheetTest, TheFocusFollowsThePagesAndTheTestSaysItsResult) {
-    CameraWizardSheet sheet(model->view(), std::nullopt);
+    CameraWizardSheet sheet(camera_wizard::sheetParts(model->view()), std::nullopt);
     sheet.resize(620, 620);
     sheet.show();
     sheet.activateWindow();
@@ -493,7 +494,7 @@ TEST_F(WizardSheetTest, TheFocusFollowsThePagesAndTheTestSaysItsResult) {
 TEST_F(WizardSheetTest, TheEditedAddressIsShownMaskedEvenWhenTheEngineSendsItsPassword) {
     records::Source source = *model->source("src_norte");
     source.urlMasked = "rtsp://observador:segredo@192.168.0.40:554/stream1?token=abc";
-    CameraWizardSheet sheet(model->view(), source);
+    CameraWizardSheet sheet(camera_wizard::sheetParts(model->view()), source);
     sheet.show();
     sheet.refreshNow();
     EXPECT_EQ(sheet.flow().step(), Step::connection);
@@ -516,8 +517,10 @@ TEST_F(WizardSheetTest, ThePresenterOpensTheSheetAndPutsTheRequestBack) {
     QWidget window;
     window.resize(900, 700);
     window.show();
-    auto* presenter = camera_wizard::CameraWizardPresenter::ensure(model->view(), &window);
-    EXPECT_EQ(camera_wizard::CameraWizardPresenter::ensure(model->view(), &window), presenter)
+    auto* presenter =
+        camera_wizard::CameraWizardPresenter::ensure(camera_wizard::sheetParts(model->view()), &window);
+    EXPECT_EQ(camera_wizard::CameraWizardPresenter::ensure(camera_wizard::sheetParts(model->view()), &window),
+              presenter)
         << "one per window";
     model->station.cameraWizardSource.set(*model->source("src_norte"));
     model->station.showCameraWizard.set(true);

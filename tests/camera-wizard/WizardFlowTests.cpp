@@ -5,6 +5,7 @@
 #include "app-model/AwaitTask.h"
 #include "app-model/OperationsFixture.h"
 #include "camera-wizard/WizardFlow.h"
+#include "camera-wizard/WizardParts.h"
 #include "records/Source.h"
 #include "support/WaitUntil.h"
 
@@ -59,7 +60,7 @@ protected:
 
 TEST_F(WizardFlowTest, AFileSourceIsAddedThroughItsPassingTest) {
     const QString video = makeVideo(QStringLiteral("ceu noturno.mp4"));
-    WizardFlow flow(model->view(), std::nullopt);
+    WizardFlow flow(camera_wizard::flowParts(model->view()), std::nullopt);
     EXPECT_EQ(flow.step(), Step::origin);
     EXPECT_FALSE(flow.primaryEnabled()) << "no origin chosen";
     flow.select(WizardSourceKind::file);
@@ -111,7 +112,7 @@ TEST_F(WizardFlowTest, AFileSourceIsAddedThroughItsPassingTest) {
 }
 
 TEST_F(WizardFlowTest, AReconnectionStartsTheAddFlowOver) {
-    WizardFlow flow(model->view(), std::nullopt);
+    WizardFlow flow(camera_wizard::flowParts(model->view()), std::nullopt);
     flow.select(WizardSourceKind::network);
     flow.proceed();
     flow.editDraft(
@@ -127,7 +128,7 @@ TEST_F(WizardFlowTest, AReconnectionStartsTheAddFlowOver) {
 }
 
 TEST_F(WizardFlowTest, AnswersForChangedDataOrAnOldConnectionAreDropped) {
-    WizardFlow flow(model->view(), std::nullopt);
+    WizardFlow flow(camera_wizard::flowParts(model->view()), std::nullopt);
     flow.select(WizardSourceKind::online);
     flow.proceed();
     flow.editDraft([](CameraWizardDraft& d) { d.url = "https://cam.local/live.m3u8"; }, true);
@@ -164,7 +165,7 @@ TEST_F(WizardFlowTest, AnswersForChangedDataOrAnOldConnectionAreDropped) {
 }
 
 TEST_F(WizardFlowTest, AFlowClosedDuringItsTestIsLeftAlone) {
-    auto flow = std::make_unique<WizardFlow>(model->view(), std::nullopt);
+    auto flow = std::make_unique<WizardFlow>(camera_wizard::flowParts(model->view()), std::nullopt);
     flow->select(WizardSourceKind::file);
     flow->proceed();
     flow->editDraft([](CameraWizardDraft& d) { d.path = "/nada.mp4"; }, true);
@@ -182,8 +183,8 @@ TEST_F(WizardFlowTest, AFlowClosedDuringItsTestIsLeftAlone) {
 // A test holds the model's probe key until it is answered: a second press, or a second wizard, sends
 // nothing meanwhile.
 TEST_F(WizardFlowTest, ARepeatWhileATestIsOutSendsOneProbe) {
-    WizardFlow flow(model->view(), std::nullopt);
-    WizardFlow other(model->view(), std::nullopt);
+    WizardFlow flow(camera_wizard::flowParts(model->view()), std::nullopt);
+    WizardFlow other(camera_wizard::flowParts(model->view()), std::nullopt);
     for (WizardFlow* each : {&flow, &other}) {
         each->select(WizardSourceKind::file);
         each->proceed();
@@ -209,7 +210,7 @@ TEST_F(WizardFlowTest, ARepeatWhileATestIsOutSendsOneProbe) {
 }
 
 TEST_F(WizardFlowTest, RenamingAProtectedStreamSavesWithoutANewTest) {
-    WizardFlow flow(model->view(), sourceNamed("src_norte"));
+    WizardFlow flow(camera_wizard::flowParts(model->view()), sourceNamed("src_norte"));
     EXPECT_EQ(flow.step(), Step::connection);
     EXPECT_EQ(flow.draft().url, "rtsp://observador@192.168.0.40:554/stream1");
     EXPECT_FALSE(flow.connectionChanged());
@@ -234,7 +235,7 @@ TEST_F(WizardFlowTest, RenamingAProtectedStreamSavesWithoutANewTest) {
     EXPECT_FALSE(body.contains("url")) << "the stored address and its password stay";
 
     // A changed address: skipping is gone and the test is needed again.
-    WizardFlow again(model->view(), sourceNamed("src_norte"));
+    WizardFlow again(camera_wizard::flowParts(model->view()), sourceNamed("src_norte"));
     again.editDraft([](CameraWizardDraft& d) { d.url = "rtsp://observador@192.168.0.41:554/stream1"; }, true);
     EXPECT_FALSE(again.canSkipTest());
     EXPECT_FALSE(again.canSave());
@@ -246,7 +247,7 @@ TEST_F(WizardFlowTest, AnEditWhileTheStationPatchesTheSameSourceIsRefusedWithIts
     model->patchSource("src_norte", boost::json::object{{"label", "Norte (estação)"}});
     ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().contains("patchsrc-src_norte"); }));
 
-    WizardFlow flow(model->view(), sourceNamed("src_norte"));
+    WizardFlow flow(camera_wizard::flowParts(model->view()), sourceNamed("src_norte"));
     flow.proceed();
     flow.editDraft([](CameraWizardDraft& d) { d.name = "Norte renomeada"; }, false);
     ASSERT_TRUE(flow.canSave());
@@ -272,7 +273,7 @@ TEST_F(WizardFlowTest, AnEditWhileTheStationPatchesTheSameSourceIsRefusedWithIts
 }
 
 TEST_F(WizardFlowTest, AnEditedStreamMayMoveToAnAddressWithoutCredentials) {
-    WizardFlow flow(model->view(), sourceNamed("src_norte"));
+    WizardFlow flow(camera_wizard::flowParts(model->view()), sourceNamed("src_norte"));
     const std::string asks =
         "O endereço mudou; digite a senha dele (o motor não mostra a atual, e sem ela o teste não passa).";
     flow.editDraft([](CameraWizardDraft& d) { d.url = "rtsp://observador@192.168.0.41:554/stream1"; }, true);
@@ -303,7 +304,7 @@ TEST_F(WizardFlowTest, AnEditedStreamMayMoveToAnAddressWithoutCredentials) {
 }
 
 TEST_F(WizardFlowTest, AnEditOfAnotherProcessorsSourceNeverSaves) {
-    WizardFlow flow(model->view(), sourceNamed("src_norte"));
+    WizardFlow flow(camera_wizard::flowParts(model->view()), sourceNamed("src_norte"));
     QSignalSpy finished(&flow, &WizardFlow::finished);
 
     // The same processor again, its list without the source: saving is held back.

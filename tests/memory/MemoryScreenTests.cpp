@@ -4,6 +4,7 @@
 
 #include "MemoryFixture.h"
 #include "memory/MemoryInspector.h"
+#include "memory/MemoryParts.h"
 #include "memory/MemoryView.h"
 #include "memory/NewRuleSheet.h"
 #include "memory/PatternRenameRow.h"
@@ -72,7 +73,7 @@ protected:
 };
 
 TEST_F(MemoryScreen, ShowsTheEngineSceneWithRowsSearchCountReviewsAndContext) {
-    memory::MemoryView view(model->view());
+    memory::MemoryView view(memory::viewParts(model->view()));
     EXPECT_EQ(orvane::testing::checkModels(view), 1) << "the rule table";
     view.resize(1000, 640);
     view.show();
@@ -164,9 +165,9 @@ TEST_F(MemoryScreen, ShowsTheEngineSceneWithRowsSearchCountReviewsAndContext) {
 TEST_F(MemoryScreen, TheInspectorFollowsTheOperatorsSelectionAndTheStateColumnStaysReadable) {
     QWidget window;
     auto* row = new QHBoxLayout(&window);
-    auto* view = new memory::MemoryView(model->view());
+    auto* view = new memory::MemoryView(memory::viewParts(model->view()));
     EXPECT_EQ(orvane::testing::checkModels(*view), 1) << "the rule table";
-    auto* inspector = new memory::MemoryInspector(model->view());
+    auto* inspector = new memory::MemoryInspector(memory::inspectorParts(model->view()));
     row->addWidget(view, 1);
     row->addWidget(inspector);
     window.resize(1200, 640);
@@ -227,7 +228,7 @@ TEST_F(MemoryScreen, TheLoadOfAShowingEndsWhenTheScreenGoes) {
         clearRequests();
         engine_->request("POST", "/_test/delay",
                          R"({"path":"/api/v1/scenes/scn_norte_2/patterns","method":"GET","seconds":0.5})");
-        auto view = std::make_unique<memory::MemoryView>(model->view());
+        auto view = std::make_unique<memory::MemoryView>(memory::viewParts(model->view()));
         EXPECT_EQ(orvane::testing::checkModels(*view), 1) << "the rule table";
         view->show();
         ASSERT_TRUE(waitUntil([&] {
@@ -250,7 +251,7 @@ TEST_F(MemoryScreen, TheLoadOfAShowingEndsWhenTheScreenGoes) {
         EXPECT_FALSE(model->memory.sceneContext.peek());
     }
     // Shown again, the screen loads to the end.
-    memory::MemoryView view(model->view());
+    memory::MemoryView view(memory::viewParts(model->view()));
     EXPECT_EQ(orvane::testing::checkModels(view), 1) << "the rule table";
     view.show();
     ASSERT_TRUE(waitUntil(
@@ -260,7 +261,7 @@ TEST_F(MemoryScreen, TheLoadOfAShowingEndsWhenTheScreenGoes) {
 TEST_F(MemoryScreen, EngineWithoutScenesOffersOnlyNenhumaCena) {
     model->station.sources.set({});
     setMemoryScene(std::nullopt);
-    memory::MemoryView view(model->view());
+    memory::MemoryView view(memory::viewParts(model->view()));
     EXPECT_EQ(orvane::testing::checkModels(view), 1) << "the rule table";
     view.show();
     ASSERT_TRUE(settle());
@@ -280,7 +281,7 @@ TEST_F(MemoryScreen, EngineWithoutScenesOffersOnlyNenhumaCena) {
 TEST_F(MemoryScreen, InspectorChangesReachTheEngineAsExactBodies) {
     loadMemory();
     model->navigation.selectedPatternID.set("pat_norte_antena");
-    memory::MemoryInspector inspector(model->view());
+    memory::MemoryInspector inspector(memory::inspectorParts(model->view()));
     inspector.resize(340, 900);
     EXPECT_EQ(painted(inspector, "ruleTitle"), "Antena piscante");
     EXPECT_EQ(painted(inspector, "ruleState"), "A revisar");
@@ -355,7 +356,8 @@ TEST_F(MemoryScreen, InspectorChangesReachTheEngineAsExactBodies) {
 TEST_F(MemoryScreen, AnInspectorClosedWhileItsForgetQuestionIsOpenStillForgetsTheRule) {
     loadMemory();
     model->navigation.selectedPatternID.set("pat_norte_rota");
-    QPointer<memory::MemoryInspector> inspector = new memory::MemoryInspector(model->view());
+    QPointer<memory::MemoryInspector> inspector =
+        new memory::MemoryInspector(memory::inspectorParts(model->view()));
     questions->answers = {0};
     questions->meanwhile = [&] { delete inspector.data(); };
     child<QPushButton>(*inspector, "forgetRule")->click();
@@ -367,7 +369,7 @@ TEST_F(MemoryScreen, AZoneRuleReadsInWordsAndTheRenameRowFitsItsColumnAndClosesO
     loadMemory();
     model->navigation.selectedPatternID.set("pat_norte_zona_rua");
     // As wide as the main window's inspector column.
-    memory::MemoryInspector inspector(model->view());
+    memory::MemoryInspector inspector(memory::inspectorParts(model->view()));
     inspector.resize(316, 900);
     inspector.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
@@ -431,9 +433,9 @@ TEST_F(MemoryScreen, ReadOnlyProcessorDisablesTheWritesButNotTheStatePicker) {
     loadMemory();
     model->navigation.selectedPatternID.set("pat_norte_poste");
     makeReadOnly();
-    memory::MemoryView view(model->view());
+    memory::MemoryView view(memory::viewParts(model->view()));
     EXPECT_EQ(orvane::testing::checkModels(view), 1) << "the rule table";
-    memory::MemoryInspector inspector(model->view());
+    memory::MemoryInspector inspector(memory::inspectorParts(model->view()));
     view.show();
     ASSERT_TRUE(waitUntil([&] { return model->busyKeys.busy.peek().empty(); }));
     ASSERT_TRUE(settle());
@@ -468,7 +470,7 @@ TEST_F(MemoryScreen, ReadOnlyProcessorDisablesTheWritesButNotTheStatePicker) {
 }
 
 TEST_F(MemoryScreen, NewRuleSheetShowsARefusalThenCreatesClosesAndTheRuleAppears) {
-    memory::MemoryView view(model->view());
+    memory::MemoryView view(memory::viewParts(model->view()));
     EXPECT_EQ(orvane::testing::checkModels(view), 1) << "the rule table";
     view.show();
     ASSERT_TRUE(waitUntil(
@@ -599,11 +601,11 @@ TEST_F(MemoryScreen, ScreenshotOfTheScreenWithItsInspector) {
     QWidget window;
     window.resize(1400, 760);
     auto* row = new QHBoxLayout(&window);
-    auto* view = new memory::MemoryView(model->view(), &window);
+    auto* view = new memory::MemoryView(memory::viewParts(model->view()), &window);
     EXPECT_EQ(orvane::testing::checkModels(*view), 1) << "the rule table";
     row->addWidget(view, 1);
     model->navigation.selectedPatternID.set("pat_norte_poste");
-    auto* inspector = new memory::MemoryInspector(model->view(), &window);
+    auto* inspector = new memory::MemoryInspector(memory::inspectorParts(model->view()), &window);
     inspector->setFixedWidth(340);
     row->addWidget(inspector);
     window.show();

@@ -3,6 +3,7 @@
 // failure or the editor's own end are handled.
 
 #include "MemoryFixture.h"
+#include "memory/MemoryParts.h"
 #include "memory/ZoneCanvas.h"
 #include "memory/ZoneEditorView.h"
 #include "platform/Async.h"
@@ -57,7 +58,7 @@ protected:
 
     // An editor shown for the engine's memory scene, with its zones read.
     std::unique_ptr<memory::ZoneEditorView> openEditor(const std::string& sceneID = "scn_norte_2") {
-        auto editor = std::make_unique<memory::ZoneEditorView>(model->view(), sceneID);
+        auto editor = std::make_unique<memory::ZoneEditorView>(memory::zoneParts(model->view()), sceneID);
         editor->show();
         EXPECT_TRUE(waitUntil([&] { return !editor->zones().empty(); }));
         return editor;
@@ -215,7 +216,7 @@ TEST_F(ZoneEditor, AStateMessageThatChangesTheActiveSceneClearsTheEditor) {
 
 TEST_F(ZoneEditor, ASheetForAnotherSceneReadsAndSendsNothing) {
     setMemoryScene("scn_quintal_1");
-    memory::ZoneEditorView editor(model->view(), "scn_norte_2");
+    memory::ZoneEditorView editor(memory::zoneParts(model->view()), "scn_norte_2");
     editor.show();
     ASSERT_TRUE(waitUntil([&] { return editor.message().has_value(); }));
     EXPECT_EQ(editor.message(), "Esta cena não está ativa. Feche o editor e abra a cena atual.");

@@ -12,6 +12,7 @@
 #include "events/EventThumbnail.h"
 #include "memory/ZoneEditorView.h"
 #include "observe/ObserveOverviewInspector.h"
+#include "observe/ObserveParts.h"
 #include "observe/ObserveRules.h"
 #include "observe/ObserveView.h"
 #include "observe/PictureBadge.h"
@@ -105,7 +106,7 @@ protected:
 
 TEST_F(ObserveScreen, ADragOfTheTimelineSeeksOnceOnReleaseWithItsPosition) {
     setState("src_arquivo", "replaying", 125, 10);
-    observe::ObserveView view(model->view());
+    observe::ObserveView view(observe::observeParts(model->view()));
     view.resize(1200, 700);
     EXPECT_TRUE(view.findChild<QWidget*>("replayTransport")->isVisibleTo(&view));
     EXPECT_FALSE(view.findChild<QWidget*>("liveTransport")->isVisibleTo(&view));
@@ -135,7 +136,7 @@ TEST_F(ObserveScreen, ADragOfTheTimelineSeeksOnceOnReleaseWithItsPosition) {
 
 TEST_F(ObserveScreen, KeysAndClicksOnTheTimelineSeekOnceWhenLetGo) {
     setState("src_arquivo", "replaying", 125, 10);
-    observe::ObserveView view(model->view());
+    observe::ObserveView view(observe::observeParts(model->view()));
     view.resize(1200, 700);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -220,8 +221,8 @@ TEST_F(ObserveScreen, AfterAttachingTheCountsAreThoseOfTheScene) {
     // The link as a connect makes it; nothing else asks for the scene.
     platform::detach(model->connect());
     ASSERT_TRUE(waitUntil([&] { return model->catalog.eventsLoad.peek() == app::CatalogLoad::loaded(); }));
-    observe::ObserveView view(model->view());
-    observe::SceneAreasQuickControl areas(model->view());
+    observe::ObserveView view(observe::observeParts(model->view()));
+    observe::SceneAreasQuickControl areas(observe::areasParts(model->view()));
     ASSERT_TRUE(waitUntil([&] {
         QCoreApplication::processEvents();
         return view.findChild<widgets::PaintedText*>("areasBadge")->isVisibleTo(&view);
@@ -233,7 +234,7 @@ TEST_F(ObserveScreen, AfterAttachingTheCountsAreThoseOfTheScene) {
 
 TEST_F(ObserveScreen, SourcePickerActivatesOnlyWhenConnectedAndWritable) {
     setState("src_norte", "live");
-    observe::ObserveView view(model->view());
+    observe::ObserveView view(observe::observeParts(model->view()));
     QComboBox* picker = view.sourcePicker();
     ASSERT_EQ(picker->count(), 3);
     EXPECT_EQ(picker->itemText(0), "Nenhuma fonte");
@@ -287,7 +288,7 @@ TEST_F(ObserveScreen, RecordingSwitchAppliesThroughTheEngineAndShowsItsReadback)
     model->settings.engineSettings.set(settings);
     model->syncAppliedSettings();
 
-    observe::ObserveOverviewInspector inspector(model->view(),
+    observe::ObserveOverviewInspector inspector(observe::overviewParts(model->view()),
                                                 observe::ObserveOverviewInspector::Page::settings);
     inspector.resize(316, 700);
     auto* toggle = inspector.findChild<QCheckBox*>("recordingToggle");
@@ -344,7 +345,7 @@ TEST_F(ObserveScreen, OverviewListsTheFiveNewestEventsOfTheActiveSource) {
     model->catalog.events.set(events);
     model->catalog.eventsLoad.set(app::CatalogLoad::loaded());
 
-    observe::ObserveOverviewInspector inspector(model->view());
+    observe::ObserveOverviewInspector inspector(observe::overviewParts(model->view()));
     inspector.resize(316, 700);
     inspector.show();
     QCoreApplication::processEvents();
@@ -420,7 +421,7 @@ TEST_F(ObserveScreen, OverviewScrollsOnlyWhenItsPageDoesNotFit) {
     model->catalog.events.set(events);
     model->catalog.eventsLoad.set(app::CatalogLoad::loaded());
 
-    observe::ObserveOverviewInspector inspector(model->view());
+    observe::ObserveOverviewInspector inspector(observe::overviewParts(model->view()));
     inspector.resize(316, 700);
     inspector.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
@@ -443,7 +444,7 @@ TEST_F(ObserveScreen, OverviewScrollsOnlyWhenItsPageDoesNotFit) {
 TEST_F(ObserveScreen, OverviewRetriesAFailedCatalogueAndShowsThumbnails) {
     setState("src_norte", "live");
     model->catalog.eventsLoad.set(app::CatalogLoad::failed("O catálogo de eventos não pôde ser lido."));
-    observe::ObserveOverviewInspector inspector(model->view());
+    observe::ObserveOverviewInspector inspector(observe::overviewParts(model->view()));
     inspector.resize(316, 700);
     inspector.show();
     QCoreApplication::processEvents();
@@ -495,7 +496,7 @@ TEST_F(ObserveScreen, OverviewRetriesAFailedCatalogueAndShowsThumbnails) {
 TEST_F(ObserveScreen, ChipsAndLayersSaveThePreferencesAtOnce) {
     setState("src_norte", "live");
     int saves = 0;
-    observe::ObserveView view(model->view(), [&](const app::ClientPrefs& prefs) {
+    observe::ObserveView view(observe::observeParts(model->view()), [&](const app::ClientPrefs& prefs) {
         ++saves;
         prefs.save(*defaults);
     });
@@ -523,7 +524,7 @@ TEST_F(ObserveScreen, ChipsAndLayersSaveThePreferencesAtOnce) {
 // screen is hidden they come as the engine sent them.
 TEST_F(ObserveScreen, ThePreviewMakesEachPictureAtTheSizeTheLivePictureShowsIt) {
     setState("src_norte", "live");
-    observe::ObserveView view(model->view());
+    observe::ObserveView view(observe::observeParts(model->view()));
     view.resize(1280, 800);
     view.show();
     model->preview.start();
@@ -571,7 +572,7 @@ TEST_F(ObserveScreen, QuickPressesOnTheTransportSendOneRequestEach) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         setState(std::string(c.capture) == "live" ? "src_norte" : "src_arquivo", c.capture, 125, 10);
-        observe::ObserveView view(model->view());
+        observe::ObserveView view(observe::observeParts(model->view()));
         view.resize(1280, 720);
         view.show();
         QCoreApplication::processEvents();
@@ -590,7 +591,7 @@ TEST_F(ObserveScreen, QuickPressesOnTheTransportSendOneRequestEach) {
 // inspector column, which is rebuilt); without a capture it hands it to the pause button beside it.
 TEST_F(ObserveScreen, AMarkSentFromTheKeyboardKeepsTheFocus) {
     setState("src_norte", "live");
-    observe::ObserveView view(model->view());
+    observe::ObserveView view(observe::observeParts(model->view()));
     view.resize(1280, 720);
     view.show();
     view.activateWindow();
@@ -617,7 +618,7 @@ TEST_F(ObserveScreen, AMarkSentFromTheKeyboardKeepsTheFocus) {
 
 TEST_F(ObserveScreen, LiveTransportAndStripShowTheEngineState) {
     setState("src_norte", "live");
-    observe::ObserveView view(model->view());
+    observe::ObserveView view(observe::observeParts(model->view()));
     view.resize(1280, 720);
     QCoreApplication::processEvents();
     EXPECT_TRUE(view.findChild<QWidget*>("liveTransport")->isVisibleTo(&view));
@@ -695,7 +696,7 @@ TEST_F(ObserveScreen, LiveTransportAndStripShowTheEngineState) {
 
 TEST_F(ObserveScreen, NaoOlharOpensTheZoneEditorForTheEngineMemoryScene) {
     setState("src_norte", "live");
-    observe::SceneAreasQuickControl control(model->view());
+    observe::SceneAreasQuickControl control(observe::areasParts(model->view()));
     auto* button = control.findChild<QPushButton*>("zonesButton");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), "Não olhar…");
@@ -718,7 +719,7 @@ TEST_F(ObserveScreen, NaoOlharOpensTheZoneEditorForTheEngineMemoryScene) {
 }
 
 TEST_F(ObserveScreen, AjustarNoVideoOpensTheEditorOnlyWhereRegionsCanBeEdited) {
-    observe::SceneAreasQuickControl control(model->view());
+    observe::SceneAreasQuickControl control(observe::areasParts(model->view()));
     auto* button = control.findChild<QPushButton*>("editAreasButton");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QString::fromUtf8("Ajustar no vídeo…"));
@@ -732,7 +733,7 @@ TEST_F(ObserveScreen, AjustarNoVideoOpensTheEditorOnlyWhereRegionsCanBeEdited) {
         areas + QString::fromUtf8("Anotar céu e terreno sobre a visualização (não recorta a detecção)");
     const QString areasNoScene =
         areas + QString::fromUtf8("Ative uma fonte (com cena definida) para editar regiões");
-    observe::RegionEditButton areasButton(model->view());
+    observe::RegionEditButton areasButton(observe::regionButtonParts(model->view()));
     auto* areasTool = areasButton.findChild<QToolButton*>("areasButton");
     ASSERT_NE(areasTool, nullptr);
 
@@ -796,8 +797,8 @@ TEST_F(ObserveScreen, WithTheEngineGoneTheLiveReadoutsSayWhatTheModelKnows) {
     state.recording->continuous->state = "recording";
     state.recording->continuous->retentionHours = 6;
     model->link.state.set(state);
-    observe::ObserveView view(model->view());
-    observe::ObserveOverviewInspector inspector(model->view());
+    observe::ObserveView view(observe::observeParts(model->view()));
+    observe::ObserveOverviewInspector inspector(observe::overviewParts(model->view()));
     view.resize(1280, 720);
     QCoreApplication::processEvents();
     EXPECT_EQ(text(view, "continuousText"), QString::fromUtf8("Histórico contínuo: 6 h"));
@@ -857,8 +858,8 @@ TEST_F(ObserveScreen, AnEngineThatDoesNotAnswerIsNeverShownAsLive) {
     frame.receivedAt = clock.now();
     model->picture.latestFrame.set(frame);
     model->picture.lastFrameReceivedAt.set(frame.receivedAt);
-    observe::ObserveView view(model->view());
-    observe::ObserveOverviewInspector inspector(model->view());
+    observe::ObserveView view(observe::observeParts(model->view()));
+    observe::ObserveOverviewInspector inspector(observe::overviewParts(model->view()));
     view.resize(1280, 720);
     QCoreApplication::processEvents();
     const QString armed =
@@ -916,7 +917,7 @@ TEST_F(ObserveScreen, EscapeEndsTheSelectionSoTheOverviewComesBack) {
     setState("src_norte", "live");
     QWidget window;
     auto* column = new QHBoxLayout(&window);
-    auto* view = new observe::ObserveView(model->view(), &window);
+    auto* view = new observe::ObserveView(observe::observeParts(model->view()), &window);
     column->addWidget(view);
     window.resize(1280, 720);
     window.show();
@@ -949,7 +950,7 @@ TEST_F(ObserveScreen, EscapeEndsTheSelectionSoTheOverviewComesBack) {
 }
 
 TEST_F(ObserveScreen, TheAddCameraButtonAsksForTheWizardWhileItMayWrite) {
-    observe::ObserveView view(model->view());
+    observe::ObserveView view(observe::observeParts(model->view()));
     auto* add = view.findChild<QAbstractButton*>("addCamera");
     ASSERT_NE(add, nullptr);
     QCoreApplication::processEvents();

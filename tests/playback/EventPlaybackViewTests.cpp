@@ -5,6 +5,7 @@
 #include "app-model/ModelFixture.h"
 #include "playback/EventPlaybackView.h"
 #include "playback/MagnifierLens.h"
+#include "playback/PlaybackParts.h"
 #include "playback/PlaybackPicture.h"
 #include "playback/PlaybackStatusLine.h"
 #include "playback/PlaybackTexts.h"
@@ -96,7 +97,8 @@ protected:
 
     void makeView() {
         view = std::make_unique<EventPlaybackView>(
-            model->view(), eventID, [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); }, clock);
+            playbackParts(model->view()), eventID,
+            [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); }, clock);
         view->resize(800, 900);
         view->show();
     }

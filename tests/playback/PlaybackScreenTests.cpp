@@ -6,6 +6,7 @@
 #include "events/EventInspectorEngineFixture.h"
 #include "playback/EventPlaybackView.h"
 #include "playback/MagnifierLens.h"
+#include "playback/PlaybackParts.h"
 #include "playback/PlaybackPicture.h"
 #include "playback/ReplayOverlayCanvas.h"
 #include "player/ReviewPlayback.h"
@@ -47,7 +48,8 @@ TEST_F(PlaybackScreen, AClipPlaysWithItsTrackDrawnAndTheLensOpensOverIt) {
     const std::string id = "evt_0001";
     ASSERT_TRUE(model->event(id));
     model->openReview(id);
-    view = std::make_unique<EventPlaybackView>(model->view(), id, [](const app::ClientPrefs&) {});
+    view =
+        std::make_unique<EventPlaybackView>(playbackParts(model->view()), id, [](const app::ClientPrefs&) {});
     view->resize(900, 860);
     view->show();
 

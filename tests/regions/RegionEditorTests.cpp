@@ -3,6 +3,7 @@
 // area, adjusting one with the keys, and quitting while its save runs.
 
 #include "app-model/OperationsFixture.h"
+#include "observe/ObserveParts.h"
 #include "observe/ObserveView.h"
 #include "observe/PreviewView.h"
 #include "presentation/Theme.h"
@@ -95,7 +96,8 @@ protected:
 
     // The observe screen alone, in a roomy window.
     virtual void showScreen() {
-        auto* alone = new observe::ObserveView(model->view(), [](const ClientPrefs&) {});
+        auto* alone =
+            new observe::ObserveView(observe::observeParts(model->view()), [](const ClientPrefs&) {});
         screen.reset(alone);
         view = alone;
         view->resize(1400, 860);
@@ -418,7 +420,7 @@ protected:
     void showScreen() override {
         registry.setCentre(shell::Route::observe, [](const shell::ScreenContext& context) -> QWidget* {
             return new observe::ObserveView(
-                context.model, [](const ClientPrefs&) {}, context.parent);
+                observe::observeParts(context.model), [](const ClientPrefs&) {}, context.parent);
         });
         windows = std::make_unique<shell::WindowPlace>(model->view());
         auto* window = new shell::MainWindow(model->view(), registry, *windows);
