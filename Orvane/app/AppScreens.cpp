@@ -34,29 +34,47 @@ void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows
         camera_wizard::CameraWizardPresenter::ensure(c.model, c.window);
         shell::WindowPlace* windows = &c.windows;
         return new station::StationView(
-            c.model, [windows] { windows->open(shell::WindowPlace::updates); }, nullptr, c.parent);
+            {c.model.link, c.model.linkOps, c.model.navigation, c.model.navigationOps, c.model.station,
+             c.model.stationOps, c.model.picture, c.model.regionEditorOps, c.model.busyKeys, c.model.busyOps},
+            [windows] { windows->open(shell::WindowPlace::updates); }, nullptr, c.parent);
     });
     screens.setCentre(Route::memory,
                       [](const ScreenContext& c) { return new memory::MemoryView(c.model, c.parent); });
-    screens.setCentre(Route::events,
-                      [](const ScreenContext& c) { return new events::EventCatalogView(c.model, c.parent); });
-    screens.setCentre(Route::events,
-                      [](const ScreenContext& c) { return new events::EventCatalogView(c.model, c.parent); });
+    screens.setCentre(Route::events, [](const ScreenContext& c) {
+        return new events::EventCatalogView({c.model.link, c.model.linkOps, c.model.navigation,
+                                             c.model.navigationOps, c.model.catalog, c.model.catalogOps,
+                                             c.model.station, c.model.stationOps, c.model.reviewOps},
+                                            c.parent);
+    });
+    screens.setCentre(Route::events, [](const ScreenContext& c) {
+        return new events::EventCatalogView({c.model.link, c.model.linkOps, c.model.navigation,
+                                             c.model.navigationOps, c.model.catalog, c.model.catalogOps,
+                                             c.model.station, c.model.stationOps, c.model.reviewOps},
+                                            c.parent);
+    });
     screens.setCentre(Route::review, [](const ScreenContext& c) {
         review::ReviewView::PlayerFactory replay = [model = c.model](const std::string& id, QWidget* parent) {
             return new playback::EventPlaybackView(model, id, parent);
         };
-        return new review::ReviewView(c.model, c.eventID, std::move(replay), c.parent);
+        return new review::ReviewView({c.model.link, c.model.linkOps, c.model.navigationOps, c.model.catalog,
+                                       c.model.catalogOps, c.model.stationOps, c.model.review,
+                                       c.model.reviewOps, c.model.settings},
+                                      c.eventID, std::move(replay), c.parent);
     });
 
     // Inspectors. Without a line here the inspector column shows a hint.
     screens.setInspector(InspectorKind::review, [](const ScreenContext& c) {
-        return new review::ReviewInspector(c.model, c.eventID, c.parent);
+        return new review::ReviewInspector({c.model.link, c.model.linkOps, c.model.catalog,
+                                            c.model.catalogOps, c.model.stationOps, c.model.review,
+                                            c.model.reviewOps, c.model.busyKeys},
+                                           c.eventID, c.parent);
     });
     screens.setInspector(InspectorKind::event,
                          [](const ScreenContext& c) { return new EventInspectorSlot(c); });
     screens.setInspector(InspectorKind::station, [](const ScreenContext& c) {
-        return new station::StationInspector(c.model, nullptr, c.parent);
+        return new station::StationInspector({c.model.link, c.model.linkOps, c.model.navigation,
+                                              c.model.station, c.model.stationOps, c.model.pictureOps},
+                                             nullptr, c.parent);
     });
     screens.setInspector(InspectorKind::memory, [](const ScreenContext& c) {
         return new memory::MemoryInspector(c.model, c.parent);

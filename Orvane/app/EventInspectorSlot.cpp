@@ -44,18 +44,24 @@ void EventInspectorSlot::refresh() {
             model_, observe::ObserveOverviewInspector::Page::events, this);
     } else {
         events::EventInspectorParts parts;
-        parts.liveProfile = [](app::ModelView model, QWidget* parent) {
-            return new events::LiveObjectProfileView(model, parent);
+        const app::ModelView m = model_;
+        parts.liveProfile = [m](QWidget* parent) {
+            return new events::LiveObjectProfileView(
+                {m.link, m.navigation, m.catalogOps, m.picture, m.pictureOps}, parent);
         };
-        parts.thumbnail = [](app::ModelView model, const records::Event& event, QWidget* parent) {
-            auto* view = new events::EventThumbnailView(model, parent);
+        parts.thumbnail = [m](const records::Event& event, QWidget* parent) {
+            auto* view = new events::EventThumbnailView({m.link, m.linkOps}, parent);
             view->setEvent(event);
             return view;
         };
-        parts.savedProfile = [](app::ModelView model, const std::string& eventID, QWidget* parent) {
-            return new review::SavedObjectProfileView(model, eventID, parent);
+        parts.savedProfile = [m](const std::string& eventID, QWidget* parent) {
+            return new review::SavedObjectProfileView(
+                {m.link, m.linkOps, m.catalog, m.catalogOps, m.stationOps, m.review}, eventID, parent);
         };
-        current_ = new events::EventInspector(model_, std::move(parts), this);
+        current_ = new events::EventInspector(
+            {model_.link, model_.linkOps, model_.navigation, model_.navigationOps, model_.catalog,
+             model_.catalogOps, model_.pictureOps, model_.review, model_.reviewOps, model_.busyKeys},
+            std::move(parts), this);
     }
     layout()->addWidget(current_);
 }

@@ -110,7 +110,8 @@ CameraWizardSheet::CameraWizardSheet(app::ModelView model, std::optional<records
     buildFooter(column);
     // What the operator does here (asking for the camera, testing, saving) is answered here, in a
     // strip of its own below the buttons, not on the main window behind the sheet.
-    shell::NoticeToastLayer::inStrip(model_, this, column, QStringLiteral("wizard"));
+    shell::NoticeToastLayer::inStrip({model_.noticeBoard, model_.noticesOps}, this, column,
+                                     QStringLiteral("wizard"));
 
     tracker_ = new platform::ObservationTracker([this] { refresh(); }, this);
     connect(flow_.get(), &WizardFlow::changed, this, [this] { refreshNow(); });

@@ -74,10 +74,10 @@ std::filesystem::path ContinuousHistoryView::temporaryFolder() {
     return platform::PrivateFolder::root();
 }
 
-ContinuousHistoryView::ContinuousHistoryView(app::ModelView model, QWidget* parent)
+ContinuousHistoryView::ContinuousHistoryView(Parts model, QWidget* parent)
     : ContinuousHistoryView(model, Requests::engine(), player::ReviewPlayback::ffmpegDecoders(), parent) {}
 
-ContinuousHistoryView::ContinuousHistoryView(app::ModelView model, Requests requests,
+ContinuousHistoryView::ContinuousHistoryView(Parts model, Requests requests,
                                              player::ReviewPlayback::DecoderFactory decoders, QWidget* parent)
     : QWidget(parent)
     , model_(model)

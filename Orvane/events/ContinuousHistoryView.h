@@ -11,7 +11,6 @@
 // removed when its download fails, is cancelled or ends for an outdated connection, when another
 // segment is opened, when the connection changes and when the sheet goes away.
 
-#include "app-model/ModelView.h"
 #include "connection/EndpointGeneration.h"
 #include "player/ReviewPlayback.h"
 #include "records/ContinuousPage.h"
@@ -33,6 +32,13 @@ class QListView;
 class QPushButton;
 class QWidget;
 
+namespace orvane::app {
+class LinkOperations;
+struct LinkState;
+struct NavigationState;
+class StationOperations;
+struct StationState;
+} // namespace orvane::app
 namespace orvane::connection {
 class APIClient;
 }
@@ -52,6 +58,16 @@ class ContinuousSegmentListModel;
 class ContinuousHistoryView : public QWidget {
     Q_OBJECT
 public:
+    // The link, whose client reads the history, the selected source, and the station's sources and
+    // operations.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::NavigationState& navigation;
+        const app::StationState& station;
+        app::StationOperations& stationOps;
+    };
+
     // The two engine reads of the sheet; tests put scripted ones in their place. Each gets the
     // client to go through and keeps it while it runs.
     struct Requests {
@@ -71,9 +87,9 @@ public:
     // The private folder the temporary segment files are made in. Throws PrivateFolderError.
     static std::filesystem::path temporaryFolder();
 
-    explicit ContinuousHistoryView(app::ModelView model, QWidget* parent = nullptr);
-    ContinuousHistoryView(app::ModelView model, Requests requests,
-                          player::ReviewPlayback::DecoderFactory decoders, QWidget* parent = nullptr);
+    explicit ContinuousHistoryView(Parts model, QWidget* parent = nullptr);
+    ContinuousHistoryView(Parts model, Requests requests, player::ReviewPlayback::DecoderFactory decoders,
+                          QWidget* parent = nullptr);
     ~ContinuousHistoryView() override;
 
     // Reads the segment list of the chosen camera.
@@ -129,7 +145,7 @@ private:
     void refreshList();
     void refreshPlayerArea();
 
-    const app::ModelView model_;
+    const Parts model_;
     Requests requests_;
     player::ReviewPlayback::DecoderFactory decoders_;
 

@@ -101,7 +101,7 @@ QString elidedTitle(const QFontMetricsF& metrics, const QString& text, qreal wid
 
 } // namespace
 
-EventCatalogDelegate::EventCatalogDelegate(app::ModelView model, EventThumbnailLoader& thumbnails,
+EventCatalogDelegate::EventCatalogDelegate(Parts model, EventThumbnailLoader& thumbnails,
                                            QAbstractItemModel& rows, QObject* parent)
     : QStyledItemDelegate(parent)
     , model_(model)

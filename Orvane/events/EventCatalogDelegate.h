@@ -14,7 +14,6 @@
 // about twice as much (see BENCHMARKS.md). Its thumbnail is drawn from a pixmap made beforehand at
 // the row's size. So a paint formats nothing, decodes nothing and draws no glyph. Main thread only.
 
-#include "app-model/ModelView.h"
 #include "events/EventThumbnailLoader.h"
 #include "platform/Observed.h"
 
@@ -36,11 +35,26 @@
 class QAbstractItemModel;
 class QTextLayout;
 
+namespace orvane::app {
+class CatalogOperations;
+struct CatalogState;
+class LinkOperations;
+struct StationState;
+} // namespace orvane::app
 namespace orvane::events {
 
 class EventCatalogDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
+    // The catalogue's events and tracks, the station's sources the rows name, and the link's
+    // generation their pictures belong to.
+    struct Parts {
+        app::LinkOperations& linkOps;
+        const app::CatalogState& catalog;
+        app::CatalogOperations& catalogOps;
+        const app::StationState& station;
+    };
+
     static constexpr int rowHeight = 84;
     static constexpr int thumbnailWidth = 132;
     static constexpr int thumbnailHeight = 74;
@@ -51,7 +65,7 @@ public:
     static constexpr qsizetype keptTextKilobytes = 8192;
 
     // `rows` is the model the view shows; its changes tell which rows to lay out again.
-    EventCatalogDelegate(app::ModelView model, EventThumbnailLoader& thumbnails, QAbstractItemModel& rows,
+    EventCatalogDelegate(Parts model, EventThumbnailLoader& thumbnails, QAbstractItemModel& rows,
                          QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -96,7 +110,7 @@ private:
     void forget(const QModelIndex& first, const QModelIndex& last);
     void forgetAll();
 
-    const app::ModelView model_;
+    const Parts model_;
     EventThumbnailLoader& thumbnails_;
     mutable std::unordered_map<std::string, Row> rows_;
     struct SharedLine {

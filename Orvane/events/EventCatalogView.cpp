@@ -289,10 +289,10 @@ QWidget* centredPanel(QWidget* content, int minimumHeight) {
 
 } // namespace
 
-EventCatalogView::EventCatalogView(app::ModelView model, QWidget* parent)
+EventCatalogView::EventCatalogView(Parts model, QWidget* parent)
     : EventCatalogView(model, connection::RemoteImageStore::shared(), parent) {}
 
-EventCatalogView::EventCatalogView(app::ModelView model, connection::RemoteImageStore& store, QWidget* parent)
+EventCatalogView::EventCatalogView(Parts model, connection::RemoteImageStore& store, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , store_(store)
@@ -425,11 +425,12 @@ void EventCatalogView::build() {
     tableColumn->addWidget(list_);
     framed->frame->raise();
 
-    listModel_ = new EventListModel(model_, this);
+    listModel_ = new EventListModel({model_.catalog, model_.catalogOps, model_.station}, this);
     proxy_ = new CatalogFilterProxy(*listModel_, model_.station.sources.peek(), this);
     list_->setModel(proxy_);
-    thumbnails_ = new EventThumbnailLoader(model_, *list_, store_, this);
-    delegate_ = new EventCatalogDelegate(model_, *thumbnails_, *proxy_, this);
+    thumbnails_ = new EventThumbnailLoader({model_.link, model_.linkOps}, *list_, store_, this);
+    delegate_ = new EventCatalogDelegate({model_.linkOps, model_.catalog, model_.catalogOps, model_.station},
+                                         *thumbnails_, *proxy_, this);
     list_->setItemDelegate(delegate_);
 
     connect(list, &EventCatalogList::chosen, this, &EventCatalogView::chosenByOperator);
@@ -742,7 +743,7 @@ QMenu* EventCatalogView::rowMenu(const std::string& id, QWidget* parent) {
 void EventCatalogView::confirmDelete(const std::string& id) {
     const std::optional<records::Event> event = model_.catalogOps.event(id);
     const std::string name = event ? CatalogRowTexts::title(*event) : id;
-    const app::ModelView model = model_;
+    const Parts model = model_;
     const ConfirmDelete confirm = confirmDelete_;
     const bool yes =
         confirm(QStringLiteral("Excluir ") + q(name) + u'?',
@@ -775,7 +776,8 @@ void EventCatalogView::openHistory() {
         layout->addWidget(historySheet_(sheet));
     } else {
         // Made anew for every sheet; closing the sheet deletes it, which ends its playback.
-        auto* history = new ContinuousHistoryView(model_, sheet);
+        auto* history = new ContinuousHistoryView(
+            {model_.link, model_.linkOps, model_.navigation, model_.station, model_.stationOps}, sheet);
         connect(history, &ContinuousHistoryView::closeRequested, sheet, &QDialog::reject);
         layout->addWidget(history);
     }

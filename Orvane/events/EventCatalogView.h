@@ -5,7 +5,6 @@
 // reloads and every action go through the model; the screen keeps only its search text, review
 // filter and whether the history sheet is open.
 
-#include "app-model/ModelView.h"
 #include "events/CatalogFilter.h"
 
 #include <QPersistentModelIndex>
@@ -24,6 +23,17 @@ class QPushButton;
 class QStackedWidget;
 class QLabel;
 
+namespace orvane::app {
+class CatalogOperations;
+struct CatalogState;
+class LinkOperations;
+struct LinkState;
+class NavigationOperations;
+struct NavigationState;
+class ReviewOperations;
+class StationOperations;
+struct StationState;
+} // namespace orvane::app
 namespace orvane::connection {
 class RemoteImageStore;
 }
@@ -46,13 +56,27 @@ class EventThumbnailLoader;
 class EventCatalogView : public QWidget {
     Q_OBJECT
 public:
+    // The link, the selection and its navigation, the catalogue and its operations, the station's
+    // sources, the review's operations its rows open, and what its list, delegate and history take.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::NavigationState& navigation;
+        app::NavigationOperations& navigationOps;
+        const app::CatalogState& catalog;
+        app::CatalogOperations& catalogOps;
+        const app::StationState& station;
+        app::StationOperations& stationOps;
+        app::ReviewOperations& reviewOps;
+    };
+
     // Asks the operator to confirm a deletion: the message and the informative text; true for "Excluir".
     using ConfirmDelete = std::function<bool(const QString& message, const QString& informative)>;
     // Makes the content of the continuous-history sheet.
     using HistorySheet = std::function<QWidget*(QWidget* parent)>;
 
-    explicit EventCatalogView(app::ModelView model, QWidget* parent = nullptr);
-    EventCatalogView(app::ModelView model, connection::RemoteImageStore& store, QWidget* parent = nullptr);
+    explicit EventCatalogView(Parts model, QWidget* parent = nullptr);
+    EventCatalogView(Parts model, connection::RemoteImageStore& store, QWidget* parent = nullptr);
     ~EventCatalogView() override;
 
     void setConfirmDelete(ConfirmDelete confirm) { confirmDelete_ = std::move(confirm); }
@@ -91,7 +115,7 @@ private:
     void clearedByOperator();
     void openHistory();
 
-    const app::ModelView model_;
+    const Parts model_;
     connection::RemoteImageStore& store_;
     ConfirmDelete confirmDelete_;
     HistorySheet historySheet_;

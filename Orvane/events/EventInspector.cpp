@@ -78,12 +78,17 @@ protected:
     void paintEvent(QPaintEvent*) override {}
 };
 
+// What the inspector's texts read of its parts.
+EventInspectorTexts::Parts textParts(const EventInspector::Parts& m) {
+    return {m.link, m.navigation, m.catalog, m.catalogOps, m.pictureOps, m.review};
+}
+
 // The still of an event's thumbnail keyframe, for when no thumbnail view was given.
-QWidget* fallbackThumbnail(app::ModelView model, const records::Event& event, QWidget* parent) {
+QWidget* fallbackThumbnail(KeyframeImageBlock::Parts link, const records::Event& event, QWidget* parent) {
     const std::optional<records::Keyframe> keyframe =
         event.keyframes ? records::thumbnailKeyframe(*event.keyframes) : std::nullopt;
     if (keyframe && keyframe->name) {
-        return new KeyframeImageBlock(model, event, *keyframe->name, QString(), 8, QMargins(7, 3, 7, 3),
+        return new KeyframeImageBlock(link, event, *keyframe->name, QString(), 8, QMargins(7, 3, 7, 3),
                                       parent);
     }
     auto* box = new QWidget(parent);
@@ -128,7 +133,7 @@ private:
     QWidget* child_ = nullptr;
 };
 
-EventInspector::EventInspector(app::ModelView model, EventInspectorParts parts, QWidget* parent)
+EventInspector::EventInspector(Parts model, EventInspectorParts parts, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , parts_(std::move(parts)) {
@@ -234,9 +239,10 @@ void EventInspector::update(Part<Key>& part, Key key, Build build) {
 
 void EventInspector::refresh() {
     const bool observe = model_.navigation.section.get() == app::Section::observe;
-    const std::optional<records::Event> event = Texts::selectedEvent(model_);
-    const std::optional<std::string> profileTrackID = Texts::profileTrackID(model_);
-    const std::optional<records::Track> track = Texts::selectedTrack(model_, event, profileTrackID);
+    const std::optional<records::Event> event = Texts::selectedEvent(textParts(model_));
+    const std::optional<std::string> profileTrackID = Texts::profileTrackID(textParts(model_));
+    const std::optional<records::Track> track =
+        Texts::selectedTrack(textParts(model_), event, profileTrackID);
     const bool liveProfile = observe && model_.pictureOps.liveProfileTrackID().has_value();
     const bool body = event || track || liveProfile;
     hint_->setVisible(!body);
@@ -254,7 +260,7 @@ void EventInspector::refresh() {
     if (const std::optional<records::EngineState>& state = model_.link.state.get()) {
         recording = state->recording;
     }
-    const std::string duration = Texts::durationValue(model_, track, event);
+    const std::string duration = Texts::durationValue(textParts(model_), track, event);
 
     HeaderKey header;
     header.title = "\u2014";
@@ -299,10 +305,10 @@ void EventInspector::refresh() {
         verdict.engineText = Texts::engineVerdictText(top, event, track);
         verdict.hasHypothesis = top.has_value();
         verdict.strength = top ? top->strength : std::nullopt;
-        verdict.resume = Texts::resumeText(model_, track, event);
+        verdict.resume = Texts::resumeText(textParts(model_), track, event);
         verdict.notExcluded = Texts::notExcludedLine(event);
         verdict.patterns = Texts::patternLine(event);
-        verdict.limitations = Texts::limitationLabels(model_, event);
+        verdict.limitations = Texts::limitationLabels(textParts(model_), event);
     }
     update(verdict_, std::move(verdict), [this](const VerdictKey& key) -> QWidget* {
         if (!key.primary) {
@@ -331,7 +337,7 @@ void EventInspector::refresh() {
                   : Labels::recordingState(recording ? recording->state : std::nullopt);
     updateTiles({{
         {QStringLiteral("Duração"),
-         qs(primary ? duration : Texts::durationValue(model_, track, std::nullopt)), std::nullopt,
+         qs(primary ? duration : Texts::durationValue(textParts(model_), track, std::nullopt)), std::nullopt,
          std::nullopt},
         {QStringLiteral("Velocidade média"),
          qs(Texts::measuredValue(measured, field(&records::TrackFeatures::meanSpeedPxS), 1, "px/s")),
@@ -442,10 +448,10 @@ QWidget* EventInspector::profile(const ProfileKey& key, QWidget* parent) {
     QWidget* card = nullptr;
     if (key.observe) {
         if (parts_.liveProfile) {
-            card = parts_.liveProfile(model_, parent);
+            card = parts_.liveProfile(parent);
         }
     } else if (key.eventID && parts_.savedProfile) {
-        card = parts_.savedProfile(model_, *key.eventID, parent);
+        card = parts_.savedProfile(*key.eventID, parent);
     }
     if (card && card->objectName().isEmpty()) {
         card->setObjectName(QStringLiteral("profileCard"));
@@ -485,7 +491,8 @@ void EventInspector::presentRelabel() {
         return;
     }
     showRelabel_ = true;
-    sheet_ = new RelabelSheet(model_, *eventID_, window());
+    sheet_ = new RelabelSheet({model_.linkOps, model_.catalog, model_.catalogOps, model_.reviewOps},
+                              *eventID_, window());
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet_, &QDialog::finished, this, [this] { showRelabel_ = false; });
     sheet_->open();
@@ -496,8 +503,8 @@ QWidget* EventInspector::thumbnail(const records::Event& event, QWidget* parent)
     button->setObjectName("eventThumbnail");
     button->setToolTip(QStringLiteral("Abrir imagens e revisão deste evento"));
     auto* frame = stack(button, 0);
-    QWidget* picture =
-        parts_.thumbnail ? parts_.thumbnail(model_, event, button) : fallbackThumbnail(model_, event, button);
+    QWidget* picture = parts_.thumbnail ? parts_.thumbnail(event, button)
+                                        : fallbackThumbnail({model_.link, model_.linkOps}, event, button);
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     frame->addWidget(picture);
     const std::string eventID = event.id;

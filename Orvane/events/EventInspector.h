@@ -16,7 +16,6 @@
 // thumbnail and the profile card are made again only for another event (or, for the thumbnail,
 // another keyframe or clip state).
 
-#include "app-model/ModelView.h"
 #include "events/RelabelSheet.h"
 #include "records/EngineState.h"
 #include "records/Event.h"
@@ -36,6 +35,18 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
+namespace orvane::app {
+struct BusyState;
+class CatalogOperations;
+struct CatalogState;
+class LinkOperations;
+struct LinkState;
+class NavigationOperations;
+struct NavigationState;
+class PictureOperations;
+class ReviewOperations;
+struct ReviewState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -47,20 +58,36 @@ namespace orvane::events {
 
 class InspectorGroup;
 
-// Views of other screens that the inspector places when they are given.
+// Views of other screens that the inspector places when they are given; whoever gives them hands
+// them the parts of the model they take.
 struct EventInspectorParts {
     // The object profile of the live selected track (observe section).
-    std::function<QWidget*(app::ModelView, QWidget* parent)> liveProfile;
+    std::function<QWidget*(QWidget* parent)> liveProfile;
     // The saved object profile of an event (other sections).
-    std::function<QWidget*(app::ModelView, const std::string& eventID, QWidget* parent)> savedProfile;
+    std::function<QWidget*(const std::string& eventID, QWidget* parent)> savedProfile;
     // The keyframe thumbnail of an event; a still of its thumbnail keyframe when none is given.
-    std::function<QWidget*(app::ModelView, const records::Event&, QWidget* parent)> thumbnail;
+    std::function<QWidget*(const records::Event&, QWidget* parent)> thumbnail;
 };
 
 class EventInspector : public QWidget {
     Q_OBJECT
 public:
-    explicit EventInspector(app::ModelView model, EventInspectorParts parts = {}, QWidget* parent = nullptr);
+    // The link, the selection and its navigation, the catalogue, the live picture's profile track, the
+    // review and its operations, the busy keys, and what its texts, groups and relabel sheet take.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::NavigationState& navigation;
+        app::NavigationOperations& navigationOps;
+        const app::CatalogState& catalog;
+        app::CatalogOperations& catalogOps;
+        app::PictureOperations& pictureOps;
+        const app::ReviewState& review;
+        app::ReviewOperations& reviewOps;
+        const app::BusyState& busyKeys;
+    };
+
+    explicit EventInspector(Parts model, EventInspectorParts parts = {}, QWidget* parent = nullptr);
     ~EventInspector() override;
 
     bool showRelabel() const { return showRelabel_; }
@@ -182,7 +209,7 @@ private:
     InspectorGroup* statusGroup(const ClipKey& key, QWidget* parent);
     void trackQualityRows(const MeasurementKey& key, QVBoxLayout* into, QWidget* parent);
 
-    const app::ModelView model_;
+    const Parts model_;
     EventInspectorParts parts_;
     bool showRelabel_ = false;
     bool reasonExpanded_ = false;

@@ -162,9 +162,9 @@ InspectorGroup* EventInspector::contextGroup(const ContextKey& key, QWidget* par
     }
     column->addWidget(new widgets::InfoCaption(
         QStringLiteral("Uma ausência de correspondência não identifica o objeto."), content));
-    return new InspectorGroup(model_, "context", QStringLiteral("Contexto externo"),
-                              event ? qs(status.text) : QStringLiteral("sem evento"), status.color, content,
-                              parent);
+    return new InspectorGroup(
+        {model_.navigation, model_.navigationOps}, "context", QStringLiteral("Contexto externo"),
+        event ? qs(status.text) : QStringLiteral("sem evento"), status.color, content, parent);
 }
 
 InspectorGroup* EventInspector::timeGroup(const TimeKey& key, QWidget* parent) {
@@ -208,8 +208,8 @@ InspectorGroup* EventInspector::timeGroup(const TimeKey& key, QWidget* parent) {
                            "Não serve para correlação com satélites ou ADS-B."),
             Typography::caption2(), Theme::textTertiary(), content, "receiptNote"));
     }
-    return new InspectorGroup(model_, "time", QStringLiteral("Tempo e procedência"),
-                              qs(Labels::timeOrigin(origin)),
+    return new InspectorGroup({model_.navigation, model_.navigationOps}, "time",
+                              QStringLiteral("Tempo e procedência"), qs(Labels::timeOrigin(origin)),
                               wallclock ? Theme::orange() : Theme::textSecondary(), content, parent);
 }
 
@@ -269,7 +269,8 @@ InspectorGroup* EventInspector::measurementGroup(const MeasurementKey& key, QWid
         column->addWidget(block);
     }
     const std::string summary = qualification ? Labels::qualificationKind(qualification->kind) : observation;
-    return new InspectorGroup(model_, "measurement", QStringLiteral("Medição e qualificação"), qs(summary),
+    return new InspectorGroup({model_.navigation, model_.navigationOps}, "measurement",
+                              QStringLiteral("Medição e qualificação"), qs(summary),
                               transient ? Theme::orange() : Theme::textSecondary(), content, parent);
 }
 
@@ -329,7 +330,8 @@ InspectorGroup* EventInspector::statusGroup(const ClipKey& key, QWidget* parent)
                                          qs(message.value_or("novos clipes recusados; a captura continua.")),
                                      Theme::orange(), content, "degradedNote"));
     }
-    return new InspectorGroup(model_, "clip", QStringLiteral("Clipe e gravação"), qs(summary),
+    return new InspectorGroup({model_.navigation, model_.navigationOps}, "clip",
+                              QStringLiteral("Clipe e gravação"), qs(summary),
                               degraded ? Theme::orange() : Theme::textSecondary(), content, parent);
 }
 

@@ -46,7 +46,7 @@ std::optional<double> trackDuration(const records::Track& track) {
 
 } // namespace
 
-std::optional<std::string> EventInspectorTexts::profileTrackID(const app::ModelView& model) {
+std::optional<std::string> EventInspectorTexts::profileTrackID(const Parts& model) {
     if (model.navigation.section.get() == app::Section::observe) {
         return model.pictureOps.liveProfileTrackID();
     }
@@ -68,7 +68,7 @@ std::optional<std::string> EventInspectorTexts::profileTrackID(const app::ModelV
     return std::nullopt;
 }
 
-EventInspectorTexts::OptEvent EventInspectorTexts::selectedEvent(const app::ModelView& model) {
+EventInspectorTexts::OptEvent EventInspectorTexts::selectedEvent(const Parts& model) {
     const app::Selection& selection = model.navigation.selection.get();
     if (const std::optional<std::string> trackID = selection.trackID()) {
         return model.catalogOps.eventForTrack(*trackID);
@@ -87,7 +87,7 @@ EventInspectorTexts::OptEvent EventInspectorTexts::selectedEvent(const app::Mode
 }
 
 EventInspectorTexts::OptTrack
-EventInspectorTexts::selectedTrack(const app::ModelView& model, const OptEvent& event,
+EventInspectorTexts::selectedTrack(const Parts& model, const OptEvent& event,
                                    const std::optional<std::string>& profileID) {
     if (const std::optional<std::string> trackID = model.navigation.selection.get().trackID()) {
         if (OptTrack live = model.catalogOps.track(trackID)) {
@@ -157,7 +157,7 @@ std::string EventInspectorTexts::fallbackSentence(const records::Event& event) {
     return event.manual == true ? "Evento marcado manualmente." : "Evento em andamento.";
 }
 
-std::string EventInspectorTexts::resumeText(const app::ModelView& model, const OptTrack& track,
+std::string EventInspectorTexts::resumeText(const Parts& model, const OptTrack& track,
                                             const OptEvent& event) {
     if (!event) {
         if (!track) {
@@ -196,7 +196,7 @@ std::string EventInspectorTexts::resumeText(const app::ModelView& model, const O
     return sentence;
 }
 
-std::string EventInspectorTexts::durationValue(const app::ModelView& model, const OptTrack& track,
+std::string EventInspectorTexts::durationValue(const Parts& model, const OptTrack& track,
                                                const OptEvent& event) {
     if (event) {
         std::string text = model.catalogOps.durationText(event);
@@ -288,8 +288,7 @@ std::optional<std::string> EventInspectorTexts::patternLine(const OptEvent& even
     return "Coincide com o aprendizado da cena: " + joined(labels, ", ") + ".";
 }
 
-std::vector<std::string> EventInspectorTexts::limitationLabels(const app::ModelView& model,
-                                                               const OptEvent& event) {
+std::vector<std::string> EventInspectorTexts::limitationLabels(const Parts& model, const OptEvent& event) {
     std::set<std::string> keys;
     if (event) {
         if (event->limitations) {

@@ -7,7 +7,6 @@
 // caller inside a refresh observes them) and the derived track and event; nothing waits or talks to
 // the engine.
 
-#include "app-model/ModelView.h"
 #include "records/Event.h"
 #include "records/Hypothesis.h"
 #include "records/Track.h"
@@ -17,10 +16,29 @@
 #include <string>
 #include <vector>
 
+namespace orvane::app {
+class CatalogOperations;
+struct CatalogState;
+struct LinkState;
+struct NavigationState;
+class PictureOperations;
+struct ReviewState;
+} // namespace orvane::app
 namespace orvane::events {
 
 class EventInspectorTexts {
 public:
+    // What the texts are read from: the link's engine state, the selection, the catalogue, the live
+    // picture's profile track and the review's replay choice.
+    struct Parts {
+        const app::LinkState& link;
+        const app::NavigationState& navigation;
+        const app::CatalogState& catalog;
+        app::CatalogOperations& catalogOps;
+        app::PictureOperations& pictureOps;
+        const app::ReviewState& review;
+    };
+
     EventInspectorTexts() = delete;
 
     using OptTrack = std::optional<records::Track>;
@@ -29,22 +47,21 @@ public:
     // The track whose object profile and evidence are shown: the live profile track in the observe
     // section; elsewhere the track the operator chose for the selection's event in its review, else
     // the event's primary track, else its first track.
-    static std::optional<std::string> profileTrackID(const app::ModelView& model);
+    static std::optional<std::string> profileTrackID(const Parts& model);
     // The event the selection names (a track selection through the event that owns the track).
     // With nothing selected in the events section, while the inspector follows the newest event:
     // the newest loaded event.
-    static OptEvent selectedEvent(const app::ModelView& model);
+    static OptEvent selectedEvent(const Parts& model);
     // The live track of a track selection, else the event's recorded track with the profile id.
-    static OptTrack selectedTrack(const app::ModelView& model, const OptEvent& event,
+    static OptTrack selectedTrack(const Parts& model, const OptEvent& event,
                                   const std::optional<std::string>& profileTrackID);
 
     static std::string observationText(const OptTrack& track, const OptEvent& event);
     static std::string engineVerdictText(const std::optional<records::Hypothesis>& hyp, const OptEvent& event,
                                          const OptTrack& track);
     static std::string fallbackSentence(const records::Event& event);
-    static std::string resumeText(const app::ModelView& model, const OptTrack& track, const OptEvent& event);
-    static std::string durationValue(const app::ModelView& model, const OptTrack& track,
-                                     const OptEvent& event);
+    static std::string resumeText(const Parts& model, const OptTrack& track, const OptEvent& event);
+    static std::string durationValue(const Parts& model, const OptTrack& track, const OptEvent& event);
     static bool hasMeasuredTrajectory(const OptTrack& track, const OptEvent& event);
 
     // The profile track is the event's main object (always true without an event).
@@ -62,7 +79,7 @@ public:
     static std::optional<std::string> patternLine(const OptEvent& event);
     // The limitation labels: the event's keys (the engine's capture limitations without an event),
     // each once, sorted by key, then turned into labels.
-    static std::vector<std::string> limitationLabels(const app::ModelView& model, const OptEvent& event);
+    static std::vector<std::string> limitationLabels(const Parts& model, const OptEvent& event);
 
     // One measured value of a tile: the number with `digits` fraction digits and `unit` after a
     // space (none when empty), or "Não medido".

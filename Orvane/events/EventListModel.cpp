@@ -12,7 +12,7 @@
 
 namespace orvane::events {
 
-EventListModel::EventListModel(app::ModelView model, QObject* parent)
+EventListModel::EventListModel(Parts model, QObject* parent)
     : QAbstractListModel(parent)
     , model_(model) {
     for (const records::Event& event : model_.catalog.events.peek()) {

@@ -6,7 +6,6 @@
 // the operator asks for them. Main thread only.
 
 #include "app-model/KeyedList.h"
-#include "app-model/ModelView.h"
 #include "records/Event.h"
 
 #include <QAbstractListModel>
@@ -15,7 +14,10 @@
 #include <vector>
 
 namespace orvane::app {
+class CatalogOperations;
+struct CatalogState;
 struct EventListChange;
+struct StationState;
 } // namespace orvane::app
 
 namespace orvane::events {
@@ -23,12 +25,19 @@ namespace orvane::events {
 class EventListModel : public QAbstractListModel {
     Q_OBJECT
 public:
+    // The catalogue's events and their told changes, and the station's sources the rows name.
+    struct Parts {
+        const app::CatalogState& catalog;
+        app::CatalogOperations& catalogOps;
+        const app::StationState& station;
+    };
+
     // The whole record, as a `const records::Event*` valid until the model's list next changes.
     static constexpr int EventRole = Qt::UserRole + 1;
     // The event's id as text.
     static constexpr int IdRole = Qt::UserRole + 2;
 
-    explicit EventListModel(app::ModelView model, QObject* parent = nullptr);
+    explicit EventListModel(Parts model, QObject* parent = nullptr);
     ~EventListModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -57,7 +66,7 @@ private:
         const std::string& operator()(const std::string& id) const { return id; }
     };
 
-    const app::ModelView model_;
+    const Parts model_;
     // The rows' event ids, with their rows by id.
     app::KeyedList<std::string, SameID> ids_;
     std::shared_ptr<void> changesToken_;

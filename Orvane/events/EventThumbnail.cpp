@@ -190,11 +190,10 @@ void EventThumbnail::paint(QPainter& painter, const QRectF& rect, const QString&
     painter.restore();
 }
 
-EventThumbnailView::EventThumbnailView(app::ModelView model, QWidget* parent)
+EventThumbnailView::EventThumbnailView(Parts model, QWidget* parent)
     : EventThumbnailView(model, connection::RemoteImageStore::shared(), parent) {}
 
-EventThumbnailView::EventThumbnailView(app::ModelView model, connection::RemoteImageStore& store,
-                                       QWidget* parent)
+EventThumbnailView::EventThumbnailView(Parts model, connection::RemoteImageStore& store, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , store_(store) {

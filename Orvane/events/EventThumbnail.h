@@ -4,7 +4,6 @@
 // them. The choice and the texts are here, together with the painting shared by the catalog's rows
 // and the thumbnail view used elsewhere (the inspector, the overview's event rows).
 
-#include "app-model/ModelView.h"
 #include "platform/Observed.h"
 #include "records/Event.h"
 #include "widgets/AccessibleView.h"
@@ -18,6 +17,10 @@
 
 class QPainter;
 
+namespace orvane::app {
+class LinkOperations;
+struct LinkState;
+} // namespace orvane::app
 namespace orvane::connection {
 class RemoteImageStore;
 }
@@ -61,8 +64,15 @@ struct EventThumbnail {
 class EventThumbnailView : public QWidget, public widgets::AccessibleView {
     Q_OBJECT
 public:
-    explicit EventThumbnailView(app::ModelView model, QWidget* parent = nullptr);
-    EventThumbnailView(app::ModelView model, connection::RemoteImageStore& store, QWidget* parent = nullptr);
+    // The link with the engine: the client its picture is loaded with and the generation it belongs
+    // to.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+    };
+
+    explicit EventThumbnailView(Parts model, QWidget* parent = nullptr);
+    EventThumbnailView(Parts model, connection::RemoteImageStore& store, QWidget* parent = nullptr);
 
     // An image, named by whether it shows a keyframe.
     QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
@@ -93,7 +103,7 @@ private:
     void ask();
     QString imageKey() const;
 
-    const app::ModelView model_;
+    const Parts model_;
     connection::RemoteImageStore& store_;
     std::optional<std::string> keyframe_;
     QString path_;

@@ -11,7 +11,7 @@
 
 namespace orvane::events {
 
-EventThumbnailLoader::EventThumbnailLoader(app::ModelView model, QAbstractItemView& view,
+EventThumbnailLoader::EventThumbnailLoader(Parts model, QAbstractItemView& view,
                                            connection::RemoteImageStore& store, QObject* parent)
     : QObject(parent)
     , model_(model)

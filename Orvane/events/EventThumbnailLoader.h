@@ -9,7 +9,6 @@
 // The kept pixmaps are bounded (`composedCostLimit`); the loading, failure and placeholder looks are
 // made once per tag and size. Main thread only.
 
-#include "app-model/ModelView.h"
 #include "connection/RemoteImageStore.h"
 #include "events/EventThumbnail.h"
 #include "platform/Observed.h"
@@ -28,6 +27,10 @@
 
 class QAbstractItemView;
 
+namespace orvane::app {
+class LinkOperations;
+struct LinkState;
+} // namespace orvane::app
 namespace orvane::connection {
 class RemoteImageStore;
 }
@@ -37,6 +40,13 @@ namespace orvane::events {
 class EventThumbnailLoader : public QObject {
     Q_OBJECT
 public:
+    // The link with the engine: the client the rows' pictures are loaded with and the generation they
+    // belong to.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+    };
+
     // Rows below the visible ones whose pictures are asked for too, after the visible ones.
     static constexpr int prefetchRows = 4;
     // The composed pictures kept, in kilobytes of pixels (about 200 rows at 132 x 74).
@@ -45,7 +55,7 @@ public:
     // asked for again; past this many the oldest is forgotten.
     static constexpr qsizetype keptFailures = 32768;
 
-    EventThumbnailLoader(app::ModelView model, QAbstractItemView& view, connection::RemoteImageStore& store,
+    EventThumbnailLoader(Parts model, QAbstractItemView& view, connection::RemoteImageStore& store,
                          QObject* parent = nullptr);
     ~EventThumbnailLoader() override;
 
@@ -78,7 +88,7 @@ private:
     QPixmap compose(const QString& cacheKey, const Want& want, EventThumbnail::Look look, const QImage* image,
                     qreal ratio);
 
-    const app::ModelView model_;
+    const Parts model_;
     QPointer<QAbstractItemView> view_;
     connection::RemoteImageStore& store_;
     QSet<QString> failed_;

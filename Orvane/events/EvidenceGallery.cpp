@@ -47,7 +47,7 @@ QWidget* symbolRow(const widgets::SymbolName& symbol, const QString& text, const
 
 } // namespace
 
-EventEvidenceGallery::EventEvidenceGallery(app::ModelView model, records::Event event, QWidget* parent)
+EventEvidenceGallery::EventEvidenceGallery(Parts model, records::Event event, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , event_(std::move(event)) {
@@ -122,8 +122,8 @@ QWidget* EventEvidenceGallery::column(const Column& entry, QWidget* parent) {
     if (const std::optional<records::Keyframe> keyframe = records::keyframe(event_, entry.name)) {
         const QString badge =
             QString::fromStdString(records::Formatters::mediaTimeShort(keyframe->mediaPtsS));
-        auto* block =
-            new KeyframeImageBlock(model_, event_, entry.name, badge, 8, QMargins(7, 3, 7, 3), view);
+        auto* block = new KeyframeImageBlock({model_.link, model_.linkOps}, event_, entry.name, badge, 8,
+                                             QMargins(7, 3, 7, 3), view);
         stack->addWidget(block);
         const QString when = QString::fromStdString(relativeTime(event_, *keyframe));
         // Each still says which moment of the event it shows, and when: the stills of one gallery

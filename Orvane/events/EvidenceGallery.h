@@ -4,17 +4,26 @@
 // time relative to the start of the event. A still that was not kept shows "Não registrado"; an
 // event without any keyframe says so in one row. The stills come through the shared image loader.
 
-#include "app-model/ModelView.h"
 #include "records/Event.h"
 
 #include <QWidget>
 
+namespace orvane::app {
+class LinkOperations;
+struct LinkState;
+} // namespace orvane::app
 namespace orvane::events {
 
 class EventEvidenceGallery : public QWidget {
     Q_OBJECT
 public:
-    EventEvidenceGallery(app::ModelView model, records::Event event, QWidget* parent = nullptr);
+    // The link with the engine, which its keyframe stills are loaded through.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+    };
+
+    EventEvidenceGallery(Parts model, records::Event event, QWidget* parent = nullptr);
 
     // Shows another value of the event (the stills are fetched again when the clip state changed).
     void setEvent(records::Event event);
@@ -34,7 +43,7 @@ private:
     void rebuild();
     QWidget* column(const Column& column, QWidget* parent);
 
-    const app::ModelView model_;
+    const Parts model_;
     records::Event event_;
     QWidget* body_ = nullptr;
 };

@@ -79,7 +79,7 @@ std::string EvidenceStill::relativeTime(const records::Event& event, const recor
     return Formatters::number(std::abs(d), 1) + " s " + (d < 0 ? "antes" : "depois") + " \u2022 " + shortTime;
 }
 
-KeyframeImageBlock::KeyframeImageBlock(app::ModelView model, const records::Event& event,
+KeyframeImageBlock::KeyframeImageBlock(Parts model, const records::Event& event,
                                        const std::string& keyframeName, const QString& badge, int badgeInset,
                                        QMargins badgePadding, QWidget* parent)
     : QWidget(parent)

@@ -4,7 +4,6 @@
 // block (the still at 16:9 with a badge at its bottom-left corner, clipped to rounded corners and
 // outlined).
 
-#include "app-model/ModelView.h"
 #include "records/Event.h"
 #include "records/Keyframe.h"
 #include "widgets/AccessibleView.h"
@@ -14,6 +13,10 @@
 #include <optional>
 #include <string>
 
+namespace orvane::app {
+class LinkOperations;
+struct LinkState;
+} // namespace orvane::app
 namespace orvane::widgets {
 class PaintedText;
 class RemoteImage;
@@ -41,11 +44,18 @@ public:
 class KeyframeImageBlock : public QWidget, public widgets::AccessibleView {
     Q_OBJECT
 public:
+    // The link with the engine: the client the still is loaded with, the generation it belongs to,
+    // and the engine's returns that load it again.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+    };
+
     // An image named "Quadro-chave do evento"; its badge is a text of its own inside it.
     QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
     QString accessibleText() const override { return QStringLiteral("Quadro-chave do evento"); }
     // `badgeInset` from the bottom-left corner; `badgePadding` left/right and top/bottom.
-    KeyframeImageBlock(app::ModelView model, const records::Event& event, const std::string& keyframeName,
+    KeyframeImageBlock(Parts model, const records::Event& event, const std::string& keyframeName,
                        const QString& badge, int badgeInset, QMargins badgePadding,
                        QWidget* parent = nullptr);
 

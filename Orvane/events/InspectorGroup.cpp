@@ -92,7 +92,7 @@ protected:
 
 } // namespace
 
-InspectorGroup::InspectorGroup(app::ModelView model, std::string key, const QString& title,
+InspectorGroup::InspectorGroup(Parts model, std::string key, const QString& title,
                                const std::optional<QString>& summary, const QColor& accent, QWidget* content,
                                QWidget* parent)
     : QWidget(parent)

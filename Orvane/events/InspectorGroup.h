@@ -7,8 +7,6 @@
 // colour: beside the title at the trailing edge, or under it, wrapped, when it does not fit there) is
 // always shown; the content only while the group is open.
 
-#include "app-model/ModelView.h"
-
 #include <QAbstractButton>
 #include <QColor>
 #include <QString>
@@ -18,6 +16,10 @@
 
 class QBoxLayout;
 
+namespace orvane::app {
+class NavigationOperations;
+struct NavigationState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -30,10 +32,15 @@ namespace orvane::events {
 class InspectorGroup : public QWidget {
     Q_OBJECT
 public:
+    // The navigation, which keeps which groups are open.
+    struct Parts {
+        const app::NavigationState& navigation;
+        app::NavigationOperations& navigationOps;
+    };
+
     // Takes `content` (it becomes the group's child).
-    InspectorGroup(app::ModelView model, std::string key, const QString& title,
-                   const std::optional<QString>& summary, const QColor& accent, QWidget* content,
-                   QWidget* parent = nullptr);
+    InspectorGroup(Parts model, std::string key, const QString& title, const std::optional<QString>& summary,
+                   const QColor& accent, QWidget* content, QWidget* parent = nullptr);
 
     const std::string& key() const { return key_; }
     bool isOpen() const { return open_; }
@@ -53,7 +60,7 @@ private:
     // Places the summary for the group's state and the room its header has.
     void placeSummaryForRoom();
 
-    const app::ModelView model_;
+    const Parts model_;
     std::string key_;
     bool open_ = false;
     bool refreshed_ = false;

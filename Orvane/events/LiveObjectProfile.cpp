@@ -27,7 +27,7 @@ bool finiteNumber(double value) {
 
 } // namespace
 
-ObjectProfileCardInputs LiveObjectProfile::card(const app::ModelView& model, platform::WallTime now) {
+ObjectProfileCardInputs LiveObjectProfile::card(const Parts& model, platform::WallTime now) {
     // 1-3: the crop only when it belongs to the current selection, generation, source and capture run.
     const std::optional<std::string> trackID = model.pictureOps.liveProfileTrackID();
     const bool matches = model.pictureOps.liveCropMatchesSelection();
@@ -163,10 +163,10 @@ ObjectProfileCardInputs LiveObjectProfile::card(const app::ModelView& model, pla
     return card;
 }
 
-LiveObjectProfileView::LiveObjectProfileView(app::ModelView model, QWidget* parent)
+LiveObjectProfileView::LiveObjectProfileView(Parts model, QWidget* parent)
     : LiveObjectProfileView(model, platform::Clock::system(), parent) {}
 
-LiveObjectProfileView::LiveObjectProfileView(app::ModelView model, platform::Clock& clock, QWidget* parent)
+LiveObjectProfileView::LiveObjectProfileView(Parts model, platform::Clock& clock, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , clock_(clock) {

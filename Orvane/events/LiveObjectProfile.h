@@ -4,12 +4,18 @@
 // profile texts. The card is rebuilt every second, so the status ages without new frames, and at
 // every change of what it reads. Main thread only.
 
-#include "app-model/ModelView.h"
 #include "events/ObjectProfileCard.h"
 #include "platform/Clock.h"
 
 #include <QWidget>
 
+namespace orvane::app {
+struct LinkState;
+struct NavigationState;
+class CatalogOperations;
+struct PictureState;
+class PictureOperations;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -23,23 +29,36 @@ struct LiveObjectProfile {
     static constexpr std::string_view originNote =
         "Ampliação do preview. A resolução disponível limita os detalhes.";
 
+    // What the card is read from: the link's engine state and connection, the selection, the
+    // catalogue's tracks and events, and the live picture with its crop.
+    struct Parts {
+        const app::LinkState& link;
+        const app::NavigationState& navigation;
+        app::CatalogOperations& catalogOps;
+        const app::PictureState& picture;
+        app::PictureOperations& pictureOps;
+    };
+
     // The card for the moment `now` (observed reads of the model).
-    static ObjectProfileCardInputs card(const app::ModelView& model, platform::WallTime now);
+    static ObjectProfileCardInputs card(const Parts& model, platform::WallTime now);
 };
 
 class LiveObjectProfileView : public QWidget {
     Q_OBJECT
 public:
+    // What its card is read from.
+    using Parts = LiveObjectProfile::Parts;
+
     // `clock` gives "now" and the one-second tick; the system clock when none is given.
-    explicit LiveObjectProfileView(app::ModelView model, QWidget* parent = nullptr);
-    LiveObjectProfileView(app::ModelView model, platform::Clock& clock, QWidget* parent = nullptr);
+    explicit LiveObjectProfileView(Parts model, QWidget* parent = nullptr);
+    LiveObjectProfileView(Parts model, platform::Clock& clock, QWidget* parent = nullptr);
 
     ObjectProfileCard* card() const { return card_; }
 
 private:
     void refresh();
 
-    const app::ModelView model_;
+    const Parts model_;
     platform::Clock& clock_;
     ObjectProfileCard* card_;
     platform::ObservationTracker* tracker_;

@@ -25,7 +25,7 @@ using presentation::Theme;
 using widgets::PaintedText;
 using widgets::Typography;
 
-RelabelSheet::RelabelSheet(app::ModelView model, std::string eventID, QWidget* parent)
+RelabelSheet::RelabelSheet(Parts model, std::string eventID, QWidget* parent)
     : QDialog(parent)
     , model_(model)
     , eventID_(std::move(eventID)) {

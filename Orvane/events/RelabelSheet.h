@@ -4,8 +4,6 @@
 // from the event's latest review (or "indeterminado", no note, off); "Registrar revisão" writes the
 // values as the event's review draft, hands it to the model's submission and closes at once.
 
-#include "app-model/ModelView.h"
-
 #include <QDialog>
 #include <string>
 
@@ -14,6 +12,12 @@ class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace orvane::app {
+class CatalogOperations;
+struct CatalogState;
+class LinkOperations;
+class ReviewOperations;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -26,7 +30,16 @@ namespace orvane::events {
 class RelabelSheet : public QDialog {
     Q_OBJECT
 public:
-    RelabelSheet(app::ModelView model, std::string eventID, QWidget* parent = nullptr);
+    // The link's access, the event with its reviews, and the review's operations that send the new
+    // label.
+    struct Parts {
+        app::LinkOperations& linkOps;
+        const app::CatalogState& catalog;
+        app::CatalogOperations& catalogOps;
+        app::ReviewOperations& reviewOps;
+    };
+
+    RelabelSheet(Parts model, std::string eventID, QWidget* parent = nullptr);
 
     const std::string& eventID() const { return eventID_; }
     // The chosen classification key (kept as the review had it when it is not one of the list's).
@@ -52,7 +65,7 @@ private:
     void showClassification();
     void refresh();
 
-    const app::ModelView model_;
+    const Parts model_;
     std::string eventID_;
     std::string classification_ = "indeterminado";
     widgets::PaintedText* title_;

@@ -35,7 +35,7 @@ qreal symbolSize(const QFont& font) {
 
 } // namespace
 
-EventStillFocusView::EventStillFocusView(app::ModelView model, records::Event event,
+EventStillFocusView::EventStillFocusView(Parts model, records::Event event,
                                          std::optional<std::string> playbackFailure, bool hasReplayTrack,
                                          QWidget* parent)
     : QWidget(parent)
@@ -150,8 +150,8 @@ void EventStillFocusView::rebuild() {
         stack->setSpacing(10);
         const QString badge =
             QString::fromStdString(choice->caption + " \u2022 " + relativeTime(event_, *keyframe));
-        stack->addWidget(
-            new KeyframeImageBlock(model_, event_, choice->name, badge, 10, QMargins(6, 6, 6, 6), still_));
+        stack->addWidget(new KeyframeImageBlock({model_.link, model_.linkOps}, event_, choice->name, badge,
+                                                10, QMargins(6, 6, 6, 6), still_));
         if (hasReplayTrack_) {
             auto* note =
                 new PaintedText(QStringLiteral("O quadro original fica sem marcação quando não há vínculo "

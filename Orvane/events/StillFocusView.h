@@ -4,13 +4,16 @@
 // still of the event (at its edge, else before, else after) captioned with which one it is and when
 // it was taken.
 
-#include "app-model/ModelView.h"
 #include "records/Event.h"
 
 #include <QWidget>
 #include <optional>
 #include <string>
 
+namespace orvane::app {
+class LinkOperations;
+struct LinkState;
+} // namespace orvane::app
 namespace orvane::widgets {
 class PaintedText;
 } // namespace orvane::widgets
@@ -20,12 +23,17 @@ namespace orvane::events {
 class EventStillFocusView : public QWidget {
     Q_OBJECT
 public:
+    // The link with the engine, which its keyframe still is loaded through.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+    };
+
     // `playbackFailure`: the text of a failed attempt to open the clip (absent or empty: none).
     // `hasReplayTrack`: the model has a replay track for the event, so the still carries a note that
     // it is shown without a marker.
-    EventStillFocusView(app::ModelView model, records::Event event,
-                        std::optional<std::string> playbackFailure, bool hasReplayTrack,
-                        QWidget* parent = nullptr);
+    EventStillFocusView(Parts model, records::Event event, std::optional<std::string> playbackFailure,
+                        bool hasReplayTrack, QWidget* parent = nullptr);
 
     void setInputs(records::Event event, std::optional<std::string> playbackFailure, bool hasReplayTrack);
 
@@ -46,7 +54,7 @@ public:
 private:
     void rebuild();
 
-    const app::ModelView model_;
+    const Parts model_;
     records::Event event_;
     std::optional<std::string> playbackFailure_;
     bool hasReplayTrack_;

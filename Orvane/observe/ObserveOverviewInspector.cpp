@@ -80,7 +80,7 @@ public:
         row->setContentsMargins(8, 7, 8, 7);
         row->setSpacing(9);
         row->addWidget(new widgets::StatusDot(OverviewTexts::eventDotColor(event), 7, this));
-        auto* thumbnail = new events::EventThumbnailView(model, this);
+        auto* thumbnail = new events::EventThumbnailView({model.link, model.linkOps}, this);
         thumbnail->setFixedSize(44, 27);
         thumbnail->setAttribute(Qt::WA_TransparentForMouseEvents);
         thumbnail->setEvent(event);
@@ -274,9 +274,10 @@ QWidget* ObserveOverviewInspector::buildSettingsPage() {
     auto* page = new QWidget();
     page->setObjectName("quickSettings");
     auto* column = widgets::stack(page, 8);
-    for (QWidget* control : std::initializer_list<QWidget*>{new settings::SensitivityControl(model_, false),
-                                                            new RecordingQuickControl(model_),
-                                                            new SceneAreasQuickControl(model_)}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             new settings::SensitivityControl(
+                 {model_.link, model_.linkOps, model_.settings, model_.settingsOps}, false),
+             new RecordingQuickControl(model_), new SceneAreasQuickControl(model_)}) {
         column->addWidget(widgets::panel(control, 9, true));
     }
     column->addStretch(1);

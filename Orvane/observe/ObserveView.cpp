@@ -143,9 +143,9 @@ ObserveView::ObserveView(app::ModelView model, SavePrefs savePrefs, QWidget* par
         model_.navigationOps.select(app::Selection::track(trackID));
     };
     stack->addWidget(picture_, 1);
-    regionEditor_ = new regions::RegionEditorLayer(model_, [this](QSizeF area) {
-        return PreviewView::imageRect(model_.picture.latestFrame.get(), area);
-    });
+    regionEditor_ = new regions::RegionEditorLayer(
+        {model_.station, model_.stationOps, model_.regionEditor, model_.regionEditorOps},
+        [this](QSizeF area) { return PreviewView::imageRect(model_.picture.latestFrame.get(), area); });
     picture_->onBadgesArea = [editor = regionEditor_](const QRect& area) { editor->setKeepClear(area); };
     picture_->onCaptionArea = [editor = regionEditor_](const QRect& area) {
         editor->setKeepClearBelow(area);
@@ -265,7 +265,8 @@ void ObserveView::buildTopBar(QWidget* bar) {
     auto* loadoutRow = new QHBoxLayout(loadout);
     loadoutRow->setContentsMargins(0, 0, 0, 0);
     loadoutRow->setSpacing(4);
-    loadoutRow->addWidget(new settings::SensitivityIconButton(model_, loadout));
+    loadoutRow->addWidget(new settings::SensitivityIconButton(
+        {model_.link, model_.linkOps, model_.settings, model_.settingsOps}, loadout));
     trailsChip_ = new HudChip(QStringLiteral("Trilhas"),
                               QStringLiteral("Desenha a trajetória medida sobre cada luz."), loadout);
     trailsChip_->setObjectName("trailsChip");

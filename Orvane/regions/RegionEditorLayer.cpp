@@ -42,8 +42,7 @@ private:
     QRect card_;
 };
 
-RegionEditorLayer::RegionEditorLayer(app::ModelView model, std::function<QRectF(QSizeF)> pictureRect,
-                                     QWidget* parent)
+RegionEditorLayer::RegionEditorLayer(Parts model, std::function<QRectF(QSizeF)> pictureRect, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , pictureRect_(std::move(pictureRect))

@@ -4,8 +4,8 @@
 // right. Pointer positions are turned into normalized picture coordinates of the rectangle in
 // which the picture is drawn, and keys into the model's region operations.
 
-#include "app-model/ModelView.h"
 #include "app-model/RegionEditSession.h"
+#include "regions/RegionEditorPanel.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -25,7 +25,6 @@ struct SoftShadow;
 namespace orvane::regions {
 
 class RegionDraftCanvas;
-class RegionEditorPanel;
 class RegionInputView;
 class PanelShadow;
 
@@ -33,11 +32,14 @@ class RegionEditorLayer : public QWidget {
     Q_OBJECT
 
 public:
+    // What its panel takes: the scene's regions and the region editor, whose session it draws and
+    // whose operations the pointer and the keys call.
+    using Parts = RegionEditorPanel::Parts;
+
     // `pictureRect` gives the rectangle in which the picture is drawn in an area of the given size
     // (the whole area without a picture); read inside the layer's refresh, so what it reads of the
     // model is observed.
-    RegionEditorLayer(app::ModelView model, std::function<QRectF(QSizeF)> pictureRect,
-                      QWidget* parent = nullptr);
+    RegionEditorLayer(Parts model, std::function<QRectF(QSizeF)> pictureRect, QWidget* parent = nullptr);
 
     RegionDraftCanvas* canvas() const { return canvas_; }
     RegionInputView* input() const { return input_; }
@@ -71,7 +73,7 @@ private:
     void keep(QRect& kept, const QRect& area);
     void wireInput();
 
-    const app::ModelView model_;
+    const Parts model_;
     std::function<QRectF(QSizeF)> pictureRect_;
     QRectF imageRect_;
     // The layer's size when the panel was last fitted into it; none while it must be fitted again.

@@ -66,7 +66,7 @@ const QString adjustingInstruction = QStringLiteral(
 
 } // namespace
 
-RegionEditorPanel::RegionEditorPanel(app::ModelView model, QWidget* parent)
+RegionEditorPanel::RegionEditorPanel(Parts model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName(QStringLiteral("regionEditorPanel"));
@@ -344,7 +344,7 @@ QString RegionEditorPanel::draftText(int n, bool closed) {
     }
 }
 
-RegionEditorPanel::Inputs RegionEditorPanel::read(const app::ModelView& model) {
+RegionEditorPanel::Inputs RegionEditorPanel::read(const Parts& model) {
     Inputs in;
     in.sceneID = model.station.regionsSceneID.get();
     if (const std::optional<records::Scene> scene = model.stationOps.scene(in.sceneID)) {
@@ -434,7 +434,7 @@ void RegionEditorPanel::refreshRows() {
         rows_.pop_back();
     }
     while (rows_.size() < inputs_.regions.size()) {
-        auto* row = new RegionRow(model_, listBody_);
+        auto* row = new RegionRow({model_.stationOps, model_.regionEditorOps}, listBody_);
         handKeysBack(row);
         listColumn_->insertWidget(int(rows_.size()), row);
         rows_.push_back(row);

@@ -6,7 +6,6 @@
 // It keeps no state: its owner hands it what it reads of the model as `Inputs`; every button calls a
 // region operation of the model.
 
-#include "app-model/ModelView.h"
 #include "app-model/RegionEditSession.h"
 #include "records/SceneRegion.h"
 
@@ -21,6 +20,12 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
+namespace orvane::app {
+class RegionEditingOperations;
+struct RegionEditingState;
+class StationOperations;
+struct StationState;
+} // namespace orvane::app
 namespace orvane::widgets {
 class ActivitySpinner;
 class PaintedText;
@@ -37,6 +42,15 @@ class RegionEditorPanel : public QWidget {
     Q_OBJECT
 
 public:
+    // The scene's regions and their saving, and the region editor's session and operations; its rows
+    // take a part of these.
+    struct Parts {
+        const app::StationState& station;
+        app::StationOperations& stationOps;
+        const app::RegionEditingState& regionEditor;
+        app::RegionEditingOperations& regionEditorOps;
+    };
+
     struct Inputs {
         std::optional<std::string> sceneID;
         // The scene's label (its id when it has none) and regions version, when the scene is known.
@@ -60,7 +74,7 @@ public:
     // The list's height before it scrolls, when there is room for it.
     static constexpr int listLimit = 170;
 
-    explicit RegionEditorPanel(app::ModelView model, QWidget* parent = nullptr);
+    explicit RegionEditorPanel(Parts model, QWidget* parent = nullptr);
 
     void setInputs(Inputs inputs);
     const Inputs& inputs() const { return inputs_; }
@@ -76,7 +90,7 @@ public:
     static QString draftText(int points, bool closed);
 
     // The editor's inputs read from the model (inside an observation scope they subscribe).
-    static Inputs read(const app::ModelView& model);
+    static Inputs read(const Parts& model);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -87,7 +101,7 @@ private:
     void refreshRows();
     void handKeysBack(QWidget* root);
 
-    const app::ModelView model_;
+    const Parts model_;
     Inputs inputs_;
 
     widgets::PaintedText* sceneCaption_;

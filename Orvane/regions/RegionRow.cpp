@@ -20,7 +20,7 @@ namespace orvane::regions {
 using presentation::Theme;
 using namespace widgets::symbol_literals;
 
-RegionRow::RegionRow(app::ModelView model, QWidget* parent)
+RegionRow::RegionRow(Parts model, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , swatch_(new RegionSwatch(this))

@@ -3,7 +3,6 @@
 // button that deletes it. Inside the region editor (`inSession`) both change the edit session and
 // are sent with the next save; elsewhere they go to the engine at once.
 
-#include "app-model/ModelView.h"
 #include "records/SceneRegion.h"
 
 #include <QWidget>
@@ -12,6 +11,10 @@
 class QCheckBox;
 class QGraphicsOpacityEffect;
 
+namespace orvane::app {
+class RegionEditingOperations;
+class StationOperations;
+} // namespace orvane::app
 namespace orvane::widgets {
 class PaintedText;
 class PlainSymbolButton;
@@ -25,7 +28,14 @@ class RegionRow : public QWidget {
     Q_OBJECT
 
 public:
-    RegionRow(app::ModelView model, QWidget* parent = nullptr);
+    // The operations it calls: the station's for a saved region, the region editor's for one in the
+    // open edit.
+    struct Parts {
+        app::StationOperations& stationOps;
+        app::RegionEditingOperations& regionEditorOps;
+    };
+
+    RegionRow(Parts model, QWidget* parent = nullptr);
 
     // `saving`: a save of the scene's regions is in flight, so the row is disabled.
     void setRegion(const records::SceneRegion& region, const std::string& sceneID, bool inSession,
@@ -44,7 +54,7 @@ private:
     void toggled(bool on);
     void remove();
 
-    const app::ModelView model_;
+    const Parts model_;
     records::SceneRegion region_;
     std::string sceneID_;
     bool inSession_ = false;

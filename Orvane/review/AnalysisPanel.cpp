@@ -57,7 +57,7 @@ QWidget* noteRow(const widgets::SymbolName& symbol, const QString& text, const Q
 
 } // namespace
 
-AnalysisPanel::AnalysisPanel(app::ModelView model, std::string eventID, QWidget* parent)
+AnalysisPanel::AnalysisPanel(Parts model, std::string eventID, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , eventID_(std::move(eventID)) {

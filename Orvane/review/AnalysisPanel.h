@@ -4,7 +4,6 @@
 // the deterministic result beside the language model's unconfirmed suggestion. It holds no state:
 // the screen hands it the model's values at each refresh, and its buttons call the model.
 
-#include "app-model/ModelView.h"
 #include "records/AnalysisJob.h"
 #include "records/Provider.h"
 
@@ -16,6 +15,11 @@ class QCheckBox;
 class QPushButton;
 class QVBoxLayout;
 
+namespace orvane::app {
+class CatalogOperations;
+class NavigationOperations;
+class ReviewOperations;
+} // namespace orvane::app
 namespace orvane::widgets {
 class ActivitySpinner;
 } // namespace orvane::widgets
@@ -34,7 +38,15 @@ struct AnalysisInputs {
 class AnalysisPanel : public QWidget {
     Q_OBJECT
 public:
-    AnalysisPanel(app::ModelView model, std::string eventID, QWidget* parent = nullptr);
+    // The catalogue's analysis operations, the review's language-model switch, and the navigation that
+    // opens a related event's review.
+    struct Parts {
+        app::NavigationOperations& navigationOps;
+        app::CatalogOperations& catalogOps;
+        app::ReviewOperations& reviewOps;
+    };
+
+    AnalysisPanel(Parts model, std::string eventID, QWidget* parent = nullptr);
 
     void setInputs(AnalysisInputs inputs);
     const AnalysisInputs& inputs() const { return inputs_; }
@@ -49,7 +61,7 @@ private:
     QWidget* deterministicBox(const records::DeterministicResult& result, QWidget* parent);
     QWidget* llmBox(const records::LLMResult& result, QWidget* parent);
 
-    const app::ModelView model_;
+    const Parts model_;
     const std::string eventID_;
     AnalysisInputs inputs_;
     bool built_ = false;

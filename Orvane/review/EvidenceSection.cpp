@@ -35,9 +35,9 @@ using widgets::qs;
 using widgets::Typography;
 using namespace widgets::symbol_literals;
 
-EvidenceSection::EvidenceSection(app::ModelView model, std::string eventID, QWidget* parent)
+EvidenceSection::EvidenceSection(app::ReviewOperations& reviews, std::string eventID, QWidget* parent)
     : QWidget(parent)
-    , model_(model)
+    , reviews_(reviews)
     , eventID_(std::move(eventID)) {
     setObjectName("evidenceSection");
     body_ = stack(this, 8);
@@ -177,7 +177,7 @@ void EvidenceSection::rebuild() {
     consult_ = new QPushButton(QStringLiteral("Consultar"), this);
     consult_->setObjectName("consultContext");
     consult_->setEnabled(!inputs_.readOnly);
-    connect(consult_, &QPushButton::clicked, this, [this] { model_.reviewOps.queryContext(eventID_); });
+    connect(consult_, &QPushButton::clicked, this, [this] { reviews_.queryContext(eventID_); });
     contextRow->addWidget(consult_);
     body_->addLayout(contextRow);
 

@@ -4,7 +4,6 @@
 // time reference, the limitations, what the scene memory recognised and the public-context check
 // with its matches. States facts with their provenance; its one action is "Consultar".
 
-#include "app-model/ModelView.h"
 #include "records/AnalysisJob.h"
 #include "records/Event.h"
 #include "records/Track.h"
@@ -17,6 +16,9 @@
 class QPushButton;
 class QVBoxLayout;
 
+namespace orvane::app {
+class ReviewOperations;
+}
 namespace orvane::widgets {
 class Disclosure;
 }
@@ -34,7 +36,8 @@ struct EvidenceInputs {
 class EvidenceSection : public QWidget {
     Q_OBJECT
 public:
-    EvidenceSection(app::ModelView model, std::string eventID, QWidget* parent = nullptr);
+    // It takes the review operations, whose public-context check "Consultar" calls.
+    EvidenceSection(app::ReviewOperations& reviews, std::string eventID, QWidget* parent = nullptr);
 
     void setInputs(EvidenceInputs inputs);
     QPushButton* consultButton() const { return consult_; }
@@ -43,7 +46,7 @@ private:
     void rebuild();
     void addMeasurements(const records::Event& event);
 
-    const app::ModelView model_;
+    app::ReviewOperations& reviews_;
     const std::string eventID_;
     EvidenceInputs inputs_;
     bool built_ = false;

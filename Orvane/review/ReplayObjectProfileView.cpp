@@ -10,7 +10,7 @@
 
 namespace orvane::review {
 
-ReplayObjectProfileView::ReplayObjectProfileView(app::ModelView model, std::string eventID, QWidget* parent)
+ReplayObjectProfileView::ReplayObjectProfileView(Parts model, std::string eventID, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , eventID_(std::move(eventID)) {
@@ -43,7 +43,9 @@ void ReplayObjectProfileView::refresh() {
             return;
         }
         shownReplay_ = true;
-        replayCard_->setInputs(ReplayProfileCard::card(ReplayProfileCard::facts(model_, eventID_)));
+        replayCard_->setInputs(ReplayProfileCard::card(ReplayProfileCard::facts(
+            {model_.catalog, model_.catalogOps, model_.stationOps, model_.review, model_.reviewOps},
+            eventID_)));
     } else {
         wholeFrames_.holdOn(nullptr);
         if (replayCard_) {
@@ -52,7 +54,9 @@ void ReplayObjectProfileView::refresh() {
         }
         shownReplay_ = false;
         if (!saved_) {
-            saved_ = new SavedObjectProfileView(model_, eventID_, this);
+            saved_ = new SavedObjectProfileView({model_.link, model_.linkOps, model_.catalog,
+                                                 model_.catalogOps, model_.stationOps, model_.review},
+                                                eventID_, this);
             layout()->addWidget(saved_);
         }
     }

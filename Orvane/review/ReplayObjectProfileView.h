@@ -5,12 +5,20 @@
 // takes over again. Only reads the model; while it shows the replay card, it holds the player's
 // whole frames, so the crop is cut from the frame at its own size.
 
-#include "app-model/ModelView.h"
 #include "player/ReviewPlayback.h"
 
 #include <QWidget>
 #include <string>
 
+namespace orvane::app {
+class CatalogOperations;
+struct CatalogState;
+class LinkOperations;
+struct LinkState;
+class ReviewOperations;
+struct ReviewState;
+class StationOperations;
+} // namespace orvane::app
 namespace orvane::events {
 class ObjectProfileCard;
 }
@@ -25,7 +33,19 @@ class SavedObjectProfileView;
 class ReplayObjectProfileView : public QWidget {
     Q_OBJECT
 public:
-    ReplayObjectProfileView(app::ModelView model, std::string eventID, QWidget* parent = nullptr);
+    // The clip player and the replay, the facts of the replay card, and what the saved-keyframe card
+    // takes.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::CatalogState& catalog;
+        app::CatalogOperations& catalogOps;
+        app::StationOperations& stationOps;
+        const app::ReviewState& review;
+        app::ReviewOperations& reviewOps;
+    };
+
+    ReplayObjectProfileView(Parts model, std::string eventID, QWidget* parent = nullptr);
 
     // The replay card, while the player holds this event's clip; else null.
     events::ObjectProfileCard* replayCard() const { return replayCard_; }
@@ -39,7 +59,7 @@ protected:
 private:
     void refresh();
 
-    const app::ModelView model_;
+    const Parts model_;
     const std::string eventID_;
     events::ObjectProfileCard* replayCard_ = nullptr;
     SavedObjectProfileView* saved_ = nullptr;

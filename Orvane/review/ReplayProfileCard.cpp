@@ -140,7 +140,7 @@ events::ObjectProfileCardInputs ReplayProfileCard::card(const ReplayCardFacts& f
     return card;
 }
 
-ReplayCardFacts ReplayProfileCard::facts(const app::ModelView& model, const std::string& eventID) {
+ReplayCardFacts ReplayProfileCard::facts(const Parts& model, const std::string& eventID) {
     ReplayCardFacts facts;
     facts.event = model.catalogOps.event(eventID);
     if (const std::shared_ptr<player::ReviewPlayback>& player = model.review.playback.get();

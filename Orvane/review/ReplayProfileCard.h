@@ -3,7 +3,6 @@
 // measurement instant, the replayed track's marker there and the crop around its position. Built
 // anew for every decoded frame, so it does no I/O and no image work of its own.
 
-#include "app-model/ModelView.h"
 #include "events/ObjectProfileCard.h"
 #include "player/ClipTimeline.h"
 #include "player/TrackReplay.h"
@@ -18,6 +17,13 @@
 #include <string>
 #include <vector>
 
+namespace orvane::app {
+struct CatalogState;
+class CatalogOperations;
+struct ReviewState;
+class ReviewOperations;
+class StationOperations;
+} // namespace orvane::app
 namespace orvane::review {
 
 // The player of the event under review, as the card reads it.
@@ -46,8 +52,17 @@ struct ReplayProfileCard {
     // The marker of the replayed track on the frame on screen.
     static player::ReplayMarker marker(const ReplayCardFacts& facts);
     static std::string statusText(const player::ReplayMarker& marker);
+    // What the facts are read from: the event and its tracks, the clip player and its replay, and
+    // the scene the measurement frame comes from.
+    struct Parts {
+        const app::CatalogState& catalog;
+        app::CatalogOperations& catalogOps;
+        app::StationOperations& stationOps;
+        const app::ReviewState& review;
+        app::ReviewOperations& reviewOps;
+    };
     // What the model says now (observed reads).
-    static ReplayCardFacts facts(const app::ModelView& model, const std::string& eventID);
+    static ReplayCardFacts facts(const Parts& model, const std::string& eventID);
 };
 
 } // namespace orvane::review

@@ -44,8 +44,8 @@ using namespace widgets::symbol_literals;
 
 namespace {
 
-app::ReviewDraft draftOf(const app::ModelView& model, const std::string& eventID) {
-    const std::map<std::string, app::ReviewDraft>& drafts = model.review.reviewDrafts.get();
+app::ReviewDraft draftOf(const app::ReviewState& review, const std::string& eventID) {
+    const std::map<std::string, app::ReviewDraft>& drafts = review.reviewDrafts.get();
     if (auto found = drafts.find(eventID); found != drafts.end()) {
         return found->second;
     }
@@ -54,7 +54,7 @@ app::ReviewDraft draftOf(const app::ModelView& model, const std::string& eventID
 
 } // namespace
 
-ReviewInspector::ReviewInspector(app::ModelView model, std::string eventID, QWidget* parent)
+ReviewInspector::ReviewInspector(Parts model, std::string eventID, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , eventID_(std::move(eventID)) {
@@ -77,7 +77,9 @@ ReviewInspector::ReviewInspector(app::ModelView model, std::string eventID, QWid
     column->addWidget(new PaintedText(QStringLiteral("Revisar evento"),
                                       Typography::systemFont(15, QFont::DemiBold), Theme::textPrimary(),
                                       content));
-    profile_ = new ReplayObjectProfileView(model_, eventID_, content);
+    profile_ = new ReplayObjectProfileView({model_.link, model_.linkOps, model_.catalog, model_.catalogOps,
+                                            model_.stationOps, model_.review, model_.reviewOps},
+                                           eventID_, content);
     column->addWidget(profile_);
 
     // Clip protection.
@@ -107,7 +109,7 @@ ReviewInspector::ReviewInspector(app::ModelView model, std::string eventID, QWid
                                              Typography::callout(), content);
     evidenceGroup_->setObjectName("evidenceGroup");
     auto* evidenceLayout = stack(evidenceGroup_->content(), 8);
-    evidences_ = new EvidenceSection(model_, eventID_, evidenceGroup_->content());
+    evidences_ = new EvidenceSection(model_.reviewOps, eventID_, evidenceGroup_->content());
     evidenceLayout->addWidget(evidences_);
     column->addWidget(evidenceGroup_);
     column->addWidget(divider(content));
@@ -223,7 +225,7 @@ void ReviewInspector::storeDraft() {
     app::ReviewDraft draft;
     draft.classification = classification_->currentData().toString().toStdString();
     if (draft.classification.empty()) {
-        draft.classification = draftOf(model_, eventID_).classification;
+        draft.classification = draftOf(model_.review, eventID_).classification;
     }
     draft.note = note_->toPlainText().toStdString();
     draft.useAsExample = example_->isChecked();
@@ -270,7 +272,7 @@ void ReviewInspector::refresh() {
     const std::optional<std::string> replayID =
         replay ? std::optional<std::string>(replay->trackID()) : std::nullopt;
     primaryNotice_->setVisible(!events::ObjectProfileContent::isPrimary(event, replayID));
-    const app::ReviewDraft draft = draftOf(model_, eventID_);
+    const app::ReviewDraft draft = draftOf(model_.review, eventID_);
     {
         const QSignalBlocker a(classification_);
         const QSignalBlocker b(note_);

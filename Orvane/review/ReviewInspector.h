@@ -7,8 +7,6 @@
 // stores the whole draft under the event id at once, so it survives leaving the review. Everything
 // else is read from the model at each refresh.
 
-#include "app-model/ModelView.h"
-
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -19,6 +17,16 @@ class QPlainTextEdit;
 class QScrollArea;
 class QPushButton;
 
+namespace orvane::app {
+struct BusyState;
+class CatalogOperations;
+struct CatalogState;
+class LinkOperations;
+struct LinkState;
+class ReviewOperations;
+struct ReviewState;
+class StationOperations;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -36,7 +44,20 @@ class ReplayObjectProfileView;
 class ReviewInspector : public QWidget {
     Q_OBJECT
 public:
-    ReviewInspector(app::ModelView model, std::string eventID, QWidget* parent = nullptr);
+    // The link, whose access its controls follow, the event and its protection, the review's draft
+    // and operations, the busy keys of a submission, and what its profile card takes.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::CatalogState& catalog;
+        app::CatalogOperations& catalogOps;
+        app::StationOperations& stationOps;
+        const app::ReviewState& review;
+        app::ReviewOperations& reviewOps;
+        const app::BusyState& busyKeys;
+    };
+
+    ReviewInspector(Parts model, std::string eventID, QWidget* parent = nullptr);
 
     QCheckBox* protectSwitch() const { return protect_; }
     QComboBox* classification() const { return classification_; }
@@ -57,7 +78,7 @@ private:
     void storeDraft();
     void revealExportSoon();
 
-    const app::ModelView model_;
+    const Parts model_;
     const std::string eventID_;
     ReplayObjectProfileView* profile_;
     widgets::PaintedText* clipIcon_;

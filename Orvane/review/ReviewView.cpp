@@ -79,7 +79,7 @@ private:
 
 } // namespace
 
-ReviewView::ReviewView(app::ModelView model, std::string eventID, PlayerFactory player, QWidget* parent)
+ReviewView::ReviewView(Parts model, std::string eventID, PlayerFactory player, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , eventID_(std::move(eventID))
@@ -128,7 +128,7 @@ ReviewView::ReviewView(app::ModelView model, std::string eventID, PlayerFactory 
     reload_->setAccessibleName(QStringLiteral("Recarregar"));
     connect(reload_, &QPushButton::clicked, this, [this] {
         const std::string id = eventID_;
-        platform::detach([](app::ModelView model, std::string id) -> QCoro::Task<void> {
+        platform::detach([](Parts model, std::string id) -> QCoro::Task<void> {
             co_await model.catalogOps.reloadEvent(id);
             co_await model.reviewOps.loadReviews(id);
         }(model_, id));
@@ -142,9 +142,10 @@ ReviewView::ReviewView(app::ModelView model, std::string eventID, PlayerFactory 
     clipLayout_ = stack(clipArea_, 12);
     column->addWidget(clipArea_);
 
-    analysis_ = new AnalysisPanel(model_, eventID_, nullptr);
+    analysis_ =
+        new AnalysisPanel({model_.navigationOps, model_.catalogOps, model_.reviewOps}, eventID_, nullptr);
     column->addWidget(widgets::panel(analysis_, 12));
-    history_ = new RevisionHistory(model_, eventID_, nullptr);
+    history_ = new RevisionHistory(model_.reviewOps, eventID_, nullptr);
     column->addWidget(widgets::panel(history_, 12));
     column->addStretch(1);
     scroll->setWidget(content);
@@ -259,8 +260,8 @@ void ReviewView::refreshClipArea(const records::Event& event) {
         }
         const bool hasReplayTrack = model_.reviewOps.replayTrack(eventID_) != nullptr;
         if (!still_) {
-            still_ =
-                new events::EventStillFocusView(model_, event, choice.failure, hasReplayTrack, clipArea_);
+            still_ = new events::EventStillFocusView({model_.link, model_.linkOps}, event, choice.failure,
+                                                     hasReplayTrack, clipArea_);
             still_->setObjectName("reviewStill");
             clipLayout_->insertWidget(0, still_);
         } else {
@@ -268,7 +269,7 @@ void ReviewView::refreshClipArea(const records::Event& event) {
         }
     }
     if (!gallery_) {
-        gallery_ = new events::EventEvidenceGallery(model_, event, clipArea_);
+        gallery_ = new events::EventEvidenceGallery({model_.link, model_.linkOps}, event, clipArea_);
         gallery_->setObjectName("reviewGallery");
         clipLayout_->addWidget(gallery_);
     } else {

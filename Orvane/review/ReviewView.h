@@ -8,7 +8,6 @@
 // panels. Its own work is asking the model to prepare the clip player and the replay data when it
 // comes into view and whenever the event's clip state changes.
 
-#include "app-model/ModelView.h"
 #include "review/ReviewTexts.h"
 
 #include <QPointer>
@@ -21,6 +20,17 @@ class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 
+namespace orvane::app {
+class CatalogOperations;
+struct CatalogState;
+class LinkOperations;
+struct LinkState;
+class NavigationOperations;
+class ReviewOperations;
+struct ReviewState;
+struct SettingsState;
+class StationOperations;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -40,10 +50,25 @@ class RevisionHistory;
 class ReviewView : public QWidget {
     Q_OBJECT
 public:
+    // The link, the event with its tracks, reviews and analysis, the clip player and the review's
+    // operations, the source the header names, the analysis provider, and the navigation that closes
+    // the review.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        app::NavigationOperations& navigationOps;
+        const app::CatalogState& catalog;
+        app::CatalogOperations& catalogOps;
+        app::StationOperations& stationOps;
+        const app::ReviewState& review;
+        app::ReviewOperations& reviewOps;
+        const app::SettingsState& settings;
+    };
+
     // Makes the clip player area of an event.
     using PlayerFactory = std::function<QWidget*(const std::string& eventID, QWidget* parent)>;
 
-    ReviewView(app::ModelView model, std::string eventID, PlayerFactory player, QWidget* parent = nullptr);
+    ReviewView(Parts model, std::string eventID, PlayerFactory player, QWidget* parent = nullptr);
 
     const std::string& eventID() const { return eventID_; }
     // The player area while it is shown, else null.
@@ -58,7 +83,7 @@ private:
     void refreshClipArea(const records::Event& event);
     void prepareClip();
 
-    const app::ModelView model_;
+    const Parts model_;
     const std::string eventID_;
     PlayerFactory makePlayer_;
 

@@ -26,9 +26,9 @@ using presentation::Theme;
 using widgets::PaintedText;
 using widgets::Typography;
 
-RevisionHistory::RevisionHistory(app::ModelView model, std::string eventID, QWidget* parent)
+RevisionHistory::RevisionHistory(app::ReviewOperations& reviews, std::string eventID, QWidget* parent)
     : QWidget(parent)
-    , model_(model)
+    , reviews_(reviews)
     , eventID_(std::move(eventID)) {
     setObjectName("revisionHistory");
     auto* layout = stack(this, 8);
@@ -206,7 +206,7 @@ QWidget* RevisionHistory::row(const records::ReviewRevision& revision) {
         revert->setEnabled(!inputs_.readOnly);
         const std::int64_t number = *revision.revision;
         connect(revert, &QPushButton::clicked, this,
-                [this, number] { model_.reviewOps.revertReview(eventID_, number); });
+                [this, number] { reviews_.revertReview(eventID_, number); });
         layout->addWidget(revert, 0, Qt::AlignTop);
     }
     return row;

@@ -7,7 +7,6 @@
 // revision's button, else to the one now in its place, else to the control before the list. A
 // revision that comes back reverted is said as it shows.
 
-#include "app-model/ModelView.h"
 #include "records/ReviewRevision.h"
 
 #include <QWidget>
@@ -16,6 +15,9 @@
 
 class QVBoxLayout;
 
+namespace orvane::app {
+class ReviewOperations;
+}
 namespace orvane::review {
 
 struct HistoryInputs {
@@ -27,7 +29,8 @@ struct HistoryInputs {
 class RevisionHistory : public QWidget {
     Q_OBJECT
 public:
-    RevisionHistory(app::ModelView model, std::string eventID, QWidget* parent = nullptr);
+    // It takes the review operations, whose revert its "Reverter" buttons call.
+    RevisionHistory(app::ReviewOperations& reviews, std::string eventID, QWidget* parent = nullptr);
 
     void setInputs(HistoryInputs inputs);
 
@@ -37,7 +40,7 @@ private:
     // Where the focus goes from a "Reverter" of the list built before.
     QWidget* focusAfterRebuild(const QVariant& revision, int place) const;
 
-    const app::ModelView model_;
+    app::ReviewOperations& reviews_;
     const std::string eventID_;
     HistoryInputs inputs_;
     bool built_ = false;

@@ -53,7 +53,7 @@ void removeQuietly(const std::filesystem::path& path) {
 
 } // namespace
 
-SavedObjectProfileView::SavedObjectProfileView(app::ModelView model, std::string eventID, QWidget* parent)
+SavedObjectProfileView::SavedObjectProfileView(Parts model, std::string eventID, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , eventID_(std::move(eventID)) {
@@ -74,7 +74,7 @@ bool SavedObjectProfileView::isLoading() const {
     return loadingKey_ && startedKey_ && *loadingKey_ == *startedKey_;
 }
 
-std::optional<std::string> SavedObjectProfileView::chosenTrackID(const app::ModelView& model,
+std::optional<std::string> SavedObjectProfileView::chosenTrackID(const Parts& model,
                                                                  const std::string& eventID) {
     const std::map<std::string, std::string>& choices = model.review.replayTrackChoice.get();
     if (auto found = choices.find(eventID); found != choices.end()) {
@@ -93,7 +93,7 @@ std::optional<std::string> SavedObjectProfileView::chosenTrackID(const app::Mode
     return std::nullopt;
 }
 
-std::string SavedObjectProfileView::taskID(const app::ModelView& model, const std::string& eventID) {
+std::string SavedObjectProfileView::taskID(const Parts& model, const std::string& eventID) {
     const std::shared_ptr<connection::APIClient>& client = model.link.api.get();
     std::string key;
     if (client) {
@@ -218,7 +218,7 @@ events::ObjectProfileCardInputs SavedObjectProfileView::cardInputs(const std::st
 QCoro::Task<void> SavedObjectProfileView::load(std::string key) {
     // 1-2: what this run works with, captured before anything waits.
     QPointer<SavedObjectProfileView> self(this);
-    const app::ModelView model = model_;
+    const Parts model = model_;
     const std::shared_ptr<connection::APIClient> client = model.link.api.get();
     const std::string eventID = eventID_;
     const std::optional<std::string> trackID = chosenTrackID(model, eventID);

@@ -10,7 +10,6 @@
 // load. Nothing is posted as a notice and the engine is never written to; the only model change is
 // storing an event's track list that had to be fetched.
 
-#include "app-model/ModelView.h"
 #include "events/ObjectProfileCard.h"
 #include "records/Track.h"
 
@@ -25,6 +24,14 @@
 #include <string>
 #include <utility>
 
+namespace orvane::app {
+class CatalogOperations;
+struct CatalogState;
+class LinkOperations;
+struct LinkState;
+struct ReviewState;
+class StationOperations;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -34,7 +41,18 @@ namespace orvane::review {
 class SavedObjectProfileView : public QWidget {
     Q_OBJECT
 public:
-    SavedObjectProfileView(app::ModelView model, std::string eventID, QWidget* parent = nullptr);
+    // The link, whose client loads the keyframe, the event with its tracks, the scene it was seen in,
+    // and the operator's replay choice.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::CatalogState& catalog;
+        app::CatalogOperations& catalogOps;
+        app::StationOperations& stationOps;
+        const app::ReviewState& review;
+    };
+
+    SavedObjectProfileView(Parts model, std::string eventID, QWidget* parent = nullptr);
     ~SavedObjectProfileView() override;
 
     events::ObjectProfileCard* card() const { return card_; }
@@ -43,9 +61,9 @@ public:
     bool isLoading() const;
 
     // The operator's replay choice, else the primary track, else the first listed track.
-    static std::optional<std::string> chosenTrackID(const app::ModelView& model, const std::string& eventID);
+    static std::optional<std::string> chosenTrackID(const Parts& model, const std::string& eventID);
     // Profile, connection counter, event, chosen track and the keyframes with their times.
-    static std::string taskID(const app::ModelView& model, const std::string& eventID);
+    static std::string taskID(const Parts& model, const std::string& eventID);
 
     static constexpr std::int64_t keyframeCap = 8'388'608;
     static constexpr const char* defaultEmptyText =
@@ -66,7 +84,7 @@ private:
     QCoro::Task<void> load(std::string key);
     events::ObjectProfileCardInputs cardInputs(const std::string& key) const;
 
-    const app::ModelView model_;
+    const Parts model_;
     const std::string eventID_;
     events::ObjectProfileCard* card_;
     platform::ObservationTracker* tracker_;

@@ -130,7 +130,7 @@ GeneralSettings::GeneralSettings(app::ModelView model, SavePrefs savePrefs, QWid
     inAppLaunch_->setObjectName("inAppLaunch");
     connect(inAppLaunch_, &QPushButton::clicked, this, [this] { model_.launchOps.launchLocalEngine(); });
     inApp->addWidget(inAppLaunch_, 0, Qt::AlignLeft);
-    inApp->addWidget(new shell::LaunchPhaseLine(model_));
+    inApp->addWidget(new shell::LaunchPhaseLine({model_.launch, model_.launchOps}));
     caption(QStringLiteral("O motor já vem dentro do app e inicia sozinho ao abrir. Os dados ficam em ") +
                 QString::fromStdString(EngineLauncher::appSupportBaseDir()) +
                 QStringLiteral("/Orvane. Fechar esta janela não encerra o motor; para pausar a captura use "
@@ -183,7 +183,7 @@ GeneralSettings::GeneralSettings(app::ModelView model, SavePrefs savePrefs, QWid
     project->addLayout(buttons);
     repoInUse_ = labeledValue(QStringLiteral("Pasta em uso"), project, "repoInUse");
     repoNotFound_ = caption(QString(), Theme::orange(), project, "repoNotFound");
-    project->addWidget(new shell::LaunchPhaseLine(model_));
+    project->addWidget(new shell::LaunchPhaseLine({model_.launch, model_.launchOps}));
     caption(QStringLiteral(
                 "O motor é um programa separado, que roda neste computador e faz o monitoramento em segundo "
                 "plano. Escolha a pasta do projeto (onde ficam o motor e os dados) e use \"Iniciar "

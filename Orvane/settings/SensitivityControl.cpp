@@ -189,7 +189,7 @@ QString SensitivityControl::help(DetectionSwitch value) {
     return {};
 }
 
-SensitivityControl::SensitivityControl(app::ModelView model, bool showHeading, QWidget* parent)
+SensitivityControl::SensitivityControl(Parts model, bool showHeading, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , showHeading_(showHeading) {

@@ -10,7 +10,6 @@
 // edits the model's draft and calls the model's operations.
 
 #include "app-model/DetectionTuningDraft.h"
-#include "app-model/ModelView.h"
 
 #include <QWidget>
 #include <map>
@@ -21,6 +20,12 @@ class QPushButton;
 class QSlider;
 class QToolButton;
 
+namespace orvane::app {
+class LinkOperations;
+struct LinkState;
+class SettingsOperations;
+struct SettingsState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -30,7 +35,16 @@ namespace orvane::settings {
 class SensitivityControl : public QWidget {
     Q_OBJECT
 public:
-    SensitivityControl(app::ModelView model, bool showHeading, QWidget* parent = nullptr);
+    // The link, whose generation and access the controls follow, and the engine's settings with the
+    // tuning draft it edits and sends.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::SettingsState& settings;
+        app::SettingsOperations& settingsOps;
+    };
+
+    SensitivityControl(Parts model, bool showHeading, QWidget* parent = nullptr);
 
     bool showHeading() const { return showHeading_; }
 
@@ -70,7 +84,7 @@ private:
     void edit(app::DetectionNumeric value, double number);
     void refresh();
 
-    const app::ModelView model_;
+    const Parts model_;
     const bool showHeading_;
     std::map<app::DetectionNumeric, NumericRow> numericRows_;
     std::map<app::DetectionSwitch, SwitchRow> switchRows_;

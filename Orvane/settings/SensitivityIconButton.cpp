@@ -16,7 +16,7 @@ namespace orvane::settings {
 using presentation::Theme;
 using namespace widgets::symbol_literals;
 
-SensitivityIconButton::SensitivityIconButton(app::ModelView model, QWidget* parent)
+SensitivityIconButton::SensitivityIconButton(Parts model, QWidget* parent)
     : QToolButton(parent)
     , model_(model) {
     setObjectName("sensitivityButton");

@@ -3,7 +3,7 @@
 // carries a detection record, opening the sensitivity editor (with its heading) in a popover under
 // the button.
 
-#include "app-model/ModelView.h"
+#include "settings/SensitivityControl.h"
 
 #include <QPointer>
 #include <QToolButton>
@@ -19,7 +19,10 @@ namespace orvane::settings {
 class SensitivityIconButton : public QToolButton {
     Q_OBJECT
 public:
-    explicit SensitivityIconButton(app::ModelView model, QWidget* parent = nullptr);
+    // What the editor it opens takes: the link, whose engine state tells whether the button shows,
+    // and the engine's settings.
+    using Parts = SensitivityControl::Parts;
+    explicit SensitivityIconButton(Parts model, QWidget* parent = nullptr);
     ~SensitivityIconButton() override;
 
     // The popover while it is open.
@@ -30,7 +33,7 @@ public:
 private:
     void refresh();
 
-    const app::ModelView model_;
+    const Parts model_;
     QPointer<QFrame> popover_;
     platform::ObservationTracker* tracker_;
 };

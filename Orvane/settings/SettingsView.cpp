@@ -84,7 +84,8 @@ SettingsView::SettingsView(app::ModelView model, SavePrefs savePrefs, QWidget* p
     // The window is small and its fields line its trailing edge: toasts take a strip of their own
     // below the footer rather than float over the fields and buttons that answer them.
     // What the operator does here is answered here, not on the main window behind.
-    shell::NoticeToastLayer::inStrip(model_, this, stack, QStringLiteral("settings"));
+    shell::NoticeToastLayer::inStrip({model_.noticeBoard, model_.noticesOps}, this, stack,
+                                     QStringLiteral("settings"));
 
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(entries_.size())) {

@@ -119,7 +119,7 @@ AppHeaderBar::AppHeaderBar(app::ModelView model, QWidget* parent)
     readOnly_->setObjectName("readOnlyChip");
     row->addWidget(readOnly_, 0, Qt::AlignVCenter);
 
-    notices_ = new NoticeCenterButton(model_, this);
+    notices_ = new NoticeCenterButton({model_.noticeBoard, model_.noticesOps}, this);
     notices_->setObjectName("noticeCenter");
     // A plain button in the header: the bell without a bevel.
     notices_->setFlat(true);

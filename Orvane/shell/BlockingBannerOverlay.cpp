@@ -141,7 +141,7 @@ void BlockingBannerOverlay::build() {
     launchBox_->setObjectName("launchBox");
     auto* launchColumn = new QVBoxLayout(launchBox_);
     launchColumn->setContentsMargins(0, 0, 0, 0);
-    launchLine_ = new LaunchPhaseLine(model_, launchBox_);
+    launchLine_ = new LaunchPhaseLine({model_.launch, model_.launchOps}, launchBox_);
     launchLine_->setObjectName("launchPhaseLine");
     launchColumn->addWidget(launchLine_);
     chooseRepoRoot_ =

@@ -34,7 +34,7 @@ QColor LaunchPhaseLine::color(const LaunchPhase& phase, bool needsRepoRoot) {
     return needsRepoRoot ? Theme::orange() : Theme::textSecondary();
 }
 
-LaunchPhaseLine::LaunchPhaseLine(app::ModelView model, QWidget* parent)
+LaunchPhaseLine::LaunchPhaseLine(Parts model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     spinner_ = new widgets::ActivitySpinner(this);

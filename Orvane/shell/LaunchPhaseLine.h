@@ -5,11 +5,14 @@
 // all while the model has no launch message.
 
 #include "app-model/AppModelTypes.h"
-#include "app-model/ModelView.h"
 
 #include <QColor>
 #include <QWidget>
 
+namespace orvane::app {
+class LaunchOperations;
+struct LaunchState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -31,7 +34,13 @@ class LaunchPhaseLine : public QWidget {
     Q_OBJECT
 
 public:
-    explicit LaunchPhaseLine(app::ModelView model, QWidget* parent = nullptr);
+    // The local engine's launch it shows, and the launch operations that give its message.
+    struct Parts {
+        const app::LaunchState& launch;
+        app::LaunchOperations& launchOps;
+    };
+
+    explicit LaunchPhaseLine(Parts model, QWidget* parent = nullptr);
 
     // The colour of the message in `phase`; an idle launch that waits for the project folder is
     // orange.
@@ -40,7 +49,7 @@ public:
 private:
     void refresh();
 
-    const app::ModelView model_;
+    const Parts model_;
     widgets::ActivitySpinner* spinner_;
     widgets::StatusDot* dot_;
     widgets::PaintedText* symbol_;

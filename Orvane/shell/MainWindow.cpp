@@ -111,7 +111,7 @@ MainWindow::MainWindow(app::ModelView model, const ScreenRegistry& registry, Win
     };
     connect(banners_, &BlockingBannerOverlay::reservedHeightChanged, this, leaveRoom);
     leaveRoom(banners_->reservedHeight());
-    toasts_ = new NoticeToastLayer(model_, contentArea_);
+    toasts_ = new NoticeToastLayer({model_.noticeBoard, model_.noticesOps}, contentArea_);
     new OutcomeSpeech(model_, this);
     toasts_->setObjectName("toasts");
     banners_->raise();

@@ -84,7 +84,7 @@ void NoticeCenterButton::Badge::paintEvent(QPaintEvent*) {
     painter.fillPath(path, fill_);
 }
 
-NoticeCenterButton::NoticeCenterButton(app::ModelView model, QWidget* parent)
+NoticeCenterButton::NoticeCenterButton(Parts model, QWidget* parent)
     : QPushButton(parent)
     , model_(model)
     , symbol_("bell"_sym) {
@@ -165,7 +165,7 @@ void NoticeCenterButton::openCenter() {
     if (popover_) {
         return;
     }
-    popover_ = new NoticeCenterPopover(model_, this);
+    popover_ = new NoticeCenterPopover({model_.noticeBoard, model_.noticesOps}, this);
     popover_->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     // The click that closes the center is not handed on, so a click on the bell only closes it.
     popover_->setAttribute(Qt::WA_NoMouseReplay);

@@ -3,7 +3,6 @@
 // unread level with a count badge ("9+" from ten on). A click opens the notice center below it and
 // marks every notice read, or closes it again, marking nothing.
 
-#include "app-model/ModelView.h"
 #include "shell/NoticeCenterPopover.h"
 #include "widgets/Symbols.h"
 
@@ -12,6 +11,10 @@
 #include <QPushButton>
 #include <optional>
 
+namespace orvane::app {
+class NoticesOperations;
+struct NoticesState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -26,6 +29,12 @@ class NoticeCenterButton : public QPushButton {
     Q_OBJECT
 
 public:
+    // The notices it counts, and the operations that open and close the center and mark them read.
+    struct Parts {
+        const app::NoticesState& noticeBoard;
+        app::NoticesOperations& noticesOps;
+    };
+
     // The unread count on its capsule, over the bell's top trailing corner.
     class Badge : public QWidget {
     public:
@@ -43,7 +52,7 @@ public:
         QColor fill_;
     };
 
-    explicit NoticeCenterButton(app::ModelView model, QWidget* parent = nullptr);
+    explicit NoticeCenterButton(Parts model, QWidget* parent = nullptr);
     ~NoticeCenterButton() override;
 
     const widgets::SymbolName& symbol() const { return symbol_; }
@@ -71,7 +80,7 @@ private:
     void closeCenter();
     void place();
 
-    const app::ModelView model_;
+    const Parts model_;
     widgets::SymbolName symbol_;
     widgets::PaintedText* bell_;
     Badge* badge_;

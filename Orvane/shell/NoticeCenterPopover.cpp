@@ -59,7 +59,7 @@ QString NoticeCenterPopover::groupingNote() {
         .arg(notices::NoticeStore::groupWindow.count());
 }
 
-NoticeCenterPopover::NoticeCenterPopover(app::ModelView model, QWidget* parent)
+NoticeCenterPopover::NoticeCenterPopover(Parts model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("noticeCenterPopover");
@@ -195,7 +195,7 @@ void NoticeCenterPopover::rebuildList() {
             next.push_back(*existing);
             entries_.erase(existing);
         } else {
-            next.push_back({item.id, new NoticeCenterRow(model_, item, listContent_),
+            next.push_back({item.id, new NoticeCenterRow(model_.noticesOps, item, listContent_),
                             new Divider(kRowDividerIndent, listContent_)});
         }
     }

@@ -3,8 +3,6 @@
 // application started, newest first, and a note on how repeats are grouped; or, with an empty
 // history, a line saying so.
 
-#include "app-model/ModelView.h"
-
 #include <QUuid>
 #include <QWidget>
 #include <vector>
@@ -13,6 +11,10 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
+namespace orvane::app {
+class NoticesOperations;
+struct NoticesState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -29,10 +31,16 @@ class NoticeCenterPopover : public QWidget {
     Q_OBJECT
 
 public:
+    // The notices it lists, and the operations that remove them.
+    struct Parts {
+        const app::NoticesState& noticeBoard;
+        app::NoticesOperations& noticesOps;
+    };
+
     static constexpr int fixedWidth = 380;
     static constexpr int maxListHeight = 420;
 
-    explicit NoticeCenterPopover(app::ModelView model, QWidget* parent = nullptr);
+    explicit NoticeCenterPopover(Parts model, QWidget* parent = nullptr);
 
     // Sizes the center to its content, once it is a window of its own.
     void fitWindow();
@@ -53,7 +61,7 @@ private:
     // Gives the focus to `part`, or its first control, or else to the notice center itself.
     void placeFocusIn(QWidget* part);
 
-    const app::ModelView model_;
+    const Parts model_;
     QPushButton* clear_;
     QWidget* empty_;
     QScrollArea* scroll_;

@@ -25,9 +25,10 @@ constexpr int kIconFrameWidth = 16;
 
 } // namespace
 
-NoticeCenterRow::NoticeCenterRow(app::ModelView model, const notices::NoticeItem& item, QWidget* parent)
+NoticeCenterRow::NoticeCenterRow(app::NoticesOperations& notices, const notices::NoticeItem& item,
+                                 QWidget* parent)
     : QWidget(parent)
-    , model_(model)
+    , notices_(notices)
     , item_(item) {
     setObjectName("noticeCenterRow");
 
@@ -63,7 +64,7 @@ NoticeCenterRow::NoticeCenterRow(app::ModelView model, const notices::NoticeItem
                                              Theme::textTertiary(), this);
     remove_->setObjectName("remove");
     connect(remove_, &widgets::PlainSymbolButton::clicked, this,
-            [this] { model_.noticesOps.dismissNotice(item_.id); });
+            [this] { notices_.dismissNotice(item_.id); });
 
     auto* meta = new QHBoxLayout;
     meta->setContentsMargins(0, 0, 0, 0);

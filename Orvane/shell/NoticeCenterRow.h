@@ -3,11 +3,13 @@
 // line with the time of the latest repeat, the repeat badge and, for a routine notice, the word
 // "recorrente"; and a button that removes the notice from the history.
 
-#include "app-model/ModelView.h"
 #include "notices/NoticeItem.h"
 
 #include <QWidget>
 
+namespace orvane::app {
+class NoticesOperations;
+}
 namespace orvane::widgets {
 class PaintedText;
 class PlainSymbolButton;
@@ -21,7 +23,9 @@ class NoticeCenterRow : public QWidget {
     Q_OBJECT
 
 public:
-    NoticeCenterRow(app::ModelView model, const notices::NoticeItem& item, QWidget* parent = nullptr);
+    // It takes the notices' operations, which remove a notice from the history.
+    NoticeCenterRow(app::NoticesOperations& notices, const notices::NoticeItem& item,
+                    QWidget* parent = nullptr);
 
     void setItem(const notices::NoticeItem& item);
     const notices::NoticeItem& item() const { return item_; }
@@ -29,7 +33,7 @@ public:
 private:
     void display(const notices::NoticeItem& item);
 
-    const app::ModelView model_;
+    app::NoticesOperations& notices_;
     notices::NoticeItem item_;
     widgets::PaintedText* icon_;
     widgets::SelectableText* text_;

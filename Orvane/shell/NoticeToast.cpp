@@ -43,9 +43,9 @@ QPainterPath leadingRounded(const QRectF& rect, qreal radius) {
 
 } // namespace
 
-NoticeToast::NoticeToast(app::ModelView model, const notices::NoticeItem& item, QWidget* parent)
+NoticeToast::NoticeToast(app::NoticesOperations& notices, const notices::NoticeItem& item, QWidget* parent)
     : QWidget(parent)
-    , model_(model)
+    , notices_(notices)
     , item_(item) {
     setObjectName("noticeToast");
     setAttribute(Qt::WA_TranslucentBackground);
@@ -70,8 +70,7 @@ NoticeToast::NoticeToast(app::ModelView model, const notices::NoticeItem& item, 
                                             Theme::textTertiary(), this);
     close_->setObjectName("close");
     close_->setToolTip(QStringLiteral("Ocultar. A mensagem continua no histórico."));
-    connect(close_, &widgets::PlainSymbolButton::clicked, this,
-            [this] { model_.noticesOps.hideToast(item_.id); });
+    connect(close_, &widgets::PlainSymbolButton::clicked, this, [this] { notices_.hideToast(item_.id); });
 
     auto* titleLine = new QHBoxLayout;
     titleLine->setContentsMargins(0, 0, 0, 0);

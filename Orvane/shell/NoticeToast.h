@@ -4,11 +4,13 @@
 // three lines, selectable), and a close button that takes the toast away while the notice stays in
 // the history.
 
-#include "app-model/ModelView.h"
 #include "notices/NoticeItem.h"
 
 #include <QWidget>
 
+namespace orvane::app {
+class NoticesOperations;
+}
 namespace orvane::widgets {
 class PaintedText;
 class PlainSymbolButton;
@@ -25,7 +27,8 @@ public:
     static constexpr int fixedWidth = 340;
     static constexpr qreal cornerRadius = 11;
 
-    NoticeToast(app::ModelView model, const notices::NoticeItem& item, QWidget* parent = nullptr);
+    // It takes the notices' operations, which hide a toast.
+    NoticeToast(app::NoticesOperations& notices, const notices::NoticeItem& item, QWidget* parent = nullptr);
 
     // Shows another copy of the notice (a repeat raises its count, a new text replaces the old one).
     void setItem(const notices::NoticeItem& item);
@@ -41,7 +44,7 @@ protected:
 private:
     void display(const notices::NoticeItem& item);
 
-    const app::ModelView model_;
+    app::NoticesOperations& notices_;
     notices::NoticeItem item_;
     widgets::PaintedText* icon_;
     widgets::PaintedText* level_;

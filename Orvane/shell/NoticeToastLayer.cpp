@@ -53,7 +53,7 @@ const widgets::SoftShadow& NoticeToastLayer::shadow() {
     return value;
 }
 
-NoticeToastLayer::NoticeToastLayer(app::ModelView model, QWidget* parent, Role role)
+NoticeToastLayer::NoticeToastLayer(Parts model, QWidget* parent, Role role)
     : ParentCoverLayer(parent, Stacking::frontWhenShown)
     , model_(model)
     , role_(role) {
@@ -76,7 +76,7 @@ NoticeToastLayer::~NoticeToastLayer() {
     std::erase(layers(), this);
 }
 
-NoticeToastLayer* NoticeToastLayer::inStrip(app::ModelView model, QWidget* window, QBoxLayout* column,
+NoticeToastLayer* NoticeToastLayer::inStrip(Parts model, QWidget* window, QBoxLayout* column,
                                             const QString& name) {
     auto* room = new QWidget(window);
     room->setObjectName(name + QStringLiteral("ToastRoom"));
@@ -196,7 +196,7 @@ void NoticeToastLayer::refresh() {
         } else {
             Shown fresh;
             fresh.id = id;
-            fresh.toast = new NoticeToast(model_, item, this);
+            fresh.toast = new NoticeToast(model_.noticesOps, item, this);
             fresh.opacity = 0;
             fresh.fromOpacity = 0;
             fresh.toast->show();

@@ -15,7 +15,6 @@
 // fades in; one that goes fades out while it shrinks a little about its top centre; the others move
 // to their new places.
 
-#include "app-model/ModelView.h"
 #include "notices/NoticeItem.h"
 #include "shell/ParentCoverLayer.h"
 #include "widgets/SoftShadow.h"
@@ -32,6 +31,10 @@ class QBoxLayout;
 class QTimer;
 class QVariantAnimation;
 
+namespace orvane::app {
+class NoticesOperations;
+struct NoticesState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -44,6 +47,12 @@ class NoticeToastLayer : public ParentCoverLayer {
     Q_OBJECT
 
 public:
+    // The notices whose toasts it shows and the operations that hide them.
+    struct Parts {
+        const app::NoticesState& noticeBoard;
+        app::NoticesOperations& noticesOps;
+    };
+
     static constexpr int inset = 14;
     static constexpr int spacing = 8;
     static constexpr int animationMs = 320;
@@ -53,7 +62,7 @@ public:
     // window takes) or to an auxiliary window (only those that show while it is active).
     enum class Role { main, auxiliary };
 
-    explicit NoticeToastLayer(app::ModelView model, QWidget* parent = nullptr, Role role = Role::main);
+    explicit NoticeToastLayer(Parts model, QWidget* parent = nullptr, Role role = Role::main);
     ~NoticeToastLayer() override;
 
     // A strip at the bottom of the window's layout that the layer sizes to hold its stack, for a
@@ -62,8 +71,7 @@ public:
     void setRoom(QWidget* room);
     // An auxiliary window's layer with its strip added at the end of `column`: the strip is named
     // `name` + "ToastRoom", the layer `name` + "Toasts".
-    static NoticeToastLayer* inStrip(app::ModelView model, QWidget* window, QBoxLayout* column,
-                                     const QString& name);
+    static NoticeToastLayer* inStrip(Parts model, QWidget* window, QBoxLayout* column, const QString& name);
 
     // The toasts on screen, top first.
     std::vector<NoticeToast*> toasts() const;
@@ -111,7 +119,7 @@ private:
     void remove(std::size_t index);
     void updateShape();
 
-    const app::ModelView model_;
+    const Parts model_;
     Role role_;
     QPointer<QWidget> watchedWindow_;
     std::vector<Shown> shown_;

@@ -60,25 +60,25 @@ OrvaneApp::OrvaneApp(app::AppModel& model, platform::Clock& clock, std::shared_p
     windows_->setAnchor([this]() -> QWidget* { return mainWindow_.data(); });
 
     terminate = [] { QCoreApplication::exit(0); };
-    quitFlow_ =
-        new QuitFlow(QuitFlow::RegionEdits::of(model_.view()), dialogs_, clock,
-                     QuitFlow::Hooks{
-                         .terminate =
-                             [this] {
-                                 if (terminate) {
-                                     terminate();
-                                 }
-                             },
-                         .activate = [this] { openMainWindow(); },
-                         // A quit that did not happen leaves a window to work in.
-                         .cancelled =
-                             [this] {
-                                 if (windowToBringForward(QApplication::topLevelWidgets()) == nullptr) {
-                                     openMainWindow();
-                                 }
-                             },
-                     },
-                     this);
+    quitFlow_ = new QuitFlow(
+        QuitFlow::RegionEdits::of(model_.view().regionEditor, model_.view().regionEditorOps), dialogs_, clock,
+        QuitFlow::Hooks{
+            .terminate =
+                [this] {
+                    if (terminate) {
+                        terminate();
+                    }
+                },
+            .activate = [this] { openMainWindow(); },
+            // A quit that did not happen leaves a window to work in.
+            .cancelled =
+                [this] {
+                    if (windowToBringForward(QApplication::topLevelWidgets()) == nullptr) {
+                        openMainWindow();
+                    }
+                },
+        },
+        this);
 
     // Closing the last window quits unless the tray item keeps the application running.
     QApplication::setQuitOnLastWindowClosed(false);

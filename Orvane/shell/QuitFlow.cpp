@@ -32,14 +32,15 @@ app::AlertRequest unansweredAlert() {
 
 } // namespace
 
-QuitFlow::RegionEdits QuitFlow::RegionEdits::of(app::ModelView model) {
+QuitFlow::RegionEdits QuitFlow::RegionEdits::of(const app::RegionEditingState& editor,
+                                                app::RegionEditingOperations& editorOps) {
     return RegionEdits{
-        .unresolved = [model] { return model.regionEditorOps.hasUnresolvedRegionEditState(); },
-        .editing = [model] { return model.regionEditor.regionEditing.peek(); },
-        .forceEnd = [model] { model.regionEditorOps.forceEndRegionEdit(); },
+        .unresolved = [&editorOps] { return editorOps.hasUnresolvedRegionEditState(); },
+        .editing = [&editor] { return editor.regionEditing.peek(); },
+        .forceEnd = [&editorOps] { editorOps.forceEndRegionEdit(); },
         .saveThenClose =
-            [model](std::function<void()> onClosed, std::function<void()> onSaveFailed) {
-                model.regionEditorOps.saveThenCloseRegionEdit(std::move(onClosed), std::move(onSaveFailed));
+            [&editorOps](std::function<void()> onClosed, std::function<void()> onSaveFailed) {
+                editorOps.saveThenCloseRegionEdit(std::move(onClosed), std::move(onSaveFailed));
             },
     };
 }

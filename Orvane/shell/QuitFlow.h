@@ -9,7 +9,6 @@
 // asks "O motor não respondeu." with "Sair" and "Continuar". The first answer of a quit decides it;
 // every later one (a save that ends after "Continuar", the watchdog after the save) is ignored.
 
-#include "app-model/ModelView.h"
 #include "platform/Clock.h"
 
 #include <QObject>
@@ -20,6 +19,8 @@
 
 namespace orvane::app {
 class ModelDialogs;
+class RegionEditingOperations;
+struct RegionEditingState;
 } // namespace orvane::app
 
 namespace orvane::shell {
@@ -54,7 +55,7 @@ public:
         std::function<void(std::function<void()> onClosed, std::function<void()> onSaveFailed)> saveThenClose;
 
         // The model's own region editor.
-        static RegionEdits of(app::ModelView model);
+        static RegionEdits of(const app::RegionEditingState& editor, app::RegionEditingOperations& editorOps);
     };
 
     QuitFlow(RegionEdits edits, std::shared_ptr<app::ModelDialogs> dialogs, platform::Clock& clock,

@@ -24,7 +24,7 @@ namespace orvane::station {
 using presentation::Theme;
 using widgets::Typography;
 
-RegionsPanel::RegionsPanel(app::ModelView model, QWidget* parent)
+RegionsPanel::RegionsPanel(Parts model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("regionsPanel");
@@ -43,7 +43,8 @@ RegionsPanel::RegionsPanel(app::ModelView model, QWidget* parent)
     header->addStretch(1);
     refresh_ = refreshButton(headerBox, "refreshScene");
     connect(refresh_, &QPushButton::clicked, this, [this] {
-        if (const std::optional<records::Scene> scene = currentScene(model_)) {
+        if (const std::optional<records::Scene> scene =
+                currentScene(model_.navigation, model_.station, model_.stationOps)) {
             platform::detach(model_.stationOps.loadScene(scene->id));
         }
     });
@@ -76,7 +77,7 @@ RegionsPanel::RegionsPanel(app::ModelView model, QWidget* parent)
 }
 
 void RegionsPanel::refresh() {
-    std::optional<records::Scene> scene = currentScene(model_);
+    std::optional<records::Scene> scene = currentScene(model_.navigation, model_.station, model_.stationOps);
     if (scene) {
         if (std::optional<records::Scene> held = model_.stationOps.scene(scene->id)) {
             scene = std::move(held);
@@ -117,7 +118,7 @@ void RegionsPanel::refresh() {
     shown_ = now;
     clearLayout(rows_);
     for (const records::SceneRegion& region : regions) {
-        auto* row = new regions::RegionRow(model_);
+        auto* row = new regions::RegionRow({model_.stationOps, model_.regionEditorOps});
         row->setRegion(region, scene->id, false, busy);
         rows_->addWidget(row);
     }

@@ -3,7 +3,6 @@
 // each switched on or off or deleted at once, the re-read of the scene, and the button that opens the
 // region editor over the live picture when the scene is the one the engine captures with.
 
-#include "app-model/ModelView.h"
 #include "records/Scene.h"
 
 #include <QWidget>
@@ -13,6 +12,14 @@
 class QPushButton;
 class QVBoxLayout;
 
+namespace orvane::app {
+struct BusyState;
+struct LinkState;
+struct NavigationState;
+class RegionEditingOperations;
+class StationOperations;
+struct StationState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -26,7 +33,18 @@ namespace orvane::station {
 class RegionsPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit RegionsPanel(app::ModelView model, QWidget* parent = nullptr);
+    // The link's access, the selected scene and its regions, the station's and the region editor's
+    // operations, and the busy keys that tell a region save under way.
+    struct Parts {
+        const app::LinkState& link;
+        const app::NavigationState& navigation;
+        const app::StationState& station;
+        app::StationOperations& stationOps;
+        app::RegionEditingOperations& regionEditorOps;
+        const app::BusyState& busyKeys;
+    };
+
+    explicit RegionsPanel(Parts model, QWidget* parent = nullptr);
 
     QPushButton* editButton() const { return edit_; }
 
@@ -39,7 +57,7 @@ private:
         bool operator==(const Shown&) const = default;
     };
 
-    const app::ModelView model_;
+    const Parts model_;
     widgets::Chip* version_;
     QPushButton* refresh_;
     QPushButton* edit_;

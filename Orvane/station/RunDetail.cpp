@@ -28,7 +28,7 @@ using presentation::Theme;
 using widgets::Typography;
 using namespace widgets::symbol_literals;
 
-RunDetail::RunDetail(app::ModelView model, QWidget* parent)
+RunDetail::RunDetail(Parts model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("runDetail");

@@ -2,7 +2,6 @@
 // The station inspector's detail of the selected validation run: its identity, state and file, its
 // metrics, output paths, error and message, and "Atualizar", which reads the run again.
 
-#include "app-model/ModelView.h"
 #include "records/RawObject.h"
 
 #include <QWidget>
@@ -10,6 +9,11 @@
 
 class QVBoxLayout;
 
+namespace orvane::app {
+struct NavigationState;
+class StationOperations;
+struct StationState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -19,12 +23,19 @@ namespace orvane::station {
 class RunDetail : public QWidget {
     Q_OBJECT
 public:
-    explicit RunDetail(app::ModelView model, QWidget* parent = nullptr);
+    // The selected run's scene and source, and the station's operations its buttons call.
+    struct Parts {
+        const app::NavigationState& navigation;
+        const app::StationState& station;
+        app::StationOperations& stationOps;
+    };
+
+    explicit RunDetail(Parts model, QWidget* parent = nullptr);
 
 private:
     void refresh();
 
-    const app::ModelView model_;
+    const Parts model_;
     QVBoxLayout* stack_;
     std::optional<std::optional<records::RawObject>> shown_;
     platform::ObservationTracker* tracker_;

@@ -56,7 +56,7 @@ public:
 
 } // namespace
 
-SceneDetail::SceneDetail(app::ModelView model, QWidget* parent)
+SceneDetail::SceneDetail(Parts model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("sceneDetail");

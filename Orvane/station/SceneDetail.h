@@ -2,7 +2,6 @@
 // The station inspector's scene detail: one read-only card per scene of the selected source, the
 // current one marked "Atual", with the state of its direction calibration and of its scene mask.
 
-#include "app-model/ModelView.h"
 #include "records/Scene.h"
 
 #include <QWidget>
@@ -12,6 +11,11 @@
 
 class QVBoxLayout;
 
+namespace orvane::app {
+struct NavigationState;
+class StationOperations;
+struct StationState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -21,7 +25,14 @@ namespace orvane::station {
 class SceneDetail : public QWidget {
     Q_OBJECT
 public:
-    explicit SceneDetail(app::ModelView model, QWidget* parent = nullptr);
+    // The selected scene, and the station's operations its buttons call.
+    struct Parts {
+        const app::NavigationState& navigation;
+        const app::StationState& station;
+        app::StationOperations& stationOps;
+    };
+
+    explicit SceneDetail(Parts model, QWidget* parent = nullptr);
 
 private:
     void refresh();
@@ -33,7 +44,7 @@ private:
         bool operator==(const Card&) const = default;
     };
 
-    const app::ModelView model_;
+    const Parts model_;
     QWidget* none_;
     QVBoxLayout* cards_;
     std::optional<std::vector<Card>> shown_;

@@ -36,16 +36,19 @@ namespace orvane::station {
 using presentation::Theme;
 using widgets::Typography;
 
-std::optional<records::Source> selectedSource(const app::ModelView model) {
-    return model.stationOps.source(model.navigation.selectedSourceID.get());
+std::optional<records::Source> selectedSource(const app::NavigationState& navigation,
+                                              app::StationOperations& stationOps) {
+    return stationOps.source(navigation.selectedSourceID.get());
 }
 
-std::optional<records::Scene> currentScene(const app::ModelView model) {
-    const std::optional<records::Source> source = selectedSource(model);
+std::optional<records::Scene> currentScene(const app::NavigationState& navigation,
+                                           const app::StationState& station,
+                                           app::StationOperations& stationOps) {
+    const std::optional<records::Source> source = selectedSource(navigation, stationOps);
     if (!source) {
         return std::nullopt;
     }
-    const auto& bySource = model.station.scenesBySource.get();
+    const auto& bySource = station.scenesBySource.get();
     const auto found = bySource.find(source->id);
     return texts::currentScene(source,
                                found == bySource.end() ? std::vector<records::Scene>{} : found->second);
@@ -77,7 +80,7 @@ QWidget* levelWithFields(QPushButton* button) {
 
 } // namespace
 
-SceneTab::SceneTab(app::ModelView model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent)
+SceneTab::SceneTab(Parts model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , dialogs_(std::move(dialogs)) {
@@ -234,11 +237,16 @@ SceneTab::SceneTab(app::ModelView model, std::shared_ptr<StationDialogs> dialogs
             "Projeção aproximada a partir da calibração manual; sem distâncias ou identificação automática."),
         Typography::caption(), Theme::textTertiary()));
 
-    starReview_ = new StarReviewPanel(model_, column);
+    starReview_ = new StarReviewPanel(
+        {model_.link, model_.linkOps, model_.navigation, model_.station, model_.stationOps, model_.busyOps},
+        column);
     stack->addWidget(starReview_);
-    timeCalibration_ = new TimeCalibrationPanel(model_, column);
+    timeCalibration_ = new TimeCalibrationPanel(
+        {model_.link, model_.linkOps, model_.navigation, model_.stationOps, model_.busyOps}, column);
     stack->addWidget(timeCalibration_);
-    regions_ = new RegionsPanel(model_, column);
+    regions_ = new RegionsPanel({model_.link, model_.navigation, model_.station, model_.stationOps,
+                                 model_.regionEditorOps, model_.busyKeys},
+                                column);
     stack->addWidget(regions_);
     stack->addStretch(1);
 
@@ -248,8 +256,9 @@ SceneTab::SceneTab(app::ModelView model, std::shared_ptr<StationDialogs> dialogs
 
 void SceneTab::refresh() {
     const std::optional<std::string> selectedID = model_.navigation.selectedSourceID.get();
-    const std::optional<records::Source> source = selectedSource(model_);
-    const std::optional<records::Scene> scene = currentScene(model_);
+    const std::optional<records::Source> source = selectedSource(model_.navigation, model_.stationOps);
+    const std::optional<records::Scene> scene =
+        currentScene(model_.navigation, model_.station, model_.stationOps);
 
     // On a read-only processor nothing here can be changed: the forms and panels are shown inert,
     // while the scroll area stays live so that all of it can still be read.
@@ -336,7 +345,8 @@ void SceneTab::startLoading(std::optional<std::string> sourceID) {
 }
 
 void SceneTab::loadFields() {
-    const std::optional<records::Scene> scene = currentScene(model_);
+    const std::optional<records::Scene> scene =
+        currentScene(model_.navigation, model_.station, model_.stationOps);
     loadedFor_ = scene ? std::optional<std::string>(scene->id) : std::nullopt;
     const std::optional<records::Site> site = scene ? scene->site : std::nullopt;
     const std::optional<records::Calibration> calibration = scene ? scene->calibration : std::nullopt;
@@ -379,7 +389,7 @@ bool SceneTab::checkNumbers(const std::vector<NumberField>& fields) {
 }
 
 void SceneTab::saveSite() {
-    const std::optional<records::Source> source = selectedSource(model_);
+    const std::optional<records::Source> source = selectedSource(model_.navigation, model_.stationOps);
     if (!source) {
         return;
     }
@@ -391,7 +401,7 @@ void SceneTab::saveSite() {
     std::optional<boost::json::object> body =
         texts::siteBody(lat_->text().toStdString(), lon_->text().toStdString(), elev_->text().toStdString());
     // What the engine holds already is not sent again.
-    if (!body || texts::siteHeld(*body, currentScene(model_))) {
+    if (!body || texts::siteHeld(*body, currentScene(model_.navigation, model_.station, model_.stationOps))) {
         return;
     }
     model_.stationOps.patchSource(source->id, std::move(*body));
@@ -404,7 +414,7 @@ void SceneTab::saveSite() {
 }
 
 void SceneTab::saveCalibration() {
-    const std::optional<records::Source> source = selectedSource(model_);
+    const std::optional<records::Source> source = selectedSource(model_.navigation, model_.stationOps);
     if (!source) {
         return;
     }
@@ -421,7 +431,7 @@ void SceneTab::saveCalibration() {
 }
 
 void SceneTab::newScene() {
-    const std::optional<records::Source> source = selectedSource(model_);
+    const std::optional<records::Source> source = selectedSource(model_.navigation, model_.stationOps);
     if (!source) {
         return;
     }

@@ -8,7 +8,6 @@
 // after the scenes of a newly selected source were read, and again whenever another scene becomes
 // the current one; a new version of the same scene leaves what was typed alone.
 
-#include "app-model/ModelView.h"
 #include "records/Declarations.h"
 #include "records/Scene.h"
 
@@ -24,6 +23,17 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 
+namespace orvane::app {
+class BusyOperations;
+struct BusyState;
+class LinkOperations;
+struct LinkState;
+struct NavigationState;
+struct PictureState;
+class RegionEditingOperations;
+class StationOperations;
+struct StationState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -42,13 +52,30 @@ class StationDialogs;
 class TimeCalibrationPanel;
 
 // The selected source and its current scene, as the scene tab and its panels see them.
-std::optional<records::Source> selectedSource(const app::ModelView model);
-std::optional<records::Scene> currentScene(const app::ModelView model);
+std::optional<records::Source> selectedSource(const app::NavigationState& navigation,
+                                              app::StationOperations& stationOps);
+std::optional<records::Scene> currentScene(const app::NavigationState& navigation,
+                                           const app::StationState& station,
+                                           app::StationOperations& stationOps);
 
 class SceneTab : public QWidget {
     Q_OBJECT
 public:
-    SceneTab(app::ModelView model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent = nullptr);
+    // The link, the selected source and scene, the live picture, and what its star review, time
+    // calibration and regions panels take.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::NavigationState& navigation;
+        const app::StationState& station;
+        app::StationOperations& stationOps;
+        const app::PictureState& picture;
+        app::RegionEditingOperations& regionEditorOps;
+        const app::BusyState& busyKeys;
+        app::BusyOperations& busyOps;
+    };
+
+    SceneTab(Parts model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent = nullptr);
 
     // The actions of the tab's buttons.
     void newScene();
@@ -78,7 +105,7 @@ private:
     // Shows under each field what is wrong with its text; true when every field can be sent.
     static bool checkNumbers(const std::vector<NumberField>& fields);
 
-    const app::ModelView model_;
+    const Parts model_;
     std::shared_ptr<StationDialogs> dialogs_;
 
     widgets::InfoCaption* readOnlyNote_;

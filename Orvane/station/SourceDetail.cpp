@@ -54,7 +54,7 @@ void addRow(QVBoxLayout* rows, const char* name, const QString& key, const std::
 
 } // namespace
 
-SourceDetail::SourceDetail(app::ModelView model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent)
+SourceDetail::SourceDetail(Parts model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , dialogs_(std::move(dialogs)) {

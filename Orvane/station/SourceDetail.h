@@ -8,7 +8,6 @@
 // new values, and "Salvar" sends only the fields that were edited, so a change made elsewhere is
 // never reverted by a save here.
 
-#include "app-model/ModelView.h"
 #include "records/Source.h"
 #include "station/StationTexts.h"
 
@@ -23,6 +22,13 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
+namespace orvane::app {
+struct LinkState;
+struct NavigationState;
+class PictureOperations;
+class StationOperations;
+struct StationState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -37,7 +43,17 @@ class StationDialogs;
 class SourceDetail : public QWidget {
     Q_OBJECT
 public:
-    SourceDetail(app::ModelView model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent = nullptr);
+    // The link, whose access its actions follow, the selected source, the station's operations and
+    // the live picture's, which it pauses and resumes.
+    struct Parts {
+        const app::LinkState& link;
+        const app::NavigationState& navigation;
+        const app::StationState& station;
+        app::StationOperations& stationOps;
+        app::PictureOperations& pictureOps;
+    };
+
+    SourceDetail(Parts model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent = nullptr);
 
     void save();
     void confirmDelete();
@@ -52,7 +68,7 @@ private:
     void rebuildRows(const records::Source& source, bool active);
     void fill(const records::Source& source);
 
-    const app::ModelView model_;
+    const Parts model_;
     std::shared_ptr<StationDialogs> dialogs_;
     QWidget* empty_;
     QWidget* content_;

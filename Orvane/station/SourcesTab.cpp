@@ -44,7 +44,7 @@ constexpr const char* captionWritable =
 
 } // namespace
 
-SourcesTab::SourcesTab(app::ModelView model, QWidget* parent)
+SourcesTab::SourcesTab(Parts model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("sourcesTab");

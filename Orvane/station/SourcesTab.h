@@ -4,7 +4,6 @@
 // A click on a row selects that source for the scene tab and the inspector; "Adicionar câmera…"
 // and a row's "Editar" ask the model for the camera wizard.
 
-#include "app-model/ModelView.h"
 #include "records/EngineState.h"
 #include "records/Source.h"
 
@@ -17,6 +16,14 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
+namespace orvane::app {
+class LinkOperations;
+struct LinkState;
+class NavigationOperations;
+struct NavigationState;
+class StationOperations;
+struct StationState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -33,7 +40,17 @@ class SourceRow;
 class SourcesTab : public QWidget {
     Q_OBJECT
 public:
-    explicit SourcesTab(app::ModelView model, QWidget* parent = nullptr);
+    // The link, the selection and its navigation, and the station's sources and operations.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::NavigationState& navigation;
+        app::NavigationOperations& navigationOps;
+        const app::StationState& station;
+        app::StationOperations& stationOps;
+    };
+
+    explicit SourcesTab(Parts model, QWidget* parent = nullptr);
 
     std::vector<SourceRow*> rows() const;
 
@@ -55,7 +72,7 @@ private:
         bool operator==(const RowsKey&) const = default;
     };
 
-    const app::ModelView model_;
+    const Parts model_;
     widgets::PaintedText* count_;
     QPushButton* add_;
     QPushButton* refresh_;

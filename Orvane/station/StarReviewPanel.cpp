@@ -99,7 +99,7 @@ std::string reviewFailureText(std::exception_ptr failure) {
 
 } // namespace
 
-StarReviewPanel::StarReviewPanel(app::ModelView model, QWidget* parent)
+StarReviewPanel::StarReviewPanel(Parts model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("starReviewPanel");
@@ -158,8 +158,9 @@ StarReviewPanel::StarReviewPanel(app::ModelView model, QWidget* parent)
 }
 
 void StarReviewPanel::refresh() {
-    const std::optional<records::Source> source = selectedSource(model_);
-    const std::optional<records::Scene> scene = currentScene(model_);
+    const std::optional<records::Source> source = selectedSource(model_.navigation, model_.stationOps);
+    const std::optional<records::Scene> scene =
+        currentScene(model_.navigation, model_.station, model_.stationOps);
     const std::optional<std::string> sceneID = scene ? std::optional<std::string>(scene->id) : std::nullopt;
 
     // The shown answer belongs to one scene; under another one it is dropped.
@@ -243,7 +244,8 @@ void StarReviewPanel::rebuildResiduals() {
 }
 
 void StarReviewPanel::runReview(bool record) {
-    const std::optional<records::Scene> scene = currentScene(model_);
+    const std::optional<records::Scene> scene =
+        currentScene(model_.navigation, model_.station, model_.stationOps);
     if (!scene) {
         return;
     }
@@ -256,9 +258,8 @@ void StarReviewPanel::runReview(bool record) {
     error_.reset();
     tracker_->refreshNow();
     QPointer<StarReviewPanel> self(this);
-    platform::detach([](QPointer<StarReviewPanel> self, app::ModelView model,
-                        [[maybe_unused]] app::BusyClaim held, std::string sceneID,
-                        bool record) -> QCoro::Task<void> {
+    platform::detach([](QPointer<StarReviewPanel> self, Parts model, [[maybe_unused]] app::BusyClaim held,
+                        std::string sceneID, bool record) -> QCoro::Task<void> {
         const std::shared_ptr<connection::APIClient> client = model.link.api.peek();
         boost::json::object body;
         if (record) {
@@ -267,7 +268,8 @@ void StarReviewPanel::runReview(bool record) {
         const platform::Guard alive(self);
         // Kept only under the generation it was asked in, and only while its scene is still shown.
         const platform::Guard counts(self, [&model, client, &sceneID] {
-            const std::optional<records::Scene> now = currentScene(model);
+            const std::optional<records::Scene> now =
+                currentScene(model.navigation, model.station, model.stationOps);
             return model.linkOps.isCurrent(*client) && now && now->id == sceneID;
         });
         platform::Guarded<records::CalibrationReviewResult> answer =
@@ -281,7 +283,8 @@ void StarReviewPanel::runReview(bool record) {
             self->reviewScene_ = sceneID;
             self->rebuildResiduals();
             if (record) {
-                if (const std::optional<records::Source> source = selectedSource(model)) {
+                if (const std::optional<records::Source> source =
+                        selectedSource(model.navigation, model.stationOps)) {
                     if (!co_await platform::awaitGuarded(model.stationOps.loadScenes(source->id), alive)) {
                         co_return;
                     }

@@ -8,7 +8,6 @@
 // only while the same endpoint generation is current and that scene is still the current one, and
 // a change of scene clears it, so another scene's residuals never stand under a new one.
 
-#include "app-model/ModelView.h"
 #include "records/CalibrationReview.h"
 
 #include <QWidget>
@@ -18,6 +17,14 @@
 class QPushButton;
 class QVBoxLayout;
 
+namespace orvane::app {
+class BusyOperations;
+class LinkOperations;
+struct LinkState;
+struct NavigationState;
+class StationOperations;
+struct StationState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -34,7 +41,18 @@ namespace orvane::station {
 class StarReviewPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit StarReviewPanel(app::ModelView model, QWidget* parent = nullptr);
+    // The link, the selected scene with its star review, the station's operations and the guarded
+    // runner of the review's steps.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::NavigationState& navigation;
+        const app::StationState& station;
+        app::StationOperations& stationOps;
+        app::BusyOperations& busyOps;
+    };
+
+    explicit StarReviewPanel(Parts model, QWidget* parent = nullptr);
 
     // Starts a review of the current scene; `record` stores the result in the scene.
     void runReview(bool record);
@@ -49,7 +67,7 @@ private:
     void refresh();
     void rebuildResiduals();
 
-    const app::ModelView model_;
+    const Parts model_;
     bool reviewing_ = false;
     std::optional<records::CalibrationReviewResult> review_;
     std::optional<std::string> error_;

@@ -16,8 +16,7 @@ namespace orvane::station {
 
 using app::StationTab;
 
-StationInspector::StationInspector(app::ModelView model, std::shared_ptr<StationDialogs> dialogs,
-                                   QWidget* parent)
+StationInspector::StationInspector(Parts model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , dialogs_(dialogs ? std::move(dialogs) : std::make_shared<WidgetStationDialogs>(this)) {
@@ -60,13 +59,14 @@ void StationInspector::refresh() {
     }
     switch (tab) {
     case StationTab::sources:
-        detail_ = new SourceDetail(model_, dialogs_);
+        detail_ = new SourceDetail(
+            {model_.link, model_.navigation, model_.station, model_.stationOps, model_.pictureOps}, dialogs_);
         break;
     case StationTab::scene:
-        detail_ = new SceneDetail(model_);
+        detail_ = new SceneDetail({model_.navigation, model_.station, model_.stationOps});
         break;
     case StationTab::validation:
-        detail_ = new RunDetail(model_);
+        detail_ = new RunDetail({model_.navigation, model_.station, model_.stationOps});
         break;
     }
     stack_->insertWidget(0, detail_);

@@ -5,7 +5,6 @@
 // while the column still scrolls.
 
 #include "app-model/AppModelTypes.h"
-#include "app-model/ModelView.h"
 
 #include <QWidget>
 #include <memory>
@@ -14,6 +13,14 @@
 class QScrollArea;
 class QVBoxLayout;
 
+namespace orvane::app {
+class LinkOperations;
+struct LinkState;
+struct NavigationState;
+class PictureOperations;
+class StationOperations;
+struct StationState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -25,7 +32,18 @@ class StationDialogs;
 class StationInspector : public QWidget {
     Q_OBJECT
 public:
-    StationInspector(app::ModelView model, std::shared_ptr<StationDialogs> dialogs = nullptr,
+    // What its details take: the link, the selected item, the station and the live picture's
+    // operations.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::NavigationState& navigation;
+        const app::StationState& station;
+        app::StationOperations& stationOps;
+        app::PictureOperations& pictureOps;
+    };
+
+    StationInspector(Parts model, std::shared_ptr<StationDialogs> dialogs = nullptr,
                      QWidget* parent = nullptr);
 
     QWidget* detail() const { return detail_; }
@@ -33,7 +51,7 @@ public:
 private:
     void refresh();
 
-    const app::ModelView model_;
+    const Parts model_;
     std::shared_ptr<StationDialogs> dialogs_;
     QScrollArea* scroll_;
     QVBoxLayout* stack_;

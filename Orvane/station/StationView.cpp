@@ -33,7 +33,7 @@ constexpr int versionLineMinimum = 96;
 
 } // namespace
 
-StationView::StationView(app::ModelView model, std::function<void()> openUpdates,
+StationView::StationView(Parts model, std::function<void()> openUpdates,
                          std::shared_ptr<StationDialogs> dialogs, QWidget* parent)
     : QWidget(parent)
     , model_(model)
@@ -138,13 +138,20 @@ void StationView::showTab(StationTab tab) {
     }
     switch (tab) {
     case StationTab::sources:
-        tab_ = new SourcesTab(model_, this);
+        tab_ = new SourcesTab({model_.link, model_.linkOps, model_.navigation, model_.navigationOps,
+                               model_.station, model_.stationOps},
+                              this);
         break;
     case StationTab::scene:
-        tab_ = new SceneTab(model_, dialogs_, this);
+        tab_ =
+            new SceneTab({model_.link, model_.linkOps, model_.navigation, model_.station, model_.stationOps,
+                          model_.picture, model_.regionEditorOps, model_.busyKeys, model_.busyOps},
+                         dialogs_, this);
         break;
     case StationTab::validation:
-        tab_ = new ValidationTab(model_, dialogs_, this);
+        tab_ = new ValidationTab({model_.link, model_.linkOps, model_.navigation, model_.navigationOps,
+                                  model_.station, model_.stationOps},
+                                 dialogs_, this);
         break;
     }
     content_->addWidget(tab_, 1);

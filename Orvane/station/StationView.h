@@ -5,7 +5,6 @@
 // follows it; a tab is built anew each time it is shown, so its typed texts start over.
 
 #include "app-model/AppModelTypes.h"
-#include "app-model/ModelView.h"
 
 #include <QWidget>
 #include <functional>
@@ -15,6 +14,18 @@
 class QPushButton;
 class QVBoxLayout;
 
+namespace orvane::app {
+class BusyOperations;
+struct BusyState;
+class LinkOperations;
+struct LinkState;
+class NavigationOperations;
+struct NavigationState;
+struct PictureState;
+class RegionEditingOperations;
+class StationOperations;
+struct StationState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -30,9 +41,23 @@ class StationDialogs;
 class StationView : public QWidget {
     Q_OBJECT
 public:
+    // The navigation between its tabs, and what the tabs take.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::NavigationState& navigation;
+        app::NavigationOperations& navigationOps;
+        const app::StationState& station;
+        app::StationOperations& stationOps;
+        const app::PictureState& picture;
+        app::RegionEditingOperations& regionEditorOps;
+        const app::BusyState& busyKeys;
+        app::BusyOperations& busyOps;
+    };
+
     // `openUpdates` opens the "updates" window; `dialogs` asks the tabs' questions (the widget
     // dialogs over this screen's window when none is given).
-    StationView(app::ModelView model, std::function<void()> openUpdates,
+    StationView(Parts model, std::function<void()> openUpdates,
                 std::shared_ptr<StationDialogs> dialogs = nullptr, QWidget* parent = nullptr);
 
     QWidget* currentTab() const { return tab_; }
@@ -42,7 +67,7 @@ private:
     void refresh();
     void showTab(app::StationTab tab);
 
-    const app::ModelView model_;
+    const Parts model_;
     std::function<void()> openUpdates_;
     std::shared_ptr<StationDialogs> dialogs_;
     widgets::PaintedText* subtitle_;

@@ -81,7 +81,7 @@ std::string calibrationFailureText(std::exception_ptr failure) {
 
 } // namespace
 
-TimeCalibrationPanel::TimeCalibrationPanel(app::ModelView model, QWidget* parent)
+TimeCalibrationPanel::TimeCalibrationPanel(Parts model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("timeCalibrationPanel");
@@ -258,7 +258,7 @@ void TimeCalibrationPanel::setExpanded(bool expanded) {
 }
 
 void TimeCalibrationPanel::refresh() {
-    const std::optional<records::Source> source = selectedSource(model_);
+    const std::optional<records::Source> source = selectedSource(model_.navigation, model_.stationOps);
     setVisible(source && texts::isLiveKind(source->kind));
     const bool connected = model_.link.connection.get().isConnected();
     const std::optional<records::EngineState>& engine = model_.link.state.get();
@@ -377,14 +377,14 @@ void TimeCalibrationPanel::loadFields() {
     error_.reset();
     result_.reset();
     resultFor_.reset();
-    const std::optional<records::Source> source = selectedSource(model_);
+    const std::optional<records::Source> source = selectedSource(model_.navigation, model_.stationOps);
     fillFrom(source ? source->timeCalibration : std::nullopt);
     showOutcome();
     tracker_->refreshNow();
 }
 
 void TimeCalibrationPanel::save() {
-    const std::optional<records::Source> source = selectedSource(model_);
+    const std::optional<records::Source> source = selectedSource(model_.navigation, model_.stationOps);
     if (!source) {
         return;
     }
@@ -401,7 +401,7 @@ void TimeCalibrationPanel::save() {
 }
 
 void TimeCalibrationPanel::remove() {
-    const std::optional<records::Source> source = selectedSource(model_);
+    const std::optional<records::Source> source = selectedSource(model_.navigation, model_.stationOps);
     if (!source) {
         return;
     }
@@ -420,7 +420,7 @@ void TimeCalibrationPanel::run(const std::string& sourceID, Operation operation,
     error_.reset();
     tracker_->refreshNow();
     QPointer<TimeCalibrationPanel> self(this);
-    platform::detach([](QPointer<TimeCalibrationPanel> self, app::ModelView model,
+    platform::detach([](QPointer<TimeCalibrationPanel> self, Parts model,
                         [[maybe_unused]] app::BusyClaim held, std::string sourceID, Operation operation,
                         Refill refill) -> QCoro::Task<void> {
         const std::shared_ptr<connection::APIClient> client = model.link.api.peek();
@@ -463,7 +463,7 @@ void TimeCalibrationPanel::run(const std::string& sourceID, Operation operation,
 }
 
 void TimeCalibrationPanel::revalidate() {
-    const std::optional<records::Source> source = selectedSource(model_);
+    const std::optional<records::Source> source = selectedSource(model_.navigation, model_.stationOps);
     if (!source) {
         return;
     }

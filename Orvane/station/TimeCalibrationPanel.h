@@ -8,7 +8,6 @@
 // only while the endpoint generation it was sent under is current and that source is still the
 // selected one, so one source's answer never fills another source's form.
 
-#include "app-model/ModelView.h"
 #include "records/TimeCalibration.h"
 
 #include <QWidget>
@@ -23,6 +22,13 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 
+namespace orvane::app {
+class BusyOperations;
+class LinkOperations;
+struct LinkState;
+struct NavigationState;
+class StationOperations;
+} // namespace orvane::app
 namespace orvane::connection {
 class APIClient;
 }
@@ -41,7 +47,17 @@ namespace orvane::station {
 class TimeCalibrationPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit TimeCalibrationPanel(app::ModelView model, QWidget* parent = nullptr);
+    // The link, the selected source, the station's operations and the guarded runner of the
+    // calibration's steps.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::NavigationState& navigation;
+        app::StationOperations& stationOps;
+        app::BusyOperations& busyOps;
+    };
+
+    explicit TimeCalibrationPanel(Parts model, QWidget* parent = nullptr);
 
     // Fills the form from the selected source's stored declaration and clears outcome and error.
     void loadFields();
@@ -67,7 +83,7 @@ private:
     void setMethod(const std::string& method);
     std::string method() const;
 
-    const app::ModelView model_;
+    const Parts model_;
     bool saving_ = false;
     std::optional<std::string> error_;
     std::optional<records::TimeCalibrationResponse> result_;

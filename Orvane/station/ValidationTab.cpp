@@ -57,7 +57,7 @@ QWidget* stateCell(const presentation::StateLabel& state) {
 
 } // namespace
 
-ValidationTab::ValidationTab(app::ModelView model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent)
+ValidationTab::ValidationTab(Parts model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , dialogs_(std::move(dialogs)) {

@@ -3,7 +3,6 @@
 // reference video and starts a run, the reload button, and the table of runs (or an empty hint).
 // Selecting a row selects the run the inspector shows. The list is read each time the tab is shown.
 
-#include "app-model/ModelView.h"
 #include "records/RawObject.h"
 
 #include <QWidget>
@@ -15,6 +14,14 @@ class QCheckBox;
 class QPushButton;
 class QTableWidget;
 
+namespace orvane::app {
+class LinkOperations;
+struct LinkState;
+class NavigationOperations;
+struct NavigationState;
+class StationOperations;
+struct StationState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -31,7 +38,17 @@ class StationDialogs;
 class ValidationTab : public QWidget {
     Q_OBJECT
 public:
-    ValidationTab(app::ModelView model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent = nullptr);
+    // The link, the selection and its navigation, and the station's validation and operations.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::NavigationState& navigation;
+        app::NavigationOperations& navigationOps;
+        const app::StationState& station;
+        app::StationOperations& stationOps;
+    };
+
+    ValidationTab(Parts model, std::shared_ptr<StationDialogs> dialogs, QWidget* parent = nullptr);
 
     // Asks for a reference video and starts a run with it.
     void addVideo();
@@ -42,7 +59,7 @@ private:
     void refresh();
     void fillTable(const std::vector<records::RawObject>& runs);
 
-    const app::ModelView model_;
+    const Parts model_;
     std::shared_ptr<StationDialogs> dialogs_;
     widgets::StatusDot* dot_;
     widgets::PaintedText* count_;

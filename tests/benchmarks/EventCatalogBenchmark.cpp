@@ -15,6 +15,7 @@
 #include "connection/RemoteImageFile.h"
 #include "connection/RemoteImageStore.h"
 #include "events/EventCatalogView.h"
+#include "events/EventParts.h"
 #include "events/EventThumbnail.h"
 #include "platform/Async.h"
 #include "presentation/Theme.h"
@@ -174,7 +175,7 @@ int main(int argc, char** argv) {
     model.catalog.eventsNextOffset.set(10'000);
 
     connection::RemoteImageStore images;
-    events::EventCatalogView view(model.view(), images);
+    events::EventCatalogView view(events::catalogParts(model.view()), images);
     view.resize(1440, 900);
     memoryAfter("10000 events in the model");
     view.show();

@@ -192,7 +192,10 @@ int main(int argc, char** argv) {
     };
     fitHeight();
     layout->addWidget(view);
-    auto* card = new review::ReplayObjectProfileView(model.view(), eventID, &window);
+    auto* card = new review::ReplayObjectProfileView(
+        {model.view().link, model.view().linkOps, model.view().catalog, model.view().catalogOps,
+         model.view().stationOps, model.view().review, model.view().reviewOps},
+        eventID, &window);
     card->setFixedWidth(316);
     layout->addWidget(card);
     card->hide();

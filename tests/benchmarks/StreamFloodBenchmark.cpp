@@ -19,6 +19,7 @@
 #include "connection/RemoteImageStore.h"
 #include "connection/SSEClient.h"
 #include "events/EventCatalogView.h"
+#include "events/EventParts.h"
 #include "platform/Async.h"
 #include "support/FloodHttpServer.h"
 #include "support/FloodMessages.h"
@@ -171,7 +172,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     connection::RemoteImageStore images;
-    events::EventCatalogView view(model.view(), images);
+    events::EventCatalogView view(events::catalogParts(model.view()), images);
     view.resize(1440, 900);
     view.show();
     // A second for the shown view's first paints and loads, so that the floods measure only themselves.

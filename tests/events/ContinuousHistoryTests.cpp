@@ -11,6 +11,7 @@
 #include "events/ContinuousHistoryTexts.h"
 #include "events/ContinuousHistoryView.h"
 #include "events/EventCatalogView.h"
+#include "events/EventParts.h"
 #include "player/ScriptedClipDecoder.h"
 #include "records/Record.h"
 #include "records/Source.h"
@@ -193,7 +194,7 @@ protected:
 
     std::unique_ptr<ContinuousHistoryView> makeView() {
         auto view = std::make_unique<ContinuousHistoryView>(
-            model->view(), history.requests(), [this](const std::filesystem::path&) {
+            events::historyParts(model->view()), history.requests(), [this](const std::filesystem::path&) {
                 return std::make_unique<player::testing::ScriptedClipDecoder>(
                     player::testing::ScriptedClip::regular(25, 25), decoderControl);
             });
@@ -509,7 +510,7 @@ TEST_F(ContinuousHistory, ANewConnectionStopsThePlayingSegment) {
 TEST_F(ContinuousHistory, AReadOnlyProcessorRefusesTheListBeforeSendingIt) {
     // The engine's own requests on a read-only client: nothing is sent.
     renewGeneration(true);
-    ContinuousHistoryView view(model->view());
+    ContinuousHistoryView view(events::historyParts(model->view()));
     view.show();
     ASSERT_TRUE(waitUntil([&] { return view.error().has_value(); }));
     EXPECT_EQ(*view.error(),
@@ -526,7 +527,7 @@ TEST_F(ContinuousHistoryEngine, TheCatalogSheetPlaysASegmentOfTheEngine) {
     model->navigation.eventsSourceFilter.set(std::string("src_quintal"));
     QWidget window;
     window.resize(1200, 800);
-    auto* catalog = new events::EventCatalogView(model->view(), &window);
+    auto* catalog = new events::EventCatalogView(events::catalogParts(model->view()), &window);
     catalog->resize(1200, 800);
     window.show();
     QTest::mouseClick(catalog->findChild<QPushButton*>("historyButton"), Qt::LeftButton);

@@ -14,6 +14,7 @@
 #include "events/EventCatalogDelegate.h"
 #include "events/EventCatalogView.h"
 #include "events/EventListModel.h"
+#include "events/EventParts.h"
 #include "records/Record.h"
 #include "support/ModelTester.h"
 #include "support/PaintCounter.h"
@@ -57,7 +58,7 @@ private:
 class EventCatalogLiveRows : public orvane::testing::EventCatalogFixture {
 protected:
     std::unique_ptr<events::EventCatalogView> makeView(QSize size = {1200, 800}) {
-        auto view = std::make_unique<events::EventCatalogView>(model->view(), store);
+        auto view = std::make_unique<events::EventCatalogView>(events::catalogParts(model->view()), store);
         EXPECT_EQ(orvane::testing::checkModels(*view), 2) << "the list and its filter";
         view->resize(size);
         view->show();

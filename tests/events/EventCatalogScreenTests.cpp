@@ -10,6 +10,7 @@
 #include "events/EventCatalogDelegate.h"
 #include "events/EventCatalogView.h"
 #include "events/EventListModel.h"
+#include "events/EventParts.h"
 #include "events/EventThumbnail.h"
 #include "events/EventThumbnailLoader.h"
 #include "records/Event.h"
@@ -43,7 +44,7 @@ namespace {
 class EventCatalogScreen : public orvane::testing::EventCatalogFixture {
 protected:
     std::unique_ptr<events::EventCatalogView> makeView() {
-        auto view = std::make_unique<events::EventCatalogView>(model->view(), store);
+        auto view = std::make_unique<events::EventCatalogView>(events::catalogParts(model->view()), store);
         EXPECT_EQ(orvane::testing::checkModels(*view), 2) << "the list and its filter";
         view->resize(1200, 800);
         return view;
@@ -644,7 +645,7 @@ TEST_F(EventCatalogScreen, DestroyedWhileThumbnailsLoad) {
 }
 
 TEST_F(EventCatalogScreen, ThumbnailViewShowsTheChosenKeyframeOrThePlaceholder) {
-    events::EventThumbnailView thumbnail(model->view(), store);
+    events::EventThumbnailView thumbnail(events::thumbnailParts(model->view()), store);
     thumbnail.resize(132, 74);
     EXPECT_EQ(thumbnail.heightForWidth(320), 180) << "16:9 of the width given";
     records::Event event = model->catalog.events.peek().front();

@@ -21,6 +21,15 @@ namespace Formatters = records::Formatters;
 
 namespace {
 
+// What each screen under test takes of the model.
+events::EventEvidenceGallery::Parts galleryParts(const app::ModelView& v) {
+    return {v.link, v.linkOps};
+}
+
+events::EventStillFocusView::Parts stillParts(const app::ModelView& v) {
+    return {v.link, v.linkOps};
+}
+
 class Evidence : public orvane::testing::InspectorModel {
 protected:
     static records::Event withKeyframes(std::vector<records::Keyframe> keyframes,
@@ -86,7 +95,7 @@ TEST_F(Evidence, StillPathsAreOneSegmentEach) {
 
 TEST_F(Evidence, TheGalleryShowsThreeColumnsWithPlaceholders) {
     // Only "edge", twice: the first one is shown; a name outside the three is never shown.
-    EventEvidenceGallery gallery(model->view(),
+    EventEvidenceGallery gallery(galleryParts(model->view()),
                                  withKeyframes({keyframe("edge", 12.02), keyframe("edge", 30.0),
                                                 keyframe("thumb", 1.0), keyframe(std::nullopt, 2.0)}));
     EXPECT_EQ(columnText(gallery, "before", "columnCaption"), "Antes");
@@ -114,7 +123,8 @@ TEST_F(Evidence, TheGalleryShowsThreeColumnsWithPlaceholders) {
 }
 
 TEST_F(Evidence, AKeyframeWithoutTimeReadsDash) {
-    EventEvidenceGallery gallery(model->view(), withKeyframes({keyframe("after", std::nullopt)}));
+    EventEvidenceGallery gallery(galleryParts(model->view()),
+                                 withKeyframes({keyframe("after", std::nullopt)}));
     auto* after = gallery.findChild<QWidget*>("column_after");
     EXPECT_EQ(after->findChild<widgets::PaintedText*>("badgeText")->text(), "\u2014");
     EXPECT_EQ(columnText(gallery, "after", "relativeTime"), "\u2014");
@@ -126,7 +136,7 @@ TEST_F(Evidence, WithoutKeyframesTheGallerySaysSoInOneRow) {
         if (emptyList) {
             e.keyframes = std::vector<records::Keyframe>{};
         }
-        EventEvidenceGallery gallery(model->view(), e);
+        EventEvidenceGallery gallery(galleryParts(model->view()), e);
         auto* row = gallery.findChild<QWidget*>("noKeyframes");
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->findChild<widgets::PaintedText*>("rowText")->text(),
@@ -139,7 +149,7 @@ TEST_F(Evidence, AChangedClipStateFetchesTheStillsAgain) {
     records::Event e = withKeyframes({keyframe("edge", 12.0)});
     e.clip = records::ClipInfo{};
     e.clip->state = "preparing";
-    EventEvidenceGallery gallery(model->view(), e);
+    EventEvidenceGallery gallery(galleryParts(model->view()), e);
     const QString before = gallery.findChild<widgets::RemoteImage*>()->imageKey();
     EXPECT_EQ(gallery.findChild<widgets::RemoteImage*>()->reloadKey(), "preparing");
     e.clip->state = "saved";
@@ -197,7 +207,7 @@ TEST_F(Evidence, TheStillChoiceAndTheReasonForNoVideo) {
 
 TEST_F(Evidence, TheStillFocusViewShowsTheChosenStillOrThePlaceholder) {
     records::Event e = withKeyframes({keyframe("before", 10.5), keyframe("after", 15.0)});
-    EventStillFocusView view(model->view(), e, std::nullopt, true);
+    EventStillFocusView view(stillParts(model->view()), e, std::nullopt, true);
     EXPECT_EQ(view.stateView()->text(),
               QString::fromStdString(presentation::Labels::clipState(std::nullopt).text));
     EXPECT_EQ(view.reasonView()->text(),

@@ -3,6 +3,7 @@
 
 #include "events/EventInspector.h"
 #include "events/EventInspectorEngineFixture.h"
+#include "events/EventParts.h"
 #include "events/RelabelSheet.h"
 #include "records/Record.h"
 #include "widgets/PaintedText.h"
@@ -42,7 +43,7 @@ protected:
 TEST_F(Relabel, TheSheetStartsFromTheLatestReviewAndReturnSubmitsAndCloses) {
     // The demo engine's evt_0002 was reviewed as an aircraft, with a note, as an example.
     ASSERT_TRUE(model->event(std::string("evt_0002")) && model->event(std::string("evt_0002"))->review);
-    EventInspector inspector(model->view());
+    EventInspector inspector(events::inspectorParts(model->view()));
     RelabelSheet* sheet = open(inspector, "evt_0002");
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(inspector.findChild<QPushButton*>("relabelEvent")->text(), "Corrigir rótulo…");
@@ -77,7 +78,7 @@ TEST_F(Relabel, TheSheetStartsFromTheLatestReviewAndReturnSubmitsAndCloses) {
 }
 
 TEST_F(Relabel, EscapeCancelsAndStoresNothing) {
-    EventInspector inspector(model->view());
+    EventInspector inspector(events::inspectorParts(model->view()));
     RelabelSheet* sheet = open(inspector, "evt_0003");
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(inspector.findChild<QPushButton*>("relabelEvent")->text(), "Classificar…");
@@ -112,7 +113,7 @@ TEST_F(Relabel, AnUnlistedClassificationIsSentUnchanged) {
     target->review = review;
     model->catalog.events.set(events);
 
-    EventInspector inspector(model->view());
+    EventInspector inspector(events::inspectorParts(model->view()));
     RelabelSheet* sheet = open(inspector, "evt_0003");
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->picker()->currentIndex(), -1); // none of the entries is chosen
@@ -125,7 +126,7 @@ TEST_F(Relabel, AnUnlistedClassificationIsSentUnchanged) {
 }
 
 TEST_F(Relabel, AnEventOutsideTheCatalogIsTitledByItsIDAndStillSubmitted) {
-    RelabelSheet sheet(model->view(), "evt_gone");
+    RelabelSheet sheet(events::relabelParts(model->view()), "evt_gone");
     EXPECT_EQ(sheet.titleView()->text(), "Classificar evt_gone");
     sheet.show();
     EXPECT_EQ(sheet.classification(), "indeterminado");
@@ -141,7 +142,7 @@ TEST_F(Relabel, OnAReadOnlyProcessorTheSheetCannotSubmit) {
     identity.access = records::ProcessorAccess{};
     identity.access->readOnly = true;
     model->link.processor.set(identity);
-    EventInspector inspector(model->view());
+    EventInspector inspector(events::inspectorParts(model->view()));
     RelabelSheet* sheet = open(inspector, "evt_0003");
     ASSERT_NE(sheet, nullptr);
     EXPECT_FALSE(sheet->submitButton()->isEnabled());

@@ -5,6 +5,7 @@
 
 #include "events/EventInspector.h"
 #include "events/EventInspectorEngineFixture.h"
+#include "events/EventParts.h"
 #include "events/EvidenceGallery.h"
 #include "events/InspectorGroup.h"
 #include "events/StillFocusView.h"
@@ -21,6 +22,15 @@ using namespace orvane;
 using orvane::testing::waitUntil;
 
 namespace {
+
+// What each screen under test takes of the model.
+events::EventEvidenceGallery::Parts screenshotGalleryParts(const app::ModelView& v) {
+    return {v.link, v.linkOps};
+}
+
+events::EventStillFocusView::Parts screenshotStillParts(const app::ModelView& v) {
+    return {v.link, v.linkOps};
+}
 
 class InspectorShots : public orvane::testing::InspectorOnEngine {
 protected:
@@ -64,7 +74,7 @@ TEST_F(InspectorShots, AnEventWithKeyframesHypothesesAndContext) {
     model->navigation.section.set(app::Section::events);
     model->navigation.selection.set(app::Selection::event("evt_0006"));
     openGroups();
-    events::EventInspector inspector(model->view());
+    events::EventInspector inspector(events::inspectorParts(model->view()));
     inspector.resize(316, 2400);
     inspector.show();
     openEvidence(inspector);
@@ -83,7 +93,7 @@ TEST_F(InspectorShots, AnEventRecordedWithoutVideo) {
     model->navigation.section.set(app::Section::events);
     model->navigation.selection.set(app::Selection::event("evt_0007"));
     openGroups();
-    events::EventInspector inspector(model->view());
+    events::EventInspector inspector(events::inspectorParts(model->view()));
     inspector.resize(316, 2400);
     inspector.show();
     openEvidence(inspector);
@@ -96,9 +106,10 @@ TEST_F(InspectorShots, AnEventRecordedWithoutVideo) {
     auto* column = new QVBoxLayout(&page);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
-    auto* still = new events::EventStillFocusView(model->view(), *shown, std::nullopt, false, &page);
+    auto* still = new events::EventStillFocusView(screenshotStillParts(model->view()), *shown, std::nullopt,
+                                                  false, &page);
     column->addWidget(still);
-    auto* gallery = new events::EventEvidenceGallery(model->view(), *shown, &page);
+    auto* gallery = new events::EventEvidenceGallery(screenshotGalleryParts(model->view()), *shown, &page);
     column->addWidget(gallery);
     page.resize(900, 820);
     page.show();

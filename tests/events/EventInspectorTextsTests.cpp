@@ -3,6 +3,7 @@
 
 #include "events/EventInspectorFixture.h"
 #include "events/EventInspectorTexts.h"
+#include "events/EventParts.h"
 #include "presentation/Labels.h"
 
 #include <cmath>
@@ -37,28 +38,28 @@ TEST_F(InspectorTexts, TheProfileTrackFollowsTheLiveSelectionInObserveAndTheEven
 
     model->navigation.section.set(app::Section::events);
     model->navigation.selection.set(app::Selection::event("e1"));
-    EXPECT_EQ(Texts::profileTrackID(model->view()), "t_main");
+    EXPECT_EQ(Texts::profileTrackID(events::textParts(model->view())), "t_main");
     // A track selection resolves to its event, then to the event's primary track.
     model->navigation.selection.set(app::Selection::track("t_first"));
-    EXPECT_EQ(Texts::selectedEvent(model->view())->id, "e1");
-    EXPECT_EQ(Texts::profileTrackID(model->view()), "t_main");
+    EXPECT_EQ(Texts::selectedEvent(events::textParts(model->view()))->id, "e1");
+    EXPECT_EQ(Texts::profileTrackID(events::textParts(model->view())), "t_main");
     model->navigation.selection.set(app::Selection::event("e2"));
-    EXPECT_EQ(Texts::profileTrackID(model->view()), "t_first");
+    EXPECT_EQ(Texts::profileTrackID(events::textParts(model->view())), "t_first");
     model->navigation.selection.set(app::Selection::event("e3"));
-    EXPECT_EQ(Texts::profileTrackID(model->view()), std::nullopt);
+    EXPECT_EQ(Texts::profileTrackID(events::textParts(model->view())), std::nullopt);
     model->navigation.selection.set(app::Selection::event("gone"));
-    EXPECT_EQ(Texts::profileTrackID(model->view()), std::nullopt);
+    EXPECT_EQ(Texts::profileTrackID(events::textParts(model->view())), std::nullopt);
     // The track the operator chose in the event's review wins, also through a track selection.
     model->review.replayTrackChoice.set({{"e1", "t_first"}});
     model->navigation.selection.set(app::Selection::event("e1"));
-    EXPECT_EQ(Texts::profileTrackID(model->view()), "t_first");
+    EXPECT_EQ(Texts::profileTrackID(events::textParts(model->view())), "t_first");
     model->navigation.selection.set(app::Selection::track("t_main"));
-    EXPECT_EQ(Texts::profileTrackID(model->view()), "t_first");
+    EXPECT_EQ(Texts::profileTrackID(events::textParts(model->view())), "t_first");
 
     // On the observe screen the live selection decides, whatever event was inspected before.
     model->navigation.section.set(app::Section::observe);
     model->navigation.selection.set(app::Selection::track("t_live"));
-    EXPECT_EQ(Texts::profileTrackID(model->view()), "t_live");
+    EXPECT_EQ(Texts::profileTrackID(events::textParts(model->view())), "t_live");
 }
 
 TEST_F(InspectorTexts, TheTrackIsTheLiveOneElseTheEventsRecordedTrackWithTheProfileID) {
@@ -69,19 +70,24 @@ TEST_F(InspectorTexts, TheTrackIsTheLiveOneElseTheEventsRecordedTrackWithTheProf
     model->catalog.tracksByEvent.set({{"e1", {track("t2", "lost"), track("t1", "confirmed")}}});
     model->navigation.section.set(app::Section::events);
     model->navigation.selection.set(app::Selection::event("e1"));
-    auto profile = Texts::profileTrackID(model->view());
-    EXPECT_EQ(Texts::selectedTrack(model->view(), Texts::selectedEvent(model->view()), profile)->state,
+    auto profile = Texts::profileTrackID(events::textParts(model->view()));
+    EXPECT_EQ(Texts::selectedTrack(events::textParts(model->view()),
+                                   Texts::selectedEvent(events::textParts(model->view())), profile)
+                  ->state,
               "confirmed");
 
     model->picture.liveTracks.set({track("t2", "tentative")});
     model->navigation.selection.set(app::Selection::track("t2"));
-    profile = Texts::profileTrackID(model->view());
-    EXPECT_EQ(Texts::selectedTrack(model->view(), Texts::selectedEvent(model->view()), profile)->state,
+    profile = Texts::profileTrackID(events::textParts(model->view()));
+    EXPECT_EQ(Texts::selectedTrack(events::textParts(model->view()),
+                                   Texts::selectedEvent(events::textParts(model->view())), profile)
+                  ->state,
               "tentative");
     // Without a recorded entry for the event there is no recorded track.
     model->picture.liveTracks.set({});
     model->catalog.tracksByEvent.set({});
-    EXPECT_EQ(Texts::selectedTrack(model->view(), Texts::selectedEvent(model->view()), profile),
+    EXPECT_EQ(Texts::selectedTrack(events::textParts(model->view()),
+                                   Texts::selectedEvent(events::textParts(model->view())), profile),
               std::nullopt);
 }
 
@@ -115,9 +121,10 @@ TEST_F(InspectorTexts, ObservationAndEngineVerdictTexts) {
 
 TEST_F(InspectorTexts, TheSummarySentence) {
     // Without an event: the last narrator line, or by the track's state.
-    EXPECT_EQ(Texts::resumeText(model->view(), std::nullopt, std::nullopt), "\u2014");
+    EXPECT_EQ(Texts::resumeText(events::textParts(model->view()), std::nullopt, std::nullopt), "\u2014");
     model->catalog.lastNarrator.set("Linha do narrador.");
-    EXPECT_EQ(Texts::resumeText(model->view(), std::nullopt, std::nullopt), "Linha do narrador.");
+    EXPECT_EQ(Texts::resumeText(events::textParts(model->view()), std::nullopt, std::nullopt),
+              "Linha do narrador.");
     const struct {
         std::optional<std::string> state;
         const char* sentence;
@@ -129,7 +136,8 @@ TEST_F(InspectorTexts, TheSummarySentence) {
         {std::nullopt, "Uma luz está sendo acompanhada. Nenhum evento associado ainda."},
     };
     for (const auto& row : tracks) {
-        EXPECT_EQ(Texts::resumeText(model->view(), track("t", row.state), std::nullopt), row.sentence);
+        EXPECT_EQ(Texts::resumeText(events::textParts(model->view()), track("t", row.state), std::nullopt),
+                  row.sentence);
     }
 
     records::Event moving = event("e1");
@@ -138,7 +146,7 @@ TEST_F(InspectorTexts, TheSummarySentence) {
     moving.qualification->kind = "moving";
     moving.clip = records::ClipInfo{};
     moving.clip->state = "saved";
-    EXPECT_EQ(Texts::resumeText(model->view(), std::nullopt, moving),
+    EXPECT_EQ(Texts::resumeText(events::textParts(model->view()), std::nullopt, moving),
               "Uma luz foi detectada em movimento. O clipe foi salvo.");
 
     const struct {
@@ -167,44 +175,46 @@ TEST_F(InspectorTexts, TheSummarySentence) {
             e.clip = records::ClipInfo{};
             e.clip->state = row.clip;
         }
-        EXPECT_EQ(Texts::resumeText(model->view(), std::nullopt, e), row.sentence);
+        EXPECT_EQ(Texts::resumeText(events::textParts(model->view()), std::nullopt, e), row.sentence);
     }
 
     // The reasons of the top hypothesis come before the fallback, the narrator line before both.
     records::Hypothesis hyp;
     hyp.reasons = std::vector<std::string>{"A", "B"};
     moving.hypotheses = std::vector<records::Hypothesis>{hyp};
-    EXPECT_EQ(Texts::resumeText(model->view(), std::nullopt, moving), "A; B.");
+    EXPECT_EQ(Texts::resumeText(events::textParts(model->view()), std::nullopt, moving), "A; B.");
     model->catalog.narratorByEvent.set({{"e1", "O narrador fala deste evento."}});
-    EXPECT_EQ(Texts::resumeText(model->view(), std::nullopt, moving), "O narrador fala deste evento.");
+    EXPECT_EQ(Texts::resumeText(events::textParts(model->view()), std::nullopt, moving),
+              "O narrador fala deste evento.");
 }
 
 TEST_F(InspectorTexts, DurationOfEventAndTrack) {
     records::Track live = track("t", "confirmed");
     live.features = records::TrackFeatures{};
     live.features->durationS = 2.46;
-    EXPECT_EQ(Texts::durationValue(model->view(), live, std::nullopt), "2,5 s");
+    EXPECT_EQ(Texts::durationValue(events::textParts(model->view()), live, std::nullopt), "2,5 s");
 
     records::Track still = track("t");
     still.firstTime = at(4.0);
     still.lastTime = at(4.0);
-    EXPECT_EQ(Texts::durationValue(model->view(), still, std::nullopt), "Em andamento");
+    EXPECT_EQ(Texts::durationValue(events::textParts(model->view()), still, std::nullopt), "Em andamento");
     still.lastTime = at(3.0); // raised to 0
-    EXPECT_EQ(Texts::durationValue(model->view(), still, std::nullopt), "Em andamento");
+    EXPECT_EQ(Texts::durationValue(events::textParts(model->view()), still, std::nullopt), "Em andamento");
     still.lastTime = at(7.25);
-    EXPECT_EQ(Texts::durationValue(model->view(), still, std::nullopt), "3,2 s");
+    EXPECT_EQ(Texts::durationValue(events::textParts(model->view()), still, std::nullopt), "3,2 s");
 
     records::Track endless = track("t");
     endless.features = records::TrackFeatures{};
     endless.features->durationS = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(Texts::durationValue(model->view(), endless, std::nullopt), "\u2014");
-    EXPECT_EQ(Texts::durationValue(model->view(), std::nullopt, std::nullopt), "\u2014");
+    EXPECT_EQ(Texts::durationValue(events::textParts(model->view()), endless, std::nullopt), "\u2014");
+    EXPECT_EQ(Texts::durationValue(events::textParts(model->view()), std::nullopt, std::nullopt), "\u2014");
 
     // An event with a duration speaks first; one without falls back to the track.
     records::Event measured = event("e");
     measured.durationS = 1.5;
-    EXPECT_EQ(Texts::durationValue(model->view(), live, measured), model->durationText(measured));
-    EXPECT_EQ(Texts::durationValue(model->view(), live, event("bare")), "2,5 s");
+    EXPECT_EQ(Texts::durationValue(events::textParts(model->view()), live, measured),
+              model->durationText(measured));
+    EXPECT_EQ(Texts::durationValue(events::textParts(model->view()), live, event("bare")), "2,5 s");
 }
 
 TEST_F(InspectorTexts, MeasuredTrajectory) {
@@ -277,17 +287,17 @@ TEST_F(InspectorTexts, MoreIsOfferedAfter150UserPerceivedCharacters) {
 TEST_F(InspectorTexts, LimitationsCountOnceInKeyOrder) {
     records::Event e = event("e");
     e.limitations = std::vector<std::string>{"weak_signal", "fast_replay", "weak_signal"};
-    EXPECT_EQ(Texts::limitationLabels(model->view(), e),
+    EXPECT_EQ(Texts::limitationLabels(events::textParts(model->view()), e),
               (std::vector<std::string>{presentation::Labels::limitation("fast_replay"),
                                         presentation::Labels::limitation("weak_signal")}));
-    EXPECT_TRUE(Texts::limitationLabels(model->view(), event("none")).empty());
+    EXPECT_TRUE(Texts::limitationLabels(events::textParts(model->view()), event("none")).empty());
 
     // Without an event, the engine's capture limitations.
     records::EngineState state;
     state.capture = records::CaptureStatus{};
     state.capture->limitations = std::vector<std::string>{"no_capture_time"};
     model->link.state.set(state);
-    EXPECT_EQ(Texts::limitationLabels(model->view(), std::nullopt),
+    EXPECT_EQ(Texts::limitationLabels(events::textParts(model->view()), std::nullopt),
               std::vector<std::string>{presentation::Labels::limitation("no_capture_time")});
 }
 

@@ -4,6 +4,7 @@
 
 #include "events/EventInspector.h"
 #include "events/EventInspectorFixture.h"
+#include "events/EventParts.h"
 #include "events/FlowChips.h"
 #include "events/InspectorGroup.h"
 #include "presentation/Labels.h"
@@ -68,7 +69,7 @@ protected:
 
 TEST_F(InspectorView, WithoutSelectionTheEventsSectionShowsTheHint) {
     model->navigation.section.set(app::Section::events);
-    EventInspector inspector(model->view());
+    EventInspector inspector(events::inspectorParts(model->view()));
     const auto shown = [&](const char* name) {
         auto* view = find<QWidget>(inspector, name);
         return view && view->isVisibleTo(&inspector);
@@ -97,8 +98,8 @@ TEST_F(InspectorView, GroupsKeepTheirOpenStateByKeyAcrossEventsAndInspectors) {
     model->catalog.events.set({sample("e1"), second});
     model->navigation.section.set(app::Section::events);
     model->navigation.selection.set(app::Selection::event("e1"));
-    EventInspector inspector(model->view());
-    EventInspector other(model->view());
+    EventInspector inspector(events::inspectorParts(model->view()));
+    EventInspector other(events::inspectorParts(model->view()));
     auto group = [](const EventInspector& view, const char* key) {
         return view.findChild<InspectorGroup*>(QStringLiteral("group_") + QString::fromLatin1(key));
     };
@@ -130,11 +131,12 @@ TEST_F(InspectorView, GroupsKeepTheirOpenStateByKeyAcrossEventsAndInspectors) {
 TEST_F(InspectorView, AnEmptySummaryShowsNothingLikeAnAbsentOne) {
     for (const std::optional<QString>& summary :
          {std::optional<QString>(), std::optional<QString>(QString())}) {
-        InspectorGroup group(model->view(), "k", "Título", summary, Theme::cyan(), new QWidget());
+        InspectorGroup group(events::groupParts(model->view()), "k", "Título", summary, Theme::cyan(),
+                             new QWidget());
         EXPECT_FALSE(group.summaryView()->isVisibleTo(&group));
     }
-    InspectorGroup shown(model->view(), "k", "Título", QStringLiteral("resumo"), Theme::orange(),
-                         new QWidget());
+    InspectorGroup shown(events::groupParts(model->view()), "k", "Título", QStringLiteral("resumo"),
+                         Theme::orange(), new QWidget());
     EXPECT_TRUE(shown.summaryView()->isVisibleTo(&shown));
     EXPECT_EQ(shown.summaryView()->color(), Theme::orange());
 }
@@ -153,8 +155,8 @@ TEST_F(InspectorView, AGroupSummaryIsShownWholeBesideOrUnderItsTitle) {
         {"Medição e qualificação", "Relógio local (ao vivo) • quadro salvo • 3 posições", true},
     };
     for (const Case& c : cases) {
-        InspectorGroup group(model->view(), "k", QString::fromUtf8(c.title), QString::fromUtf8(c.summary),
-                             Theme::cyan(), new QWidget());
+        InspectorGroup group(events::groupParts(model->view()), "k", QString::fromUtf8(c.title),
+                             QString::fromUtf8(c.summary), Theme::cyan(), new QWidget());
         group.resize(284, 120);
         group.show();
         QCoreApplication::processEvents();
@@ -176,7 +178,7 @@ TEST_F(InspectorView, AGroupSummaryIsShownWholeBesideOrUnderItsTitle) {
 
 TEST_F(InspectorView, TheSummarySentenceOffersMoreFrom151Characters) {
     show(sample("e1"));
-    EventInspector inspector(model->view());
+    EventInspector inspector(events::inspectorParts(model->view()));
     for (const int length : {150, 151}) {
         // "ç" written as c and a combining cedilla: two code points, one character.
         std::string text;
@@ -212,7 +214,7 @@ TEST_F(InspectorView, LimitationChipsAreSortedByKeyBeforeTheyBecomeLabels) {
     // By key "blur" comes first; by label "Compressão" would.
     e.limitations = std::vector<std::string>{"compression", "blur", "compression"};
     show(e);
-    EventInspector inspector(model->view());
+    EventInspector inspector(events::inspectorParts(model->view()));
     auto* chips = find<events::FlowChips>(inspector, "flowChips");
     ASSERT_NE(chips, nullptr);
     EXPECT_EQ(chips->items(),
@@ -258,7 +260,7 @@ TEST_F(InspectorView, HeaderActionsAndVerdictOfReviewedAndOpenEvents) {
     hyp.strength = "moderada";
     e.hypotheses = std::vector<records::Hypothesis>{hyp};
     show(e);
-    EventInspector inspector(model->view());
+    EventInspector inspector(events::inspectorParts(model->view()));
     EXPECT_NE(find<widgets::Chip>(inspector, "manualChip"), nullptr);
     EXPECT_NE(find<widgets::Chip>(inspector, "transientChip"), nullptr);
     ASSERT_NE(find<widgets::Chip>(inspector, "activeChip"), nullptr);
@@ -291,7 +293,7 @@ TEST_F(InspectorView, HeaderActionsAndVerdictOfReviewedAndOpenEvents) {
 TEST_F(InspectorView, AGoneLiveTrackWithoutEventStillShowsTheBody) {
     model->navigation.section.set(app::Section::observe);
     model->navigation.selection.set(app::Selection::track("t_gone"));
-    EventInspector inspector(model->view());
+    EventInspector inspector(events::inspectorParts(model->view()));
     ASSERT_NE(find<QWidget>(inspector, "inspectorBody"), nullptr);
     EXPECT_EQ(find<QLabel>(inspector, "inspectorTitle")->text(), "\u2014");
     EXPECT_FALSE(find<QPushButton>(inspector, "openEvent")->isEnabled());
@@ -322,7 +324,7 @@ TEST_F(InspectorView, AProfileTrackThatIsNotThePrimaryObjectGetsNoVerdictAndTile
     model->navigation.section.set(app::Section::observe);
     model->navigation.selection.set(app::Selection::track("t2"));
 
-    EventInspector inspector(model->view());
+    EventInspector inspector(events::inspectorParts(model->view()));
     EXPECT_EQ(find<QLabel>(inspector, "inspectorTitle")->text(), "Luz b"); // the track's label
     EXPECT_EQ(find<QWidget>(inspector, "verdictCard"), nullptr);
     EXPECT_NE(find<QWidget>(inspector, "notPrimaryNote"), nullptr);
@@ -359,7 +361,7 @@ TEST_F(InspectorView, ThePrimaryObjectsTilesReadTheEvent) {
     e.features->pathLengthPx = 240.4;
     e.features->peakBrightness = 201.6;
     show(e);
-    EventInspector inspector(model->view());
+    EventInspector inspector(events::inspectorParts(model->view()));
     EXPECT_EQ(tile(inspector, 1), "Duração: " + QString::fromStdString(model->durationText(e)));
     EXPECT_EQ(tile(inspector, 2), "Velocidade média: Não medido");
     EXPECT_EQ(tile(inspector, 3), "Trajetória: 240 px");
@@ -375,7 +377,7 @@ TEST_F(InspectorView, ThePrimaryObjectsTilesReadTheEvent) {
 TEST_F(InspectorView, TheContextGroupAndItsQueryButton) {
     model->navigation.section.set(app::Section::observe);
     model->navigation.selection.set(app::Selection::track("t_live"));
-    EventInspector inspector(model->view());
+    EventInspector inspector(events::inspectorParts(model->view()));
     auto* group = find<InspectorGroup>(inspector, "group_context");
     EXPECT_EQ(group->summaryView()->text(), "sem evento");
     EXPECT_EQ(find<widgets::PaintedText>(inspector, "contextStatus")->text(), "Sem evento associado");
@@ -439,7 +441,7 @@ TEST_F(InspectorView, ADoubleClickOnConsultarLeavesTheContextGroupOpenWhenTheAns
     records::Event e = sample("e1");
     show(e);
     model->setInspectorExpanded("context", true);
-    EventInspector inspector(model->view());
+    EventInspector inspector(events::inspectorParts(model->view()));
     // The inspector column's width.
     inspector.resize(300, 1400);
     inspector.show();
@@ -474,7 +476,7 @@ TEST_F(InspectorView, TimeGroupOfAWallClockStart) {
     e.start->captureUtc = "2026-05-01T03:00:00Z";
     e.end.reset();
     show(e);
-    EventInspector inspector(model->view());
+    EventInspector inspector(events::inspectorParts(model->view()));
     auto* group = find<InspectorGroup>(inspector, "group_time");
     EXPECT_EQ(group->summaryView()->color(), Theme::orange());
     EXPECT_EQ(group->summaryView()->text(),
@@ -512,7 +514,7 @@ TEST_F(InspectorView, MeasurementAndClipGroups) {
     state.recording->state = "degraded";
     model->link.state.set(state);
     show(e);
-    EventInspector inspector(model->view());
+    EventInspector inspector(events::inspectorParts(model->view()));
     auto* measurement = find<InspectorGroup>(inspector, "group_measurement");
     EXPECT_EQ(measurement->summaryView()->color(), Theme::orange());
     EXPECT_EQ(row(inspector, "Qualificação")->valueColor(), Theme::orange());
@@ -568,15 +570,15 @@ TEST_F(InspectorView, AStreamOfMessagesLeavesTheInspectorWhereTheOperatorLeftIt)
     int profiles = 0;
     int thumbnails = 0;
     events::EventInspectorParts parts;
-    parts.savedProfile = [&](app::ModelView, const std::string&, QWidget* parent) {
+    parts.savedProfile = [&](const std::string&, QWidget* parent) {
         ++profiles;
         return new QWidget(parent);
     };
-    parts.thumbnail = [&](app::ModelView, const records::Event&, QWidget* parent) {
+    parts.thumbnail = [&](const records::Event&, QWidget* parent) {
         ++thumbnails;
         return new QWidget(parent);
     };
-    EventInspector inspector(model->view(), parts);
+    EventInspector inspector(events::inspectorParts(model->view()), parts);
     inspector.resize(320, 400);
     inspector.show();
     settle();
@@ -644,7 +646,7 @@ TEST_F(InspectorView, AStreamOfMessagesLeavesTheInspectorWhereTheOperatorLeftIt)
 
 TEST_F(InspectorView, AChangeThatTheInspectorDoesNotShowRebuildsNothing) {
     show(sample("e1"));
-    EventInspector inspector(model->view());
+    EventInspector inspector(events::inspectorParts(model->view()));
     const std::size_t built = inspector.rebuildCount();
     model->busyKeys.busy.set({"settings"});
     model->navigation.inspectorExpanded.set({"clip"});
@@ -666,7 +668,7 @@ TEST_F(InspectorView, WithNothingSelectedTheEventsSectionFollowsTheNewestEvent) 
     model->navigation.section.set(app::Section::events);
     model->navigation.selection.set(app::Selection::none());
     model->navigation.inspectorPinnedToRecent.set(true);
-    EventInspector inspector(model->view());
+    EventInspector inspector(events::inspectorParts(model->view()));
     const auto title = [&] {
         settle();
         auto* body = find<QWidget>(inspector, "inspectorBody");
@@ -715,7 +717,7 @@ TEST_F(InspectorView, NoContentMakesTheInspectorWiderThanItsColumn) {
     // The main window's inspector column.
     QWidget column;
     column.setFixedWidth(316);
-    auto* inspector = new EventInspector(model->view(), {}, &column);
+    auto* inspector = new EventInspector(events::inspectorParts(model->view()), {}, &column);
     inspector->setGeometry(0, 0, 316, 900);
     column.resize(316, 900);
     column.show();

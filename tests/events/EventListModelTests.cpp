@@ -7,6 +7,7 @@
 #include "events/CatalogFilter.h"
 #include "events/CatalogFilterProxy.h"
 #include "events/EventListModel.h"
+#include "events/EventParts.h"
 #include "records/Event.h"
 #include "records/Record.h"
 #include "support/ModelTester.h"
@@ -69,7 +70,7 @@ protected:
 } // namespace
 
 TEST_F(EventListRows, StreamMessagesChangeOneRowAndNeverResetTheList) {
-    events::EventListModel list(model->view());
+    events::EventListModel list(events::listParts(model->view()));
     events::CatalogFilterProxy proxy(list, model->station.sources.peek());
     checkModel(list);
     checkModel(proxy);
@@ -127,7 +128,7 @@ TEST_F(EventListRows, StreamMessagesChangeOneRowAndNeverResetTheList) {
 // With a filter applied, after every kind of change the proxy shows the list's events that pass,
 // in the list's order, and a row the view holds keeps its event.
 TEST_F(EventListRows, TheFilteredRowsFollowEveryChange) {
-    events::EventListModel list(model->view());
+    events::EventListModel list(events::listParts(model->view()));
     events::CatalogFilterProxy proxy(list, model->station.sources.peek());
     checkModel(list);
     checkModel(proxy);
@@ -196,7 +197,7 @@ TEST_F(EventListRows, TheFilteredRowsFollowEveryChange) {
 
 TEST_F(EventListRows, PagesAppendAndUntoldChangesAreCaught) {
     load(5);
-    events::EventListModel list(model->view());
+    events::EventListModel list(events::listParts(model->view()));
     checkModel(list);
     ASSERT_EQ(list.rowCount(), 5);
     ASSERT_GT(model->catalog.eventsTotal.peek(), 5);
@@ -228,7 +229,7 @@ TEST_F(EventListRows, PagesAppendAndUntoldChangesAreCaught) {
 }
 
 TEST_F(EventListRows, OneRoleCarriesTheWholeRecord) {
-    events::EventListModel list(model->view());
+    events::EventListModel list(events::listParts(model->view()));
     checkModel(list);
     const QModelIndex first = list.index(0);
     const auto* event = first.data(events::EventListModel::EventRole).value<const records::Event*>();

@@ -5,6 +5,7 @@
 #include "connection/MemoryKeyValueStore.h"
 #include "connection/MemoryTokenStore.h"
 #include "connection/ProcessorStore.h"
+#include "events/EventParts.h"
 #include "events/LiveObjectProfile.h"
 #include "platform/Clock.h"
 #include "presentation/Theme.h"
@@ -141,7 +142,8 @@ TEST_F(LiveProfile, StatusTable) {
     };
     for (const Case& c : cases) {
         const auto model = build(c.setup);
-        const events::ObjectProfileCardInputs card = LiveObjectProfile::card(model->view(), clock.now());
+        const events::ObjectProfileCardInputs card =
+            LiveObjectProfile::card(events::liveProfileParts(model->view()), clock.now());
         EXPECT_EQ(card.statusText, c.status) << c.name;
         EXPECT_EQ(card.statusColor, c.color) << c.name;
         EXPECT_EQ(card.isStale, c.stale) << c.name;
@@ -150,7 +152,8 @@ TEST_F(LiveProfile, StatusTable) {
 
 TEST_F(LiveProfile, CropImageCentreNameAndTexts) {
     const auto model = build({});
-    const events::ObjectProfileCardInputs card = LiveObjectProfile::card(model->view(), clock.now());
+    const events::ObjectProfileCardInputs card =
+        LiveObjectProfile::card(events::liveProfileParts(model->view()), clock.now());
     EXPECT_EQ(card.identifier, "Luz 7") << "the overlay's label first";
     ASSERT_TRUE(card.fullImage && card.centerInImage && card.imageSize);
     EXPECT_EQ(*card.imageSize, QSizeF(400, 200));
@@ -165,7 +168,8 @@ TEST_F(LiveProfile, CropImageCentreNameAndTexts) {
     LiveScene other;
     other.selected = "t2";
     const auto elsewhere = build(other);
-    const events::ObjectProfileCardInputs ignored = LiveObjectProfile::card(elsewhere->view(), clock.now());
+    const events::ObjectProfileCardInputs ignored =
+        LiveObjectProfile::card(events::liveProfileParts(elsewhere->view()), clock.now());
     EXPECT_FALSE(ignored.fullImage);
     EXPECT_EQ(ignored.identifier, "t2");
     EXPECT_EQ(ignored.statusText, "Sem imagem do objeto");
@@ -173,11 +177,14 @@ TEST_F(LiveProfile, CropImageCentreNameAndTexts) {
     // A followed live track without a crop is named from the live list.
     LiveScene noCrop;
     noCrop.crop = false;
-    EXPECT_EQ(LiveObjectProfile::card(build(noCrop)->view(), clock.now()).identifier, "Trilha 1");
+    EXPECT_EQ(
+        LiveObjectProfile::card(events::liveProfileParts(build(noCrop)->view()), clock.now()).identifier,
+        "Trilha 1");
 
     const auto nothing = build({});
     nothing->navigation.selection.set(app::Selection::none());
-    const events::ObjectProfileCardInputs empty = LiveObjectProfile::card(nothing->view(), clock.now());
+    const events::ObjectProfileCardInputs empty =
+        LiveObjectProfile::card(events::liveProfileParts(nothing->view()), clock.now());
     EXPECT_EQ(empty.identifier, "Nenhum objeto");
     EXPECT_EQ(empty.statusText, "Sem imagem do objeto");
     EXPECT_FALSE(empty.fullImage);
@@ -192,7 +199,8 @@ TEST_F(LiveProfile, SecondaryTrackOfAnEventHasNoHypothesisOfItsOwn) {
     event.trackIds = std::vector<std::string>{"t0", "t1"};
     event.limitations = std::vector<std::string>{"low_resolution"};
     model->catalog.events.set({event});
-    const events::ObjectProfileCardInputs card = LiveObjectProfile::card(model->view(), clock.now());
+    const events::ObjectProfileCardInputs card =
+        LiveObjectProfile::card(events::liveProfileParts(model->view()), clock.now());
     EXPECT_EQ(card.hypothesisSentence,
               "Sem hipótese individual para esta trilha: a hipótese do evento pertence ao objeto principal.");
     EXPECT_EQ(card.limitations, std::vector<std::string>{"low_resolution"});
@@ -200,7 +208,7 @@ TEST_F(LiveProfile, SecondaryTrackOfAnEventHasNoHypothesisOfItsOwn) {
 
 TEST_F(LiveProfile, TheViewAgesEverySecond) {
     const auto model = build({});
-    events::LiveObjectProfileView view(model->view(), clock);
+    events::LiveObjectProfileView view(events::liveProfileParts(model->view()), clock);
     auto* status = view.findChild<widgets::PaintedText*>("statusText");
     ASSERT_NE(status, nullptr);
     EXPECT_TRUE(status->text().startsWith("Observado"));

@@ -318,10 +318,11 @@ TEST_F(RegionEditorScreen, QuittingDuringTheSaveWaitsForItAndAFailedSaveKeepsThe
     model->setRegionEnabledInSession("reg_ceu0norte", false);
     int terminated = 0;
     int cancelled = 0;
-    shell::QuitFlow flow(shell::QuitFlow::RegionEdits::of(model->view()), answers, clock,
-                         shell::QuitFlow::Hooks{.terminate = [&] { ++terminated; },
-                                                .activate = {},
-                                                .cancelled = [&] { ++cancelled; }});
+    shell::QuitFlow flow(
+        shell::QuitFlow::RegionEdits::of(model->view().regionEditor, model->view().regionEditorOps), answers,
+        clock,
+        shell::QuitFlow::Hooks{
+            .terminate = [&] { ++terminated; }, .activate = {}, .cancelled = [&] { ++cancelled; }});
 
     // A failing save keeps the application and the edit.
     refuse("PUT", "/scenes/scn_norte_2/regions", "Disco cheio");

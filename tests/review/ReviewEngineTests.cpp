@@ -7,6 +7,7 @@
 #include "review/AnalysisPanel.h"
 #include "review/ReviewEngineFixture.h"
 #include "review/ReviewInspector.h"
+#include "review/ReviewParts.h"
 #include "review/ReviewView.h"
 #include "review/RevisionHistory.h"
 #include "widgets/Chip.h"
@@ -60,7 +61,7 @@ TEST_F(ReviewScreenOnEngine, AClipThatFailedWhileTheEngineWasAwayPlaysWhenItRetu
     engine_->request("POST", "/_test/fail",
                      QJsonDocument(QJsonObject{{"path", clip}, {"status", 503}, {"times", 1}}).toJson());
     model->openReview(event->id);
-    ReviewView view(model->view(), event->id, nullptr);
+    ReviewView view(viewParts(model->view()), event->id, nullptr);
     view.resize(900, 1200);
     view.show();
     const auto failed = [&] {
@@ -88,7 +89,7 @@ TEST_F(ReviewScreenOnEngine, AnalyseRunsAJobToDone) {
     const std::optional<records::Event> event = firstEvent(savedClip);
     ASSERT_TRUE(event);
     model->openReview(event->id);
-    ReviewView view(model->view(), event->id, nullptr);
+    ReviewView view(viewParts(model->view()), event->id, nullptr);
     view.resize(900, 1200);
     view.show();
     AnalysisPanel* panel = view.analysis();
@@ -125,8 +126,8 @@ TEST_F(ReviewScreenOnEngine, AVerdictIsRecordedAndARevertReordersTheHistory) {
     const std::optional<records::Event> event = firstEvent([](const records::Event& e) { return !e.review; });
     ASSERT_TRUE(event);
     model->openReview(event->id);
-    ReviewView view(model->view(), event->id, nullptr);
-    ReviewInspector inspector(model->view(), event->id);
+    ReviewView view(viewParts(model->view()), event->id, nullptr);
+    ReviewInspector inspector(inspectorParts(model->view()), event->id);
     view.resize(900, 1200);
     inspector.resize(420, 1400);
     view.show();
@@ -182,7 +183,7 @@ TEST_F(ReviewScreenOnEngine, TheProtectSwitchSnapsBackAfterAServerError) {
         firstEvent([](const records::Event& e) { return savedClip(e) && e.clip->protected_ != true; });
     ASSERT_TRUE(event);
     model->openReview(event->id);
-    ReviewInspector inspector(model->view(), event->id);
+    ReviewInspector inspector(inspectorParts(model->view()), event->id);
     inspector.show();
     QCheckBox* toggle = inspector.protectSwitch();
     ASSERT_TRUE(toggle->isEnabled());
@@ -216,7 +217,7 @@ TEST_F(ReviewScreenOnEngine, TheExportWritesItsFiles) {
     ASSERT_TRUE(folder.isValid());
     questions->folder = folder.path().toStdString();
     model->openReview(event->id);
-    ReviewInspector inspector(model->view(), event->id);
+    ReviewInspector inspector(inspectorParts(model->view()), event->id);
     inspector.show();
     ASSERT_TRUE(inspector.exportButton()->isEnabled());
     QTest::mouseClick(inspector.exportButton(), Qt::LeftButton);
@@ -243,7 +244,7 @@ TEST_F(ReviewScreenOnEngine, TheExportWritesItsFiles) {
 TEST_F(ReviewScreenOnEngine, RegisteringNeedsTheLinkExportDoesNot) {
     const std::optional<records::Event> event = firstEvent(savedClip);
     ASSERT_TRUE(event);
-    ReviewInspector inspector(model->view(), event->id);
+    ReviewInspector inspector(inspectorParts(model->view()), event->id);
     inspector.show();
     EXPECT_TRUE(inspector.findChild<QWidget*>("verdictForm")->isVisible());
     model->link.connection.set(app::Connection::connecting());
@@ -257,7 +258,7 @@ TEST_F(ReviewScreenOnEngine, ConsultarAsksTheEngineForThePublicContextAndShowsIt
     const std::optional<records::Event> event =
         firstEvent([](const records::Event& e) { return !e.context; });
     ASSERT_TRUE(event);
-    ReviewInspector inspector(model->view(), event->id);
+    ReviewInspector inspector(inspectorParts(model->view()), event->id);
     inspector.show();
     auto* consult = inspector.findChild<QPushButton*>("consultContext");
     ASSERT_NE(consult, nullptr);

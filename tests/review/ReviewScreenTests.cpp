@@ -12,6 +12,7 @@
 #include "review/AnalysisPanel.h"
 #include "review/ReplayObjectProfileView.h"
 #include "review/ReviewInspector.h"
+#include "review/ReviewParts.h"
 #include "review/ReviewView.h"
 #include "review/RevisionHistory.h"
 #include "review/SavedObjectProfileView.h"
@@ -92,7 +93,7 @@ protected:
 };
 
 TEST_F(ReviewScreen, AnEventNotLoadedGivesTheReducedScreen) {
-    ReviewView view(model->view(), "evt_gone", nullptr);
+    ReviewView view(viewParts(model->view()), "evt_gone", nullptr);
     view.show();
     settle();
     EXPECT_EQ(view.findChild<widgets::PaintedText*>("reviewTitle")->text(), QStringLiteral("evt_gone"));
@@ -108,7 +109,7 @@ TEST_F(ReviewScreen, AnEventNotLoadedGivesTheReducedScreen) {
 TEST_F(ReviewScreen, AClipThatBecomesSavedPreparesThePlayerAgain) {
     model->catalog.events.set({event("evt_1", "preparing")});
     int made = 0;
-    ReviewView view(model->view(), "evt_1", [&](const std::string&, QWidget* parent) {
+    ReviewView view(viewParts(model->view()), "evt_1", [&](const std::string&, QWidget* parent) {
         ++made;
         return new QWidget(parent);
     });
@@ -148,7 +149,7 @@ TEST_F(ReviewScreen, HeaderShowsTheFollowedTrackAndTheChips) {
     track.id = "trk_1";
     track.label = "Luz 1";
     model->catalog.tracksByEvent.set({{"evt_1", {track}}});
-    ReviewView view(model->view(), "evt_1", nullptr);
+    ReviewView view(viewParts(model->view()), "evt_1", nullptr);
     view.show();
     settle();
     EXPECT_EQ(view.findChild<widgets::PaintedText*>("reviewTitle")->text(), QStringLiteral("Luz evt_1"));
@@ -279,7 +280,7 @@ TEST_F(ReviewScreen, AnalysisPanelStates) {
          {"llmBox"}},
     };
     for (const Case& c : cases) {
-        AnalysisPanel panel(model->view(), "evt_1");
+        AnalysisPanel panel(analysisParts(model->view()), "evt_1");
         panel.setInputs(c.inputs);
         panel.show();
         EXPECT_EQ(panel.llmBox()->isEnabled(), c.llmBoxEnabled) << c.name;
@@ -300,7 +301,7 @@ TEST_F(ReviewScreen, TheCheckboxWritesTheModelsChoice) {
     ready.state = "ready";
     model->settings.providerStatus.set(ready);
     model->catalog.events.set({event("evt_1")});
-    ReviewView view(model->view(), "evt_1", nullptr);
+    ReviewView view(viewParts(model->view()), "evt_1", nullptr);
     view.show();
     settle();
     ASSERT_TRUE(view.analysis()->llmBox()->isEnabled());
@@ -316,7 +317,7 @@ TEST_F(ReviewScreen, HistoryRows) {
     records::ReviewRevision open;
     open.revision = 1;
     records::ReviewRevision unnumbered;
-    RevisionHistory history(model->view(), "evt_1");
+    RevisionHistory history(model->view().reviewOps, "evt_1");
     history.setInputs({{open, unnumbered, reverted}, true});
     history.show();
     std::vector<QWidget*> rows;
@@ -359,7 +360,7 @@ TEST_F(ReviewScreen, TheFocusStaysInTheHistoryWhenARevisionIsReverted) {
     auto* before = new QPushButton(QStringLiteral("Recarregar"), &window);
     before->setObjectName("before");
     column->addWidget(before);
-    auto* history = new RevisionHistory(model->view(), "evt_1", &window);
+    auto* history = new RevisionHistory(model->view().reviewOps, "evt_1", &window);
     column->addWidget(history);
     history->setInputs({{revision(3, false), revision(2, false), revision(1, false)}, false});
     window.show();
@@ -410,7 +411,7 @@ TEST_F(ReviewScreen, ProtectionRowFollowsTheClipState) {
     };
     for (const Case& c : cases) {
         model->catalog.events.set({event("evt_1", c.state)});
-        ReviewInspector inspector(model->view(), "evt_1");
+        ReviewInspector inspector(inspectorParts(model->view()), "evt_1");
         EXPECT_EQ(inspector.protectSwitch()->isEnabled(), c.enabled) << c.state.value_or("absent");
         EXPECT_FALSE(inspector.protectSwitch()->isChecked());
         EXPECT_EQ(inspector.findChild<widgets::PaintedText*>("clipStateIcon")->text(),
@@ -418,7 +419,7 @@ TEST_F(ReviewScreen, ProtectionRowFollowsTheClipState) {
             << c.state.value_or("absent");
     }
     model->catalog.events.set({});
-    ReviewInspector gone(model->view(), "evt_1");
+    ReviewInspector gone(inspectorParts(model->view()), "evt_1");
     EXPECT_FALSE(gone.protectSwitch()->isEnabled());
     EXPECT_FALSE(gone.findChild<QWidget*>("currentReview")->isVisibleTo(&gone));
 }
@@ -426,7 +427,7 @@ TEST_F(ReviewScreen, ProtectionRowFollowsTheClipState) {
 TEST_F(ReviewScreen, TheDraftLivesInTheModel) {
     model->catalog.events.set({event("evt_1", "saved"), event("evt_2", "saved")});
     {
-        ReviewInspector inspector(model->view(), "evt_1");
+        ReviewInspector inspector(inspectorParts(model->view()), "evt_1");
         EXPECT_EQ(inspector.classification()->currentData().toString(), "indeterminado");
         EXPECT_TRUE(inspector.note()->toPlainText().isEmpty());
         EXPECT_FALSE(inspector.useAsExample()->isChecked());
@@ -439,10 +440,10 @@ TEST_F(ReviewScreen, TheDraftLivesInTheModel) {
         QTest::keyClicks(inspector.note(), "poste");
     }
     {
-        ReviewInspector other(model->view(), "evt_2");
+        ReviewInspector other(inspectorParts(model->view()), "evt_2");
         EXPECT_FALSE(other.useAsExample()->isChecked());
     }
-    ReviewInspector back(model->view(), "evt_1");
+    ReviewInspector back(inspectorParts(model->view()), "evt_1");
     EXPECT_TRUE(back.useAsExample()->isChecked());
     EXPECT_EQ(back.note()->toPlainText(), "poste");
 }
@@ -454,7 +455,7 @@ TEST_F(ReviewScreen, InspectorGuardsAndLines) {
     e.review->createdAt = "não é data";
     model->catalog.events.set({e});
     model->link.connection.set(app::Connection::connected());
-    ReviewInspector inspector(model->view(), "evt_1");
+    ReviewInspector inspector(inspectorParts(model->view()), "evt_1");
     inspector.show();
     settle();
     EXPECT_TRUE(inspector.submitButton()->isEnabled());
@@ -481,7 +482,7 @@ TEST_F(ReviewScreen, TabLeavesTheNoteAndTheExportLineIsScrolledIntoView) {
     model->catalog.events.set({event("evt_1", "saved")});
     model->link.connection.set(app::Connection::connected());
     // As tall as the inspector column at the minimum window: the buttons sit below the fold.
-    ReviewInspector inspector(model->view(), "evt_1");
+    ReviewInspector inspector(inspectorParts(model->view()), "evt_1");
     inspector.resize(316, 420);
     inspector.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
@@ -522,7 +523,7 @@ TEST_F(ReviewScreen, TabLeavesTheNoteAndTheExportLineIsScrolledIntoView) {
 
 TEST_F(ReviewScreen, TheProfileFollowsWhoseClipThePlayerHolds) {
     model->catalog.events.set({event("evt_1", "saved")});
-    ReplayObjectProfileView profile(model->view(), "evt_1");
+    ReplayObjectProfileView profile(profileParts(model->view()), "evt_1");
     settle();
     EXPECT_NE(profile.savedCard(), nullptr);
     EXPECT_EQ(profile.replayCard(), nullptr);
@@ -566,11 +567,12 @@ TEST_F(ReviewScreen, TheSavedCardsReloadKey) {
     model->catalog.events.set({e});
     const connection::EndpointGeneration& generation = model->link.api.peek()->generation();
     const std::string prefix = generation.profileID + "|" + std::to_string(generation.counter) + "|evt_1|";
-    EXPECT_EQ(SavedObjectProfileView::taskID(model->view(), "evt_1"), prefix + "trk_1|edge:3.0|after:12.5|:");
+    EXPECT_EQ(SavedObjectProfileView::taskID(savedParts(model->view()), "evt_1"),
+              prefix + "trk_1|edge:3.0|after:12.5|:");
 
     // The operator's replay choice comes before the primary track; the first listed track after it.
     model->review.replayTrackChoice.set({{"evt_1", "trk_9"}});
-    EXPECT_EQ(SavedObjectProfileView::chosenTrackID(model->view(), "evt_1"), "trk_9");
+    EXPECT_EQ(SavedObjectProfileView::chosenTrackID(savedParts(model->view()), "evt_1"), "trk_9");
     model->review.replayTrackChoice.set({});
     model->catalog.events.mutate([](auto& held) {
         held.rewrite([&](auto& events) {
@@ -578,9 +580,9 @@ TEST_F(ReviewScreen, TheSavedCardsReloadKey) {
             events[0].trackIds = std::vector<std::string>{"trk_a", "trk_b"};
         });
     });
-    EXPECT_EQ(SavedObjectProfileView::chosenTrackID(model->view(), "evt_1"), "trk_a");
-    EXPECT_EQ(SavedObjectProfileView::chosenTrackID(model->view(), "evt_gone"), std::nullopt);
-    EXPECT_EQ(SavedObjectProfileView::taskID(model->view(), "evt_gone"),
+    EXPECT_EQ(SavedObjectProfileView::chosenTrackID(savedParts(model->view()), "evt_1"), "trk_a");
+    EXPECT_EQ(SavedObjectProfileView::chosenTrackID(savedParts(model->view()), "evt_gone"), std::nullopt);
+    EXPECT_EQ(SavedObjectProfileView::taskID(savedParts(model->view()), "evt_gone"),
               prefix.substr(0, prefix.size() - 6) + "evt_gone|");
 }
 
@@ -603,7 +605,7 @@ TEST_F(ReviewScreen, AnAnalysisThatEndsAndTheReloadedEventLeaveTheScrollWhereItW
     }
     model->catalog.reviewsByEvent.set({{"evt_1", revisions}});
 
-    ReviewView view(model->view(), "evt_1", nullptr);
+    ReviewView view(viewParts(model->view()), "evt_1", nullptr);
     view.resize(720, 420);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -665,7 +667,7 @@ TEST_F(ReviewScreen, ADoubleClickOnAnalyseStartsOneJobAndCancelsNothingWhenTheJo
     model->settings.providerStatus.set(ready);
     model->link.connection.set(app::Connection::connected());
     model->catalog.events.set({event("evt_1", "none")});
-    ReviewView view(model->view(), "evt_1", nullptr);
+    ReviewView view(viewParts(model->view()), "evt_1", nullptr);
     view.resize(900, 1200);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

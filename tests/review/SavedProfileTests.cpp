@@ -5,6 +5,7 @@
 #include "platform/PrivateFolder.h"
 #include "records/Record.h"
 #include "review/ReviewEngineFixture.h"
+#include "review/ReviewParts.h"
 #include "review/SavedObjectProfileView.h"
 
 #include <QPointer>
@@ -58,7 +59,7 @@ protected:
 };
 
 TEST_F(SavedProfileOnEngine, CutsTheObjectFromTheSavedKeyframe) {
-    SavedObjectProfileView view(model->view(), eventID);
+    SavedObjectProfileView view(savedParts(model->view()), eventID);
     view.show();
     EXPECT_EQ(status(view), QStringLiteral("Carregando imagem…"));
     ASSERT_TRUE(waitUntil([&] { return settled(view); }, 20s));
@@ -93,7 +94,7 @@ TEST_F(SavedProfileOnEngine, FailuresAreExplainedOnTheCard) {
                                  {"status", c.status},
                                  {"body", c.body},
                                  {"content_type", "image/jpeg"}});
-        SavedObjectProfileView view(model->view(), eventID);
+        SavedObjectProfileView view(savedParts(model->view()), eventID);
         ASSERT_TRUE(waitUntil([&] { return settled(view); }, 20s)) << c.name;
         EXPECT_EQ(status(view), QStringLiteral("Sem imagem do objeto")) << c.name;
         EXPECT_EQ(emptyText(view).toStdString(), c.text) << c.name;
@@ -104,7 +105,7 @@ TEST_F(SavedProfileOnEngine, FailuresAreExplainedOnTheCard) {
 
 TEST_F(SavedProfileOnEngine, AKeyframeThatFailedWhileTheEngineWasAwayLoadsWhenItReturns) {
     rule("fail", QJsonObject{{"path", keyframePath}, {"status", 503}, {"times", 1}});
-    SavedObjectProfileView view(model->view(), eventID);
+    SavedObjectProfileView view(savedParts(model->view()), eventID);
     view.show();
     ASSERT_TRUE(waitUntil([&] { return settled(view); }, 20s));
     ASSERT_EQ(emptyText(view).toStdString(),
@@ -126,7 +127,7 @@ TEST_F(SavedProfileOnEngine, AKeyframeThatFailedWhileTheEngineWasAwayLoadsWhenIt
 
 TEST_F(SavedProfileOnEngine, AnUnknownTrackFailsWithoutAskingTheEngineAgain) {
     model->catalog.tracksByEvent.mutate([&](auto& byEvent) { byEvent[eventID] = {}; });
-    SavedObjectProfileView view(model->view(), eventID);
+    SavedObjectProfileView view(savedParts(model->view()), eventID);
     ASSERT_TRUE(waitUntil([&] { return settled(view); }));
     EXPECT_EQ(emptyText(view), QStringLiteral("Não há medições guardadas do objeto selecionado."));
     EXPECT_EQ(requestCount("GET", tracksPath), 0);
@@ -139,7 +140,7 @@ TEST_F(SavedProfileOnEngine, DestroyingTheViewWhileItWaitsLeavesNothingBehind) {
         model->catalog.tracksByEvent.set({});
         const QString path = onTracks ? tracksPath : keyframePath;
         rule("stall", QJsonObject{{"path", path}, {"seconds", 30}});
-        auto* view = new SavedObjectProfileView(model->view(), eventID);
+        auto* view = new SavedObjectProfileView(savedParts(model->view()), eventID);
         QPointer<SavedObjectProfileView> watch(view);
         ASSERT_TRUE(waitUntil([&] { return requestCount("GET", path) == 1; }, 20s)) << onTracks;
         EXPECT_TRUE(view->isLoading());
@@ -156,7 +157,7 @@ TEST_F(SavedProfileOnEngine, DestroyingTheViewWhileItWaitsLeavesNothingBehind) {
 
 TEST_F(SavedProfileOnEngine, AnotherTrackChoiceSupersedesTheLoadUnderWay) {
     rule("stall", QJsonObject{{"path", keyframePath}, {"seconds", 30}});
-    SavedObjectProfileView view(model->view(), eventID);
+    SavedObjectProfileView view(savedParts(model->view()), eventID);
     ASSERT_TRUE(waitUntil([&] { return requestCount("GET", keyframePath) == 1; }, 20s));
     ASSERT_TRUE(view.isLoading());
 

@@ -8,6 +8,7 @@
 #include "settings/AlertSettingsView.h"
 #include "settings/IntelligenceSettings.h"
 #include "settings/MonitoringSettings.h"
+#include "settings/SensitivityControl.h"
 #include "settings/StorageSettingsView.h"
 #include "support/Screenshots.h"
 #include "widgets/AppStyle.h"
@@ -72,6 +73,10 @@ protected:
     AlertSettingsView::Parts alertParts() const {
         const app::ModelView view = model->view();
         return {engineParts(), view.noticesOps, view.launch, view.catalog};
+    }
+    SensitivityControl::Parts tuningParts() const {
+        const app::ModelView view = model->view();
+        return {view.link, view.linkOps, view.settings, view.settingsOps};
     }
     IntelligenceSettings::Parts intelligenceParts() const {
         const app::ModelView view = model->view();

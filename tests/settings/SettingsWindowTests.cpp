@@ -281,7 +281,7 @@ TEST_F(SettingsWindow, PickingTheRateInUseAgainLeavesThePreviewAlone) {
 
 TEST_F(SettingsWindow, TheSensitivityEditorFollowsTheLinkAndTheDraft) {
     setFloorMode("degrau");
-    SensitivityControl control(model->view(), true);
+    SensitivityControl control(tuningParts(), true);
     spin();
     EXPECT_EQ(labelText(control, "footerNote"),
               QStringLiteral("Nenhuma alteração preparada. A gravação não é alterada aqui."));
@@ -326,7 +326,7 @@ TEST_F(SettingsWindow, TheSensitivityEditorFollowsTheLinkAndTheDraft) {
 }
 
 TEST_F(SettingsWindow, TheStepperOffersNoStepPastTheEndsOfTheRange) {
-    SensitivityControl control(model->view(), true);
+    SensitivityControl control(tuningParts(), true);
     spin();
     auto* row = find<QWidget>(control, "minTrackDurationSRow");
     auto* down = row->findChild<QToolButton*>("stepDown");
@@ -360,7 +360,7 @@ TEST_F(SettingsWindow, TheStepperOffersNoStepPastTheEndsOfTheRange) {
 
 TEST_F(SettingsWindow, AFreshDraftShowsNoEngineValue) {
     model->settings.detectionTuning.set(app::DetectionTuningDraft{});
-    SensitivityControl control(model->view(), false);
+    SensitivityControl control(tuningParts(), false);
     spin();
     auto* row = find<QWidget>(control, "maxGapSRow");
     EXPECT_EQ(row->findChild<QLabel*>("stepperText")->text(), QStringLiteral("Não informado"));
@@ -380,7 +380,7 @@ TEST_F(SettingsWindow, AFreshDraftShowsNoEngineValue) {
 
 TEST_F(SettingsWindow, TryingToReconnectDuringAnApplySettlesIt) {
     GeneralSettings general(model->view(), {});
-    SensitivityControl control(model->view(), true);
+    SensitivityControl control(tuningParts(), true);
     delay("PUT", "/settings", 1.0);
     auto* row = find<QWidget>(control, "maxGapSRow");
     row->findChild<QToolButton*>("stepUp")->click();
@@ -408,7 +408,7 @@ TEST_F(SettingsWindow, TryingToReconnectDuringAnApplySettlesIt) {
 
 TEST_F(SettingsWindow, TheLoadoutButtonShowsWithADetectionRecordAndOpensTheEditor) {
     QWidget host;
-    auto* button = new SensitivityIconButton(model->view(), &host);
+    auto* button = new SensitivityIconButton(tuningParts(), &host);
     model->link.state.mutate([](std::optional<records::EngineState>& engine) { engine->detection.reset(); });
     spin();
     EXPECT_TRUE(button->isHidden());

@@ -361,7 +361,7 @@ TEST_F(BlockingBanners, LaunchPhaseLineShowsThePhaseUnderTheDetail) {
 }
 
 TEST_F(BlockingBanners, LaunchPhaseLineMarksEachPhaseInItsColour) {
-    auto& line = *new LaunchPhaseLine(model->view(), &stage());
+    auto& line = *new LaunchPhaseLine({model->view().launch, model->view().launchOps}, &stage());
     line.setGeometry(10, 10, 400, 120);
     const auto now = clock.now();
     auto* message = line.findChild<orvane::widgets::SelectableText*>("message");

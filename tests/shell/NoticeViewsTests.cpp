@@ -29,7 +29,7 @@ class NoticeViews : public fixtures::ShellFixture {
 protected:
     NoticeToastLayer& layer() {
         if (layer_ == nullptr) {
-            layer_ = new NoticeToastLayer(model->view(), &stage());
+            layer_ = new NoticeToastLayer({model->view().noticeBoard, model->view().noticesOps}, &stage());
         }
         return *layer_;
     }
@@ -52,7 +52,8 @@ protected:
     NoticeCenterButton& bell() {
         if (bell_ == nullptr) {
             stage();
-            bell_ = new NoticeCenterButton(model->view(), views.get());
+            bell_ =
+                new NoticeCenterButton({model->view().noticeBoard, model->view().noticesOps}, views.get());
             bell_->move(800, 10);
             bell_->resize(bell_->sizeHint());
             bell_->show();
@@ -221,7 +222,8 @@ TEST_F(NoticeViews, AToastShowsInTheWindowWhereItAroseAndLeavesWithThatWindow) {
     NoticeToastLayer& main = layer();
     QWidget settings;
     settings.resize(600, 400);
-    auto* own = new NoticeToastLayer(model->view(), &settings, NoticeToastLayer::Role::auxiliary);
+    auto* own = new NoticeToastLayer({model->view().noticeBoard, model->view().noticesOps}, &settings,
+                                     NoticeToastLayer::Role::auxiliary);
     settings.show();
     settings.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));

@@ -69,6 +69,33 @@ using orvane::testing::waitUntil;
 
 namespace {
 
+// What each screen under test takes of the model.
+station::SourcesTab::Parts sourcesParts(const app::ModelView& v) {
+    return {v.link, v.linkOps, v.navigation, v.navigationOps, v.station, v.stationOps};
+}
+
+station::SourceDetail::Parts sourceParts(const app::ModelView& v) {
+    return {v.link, v.navigation, v.station, v.stationOps, v.pictureOps};
+}
+
+station::StationInspector::Parts inspectorParts(const app::ModelView& v) {
+    return {v.link, v.linkOps, v.navigation, v.station, v.stationOps, v.pictureOps};
+}
+
+station::SceneTab::Parts sceneParts(const app::ModelView& v) {
+    return {v.link,    v.linkOps,         v.navigation, v.station, v.stationOps,
+            v.picture, v.regionEditorOps, v.busyKeys,   v.busyOps};
+}
+
+station::ValidationTab::Parts validationParts(const app::ModelView& v) {
+    return {v.link, v.linkOps, v.navigation, v.navigationOps, v.station, v.stationOps};
+}
+
+station::StationView::Parts stationParts(const app::ModelView& v) {
+    return {v.link,       v.linkOps, v.navigation,      v.navigationOps, v.station,
+            v.stationOps, v.picture, v.regionEditorOps, v.busyKeys,      v.busyOps};
+}
+
 // Answers the station's questions from a script and remembers what was asked.
 class ScriptedDialogs final : public station::StationDialogs {
 public:
@@ -206,7 +233,7 @@ protected:
 // ---- Source list -----------------------------------------------------------------------------------
 
 TEST_F(StationScreen, TheListCountsRowsMarksTheActiveOneAndSelectsOnClick) {
-    station::SourcesTab tab(model->view());
+    station::SourcesTab tab(sourcesParts(model->view()));
     tab.resize(900, 500);
     const QString processor = QString::fromStdString(model->store->localProfile().name);
     EXPECT_EQ(text(tab, "sourceCount"), "3 fontes em " + processor);
@@ -242,7 +269,7 @@ TEST_F(StationScreen, TheListCountsRowsMarksTheActiveOneAndSelectsOnClick) {
 // source when the list is made anew. A screen reader hears a list item named by the source, with
 // its kind, selected once chosen.
 TEST_F(StationScreen, ARowIsReachedAndChosenFromTheKeyboard) {
-    station::SourcesTab tab(model->view());
+    station::SourcesTab tab(sourcesParts(model->view()));
     tab.resize(900, 500);
     tab.show();
     QApplication::setActiveWindow(&tab);
@@ -295,7 +322,7 @@ TEST_F(StationScreen, ARowIsReachedAndChosenFromTheKeyboard) {
 }
 
 TEST_F(StationScreen, AddingAndEditingAskForTheCameraWizardOnlyWhileWritable) {
-    station::SourcesTab tab(model->view());
+    station::SourcesTab tab(sourcesParts(model->view()));
     auto* add = find<QPushButton>(tab, "addCamera");
     ASSERT_TRUE(add->isEnabled());
     add->click();
@@ -330,7 +357,7 @@ TEST_F(StationScreen, SalvarSendsTheOptionOfTheSourceKindAndOnlyWhatWasEdited) {
         {"src_arquivo", R"({"label": "Renomeada", "options": {"loop_file": false}})"},
         {"src_norte", R"({"label": "Renomeada", "options": {"resume_on_start": false}})"},
     };
-    station::SourceDetail detail(model->view(), dialogs);
+    station::SourceDetail detail(sourceParts(model->view()), dialogs);
     for (const Case& c : cases) {
         model->navigation.selectedSourceID.set(std::string(c.id));
         ASSERT_TRUE(waitUntil([&] { return detail.optionControl()->isChecked(); })) << c.id;
@@ -353,7 +380,7 @@ TEST_F(StationScreen, SalvarSendsTheOptionOfTheSourceKindAndOnlyWhatWasEdited) {
 
 TEST_F(StationScreen, ARenameOnTheEngineIsNotRevertedByASaveOfTheOption) {
     model->navigation.selectedSourceID.set(std::string("src_norte"));
-    station::SourceDetail detail(model->view(), dialogs);
+    station::SourceDetail detail(sourceParts(model->view()), dialogs);
     ASSERT_EQ(detail.labelField()->text(), "Câmera Norte");
 
     // Someone else renames the source; the list is read again.
@@ -380,7 +407,7 @@ TEST_F(StationScreen, ARenameOnTheEngineIsNotRevertedByASaveOfTheOption) {
 
 TEST_F(StationScreen, AtivarActivatesInRealTimeAndTheActiveSourceCannotBeActivatedAgain) {
     model->navigation.selectedSourceID.set(std::string("src_arquivo"));
-    station::SourceDetail detail(model->view(), dialogs);
+    station::SourceDetail detail(sourceParts(model->view()), dialogs);
     auto* menu = find<QMenu>(detail, "sourceMoreMenu");
     const auto action = [&](const char* name) {
         return menu->findChild<QAction*>(QString::fromLatin1(name));
@@ -430,7 +457,7 @@ TEST_F(StationScreen, AtivarActivatesInRealTimeAndTheActiveSourceCannotBeActivat
 
 TEST_F(StationScreen, RemovalAsksFirstAndSendsOnlyAfterRemover) {
     model->navigation.selectedSourceID.set(std::string("src_quintal"));
-    station::SourceDetail detail(model->view(), dialogs);
+    station::SourceDetail detail(sourceParts(model->view()), dialogs);
     clearLog();
     dialogs->alerts = {1, 0};
 
@@ -481,9 +508,9 @@ TEST_F(StationScreen, ACameraAddressShowsNeitherItsPasswordNorItsQueryInTheRowAn
         {"cam_plain", "rtsp://192.168.0.78/stream1"},
         {"file_odd", "/srv/videos/noite?1#2.mp4"},
     };
-    station::SourcesTab tab(model->view());
+    station::SourcesTab tab(sourcesParts(model->view()));
     tab.resize(900, 600);
-    station::SourceDetail detail(model->view(), dialogs);
+    station::SourceDetail detail(sourceParts(model->view()), dialogs);
     for (const auto& c : cases) {
         const QString shown = QString::fromUtf8(c.shown);
         auto* row = tab.findChild<station::SourceRow*>(QString::fromStdString("sourceRow_" + c.id));
@@ -500,7 +527,7 @@ TEST_F(StationScreen, ACameraAddressShowsNeitherItsPasswordNorItsQueryInTheRowAn
 
 TEST_F(StationScreen, TheSourceDetailShowsTheRowsOfEachKind) {
     model->navigation.selectedSourceID.set(std::string("src_quintal"));
-    station::SourceDetail detail(model->view(), dialogs);
+    station::SourceDetail detail(sourceParts(model->view()), dialogs);
     EXPECT_EQ(rowValue(detail, "rowKind"), "Câmera local");
     EXPECT_EQ(rowValue(detail, "rowCamera"), "USB Camera");
     EXPECT_EQ(rowValue(detail, "rowFormat"), "1280×720 · 30 q/s");
@@ -547,7 +574,7 @@ TEST_F(StationScreen, TheInspectorWrapsALongAddressWithinItsColumn) {
     model->navigation.selectedSourceID.set(id);
 
     // The column of the main window: 316 wide, scrolling only up and down.
-    station::StationInspector inspector(model->view(), dialogs);
+    station::StationInspector inspector(inspectorParts(model->view()), dialogs);
     inspector.setFixedSize(316, 900);
     inspector.show();
     ASSERT_TRUE(waitUntil([&] { return rowValue(inspector, "rowOrigin").startsWith("rtsp://"); }));
@@ -584,7 +611,7 @@ TEST_F(StationScreen, TheInspectorWrapsALongAddressWithinItsColumn) {
 
 TEST_F(StationScreen, SiteCalibrationAndNewSceneSendTheFormsAsTyped) {
     model->navigation.selectedSourceID.set(std::string("src_norte"));
-    station::SceneTab tab(model->view(), dialogs);
+    station::SceneTab tab(sceneParts(model->view()), dialogs);
     tab.resize(900, 700);
     tab.show();
     ASSERT_TRUE(waitUntil([&] { return tab.loadedFor() == std::optional<std::string>("scn_norte_2"); }));
@@ -682,7 +709,7 @@ TEST_F(StationScreen, SiteCalibrationAndNewSceneSendTheFormsAsTyped) {
 TEST_F(StationScreen, TheStarReviewBelongsToItsScene) {
     model->navigation.selectedSourceID.set(std::string("src_norte"));
     setActive("src_norte", "scn_norte_2");
-    station::SceneTab tab(model->view(), dialogs);
+    station::SceneTab tab(sceneParts(model->view()), dialogs);
     station::StarReviewPanel* review = tab.starReview();
     ASSERT_TRUE(waitUntil([&] { return review->reviewButton()->isEnabled(); }));
 
@@ -732,7 +759,7 @@ TEST_F(StationScreen, TheStarReviewBelongsToItsScene) {
 
 TEST_F(StationScreen, TimeCalibrationSavesRemovesAndRevalidatesOnTheEngine) {
     model->navigation.selectedSourceID.set(std::string("src_norte"));
-    station::SceneTab tab(model->view(), dialogs);
+    station::SceneTab tab(sceneParts(model->view()), dialogs);
     tab.show();
     station::TimeCalibrationPanel* panel = tab.timeCalibration();
     panel->setExpanded(true);
@@ -787,7 +814,7 @@ TEST_F(StationScreen, TimeCalibrationSavesRemovesAndRevalidatesOnTheEngine) {
 
 TEST_F(StationScreen, TheTimeCalibrationStatusOfTheActiveSourceComesFromTheEngineState) {
     model->navigation.selectedSourceID.set(std::string("src_norte"));
-    station::SceneTab tab(model->view(), dialogs);
+    station::SceneTab tab(sceneParts(model->view()), dialogs);
     tab.timeCalibration()->setExpanded(true);
     ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>(tab, "tcLatency")->text() == "0.85"; }));
     auto* revalidate = find<QPushButton>(tab, "tcRevalidate");
@@ -842,7 +869,7 @@ TEST_F(StationScreen, TheTimeCalibrationStatusOfTheActiveSourceComesFromTheEngin
 
 TEST_F(StationScreen, ATimeCalibrationAnswerFillsOnlyTheFormOfItsSource) {
     model->navigation.selectedSourceID.set(std::string("src_norte"));
-    station::SceneTab tab(model->view(), dialogs);
+    station::SceneTab tab(sceneParts(model->view()), dialogs);
     station::TimeCalibrationPanel* panel = tab.timeCalibration();
     ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>(tab, "tcLatency")->text() == "0.85"; }));
     engine_->request("POST", "/_test/delay",
@@ -864,7 +891,7 @@ TEST_F(StationScreen, ATimeCalibrationAnswerFillsOnlyTheFormOfItsSource) {
 TEST_F(StationScreen, APanelDestroyedWhileItsRequestWaitsIsLeftAlone) {
     model->navigation.selectedSourceID.set(std::string("src_norte"));
     setActive("src_norte", "scn_norte_2");
-    auto tab = std::make_unique<station::SceneTab>(model->view(), dialogs);
+    auto tab = std::make_unique<station::SceneTab>(sceneParts(model->view()), dialogs);
     ASSERT_TRUE(waitUntil([&] { return tab->loadedFor().has_value(); }));
     engine_->request("POST", "/_test/delay",
                      R"({"path": "/api/v1/sources/src_norte/time-calibration", "seconds": 0.3})");
@@ -893,7 +920,7 @@ TEST_F(StationScreen, APanelDestroyedWhileItsRequestWaitsIsLeftAlone) {
 
 TEST_F(StationScreen, TheMaskPanelListsTheModelsCopyAndOpensTheEditorOnlyForTheActiveScene) {
     model->navigation.selectedSourceID.set(std::string("src_norte"));
-    station::SceneTab tab(model->view(), dialogs);
+    station::SceneTab tab(sceneParts(model->view()), dialogs);
     ASSERT_TRUE(waitUntil([&] { return tab.findChildren<regions::RegionRow*>().size() == 3; }));
     auto* edit = tab.regions()->editButton();
     EXPECT_FALSE(edit->isEnabled());
@@ -947,7 +974,7 @@ TEST_F(StationScreen, TheRunsListAcceptsAnArrayItemsOrRuns) {
                          {"status", 200},
                          {"body", QString::fromUtf8(body)}};
         engine_->request("POST", "/_test/fail", QJsonDocument(rule).toJson());
-        station::ValidationTab tab(model->view(), dialogs);
+        station::ValidationTab tab(validationParts(model->view()), dialogs);
         ASSERT_TRUE(waitUntil([&] { return tab.table()->rowCount() == 2; })) << body;
         EXPECT_EQ(tab.table()->item(0, 0)->text(), "run_a");
         EXPECT_EQ(text(tab, "runCount"), "2 execuções");
@@ -956,8 +983,8 @@ TEST_F(StationScreen, TheRunsListAcceptsAnArrayItemsOrRuns) {
 
 TEST_F(StationScreen, ARunStartsFromAChosenVideoAndTheInspectorFollowsTheSelection) {
     model->navigation.stationTab.set(app::StationTab::validation);
-    station::ValidationTab tab(model->view(), dialogs);
-    station::StationInspector inspector(model->view(), dialogs);
+    station::ValidationTab tab(validationParts(model->view()), dialogs);
+    station::StationInspector inspector(inspectorParts(model->view()), dialogs);
     ASSERT_TRUE(waitUntil([&] { return !model->station.validationRuns.peek().empty(); }));
     EXPECT_TRUE(find<QWidget>(inspector, "noRunSelected")->isVisibleTo(&inspector));
 
@@ -979,7 +1006,7 @@ TEST_F(StationScreen, ARunStartsFromAChosenVideoAndTheInspectorFollowsTheSelecti
 
 TEST_F(StationScreen, TheRunDetailShowsMetricsOutputsAndErrorsAndAtualizarRereadsTheRun) {
     model->navigation.stationTab.set(app::StationTab::validation);
-    station::StationInspector inspector(model->view(), dialogs);
+    station::StationInspector inspector(inspectorParts(model->view()), dialogs);
     platform::detach(model->loadValidationRuns());
     ASSERT_TRUE(waitUntil([&] { return model->station.validationRuns.peek().size() == 2; }));
 
@@ -1058,7 +1085,7 @@ TEST_F(StationScreen, OnAReadOnlyProcessorEveryTabCanBeReadButOnlyTheSourceListA
     model->clearNotices();
 
     station::StationView view(
-        model->view(), [] {}, dialogs);
+        stationParts(model->view()), [] {}, dialogs);
     view.resize(1100, 640);
     view.show();
 
@@ -1073,7 +1100,7 @@ TEST_F(StationScreen, OnAReadOnlyProcessorEveryTabCanBeReadButOnlyTheSourceListA
     EXPECT_EQ(model->navigation.selectedSourceID.peek(), std::optional<std::string>("src_quintal"));
 
     // The inspector beside it: every field and button inert, the column still scrolls.
-    station::StationInspector inspector(model->view(), dialogs);
+    station::StationInspector inspector(inspectorParts(model->view()), dialogs);
     inspector.resize(320, 300);
     inspector.show();
     ASSERT_TRUE(waitUntil([&] { return inspector.detail() != nullptr && inspector.detail()->isVisible(); }));
@@ -1144,8 +1171,8 @@ TEST_F(StationScreen, EachTabWithItsInspectorForTheScreenshots) {
     row->setContentsMargins(0, 0, 0, 0);
     std::optional<int> updates;
     auto* view = new station::StationView(
-        model->view(), [&] { updates = 1; }, dialogs, &window);
-    auto* inspector = new station::StationInspector(model->view(), dialogs, &window);
+        stationParts(model->view()), [&] { updates = 1; }, dialogs, &window);
+    auto* inspector = new station::StationInspector(inspectorParts(model->view()), dialogs, &window);
     inspector->setFixedWidth(360);
     row->addWidget(view, 1);
     row->addWidget(inspector);
