@@ -314,6 +314,10 @@ TEST_F(EngineLinkTest, ANewActiveSourceRereadsTheSourceListAtMostOnceEveryFiveSe
     build();
     connectFully();
     settle();
+    // The engine sends its own state every few seconds, naming the source it really runs, and a
+    // state that waits for a busy main thread gives way to a newer one: kept from sending its own,
+    // the engine leaves each sent state the newest, so that every one of them is applied.
+    control("quiet", QJsonObject{{"quiet", true}});
     clearRequests();
     const auto sourceReads = [&] {
         const std::vector<std::string> log = paths();

@@ -54,6 +54,10 @@ TEST_F(ReviewScreenOnEngine, AClipThatFailedWhileTheEngineWasAwayPlaysWhenItRetu
     const std::optional<records::Event> event = firstEvent(savedClip);
     ASSERT_TRUE(event);
     const QString clip = QStringLiteral("/api/v1/events/%1/clip").arg(QString::fromStdString(event->id));
+    // The engine makes a clip at its first request, which takes seconds of a loaded machine's time:
+    // made now, the fetch after the return only carries it. A request that gives up on a slow
+    // making leaves it going on, and the next one gets the clip once it is made.
+    ASSERT_TRUE(waitUntil([&] { return engine_->request("GET", clip).status == 200; }, 120s));
     engine_->request("POST", "/_test/fail",
                      QJsonDocument(QJsonObject{{"path", clip}, {"status", 503}, {"times", 1}}).toJson());
     model->openReview(event->id);
@@ -65,18 +69,16 @@ TEST_F(ReviewScreenOnEngine, AClipThatFailedWhileTheEngineWasAwayPlaysWhenItRetu
         return model->review.playbackError.peek().has_value() ||
                (playback && playback->failed.peek().has_value());
     };
-    ASSERT_TRUE(waitUntil(failed, 20s));
+    ASSERT_TRUE(waitUntil(failed));
     ASSERT_TRUE(waitUntil([&] { return view.findChild<QWidget*>("reviewStill") != nullptr; }));
 
     // The link drops and comes back, as the model's health check finds it.
     model->link.connection.set(app::Connection::disconnected("O motor recusou a conexão."));
     model->link.connection.set(app::Connection::connected());
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const std::shared_ptr<player::ReviewPlayback>& playback = model->review.playback.peek();
-            return playback && playback->eventID == event->id && playback->isReady.peek() && !failed();
-        },
-        20s));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::shared_ptr<player::ReviewPlayback>& playback = model->review.playback.peek();
+        return playback && playback->eventID == event->id && playback->isReady.peek() && !failed();
+    }));
     ASSERT_TRUE(waitUntil([&] {
         auto* still = view.findChild<QWidget*>("reviewStill");
         return still == nullptr || !still->isVisible();
