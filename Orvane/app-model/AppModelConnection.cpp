@@ -155,7 +155,7 @@ QCoro::Task<void> AppModel::connect() {
         co_return;
     }
     if (!isReadOnly()) {
-        // A failure goes to the log: the sharing settings read them again and report there.
+        // A failure goes to the log, and the model keeps it for the sharing settings to show.
         if (!(co_await platform::awaitGuarded(refreshLinkedProcessors(), current)).answered()) {
             co_return;
         }

@@ -188,14 +188,25 @@ QCoro::Task<void> AppModel::refreshLinkedProcessors() {
     }
     const std::shared_ptr<connection::APIClient> client = link.api.peek();
     const connection::ProcessorProfile server = selectedProfile();
-    // A failure goes on to the caller, which tells it.
+    // A failure is kept for the sharing settings to show, and goes on to the caller.
     const platform::Guard current(&lifetime_, [this, client] { return isCurrent(*client) && !isReadOnly(); });
+    const platform::ErrorHandler keepAndPassOn = [this, client](std::exception_ptr failure) {
+        link.linkedProcessorsFailure.set(
+            std::make_shared<const LinkState::LinkedReadFailure>(client->generation(), failure));
+        std::rethrow_exception(std::move(failure));
+    };
     const platform::Guarded<QByteArray> bytes =
-        co_await platform::awaitGuarded(client->data("GET", "/peers"), current, platform::passOn);
+        co_await platform::awaitGuarded(client->data("GET", "/peers"), current, keepAndPassOn);
     if (!bytes) {
         co_return;
     }
-    const records::LinkedProcessors answer = client->decode<records::LinkedProcessors>(*bytes);
+    records::LinkedProcessors answer;
+    try {
+        answer = client->decode<records::LinkedProcessors>(*bytes);
+    } catch (...) {
+        keepAndPassOn(std::current_exception());
+    }
+    link.linkedProcessorsFailure.set(nullptr);
     link.linkedProcessors.set(answer.items);
     store->syncLinkedProfiles(answer.items, server);
     refreshProfiles();

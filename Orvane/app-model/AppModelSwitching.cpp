@@ -155,6 +155,7 @@ void AppModel::rebuildSession() {
     }
     link.api.set(issueClient(baseURL.value_or(QUrl()), token, epochs.current, profile.isGateway()));
     link.linkedProcessors.set({});
+    link.linkedProcessorsFailure.set(nullptr);
 }
 
 void AppModel::connectSoon() {

@@ -14,6 +14,7 @@
 
 #include <QObject>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +51,15 @@ struct LinkState {
     platform::Observed<std::optional<records::ProcessorIdentity>> processor;
     platform::Observed<ProcessorStatus> processorStatus;
     ComparedObserved<std::vector<records::LinkedProcessor>> linkedProcessors;
+    // How the last read of `linkedProcessors` failed, for the connection it was made for (none after
+    // one that succeeded, and at every switch or reconnect), whoever asked for it: the connect that
+    // follows a switch asks too, and the sharing settings tell its failure as their own. Compared by
+    // identity.
+    struct LinkedReadFailure {
+        connection::EndpointGeneration generation;
+        std::exception_ptr error;
+    };
+    platform::Observed<std::shared_ptr<const LinkedReadFailure>> linkedProcessorsFailure;
     ComparedObserved<std::optional<records::Health>> health;
     platform::Observed<bool> sseConnected{false};
     platform::Observed<bool> previewConnected{false};

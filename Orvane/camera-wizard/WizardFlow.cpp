@@ -5,6 +5,7 @@
 #include "app-model/StationState.h"
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
+#include "platform/OperatorPress.h"
 #include "records/Formatters.h"
 #include "records/Source.h"
 
@@ -292,6 +293,13 @@ void WizardFlow::pressPrimary() {
     if (!primaryEnabled()) {
         return;
     }
+    // The primary button takes the next step's role in its place as a step ends ("Testar conexão"
+    // becomes "Salvar câmera"): the second click of a double click that ended a step presses nothing.
+    platform::IntentLedger& presses = platform::IntentLedger::of(this);
+    if (presses.repeats("primary")) {
+        return;
+    }
+    presses.started("primary");
     switch (step_) {
     case Step::origin:
         proceed();

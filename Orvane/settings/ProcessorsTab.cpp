@@ -276,6 +276,21 @@ void ProcessorSettings::rebuildProfileRows() {
     rowsShown_ = listed;
     rowsSelected_ = selected;
     rowsStatus_ = status;
+    // The rows are made anew. The one that holds the window's focus (a button reached by the
+    // keyboard, or the Editar… that a sheet editing its profile gives the focus back to) hands it to
+    // the same button of its new row, or to "Adicionar servidor…" when its profile is gone: Qt would
+    // move it on to whatever stop comes next, or to nothing.
+    QWidget* list = profileRows_->parentWidget();
+    QWidget* focused = window() != nullptr ? window()->focusWidget() : nullptr;
+    QString focusedRow;
+    QString focusedControl;
+    if (focused != nullptr && list->isAncestorOf(focused)) {
+        focusedControl = focused->objectName();
+        for (QWidget* widget = focused; widget != nullptr && widget != list;
+             widget = widget->parentWidget()) {
+            focusedRow = widget->objectName();
+        }
+    }
     widgets::deleteLayoutItems(profileRows_);
     for (const ProcessorProfile& profile : listed) {
         const bool remote = profile.kind == ProcessorKind::remote;
@@ -341,6 +356,21 @@ void ProcessorSettings::rebuildProfileRows() {
             line->addWidget(trash);
         }
         profileRows_->addWidget(row);
+    }
+    if (!focusedRow.isEmpty()) {
+        QWidget* heir = nullptr;
+        for (int i = 0; heir == nullptr && i < profileRows_->count(); ++i) {
+            QWidget* row = profileRows_->itemAt(i)->widget();
+            if (row != nullptr && row->objectName() == focusedRow) {
+                heir = row->findChild<QWidget*>(focusedControl);
+            }
+        }
+        if (heir == nullptr) {
+            heir = findChild<QPushButton*>("addServer");
+        }
+        if (heir != nullptr) {
+            heir->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 

@@ -184,6 +184,20 @@ bool ServerSharingSettings::canManage() const {
            client->token() && !loading_;
 }
 
+std::optional<QString> ServerSharingSettings::error() const {
+    if (error_ || loading_) {
+        return error_;
+    }
+    const auto& failure = model_.link.linkedProcessorsFailure.get();
+    const std::shared_ptr<connection::APIClient>& client = model_.link.api.get();
+    // Without a token the read is refused as a matter of course; the administrator block says why.
+    if (!failure || !client || !client->token() || !isCurrent(*client) ||
+        failure->generation != client->generation()) {
+        return std::nullopt;
+    }
+    return sharingError(failure->error);
+}
+
 void ServerSharingSettings::fail(std::exception_ptr failure) {
     error_ = sharingError(failure);
     loading_ = false;
@@ -506,6 +520,7 @@ void ServerSharingSettings::refresh() {
     const std::shared_ptr<connection::APIClient>& client = model_.link.api.get();
     const bool hasToken = client && client->token();
     const bool manage = canManage();
+    const std::optional<QString> shownError = error();
 
     linkedTitle_->setText(QStringLiteral("Servidores vinculados a ") + qs(profile.name));
     const std::vector<records::LinkedProcessor>& links = model_.link.linkedProcessors.get();
@@ -516,7 +531,7 @@ void ServerSharingSettings::refresh() {
     for (QPushButton* remove : removeButtons_) {
         focusHold_.setEnabled(remove, manage);
     }
-    noLinked_->setVisible(!loading_ && !error_ && links.empty());
+    noLinked_->setVisible(!loading_ && !shownError && links.empty());
     focusHold_.setEnabled(addLinked_, manage);
     focusHold_.setEnabled(refreshLinks_, !loading_ && connected);
     progress_->setVisible(loading_);
@@ -526,7 +541,7 @@ void ServerSharingSettings::refresh() {
         focusHold_.setEnabled(revoke, manage);
     }
     focusHold_.setEnabled(createShare_, manage);
-    const bool administering = !hasToken || error_.has_value();
+    const bool administering = !hasToken || shownError.has_value();
     if (!administering) {
         focusHold_.release(adminBlock_);
     }
@@ -551,8 +566,8 @@ void ServerSharingSettings::refresh() {
     focusHold_.setEnabled(adminKey_, !loading_);
     focusHold_.setEnabled(authorize_,
                           !loading_ && !adminKey_->text().isEmpty() && profile.apiBaseURL().has_value());
-    errorLine_->setVisible(error_.has_value());
-    errorLine_->setText(error_.value_or(QString()));
+    errorLine_->setVisible(shownError.has_value());
+    errorLine_->setText(shownError.value_or(QString()));
     if (heldHeight_ && !loading_) {
         // Its rows are laid out now, not on the layouts' later turns: the page never sees the
         // section shorter than it is for a moment (and scrolled up to fit it).

@@ -74,7 +74,10 @@ public:
 
     bool canManage() const;
     bool loading() const { return loading_; }
-    const std::optional<QString>& error() const { return error_; }
+    // The failure the section shows: its own last one, else, while it reads nothing and the
+    // connection has a token, how the model's last read of the linked servers failed (the one that
+    // follows a switch or a reconnect included).
+    std::optional<QString> error() const;
     const std::vector<records::ServerShare>& shares() const { return shares_; }
     // The sheet open now, if any.
     ReadKeySheet* readKeySheet() const;

@@ -37,6 +37,11 @@ void AppStyle::apply() {
     AccessibleView::installFactory();
 }
 
+bool AppStyle::tipFollowsChoice(const QComboBox* combo) {
+    const QVariant shown = combo->property(kTipShown);
+    return shown.isValid() && combo->toolTip() == shown.toString();
+}
+
 void AppStyle::polish(QWidget* widget) {
     QProxyStyle::polish(widget);
     WheelGuard::guard(widget);

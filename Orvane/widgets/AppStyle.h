@@ -8,6 +8,8 @@
 
 #include <QProxyStyle>
 
+class QComboBox;
+
 namespace orvane::widgets {
 
 class AppStyle : public QProxyStyle {
@@ -19,6 +21,9 @@ public:
     // Sets the style, the dark palette, the type scale, the reading-order Tab and the painted views'
     // accessible interfaces on the running application.
     static void apply();
+    // Whether `combo`'s tooltip is the one the style gives every combo box: its chosen entry, as
+    // it was when last set (a list refilled with its signals blocked leaves it behind).
+    static bool tipFollowsChoice(const QComboBox* combo);
 
     void polish(QWidget* widget) override;
     using QProxyStyle::polish;

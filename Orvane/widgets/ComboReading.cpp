@@ -1,6 +1,7 @@
 #include "widgets/ComboReading.h"
 
 #include "widgets/Announcement.h"
+#include "widgets/AppStyle.h"
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
@@ -54,9 +55,10 @@ public:
         case QAccessible::Value:
             return combo()->currentText();
         case QAccessible::Description: {
-            // A help text that only repeats the entry (the tooltip follows the choice) says nothing more.
+            // A help text that only repeats the entry (the tooltip that follows the choice, which may
+            // lag behind it) says nothing more than the value.
             const QString given = QAccessibleWidget::text(t);
-            return given == combo()->currentText() ? QString() : given;
+            return given == combo()->currentText() || AppStyle::tipFollowsChoice(combo()) ? QString() : given;
         }
         default:
             return QAccessibleWidget::text(t);

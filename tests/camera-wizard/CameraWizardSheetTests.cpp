@@ -10,6 +10,7 @@
 #include "presentation/Theme.h"
 #include "records/Source.h"
 #include "support/AccessibilityEvents.h"
+#include "support/QuickPresses.h"
 #include "support/Screenshots.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
@@ -164,6 +165,49 @@ TEST_F(WizardSheetTest, ANetworkCameraFoundBySearchIsTestedAndSaved) {
     EXPECT_EQ(body["url"], "rtsp://192.168.0.40:554/stream1");
     EXPECT_EQ(body["kind"], "rtsp");
     EXPECT_EQ(body["label"], "Ceu norte");
+}
+
+TEST_F(WizardSheetTest, TheSecondClickOfADoubleClickOnTestPressesNothingWhereSaveTookItsPlace) {
+    CameraWizardSheet sheet(camera_wizard::sheetParts(model->view()), std::nullopt);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    sheet.flow().select(WizardSourceKind::network);
+    sheet.flow().proceed();
+    sheet.flow().editDraft(
+        [](app::CameraWizardDraft& d) {
+            d.name = "Ceu norte";
+            d.url = "rtsp://192.168.0.40:554/stream1";
+        },
+        false);
+    sheet.refreshNow();
+    QApplication::processEvents(); // lays the page out
+    QPushButton* button = primary(sheet);
+    ASSERT_TRUE(button->isEnabled());
+    ASSERT_EQ(button->text(), "Testar conexão");
+    const QPoint at = button->mapTo(&sheet, button->rect().center());
+    const auto saves = [&] {
+        const auto sent = requests();
+        return std::count_if(sent.begin(), sent.end(),
+                             [](const auto& r) { return r.method == "POST" && r.path == "/sources"; });
+    };
+
+    orvane::testing::timedClick(&sheet, at, 13'000'000);
+    // The test passes before the second click comes, and "Salvar câmera" stands under the pointer.
+    ASSERT_TRUE(waitUntil([&] { return sheet.flow().step() == Step::done; }));
+    sheet.refreshNow();
+    QApplication::processEvents();
+    ASSERT_EQ(button->text(), "Salvar câmera");
+    ASSERT_TRUE(button->geometry().contains(button->parentWidget()->mapFrom(&sheet, at)));
+    orvane::testing::timedClick(&sheet, at, 13'000'150);
+    sheet.refreshNow();
+    EXPECT_FALSE(sheet.flow().saving());
+    EXPECT_EQ(sheet.flow().saveError(), std::nullopt) << "no refusal is told for a press never meant";
+    EXPECT_EQ(saves(), 0);
+
+    // A click of its own saves.
+    orvane::testing::timedClick(&sheet, at, 13'002'000);
+    ASSERT_TRUE(waitUntil([&] { return sheet.result() == QDialog::Accepted; }));
+    EXPECT_EQ(saves(), 1);
 }
 
 TEST_F(WizardSheetTest, TheUsbAndFileFormsShowWhatTheProcessorHas) {

@@ -11,6 +11,7 @@
 #include "widgets/Chip.h"
 #include "widgets/PaintedText.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -276,6 +277,39 @@ TEST_F(ProcessorsTab, RemovingTheProfileInUseAsksFirstThenFallsBackToTheLocalPro
     EXPECT_GT(model->epochs.counter, counter) << "the local profile is connected";
     EXPECT_EQ(row(*view, "prof_A"), nullptr);
     EXPECT_TRUE(noticeTexts().empty() || noticeTexts().back().rfind("Remover perfil", 0) != 0);
+}
+
+// The rows are made anew when a profile changes: the focus on a row's button goes to the same
+// button of its new row (the Editar… a sheet gave it back to, after a save renamed the profile), or
+// to "Adicionar servidor…" when the profile is gone; never on to an unrelated stop or to nothing.
+TEST_F(ProcessorsTab, TheFocusOnARowThatIsMadeAnewStaysWithItsProfile) {
+    linkWith([this](connection::ProcessorStore& store) {
+        store.upsert(remote("prof_A"));
+        store.upsert(remote("prof_B"));
+    });
+    auto view = tab();
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    find<QPushButton>(*row(*view, "prof_B"), "editButton")->setFocus();
+
+    std::vector<ProcessorProfile> profiles = model->link.profiles.peek();
+    for (ProcessorProfile& profile : profiles) {
+        if (profile.id == "prof_B") {
+            profile.name = "Observatório";
+        }
+    }
+    model->link.profiles = profiles;
+    spin();
+    EXPECT_EQ(find<widgets::PaintedText>(*row(*view, "prof_B"), "profileName")->text(), "Observatório");
+    EXPECT_EQ(QApplication::focusWidget(), find<QPushButton>(*row(*view, "prof_B"), "editButton"));
+
+    dialogs->answers = {0};
+    find<QToolButton>(*row(*view, "prof_B"), "removeButton")->setFocus();
+    find<QToolButton>(*row(*view, "prof_B"), "removeButton")->click();
+    spin();
+    ASSERT_EQ(row(*view, "prof_B"), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), find<QPushButton>(*view, "addServer"));
 }
 
 TEST_F(ProcessorsTab, ARemovalTheTokenStoreRefusesKeepsTheProfileAndSaysWhy) {

@@ -650,6 +650,53 @@ TEST_F(ServerSharing, EachShowingStartsFreshAndATypedKeyGoesWithTheSection) {
     }
 }
 
+// A read of the linked servers that the model made on its own (the connect that follows a switch or
+// a reconnect makes one) and that failed is told in the section as the section's own failed reads
+// are; the next read that succeeds takes it away. Without a token the refusal is a matter of course
+// and only the authorization is offered.
+TEST_F(ServerSharing, ALinkedServerReadTheModelMadeThatFailedIsToldInTheSection) {
+    const QString refusal = QStringLiteral("A lista de vínculos está indisponível agora.");
+    const auto failModelRead = [&] {
+        model->link.linkedProcessorsFailure.set(nullptr);
+        platform::detach(model->refreshLinkedProcessors());
+        waitFor([&] { return model->link.linkedProcessorsFailure.peek() != nullptr; }, "the read failed");
+        spin();
+    };
+    linkLocal(true);
+    auto view = tab();
+    ServerSharingSettings* section = &settledSection(*view);
+    ASSERT_EQ(errorText(*section, "sharingError"), QString());
+
+    // The section's own failed read, for comparison.
+    refuse("GET", "/peers", refusal, 500);
+    click(*section, "refreshLinks");
+    waitFor([&] { return !section->loading(); }, "the section's read");
+    const QString own = errorText(*section, "sharingError");
+    ASSERT_FALSE(own.isEmpty());
+    click(*section, "refreshLinks");
+    waitFor([&] { return !section->loading() && !section->error(); }, "read again");
+
+    refuse("GET", "/peers", refusal, 500);
+    failModelRead();
+    EXPECT_EQ(errorText(*section, "sharingError"), own);
+    EXPECT_TRUE(find<QWidget>(*section, "adminBlock")->isVisibleTo(section)) << "as after its own failure";
+    EXPECT_FALSE(find<QWidget>(*section, "noLinked")->isVisibleTo(section))
+        << "the list is not known to be empty";
+
+    click(*section, "refreshLinks");
+    waitFor([&] { return !section->loading(); }, "read again");
+    EXPECT_EQ(errorText(*section, "sharingError"), QString());
+    EXPECT_FALSE(section->error());
+
+    view.reset();
+    linkLocal(false);
+    view = tab();
+    section = &settledSection(*view);
+    failModelRead();
+    EXPECT_EQ(errorText(*section, "sharingError"), QString()) << "refused for want of a token";
+    EXPECT_TRUE(find<QWidget>(*section, "adminBlock")->isVisibleTo(section));
+}
+
 TEST_F(ServerSharing, AKeyAnswerForAnEarlierConnectionIsDroppedWithoutAWord) {
     linkLocal(true);
     ReadKeySheet sheet(model->view(), model->link.api.peek(), QStringLiteral("Este computador"), clipboard);

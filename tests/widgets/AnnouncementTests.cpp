@@ -3,12 +3,14 @@
 
 #include "support/AccessibilityEvents.h"
 #include "widgets/Announcement.h"
+#include "widgets/AppStyle.h"
 #include "widgets/ComboReading.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -81,7 +83,6 @@ TEST(ComboReading, TheChosenEntryIsTheValueAndAKeyedChangeIsSaid) {
     label->setBuddy(combo);
     auto* following = new QComboBox(&window);
     following->addItems({QStringLiteral("Indeterminado"), QStringLiteral("Satélite")});
-    following->setToolTip(following->currentText());
     column->addWidget(label);
     column->addWidget(combo);
     column->addWidget(following);
@@ -108,6 +109,18 @@ TEST(ComboReading, TheChosenEntryIsTheValueAndAKeyedChangeIsSaid) {
     EXPECT_EQ(labels.front().first->object(), label);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(following)->text(QAccessible::Description), "")
         << "a help text that only repeats the entry";
+    {
+        // The style's tooltip that follows the choice, left behind by a list refilled with its
+        // signals blocked, is no help text either.
+        orvane::widgets::AppStyle style;
+        style.polish(following);
+        ASSERT_EQ(following->toolTip(), "Indeterminado");
+        ASSERT_TRUE(orvane::widgets::AppStyle::tipFollowsChoice(following));
+        const QSignalBlocker quiet(following);
+        following->setItemText(0, QStringLiteral("Aeronave"));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(following)->text(QAccessible::Value), "Aeronave");
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(following)->text(QAccessible::Description), "");
+    }
 
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_Down);
