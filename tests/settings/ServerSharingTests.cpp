@@ -652,8 +652,7 @@ TEST_F(ServerSharing, EachShowingStartsFreshAndATypedKeyGoesWithTheSection) {
 
 // A read of the linked servers that the model made on its own (the connect that follows a switch or
 // a reconnect makes one) and that failed is told in the section as the section's own failed reads
-// are; the next read that succeeds takes it away. Without a token the refusal is a matter of course
-// and only the authorization is offered.
+// are; the next read that succeeds takes it away.
 TEST_F(ServerSharing, ALinkedServerReadTheModelMadeThatFailedIsToldInTheSection) {
     const QString refusal = QStringLiteral("A lista de vínculos está indisponível agora.");
     const auto failModelRead = [&] {
@@ -687,14 +686,18 @@ TEST_F(ServerSharing, ALinkedServerReadTheModelMadeThatFailedIsToldInTheSection)
     waitFor([&] { return !section->loading(); }, "read again");
     EXPECT_EQ(errorText(*section, "sharingError"), QString());
     EXPECT_FALSE(section->error());
+}
 
-    view.reset();
+TEST_F(ServerSharing, WithoutATokenTheModelsRefusedReadOfTheLinkedServersIsNotToldAsAFailure) {
     linkLocal(false);
-    view = tab();
-    section = &settledSection(*view);
-    failModelRead();
-    EXPECT_EQ(errorText(*section, "sharingError"), QString()) << "refused for want of a token";
-    EXPECT_TRUE(find<QWidget>(*section, "adminBlock")->isVisibleTo(section));
+    auto view = tab();
+    ServerSharingSettings& section = settledSection(*view);
+    refuse("GET", "/peers", QStringLiteral("Credencial de administrador ausente."), 401);
+    platform::detach(model->refreshLinkedProcessors());
+    waitFor([&] { return model->link.linkedProcessorsFailure.peek() != nullptr; }, "the read failed");
+    spin();
+    EXPECT_EQ(errorText(section, "sharingError"), QString()) << "refused for want of a token";
+    EXPECT_TRUE(find<QWidget>(section, "adminBlock")->isVisibleTo(&section));
 }
 
 TEST_F(ServerSharing, AKeyAnswerForAnEarlierConnectionIsDroppedWithoutAWord) {
