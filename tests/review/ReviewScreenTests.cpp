@@ -672,7 +672,7 @@ TEST_F(ReviewScreen, APressedAnalyseKeepsTheFocusBesideItWhileTheJobRunsSoThePag
     records::Event e = event("evt_1", "none");
     e.keyframes = std::vector<records::Keyframe>{{"before", 1.0}, {"edge", 2.0}, {"after", 3.0}};
     model->catalog.events.set({e});
-    ReviewView view(model->view(), "evt_1", nullptr);
+    ReviewView view(viewParts(model->view()), "evt_1", nullptr);
     view.resize(720, 420);
     view.show();
     view.activateWindow();
