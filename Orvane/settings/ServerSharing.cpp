@@ -43,9 +43,13 @@ QPushButton* button(const QString& title, const char* name, QWidget* parent = nu
     return control;
 }
 
+SharingSheet::Parts sheetParts(const ServerSharingSettings::Parts& m) {
+    return {m.link, m.linkOps, m.busyOps};
+}
+
 } // namespace
 
-ServerSharingSettings::ServerSharingSettings(app::ModelView model, std::shared_ptr<TextClipboard> clipboard,
+ServerSharingSettings::ServerSharingSettings(Parts model, std::shared_ptr<TextClipboard> clipboard,
                                              QWidget* parent)
     : QWidget(parent)
     , model_(model)
@@ -218,7 +222,7 @@ QCoro::Task<void> ServerSharingSettings::reloadTask(QPointer<ServerSharingSettin
     if (!self || self->model_.linkOps.isReadOnly()) {
         co_return;
     }
-    const app::ModelView model = self->model_;
+    const Parts model = self->model_;
     const std::shared_ptr<connection::APIClient> client = model.link.api.peek();
     const std::uint64_t showing = self->showing_;
     // The section keeps its height while it reads (its rows and its "none" line go for the moment):
@@ -303,7 +307,7 @@ QCoro::Task<void> ServerSharingSettings::authorizeTask(QPointer<ServerSharingSet
                                          current, fail)) {
         co_return;
     }
-    const app::ModelView model = self->model_;
+    const Parts model = self->model_;
     if (model.linkOps.selectedProfile() != profile) {
         // The key was proven for a profile that is no longer the one in use: nothing is stored, and
         // the controls come back so the operator can try again.
@@ -412,7 +416,8 @@ void ServerSharingSettings::openReadKeySheet() {
     if (readKeySheet_ || !model_.link.api.peek()) {
         return;
     }
-    readKeySheet_ = new ReadKeySheet(model_, model_.link.api.peek(), profileName(), clipboard_, this);
+    readKeySheet_ =
+        new ReadKeySheet(sheetParts(model_), model_.link.api.peek(), profileName(), clipboard_, this);
     connect(readKeySheet_, &QDialog::finished, this, [this] {
         readKeySheet_->deleteLater();
         reload();
@@ -424,7 +429,8 @@ void ServerSharingSettings::openLinkedServerSheet() {
     if (linkedServerSheet_ || !model_.link.api.peek()) {
         return;
     }
-    linkedServerSheet_ = new LinkedServerSheet(model_, model_.link.api.peek(), profileName(), this);
+    linkedServerSheet_ =
+        new LinkedServerSheet(sheetParts(model_), model_.link.api.peek(), profileName(), this);
     connect(linkedServerSheet_, &QDialog::finished, this, [this] {
         linkedServerSheet_->deleteLater();
         reload();

@@ -11,7 +11,6 @@
 // current generation and the section still exists; a read also only while its showing lasts.
 
 #include "app-model/GuardedOperation.h"
-#include "app-model/ModelView.h"
 #include "records/LinkedProcessor.h"
 #include "records/ServerShare.h"
 #include "settings/TextClipboard.h"
@@ -32,6 +31,11 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
+namespace orvane::app {
+class BusyOperations;
+class LinkOperations;
+struct LinkState;
+} // namespace orvane::app
 namespace orvane::connection {
 class APIClient;
 struct ProcessorProfile;
@@ -51,8 +55,15 @@ class ReadKeySheet;
 class ServerSharingSettings : public QWidget {
     Q_OBJECT
 public:
-    ServerSharingSettings(app::ModelView model, std::shared_ptr<TextClipboard> clipboard,
-                          QWidget* parent = nullptr);
+    // The link with its profiles, its linked servers and the store of tokens, and the busy keys that a
+    // removal and the sheets' requests hold.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        app::BusyOperations& busyOps;
+    };
+
+    ServerSharingSettings(Parts model, std::shared_ptr<TextClipboard> clipboard, QWidget* parent = nullptr);
     ~ServerSharingSettings() override;
 
     // Reads the read keys and the linked servers again (nothing on a read-only processor or without
@@ -115,7 +126,7 @@ private:
     void rebuildShareRows();
     QString profileName() const;
 
-    const app::ModelView model_;
+    const Parts model_;
     std::shared_ptr<TextClipboard> clipboard_;
     std::vector<records::ServerShare> shares_;
     bool loading_ = false;

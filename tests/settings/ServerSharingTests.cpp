@@ -4,6 +4,7 @@
 // or for a section or sheet that is gone.
 
 #include "ProcessorsFixture.h"
+#include "SettingsParts.h"
 #include "presentation/Theme.h"
 #include "settings/LinkedServerSheet.h"
 #include "settings/ProcessorsTab.h"
@@ -54,7 +55,7 @@ protected:
     }
 
     std::unique_ptr<ProcessorSettings> tab() {
-        auto view = std::make_unique<ProcessorSettings>(model->view(), clipboard);
+        auto view = std::make_unique<ProcessorSettings>(processorParts(model->view()), clipboard);
         view->resize(640, 1400);
         spin();
         return view;
@@ -496,7 +497,7 @@ TEST_F(ServerSharing, ARepeatWhileTheRequestIsOutSendsOneRequest) {
     ReadKeySheet* keySheet = section.readKeySheet();
     ASSERT_NE(keySheet, nullptr);
     type(*keySheet, "nameField", QStringLiteral("Estação"));
-    ReadKeySheet other(model->view(), model->link.api.peek(), QStringLiteral("Local"), clipboard);
+    ReadKeySheet other(sheetParts(model->view()), model->link.api.peek(), QStringLiteral("Local"), clipboard);
     type(other, "nameField", QStringLiteral("Outra"));
     keySheet->create();
     keySheet->create();
@@ -624,7 +625,8 @@ TEST_F(ServerSharing, EachShowingStartsFreshAndATypedKeyGoesWithTheSection) {
                                        {"url", "https://127.0.0.2"},
                                        {"processor_id", "p2"},
                                        {"scopes", QJsonArray{"state"}}}});
-    SettingsView window(model->view(), [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
+    SettingsView window(windowParts(model->view()),
+                        [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
     model->navigation.settingsTab.set(app::SettingsTab::processors);
     window.show();
     ServerSharingSettings* section = nullptr;
@@ -738,7 +740,8 @@ TEST_F(ServerSharing, WithoutATokenTheModelsRefusedReadOfTheLinkedServersIsNotTo
 
 TEST_F(ServerSharing, AKeyAnswerForAnEarlierConnectionIsDroppedWithoutAWord) {
     linkLocal(true);
-    ReadKeySheet sheet(model->view(), model->link.api.peek(), QStringLiteral("Este computador"), clipboard);
+    ReadKeySheet sheet(sheetParts(model->view()), model->link.api.peek(), QStringLiteral("Este computador"),
+                       clipboard);
     sheet.show();
     type(sheet, "nameField", QStringLiteral("Estação"));
     delay("POST", "/shares", 0.4);
@@ -756,7 +759,8 @@ TEST_F(ServerSharing, AKeyAnswerForAnEarlierConnectionIsDroppedWithoutAWord) {
 
 TEST_F(ServerSharing, ALinkAnswerForAnEarlierConnectionLeavesTheSheetOpenWithoutTheKey) {
     linkLocal(true);
-    LinkedServerSheet sheet(model->view(), model->link.api.peek(), QStringLiteral("Este computador"));
+    LinkedServerSheet sheet(sheetParts(model->view()), model->link.api.peek(),
+                            QStringLiteral("Este computador"));
     sheet.show();
     type(sheet, "nameField", QStringLiteral("Outro"));
     type(sheet, "addressField", QStringLiteral("https://127.0.0.2"));
@@ -780,11 +784,11 @@ TEST_F(ServerSharing, ALinkAnswerForAnEarlierConnectionLeavesTheSheetOpenWithout
 TEST_F(ServerSharing, ASectionOrSheetThatGoesWhileItsRequestIsOutIsLeftAlone) {
     linkLocal(true);
     delay("GET", "/shares", 0.4);
-    auto section = std::make_unique<ServerSharingSettings>(model->view(), clipboard);
+    auto section = std::make_unique<ServerSharingSettings>(sharingParts(model->view()), clipboard);
     EXPECT_TRUE(section->loading());
     section.reset();
     delay("POST", "/shares", 0.4);
-    auto sheet = std::make_unique<ReadKeySheet>(model->view(), model->link.api.peek(),
+    auto sheet = std::make_unique<ReadKeySheet>(sheetParts(model->view()), model->link.api.peek(),
                                                 QStringLiteral("Este computador"), clipboard);
     type(*sheet, "nameField", QStringLiteral("Estação"));
     click(*sheet, "createButton");
