@@ -1,9 +1,9 @@
 // The menu commands: labels, presence, enabled state and help texts follow the model.
 
 #include "ShellFixture.h"
+#include "records/Equality.h"
 #include "records/Health.h"
 #include "records/ProcessorIdentity.h"
-#include "records/Record.h"
 #include "records/Source.h"
 #include "shell/AppCommands.h"
 

@@ -3,9 +3,9 @@
 
 #include "ShellFixture.h"
 #include "local-engine/AppIdentity.h"
+#include "records/Equality.h"
 #include "records/Health.h"
 #include "records/ProcessorIdentity.h"
-#include "records/Record.h"
 #include "shell/AppHeaderBar.h"
 #include "shell/HeaderSectionTab.h"
 #include "widgets/Chip.h"

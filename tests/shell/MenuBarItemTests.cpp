@@ -3,10 +3,10 @@
 
 #include "ShellFixture.h"
 #include "presentation/Labels.h"
+#include "records/Equality.h"
 #include "records/Formatters.h"
 #include "records/Health.h"
 #include "records/ProcessorIdentity.h"
-#include "records/Record.h"
 #include "shell/MenuBarItem.h"
 
 #include <QAction>
