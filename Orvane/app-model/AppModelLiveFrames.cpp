@@ -1,6 +1,6 @@
 #include "app-model/AppModel.h"
+#include "records/Equality.h"
 #include "records/OverlayPayload.h"
-#include "records/Record.h"
 
 #include <algorithm>
 #include <chrono>
