@@ -307,6 +307,25 @@ void MemoryView::refresh() {
     refreshReviews();
     refreshContext();
     updating_ = false;
+    loadWhenScenesCome();
+}
+
+void MemoryView::loadWhenScenesCome() {
+    // A showing that found no scene (the engine did not answer, or had not listed its sources yet)
+    // loads again once the engine answers with sources: the screen does not keep saying there is
+    // none.
+    if (!isVisible() || model_.navigation.memorySceneID.get() || !model_.linkOps.engineAnswers()) {
+        return;
+    }
+    std::vector<std::string> ids;
+    for (const records::Source& source : model_.station.sources.get()) {
+        ids.push_back(source.id);
+    }
+    if (ids.empty() || sceneSearchedIn_ == ids) {
+        return;
+    }
+    sceneSearchedIn_ = std::move(ids);
+    platform::detach(model_.memoryOps.loadMemory(showingLoad_.renew()));
 }
 
 void MemoryView::refreshScenePicker() {
@@ -347,6 +366,11 @@ void MemoryView::refreshRules() {
                 QStringLiteral("As regras aparecem aqui quando você revisa um evento marcando-o como "
                                "exemplo, ou quando o motor "
                                "sugere uma zona para você aprovar. O sistema nunca cria uma regra sozinho."));
+        } else if (!model_.linkOps.engineAnswers()) {
+            // Not known to be missing: not read.
+            rulesHint_->setTitle(QStringLiteral("Cenas não lidas"));
+            rulesHint_->setSubtitle(
+                QStringLiteral("As cenas e as regras são lidas quando o motor responder."));
         } else {
             rulesHint_->setTitle(QStringLiteral("Nenhuma cena"));
             rulesHint_->setSubtitle(QStringLiteral("Adicione uma fonte para criar a primeira cena."));

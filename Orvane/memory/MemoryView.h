@@ -97,6 +97,7 @@ private:
     void refreshRules();
     void refreshReviews();
     void refreshContext();
+    void loadWhenScenesCome();
 
     const Parts model_;
     bool updating_ = false;
@@ -121,6 +122,8 @@ private:
     QPointer<NewRuleSheet> sheet_;
     // The load tied to the current showing of the screen.
     app::TaskHandle showingLoad_;
+    // The sources the screen found no scene among, while the engine answered, when it loaded again.
+    std::optional<std::vector<std::string>> sceneSearchedIn_;
     platform::ObservationTracker* tracker_ = nullptr;
 };
 

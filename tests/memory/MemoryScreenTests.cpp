@@ -278,6 +278,33 @@ TEST_F(MemoryScreen, EngineWithoutScenesOffersOnlyNenhumaCena) {
     EXPECT_EQ(painted(view, "contextUnavailable"), "Contexto da cena indisponível.");
 }
 
+TEST_F(MemoryScreen, ScenesNotReadWhileTheEngineIsAwayAreReadOnceItAnswers) {
+    // Shown after a switch to a processor that does not answer yet: nothing was listed.
+    const std::vector<records::Source> sources = model->station.sources.peek();
+    ASSERT_FALSE(sources.empty());
+    model->station.sources.set({});
+    model->station.scenesBySource.set({});
+    setMemoryScene(std::nullopt);
+    model->link.connection.set(app::Connection::disconnected("a conexão foi recusada"));
+    memory::MemoryView view(memory::viewParts(model->view()));
+    view.show();
+    ASSERT_TRUE(settle());
+    auto* hint = child<widgets::EmptyHint>(view, "rulesHint");
+    EXPECT_EQ(hint->title(), "Cenas não lidas") << "not said missing while they were not read";
+    EXPECT_EQ(hint->subtitle(), QString("As cenas e as regras são lidas quando o motor responder."));
+
+    // The engine answers and its sources are listed: the screen reads their scenes by itself.
+    model->link.connection.set(app::Connection::connected());
+    setMemoryScene("scn_norte_2");
+    model->station.sources.set(sources);
+    ASSERT_TRUE(waitUntil([&] {
+        return model->navigation.memorySceneID.peek() == std::optional<std::string>("scn_norte_2") &&
+               !model->memory.patterns.peek().empty();
+    }));
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(hint->isVisibleTo(&view));
+}
+
 TEST_F(MemoryScreen, InspectorChangesReachTheEngineAsExactBodies) {
     loadMemory();
     model->navigation.selectedPatternID.set("pat_norte_antena");
