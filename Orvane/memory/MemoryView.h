@@ -97,7 +97,9 @@ private:
     void refreshRules();
     void refreshReviews();
     void refreshContext();
-    void loadWhenScenesCome();
+    // Loads what the screen shows, for this showing.
+    void load();
+    void loadWhenEngineAnswers();
 
     const Parts model_;
     bool updating_ = false;
@@ -124,6 +126,8 @@ private:
     app::TaskHandle showingLoad_;
     // The sources the screen found no scene among, while the engine answered, when it loaded again.
     std::optional<std::vector<std::string>> sceneSearchedIn_;
+    // The last load of this showing was made while the engine did not answer.
+    bool loadedWhileAway_ = false;
     platform::ObservationTracker* tracker_ = nullptr;
 };
 
