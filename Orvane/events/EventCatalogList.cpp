@@ -359,9 +359,8 @@ void EventCatalogList::mouseDoubleClickEvent(QMouseEvent* event) {
     }
     if (!inSecondClick_ && !sawPressBefore()) {
         // The first press of this double click did not reach the list (it landed on a sheet that
-        // closed over the list, say): this press is a click of its own, which chooses the row it
-        // lands on and opens nothing.
-        mousePressEvent(event);
+        // closed over the list, say): the second one, on the row it uncovered, presses nothing.
+        event->accept();
         return;
     }
     OperatorInput input(byOperator_);
