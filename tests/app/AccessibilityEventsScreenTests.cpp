@@ -5,6 +5,7 @@
 
 #include "app-model/AppModel.h"
 #include "playback/PlaybackTransport.h"
+#include "records/Event.h"
 #include "review/ReviewView.h"
 #include "shell/MainWindow.h"
 #include "support/AccessibilityEvents.h"
@@ -12,6 +13,8 @@
 #include "support/WaitUntil.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -80,6 +83,50 @@ TEST_F(AccessibilityEventsScreen, AReviewAtRestSaysOnlyWhatChanged) {
     events.remember(window);
     idle(8);
     EXPECT_EQ(events.repeats().join("\n").toStdString(), "") << "events that said nothing new";
+}
+
+// The catalogue marks the row of the event shown as its current row when the screen opens and when
+// the selection changes elsewhere; a screen reader hears of a focus on a row only while the table
+// holds the focus (it read the row out while the operator was on a header tab).
+TEST_F(AccessibilityEventsScreen, TheCataloguesRowIsTheFocusOnlyWhileTheTableHasIt) {
+    std::vector<std::string> shown;
+    for (const records::Event& event : model->catalog.events.peek()) {
+        shown.push_back(event.id);
+    }
+    ASSERT_GE(shown.size(), 3u);
+    auto* tab = window->findChild<QAbstractButton*>("tab.memory");
+    ASSERT_NE(tab, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    tab->setFocus(Qt::TabFocusReason);
+    AccessibilityEvents events;
+    const auto focusesIn = [&](QWidget* list) {
+        int count = 0;
+        for (const auto& event : events.events()) {
+            if (event.type == QAccessible::Focus && event.object == list) {
+                ++count;
+            }
+        }
+        return count;
+    };
+    model->select(app::Selection::event(shown[1]));
+    model->select(app::Section::events);
+    QAbstractItemView* list = nullptr;
+    ASSERT_TRUE(orvane::testing::waitUntil([&] {
+        list = window->findChild<QAbstractItemView*>("eventList");
+        return list != nullptr && list->isVisible() && list->currentIndex().isValid();
+    }));
+    model->select(app::Selection::event(shown[2]));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->currentIndex().row(), 2) << "the row of the event shown";
+    EXPECT_EQ(QApplication::focusWidget(), tab);
+    EXPECT_EQ(focusesIn(list), 0) << "a row told as the focus while the focus was on the header";
+
+    list->setFocus(Qt::TabFocusReason);
+    events.clear();
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    EXPECT_GE(focusesIn(list), 1) << "the row the arrows moved to";
 }
 
 // A screen reader reads the position slider's value as it changes: a position the operator chose,
