@@ -64,7 +64,7 @@ QLineEdit* labelledField(const QString& label, const QString& prompt, QVBoxLayou
 
 } // namespace
 
-ProcessorProfileEditor::ProcessorProfileEditor(app::ModelView model, connection::ProcessorProfile profile,
+ProcessorProfileEditor::ProcessorProfileEditor(Parts model, connection::ProcessorProfile profile,
                                                QWidget* parent)
     : QDialog(parent)
     , model_(model)

@@ -3,6 +3,7 @@
 // with what it stores.
 
 #include "ProcessorsFixture.h"
+#include "SettingsParts.h"
 #include "settings/ProcessorProfileEditor.h"
 #include "settings/ProcessorsTab.h"
 #include "settings/ProcessorsTexts.h"
@@ -28,7 +29,7 @@ using connection::ProcessorProfile;
 class ProcessorsTab : public ProcessorsFixture {
 protected:
     std::unique_ptr<ProcessorSettings> tab() {
-        auto view = std::make_unique<ProcessorSettings>(model->view(), clipboard);
+        auto view = std::make_unique<ProcessorSettings>(processorParts(model->view()), clipboard);
         view->resize(640, 900);
         spin();
         return view;
