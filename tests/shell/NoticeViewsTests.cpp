@@ -14,6 +14,7 @@
 #include "widgets/RepeatBadge.h"
 #include "widgets/SelectableText.h"
 
+#include <QAccessible>
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
@@ -416,6 +417,16 @@ TEST_F(NoticeViews, CenterListsEveryNoticeNewestFirstAndItsControlsAct) {
     EXPECT_EQ(word->text(), "recorrente");
     EXPECT_EQ(word->toolTip(), "Repetiu o bastante para ser tratada como ruído de fundo: fica registrada "
                                "aqui e não interrompe mais a visualização.");
+    // Read aloud with its level, time and repeats, as an item whose description a screen reader
+    // speaks (it never speaks that of a static text).
+    QAccessibleInterface* read =
+        QAccessible::queryAccessibleInterface(routine->findChild<orvane::widgets::SelectableText*>("text"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->role(), QAccessible::ListItem);
+    EXPECT_EQ(read->text(QAccessible::Name).toStdString(), "Sinal fraco na câmera");
+    EXPECT_EQ(read->text(QAccessible::Description).toStdString(),
+              "Atenção, " + orvane::records::Formatters::clock(routine->item().lastAt) +
+                  ", 3 vezes, recorrente");
     EXPECT_TRUE(rows[0]->findChild<orvane::widgets::PaintedText*>("routine")->isHidden());
     EXPECT_TRUE(rows[0]->findChild<orvane::widgets::RepeatBadge*>("repeatBadge")->isHidden());
 
