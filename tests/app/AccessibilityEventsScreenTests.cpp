@@ -18,6 +18,7 @@
 #include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace orvane;
 using namespace std::chrono_literals;
@@ -67,6 +68,42 @@ TEST_F(AccessibilityEventsScreen, ObserveAtRestSaysOnlyWhatChanged) {
     idle(30);
     EXPECT_EQ(events.repeats().join("\n").toStdString(), "") << "events that said nothing new";
     EXPECT_GT(events.events().size(), 0u) << "the live readouts changed meanwhile";
+}
+
+// The frame readouts change with every frame; a screen reader is told of them as the video's clock
+// turns, once a second (told at every frame, they flooded the reader and it lagged keys behind).
+TEST_F(AccessibilityEventsScreen, FrameReadoutsAreToldOnceASecondOfVideo) {
+    QWidget* frameReadout = nullptr;
+    QWidget* clockReadout = nullptr;
+    QWidget* badge = nullptr;
+    ASSERT_TRUE(orvane::testing::waitUntil(
+        [&] {
+            frameReadout = window->findChild<QWidget*>("frameReadout");
+            clockReadout = window->findChild<QWidget*>("clockReadout");
+            badge = window->findChild<QWidget*>("frameBadge");
+            return frameReadout != nullptr && clockReadout != nullptr && badge != nullptr &&
+                   frameReadout->isVisible() && badge->isVisible();
+        },
+        20s));
+    idle(1);
+    AccessibilityEvents events;
+    idle(4);
+    std::map<QString, int> told;
+    for (const auto& event : events.changes()) {
+        QObject* object = event.object.data();
+        if (event.type != QAccessible::NameChanged || object == nullptr) {
+            continue;
+        }
+        if (object == frameReadout || object == clockReadout) {
+            ++told[object->objectName()];
+        } else if (object->parent() == badge) {
+            ++told[QStringLiteral("frameBadge")];
+        }
+    }
+    const int seconds = told[QStringLiteral("clockReadout")];
+    EXPECT_GE(seconds, 1) << "the video's clock turned meanwhile";
+    EXPECT_LE(told[QStringLiteral("frameReadout")], seconds + 1);
+    EXPECT_LE(told[QStringLiteral("frameBadge")], seconds + 2);
 }
 
 TEST_F(AccessibilityEventsScreen, AReviewAtRestSaysOnlyWhatChanged) {
