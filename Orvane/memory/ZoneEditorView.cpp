@@ -15,7 +15,7 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "presentation/UnicodeText.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "shell/FittedWindow.h"
 #include "widgets/PaintedText.h"
 #include "widgets/ProminentButton.h"

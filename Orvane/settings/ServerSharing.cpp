@@ -7,6 +7,7 @@
 #include "connection/ProcessorStore.h"
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
+#include "platform/OperatorPress.h"
 #include "presentation/Theme.h"
 #include "settings/LinkedServerSheet.h"
 #include "settings/ProcessorsTexts.h"
@@ -94,7 +95,15 @@ ServerSharingSettings::ServerSharingSettings(Parts model, std::shared_ptr<TextCl
     addLinked_ = button(QStringLiteral("Adicionar servidor vinculado…"), "addLinked");
     connect(addLinked_, &QPushButton::clicked, this, [this] { openLinkedServerSheet(); });
     refreshLinks_ = button(QStringLiteral("Atualizar vínculos"), "refreshLinks");
-    connect(refreshLinks_, &QPushButton::clicked, this, [this] { reload(); });
+    connect(refreshLinks_, &QPushButton::clicked, this, [this] {
+        // The lists are read once per intent: the second click of a double click finds them read.
+        platform::IntentLedger& presses = platform::IntentLedger::of(this);
+        if (presses.repeats("refresh-links")) {
+            return;
+        }
+        presses.started("refresh-links");
+        reload();
+    });
     progress_ = new widgets::ActivitySpinner();
     progress_->setObjectName("sharingProgress");
     linkedButtons->addWidget(addLinked_);
@@ -192,6 +201,10 @@ std::optional<QString> ServerSharingSettings::error() const {
     if (error_ || loading_) {
         return error_;
     }
+    return linkedReadError();
+}
+
+std::optional<QString> ServerSharingSettings::linkedReadError() const {
     const auto& failure = model_.link.linkedProcessorsFailure.get();
     const std::shared_ptr<connection::APIClient>& client = model_.link.api.get();
     // Without a token the read is refused as a matter of course; the administrator block says why.
@@ -227,11 +240,14 @@ QCoro::Task<void> ServerSharingSettings::reloadTask(QPointer<ServerSharingSettin
         self->holdHeightWhileLoading(self->height());
     }
     self->loading_ = true;
+    self->listsRead_ = false;
     self->error_.reset();
     self->shares_.clear();
     self->tracker_->refreshNow();
     if (!client || !client->token()) {
+        // Without a token there is nothing to read: the lists are what the model holds.
         self->loading_ = false;
+        self->listsRead_ = true;
         self->tracker_->refreshNow();
         co_return;
     }
@@ -251,6 +267,7 @@ QCoro::Task<void> ServerSharingSettings::reloadTask(QPointer<ServerSharingSettin
         co_return;
     }
     self->loading_ = false;
+    self->listsRead_ = true;
     self->tracker_->refreshNow();
 }
 
@@ -272,16 +289,24 @@ void ServerSharingSettings::authorizeAdministration() {
         tracker_->refreshNow();
         return;
     }
+    // A second press while the key is tested, or one of the same intent after a quick refusal (the
+    // second click of a double click), tests nothing again.
+    std::optional<app::BusyClaim> held = model_.busyOps.claim("sharing-authorize");
+    if (!held) {
+        return;
+    }
     const std::string key = adminKey_->text().toStdString();
     // Used for this test only; never installed in the model.
     auto client = std::make_shared<connection::APIClient>(*base, key, generation, false);
     loading_ = true;
     error_.reset();
     tracker_->refreshNow();
-    platform::detach(authorizeTask(QPointer<ServerSharingSettings>(this), client, profile, key));
+    platform::detach(
+        authorizeTask(QPointer<ServerSharingSettings>(this), std::move(*held), client, profile, key));
 }
 
 QCoro::Task<void> ServerSharingSettings::authorizeTask(QPointer<ServerSharingSettings> self,
+                                                       [[maybe_unused]] app::BusyClaim held,
                                                        std::shared_ptr<connection::APIClient> client,
                                                        connection::ProcessorProfile profile,
                                                        std::string key) {
@@ -537,7 +562,9 @@ void ServerSharingSettings::refresh() {
     for (QPushButton* remove : removeButtons_) {
         focusHold_.setEnabled(remove, manage);
     }
-    noLinked_->setVisible(!loading_ && !shownError && links.empty());
+    // "None" is said of a list read and not refused; an authorization under way or refused says
+    // nothing of it, and the buttons below stay where the pointer is.
+    noLinked_->setVisible(listsRead_ && !linkedReadError() && links.empty());
     focusHold_.setEnabled(addLinked_, manage);
     focusHold_.setEnabled(refreshLinks_, !loading_ && connected);
     progress_->setVisible(loading_);

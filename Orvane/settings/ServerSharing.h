@@ -109,6 +109,7 @@ private:
 
     static QCoro::Task<void> reloadTask(QPointer<ServerSharingSettings> self);
     static QCoro::Task<void> authorizeTask(QPointer<ServerSharingSettings> self,
+                                           [[maybe_unused]] app::BusyClaim held,
                                            std::shared_ptr<connection::APIClient> client,
                                            connection::ProcessorProfile profile, std::string key);
     void startRemoval(Removal kind, const std::string& id);
@@ -117,6 +118,8 @@ private:
                                          std::shared_ptr<connection::APIClient> client, Removal kind,
                                          std::string id);
     bool isCurrent(const connection::APIClient& client) const;
+    // The failure of the model's last read of the linked servers, when it is told.
+    std::optional<QString> linkedReadError() const;
     void fail(std::exception_ptr failure);
     void refresh();
     void rebuildLinkedRows(const std::vector<records::LinkedProcessor>& links);
@@ -127,6 +130,9 @@ private:
     std::shared_ptr<TextClipboard> clipboard_;
     std::vector<records::ServerShare> shares_;
     bool loading_ = false;
+    // Whether the lists shown are the answer of the last read (false while it is out or when it
+    // failed).
+    bool listsRead_ = false;
     int heldHeight_ = 0;
     std::optional<QString> error_;
     // Counts the times the section was hidden: a read started before a hiding is dropped.

@@ -12,6 +12,7 @@
 #include "settings/ServerSharing.h"
 #include "settings/SettingsForm.h"
 #include "settings/SettingsView.h"
+#include "support/QuickPresses.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -190,6 +191,71 @@ TEST_F(ServerSharing, AnAdministratorKeyIsRefusedForAnotherEngineAndWhenItOnlyRe
         EXPECT_EQ(find<QLineEdit>(section, "adminKeyField")->text(), c.key) << "the typed key stays";
         EXPECT_TRUE(find<QPushButton>(section, "authorizeButton")->isEnabled());
     }
+}
+
+TEST_F(ServerSharing, TheSecondClickOfADoubleClickAfterAQuickRefusalTestsNothing) {
+    linkLocal(false);
+    auto view = tab();
+    view->resize(640, 1400);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ServerSharingSettings& section = settledSection(*view);
+    type(section, "adminKeyField", QStringLiteral("wrong"));
+    auto* authorize = find<QPushButton>(section, "authorizeButton");
+    const QPoint at = authorize->mapTo(view.get(), authorize->rect().center());
+    const auto tests = [&] {
+        const std::vector<std::string> paths = rawPaths();
+        return std::count(paths.begin(), paths.end(), std::string("GET /processor"));
+    };
+    clearRequests();
+
+    orvane::testing::timedClick(view.get(), at, 21'000'000);
+    // The engine refuses the key before the second click of the double click comes.
+    waitFor([&] { return !section.loading() && section.error().has_value(); }, "the key is refused");
+    ASSERT_EQ(tests(), 1);
+    ASSERT_TRUE(authorize->isEnabled());
+    // The refusal moves nothing above the button: the second click lands on it.
+    spin();
+    EXPECT_EQ(authorize->mapTo(view.get(), authorize->rect().center()), at);
+    orvane::testing::timedClick(view.get(), at, 21'000'150);
+    spin();
+    EXPECT_FALSE(section.loading());
+    EXPECT_EQ(tests(), 1) << "one intent, one test";
+
+    // A click of its own tests again.
+    orvane::testing::timedClick(view.get(), at, 21'002'000);
+    waitFor([&] { return !section.loading(); }, "the second test ends");
+    EXPECT_EQ(tests(), 2);
+}
+
+TEST_F(ServerSharing, ADoubleClickOnRefreshReadsTheListsOnce) {
+    linkLocal(true);
+    auto view = tab();
+    view->resize(640, 1400);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ServerSharingSettings& section = settledSection(*view);
+    auto* refresh = find<QPushButton>(section, "refreshLinks");
+    const QPoint at = refresh->mapTo(view.get(), refresh->rect().center());
+    const auto reads = [&] {
+        const std::vector<std::string> paths = rawPaths();
+        return std::count(paths.begin(), paths.end(), std::string("GET /shares"));
+    };
+    clearRequests();
+
+    orvane::testing::timedClick(view.get(), at, 23'000'000);
+    // The lists are in before the second click comes.
+    waitFor([&] { return !section.loading(); }, "the lists are read");
+    ASSERT_EQ(reads(), 1);
+    ASSERT_TRUE(refresh->isEnabled());
+    orvane::testing::timedClick(view.get(), at, 23'000'150);
+    spin();
+    EXPECT_FALSE(section.loading());
+    EXPECT_EQ(reads(), 1) << "one intent, one read";
+
+    orvane::testing::timedClick(view.get(), at, 23'002'000);
+    waitFor([&] { return !section.loading(); }, "read again");
+    EXPECT_EQ(reads(), 2);
 }
 
 TEST_F(ServerSharing, AnUnpairedProfileIsAskedToPairFirstAndNothingIsSent) {
