@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
@@ -369,7 +370,29 @@ void EventCatalogList::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void EventCatalogList::keyPressEvent(QKeyEvent* event) {
     OperatorInput input(byOperator_);
+    // One column: Home and End go to the first and the last row, as in a list (a table moves them
+    // along the row, where they go nowhere).
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
+        QKeyEvent toEdge(event->type(), event->key(), event->modifiers() | Qt::ControlModifier, event->text(),
+                         event->isAutoRepeat(), static_cast<ushort>(event->count()));
+        QTableView::keyPressEvent(&toEdge);
+        event->setAccepted(toEdge.isAccepted());
+        return;
+    }
     QTableView::keyPressEvent(event);
+}
+
+void EventCatalogList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    // A table tells assistive technology that the focus went to its new current row even when the
+    // focus is elsewhere, and a screen reader then reads the row as where the operator is: the row
+    // the screen marks for the event shown (the screen opening, a choice made in the inspector) is
+    // told as the focus only while the table holds it.
+    if (hasFocus()) {
+        QTableView::currentChanged(current, previous);
+    } else {
+        QAbstractItemView::currentChanged(current, previous);
+    }
 }
 
 void EventCatalogList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
