@@ -6,8 +6,16 @@
 #include "records/Source.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace orvane::app {
+
+namespace {
+
+// The failures of reading a scene's rules, settled by the next read that succeeds.
+constexpr std::string_view rulesReadKey = "read-patterns";
+
+} // namespace
 
 QCoro::Task<void> AppModel::loadMemory(std::optional<TaskHandle::Token> token) {
     // The load goes on after a wait while the model still lives and its caller still wants it.
@@ -47,8 +55,15 @@ QCoro::Task<void> AppModel::loadMemory(std::optional<TaskHandle::Token> token) {
         return !(token && token->cancelled()) && isCurrent(*client) &&
                navigation.memorySceneID.peek() == sceneID;
     });
-    const platform::ErrorHandler unread = platform::exceptionHandler(
-        [this](const std::exception& error) { report(error, std::string("Padrões")); });
+    // A failed read is told once; the next read that succeeds takes its notice off the screen and
+    // out of the bell's count, as a repeated operation does.
+    const platform::ErrorHandler unread = platform::exceptionHandler([this](const std::exception& error) {
+        const QUuid id = report(error, std::string("Padrões"));
+        std::vector<QUuid>& reported = failureToasts_[std::string(rulesReadKey)];
+        if (std::find(reported.begin(), reported.end(), id) == reported.end()) {
+            reported.push_back(id);
+        }
+    });
     platform::Guarded<std::vector<records::Pattern>> rules =
         co_await platform::awaitGuarded(client->patterns(*sceneID), shown, unread);
     if (!rules.answered()) {
@@ -56,6 +71,7 @@ QCoro::Task<void> AppModel::loadMemory(std::optional<TaskHandle::Token> token) {
     }
     if (rules) {
         memory.patterns.set(std::move(*rules));
+        settleFailures(std::string(rulesReadKey));
     }
     // The reviewed examples and the context come with the rules when the engine has them; a scene
     // without them shows none (the failure goes to the log).

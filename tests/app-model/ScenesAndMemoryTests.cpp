@@ -250,6 +250,21 @@ TEST_F(ScenesAndMemoryTest, MemoryLoadsChooseTheSceneAndALateAnswerNeverLandsUnd
     ASSERT_TRUE(awaitDone(model->loadMemory()));
     EXPECT_EQ(lastNotice(), "Padrões: Falhou.");
     EXPECT_EQ(model->memory.patterns.peek().size(), engineRuleCount("scn_quintal_1")) << "the rules stay";
+    const auto unreadErrors = [&] {
+        const std::vector<notices::NoticeItem>& items = model->noticeBoard.notices.peek().items;
+        return std::count_if(items.begin(), items.end(), [](const notices::NoticeItem& item) {
+            return !item.read && item.level == notices::NoticeLevel::error;
+        });
+    };
+    ASSERT_EQ(unreadErrors(), 1);
+    ASSERT_EQ(model->noticeBoard.toastIDs.peek().size(), 1u);
+
+    // The next read that succeeds takes the failure's notice off the screen and out of the bell's
+    // count; the history keeps it.
+    ASSERT_TRUE(awaitDone(model->loadMemory()));
+    EXPECT_EQ(unreadErrors(), 0);
+    EXPECT_TRUE(model->noticeBoard.toastIDs.peek().empty());
+    EXPECT_EQ(lastNotice(), "Padrões: Falhou.");
 }
 
 TEST_F(ScenesAndMemoryTest, RuleChangesRunUnderTheirKeysAndEndWithTheEnginesList) {
