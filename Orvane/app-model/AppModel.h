@@ -315,6 +315,8 @@ public:
     std::optional<std::string> liveProfileTrackID() const override;
     bool liveCropMatchesSelection() const override;
     std::int64_t measuredTargetCount() const override;
+    // Whether the engine still renews what it reports of the live sky.
+    bool liveFiguresRenewed() const;
     std::optional<double> displayFpsProc() const override;
     std::optional<double> lastFrameAge() const override;
     std::optional<double> frozenPictureAge() const override;
@@ -343,6 +345,16 @@ public:
     // write may reach the engine before the write itself does).
     bool settingsWriteUnanswered_ = false;
     void settleUnansweredSettingWrites();
+    // The error notice of a settings write that got no answer, with whether all it sent shows taken
+    // now and whether some of it still waits to be found applied or not: the notice of a write the
+    // engine took after all leaves the screen and the bell's count, as its failure line goes.
+    struct UnansweredWriteNotice {
+        QUuid notice;
+        std::function<bool()> taken;
+        std::function<bool()> waiting;
+    };
+    std::vector<UnansweredWriteNotice> unansweredWriteNotices_;
+    void noteUnansweredWrite(const QUuid& notice, std::function<bool()> taken, std::function<bool()> waiting);
     // Whether a write that got no answer may have been applied all the same (a transport failure:
     // time-out, broken connection), so that what it touched must be read again.
     static bool mayHaveBeenApplied(const std::exception& error);

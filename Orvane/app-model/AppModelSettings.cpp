@@ -1,6 +1,6 @@
 #include "app-model/AppModel.h"
 #include "app-model/BlockingChain.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "records/SettingsPatch.h"
 
 namespace orvane::app {
@@ -71,8 +71,11 @@ void AppModel::applyRecordingEnabled() {
                         counted = setting.fail(GuardedOperation::failureText(error), scope, currentScope());
                     });
                     if (counted) {
-                        report(error, "Gravação");
+                        const QUuid notice = report(error, "Gravação");
                         if (mayHaveBeenApplied(error)) {
+                            noteUnansweredWrite(
+                                notice, [this] { return settings.recordingEnabled.peek().tookEffect(); },
+                                [this] { return settings.recordingEnabled.peek().awaitsSettling(); });
                             rereadSettingsWhenEngineAnswers();
                         }
                     }

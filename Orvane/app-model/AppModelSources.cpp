@@ -7,7 +7,7 @@
 #include "connection/APIError.h"
 #include "connection/JSONBody.h"
 #include "platform/Async.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "records/Source.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "app-model/AppModel.h"
 #include "app-model/BlockingChain.h"
 #include "connection/APIError.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 
 namespace orvane::app {
 
@@ -86,38 +86,45 @@ void AppModel::applyDetectionTuning() {
     }
     detectionTuningRevision += 1;
 
-    const bool started =
-        run("detection-tuning", "Ajustes de detecção", true,
-            [this, request = std::move(*request)](GuardedOperation::Client client) -> QCoro::Task<void> {
-                const platform::Guard alive(&lifetime_);
-                const platform::ErrorHandler failed =
-                    platform::exceptionHandler([this, &request](const std::exception& error) {
-                        bool counted = false;
-                        settings.detectionTuning.mutate([&](DetectionTuningDraft& draft) {
-                            counted =
-                                draft.fail(GuardedOperation::failureText(error), request, currentScope());
-                        });
-                        if (counted) {
-                            report(error, "Ajustes de detecção");
-                            if (mayHaveBeenApplied(error)) {
-                                rereadSettingsWhenEngineAnswers();
-                            }
-                        }
+    const bool started = run(
+        "detection-tuning", "Ajustes de detecção", true,
+        [this, request = std::move(*request)](GuardedOperation::Client client) -> QCoro::Task<void> {
+            const platform::Guard alive(&lifetime_);
+            const platform::ErrorHandler failed =
+                platform::exceptionHandler([this, &request](const std::exception& error) {
+                    bool counted = false;
+                    settings.detectionTuning.mutate([&](DetectionTuningDraft& draft) {
+                        counted = draft.fail(GuardedOperation::failureText(error), request, currentScope());
                     });
-                platform::Guarded<records::EngineSettings> answer =
-                    co_await platform::awaitGuarded(client->updateSettings(request.patch), alive, failed);
-                if (!answer) {
-                    co_return;
-                }
-                const std::optional<records::DetectionSettings> detection = answer->detection;
-                bool counted = false;
-                settings.detectionTuning.mutate([&](DetectionTuningDraft& draft) {
-                    counted = draft.accept(detection, request, currentScope());
+                    if (counted) {
+                        const QUuid notice = report(error, "Ajustes de detecção");
+                        if (mayHaveBeenApplied(error)) {
+                            noteUnansweredWrite(
+                                notice,
+                                [this, numeric = request.numericFields, switches = request.switchFields] {
+                                    return settings.detectionTuning.peek().tookEffect(numeric, switches);
+                                },
+                                [this, numeric = request.numericFields, switches = request.switchFields] {
+                                    return settings.detectionTuning.peek().awaitsSettling(numeric, switches);
+                                });
+                            rereadSettingsWhenEngineAnswers();
+                        }
+                    }
                 });
-                if (counted) {
-                    settings.engineSettings.set(std::move(*answer));
-                }
+            platform::Guarded<records::EngineSettings> answer =
+                co_await platform::awaitGuarded(client->updateSettings(request.patch), alive, failed);
+            if (!answer) {
+                co_return;
+            }
+            const std::optional<records::DetectionSettings> detection = answer->detection;
+            bool counted = false;
+            settings.detectionTuning.mutate([&](DetectionTuningDraft& draft) {
+                counted = draft.accept(detection, request, currentScope());
             });
+            if (counted) {
+                settings.engineSettings.set(std::move(*answer));
+            }
+        });
     if (!started) {
         // Nothing is on its way (an earlier request still holds the key, or the write was refused
         // with its warning): the form is as it was, so the operator can apply again.
@@ -164,6 +171,24 @@ void AppModel::settleUnansweredSettingWrites() {
     settings.recordingEnabled.mutate([](AppliedSetting<bool>& setting) { setting.settleTakenEffect(); });
     settingsWriteUnanswered_ =
         settings.detectionTuning.peek().awaitsSettling() || settings.recordingEnabled.peek().awaitsSettling();
+    // A notice goes once its write is found taken; one whose values no longer wait (edited since,
+    // refused again, or a new draft) stays as it is and is no longer followed.
+    std::vector<QUuid> taken;
+    std::erase_if(unansweredWriteNotices_, [&taken](const UnansweredWriteNotice& write) {
+        if (write.taken()) {
+            taken.push_back(write.notice);
+            return true;
+        }
+        return !write.waiting();
+    });
+    for (const QUuid& notice : taken) {
+        toasts_.settle(notice);
+    }
+}
+
+void AppModel::noteUnansweredWrite(const QUuid& notice, std::function<bool()> taken,
+                                   std::function<bool()> waiting) {
+    unansweredWriteNotices_.push_back(UnansweredWriteNotice{notice, std::move(taken), std::move(waiting)});
 }
 
 void AppModel::editDetectionTuning(const std::function<void(DetectionTuningDraft&)>& change) {

@@ -164,6 +164,10 @@ struct AppliedSetting {
 
     // A request that failed is still waiting to be found applied or not.
     bool awaitsSettling() const { return !inFlight && failure && requested; }
+    // The last request sent shows taken: settled, and the engine holds what it asked for.
+    bool tookEffect() const {
+        return !inFlight && !failure && requested && accepted && *requested == *accepted;
+    }
 
     // Back to a new setting with the same standard value.
     void reset() {

@@ -285,6 +285,22 @@ bool DetectionTuningDraft::awaitsSettling() const {
     return std::ranges::any_of(numeric, waits) || std::ranges::any_of(switches, waits);
 }
 
+bool DetectionTuningDraft::tookEffect(const std::set<DetectionNumeric>& numericValues,
+                                      const std::set<DetectionSwitch>& switchValues) const {
+    return std::ranges::all_of(numericValues,
+                               [&](DetectionNumeric value) { return numeric.at(value).tookEffect(); }) &&
+           std::ranges::all_of(switchValues,
+                               [&](DetectionSwitch value) { return switches.at(value).tookEffect(); });
+}
+
+bool DetectionTuningDraft::awaitsSettling(const std::set<DetectionNumeric>& numericValues,
+                                          const std::set<DetectionSwitch>& switchValues) const {
+    return std::ranges::any_of(numericValues,
+                               [&](DetectionNumeric value) { return numeric.at(value).awaitsSettling(); }) ||
+           std::ranges::any_of(switchValues,
+                               [&](DetectionSwitch value) { return switches.at(value).awaitsSettling(); });
+}
+
 void DetectionTuningDraft::discardChanges() {
     if (isPending()) {
         return;

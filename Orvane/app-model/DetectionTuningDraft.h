@@ -109,6 +109,12 @@ struct DetectionTuningDraft {
     void settleTakenEffect();
     // Some value's failed request is still waiting to be found applied or not.
     bool awaitsSettling() const;
+    // For the values named: every one shows its request taken, or some one still waits to be found
+    // applied or not (see `AppliedSetting::tookEffect` and `awaitsSettling`).
+    bool tookEffect(const std::set<DetectionNumeric>& numericValues,
+                    const std::set<DetectionSwitch>& switchValues) const;
+    bool awaitsSettling(const std::set<DetectionNumeric>& numericValues,
+                        const std::set<DetectionSwitch>& switchValues) const;
 
     static constexpr const char* defaultRefusal = "Alteração não permitida neste processador.";
 

@@ -29,6 +29,12 @@ camera_wizard::CameraWizardPresenter::Parts wizardParts(const app::ModelView& m)
     return {m.link, m.linkOps, m.noticeBoard, m.noticesOps, m.station, m.stationOps, m.busyOps};
 }
 
+settings::SettingsView::Parts settingsParts(const app::ModelView& m) {
+    return {m.link,       m.linkOps,    m.launch,        m.launchOps, m.noticeBoard,
+            m.noticesOps, m.navigation, m.navigationOps, m.catalog,   m.picture,
+            m.pictureOps, m.settings,   m.settingsOps,   m.busyKeys,  m.busyOps};
+}
+
 } // namespace
 
 void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows) {
@@ -104,8 +110,9 @@ void registerScreens(shell::ScreenRegistry& screens, shell::WindowPlace& windows
     });
 
     // Auxiliary windows ("settings", "updates"). Without a line here a small window names them.
-    windows.registerWindow(shell::WindowPlace::settings,
-                           [](const shell::WindowContext& c) { return new settings::SettingsView(c.model); });
+    windows.registerWindow(shell::WindowPlace::settings, [](const shell::WindowContext& c) {
+        return new settings::SettingsView(settingsParts(c.model));
+    });
     windows.registerWindow(shell::WindowPlace::updates, [](const shell::WindowContext&) {
         return new updates::UpdateView(local_engine::UpdateService::create());
     });

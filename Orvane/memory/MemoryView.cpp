@@ -13,7 +13,7 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Labels.h"
 #include "presentation/Theme.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "widgets/Chip.h"
 #include "widgets/EmptyHint.h"
 #include "widgets/FieldName.h"

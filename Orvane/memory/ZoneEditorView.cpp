@@ -15,7 +15,7 @@
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
 #include "presentation/UnicodeText.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "shell/FittedWindow.h"
 #include "widgets/PaintedText.h"
 #include "widgets/ProminentButton.h"
@@ -612,7 +612,64 @@ void ZoneEditorView::reject() {
     if (busy()) {
         return;
     }
+    if (!points_.empty()) {
+        // A drawing not yet saved is not dropped without a word ("Fechar", Escape, the window's
+        // own close all come here).
+        askBeforeClosing();
+        return;
+    }
     QDialog::reject();
+}
+
+void ZoneEditorView::askBeforeClosing() {
+    if (askingToClose_) {
+        return;
+    }
+    askingToClose_ = true;
+    QPointer<ZoneEditorView> self(this);
+    const std::shared_ptr<app::ModelDialogs> dialogs = model_.linkOps.modelDialogs();
+    int answer = -1;
+    if (dialogs) {
+        app::AlertRequest alert;
+        alert.style = app::AlertRequest::Style::warning;
+        alert.message = "Descartar as alterações nas anotações?";
+        alert.informativeText = "A área desenhada ainda não foi salva no motor. Salve-a, descarte-a, ou "
+                                "continue editando.";
+        alert.buttons = {"Salvar", "Descartar", "Continuar editando"};
+        answer = dialogs->runAlert(alert);
+    }
+    if (!self) {
+        return;
+    }
+    askingToClose_ = false;
+    if (answer == 0) {
+        platform::detach(saveThenClose());
+    } else if (answer == 1 && !busy()) {
+        points_.clear();
+        QDialog::reject();
+    }
+}
+
+QCoro::Task<void> ZoneEditorView::saveThenClose() {
+    if (!canEdit() || points_.size() < 3 || (level_ == "ignorar" && !acknowledgeExclusion_)) {
+        // As drawn it cannot be saved: the editor stays open and says what is missing.
+        message_ = !canEdit() ? "Não foi possível salvar. O desenho foi guardado."
+                   : points_.size() < 3
+                       ? "A área desenhada tem menos de 3 pontos e não foi salva: "
+                         "complete-a ou use “Limpar” para descartá-la."
+                       : "Marque “Sei que nada aqui vai gerar evento” para salvar esta área.";
+        tracker_->refreshNow();
+        co_return;
+    }
+    const platform::Guard open(this);
+    if (!co_await platform::awaitGuarded(save(), open)) {
+        co_return;
+    }
+    // Saved, the drawing is gone and the editor closes; a save that failed keeps it open with
+    // the drawing and its message.
+    if (points_.empty() && !busy()) {
+        QDialog::reject();
+    }
 }
 
 void ZoneEditorView::closeEvent(QCloseEvent* event) {

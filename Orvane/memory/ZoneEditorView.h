@@ -121,6 +121,10 @@ private:
     // The frame shared by the row actions.
     QCoro::Task<void> runAction(ZoneAction action);
     void askForget(const records::Pattern& zone);
+    // Closing with a drawing not yet saved asks first: "Salvar" saves it and closes once it is
+    // stored, "Descartar" closes, "Continuar editando" stays.
+    void askBeforeClosing();
+    QCoro::Task<void> saveThenClose();
     void refresh();
     void render();
     void renderList();
@@ -140,6 +144,7 @@ private:
     std::optional<std::string> editingID_;
     std::string editingLabel_;
     std::optional<records::Pattern> confirmingForgetZone_;
+    bool askingToClose_ = false;
     // The drawing and body of a save that got no answer (it timed out or broke off), until the list
     // has been read again.
     struct UnconfirmedSave {

@@ -45,7 +45,8 @@ ExitStatus statusOf(int waitStatus) {
     return -1;
 }
 
-// posix_spawn's attribute and file-action objects, destroyed on every exit path.
+// posix_spawn's attribute and file-action objects, destroyed on every exit path, and the first error
+// met while they were set up.
 class SpawnSetup {
 public:
     SpawnSetup() {
@@ -62,9 +63,18 @@ public:
     posix_spawn_file_actions_t* actions() { return &actions_; }
     posix_spawnattr_t* attributes() { return &attributes_; }
 
+    // Takes the result of one set-up call; only the first error is kept.
+    void step(int result) {
+        if (failure_ == 0 && result != 0) {
+            failure_ = result;
+        }
+    }
+    int failure() const { return failure_; }
+
 private:
     posix_spawn_file_actions_t actions_;
     posix_spawnattr_t attributes_;
+    int failure_ = 0;
 };
 
 int route(posix_spawn_file_actions_t* actions, const StreamTarget& target, int childFd) {
@@ -102,35 +112,28 @@ ProcessEnvironment ChildProcess::currentEnvironment() {
 
 SpawnResult ChildProcess::spawn(const ChildOptions& options) {
     SpawnSetup setup;
-    int failure = 0;
-    const auto step = [&failure](int result) {
-        if (failure == 0 && result != 0) {
-            failure = result;
-        }
-    };
-
-    step(route(setup.actions(), options.input, STDIN_FILENO));
-    step(route(setup.actions(), options.output, STDOUT_FILENO));
-    step(route(setup.actions(), options.error, STDERR_FILENO));
+    setup.step(route(setup.actions(), options.input, STDIN_FILENO));
+    setup.step(route(setup.actions(), options.output, STDOUT_FILENO));
+    setup.step(route(setup.actions(), options.error, STDERR_FILENO));
     // Nothing else of ours reaches the child.
-    step(posix_spawn_file_actions_addclosefrom_np(setup.actions(), STDERR_FILENO + 1));
+    setup.step(posix_spawn_file_actions_addclosefrom_np(setup.actions(), STDERR_FILENO + 1));
     if (options.workingDirectory) {
-        step(posix_spawn_file_actions_addchdir_np(setup.actions(), options.workingDirectory->c_str()));
+        setup.step(posix_spawn_file_actions_addchdir_np(setup.actions(), options.workingDirectory->c_str()));
     }
 
     sigset_t all;
     sigfillset(&all);
     sigset_t none;
     sigemptyset(&none);
-    step(posix_spawnattr_setsigdefault(setup.attributes(), &all));
-    step(posix_spawnattr_setsigmask(setup.attributes(), &none));
+    setup.step(posix_spawnattr_setsigdefault(setup.attributes(), &all));
+    setup.step(posix_spawnattr_setsigmask(setup.attributes(), &none));
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
     if (options.newSession) {
         flags |= POSIX_SPAWN_SETSID;
     }
-    step(posix_spawnattr_setflags(setup.attributes(), flags));
-    if (failure != 0) {
-        return SpawnResult{-1, errnoText(failure)};
+    setup.step(posix_spawnattr_setflags(setup.attributes(), flags));
+    if (setup.failure() != 0) {
+        return SpawnResult{-1, errnoText(setup.failure())};
     }
 
     std::vector<std::string> argv;

@@ -93,7 +93,7 @@ bool launchUnderWay(const app::LaunchPhase& phase) {
 
 } // namespace
 
-GeneralSettings::GeneralSettings(app::ModelView model, SavePrefs savePrefs, QWidget* parent)
+GeneralSettings::GeneralSettings(Parts model, SavePrefs savePrefs, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , savePrefs_(std::move(savePrefs)) {

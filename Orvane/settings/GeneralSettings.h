@@ -6,7 +6,6 @@
 // engine through the model.
 
 #include "app-model/ClientPrefs.h"
-#include "app-model/ModelView.h"
 
 #include <QWidget>
 #include <functional>
@@ -20,6 +19,17 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace orvane::app {
+class LaunchOperations;
+struct LaunchState;
+class LinkOperations;
+struct LinkState;
+class NoticesOperations;
+class PictureOperations;
+struct PictureState;
+class SettingsOperations;
+struct SettingsState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -31,8 +41,22 @@ class LabeledValue;
 class GeneralSettings : public QWidget {
     Q_OBJECT
 public:
+    // The link and the processor in use, the local engine's launch, the menu-bar switch of the
+    // notices, the live picture whose stream a new rate restarts, and the client preferences.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::LaunchState& launch;
+        app::LaunchOperations& launchOps;
+        app::NoticesOperations& noticesOps;
+        const app::PictureState& picture;
+        app::PictureOperations& pictureOps;
+        const app::SettingsState& settings;
+        app::SettingsOperations& settingsOps;
+    };
+
     using SavePrefs = std::function<void(const app::ClientPrefs&)>;
-    GeneralSettings(app::ModelView model, SavePrefs savePrefs, QWidget* parent = nullptr);
+    GeneralSettings(Parts model, SavePrefs savePrefs, QWidget* parent = nullptr);
 
     // The project folder being edited (not saved until it is used to launch or chosen in the panel).
     const QString& repoRoot() const { return repoRoot_; }
@@ -58,7 +82,7 @@ private:
     // is shown and only when what it depends on changed since the last look.
     void lookUpBundledDataDir();
 
-    const app::ModelView model_;
+    const Parts model_;
     SavePrefs savePrefs_;
     QString repoRoot_;
 

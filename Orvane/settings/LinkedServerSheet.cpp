@@ -34,7 +34,7 @@ QLineEdit* titledField(const QString& title, QWidget* parent, QVBoxLayout* into,
 
 } // namespace
 
-LinkedServerSheet::LinkedServerSheet(app::ModelView model, std::shared_ptr<connection::APIClient> client,
+LinkedServerSheet::LinkedServerSheet(Parts model, std::shared_ptr<connection::APIClient> client,
                                      QString serverName, QWidget* parent)
     : SharingSheet(model, std::move(client), parent) {
     setObjectName("linkedServerSheet");

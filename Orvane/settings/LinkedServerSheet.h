@@ -7,7 +7,6 @@
 // Like the read-key sheet it works only while its API client's endpoint generation is the current
 // one, drops answers of an earlier connection silently and cannot be closed while its request is out.
 
-#include "app-model/ModelView.h"
 #include "platform/Async.h"
 #include "records/LinkedProcessor.h"
 #include "settings/SharingSheet.h"
@@ -35,7 +34,8 @@ namespace orvane::settings {
 class LinkedServerSheet : public SharingSheet {
     Q_OBJECT
 public:
-    LinkedServerSheet(app::ModelView model, std::shared_ptr<connection::APIClient> client, QString serverName,
+    // Takes the link and the busy keys, as every sharing sheet does.
+    LinkedServerSheet(Parts model, std::shared_ptr<connection::APIClient> client, QString serverName,
                       QWidget* parent = nullptr);
     ~LinkedServerSheet() override;
 

@@ -7,7 +7,6 @@
 // when the profile is the one in use. When another engine answers at a paired address the sheet
 // offers to pair again, which forgets the old pairing at once.
 
-#include "app-model/ModelView.h"
 #include "connection/ProcessorPairingDraft.h"
 #include "connection/ProcessorProfile.h"
 
@@ -21,6 +20,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace orvane::app {
+class LinkOperations;
+struct LinkState;
+class NoticesOperations;
+} // namespace orvane::app
 namespace orvane::connection {
 class APIClient;
 }
@@ -34,8 +38,14 @@ namespace orvane::settings {
 class ProcessorProfileEditor : public QDialog {
     Q_OBJECT
 public:
-    ProcessorProfileEditor(app::ModelView model, connection::ProcessorProfile profile,
-                           QWidget* parent = nullptr);
+    // The link with its profiles and the store of tokens, and the notices that tell a failed store.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        app::NoticesOperations& noticesOps;
+    };
+
+    ProcessorProfileEditor(Parts model, connection::ProcessorProfile profile, QWidget* parent = nullptr);
     ~ProcessorProfileEditor() override;
 
     const connection::ProcessorProfile& profile() const { return profile_; }
@@ -75,7 +85,7 @@ private:
     // The height of the longest warning the address line can show, at the form's width.
     int tallestAddressWarning() const;
 
-    const app::ModelView model_;
+    const Parts model_;
     connection::ProcessorProfile profile_;
     connection::ProcessorPairingDraft pairing_;
     bool appeared_ = false;

@@ -48,8 +48,7 @@ bool paired(const ProcessorProfile& profile) {
 
 } // namespace
 
-ProcessorSettings::ProcessorSettings(app::ModelView model, std::shared_ptr<TextClipboard> clipboard,
-                                     QWidget* parent)
+ProcessorSettings::ProcessorSettings(Parts model, std::shared_ptr<TextClipboard> clipboard, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , clipboard_(std::move(clipboard)) {
@@ -149,7 +148,7 @@ void ProcessorSettings::edit(const ProcessorProfile& profile) {
     if (editor_) {
         return;
     }
-    editor_ = new ProcessorProfileEditor(model_, profile, this);
+    editor_ = new ProcessorProfileEditor({model_.link, model_.linkOps, model_.noticesOps}, profile, this);
     connect(editor_, &QDialog::finished, editor_, &QObject::deleteLater);
     editor_->open();
 }
@@ -382,7 +381,7 @@ void ProcessorSettings::renewSharing() {
         return;
     }
     QPointer<ServerSharingSettings> previous = sharing_;
-    sharing_ = new ServerSharingSettings(model_, clipboard_);
+    sharing_ = new ServerSharingSettings({model_.link, model_.linkOps, model_.busyOps}, clipboard_);
     sharing_->setObjectName("sharingSection");
     sharingHolder_->addWidget(sharing_);
     sharingGeneration_ = current;

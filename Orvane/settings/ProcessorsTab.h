@@ -7,7 +7,6 @@
 // editor once the tab shows.
 
 #include "app-model/AppModelTypes.h"
-#include "app-model/ModelView.h"
 #include "connection/EndpointGeneration.h"
 #include "connection/ProcessorProfile.h"
 #include "settings/TextClipboard.h"
@@ -25,6 +24,14 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
+namespace orvane::app {
+class BusyOperations;
+class LinkOperations;
+struct LinkState;
+class NavigationOperations;
+struct NavigationState;
+class NoticesOperations;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -41,8 +48,18 @@ class ServerSharingSettings;
 class ProcessorSettings : public QWidget {
     Q_OBJECT
 public:
-    ProcessorSettings(app::ModelView model, std::shared_ptr<TextClipboard> clipboard,
-                      QWidget* parent = nullptr);
+    // The link with its profiles, the navigation that asks for a profile's editor, the notices that
+    // tell a failed removal, and what its editor and its sharing section take besides.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::NavigationState& navigation;
+        app::NavigationOperations& navigationOps;
+        app::NoticesOperations& noticesOps;
+        app::BusyOperations& busyOps;
+    };
+
+    ProcessorSettings(Parts model, std::shared_ptr<TextClipboard> clipboard, QWidget* parent = nullptr);
     ~ProcessorSettings() override;
 
     // Opens the editor for `profile` (a stored one, or a new one not stored yet).
@@ -68,7 +85,7 @@ private:
     void rebuildProfileRows();
     void renewSharing();
 
-    const app::ModelView model_;
+    const Parts model_;
     std::shared_ptr<TextClipboard> clipboard_;
     QPointer<ProcessorProfileEditor> editor_;
     QPointer<ServerSharingSettings> sharing_;

@@ -21,8 +21,8 @@ namespace orvane::settings {
 using presentation::Theme;
 using widgets::Typography;
 
-ReadKeySheet::ReadKeySheet(app::ModelView model, std::shared_ptr<connection::APIClient> client,
-                           QString serverName, std::shared_ptr<TextClipboard> clipboard, QWidget* parent)
+ReadKeySheet::ReadKeySheet(Parts model, std::shared_ptr<connection::APIClient> client, QString serverName,
+                           std::shared_ptr<TextClipboard> clipboard, QWidget* parent)
     : SharingSheet(model, std::move(client), parent)
     , clipboard_(std::move(clipboard)) {
     setObjectName("readKeySheet");

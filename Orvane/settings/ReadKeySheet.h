@@ -8,7 +8,6 @@
 // for an earlier connection is dropped without a word. While the request is out the sheet cannot be
 // closed.
 
-#include "app-model/ModelView.h"
 #include "platform/Async.h"
 #include "records/ServerShare.h"
 #include "settings/SharingSheet.h"
@@ -37,7 +36,8 @@ namespace orvane::settings {
 class ReadKeySheet : public SharingSheet {
     Q_OBJECT
 public:
-    ReadKeySheet(app::ModelView model, std::shared_ptr<connection::APIClient> client, QString serverName,
+    // Takes the link and the busy keys, as every sharing sheet does.
+    ReadKeySheet(Parts model, std::shared_ptr<connection::APIClient> client, QString serverName,
                  std::shared_ptr<TextClipboard> clipboard, QWidget* parent = nullptr);
     ~ReadKeySheet() override;
 

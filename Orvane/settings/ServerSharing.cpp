@@ -7,6 +7,7 @@
 #include "connection/ProcessorStore.h"
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
+#include "platform/OperatorPress.h"
 #include "presentation/Theme.h"
 #include "settings/LinkedServerSheet.h"
 #include "settings/ProcessorsTexts.h"
@@ -43,9 +44,13 @@ QPushButton* button(const QString& title, const char* name, QWidget* parent = nu
     return control;
 }
 
+SharingSheet::Parts sheetParts(const ServerSharingSettings::Parts& m) {
+    return {m.link, m.linkOps, m.busyOps};
+}
+
 } // namespace
 
-ServerSharingSettings::ServerSharingSettings(app::ModelView model, std::shared_ptr<TextClipboard> clipboard,
+ServerSharingSettings::ServerSharingSettings(Parts model, std::shared_ptr<TextClipboard> clipboard,
                                              QWidget* parent)
     : QWidget(parent)
     , model_(model)
@@ -90,7 +95,15 @@ ServerSharingSettings::ServerSharingSettings(app::ModelView model, std::shared_p
     addLinked_ = button(QStringLiteral("Adicionar servidor vinculado…"), "addLinked");
     connect(addLinked_, &QPushButton::clicked, this, [this] { openLinkedServerSheet(); });
     refreshLinks_ = button(QStringLiteral("Atualizar vínculos"), "refreshLinks");
-    connect(refreshLinks_, &QPushButton::clicked, this, [this] { reload(); });
+    connect(refreshLinks_, &QPushButton::clicked, this, [this] {
+        // The lists are read once per intent: the second click of a double click finds them read.
+        platform::IntentLedger& presses = platform::IntentLedger::of(this);
+        if (presses.repeats("refresh-links")) {
+            return;
+        }
+        presses.started("refresh-links");
+        reload();
+    });
     progress_ = new widgets::ActivitySpinner();
     progress_->setObjectName("sharingProgress");
     linkedButtons->addWidget(addLinked_);
@@ -188,6 +201,10 @@ std::optional<QString> ServerSharingSettings::error() const {
     if (error_ || loading_) {
         return error_;
     }
+    return linkedReadError();
+}
+
+std::optional<QString> ServerSharingSettings::linkedReadError() const {
     const auto& failure = model_.link.linkedProcessorsFailure.get();
     const std::shared_ptr<connection::APIClient>& client = model_.link.api.get();
     // Without a token the read is refused as a matter of course; the administrator block says why.
@@ -214,7 +231,7 @@ QCoro::Task<void> ServerSharingSettings::reloadTask(QPointer<ServerSharingSettin
     if (!self || self->model_.linkOps.isReadOnly()) {
         co_return;
     }
-    const app::ModelView model = self->model_;
+    const Parts model = self->model_;
     const std::shared_ptr<connection::APIClient> client = model.link.api.peek();
     const std::uint64_t showing = self->showing_;
     // The section keeps its height while it reads (its rows and its "none" line go for the moment):
@@ -223,11 +240,14 @@ QCoro::Task<void> ServerSharingSettings::reloadTask(QPointer<ServerSharingSettin
         self->holdHeightWhileLoading(self->height());
     }
     self->loading_ = true;
+    self->listsRead_ = false;
     self->error_.reset();
     self->shares_.clear();
     self->tracker_->refreshNow();
     if (!client || !client->token()) {
+        // Without a token there is nothing to read: the lists are what the model holds.
         self->loading_ = false;
+        self->listsRead_ = true;
         self->tracker_->refreshNow();
         co_return;
     }
@@ -247,6 +267,7 @@ QCoro::Task<void> ServerSharingSettings::reloadTask(QPointer<ServerSharingSettin
         co_return;
     }
     self->loading_ = false;
+    self->listsRead_ = true;
     self->tracker_->refreshNow();
 }
 
@@ -268,16 +289,24 @@ void ServerSharingSettings::authorizeAdministration() {
         tracker_->refreshNow();
         return;
     }
+    // A second press while the key is tested, or one of the same intent after a quick refusal (the
+    // second click of a double click), tests nothing again.
+    std::optional<app::BusyClaim> held = model_.busyOps.claim("sharing-authorize");
+    if (!held) {
+        return;
+    }
     const std::string key = adminKey_->text().toStdString();
     // Used for this test only; never installed in the model.
     auto client = std::make_shared<connection::APIClient>(*base, key, generation, false);
     loading_ = true;
     error_.reset();
     tracker_->refreshNow();
-    platform::detach(authorizeTask(QPointer<ServerSharingSettings>(this), client, profile, key));
+    platform::detach(
+        authorizeTask(QPointer<ServerSharingSettings>(this), std::move(*held), client, profile, key));
 }
 
 QCoro::Task<void> ServerSharingSettings::authorizeTask(QPointer<ServerSharingSettings> self,
+                                                       [[maybe_unused]] app::BusyClaim held,
                                                        std::shared_ptr<connection::APIClient> client,
                                                        connection::ProcessorProfile profile,
                                                        std::string key) {
@@ -287,7 +316,7 @@ QCoro::Task<void> ServerSharingSettings::authorizeTask(QPointer<ServerSharingSet
                                          current, fail)) {
         co_return;
     }
-    const app::ModelView model = self->model_;
+    const Parts model = self->model_;
     if (model.linkOps.selectedProfile() != profile) {
         // The key was proven for a profile that is no longer the one in use: nothing is stored, and
         // the controls come back so the operator can try again.
@@ -396,7 +425,8 @@ void ServerSharingSettings::openReadKeySheet() {
     if (readKeySheet_ || !model_.link.api.peek()) {
         return;
     }
-    readKeySheet_ = new ReadKeySheet(model_, model_.link.api.peek(), profileName(), clipboard_, this);
+    readKeySheet_ =
+        new ReadKeySheet(sheetParts(model_), model_.link.api.peek(), profileName(), clipboard_, this);
     connect(readKeySheet_, &QDialog::finished, this, [this] {
         readKeySheet_->deleteLater();
         reload();
@@ -408,7 +438,8 @@ void ServerSharingSettings::openLinkedServerSheet() {
     if (linkedServerSheet_ || !model_.link.api.peek()) {
         return;
     }
-    linkedServerSheet_ = new LinkedServerSheet(model_, model_.link.api.peek(), profileName(), this);
+    linkedServerSheet_ =
+        new LinkedServerSheet(sheetParts(model_), model_.link.api.peek(), profileName(), this);
     connect(linkedServerSheet_, &QDialog::finished, this, [this] {
         linkedServerSheet_->deleteLater();
         reload();
@@ -531,7 +562,9 @@ void ServerSharingSettings::refresh() {
     for (QPushButton* remove : removeButtons_) {
         focusHold_.setEnabled(remove, manage);
     }
-    noLinked_->setVisible(!loading_ && !shownError && links.empty());
+    // "None" is said of a list read and not refused; an authorization under way or refused says
+    // nothing of it, and the buttons below stay where the pointer is.
+    noLinked_->setVisible(listsRead_ && !linkedReadError() && links.empty());
     focusHold_.setEnabled(addLinked_, manage);
     focusHold_.setEnabled(refreshLinks_, !loading_ && connected);
     progress_->setVisible(loading_);

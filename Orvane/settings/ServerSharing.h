@@ -11,7 +11,6 @@
 // current generation and the section still exists; a read also only while its showing lasts.
 
 #include "app-model/GuardedOperation.h"
-#include "app-model/ModelView.h"
 #include "records/LinkedProcessor.h"
 #include "records/ServerShare.h"
 #include "settings/TextClipboard.h"
@@ -32,6 +31,11 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
+namespace orvane::app {
+class BusyOperations;
+class LinkOperations;
+struct LinkState;
+} // namespace orvane::app
 namespace orvane::connection {
 class APIClient;
 struct ProcessorProfile;
@@ -51,8 +55,15 @@ class ReadKeySheet;
 class ServerSharingSettings : public QWidget {
     Q_OBJECT
 public:
-    ServerSharingSettings(app::ModelView model, std::shared_ptr<TextClipboard> clipboard,
-                          QWidget* parent = nullptr);
+    // The link with its profiles, its linked servers and the store of tokens, and the busy keys that a
+    // removal and the sheets' requests hold.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        app::BusyOperations& busyOps;
+    };
+
+    ServerSharingSettings(Parts model, std::shared_ptr<TextClipboard> clipboard, QWidget* parent = nullptr);
     ~ServerSharingSettings() override;
 
     // Reads the read keys and the linked servers again (nothing on a read-only processor or without
@@ -98,6 +109,7 @@ private:
 
     static QCoro::Task<void> reloadTask(QPointer<ServerSharingSettings> self);
     static QCoro::Task<void> authorizeTask(QPointer<ServerSharingSettings> self,
+                                           [[maybe_unused]] app::BusyClaim held,
                                            std::shared_ptr<connection::APIClient> client,
                                            connection::ProcessorProfile profile, std::string key);
     void startRemoval(Removal kind, const std::string& id);
@@ -106,16 +118,21 @@ private:
                                          std::shared_ptr<connection::APIClient> client, Removal kind,
                                          std::string id);
     bool isCurrent(const connection::APIClient& client) const;
+    // The failure of the model's last read of the linked servers, when it is told.
+    std::optional<QString> linkedReadError() const;
     void fail(std::exception_ptr failure);
     void refresh();
     void rebuildLinkedRows(const std::vector<records::LinkedProcessor>& links);
     void rebuildShareRows();
     QString profileName() const;
 
-    const app::ModelView model_;
+    const Parts model_;
     std::shared_ptr<TextClipboard> clipboard_;
     std::vector<records::ServerShare> shares_;
     bool loading_ = false;
+    // Whether the lists shown are the answer of the last read (false while it is out or when it
+    // failed).
+    bool listsRead_ = false;
     int heldHeight_ = 0;
     std::optional<QString> error_;
     // Counts the times the section was hidden: a read started before a hiding is dropped.

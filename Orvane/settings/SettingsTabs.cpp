@@ -14,8 +14,17 @@ using namespace widgets::symbol_literals;
 
 namespace {
 
-EngineSettingsTab::Parts engineParts(const app::ModelView& m) {
+EngineSettingsTab::Parts engineParts(const SettingsParts& m) {
     return {m.link, m.linkOps, m.settings, m.settingsOps};
+}
+
+GeneralSettings::Parts generalParts(const SettingsParts& m) {
+    return {m.link,    m.linkOps,    m.launch,   m.launchOps,  m.noticesOps,
+            m.picture, m.pictureOps, m.settings, m.settingsOps};
+}
+
+ProcessorSettings::Parts processorParts(const SettingsParts& m) {
+    return {m.link, m.linkOps, m.navigation, m.navigationOps, m.noticesOps, m.busyOps};
 }
 
 } // namespace
@@ -23,10 +32,12 @@ EngineSettingsTab::Parts engineParts(const app::ModelView& m) {
 std::vector<SettingsTabEntry> settingsTabs() {
     return {
         {SettingsTab::general, QStringLiteral("Geral"), "gearshape"_sym, false,
-         [](const SettingsContext& c) -> QWidget* { return new GeneralSettings(c.model, c.savePrefs); }},
+         [](const SettingsContext& c) -> QWidget* {
+             return new GeneralSettings(generalParts(c.model), c.savePrefs);
+         }},
         {SettingsTab::processors, QStringLiteral("Processadores"), "server.rack"_sym, false,
          [](const SettingsContext& c) -> QWidget* {
-             return new ProcessorSettings(c.model, systemClipboard());
+             return new ProcessorSettings(processorParts(c.model), systemClipboard());
          }},
         {SettingsTab::monitoring, QStringLiteral("Monitoramento"), "waveform.path.ecg"_sym, true,
          [](const SettingsContext& c) -> QWidget* { return new MonitoringSettings(engineParts(c.model)); }},

@@ -20,11 +20,11 @@ namespace orvane::settings {
 using presentation::Theme;
 using widgets::Typography;
 
-SettingsView::SettingsView(app::ModelView model, QWidget* parent)
+SettingsView::SettingsView(Parts model, QWidget* parent)
     : SettingsView(
           model, [](const app::ClientPrefs& prefs) { prefs.save(); }, parent) {}
 
-SettingsView::SettingsView(app::ModelView model, SavePrefs savePrefs, QWidget* parent)
+SettingsView::SettingsView(Parts model, SavePrefs savePrefs, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , entries_(settingsTabs()) {

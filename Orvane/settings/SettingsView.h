@@ -5,7 +5,6 @@
 // processor the pages of the engine tabs accept no input but still scroll; "Geral" and
 // "Processadores" stay usable.
 
-#include "app-model/ModelView.h"
 #include "settings/SettingsTabs.h"
 
 #include <QWidget>
@@ -23,10 +22,13 @@ namespace orvane::settings {
 class SettingsView : public QWidget {
     Q_OBJECT
 public:
+    // What its tabs take, and the notices, the navigation's tab and the link it reads itself.
+    using Parts = SettingsParts;
+
     using SavePrefs = std::function<void(const app::ClientPrefs&)>;
     // Preferences go to the standard user defaults.
-    explicit SettingsView(app::ModelView model, QWidget* parent = nullptr);
-    SettingsView(app::ModelView model, SavePrefs savePrefs, QWidget* parent = nullptr);
+    explicit SettingsView(Parts model, QWidget* parent = nullptr);
+    SettingsView(Parts model, SavePrefs savePrefs, QWidget* parent = nullptr);
 
     static constexpr int windowWidth = 640;
     static constexpr int windowHeight = 520;
@@ -43,7 +45,7 @@ protected:
 private:
     void refresh();
 
-    const app::ModelView model_;
+    const Parts model_;
     std::vector<SettingsTabEntry> entries_;
     QTabWidget* tabs_;
     QLabel* footer_;

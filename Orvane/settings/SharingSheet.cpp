@@ -10,8 +10,7 @@
 
 namespace orvane::settings {
 
-SharingSheet::SharingSheet(app::ModelView model, std::shared_ptr<connection::APIClient> client,
-                           QWidget* parent)
+SharingSheet::SharingSheet(Parts model, std::shared_ptr<connection::APIClient> client, QWidget* parent)
     : QDialog(parent)
     , model_(model)
     , client_(std::move(client)) {

@@ -6,7 +6,6 @@
 // press that lands before the sheet redraws sends nothing.
 
 #include "app-model/GuardedOperation.h"
-#include "app-model/ModelView.h"
 
 #include <QDialog>
 #include <QString>
@@ -14,6 +13,11 @@
 #include <optional>
 #include <string>
 
+namespace orvane::app {
+class BusyOperations;
+class LinkOperations;
+struct LinkState;
+} // namespace orvane::app
 namespace orvane::connection {
 class APIClient;
 }
@@ -26,6 +30,14 @@ namespace orvane::settings {
 class SharingSheet : public QDialog {
     Q_OBJECT
 public:
+    // The link, whose current generation the sheet's client must carry, and the busy keys a request
+    // holds.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        app::BusyOperations& busyOps;
+    };
+
     ~SharingSheet() override;
 
     bool busy() const { return claim_.has_value(); }
@@ -33,7 +45,7 @@ public:
     void reject() override;
 
 protected:
-    SharingSheet(app::ModelView model, std::shared_ptr<connection::APIClient> client, QWidget* parent);
+    SharingSheet(Parts model, std::shared_ptr<connection::APIClient> client, QWidget* parent);
 
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -49,7 +61,7 @@ protected:
     bool claim(std::string key);
     void release() { claim_.reset(); }
 
-    const app::ModelView model_;
+    const Parts model_;
     std::shared_ptr<connection::APIClient> client_;
     std::optional<QString> error_;
 

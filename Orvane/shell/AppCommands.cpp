@@ -31,7 +31,7 @@ void guard(QAction* action, const std::optional<std::string>& reason, const QStr
 
 } // namespace
 
-AppCommands::AppCommands(app::ModelView model, QMenuBar& menuBar, Actions actions, QObject* parent)
+AppCommands::AppCommands(Parts model, QMenuBar& menuBar, Actions actions, QObject* parent)
     : QObject(parent)
     , model_(model)
     , actions_(std::move(actions)) {

@@ -11,8 +11,6 @@
 // editor, Ctrl+, for the settings and Ctrl+Q to quit. There is no command that opens a second main
 // window.
 
-#include "app-model/ModelView.h"
-
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -23,6 +21,19 @@ class QAction;
 class QMenu;
 class QMenuBar;
 
+namespace orvane::app {
+struct BusyState;
+class LaunchOperations;
+class LinkOperations;
+struct LinkState;
+class NavigationOperations;
+struct NavigationState;
+class PictureOperations;
+struct PictureState;
+class RegionEditingOperations;
+struct RegionEditingState;
+class StationOperations;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -33,6 +44,23 @@ class AppCommands : public QObject {
     Q_OBJECT
 
 public:
+    // The link, the local engine's shutdown, the sections and the details column, the capture, the
+    // preview, the replay and the marking of the live picture, the region editor, the active source
+    // and the busy keys.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        app::LaunchOperations& launchOps;
+        const app::NavigationState& navigation;
+        app::NavigationOperations& navigationOps;
+        const app::PictureState& picture;
+        app::PictureOperations& pictureOps;
+        const app::RegionEditingState& regionEditor;
+        app::RegionEditingOperations& regionEditorOps;
+        app::StationOperations& stationOps;
+        const app::BusyState& busyKeys;
+    };
+
     struct Actions {
         // Opens the "updates" window.
         std::function<void()> checkForUpdates;
@@ -40,7 +68,7 @@ public:
         std::function<void()> quit;
     };
 
-    AppCommands(app::ModelView model, QMenuBar& menuBar, Actions actions, QObject* parent = nullptr);
+    AppCommands(Parts model, QMenuBar& menuBar, Actions actions, QObject* parent = nullptr);
     ~AppCommands() override;
 
     // An item by its object name ("checkUpdates", "pauseWatch", "shutdownEngine", "reconnect",
@@ -56,7 +84,7 @@ private:
     QAction* add(QMenu* menu, const char* name, const QString& text, std::function<void()> run);
     void refresh();
 
-    const app::ModelView model_;
+    const Parts model_;
     Actions actions_;
     QMenu* appMenu_;
     QMenu* viewMenu_;

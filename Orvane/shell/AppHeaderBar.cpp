@@ -38,7 +38,7 @@ constexpr int kButtonSide = 28;
 
 } // namespace
 
-AppHeaderBar::AppHeaderBar(app::ModelView model, QWidget* parent)
+AppHeaderBar::AppHeaderBar(Parts model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName("header");
@@ -168,11 +168,11 @@ HeaderSectionTab* AppHeaderBar::tab(Section section) const {
     return nullptr;
 }
 
-Section AppHeaderBar::selectedSection(const app::ModelView& model) {
+Section AppHeaderBar::selectedSection(const Parts& model) {
     return model.navigation.reviewEventID.get() ? Section::events : model.navigation.section.get();
 }
 
-std::optional<QString> AppHeaderBar::badge(const app::ModelView& model, Section section) {
+std::optional<QString> AppHeaderBar::badge(const Parts& model, Section section) {
     switch (section) {
     case Section::events: {
         const std::int64_t total = model.catalog.eventsTotal.get();
@@ -198,7 +198,7 @@ std::optional<QString> AppHeaderBar::badge(const app::ModelView& model, Section 
     return std::nullopt;
 }
 
-QString AppHeaderBar::buildTooltip(const app::ModelView& model) {
+QString AppHeaderBar::buildTooltip(const Parts& model) {
     const auto stamp = local_engine::AppIdentity::buildStamp();
     const QString name = QString::fromStdString(local_engine::AppIdentity::displayName());
     QString first = name + ' ' + widgets::qs(stamp.version.value_or("?")) + QStringLiteral(" · ") +
@@ -223,7 +223,7 @@ QString AppHeaderBar::buildTooltip(const app::ModelView& model) {
     return first + '\n' + second;
 }
 
-QColor AppHeaderBar::processorDotColor(const app::ModelView& model) {
+QColor AppHeaderBar::processorDotColor(const Parts& model) {
     if (!model.linkOps.engineAnswers()) {
         return Theme::orange();
     }

@@ -4,7 +4,6 @@
 // notice-center bell, the inspector toggle and the settings button. It keeps no state of its own.
 
 #include "app-model/AppModelTypes.h"
-#include "app-model/ModelView.h"
 
 #include <QColor>
 #include <QString>
@@ -13,6 +12,15 @@
 #include <functional>
 #include <optional>
 
+namespace orvane::app {
+struct CatalogState;
+class LinkOperations;
+struct LinkState;
+class NavigationOperations;
+struct NavigationState;
+class NoticesOperations;
+struct NoticesState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -36,7 +44,19 @@ public:
     static constexpr int barHeight = 54;
     static constexpr int brandWidth = 138;
 
-    explicit AppHeaderBar(app::ModelView model, QWidget* parent = nullptr);
+    // The link and the processor in use, the sections with the tab shown, the events total of the
+    // catalogue, and the notices of the bell.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::NavigationState& navigation;
+        app::NavigationOperations& navigationOps;
+        const app::CatalogState& catalog;
+        const app::NoticesState& noticeBoard;
+        app::NoticesOperations& noticesOps;
+    };
+
+    explicit AppHeaderBar(Parts model, QWidget* parent = nullptr);
     ~AppHeaderBar() override;
 
     // Runs when the inspector toggle is clicked; by default it flips `showInspector`. The main
@@ -44,24 +64,24 @@ public:
     std::function<void()> onToggleInspector;
 
     // The highlighted tab: events while a review is open, else the chosen section.
-    static app::Section selectedSection(const app::ModelView& model);
+    static app::Section selectedSection(const Parts& model);
     // The badge of a section's tab: the events total, or the memory patterns (active and to
     // review), each only above 0.
-    static std::optional<QString> badge(const app::ModelView& model, app::Section section);
+    static std::optional<QString> badge(const Parts& model, app::Section section);
     // The application's build, then the engine's version, or why the processor cannot be used:
     // refused, another processor at its address, silent or not connected.
-    static QString buildTooltip(const app::ModelView& model);
+    static QString buildTooltip(const Parts& model);
     // The processor dot: green only while the engine of the profile in use answers and accepts the
     // profile; red while it refuses the token or another processor answers at its address; orange
     // otherwise (not connected, connecting, silent).
-    static QColor processorDotColor(const app::ModelView& model);
+    static QColor processorDotColor(const Parts& model);
 
     HeaderSectionTab* tab(app::Section section) const;
 
 private:
     void refresh();
 
-    const app::ModelView model_;
+    const Parts model_;
     std::array<HeaderSectionTab*, 4> tabs_{};
     QWidget* processorState_;
     widgets::StatusDot* processorDot_;

@@ -109,11 +109,11 @@ const widgets::SoftShadow& BlockingBannerOverlay::shadow() {
     return value;
 }
 
-BlockingBannerOverlay::BlockingBannerOverlay(app::ModelView model, QWidget* parent)
+BlockingBannerOverlay::BlockingBannerOverlay(Parts model, QWidget* parent)
     : BlockingBannerOverlay(
           model, [model] { model.navigationOps.requestSettingsWindow(); }, parent) {}
 
-BlockingBannerOverlay::BlockingBannerOverlay(app::ModelView model, OpenSettings openSettings, QWidget* parent)
+BlockingBannerOverlay::BlockingBannerOverlay(Parts model, OpenSettings openSettings, QWidget* parent)
     : ParentCoverLayer(parent)
     , model_(model)
     , openSettings_(std::move(openSettings)) {

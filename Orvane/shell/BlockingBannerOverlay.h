@@ -12,7 +12,6 @@
 // below leaves them that room and none of its controls lies under a card.
 
 #include "app-model/AppModelTypes.h"
-#include "app-model/ModelView.h"
 #include "shell/ParentCoverLayer.h"
 #include "widgets/SoftShadow.h"
 
@@ -26,6 +25,13 @@
 class QPushButton;
 class QVariantAnimation;
 
+namespace orvane::app {
+class LaunchOperations;
+struct LaunchState;
+class LinkOperations;
+struct LinkState;
+class NavigationOperations;
+} // namespace orvane::app
 namespace orvane::connection {
 struct ProcessorProfile;
 }
@@ -50,12 +56,22 @@ public:
     static constexpr int maxCardWidth = 720;
     static constexpr int fadeMs = 200;
 
+    // The link with the profile in use, the local engine's launch, and the navigation that chooses the
+    // settings tab and the profile to edit.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::LaunchState& launch;
+        app::LaunchOperations& launchOps;
+        app::NavigationOperations& navigationOps;
+    };
+
     // Brings the settings window forward, opening it when needed.
     using OpenSettings = std::function<void()>;
 
     // Opens the settings through the model's request.
-    explicit BlockingBannerOverlay(app::ModelView model, QWidget* parent = nullptr);
-    BlockingBannerOverlay(app::ModelView model, OpenSettings openSettings, QWidget* parent = nullptr);
+    explicit BlockingBannerOverlay(Parts model, QWidget* parent = nullptr);
+    BlockingBannerOverlay(Parts model, OpenSettings openSettings, QWidget* parent = nullptr);
     ~BlockingBannerOverlay() override;
 
     // The processor card's title and message for the model's processor status, if it has a card.
@@ -94,7 +110,7 @@ private:
     connection::ProcessorProfile bannerProfile() const;
     void openSettings(app::SettingsTab tab);
 
-    const app::ModelView model_;
+    const Parts model_;
     OpenSettings openSettings_;
 
     QWidget* disconnected_;

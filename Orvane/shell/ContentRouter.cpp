@@ -85,7 +85,7 @@ ContentRouter::ContentRouter(app::ModelView model, const ScreenRegistry& registr
 }
 
 RoutedPlace::Key ContentRouter::wanted() const {
-    const Route route = ScreenRegistry::currentRoute(model_);
+    const Route route = ScreenRegistry::currentRoute(model_.navigation);
     const std::string eventID =
         route == Route::review ? model_.navigation.reviewEventID.get().value_or("") : "";
     return Key{static_cast<int>(route), eventID};
@@ -116,7 +116,7 @@ InspectorRouter::InspectorRouter(app::ModelView model, const ScreenRegistry& reg
 }
 
 RoutedPlace::Key InspectorRouter::wanted() const {
-    const Route route = ScreenRegistry::currentRoute(model_);
+    const Route route = ScreenRegistry::currentRoute(model_.navigation);
     const std::string eventID =
         route == Route::review ? model_.navigation.reviewEventID.get().value_or("") : "";
     return Key{static_cast<int>(ScreenRegistry::inspectorFor(route)), eventID};

@@ -85,7 +85,9 @@ MainWindow::MainWindow(app::ModelView model, const ScreenRegistry& registry, Win
     auto* stack = new QVBoxLayout(central);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    header_ = new AppHeaderBar(model_, central);
+    header_ = new AppHeaderBar({model_.link, model_.linkOps, model_.navigation, model_.navigationOps,
+                                model_.catalog, model_.noticeBoard, model_.noticesOps},
+                               central);
     header_->onToggleInspector = [this] { toggleInspectorAnimated(); };
     stack->addWidget(header_);
     stack->addWidget(divider(central, Qt::Horizontal, "headerDivider"));
@@ -103,7 +105,8 @@ MainWindow::MainWindow(app::ModelView model, const ScreenRegistry& registry, Win
     content_ = new ContentRouter(model_, registry_, windows_, this, contentArea_);
     contentLayout->addWidget(content_);
     // Both layers cover the content area; the toasts are above the banners.
-    banners_ = new BlockingBannerOverlay(model_, contentArea_);
+    banners_ = new BlockingBannerOverlay(
+        {model_.link, model_.linkOps, model_.launch, model_.launchOps, model_.navigationOps}, contentArea_);
     banners_->setObjectName("banners");
     // The content starts below the banners' cards, which never hide the controls it needs.
     const auto leaveRoom = [contentLayout](int height) {
@@ -112,7 +115,7 @@ MainWindow::MainWindow(app::ModelView model, const ScreenRegistry& registry, Win
     connect(banners_, &BlockingBannerOverlay::reservedHeightChanged, this, leaveRoom);
     leaveRoom(banners_->reservedHeight());
     toasts_ = new NoticeToastLayer({model_.noticeBoard, model_.noticesOps}, contentArea_);
-    new OutcomeSpeech(model_, this);
+    new OutcomeSpeech({model_.link, model_.linkOps, model_.catalog, model_.busyKeys}, this);
     toasts_->setObjectName("toasts");
     banners_->raise();
     toasts_->raise();

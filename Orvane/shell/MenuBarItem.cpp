@@ -29,8 +29,7 @@ constexpr int kIconSize = 64;
 
 } // namespace
 
-MenuBarItem::MenuBarItem(app::ModelView model, Actions actions, QObject* parent,
-                         std::function<bool()> hostPresent)
+MenuBarItem::MenuBarItem(Parts model, Actions actions, QObject* parent, std::function<bool()> hostPresent)
     : QObject(parent)
     , model_(model)
     , actions_(std::move(actions))
@@ -129,7 +128,7 @@ QAction* MenuBarItem::action(const std::string& name) const {
     return menu_->findChild<QAction*>(QString::fromStdString(name));
 }
 
-widgets::SymbolName MenuBarItem::symbol(const app::ModelView& model) {
+widgets::SymbolName MenuBarItem::symbol(const Parts& model) {
     if (!model.linkOps.engineAnswers()) {
         return "moon.zzz"_sym;
     }
@@ -144,7 +143,7 @@ widgets::SymbolName MenuBarItem::symbol(const app::ModelView& model) {
     return "moon.stars"_sym;
 }
 
-std::vector<QString> MenuBarItem::statusLines(const app::ModelView& model) {
+std::vector<QString> MenuBarItem::statusLines(const Parts& model) {
     if (!model.link.connection.get().isConnected()) {
         return {QStringLiteral("Motor não conectado")};
     }

@@ -7,7 +7,6 @@
 // (the item looks for one every few seconds and docks again when one appears). Everything else
 // follows the observed model, and the menu reads the model again each time it opens.
 
-#include "app-model/ModelView.h"
 #include "widgets/Symbols.h"
 
 #include <QObject>
@@ -20,6 +19,13 @@ class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
+namespace orvane::app {
+class LaunchOperations;
+class LinkOperations;
+struct LinkState;
+class PictureOperations;
+struct SettingsState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -30,6 +36,16 @@ class MenuBarItem : public QObject {
     Q_OBJECT
 
 public:
+    // The link and the engine's state, the local engine's shutdown, the capture with its last frame,
+    // and the preference that shows the item.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        app::LaunchOperations& launchOps;
+        app::PictureOperations& pictureOps;
+        const app::SettingsState& settings;
+    };
+
     struct Actions {
         std::function<void()> openMainWindow;
         // Runs the quit flow.
@@ -40,7 +56,7 @@ public:
     static constexpr int hostPollMs = 2000;
 
     // `hostPresent` tells whether the desktop runs a tray host; Qt's answer when none is given.
-    MenuBarItem(app::ModelView model, Actions actions, QObject* parent = nullptr,
+    MenuBarItem(Parts model, Actions actions, QObject* parent = nullptr,
                 std::function<bool()> hostPresent = {});
     ~MenuBarItem() override;
 
@@ -52,10 +68,10 @@ public:
 
     // "moon.zzz" without a connection; connected: "moon.stars.fill" while live or replaying,
     // "exclamationmark.triangle" after a capture error, else "moon.stars".
-    static widgets::SymbolName symbol(const app::ModelView& model);
+    static widgets::SymbolName symbol(const Parts& model);
     // The status lines of the menu: "Motor não conectado" without a connection, else the capture,
     // frame age and recording labels and, after a wake from sleep, the capture gap.
-    static std::vector<QString> statusLines(const app::ModelView& model);
+    static std::vector<QString> statusLines(const Parts& model);
 
     QSystemTrayIcon* trayIcon() const { return tray_; }
     QMenu* menu() const { return menu_; }
@@ -73,7 +89,7 @@ private:
     void refresh();
     void lookForHost();
 
-    const app::ModelView model_;
+    const Parts model_;
     Actions actions_;
     QSystemTrayIcon* tray_;
     QMenu* menu_;

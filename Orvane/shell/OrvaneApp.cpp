@@ -120,12 +120,14 @@ AppCommands* OrvaneApp::commands() const {
 
 void OrvaneApp::show(std::function<bool()> trayHostPresent) {
     if (menuBarItem_ == nullptr) {
-        menuBarItem_ = new MenuBarItem(model_.view(),
-                                       MenuBarItem::Actions{
-                                           .openMainWindow = [this] { openMainWindow(); },
-                                           .quit = [this] { quit(); },
-                                       },
-                                       this, std::move(trayHostPresent));
+        const app::ModelView view = model_.view();
+        menuBarItem_ =
+            new MenuBarItem({view.link, view.linkOps, view.launchOps, view.pictureOps, view.settings},
+                            MenuBarItem::Actions{
+                                .openMainWindow = [this] { openMainWindow(); },
+                                .quit = [this] { quit(); },
+                            },
+                            this, std::move(trayHostPresent));
         // Without a tray host nothing would be left to come back through.
         connect(menuBarItem_, &MenuBarItem::hostChanged, this, [this](bool present) {
             if (!present && !quitFlow_->terminating() &&
@@ -139,8 +141,12 @@ void OrvaneApp::show(std::function<bool()> trayHostPresent) {
 }
 
 MainWindow* OrvaneApp::buildMainWindow() {
-    auto* window = new MainWindow(model_.view(), screens_, *windows_);
-    commands_ = new AppCommands(model_.view(), *window->menuBar(),
+    const app::ModelView view = model_.view();
+    auto* window = new MainWindow(view, screens_, *windows_);
+    commands_ = new AppCommands({view.link, view.linkOps, view.launchOps, view.navigation, view.navigationOps,
+                                 view.picture, view.pictureOps, view.regionEditor, view.regionEditorOps,
+                                 view.stationOps, view.busyKeys},
+                                *window->menuBar(),
                                 AppCommands::Actions{
                                     .checkForUpdates = [this] { windows_->open(WindowPlace::updates); },
                                     .quit = [this] { quit(); },

@@ -12,7 +12,7 @@
 
 namespace orvane::shell {
 
-OutcomeSpeech::OutcomeSpeech(app::ModelView model, QWidget* window)
+OutcomeSpeech::OutcomeSpeech(Parts model, QWidget* window)
     : QObject(window)
     , model_(model)
     , window_(window) {

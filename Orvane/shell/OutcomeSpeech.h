@@ -5,7 +5,6 @@
 // words as they show.)
 
 #include "app-model/EventListChanges.h"
-#include "app-model/ModelView.h"
 
 #include <QObject>
 #include <QString>
@@ -14,6 +13,12 @@
 
 class QWidget;
 
+namespace orvane::app {
+struct BusyState;
+struct CatalogState;
+class LinkOperations;
+struct LinkState;
+} // namespace orvane::app
 namespace orvane::platform {
 class ObservationTracker;
 }
@@ -28,8 +33,17 @@ class OutcomeSpeech : public QObject {
     Q_OBJECT
 
 public:
+    // The link and the processor in use, the catalogue's events and its changes, and the busy keys
+    // that tell an event the operator marked.
+    struct Parts {
+        const app::LinkState& link;
+        app::LinkOperations& linkOps;
+        const app::CatalogState& catalog;
+        const app::BusyState& busyKeys;
+    };
+
     // Speaks in `window` while it lives.
-    OutcomeSpeech(app::ModelView model, QWidget* window);
+    OutcomeSpeech(Parts model, QWidget* window);
 
     // What a new event from the engine is announced with.
     static QString newEvent(const records::Event& event);
@@ -44,7 +58,7 @@ private:
     void refresh();
     void eventsChanged(const app::EventListChange& change);
 
-    const app::ModelView model_;
+    const Parts model_;
     QWidget* window_;
     platform::ObservationTracker* tracker_;
     std::shared_ptr<void> listening_;

@@ -97,11 +97,11 @@ QWidget* ScreenRegistry::makeInspector(InspectorKind kind, const ScreenContext& 
     return placeholder(QStringLiteral("Detalhes"), subtitle, "info.circle"_sym, context, "inspectorHint");
 }
 
-Route ScreenRegistry::currentRoute(const app::ModelView& model) {
-    if (model.navigation.reviewEventID.get()) {
+Route ScreenRegistry::currentRoute(const app::NavigationState& navigation) {
+    if (navigation.reviewEventID.get()) {
         return Route::review;
     }
-    return routeFor(model.navigation.section.get());
+    return routeFor(navigation.section.get());
 }
 
 Route ScreenRegistry::routeFor(Section section) {

@@ -7,7 +7,7 @@
 // (app/AppScreens.cpp) makes the registrations, one line per screen:
 //
 //     registry.setCentre(shell::Route::events, [](const shell::ScreenContext& context) {
-//         return new events::EventsView(context.model, context.parent);
+//         return new events::EventCatalogView({context.model.link, ...}, context.parent);
 //     });
 //     registry.setInspector(shell::InspectorKind::event, ...);
 //
@@ -62,7 +62,7 @@ public:
     QWidget* makeInspector(InspectorKind kind, const ScreenContext& context) const;
 
     // The route the model asks for: the review while one is open, else the chosen section.
-    static Route currentRoute(const app::ModelView& model);
+    static Route currentRoute(const app::NavigationState& navigation);
     static Route routeFor(app::Section section);
     static InspectorKind inspectorFor(Route route);
 

@@ -10,7 +10,7 @@
 // The executable's composition registers the factories (app/AppScreens.cpp), one line per window:
 //
 //     windows.registerWindow(shell::WindowPlace::settings, [](const shell::WindowContext& context) {
-//         return new settings::SettingsView(context.model);
+//         return new settings::SettingsView(settingsParts(context.model));
 //     });
 //
 // The factory returns a new top-level widget without a parent; the place owns it. An identifier

@@ -8,7 +8,7 @@
 #include "platform/Async.h"
 #include "platform/ObservationTracker.h"
 #include "presentation/Theme.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "station/RegionsPanel.h"
 #include "station/StarReviewPanel.h"
 #include "station/StationDialogs.h"

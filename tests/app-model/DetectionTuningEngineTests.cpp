@@ -46,6 +46,23 @@ protected:
         return out;
     }
 
+    // The notice with this text, filed and not yet read (the bell counts it), and whether its toast
+    // is on screen.
+    bool unreadNotice(const std::string& text) const {
+        const auto& items = model->noticeBoard.notices.peek().items;
+        return std::ranges::any_of(items, [&](const auto& item) { return item.text == text && !item.read; });
+    }
+    bool toastShown(const std::string& text) const {
+        for (const auto& item : model->noticeBoard.notices.peek().items) {
+            if (item.text == text) {
+                return std::ranges::find(model->noticeBoard.toastIDs.peek(), item.id) !=
+                       model->noticeBoard.toastIDs.peek().end();
+            }
+        }
+        return false;
+    }
+    static constexpr const char* timedOutNotice = "Ajustes de detecção: O motor não respondeu a tempo.";
+
     // The engine's active source changes, as its state message tells.
     void activeSourceBecomes(const std::string& id) {
         QJsonObject state = engineObject("/state");
@@ -140,6 +157,8 @@ TEST_F(DetectionTuning, AnApplyThatTimedOutIsReadAgainAtTheEnginesNextAnswer) {
     const AppliedSetting<double>* gap = &draft().numeric.at(DetectionNumeric::maxGapS);
     EXPECT_EQ(gap->failure, "O motor não respondeu a tempo.");
     EXPECT_EQ(gap->draft, *before);
+    EXPECT_TRUE(unreadNotice(timedOutNotice));
+    EXPECT_TRUE(toastShown(timedOutNotice));
     ASSERT_TRUE(waitUntil(
         [&] { return engineObject("/settings")["detection"].toObject()["max_gap_s"].toDouble() == 2.3; }));
     clearRequests();
@@ -152,6 +171,11 @@ TEST_F(DetectionTuning, AnApplyThatTimedOutIsReadAgainAtTheEnginesNextAnswer) {
     EXPECT_EQ(gap->effective, 2.3);
     EXPECT_EQ(gap->draft, 2.3);
     EXPECT_EQ(gap->accepted, 2.3);
+    // Its notice goes with the failure line: off the screen and out of the bell's count, kept in the
+    // history.
+    EXPECT_FALSE(unreadNotice(timedOutNotice));
+    EXPECT_FALSE(toastShown(timedOutNotice));
+    EXPECT_EQ(noticeTexts(), std::vector<std::string>{timedOutNotice});
     model->handleSSE("narrator", QJsonDocument(QJsonObject{{"text", "de novo"}}).toJson());
     ASSERT_TRUE(orvane::testing::settle());
     EXPECT_EQ(paths(), std::vector<std::string>{"GET /settings"}) << "read once, not at every answer";
@@ -207,6 +231,48 @@ TEST_F(DetectionTuning, AnApplyThatTimedOutIsSettledByTheFirstReadbackOnceTheLin
     platform::detach(model->refreshDetectionTuning());
     ASSERT_TRUE(waitUntil([&] { return !draft().numeric.at(DetectionNumeric::maxGapS).failure; }));
     EXPECT_EQ(draft().numeric.at(DetectionNumeric::maxGapS).accepted, 2.6);
+    EXPECT_FALSE(unreadNotice(timedOutNotice));
+}
+
+// A write that timed out and that the engine does not hold (another client set the value meanwhile)
+// keeps its failure line and its notice; so does one whose values the operator edited since.
+TEST_F(DetectionTuning, AnApplyThatTimedOutAndWasNotTakenKeepsItsNotice) {
+    for (const bool editedSince : {false, true}) {
+        SCOPED_TRACE(editedSince ? "edited since" : "overwritten by another client");
+        model->clearNotices();
+        delay("PUT", "/settings", 1.0);
+        edit(DetectionSwitch::detectFixedPoints,
+             !*draft().switches.at(DetectionSwitch::detectFixedPoints).effective);
+        model->applyDetectionTuning();
+        ASSERT_TRUE(waitUntil([&] { return settingsWrites().size() == 1; }));
+        clock.advance(61s);
+        ASSERT_TRUE(waitUntil([&] { return !draft().isPending(); }));
+        const bool sent = *draft().switches.at(DetectionSwitch::detectFixedPoints).requested;
+        ASSERT_TRUE(waitUntil([&] {
+            return engineObject("/settings")["detection"].toObject()["detect_fixed_points"].toBool() == sent;
+        }));
+        if (editedSince) {
+            edit(DetectionSwitch::detectFixedPoints, sent);
+            EXPECT_FALSE(draft().switches.at(DetectionSwitch::detectFixedPoints).failure);
+            edit(DetectionSwitch::detectFixedPoints, !sent);
+        } else {
+            const QByteArray other =
+                QJsonDocument(QJsonObject{{"detection", QJsonObject{{"detect_fixed_points", !sent}}}})
+                    .toJson(QJsonDocument::Compact);
+            ASSERT_EQ(engine.request("PUT", "/api/v1/settings", other).status, 200);
+        }
+        clearRequests();
+        platform::detach(model->refreshDetectionTuning());
+        ASSERT_TRUE(waitUntil([&] { return paths() == std::vector<std::string>{"GET /settings"}; }));
+        ASSERT_TRUE(orvane::testing::settle());
+        EXPECT_EQ(draft().switches.at(DetectionSwitch::detectFixedPoints).effective,
+                  editedSince ? sent : !sent);
+        EXPECT_EQ(draft().switches.at(DetectionSwitch::detectFixedPoints).failure.has_value(), !editedSince);
+        EXPECT_TRUE(unreadNotice(timedOutNotice));
+        EXPECT_TRUE(toastShown(timedOutNotice));
+        clearRequests();
+        model->settings.detectionTuning.mutate([](DetectionTuningDraft& d) { d.discardChanges(); });
+    }
 }
 
 TEST_F(DetectionTuning, ABlockedApplySendsNothingAndMarksTheChangedValues) {

@@ -15,7 +15,7 @@
 #include "events/EventCatalogView.h"
 #include "events/EventListModel.h"
 #include "events/EventParts.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "support/ModelTester.h"
 #include "support/PaintCounter.h"
 #include "support/QuickPresses.h"

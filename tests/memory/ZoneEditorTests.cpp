@@ -486,6 +486,80 @@ TEST_F(ZoneEditor, AnEditorClosedWhileItsSaveWaitsIsLeftAlone) {
     ASSERT_TRUE(heldAnswerDelivered("POST", "/scenes/scn_norte_2/zones"));
 }
 
+// A drawing not yet saved is not dropped by closing: "Fechar", Escape and the window's own close
+// each ask, with the region editor's question; "Continuar editando" keeps it, "Descartar" closes,
+// "Salvar" stores it and closes, or stays open with the drawing when it cannot be stored.
+TEST_F(ZoneEditor, ClosingWithADrawingAsksFirst) {
+    const QString logged = QStringLiteral("/scenes/scn_norte_2/zones");
+    auto editor = openEditor();
+    editor->setLevel("silenciar");
+    clickAt(*editor, {100, 100});
+    clickAt(*editor, {200, 100}); // unclosed
+
+    const std::vector<std::pair<const char*, std::function<void()>>> ways{
+        {"Fechar", [&] { child<QPushButton>(*editor, "zoneClose")->click(); }},
+        {"Escape", [&] { QTest::keyClick(editor.get(), Qt::Key_Escape); }},
+        {"window close", [&] { editor->close(); }},
+    };
+    for (const auto& [way, closeIt] : ways) {
+        SCOPED_TRACE(way);
+        questions->asked.clear();
+        questions->answers = {2};
+        closeIt();
+        ASSERT_EQ(questions->asked.size(), 1u);
+        EXPECT_EQ(questions->asked[0].message, "Descartar as alterações nas anotações?");
+        EXPECT_EQ(questions->asked[0].buttons,
+                  (std::vector<std::string>{"Salvar", "Descartar", "Continuar editando"}));
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(editor->points().size(), 2u);
+    }
+
+    // Two points cannot be stored: the editor stays, says why, and sends nothing.
+    questions->answers = {0};
+    child<QPushButton>(*editor, "zoneClose")->click();
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->points().size(), 2u);
+    ASSERT_TRUE(editor->message());
+    EXPECT_TRUE(editor->message()->starts_with("A área desenhada tem menos de 3 pontos"))
+        << *editor->message();
+    EXPECT_TRUE(received("POST", logged).empty());
+
+    // A refused save keeps the editor open with its drawing; the next "Salvar" stores it and closes.
+    clickAt(*editor, {150, 200});
+    engine_->request("POST", "/_test/fail",
+                     R"({"path":"/api/v1/scenes/scn_norte_2/zones","method":"POST","status":500})");
+    questions->answers = {0};
+    child<QPushButton>(*editor, "zoneClose")->click();
+    ASSERT_TRUE(waitUntil([&] { return received("POST", logged).size() == 1 && !editor->busy(); }));
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->message(), "Não foi possível salvar. O desenho foi guardado.");
+    EXPECT_EQ(editor->points().size(), 3u);
+    questions->answers = {0};
+    child<QPushButton>(*editor, "zoneClose")->click();
+    ASSERT_TRUE(waitUntil([&] { return !editor->isVisible(); }));
+    EXPECT_EQ(received("POST", logged).size(), 2u);
+    EXPECT_TRUE(questions->answers.empty());
+
+    // "Descartar" closes and sends nothing; an editor without a drawing closes without a question.
+    editor = openEditor();
+    clickAt(*editor, {100, 100});
+    questions->asked.clear();
+    questions->answers = {1};
+    child<QPushButton>(*editor, "zoneClose")->click();
+    EXPECT_EQ(questions->asked.size(), 1u);
+    EXPECT_FALSE(editor->isVisible());
+    editor = openEditor();
+    questions->asked.clear();
+    child<QPushButton>(*editor, "zoneClose")->click();
+    EXPECT_TRUE(questions->asked.empty());
+    EXPECT_FALSE(editor->isVisible());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(received("POST", logged).size(), 2u);
+}
+
 TEST_F(ZoneEditor, TheEditorLiesWhollyOnItsScreenAndScrollsWhatTheScreenCannotHold) {
     auto editor = openEditor();
     ASSERT_TRUE(settle());

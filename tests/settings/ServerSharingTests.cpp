@@ -4,6 +4,7 @@
 // or for a section or sheet that is gone.
 
 #include "ProcessorsFixture.h"
+#include "SettingsParts.h"
 #include "presentation/Theme.h"
 #include "settings/LinkedServerSheet.h"
 #include "settings/ProcessorsTab.h"
@@ -11,6 +12,7 @@
 #include "settings/ServerSharing.h"
 #include "settings/SettingsForm.h"
 #include "settings/SettingsView.h"
+#include "support/QuickPresses.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -53,7 +55,7 @@ protected:
     }
 
     std::unique_ptr<ProcessorSettings> tab() {
-        auto view = std::make_unique<ProcessorSettings>(model->view(), clipboard);
+        auto view = std::make_unique<ProcessorSettings>(processorParts(model->view()), clipboard);
         view->resize(640, 1400);
         spin();
         return view;
@@ -189,6 +191,71 @@ TEST_F(ServerSharing, AnAdministratorKeyIsRefusedForAnotherEngineAndWhenItOnlyRe
         EXPECT_EQ(find<QLineEdit>(section, "adminKeyField")->text(), c.key) << "the typed key stays";
         EXPECT_TRUE(find<QPushButton>(section, "authorizeButton")->isEnabled());
     }
+}
+
+TEST_F(ServerSharing, TheSecondClickOfADoubleClickAfterAQuickRefusalTestsNothing) {
+    linkLocal(false);
+    auto view = tab();
+    view->resize(640, 1400);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ServerSharingSettings& section = settledSection(*view);
+    type(section, "adminKeyField", QStringLiteral("wrong"));
+    auto* authorize = find<QPushButton>(section, "authorizeButton");
+    const QPoint at = authorize->mapTo(view.get(), authorize->rect().center());
+    const auto tests = [&] {
+        const std::vector<std::string> paths = rawPaths();
+        return std::count(paths.begin(), paths.end(), std::string("GET /processor"));
+    };
+    clearRequests();
+
+    orvane::testing::timedClick(view.get(), at, 21'000'000);
+    // The engine refuses the key before the second click of the double click comes.
+    waitFor([&] { return !section.loading() && section.error().has_value(); }, "the key is refused");
+    ASSERT_EQ(tests(), 1);
+    ASSERT_TRUE(authorize->isEnabled());
+    // The refusal moves nothing above the button: the second click lands on it.
+    spin();
+    EXPECT_EQ(authorize->mapTo(view.get(), authorize->rect().center()), at);
+    orvane::testing::timedClick(view.get(), at, 21'000'150);
+    spin();
+    EXPECT_FALSE(section.loading());
+    EXPECT_EQ(tests(), 1) << "one intent, one test";
+
+    // A click of its own tests again.
+    orvane::testing::timedClick(view.get(), at, 21'002'000);
+    waitFor([&] { return !section.loading(); }, "the second test ends");
+    EXPECT_EQ(tests(), 2);
+}
+
+TEST_F(ServerSharing, ADoubleClickOnRefreshReadsTheListsOnce) {
+    linkLocal(true);
+    auto view = tab();
+    view->resize(640, 1400);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ServerSharingSettings& section = settledSection(*view);
+    auto* refresh = find<QPushButton>(section, "refreshLinks");
+    const QPoint at = refresh->mapTo(view.get(), refresh->rect().center());
+    const auto reads = [&] {
+        const std::vector<std::string> paths = rawPaths();
+        return std::count(paths.begin(), paths.end(), std::string("GET /shares"));
+    };
+    clearRequests();
+
+    orvane::testing::timedClick(view.get(), at, 23'000'000);
+    // The lists are in before the second click comes.
+    waitFor([&] { return !section.loading(); }, "the lists are read");
+    ASSERT_EQ(reads(), 1);
+    ASSERT_TRUE(refresh->isEnabled());
+    orvane::testing::timedClick(view.get(), at, 23'000'150);
+    spin();
+    EXPECT_FALSE(section.loading());
+    EXPECT_EQ(reads(), 1) << "one intent, one read";
+
+    orvane::testing::timedClick(view.get(), at, 23'002'000);
+    waitFor([&] { return !section.loading(); }, "read again");
+    EXPECT_EQ(reads(), 2);
 }
 
 TEST_F(ServerSharing, AnUnpairedProfileIsAskedToPairFirstAndNothingIsSent) {
@@ -460,7 +527,7 @@ TEST_F(ServerSharing, ARepeatWhileTheRequestIsOutSendsOneRequest) {
     ReadKeySheet* keySheet = section.readKeySheet();
     ASSERT_NE(keySheet, nullptr);
     type(*keySheet, "nameField", QStringLiteral("Estação"));
-    ReadKeySheet other(model->view(), model->link.api.peek(), QStringLiteral("Local"), clipboard);
+    ReadKeySheet other(sheetParts(model->view()), model->link.api.peek(), QStringLiteral("Local"), clipboard);
     type(other, "nameField", QStringLiteral("Outra"));
     keySheet->create();
     keySheet->create();
@@ -588,7 +655,8 @@ TEST_F(ServerSharing, EachShowingStartsFreshAndATypedKeyGoesWithTheSection) {
                                        {"url", "https://127.0.0.2"},
                                        {"processor_id", "p2"},
                                        {"scopes", QJsonArray{"state"}}}});
-    SettingsView window(model->view(), [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
+    SettingsView window(windowParts(model->view()),
+                        [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
     model->navigation.settingsTab.set(app::SettingsTab::processors);
     window.show();
     ServerSharingSettings* section = nullptr;
@@ -702,7 +770,8 @@ TEST_F(ServerSharing, WithoutATokenTheModelsRefusedReadOfTheLinkedServersIsNotTo
 
 TEST_F(ServerSharing, AKeyAnswerForAnEarlierConnectionIsDroppedWithoutAWord) {
     linkLocal(true);
-    ReadKeySheet sheet(model->view(), model->link.api.peek(), QStringLiteral("Este computador"), clipboard);
+    ReadKeySheet sheet(sheetParts(model->view()), model->link.api.peek(), QStringLiteral("Este computador"),
+                       clipboard);
     sheet.show();
     type(sheet, "nameField", QStringLiteral("Estação"));
     delay("POST", "/shares", 0.4);
@@ -720,7 +789,8 @@ TEST_F(ServerSharing, AKeyAnswerForAnEarlierConnectionIsDroppedWithoutAWord) {
 
 TEST_F(ServerSharing, ALinkAnswerForAnEarlierConnectionLeavesTheSheetOpenWithoutTheKey) {
     linkLocal(true);
-    LinkedServerSheet sheet(model->view(), model->link.api.peek(), QStringLiteral("Este computador"));
+    LinkedServerSheet sheet(sheetParts(model->view()), model->link.api.peek(),
+                            QStringLiteral("Este computador"));
     sheet.show();
     type(sheet, "nameField", QStringLiteral("Outro"));
     type(sheet, "addressField", QStringLiteral("https://127.0.0.2"));
@@ -744,11 +814,11 @@ TEST_F(ServerSharing, ALinkAnswerForAnEarlierConnectionLeavesTheSheetOpenWithout
 TEST_F(ServerSharing, ASectionOrSheetThatGoesWhileItsRequestIsOutIsLeftAlone) {
     linkLocal(true);
     delay("GET", "/shares", 0.4);
-    auto section = std::make_unique<ServerSharingSettings>(model->view(), clipboard);
+    auto section = std::make_unique<ServerSharingSettings>(sharingParts(model->view()), clipboard);
     EXPECT_TRUE(section->loading());
     section.reset();
     delay("POST", "/shares", 0.4);
-    auto sheet = std::make_unique<ReadKeySheet>(model->view(), model->link.api.peek(),
+    auto sheet = std::make_unique<ReadKeySheet>(sheetParts(model->view()), model->link.api.peek(),
                                                 QStringLiteral("Este computador"), clipboard);
     type(*sheet, "nameField", QStringLiteral("Estação"));
     click(*sheet, "createButton");

@@ -3,6 +3,7 @@
 // while an apply waits, and screenshots of every tab.
 
 #include "SettingsFixture.h"
+#include "SettingsParts.h"
 #include "connection/PreviewStream.h"
 #include "local-engine/EngineLauncher.h"
 #include "settings/GeneralSettings.h"
@@ -47,7 +48,7 @@ protected:
 
     std::unique_ptr<SettingsView> window() {
         return std::make_unique<SettingsView>(
-            model->view(), [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
+            windowParts(model->view()), [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
     }
 
     void setFloorMode(const std::string& mode) {
@@ -173,7 +174,8 @@ TEST_F(SettingsWindow, TheAlertFrequencyShowsEachChoiceWhole) {
 }
 
 TEST_F(SettingsWindow, TheGeneralTabTellsTheLinkAndSavesItsPreferences) {
-    GeneralSettings general(model->view(), [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
+    GeneralSettings general(generalParts(model->view()),
+                            [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
     spin();
     auto* link = find<QWidget>(general, "linkState");
     const QString linked = link->findChild<QLabel*>("value")->text();
@@ -210,7 +212,8 @@ TEST_F(SettingsWindow, TheProjectRoadNamesOnlyWhatTheLauncherTriesAndOffersTheAp
     const std::filesystem::path project = std::filesystem::path(root.path().toStdString()) / "projeto";
     std::filesystem::create_directories(project / "scripts");
     std::ofstream(project / "scripts" / "run_engine.sh") << "echo status=running\n";
-    GeneralSettings general(model->view(), [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
+    GeneralSettings general(generalParts(model->view()),
+                            [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
     const auto value = [&](const char* row) {
         return find<QWidget>(general, row)->findChild<QLabel*>("value")->text();
     };
@@ -251,7 +254,8 @@ TEST_F(SettingsWindow, TheProjectRoadNamesOnlyWhatTheLauncherTriesAndOffersTheAp
 }
 
 TEST_F(SettingsWindow, PickingTheRateInUseAgainLeavesThePreviewAlone) {
-    GeneralSettings general(model->view(), [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
+    GeneralSettings general(generalParts(model->view()),
+                            [this](const app::ClientPrefs& prefs) { prefs.save(*defaults); });
     spin();
     auto attempts = std::make_shared<std::atomic<int>>(0);
     connection::PreviewStream::RequestMaker original = model->preview.makeRequest;
@@ -380,7 +384,7 @@ TEST_F(SettingsWindow, AFreshDraftShowsNoEngineValue) {
 }
 
 TEST_F(SettingsWindow, TryingToReconnectDuringAnApplySettlesIt) {
-    GeneralSettings general(model->view(), {});
+    GeneralSettings general(generalParts(model->view()), {});
     SensitivityControl control(tuningParts(), true);
     delay("PUT", "/settings", 1.0);
     auto* row = find<QWidget>(control, "maxGapSRow");

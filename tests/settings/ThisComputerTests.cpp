@@ -3,6 +3,7 @@
 // the voice test says when no sound output can be opened; the sleep row says when the system
 // refused to keep the computer awake.
 
+#include "SettingsParts.h"
 #include "app-model/AppModel.h"
 #include "connection/MemoryKeyValueStore.h"
 #include "connection/MemoryTokenStore.h"
@@ -12,7 +13,7 @@
 #include "local-engine/FakeIdleInhibitor.h"
 #include "platform/RecordingNotificationCenter.h"
 #include "platform/RecordingSpeechSynthesizer.h"
-#include "records/Record.h"
+#include "records/Equality.h"
 #include "settings/AlertSettingsView.h"
 #include "settings/GeneralSettings.h"
 #include "support/GatedTool.h"
@@ -122,7 +123,7 @@ TEST_F(ThisComputer, TheDataFolderIsFoundOffTheMainThreadOnlyWhileShownAndWhenIt
     tools.sqlite3 = sqlite.program().string();
     EngineLauncher::setTools(tools);
 
-    GeneralSettings general(model->view(), {});
+    GeneralSettings general(generalParts(model->view()), {});
     general.resize(900, 700);
     // A look is started on the main thread and holds a thread of the pool until the tool, which is
     // held back, answers.
@@ -165,7 +166,7 @@ TEST_F(ThisComputer, TheDataFolderIsFoundOffTheMainThreadOnlyWhileShownAndWhenIt
 
 TEST_F(ThisComputer, TheTechnicalDetailsSayWhatTheBundledEngineRunsWithHere) {
     local_engine::AppIdentity::setSource(std::make_shared<PublicEdition>());
-    GeneralSettings general(model->view(), {});
+    GeneralSettings general(generalParts(model->view()), {});
     general.resize(900, 700);
     general.show();
     auto* toggle = general.findChild<QToolButton*>("inAppDetails");
@@ -187,7 +188,7 @@ TEST_F(ThisComputer, TheTechnicalDetailsSayWhatTheBundledEngineRunsWithHere) {
 }
 
 TEST_F(ThisComputer, TheTrayBoxSaysWhenTheDesktopHasNoTray) {
-    GeneralSettings general(model->view(), {});
+    GeneralSettings general(generalParts(model->view()), {});
     bool trayPresent = false;
     general.setTrayProbe([&] { return trayPresent; });
     general.show();

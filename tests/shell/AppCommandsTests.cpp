@@ -1,9 +1,10 @@
 // The menu commands: labels, presence, enabled state and help texts follow the model.
 
 #include "ShellFixture.h"
+#include "ShellParts.h"
+#include "records/Equality.h"
 #include "records/Health.h"
 #include "records/ProcessorIdentity.h"
-#include "records/Record.h"
 #include "records/Source.h"
 #include "shell/AppCommands.h"
 
@@ -15,6 +16,7 @@
 
 using namespace orvane;
 using orvane::shell::AppCommands;
+using orvane::shell::commandParts;
 using orvane::shell::fixtures::ShellFixture;
 
 namespace {
@@ -32,7 +34,7 @@ class AppCommandsTest : public ShellFixture {
 protected:
     AppCommandsTest() {
         commands = std::make_unique<AppCommands>(
-            model->view(), *window.menuBar(),
+            commandParts(model->view()), *window.menuBar(),
             AppCommands::Actions{.checkForUpdates = [this] { ++updateChecks; }, .quit = [this] { ++quits; }});
     }
 
@@ -160,7 +162,8 @@ TEST_F(AppCommandsTest, EngineCommandsNeedAWritableConnection) {
         build();
         commands.reset();
         window.menuBar()->clear();
-        commands = std::make_unique<AppCommands>(model->view(), *window.menuBar(), AppCommands::Actions{});
+        commands = std::make_unique<AppCommands>(commandParts(model->view()), *window.menuBar(),
+                                                 AppCommands::Actions{});
         if (c.connected) {
             connectTo(liveOn("cam-1"));
         }

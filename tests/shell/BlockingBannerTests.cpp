@@ -3,6 +3,7 @@
 // those buttons do, and where clicks go around them.
 
 #include "ShellFixture.h"
+#include "ShellParts.h"
 #include "app-model/AppModelTypes.h"
 #include "shell/BlockingBannerOverlay.h"
 #include "shell/LaunchPhaseLine.h"
@@ -42,7 +43,7 @@ protected:
     BlockingBannerOverlay& overlay() {
         if (overlay_ == nullptr) {
             overlay_ = new BlockingBannerOverlay(
-                model->view(), [this] { ++settingsOpened; }, &stage());
+                bannerParts(model->view()), [this] { ++settingsOpened; }, &stage());
             settle();
         }
         return *overlay_;
@@ -162,7 +163,7 @@ TEST_F(BlockingBanners, BothCardsStackDisconnectedFirstTenApart) {
     views.reset();
     stage(QSize(1000, 600));
     overlay_ = new BlockingBannerOverlay(
-        model->view(), [this] { ++settingsOpened; }, views.get());
+        bannerParts(model->view()), [this] { ++settingsOpened; }, views.get());
     QWidget* first = card("disconnectedCard");
     QWidget* second = card("processorCard");
     ASSERT_FALSE(first->isHidden());
@@ -262,7 +263,7 @@ TEST_F(BlockingBanners, SettingsButtonsChooseTheTabAndAlwaysOpenTheSettings) {
     EXPECT_EQ(model->navigation.profileEditorRequest.peek(), std::optional<std::string>("prof_remote"));
 
     // Without an action of its own the overlay asks the model for the settings window.
-    auto* plain = new BlockingBannerOverlay(model->view(), views.get());
+    auto* plain = new BlockingBannerOverlay(bannerParts(model->view()), views.get());
     settle();
     const auto before = model->navigation.settingsWindowRequests.peek();
     QTest::mouseClick(plain->findChild<QWidget*>("disconnectedCard")->findChild<QPushButton*>("settings"),

@@ -2,10 +2,12 @@
 // chip, the inspector toggle and the settings button.
 
 #include "ShellFixture.h"
+#include "ShellParts.h"
+#include "app-model/NavigationState.h"
 #include "local-engine/AppIdentity.h"
+#include "records/Equality.h"
 #include "records/Health.h"
 #include "records/ProcessorIdentity.h"
-#include "records/Record.h"
 #include "shell/AppHeaderBar.h"
 #include "shell/HeaderSectionTab.h"
 #include "widgets/Chip.h"
@@ -16,6 +18,7 @@
 using namespace orvane;
 using app::Section;
 using orvane::shell::AppHeaderBar;
+using orvane::shell::headerParts;
 using orvane::shell::fixtures::ShellFixture;
 
 namespace {
@@ -24,7 +27,7 @@ class HeaderBarTest : public ShellFixture {
 protected:
     AppHeaderBar& header() {
         QWidget& area = stage(QSize(1300, 80));
-        bar = new AppHeaderBar(model->view(), &area);
+        bar = new AppHeaderBar(headerParts(model->view()), &area);
         bar->setGeometry(0, 0, 1300, AppHeaderBar::barHeight);
         bar->show();
         settle();
@@ -38,6 +41,47 @@ protected:
     }
 
     AppHeaderBar* bar = nullptr;
+};
+
+// Navigation that only writes down what it was asked, in order, and changes nothing: what the header
+// shows can then come only from the state it reads, never from its own clicks.
+class RecordingNavigation final : public app::NavigationOperations {
+public:
+    std::vector<std::string> calls;
+
+    void select(Section newSection) override {
+        calls.push_back("select " + std::string(rawValue(newSection)));
+    }
+    void select(const app::Selection&) override { calls.push_back("select a selection"); }
+    void setInspectorExpanded(const std::string& group, bool) override {
+        calls.push_back("setInspectorExpanded " + group);
+    }
+    void requestSettingsWindow() override { calls.push_back("requestSettingsWindow"); }
+    std::optional<std::string> currentSceneID() const override { return std::nullopt; }
+    void revealEvent(const std::string& id) override { calls.push_back("revealEvent " + id); }
+    void openReview(const std::string& id) override { calls.push_back("openReview " + id); }
+    void closeReview() override { calls.push_back("closeReview"); }
+    void setShowInspector(bool shown) override {
+        calls.push_back(std::string("setShowInspector ") + (shown ? "true" : "false"));
+    }
+    void setSettingsTab(app::SettingsTab tab) override {
+        calls.push_back("setSettingsTab " + std::string(rawValue(tab)));
+    }
+    void requestProfileEditor(std::optional<std::string>) override {
+        calls.push_back("requestProfileEditor");
+    }
+    void setSelection(app::Selection) override { calls.push_back("setSelection"); }
+    void setInspectorPinnedToRecent(bool) override { calls.push_back("setInspectorPinnedToRecent"); }
+    void setEventsSourceFilter(std::optional<std::string>) override {
+        calls.push_back("setEventsSourceFilter");
+    }
+    void selectSource(std::optional<std::string>) override { calls.push_back("selectSource"); }
+    void selectRun(std::optional<std::string>) override { calls.push_back("selectRun"); }
+    void selectPattern(std::optional<std::string>) override { calls.push_back("selectPattern"); }
+    void setStationTab(app::StationTab) override { calls.push_back("setStationTab"); }
+    void setMemoryTab(app::MemoryTab) override { calls.push_back("setMemoryTab"); }
+    void setMemorySearch(std::string) override { calls.push_back("setMemorySearch"); }
+    void setMemorySceneID(std::optional<std::string>) override { calls.push_back("setMemorySceneID"); }
 };
 
 records::EngineState memory(std::optional<std::int64_t> active, std::optional<std::int64_t> review) {
@@ -59,7 +103,7 @@ TEST_F(HeaderBarTest, BadgesOfTheEventsAndMemoryTabs) {
     for (const EventsCase& c : {EventsCase{0, std::nullopt}, EventsCase{1, "1"}, EventsCase{12345, "12345"},
                                 EventsCase{-2, std::nullopt}}) {
         model->catalog.eventsTotal = c.total;
-        EXPECT_EQ(AppHeaderBar::badge(model->view(), Section::events), c.badge) << c.total;
+        EXPECT_EQ(AppHeaderBar::badge(headerParts(model->view()), Section::events), c.badge) << c.total;
     }
 
     struct MemoryCase {
@@ -72,11 +116,11 @@ TEST_F(HeaderBarTest, BadgesOfTheEventsAndMemoryTabs) {
                                 MemoryCase{memory(0, 0), std::nullopt},
                                 MemoryCase{memory(std::nullopt, std::nullopt), std::nullopt}}) {
         model->link.state.set(c.state);
-        EXPECT_EQ(AppHeaderBar::badge(model->view(), Section::memory), c.badge);
+        EXPECT_EQ(AppHeaderBar::badge(headerParts(model->view()), Section::memory), c.badge);
     }
     model->catalog.eventsTotal = 9;
-    EXPECT_EQ(AppHeaderBar::badge(model->view(), Section::observe), std::nullopt);
-    EXPECT_EQ(AppHeaderBar::badge(model->view(), Section::station), std::nullopt);
+    EXPECT_EQ(AppHeaderBar::badge(headerParts(model->view()), Section::observe), std::nullopt);
+    EXPECT_EQ(AppHeaderBar::badge(headerParts(model->view()), Section::station), std::nullopt);
 
     // The tabs draw what the table says, and follow new values.
     header();
@@ -96,18 +140,18 @@ TEST_F(HeaderBarTest, TheBuildTooltipNamesTheBuildAndTheEngine) {
                           QStringLiteral(" · ") +
                           QString::fromStdString(stamp.commit.value_or("sem carimbo"));
 
-    EXPECT_EQ(AppHeaderBar::buildTooltip(model->view()), first + "\nMotor não conectado");
+    EXPECT_EQ(AppHeaderBar::buildTooltip(headerParts(model->view())), first + "\nMotor não conectado");
     model->link.connection = app::Connection::connected();
-    EXPECT_EQ(AppHeaderBar::buildTooltip(model->view()), first + "\nMotor ? · API ?");
+    EXPECT_EQ(AppHeaderBar::buildTooltip(headerParts(model->view())), first + "\nMotor ? · API ?");
     records::Health health;
     health.engineVersion = "2.4.1";
     model->link.health = health;
-    EXPECT_EQ(AppHeaderBar::buildTooltip(model->view()), first + "\nMotor 2.4.1 · API ?");
+    EXPECT_EQ(AppHeaderBar::buildTooltip(headerParts(model->view())), first + "\nMotor 2.4.1 · API ?");
     health.apiVersion = "1";
     model->link.health = health;
-    EXPECT_EQ(AppHeaderBar::buildTooltip(model->view()), first + "\nMotor 2.4.1 · API 1");
+    EXPECT_EQ(AppHeaderBar::buildTooltip(headerParts(model->view())), first + "\nMotor 2.4.1 · API 1");
     model->link.connection = app::Connection::disconnected("sem resposta");
-    EXPECT_EQ(AppHeaderBar::buildTooltip(model->view()), first + "\nMotor não conectado");
+    EXPECT_EQ(AppHeaderBar::buildTooltip(headerParts(model->view())), first + "\nMotor não conectado");
 }
 
 TEST_F(HeaderBarTest, TheProcessorStateAndTheReadOnlyChip) {
@@ -117,7 +161,8 @@ TEST_F(HeaderBarTest, TheProcessorStateAndTheReadOnlyChip) {
     auto* chip = find<widgets::Chip>("readOnlyChip");
     EXPECT_EQ(dot->color(), presentation::Theme::orange());
     EXPECT_EQ(name->text(), QString::fromStdString(model->selectedProfile().name));
-    EXPECT_EQ(find<QWidget>("processorState")->toolTip(), AppHeaderBar::buildTooltip(model->view()));
+    EXPECT_EQ(find<QWidget>("processorState")->toolTip(),
+              AppHeaderBar::buildTooltip(headerParts(model->view())));
     EXPECT_FALSE(chip->isVisible());
 
     model->link.connection = app::Connection::connected();
@@ -178,7 +223,7 @@ TEST_F(HeaderBarTest, TabsHighlightEventsDuringAReviewAndAClickChoosesASection) 
     model->navigation.section = Section::station;
     model->navigation.reviewEventID = std::optional<std::string>("evt-7");
     settle();
-    EXPECT_EQ(AppHeaderBar::selectedSection(model->view()), Section::events);
+    EXPECT_EQ(AppHeaderBar::selectedSection(headerParts(model->view())), Section::events);
     for (Section section : app::CaseList<Section>::all) {
         EXPECT_EQ(bar->tab(section)->selected(), section == Section::events);
     }
@@ -212,4 +257,44 @@ TEST_F(HeaderBarTest, TheInspectorToggleAndTheSettingsButton) {
     QTest::mouseClick(gear, Qt::LeftButton);
     EXPECT_EQ(model->navigation.settingsTab.peek(), app::SettingsTab::general);
     EXPECT_EQ(model->navigation.settingsWindowRequests.peek(), requests + 1);
+}
+
+// The header changes the model only through the navigation it is given: a tab asks for its section,
+// the toggle for the opposite of what the state shows, and the gear for the general tab before the
+// window, which comes forward on the tab set when it is asked (and for no tab when general shows).
+TEST_F(HeaderBarTest, ItAsksTheNavigationItIsGivenAndShowsOnlyWhatTheStateSays) {
+    RecordingNavigation navigation;
+    const app::ModelView view = model->view();
+    QWidget& area = stage(QSize(1300, 80));
+    bar = new AppHeaderBar({view.link, view.linkOps, view.navigation, navigation, view.catalog,
+                            view.noticeBoard, view.noticesOps},
+                           &area);
+    bar->setGeometry(0, 0, 1300, AppHeaderBar::barHeight);
+    bar->show();
+    settle();
+
+    QTest::mouseClick(bar->tab(Section::station), Qt::LeftButton);
+    auto* toggle = find<widgets::PlainSymbolButton>("inspectorToggle");
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    auto* gear = find<widgets::PlainSymbolButton>("settingsButton");
+    model->navigation.settingsTab = app::SettingsTab::storage;
+    QTest::mouseClick(gear, Qt::LeftButton);
+    model->navigation.settingsTab = app::SettingsTab::general;
+    QTest::mouseClick(gear, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(navigation.calls,
+              (std::vector<std::string>{"select station", "setShowInspector false", "setSettingsTab general",
+                                        "requestSettingsWindow", "requestSettingsWindow"}));
+    // Nothing the navigation was asked reached the state, so the header still shows the state.
+    EXPECT_TRUE(bar->tab(Section::observe)->selected());
+    EXPECT_FALSE(bar->tab(Section::station)->selected());
+    EXPECT_EQ(toggle->toolTip(), "Ocultar detalhes");
+
+    model->navigation.section = Section::station;
+    model->navigation.showInspector = false;
+    settle();
+    EXPECT_TRUE(bar->tab(Section::station)->selected());
+    EXPECT_EQ(toggle->toolTip(), "Mostrar detalhes");
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_EQ(navigation.calls.back(), "setShowInspector true");
 }

@@ -2,11 +2,12 @@
 // presence following the preference.
 
 #include "ShellFixture.h"
+#include "ShellParts.h"
 #include "presentation/Labels.h"
+#include "records/Equality.h"
 #include "records/Formatters.h"
 #include "records/Health.h"
 #include "records/ProcessorIdentity.h"
-#include "records/Record.h"
 #include "shell/MenuBarItem.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 
 using namespace orvane;
 using orvane::shell::MenuBarItem;
+using orvane::shell::trayParts;
 using orvane::shell::fixtures::ShellFixture;
 
 namespace {
@@ -36,7 +38,7 @@ class MenuBarItemTest : public ShellFixture {
 protected:
     std::unique_ptr<MenuBarItem> makeItem() {
         return std::make_unique<MenuBarItem>(
-            model->view(),
+            trayParts(model->view()),
             MenuBarItem::Actions{.openMainWindow = [this] { ++opened; }, .quit = [this] { ++quits; }});
     }
 
@@ -82,7 +84,7 @@ TEST_F(MenuBarItemTest, TheSymbolFollowsConnectionAndCaptureState) {
         model->link.connection = c.connection.value_or(app::Connection::unknown());
         model->link.state.set(c.state);
         settle();
-        EXPECT_EQ(MenuBarItem::symbol(model->view()).name(), c.symbol);
+        EXPECT_EQ(MenuBarItem::symbol(trayParts(model->view())).name(), c.symbol);
         EXPECT_EQ(item->shownSymbol().name(), c.symbol);
     }
 }

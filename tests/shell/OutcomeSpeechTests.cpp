@@ -3,6 +3,7 @@
 // again, the link that comes back after its card, and each blocking card once as it shows.
 
 #include "ShellFixture.h"
+#include "ShellParts.h"
 #include "shell/BlockingBannerOverlay.h"
 #include "shell/OutcomeSpeech.h"
 #include "support/AccessibilityEvents.h"
@@ -34,7 +35,7 @@ protected:
 TEST_F(OutcomeSpeeches, TheLinkIsToldAsItChangesAndNotAtEveryRefresh) {
     model->link.connection = Connection::connected();
     stage();
-    new OutcomeSpeech(model->view(), views.get());
+    new OutcomeSpeech(speechParts(model->view()), views.get());
     settle();
     EXPECT_EQ(said(), "") << "a link that is fine from the start is no news";
 
@@ -57,7 +58,7 @@ TEST_F(OutcomeSpeeches, TheLinkIsToldAsItChangesAndNotAtEveryRefresh) {
 TEST_F(OutcomeSpeeches, ANewEventFromTheStreamIsToldOnceWithWhatItProbablyIs) {
     model->link.connection = Connection::connected();
     stage();
-    new OutcomeSpeech(model->view(), views.get());
+    new OutcomeSpeech(speechParts(model->view()), views.get());
     settle();
     const QJsonObject plane{
         {"id", "evt_1"},
@@ -75,7 +76,7 @@ TEST_F(OutcomeSpeeches, ANewEventFromTheStreamIsToldOnceWithWhatItProbablyIs) {
 TEST_F(OutcomeSpeeches, EachBlockingCardIsToldOnceAsItShows) {
     model->link.connection = Connection::disconnected("Conexão recusada");
     stage();
-    new BlockingBannerOverlay(model->view(), {}, views.get());
+    new BlockingBannerOverlay(bannerParts(model->view()), {}, views.get());
     EXPECT_EQ(said(),
               "Motor não conectado (Este computador). " + fixtures::localOrigin + " \u2014 Conexão recusada");
 
@@ -99,7 +100,7 @@ TEST_F(OutcomeSpeeches, TheDisconnectedCardWaitsForALaunchUnderWay) {
     model->launch.launchPhase = LaunchPhase::starting(clock.now(), "");
     model->link.connection = Connection::disconnected("Conexão recusada");
     stage();
-    new BlockingBannerOverlay(model->view(), {}, views.get());
+    new BlockingBannerOverlay(bannerParts(model->view()), {}, views.get());
     EXPECT_EQ(said(), "");
     model->launch.launchPhase = LaunchPhase::waitingHealth(clock.now(), std::nullopt);
     EXPECT_EQ(said(), "");

@@ -12,11 +12,15 @@
 
 using orvane::widgets::FocusInView;
 
+// Tab from outside a scrolled page, or the focus given from code, onto a control scrolled out of
+// sight: the page (and the page around it) scrolls until the control shows.
 TEST(FocusInView, AFocusPlacedOutOfViewIsScrolledIntoViewInsideNestedAreas) {
     FocusInView::install();
     QWidget window;
     window.resize(300, 200);
     auto* column = new QVBoxLayout(&window);
+    auto* before = new QPushButton(QStringLiteral("Antes"), &window);
+    column->addWidget(before);
     auto* outer = new QScrollArea(&window);
     outer->setWidgetResizable(true);
     column->addWidget(outer);
@@ -53,6 +57,16 @@ TEST(FocusInView, AFocusPlacedOutOfViewIsScrolledIntoViewInsideNestedAreas) {
 
     // Back to the top control: the outer area scrolls back.
     top->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(outer->verticalScrollBar()->value(), 0);
+
+    // Tab from outside the page, with the page scrolled away, brings its first control back.
+    deep->setFocus(Qt::OtherFocusReason);
+    ASSERT_GT(outer->verticalScrollBar()->value(), 0);
+    outer->setFocusPolicy(Qt::NoFocus);
+    inner->setFocusPolicy(Qt::NoFocus);
+    before->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), top);
     EXPECT_EQ(outer->verticalScrollBar()->value(), 0);
 }
 

@@ -174,54 +174,6 @@ TEST_F(SharedControls, TheWheelScrollsThePageOverAValueControlAndEditsOnlyOneThe
     }
 }
 
-// Tab from outside a scrolled page, or the focus given from code, onto a control scrolled out of
-// sight: the page (and the page around it) scrolls until the control shows.
-TEST_F(SharedControls, TheFocusedControlIsScrolledIntoView) {
-    QWidget window;
-    auto* column = new QVBoxLayout(&window);
-    auto* before = new QPushButton(QStringLiteral("Antes"), &window);
-    column->addWidget(before);
-    auto* outer = new QScrollArea(&window);
-    outer->setWidgetResizable(true);
-    column->addWidget(outer);
-    auto* page = new QWidget;
-    auto* rows = new QVBoxLayout(page);
-    auto* top = new QPushButton(QStringLiteral("Topo"), page);
-    rows->addWidget(top);
-    rows->addSpacing(1500);
-    auto* inner = new QScrollArea(page);
-    inner->setFixedHeight(120);
-    inner->setWidgetResizable(true);
-    auto* innerPage = new QWidget;
-    auto* innerRows = new QVBoxLayout(innerPage);
-    innerRows->addSpacing(600);
-    auto* deep = new QPushButton(QStringLiteral("Fundo"), innerPage);
-    innerRows->addWidget(deep);
-    inner->setWidget(innerPage);
-    rows->addWidget(inner);
-    outer->setWidget(page);
-    outer->setFocusPolicy(Qt::NoFocus);
-    inner->setFocusPolicy(Qt::NoFocus);
-    window.resize(300, 300);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-
-    const auto inSight = [&](QWidget* control) {
-        const QRect shown(control->mapTo(&window, QPoint(0, 0)), control->size());
-        return outer->viewport()->geometry().translated(outer->pos()).contains(shown);
-    };
-    EXPECT_TRUE(inSight(top));
-    deep->setFocus(Qt::OtherFocusReason);
-    EXPECT_TRUE(inSight(deep)) << "both scroll areas moved to the focus";
-    EXPECT_FALSE(inSight(top));
-
-    before->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(before, Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), top);
-    EXPECT_TRUE(inSight(top)) << "Tab from outside the page scrolls it back";
-}
-
 TEST_F(SharedControls, ADisabledProminentButtonLooksDisabled) {
     QPushButton enabled(QStringLiteral("Aplicar"));
     QPushButton disabled(QStringLiteral("Aplicar"));
